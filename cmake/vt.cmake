@@ -1,0 +1,100 @@
+# Build helpers shared by every component.
+
+set(VT_BIN_DIR ${CMAKE_BINARY_DIR}/bin)
+file(MAKE_DIRECTORY ${VT_BIN_DIR})
+
+add_compile_options(-Wall -Wextra)
+if(VT_SANITIZE OR VT_FUZZ)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer
+                      -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+if(VT_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "VT_FUZZ needs clang (CXX=clang++)")
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link)
+  set(VT_TESTS OFF)
+  set(VT_BENCH OFF)
+endif()
+if(VT_SANITIZE)
+  set(VT_BENCH OFF)
+endif()
+
+if(VT_TESTS)
+  enable_testing()
+  find_package(GTest REQUIRED)
+  include(GoogleTest)
+endif()
+if(VT_BENCH)
+  find_package(benchmark QUIET)
+  if(NOT benchmark_FOUND)
+    set(VT_BENCH OFF)
+  endif()
+endif()
+
+if(VT_FUZZ)
+  add_custom_target(vt_fuzzers)
+endif()
+
+# vt_add_program(name SOURCES ... [LIBS ...]): a console program of the kit,
+# written to bin/ beside its siblings (the driver finds its passes there).
+function(vt_add_program name)
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE ${A_LIBS} vtcommon vtplatform)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${VT_BIN_DIR})
+endfunction()
+
+# vt_add_gtest(name SOURCES ... [LIBS ...]): a GoogleTest executable run by CTest.
+# Tests see VT_BIN_DIR (the built programs) and VT_SOURCE_DIR (fixtures).
+function(vt_add_gtest name)
+  if(NOT VT_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS;DEPENDS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE ${A_LIBS} vtcommon vtplatform GTest::gtest GTest::gtest_main)
+  target_compile_definitions(${name} PRIVATE
+    VT_BIN_DIR="${VT_BIN_DIR}" VT_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+    VT_BUILD_DIR="${CMAKE_BINARY_DIR}")
+  if(A_DEPENDS)
+    add_dependencies(${name} ${A_DEPENDS})
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+    PROPERTIES ENVIRONMENT "VT_BIN_DIR=${VT_BIN_DIR}")
+endfunction()
+
+# vt_add_fuzzer(name SOURCES ... [LIBS ...] [CORPUS dir]): a libFuzzer target,
+# built only with VT_FUZZ; CI runs it briefly on its seed corpus.
+function(vt_add_fuzzer name)
+  if(NOT VT_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(A "" "CORPUS" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE ${A_LIBS} vtcommon vtplatform)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  add_dependencies(vt_fuzzers ${name})
+  if(NOT A_CORPUS)
+    set(A_CORPUS -)
+  endif()
+  # scripts/fuzz.sh reads build/fuzz/*.txt: "binary corpus-dir" (corpus "-" for none).
+  file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/fuzz/${name}.txt
+       CONTENT "$<TARGET_FILE:${name}> ${A_CORPUS}\n")
+endfunction()
+
+# vt_add_benchmark(name SOURCES ... [LIBS ...]): a Google Benchmark program.
+# Benchmarks build in CI but are run by hand.
+function(vt_add_benchmark name)
+  if(NOT VT_BENCH)
+    return()
+  endif()
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE ${A_LIBS} vtcommon vtplatform benchmark::benchmark)
+  target_compile_definitions(${name} PRIVATE
+    VT_BIN_DIR="${VT_BIN_DIR}" VT_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+endfunction()

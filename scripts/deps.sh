@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Installs what the build and the tests need, when it is missing (Debian).
+# Usage: scripts/deps.sh [fuzz]
+set -eu
+need=(cmake g++ ninja-build libgtest-dev libbenchmark-dev binutils-m68hc1x gcc)
+if [ "${1:-}" = fuzz ]; then need+=(clang libclang-rt-14-dev); fi
+missing=()
+for p in "${need[@]}"; do
+  dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "installing: ${missing[*]}"
+  SUDO=; [ "$(id -u)" = 0 ] || SUDO=sudo
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}" >/dev/null
+fi

@@ -1,0 +1,25 @@
+#include "tools/common/fatal.h"
+
+#include <cstdlib>
+#include <unistd.h>
+
+#include "tools/common/options.h"
+
+std::string_view write_stderr(std::string_view text) {
+    size_t done = 0;
+    while (done < text.size()) {
+        ssize_t n = ::write(2, text.data() + done, text.size() - done);
+        if (n <= 0) break;
+        done += size_t(n);
+    }
+    return text;
+}
+
+void report_fatal(std::string_view message, std::string_view argument) {
+    write_stderr(program_name);
+    write_stderr(": ");
+    write_stderr(message);
+    write_stderr(argument);
+    write_stderr("\n");
+    std::exit(1);
+}
