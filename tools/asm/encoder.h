@@ -1,0 +1,124 @@
+// Instruction encoder of the assembler: parses the operand field of one
+// instruction, chooses the opcode row and addressing form, sizes branches and
+// emits the bytes and relocation entries through a host interface that the
+// assembler implements. Also handles the processor keywords setdp, pic and
+// .nobank. The opcode and register tables themselves are in isa_tables.h.
+//
+// Usage by the assembler:
+//   once per source:  encoder_configure(variant, movable_dp, optimising)
+//   each pass start:  encoder_begin_pass()
+//   each instruction: encode_instruction(host, mnemonic_number, operand_text)
+//   keywords:         encoder_setdp / encoder_pic / encoder_nobank
+// Nothing is thrown; every error goes to EncoderHost::error.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+// One evaluated expression, laid out as the assembler's own expression value:
+// a 32-bit value plus what the object file needs to relocate it.
+struct EncValue {
+    int32_t value = 0;
+    // The host's symbol the value depends on (opaque to the encoder, handed back
+    // unchanged in emit calls); null for none.
+    const void* symbol = nullptr;
+    int section = 0;     // section the value is relative to (0 none)
+    uint8_t flags = 0;   // bits 0-3 class (0 abs, 1 reloc, 2 direct-page, 3 long),
+                         // 0x10 physical, 0x20 pc-relative, 0x40 high, 0x80 page
+    // Offset width the symbol was declared with: 5 (xref.5), 9 (xref.9), else 0.
+    uint8_t xref_bits = 0;
+    bool external = false;  // symbol is undefined (or weak): relocated by symbol index
+
+    bool absolute() const { return flags == 0; }
+};
+
+constexpr uint8_t kValClassMask = 0x0F;
+constexpr uint8_t kValRelocatable = 0x01;
+constexpr uint8_t kValDirectPage = 0x02;
+constexpr uint8_t kValLong = 0x03;
+constexpr uint8_t kValPhysical = 0x10;
+constexpr uint8_t kValPcRelative = 0x20;
+constexpr uint8_t kValHigh = 0x40;
+constexpr uint8_t kValPage = 0x80;
+
+// Relocation kind the encoder writes itself (all other fields go through
+// EncoderHost::emit_short_value, which picks the kind from the value's flags).
+constexpr int kRelocExtended = 15;
+// Sub-codes of the extended kind.
+constexpr int kRelocSubBankCheck = 0;   // bank check at a jsr operand / .nobank
+constexpr int kRelocSubOffset5 = 16;    // 5-bit indexed offset field (xref.5)
+constexpr int kRelocSubOffset9 = 17;    // 9-bit indexed offset field (xref.9)
+
+// Messages the encoder reports (the assembler's own texts).
+namespace encmsg {
+constexpr const char* kBadAddressingMode = "bad addressing mode";
+constexpr const char* kWrongProcessor = "wrong processor type";
+constexpr const char* kBadRegister = "bad register";
+constexpr const char* kMissingRegister = "missing register";
+constexpr const char* kMissingOperand = "missing operand";
+constexpr const char* kSyntaxError = "syntax error";
+constexpr const char* kValueTooLarge = "value too large";
+constexpr const char* kBadRelocatable = "bad relocatable expression";
+constexpr const char* kRelocNotAllowed = "relocatable expression not allowed";
+constexpr const char* kBadPcRelMode = "bad pc relative address mode";
+constexpr const char* kBadPcRelAddress = "bad pc relative address";
+constexpr const char* kCannotChangeDp = "cannot change direct address";
+}  // namespace encmsg
+
+// What the encoder needs of the assembler. All positions are "location" values:
+// location counter plus the section's origin, as the "*" operand gives.
+class EncoderHost {
+public:
+    virtual ~EncoderHost() = default;
+
+    // Evaluates the expression at the start of `text`; `consumed` receives the
+    // number of characters it used (the first token that cannot continue the
+    // expression is not consumed). Errors are reported by the host itself;
+    // a failed expression yields absolute 0. Returns false when `text` holds no
+    // expression at all (consumed is 0 then).
+    virtual bool evaluate(std::string_view text, EncValue& out, size_t& consumed) = 0;
+
+    virtual int32_t location() = 0;          // current location
+    virtual int current_section() = 0;       // number of the current section
+    virtual bool section_is_abs() = 0;       // current section has the abs attribute
+    virtual int pass() = 0;                  // 0 = sizing pass, 1.. later passes
+
+    // Emitters into the current section (the host advances the location).
+    virtual void emit_byte(uint8_t byte) = 0;
+    // A 1-byte (`one_byte`) or 2-byte field in the section's byte order, with
+    // the relocation entry the value's flags ask for when it is relocatable.
+    virtual void emit_short_value(const EncValue& value, bool one_byte) = 0;
+    // One relocation entry of `kind` (with `subcode` for kind 15) at the current
+    // location; `value` null for an entry without expression (index 0).
+    virtual void emit_relocation(int kind, int subcode, const EncValue* value) = 0;
+
+    // Branch-optimisation state of the pass loop.
+    virtual void request_another_pass() = 0;
+    virtual bool another_pass_requested() = 0;
+    virtual void set_deferred_branch_error() = 0;
+
+    // Records one diagnostic of the current statement (the host keeps the first
+    // and reports it only in passes after the first).
+    virtual void error(std::string_view message) = 0;
+};
+
+// Per-source set-up: processor variant 0..3 (isa_variant_from_name), whether
+// the direct page is movable, and whether branches are sized (no -b).
+void encoder_configure(int variant, bool movable_direct_page, bool optimising);
+// Start of every pass: direct page back to its initial value, pic off,
+// branch-target tables emptied.
+void encoder_begin_pass();
+
+// Encodes one instruction. `mnemonic` is the 1-based mnemonic number
+// (isa_find_mnemonic); `operands` the operand field up to the end of the
+// statement (a comment, if the host leaves one in, starts at ';').
+void encode_instruction(EncoderHost& host, int mnemonic, std::string_view operands);
+
+// Processor keywords. Each takes the operand field of its statement.
+void encoder_setdp(EncoderHost& host, std::string_view operands);
+void encoder_pic(EncoderHost& host, std::string_view operands);
+void encoder_nobank(EncoderHost& host);
+
+// Current direct page (-1 while unknown) and pic state, for the listing/tests.
+int encoder_direct_page();
+bool encoder_pic_on();

@@ -1,0 +1,9 @@
+# Instruction set tables and the instruction encoder (library vtisa).
+add_library(vtisa STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/isa_tables.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/encoder.cpp)
+target_include_directories(vtisa PUBLIC ${CMAKE_SOURCE_DIR})
+
+if(EXISTS ${CMAKE_CURRENT_LIST_DIR}/tests/isa/CMakeLists.cmake)
+  include(${CMAKE_CURRENT_LIST_DIR}/tests/isa/CMakeLists.cmake)
+endif()
