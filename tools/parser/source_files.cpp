@@ -1,0 +1,269 @@
+#include "tools/parser/source_files.h"
+
+#include <cstring>
+#include <deque>
+#include <memory>
+#include <set>
+
+#include "tools/common/cmdfile.h"
+#include "tools/parser/diagnostics.h"
+#include "tools/parser/logical_lines.h"
+#include "tools/parser/settings.h"
+
+namespace {
+
+struct OpenFile {
+    std::FILE* stream = nullptr;
+    ParserFileRecord* record = nullptr;
+    bool at_line_start = true;
+};
+
+std::deque<ParserFileRecord> records_store;
+std::vector<ParserFileRecord*> records;
+std::vector<OpenFile> file_stack;  // back() is the current file
+std::vector<std::string> directories;
+
+int32_t override_line = 0;
+bool override_active = false;
+std::string override_name;
+bool override_name_set = false;
+
+bool replay_active = false;
+int32_t replay_line = 0;
+const std::string* replay_name = nullptr;
+
+std::FILE* output = nullptr;
+bool output_is_file = false;
+std::string output_name;
+char interrupt_output_path[4096];
+
+// Dependency line of -md.
+std::set<std::string> dependency_names;
+size_t dependency_column = 1;
+
+std::string with_forward_slashes(std::string_view name) {
+    std::string out(name);
+    for (char& c : out)
+        if (c == '\\') c = '/';
+    return out;
+}
+
+void add_dependency(const std::string& name) {
+    if (!dependency_names.insert(name).second) return;
+    std::string shown = name;
+    if (parser_settings.xp) {
+        size_t sep = find_last_separator(shown);
+        if (sep != std::string::npos) shown = shown.substr(sep + 1);
+    }
+    if (shown.find(' ') != std::string::npos) shown = "\"" + shown + "\"";
+    if (dependency_column + shown.size() + 1 > 78) {
+        std::fputs(" \\\n", stdout);
+        dependency_column = shown.size() + 1;
+    } else {
+        dependency_column += shown.size() + 1;
+    }
+    std::fputc(' ', stdout);
+    std::fputs(shown.c_str(), stdout);
+}
+
+}  // namespace
+
+void set_include_directories(std::vector<std::string> list) { directories = std::move(list); }
+
+bool open_source_file(std::string_view given, bool search) {
+    std::string name = with_forward_slashes(given);
+    std::FILE* stream = name.empty() ? nullptr : std::fopen(name.c_str(), "rb");
+    std::string opened = name;
+    if (!stream && search && !name.empty() && name[0] != '/') {
+        for (const std::string& dir : directories) {
+            if (dir.size() + 1 + name.size() > kMaxPathLength) {
+                report_diagnostic(format_message("path too long: %.*s...",
+                                                 std::string_view(dir).substr(0, 40)));
+                continue;
+            }
+            std::string candidate = with_forward_slashes(dir);
+            if (!candidate.empty() && candidate.back() != '/') candidate += '/';
+            candidate += name;
+            stream = std::fopen(candidate.c_str(), "rb");
+            if (stream) {
+                opened = candidate;
+                break;
+            }
+        }
+    }
+    if (!stream) {
+        report_diagnostic(format_message("can't open %s", given));
+        return false;
+    }
+    if (parser_settings.md) add_dependency(opened);
+    records_store.emplace_back();
+    ParserFileRecord* record = &records_store.back();
+    record->name = opened;
+    records.push_back(record);
+    file_stack.push_back(OpenFile{stream, record, true});
+    return true;
+}
+
+bool read_source_line(std::string& out, size_t max_chars) {
+    while (!file_stack.empty()) {
+        OpenFile& file = file_stack.back();
+        size_t taken = 0;
+        int c = EOF;
+        bool started = false;
+        while (taken < max_chars) {
+            c = std::getc(file.stream);
+            if (c == EOF) break;
+            if (!started) {
+                started = true;
+                if (file.at_line_start) {
+                    ++file.record->line_count;
+                    if (override_active) ++override_line;
+                }
+                file.at_line_start = false;
+            }
+            if (c == '\r') {
+                int next = std::getc(file.stream);
+                if (next == '\n') {
+                    c = '\n';
+                } else if (next != EOF) {
+                    std::ungetc(next, file.stream);
+                }
+            }
+            out.push_back(char(c));
+            ++taken;
+            if (c == '\n') {
+                file.at_line_start = true;
+                break;
+            }
+        }
+        if (started) return true;
+        // End of this file.
+        if (close_open_comment()) report_diagnostic("unclosed comment at end of file");
+        std::fclose(file.stream);
+        file_stack.pop_back();
+    }
+    return false;
+}
+
+bool source_file_open() { return !records.empty() || replay_active; }
+
+int32_t current_line() {
+    if (replay_active) return replay_line;
+    if (override_active) return override_line;
+    if (file_stack.empty()) return records.empty() ? 0 : records.back()->line_count;
+    return file_stack.back().record->line_count;
+}
+
+std::string current_source_name() {
+    if (replay_active && replay_name) return *replay_name;
+    if (override_name_set) return override_name;
+    if (!file_stack.empty()) return file_stack.back().record->name;
+    if (!records.empty()) return records.front()->name;
+    return parser_settings.source_name;
+}
+
+void set_line_override(int32_t next_line, const std::string& name) {
+    // The counter is raised when the next physical line is read.
+    override_line = next_line - 1;
+    override_active = true;
+    if (!name.empty()) {
+        override_name = name;
+        override_name_set = true;
+    }
+}
+
+void set_replay_position(bool active, int32_t line, const std::string* name) {
+    replay_active = active;
+    replay_line = line;
+    replay_name = name;
+}
+
+bool open_output_files(const std::string& source_name) {
+    const ParserSettings& s = parser_settings;
+    if (s.error_file && !s.error_file->empty()) {
+        if (!open_error_file(*s.error_file)) {
+            report_file_header(stderr, source_name, true);
+            std::fprintf(stderr, "can't create %s\n", s.error_file->c_str());
+            return false;
+        }
+    }
+    if (!s.output || s.output->empty() || s.md) {
+        if (!s.e) {
+            report_file_header(stderr, source_name, true);
+            std::fputs("missing output file name\n", stderr);
+            return false;
+        }
+        output = stdout;
+        output_is_file = false;
+        if (s.md) {
+            if (s.output && !s.output->empty()) {
+                std::fputs(s.output->c_str(), stdout);
+                std::fputc(':', stdout);
+                dependency_column = s.output->size() + 1;
+            } else {
+                dependency_column = 1;
+            }
+        }
+        return true;
+    }
+    output_name = with_forward_slashes(*s.output);
+    output = std::fopen(output_name.c_str(), s.e ? "w" : "wb");
+    if (!output) {
+        report_file_header(stderr, source_name, true);
+        std::fprintf(stderr, "can't create %s\n", output_name.c_str());
+        return false;
+    }
+    output_is_file = true;
+    size_t n = std::min(output_name.size(), sizeof interrupt_output_path - 1);
+    std::memcpy(interrupt_output_path, output_name.data(), n);
+    interrupt_output_path[n] = 0;
+    return true;
+}
+
+std::FILE* output_stream() { return output ? output : stdout; }
+
+void close_output_file(bool remove_it) {
+    if (output && output_is_file) {
+        std::fclose(output);
+        interrupt_output_path[0] = 0;
+        if (remove_it) std::remove(output_name.c_str());
+    } else if (output) {
+        std::fflush(output);
+    }
+    output = nullptr;
+    output_is_file = false;
+}
+
+void end_dependency_line() {
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+const std::vector<ParserFileRecord*>& file_records() { return records; }
+
+ParserFileRecord* current_file_record() {
+    return file_stack.empty() ? nullptr : file_stack.back().record;
+}
+
+const char* output_file_path_for_interrupt() { return interrupt_output_path; }
+
+void reset_source_files() {
+    for (OpenFile& f : file_stack) std::fclose(f.stream);
+    file_stack.clear();
+    records.clear();
+    records_store.clear();
+    directories.clear();
+    override_line = 0;
+    override_active = false;
+    override_name.clear();
+    override_name_set = false;
+    replay_active = false;
+    replay_name = nullptr;
+    if (output && output_is_file) std::fclose(output);
+    output = nullptr;
+    output_is_file = false;
+    output_name.clear();
+    interrupt_output_path[0] = 0;
+    dependency_names.clear();
+    dependency_column = 1;
+}

@@ -1,0 +1,65 @@
+// Source files of the C parser: the stack of open files, include search, the
+// physical lines, the current line and file name, the #line override, the
+// output and error files and the dependency line of -md.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// One record per file opened (a file included twice gets two records).
+struct ParserFileRecord {
+    std::vector<const void*> symbols;  // external symbols declared in the file (debug data)
+    int32_t line_count = 0;            // physical lines read from the file
+    uint16_t block_label = 0;          // first label of the open debug block, 0 when none
+    uint16_t second_label = 0;
+    std::string name;                  // the path as it was opened
+};
+
+// Bound of a combined directory and file name.
+constexpr size_t kMaxPathLength = 510;
+
+// Opens `name` (searching the directory list when `search`) and makes it the
+// current file. Reports "can't open %s" and returns false when nothing opens.
+bool open_source_file(std::string_view name, bool search);
+
+// Appends the next physical line (with its line end, at most `max_chars`
+// characters) to `out`, crossing file ends. False at the end of all input.
+bool read_source_line(std::string& out, size_t max_chars);
+
+// True once a source file has been opened (messages then carry a position).
+bool source_file_open();
+int32_t current_line();
+std::string current_source_name();
+
+// Sets the #line override: the next physical line read gets `next_line`;
+// `name`, when not empty, becomes the current file name from then on.
+void set_line_override(int32_t next_line, const std::string& name);
+
+// Opens the error file and the output stream; false after reporting a failure.
+bool open_output_files(const std::string& source_name);
+// The output stream (the -o file, or the standard output).
+std::FILE* output_stream();
+// Closes the output; removes it when `remove_it`.
+void close_output_file(bool remove_it);
+// Ends the dependency line of -md.
+void end_dependency_line();
+
+// The directory list that include search walks, in order.
+void set_include_directories(std::vector<std::string> directories);
+
+// Replay mode (token replay of the scanner): the line and file of the token
+// being replayed replace the current ones while set.
+void set_replay_position(bool active, int32_t line, const std::string* name);
+
+// Every file record in the order of opening.
+const std::vector<ParserFileRecord*>& file_records();
+ParserFileRecord* current_file_record();
+
+// Name of the output file for the interrupt handler (a fixed buffer it can read
+// in signal context); empty when none was named.
+const char* output_file_path_for_interrupt();
+
+void reset_source_files();
