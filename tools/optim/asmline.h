@@ -1,0 +1,146 @@
+// The optimiser's line record, its flag and resource bits, and the list
+// operations that every rule uses.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Resource bits of the read and write sets (registers, flags, effects).
+constexpr uint32_t kA = 0x1;
+constexpr uint32_t kB = 0x2;
+constexpr uint32_t kD = 0x3;
+constexpr uint32_t kX = 0x4;
+constexpr uint32_t kY = 0x8;
+constexpr uint32_t kSP = 0x10;
+constexpr uint32_t kPC = 0x20;  // in reads: the branch is conditional
+constexpr uint32_t kC = 0x40;
+constexpr uint32_t kN = 0x80;
+constexpr uint32_t kZ = 0x100;
+constexpr uint32_t kV = 0x200;
+constexpr uint32_t kCCR = 0x3C0;
+constexpr uint32_t kExit = 0x400;     // writes: leaves the block
+constexpr uint32_t kBranch = 0x800;   // writes: branch to a label
+constexpr uint32_t kRegList = 0x1000; // table only: register-list operands
+constexpr uint32_t kHint = 0x2000;    // reads: result hint pseudo-instruction
+constexpr uint32_t kMem = 0x2000;     // writes: writes its memory operand
+constexpr uint32_t kCall = 0x4000;    // reads: call of a known run-time routine
+constexpr uint32_t kLoad = 0x4000;    // writes: loads from its memory operand
+constexpr uint32_t kStore = 0x8000;   // writes: stores to its memory operand
+constexpr uint32_t kDPage = 0x10000;
+constexpr uint32_t kEPage = 0x20000;
+constexpr uint32_t kTest = 0x40000;   // writes: compares or tests its memory operand
+constexpr uint32_t kMask = 0x80000;   // writes: CCR mask bits
+constexpr uint32_t kPPage = 0x100000;
+constexpr uint32_t kGPage = 0x200000;
+constexpr uint32_t kWord = 0x400000;  // writes: memory operand is a 16-bit word
+constexpr uint32_t kRegs = kA | kB | kX | kY;
+constexpr uint32_t kPages = kDPage | kEPage | kPPage | kGPage;
+
+// Kind word of a line.
+constexpr uint16_t kLabelLine = 0x8000;
+constexpr uint16_t kInstrLine = 0x4000;
+constexpr uint16_t kOtherLine = 0x2000;
+constexpr uint16_t kHasAttached = 0x1000;
+constexpr uint16_t kNamesLabel = 0x0800;   // other line: "label: text"; branch: names a block label
+constexpr uint16_t kUntouchable = 0x0400;
+constexpr uint16_t kLiveMark = 0x0002;     // labels only
+constexpr uint16_t kFlowMark = 0x0001;     // labels only
+constexpr uint16_t kMnemonicMask = 0x03FF; // instructions only
+
+struct AsmLine;
+
+// The lines that name a label (branches and table lines).
+struct LabelRefs {
+    std::vector<AsmLine*> lines;
+};
+
+struct AsmLine {
+    AsmLine* next = nullptr;
+    AsmLine* prev = nullptr;
+    AsmLine* target = nullptr;      // branch or table line: the block label it names
+    AsmLine* attached = nullptr;    // first line glued to this one (chained through next)
+    AsmLine* next_label = nullptr;  // label chain, in list order
+    std::unique_ptr<LabelRefs> refs; // label: its reference table once built
+    uint16_t kind = 0;
+    uint32_t reads = 0;   // label: liveness memo
+    uint32_t writes = 0;  // label: line count while reading, then 0
+    std::string text;     // instruction: operand only; label: "name:"; other: whole line
+
+    bool is_label() const { return kind & kLabelLine; }
+    bool is_instruction() const { return kind & kInstrLine; }
+    bool is_other() const { return kind & kOtherLine; }
+    bool untouchable() const { return kind & kUntouchable; }
+    int mnemonic() const { return kind & kMnemonicMask; }
+    // Writes branch or exit and cannot fall through.
+    bool ends_flow() const { return is_instruction() && (writes & (kExit | kBranch)) && !(reads & kPC); }
+    bool is_unconditional_branch() const {
+        return is_instruction() && (writes & kBranch) && !(reads & kPC);
+    }
+    bool is_conditional_branch() const { return is_instruction() && (writes & kBranch) && (reads & kPC); }
+};
+
+// The current block: its lines and its label chain.
+struct LineList {
+    AsmLine* head = nullptr;
+    AsmLine* tail = nullptr;
+    AsmLine* first_label = nullptr;
+};
+LineList& block_list();
+
+// Parsing (parse.cpp).
+AsmLine* parse_line(std::string_view text);
+// Splits an other line "label: instruction"; returns the instruction text when split.
+std::optional<std::string> split_label_line(AsmLine* line);
+std::string_view skip_blanks(std::string_view text);
+// The stack offset value of the last "OFST:" line.
+long stack_offset_value();
+void set_stack_offset_value(long value);
+// Set by the parser at an instruction that branches and reads only PC.
+bool& bit_test_branch_seen();
+
+// List operations (linelist.cpp).
+void append_line(AsmLine* line);
+AsmLine* insert_after(AsmLine* after, AsmLine* line);
+AsmLine* move_after(AsmLine* line, AsmLine* after);
+AsmLine* delete_line(AsmLine* line);
+void add_reference(AsmLine* line);
+AsmLine* new_label(AsmLine* before, size_t count);
+// Adds `line` to the references of `label` and points it there.
+void attach_reference(AsmLine* label, AsmLine* line);
+// Removes `line` from the reference table of its target label (not deleting the label).
+void detach_reference(AsmLine* line);
+void remove_from_chain(AsmLine* label);
+// Turns an unreferenced untouchable label into an other line.
+void demote_label(AsmLine* label);
+std::string render_line(AsmLine* line);
+void free_line(AsmLine* line);
+// Frees every line of the current list without writing it.
+void discard_block();
+// The mnemonic name of an instruction line.
+std::string_view mnemonic_name(const AsmLine* line);
+// A line parsed from "mnemonic operand" of `line` (not in the list), carrying its page reads.
+AsmLine* copy_instruction(const AsmLine* line);
+// The nearest earlier instruction, passing other lines and labels.
+AsmLine* instruction_before(AsmLine* line);
+// Label name without its ":".
+std::string_view label_name(const AsmLine* label);
+// Operand text after its last ",".
+std::string_view last_operand(std::string_view text);
+
+// Settings and counters shared by the list operations and the rules.
+struct OptimizerRunState {
+    bool keep_comments = false;
+    std::string rule_id;        // the current rule id (empty outside rules)
+    long destructions = 0;
+    long modifications = 0;
+    int label_counter = 0;      // run-wide counter of made labels
+};
+OptimizerRunState& run_state();
+
+// Labels (labels.cpp).
+void build_label_tables();
+void merge_labels();

@@ -1,0 +1,156 @@
+#include "tools/optim/engine.h"
+
+#include "tools/optim/asmline.h"
+#include "tools/optim/flow.h"
+#include "tools/optim/mnemonics.h"
+#include "tools/optim/rules.h"
+
+namespace {
+
+uint32_t enabled = 0;
+uint32_t pending = 0;
+
+// Upper bound of rule firings in one block: rules that undo each other
+// would otherwise run forever; the block is then written as it stands.
+constexpr long kFiringBase = 100000;
+
+int run_rule(const RuleEntry* rule, AsmLine*& line, const MnemonicInfo* info) {
+    reset_walk_state();
+    run_state().rule_id = rule->id;
+    if (rule_switched_off(rule->id[0], rule->id[1] - '0') || !rule->fn) return 0;
+    return rule->fn(line, info);
+}
+
+// Rule lists of the mnemonic table resolved to index rows once.
+struct ResolvedLists {
+    std::vector<std::vector<const RuleEntry*>> lists;
+    ResolvedLists() {
+        for (const auto& m : mnemonic_table()) {
+            std::vector<const RuleEntry*> list;
+            std::string_view ids = m.rules;
+            for (size_t i = 0; i + 2 <= ids.size(); i += 3)
+                if (const RuleEntry* r = find_rule(ids.substr(i, 2))) list.push_back(r);
+            lists.push_back(std::move(list));
+        }
+    }
+};
+
+const std::vector<const RuleEntry*>& rules_of(unsigned kind) {
+    static const ResolvedLists resolved;
+    return resolved.lists[kind & kMnemonicMask];
+}
+
+bool label_phase() {
+    bool any = false;
+    for (bool changed = true; changed;) {
+        merge_labels();
+        changed = false;
+        for (AsmLine* l = block_list().first_label; l && !changed; l = l->next_label) {
+            if (l->untouchable()) continue;
+            for (const RuleEntry* rule : label_rules()) {
+                AsmLine* current = l;
+                if (run_rule(rule, current, nullptr)) {
+                    changed = any = true;
+                    break;
+                }
+            }
+        }
+    }
+    return any;
+}
+
+}  // namespace
+
+bool need_group(uint32_t group) {
+    if (enabled & group) return true;
+    pending |= group;
+    return false;
+}
+
+uint32_t enabled_groups() { return enabled; }
+
+int rule_D4(AsmLine*&, const MnemonicInfo*) { return 0; }
+
+int rule_I0(AsmLine*&, const MnemonicInfo*) { return 0; }
+
+void apply_result_hints() {
+    for (AsmLine* line = block_list().head; line;) {
+        if (!line->is_instruction() || !(line->reads & kHint)) {
+            line = line->next;
+            continue;
+        }
+        uint32_t h = line->writes;
+        AsmLine* i = next_instruction(line, kWalkStraight);
+        while (i && !((i->writes & kSP) && (i->reads & kD))) {
+            if (h && !(i->reads & h)) i = next_instruction(i, kWalkStraight);
+            else i = nullptr;
+        }
+        reset_walk_state();
+        if (i) {
+            i->reads &= ~h;
+            if ((i->writes & kExit) && (h == 0 || (h & kD) == kD)) i->writes |= kCCR;
+        }
+        line->kind = uint16_t((line->kind & ~kInstrLine) | kOtherLine);
+        line->target = nullptr;
+        AsmLine* next = line->next;
+        std::string saved_id = std::move(run_state().rule_id);
+        bool keep = run_state().keep_comments;
+        run_state().keep_comments = false;
+        delete_line(line);
+        run_state().keep_comments = keep;
+        run_state().rule_id = std::move(saved_id);
+        line = next;
+    }
+}
+
+void optimize_block() {
+    build_label_tables();
+    apply_result_hints();
+    enabled = pending = 0;
+    long budget = kFiringBase;
+    for (AsmLine* l = block_list().head; l; l = l->next) budget += 64;
+    bool changed = true;
+    const RuleEntry* indirect = find_rule("I0");
+    while (changed && budget > 0) {
+        label_phase();
+        changed = false;
+        AsmLine* line = block_list().head;
+        while (line && budget > 0) {
+            if (!line->is_instruction()) {
+                line = line->next;
+                continue;
+            }
+            AsmLine* current = line;
+            bool fired = false;
+            if (enabled && line->text.compare(0, 1, "[") == 0)
+                fired = run_rule(indirect, current, &mnemonic_info(line->kind));
+            if (!fired && !line->untouchable()) {
+                const MnemonicInfo& info = mnemonic_info(line->kind);
+                for (const RuleEntry* rule : rules_of(line->kind)) {
+                    current = line;
+                    if (run_rule(rule, current, &info)) {
+                        fired = true;
+                        break;
+                    }
+                }
+            }
+            if (!fired) {
+                line = line->next;
+                continue;
+            }
+            changed = true;
+            --budget;
+            if (!current) break;
+            line = current->prev ? current->prev->next : current->next;
+        }
+        if (!changed && pending) {
+            uint32_t lowest = pending & (~pending + 1);
+            pending &= ~lowest;
+            enabled |= lowest;
+            changed = true;
+        }
+    }
+    reset_walk_state();
+    pop_path(true);
+    run_state().rule_id.clear();
+}

@@ -1,0 +1,239 @@
+#include "tools/optim/flow.h"
+
+#include <cctype>
+
+#include "tools/optim/mnemonics.h"
+
+namespace {
+
+unsigned pending_marks = 0;
+bool walking = false;
+AsmLine* slots[kPathSlots];
+uint16_t slot_mask = 0;
+
+}  // namespace
+
+unsigned& marks_to_clear() { return pending_marks; }
+bool& walk_flag() { return walking; }
+
+void clear_marks(unsigned bits) {
+    for (AsmLine* l = block_list().first_label; l; l = l->next_label) {
+        l->kind &= uint16_t(~bits);
+        l->reads = 0;
+    }
+}
+
+void reset_walk_state() {
+    if (pending_marks) {
+        clear_marks(pending_marks);
+        pending_marks = 0;
+    }
+    walking = false;
+}
+
+AsmLine* next_instruction(AsmLine* line, unsigned mode) {
+    while (line) {
+        if (!(mode & kWalkIgnoreFlow) && line->is_instruction()) {
+            if (line->writes & kExit) return nullptr;
+            if (line->is_unconditional_branch()) {
+                line = line->target;
+                if (!line || (line->kind & kFlowMark)) return nullptr;
+                line->kind |= kFlowMark;
+                pending_marks |= 0x1;
+                if (mode & kWalkToLabel) return line;
+            }
+        }
+        line = line->next;
+        if (!line) return nullptr;
+        if (line->is_label()) {
+            if (mode & kWalkToLabel) return line;
+            if (mode & kWalkStraight) return nullptr;
+        }
+        if (line->is_instruction()) return line;
+    }
+    return nullptr;
+}
+
+bool push_paths(AsmLine* line) {
+    if (line->is_label()) {
+        if (line->kind & kFlowMark) return true;
+        line->kind |= kFlowMark;
+        pending_marks |= 0x1;
+        if (slot_mask == 0xFFFF) return false;
+        if (!line->refs) return true;
+        auto& refs = line->refs->lines;
+        for (size_t i = refs.size(); i-- > 0;) {
+            int k = 0;
+            while (k < kPathSlots && (slot_mask & (1u << k))) ++k;
+            if (k == kPathSlots) return false;
+            slots[k] = refs[i];
+            slot_mask |= uint16_t(1u << k);
+        }
+        return true;
+    }
+    for (int k = 0; k < kPathSlots; ++k)
+        if ((slot_mask & (1u << k)) && slots[k] == line) {
+            slot_mask &= uint16_t(~(1u << k));
+            return true;
+        }
+    return false;
+}
+
+AsmLine* pop_path(bool reset) {
+    if (reset) {
+        if (pending_marks & 0x1) {
+            clear_marks(0x1);
+            pending_marks &= ~0x1u;
+        }
+        slot_mask = 0;
+        return nullptr;
+    }
+    for (int k = 0; k < kPathSlots; ++k)
+        if (slot_mask & (1u << k)) {
+            slot_mask &= uint16_t(~(1u << k));
+            return slots[k];
+        }
+    return nullptr;
+}
+
+AsmLine* previous_instruction(AsmLine* line, bool multi) {
+    while (line) {
+        line = line->prev;
+        if (!line) return nullptr;
+        if (line->is_label()) {
+            AsmLine* label = line;
+            if (!label->refs) return nullptr;
+            AsmLine* before = label->prev;
+            while (before && before->is_other()) before = before->prev;
+            if (!before || before->is_label()) return nullptr;
+            if (before->ends_flow()) {
+                if (label->refs->lines.size() == 1) {
+                    if (walking) {
+                        if (label->kind & kFlowMark) return nullptr;
+                        label->kind |= kFlowMark;
+                        pending_marks |= 0x1;
+                    }
+                    line = label->refs->lines[0];
+                } else {
+                    if (!multi || !push_paths(label)) return nullptr;
+                    line = pop_path(false);
+                    if (!line) return nullptr;
+                }
+            } else {
+                if (!multi || !push_paths(label)) return nullptr;
+                line = before;
+            }
+        }
+        if (!line) return nullptr;
+        if (line->is_instruction() && (line->writes & kBranch) && multi) push_paths(line);
+        if (line->is_instruction()) return line;
+    }
+    return nullptr;
+}
+
+bool regs_dead_walk(AsmLine* line, uint32_t set) {
+    while (line && set) {
+        if (line->is_instruction() && (line->writes & kBranch)) {
+            AsmLine* t = line->target;
+            if (!t) return false;  // leaves the block with registers still wanted
+            if (line->reads & kPC) {
+                if (!(t->kind & kLiveMark)) {
+                    t->kind |= kLiveMark;
+                    pending_marks |= 0x2;
+                    t->reads = set;
+                    if (!regs_dead_walk(t, set)) return false;
+                } else if (set & ~t->reads) {
+                    t->reads |= set;
+                    if (!regs_dead_walk(t, set)) return false;
+                }
+            } else {
+                if ((t->kind & kLiveMark) && !(set & ~t->reads)) return true;
+                t->kind |= kLiveMark;
+                pending_marks |= 0x2;
+                t->reads |= set;
+                line = t;
+            }
+        }
+        if (!line->is_label() && (line->reads & set)) return false;
+        if (!line->is_label() && !(set == kSP && (line->writes & (kSP | kY)) == (kSP | kY)))
+            set &= ~line->writes;
+        if (line->is_instruction() && (line->writes & kExit) && line->text.compare(0, 1, "[") == 0) {
+            for (AsmLine* t = line->next; t && !t->is_instruction(); t = t->next)
+                if (t->is_other() && t->target && !regs_dead_walk(t->target, set)) return false;
+            return true;
+        }
+        if (line->is_instruction() && (line->writes & kExit)) {
+            line = nullptr;
+            break;
+        }
+        line = line->next;
+        while (line && !line->is_instruction()) {
+            if (line->is_label() && (line->kind & kLiveMark) && !(set & ~line->reads)) return true;
+            line = line->next;
+        }
+    }
+    return set == 0;
+}
+
+bool regs_dead(AsmLine* line, uint32_t set) {
+    bool dead = regs_dead_walk(line, set);
+    if (pending_marks & 0x2) {
+        clear_marks(0x2);
+        pending_marks &= ~0x2u;
+    }
+    return dead;
+}
+
+bool is_number(std::string_view text, bool immediate) {
+    size_t i = 0;
+    if (immediate) {
+        if (text.empty() || text[0] != '#') return false;
+        i = 1;
+    }
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    return i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]));
+}
+
+std::string offset_operand(std::string_view text, uint32_t kind) {
+    size_t comma = text.find(',');
+    std::string_view head = text.substr(0, comma);
+    std::string out;
+    long value = 0;
+    for (size_t i = 0; i < head.size();) {
+        char c = head[i];
+        bool digit = std::isdigit(static_cast<unsigned char>(c));
+        if (c == '+' || c == '-' || (digit && out.empty())) {
+            bool negative = c == '-';
+            if (!digit) ++i;
+            long v = 0;
+            while (i < head.size() && std::isdigit(static_cast<unsigned char>(head[i]))) {
+                if (v < 100000000) v = v * 10 + (head[i] - '0');
+                ++i;
+            }
+            value = negative ? -v : v;
+            continue;
+        }
+        out += c;
+        ++i;
+    }
+    value += (kind == 1 || kind == 2) ? -1 : 1;
+    bool more = comma != std::string_view::npos;
+    if (value != 0 || more) {
+        if (value >= 0 && !out.empty()) out += '+';
+        if (value != 0 || more) out += std::to_string(value);
+        if (more) out += text.substr(comma);
+    }
+    return out;
+}
+
+int branch_condition(unsigned kind) {
+    static const char* const kForms[] = {"jbcc", "jbcs", "jbeq", "jbge", "jbgt", "jbhi",
+                                         "jbhs", "jble", "jblo", "jbls", "jblt", "jbmi",
+                                         "jbne", "jbpl", "jbr",  "jbvc", "jbvs", "jmp"};
+    std::string name = mnemonic_info(kind).name;
+    if (name.size() >= 2 && name[0] == 'l' && name[1] == 'b') name[0] = 'j';
+    else if (!name.empty() && name[0] == 'b') name = "j" + name;
+    for (int i = 0; i < int(std::size(kForms)); ++i)
+        if (name == kForms[i]) return i;
+    return -1;
+}

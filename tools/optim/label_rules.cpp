@@ -1,0 +1,397 @@
+// Label rules: branches to the next line, tail merging, loads that every
+// path into a label already holds, hoisting above a conditional branch,
+// loads and stores moved out of loops.
+#include <string>
+#include <vector>
+
+#include "tools/optim/asmline.h"
+#include "tools/optim/flow.h"
+#include "tools/optim/mnemonics.h"
+#include "tools/optim/rules.h"
+
+namespace {
+
+bool same_line(const AsmLine* a, const AsmLine* b) { return a->kind == b->kind && a->text == b->text; }
+
+bool is_immediate(std::string_view text) { return !text.empty() && text[0] == '#'; }
+
+// A memory write that changes no flag (movb, movw).
+bool is_flags_free_move(const AsmLine* x) {
+    return x->is_instruction() && (x->writes & kMem) && !(x->writes & (kCCR | kStore));
+}
+
+// The address of a bit operation: its operand up to the mask.
+std::string_view bit_address(std::string_view text) {
+    size_t comma = text.rfind(',');
+    return comma == std::string_view::npos ? text : text.substr(0, comma);
+}
+
+bool is_bit_operation(const AsmLine* x) {
+    std::string_view n = mnemonic_name(x);
+    return n == "bclr" || n == "bset" || n == "btas";
+}
+
+// Registers a line stores: its mnemonic's own reads.
+uint32_t stored_registers(const AsmLine* x) { return mnemonic_info(x->kind).reads & (kRegs | kSP); }
+
+// The instruction before a referencing line, passing other lines only.
+AsmLine* instruction_just_before(AsmLine* line) {
+    for (AsmLine* p = line->prev; p; p = p->prev) {
+        if (p->is_label()) return nullptr;
+        if (p->is_instruction()) return p;
+    }
+    return nullptr;
+}
+
+enum class Verdict { Pass, Hold, Fail };
+
+// Walks every path backwards from `from`. `judge` (line, line the walk came
+// from) decides each line met; at a line that holds, `on_hold` says whether
+// to fail (-1), go on with the next pending path (0) or stop with success (1).
+template <class Judge, class OnHold>
+bool walk_back(AsmLine* from, Judge judge, OnHold on_hold) {
+    pop_path(true);
+    walk_flag() = true;
+    AsmLine* came = from;
+    AsmLine* x = previous_instruction(from, true);
+    while (x) {
+        Verdict v = judge(x, came);
+        if (v == Verdict::Fail) break;
+        if (v == Verdict::Hold) {
+            int h = on_hold(x);
+            if (h != 0) {
+                pop_path(true);
+                return h > 0;
+            }
+            AsmLine* next = pop_path(false);
+            if (!next) {
+                pop_path(true);
+                return true;
+            }
+            came = nullptr;
+            x = next;
+            continue;
+        }
+        came = x;
+        x = previous_instruction(x, true);
+    }
+    pop_path(true);
+    return false;
+}
+
+// A load after a label, chosen for the rules that make it redundant.
+struct LoadChoice {
+    AsmLine* load = nullptr;
+    uint32_t loaded = 0;      // E: its registers and the flags the next instruction reads
+    uint32_t extra_flags = 0; // F: flags it sets that are live after it
+    uint32_t read_regs = 0;   // registers and page registers it reads
+    std::string byte_before;  // T: for 8-bit loads, the address of the byte before
+};
+
+LoadChoice choose_load(AsmLine* label, bool flags_only, bool b_only) {
+    LoadChoice choice;
+    uint32_t candidates = kRegs, written = 0;
+    std::vector<AsmLine*> moves;
+    for (AsmLine* x = next_instruction(label, kWalkStraight); x; x = next_instruction(x, kWalkStraight)) {
+        if (x->writes & (kMem | kStore | kPC | kSP)) {
+            if (!is_flags_free_move(x) || (x->writes & (kPC | kSP))) break;
+            if (x->reads & (kX | kY) & ~candidates) break;
+            moves.push_back(x);
+        } else if (x->writes & kLoad) {
+            uint32_t regs = x->writes & kRegs;
+            AsmLine* after = next_instruction(x, kWalkIgnoreFlow);
+            bool ok = regs && !(regs & ~candidates) && !(x->reads & kRegs & ~candidates) &&
+                      !x->untouchable() && after && !(x->text.compare(0, 1, "[") == 0) &&
+                      !(x->reads & x->writes & kRegs) && !(x->reads & kPages & written);
+            uint32_t flags = x->writes & kCCR, extra = 0;
+            if (ok && flags && !regs_dead(x->next, flags)) {
+                if (written & flags) ok = false;
+                extra = flags;
+            }
+            if (ok && !is_immediate(x->text))
+                for (AsmLine* m : moves)
+                    if (last_operand(m->text) == x->text) ok = false;
+            if (ok) {
+                choice.load = x;
+                choice.loaded = regs | (after->reads & kCCR);
+                choice.extra_flags = extra;
+                choice.read_regs = x->reads & (kRegs | kSP | kPages);
+                bool eight_bit = regs == kB || (!b_only && regs == kA);
+                if (eight_bit && !is_immediate(x->text)) choice.byte_before = offset_operand(x->text, 2);
+                break;
+            }
+        }
+        candidates &= ~(x->reads | x->writes);
+        written |= x->writes & (flags_only ? kCCR : (kCCR | kPages));
+        if (!candidates) break;
+    }
+    reset_walk_state();
+    return choice;
+}
+
+// Whether a line met on a path back from a reference holds the chosen value.
+Verdict judge_path_line(const LoadChoice& ch, AsmLine* x) {
+    const AsmLine* ld = ch.load;
+    const std::string& op = ld->text;
+    if ((x->writes & kLoad) && x->text == op && x->writes == ld->writes) return Verdict::Hold;
+    if ((x->writes & kStore) && x->text == op && stored_registers(x) == (ch.loaded & kRegs))
+        return Verdict::Hold;
+    bool b_load = (ld->writes & kRegs) == kB;
+    if (b_load && !ch.byte_before.empty() && x->text == ch.byte_before &&
+        (((x->writes & kLoad) && (x->writes & kD) == kD) || ((x->writes & kStore) && stored_registers(x) == kD)))
+        return Verdict::Hold;
+    if ((x->writes & (kMem | kStore)) &&
+        (x->text == op || (!ch.byte_before.empty() && x->text == ch.byte_before)))
+        return Verdict::Fail;
+    if (is_bit_operation(x)) {
+        std::string_view addr = bit_address(x->text);
+        bool eight_bit = (ld->writes & kRegs) == kA || (ld->writes & kRegs) == kB;
+        if (addr == op || (eight_bit && addr == offset_operand(op, 3))) return Verdict::Fail;
+    }
+    if (is_flags_free_move(x) && last_operand(x->text) == op) return Verdict::Fail;
+    if (x->writes & (ch.loaded | ch.read_regs | ch.extra_flags)) return Verdict::Fail;
+    return Verdict::Pass;
+}
+
+bool reference_may_keep(const LoadChoice& ch, const AsmLine* ref) {
+    return ref->is_instruction() && (ref->writes & kBranch) &&
+           !(ref->writes & (ch.loaded | ch.read_regs));
+}
+
+}  // namespace
+
+void delete_dead_chain(AsmLine* line) {
+    while (line && line->is_instruction()) {
+        if ((line->writes & 0x8AC10) || line->untouchable()) return;
+        if (!regs_dead(line->next, line->writes & 0x3303DF)) return;
+        AsmLine* before = previous_instruction(line, false);
+        delete_line(line);
+        ++run_state().destructions;
+        line = before;
+    }
+}
+
+bool has_memory_operand(const AsmLine* line) {
+    if (line->writes & (kLoad | kTest | kMem)) return true;
+    if ((line->writes & (kStore | kBranch | kSP)) || !line->writes || line->text.empty() ||
+        line->text[0] == '#')
+        return false;
+    const MnemonicInfo& info = mnemonic_info(line->kind);
+    std::string_view name = info.name;
+    return !(info.reads & kRegList) && name != "tab" && name != "tba" && name != "tfr";
+}
+
+int rule_B4(AsmLine*& label, const MnemonicInfo*) {
+    AsmLine* branch = instruction_before(label);
+    if (!branch || !(branch->writes & kBranch) || branch->target != label) return 0;
+    if (branch->reads & (kRegs | kCCR)) {
+        AsmLine* before = previous_instruction(branch, false);
+        delete_line(branch);
+        ++run_state().destructions;
+        delete_dead_chain(before);
+        return 1;
+    }
+    if (branch->untouchable()) {
+        if (!(branch->reads & kPC) || !regs_dead(label->next, kCCR)) return 0;
+        std::string_view op = branch->text;
+        size_t last = op.rfind(',');
+        size_t cut = (last == std::string_view::npos || last == 0) ? std::string_view::npos
+                                                                  : op.rfind(',', last - 1);
+        std::string text = "tst ";
+        text += op.substr(0, cut);
+        AsmLine* test = parse_line(text);
+        test->kind |= kUntouchable;
+        test->reads |= branch->reads & (kDPage | kEPage | kPPage);
+        insert_after(branch, test);
+    }
+    delete_line(branch);
+    ++run_state().destructions;
+    return 1;
+}
+
+int rule_F0(AsmLine*& label, const MnemonicInfo*) {
+    if (!need_group(0x8) || !label->refs) return 0;
+    AsmLine* n = instruction_before(label);
+    if (n && n->ends_flow()) n = nullptr;
+    AsmLine* n2 = nullptr;
+    int match_n = 0, miss_n = 0, match_2 = 0, miss_2 = 0;
+    const auto& refs = label->refs->lines;
+    for (size_t i = refs.size(); i-- > 0;) {
+        AsmLine* r = refs[i];
+        AsmLine* p = r->is_unconditional_branch() ? instruction_just_before(r) : nullptr;
+        if (!p) {
+            ++miss_n;
+            ++miss_2;
+            continue;
+        }
+        bool leaves = p->writes & (kExit | kBranch);
+        if (!n2) {
+            if (!leaves) {
+                n2 = p;
+                if (n) ++miss_2;
+            } else {
+                ++miss_2;
+            }
+        } else if (same_line(p, n2)) {
+            ++match_2;
+        } else {
+            ++miss_2;
+        }
+        if (!n) {
+            if (leaves) ++miss_n; else n = p;
+        } else if (same_line(p, n)) {
+            ++match_n;
+        } else {
+            ++miss_n;
+        }
+    }
+    if (match_n == 0) {
+        if (match_2 == 0) return 0;
+        n = n2;
+        match_n = match_2;
+        miss_n = miss_2;
+    }
+    // A branch standing before the label is left alone: copying it would
+    // change the references while they are walked.
+    if (!n || (n->writes & (kBranch | kExit))) return 0;
+    if (n->reads & kCall) {
+        std::string_view name = n->text;
+        if ((name.size() > 2 && name[2] == 'b') || name.substr(2, 2) == "jp" ||
+            (name.size() > 5 && name[2] == 'e' && name[5] == 'b'))
+            return 0;
+    }
+    std::vector<AsmLine*> snapshot = refs;
+    if (miss_n == 0) {
+        AsmLine* copy = copy_instruction(n);
+        if (n->untouchable()) copy->kind |= kUntouchable;
+        insert_after(label, copy);
+        std::vector<AsmLine*> doomed;
+        for (AsmLine* r : snapshot) {
+            AsmLine* p = instruction_just_before(r);
+            if (p && p != n) doomed.push_back(p);
+        }
+        for (AsmLine* p : doomed) {
+            delete_line(p);
+            ++run_state().destructions;
+        }
+        delete_line(n);
+        return 1;
+    }
+    AsmLine* fresh = new_label(n, size_t(match_n));
+    const int jbr = lookup_mnemonic("jbr");
+    const MnemonicInfo& jbr_info = mnemonic_table()[size_t(jbr)];
+    for (AsmLine* r : snapshot) {
+        if (!r->is_unconditional_branch()) continue;
+        AsmLine* p = instruction_just_before(r);
+        if (!p || p == n || !same_line(p, n)) continue;
+        detach_reference(r);
+        r->kind = uint16_t((r->kind & ~kMnemonicMask) | jbr | kNamesLabel);
+        r->reads = jbr_info.reads;
+        r->writes = jbr_info.writes;
+        r->text = std::string(label_name(fresh));
+        attach_reference(fresh, r);
+        delete_line(p);
+        ++run_state().destructions;
+    }
+    return 1;
+}
+
+int rule_M4(AsmLine*& label, const MnemonicInfo*) {
+    if (!need_group(0x8) || !label->refs) return 0;
+    AsmLine* before = instruction_before(label);
+    if (before && (before->writes & kPC) && !(before->reads & kPC)) return 0;
+    LoadChoice ch = choose_load(label, false, false);
+    if (!ch.load) return 0;
+    std::vector<AsmLine*> refs = label->refs->lines;
+    for (AsmLine* r : refs)
+        if (!reference_may_keep(ch, r)) return 0;
+    auto judge = [&](AsmLine* x, AsmLine*) { return judge_path_line(ch, x); };
+    auto go_on = [](AsmLine*) { return 0; };
+    AsmLine* failed = nullptr;
+    for (size_t i = refs.size(); i-- > 0;) {
+        AsmLine* r = refs[i];
+        if (walk_back(r, judge, go_on)) continue;
+        if (failed || (r->reads & kPC)) return 0;
+        failed = r;
+    }
+    if (failed && !walk_back(label, judge, go_on)) return 0;
+    AsmLine* copy = copy_instruction(ch.load);
+    AsmLine* place = failed ? failed : label;
+    insert_after(place->prev, copy);
+    delete_line(ch.load);
+    return 1;
+}
+
+int rule_M3(AsmLine*& label, const MnemonicInfo*) {
+    if (!need_group(0x10)) return 0;
+    AsmLine* before = instruction_before(label);
+    if (!before || !((before->writes & kExit) || before->is_unconditional_branch())) return 0;
+    if (!label->refs || label->refs->lines.size() != 1) return 0;
+    AsmLine* r = label->refs->lines[0];
+    if (!r->is_conditional_branch()) return 0;
+    AsmLine* a = next_instruction(label, kWalkStraight);
+    AsmLine* b = next_instruction(r, kWalkStraight);
+    reset_walk_state();
+    if (!a || !b || a == b) return 0;
+    // The hoisted line must not disturb the branch, nor see a register the branch changes.
+    if (a->writes & (r->reads | 0xAC30)) return 0;
+    if (a->reads & r->writes & (kRegs | kSP | kCCR)) return 0;
+    if (a->untouchable() || b->untouchable()) return 0;
+    if (a->mnemonic() != b->mnemonic() || a->text != b->text) return 0;
+    move_after(a, r->prev);
+    delete_line(b);
+    return 1;
+}
+
+int rule_F2(AsmLine*& label, const MnemonicInfo*) {
+    if (!need_group(0x8) || !label->refs || label->refs->lines.empty()) return 0;
+    AsmLine* jump = instruction_before(label);
+    if (!jump || !jump->is_unconditional_branch() || !jump->target || !jump->target->refs ||
+        jump->target->refs->lines.size() != 1 || jump->target->refs->lines[0] != jump)
+        return 0;
+    LoadChoice ch = choose_load(label, true, true);
+    if (!ch.load) return 0;
+    std::vector<AsmLine*> refs = label->refs->lines;
+    for (AsmLine* r : refs)
+        if (!reference_may_keep(ch, r)) return 0;
+    bool quiet = true;
+    AsmLine* store = nullptr;
+    auto judge = [&](AsmLine* x, AsmLine*) {
+        Verdict v = judge_path_line(ch, x);
+        if (v == Verdict::Pass &&
+            ((x->writes & kBranch) || (x->text == ch.load->text && (x->writes & (kLoad | kTest)))))
+            quiet = false;
+        return v;
+    };
+    auto then_jump = [&](AsmLine* x) {
+        store = x;
+        if (pop_path(false) != jump) return -1;
+        return pop_path(false) ? -1 : 1;
+    };
+    for (size_t i = refs.size(); i-- > 0;)
+        if (!walk_back(refs[i], judge, then_jump)) return 0;
+    if (!regs_dead(jump, ch.load->writes & 0x3CF)) return 0;
+    bool sink = false;
+    if (quiet && store && refs.size() == 1 && (store->writes & kStore) && !store->untouchable()) {
+        const std::string& op = store->text;
+        auto judge_store = [&](AsmLine* x, AsmLine* came) {
+            if (x == ch.load) return Verdict::Hold;
+            if (x->text == op && (x->writes & (kLoad | kTest | kMem | kStore))) return Verdict::Fail;
+            if (is_flags_free_move(x) && x->text.compare(0, op.size(), op) == 0) return Verdict::Fail;
+            if (x->is_conditional_branch() && x->target && came &&
+                next_instruction(x->target, kWalkIgnoreFlow) == came)
+                return Verdict::Fail;
+            return Verdict::Pass;
+        };
+        sink = walk_back(store, judge_store, [](AsmLine*) { return 0; });
+    }
+    insert_after(jump->prev, copy_instruction(ch.load));
+    delete_line(ch.load);
+    if (sink) move_after(store, refs[0]);
+    return 1;
+}
+
+int rule_S4(AsmLine*&, const MnemonicInfo*) {
+    if (!need_group(0x8)) return 0;
+    return 0;
+}

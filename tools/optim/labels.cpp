@@ -1,0 +1,109 @@
+// Label reference tables: built once per block, kept right by the list
+// operations, and merged where labels stand next to each other.
+#include <cctype>
+#include <string>
+#include <unordered_map>
+
+#include "tools/common/fatal.h"
+#include "tools/optim/asmline.h"
+
+namespace {
+
+bool names_table(const AsmLine* line) {
+    std::string_view t = line->text;
+    return line->is_other() && t.size() > 6 &&
+           (t.substr(0, 7) == "\tdc.w\tL" || t.substr(0, 7) == "\tdc.l\tL");
+}
+
+// The block label a table line names: the longest label name at its seventh
+// character that is not followed by a digit.
+AsmLine* table_target(const AsmLine* line, const std::unordered_map<std::string_view, AsmLine*>& labels) {
+    std::string_view rest = std::string_view(line->text).substr(6);
+    size_t run = 0;
+    while (run < rest.size() && (std::isalnum(static_cast<unsigned char>(rest[run])) ||
+                                 rest[run] == '_' || rest[run] == '.'))
+        ++run;
+    for (size_t n = run; n > 0; --n) {
+        if (n < rest.size() && std::isdigit(static_cast<unsigned char>(rest[n]))) continue;
+        auto it = labels.find(rest.substr(0, n));
+        if (it != labels.end()) return it->second;
+    }
+    return nullptr;
+}
+
+void replace_label_name(AsmLine* line, std::string_view old_name, std::string_view new_name) {
+    if (line->is_instruction()) {
+        size_t comma = line->text.rfind(',');
+        size_t start = comma == std::string::npos ? 0 : comma + 1;
+        line->text.replace(start, std::string::npos, new_name);
+    } else if (line->text.size() >= 6) {
+        line->text.replace(6, old_name.size(), new_name);
+    }
+}
+
+}  // namespace
+
+void build_label_tables() {
+    LineList& list = block_list();
+    std::unordered_map<std::string_view, AsmLine*> labels;
+    for (AsmLine* l = list.first_label; l; l = l->next_label) {
+        l->refs = std::make_unique<LabelRefs>();
+        labels.emplace(label_name(l), l);
+    }
+    for (AsmLine* line = list.head; line; line = line->next) {
+        AsmLine* label = nullptr;
+        if (line->is_instruction() && (line->writes & kBranch)) {
+            auto it = labels.find(last_operand(line->text));
+            if (it != labels.end()) {
+                label = it->second;
+                line->kind |= kNamesLabel;
+            }
+        } else if (names_table(line)) {
+            label = table_target(line, labels);
+        }
+        if (label) attach_reference(label, line);
+    }
+    for (AsmLine* l = list.first_label; l;) {
+        AsmLine* next = l->next_label;
+        l->writes = 0;
+        if (l->refs->lines.empty()) {
+            if (l->untouchable()) demote_label(l);
+            else delete_line(l);
+        }
+        l = next;
+    }
+    for (AsmLine* line = list.head; line; line = line->next) {
+        if (!line->is_instruction() || !(line->writes & kBranch) || line->target) continue;
+        if ((line->reads & kPC) && line->text.compare(0, 1, "[") != 0)
+            report_fatal("bad branch label ", line->text);
+        line->writes = (line->writes & ~kBranch) | kExit;
+        AsmLine* after = line->next;
+        while (after && !after->is_instruction() && !(after->is_other() && after->text.compare(0, 1, "_") == 0))
+            after = after->next;
+        if (after && after->is_instruction() && !after->untouchable()) line->kind &= uint16_t(~kUntouchable);
+    }
+}
+
+void merge_labels() {
+    LineList& list = block_list();
+    for (AsmLine* l = list.first_label; l; l = l->next_label) {
+        if (l->untouchable()) continue;
+        while (true) {
+            AsmLine* m = l->next;
+            while (m && m->is_other()) m = m->next;
+            if (!m || !m->is_label() || m->untouchable() || !m->refs) break;
+            std::string old_name(label_name(m));
+            std::string new_name(label_name(l));
+            if (!l->refs) l->refs = std::make_unique<LabelRefs>();
+            for (AsmLine* r : m->refs->lines) {
+                if (!r) continue;
+                if (r->is_instruction()) replace_label_name(r, old_name, new_name);
+                else replace_label_name(r, old_name, new_name);
+                r->target = l;
+                l->refs->lines.push_back(r);
+            }
+            m->refs->lines.clear();
+            delete_line(m);
+        }
+    }
+}

@@ -1,0 +1,96 @@
+#include "tools/optim/optimizer.h"
+
+#include <unistd.h>
+
+#include <fstream>
+#include <iostream>
+#include <new>
+#include <sstream>
+
+#include "platform/interrupt.h"
+#include "tools/common/alloc.h"
+#include "tools/common/fatal.h"
+#include "tools/common/options.h"
+#include "tools/optim/asmline.h"
+#include "tools/optim/engine.h"
+#include "tools/optim/reader.h"
+#include "tools/optim/rules.h"
+#include "tools/optim/writer.h"
+
+namespace {
+
+// Run-wide state back to its start, so that one process may optimise several texts.
+void start_run(const OptimizerOptions& options) {
+    reset_reader();
+    reset_writer();
+    clear_disable_table();
+    discard_block();
+    run_state() = OptimizerRunState{};
+    run_state().keep_comments = options.keep_comments;
+    set_stack_offset_value(0);
+    if (options.disable_text) parse_disable_option(*options.disable_text);
+}
+
+void run_blocks(LineSource& source, std::ostream& out, const OptimizerOptions& options) {
+    InfoSettings info{options.keep_comments, options.disable_text};
+    while (read_block(source) != 0) {
+        optimize_block();
+        write_block(out, info);
+    }
+    discard_block();
+}
+
+}  // namespace
+
+std::string optimize_text(std::string_view input, const OptimizerOptions& options) {
+    start_run(options);
+    {
+        std::istringstream first{std::string(input)};
+        LineSource source(first);
+        scan_zero_page_names(source);
+    }
+    std::istringstream in{std::string(input)};
+    LineSource source(in);
+    std::ostringstream out;
+    run_blocks(source, out, options);
+    return out.str();
+}
+
+int optimizer_main(std::vector<std::string> args) {
+    install_interrupt_handler([](int) { _exit(2); });
+    std::set_new_handler([] { fail_no_memory(); });
+    long keep_comments = 0, statistics = 0;
+    std::optional<std::string> disable_text, output_name;
+    const OptionEntry table[] = {
+        {"c   keep original lines as comments", &keep_comments},
+        {"d*  disable specific optimizations", &disable_text},
+        {"o*  output file name", &output_name},
+        {"v   print efficiency statistics", &statistics},
+    };
+    tool_version = kOptimizerVersion;
+    tool_build_date = kOptimizerDate;
+    parse_options(args, "68HC12 Optimizer", "file", table);
+    if (args.empty()) return 0;
+    OptimizerOptions options{keep_comments != 0, disable_text};
+    const std::string& input_name = args[0];
+    start_run(options);
+    {
+        std::ifstream first(input_name, std::ios::binary);
+        if (!first) report_fatal("can't open ", input_name);
+        LineSource source(first);
+        scan_zero_page_names(source);
+    }
+    std::ifstream in(input_name, std::ios::binary);
+    if (!in) report_fatal("can't open ", input_name);
+    LineSource source(in);
+    std::ofstream file;
+    if (output_name) {
+        file.open(*output_name, std::ios::binary | std::ios::trunc);
+        if (!file) report_fatal("can't create ", *output_name);
+    }
+    std::ostream& out = output_name ? static_cast<std::ostream&>(file) : std::cout;
+    run_blocks(source, out, options);
+    out.flush();
+    if (statistics) print_statistics();
+    return 0;
+}

@@ -1,0 +1,140 @@
+// The rule index: every rule id, the group bits it tests and its function.
+// A rule family that is not built in yet leaves its function empty; the
+// engine then treats the rule as one that never changes anything.
+#include <array>
+#include <cctype>
+
+#include "tools/optim/rules.h"
+
+namespace {
+
+const RuleEntry kRules[] = {
+    {"A0", 0, nullptr},
+    {"A1", 0, nullptr},
+    {"A2", 0x2, nullptr},
+    {"A3", 0, nullptr},
+    {"A4", 0x10, nullptr},
+    {"A5", 0, nullptr},
+    {"A6", 0, nullptr},
+    {"A7", 0, nullptr},
+    {"B0", 0, nullptr},
+    {"B1", 0x10, nullptr},
+    {"B2", 0, nullptr},
+    {"B3", 0, nullptr},
+    {"B4", 0, rule_B4},
+    {"B5", 0, nullptr},
+    {"B6", 0, nullptr},
+    {"C0", 0x1, nullptr},
+    {"C1", 0, nullptr},
+    {"C2", 0, nullptr},
+    {"C3", 0, nullptr},
+    {"C4", 0x10, nullptr},
+    {"C5", 0, nullptr},
+    {"C6", 0x80, nullptr},
+    {"C7", 0, nullptr},
+    {"D0", 0x1, nullptr},
+    {"D1", 0, nullptr},
+    {"D2", 0, nullptr},
+    {"D3", 0x1, nullptr},
+    {"D4", 0, rule_D4},
+    {"D5", 0x80, nullptr},
+    {"D6", 0x2, nullptr},
+    {"E0", 0, nullptr},
+    {"E1", 0, nullptr},
+    {"E2", 0x2, nullptr},
+    {"E3", 0x2, nullptr},
+    {"E4", 0, nullptr},
+    {"E5", 0, nullptr},
+    {"F0", 0x8, rule_F0},
+    {"F1", 0, nullptr},
+    {"F2", 0x8, rule_F2},
+    {"I0", 0, rule_I0},
+    {"J0", 0, nullptr},
+    {"L0", 0x1, nullptr},
+    {"L1", 0x1 | 0x20, nullptr},
+    {"L2", 0x10 | 0x20 | 0x100, nullptr},
+    {"L3", 0x80, nullptr},
+    {"L4", 0, nullptr},
+    {"L5", 0x1, nullptr},
+    {"L6", 0x10 | 0x100, nullptr},
+    {"L7", 0x20, nullptr},
+    {"M0", 0, nullptr},
+    {"M1", 0, nullptr},
+    {"M2", 0x80, nullptr},
+    {"M3", 0x10, rule_M3},
+    {"M4", 0x8, rule_M4},
+    {"M5", 0, nullptr},
+    {"M6", 0, nullptr},
+    {"N0", 0, nullptr},
+    {"N1", 0, nullptr},
+    {"O0", 0, nullptr},
+    {"P0", 0, nullptr},
+    {"P1", 0, nullptr},
+    {"P2", 0, nullptr},
+    {"P3", 0, nullptr},
+    {"P4", 0, nullptr},
+    {"P5", 0, nullptr},
+    {"P6", 0x10, nullptr},
+    {"R0", 0x100, nullptr},
+    {"R1", 0x2, nullptr},
+    {"R2", 0, nullptr},
+    {"S0", 0, nullptr},
+    {"S1", 0, nullptr},
+    {"S2", 0x10, nullptr},
+    {"S3", 0, nullptr},
+    {"S4", 0x8, rule_S4},
+    {"S5", 0, nullptr},
+    {"S6", 0, nullptr},
+    {"S7", 0x20, nullptr},
+    {"T0", 0x2 | 0x20, nullptr},
+    {"T1", 0, nullptr},
+    {"T2", 0, nullptr},
+    {"T3", 0, nullptr},
+    {"T4", 0, nullptr},
+    {"T5", 0x20, nullptr},
+    {"T6", 0x1, nullptr},
+    {"T7", 0x2, nullptr},
+    {"U0", 0x1, nullptr},
+    {"W0", 0x80, nullptr},
+    {"W1", 0x1, nullptr},
+    {"X0", 0, nullptr},
+    {"Z0", 0, nullptr},
+};
+
+const RuleEntry* const kLabelRules[] = {
+    find_rule("B4"), find_rule("F0"), find_rule("M4"),
+    find_rule("M3"), find_rule("F2"), find_rule("S4"),
+};
+
+std::array<uint8_t, 26> disabled{};
+
+}  // namespace
+
+std::span<const RuleEntry> rule_index() { return kRules; }
+
+const RuleEntry* find_rule(std::string_view id) {
+    for (const auto& r : kRules)
+        if (id == r.id) return &r;
+    return nullptr;
+}
+
+std::span<const RuleEntry* const> label_rules() { return kLabelRules; }
+
+void parse_disable_option(std::string_view text) {
+    for (size_t i = 0; i < text.size(); ++i) {
+        int c = std::toupper(static_cast<unsigned char>(text[i]));
+        if (c < 'A' || c > 'Z') continue;
+        if (i + 1 < text.size() && text[i + 1] >= '0' && text[i + 1] <= '7') {
+            disabled[size_t(c - 'A')] |= uint8_t(1u << (text[i + 1] - '0'));
+            ++i;
+        }
+    }
+}
+
+void clear_disable_table() { disabled.fill(0); }
+
+bool rule_switched_off(char letter, int digit) {
+    int c = std::toupper(static_cast<unsigned char>(letter));
+    if (c < 'A' || c > 'Z' || digit < 0 || digit > 7) return false;
+    return disabled[size_t(c - 'A')] & (1u << digit);
+}

@@ -1,0 +1,57 @@
+// Rules: the uniform rule signature, the rule index (every rule id with the
+// group bits it tests and its function), the disable table and group gating.
+//
+// A rule is called with the engine's current-line variable and, for a
+// per-mnemonic rule, the line's mnemonic row (nullptr for a label rule).
+// It returns non-zero after changing the list and may leave the current-line
+// variable on the line that now stands where the old one stood. The engine
+// records the rule id and skips switched-off rules before calling; a rule
+// asks need_group() for every group bit it (or one of its variants) needs.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "tools/optim/asmline.h"
+#include "tools/optim/mnemonics.h"
+
+using RuleFn = int (*)(AsmLine*& line, const MnemonicInfo* info);
+
+struct RuleEntry {
+    char id[3];       // letter and digit 0-7
+    uint32_t groups;  // group bits the rule tests (for one variant or all)
+    RuleFn fn;        // nullptr: not built in yet; the engine treats it as "no change"
+};
+
+// Every rule id, sorted. Rule families fill in their functions here.
+std::span<const RuleEntry> rule_index();
+const RuleEntry* find_rule(std::string_view id);
+
+// Label rules in the order they are tried.
+std::span<const RuleEntry* const> label_rules();
+
+// The disable table (-d): bit n of letter X's byte switches rule Xn off.
+void parse_disable_option(std::string_view text);
+void clear_disable_table();
+bool rule_switched_off(char letter, int digit);
+
+// Group gating: true when `group` is enabled; otherwise it becomes pending.
+bool need_group(uint32_t group);
+uint32_t enabled_groups();
+
+// Label rules.
+int rule_B4(AsmLine*& label, const MnemonicInfo* info);
+int rule_F0(AsmLine*& label, const MnemonicInfo* info);
+int rule_M4(AsmLine*& label, const MnemonicInfo* info);
+int rule_M3(AsmLine*& label, const MnemonicInfo* info);
+int rule_F2(AsmLine*& label, const MnemonicInfo* info);
+int rule_S4(AsmLine*& label, const MnemonicInfo* info);
+// Rule I0, tried by the engine first on every "[" operand.
+int rule_I0(AsmLine*& line, const MnemonicInfo* info);
+// Rule D4 changes nothing; the engine clears pending marks before it like any rule.
+int rule_D4(AsmLine*& line, const MnemonicInfo* info);
+
+// Helpers of the label rules that other rules use too.
+void delete_dead_chain(AsmLine* line);
+bool has_memory_operand(const AsmLine* line);
