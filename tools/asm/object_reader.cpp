@@ -1,8 +1,8 @@
 // Reading objects, linked files and libraries with every bound checked.
 #include "tools/asm/object_reader.h"
 
-#include <fstream>
-#include <iterator>
+#include <algorithm>
+#include <cstdio>
 #include <unordered_map>
 
 #include "tools/asm/relocation_flow.h"
@@ -274,8 +274,13 @@ ObjectReadResult read_library_file(std::span<const uint8_t> bytes, LibraryFile& 
 }
 
 bool read_file_bytes(const std::string& path, std::vector<uint8_t>& bytes) {
-    std::ifstream in(native_path(path), std::ios::binary);
+    bytes.clear();
+    std::FILE* in = std::fopen(native_path(path).c_str(), "rb");
     if (!in) return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
+    uint8_t block[65536];
+    size_t n;
+    while ((n = std::fread(block, 1, sizeof block, in)) > 0) bytes.insert(bytes.end(), block, block + n);
+    bool ok = !std::ferror(in);
+    std::fclose(in);
+    return ok;
 }
