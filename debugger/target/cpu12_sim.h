@@ -1,0 +1,142 @@
+// The CPU12 instruction simulator: the processor state, the bus it runs on,
+// and the engine that decodes one instruction through the opcode table,
+// computes its operand, runs the entry's semantic routine and counts its
+// bus cycles by the entry's cycle pattern.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "debugger/target/opcode_table.h"
+
+class TargetServices;
+
+// Condition code register bits.
+enum CcrBit : uint8_t {
+    CCR_C = 0x01,
+    CCR_V = 0x02,
+    CCR_Z = 0x04,
+    CCR_N = 0x08,
+    CCR_I = 0x10,
+    CCR_H = 0x20,
+    CCR_X = 0x40,
+    CCR_S = 0x80,
+};
+
+// Interrupt vectors.
+constexpr uint16_t VECTOR_RESET = 0xFFFE;
+constexpr uint16_t VECTOR_SWI = 0xFFF6;
+constexpr uint16_t VECTOR_TRAP = 0xFFF8;
+
+struct Cpu12Registers {
+    uint8_t a = 0;
+    uint8_t b = 0;
+    uint8_t ccr = CCR_S | CCR_X | CCR_I;  // as after reset
+    uint16_t x = 0;
+    uint16_t y = 0;
+    uint16_t sp = 0;
+    uint16_t pc = 0;
+    uint16_t d() const { return static_cast<uint16_t>(a << 8 | b); }
+    void set_d(uint16_t value)
+    {
+        a = static_cast<uint8_t>(value >> 8);
+        b = static_cast<uint8_t>(value);
+    }
+};
+
+// The memory the CPU sees through its 16-bit address. Blocks of 1 KB may be
+// served directly from host memory (read_blocks / write_blocks); the others
+// go to read_slow / write_slow (registers, paged windows, protected memory).
+class Cpu12Bus {
+public:
+    virtual ~Cpu12Bus() = default;
+
+    const uint8_t* read_blocks[64] = {};
+    uint8_t* write_blocks[64] = {};
+
+    uint8_t read8(uint16_t address)
+    {
+        const uint8_t* block = read_blocks[address >> 10];
+        return block != nullptr ? block[address & 0x3FF] : read_slow(address);
+    }
+    void write8(uint16_t address, uint8_t value)
+    {
+        uint8_t* block = write_blocks[address >> 10];
+        if (block != nullptr)
+            block[address & 0x3FF] = value;
+        else
+            write_slow(address, value);
+    }
+    uint16_t read16(uint16_t address)
+    {
+        uint16_t high = read8(address);
+        return static_cast<uint16_t>(high << 8 | read8(static_cast<uint16_t>(address + 1)));
+    }
+    void write16(uint16_t address, uint16_t value)
+    {
+        write8(address, static_cast<uint8_t>(value >> 8));
+        write8(static_cast<uint16_t>(address + 1), static_cast<uint8_t>(value));
+    }
+
+    virtual uint8_t read_slow(uint16_t address) = 0;
+    virtual void write_slow(uint16_t address, uint8_t value) = 0;
+    // The program page register used by call and rtc.
+    virtual uint8_t ppage() { return read8(0x0030); }
+    virtual void set_ppage(uint8_t page) { write8(0x0030, page); }
+};
+
+// Why the simulation stopped.
+enum class SimStop : uint8_t {
+    None,
+    Background,  // bgnd
+    Stop,        // stop with the S bit clear
+    Wait,        // wai with no interrupt source
+};
+
+// A range of CPU addresses with its wait states; below 5 wait states the
+// bus is narrow and a word at an odd address costs one more access.
+struct WaitRange {
+    uint16_t start;
+    uint16_t end;  // inclusive
+    int waits;
+};
+
+struct SimContext {
+    Cpu12Registers r;
+    Cpu12Bus* bus = nullptr;
+    bool hcs12 = true;        // count cycles by the HCS12 column
+    uint64_t cycles = 0;      // bus cycles so far
+    SimStop stop = SimStop::None;
+    std::vector<WaitRange> memory_map;  // sorted by start; empty: no wait states
+
+    // State of the instruction being run.
+    uint16_t start = 0;      // its address
+    uint16_t ea = 0;         // effective address of the memory operand
+    uint16_t pointer = 0;    // address of the indirect pointer
+    uint16_t target = 0;     // branch target
+    uint8_t mask = 0;        // bit-operation mask
+    uint8_t postbyte = 0;    // register postbyte
+    uint8_t page = 0;        // page operand of call
+    uint8_t tmp3 = 0;        // hidden transfer register
+    bool indirect = false;
+    int variant = 0;         // alternative of the cycle pattern
+    int extra_cycles = 0;    // cycles of loops the pattern does not list
+};
+
+// Runs one instruction at r.pc. Returns its length in bytes; an
+// unimplemented opcode takes the trap vector.
+int sim_step(SimContext& context);
+
+// Bus cycles of an entry's pattern alternative (no wait states).
+int pattern_cycles(const OpcodeEntry& entry, bool hcs12, int variant);
+
+// Simulation through the target services (register cache and target
+// memory with data events), as DisassembleInstruction runs it.
+int simulate_target_instruction(TargetServices& services);
+// ".star12" selects the HCS12 cycle column, ".memory" is accepted; false for
+// an unknown option.
+bool set_simulation_option(std::string_view option);
+// Cycles counted by simulate_target_instruction; the memory map it uses.
+uint64_t& target_simulation_cycles();
+void add_wait_range(uint16_t start, uint16_t end, int waits);

@@ -1,0 +1,77 @@
+// Decoding of the CPU12 indexed-addressing postbyte, shared by the
+// disassembler and the instruction simulator.
+#pragma once
+
+#include <cstdint>
+
+enum class IndexedForm : uint8_t {
+    Offset5,      // n,r with a 5-bit signed offset
+    AutoPre,      // n,+r / n,-r
+    AutoPost,     // n,r+ / n,r-
+    Offset9,      // n,r with a 9-bit signed offset
+    Offset16,     // n,r with a 16-bit offset
+    Indirect16,   // [n,r]
+    IndirectD,    // [d,r]
+    Accumulator,  // a,r  b,r  d,r
+};
+
+struct IndexedOperand {
+    IndexedForm form = IndexedForm::Offset5;
+    uint8_t reg = 0;          // 0 x, 1 y, 2 s, 3 pc
+    uint8_t accumulator = 0;  // Accumulator form: 0 a, 1 b, 2 d
+    int offset = 0;           // signed offset, auto step (+1..+8, -8..-1) or 16-bit offset
+    int extra_bytes = 0;      // bytes after the postbyte
+    // Variant index of the cycle patterns: 0 short forms, 1 9-bit, 2 16-bit,
+    // 3 [d,r], 4 [n16,r].
+    int variant() const
+    {
+        switch (form) {
+        case IndexedForm::Offset9: return 1;
+        case IndexedForm::Offset16: return 2;
+        case IndexedForm::IndirectD: return 3;
+        case IndexedForm::Indirect16: return 4;
+        default: return 0;
+        }
+    }
+    bool indirect() const { return form == IndexedForm::Indirect16 || form == IndexedForm::IndirectD; }
+};
+
+// Decodes the postbyte; `next0` and `next1` are the two bytes after it
+// (read by the caller, used only when the form needs them).
+inline IndexedOperand decode_indexed(uint8_t xb, uint8_t next0, uint8_t next1)
+{
+    IndexedOperand op;
+    if ((xb & 0x20) == 0) {
+        op.form = IndexedForm::Offset5;
+        op.reg = xb >> 6;
+        op.offset = (xb & 0x10) ? static_cast<int>(xb & 0x1F) - 32 : (xb & 0x0F);
+        return op;
+    }
+    if ((xb & 0xE0) != 0xE0) {
+        op.reg = xb >> 6;
+        op.form = (xb & 0x10) ? IndexedForm::AutoPost : IndexedForm::AutoPre;
+        int n = xb & 0x0F;
+        op.offset = n < 8 ? n + 1 : n - 16;
+        return op;
+    }
+    op.reg = (xb >> 3) & 3;
+    if ((xb & 0x04) == 0) {
+        if ((xb & 0x02) == 0) {
+            op.form = IndexedForm::Offset9;
+            op.offset = (xb & 1) ? static_cast<int>(next0) - 256 : next0;
+            op.extra_bytes = 1;
+        } else {
+            op.form = (xb & 1) ? IndexedForm::Indirect16 : IndexedForm::Offset16;
+            op.offset = next0 << 8 | next1;
+            op.extra_bytes = 2;
+        }
+        return op;
+    }
+    if ((xb & 3) == 3) {
+        op.form = IndexedForm::IndirectD;
+        return op;
+    }
+    op.form = IndexedForm::Accumulator;
+    op.accumulator = xb & 3;
+    return op;
+}

@@ -1,0 +1,1028 @@
+// Semantic routines of the instruction simulator: what each group of
+// instructions does to the registers, memory and condition codes.
+#include <algorithm>
+
+#include "debugger/target/cpu12_sim.h"
+#include "debugger/target/indexed.h"
+#include "debugger/target/sim_routines.h"
+
+namespace {
+
+using u8 = uint8_t;
+using u16 = uint16_t;
+using u32 = uint32_t;
+
+constexpr u8 NZVC = CCR_N | CCR_Z | CCR_V | CCR_C;
+
+// Register field codes of the mode byte.
+enum : int { RA = 1, RB = 2, RCCR = 3, RD = 4, RX = 5, RY = 6, RS = 7, RMEM = 0xE };
+
+void set_flags(SimContext& c, u8 clear, u8 set) { c.r.ccr = static_cast<u8>((c.r.ccr & ~clear) | set); }
+
+u8 nz8(u8 v) { return static_cast<u8>((v & 0x80 ? CCR_N : 0) | (v == 0 ? CCR_Z : 0)); }
+u8 nz16(u16 v) { return static_cast<u8>((v & 0x8000 ? CCR_N : 0) | (v == 0 ? CCR_Z : 0)); }
+u8 nz32(u32 v) { return static_cast<u8>((v & 0x80000000u ? CCR_N : 0) | (v == 0 ? CCR_Z : 0)); }
+
+bool wide_register(int code) { return code >= RD && code <= RS; }
+
+u16 get_reg(SimContext& c, int code)
+{
+    switch (code) {
+    case RA: return c.r.a;
+    case RB: return c.r.b;
+    case RCCR: return c.r.ccr;
+    case RD: return c.r.d();
+    case RX: return c.r.x;
+    case RY: return c.r.y;
+    case RS: return c.r.sp;
+    default: return 0;
+    }
+}
+
+// Writing the CCR never sets an X bit that is clear.
+void set_ccr(SimContext& c, u8 value)
+{
+    if ((c.r.ccr & CCR_X) == 0)
+        value &= static_cast<u8>(~CCR_X);
+    c.r.ccr = value;
+}
+
+void set_reg(SimContext& c, int code, u16 value)
+{
+    switch (code) {
+    case RA: c.r.a = static_cast<u8>(value); break;
+    case RB: c.r.b = static_cast<u8>(value); break;
+    case RCCR: set_ccr(c, static_cast<u8>(value)); break;
+    case RD: c.r.set_d(value); break;
+    case RX: c.r.x = value; break;
+    case RY: c.r.y = value; break;
+    case RS: c.r.sp = value; break;
+    default: break;
+    }
+}
+
+u8 read8(SimContext& c, u16 address) { return c.bus->read8(address); }
+u16 read16(SimContext& c, u16 address) { return c.bus->read16(address); }
+void write8(SimContext& c, u16 address, u8 value) { c.bus->write8(address, value); }
+void write16(SimContext& c, u16 address, u16 value) { c.bus->write16(address, value); }
+
+// Operand of an instruction: the immediate itself or the memory at the EA.
+u8 operand8(SimContext& c, const OpcodeEntry& e, u32 operand)
+{
+    return e.kind() == KIND_IMMEDIATE ? static_cast<u8>(operand) : read8(c, static_cast<u16>(operand));
+}
+u16 operand16(SimContext& c, const OpcodeEntry& e, u32 operand)
+{
+    return e.kind() == KIND_IMMEDIATE ? static_cast<u16>(operand) : read16(c, static_cast<u16>(operand));
+}
+
+void push8(SimContext& c, u8 v)
+{
+    c.r.sp = static_cast<u16>(c.r.sp - 1);
+    write8(c, c.r.sp, v);
+}
+void push16(SimContext& c, u16 v)
+{
+    c.r.sp = static_cast<u16>(c.r.sp - 2);
+    write16(c, c.r.sp, v);
+}
+u8 pull8(SimContext& c)
+{
+    u8 v = read8(c, c.r.sp);
+    c.r.sp = static_cast<u16>(c.r.sp + 1);
+    return v;
+}
+u16 pull16(SimContext& c)
+{
+    u16 v = read16(c, c.r.sp);
+    c.r.sp = static_cast<u16>(c.r.sp + 2);
+    return v;
+}
+
+// Arithmetic with the condition codes of the CPU12.
+u8 add8(SimContext& c, u8 a, u8 b, int carry)
+{
+    unsigned r = a + b + carry;
+    u8 res = static_cast<u8>(r);
+    u8 flags = nz8(res);
+    if ((a ^ res) & (b ^ res) & 0x80) flags |= CCR_V;
+    if (r > 0xFF) flags |= CCR_C;
+    if ((a ^ b ^ res) & 0x10) flags |= CCR_H;
+    set_flags(c, NZVC | CCR_H, flags);
+    return res;
+}
+u16 add16(SimContext& c, u16 a, u16 b)
+{
+    u32 r = static_cast<u32>(a) + b;
+    u16 res = static_cast<u16>(r);
+    u8 flags = nz16(res);
+    if ((a ^ res) & (b ^ res) & 0x8000) flags |= CCR_V;
+    if (r > 0xFFFF) flags |= CCR_C;
+    set_flags(c, NZVC, flags);
+    return res;
+}
+u8 sub8(SimContext& c, u8 a, u8 b, int borrow)
+{
+    u8 res = static_cast<u8>(a - b - borrow);
+    u8 flags = nz8(res);
+    if ((a ^ b) & (a ^ res) & 0x80) flags |= CCR_V;
+    if (b + borrow > a) flags |= CCR_C;
+    set_flags(c, NZVC, flags);
+    return res;
+}
+u16 sub16(SimContext& c, u16 a, u16 b)
+{
+    u16 res = static_cast<u16>(a - b);
+    u8 flags = nz16(res);
+    if ((a ^ b) & (a ^ res) & 0x8000) flags |= CCR_V;
+    if (b > a) flags |= CCR_C;
+    set_flags(c, NZVC, flags);
+    return res;
+}
+
+void logic_flags8(SimContext& c, u8 v) { set_flags(c, CCR_N | CCR_Z | CCR_V, nz8(v)); }
+void logic_flags16(SimContext& c, u16 v) { set_flags(c, CCR_N | CCR_Z | CCR_V, nz16(v)); }
+
+// Read-modify-write on a register or a memory byte (and d for the shifts).
+template <typename Op8, typename Op16>
+void modify(SimContext& c, const OpcodeEntry& e, u32 operand, Op8 op8, Op16 op16)
+{
+    int reg = e.reg();
+    if (reg == RMEM) {
+        u16 ea = static_cast<u16>(operand);
+        write8(c, ea, op8(read8(c, ea)));
+    } else if (reg == RD) {
+        c.r.set_d(op16(c.r.d()));
+    } else {
+        set_reg(c, reg, op8(static_cast<u8>(get_reg(c, reg))));
+    }
+}
+
+// Shift and rotate results: N and Z from the result, V = N xor C.
+u8 shift_flags(u8 nz, bool carry)
+{
+    u8 flags = static_cast<u8>(nz | (carry ? CCR_C : 0));
+    if (((flags & CCR_N) != 0) != carry) flags |= CCR_V;
+    return flags;
+}
+
+bool branch_condition(u8 ccr, int code)
+{
+    bool c = ccr & CCR_C, v = ccr & CCR_V, z = ccr & CCR_Z, n = ccr & CCR_N;
+    switch (code & 0x0F) {
+    case 0x0: return true;
+    case 0x1: return false;
+    case 0x2: return !(c || z);
+    case 0x3: return c || z;
+    case 0x4: return !c;
+    case 0x5: return c;
+    case 0x6: return !z;
+    case 0x7: return z;
+    case 0x8: return !v;
+    case 0x9: return v;
+    case 0xA: return !n;
+    case 0xB: return n;
+    case 0xC: return n == v;
+    case 0xD: return n != v;
+    case 0xE: return !z && n == v;
+    default: return z || n != v;
+    }
+}
+
+void stack_all(SimContext& c)
+{
+    push16(c, c.r.pc);
+    push16(c, c.r.y);
+    push16(c, c.r.x);
+    push8(c, c.r.a);
+    push8(c, c.r.b);
+    push8(c, c.r.ccr);
+}
+
+void take_vector(SimContext& c, u16 vector)
+{
+    c.r.ccr |= CCR_I;
+    c.r.pc = read16(c, vector);
+}
+
+// Transfer postbyte codes to registers: 0 a, 1 b, 2 ccr, 3 tmp3, 4 d, 5 x, 6 y, 7 s.
+bool transfer_wide(int code) { return code >= 3; }
+u16 transfer_get(SimContext& c, int code)
+{
+    static constexpr int kReg[8] = {RA, RB, RCCR, 0, RD, RX, RY, RS};
+    if (code == 3) return c.tmp3;
+    return get_reg(c, kReg[code]);
+}
+void transfer_set(SimContext& c, int code, u16 value)
+{
+    static constexpr int kReg[8] = {RA, RB, RCCR, 0, RD, RX, RY, RS};
+    if (code == 3) {
+        c.tmp3 = static_cast<u8>(value);
+        return;
+    }
+    set_reg(c, kReg[code], value);
+}
+
+}  // namespace
+
+// Loads, stores, address arithmetic.
+
+void sim_load(SimContext& c, const OpcodeEntry& e, u32 operand)
+{
+    int reg = e.reg();
+    if (wide_register(reg)) {
+        u16 v = operand16(c, e, operand);
+        set_reg(c, reg, v);
+        logic_flags16(c, v);
+    } else {
+        u8 v = operand8(c, e, operand);
+        set_reg(c, reg, v);
+        logic_flags8(c, v);
+    }
+}
+
+void sim_store(SimContext& c, const OpcodeEntry& e, u32 operand)
+{
+    int reg = e.reg();
+    u16 v = get_reg(c, reg);
+    if (wide_register(reg)) {
+        write16(c, static_cast<u16>(operand), v);
+        logic_flags16(c, v);
+    } else {
+        write8(c, static_cast<u16>(operand), static_cast<u8>(v));
+        logic_flags8(c, static_cast<u8>(v));
+    }
+}
+
+void sim_lea(SimContext& c, const OpcodeEntry& e, u32 operand) { set_reg(c, e.reg(), static_cast<u16>(operand)); }
+
+void sim_clr(SimContext& c, const OpcodeEntry& e, u32 operand)
+{
+    if (e.reg() == RMEM)
+        write8(c, static_cast<u16>(operand), 0);
+    else
+        set_reg(c, e.reg(), 0);
+    set_flags(c, NZVC, CCR_Z);
+}
+
+void sim_tst(SimContext& c, const OpcodeEntry& e, u32 operand)
+{
+    u8 v = e.reg() == RMEM ? read8(c, static_cast<u16>(operand)) : static_cast<u8>(get_reg(c, e.reg()));
+    set_flags(c, NZVC, nz8(v));
+}
+
+// Increments, decrements, negation, complement.
+
+void sim_inc(SimContext& c, const OpcodeEntry& e, u32 operand)
+{
+    modify(c, e, operand, [&](u8 v) {
+        u8 r = static_cast<u8>(v + 1);
+        set_flags(c, CCR_N | CCR_Z | CCR_V, static_cast<u8>(nz8(r) | (r == 0x80 ? CCR_V : 0)));
+        return r;
+    }, [](u16 v) { return v; });
+}
+
+void sim_dec(SimContext& c, const OpcodeEntry& e, u32 operand)
+{
+    modify(c, e, operand, [&](u8 v) {
+        u8 r = static_cast<u8>(v - 1);
+        set_flags(c, CCR_N | CCR_Z | CCR_V, static_cast<u8>(nz8(r) | (r == 0x7F ? CCR_V : 0)));
+        return r;
+    }, [](u16 v) { return v; });
+}
+
+void sim_inc16(SimContext& c, const OpcodeEntry& e, u32)
+{
+    u16 r = static_cast<u16>(get_reg(c, e.reg()) + 1);
+    set_reg(c, e.reg(), r);
+    set_flags(c, CCR_Z, r == 0 ? CCR_Z : 0);
+}
+
+void sim_dec16(SimContext& c, const OpcodeEntry& e, u32)
+{
+    u16 r = static_cast<u16>(get_reg(c, e.reg()) - 1);
+    set_reg(c, e.reg(), r);
+    set_flags(c, CCR_Z, r == 0 ? CCR_Z : 0);
+}
+
+void sim_neg(SimContext& c, const OpcodeEntry& e, u32 operand)
+{
+    modify(c, e, operand, [&](u8 v) {
+        u8 r = static_cast<u8>(0 - v);
+        set_flags(c, NZVC, static_cast<u8>(nz8(r) | (r == 0x80 ? CCR_V : 0) | (r != 0 ? CCR_C : 0)));
+        return r;
+    }, [](u16 v) { return v; });
+}
+
+void sim_com(SimContext& c, const OpcodeEntry& e, u32 operand)
+{
+    modify(c, e, operand, [&](u8 v) {
+        u8 r = static_cast<u8>(~v);
+        set_flags(c, NZVC, static_cast<u8>(nz8(r) | CCR_C));
+        return r;
+    }, [](u16 v) { return v; });
+}
+
+// Shifts and rotates.
+
+void sim_asl(SimContext& c, const OpcodeEntry& e, u32 operand)
+{
+    modify(c, e, operand, [&](u8 v) {
+        u8 r = static_cast<u8>(v << 1);
+        set_flags(c, NZVC, shift_flags(nz8(r), v & 0x80));
+        return r;
+    }, [&](u16 v) {
+        u16 r = static_cast<u16>(v << 1);
+        set_flags(c, NZVC, shift_flags(nz16(r), v & 0x8000));
+        return r;
+    });
+}
+
+void sim_lsr(SimContext& c, const OpcodeEntry& e, u32 operand)
+{
+    modify(c, e, operand, [&](u8 v) {
+        u8 r = static_cast<u8>(v >> 1);
+        set_flags(c, NZVC, shift_flags(nz8(r), v & 1));
+        return r;
+    }, [&](u16 v) {
+        u16 r = static_cast<u16>(v >> 1);
+        set_flags(c, NZVC, shift_flags(nz16(r), v & 1));
+        return r;
+    });
+}
+
+void sim_asr(SimContext& c, const OpcodeEntry& e, u32 operand)
+{
+    modify(c, e, operand, [&](u8 v) {
+        u8 r = static_cast<u8>((v >> 1) | (v & 0x80));
+        set_flags(c, NZVC, shift_flags(nz8(r), v & 1));
+        return r;
+    }, [](u16 v) { return v; });
+}
+
+void sim_rol(SimContext& c, const OpcodeEntry& e, u32 operand)
+{
+    modify(c, e, operand, [&](u8 v) {
+        u8 r = static_cast<u8>((v << 1) | (c.r.ccr & CCR_C));
+        set_flags(c, NZVC, shift_flags(nz8(r), v & 0x80));
+        return r;
+    }, [](u16 v) { return v; });
+}
+
+void sim_ror(SimContext& c, const OpcodeEntry& e, u32 operand)
+{
+    modify(c, e, operand, [&](u8 v) {
+        u8 r = static_cast<u8>((v >> 1) | ((c.r.ccr & CCR_C) << 7));
+        set_flags(c, NZVC, shift_flags(nz8(r), v & 1));
+        return r;
+    }, [](u16 v) { return v; });
+}
+
+// Additions, subtractions, compares.
+
+void sim_add(SimContext& c, const OpcodeEntry& e, u32 operand)
+{
+    int reg = e.reg();
+    if (wide_register(reg))
+        set_reg(c, reg, add16(c, get_reg(c, reg), operand16(c, e, operand)));
+    else
+        set_reg(c, reg, add8(c, static_cast<u8>(get_reg(c, reg)), operand8(c, e, operand), 0));
+}
+
+void sim_adc(SimContext& c, const OpcodeEntry& e, u32 operand)
+{
+    int reg = e.reg();
+    set_reg(c, reg, add8(c, static_cast<u8>(get_reg(c, reg)), operand8(c, e, operand), c.r.ccr & CCR_C));
+}
+
+void sim_sub(SimContext& c, const OpcodeEntry& e, u32 operand)
+{
+    int reg = e.reg();
+    if (wide_register(reg))
+        set_reg(c, reg, sub16(c, get_reg(c, reg), operand16(c, e, operand)));
+    else
+        set_reg(c, reg, sub8(c, static_cast<u8>(get_reg(c, reg)), operand8(c, e, operand), 0));
+}
+
+void sim_sbc(SimContext& c, const OpcodeEntry& e, u32 operand)
+{
+    int reg = e.reg();
+    set_reg(c, reg, sub8(c, static_cast<u8>(get_reg(c, reg)), operand8(c, e, operand), c.r.ccr & CCR_C));
+}
+
+void sim_cmp(SimContext& c, const OpcodeEntry& e, u32 operand)
+{
+    int reg = e.reg();
+    if (wide_register(reg))
+        sub16(c, get_reg(c, reg), operand16(c, e, operand));
+    else
+        sub8(c, static_cast<u8>(get_reg(c, reg)), operand8(c, e, operand), 0);
+}
+
+void sim_aba(SimContext& c, const OpcodeEntry&, u32) { c.r.a = add8(c, c.r.a, c.r.b, 0); }
+void sim_sba(SimContext& c, const OpcodeEntry&, u32) { c.r.a = sub8(c, c.r.a, c.r.b, 0); }
+void sim_cba(SimContext& c, const OpcodeEntry&, u32) { sub8(c, c.r.a, c.r.b, 0); }
+
+void sim_daa(SimContext& c, const OpcodeEntry&, u32)
+{
+    u8 a = c.r.a;
+    bool carry = c.r.ccr & CCR_C, half = c.r.ccr & CCR_H;
+    u8 correction = 0;
+    if (half || (a & 0x0F) > 9)
+        correction |= 0x06;
+    if (carry || a > 0x99) {
+        correction |= 0x60;
+        carry = true;
+    }
+    u8 r = static_cast<u8>(a + correction);
+    c.r.a = r;
+    set_flags(c, NZVC, static_cast<u8>(nz8(r) | (carry ? CCR_C : 0)));
+}
+
+// Logical operations.
+
+void sim_and(SimContext& c, const OpcodeEntry& e, u32 operand)
+{
+    u8 r = static_cast<u8>(get_reg(c, e.reg()) & operand8(c, e, operand));
+    set_reg(c, e.reg(), r);
+    logic_flags8(c, r);
+}
+
+void sim_or(SimContext& c, const OpcodeEntry& e, u32 operand)
+{
+    u8 r = static_cast<u8>(get_reg(c, e.reg()) | operand8(c, e, operand));
+    set_reg(c, e.reg(), r);
+    logic_flags8(c, r);
+}
+
+void sim_eor(SimContext& c, const OpcodeEntry& e, u32 operand)
+{
+    u8 r = static_cast<u8>(get_reg(c, e.reg()) ^ operand8(c, e, operand));
+    set_reg(c, e.reg(), r);
+    logic_flags8(c, r);
+}
+
+void sim_bit(SimContext& c, const OpcodeEntry& e, u32 operand)
+{
+    logic_flags8(c, static_cast<u8>(get_reg(c, e.reg()) & operand8(c, e, operand)));
+}
+
+void sim_andcc(SimContext& c, const OpcodeEntry&, u32 operand) { c.r.ccr &= static_cast<u8>(operand); }
+
+void sim_orcc(SimContext& c, const OpcodeEntry&, u32 operand)
+{
+    u8 keep_x = c.r.ccr & CCR_X;
+    c.r.ccr = static_cast<u8>((c.r.ccr | operand) & ~CCR_X) | keep_x;
+}
+
+void sim_tab(SimContext& c, const OpcodeEntry&, u32)
+{
+    c.r.b = c.r.a;
+    logic_flags8(c, c.r.b);
+}
+
+void sim_tba(SimContext& c, const OpcodeEntry&, u32)
+{
+    c.r.a = c.r.b;
+    logic_flags8(c, c.r.a);
+}
+
+// Transfers and exchanges.
+
+void sim_tfr(SimContext& c, const OpcodeEntry&, u32)
+{
+    int source = (c.postbyte >> 4) & 7, destination = c.postbyte & 7;
+    u16 v = transfer_get(c, source);
+    if (!transfer_wide(source) && transfer_wide(destination))
+        v = static_cast<u16>(static_cast<int16_t>(static_cast<int8_t>(v)));  // sign extension
+    transfer_set(c, destination, v);
+}
+
+void sim_exg(SimContext& c, const OpcodeEntry&, u32)
+{
+    int first = (c.postbyte >> 4) & 7, second = c.postbyte & 7;
+    u16 a = transfer_get(c, first), b = transfer_get(c, second);
+    if (transfer_wide(first) != transfer_wide(second)) {
+        // The 16-bit register receives the 8-bit value with a zero high byte;
+        // the 8-bit register the low byte of the 16-bit one.
+        a &= 0xFF;
+        b &= 0xFF;
+    }
+    transfer_set(c, first, b);
+    transfer_set(c, second, a);
+}
+
+// Branches, jumps, calls and returns.
+
+void sim_branch(SimContext& c, const OpcodeEntry& e, u32)
+{
+    if (branch_condition(c.r.ccr, e.opcode))
+        c.r.pc = c.target;
+    else
+        c.variant = 1;
+}
+
+void sim_loop(SimContext& c, const OpcodeEntry&, u32)
+{
+    static constexpr int kReg[8] = {RA, RB, 0, 0, RD, RX, RY, RS};
+    int operation = c.postbyte >> 6, reg = kReg[c.postbyte & 7];
+    bool not_equal = c.postbyte & 0x20;
+    u16 v = get_reg(c, reg);
+    if (operation == 0) v = static_cast<u16>(v - 1);
+    if (operation == 2) v = static_cast<u16>(v + 1);
+    if (!wide_register(reg)) v &= 0xFF;
+    if (operation != 1) set_reg(c, reg, v);
+    if ((v == 0) != not_equal)
+        c.r.pc = c.target;
+    else
+        c.variant = 1;
+}
+
+void sim_bsr(SimContext& c, const OpcodeEntry&, u32)
+{
+    push16(c, c.r.pc);
+    c.r.pc = c.target;
+}
+
+void sim_jmp(SimContext& c, const OpcodeEntry&, u32 operand) { c.r.pc = static_cast<u16>(operand); }
+
+void sim_jsr(SimContext& c, const OpcodeEntry&, u32 operand)
+{
+    push16(c, c.r.pc);
+    c.r.pc = static_cast<u16>(operand);
+}
+
+void sim_rts(SimContext& c, const OpcodeEntry&, u32) { c.r.pc = pull16(c); }
+
+void sim_call(SimContext& c, const OpcodeEntry&, u32 operand)
+{
+    push16(c, c.r.pc);
+    push8(c, c.bus->ppage());
+    c.bus->set_ppage(c.page);
+    c.r.pc = static_cast<u16>(operand);
+}
+
+void sim_rtc(SimContext& c, const OpcodeEntry&, u32)
+{
+    c.bus->set_ppage(pull8(c));
+    c.r.pc = pull16(c);
+}
+
+void sim_rti(SimContext& c, const OpcodeEntry&, u32)
+{
+    set_ccr(c, pull8(c));
+    c.r.b = pull8(c);
+    c.r.a = pull8(c);
+    c.r.x = pull16(c);
+    c.r.y = pull16(c);
+    c.r.pc = pull16(c);
+}
+
+void sim_push(SimContext& c, const OpcodeEntry& e, u32)
+{
+    if (wide_register(e.reg()))
+        push16(c, get_reg(c, e.reg()));
+    else
+        push8(c, static_cast<u8>(get_reg(c, e.reg())));
+}
+
+void sim_pull(SimContext& c, const OpcodeEntry& e, u32)
+{
+    if (wide_register(e.reg()))
+        set_reg(c, e.reg(), pull16(c));
+    else
+        set_reg(c, e.reg(), pull8(c));
+}
+
+// Interrupts and processor control.
+
+void sim_swi(SimContext& c, const OpcodeEntry&, u32)
+{
+    stack_all(c);
+    take_vector(c, VECTOR_SWI);
+}
+
+void sim_trap(SimContext& c, const OpcodeEntry&, u32)
+{
+    stack_all(c);
+    take_vector(c, VECTOR_TRAP);
+}
+
+void sim_wai(SimContext& c, const OpcodeEntry&, u32)
+{
+    stack_all(c);
+    c.stop = SimStop::Wait;
+}
+
+void sim_stop(SimContext& c, const OpcodeEntry&, u32)
+{
+    if (c.r.ccr & CCR_S) {
+        c.extra_cycles = 2 - pattern_cycles(*FindOpcodeEntry(0x18, 0x3E), c.hcs12, 0);
+        return;  // stop disabled: a two-cycle no-operation
+    }
+    stack_all(c);
+    c.stop = SimStop::Stop;
+}
+
+void sim_bgnd(SimContext& c, const OpcodeEntry&, u32) { c.stop = SimStop::Background; }
+
+void sim_nop(SimContext&, const OpcodeEntry&, u32) {}
+
+// Bit operations.
+
+void sim_bset(SimContext& c, const OpcodeEntry&, u32 operand)
+{
+    u8 r = static_cast<u8>(read8(c, static_cast<u16>(operand)) | c.mask);
+    write8(c, static_cast<u16>(operand), r);
+    logic_flags8(c, r);
+}
+
+void sim_bclr(SimContext& c, const OpcodeEntry&, u32 operand)
+{
+    u8 r = static_cast<u8>(read8(c, static_cast<u16>(operand)) & ~c.mask);
+    write8(c, static_cast<u16>(operand), r);
+    logic_flags8(c, r);
+}
+
+void sim_brset(SimContext& c, const OpcodeEntry&, u32 operand)
+{
+    if ((~read8(c, static_cast<u16>(operand)) & c.mask) == 0)
+        c.r.pc = c.target;
+}
+
+void sim_brclr(SimContext& c, const OpcodeEntry&, u32 operand)
+{
+    if ((read8(c, static_cast<u16>(operand)) & c.mask) == 0)
+        c.r.pc = c.target;
+}
+
+// Multiplications and divisions.
+
+void sim_mul(SimContext& c, const OpcodeEntry&, u32)
+{
+    u16 r = static_cast<u16>(c.r.a * c.r.b);
+    c.r.set_d(r);
+    set_flags(c, CCR_C, r & 0x80 ? CCR_C : 0);
+}
+
+void sim_emul(SimContext& c, const OpcodeEntry&, u32)
+{
+    u32 r = static_cast<u32>(c.r.d()) * c.r.y;
+    c.r.y = static_cast<u16>(r >> 16);
+    c.r.set_d(static_cast<u16>(r));
+    set_flags(c, CCR_N | CCR_Z | CCR_C, static_cast<u8>(nz32(r) | (r & 0x8000 ? CCR_C : 0)));
+}
+
+void sim_emuls(SimContext& c, const OpcodeEntry&, u32)
+{
+    u32 r = static_cast<u32>(static_cast<int32_t>(static_cast<int16_t>(c.r.d())) * static_cast<int16_t>(c.r.y));
+    c.r.y = static_cast<u16>(r >> 16);
+    c.r.set_d(static_cast<u16>(r));
+    set_flags(c, CCR_N | CCR_Z | CCR_C, static_cast<u8>(nz32(r) | (r & 0x8000 ? CCR_C : 0)));
+}
+
+void sim_ediv(SimContext& c, const OpcodeEntry&, u32)
+{
+    if (c.r.x == 0) {
+        set_flags(c, CCR_C, CCR_C);
+        return;
+    }
+    u32 dividend = static_cast<u32>(c.r.y) << 16 | c.r.d();
+    u32 q = dividend / c.r.x, r = dividend % c.r.x;
+    if (q > 0xFFFF) {
+        set_flags(c, CCR_V | CCR_C, CCR_V);
+        return;
+    }
+    c.r.y = static_cast<u16>(q);
+    c.r.set_d(static_cast<u16>(r));
+    set_flags(c, NZVC, nz16(static_cast<u16>(q)));
+}
+
+void sim_edivs(SimContext& c, const OpcodeEntry&, u32)
+{
+    if (c.r.x == 0) {
+        set_flags(c, CCR_C, CCR_C);
+        return;
+    }
+    int64_t dividend = static_cast<int32_t>(static_cast<u32>(c.r.y) << 16 | c.r.d());
+    int64_t divisor = static_cast<int16_t>(c.r.x);
+    int64_t q = dividend / divisor, r = dividend % divisor;
+    if (q < -32768 || q > 32767) {
+        set_flags(c, CCR_V | CCR_C, CCR_V);
+        return;
+    }
+    c.r.y = static_cast<u16>(q);
+    c.r.set_d(static_cast<u16>(r));
+    set_flags(c, NZVC, nz16(static_cast<u16>(q)));
+}
+
+void sim_idiv(SimContext& c, const OpcodeEntry&, u32)
+{
+    if (c.r.x == 0) {
+        c.r.x = 0xFFFF;
+        set_flags(c, CCR_Z | CCR_V | CCR_C, CCR_C);
+        return;
+    }
+    u16 q = static_cast<u16>(c.r.d() / c.r.x), r = static_cast<u16>(c.r.d() % c.r.x);
+    c.r.x = q;
+    c.r.set_d(r);
+    set_flags(c, CCR_Z | CCR_V | CCR_C, q == 0 ? CCR_Z : 0);
+}
+
+void sim_idivs(SimContext& c, const OpcodeEntry&, u32)
+{
+    if (c.r.x == 0) {
+        c.r.x = 0xFFFF;
+        set_flags(c, NZVC, CCR_C);
+        return;
+    }
+    int dividend = static_cast<int16_t>(c.r.d()), divisor = static_cast<int16_t>(c.r.x);
+    int q = dividend / divisor, r = dividend % divisor;
+    u8 flags = q > 32767 ? CCR_V : 0;
+    c.r.x = static_cast<u16>(q);
+    c.r.set_d(static_cast<u16>(r));
+    set_flags(c, NZVC, static_cast<u8>(flags | nz16(c.r.x)));
+}
+
+void sim_fdiv(SimContext& c, const OpcodeEntry&, u32)
+{
+    if (c.r.x == 0) {
+        c.r.x = 0xFFFF;
+        set_flags(c, CCR_Z | CCR_V | CCR_C, CCR_C);
+        return;
+    }
+    if (c.r.x <= c.r.d()) {
+        c.r.x = 0xFFFF;
+        set_flags(c, CCR_Z | CCR_V | CCR_C, CCR_V);
+        return;
+    }
+    u32 numerator = static_cast<u32>(c.r.d()) << 16;
+    u16 q = static_cast<u16>(numerator / c.r.x), r = static_cast<u16>(numerator % c.r.x);
+    c.r.x = q;
+    c.r.set_d(r);
+    set_flags(c, CCR_Z | CCR_V | CCR_C, q == 0 ? CCR_Z : 0);
+}
+
+// Extended arithmetic: multiply-and-accumulate, minimum and maximum, tables.
+
+void sim_emacs(SimContext& c, const OpcodeEntry&, u32 operand)
+{
+    u16 ea = static_cast<u16>(operand);
+    int32_t product = static_cast<int16_t>(read16(c, c.r.x)) * static_cast<int16_t>(read16(c, c.r.y));
+    u32 accumulator = static_cast<u32>(read16(c, ea)) << 16 | read16(c, static_cast<u16>(ea + 2));
+    u32 p = static_cast<u32>(product);
+    u32 sum = accumulator + p;
+    u8 flags = nz32(sum);
+    if ((accumulator ^ sum) & (p ^ sum) & 0x80000000u) flags |= CCR_V;
+    if ((accumulator & 0xFFFF) + (p & 0xFFFF) > 0xFFFF) flags |= CCR_C;
+    write16(c, ea, static_cast<u16>(sum >> 16));
+    write16(c, static_cast<u16>(ea + 2), static_cast<u16>(sum));
+    set_flags(c, NZVC, flags);
+}
+
+// maxa 0x18 ... eminm 0x1F: opcode bit 0 minimum, bit 1 sixteen bits (d),
+// bit 2 the result goes to memory. Flags of register minus memory.
+void sim_minmax(SimContext& c, const OpcodeEntry& e, u32 operand)
+{
+    bool minimum = e.opcode & 1, wide = e.opcode & 2, to_memory = e.opcode & 4;
+    u16 ea = static_cast<u16>(operand);
+    if (wide) {
+        u16 reg = c.r.d(), mem = read16(c, ea);
+        sub16(c, reg, mem);
+        bool take_mem = minimum ? mem < reg : mem > reg;
+        u16 r = take_mem ? mem : reg;
+        if (to_memory) write16(c, ea, r);
+        else c.r.set_d(r);
+    } else {
+        u8 reg = c.r.a, mem = read8(c, ea);
+        sub8(c, reg, mem, 0);
+        bool take_mem = minimum ? mem < reg : mem > reg;
+        u8 r = take_mem ? mem : reg;
+        if (to_memory) write8(c, ea, r);
+        else c.r.a = r;
+    }
+}
+
+void sim_tbl(SimContext& c, const OpcodeEntry&, u32 operand)
+{
+    u16 ea = static_cast<u16>(operand);
+    int y1 = read8(c, ea), y2 = read8(c, static_cast<u16>(ea + 1));
+    int product = (y2 - y1) * c.r.b;
+    u8 r = static_cast<u8>(y1 + (product >> 8));
+    c.r.a = r;
+    set_flags(c, NZVC, static_cast<u8>(nz8(r) | (product & 0x80 ? CCR_C : 0)));
+}
+
+void sim_etbl(SimContext& c, const OpcodeEntry&, u32 operand)
+{
+    u16 ea = static_cast<u16>(operand);
+    int32_t y1 = read16(c, ea), y2 = read16(c, static_cast<u16>(ea + 2));
+    int32_t product = (y2 - y1) * c.r.b;
+    u16 r = static_cast<u16>(y1 + (product >> 8));
+    c.r.set_d(r);
+    set_flags(c, NZVC, static_cast<u8>(nz16(r) | (product & 0x80 ? CCR_C : 0)));
+}
+
+// Fuzzy logic.
+
+// Grade of membership of input a in the trapezoid at x (point 1, point 2,
+// slope 1, slope 2), written to y; x advances by 4, y by 1.
+void sim_mem(SimContext& c, const OpcodeEntry&, u32)
+{
+    int a = c.r.a;
+    int p1 = read8(c, c.r.x), p2 = read8(c, static_cast<u16>(c.r.x + 1));
+    int s1 = read8(c, static_cast<u16>(c.r.x + 2)), s2 = read8(c, static_cast<u16>(c.r.x + 3));
+    int grade = 0;
+    if (a >= p1 && a <= p2) {
+        int g1 = s1 == 0 ? 0xFF : std::min((a - p1) * s1, 0xFF);
+        int g2 = s2 == 0 ? 0xFF : std::min((p2 - a) * s2, 0xFF);
+        grade = std::min(g1, g2);
+    }
+    write8(c, c.r.y, static_cast<u8>(grade));
+    c.r.x = static_cast<u16>(c.r.x + 4);
+    c.r.y = static_cast<u16>(c.r.y + 1);
+}
+
+// Unweighted rule evaluation: x walks the rule list (offsets from y,
+// 0xFE separates antecedents and consequents, 0xFF ends), a keeps the
+// minimum of the antecedents, V tells which part is being read.
+void sim_rev(SimContext& c, const OpcodeEntry&, u32)
+{
+    for (int guard = 0; guard < 0x10000; ++guard) {
+        u8 element = read8(c, c.r.x);
+        c.r.x = static_cast<u16>(c.r.x + 1);
+        c.extra_cycles += 3;
+        if (element == 0xFF)
+            break;
+        if (element == 0xFE) {
+            if (c.r.ccr & CCR_V) {
+                c.r.ccr &= static_cast<u8>(~CCR_V);
+                c.r.a = 0xFF;
+            } else {
+                c.r.ccr |= CCR_V;
+            }
+            continue;
+        }
+        u16 address = static_cast<u16>(c.r.y + element);
+        u8 value = read8(c, address);
+        if (c.r.ccr & CCR_V) {
+            if (c.r.a > value) write8(c, address, c.r.a);
+        } else if (value < c.r.a) {
+            c.r.a = value;
+        }
+    }
+}
+
+// Weighted rule evaluation: 16-bit addresses in the rule list (0xFFFE
+// separator, 0xFFFF end); with C set each rule's minimum is weighted by the
+// next byte of the weight table at y.
+void sim_revw(SimContext& c, const OpcodeEntry&, u32)
+{
+    for (int guard = 0; guard < 0x10000; ++guard) {
+        u16 element = read16(c, c.r.x);
+        c.r.x = static_cast<u16>(c.r.x + 2);
+        c.extra_cycles += 3;
+        if (element == 0xFFFF)
+            break;
+        if (element == 0xFFFE) {
+            if (c.r.ccr & CCR_V) {
+                c.r.ccr &= static_cast<u8>(~CCR_V);
+                c.r.a = 0xFF;
+            } else {
+                c.r.ccr |= CCR_V;
+                if (c.r.ccr & CCR_C) {
+                    c.r.a = static_cast<u8>((c.r.a * (read8(c, c.r.y) + 1)) >> 8);
+                    c.r.y = static_cast<u16>(c.r.y + 1);
+                }
+            }
+            continue;
+        }
+        u8 value = read8(c, element);
+        if (c.r.ccr & CCR_V) {
+            if (c.r.a > value) write8(c, element, c.r.a);
+        } else if (value < c.r.a) {
+            c.r.a = value;
+        }
+    }
+}
+
+// Weighted average: over b elements, sum of S(x)*F(y) into y:d and sum of
+// F(y) into x.
+void sim_wav(SimContext& c, const OpcodeEntry&, u32)
+{
+    u32 numerator = 0, denominator = 0;
+    u16 x = c.r.x, y = c.r.y;
+    int count = c.r.b;
+    for (int i = 0; i < count; ++i) {
+        numerator += static_cast<u32>(read8(c, x)) * read8(c, y);
+        denominator += read8(c, y);
+        x = static_cast<u16>(x + 1);
+        y = static_cast<u16>(y + 1);
+        c.extra_cycles += 8;
+    }
+    c.r.b = 0;
+    c.r.y = static_cast<u16>(numerator >> 16);
+    c.r.set_d(static_cast<u16>(numerator));
+    c.r.x = static_cast<u16>(denominator);
+    set_flags(c, CCR_Z, (denominator & 0xFFFF) == 0 ? CCR_Z : 0);
+}
+
+// Memory-to-memory moves: the operands follow the opcode at r.pc.
+
+namespace {
+
+// Reads one operand of a move at r.pc: an immediate value, an extended
+// address or an indexed address (short forms; PC-relative from the end of
+// the instruction, which the caller gives).
+struct MoveOperand {
+    int kind;
+    u16 value;  // immediate value or address
+    IndexedOperand indexed;
+};
+
+MoveOperand read_move_operand(SimContext& c, int kind, bool wide)
+{
+    MoveOperand op{kind, 0, {}};
+    Cpu12Bus& bus = *c.bus;
+    if (kind == KIND_IMMEDIATE) {
+        op.value = wide ? bus.read16(c.r.pc) : bus.read8(c.r.pc);
+        c.r.pc = static_cast<u16>(c.r.pc + (wide ? 2 : 1));
+    } else if (kind == KIND_EXTENDED) {
+        op.value = bus.read16(c.r.pc);
+        c.r.pc = static_cast<u16>(c.r.pc + 2);
+    } else {
+        u8 xb = bus.read8(c.r.pc);
+        op.indexed = decode_indexed(xb, bus.read8(static_cast<u16>(c.r.pc + 1)),
+                                    bus.read8(static_cast<u16>(c.r.pc + 2)));
+        c.r.pc = static_cast<u16>(c.r.pc + 1 + op.indexed.extra_bytes);
+    }
+    return op;
+}
+
+u16 move_address(SimContext& c, MoveOperand& op, u16 end)
+{
+    if (op.kind != KIND_INDEXED)
+        return op.value;
+    const IndexedOperand& ix = op.indexed;
+    u16 base = ix.reg == 0 ? c.r.x : ix.reg == 1 ? c.r.y : ix.reg == 2 ? c.r.sp : end;
+    u16 ea = base;
+    switch (ix.form) {
+    case IndexedForm::AutoPre:
+        ea = static_cast<u16>(base + ix.offset);
+        break;
+    case IndexedForm::AutoPost:
+        break;
+    case IndexedForm::Accumulator:
+        ea = static_cast<u16>(base + (ix.accumulator == 0 ? c.r.a : ix.accumulator == 1 ? c.r.b : c.r.d()));
+        break;
+    case IndexedForm::Indirect16:
+        ea = read16(c, static_cast<u16>(base + ix.offset));
+        break;
+    case IndexedForm::IndirectD:
+        ea = read16(c, static_cast<u16>(base + c.r.d()));
+        break;
+    default:
+        ea = static_cast<u16>(base + ix.offset);
+        break;
+    }
+    if (ix.reg < 3 && (ix.form == IndexedForm::AutoPre || ix.form == IndexedForm::AutoPost)) {
+        u16 updated = static_cast<u16>(base + ix.offset);
+        if (ix.reg == 0) c.r.x = updated;
+        else if (ix.reg == 1) c.r.y = updated;
+        else c.r.sp = updated;
+    }
+    return ea;
+}
+
+void move(SimContext& c, const OpcodeEntry& e, bool wide)
+{
+    int source_kind = e.mode & 7, destination_kind = (e.mode >> 4) & 7;
+    MoveOperand source, destination;
+    if (destination_kind == KIND_INDEXED && source_kind != KIND_INDEXED) {
+        destination = read_move_operand(c, destination_kind, wide);
+        source = read_move_operand(c, source_kind, wide);
+    } else {
+        source = read_move_operand(c, source_kind, wide);
+        destination = read_move_operand(c, destination_kind, wide);
+    }
+    u16 end = c.r.pc;
+    u16 value;
+    if (source.kind == KIND_IMMEDIATE) {
+        value = source.value;
+    } else {
+        u16 address = move_address(c, source, end);
+        c.pointer = address;
+        value = wide ? read16(c, address) : read8(c, address);
+    }
+    u16 address = move_address(c, destination, end);
+    c.ea = address;
+    if (wide)
+        write16(c, address, value);
+    else
+        write8(c, address, static_cast<u8>(value));
+}
+
+}  // namespace
+
+void sim_movb(SimContext& c, const OpcodeEntry& e, u32) { move(c, e, false); }
+void sim_movw(SimContext& c, const OpcodeEntry& e, u32) { move(c, e, true); }
