@@ -8,7 +8,7 @@
 
 namespace {
 
-const RuleEntry kRules[] = {
+RuleEntry kRules[] = {
     {"A0", 0, nullptr},
     {"A1", 0, nullptr},
     {"A2", 0x2, nullptr},
@@ -115,6 +115,16 @@ std::span<const RuleEntry> rule_index() { return kRules; }
 const RuleEntry* find_rule(std::string_view id) {
     for (const auto& r : kRules)
         if (id == r.id) return &r;
+    return nullptr;
+}
+
+RuleFn install_rule(std::string_view id, RuleFn fn) {
+    for (auto& r : kRules)
+        if (id == r.id) {
+            RuleFn old = r.fn;
+            r.fn = fn;
+            return old;
+        }
     return nullptr;
 }
 

@@ -24,9 +24,12 @@ struct RuleEntry {
     RuleFn fn;        // nullptr: not built in yet; the engine treats it as "no change"
 };
 
-// Every rule id, sorted. Rule families fill in their functions here.
+// Every rule id, sorted. Rule families fill in their functions in its rows.
 std::span<const RuleEntry> rule_index();
 const RuleEntry* find_rule(std::string_view id);
+// Sets the function of rule `id` (a family installs its rules, a test its
+// probes); returns the function it replaces.
+RuleFn install_rule(std::string_view id, RuleFn fn);
 
 // Label rules in the order they are tried.
 std::span<const RuleEntry* const> label_rules();

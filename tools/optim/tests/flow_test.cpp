@@ -1,1 +1,131 @@
+// Flow walks and register liveness over small blocks.
 #include <gtest/gtest.h>
+
+#include "tools/optim/engine.h"
+#include "tools/optim/flow.h"
+#include "tools/optim/tests/fixture.h"
+
+using namespace optim_test;
+
+namespace {
+
+struct FlowTest : testing::Test {
+    void TearDown() override {
+        reset_walk_state();
+        pop_path(true);
+        discard_block();
+    }
+};
+
+TEST_F(FlowTest, LivenessAtReturnsFollowsTheHints) {
+    load_block("\tldaa\t#1\n\trts\n");
+    EXPECT_FALSE(regs_dead(find_line("rts"), kA));
+    load_block("\tldaa\t#1\n\tnod\n\trts\n");
+    apply_result_hints();
+    EXPECT_TRUE(regs_dead(find_line("rts"), kA));
+    EXPECT_TRUE(regs_dead(find_line("rts"), kD | kX));
+    EXPECT_FALSE(regs_dead(find_line("rts"), kSP));
+}
+
+TEST_F(FlowTest, ResultHintsAdjustTheReturn) {
+    struct Case {
+        const char* hint;
+        uint32_t reads_left;
+        bool flags_written;
+    };
+    const Case cases[] = {
+        {"nod", kSP, true},
+        {"nof", kD | kX | kSP, true},
+        {"noa", kB | kSP, false},
+        {"nox", kD | kSP, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.hint);
+        load_block(std::string("\tldab\t#1\n\t") + c.hint + "\n\trts\n");
+        apply_result_hints();
+        AsmLine* rts = find_line("rts");
+        EXPECT_EQ(find_line(c.hint), nullptr);
+        EXPECT_EQ(rts->reads, c.reads_left);
+        EXPECT_EQ((rts->writes & kCCR) == kCCR, c.flags_written);
+    }
+    // Before a call the hint skips instructions that do not use its registers.
+    load_block("\tnod\n\tldy\t#3\n\tjsr\t_g\n\trts\n");
+    apply_result_hints();
+    EXPECT_EQ(find_line("jsr _g")->reads, 0u);
+}
+
+TEST_F(FlowTest, NextInstructionModes) {
+    load_block("L1:\n\tldaa\t#1\n\tjbr\tL2\n\tldab\t#0\nL2:\n\tstaa\t_x\n\tjbr\tL1\n");
+    AsmLine* jump = find_line("jbr L2");
+    EXPECT_EQ(next_instruction(jump, 0), find_line("staa _x"));
+    reset_walk_state();
+    EXPECT_EQ(next_instruction(jump, kWalkIgnoreFlow), find_line("ldab #0"));
+    EXPECT_EQ(next_instruction(jump, kWalkToLabel), find_line("L2:"));
+    reset_walk_state();
+    EXPECT_EQ(next_instruction(find_line("ldab #0"), kWalkStraight), nullptr);
+    EXPECT_EQ(next_instruction(find_line("ldab #0"), 0), find_line("staa _x"));
+    // Around the loop and back: a label passed once ends the walk.
+    AsmLine* line = find_line("ldaa #1");
+    int steps = 0;
+    while ((line = next_instruction(line, 0)) && steps < 10) ++steps;
+    EXPECT_LT(steps, 10);
+}
+
+TEST_F(FlowTest, LivenessAcrossConditionalBranches) {
+    // Read only on the target path: live.
+    load_block("\tldaa\t#1\n\ttstb\n\tjbne\tL1\n\tclra\n\trts\nL1:\n\tstaa\t_x\n\trts\n");
+    EXPECT_FALSE(regs_dead(find_line("tstb"), kA));
+    // Written on both paths before any read: dead.
+    load_block("\tldaa\t#1\n\ttstb\n\tjbne\tL1\n\tclra\n\trts\nL1:\n\tldaa\t#2\n\trts\n");
+    EXPECT_TRUE(regs_dead(find_line("tstb"), kA | kCCR));
+    EXPECT_FALSE(regs_dead(find_line("tstb"), kB));
+    // A loop whose body never reads X: dead; one that reads it: live.
+    load_block("L1:\n\tinca\n\tjbne\tL1\n\tldx\t#0\n\tnod\n\trts\n");
+    EXPECT_TRUE(regs_dead(find_line("inca"), kX));
+    load_block("L1:\n\tinca\n\tstaa\t0,x\n\tjbne\tL1\n\tldx\t#0\n\trts\n");
+    EXPECT_FALSE(regs_dead(find_line("inca"), kX));
+}
+
+TEST_F(FlowTest, LivenessThroughAJumpTable) {
+    const char* body =
+        "\tldy\t#1\n\tjmp\t[d,x]\n\tdc.w\tL1\n\tdc.w\tL2\nL1:\n\tldy\t#0\n\tnod\n\trts\nL2:\n\tsty\t_x\n\tnod\n\trts\n";
+    load_block(body);
+    EXPECT_FALSE(regs_dead(find_line("jmp [d,x]"), kY));
+    load_block(
+        "\tldy\t#1\n\tjmp\t[d,x]\n\tdc.w\tL1\n\tdc.w\tL2\nL1:\n\tldy\t#0\n\tnod\n\trts\nL2:\n\tldy\t#2\n\tnod\n\trts\n");
+    EXPECT_TRUE(regs_dead(find_line("jmp [d,x]"), kY));
+}
+
+TEST_F(FlowTest, PreviousInstructionThroughLabels) {
+    load_block("\tldaa\t#1\n\tjbr\tL2\nL1:\n\tldab\t#1\n\trts\nL2:\n\tstaa\t_x\n\tjbr\tL1\n");
+    // L2 is reached only by one bra, and the line before it is a return.
+    EXPECT_EQ(previous_instruction(find_line("staa _x"), false), find_line("jbr L2"));
+    EXPECT_EQ(previous_instruction(find_line("ldab #1"), false), find_line("jbr L1"));
+    // A label entered by falling through and by a branch needs the multi-path walk.
+    load_block("\ttsta\n\tjbeq\tL1\n\tldab\t#1\nL1:\n\tstab\t_x\n\trts\n");
+    EXPECT_EQ(previous_instruction(find_line("stab _x"), false), nullptr);
+    pop_path(true);
+    EXPECT_EQ(previous_instruction(find_line("stab _x"), true), find_line("ldab #1"));
+    AsmLine* next = pop_path(false);
+    EXPECT_EQ(next, find_line("jbeq L1"));
+    EXPECT_EQ(pop_path(false), nullptr);
+}
+
+TEST_F(FlowTest, PendingPathSetHoldsSixteen) {
+    std::string body = "\ttsta\n";
+    for (int i = 0; i < 17; ++i) body += "\tjbeq\tL1\n";
+    body += "\tclra\nL1:\n\trts\n";
+    load_block(body);
+    pop_path(true);
+    EXPECT_FALSE(push_paths(find_line("L1:")));
+    pop_path(true);
+    load_block("\ttsta\n\tjbeq\tL1\n\tjbne\tL1\n\tclra\nL1:\n\trts\n");
+    pop_path(true);
+    EXPECT_TRUE(push_paths(find_line("L1:")));
+    EXPECT_TRUE(push_paths(find_line("L1:")));  // already marked
+    EXPECT_NE(pop_path(false), nullptr);
+    EXPECT_NE(pop_path(false), nullptr);
+    EXPECT_EQ(pop_path(false), nullptr);
+}
+
+}  // namespace

@@ -1,1 +1,248 @@
+// The line parser, operand analysis, label tables and list operations.
 #include <gtest/gtest.h>
+
+#include "tools/optim/asmline.h"
+#include "tools/optim/flow.h"
+#include "tools/optim/tests/fixture.h"
+
+using namespace optim_test;
+
+namespace {
+
+TEST(ParseLine, InstructionsAndTheirSets) {
+    struct Case {
+        const char* text;
+        const char* mnemonic;
+        const char* operand;
+        uint32_t reads, writes;
+    };
+    const uint32_t nzv = kN | kZ | kV;
+    const Case cases[] = {
+        {"\tLDAA\t2,X", "ldaa", "2,x", kX, kA | nzv | kLoad},
+        {"\tldaa\t2,x+", "ldaa", "2,x+", kX, kA | kX | nzv | kLoad},
+        {"\tldab\t1,-SP", "ldab", "1,-sp", kSP, kB | kSP | nzv | kLoad},
+        {"\tldd\t[d,x]", "ldd", "[d,x]", kA | kB | kX, kD | nzv | kLoad},
+        {"\tldaa\tOFST-2,s", "ldaa", "OFST-2,s", kSP, kA | nzv | kLoad},
+        {"\tldaa\t#12 ; twelve", "ldaa", "#12", 0, kA | nzv | kLoad},
+        {"\tldx\t_p // pointer", "ldx", "_p", 0, kX | nzv | kLoad},
+        {"\ttfr\td,x", "tfr", "d,x", kD, kX},
+        {"\tsex\tb,d", "sex", "b,d", kB, kD},
+        {"\texg\ta,b", "exg", "a,b", kA | kB, kA | kB},
+        {"\tdbne\td,L3", "dbne", "d,L3", kPC | kD, kPC | kD | kBranch},
+        {"\ttbeq\ta,L3", "tbeq", "a,L3", kPC | kA, kPC | kBranch},
+        {"\tstaa\tPPAGE", "staa", "PPAGE", kA, nzv | kStore | kPPage},
+        {"\tldaa\tPPAGE", "ldaa", "PPAGE", kPPage, kA | nzv | kLoad},
+        {"\tmovb\tPPAGE,_x", "movb", "PPAGE,_x", kPPage, kMem},
+        {"\tmovb\t#1,PPAGE", "movb", "#1,PPAGE", 0, kMem | kPPage},
+        {"\tjsr\tc_lmul", "jsr", "c_lmul", kA | kB | kX | kY | kCall, kA | kB | kX | kSP | kCCR},
+        {"\tjsr\t_f", "jsr", "_f", kA | kB | kX, kA | kB | kX | kY | kSP | kCCR | kPages},
+        {"\tjmp\tc_jtab", "jmp", "c_jtab", kA | kB | kY | kCall, kA | kB | kX | kY | kPC | kExit | kCCR},
+        {"\tldaa\tc_lmul", "ldaa", "c_lmul", 0, kA | nzv | kLoad},
+        {"\tjbne\tL5", "jbne", "L5", kPC | kZ, kPC | kBranch},
+        {"\trts", "rts", "", kA | kB | kX | kSP, kA | kB | kX | kY | kSP | kPC | kExit},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        AsmLine* line = parse_line(c.text);
+        ASSERT_TRUE(line->is_instruction());
+        EXPECT_EQ(mnemonic_name(line), c.mnemonic);
+        EXPECT_EQ(line->text, c.operand);
+        EXPECT_EQ(line->reads, c.reads);
+        EXPECT_EQ(line->writes, c.writes);
+        free_line(line);
+    }
+}
+
+TEST(ParseLine, LabelsAndOtherLines) {
+    struct Case {
+        const char* text;
+        uint16_t kind;
+        const char* stored;
+    };
+    const Case cases[] = {
+        {"L5:", kLabelLine, "L5:"},
+        {"L5:  ; loop head", kLabelLine, "L5:"},
+        {"_main:\t// entry", kLabelLine, "_main:"},
+        {"; comment", kOtherLine, "; comment"},
+        {"\t.info\t\"x\"  ", kOtherLine, "\t.info\t\"x\""},
+        {"\txdef\t_main", kOtherLine, "\txdef\t_main"},
+        {"_x:\tequ\t5", kOtherLine | kNamesLabel, "_x:\tequ\t5"},
+        {"L3:\tldaa\t0,x", kOtherLine | kNamesLabel, "L3:\tldaa\t0,x"},
+        {"", kOtherLine, ""},
+        {" \t ", kOtherLine, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        AsmLine* line = parse_line(c.text);
+        EXPECT_EQ(line->kind, c.kind);
+        EXPECT_EQ(line->text, c.stored);
+        free_line(line);
+    }
+}
+
+TEST(ParseLine, StackOffsetLine) {
+    AsmLine* line = parse_line("OFST:\tset\t-6");
+    EXPECT_TRUE(line->is_other());
+    EXPECT_EQ(stack_offset_value(), -6);
+    free_line(line);
+}
+
+TEST(ParseLine, BitTestBranchFlag) {
+    bit_test_branch_seen() = false;
+    free_line(parse_line("\tjbne\tL1"));
+    EXPECT_FALSE(bit_test_branch_seen());
+    free_line(parse_line("\tbrset\t0,x,#1,L1"));
+    EXPECT_TRUE(bit_test_branch_seen());
+}
+
+TEST(SplitLabelLine, LabelBeforeAnInstructionIsSplit) {
+    AsmLine* line = parse_line("L3:\tldaa\t0,x");
+    auto rest = split_label_line(line);
+    ASSERT_TRUE(rest);
+    EXPECT_EQ(line->kind, kLabelLine | kUntouchable);
+    EXPECT_EQ(line->text, "L3:");
+    AsmLine* instr = parse_line(*rest);
+    EXPECT_EQ(mnemonic_name(instr), "ldaa");
+    EXPECT_EQ(instr->text, "0,x");
+    free_line(instr);
+    free_line(line);
+
+    AsmLine* equate = parse_line("_x:\tequ\t5");
+    EXPECT_FALSE(split_label_line(equate));
+    EXPECT_EQ(equate->kind, kOtherLine);
+    free_line(equate);
+}
+
+TEST(LabelTables, TableLinesNameWholeLabels) {
+    load_block("\tjmp\t[d,x]\n\tdc.w\tL1\n\tdc.w\tL12\n\tdc.l\tL1-L12\nL1:\n\trts\nL12:\n\trts\n");
+    AsmLine* l1 = find_line("L1:");
+    AsmLine* l12 = find_line("L12:");
+    ASSERT_TRUE(l1 && l12);
+    EXPECT_EQ(find_line("\tdc.w\tL1")->target, l1);
+    EXPECT_EQ(find_line("\tdc.w\tL12")->target, l12);
+    EXPECT_EQ(find_line("\tdc.l\tL1-L12")->target, l1);
+    EXPECT_EQ(l1->refs->lines.size(), 2u);
+    EXPECT_EQ(l12->refs->lines.size(), 1u);
+    discard_block();
+}
+
+TEST(LabelTables, UnreferencedLabelsGoAndBlockExitsStay) {
+    load_block("L1:\n\tldaa\t#1\n\tjbr\tL9\nL2:\n\tjbr\tL2\n");
+    EXPECT_EQ(find_line("L1:"), nullptr);
+    AsmLine* exit = find_line("jbr L9");
+    ASSERT_NE(exit, nullptr);
+    EXPECT_EQ(exit->writes & (kExit | kBranch), kExit);
+    ASSERT_NE(find_line("L2:"), nullptr);
+    EXPECT_EQ(find_line("jbr L2")->target, find_line("L2:"));
+    discard_block();
+}
+
+TEST(LabelTablesDeath, ConditionalBranchOutOfTheBlockIsFatal) {
+    EXPECT_EXIT(load_block("\tjbne\tL77\n\trts\n"), testing::ExitedWithCode(1), "bad branch label L77");
+}
+
+TEST(LabelTables, MergeMovesEveryReference) {
+    // More references than the old fixed table held: all of them follow the merge.
+    std::string body = "L1:\n; between\nL2:\nL3:\n\trts\n";
+    for (int i = 0; i < 1500; ++i) body += "\tjbr\tL2\n";
+    body += "\tjbne\tL1\n\tdc.w\tL3\n";
+    load_block(body);
+    merge_labels();
+    AsmLine* l1 = find_line("L1:");
+    ASSERT_NE(l1, nullptr);
+    EXPECT_EQ(find_line("L2:"), nullptr);
+    EXPECT_EQ(find_line("L3:"), nullptr);
+    EXPECT_EQ(l1->refs->lines.size(), 1502u);
+    int named = 0;
+    for (AsmLine* l = block_list().head; l; l = l->next) {
+        if (l->target) {
+            EXPECT_EQ(l->target, l1);
+            ++named;
+        }
+        EXPECT_EQ(l->text.find("L2"), std::string::npos);
+        EXPECT_EQ(l->text.find("L3"), std::string::npos);
+    }
+    EXPECT_EQ(named, 1502);
+    EXPECT_NE(find_line("\tdc.w\tL1"), nullptr);
+    // Deleting the references one by one removes the label with the last one.
+    for (AsmLine* l = block_list().head; l;) {
+        AsmLine* next = l->next;
+        if (l->target) delete_line(l);
+        l = next;
+    }
+    EXPECT_EQ(find_line("L1:"), nullptr);
+    EXPECT_EQ(block_list().first_label, nullptr);
+    discard_block();
+}
+
+TEST(ListOperations, DeleteUnderCommentsNamesTheRule) {
+    load_block("\tldaa\t2,s\nL1:\n\trts\n\tjbr\tL1\n");
+    run_state().keep_comments = true;
+    run_state().rule_id = "L1";
+    AsmLine* load = find_line("ldaa 2,s");
+    EXPECT_EQ(delete_line(load), load);
+    EXPECT_EQ(load->text, ";***** ldaa 2,s ***** L1");
+    EXPECT_TRUE(load->is_other());
+    // A label is removed outright, even under -c.
+    AsmLine* label = find_line("L1:");
+    delete_line(label);
+    EXPECT_EQ(find_line("L1:"), nullptr);
+    EXPECT_EQ(find_line("jbr L1")->target, nullptr);
+    run_state() = OptimizerRunState{};
+    discard_block();
+}
+
+TEST(ListOperations, InsertMoveAndNewLabel) {
+    load_block("\tldaa\t#1\n\tldab\t#2\n\tjbr\tL1\nL1:\n\trts\n");
+    AsmLine* a = find_line("ldaa #1");
+    AsmLine* b = find_line("ldab #2");
+    EXPECT_EQ(move_after(a, b), b);
+    EXPECT_EQ(b->next, a);
+    AsmLine* head = block_list().head;
+    EXPECT_EQ(move_after(a, nullptr), find_line("jbr L1"));
+    EXPECT_EQ(block_list().head, a);
+    EXPECT_EQ(a->next, head);
+    AsmLine* fresh = new_label(find_line("rts"), 1);
+    EXPECT_EQ(fresh->text, "LC001:");
+    EXPECT_EQ(fresh->next, find_line("rts"));
+    AsmLine* jump = insert_after(find_line("rts"), parse_line("jbr LC001"));
+    add_reference(jump);
+    EXPECT_EQ(jump->target, fresh);
+    ASSERT_EQ(fresh->refs->lines.size(), 1u);
+    // The chain stays in list order: L1 then LC001.
+    EXPECT_EQ(block_list().first_label, find_line("L1:"));
+    EXPECT_EQ(find_line("L1:")->next_label, fresh);
+    discard_block();
+}
+
+TEST(RenderLine, BranchFormsAndOtherLines) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"\tjbne\tL1", "\tbne\tL1\n"},
+        {"\tjbr\tL1", "\tbra\tL1\n"},
+        {"\tlbne\tL1", "\tlbne\tL1\n"},
+        {"\tLDAA\t2,X  ; c", "\tldaa\t2,x\n"},
+        {"L1:  ; c", "L1:\n"},
+        {"\t.info  ", "\t.info\n"},
+    };
+    for (auto [in, out] : cases) EXPECT_EQ(render_line(parse_line(in)), out) << in;
+}
+
+TEST(OperandText, OffsetsNumbersAndConditions) {
+    const std::tuple<const char*, uint32_t, const char*> offsets[] = {
+        {"var", 3, "var+1"},   {"var+1", 2, "var"},   {"2,x", 3, "3,x"},     {"1,x", 2, "0,x"},
+        {"OFST-2,s", 4, "OFST-1,s"}, {"_x+3", 1, "_x+2"}, {"-1,x", 3, "0,x"}, {"_x", 1, "_x-1"},
+    };
+    for (auto [text, kind, want] : offsets) EXPECT_EQ(offset_operand(text, kind), want) << text;
+    EXPECT_TRUE(is_number("#12", true));
+    EXPECT_TRUE(is_number("#-1", true));
+    EXPECT_FALSE(is_number("12", true));
+    EXPECT_TRUE(is_number("+7", false));
+    EXPECT_FALSE(is_number("#_x", true));
+    const std::pair<const char*, int> conditions[] = {
+        {"jbeq", 2}, {"beq", 2}, {"lbeq", 2}, {"bne", 12}, {"jbr", 14}, {"jmp", 17},
+        {"bra", -1}, {"brset", -1}, {"ldaa", -1}};
+    for (auto [name, want] : conditions)
+        EXPECT_EQ(branch_condition(unsigned(lookup_mnemonic(name))), want) << name;
+}
+
+}  // namespace
