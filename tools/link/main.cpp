@@ -1,0 +1,186 @@
+// vbind: links relocatable objects and libraries into a linked absolute file
+// as a link command file directs.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "platform/environ.h"
+#include "platform/interrupt.h"
+#include "platform/selfpath.h"
+#include "tools/common/cmdfile.h"
+#include "tools/common/options.h"
+#include "tools/link/linker.h"
+#include "tools/link/model.h"
+
+namespace {
+
+// Files the interrupt handler removes (fixed buffers: read in signal context).
+char output_path[4096];
+char map_path[4096];
+char error_path[4096];
+
+void on_interrupt(int) {
+    if (output_path[0]) ::unlink(output_path);
+    if (map_path[0]) ::unlink(map_path);
+    if (error_path[0]) ::unlink(error_path);
+    _exit(2);
+}
+
+void remember(char (&slot)[4096], const std::string& path) {
+    size_t n = std::min(path.size(), sizeof slot - 1);
+    std::memcpy(slot, path.data(), n);
+    slot[n] = 0;
+}
+
+bool is_directory(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The kit's own "lib" directory beside the program, or beside its parent directory.
+void add_default_library(const std::string& program) {
+    size_t last = find_last_separator(program);
+    if (last == std::string::npos) return;
+    std::string dir = program.substr(0, last + 1) + "lib";
+    if (is_directory(dir)) {
+        L.lib_dirs.push_back(dir);
+        return;
+    }
+    size_t before = last == 0 ? std::string::npos : find_last_separator(program.substr(0, last));
+    if (before == std::string::npos) return;
+    dir = program.substr(0, before + 1) + "lib";
+    if (is_directory(dir)) L.lib_dirs.push_back(dir);
+}
+
+std::time_t link_time() {
+    if (auto fixed = get_environment("VT_LINK_TIME")) return std::time_t(std::strtoll(fixed->c_str(), nullptr, 10));
+    return std::time(nullptr);
+}
+
+}  // namespace
+
+int linker_main(std::vector<std::string> args) {
+    install_interrupt_handler(on_interrupt);
+    L = LinkState();
+    tool_version = "V4.10.8.1";
+    tool_build_date = "12 Dec 2026";
+
+    long bs = -1, cd = 0, ck = -1, ge = 0, p = 0, sa = 0, si = 0, sl = 0, u = 0, v = 0;
+    std::optional<std::string> e, m, o;
+    OptionList libs(128);
+    const OptionEntry table[] = {
+        {"bs#  bank size", &bs},
+        {"<cd  check dcall", &cd},
+        {"<ck# checksum type", &ck},
+        {"e*   error file name", &e},
+        {"ge   eclipse error messages", &ge},
+        {"l*>  library path", &libs},
+        {"m*   map file name", &m},
+        {"o*   output file name", &o},
+        {"p    phys addr in map", &p},
+        {"sa   sort symbols by address", &sa},
+        {"si   suppress .info. segment", &si},
+        {"sl   output local symbols", &sl},
+        {"u#   display unused symbols", &u},
+        {"v    verbose", &v},
+    };
+    std::string program = args.empty() ? std::string("vbind") : args[0];
+    parse_options(args, "Linker", "file", table);
+    L.checksum_type = ck == -1 ? 1 : ck;
+    L.check_dcall = cd;
+    L.editor_messages = ge;
+    L.phys_in_map = p;
+    L.sort_by_address = sa;
+    L.suppress_info = si;
+    L.local_symbols = sl;
+    L.unused_mask = u;
+    L.verbose = v;
+    L.current_file = args.empty() ? std::string() : args[0];
+    if (args.empty()) {
+        link_message(nullptr, "missing command file");
+        return 1;
+    }
+    if (!o) {
+        link_message(nullptr, "missing output file");
+        return 1;
+    }
+    L.output_name = *o;
+    L.command_file = args[0];
+    L.operands.assign(args.begin() + 1, args.end());
+    for (const std::string& dir : libs.texts()) L.lib_dirs.push_back(dir);
+    OptionList env(128);
+    read_path_variable(env, "VTLIB");
+    for (const std::string& dir : env.texts()) L.lib_dirs.push_back(dir);
+    add_default_library(self_program_path(program));
+
+    std::FILE* errfile = nullptr;
+    if (e) {
+        errfile = std::fopen(e->c_str(), "w");
+        if (!errfile) {
+            std::string text = "can't open error file " + *e + "\n";
+            std::fputs(text.c_str(), stderr);
+            return 1;
+        }
+        remember(error_path, *e);
+        set_error_file(errfile);
+    }
+    L.bank_shift_given = bs != -1;
+    L.bank_shift_opt = bs;
+    L.bank_shift = bs == -1 ? 0 : bs;
+    if (bs == 0) L.no_banking = true;
+
+    std::vector<CommandFileWord> raw;
+    std::vector<LinkWord> words;
+    bool ok = true;
+    if (auto err = read_command_file(L.command_file, raw)) {
+        link_message(nullptr, *err);
+        ok = false;
+    }
+    for (auto& w : raw) words.push_back(LinkWord{w.text, w.line, L.command_file});
+    remember(output_path, L.output_name);
+    ok = ok && parse_link_commands(words);
+    ok = ok && run_section_reachability(words);
+    L.current_file = L.command_file;
+    ok = ok && place_segments();
+    ok = ok && resolve_symbols();
+    ok = ok && run_pass2();
+    ok = ok && relocate_init_images();
+    if (!ok) {
+        if (errfile) {
+            std::fclose(errfile);
+            set_error_file(nullptr);
+            std::string text = "errors reported in " + *e + "\n";
+            std::fputs(text.c_str(), stderr);
+            error_path[0] = 0;
+        }
+        output_path[0] = 0;
+        return 1;
+    }
+    if (errfile) {
+        std::fclose(errfile);
+        std::remove(e->c_str());
+        error_path[0] = 0;
+        set_error_file(nullptr);
+    }
+    patch_vector_checksum();
+    if (L.checksum_seg && !build_checksum_descriptor()) return 1;
+    std::time_t now = link_time();
+    char date[32] = {0};
+    std::strftime(date, sizeof date, "%e %b %Y %H:%M", std::localtime(&now));
+    if (!write_linked_file(date)) return 1;
+    output_path[0] = 0;
+    if (L.unused_mask) print_unused_symbols(stdout);
+    if (m) {
+        L.map_name = *m;
+        remember(map_path, *m);
+        char text[64] = {0};
+        std::strftime(text, sizeof text, "%a %b %e %H:%M:%S %Y\n", std::localtime(&now));
+        if (!write_map_file(text)) return 1;
+        map_path[0] = 0;
+    }
+    return 0;
+}
