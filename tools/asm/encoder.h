@@ -5,7 +5,7 @@
 // .nobank. The opcode and register tables themselves are in isa_tables.h.
 //
 // Usage by the assembler:
-//   once per source:  encoder_configure(variant, movable_dp, optimising)
+//   once per source:  encoder_configure(variant, movable_dp)
 //   each pass start:  encoder_begin_pass()
 //   each instruction: encode_instruction(host, mnemonic_number, operand_text)
 //   keywords:         encoder_setdp / encoder_pic / encoder_nobank
@@ -74,8 +74,9 @@ public:
     // Evaluates the expression at the start of `text`; `consumed` receives the
     // number of characters it used (the first token that cannot continue the
     // expression is not consumed). Errors are reported by the host itself;
-    // a failed expression yields absolute 0. Returns false when `text` holds no
-    // expression at all (consumed is 0 then).
+    // a failed expression yields absolute 0. Returns false when `text` does not
+    // start an expression at all (consumed 0, nothing reported: the encoder
+    // reports "syntax error" itself). Register names are never passed here.
     virtual bool evaluate(std::string_view text, EncValue& out, size_t& consumed) = 0;
 
     virtual int32_t location() = 0;          // current location
@@ -92,7 +93,9 @@ public:
     // location; `value` null for an entry without expression (index 0).
     virtual void emit_relocation(int kind, int subcode, const EncValue* value) = 0;
 
-    // Branch-optimisation state of the pass loop.
+    // Branch-optimisation state of the pass loop: true while branches are
+    // sized (no -b, and not the final error-reporting pass).
+    virtual bool optimising() = 0;
     virtual void request_another_pass() = 0;
     virtual bool another_pass_requested() = 0;
     virtual void set_deferred_branch_error() = 0;
@@ -102,21 +105,24 @@ public:
     virtual void error(std::string_view message) = 0;
 };
 
-// Per-source set-up: processor variant 0..3 (isa_variant_from_name), whether
-// the direct page is movable, and whether branches are sized (no -b).
-void encoder_configure(int variant, bool movable_direct_page, bool optimising);
+// Per-source set-up: processor variant 0..3 (isa_variant_from_name) and
+// whether the direct page is movable.
+void encoder_configure(int variant, bool movable_direct_page);
 // Start of every pass: direct page back to its initial value, pic off,
 // branch-target tables emptied.
 void encoder_begin_pass();
 
 // Encodes one instruction. `mnemonic` is the 1-based mnemonic number
-// (isa_find_mnemonic); `operands` the operand field up to the end of the
-// statement (a comment, if the host leaves one in, starts at ';').
-void encode_instruction(EncoderHost& host, int mnemonic, std::string_view operands);
+// (isa_find_mnemonic); `operands` the rest of the statement after the
+// mnemonic. Returns the number of characters of `operands` it read, so that
+// the statement processor can check that the statement ends there ("bad
+// comment delimiter" otherwise).
+size_t encode_instruction(EncoderHost& host, int mnemonic, std::string_view operands);
 
-// Processor keywords. Each takes the operand field of its statement.
-void encoder_setdp(EncoderHost& host, std::string_view operands);
-void encoder_pic(EncoderHost& host, std::string_view operands);
+// Processor keywords. Each takes the rest of its statement and returns the
+// characters read (pic ignores the rest of the line: all of it).
+size_t encoder_setdp(EncoderHost& host, std::string_view operands);
+size_t encoder_pic(EncoderHost& host, std::string_view operands);
 void encoder_nobank(EncoderHost& host);
 
 // Current direct page (-1 while unknown) and pic state, for the listing/tests.

@@ -272,40 +272,25 @@ constexpr std::array<RegisterPair, N> make_pairs(uint8_t exg_bit,
 
 #define XP(s, d, pb) RegisterPair{kReg##s, kReg##d, pb}
 
-constexpr auto kTfrPairs = make_pairs<87>(0x00, {
-    XP(Ccrh, A, 0x28), XP(Xh, A, 0x58), XP(Yh, A, 0x68), XP(Sph, A, 0x78),
-    XP(Ccrl, B, 0x29), XP(Xl, B, 0x59), XP(Yl, B, 0x69), XP(Spl, B, 0x79),
-    XP(A, Ccrh, 0x0A), XP(B, Ccrl, 0x1A), XP(Ccrw, Ccrw, 0x2A), XP(D, Ccrw, 0x4A),
-    XP(X, Ccrw, 0x5A), XP(Y, Ccrw, 0x6A), XP(Sp, Ccrw, 0x7A),
-    XP(Ccrw, D, 0x2C), XP(Ccrw, X, 0x2D), XP(Ccrw, Y, 0x2E), XP(Ccrw, Sp, 0x2F),
-    XP(A, Xh, 0x0D), XP(A, Yh, 0x0E), XP(A, Sph, 0x0F),
-    XP(B, Xl, 0x1D), XP(B, Yl, 0x1E), XP(B, Spl, 0x1F),
-    XP(Ccrl, A, 0x20), XP(Ccrl, Ccr, 0x22), XP(Ccr, Ccrl, 0x22), XP(Ccrl, Ccrl, 0x22),
-    XP(A, Ccrl, 0x02), XP(B, Ccr, 0x12), XP(Ccrl, D, 0x24), XP(Ccrl, X, 0x25),
-    XP(Ccrl, Y, 0x26), XP(Ccrl, Sp, 0x27), XP(Xl, A, 0x50), XP(Yl, A, 0x60),
-    XP(Spl, A, 0x70),
-});
+// CPU12X additions (postbyte bit 3 set): a byte register to the high or low
+// half of a word register and back, and the whole condition code word.
+#define X_PAIRS(E)                                                                          \
+    XP(A, Ccrh, E | 0x0A), XP(B, Ccrl, E | 0x1A), XP(Ccrw, Ccrw, E | 0x2A),                \
+    XP(D, Ccrw, E | 0x4A), XP(X, Ccrw, E | 0x5A), XP(Y, Ccrw, E | 0x6A),                   \
+    XP(Sp, Ccrw, E | 0x7A), XP(Ccrw, D, E | 0x2C), XP(Ccrw, X, E | 0x2D),                  \
+    XP(Ccrw, Y, E | 0x2E), XP(Ccrw, Sp, E | 0x2F), XP(A, Xh, E | 0x0D),                    \
+    XP(A, Yh, E | 0x0E), XP(A, Sph, E | 0x0F), XP(B, Xl, E | 0x1D), XP(B, Yl, E | 0x1E),   \
+    XP(B, Spl, E | 0x1F), XP(Ccrh, A, E | 0x28), XP(Ccrl, B, E | 0x29),                    \
+    XP(Xh, A, E | 0x58), XP(Yh, A, E | 0x68), XP(Sph, A, E | 0x78), XP(Xl, B, E | 0x59),   \
+    XP(Yl, B, E | 0x69), XP(Spl, B, E | 0x79)
 
-constexpr auto kExgPairs = make_pairs<85>(0x80, {
-    XP(A, Ccrh, 0x8A), XP(B, Ccrl, 0x9A), XP(Ccrw, Ccrw, 0xAA), XP(D, Ccrw, 0xCA),
-    XP(X, Ccrw, 0xDA), XP(Y, Ccrw, 0xEA), XP(Sp, Ccrw, 0xFA),
-    XP(Ccrw, D, 0xAC), XP(Ccrw, X, 0xAD), XP(Ccrw, Y, 0xAE), XP(Ccrw, Sp, 0xAF),
-    XP(A, Xh, 0x8D), XP(A, Yh, 0x8E), XP(A, Sph, 0x8F),
-    XP(B, Xl, 0x9D), XP(B, Yl, 0x9E), XP(B, Spl, 0x9F),
-    XP(Xh, A, 0xD8), XP(Yh, A, 0xE8), XP(Sph, A, 0xF8),
-    XP(Xl, B, 0xD9), XP(Yl, B, 0xE9), XP(Spl, B, 0xF9),
-    XP(Ccrh, A, 0xA8), XP(Ccrl, B, 0xA9),
-    XP(D, Ccrh, 0xCA), XP(X, Ccrh, 0xDA), XP(Y, Ccrh, 0xEA), XP(Sp, Ccrh, 0xFA),
-    XP(Ccrl, A, 0xA0), XP(A, Ccrl, 0x82), XP(Ccrl, Ccrl, 0xA2), XP(Ccrl, D, 0xA4),
-    XP(Ccrl, X, 0xA5), XP(Ccrl, Y, 0xA6), XP(Ccrl, Sp, 0xA7),
-});
+constexpr auto kTfrPairs = make_pairs<49 + 25>(0x00, {X_PAIRS(0x00)});
+constexpr auto kExgPairs = make_pairs<49 + 25>(0x80, {X_PAIRS(0x80)});
 
 constexpr RegisterPair kSexPairs[] = {
     XP(A, D, 0x04), XP(A, X, 0x05), XP(A, Y, 0x06), XP(A, Sp, 0x07),
     XP(B, D, 0x14), XP(B, X, 0x15), XP(B, Y, 0x16), XP(B, Sp, 0x17),
     XP(Ccr, D, 0x24), XP(Ccr, X, 0x25), XP(Ccr, Y, 0x26), XP(Ccr, Sp, 0x27),
-    XP(Ccrw, D, 0x2C), XP(Ccrw, X, 0x2D), XP(Ccrw, Y, 0x2E), XP(Ccrw, Sp, 0x2F),
-    XP(Ccrl, D, 0x24), XP(Ccrl, X, 0x25),
 };
 
 constexpr IsaKeywordEntry kKeywords[] = {

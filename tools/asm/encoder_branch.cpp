@@ -1,0 +1,198 @@
+// Branch sizing of the encoder: relative branches short and long, lbsr/bsr as
+// jsr, bra as jmp or lbra, conditional branches through a nearby jump, and
+// jmp/jsr shortened to bra/bsr. Jumps seen in the pass are kept per section.
+#include <vector>
+
+#include "tools/asm/encoder_internal.h"
+
+namespace {
+
+struct JumpRecord {
+    int section;         // section of the jump
+    int target_section;  // section of the target (0 absolute)
+    int32_t target;
+    int32_t location;
+};
+std::vector<JumpRecord> g_jumps;
+
+constexpr uint8_t kOpBra = 0x20;
+constexpr uint8_t kOpBsr = 0x07;
+constexpr uint8_t kOpBrn = 0x21;
+constexpr uint8_t kOpJmpExt = 0x06;
+constexpr uint8_t kOpJsrIdx = 0x15;
+constexpr uint8_t kPage2 = 0x18;
+
+bool fits8(int32_t v) { return v >= -128 && v <= 127; }
+
+const JumpRecord* find_jump(EncoderHost& host, const EncValue& target) {
+    int section = host.current_section();
+    for (const JumpRecord& j : g_jumps)
+        if (j.section == section && j.target_section == target.section && j.target == target.value)
+            return &j;
+    return nullptr;
+}
+
+// A 16-bit offset from the end of the field, relocated pc-relative unless the
+// target lies in the current section or the section is abs.
+void emit_branch16(EncoderHost& host, const EncValue& target) {
+    EncValue off = target;
+    off.value = target.value - (host.location() + 2);
+    if (in_current_section(host, target) || host.section_is_abs())
+        off = EncValue{off.value};
+    else
+        off.flags |= kValPcRelative;
+    host.emit_short_value(off, false);
+}
+
+// lbsr (or bsr) as jsr with a pc-relative indexed operand.
+void emit_jsr_form(EncoderHost& host, const EncValue& target) {
+    int32_t start = host.location();
+    host.emit_byte(kOpJsrIdx);
+    if (in_current_section(host, target) || host.section_is_abs() || target.absolute()) {
+        int32_t d = target.value - (start + 2);
+        EncValue off;
+        if (d >= -16 && d <= 15) {
+            host.emit_byte(static_cast<uint8_t>(0xC0 | (d & 0x1F)));
+        } else if (d - 1 >= -256 && d - 1 <= 255) {
+            host.emit_byte(d - 1 < 0 ? 0xF9 : 0xF8);
+            off.value = d - 1;
+            host.emit_short_value(off, true);
+        } else {
+            host.emit_byte(0xFA);
+            off.value = d - 2;
+            host.emit_short_value(off, false);
+        }
+        return;
+    }
+    if (target.symbol) host.emit_relocation(kRelocExtended, kRelocSubBankCheck, &target);
+    host.emit_byte(0xFA);
+    EncValue off = target;
+    off.value = target.value - (start + 4);
+    off.flags |= kValPcRelative;
+    host.emit_short_value(off, false);
+}
+
+}  // namespace
+
+void clear_jumps() { g_jumps.clear(); }
+
+void record_jump(EncoderHost& host, const EncValue& target, int32_t location) {
+    int section = host.current_section();
+    for (JumpRecord& j : g_jumps) {
+        if (j.section == section && j.target_section == target.section && j.target == target.value) {
+            j.location = location;
+            return;
+        }
+    }
+    g_jumps.push_back({section, target.section, target.value, location});
+}
+
+void emit_branch8(EncoderHost& host, const EncValue& target, bool deferrable) {
+    int32_t field = host.location();
+    int32_t off = target.value - (field + 1);
+    if (!target.absolute() && !in_current_section(host, target)) {
+        host.error(encmsg::kBadRelocatable);
+    } else if (!fits8(off)) {
+        if (deferrable && host.optimising() && host.pass() > 0)
+            host.set_deferred_branch_error();
+        else
+            host.error(encmsg::kValueTooLarge);
+    }
+    host.emit_byte(static_cast<uint8_t>(off & 0xFF));
+}
+
+void encode_branch(EncoderHost& host, int mnemonic, const OpcodeEntry& row, const EncValue& target) {
+    static const int kLbsr = isa_find_mnemonic("lbsr");
+    static const int kLbra = isa_find_mnemonic("lbra");
+    static const int kBsr = isa_find_mnemonic("bsr");
+    static const int kBra = isa_find_mnemonic("bra");
+
+    int32_t start = host.location();
+    bool reach_known = target.absolute() || in_current_section(host, target);
+    bool near = reach_known && fits8(target.value - (start + 2));
+
+    if (mnemonic == kLbsr) {
+        if (host.optimising() && near && !target.absolute()) {
+            host.emit_byte(kOpBsr);
+            emit_branch8(host, target, false);
+        } else {
+            emit_jsr_form(host, target);
+        }
+        return;
+    }
+    if (!host.optimising()) {
+        if (row.prefix) host.emit_byte(row.prefix);
+        host.emit_byte(row.opcode);
+        if (row.prefix == kPage2)
+            emit_branch16(host, target);
+        else
+            emit_branch8(host, target, false);
+        return;
+    }
+
+    bool is_long = row.prefix == kPage2;
+    if (is_long) {
+        if (row.opcode != kOpBrn && in_current_section(host, target) && near) {
+            if (mnemonic == kLbra) record_jump(host, target, start);
+            host.emit_byte(row.opcode);
+            emit_branch8(host, target, false);
+            return;
+        }
+        if (mnemonic == kLbra && near) record_jump(host, target, start);
+        host.emit_byte(kPage2);
+        host.emit_byte(row.opcode);
+        emit_branch16(host, target);
+        return;
+    }
+
+    if (near || row.opcode == kOpBrn) {
+        if (mnemonic == kBra) record_jump(host, target, start);
+        host.emit_byte(row.opcode);
+        emit_branch8(host, target, false);
+        return;
+    }
+    if (mnemonic == kBsr) {
+        emit_jsr_form(host, target);
+        return;
+    }
+    if (mnemonic == kBra) {
+        record_jump(host, target, start);
+        if (enc_state.pic) {
+            host.emit_byte(kPage2);
+            host.emit_byte(kOpBra);
+            emit_branch16(host, target);
+        } else {
+            host.emit_byte(kOpJmpExt);
+            host.emit_short_value(target, false);
+        }
+        return;
+    }
+    // A conditional branch that does not reach.
+    if (reach_known) {
+        if (const JumpRecord* j = find_jump(host, target); j && fits8(j->location - (start + 2))) {
+            EncValue via;
+            via.value = j->location;
+            via.section = host.current_section();
+            via.flags = host.section_is_abs() ? 0 : kValRelocatable;
+            via.symbol = nullptr;
+            host.emit_byte(row.opcode);
+            emit_branch8(host, via, false);
+            return;
+        }
+    }
+    host.emit_byte(kPage2);
+    host.emit_byte(row.opcode);
+    emit_branch16(host, target);
+}
+
+bool shorten_jump(EncoderHost& host, int mnemonic, const EncValue& target) {
+    static const int kJmp = isa_find_mnemonic("jmp");
+    if (!host.optimising() || !in_current_section(host, target)) return false;
+    int32_t start = host.location();
+    bool is_jmp = mnemonic == kJmp;
+    if (is_jmp) record_jump(host, target, start);
+    if (!fits8(target.value - (start + 2))) return false;
+    host.emit_byte(is_jmp ? kOpBra : kOpBsr);
+    emit_branch8(host, target, false);
+    return true;
+}

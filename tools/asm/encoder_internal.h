@@ -1,0 +1,96 @@
+// Shared state and helpers of the encoder's files (not for other components).
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "tools/asm/encoder.h"
+#include "tools/asm/isa_tables.h"
+
+// Per-source and per-pass state of the encoder.
+struct EncoderState {
+    int variant = 0;
+    bool movable_dp = false;
+    int direct_page = 0;  // -1 while unknown
+    bool pic = false;
+};
+extern EncoderState enc_state;
+
+inline bool enc_is_x() { return enc_state.variant >= 2; }
+
+// Reads the operand field: blanks, single characters, register names and
+// expressions (through the host).
+class OperandCursor {
+public:
+    explicit OperandCursor(std::string_view text) : text_(text) {}
+
+    bool at_end();
+    bool accept(char c);
+    char peek();
+    // Register number of the name at the read position (0 when none);
+    // consumes it only when `take` is set.
+    int peek_register();
+    int take_register();
+    // Evaluates an expression; false (nothing consumed) when none starts here.
+    bool expression(EncoderHost& host, EncValue& out);
+
+    size_t position() const { return pos_; }
+    void set_position(size_t pos) { pos_ = pos; }
+
+private:
+    void skip_blanks();
+    size_t register_end(int& number);
+
+    std::string_view text_;
+    size_t pos_ = 0;
+};
+
+// Base register codes of indexed postbytes.
+enum : int { kBaseX = 0, kBaseY = 1, kBaseSp = 2, kBasePc = 3 };
+
+// A parsed operand of the indexed, direct, extended or immediate kinds.
+struct Operand {
+    int form = kFormInherent;  // kFormDirect/Extended/Indexed/Imm8/Imm16
+    EncValue expr;             // address, offset, immediate value or pc-relative target
+    uint8_t postbyte = 0;
+    int ext = 0;               // extension bytes after the postbyte
+    int base = kBaseX;
+    bool pc_relative = false;  // expr is a target; postbyte chosen at emission
+    bool indirect = false;     // [n,r] or [D,r]
+    bool d_indirect = false;   // [D,r]
+    int xref_sub = 0;          // extended relocation sub-code for the offset (16, 17)
+};
+
+// Parses an indexed, direct or extended operand. `move` selects the rules of
+// movb/movw operands; `indexed_first` says the mnemonic's first row is indexed
+// (a bare expression is then pc-relative). False after a reported error.
+bool parse_general_operand(EncoderHost& host, OperandCursor& cur, Operand& op, bool move,
+                           bool indexed_first);
+
+// Chooses the postbyte and extension of a pc-relative operand whose offset is
+// counted from `reference` (the location after the instruction without the
+// operand's extension bytes). `adjust` is added to the offset (moves).
+// False after a reported error.
+bool resolve_pc_relative(EncoderHost& host, Operand& op, int32_t reference, int adjust = 0,
+                         bool move = false);
+
+// Emits an indexed postbyte with its extension (and its relocation entry).
+void emit_indexed(EncoderHost& host, const Operand& op);
+
+// An absolute or relocatable value fits a signed / unsigned byte (the
+// assembler's rule: -256..255 / 0..255, or relocatable of direct-page class,
+// high or page).
+bool fits_signed_byte(const EncValue& v);
+bool fits_unsigned_byte(const EncValue& v);
+
+// Relative-branch rows and jmp/jsr shortening (branch sizing).
+void encode_branch(EncoderHost& host, int mnemonic, const OpcodeEntry& row, const EncValue& target);
+// jmp/jsr with an extended operand: true when it was turned into bra/bsr.
+bool shorten_jump(EncoderHost& host, int mnemonic, const EncValue& target);
+// Emits an 8-bit branch offset byte at the current location.
+void emit_branch8(EncoderHost& host, const EncValue& target, bool deferrable);
+// Records a jump (bra, lbra, jmp) at `location` to `target`.
+void record_jump(EncoderHost& host, const EncValue& target, int32_t location);
+void clear_jumps();
+// The target lies in the current section (relocatable, not external).
+bool in_current_section(EncoderHost& host, const EncValue& v);
