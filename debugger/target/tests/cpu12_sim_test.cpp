@@ -1,0 +1,367 @@
+// Instruction semantics beyond the flag model: addressing, stack, control
+// flow, interrupts, transfers, moves, the extended arithmetic and the
+// fuzzy-logic group, cycle totals of both cores.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "debugger/target/cpu12_sim.h"
+#include "debugger/target/disassembler.h"
+#include "fake_target.h"
+#include "sim_bus.h"
+
+namespace {
+
+struct Machine {
+    FlatBus bus;
+    SimContext c;
+    explicit Machine(bool hcs12 = true)
+    {
+        c.bus = &bus;
+        c.hcs12 = hcs12;
+        c.r.sp = 0x3F00;
+        c.r.ccr = CCR_S | CCR_I;  // X clear, as after a program cleared it
+    }
+    void load(uint16_t at, std::vector<uint8_t> code)
+    {
+        for (uint8_t b : code)
+            bus.ram[at++] = b;
+    }
+    // Runs from `at` until bgnd; returns the number of instructions.
+    int run(uint16_t at, int limit = 1000)
+    {
+        c.r.pc = at;
+        c.stop = SimStop::None;
+        int count = 0;
+        while (c.stop == SimStop::None && count < limit) {
+            sim_step(c);
+            ++count;
+        }
+        return count;
+    }
+};
+
+}  // namespace
+
+TEST(Cpu12Sim, IndexedAddressingUpdatesIndexRegisters)
+{
+    Machine m;
+    m.bus.put(0x2000, {0x11, 0x22, 0x33, 0x44});
+    m.bus.put(0x2100, {0x20, 0x02});  // pointer to 0x2002
+    m.load(0x1000, {
+        0xCE, 0x20, 0x00,        // ldx #0x2000
+        0xA6, 0x30,              // ldaa 1,x+    a = 0x11, x = 0x2001
+        0xE6, 0x20,              // ldab 1,+x    x = 0x2002, b = 0x33
+        0xCD, 0x21, 0x00,        // ldy #0x2100
+        0x18, 0x06,              // aba
+        0x6A, 0xEB, 0x01, 0x00,  // staa [256,y]?  -> staa [0x0100,y] writes at (0x2200) pointer
+        0x00,
+    });
+    m.bus.put(0x2200, {0x20, 0x03});
+    m.run(0x1000);
+    EXPECT_EQ(m.c.r.x, 0x2002);
+    EXPECT_EQ(m.c.r.b, 0x33);
+    EXPECT_EQ(m.c.r.a, 0x44);
+    EXPECT_EQ(m.bus.ram[0x2003], 0x44);
+
+    // accumulator offset, [d,x], PC-relative and pre-decrement on s
+    Machine n;
+    n.bus.put(0x2010, {0x5A});
+    n.bus.put(0x2400, {0x20, 0x10});
+    n.load(0x1000, {
+        0xCE, 0x20, 0x00,  // ldx #0x2000
+        0x86, 0x10,        // ldaa #0x10
+        0xE6, 0xE4,        // ldab a,x      b = [0x2010] = 0x5A
+        0xCC, 0x04, 0x00,  // ldd #0x0400
+        0xA6, 0xE7,        // ldaa [d,x]    a = [[0x2400]] = [0x2010]
+        0x6A, 0xAF,        // staa 1,-s
+        0xE6, 0xC2,        // ldab 2,pc     b = byte at next instruction + 2
+        0x00, 0xA7, 0x77,
+    });
+    n.run(0x1000);
+    EXPECT_EQ(n.c.r.a, 0x5A);
+    EXPECT_EQ(n.c.r.sp, 0x3EFF);
+    EXPECT_EQ(n.bus.ram[0x3EFF], 0x5A);
+    EXPECT_EQ(n.c.r.b, 0x77);
+}
+
+TEST(Cpu12Sim, SubroutinesCallsAndPages)
+{
+    Machine m;
+    m.load(0x1000, {
+        0x16, 0x11, 0x00,        // jsr 0x1100
+        0x07, 0x10,              // bsr +16 -> 0x1015
+        0x4A, 0x90, 0x00, 0x3C,  // call 0x9000, page 0x3c
+        0x00,                    // bgnd
+    });
+    m.load(0x1100, {0x86, 0x01, 0x3D});        // ldaa #1; rts
+    m.load(0x1015, {0xC6, 0x02, 0x3D});        // ldab #2; rts
+    m.load(0x9000, {0xCE, 0x00, 0x03, 0x0A});  // ldx #3; rtc
+    m.bus.page = 0x30;
+    m.run(0x1000);
+    EXPECT_EQ(m.c.r.a, 1);
+    EXPECT_EQ(m.c.r.b, 2);
+    EXPECT_EQ(m.c.r.x, 3);
+    EXPECT_EQ(m.bus.page, 0x30);  // restored by rtc
+    EXPECT_EQ(m.c.r.sp, 0x3F00);
+    EXPECT_EQ(m.c.r.pc, 0x100A);  // after bgnd
+    EXPECT_EQ(m.c.stop, SimStop::Background);
+}
+
+TEST(Cpu12Sim, InterruptsStackAndReturn)
+{
+    Machine m;
+    m.bus.put(VECTOR_SWI, {0x20, 0x00});
+    m.bus.put(VECTOR_TRAP, {0x21, 0x00});
+    m.load(0x2000, {0x0B});  // swi handler: rti
+    m.load(0x2100, {0x0B});  // trap handler: rti
+    m.load(0x1000, {
+        0x86, 0xA1, 0xC6, 0xB2, 0xCE, 0x12, 0x34, 0xCD, 0x56, 0x78,  // a b x y
+        0x3F,        // swi
+        0x18, 0x30,  // unimplemented page-2 opcode -> trap
+        0x00,
+    });
+    m.c.r.pc = 0x1000;
+    for (int i = 0; i < 5; ++i)
+        sim_step(m.c);
+    EXPECT_EQ(m.c.r.pc, 0x2000);
+    EXPECT_EQ(m.c.r.sp, 0x3F00 - 9);
+    uint16_t sp = m.c.r.sp;
+    EXPECT_EQ(m.bus.ram[sp], CCR_S | CCR_I);  // ccr before swi
+    EXPECT_EQ(m.bus.ram[sp + 1], 0xB2);
+    EXPECT_EQ(m.bus.ram[sp + 2], 0xA1);
+    EXPECT_EQ(m.bus.read16(sp + 3), 0x1234);
+    EXPECT_EQ(m.bus.read16(sp + 5), 0x5678);
+    EXPECT_EQ(m.bus.read16(sp + 7), 0x100B);
+    EXPECT_TRUE(m.c.r.ccr & CCR_I);
+    sim_step(m.c);  // rti
+    EXPECT_EQ(m.c.r.pc, 0x100B);
+    EXPECT_EQ(m.c.r.sp, 0x3F00);
+    sim_step(m.c);  // trap
+    EXPECT_EQ(m.c.r.pc, 0x2100);
+    EXPECT_EQ(m.bus.read16(m.c.r.sp + 7), 0x100D);
+    sim_step(m.c);
+    sim_step(m.c);
+    EXPECT_EQ(m.c.stop, SimStop::Background);
+}
+
+TEST(Cpu12Sim, XBitCannotBeSetBySoftware)
+{
+    Machine m;
+    m.c.r.ccr = 0;
+    m.load(0x1000, {0x86, 0xFF, 0xB7, 0x02, 0x14, 0x40, 0x00});  // ldaa #ff; tfr a,ccr; orcc #0x40
+    m.run(0x1000);
+    EXPECT_EQ(m.c.r.ccr, 0xBF);
+    m.c.r.ccr = 0xFF;
+    m.load(0x1000, {0x10, 0xBF, 0x00});  // andcc #0xbf clears it
+    m.run(0x1000);
+    EXPECT_EQ(m.c.r.ccr, 0xBF);
+}
+
+TEST(Cpu12Sim, TransfersExchangesAndLoops)
+{
+    Machine m;
+    m.load(0x1000, {
+        0x86, 0x80,        // ldaa #0x80
+        0xB7, 0x05,        // sex a,x     x = 0xff80
+        0xCD, 0x12, 0x34,  // ldy #0x1234
+        0xB7, 0x16,        // tfr b?,y -> tfr b,y (b = 0) y = 0
+        0xCE, 0xAB, 0xCD,  // ldx #0xabcd
+        0xB7, 0xC5,        // exg d,x
+        0x00,
+    });
+    m.c.r.b = 0;
+    m.run(0x1000);
+    EXPECT_EQ(m.c.r.y, 0x0000);
+    EXPECT_EQ(m.c.r.d(), 0xABCD);
+    EXPECT_EQ(m.c.r.x, 0x8000);
+    // exg between 8- and 16-bit registers: zero high byte
+    m.load(0x1000, {0x86, 0x12, 0xCE, 0x34, 0x56, 0xB7, 0x05 | 0x80, 0x00});  // exg a,x
+    m.run(0x1000);
+    EXPECT_EQ(m.c.r.a, 0x56);
+    EXPECT_EQ(m.c.r.x, 0x0012);
+
+    // loop: dbne b counts 5 times, ibne x until zero from 0xfffd
+    m.load(0x1000, {
+        0xC6, 0x05,        // ldab #5
+        0x86, 0x00,        // ldaa #0
+        0x42,              // inca
+        0x04, 0x31, 0xFC,  // dbne b,-4
+        0xCE, 0xFF, 0xFD,  // ldx #0xfffd
+        0x04, 0xB5, 0xFD,  // ibne x,-3
+        0x00,
+    });
+    m.run(0x1000);
+    EXPECT_EQ(m.c.r.a, 5);
+    EXPECT_EQ(m.c.r.b, 0);
+    EXPECT_EQ(m.c.r.x, 0);
+}
+
+TEST(Cpu12Sim, MovesAndBitOperations)
+{
+    Machine m;
+    m.bus.put(0x2000, {0xAA, 0xBB, 0xCC});
+    m.load(0x1000, {
+        0xCE, 0x30, 0x00,                    // ldx #0x3000
+        0x18, 0x0B, 0x5C, 0x21, 0x00,        // movb #0x5c,0x2100
+        0x18, 0x00, 0x30, 0x12, 0x34,        // movw #0x1234,1,x+... postbyte first: 0x30 = 1,x+
+        0x18, 0x09, 0x00, 0x20, 0x00,        // movb 0x2000,0,x
+        0x18, 0x04, 0x20, 0x01, 0x21, 0x10,  // movw 0x2001,0x2110
+        0x4C, 0x21, 0x03,                    // bset <0x21? direct 0x21: set bits 0x03
+        0x1D, 0x21, 0x00, 0x0C,              // bclr 0x2100,0x0c
+        0x1E, 0x21, 0x00, 0x50, 0x02,        // brset 0x2100,0x50,+2
+        0x86, 0x01,                          // ldaa #1 (skipped)
+        0x00,
+    });
+    m.c.r.a = 0;
+    m.run(0x1000);
+    EXPECT_EQ(m.bus.ram[0x3000], 0x12);  // low byte overwritten by the next move
+    EXPECT_EQ(m.c.r.x, 0x3001);
+    EXPECT_EQ(m.bus.ram[0x3001], 0xAA);
+    EXPECT_EQ(m.bus.read16(0x2110), 0xBBCC);
+    EXPECT_EQ(m.bus.ram[0x0021], 0x03);
+    EXPECT_EQ(m.bus.ram[0x2100], 0x50);
+    EXPECT_EQ(m.c.r.a, 0);
+}
+
+TEST(Cpu12Sim, ExtendedArithmetic)
+{
+    Machine m;
+    // emacs: (x) * (y) + (0x2100) -> 0x2100
+    m.bus.put(0x2000, {0xFF, 0xFE});  // -2
+    m.bus.put(0x2002, {0x01, 0x00});  // 256
+    m.bus.put(0x2100, {0x00, 0x00, 0x01, 0x00});
+    m.load(0x1000, {0xCE, 0x20, 0x00, 0xCD, 0x20, 0x02, 0x18, 0x12, 0x21, 0x00, 0x00});
+    m.run(0x1000);
+    EXPECT_EQ(m.bus.read16(0x2100), 0xFFFF);
+    EXPECT_EQ(m.bus.read16(0x2102), 0xFF00);  // 256 - 512 = -256
+    EXPECT_TRUE(m.c.r.ccr & CCR_N);
+
+    // tbl / etbl interpolation with b = 0x80 (one half)
+    m.bus.put(0x2200, {0x10, 0x30, 0x01, 0x00, 0x03, 0x00});
+    m.load(0x1000, {0xCE, 0x22, 0x00, 0xC6, 0x80, 0x18, 0x3D, 0x00, 0x00});
+    m.run(0x1000);
+    EXPECT_EQ(m.c.r.a, 0x20);
+    m.load(0x1000, {0xCE, 0x22, 0x02, 0xC6, 0x40, 0x18, 0x3F, 0x00, 0x00});
+    m.run(0x1000);
+    EXPECT_EQ(m.c.r.d(), 0x0180);
+
+    // maxa, emind, minm
+    m.bus.put(0x2300, {0x70, 0x12, 0x34});
+    m.load(0x1000, {0xCE, 0x23, 0x00, 0x86, 0x20, 0x18, 0x18, 0x00,  // maxa 0,x
+                    0xCC, 0x20, 0x00, 0x18, 0x1B, 0x01,               // emind 1,x -> 0x1234
+                    0x86, 0x05, 0x18, 0x1D, 0x00, 0x00});             // minm 0,x -> 5
+    m.run(0x1000);
+    EXPECT_EQ(m.c.r.b, 0x34);  // d took the smaller word; a was loaded again after
+    EXPECT_EQ(m.bus.ram[0x2300], 0x05);
+    // daa after 0x19 + 0x28 = 0x47
+    m.load(0x1000, {0x86, 0x19, 0x8B, 0x28, 0x18, 0x07, 0x00});
+    m.run(0x1000);
+    EXPECT_EQ(m.c.r.a, 0x47);
+    m.load(0x1000, {0x86, 0x99, 0x8B, 0x01, 0x18, 0x07, 0x00});
+    m.run(0x1000);
+    EXPECT_EQ(m.c.r.a, 0x00);
+    EXPECT_TRUE(m.c.r.ccr & CCR_C);
+}
+
+TEST(Cpu12Sim, FuzzyLogic)
+{
+    Machine m;
+    // mem: trapezoid 0x20..0x80 with slopes 4 and 2, input 0x28 -> grade 0x20
+    m.bus.put(0x2000, {0x20, 0x80, 0x04, 0x02});
+    m.load(0x1000, {0xCE, 0x20, 0x00, 0xCD, 0x21, 0x00, 0x86, 0x28, 0x01, 0x00});
+    m.run(0x1000);
+    EXPECT_EQ(m.bus.ram[0x2100], 0x20);
+    EXPECT_EQ(m.c.r.x, 0x2004);
+    EXPECT_EQ(m.c.r.y, 0x2101);
+
+    // rev: rule "in0 and in1 -> out0": out0 = max(out0, min(in0, in1))
+    m.bus.put(0x2200, {0x40, 0x30, 0x00});  // in0, in1, out0 at y + 0..2
+    m.bus.put(0x2300, {0x00, 0x01, 0xFE, 0x02, 0xFE, 0xFF});
+    m.load(0x1000, {0xCE, 0x23, 0x00, 0xCD, 0x22, 0x00, 0x86, 0xFF, 0x10, 0xFD, 0x18, 0x3A, 0x00});
+    m.run(0x1000);
+    EXPECT_EQ(m.bus.ram[0x2202], 0x30);
+
+    // wav over two elements: sum(s*f) = 0x10*2 + 0x20*3 = 0x80, sum(f) = 5
+    m.bus.put(0x2400, {0x10, 0x20});
+    m.bus.put(0x2500, {0x02, 0x03});
+    m.load(0x1000, {0xCE, 0x24, 0x00, 0xCD, 0x25, 0x00, 0xC6, 0x02, 0x18, 0x3C, 0x00});
+    m.run(0x1000);
+    EXPECT_EQ(m.c.r.d(), 0x0080);
+    EXPECT_EQ(m.c.r.y, 0x0000);
+    EXPECT_EQ(m.c.r.x, 5);
+}
+
+// Bus-cycle totals of short sequences counted by hand from the access
+// details of both cores.
+TEST(Cpu12Sim, CycleTotals)
+{
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> code;
+        int hc12, hcs12;
+    } cases[] = {
+        // ldaa #1 (1) staa 0x2000 (3) ldd 0x2000 (3) std 0,x (2) nop (1)
+        {"loads and stores", {0x86, 0x01, 0x7A, 0x20, 0x00, 0xFC, 0x20, 0x00, 0x6C, 0x00, 0xA7}, 10, 10},
+        // ldab #3 (1), loop: decb (1) bne taken twice (3+3), not taken once (1)
+        {"counted loop", {0xC6, 0x03, 0x53, 0x26, 0xFD}, 11, 11},
+        // jsr ext (4) to rts (5)
+        {"call and return", {0x16, 0x10, 0x04, 0x00, 0x3D}, 9, 9},
+        // emul (3), ediv (11), idiv (12)
+        {"multiply divide", {0x13, 0x11, 0x18, 0x10}, 26, 26},
+        // movw ext->ext (6), movb #->ext (4), bset dir (4)
+        {"moves", {0x18, 0x04, 0x20, 0x00, 0x20, 0x02, 0x18, 0x0B, 0x01, 0x20, 0x04, 0x4C, 0x40, 0x01}, 14, 14},
+        // call ext (HC12 8 / HCS12 7) and rtc (HC12 7 / HCS12 6)
+        {"paged call", {0x4A, 0x10, 0x05, 0x30, 0x00, 0x0A}, 15, 13},
+        // mul (HC12 3 / HCS12 1), ldaa [d,x] (6)
+        {"mul and indirect", {0x12, 0xA6, 0xE7}, 9, 7},
+    };
+    for (const Case& c : cases) {
+        for (bool hcs12 : {false, true}) {
+            Machine m(hcs12);
+            m.load(0x1000, c.code);
+            m.bus.put(0x1000 + static_cast<uint16_t>(c.code.size()), {0x00});
+            m.c.r.x = 0x2000;
+            m.c.r.y = 1;
+            m.c.r.set_d(0x0010);
+            m.run(0x1000);
+            uint64_t bgnd_cycles = 5;
+            EXPECT_EQ(m.c.cycles - bgnd_cycles, static_cast<uint64_t>(hcs12 ? c.hcs12 : c.hc12))
+                << c.what << (hcs12 ? " hcs12" : " hc12");
+        }
+    }
+}
+
+TEST(Cpu12Sim, WaitStatesOfTheMemoryMap)
+{
+    Machine m;
+    m.c.memory_map = {{0x2000, 0x2FFF, 1}};
+    // ldd 0x2000 (3 cycles, one word read with one wait state), ldd 0x2001
+    // (odd word on the narrow bus: one more access with its wait state)
+    m.load(0x1000, {0xFC, 0x20, 0x00});
+    m.c.r.pc = 0x1000;
+    sim_step(m.c);
+    EXPECT_EQ(m.c.cycles, 4u);
+    m.load(0x1000, {0xFC, 0x20, 0x01});
+    m.c.r.pc = 0x1000;
+    m.c.cycles = 0;
+    sim_step(m.c);
+    EXPECT_EQ(m.c.cycles, 6u);
+}
+
+TEST(Cpu12Sim, SimulationThroughTargetServices)
+{
+    FakeTarget target;
+    target.put(0x1000, {0x86, 0x42, 0x7A, 0x20, 0x00});
+    target.registers[REG_PC] = 0x1000;
+    std::string text;
+    EXPECT_EQ(DisassembleInstruction(0x1000, DISASM_TEXT | DISASM_SIMULATE, text), 2);
+    EXPECT_EQ(target.registers[REG_A], 0x42u);
+    EXPECT_EQ(target.registers[REG_PC], 0x1002u);
+    EXPECT_EQ(DisassembleInstruction(0x1002, DISASM_TEXT | DISASM_SIMULATE, text), 3);
+    EXPECT_EQ(target.memory[0x2000], 0x42);
+    EXPECT_TRUE(set_simulation_option(".star12"));
+    EXPECT_TRUE(set_simulation_option(".memory"));
+    EXPECT_FALSE(set_simulation_option(".other"));
+    EXPECT_EQ(target_simulation_cycles(), 4u);
+}
