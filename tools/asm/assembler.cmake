@@ -1,0 +1,26 @@
+# The assembler vam12: library vtasm with its modules, and the program.
+add_library(vtasm STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/assembler.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/conditionals.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/data_directives.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/debug_records.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/diagnostics.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/emit_object.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/encoder_host.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/expression.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/keywords.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/lexer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/listing.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/macros.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/sections.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/source_input.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/statement.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/symbols.cpp)
+target_include_directories(vtasm PUBLIC ${PROJECT_SOURCE_DIR})
+target_link_libraries(vtasm PUBLIC vtisa vtobj vtcommon vtplatform)
+
+vt_add_program(vam12 SOURCES ${CMAKE_CURRENT_LIST_DIR}/vam12_main.cpp LIBS vtasm)
+
+if(EXISTS ${CMAKE_CURRENT_LIST_DIR}/tests/asm/tests.cmake)
+  include(${CMAKE_CURRENT_LIST_DIR}/tests/asm/tests.cmake)
+endif()

@@ -1,0 +1,345 @@
+// Program entry of the assembler: options, the processing of each source and
+// the pass loop.
+#include "tools/asm/assembler.h"
+
+#include <cstdio>
+#include <ctime>
+#include <optional>
+#include <unistd.h>
+
+#include "platform/environ.h"
+#include "platform/interrupt.h"
+#include "tools/asm/conditionals.h"
+#include "tools/asm/debug_records.h"
+#include "tools/asm/diagnostics.h"
+#include "tools/asm/emit_object.h"
+#include "tools/asm/encoder_host.h"
+#include "tools/asm/expression.h"
+#include "tools/asm/keywords.h"
+#include "tools/asm/lexer.h"
+#include "tools/asm/listing.h"
+#include "tools/asm/macros.h"
+#include "tools/asm/sections.h"
+#include "tools/asm/source_input.h"
+#include "tools/asm/statement.h"
+#include "tools/asm/symbols.h"
+#include "tools/common/cmdfile.h"
+#include "tools/common/options.h"
+
+AsmOptions asm_options;
+AsmPassState asm_state;
+std::string asm_date_text;
+
+namespace {
+
+constexpr const char* kTitle = "68HC12 Macro-Assembler";
+constexpr const char* kVersion = "V4.7.8";
+// Test-only: a fixed date text for ".info." and the listing.
+constexpr const char* kFixedDateVariable = "VTASM_FIXED_DATE";
+
+bool listing_due = false;  // one extra listing pass after the ordinary ones
+
+void on_interrupt(int) { _exit(2); }
+
+std::string make_date_text() {
+    if (auto fixed = get_environment(kFixedDateVariable)) return *fixed;
+    std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    static const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                    "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%2d %s %04d %02d:%02d", tm.tm_mday, kMonths[tm.tm_mon],
+                  tm.tm_year + 1900, tm.tm_hour, tm.tm_min);
+    return buf;
+}
+
+// The position of the extension in `name`: the last "." of its last path component.
+size_t extension_at(const std::string& name) {
+    size_t sep = find_last_separator(name);
+    size_t dot = name.rfind('.');
+    if (dot == std::string::npos || (sep != std::string::npos && dot < sep)) return std::string::npos;
+    return dot;
+}
+
+std::string replace_extension(const std::string& name, const char* ext) {
+    size_t at = extension_at(name);
+    return (at == std::string::npos ? name : name.substr(0, at)) + ext;
+}
+
+// Defines a command-line symbol from "name" or "name=expression".
+bool define_command_line_symbol(const std::string& text) {
+    scanner_set_line(text, 0);
+    std::string name(scanner_read_name());
+    bool ok = !name.empty() && !is_local_label_name(name);
+    AsmExpression e;
+    e.value = 1;
+    if (ok) {
+        int t = asm_read_token();
+        if (t == kTokEq) {
+            asm_parse_expression(e);
+            t = asm_read_token();
+        }
+        ok = t == kTokEnd && e.is_absolute() && !error_pending();
+    }
+    if (!ok) {
+        if (!error_pending()) record_error("bad symbol name: %.*s", text);
+        report_error(false);
+        return false;
+    }
+    AsmSymbol* s = find_symbol(name);
+    if (s->state & kStateReserved) {
+        record_error("bad symbol name: %.*s", name);
+        report_error(false);
+        return false;
+    }
+    s->state |= kStateCommandLine;
+    s->flags |= kSymDefined | kSymAbsolute;
+    s->value = e.value;
+    return true;
+}
+
+void emit_info_line() {
+    std::string line = program_name + " " + kVersion + ":";
+    if (asm_options.absolute) line += " -a";
+    if (asm_options.no_branch_opt) line += " -b";
+    if (!asm_options.header.empty()) line += " -h " + asm_options.header;
+    for (const std::string& d : asm_options.defines) line += " -d " + d;
+    if (!asm_options.processor.empty()) line += " -n " + asm_options.processor;
+    if (asm_options.keep_locals) line += " -pl";
+    if (asm_options.no_debug_path) line += " -xp";
+    if (asm_options.full_debug) line += " -xx";
+    else if (asm_options.line_debug) line += " -x";
+    append_info_text(line + "\n");
+}
+
+// One pass over the source; returns whether another pass is needed.
+bool run_pass() {
+    asm_state.another_pass = false;
+    asm_state.deferred_branch_error = false;
+    asm_state.global_line = 0;
+    clear_pending_error();
+    start_pass_statements();
+    reset_local_scope();
+    start_pass_sections();
+    start_pass_input();
+    start_pass_debug();
+    start_pass_macros();
+    start_pass_conditionals();
+    set_default_radix(10);
+    begin_encoder_pass();
+    append_info_text("> " + asm_state.object_name + ": " + asm_date_text + "\n");
+
+    if (!open_source_file(asm_state.source_name)) {
+        if (asm_state.pass > 0) {
+            std::fprintf(error_output(), "can't open %s\n", asm_state.source_name.c_str());
+            std::fflush(error_output());
+            ++asm_state.error_count;
+        }
+        ++asm_state.pass;
+        return false;
+    }
+    start_pass_listing();
+    if (!asm_options.header.empty()) {
+        if (!open_input_file(asm_options.header)) report_error(false);
+    }
+    if (asm_options.line_debug) expand_file_macro();
+    std::string line;
+    while (read_line(line)) process_statement(line);
+    asm_state.previous_line_count = source_line_count();
+    if (asm_options.line_debug) {
+        end_offset_block();
+        end_pass_line_debug();
+    }
+    end_pass_debug_records();
+    if (asm_state.pass > 0) pad_even_sections();
+    end_pass_conditionals();
+    ++asm_state.pass;
+    if (!asm_state.another_pass && asm_state.deferred_branch_error && asm_state.error_count == 0) {
+        asm_state.optimising = false;
+        asm_state.another_pass = true;
+    }
+    return asm_state.another_pass;
+}
+
+// Group factor for `r` new requests among `s` sections.
+int group_factor_for(int s, int r) {
+    int affordable = 255 - (s - r);
+    for (int k = 2; k <= r; ++k)
+        if (r / k < affordable) return k;
+    return r + 1;
+}
+
+}  // namespace
+
+void request_another_pass() {
+    asm_state.another_pass = true;
+    listing_suspend_for_moved_symbol();
+}
+
+long assemble_source(const std::string& source) {
+    asm_state = AsmPassState{};
+    asm_state.source_name = source;
+    size_t ext = extension_at(source);
+    if (ext != std::string::npos && source.compare(ext, 3, ".vt") == 0) {
+        asm_options.line_debug = 0;
+        asm_options.full_debug = 0;
+    }
+    asm_state.object_name = asm_options.object_file.empty() ? replace_extension(source, ".o")
+                                                           : asm_options.object_file;
+    asm_state.listing_name = asm_options.listing_file.empty()
+                                 ? replace_extension(asm_state.object_name, ".ls")
+                                 : asm_options.listing_file;
+    start_source_input();
+    start_source_sections();
+    start_source_listing();
+    clear_debug_records();
+    set_group_factor(0);
+
+    bool listing = asm_options.listing && !asm_options.make_depend;
+    listing_due = listing && !asm_options.no_branch_opt;
+    asm_state.optimising = !asm_options.no_branch_opt;
+    configure_encoder_for_source();
+
+    run_pass();
+    if (asm_options.make_depend) {
+        finish_dependency_line();
+        return 0;
+    }
+    if (all_sections().size() > 255) {
+        int s = int(all_sections().size());
+        int r = new_request_count();
+        if (r > s - 255) {
+            reset_symbols();
+            start_source_sections();
+            set_group_factor(group_factor_for(s, r));
+            start_source_input();
+            clear_debug_records();
+            asm_state.pass = 0;
+            run_pass();
+        }
+        if (all_sections().size() > 255) {
+            report_fixed_form(current_file_name(), current_line_number(), "too many sections");
+            ++asm_state.error_count;
+        }
+    }
+    asm_state.error_count += finalize_object_numbering();
+    if (asm_options.no_branch_opt && listing) asm_state.listing_pass = true;
+    while (run_pass()) {
+        if (asm_state.pass > kPassLimit) {
+            report_fixed_form(asm_state.source_name, 0, "branch sizes do not settle");
+            ++asm_state.error_count;
+            break;
+        }
+    }
+    if (listing_due) {
+        asm_state.listing_pass = true;
+        run_pass();
+    }
+    if (asm_state.error_count == 0) {
+        emit_info_line();
+        if (!write_object_file(asm_state.object_name)) ++asm_state.error_count;
+    }
+    finish_listing();
+    finish_verilog();
+    return asm_state.error_count;
+}
+
+int assembler_main(std::vector<std::string> args) {
+    install_interrupt_handler(on_interrupt);
+    tool_version = kVersion;
+    tool_build_date.clear();
+    if (!args.empty()) set_program_name(args[0]);
+
+    std::optional<std::string> error_file, header, listing_file, processor, output, verilog;
+    OptionList defines, includes;
+    AsmOptions& o = asm_options;
+    const OptionEntry table[] = {
+        {"a      absolute assembler", &o.absolute},
+        {"b      do not optimize branches", &o.no_branch_opt},
+        {"c      output cross reference", &o.cross_reference},
+        {"d*>    define symbol=value", &defines},
+        {"+e*    error file name", &error_file},
+        {"ff     use formfeed in listing", &o.form_feed},
+        {"ft     force title in listing", &o.force_title},
+        {"f#     fill byte value", &o.fill_byte},
+        {"ge     eclipse error messages", &o.editor_errors},
+        {"h*     include header", &header},
+        {"i*>    include path", &includes},
+        {"l      output a listing", &o.listing},
+        {"+l*    listing file name", &listing_file},
+        {"md     make dependencies", &o.make_depend},
+        {"mi     accept label syntax", &o.label_public},
+        {"m      accept old syntax", &o.old_syntax},
+        {"n*     processor name", &processor},
+        {"o*     output file name", &output},
+        {"pe     all equates public", &o.equates_public},
+        {"pl     keep local symbols", &o.keep_locals},
+        {"p      all symbols public", &o.all_public},
+        {"si     suppress .info. section", &o.suppress_info},
+        {"u      undefined in listing", &o.undefined_each},
+        {"v      verbose", &o.verbose},
+        {"<+v*   verilog file name", &verilog},
+        {"xp     no path in debug info", &o.no_debug_path},
+        {"xx     include full debug info", &o.full_debug},
+        {"x      include line debug info", &o.line_debug},
+    };
+    parse_options(args, kTitle, "files", table);
+    std::vector<std::string>& sources = args;
+
+    if (output && sources.size() > 1) {
+        report_command_line_error(sources[0], "only one source file with -o option");
+        return 1;
+    }
+    if (listing_file && sources.size() > 1) {
+        report_command_line_error(sources[0], "only one source file with +l option");
+        return 1;
+    }
+    if (o.full_debug) o.line_debug = 1;
+    if (o.line_debug) o.all_public = 0;
+    if (o.label_public) o.old_syntax = 1;
+    if (o.make_depend) o.listing = 0;
+    if (error_file && !open_error_file(*error_file)) {
+        std::fprintf(stderr, "can't create %s\n", error_file->c_str());
+        return 1;
+    }
+    if (o.cross_reference || listing_file || o.undefined_each) o.listing = 1;
+    if (verilog) {
+        o.listing = 1;
+        o.absolute = 1;
+        o.verilog_file = *verilog;
+    }
+    if (o.make_depend) o.listing = 0;
+    if (header) o.header = *header;
+    if (processor) o.processor = *processor;
+    if (output) o.object_file = *output;
+    if (listing_file) o.listing_file = *listing_file;
+    o.defines = defines.texts();
+    o.include_dirs = includes.texts();
+    read_path_variable(includes, "VTLIB");
+    o.include_dirs = includes.texts();
+
+    asm_date_text = make_date_text();
+    build_directive_table();
+    setup_processor();
+    asm_state.pass = 1;  // command-line definitions report at once
+    for (const std::string& d : o.defines) {
+        if (!define_command_line_symbol(d)) {
+            close_error_file(true);
+            return 1;
+        }
+    }
+    define_command_line_symbol("__VRNL__");
+
+    bool failed = false;
+    for (const std::string& source : sources) {
+        if (o.verbose && !o.make_depend) std::fprintf(stderr, "%s:\n", source.c_str());
+        if (assemble_source(source) != 0) failed = true;
+        reset_symbols();
+    }
+    if (!error_file_name().empty()) {
+        if (failed) std::fprintf(stderr, "errors reported in %s\n", error_file_name().c_str());
+        close_error_file(failed);
+    }
+    return failed ? 1 : 0;
+}

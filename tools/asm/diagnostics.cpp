@@ -1,0 +1,106 @@
+// Pending diagnostic of the statement and its reporting forms.
+#include "tools/asm/diagnostics.h"
+
+#include <cstdio>
+
+#include "tools/asm/assembler.h"
+#include "tools/asm/listing.h"
+#include "tools/asm/source_input.h"
+#include "tools/common/options.h"
+
+namespace {
+
+bool pending = false;
+std::string pending_text;
+std::FILE* error_file = nullptr;
+std::string error_name;
+
+}  // namespace
+
+std::string format_message(std::string_view format, std::string_view argument) {
+    std::string out;
+    size_t at = format.find("%.*s");
+    size_t len = 4;
+    if (at == std::string_view::npos) {
+        at = format.find("%s");
+        len = 2;
+    }
+    if (at == std::string_view::npos) return std::string(format);
+    out.append(format.substr(0, at));
+    out.append(argument);
+    out.append(format.substr(at + len));
+    return out;
+}
+
+void record_error(std::string_view format, std::string_view argument) {
+    if (asm_state.pass == 0 || pending) return;
+    pending = true;
+    pending_text = format_message(format, argument);
+}
+
+void record_error_now(std::string_view format, std::string_view argument) {
+    if (pending) return;
+    pending = true;
+    pending_text = format_message(format, argument);
+}
+
+bool error_pending() { return pending; }
+const std::string& pending_error_text() { return pending_text; }
+void clear_pending_error() { pending = false; pending_text.clear(); }
+
+bool report_error(bool to_listing) {
+    if (!pending) return false;
+    pending = false;
+    if (asm_state.another_pass) return false;
+    bool listed = false;
+    if (to_listing && listing_active_file()) {
+        listing_error_line(pending_text);
+        listed = true;
+    }
+    if (!listed || asm_options.no_branch_opt) {
+        std::FILE* out = error_output();
+        std::string file = diagnostic_file_name();
+        long line = diagnostic_line_number();
+        if (asm_options.editor_errors)
+            std::fprintf(out, "%s:%ld:1: ", file.c_str(), line);
+        else
+            std::fprintf(out, "#error %s %s:%ld\t", program_name.c_str(), file.c_str(), line);
+        std::fprintf(out, "%s\n", pending_text.c_str());
+        std::fflush(out);
+    }
+    ++asm_state.error_count;
+    return true;
+}
+
+bool open_error_file(const std::string& name) {
+    error_file = std::fopen(name.c_str(), "w");
+    error_name = name;
+    return error_file != nullptr;
+}
+
+std::FILE* error_output() { return error_file ? error_file : stderr; }
+const std::string& error_file_name() { return error_name; }
+
+void close_error_file(bool keep) {
+    if (!error_file) return;
+    std::fclose(error_file);
+    error_file = nullptr;
+    if (!keep) std::remove(error_name.c_str());
+}
+
+void report_fixed_form(std::string_view file, long line, std::string_view message) {
+    std::FILE* out = error_output();
+    std::fprintf(out, "#error %s %.*s:%ld\t%.*s\n", program_name.c_str(), int(file.size()),
+                 file.data(), line, int(message.size()), message.data());
+    std::fflush(out);
+}
+
+void report_command_line_error(std::string_view operand, std::string_view message) {
+    if (asm_options.editor_errors)
+        std::fprintf(stderr, "%.*s:1 ", int(operand.size()), operand.data());
+    else
+        std::fprintf(stderr, "#error %s %.*s:0 ", program_name.c_str(), int(operand.size()),
+                     operand.data());
+    std::fprintf(stderr, "%.*s\n", int(message.size()), message.data());
+    std::fflush(stderr);
+}

@@ -1,0 +1,37 @@
+// Diagnostics of the assembler: one pending message per statement, reported
+// at the statement's end to the listing, the error output or both.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+// Records a diagnostic of the current statement. `format` may hold one "%s"
+// or "%.*s", which receives `argument`. Only the first diagnostic of a
+// statement is kept, and nothing is recorded in the sizing pass.
+void record_error(std::string_view format, std::string_view argument = {});
+// As record_error, but also in the sizing pass (faults of form).
+void record_error_now(std::string_view format, std::string_view argument = {});
+// True when a diagnostic is pending for the current statement.
+bool error_pending();
+// The pending message, formatted.
+const std::string& pending_error_text();
+// Drops the pending diagnostic.
+void clear_pending_error();
+// Reports the pending diagnostic (listing first when `to_listing`), clears it
+// and counts it; returns whether there was one.
+bool report_error(bool to_listing);
+
+// The error output: the +e file, else stderr.
+bool open_error_file(const std::string& name);
+std::FILE* error_output();
+// Closes the +e file; deletes it when `keep` is false.
+void close_error_file(bool keep);
+const std::string& error_file_name();
+
+// "#error vam12 file:line\t" + message, always in that form (numbering, sections).
+void report_fixed_form(std::string_view file, long line, std::string_view message);
+// Prefix of errors about a command operand, then `message` and a newline, on stderr.
+void report_command_line_error(std::string_view operand, std::string_view message);
+// Formats `format` with its single argument.
+std::string format_message(std::string_view format, std::string_view argument);

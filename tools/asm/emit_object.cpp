@@ -1,0 +1,97 @@
+// The object of one source: used sections with their data and flows, the
+// symbol records in list order, and the debug records.
+#include "tools/asm/emit_object.h"
+
+#include "tools/asm/assembler.h"
+#include "tools/asm/debug_records.h"
+#include "tools/asm/diagnostics.h"
+#include "tools/asm/encoder_host.h"
+#include "tools/asm/object_writer.h"
+#include "tools/asm/relocation_flow.h"
+#include "tools/asm/sections.h"
+#include "tools/asm/symbols.h"
+
+namespace {
+
+bool local_record_wanted(const AsmSymbol* s) {
+    if (!s->defined() || s->relocation_index != 0) return false;
+    if (s->state & (kStateLiteral | kStateLocal | kStateDebugSection | kStateReserved | kStateAlias))
+        return false;
+    if (s->state & kStateAskedFor) return false;
+    return true;
+}
+
+SymbolRecord make_record(const AsmSymbol* s, bool keep_public) {
+    SymbolRecord r;
+    bool external = !s->defined();
+    r.value = external ? 0 : uint32_t(s->value);
+    r.flags = s->flags;
+    if (!keep_public) r.flags &= uint8_t(~kSymPublic);
+    r.section = external || (s->flags & kSymAbsolute) ? 0 : uint8_t(s->section);
+    r.weak = (s->state & kStateWeak) != 0;
+    r.name = s->name;
+    return r;
+}
+
+}  // namespace
+
+bool build_object_model(ObjectFile& file, std::string& error) {
+    file = ObjectFile{};
+    file.processor_type = uint8_t(encoder_processor_type());
+    std::vector<AsmSection*> used;
+    for (AsmSection* s : all_sections())
+        if (s->used()) used.push_back(s);
+    for (const AsmSymbol* s = first_symbol(); s; s = s->link)
+        if (s->relocation_index != 0) file.symbols.push_back(make_record(s, true));
+    if (asm_options.keep_locals)
+        for (const AsmSymbol* s = first_symbol(); s; s = s->link)
+            if (local_record_wanted(s)) file.symbols.push_back(make_record(s, false));
+    uint32_t max_index = uint32_t(used.size() + file.symbols.size());
+    for (AsmSection* s : used) {
+        ObjectSection out;
+        out.attributes = s->attributes;
+        out.name = s->name;
+        out.physical_address = s->origin;
+        out.logical_address = s->origin;
+        if (s->attributes & kSecBss) {
+            out.reserved_size = s->location;
+        } else {
+            out.data = s->data.bytes();
+            FlowLimits limits{uint32_t(out.data.size()), max_index};
+            std::vector<uint8_t> flow = s->flow.bytes();
+            if (!decode_relocation_flow(flow, limits, out.flow, error)) {
+                error = "section " + s->name + ": " + error;
+                return false;
+            }
+        }
+        file.sections.push_back(std::move(out));
+    }
+    const auto& records = debug_records();
+    for (size_t i = 0; i < records.size(); ++i) {
+        const AsmDebugRecord& r = records[i];
+        if (r.kind == 32 && i + 1 < records.size() && records[i + 1].kind == 16 &&
+            records[i + 1].address == r.address && records[i + 1].section == r.section) {
+            ++i;
+            continue;
+        }
+        DebugRecord d;
+        d.address = r.address;
+        d.kind = r.kind;
+        d.section = uint8_t(r.section);
+        d.text = r.text.substr(0, 255);
+        file.debug_records.push_back(std::move(d));
+    }
+    return true;
+}
+
+bool write_object_file(const std::string& path) {
+    ObjectFile file;
+    std::string error;
+    std::vector<uint8_t> bytes;
+    if (!build_object_model(file, error) || !write_object_bytes(file, bytes, error) ||
+        !write_file_bytes(path, bytes)) {
+        report_command_line_error(path, format_message("can't create %s", path));
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,99 @@
+// Token scanner of operands: works on the current statement text through a
+// read position, with pushed-back tokens and literal substitution.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+struct AsmSymbol;
+
+// AsmToken codes.
+enum : int {
+    kTokNone = 0,
+    kTokComma = 1,
+    kTokColon = 2,
+    kTokRegister = 3,
+    kTokString = 5,
+    kTokFnPage = 6,
+    kTokFnHigh = 7,
+    kTokFnLow = 8,
+    kTokFnStrlen = 9,
+    kTokFnPhigh = 10,
+    kTokFnPlow = 11,
+    kTokFnDefined = 12,
+    kTokOctalPrefix = 21,
+    kTokHash = 23,
+    kTokLParen = 24,
+    kTokRParen = 25,
+    kTokLBracket = 26,
+    kTokRBracket = 27,
+    kTokSymbol = 28,
+    kTokNumber = 29,
+    kTokEnd = 30,
+    kTokHexPrefix = 31,
+    kTokNot = 51,
+    kTokComplement = 52,
+    kTokMul = 65,
+    kTokDiv = 66,
+    kTokPercent = 67,  // binary prefix, or remainder as an operator
+    kTokShl = 70,
+    kTokShr = 71,
+    kTokLt = 72,
+    kTokLe = 73,
+    kTokGt = 74,
+    kTokGe = 75,
+    kTokEq = 76,
+    kTokNe = 77,
+    kTokAnd = 78,
+    kTokXor = 79,
+    kTokOr = 80,
+    kTokLogAnd = 81,
+    kTokLogOr = 82,
+    kTokPlus = 100,
+    kTokMinus = 101,
+};
+
+// Values of the last token read.
+struct AsmTokenValue {
+    std::string text;           // string token (at most 255 characters)
+    int32_t number = 0;         // number token
+    AsmSymbol* symbol = nullptr;
+    int reg = 0;                // register number
+};
+extern AsmTokenValue asm_token;
+
+// Makes `text` the statement being scanned, at `position`; empties the pushed-back tokens.
+void scanner_set_line(std::string_view text, size_t position = 0);
+size_t scanner_position();
+void scanner_set_position(size_t position);
+// The unread rest of the current text (after pushed-back tokens are dropped).
+std::string_view scanner_rest();
+// Skips the rest of the statement (the position goes to its end).
+void scanner_skip_statement();
+// Skips blanks and tabs.
+void scanner_skip_blanks();
+// The whole current text.
+const std::string& scanner_text();
+
+int asm_read_token();
+void asm_unread_token(int token);
+// Reads a token; records "syntax error" and pushes it back unless it is `expected`.
+bool asm_expect_token(int expected);
+// Position of the first character not consumed (the oldest pushed-back token's start).
+size_t scanner_unread_position();
+// Empties pushed-back tokens and the substitution stack.
+void asm_reset_scanner();
+// Reads a number in `radix` after a @, $ or % prefix (blanks skipped); false with "bad constant".
+bool scanner_read_prefixed_number(int radix, int32_t& value);
+// Reads a name (letters, digits, "_", "$", ".") at the position; empty when none.
+std::string_view scanner_read_name();
+
+// Default radix of numbers without a radix letter (10 at each pass start; `base`).
+void set_default_radix(int radix);
+int default_radix();
+// C number suffixes are skipped while a #define value is read.
+void set_define_mode(bool on);
+
+// The text of a register name is a reserved symbol whose value is the register number.
+AsmSymbol* define_reserved_symbol(std::string_view name, int32_t value);

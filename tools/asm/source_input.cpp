@@ -1,0 +1,375 @@
+// Input stack, include search, file records, overrides, .source lines and
+// the dependency line.
+#include "tools/asm/source_input.h"
+
+#include <cstdio>
+#include <vector>
+
+#include "tools/asm/assembler.h"
+#include "tools/asm/diagnostics.h"
+#include "tools/asm/expression.h"
+#include "tools/asm/keywords.h"
+#include "tools/asm/lexer.h"
+#include "tools/asm/macros.h"
+#include "tools/asm/symbols.h"
+
+namespace {
+
+struct FileRecord {
+    std::string name;
+    long lines = 0;
+};
+
+struct Input {
+    std::FILE* file = nullptr;
+    MacroExpansion* expansion = nullptr;
+    int record = -1;
+};
+
+std::vector<FileRecord> records;
+std::vector<Input> stack;  // back() is the current input
+int current_record = -1;
+bool end_seen = false;
+bool from_expansion = false;
+long source_lines = 0;
+
+// Position override of #line / .sfile.
+bool override_set = false;
+std::string override_name;
+long long override_offset = 0;
+
+// -md dependency line.
+int dep_column = 0;
+
+// .source state.
+std::FILE* listing_source = nullptr;
+std::string listing_source_name;
+long listing_source_line = 0;
+long source_first = 0;
+long source_left = 0;
+long last_first = -1, last_last = -1;
+
+std::string os_path(std::string_view name) {
+    std::string p(name);
+    for (char& c : p)
+        if (c == '\\') c = '/';
+    return p;
+}
+
+void print_dependency(const std::string& name) {
+    for (const FileRecord& r : records)
+        if (r.name == name) return;
+    bool quote = name.find(' ') != std::string::npos;
+    int width = 1 + int(name.size()) + (quote ? 2 : 0);
+    if (dep_column + width > 78) {
+        std::fputs(" \\\n", stdout);
+        dep_column = 0;
+    }
+    if (quote) std::printf(" \"%s\"", name.c_str());
+    else std::printf(" %s", name.c_str());
+    dep_column += width;
+}
+
+void enter_file(std::FILE* f, const std::string& name) {
+    int index = -1;
+    if (asm_state.pass == 0) {
+        if (asm_options.make_depend) print_dependency(name);
+        records.push_back({name, 0});
+        index = int(records.size()) - 1;
+    } else {
+        for (size_t i = size_t(current_record + 1); i < records.size(); ++i)
+            if (records[i].name == name) {
+                index = int(i);
+                break;
+            }
+        if (index < 0) {
+            if (records.empty()) records.push_back({name, 0});
+            index = 0;
+        }
+    }
+    records[size_t(index)].lines = 0;
+    stack.push_back({f, nullptr, index});
+    current_record = index;
+}
+
+void pop_input() {
+    Input& top = stack.back();
+    if (top.file) std::fclose(top.file);
+    stack.pop_back();
+    current_record = -1;
+    for (auto it = stack.rbegin(); it != stack.rend(); ++it)
+        if (it->record >= 0) {
+            current_record = it->record;
+            break;
+        }
+}
+
+// Reads one line of a file; false at its end. A line longer than the buffer is diagnosed.
+bool read_file_line(std::FILE* f, std::string& line) {
+    line.clear();
+    int c;
+    bool any = false;
+    bool too_long = false;
+    while ((c = getc(f)) != EOF) {
+        any = true;
+        if (c == '\n') break;
+        if (line.size() < kLineMax) line.push_back(char(c));
+        else too_long = true;
+    }
+    if (!any) return false;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (too_long) record_error("line too long");
+    return true;
+}
+
+bool next_listing_source_line(std::string& line) {
+    while (source_left > 0 && listing_source) {
+        std::string text;
+        if (!read_file_line(listing_source, text)) {
+            source_left = 0;
+            return false;
+        }
+        ++listing_source_line;
+        if (listing_source_line < source_first) continue;
+        --source_left;
+        char head[32];
+        std::snprintf(head, sizeof head, listing_source_line < 100000 ? "; %ld " : ";%ld ",
+                      listing_source_line);
+        line.assign(head);
+        line.append(text);
+        if (line.size() > 501) line.resize(501);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void start_source_input() {
+    records.clear();
+    current_record = -1;
+    dep_column = 0;
+    if (listing_source) std::fclose(listing_source);
+    listing_source = nullptr;
+    listing_source_name.clear();
+    last_first = last_last = -1;
+}
+
+void start_pass_input() {
+    while (!stack.empty()) pop_input();
+    current_record = -1;
+    end_seen = false;
+    override_set = false;
+    override_name.clear();
+    override_offset = 0;
+    source_lines = 0;
+    source_left = 0;
+}
+
+bool open_source_file(const std::string& name) {
+    std::FILE* f = std::fopen(os_path(name).c_str(), "rb");
+    if (!f) return false;
+    enter_file(f, name);
+    return true;
+}
+
+bool open_input_file(const std::string& name) {
+    std::string opened = name;
+    std::FILE* f = std::fopen(os_path(name).c_str(), "rb");
+    if (!f && !name.empty() && name[0] != '\\' && name[0] != '/') {
+        for (const std::string& dir : asm_options.include_dirs) {
+            if (dir.size() + name.size() + 1 > 510) {
+                record_error("path too long: %.*s...", std::string_view(dir).substr(0, 40));
+                continue;
+            }
+            std::string path = dir + "\\" + name;
+            f = std::fopen(os_path(path).c_str(), "rb");
+            if (f) {
+                opened = path;
+                break;
+            }
+        }
+    }
+    if (!f) {
+        record_error_now("can't open %s", name);
+        return false;
+    }
+    enter_file(f, opened);
+    return true;
+}
+
+void push_expansion(MacroExpansion* expansion) { stack.push_back({nullptr, expansion, -1}); }
+
+MacroExpansion* current_expansion() {
+    for (auto it = stack.rbegin(); it != stack.rend(); ++it)
+        if (it->expansion) return it->expansion;
+    return nullptr;
+}
+
+bool read_line(std::string& line) {
+    from_expansion = false;
+    if (asm_state.listing_pass && next_listing_source_line(line)) return true;
+    while (!stack.empty()) {
+        Input& top = stack.back();
+        if (top.expansion) {
+            if (next_expansion_line(top.expansion, line)) {
+                ++asm_state.global_line;
+                from_expansion = true;
+                return true;
+            }
+            MacroExpansion* done = top.expansion;
+            stack.pop_back();
+            finish_expansion(done);
+            continue;
+        }
+        if (!end_seen && read_file_line(top.file, line)) {
+            ++records[size_t(top.record)].lines;
+            ++asm_state.global_line;
+            return true;
+        }
+        end_seen = false;
+        if (stack.size() == 1) source_lines = records[size_t(top.record)].lines;
+        pop_input();
+    }
+    return false;
+}
+
+void set_end_seen() { end_seen = true; }
+bool line_from_expansion() { return from_expansion; }
+
+long current_line_number() {
+    return current_record >= 0 ? records[size_t(current_record)].lines : 0;
+}
+std::string current_file_name() {
+    return current_record >= 0 ? records[size_t(current_record)].name : std::string("command_line");
+}
+std::string diagnostic_file_name() {
+    return override_set ? override_name : current_file_name();
+}
+long diagnostic_line_number() {
+    return override_set ? long(asm_state.global_line - override_offset) : current_line_number();
+}
+long source_line_count() { return source_lines; }
+
+void finish_dependency_line() {
+    std::fputs("\n", stdout);
+    std::fflush(stdout);
+}
+
+void directive_include(const KeywordEntry&, std::string_view) {
+    int t = asm_read_token();
+    if (t != kTokString) {
+        record_error("bad file name");
+        scanner_skip_statement();
+        return;
+    }
+    std::string name = asm_token.text;
+    scanner_skip_statement();
+    open_input_file(name);
+    open_local_scope();
+}
+
+void directive_line(const KeywordEntry&, std::string_view) {
+    AsmExpression e;
+    asm_parse_expression(e);
+    int t = asm_read_token();
+    if (t == kTokString) {
+        std::string name;
+        const std::string& s = asm_token.text;
+        for (size_t i = 0; i < s.size(); ++i) {
+            name.push_back(s[i]);
+            if (s[i] == '\\' && i + 1 < s.size() && s[i + 1] == '\\') ++i;
+        }
+        override_name = name;
+        override_set = true;
+    } else {
+        asm_unread_token(t);
+    }
+    // The next line counts as line n.
+    override_offset = asm_state.global_line + 1 - e.value;
+}
+
+void directive_sfile(const KeywordEntry&, std::string_view) {
+    int t = asm_read_token();
+    if (t != kTokString) {
+        asm_unread_token(t);
+        override_set = false;
+        override_name.clear();
+        return;
+    }
+    std::string name = asm_token.text;
+    if (!asm_expect_token(kTokComma)) {
+        override_set = false;
+        return;
+    }
+    AsmExpression e;
+    asm_parse_expression(e);
+    if (!e.is_absolute()) {
+        record_error("relocatable expression not allowed");
+        override_set = false;
+        return;
+    }
+    override_set = true;
+    override_name = name;
+    override_offset = asm_state.global_line + 1 - e.value;
+}
+
+void directive_source(const KeywordEntry&, std::string_view) {
+    int t = asm_read_token();
+    if (t != kTokString) {
+        record_error("missing string");
+        scanner_skip_statement();
+        return;
+    }
+    std::string spec = asm_token.text;
+    if (!asm_state.listing_pass) return;
+    size_t colon = spec.rfind(':');
+    long first = -1, last = -1;
+    bool ok = colon != std::string::npos;
+    if (ok) {
+        std::string_view range = std::string_view(spec).substr(colon + 1);
+        size_t i = 0;
+        auto number = [&](long& v) {
+            size_t start = i;
+            v = 0;
+            while (i < range.size() && range[i] >= '0' && range[i] <= '9') v = v * 10 + (range[i++] - '0');
+            return i > start;
+        };
+        ok = number(first);
+        if (ok && i < range.size() && range[i] == '-') {
+            ++i;
+            ok = number(last);
+            if (last < first) last = first;
+        } else {
+            last = first;
+        }
+        if (i != range.size()) ok = false;
+    }
+    if (!ok) {
+        record_error("bad .source directive");
+        return;
+    }
+    std::string name = spec.substr(0, colon);
+    if (name != listing_source_name || !listing_source) {
+        if (listing_source) std::fclose(listing_source);
+        listing_source = std::fopen(os_path(name).c_str(), "rb");
+        listing_source_name = name;
+        listing_source_line = 0;
+        last_first = last_last = -1;
+        if (!listing_source) {
+            record_error("can't open source %s", name);
+            return;
+        }
+    }
+    if (first == last_first && last == last_last) return;
+    last_first = first;
+    last_last = last;
+    if (first <= listing_source_line) {
+        std::rewind(listing_source);
+        listing_source_line = 0;
+    }
+    source_first = first;
+    source_left = last - first + 1;
+}
+
+void directive_end(const KeywordEntry&, std::string_view) { set_end_seen(); }

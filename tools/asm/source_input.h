@@ -1,0 +1,50 @@
+// The input stack (source, header, include files, macro expansions), include
+// search, per-file line counting, position overrides and the dependency line.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+struct MacroExpansion;
+struct KeywordEntry;
+
+// Line buffer bound: a line holds at most this many characters.
+constexpr size_t kLineMax = 511;
+
+// A new source: forgets the file records.
+void start_source_input();
+// A new pass: empties the input stack, clears the overrides.
+void start_pass_input();
+// Opens a file (include search) and makes it the current input; reports
+// "can't open %s" and returns false on failure.
+bool open_input_file(const std::string& name);
+// Opens the source itself without search and without a report; false when it cannot be opened.
+bool open_source_file(const std::string& name);
+// Makes a macro expansion the current input.
+void push_expansion(MacroExpansion* expansion);
+// The innermost current macro expansion, or null.
+MacroExpansion* current_expansion();
+// Next line of the input; false when all input is exhausted.
+bool read_line(std::string& line);
+// The current file ends after this line (`end`).
+void set_end_seen();
+// True when the line being processed came from a macro expansion.
+bool line_from_expansion();
+
+long current_line_number();
+std::string current_file_name();
+// File and line for diagnostics and first references (override applied).
+std::string diagnostic_file_name();
+long diagnostic_line_number();
+// Source line count (lines read from the source file itself in the pass).
+long source_line_count();
+
+// Dependency line of -md: ends it with a newline.
+void finish_dependency_line();
+
+// Directive handlers.
+void directive_include(const KeywordEntry& entry, std::string_view label);
+void directive_line(const KeywordEntry& entry, std::string_view label);
+void directive_sfile(const KeywordEntry& entry, std::string_view label);
+void directive_source(const KeywordEntry& entry, std::string_view label);
+void directive_end(const KeywordEntry& entry, std::string_view label);
