@@ -184,7 +184,13 @@ bool has_memory_operand(const AsmLine* line) {
 int rule_B4(AsmLine*& label, const MnemonicInfo*) {
     AsmLine* branch = instruction_before(label);
     if (!branch || !(branch->writes & kBranch) || branch->target != label) return 0;
-    if (branch->reads & (kRegs | kCCR)) {
+    // A bit-test branch reads only PC by its mnemonic (an indexed one reads
+    // its index register too); it is handled with bra and jmp below.
+    const MnemonicInfo& info = mnemonic_info(branch->kind);
+    bool bit_test = info.reads == kPC;
+    if (!bit_test && (branch->reads & (kRegs | kCCR))) {
+        // A line marked to be kept as written stays, even as a branch to the next line.
+        if (branch->untouchable()) return 0;
         AsmLine* before = previous_instruction(branch, false);
         delete_line(branch);
         ++run_state().destructions;

@@ -1,1 +1,203 @@
+// The rule engine: pass order, rescans, group phases, untouchable lines and
+// the identity of a run with every rule switched off.
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tools/optim/engine.h"
+#include "tools/optim/flow.h"
+#include "tools/optim/tests/fixture.h"
+
+using namespace optim_test;
+
+namespace {
+
+std::vector<std::string> calls;
+int fire_budget = 0;
+uint32_t group_wanted = 0;
+
+std::string shown(const AsmLine* l) { return std::string(mnemonic_name(l)) + " " + l->text; }
+
+// Records each call; fires (rewriting the operand) while the budget lasts.
+int probe_first(AsmLine*& line, const MnemonicInfo*) {
+    calls.push_back("first " + shown(line));
+    if (group_wanted && !need_group(group_wanted)) return 0;
+    if (fire_budget > 0) {
+        --fire_budget;
+        line->text += "!";
+        return 1;
+    }
+    return 0;
+}
+
+int probe_second(AsmLine*& line, const MnemonicInfo*) {
+    calls.push_back("second " + shown(line));
+    return 0;
+}
+
+int probe_indirect(AsmLine*& line, const MnemonicInfo*) {
+    calls.push_back("indirect " + shown(line));
+    return 0;
+}
+
+// Installs probes as rules C0 and X0 (the rules of clra and clrb, in that order)
+// and I0, with every label rule switched off.
+struct EngineTest : testing::Test {
+    RuleFn saved[3];
+    void SetUp() override {
+        calls.clear();
+        fire_budget = 0;
+        group_wanted = 0;
+        saved[0] = install_rule("C0", probe_first);
+        saved[1] = install_rule("X0", probe_second);
+        saved[2] = install_rule("I0", probe_indirect);
+        clear_disable_table();
+        parse_disable_option("B4F0M4M3F2S4");
+    }
+    void TearDown() override {
+        install_rule("C0", saved[0]);
+        install_rule("X0", saved[1]);
+        install_rule("I0", saved[2]);
+        clear_disable_table();
+        discard_block();
+    }
+    static void load_list(std::initializer_list<const char*> lines) {
+        discard_block();
+        for (const char* l : lines) append_line(parse_line(l));
+    }
+};
+
+TEST_F(EngineTest, QuietBlockTakesOnePass) {
+    load_list({"\tclra", "\tclrb"});
+    optimize_block();
+    EXPECT_EQ(calls, (std::vector<std::string>{"first clra ", "second clra ", "first clrb ", "second clrb "}));
+}
+
+TEST_F(EngineTest, FiredRuleRescansTheLineFromItsFirstRule) {
+    load_list({"\tldaa\t#1", "\tclra", "\tclrb"});
+    fire_budget = 1;
+    optimize_block();
+    const std::vector<std::string> want = {
+        "first clra ", "first clra !", "second clra !", "first clrb ", "second clrb ",
+        // the change asks for another pass
+        "first clra !", "second clra !", "first clrb ", "second clrb "};
+    EXPECT_EQ(calls, want);
+}
+
+TEST_F(EngineTest, ChangedHeadLineIsNotScannedAgainAtOnce) {
+    load_list({"\tclra", "\tclrb"});
+    fire_budget = 1;
+    optimize_block();
+    EXPECT_EQ(calls[0], "first clra ");
+    EXPECT_EQ(calls[1], "first clrb ");
+}
+
+TEST_F(EngineTest, GroupRunsOnlyAfterEverythingSettled) {
+    load_list({"\tclra", "\tclrb"});
+    group_wanted = 0x8;
+    fire_budget = 1;
+    optimize_block();
+    // Pass 1 asks for the group; pass 2 has it and fires on the first clra;
+    // the rescan and a last quiet pass follow.
+    std::vector<std::string> firsts;
+    for (const auto& c : calls)
+        if (c.rfind("first", 0) == 0) firsts.push_back(c);
+    EXPECT_EQ(firsts, (std::vector<std::string>{"first clra ", "first clrb ", "first clra ", "first clrb ",
+                                                "first clra !", "first clrb "}));
+    EXPECT_EQ(enabled_groups(), 0x8u);
+}
+
+TEST_F(EngineTest, SwitchedOffRuleIsNeverCalled) {
+    load_list({"\tclra"});
+    parse_disable_option("c0");
+    optimize_block();
+    EXPECT_EQ(calls, (std::vector<std::string>{"second clra "}));
+}
+
+TEST_F(EngineTest, UntouchableLinesOnlySeeTheIndirectRule) {
+    load_block("\tclra\n\tclra\t[2,x]\nVL:\n\tclrb\t[0,y]\n");
+    group_wanted = 0x1;
+    optimize_block();
+    for (const auto& c : calls) EXPECT_NE(c, "first clra [2,x]");
+    auto seen = [&](const std::string& c) { return std::find(calls.begin(), calls.end(), c) != calls.end(); };
+    EXPECT_TRUE(seen("indirect clra [2,x]"));
+    EXPECT_TRUE(seen("indirect clrb [0,y]"));
+    EXPECT_TRUE(seen("first clrb [0,y]"));
+    // No group enabled yet: the indirect rule waits for the first group.
+    EXPECT_EQ(calls.front(), "first clra ");
+}
+
+TEST(Identity, EveryRuleOffKeepsTheTextApartFromTheFixedSteps) {
+    const std::string input =
+        "; C Compiler for 68HC12 [VARNEL Software]\r\n"
+        "; Parser V1 - 1 Jan 2015\n"
+        "; Generator V4.8.11 - 24 Mar 2015\n"
+        "\t.info\t\"vpm12 V1:\"\n"
+        "\t.info\n"
+        "\t.info\t\"vgm12 V4.8.11:\"\n"
+        "\t.info\n"
+        "\tswitch\t.debug\n"
+        "XL:\n"
+        "\tdc.b\t1\n"
+        "\n"
+        "XL:\n"
+        "\tswitch\t.text\n"
+        "\txdef\t_f\n"
+        "_f:\n"
+        "FL:\n"
+        "OFST:\tset\t0\n"
+        "\tldaa\t2,s\n"
+        "PL:\n"
+        "\tcmpa\t#1\n"
+        "\tjbne\tL3\n"
+        "L1:\n"
+        "\n"
+        "\tclra\n"
+        "\tjbr\tL5\n"
+        "L3:\n"
+        "L4:\n"
+        "\tldab\t#2\n"
+        "VL:\n"
+        "\tjbeq\tL4\n"
+        "L5:\n"
+        "\tnod\n"
+        "\trts\n"
+        "FL:\n"
+        "\tend";
+    const std::string expected =
+        "; C Compiler for 68HC12 [VARNEL Software]\n"
+        "; Parser V1 - 1 Jan 2015\n"
+        "; Generator V4.8.11 - 24 Mar 2015\n"
+        "; Optimizer V4.7.10 - 24 Mar 2015\n"
+        "\t.info\t\"vpm12 V1:\"\n"
+        "\t.info\n"
+        "\t.info\t\"vgm12 V4.8.11:\"\n"
+        "\t.info\n"
+        "\t.info\t\" V4.7.10:\"\n"
+        "\t.info\t\" -d " + disable_all_but() + "\"\n"
+        "\t.info\n"
+        "\tswitch\t.debug\n"
+        "\tdc.b\t1\n"
+        "\n"
+        "\tswitch\t.text\n"
+        "\txdef\t_f\n"
+        "_f:\n"
+        "OFST:\tset\t0\n"
+        "\tldaa\t2,s\n"
+        "\tcmpa\t#1\n"
+        "\tbne\tL3\n"
+        "\tclra\t\n"
+        "\tbra\tL5\n"
+        "L3:\n"
+        "\tldab\t#2\n"
+        "\tbeq\tL3\n"
+        "L5:\n"
+        "\trts\t\n"
+        "\tend\n";
+    OptimizerOptions options;
+    options.disable_text = disable_all_but();
+    EXPECT_EQ(optimize_text(input, options), expected);
+}
+
+}  // namespace

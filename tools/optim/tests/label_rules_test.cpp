@@ -1,1 +1,121 @@
+// Each label rule alone (every other rule switched off) on small blocks.
 #include <gtest/gtest.h>
+
+#include "tools/optim/tests/fixture.h"
+
+using namespace optim_test;
+
+namespace {
+
+struct Case {
+    const char* name;
+    const char* rule;
+    const char* input;
+    const char* output;
+};
+
+const Case kCases[] = {
+    {"B4 drops a bra to the next label", "B4",
+     "\tldaa\t_x\n\tjbr\tL1\nL1:\n\tstaa\t_y\n\trts\n",
+     "\tldaa\t_x\n\tstaa\t_y\n\trts\t\n"},
+    {"B4 drops a beq and the compare nothing reads", "B4",
+     "\tldaa\t_x\n\tcmpa\t#1\n\tjbeq\tL1\nL1:\n\tstaa\t_y\n\tnof\n\trts\n",
+     "\tldaa\t_x\n\tstaa\t_y\n\trts\t\n"},
+    {"B4 keeps the compare while the carry is live", "B4",
+     "\tldaa\t_x\n\tcmpa\t#1\n\tjbeq\tL1\nL1:\n\tstaa\t_y\n\trts\n",
+     "\tldaa\t_x\n\tcmpa\t#1\n\tstaa\t_y\n\trts\t\n"},
+    {"B4 keeps the access of a kept bit test", "B4",
+     "\tbrset\t0,x,#1,L1\nVL:\nL1:\n\ttstb\n\trts\n",
+     "\ttst\t0,x\n\ttstb\t\n\trts\t\n"},
+    {"B4 leaves a kept bit test whose flags are live", "B4",
+     "\tbrset\t_p,#1,L1\nVL:\nL1:\n\tldab\t#1\n\trts\n",
+     "\tbrset\t_p,#1,L1\nL1:\n\tldab\t#1\n\trts\t\n"},
+    {"B4 leaves a kept branch", "B4",
+     "\tjbr\tL1\nVL:\nL1:\n\trts\n",
+     "\tbra\tL1\nL1:\n\trts\t\n"},
+    {"F0 merges equal loads before the jumps into one after the label", "F0",
+     "\ttsta\n\tjbne\tL2\n\tldab\t#1\n\tjbr\tL1\nL2:\n\tldab\t#1\n\tjbr\tL1\n\tldab\t#1\nL1:\n\tstab\t_y\n\trts\n",
+     "\ttsta\t\n\tbne\tL2\n\tbra\tL1\nL2:\n\tbra\tL1\nL1:\n\tldab\t#1\n\tstab\t_y\n\trts\t\n"},
+    {"F0 shares a common tail through a new label", "F0",
+     "\ttsta\n\tjbne\tL2\n\tldab\t#7\n\tjbr\tL1\nL2:\n\tclra\n\tjbr\tL1\nL3:\n\tclra\n\tjbr\tL1\n\tjbr\tL3\n"
+     "L1:\n\tstab\t_y\n\trts\n",
+     "\ttsta\t\n\tbne\tL2\n\tldab\t#7\n\tbra\tL1\nL2:\n\tbra\tL3\nL3:\n\tclra\t\n\tbra\tL1\n\tbra\tL3\n"
+     "L1:\n\tstab\t_y\n\trts\t\n"},
+    {"F0 leaves paths that share nothing", "F0",
+     "\ttsta\n\tjbne\tL2\n\tldab\t#7\n\tjbr\tL1\nL2:\n\tclra\n\tjbr\tL1\n\tincb\nL1:\n\tstab\t_y\n\trts\n",
+     "\ttsta\t\n\tbne\tL2\n\tldab\t#7\n\tbra\tL1\nL2:\n\tclra\t\n\tbra\tL1\n\tincb\t\nL1:\n\tstab\t_y\n\trts\t\n"},
+    {"M3 hoists a load that leaves the carry alone above bcc", "M3",
+     "\ttsta\n\tjbcc\tL1\n\tldab\t#1\n\tstab\t_x\n\trts\nL1:\n\tldab\t#1\n\tstab\t_y\n\trts\n",
+     "\ttsta\t\n\tldab\t#1\n\tbcc\tL1\n\tstab\t_x\n\trts\t\nL1:\n\tstab\t_y\n\trts\t\n"},
+    {"M3 moves nothing that writes the flag beq tests", "M3",
+     "\ttsta\n\tjbeq\tL1\n\tclrb\n\tstab\t_x\n\trts\nL1:\n\tclrb\n\tstab\t_y\n\trts\n",
+     "\ttsta\t\n\tbeq\tL1\n\tclrb\t\n\tstab\t_x\n\trts\t\nL1:\n\tclrb\t\n\tstab\t_y\n\trts\t\n"},
+    {"M3 moves nothing that reads the register dbne counts", "M3",
+     "\tdbne\tx,L1\n\tstx\t_x\n\trts\nL1:\n\tstx\t_x\n\trts\n",
+     "\tdbne\tx,L1\n\tstx\t_x\n\trts\t\nL1:\n\tstx\t_x\n\trts\t\n"},
+    {"M4 moves a load that the branch path already holds before the label", "M4",
+     "\tldaa\t_v\n\ttstb\n\tjbeq\tL1\n\tincb\nL1:\n\tldaa\t_v\n\tstaa\t_w\n\trts\n",
+     "\tldaa\t_v\n\ttstb\t\n\tbeq\tL1\n\tincb\t\n\tldaa\t_v\nL1:\n\tstaa\t_w\n\trts\t\n"},
+    {"M4 takes a store of the register as the value", "M4",
+     "\tstaa\t_v\n\ttstb\n\tjbeq\tL1\n\tincb\nL1:\n\tldaa\t_v\n\tstaa\t_w\n\trts\n",
+     "\tstaa\t_v\n\ttstb\t\n\tbeq\tL1\n\tincb\t\n\tldaa\t_v\nL1:\n\tstaa\t_w\n\trts\t\n"},
+    {"M4 leaves the load when a path writes the register", "M4",
+     "\tldaa\t_v\n\ttstb\n\tinca\n\tjbeq\tL1\n\tincb\nL1:\n\tldaa\t_v\n\tstaa\t_w\n\trts\n",
+     "\tldaa\t_v\n\ttstb\t\n\tinca\t\n\tbeq\tL1\n\tincb\t\nL1:\n\tldaa\t_v\n\tstaa\t_w\n\trts\t\n"},
+    {"M4 leaves the load when a path writes the operand", "M4",
+     "\tldaa\t_v\n\tclr\t_v\n\ttstb\n\tjbeq\tL1\n\tincb\nL1:\n\tldaa\t_v\n\tstaa\t_w\n\trts\n",
+     "\tldaa\t_v\n\tclr\t_v\n\ttstb\t\n\tbeq\tL1\n\tincb\t\nL1:\n\tldaa\t_v\n\tstaa\t_w\n\trts\t\n"},
+    {"F2 hoists the load out of a rotated loop and sinks its store", "F2",
+     "\tjbr\tL2\nL1:\n\tldaa\t_v\n\tinca\n\tstaa\t_v\nL2:\n\tdecb\n\tjbne\tL1\n\tnod\n\trts\n",
+     "\tldaa\t_v\n\tbra\tL2\nL1:\n\tinca\t\nL2:\n\tdecb\t\n\tbne\tL1\n\tstaa\t_v\n\trts\t\n"},
+    {"F2 keeps the store when the loop reads the operand", "F2",
+     "\tjbr\tL2\nL1:\n\tldaa\t_v\n\tinca\n\tstaa\t_v\nL2:\n\tldab\t_v\n\tdecb\n\tjbne\tL1\n\tnod\n\trts\n",
+     "\tldaa\t_v\n\tbra\tL2\nL1:\n\tinca\t\n\tstaa\t_v\nL2:\n\tldab\t_v\n\tdecb\t\n\tbne\tL1\n\trts\t\n"},
+    {"F2 leaves a loop that changes the register elsewhere", "F2",
+     "\tjbr\tL2\nL1:\n\tldaa\t_v\n\tinca\n\tstaa\t_v\nL2:\n\tclra\n\tdecb\n\tjbne\tL1\n\tnod\n\trts\n",
+     "\tbra\tL2\nL1:\n\tldaa\t_v\n\tinca\t\n\tstaa\t_v\nL2:\n\tclra\t\n\tdecb\t\n\tbne\tL1\n\trts\t\n"},
+};
+
+TEST(LabelRules, EachRuleAlone) {
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(optimize_body(c.input, c.rule), std::string(c.output) + "");
+    }
+}
+
+TEST(LabelRules, SwitchedOffRuleChangesNothing) {
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::string untouched = optimize_body(c.input, "");
+        EXPECT_EQ(optimize_body(c.input, c.rule == std::string("B4") ? "F0" : "B4"), untouched);
+    }
+}
+
+TEST(LabelRules, CommentsNameTheRule) {
+    EXPECT_EQ(optimize_body("\tcmpa\t#1\n\tjbeq\tL1\nL1:\n\tnof\n\trts\n", "B4", true),
+              ";***** cmpa #1 ***** B4\n;***** jbeq L1 ***** B4\n\trts\t\n");
+}
+
+// Local rules see the block before any rule of group 0x8 has changed it.
+std::vector<std::string> first_seen;
+int snapshot_rule(AsmLine*& line, const MnemonicInfo*) {
+    std::string text;
+    for (AsmLine* l = block_list().head; l; l = l->next)
+        if (l->is_instruction()) text += std::string(mnemonic_name(l)) + " " + l->text + "; ";
+    first_seen.push_back(text);
+    (void)line;
+    return 0;
+}
+
+TEST(LabelRules, GroupRulesWaitForTheLocalRules) {
+    RuleFn saved = install_rule("T0", snapshot_rule);
+    first_seen.clear();
+    optimize_body("\ttsta\n\tjbne\tL2\n\tldab\t#1\n\tjbr\tL1\nL2:\n\tldab\t#1\n\tjbr\tL1\n\tldab\t#1\nL1:\n\trts\n",
+                  "F0T0");
+    install_rule("T0", saved);
+    ASSERT_GE(first_seen.size(), 2u);
+    EXPECT_NE(first_seen.front().find("ldab #1; jbr L1; ldab #1; jbr L1; ldab #1;"), std::string::npos);
+    EXPECT_EQ(first_seen.back().find("ldab #1; jbr L1"), std::string::npos);
+}
+
+}  // namespace
