@@ -148,6 +148,10 @@ bool write_object_bytes(const ObjectFile& file, std::vector<uint8_t>& bytes, std
         }
     }
     for (const SymbolRecord& s : file.symbols) {
+        if (linked && s.flags == 0) {
+            error = "symbol \"" + s.name + "\" with flags 0 would read as a module record";
+            return false;
+        }
         if (s.section > file.sections.size()) {
             error = "symbol \"" + s.name + "\" of a section outside the table";
             return false;
