@@ -193,7 +193,8 @@ void do_include(const PpList& given, const PpToken& at) {
         error_at(at, format_message("path too long: %.*s...", std::string_view(name).substr(0, 40)));
         return;
     }
-    open_source_file(name, true);
+    DiagnosticPosition where = at_token(at);
+    open_source_file(name, true, &where);
 }
 
 void define_tokens(const PpList& t, const PpToken& at) {

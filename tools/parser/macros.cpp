@@ -498,16 +498,9 @@ struct Expander {
                     args.clear();
                 } else {
                     bool c99 = parser_settings.c99;
-                    if (args.size() == 1 && args[0].empty() && wanted > 1 && !c99 &&
-                        !(m.variadic && wanted == 1)) {
-                        report_diagnostic_at(position_of(list[i]),
-                                             format_message("missing argument for macro %.*s", m.name));
-                        stop_line(list, i);
-                        return;
-                    }
                     if (!c99) {
                         for (size_t a = 0; a < args.size(); ++a) {
-                            if (args[a].empty() && wanted > 1 && !(m.variadic && a + 1 == wanted)) {
+                            if (args[a].empty() && !(m.variadic && a + 1 == wanted)) {
                                 report_diagnostic_at(position_of(list[i]),
                                                      format_message("missing argument for macro %.*s", m.name));
                                 stop_line(list, i);
@@ -542,6 +535,11 @@ struct Expander {
             m.used = true;
             expanded = true;
             list.erase(list.begin() + long(i), list.begin() + long(last) + 1);
+            if (body.empty() && i < list.size() && list[i].space.empty()) {
+                // Keep the invocation's white space, so that the tokens beside
+                // it do not run together in the preprocessed text.
+                list[i].space = at.space;
+            }
             list.insert(list.begin() + long(i), body.begin(), body.end());
             // Rescan from the start of the replacement, together with the rest of the line.
         }

@@ -70,15 +70,19 @@ void add_dependency(const std::string& name) {
 
 void set_include_directories(std::vector<std::string> list) { directories = std::move(list); }
 
-bool open_source_file(std::string_view given, bool search) {
+bool open_source_file(std::string_view given, bool search, const DiagnosticPosition* at) {
     std::string name = with_forward_slashes(given);
     std::FILE* stream = name.empty() ? nullptr : std::fopen(name.c_str(), "rb");
     std::string opened = name;
     if (!stream && search && !name.empty() && name[0] != '/') {
         for (const std::string& dir : directories) {
             if (dir.size() + 1 + name.size() > kMaxPathLength) {
-                report_diagnostic(format_message("path too long: %.*s...",
-                                                 std::string_view(dir).substr(0, 40)));
+                std::string text =
+                    format_message("path too long: %.*s...", std::string_view(dir).substr(0, 40));
+                if (at)
+                    report_diagnostic_at(*at, text);
+                else
+                    report_diagnostic(text);
                 continue;
             }
             std::string candidate = with_forward_slashes(dir);
@@ -92,7 +96,11 @@ bool open_source_file(std::string_view given, bool search) {
         }
     }
     if (!stream) {
-        report_diagnostic(format_message("can't open %s", given));
+        std::string text = format_message("can't open %s", given);
+        if (at)
+            report_diagnostic_at(*at, text);
+        else
+            report_diagnostic(text);
         return false;
     }
     if (parser_settings.md) add_dependency(opened);

@@ -23,7 +23,8 @@ constexpr size_t kMaxPathLength = 510;
 
 // Opens `name` (searching the directory list when `search`) and makes it the
 // current file. Reports "can't open %s" and returns false when nothing opens.
-bool open_source_file(std::string_view name, bool search);
+struct DiagnosticPosition;
+bool open_source_file(std::string_view name, bool search, const DiagnosticPosition* at = nullptr);
 
 // Appends the next physical line (with its line end, at most `max_chars`
 // characters) to `out`, crossing file ends. False at the end of all input.

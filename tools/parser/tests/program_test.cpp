@@ -1,0 +1,288 @@
+// vpm12 as a program: options and their implications, files and include
+// search, the dependency line, the error and output files, interruption and
+// the bounds of lines and buffers.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "tools/parser/tests/test_support.h"
+
+using namespace parser_test;
+
+TEST(Program, UsageAndOperands) {
+    ScratchDir dir;
+    RunResult none = run_vpm12(dir, {});
+    EXPECT_EQ(none.status, 1);
+    EXPECT_NE(none.err.find("usage: vpm12 [options] file"), std::string::npos);
+    EXPECT_EQ(none.err.find("-an"), std::string::npos);  // hidden options are not listed
+    EXPECT_NE(none.err.find("    -c99"), std::string::npos);
+
+    RunResult options_only = run_vpm12(dir, {"-e", "-w3"});
+    EXPECT_EQ(options_only.status, 0);
+    EXPECT_EQ(options_only.out + options_only.err, "");
+
+    RunResult version = run_vpm12(dir, {"-vers"});
+    EXPECT_EQ(version.err, "VARNEL Software 68HC12 C Parser V4.11.1 - 24 Feb 2015 - Win32\n");
+}
+
+TEST(Program, OutputFilesAndTheirFailures) {
+    ScratchDir dir;
+    dir.write("t.c", "int x;\n");
+    RunResult missing = run_vpm12(dir, {"t.c"});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.err, "#error vpm12 t.c:0 missing output file name\n");
+
+    RunResult cannot = run_vpm12(dir, {"-o", "no/such/dir/t.o", "t.c"});
+    EXPECT_EQ(cannot.status, 1);
+    EXPECT_EQ(cannot.err, "#error vpm12 t.c:0 can't create no/such/dir/t.o\n");
+
+    RunResult no_error_file = run_vpm12(dir, {"+eno/such/t.err", "-e", "t.c"});
+    EXPECT_EQ(no_error_file.status, 1);
+    EXPECT_EQ(no_error_file.err, "#error vpm12 t.c:0 can't create no/such/t.err\n");
+
+    RunResult no_source = run_vpm12(dir, {"-e", "none.c"});
+    EXPECT_EQ(no_source.status, 1);
+    EXPECT_EQ(no_source.err, "#error vpm12 none.c:0 can't open none.c\n");
+
+    RunResult written = run_vpm12(dir, {"-e", "-o", "t.p", "t.c"});
+    EXPECT_EQ(written.status, 0);
+    EXPECT_EQ(dir.read("t.p"), "int x;\n");
+}
+
+TEST(Program, ErrorsRemoveTheOutputAndKeepTheErrorFile) {
+    ScratchDir dir;
+    dir.write("bad.c", "#if\n#endif\nint y = 09;\n");
+    dir.write("good.c", "int x;\n");
+    RunResult bad = run_vpm12(dir, {"+ebad.err", "-o", "bad.o", "bad.c"});
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_EQ(bad.err, "errors reported in bad.err\n");
+    EXPECT_EQ(dir.read("bad.err"),
+              "#error vpm12 bad.c:1 missing expression\n"
+              "#error vpm12 bad.c:1(1+2) bad #if expression\n"
+              "#error vpm12 bad.c:3(8+2) bad integer constant 09\n");
+    EXPECT_FALSE(dir.exists("bad.o"));
+
+    RunResult bad_e = run_vpm12(dir, {"-e", "-o", "bad.p", "bad.c"});
+    EXPECT_EQ(bad_e.status, 1);
+    EXPECT_FALSE(dir.exists("bad.p"));
+
+    RunResult good = run_vpm12(dir, {"+egood.err", "-o", "good.o", "good.c"});
+    EXPECT_EQ(good.status, 0);
+    EXPECT_EQ(good.err, "");
+    EXPECT_FALSE(dir.exists("good.err"));
+    EXPECT_TRUE(dir.exists("good.o"));
+}
+
+TEST(Program, EditorFormOfMessages) {
+    ScratchDir dir;
+    dir.write("t.c", "int a;\nint $;\n");
+    RunResult r = run_vpm12(dir, {"-ge", "-o", "t.o", "t.c"});
+    EXPECT_EQ(r.err, "t.c:2:4: bad character $\n");
+}
+
+TEST(Program, DefinitionsFromOptions) {
+    ScratchDir dir;
+    dir.write("t.c", "A B C\n");
+    RunResult r = run_vpm12(dir, {"-e", "-dA=1", "-dA=2", "-dB", "-dC=x y", "t.c"});
+    EXPECT_EQ(r.out, "2 1 x y\n");
+    EXPECT_EQ(r.err, "#error vpm12 t.c:0 can't redefine macro A\n");
+    EXPECT_EQ(r.status, 1);
+
+    RunResult bad = run_vpm12(dir, {"-e", "-dA-1", "t.c"});
+    EXPECT_EQ(bad.err, "#error vpm12 t.c:0 bad symbol definition\n");
+}
+
+TEST(Program, HeadersFromOptionsAreReadFirstInOrder) {
+    ScratchDir dir;
+    dir.write("t.c", "main\n");
+    dir.write("inc/h1.h", "one\n");
+    dir.write("inc/h2.h", "two\n");
+    RunResult r = run_vpm12(dir, {"-e", "-i", "inc", "-h", "h1.h", "-h", "h2.h", "t.c"});
+    EXPECT_EQ(r.out, "one\ntwo\nmain\n");
+    RunResult missing = run_vpm12(dir, {"-e", "-h", "h3.h", "t.c"});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.err.find("can't open h3.h"), std::string::npos);
+}
+
+TEST(Program, IncludeSearchOrder) {
+    ScratchDir dir;
+    dir.write("a.h", "cwd\n");
+    dir.write("inc/a.h", "inc\n");
+    dir.write("inc/b.h", "inc-b\n");
+    dir.write("env/b.h", "env-b\n");
+    dir.write("env/c.h", "env-c\n");
+    dir.write("src/c.h", "src-c\n");
+    dir.write("src/d.h", "src-d\n");
+    dir.write("inc/abs/e.h", "searched\n");
+    dir.write("src/x.c",
+              "#include \"a.h\"\n#include <a.h>\n#include <b.h>\n#include \"c.h\"\n"
+              "#include \"d.h\"\n#include \"/abs/e.h\"\n");
+    RunResult r = run_vpm12(dir, {"-e", "-i", "inc", "src/x.c"}, "VTM12=env");
+    EXPECT_EQ(r.out, "cwd\ncwd\ninc-b\nenv-c\nsrc-d\n");
+    EXPECT_NE(r.err.find("can't open /abs/e.h"), std::string::npos);
+    // Backslashes separate directories too.
+    dir.write("y.c", "#include \"inc\\b.h\"\n");
+    EXPECT_EQ(run_vpm12(dir, {"-e", "y.c"}).out, "inc-b\n");
+}
+
+TEST(Program, IncludeWithBlanksInsideAngleBrackets) {
+    ScratchDir dir;
+    dir.write("ab.h", "found\n");
+    dir.write("t.c", "#include <a b.h>\n");
+    EXPECT_EQ(run_vpm12(dir, {"-e", "t.c"}).out, "found\n");
+}
+
+TEST(Program, LineOverrideContinuesAfterAnInclude) {
+    ScratchDir dir;
+    dir.write("h.h", "h __LINE__ __FILE__\n#line 100 \"new.h\"\nh __LINE__\n");
+    dir.write("t.c", "#include \"h.h\"\nt __LINE__ __FILE__\nt __LINE__\n");
+    RunResult r = run_vpm12(dir, {"-e", "t.c"});
+    EXPECT_EQ(r.out, "h 1 \"h.h\"\nh 100\nt 101 \"new.h\"\nt 102\n");
+}
+
+TEST(Program, DependencyLine) {
+    ScratchDir dir;
+    dir.write("t.c", "#include \"a.h\"\n#include \"a.h\"\n#include \"my file.h\"\n"
+                     "#include <sub/b.h>\n");
+    dir.write("a.h", "");
+    dir.write("my file.h", "");
+    dir.write("inc/sub/b.h", "x\n");
+    RunResult with_o = run_vpm12(dir, {"-md", "-o", "x.o", "-i", "inc", "t.c"});
+    EXPECT_EQ(with_o.status, 0);
+    EXPECT_EQ(with_o.out, "x.o: t.c a.h \"my file.h\" inc/sub/b.h\n");
+    RunResult without_o = run_vpm12(dir, {"-md", "-i", "inc", "t.c"});
+    EXPECT_EQ(without_o.out, " t.c a.h \"my file.h\" inc/sub/b.h\n");
+    RunResult no_path = run_vpm12(dir, {"-md", "-xp", "-i", "inc", "t.c"});
+    EXPECT_EQ(no_path.out, " t.c a.h \"my file.h\" b.h\n");
+    RunResult full = run_vpm12(dir, {"-md", "-xf", "-xp", "-i", "inc", "t.c"});
+    EXPECT_EQ(full.out, without_o.out);
+    // The analyser output wins over -md and -e: no dependency line, no text.
+    RunResult analyser = run_vpm12(dir, {"-an", "-md", "-e", "-o", "t.o", "-i", "inc", "t.c"});
+    EXPECT_EQ(analyser.out, "");
+    EXPECT_EQ(analyser.status, 0);
+}
+
+TEST(Program, DependencyLineWrapsAt78Columns) {
+    ScratchDir dir;
+    std::string source;
+    for (int i = 0; i < 8; ++i) {
+        std::string name = "header_number_" + std::to_string(i) + ".h";
+        dir.write(name, "");
+        source += "#include \"" + name + "\"\n";
+    }
+    dir.write("t.c", source);
+    RunResult r = run_vpm12(dir, {"-md", "-o", "t.o", "t.c"});
+    std::string expected =
+        "t.o: t.c header_number_0.h header_number_1.h header_number_2.h \\\n"
+        " header_number_3.h header_number_4.h header_number_5.h header_number_6.h \\\n"
+        " header_number_7.h\n";
+    EXPECT_EQ(r.out, expected);
+    std::istringstream lines(r.out);
+    for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 78u) << line;
+}
+
+TEST(Program, CrlfSourcesReadAsLf) {
+    ScratchDir dir;
+    std::string lf = "#define F(a, b) \\\na + b\nF(1,\n 2) /* x\n y */ z\n\"s\"\n";
+    std::string crlf;
+    for (char c : lf) {
+        if (c == '\n') crlf += '\r';
+        crlf += c;
+    }
+    dir.write("lf.c", lf);
+    dir.write("crlf.c", crlf);
+    RunResult a = run_vpm12(dir, {"-e", "-cr", "lf.c"});
+    RunResult b = run_vpm12(dir, {"-e", "-cr", "crlf.c"});
+    std::string expected = a.out;
+    for (size_t at; (at = expected.find("\"lf.c\"")) != std::string::npos;)
+        expected.replace(at, 6, "\"crlf.c\"");
+    EXPECT_EQ(b.out, expected);
+    EXPECT_EQ(b.status, 0);
+}
+
+TEST(Program, OpenCommentsAndCallsAtTheEndOfAFile) {
+    ScratchDir dir;
+    dir.write("h.h", "x /* open\n");
+    dir.write("t.c", "#include \"h.h\"\ny\n#define F(a) a\nF(1,\n");
+    RunResult r = run_vpm12(dir, {"-e", "t.c"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("#error vpm12 h.h:1 unclosed comment at end of file"), std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("bad invocation of macro F"), std::string::npos) << r.err;
+    EXPECT_NE(r.out.find("y"), std::string::npos);  // the comment stopped at its file's end
+}
+
+TEST(Program, OpenConditionalInAHeader) {
+    ScratchDir dir;
+    dir.write("h.h", "\n\n#ifdef X\n");
+    dir.write("t.c", "#include \"h.h\"\nint x;\n");
+    RunResult r = run_vpm12(dir, {"-o", "t.o", "t.c"});
+    EXPECT_EQ(r.err, "#error vpm12 h.h:3 missing #endif directive\n");
+}
+
+TEST(Program, OverLongLines) {
+    ScratchDir dir;
+    // A logical line of more than 16384 bytes made of continued lines.
+    std::string joined;
+    for (int i = 0; i < 200; ++i) joined += std::string(90, 'a') + " \\\n";
+    joined += "end\n";
+    dir.write("joined.c", joined);
+    RunResult j = run_vpm12(dir, {"-e", "joined.c"});
+    EXPECT_EQ(j.status, 1);
+    EXPECT_NE(j.err.find("logical line too long"), std::string::npos);
+    // A physical line longer than the buffer: cut, reported, the rest read on.
+    dir.write("long.c", std::string(30000, 'b') + "\nnext\n");
+    RunResult l = run_vpm12(dir, {"-e", "long.c"});
+    EXPECT_EQ(l.status, 1);
+    EXPECT_NE(l.err.find("line too long"), std::string::npos);
+    EXPECT_NE(l.out.find("next"), std::string::npos);
+}
+
+TEST(Program, ScannerMessagesInACompileRun) {
+    ScratchDir dir;
+    dir.write("t.c", "int a = 0x1e+1;\n");
+    EXPECT_EQ(run_vpm12(dir, {"-o", "t.o", "t.c"}).err, "");
+    RunResult strict = run_vpm12(dir, {"-sa", "-o", "t.o", "t.c"});
+    EXPECT_EQ(strict.err, "#error vpm12 t.c:1(8+6) bad integer constant 0x1e+1\n");
+    dir.write("u.c", "x = a +\\\n   $;\n");
+    EXPECT_EQ(run_vpm12(dir, {"-o", "u.o", "u.c"}).err, "#error vpm12 u.c:2(3) bad character $\n");
+}
+
+TEST(Program, PragmaMessageAndUnknownPragmas) {
+    ScratchDir dir;
+    dir.write("t.c", "#define WHO world\n#pragma message hello WHO  !\n#pragma nothing at all\n"
+                     "#pragma unroll 2.5\n");
+    RunResult r = run_vpm12(dir, {"-o", "t.o", "t.c"});
+    EXPECT_EQ(r.err, "#message hello world  !\n#error vpm12 t.c:4(15+3) bad #pragma unroll directive\n");
+}
+
+TEST(Program, InterruptRemovesTheOutput) {
+    ScratchDir dir;
+    std::string fifo = (dir.path() / "in.c").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::string out = (dir.path() / "t.p").string();
+    pid_t pid = fork();
+    if (pid == 0) {
+        std::string program = std::string(VT_BIN_DIR) + "/vpm12";
+        execl(program.c_str(), program.c_str(), "-e", "-o", out.c_str(), fifo.c_str(), nullptr);
+        _exit(99);
+    }
+    int writer = open(fifo.c_str(), O_WRONLY);  // blocks until vpm12 opens the source
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(write(writer, "int x;\n", 7), 7);
+    for (int i = 0; i < 100 && !std::filesystem::exists(out); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(std::filesystem::exists(out));
+    kill(pid, SIGINT);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    close(writer);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+    EXPECT_FALSE(std::filesystem::exists(out));
+}

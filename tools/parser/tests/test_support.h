@@ -1,0 +1,128 @@
+// Helpers of the parser tests: scratch directories, running vpm12 as a
+// process, and running the scanner in this process over a source text.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tools/common/options.h"
+#include "tools/parser/diagnostics.h"
+#include "tools/parser/parser_main.h"
+#include "tools/parser/scanner.h"
+#include "tools/parser/settings.h"
+#include "tools/parser/source_files.h"
+
+namespace parser_test {
+
+inline std::string read_file(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+inline void write_file(const std::filesystem::path& path, const std::string& text) {
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+}
+
+// A fresh directory under the system's temporary directory.
+class ScratchDir {
+public:
+    ScratchDir() {
+        char pattern[] = "/tmp/vpm12-test-XXXXXX";
+        path_ = mkdtemp(pattern);
+    }
+    ~ScratchDir() {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    const std::filesystem::path& path() const { return path_; }
+    void write(const std::string& name, const std::string& text) const { write_file(path_ / name, text); }
+    std::string read(const std::string& name) const { return read_file(path_ / name); }
+    bool exists(const std::string& name) const { return std::filesystem::exists(path_ / name); }
+
+private:
+    std::filesystem::path path_;
+};
+
+struct RunResult {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+inline std::string quote(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) {
+        if (c == '\'') q += "'\\''";
+        else q += c;
+    }
+    return q + "'";
+}
+
+// Runs vpm12 in `dir` with `args` (and `env`, a prefix of NAME=value words).
+inline RunResult run_vpm12(const ScratchDir& dir, const std::vector<std::string>& args,
+                           const std::string& env = "") {
+    std::string cmd = "cd " + quote(dir.path().string()) + " && env " + env + " " +
+                      quote(std::string(VT_BIN_DIR) + "/vpm12");
+    for (const std::string& a : args) cmd += " " + quote(a);
+    cmd += " >.stdout 2>.stderr";
+    int raw = std::system(cmd.c_str());
+    RunResult r;
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    r.out = dir.read(".stdout");
+    r.err = dir.read(".stderr");
+    std::filesystem::remove(dir.path() / ".stdout");
+    std::filesystem::remove(dir.path() / ".stderr");
+    return r;
+}
+
+// Runs the scanner in this process over `text` (file "t.c" in a scratch
+// directory); messages are collected from an error file.
+class InProcess {
+public:
+    explicit InProcess(const std::string& text, void (*configure)(ParserSettings&) = nullptr) {
+        reset_parser();
+        program_name = "vpm12";
+        if (configure) configure(parser_settings);
+        parser_settings.source_name = "t.c";
+        dir_.write("t.c", text);
+        std::filesystem::current_path(dir_.path());
+        open_error_file((dir_.path() / "errors").string());
+        open_source_file("t.c", false);
+    }
+    ~InProcess() {
+        reset_parser();
+        std::filesystem::current_path("/");
+    }
+    // Every message written so far.
+    std::string messages() {
+        std::fflush(message_stream());
+        return dir_.read("errors");
+    }
+    // Reads every token up to the end.
+    std::vector<Token> tokens() {
+        std::vector<Token> out;
+        while (true) {
+            const Token& t = next_token();
+            if (t.code == T_END) break;
+            out.push_back(t);
+        }
+        return out;
+    }
+    const ScratchDir& dir() const { return dir_; }
+
+private:
+    ScratchDir dir_;
+};
+
+}  // namespace parser_test
