@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <new>
@@ -18,6 +20,14 @@
 #include "tools/optim/writer.h"
 
 namespace {
+
+// The -o file is removed when the program ends before it is complete
+// (a fatal error in the middle of the input), so no half-written result is left.
+std::string pending_output;
+
+void remove_incomplete_output() {
+    if (!pending_output.empty()) std::remove(pending_output.c_str());
+}
 
 // Run-wide state back to its start, so that one process may optimise several texts.
 void start_run(const OptimizerOptions& options) {
@@ -87,10 +97,17 @@ int optimizer_main(std::vector<std::string> args) {
     if (output_name) {
         file.open(*output_name, std::ios::binary | std::ios::trunc);
         if (!file) report_fatal("can't create ", *output_name);
+        pending_output = *output_name;
+        std::atexit(remove_incomplete_output);
     }
     std::ostream& out = output_name ? static_cast<std::ostream&>(file) : std::cout;
     run_blocks(source, out, options);
     out.flush();
+    if (output_name) {
+        file.close();
+        if (!file) report_fatal("can't create ", *output_name);
+        pending_output.clear();
+    }
     if (statistics) print_statistics();
     return 0;
 }
