@@ -18,6 +18,7 @@ vt_add_gtest(vtobj_tests
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/tests/objfmt/relocation_flow_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/objfmt/object_roundtrip_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/objfmt/object_reader_test.cpp
   LIBS vtobjtest vtobj)
 
 vt_add_fuzzer(object_reader_fuzzer
