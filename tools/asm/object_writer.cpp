@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <sys/stat.h>
 
 #include "platform/tempname.h"
 #include "tools/asm/relocation_flow.h"
@@ -251,6 +252,10 @@ bool write_file_bytes(const std::string& path, std::span<const uint8_t> bytes) {
         out.close();
         ok = bool(out);
     }
+    // The temporary file is private; the result gets the ordinary mode.
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    if (ok) ok = ::chmod(temp.c_str(), 0666 & ~mask) == 0;
     if (ok) ok = std::rename(temp.c_str(), target.c_str()) == 0;
     if (!ok) std::remove(temp.c_str());
     return ok;

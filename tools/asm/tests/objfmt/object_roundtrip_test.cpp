@@ -8,6 +8,9 @@
 #include "tools/asm/testing/object_builder.h"
 #include "tools/common/be32.h"
 
+#include <sys/stat.h>
+#include <cstdlib>
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -238,6 +241,36 @@ TEST(ObjectRoundTrip, WriterRefusesWhatTheFormatCannotHold) {
         EXPECT_TRUE(bytes.empty()) << c.what;
         EXPECT_FALSE(error.empty()) << c.what;
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ObjectFiles, WrittenWholeOrNotAtAll) {
+    char pattern[] = "/tmp/vtobj_test_XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    std::string dir = pattern;
+    Bytes bytes = make_object_bytes("object\nsection .text code data 01 02\n");
+    std::string path = dir + "\\a.o";  // either separator
+    ASSERT_TRUE(write_file_bytes(path, bytes));
+    Bytes back;
+    ASSERT_TRUE(read_file_bytes(dir + "/a.o", back));
+    EXPECT_EQ(back, bytes);
+    struct stat st {};
+    ASSERT_EQ(::stat((dir + "/a.o").c_str(), &st), 0);
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
+    EXPECT_FALSE(write_file_bytes(dir + "/missing/b.o", bytes));
+    EXPECT_FALSE(write_file_bytes(dir, bytes)) << "a directory is not replaced";
+    EXPECT_FALSE(read_file_bytes(dir + "/missing.o", back));
+    EXPECT_FALSE(read_file_bytes(dir, back));
+    std::system(("ls -A " + dir + " > " + dir + ".list").c_str());
+    Bytes listing;
+    ASSERT_TRUE(read_file_bytes(dir + ".list", listing));
+    EXPECT_EQ(std::string(listing.begin(), listing.end()), "a.o\n") << "no temporary file left";
+    std::system(("rm -rf " + dir + " " + dir + ".list").c_str());
 }
 
 }  // namespace
