@@ -1,5 +1,8 @@
 // End-to-end links: vbind run on objects and libraries made by the builders.
 #include <algorithm>
+#include <filesystem>
+
+#include "tools/asm/testing/object_builder.h"
 
 #include "tools/link/tests/link_fixture.h"
 
@@ -314,6 +317,240 @@ TEST_F(LinkTest, WeakAndStrongDefinitions) {
     r = link("+seg .text -b0x4000\nstrong.o\nweak.o\n");
     ASSERT_EQ(r.status, 0) << r.messages;
     EXPECT_EQ(r.symbol("s"), 0x4000);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LinkTest, RelocationKinds) {
+    // kind 7 to a symbol of a segment given -p5 stores the page and the next code still applies.
+    object("a.o", R"(object
+section .text code hilo data 00 00 00 00 00 00 00 00 00 00 00 00
+reloc 0 7 3 addend 0
+reloc 2 1 3
+reloc 4 2 3
+reloc 8 0 3
+reloc 9 4 3
+reloc 10 6 3
+section .data data 00 00 00 00
+reloc 0 2 3
+xref far
+)");
+    object("b.o", "object\nsection .far code hilo data 3d 3d\nxdef far 1 1\n");
+    LinkRun r = link("+seg .text -b0x4000\n+seg .data -b0x1000\n+seg .far -b0x38000 -o0x8000 -p5\na.o b.o\n");
+    ASSERT_EQ(r.status, 0) << r.messages;
+    std::vector<uint8_t> want = {0x00, 0x05, 0x80, 0x01, 0x00, 0x00, 0x80, 0x01, 0x01, 0x80, 0x05, 0x00};
+    EXPECT_EQ(r.section(".text")->data, want);
+    // A segment without hilo gets 4-byte fields low byte first.
+    std::vector<uint8_t> low = {0x01, 0x80, 0x00, 0x00};
+    EXPECT_EQ(r.section(".data")->data, low);
+}
+
+TEST_F(LinkTest, RelocationErrors) {
+    object("k13.o", "object\nsection .text code hilo data 00 00\nreloc 0 13 0 addend 0\n");
+    LinkRun r = link("+seg .text -b0x4000\nk13.o\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(has(r.messages, "k13.o: bad reloc code (.text:0000)")) << r.messages;
+    object("k18.o", "object\nsection .text code hilo data 00 00\nreloc 0 15 0 ext 18\n");
+    r = link("+seg .text -b0x4000\nk18.o\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(has(r.messages, "k18.o: bad reloc code (.text:0000)")) << r.messages;
+    object("x5.o", "object\nsection .text code hilo data 00 00 00\nreloc 2 15 0 ext 16 16\n");
+    r = link("+seg .text -b0x4000\nx5.o\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(has(r.messages, "x5.o: bad xref.5 value (.text:0002)")) << r.messages;
+    object("br.o", "object type 6\nsection .text code hilo data 7f ff 80 00\nreloc 0 1 1 pc\nreloc 2 1 1 pc\n");
+    object("br2.o", "object type 6\nsection .text code hilo data 80 00\nreloc 0 1 0 pc\n");
+    r = link("+seg .text -b0\nbr.o\n");
+    EXPECT_EQ(r.status, 0) << r.messages;
+    r = link("+seg .text -b0x10\nbr2.o\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(has(r.messages, "br2.o: relative branch out of range (.text:0000)")) << r.messages;
+}
+
+TEST_F(LinkTest, SectionsArePaddedToTheSegmentAlignment) {
+    object("a.o", "object\nsection .text code hilo data 01\n");
+    object("b.o", "object\nsection .text code hilo data 02 03 04\n");
+    LinkRun r = link("+seg .text -b0x4000 -r1 -f0\na.o b.o\n");
+    ASSERT_EQ(r.status, 0) << r.messages;
+    std::vector<uint8_t> want = {0x01, 0x00, 0x02, 0x03, 0x04, 0x00};
+    EXPECT_EQ(r.section(".text")->data, want);
+}
+
+// A banked caller and callee: jsr with a bank check to a symbol.
+const char* kCaller = R"(object
+section .text code hilo data 16 00 00
+reloc 1 15 2 ext 0
+reloc 1 1 2
+xref callee
+)";
+const char* kCallee = "object\nsection bank code hilo data 3d\nxdef callee 0 1\n";
+
+TEST_F(LinkTest, BankChecks) {
+    object("caller.o", kCaller);
+    object("callee.o", kCallee);
+    // Caller in page 0x0D's window, callee in page 0x0E: a bank crossing call.
+    LinkRun r = link("+seg .text -b0x34000 -o0x8000\n+seg bank -b0x38000 -o0x8000\ncaller.o callee.o\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(has(r.messages, "caller.o: bank crossing call (.text:0001) callee")) << r.messages;
+    // Same page: accepted.
+    r = link("+seg .text -b0x34000 -o0x8000\n+seg bank -b0x34010 -o0x8010\ncaller.o callee.o\n");
+    EXPECT_EQ(r.status, 0) << r.messages;
+    // -bs0: no bank check, and kind 6 to a page-less target gives page 0.
+    r = link("+seg .text -b0x34000 -o0x8000\n+seg bank -b0x38000 -o0x8000\ncaller.o callee.o\n", {"-bs0"});
+    EXPECT_EQ(r.status, 0) << r.messages;
+}
+
+TEST_F(LinkTest, BankShiftOptionIsRecordedInTheInfoText) {
+    object("a.o", "object\nsection .text code hilo data 01\ninfo \"> a.o: x\"\n");
+    LinkRun r = link("+seg .text -b0x4000\na.o\n", {"-bs14"});
+    ASSERT_EQ(r.status, 0) << r.messages;
+    const ObjectSection* info = r.section(".info.");
+    ASSERT_NE(info, nullptr);
+    std::string text(info->data.begin(), info->data.end());
+    EXPECT_TRUE(has(text, "> out.h12: 14 Nov 2023 22:13")) << text;
+    EXPECT_TRUE(has(text, std::string("vbind V4.10.8.1: -bs14 "))) << text;
+    r = link("+seg .text -b0x4000\na.o\n", {"-si"});
+    ASSERT_EQ(r.status, 0) << r.messages;
+    info = r.section(".info.");
+    ASSERT_NE(info, nullptr);
+    EXPECT_TRUE(info->data.empty());
+}
+
+TEST_F(LinkTest, ReachabilityRemovesWhatNoRootReaches) {
+    object("main.o", R"(object
+section .text code hilo data 16 00 00
+reloc 1 1 2
+xref used
+)");
+    object("lib.o", R"(object
+section .text code hilo data 3d
+section unused code hilo data 16 00 00
+reloc 1 1 6
+section helper code hilo data 3d
+xdef used 0 1
+xdef dead 0 2
+xref only
+)");
+    object("only.o", "object\nsection only code hilo data 3d\nxdef only 0 1\n");
+    std::string cmds = "+seg .text -b0x4000 -k\n+seg unused -b0x5000\n+seg helper -b0x6000\n+seg only -b0x7000\nmain.o lib.o only.o\n";
+    LinkRun r = link(cmds);
+    ASSERT_EQ(r.status, 0) << r.messages;
+    EXPECT_EQ(r.section(".text")->data.size(), 4u);
+    EXPECT_TRUE(r.section("unused")->data.empty());
+    EXPECT_TRUE(r.section("only")->data.empty());
+    EXPECT_TRUE(has(r.map, "start ******** end ******** length     0 section unused *** removed ***")) << r.map;
+    EXPECT_TRUE(has(r.map, "dead   ********   *** removed from lib.o ***")) << r.map;
+    // only.o lost everything: not listed among the modules.
+    EXPECT_FALSE(has(r.map, "\nonly.o:\n")) << r.map;
+    ASSERT_EQ(r.linked.modules.size(), 3u);
+    EXPECT_TRUE(r.linked.modules[1].sections[1].removed);
+    EXPECT_EQ(r.symbol("dead"), -1);
+    // Without a root segment everything stays.
+    r = link("+seg .text -b0x4000\n+seg unused -b0x5000\n+seg helper -b0x6000\n+seg only -b0x7000\nmain.o lib.o only.o\n");
+    ASSERT_EQ(r.status, 0) << r.messages;
+    EXPECT_EQ(r.section("only")->data.size(), 1u);
+}
+
+TEST_F(LinkTest, LibrariesLoadMembersForUndefinedSymbols) {
+    object("main.o", "object\nsection .text code hilo data 16 00 00\nreloc 1 1 2\nxref f\n");
+    library("one.lib", {{"f.o", "object\nsection .text code hilo data 01\nxdef f 0 1\nxref g\n"},
+                        {"g.o", "object\nsection .text code hilo data 02\nxdef g 0 1\n"},
+                        {"h.o", "object\nsection .text code hilo data 03\nxdef h 0 1\n"}});
+    library("two.lib", {{"f2.o", "object\nsection .text code hilo data 04\nxdef f 0 1\n"}});
+    LinkRun r = link("+seg .text -b0x4000\nmain.o one.lib two.lib\n");
+    ASSERT_EQ(r.status, 0) << r.messages;
+    std::vector<uint8_t> want = {0x16, 0x40, 0x03, 0x01, 0x02};
+    EXPECT_EQ(r.section(".text")->data, want);
+    EXPECT_TRUE(has(r.map, "\n(one.lib)f.o:\n")) << r.map;
+    EXPECT_FALSE(has(r.map, "h.o")) << r.map;
+    // A library read before the reference loads nothing.
+    r = link("+seg .text -b0x4000\none.lib main.o two.lib\n");
+    ASSERT_EQ(r.status, 0) << r.messages;
+    EXPECT_TRUE(has(r.map, "(two.lib)f2.o")) << r.map;
+    // Load-all libraries take every member.
+    library("all.lib", {{"x.o", "object\nsection .text code hilo data 05\n"},
+                        {"y.o", "object\nsection .text code hilo data 06\n"}}, true);
+    r = link("+seg .text -b0x4000\nall.lib\n");
+    ASSERT_EQ(r.status, 0) << r.messages;
+    EXPECT_EQ(r.section(".text")->data, (std::vector<uint8_t>{0x05, 0x06}));
+}
+
+TEST_F(LinkTest, LibraryDirectoriesAreSearched) {
+    std::filesystem::create_directories(path("libdir"));
+    write_test_file(path("libdir/f.o"), make_object_bytes("object\nsection .text code hilo data 01\n"));
+    LinkRun r = link("+seg .text -b0x4000\nf.o\n", {"-l", "libdir"});
+    ASSERT_EQ(r.status, 0) << r.messages;
+    EXPECT_EQ(r.linked.modules[0].name, "libdir/f.o");
+}
+
+TEST_F(LinkTest, BadInputsAreRefused) {
+    text("junk.o", "hello");
+    object("a.o", "object\nsection .text code hilo data 01\n");
+    LinkRun r = link("+seg .text -b0x4000\njunk.o\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(has(r.messages, "junk.o: bad file format")) << r.messages;
+    r = link("+seg .text -b0x4000\na.o\n");
+    ASSERT_EQ(r.status, 0);
+    std::filesystem::copy_file(path("out.h12"), path("done.h12"));
+    r = link("+seg .text -b0x4000\ndone.h12\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(has(r.messages, "done.h12: file already linked")) << r.messages;
+    // Every truncation of an object fails cleanly.
+    std::vector<uint8_t> bytes = make_object_bytes(kMain);
+    for (size_t n = 1; n < bytes.size(); n += 3) {
+        write_test_file(path("cut.o"), std::vector<uint8_t>(bytes.begin(), bytes.begin() + long(n)));
+        r = link("+seg .text -b0x4000\ncut.o\n");
+        EXPECT_EQ(r.status, 1) << n;
+        EXPECT_FALSE(r.have_output);
+    }
+}
+
+TEST_F(LinkTest, ErrorFileIsKeptOnlyWhenTheLinkFails) {
+    object("a.o", kMain);
+    LinkRun r = link("+seg .text -b0x4000\n+seg .data -b0x1000\na.o\n", {"-e", "link.err"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(has(r.messages, "errors reported in link.err")) << r.messages;
+    EXPECT_TRUE(std::filesystem::exists(path("link.err")));
+    object("b.o", kF);
+    r = link("+seg .text -b0x4000\n+seg .data -b0x1000\na.o b.o\n", {"-e", "link.err"});
+    EXPECT_EQ(r.status, 0) << r.messages;
+    EXPECT_FALSE(std::filesystem::exists(path("link.err")));
+}
+
+TEST_F(LinkTest, EditorMessageForm) {
+    LinkRun r = link("+bad\n", {"-ge"});
+    EXPECT_TRUE(has(r.messages, "link.lkf:1:1: unknown directive +bad")) << r.messages;
+}
+
+TEST_F(LinkTest, LongInputPathFailsWithoutOutput) {
+    std::string name(250, 'x');
+    std::filesystem::create_directories(path("d"));
+    std::string rel = "d/" + name + "/" + std::string(60, 'y') + ".o";
+    std::filesystem::create_directories(path("d/" + name));
+    object(rel, "object\nsection .text code hilo data 01\n");
+    LinkRun r = link("+seg .text -b0x4000\n" + rel + "\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(has(r.messages, "object pathname too long: " + rel)) << r.messages;
+    EXPECT_FALSE(std::filesystem::exists(path("out.h12")));
+}
+
+TEST_F(LinkTest, UnusedSymbolsAndLocalSymbols) {
+    object("a.o", R"(object
+section .text code hilo data 3d 3d
+section .data hilo data 00
+xdef code 0 1
+xdef data 0 2
+symbol abs 5 defined public absolute
+symbol loc 1 section 1 defined
+)");
+    LinkRun r = link("+seg .text -b0x4000\n+seg .data -b0x1000\na.o\n", {"-u", "3", "-sl"});
+    ASSERT_EQ(r.status, 0) << r.messages;
+    EXPECT_TRUE(has(r.out, "code unused from a.o (.text)\n")) << r.out;
+    EXPECT_TRUE(has(r.out, "data unused from a.o (.data)\n")) << r.out;
+    EXPECT_FALSE(has(r.out, "abs")) << r.out;
+    EXPECT_EQ(r.symbol("a.o:loc"), 0x4001);
 }
 
 }  // namespace

@@ -83,6 +83,9 @@ LinkRun LinkTest::link(const std::string& commands, const std::vector<std::strin
 }
 
 LinkRun LinkTest::run(const std::vector<std::string>& args) {
+    std::error_code ec;
+    fs::remove(path("out.h12"), ec);
+    fs::remove(path("out.map"), ec);
     std::string cmd = "cd " + quote(dir_) + " && TZ=UTC VT_LINK_TIME=1700000000 VTLIB= " + quote(std::string(VT_BIN_DIR) + "/vbind");
     for (const std::string& a : args) cmd += " " + quote(a);
     cmd += " >stdout.txt 2>stderr.txt";
