@@ -189,3 +189,16 @@ std::vector<FlowRelocation> flow_relocations(const RelocationFlow& flow) {
     }
     return out;
 }
+
+FlowTarget flow_target(const ObjectFile& file, uint16_t index) {
+    FlowTarget t;
+    if (index == 0) return t;
+    if (index <= file.sections.size()) {
+        t.kind = FlowTarget::section;
+        t.number = index - 1u;
+    } else {
+        t.kind = FlowTarget::symbol;
+        t.number = index - file.sections.size() - 1u;
+    }
+    return t;
+}

@@ -52,3 +52,12 @@ std::vector<FlowRelocation> flow_relocations(const RelocationFlow& flow);
 // Bytes of data the field of `relocation` covers (0 for checks and kinds
 // without a defined field).
 uint32_t relocation_field_bytes(const FlowRelocation& relocation);
+
+// What the index of a relocation code names in a relocatable object.
+struct FlowTarget {
+    enum Kind { absolute, section, symbol } kind = absolute;
+    size_t number = 0;  // section: index into sections; symbol: index into symbols
+};
+// Index 0 is absolute, 1..n the section n, above n the (index - n)-th symbol
+// record. The reader has checked the index against the tables.
+FlowTarget flow_target(const ObjectFile& file, uint16_t index);

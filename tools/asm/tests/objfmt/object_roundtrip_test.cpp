@@ -5,6 +5,7 @@
 
 #include "tools/asm/object_reader.h"
 #include "tools/asm/object_writer.h"
+#include "tools/asm/relocation_flow.h"
 #include "tools/asm/testing/object_builder.h"
 #include "tools/common/be32.h"
 
@@ -95,6 +96,15 @@ TEST(ObjectRoundTrip, EveryRecordKindOfAnObject) {
     EXPECT_EQ(file.header.debug_count, 12u);
     EXPECT_EQ(file.header.debug_offset + file.header.debug_size, bytes.size());
     EXPECT_EQ(file.sections[4].entry.physical_address, 0x4000u);
+    // Indices name sections 1..7, then the symbol records in order.
+    auto relocations = flow_relocations(file.sections[0].flow);
+    FlowTarget t = flow_target(file, relocations[0].index);  // 9: the second symbol
+    EXPECT_EQ(t.kind, FlowTarget::symbol);
+    EXPECT_EQ(file.symbols[t.number].name, "_printf");
+    t = flow_target(file, relocations[2].index);
+    EXPECT_EQ(t.kind, FlowTarget::section);
+    EXPECT_EQ(file.sections[t.number].name, ".text");
+    EXPECT_EQ(flow_target(file, 0).kind, FlowTarget::absolute);
     EXPECT_EQ(info_section_lines(file.sections[6].data),
               (std::vector<std::string>{"> a.o: 12 Dec 2026 05:10", "vam12 V4.7.8: -x"}));
 }
