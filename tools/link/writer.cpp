@@ -114,8 +114,6 @@ bool write_linked_file(const std::string& date) {
             const OutputSegment* src = s->image_of ? s->image_of : s;
             if (s->image_of) sec.attributes = uint8_t(s->image_of->attributes & ~kAttrBit);
             std::vector<uint8_t> data = src->data;
-            Addr len = src == s ? length : src->size - src->log;
-            data.resize(size_t(std::max<Addr>(0, len)), 0);
             if (L.processor != 12) {
                 const auto* rec = init_record_of(s);
                 if (s->is_bit() && rec && sec.name_marks) data = pack_bits(data, rec->phys);

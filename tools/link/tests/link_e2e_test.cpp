@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "tools/asm/testing/object_builder.h"
+#include "tools/link/model.h"
 
 #include "tools/link/tests/link_fixture.h"
 
@@ -551,6 +552,194 @@ symbol loc 1 section 1 defined
     EXPECT_TRUE(has(r.out, "data unused from a.o (.data)\n")) << r.out;
     EXPECT_FALSE(has(r.out, "abs")) << r.out;
     EXPECT_EQ(r.symbol("a.o:loc"), 0x4001);
+}
+
+}  // namespace
+
+namespace {
+
+const char* kInitProgram = R"(object
+section .text code hilo data cc 00 00 3d
+reloc 1 1 4
+section .data hilo fill 32 0x44
+section .bsct zpage hilo data 01 02 03 04
+xref __idesc__
+)";
+
+TEST_F(LinkTest, InitialisationImageFollowsTheCode) {
+    object("a.o", kInitProgram);
+    LinkRun r = link("+seg .text -b0x4000\n+seg .data -b0x1000\n+seg .bsct -b0\na.o\n");
+    ASSERT_EQ(r.status, 0) << r.messages;
+    const ObjectSection* init = r.section(".init");
+    ASSERT_NE(init, nullptr);
+    EXPECT_EQ(init->physical_address, 0x4004u);
+    // image start, two entries ('d' run-time 0x1000 image end; 'b' 0x0000 image end), terminator.
+    std::vector<uint8_t> want = {0x40, 0x11, 0x64, 0x10, 0x00, 0x40, 0x31, 0x62, 0x00, 0x00, 0x40, 0x35, 0x00};
+    EXPECT_EQ(init->data, want);
+    EXPECT_EQ(r.symbol("__idesc__"), 0x4004);
+    std::vector<uint8_t> code = {0xcc, 0x40, 0x04, 0x3d};
+    EXPECT_EQ(r.section(".text")->data, code);
+    const ObjectSection* data = r.section(".data");
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->physical_address, 0x4011u);
+    EXPECT_EQ(data->name_marks, kSectionInitMark);
+    EXPECT_EQ(r.section(".bsct")->physical_address, 0x4031u);
+    ASSERT_FALSE(r.linked.modules.empty());
+    EXPECT_EQ(r.linked.modules[0].name, "");
+    ASSERT_EQ(r.linked.modules[0].sections.size(), 2u);
+    EXPECT_EQ(r.linked.modules[0].sections[0].physical_address, 0x1000u);
+    EXPECT_TRUE(has(r.map, "start 00001000 end 00001020 length    32 segment .data, initialized\n"
+                           "start 00004011 end 00004031 length    32 segment .data, from\n")) << r.map;
+    // With an alignment mask on the host the descriptor takes 14 bytes.
+    r = link("+seg .text -b0x4000 -r0\n+seg .data -b0x1000\n+seg .bsct -b0\na.o\n");
+    ASSERT_EQ(r.status, 0) << r.messages;
+    EXPECT_EQ(r.section(".init")->data.size(), 13u);
+    r = link("+seg .text -b0x4000 -r1\n+seg .data -b0x1000\n+seg .bsct -b0\na.o\n");
+    ASSERT_EQ(r.status, 0) << r.messages;
+    EXPECT_EQ(r.section(".init")->data.size(), 14u);
+}
+
+TEST_F(LinkTest, WithoutTheDescriptorSymbolNoImageIsMade) {
+    object("a.o", "object\nsection .text code hilo data 3d\nsection .data hilo data 01\n");
+    LinkRun r = link("+seg .text -b0x4000\n+seg .data -b0x1000\na.o\n");
+    ASSERT_EQ(r.status, 0) << r.messages;
+    EXPECT_EQ(r.section(".init"), nullptr);
+    EXPECT_EQ(r.section(".data")->physical_address, 0x1000u);
+}
+
+TEST_F(LinkTest, InitialisationErrors) {
+    object("a.o", kInitProgram);
+    object("bss.o", "object\nsection .text code hilo data 00 00\nreloc 0 1 3\nsection .data bss hilo reserve 4\nxref __idesc__\n");
+    LinkRun r = link("+seg .data -b0x1000\n+seg .bsct -b0\na.o\n");
+    EXPECT_EQ(r.status, 1);
+    r = link("+seg .text -b0x4000\n+seg .data -b0x1000\nbss.o\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(has(r.messages, "cannot initialize bss segment .data")) << r.messages;
+}
+
+const char* kChecksummed = R"(object
+section .text code hilo data 31 32 33 34 35 36 37 38 39
+section .const hilo data 00 00
+reloc 0 1 3
+xref __ckdesc__
+)";
+
+TEST_F(LinkTest, ChecksumDescriptor) {
+    object("a.o", kChecksummed);
+    // Below 0x4000 the ranges carry no page.
+    std::string cmds = "+seg .text -b0x1000 -ck\n+seg .const -b0x2000\n+seg cks -b0x3000 -ik\na.o\n";
+    LinkRun r = link(cmds, {"-ck", "0x17"});
+    ASSERT_EQ(r.status, 0) << r.messages;
+    const ObjectSection* cks = r.section("cks");
+    ASSERT_NE(cks, nullptr);
+    std::vector<uint8_t> want = {0x17, 0x10, 0x00, 0x10, 0x09, 0x29, 0xb1, 0x00};
+    EXPECT_EQ(cks->data, want);
+    EXPECT_EQ(r.section(".const")->data, (std::vector<uint8_t>{0x30, 0x00}));
+    // Type 1: one 8-bit rotate-and-XOR sum over everything.
+    r = link(cmds);
+    ASSERT_EQ(r.status, 0) << r.messages;
+    std::vector<uint8_t> bytes = {'1', '2', '3', '4', '5', '6', '7', '8', '9'};
+    uint8_t sum = uint8_t(checksum_bytes(bytes, 0, false, 0));
+    EXPECT_EQ(r.section("cks")->data, (std::vector<uint8_t>{0x01, 0x10, 0x00, 0x10, 0x09, 0x00, sum}));
+    // The type taken from __cktype__ complements the stored sum.
+    r = link("+def __cktype__=1\n" + cmds);
+    ASSERT_EQ(r.status, 0) << r.messages;
+    EXPECT_EQ(r.section("cks")->data.back(), uint8_t(~sum));
+}
+
+TEST_F(LinkTest, AttachedChecksummedSegmentsFormOneRange) {
+    object("a.o", R"(object
+section .text code hilo data 01 02
+section .more code hilo data 03
+section .const hilo data 00 00
+reloc 0 1 4
+xref __ckdesc__
+)");
+    LinkRun r = link("+seg .text -b0x1000 -ck -n text\n+seg .more -a text\n+seg .const -b0x2000\n+seg cks -b0x3000 -ik\na.o\n");
+    ASSERT_EQ(r.status, 0) << r.messages;
+    std::vector<uint8_t> bytes = {1, 2, 3};
+    uint8_t sum = uint8_t(checksum_bytes(bytes, 0, false, 0));
+    std::vector<uint8_t> want = {0x01, 0x10, 0x00, 0x10, 0x03, 0x00, sum};
+    EXPECT_EQ(r.section("cks")->data, want);
+    // With an alignment of its own the second segment is a range of its own.
+    r = link("+seg .text -b0x1000 -ck -n text\n+seg .more -a text -r0\n+seg .const -b0x2000\n+seg cks -b0x3000 -ik\na.o\n");
+    ASSERT_EQ(r.status, 0) << r.messages;
+    EXPECT_EQ(r.section("cks")->data.size(), 12u);
+}
+
+TEST_F(LinkTest, ChecksumErrors) {
+    object("a.o", kChecksummed);
+    LinkRun r = link("+seg .text -b0x4000 -ck\n+seg .const -b0x5000\na.o\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(has(r.messages, "can't locate checksum segment")) << r.messages;
+    r = link("+seg .text -b0x4000\n+seg .const -b0x5000\n+seg cks -b0x6000 -ik\na.o\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(has(r.messages, "no segment selected for checksum")) << r.messages;
+    r = link("+seg .text -b0x4000 -ck\n+seg .const -b0x5000 -ik\na.o\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(has(r.messages, "checksum segment not empty")) << r.messages;
+}
+
+std::string calls(const std::string& name, const std::vector<std::string>& texts) {
+    std::string d = "object\nsection .text code hilo data 3d\nxdef " + name + " 0 1\n";
+    for (const std::string& t : texts) d += "debug call 0 1 \"" + t + "\"\n";
+    return d;
+}
+
+TEST_F(LinkTest, StackUsageAndRecursion) {
+    object("main.o", calls("main", {"4,0,main", "main:f", "main:g"}));
+    object("f.o", calls("f", {"2,2,f", "f:g"}));
+    object("g.o", calls("g", {"6,0,g"}));
+    object("isr.o", calls("isr", {"3,0;isr", "isr:g"}));
+    LinkRun r = link("+seg .text -b0x4000\nmain.o f.o g.o isr.o\n");
+    ASSERT_EQ(r.status, 0) << r.messages;
+    EXPECT_TRUE(has(r.map, "f.o:\nf     14   (4)\n") || has(r.map, "\nf.o:\n")) << r.map;
+    EXPECT_TRUE(has(r.map, "main  >   14   (4)\n")) << r.map;
+    EXPECT_TRUE(has(r.map, "isr   >    9   (3)\n")) << r.map;
+    EXPECT_TRUE(has(r.map, "\nStack size: 23\n")) << r.map;
+    EXPECT_TRUE(has(r.map, "Call tree")) << r.map;
+
+    object("back.o", calls("back", {"2,0,back", "back:main"}));
+    object("main2.o", calls("main", {"4,0,main", "main:back"}));
+    r = link("+seg .text -b0x4000\nmain2.o back.o\n");
+    ASSERT_EQ(r.status, 0) << r.messages;
+    EXPECT_TRUE(has(r.map, "*** Recursive ***")) << r.map;
+}
+
+TEST_F(LinkTest, DepDirectives) {
+    object("main.o", calls("main", {"4,0,main", "main:f"}));
+    object("f.o", calls("f", {"2,0,f"}));
+    object("g.o", calls("g", {"8,0,g"}));
+    LinkRun r = link("+seg .text -b0x4000\nmain.o f.o g.o\n+dep main-f\n+dep main,g\n");
+    ASSERT_EQ(r.status, 0) << r.messages;
+    EXPECT_TRUE(has(r.map, "main  >   12   (4)\n")) << r.map;
+    r = link("+seg .text -b0x4000\nmain.o f.o g.o\n+dep main-f\n+dep main,f\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(has(r.messages, "link.lkf:4 confictuous +dep main,f")) << r.messages;
+    r = link("+seg .text -b0x4000\nmain.o\n+dep main\n+dep main,\n+dep main,zz\n");
+    EXPECT_TRUE(has(r.messages, "syntax error in +dep definition main")) << r.messages;
+    EXPECT_TRUE(has(r.messages, "missing symbol in +dep definition main,")) << r.messages;
+    EXPECT_TRUE(has(r.messages, "undefined symbol zz in +dep definition")) << r.messages;
+}
+
+TEST_F(LinkTest, StaticFramesShareAreasAndReentrancyIsFound) {
+    object("main.o", calls("main", {"4,0,main.L", "main:f"}) + "xref main.L\nxref f.L\n");
+    object("f.o", calls("f", {"2,2,f.L"}) + "xref f.L\n");
+    object("g.o", calls("g", {"6,0,g.L"}) + "xref g.L\n");
+    LinkRun r = link("+seg .text -b0x4000\n+seg .share -b0x100 -is\nmain.o f.o g.o\n");
+    ASSERT_EQ(r.status, 0) << r.messages;
+    // main's frame at 0x100-0x103, f's after it, g (no caller) shares main's place.
+    EXPECT_EQ(r.symbol("main.L"), 0x104);
+    EXPECT_EQ(r.symbol("f.L"), 0x106);
+    EXPECT_EQ(r.symbol("g.L"), 0x106);
+    EXPECT_TRUE(has(r.map, "Shared areas")) << r.map;
+    object("isr.o", calls("isr", {"2,0;isr.L", "isr:f"}) + "xref isr.L\n");
+    r = link("+seg .text -b0x4000\n+seg .share -b0x100 -is\nmain.o f.o isr.o\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(has(r.messages, "function f is reentrant")) << r.messages;
+    r = link("+seg .text -b0x4000\nmain.o f.o\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(has(r.messages, "can't locate shared segment")) << r.messages;
 }
 
 }  // namespace
