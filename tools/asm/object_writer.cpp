@@ -37,13 +37,14 @@ bool put_counted_record(std::vector<uint8_t>& out, uint32_t value, uint8_t b4, u
     return true;
 }
 
-bool set_padded_name(std::string_view name, uint8_t marks, uint8_t& length_byte,
+// Section names are cut to the 14 bytes of the field, as both writers of the
+// format do.
+void set_padded_name(std::string_view name, uint8_t marks, uint8_t& length_byte,
                      std::array<char, kSectionNameMax>& field) {
-    if (name.size() > kSectionNameMax) return false;
+    name = name.substr(0, kSectionNameMax);
     field.fill(0);
     std::memcpy(field.data(), name.data(), name.size());
     length_byte = uint8_t((marks & ~kNameLengthMask) | name.size());
-    return true;
 }
 
 uint32_t position(const std::vector<uint8_t>& out) { return uint32_t(out.size()); }
@@ -75,10 +76,7 @@ bool write_object_bytes(const ObjectFile& file, std::vector<uint8_t>& bytes, std
             }
             for (const ModuleSectionRecord& r : m.sections) {
                 SectionEntry packed;  // reuses the name packing
-                if (!set_padded_name(r.name, r.name_marks, packed.name_length, packed.name)) {
-                    error = "module section name \"" + r.name + "\" longer than 14";
-                    return false;
-                }
+                set_padded_name(r.name, r.name_marks, packed.name_length, packed.name);
                 if (r.removed) packed.name_length |= kModuleSectionRemoved;
                 out.push_back(r.segment);
                 out.push_back(packed.name_length);
@@ -96,10 +94,7 @@ bool write_object_bytes(const ObjectFile& file, std::vector<uint8_t>& bytes, std
         const ObjectSection& s = file.sections[i];
         SectionEntry& e = entries[i];
         e.attributes = s.attributes;
-        if (!set_padded_name(s.name, s.name_marks, e.name_length, e.name)) {
-            error = "section name \"" + s.name + "\" longer than 14";
-            return false;
-        }
+        set_padded_name(s.name, s.name_marks, e.name_length, e.name);
         e.physical_address = s.physical_address;
         e.logical_address = s.logical_address;
         if (s.is_bss()) {

@@ -10,6 +10,8 @@
 // size 0 for a section marked no_contents), the module records, the symbol
 // records, the debug records; flow offsets and sizes are 0.
 //
+// Section names longer than 14 characters are cut to 14.
+//
 // A file read by object_reader.h from a file laid out this way is written back
 // byte for byte.
 #pragma once
@@ -23,8 +25,7 @@
 
 // Lays out and encodes `file`. Returns false (and leaves `bytes` empty) when a
 // table or a field is too large for the format: more than 255 sections or
-// module sections, a section name above 14 characters, a record name or text
-// above 255 bytes, a flow that cannot be encoded, a kind other than 0xCC/0xCD.
+// module sections, a record name or text above 255 bytes, a flow that cannot be encoded, a kind other than 0xCC/0xCD.
 bool write_object_bytes(const ObjectFile& file, std::vector<uint8_t>& bytes, std::string& error);
 
 // Encodes a library: header, directory, then each member as its header (size,

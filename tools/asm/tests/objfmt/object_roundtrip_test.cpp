@@ -219,12 +219,21 @@ TEST(ObjectRoundTrip, Library) {
     EXPECT_EQ(file.directory[0].offset, file.modules[0].header_offset);
 }
 
+TEST(ObjectRoundTrip, SectionNamesAreCutToFourteen) {
+    ObjectFile model = make_object("linked\nsection abcdefghijklmnop data 01\n"
+                                   "module a.o\nmsec 1 abcdefghijklmnop 0\n");
+    ObjectFile file;
+    ASSERT_TRUE(read_object_file(object_bytes(model), file));
+    EXPECT_EQ(file.sections[0].name, "abcdefghijklmn");
+    EXPECT_EQ(file.sections[0].entry.name_length, 14);
+    EXPECT_EQ(file.modules[0].sections[0].name, "abcdefghijklmn");
+}
+
 TEST(ObjectRoundTrip, WriterRefusesWhatTheFormatCannotHold) {
     struct Case {
         const char* what;
         ObjectFile file;
     } cases[] = {
-        {"section name of 15", make_object("object\nsection abcdefghijklmno\n")},
         {"symbol name of 256", [] {
              ObjectFile f = make_object("object\n");
              f.symbols.push_back({0, SF_DEFINED, 0, false, std::string(256, 'x')});
@@ -281,6 +290,31 @@ TEST(ObjectFiles, WrittenWholeOrNotAtAll) {
     ASSERT_TRUE(read_file_bytes(dir + ".list", listing));
     EXPECT_EQ(std::string(listing.begin(), listing.end()), "a.o\n") << "no temporary file left";
     std::system(("rm -rf " + dir + " " + dir + ".list").c_str());
+}
+
+}  // namespace
+
+namespace {
+
+// The attribute and debug-kind tables hold the rows of the format.
+TEST(ObjectFormatTables, Rows) {
+    const char* keywords[] = {"bss", "hilo", "even", "zpage", "abs", "bit", "long", "code"};
+    auto attributes = section_attribute_names();
+    ASSERT_EQ(attributes.size(), 8u);
+    for (size_t i = 0; i < 8; ++i) {
+        EXPECT_EQ(attributes[i].bit, 1u << i);
+        EXPECT_STREQ(attributes[i].keyword, keywords[i]);
+    }
+    EXPECT_STREQ(attributes[4].listing_word, "absolute");
+    const std::pair<int, const char*> kinds[] = {
+        {0, "call"},  {1, "entry"},  {2, "table"},   {4, "quit"},   {8, "line"},  {16, "endfn"},
+        {32, "start"}, {64, "file"}, {65, "string"}, {66, "store"}, {128, "opt"}};
+    ASSERT_EQ(debug_kind_names().size(), std::size(kinds));
+    for (const auto& [kind, word] : kinds) EXPECT_EQ(debug_kind_word(uint8_t(kind)), word);
+    EXPECT_EQ(debug_kind_word(3), "");
+    EXPECT_EQ(relocation_kinds().size(), 16u);
+    EXPECT_EQ(relocation_kinds()[8].data_bytes, 1u);
+    EXPECT_EQ(relocation_kinds()[9].data_bytes, 2u);
 }
 
 }  // namespace
