@@ -1,0 +1,145 @@
+// Loaders of linked files, S-records and raw binaries.
+#include "sim/sim_loader.h"
+
+#include <cctype>
+#include <cstdio>
+
+#include "tools/asm/object_format.h"
+#include "tools/asm/object_reader.h"
+
+namespace {
+
+std::string hex_address(uint32_t address)
+{
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "0x%x", address);
+    return buffer;
+}
+
+std::optional<std::string> load_linked(SimChip& chip, std::span<const uint8_t> bytes)
+{
+    ObjectFile file;
+    ObjectReadResult result = read_object_file(bytes, file);
+    if (!result)
+        return "bad linked file";
+    if (!file.is_linked())
+        return "not a linked file";
+    for (const ObjectSection& section : file.sections) {
+        if (section.is_bss() || section.no_contents || section.data.empty() ||
+            is_debug_or_info_section(section.name))
+            continue;
+        // Paged sections load by their physical address, the others by
+        // their logical (CPU) address.
+        bool paged = section.physical_address != section.logical_address;
+        uint32_t base = paged ? section.physical_address : section.logical_address;
+        for (size_t i = 0; i < section.data.size(); ++i) {
+            if (!load_byte(chip, base + static_cast<uint32_t>(i), paged, section.data[i]))
+                return "section " + section.name + " does not fit the chip's memory at " +
+                       hex_address(base + static_cast<uint32_t>(i));
+        }
+    }
+    return std::nullopt;
+}
+
+int hex_digit(char c)
+{
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+std::optional<std::string> load_srecords(SimChip& chip, std::span<const uint8_t> bytes)
+{
+    size_t position = 0;
+    int line_number = 0;
+    while (position < bytes.size()) {
+        size_t end = position;
+        while (end < bytes.size() && bytes[end] != '\n')
+            ++end;
+        std::string line(bytes.begin() + static_cast<long>(position), bytes.begin() + static_cast<long>(end));
+        position = end + 1;
+        ++line_number;
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
+            line.pop_back();
+        if (line.empty())
+            continue;
+        std::string where = "S-record line " + std::to_string(line_number);
+        if (line.size() < 4 || line[0] != 'S' || !std::isdigit(static_cast<unsigned char>(line[1])))
+            return "bad " + where;
+        if (line.size() % 2 != 0)
+            return "bad " + where;
+        std::vector<uint8_t> record;
+        for (size_t i = 2; i < line.size(); i += 2) {
+            int high = hex_digit(line[i]), low = hex_digit(line[i + 1]);
+            if (high < 0 || low < 0)
+                return "bad " + where;
+            record.push_back(static_cast<uint8_t>(high << 4 | low));
+        }
+        if (record.empty() || record[0] + 1u != record.size())
+            return "bad length in " + where;
+        unsigned sum = 0;
+        for (uint8_t b : record)
+            sum += b;
+        if ((sum & 0xFF) != 0xFF)
+            return "bad checksum in " + where;
+        int address_bytes;
+        switch (line[1]) {
+        case '1': address_bytes = 2; break;
+        case '2': address_bytes = 3; break;
+        case '3': address_bytes = 4; break;
+        default: continue;  // header, count and start records
+        }
+        if (record.size() < static_cast<size_t>(address_bytes) + 2)
+            return "bad length in " + where;
+        uint32_t address = 0;
+        for (int i = 0; i < address_bytes; ++i)
+            address = address << 8 | record[1 + i];
+        bool paged = address > 0xFFFF;
+        for (size_t i = 1 + address_bytes; i + 1 < record.size(); ++i) {
+            if (!load_byte(chip, address, paged, record[i]))
+                return "address " + hex_address(address) + " outside the chip's memory in " + where;
+            ++address;
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+bool load_byte(SimChip& chip, uint32_t address, bool paged, uint8_t value)
+{
+    if (paged)
+        return chip.load_physical(address, value);
+    if (address > 0xFFFF)
+        return false;
+    return chip.load_logical(static_cast<uint16_t>(address), value);
+}
+
+std::optional<std::string> load_program_bytes(SimChip& chip, std::span<const uint8_t> bytes,
+                                              std::optional<uint32_t> binary_address)
+{
+    if (bytes.empty())
+        return "empty file";
+    if (bytes[0] == kLinkedMagic || bytes[0] == kObjectMagic)
+        return load_linked(chip, bytes);
+    if (bytes.size() >= 2 && bytes[0] == 'S' && std::isdigit(bytes[1]))
+        return load_srecords(chip, bytes);
+    if (bytes.size() > 0x10000 && !binary_address)
+        return "binary image larger than 64 KB";
+    uint32_t base = binary_address ? *binary_address : static_cast<uint32_t>(0x10000 - bytes.size());
+    bool paged = base > 0xFFFF;
+    for (size_t i = 0; i < bytes.size(); ++i)
+        if (!load_byte(chip, base + static_cast<uint32_t>(i), paged, bytes[i]))
+            return "binary image does not fit the chip's memory at " + hex_address(base + static_cast<uint32_t>(i));
+    return std::nullopt;
+}
+
+std::optional<std::string> load_program_file(SimChip& chip, const std::string& path,
+                                             std::optional<uint32_t> binary_address)
+{
+    std::vector<uint8_t> bytes;
+    if (!read_file_bytes(path, bytes))
+        return "can't open file " + path;
+    return load_program_bytes(chip, bytes, binary_address);
+}

@@ -1,0 +1,23 @@
+// Loading a program into the simulated chip: a linked file, S-records or a
+// raw binary image.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "sim/sim_chip.h"
+
+// Loads the file by its kind: a linked file (first byte 0xCD), S-records
+// (a line beginning with "S" and a digit) or else a raw binary, placed at
+// `binary_address` or, without it, so that it ends at 0xFFFF. Returns an
+// error text, or nothing on success.
+std::optional<std::string> load_program_file(SimChip& chip, const std::string& path,
+                                             std::optional<uint32_t> binary_address = std::nullopt);
+std::optional<std::string> load_program_bytes(SimChip& chip, std::span<const uint8_t> bytes,
+                                              std::optional<uint32_t> binary_address = std::nullopt);
+
+// A byte at a load address: paged (page = physical >> 14) when `paged`,
+// else a CPU address.
+bool load_byte(SimChip& chip, uint32_t address, bool paged, uint8_t value);

@@ -1,0 +1,73 @@
+// The run loop of the simulated chip, with the optional instruction trace.
+#include "sim/sim_run.h"
+
+#include <string>
+
+#include "debugger/target/disassembler.h"
+#include "sim/sim_target.h"
+
+namespace {
+
+void trace_line(std::FILE* out, SimChip& chip, SimContext& c)
+{
+    ChipTarget target(chip, c);
+    TargetServices* previous = target_services();
+    set_target_services(&target);
+    std::string text;
+    uint32_t address = target.get_register(REG_PPC);
+    DisassembleInstruction(address, DISASM_TEXT, text);
+    set_target_services(previous);
+    std::fprintf(out, "%06x  %-28s a=%02x b=%02x x=%04x y=%04x s=%04x ccr=%02x\n", address, text.c_str(), c.r.a,
+                 c.r.b, c.r.x, c.r.y, c.r.sp, c.r.ccr);
+}
+
+}  // namespace
+
+RunResult run_chip(SimChip& chip, SimContext& c, const RunOptions& options)
+{
+    c.bus = &chip;
+    c.hcs12 = options.hcs12_cycles;
+    c.stop = SimStop::None;
+    RunResult result;
+    uint64_t limit = options.cycle_limit ? options.cycle_limit : UINT64_MAX;
+    uint64_t start_cycles = c.cycles;
+    uint64_t count = 0;
+    if (options.trace == nullptr) {
+        while (c.stop == SimStop::None && c.cycles < limit) {
+            sim_step(c);
+            ++count;
+        }
+    } else {
+        while (c.stop == SimStop::None && c.cycles < limit) {
+            trace_line(options.trace, chip, c);
+            sim_step(c);
+            ++count;
+        }
+    }
+    result.cycles = c.cycles - start_cycles;
+    result.instructions = count;
+    switch (c.stop) {
+    case SimStop::Background: result.end = RunEnd::Background; break;
+    case SimStop::Stop: result.end = RunEnd::Stopped; break;
+    case SimStop::Wait: result.end = RunEnd::Waiting; break;
+    case SimStop::None: result.end = RunEnd::CycleLimit; break;
+    }
+    result.status = c.r.b;
+    return result;
+}
+
+RunResult run_from_reset(SimChip& chip, SimContext& c, const RunOptions& options)
+{
+    chip.reset();
+    c.bus = &chip;
+    c.r = Cpu12Registers{};
+    c.cycles = 0;
+    uint16_t start = chip.read16(VECTOR_RESET);
+    if (start == 0xFFFF) {
+        RunResult result;
+        result.end = RunEnd::NoReset;
+        return result;
+    }
+    c.r.pc = start;
+    return run_chip(chip, c, options);
+}

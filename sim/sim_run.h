@@ -1,0 +1,33 @@
+// Running the simulated chip from reset to bgnd or a cycle limit.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "sim/sim_chip.h"
+
+enum class RunEnd {
+    Background,  // bgnd: the program's status is in register B
+    CycleLimit,
+    Stopped,     // stop with the S bit clear
+    Waiting,     // wai with no interrupt source to wake it
+    NoReset,     // the reset vector is erased
+};
+
+struct RunOptions {
+    uint64_t cycle_limit = 0;      // 0: none
+    bool hcs12_cycles = true;      // count by the HCS12 column (else HC12)
+    std::FILE* trace = nullptr;    // one line per instruction when set
+};
+
+struct RunResult {
+    RunEnd end = RunEnd::Background;
+    uint64_t cycles = 0;
+    uint64_t instructions = 0;
+    int status = 0;  // register B at bgnd
+};
+
+// Starts at the reset vector with the registers as after reset and runs.
+RunResult run_from_reset(SimChip& chip, SimContext& context, const RunOptions& options);
+// Runs from the current state.
+RunResult run_chip(SimChip& chip, SimContext& context, const RunOptions& options);

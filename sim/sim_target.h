@@ -1,0 +1,21 @@
+// The simulated chip as a target of the debugger's processor layer: its
+// registers and memory behind the target-services interface, so that the
+// disassembler (and later the debugger kernel) can look at a running chip.
+#pragma once
+
+#include "debugger/target/target_services.h"
+#include "sim/sim_chip.h"
+
+class ChipTarget : public TargetServices {
+public:
+    ChipTarget(SimChip& chip, SimContext& context) : chip_(chip), context_(context) {}
+
+    uint32_t get_register(int code) override;
+    void set_register(int code, uint32_t value) override;
+    uint8_t read_byte(uint32_t address) override { return chip_.read_paged(address); }
+    void write_byte(uint32_t address, uint8_t value) override { chip_.write_paged(address, value); }
+
+private:
+    SimChip& chip_;
+    SimContext& context_;
+};

@@ -1,0 +1,23 @@
+// Hand-assembled test programs for the simulated chip.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+// At 0xC000: prints "Hi\n" through SCI0 (waiting for TDRE) and ends with
+// bgnd, status 7 in b. The reset vector is not included.
+inline std::vector<uint8_t> hello_program()
+{
+    return {
+        0xCF, 0x3F, 0x00,        // c000 lds #0x3f00
+        0xCE, 0xC0, 0x20,        // c003 ldx #msg
+        0xE6, 0x30,              // c006 loop: ldab 1,x+
+        0x27, 0x08,              // c008 beq done
+        0x4F, 0xCC, 0x80, 0xFC,  // c00a brclr <0xcc,0x80,*
+        0x5B, 0xCF,              // c00e stab <0xcf
+        0x20, 0xF4,              // c010 bra loop
+        0xC6, 0x07,              // c012 done: ldab #7
+        0x00,                    // c014 bgnd
+    };
+}
+inline std::vector<uint8_t> hello_message() { return {'H', 'i', '\n', 0}; }

@@ -1,0 +1,90 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "sim/sim_loader.h"
+#include "tools/asm/testing/object_builder.h"
+
+namespace {
+
+std::vector<uint8_t> text_bytes(const std::string& text) { return {text.begin(), text.end()}; }
+
+}  // namespace
+
+TEST(SimLoader, LinkedFileByPhysicalAndLogicalAddresses)
+{
+    std::vector<uint8_t> bytes = make_object_bytes(R"(
+linked
+section .text code at 0xC000 data 86 01 00
+section .bank1 code at 0xC4010 logical 0x8010 data 11 22
+section .data at 0x1000 data 33 44
+section .bss bss at 0x1100 reserve 16
+section .vectors at 0xFFFE data C0 00
+section .debug data 55 55 55
+)");
+    SimChip chip;
+    ASSERT_FALSE(load_program_bytes(chip, bytes).has_value());
+    EXPECT_EQ(chip.read16(0xFFFE), 0xC000);
+    EXPECT_EQ(chip.read8(0xC000), 0x86);
+    EXPECT_EQ(chip.read16(0x1000), 0x3344);
+    EXPECT_EQ(chip.read_paged(0x318010), 0x11);  // page 0xC4010 >> 14 = 0x31
+    EXPECT_EQ(chip.read_paged(0x318011), 0x22);
+    EXPECT_EQ(chip.read8(0x1100), 0x00);
+
+    // A section outside the chip's memory is refused with its name.
+    std::vector<uint8_t> bad = make_object_bytes("linked\nsection .far code at 0x4000 logical 0x8000 data 01\n");
+    auto error = load_program_bytes(chip, bad);
+    ASSERT_TRUE(error.has_value());
+    EXPECT_NE(error->find(".far"), std::string::npos);
+    // A relocatable object, a damaged file and an empty one are refused.
+    EXPECT_EQ(load_program_bytes(chip, make_object_bytes("object\nsection .text data 01\n")), "not a linked file");
+    std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + 20);
+    EXPECT_EQ(load_program_bytes(chip, cut), "bad linked file");
+    EXPECT_EQ(load_program_bytes(chip, std::vector<uint8_t>{}), "empty file");
+}
+
+TEST(SimLoader, SRecordsAndBinaries)
+{
+    // S1 at 0xC000 and S2 into page 0x31 (physical 0xC4000), CRLF line ends.
+    std::string records =
+        "S00600004844521B\r\n"
+        "S1060000C0008695\r\n"  // placeholder replaced below
+        "S9030000FC\r\n";
+    // Build the data records with their checksums.
+    auto record = [](const std::string& type, std::vector<uint8_t> body) {
+        std::vector<uint8_t> all;
+        all.push_back(static_cast<uint8_t>(body.size() + 1));
+        all.insert(all.end(), body.begin(), body.end());
+        unsigned sum = 0;
+        for (uint8_t b : all) sum += b;
+        all.push_back(static_cast<uint8_t>(~sum));
+        std::string text = type;
+        char hex[3];
+        for (uint8_t b : all) {
+            std::snprintf(hex, sizeof hex, "%02X", b);
+            text += hex;
+        }
+        return text + "\r\n";
+    };
+    records = "S00600004844521B\r\n" + record("S1", {0xC0, 0x00, 0x86, 0x09, 0x00}) +
+              record("S1", {0xFF, 0xFE, 0xC0, 0x00}) + record("S2", {0x0C, 0x40, 0x00, 0xAB}) + "S9030000FC\r\n";
+    SimChip chip;
+    ASSERT_FALSE(load_program_bytes(chip, text_bytes(records)).has_value());
+    EXPECT_EQ(chip.read8(0xC001), 0x09);
+    EXPECT_EQ(chip.read16(0xFFFE), 0xC000);
+    EXPECT_EQ(chip.read_paged(0x318000), 0xAB);
+
+    std::string bad_sum = record("S1", {0xC0, 0x00, 0x86});
+    bad_sum[bad_sum.size() - 3] ^= 1;
+    EXPECT_EQ(load_program_bytes(chip, text_bytes(bad_sum)), "bad checksum in S-record line 1");
+    EXPECT_EQ(load_program_bytes(chip, text_bytes("S1XX\n")), "bad S-record line 1");
+
+    // A raw binary ends at 0xffff unless an address is given.
+    SimChip binary_chip;
+    ASSERT_FALSE(load_program_bytes(binary_chip, std::vector<uint8_t>{0x01, 0x02, 0xC0, 0x00}).has_value());
+    EXPECT_EQ(binary_chip.read16(0xFFFE), 0xC000);
+    EXPECT_EQ(binary_chip.read8(0xFFFC), 0x01);
+    ASSERT_FALSE(load_program_bytes(binary_chip, std::vector<uint8_t>{0x07}, 0xC010).has_value());
+    EXPECT_EQ(binary_chip.read8(0xC010), 0x07);
+    EXPECT_TRUE(load_program_bytes(binary_chip, std::vector<uint8_t>(0x10001, 0)).has_value());
+}

@@ -1,0 +1,91 @@
+// The runner as a program: output, exit status, cycle count, errors.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "programs.h"
+
+namespace {
+
+struct VsimRun {
+    int status;
+    std::string out, err;
+};
+
+std::string slurp(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+VsimRun run_vsim(const std::string& arguments)
+{
+    std::string dir = VT_BUILD_DIR;
+    std::string out = dir + "/vsim_test.out", err = dir + "/vsim_test.err";
+    std::string command = std::string(VT_BIN_DIR) + "/vsim " + arguments + " > " + out + " 2> " + err;
+    int raw = std::system(command.c_str());
+    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(out), slurp(err)};
+}
+
+// A 64 KB image (ends at 0xffff) with the hello program and its reset vector.
+std::string write_image(const std::string& name, std::vector<uint8_t> program)
+{
+    std::vector<uint8_t> image(0x4000, 0xFF);  // 0xc000-0xffff
+    for (size_t i = 0; i < program.size(); ++i)
+        image[i] = program[i];
+    auto message = hello_message();
+    for (size_t i = 0; i < message.size(); ++i)
+        image[0x20 + i] = message[i];
+    image[0x3FFE] = 0xC0;
+    image[0x3FFF] = 0x00;
+    std::string path = std::string(VT_BUILD_DIR) + "/" + name;
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(image.data()),
+                                               static_cast<std::streamsize>(image.size()));
+    return path;
+}
+
+}  // namespace
+
+TEST(Vsim, RunsProgramPrintsOutputAndEndsWithStatus)
+{
+    std::string path = write_image("vsim_hello.bin", hello_program());
+    VsimRun r = run_vsim(path);
+    EXPECT_EQ(r.status, 7);
+    EXPECT_EQ(r.out, "Hi\n");
+    EXPECT_EQ(r.err, "");
+
+    r = run_vsim("-n " + path);
+    EXPECT_EQ(r.status, 7);
+    EXPECT_EQ(r.err.rfind("cycles: ", 0), 0u) << r.err;
+
+    r = run_vsim("-t " + path);
+    EXPECT_NE(r.err.find("00c000  lds   #0x3f00"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("bgnd"), std::string::npos);
+}
+
+TEST(Vsim, EndsWithMessagesWhenTheRunCannotEnd)
+{
+    std::string loop = write_image("vsim_loop.bin", {0x20, 0xFE});
+    VsimRun r = run_vsim("-c5000 " + loop);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "vsim: cycle limit reached\n");
+
+    std::string wait = write_image("vsim_wai.bin", {0xCF, 0x3F, 0x00, 0x3E});
+    r = run_vsim(wait);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "vsim: wai with no interrupt source\n");
+
+    r = run_vsim(std::string(VT_BUILD_DIR) + "/no_such_file.bin");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("can't open file"), std::string::npos);
+
+    r = run_vsim("");
+    EXPECT_EQ(r.status, 1);
+}

@@ -1,0 +1,72 @@
+// vsim: runs a program on the simulated chip. The program's SCI0 output
+// goes to the standard output; a bgnd ends the run with register B as the
+// exit status.
+#include <cstdio>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/interrupt.h"
+#include "sim/sim_loader.h"
+#include "sim/sim_run.h"
+#include "tools/common/fatal.h"
+#include "tools/common/options.h"
+
+namespace {
+
+void on_interrupt(int) { _exit(2); }
+
+void write_output(uint8_t byte) { std::fputc(byte, stdout); }
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    std::vector<std::string> args(argv, argv + argc);
+    set_program_name(args.empty() ? "vsim" : args[0]);
+    install_interrupt_handler(on_interrupt);
+    tool_version = "V1.0";
+    tool_build_date = "12 Dec 2026";
+
+    long address = -1, cycles = 0, hc12 = 0, count = 0, trace = 0, extended = 0;
+    const OptionEntry table[] = {
+        {"a#   load address of a raw binary", &address},
+        {"c#   cycle limit", &cycles},
+        {"k    count cycles of the HC12 core", &hc12},
+        {"n    print the cycle count", &count},
+        {"t    trace instructions", &trace},
+        {"x    HCS12X chip", &extended},
+    };
+    parse_options(args, "Simulator", "file", table);
+    if (args.empty())
+        report_fatal("missing program file");
+    if (args.size() > 1)
+        report_fatal("too many program files");
+
+    SimChip chip(extended ? ChipVariant::HCS12X : ChipVariant::HCS12);
+    std::optional<uint32_t> binary_address;
+    if (address >= 0)
+        binary_address = static_cast<uint32_t>(address);
+    if (auto error = load_program_file(chip, args[0], binary_address))
+        report_fatal(*error);
+
+    chip.sci_output = write_output;
+    SimContext context;
+    RunOptions options;
+    options.cycle_limit = cycles > 0 ? static_cast<uint64_t>(cycles) : 0;
+    options.hcs12_cycles = hc12 == 0;
+    options.trace = trace ? stderr : nullptr;
+    RunResult result = run_from_reset(chip, context, options);
+    std::fflush(stdout);
+    if (count)
+        std::fprintf(stderr, "cycles: %llu\n", static_cast<unsigned long long>(result.cycles));
+
+    switch (result.end) {
+    case RunEnd::Background: return result.status;
+    case RunEnd::NoReset: report_fatal("no reset vector");
+    case RunEnd::CycleLimit: report_fatal("cycle limit reached");
+    case RunEnd::Stopped: report_fatal("stopped by stop");
+    case RunEnd::Waiting: report_fatal("wai with no interrupt source");
+    }
+    return 1;
+}
