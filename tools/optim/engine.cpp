@@ -45,15 +45,18 @@ bool label_phase() {
     for (bool changed = true; changed;) {
         merge_labels();
         changed = false;
-        for (AsmLine* l = block_list().first_label; l && !changed; l = l->next_label) {
-            if (l->untouchable()) continue;
-            for (const RuleEntry* rule : label_rules()) {
-                AsmLine* current = l;
-                if (run_rule(rule, current, nullptr)) {
-                    changed = any = true;
-                    break;
+        // After a change the label (and the chain) may be gone: start again from the head.
+        for (AsmLine* l = block_list().first_label; l && !changed;) {
+            AsmLine* next = l->next_label;
+            if (!l->untouchable())
+                for (const RuleEntry* rule : label_rules()) {
+                    AsmLine* current = l;
+                    if (run_rule(rule, current, nullptr)) {
+                        changed = any = true;
+                        break;
+                    }
                 }
-            }
+            l = next;
         }
     }
     return any;

@@ -158,8 +158,16 @@ bool regs_dead_walk(AsmLine* line, uint32_t set) {
         if (!line->is_label() && !(set == kSP && (line->writes & (kSP | kY)) == (kSP | kY)))
             set &= ~line->writes;
         if (line->is_instruction() && (line->writes & kExit) && line->text.compare(0, 1, "[") == 0) {
-            for (AsmLine* t = line->next; t && !t->is_instruction(); t = t->next)
-                if (t->is_other() && t->target && !regs_dead_walk(t->target, set)) return false;
+            // Each table entry is walked like a jump to its label, marked so
+            // that a table leading back into its own loop ends.
+            for (AsmLine* t = line->next; t && !t->is_instruction(); t = t->next) {
+                AsmLine* target = t->is_other() ? t->target : nullptr;
+                if (!target || ((target->kind & kLiveMark) && !(set & ~target->reads))) continue;
+                target->kind |= kLiveMark;
+                pending_marks |= 0x2;
+                target->reads |= set;
+                if (!regs_dead_walk(target, set)) return false;
+            }
             return true;
         }
         if (line->is_instruction() && (line->writes & kExit)) {
