@@ -208,6 +208,9 @@ bool parse_general_operand(EncoderHost& host, OperandCursor& cur, Operand& op, b
                 cur.set_position(after_comma);
         }
         int reg = cur.peek_register();
+        // A move's source is indexed only when an index register follows
+        // (the "," may separate it from the destination).
+        if (move && reg && reg != kRegPcr && base_code(reg) < 0 && !pre) reg = 0;
         if (!reg) {
             if (!has_expr) {
                 host.error(encmsg::kSyntaxError);
