@@ -105,8 +105,21 @@ struct FastTable {
     const OpcodeEntry* page1[256];
     const OpcodeEntry* page2[256];
     uint8_t movb, movw, call;
+    const OpcodeEntry* base;
+    // Cycles by core, entry and variant (variants past the last alternative
+    // repeat it).
+    std::vector<std::array<uint8_t, kMaxVariants>> cycles[2];
     FastTable()
     {
+        base = opcode_table().data();
+        for (int core = 0; core < 2; ++core) {
+            for (size_t i = 0; i < opcode_table().size(); ++i) {
+                std::array<uint8_t, kMaxVariants> row{};
+                for (int v = 0; v < kMaxVariants; ++v)
+                    row[v] = static_cast<uint8_t>(pattern_cycles(opcode_table()[i], core == 1, v));
+                cycles[core].push_back(row);
+            }
+        }
         for (int i = 0; i < 256; ++i) {
             page1[i] = FindOpcodeEntry(0, i);
             page2[i] = FindOpcodeEntry(0x18, i);
@@ -117,10 +130,15 @@ struct FastTable {
     }
 };
 
+const FastTable* fast_table_instance = nullptr;
+
 const FastTable& fast_table()
 {
-    static const FastTable instance;
-    return instance;
+    if (fast_table_instance == nullptr) {
+        static const FastTable instance;
+        fast_table_instance = &instance;
+    }
+    return *fast_table_instance;
 }
 
 uint16_t index_base(SimContext& c, int reg, uint16_t pc_value)
@@ -289,7 +307,7 @@ int sim_step(SimContext& c)
     entry->simulate(c, *entry, operand);
     if (move)
         length = static_cast<uint16_t>(c.r.pc - c.start);
-    c.cycles += pattern_cycles(*entry, c.hcs12, c.variant) + c.extra_cycles;
+    c.cycles += fast.cycles[c.hcs12 ? 1 : 0][entry - fast.base][c.variant] + c.extra_cycles;
     if (!c.memory_map.empty())
         c.cycles += pattern_waits(c, cycle_pattern(*entry, c.hcs12), c.variant);
     return length;
