@@ -4,7 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
-#include <regex>
+#include "platform/wildcard.h"
 #include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,6 +23,13 @@ struct Result {
     std::string out, err;
     Calls calls;
 };
+
+// A temporary name ("...vtXXXXXXvt1") shown as $T1, "...vt2" as $T2.
+std::string show_temporary(const std::string& arg) {
+    if (!wildcard_match("*vt??????vt?", arg)) return arg;
+    char which = arg.back();
+    return which == '1' || which == '2' ? std::string("$T") + which : arg;
+}
 
 std::string slurp(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -81,14 +88,12 @@ protected:
         std::istringstream in(slurp(log));
         std::string line;
         Call call;
-        // Temporary names are random: show them as $T1 and $T2.
-        const std::regex temporary(".*vt[A-Za-z0-9]{6}vt([12])");
         while (std::getline(in, line)) {
             if (line == "====") {
                 r.calls.push_back(call);
                 call.clear();
             } else {
-                call.push_back(std::regex_replace(line, temporary, "$$T$1"));
+                call.push_back(show_temporary(line));
             }
         }
         return r;
@@ -266,19 +271,19 @@ TEST_F(DriverTest, DryRunAndVerboseEcho) {
     EXPECT_EQ(r.status, 0);
     EXPECT_TRUE(r.calls.empty());
     EXPECT_EQ(r.err, "a.c:\n");
-    std::regex dry(
-        "\"vpm12\" -o \"[^\"]*vt1\" -d\"__VERS__=\\\\\"V4\\.8\\.11\\\\\"\" \"a\\.c\"\n"
-        "\"vgm12\" -o \"[^\"]*vt2\" \"[^\"]*vt1\"\n"
-        "\"vom12\" -o \"[^\"]*vt1\" \"[^\"]*vt2\"\n"
-        "\"vam12\" -o \"a\\.o\" \"[^\"]*vt1\"\n");
-    EXPECT_TRUE(std::regex_match(r.out, dry)) << r.out;  // no "7 0 0" either
+    const char* dry =
+        "\"vpm12\" -o \"*vt1\" -d\"__VERS__=\\\"V4.8.11\\\"\" \"a.c\"\n"
+        "\"vgm12\" -o \"*vt2\" \"*vt1\"\n"
+        "\"vom12\" -o \"*vt1\" \"*vt2\"\n"
+        "\"vam12\" -o \"a.o\" \"*vt1\"\n";
+    EXPECT_TRUE(wildcard_match(dry, r.out)) << r.out;  // no "7 0 0" either
     EXPECT_FALSE(temporaries_left());
 
     r = run("-v -no -s a.c");
     EXPECT_EQ(r.status, 0);
-    std::regex echo("a\\.c:\n\t\"vpm12\" -o \"[^\"]*vt1\" [^\n]*\"a\\.c\"\n"
-                    "\t\"vgm12\" -o \"a\\.s\" -no \"[^\"]*vt1\"\n");
-    EXPECT_TRUE(std::regex_match(r.out, echo)) << r.out;
+    const char* echo = "a.c:\n\t\"vpm12\" -o \"*vt1\" -d* \"a.c\"\n"
+                       "\t\"vgm12\" -o \"a.s\" -no \"*vt1\"\n";
+    EXPECT_TRUE(wildcard_match(echo, r.out)) << r.out;
     EXPECT_EQ(r.calls.size(), 2u);
 
     r = run("-v -x a.s");  // echo to the error output, dry-run line to the output
@@ -310,16 +315,16 @@ TEST_F(DriverTest, TemporaryDirectories) {
     fs::create_directories(work / "t2");
     struct Case {
         std::string args, env;
-        std::string pattern;  // the first temporary's name
+        std::string pattern;  // the first temporary's name, "?" any character
     };
     const Case cases[] = {
         // the separator is added even after the directory's own
-        {"-t 't1\\' a.c", "", "t1//vt[A-Za-z0-9]{6}vt1"},
-        {"-t t1/ a.c", "", "t1//vt[A-Za-z0-9]{6}vt1"},
-        {"-t t1 a.c", "TMP=t2", "t1/vt[A-Za-z0-9]{6}vt1"},
-        {"a.c", "TMP=t2", (tmp / "vt[A-Za-z0-9]{6}vt1").string()},  // VTTEMP before TMP
-        {"a.c", "VTTEMP= TMP=t2", "t2/vt[A-Za-z0-9]{6}vt1"},  // empty counts as unset
-        {"a.c", "VTTEMP=", "vt[A-Za-z0-9]{6}vt1"},          // the current directory
+        {"-t 't1\\' a.c", "", "t1//vt??????vt1"},
+        {"-t t1/ a.c", "", "t1//vt??????vt1"},
+        {"-t t1 a.c", "TMP=t2", "t1/vt??????vt1"},
+        {"a.c", "TMP=t2", (tmp / "vt??????vt1").string()},  // VTTEMP before TMP
+        {"a.c", "VTTEMP= TMP=t2", "t2/vt??????vt1"},  // empty counts as unset
+        {"a.c", "VTTEMP=", "vt??????vt1"},          // the current directory
     };
     const fs::path log = root / "calls.log";
     for (const auto& k : cases) {
@@ -334,7 +339,7 @@ TEST_F(DriverTest, TemporaryDirectories) {
         std::getline(in, program);
         std::getline(in, dash_o);
         std::getline(in, output);
-        EXPECT_TRUE(std::regex_match(output, std::regex(k.pattern))) << output;
+        EXPECT_TRUE(wildcard_match(k.pattern, output)) << output;
         EXPECT_TRUE(fs::is_empty(work / "t1"));
         EXPECT_TRUE(fs::is_empty(work / "t2"));
         EXPECT_FALSE(temporaries_left());
