@@ -127,9 +127,18 @@ bool open_error_file(const std::string& name) {
     return true;
 }
 
+void redirect_messages(std::FILE* stream) {
+    error_stream = stream;
+    error_file_name.clear();
+}
+
 int finish_error_file(long failure) {
     int status = failure != 0 ? 1 : 0;
     if (!error_stream) return status;
+    if (error_file_name.empty()) {
+        error_stream = nullptr;  // a redirected stream belongs to its owner
+        return status;
+    }
     std::fclose(error_stream);
     error_stream = nullptr;
     if (status != 0) {
@@ -147,7 +156,7 @@ void reset_diagnostics() {
     errors = 0;
     previous_line = -1;
     previous_column = -1;
-    if (error_stream) std::fclose(error_stream);
+    if (error_stream && !error_file_name.empty()) std::fclose(error_stream);
     error_stream = nullptr;
     error_file_name.clear();
 }

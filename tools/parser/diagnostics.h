@@ -32,6 +32,8 @@ void report_file_header(std::FILE* stream, std::string_view file_name, bool is_e
 
 // Opens the error file; false when it cannot be created.
 bool open_error_file(const std::string& name);
+// Sends messages to `stream` (no error file is made or removed).
+void redirect_messages(std::FILE* stream);
 // The stream messages go to (error file or standard error).
 std::FILE* message_stream();
 // Closes or deletes the error file; returns the exit status (1 when `failure` is nonzero).

@@ -523,7 +523,8 @@ struct Expander {
                         args.resize(wanted);
                     }
                 }
-                hide = hide_with(hide_intersection(t.hide, list[last].hide), m.name);
+                // The list may have grown (continued lines): index it afresh.
+                hide = hide_with(hide_intersection(list[i].hide, list[last].hide), m.name);
             }
             bool ok = true;
             PpToken at = list[i];

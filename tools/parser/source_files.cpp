@@ -14,6 +14,7 @@ namespace {
 
 struct OpenFile {
     std::FILE* stream = nullptr;
+    std::shared_ptr<std::string> text;  // the bytes of a file made from a text
     ParserFileRecord* record = nullptr;
     bool at_line_start = true;
 };
@@ -108,8 +109,26 @@ bool open_source_file(std::string_view given, bool search, const DiagnosticPosit
     ParserFileRecord* record = &records_store.back();
     record->name = opened;
     records.push_back(record);
-    file_stack.push_back(OpenFile{stream, record, true});
+    file_stack.push_back(OpenFile{stream, nullptr, record, true});
     return true;
+}
+
+bool open_source_text(std::string_view name, std::string_view text) {
+    auto copy = std::make_shared<std::string>(text);
+    std::FILE* stream = copy->empty() ? std::fopen("/dev/null", "rb")
+                                      : fmemopen(copy->data(), copy->size(), "rb");
+    if (!stream) return false;
+    records_store.emplace_back();
+    ParserFileRecord* record = &records_store.back();
+    record->name = std::string(name);
+    records.push_back(record);
+    file_stack.push_back(OpenFile{stream, copy, record, true});
+    return true;
+}
+
+void use_output_stream(std::FILE* stream) {
+    output = stream;
+    output_is_file = false;
 }
 
 bool read_source_line(std::string& out, size_t max_chars) {

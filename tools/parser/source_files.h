@@ -26,6 +26,11 @@ constexpr size_t kMaxPathLength = 510;
 struct DiagnosticPosition;
 bool open_source_file(std::string_view name, bool search, const DiagnosticPosition* at = nullptr);
 
+// Makes `text` the current file under `name` (tests and the fuzzer).
+bool open_source_text(std::string_view name, std::string_view text);
+// Sends the output to `stream` instead of the file named by -o.
+void use_output_stream(std::FILE* stream);
+
 // Appends the next physical line (with its line end, at most `max_chars`
 // characters) to `out`, crossing file ends. False at the end of all input.
 bool read_source_line(std::string& out, size_t max_chars);

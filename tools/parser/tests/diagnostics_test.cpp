@@ -70,3 +70,15 @@ TEST(Diagnostics, FormatsArgumentsIntoTheMessageText) {
     EXPECT_EQ(format_message("line %ld", 12L), "line 12");
     EXPECT_EQ(format_message("no argument", "x"), "no argument");
 }
+
+TEST(Diagnostics, ErrorFileWithOnlyWarningsIsRemoved) {
+    InProcess p(twelve_lines());
+    ScratchDir dir;
+    std::string path = (dir.path() / "w.err").string();
+    ASSERT_TRUE(open_error_file(path));
+    parser_settings.warning_level = 1;
+    next_token();
+    report_diagnostic("W1only a warning");
+    EXPECT_EQ(finish_error_file(error_count()), 0);
+    EXPECT_FALSE(std::filesystem::exists(path));
+}

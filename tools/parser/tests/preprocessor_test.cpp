@@ -1,5 +1,7 @@
 // The preprocessor, run as vpm12 -e: logical lines, macros, directives,
 // conditionals, pragmas and the preprocessed text.
+#include "tools/parser/directives.h"
+#include "tools/parser/pragmas.h"
 #include "tools/parser/tests/test_support.h"
 
 using namespace parser_test;
@@ -208,4 +210,89 @@ TEST(Preprocessor, Directives) {
         {"macro making a pragma", {}, "#define PR \\#pragma message hi\nPR\n",
          "#pragma message hi", ""},
     });
+}
+
+namespace {
+
+void bits_aligned(ParserSettings& s) { s.b = 1; }
+void c99_mode(ParserSettings& s) { s.c99 = 1; }
+
+}  // namespace
+
+TEST(Pragmas, AlignAndUnrollState) {
+    struct Case {
+        const char* text;
+        void (*configure)(ParserSettings&);
+        bool align;
+        long unroll;
+    };
+    const Case cases[] = {
+        {"#pragma align on\n#pragma unroll 4\n", nullptr, true, 4},
+        {"#pragma align on\n#pragma align off\n#pragma unroll 4\n#pragma unroll\n", nullptr, false, 0},
+        {"#pragma align on\n", bits_aligned, false, 0},
+        {"#pragma align yes\n#pragma unroll x\n", nullptr, false, 0},
+        {"_Pragma(\"align on\") _Pragma(\"unroll 0x10\") x\n", c99_mode, true, 16},
+        {"#if 0\n#pragma align on\n#endif\n", nullptr, false, 0},
+    };
+    for (const Case& c : cases) {
+        InProcess p(c.text, c.configure);
+        p.tokens();
+        EXPECT_EQ(pragma_align, c.align) << c.text;
+        EXPECT_EQ(pragma_unroll_count, c.unroll) << c.text;
+        EXPECT_EQ(p.messages(), "") << c.text;
+    }
+    InProcess bad("_Pragma(align) x\n", c99_mode);
+    EXPECT_EQ(bad.tokens().size(), 5u);  // left as it stands
+    EXPECT_NE(bad.messages().find("bad _Pragma syntax"), std::string::npos);
+}
+
+TEST(Pragmas, BodiesGoToTheDeclarationParser) {
+    static std::vector<uint16_t> seen;
+    seen.clear();
+    auto reader = [] {
+        while (true) {
+            const Token& t = next_token();
+            if (t.code == T_SEMICOLON || t.code == T_END) {
+                unget_token();
+                return;
+            }
+            seen.push_back(t.code);
+        }
+    };
+    auto stops_early = [] { next_token(); };
+    InProcess p("#pragma space near ( x )\n#pragma section const data\n#pragma attribute a b\nint\n");
+    set_pragma_body_parsers(reader, stops_early, stops_early);
+    std::vector<Token> rest = p.tokens();
+    ASSERT_EQ(rest.size(), 1u);
+    EXPECT_EQ(rest[0].code, T_INT);
+    EXPECT_EQ(seen, (std::vector<uint16_t>{T_IDENTIFIER, T_LPAREN, T_IDENTIFIER, T_RPAREN}));
+    std::string messages = p.messages();
+    EXPECT_EQ(messages.find("bad #pragma space directive"), std::string::npos);
+    EXPECT_NE(messages.find("bad #pragma section directive"), std::string::npos);
+    EXPECT_NE(messages.find("bad #pragma attribute directive"), std::string::npos);
+}
+
+TEST(Conditionals, EnumerationConstantsUnlessStrict) {
+    for (bool strict : {false, true}) {
+        InProcess p("#if RED == 2\nyes\n#else\nno\n#endif\n");
+        parser_settings.sa = strict;
+        set_enumeration_lookup([](std::string_view name) -> std::optional<long> {
+            if (name == "RED") return 2;
+            return std::nullopt;
+        });
+        std::vector<Token> t = p.tokens();
+        ASSERT_EQ(t.size(), 1u);
+        EXPECT_EQ(t[0].name->text, strict ? "no" : "yes");
+    }
+}
+
+TEST(PreprocessedText, LineMarksAfterAnIncludedFile) {
+    ScratchDir dir;
+    dir.write("h.h", "in_header\n");
+    dir.write("t.c", "before /* gone */ x\n#include \"h.h\"\nafter\n");
+    RunResult cr = run_vpm12(dir, {"-e", "-cr", "t.c"});
+    EXPECT_EQ(cr.out,
+              "#line 1 \"t.c\"\nbefore x\n#line 1 \"h.h\"\nin_header\n#line 3 \"t.c\"\nafter\n");
+    RunResult plain = run_vpm12(dir, {"-e", "t.c"});
+    EXPECT_EQ(plain.out, "before /* gone */ x\nin_header\nafter\n");
 }
