@@ -41,8 +41,9 @@ void append_option_list(char letter, const OptionList& list) {
             append_char(' ');
             append_char('"');
             append_checked(text);
-            // A final backslash would escape the closing quote for the pass.
-            if (!text.empty() && text.back() == '\\') append_char('\\');
+            // Final backslashes would escape the closing quote for the pass:
+            // each is doubled, so the pass reads the directory unchanged.
+            for (size_t k = text.size(); k > 0 && text[k - 1] == '\\'; --k) append_char('\\');
             append_char('"');
         } else if (letter == 'd') {
             append_checked("-d");

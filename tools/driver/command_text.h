@@ -18,7 +18,8 @@ void command_begin();
 void append_checked(std::string_view text);
 // Appends one separating character (quote, blank, letter); not checked.
 void append_char(char c);
-// Appends the entries of one option list: letter 'i' as -i "dir", 'd' as -dtext,
+// Appends the entries of one option list: letter 'i' as -i "dir" (final
+// backslashes doubled), 'd' as -dtext,
 // 0 as the entry itself with a "-" unless it has one; an entry beginning with
 // "&" is held back (the last such wins) and goes last without its "&".
 void append_option_list(char letter, const OptionList& list);

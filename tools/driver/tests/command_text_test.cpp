@@ -32,6 +32,7 @@ TEST(CommandText, OptionLists) {
     const Case cases[] = {
         {'i', {"inc", "dir\\", "a b"}, " -i \"inc\" -i \"dir\\\\\" -i \"a b\"",
          {"-i", "inc", "-i", "dir\\", "-i", "a b"}},
+        {'i', {"C:\\a\\\\"}, " -i \"C:\\a\\\\\\\\\"", {"-i", "C:\\a\\\\"}},
         {'d', {"X", "Y=1"}, " -dX -dY=1", {"-dX", "-dY=1"}},
         {0, {"ck", "-ck", "+x", "&first", "w3", "&last"}, " -ck -ck +x -w3 last",
          {"-ck", "-ck", "+x", "-w3", "last"}},
