@@ -364,6 +364,15 @@ std::span<const OpcodeEntry> isa_rows(int mnemonic) {
     return rows.subspan(first, end - first);
 }
 
+std::vector<const OpcodeEntry*> isa_rows_with_opcode(uint8_t page, uint8_t opcode) {
+    std::vector<const OpcodeEntry*> out;
+    for (const OpcodeEntry& r : isa_opcode_table()) {
+        bool translated = r.prefix != 0 && r.prefix != 0x18 && r.form == kFormInherent;
+        if (!translated && r.prefix == page && r.opcode == opcode) out.push_back(&r);
+    }
+    return out;
+}
+
 std::span<const RegisterName> isa_registers() { return kRegisters; }
 
 int isa_find_register(std::string_view name, int variant) {

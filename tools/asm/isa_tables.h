@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include <vector>
 
 // Addressing form of an opcode row.
 enum : uint8_t {
@@ -82,6 +83,13 @@ std::span<const OpcodeEntry> isa_opcode_table();
 int isa_first_row(int mnemonic);
 // The rows of one mnemonic.
 std::span<const OpcodeEntry> isa_rows(int mnemonic);
+
+// Rows encoded with `page` (0 for the first opcode page, 0x18 for the second)
+// and `opcode`, in table order: what a decoder needs. Several rows share an
+// opcode (synonyms such as bcc/bhs, the loop primitives, tfr/exg/sex); the
+// translated inherent instructions are not returned (their first byte is an
+// ordinary instruction's opcode).
+std::vector<const OpcodeEntry*> isa_rows_with_opcode(uint8_t page, uint8_t opcode);
 
 std::span<const RegisterName> isa_registers();
 // Register number of `name` (either case) on `variant`, 0 when it is no register there.

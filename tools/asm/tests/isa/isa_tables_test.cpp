@@ -183,3 +183,42 @@ TEST(IsaTables, RegistersPerVariant) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every first-page and second-page opcode belongs to one instruction; only
+// synonyms and the postbyte-selected families share one.
+TEST(IsaTables, OpcodesAreUniqueExceptSynonyms) {
+    const std::set<std::set<std::string>> shared = {
+        {"bcc", "bhs"},   {"bcs", "blo"},   {"lbcc", "lbhs"}, {"lbcs", "lblo"},
+        {"asl", "lsl"},   {"asla", "lsla"}, {"aslb", "lslb"}, {"asld", "lsld"},
+        {"aslw", "lslw"}, {"aslx", "lslx"}, {"asly", "lsly"},
+        {"dbeq", "dbne", "ibeq", "ibne", "tbeq", "tbne"},
+        {"exg", "sex", "tfr"},
+        {"trap"},  // its two rows share the opcode
+    };
+    std::map<std::pair<int, int>, std::set<std::string>> names;
+    std::map<std::pair<int, int>, int> rows;
+    for (const OpcodeEntry& r : isa_opcode_table()) {
+        if (r.prefix != 0 && r.prefix != 0x18) continue;  // translated inherents, lbsr
+        names[{r.prefix, r.opcode}].insert(name_of(r));
+        ++rows[{r.prefix, r.opcode}];
+    }
+    for (const auto& [key, set] : names) {
+        if (set.size() == 1 && rows[key] == 1) continue;
+        EXPECT_TRUE(shared.count(set)) << std::hex << key.first << " " << key.second << " "
+                                       << *set.begin();
+    }
+    // The decoder's view of a few opcodes.
+    auto mnemonics = [](uint8_t page, uint8_t op) {
+        std::set<std::string> out;
+        for (const OpcodeEntry* r : isa_rows_with_opcode(page, op)) out.insert(name_of(*r));
+        return out;
+    };
+    EXPECT_EQ(mnemonics(0, 0xB7), (std::set<std::string>{"exg", "sex", "tfr"}));
+    EXPECT_EQ(mnemonics(0x18, 0x24), (std::set<std::string>{"lbcc", "lbhs"}));
+    EXPECT_EQ(mnemonics(0x18, 0x96), (std::set<std::string>{"gldaa"}));
+    EXPECT_EQ(mnemonics(0, 0xE5), (std::set<std::string>{"bitb"}));  // not abx's second byte
+}
+
+}  // namespace
