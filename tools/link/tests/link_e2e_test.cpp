@@ -1,6 +1,8 @@
 // End-to-end links: vbind run on objects and libraries made by the builders.
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
 
 #include "tools/asm/testing/object_builder.h"
 #include "tools/link/model.h"
@@ -740,6 +742,130 @@ TEST_F(LinkTest, StaticFramesShareAreasAndReentrancyIsFound) {
     r = link("+seg .text -b0x4000\nmain.o f.o\n");
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(has(r.messages, "can't locate shared segment")) << r.messages;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LinkTest, ProcessorTypeOfTheLink) {
+    object("t5.o", "object type 5\nsection .text code hilo data 01\n");
+    object("t7.o", "object type 7\nsection .text code hilo data 02\n");
+    LinkRun r = link("+seg .text -b0x4000\nt7.o t5.o\n");
+    ASSERT_EQ(r.status, 0) << r.messages;
+    EXPECT_EQ(r.linked.processor_type, 7);
+    r = link("+seg .text -b0x4000\nt5.o t7.o\n");
+    ASSERT_EQ(r.status, 0) << r.messages;
+    EXPECT_EQ(r.linked.processor_type, 7);
+    object("p6.o", "object proc 6 type 0\nsection .text code hilo data 03\n");
+    r = link("+seg .text -b0x4000\nt5.o p6.o\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(has(r.messages, "link.lkf:2 bad processor type")) << r.messages;
+}
+
+TEST_F(LinkTest, SectionLargerThanTheWindow) {
+    object("big.o", "object\nsection .bank code hilo fill 32 1\n");
+    object("small.o", "object\nsection .bank code hilo data 02\n");
+    LinkRun r = link("+seg .bank -b0x8000 -w0x10\nbig.o small.o\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(has(r.messages, "section .bank larger than bank size")) << r.messages;
+}
+
+TEST_F(LinkTest, ZeroAndDirectPageSymbols) {
+    auto zp = [](const char* name, const char* value) {
+        return std::string("symbol ") + name + " " + value + " defined public absolute zpage\n";
+    };
+    object("ok.o", std::string("object type 7\nsection .text code hilo data 01\n") + zp("z1", "0x1080") + zp("z2", "0x10ff"));
+    object("bad.o", std::string("object type 7\nsection .text code hilo data 02\n") + zp("z3", "0x1100"));
+    LinkRun r = link("+seg .text -b0x4000\nok.o\n");
+    EXPECT_EQ(r.status, 0) << r.messages;
+    // The first symbol of the chain fixes the page; symbols made later come first.
+    r = link("+seg .text -b0x4000\nbad.o ok.o\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(has(r.messages, "bad address (0x1100) for direct page symbol z3")) << r.messages;
+    object("t5.o", std::string("object type 5\nsection .text code hilo data 02\n") + zp("z4", "0x100"));
+    r = link("+seg .text -b0x4000\nt5.o\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(has(r.messages, "bad address (0x100) for zero page symbol z4")) << r.messages;
+}
+
+TEST_F(LinkTest, ProcessorSevenPageRelocations) {
+    const char* obj = R"(object proc 7 type 1
+section .text code hilo data 00 00 00
+reloc 0 15 2 ext 21
+reloc 1 15 3 ext 21
+reloc 2 15 4 ext 18
+xref target
+xref odd
+xref far
+)";
+    object("a.o", obj);
+    LinkRun r = link("+def __fp2__=0x4000\n+def __dp__=0x5000\n+def target=0x4018\n+def odd=0x4019\n+def far=0x5010\n"
+                     "+seg .text -b0x1000\na.o\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(has(r.messages, "a.o: far page misaligned (.text:0001)")) << r.messages;
+    r = link("+def __fp2__=0x4000\n+def target=0x4018\n+def odd=0x4020\n+def far=0x5000\n+seg .text -b0x1000\na.o\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(has(r.messages, "a.o: direct page not declared (.text:0002)")) << r.messages;
+    r = link("+def __fp2__=0x4000\n+def __dp__=0x5000\n+def target=0x4018\n+def odd=0x4020\n+def far=0x5010\n"
+             "+seg .text -b0x1000\na.o\n");
+    ASSERT_EQ(r.status, 0) << r.messages;
+    EXPECT_EQ(r.section(".text")->data, (std::vector<uint8_t>{0x43, 0x44, 0x10}));
+}
+
+TEST_F(LinkTest, XgateStackIsShownApart) {
+    object("main.o", "object type 7\nsection .text code hilo data 3d\nxdef main 0 1\n"
+                     "debug call 0 1 \"4,0,main\"\n");
+    object("xg.o", "object type 7\nsection .text code hilo data 3d\nxdef xg 0 1\ndebug call 0 1 \"6,0:xg\"\n");
+    LinkRun r = link("+seg .text -b0x4000\nmain.o xg.o\n");
+    ASSERT_EQ(r.status, 0) << r.messages;
+    EXPECT_TRUE(has(r.map, "\nStack size:\n   s12x:    4\n   xgate:   6\n")) << r.map;
+    EXPECT_TRUE(has(r.map, "xg    <    6   (6)\n")) << r.map;
+}
+
+TEST_F(LinkTest, MapSortsByAddressAndWrapsUsers) {
+    object("a.o", R"(object
+section .text code hilo data 01
+symbol high 0x21 defined public absolute
+symbol low 0x20 defined public absolute
+symbol bit 0x103 defined public absolute bit
+)");
+    LinkRun r = link("+seg .text -b0x4000\na.o\n", {"-sa"});
+    ASSERT_EQ(r.status, 0) << r.messages;
+    size_t lo = r.map.find("\nlow "), bi = r.map.find("\nbit "), hi = r.map.find("\nhigh ");
+    EXPECT_TRUE(lo < bi && bi < hi) << r.map;
+    EXPECT_TRUE(has(r.map, "bit    000020:3  ")) << r.map;
+
+    std::string user(30, 'u');
+    object("def.o", "object\nsection .text code hilo data 3d\nxdef shared 0 1\n");
+    for (int i = 0; i < 3; ++i)
+        object(user + std::to_string(i) + ".o", "object\nsection .text code hilo data 00 00\nreloc 0 1 2\nxref shared\n");
+    r = link("+seg .text -b0x4000\ndef.o\n" + user + "0.o\n" + user + "1.o\n" + user + "2.o\n");
+    ASSERT_EQ(r.status, 0) << r.messages;
+    EXPECT_TRUE(has(r.map, "used in " + user + "0.o\n" + std::string(27, ' ') + user + "1.o " + user + "2.o") ||
+                has(r.map, "used in " + user + "0.o " + user + "1.o\n"))
+        << r.map;
+}
+
+TEST_F(LinkTest, LocalSymbolsOfLibraryMembersAreNotWritten) {
+    library("l.lib", {{"m.o", "object\nsection .text code hilo data 01\nsymbol inner 0 section 1 defined\n"}}, true);
+    LinkRun r = link("+seg .text -b0x4000\nl.lib\n", {"-sl"});
+    ASSERT_EQ(r.status, 0) << r.messages;
+    for (const SymbolRecord& s : r.linked.symbols) EXPECT_EQ(s.name.find("inner"), std::string::npos) << s.name;
+}
+
+TEST_F(LinkTest, InterruptRemovesPartialFilesAndEndsWithStatusTwo) {
+    std::string fifo = path("link.lkf");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::string cmd = "cd '" + dir_ + "' && (" + std::string(VT_BIN_DIR) +
+                      "/vbind -o out.h12 -e link.err link.lkf & pid=$!; sleep 0.5; kill -INT $pid; wait $pid; echo $? > status.txt)";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    std::ifstream in(path("status.txt"));
+    int status = -1;
+    in >> status;
+    EXPECT_EQ(status, 2);
+    EXPECT_FALSE(std::filesystem::exists(path("link.err")));
+    EXPECT_FALSE(std::filesystem::exists(path("out.h12")));
 }
 
 }  // namespace
