@@ -89,3 +89,35 @@ TEST(Vsim, EndsWithMessagesWhenTheRunCannotEnd)
     r = run_vsim("");
     EXPECT_EQ(r.status, 1);
 }
+
+// Hand-written assembly programs, assembled by vam12 and linked by vbind.
+TEST(Vsim, RunsAssembledAndLinkedPrograms)
+{
+    std::string bin = VT_BIN_DIR, dir = VT_BUILD_DIR, source = std::string(VT_SOURCE_DIR) + "/sim/tests/programs/";
+    if (std::system(("test -x " + bin + "/vam12 -a -x " + bin + "/vbind").c_str()) != 0)
+        GTEST_SKIP() << "assembler or linker not built";
+    struct Case {
+        const char* name;
+        const char* output;
+        int status;
+    } cases[] = {
+        {"hello", "Hi\n", 5},  // SCI0 output, status in b
+        {"paged", "P", 3},      // call into flash page 0x31 loaded by physical address
+    };
+    for (const Case& c : cases) {
+        std::string object = dir + "/" + c.name + ".o", linked = dir + "/" + c.name + ".h12";
+        std::string lkf = dir + "/" + c.name + ".lkf";
+        ASSERT_EQ(std::system((bin + "/vam12 -o " + object + " " + source + c.name + ".s").c_str()), 0) << c.name;
+        // The link command file names the object in the build directory.
+        std::ifstream in(source + c.name + ".lkf");
+        std::ofstream out(lkf);
+        std::string line;
+        while (std::getline(in, line))
+            out << (line == std::string(c.name) + ".o" ? object : line) << "\n";
+        out.close();
+        ASSERT_EQ(std::system((bin + "/vbind -o " + linked + " " + lkf).c_str()), 0) << c.name;
+        VsimRun r = run_vsim(linked);
+        EXPECT_EQ(r.status, c.status) << c.name << ": " << r.err;
+        EXPECT_EQ(r.out, c.output) << c.name;
+    }
+}
