@@ -52,6 +52,12 @@ TEST_F(LinkTest, RelocatesSectionsAndSymbolsToTheirFinalAddresses) {
 TEST_F(LinkTest, CommandLineErrors) {
     LinkRun none = run({});
     EXPECT_EQ(none.status, 1);
+    // The usage text lists the twelve options that are not hidden.
+    LinkRun help = run({"-help"});
+    EXPECT_EQ(help.status, 1);
+    EXPECT_TRUE(has(help.messages, "VARNEL Software Linker V4.10.8.1\nusage: vbind [options] file\n")) << help.messages;
+    EXPECT_EQ(std::count(help.messages.begin(), help.messages.end(), '\n'), 14) << help.messages;
+    EXPECT_FALSE(has(help.messages, "check dcall"));
     LinkRun r = run({"-m", "x.map", "-v"});
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(has(r.messages, "missing command file")) << r.messages;
