@@ -91,7 +91,7 @@ void encode_loop(EncoderHost& host, int mnemonic, const OpcodeEntry& row, Operan
         host.error(encmsg::kBadRegister);
         code = 0;
     }
-    int32_t off = target.value - (start + 3);
+    int64_t off = distance(target.value, start, 3);
     if (!target.absolute() && !in_current_section(host, target)) {
         host.error(encmsg::kBadRelocatable);
     } else if (off < -256 || off > 255) {

@@ -22,7 +22,7 @@ constexpr uint8_t kOpJmpExt = 0x06;
 constexpr uint8_t kOpJsrIdx = 0x15;
 constexpr uint8_t kPage2 = 0x18;
 
-bool fits8(int32_t v) { return v >= -128 && v <= 127; }
+bool fits8(int64_t v) { return v >= -128 && v <= 127; }
 
 const JumpRecord* find_jump(EncoderHost& host, const EncValue& target) {
     int section = host.current_section();
@@ -36,7 +36,7 @@ const JumpRecord* find_jump(EncoderHost& host, const EncValue& target) {
 // target lies in the current section or the section is abs.
 void emit_branch16(EncoderHost& host, const EncValue& target) {
     EncValue off = target;
-    off.value = target.value - (host.location() + 2);
+    off.value = wrap32(distance(target.value, host.location(), 2));
     if (in_current_section(host, target) || host.section_is_abs())
         off = EncValue{off.value};
     else
@@ -49,17 +49,17 @@ void emit_jsr_form(EncoderHost& host, const EncValue& target) {
     int32_t start = host.location();
     host.emit_byte(kOpJsrIdx);
     if (in_current_section(host, target) || host.section_is_abs() || target.absolute()) {
-        int32_t d = target.value - (start + 2);
+        int64_t d = distance(target.value, start, 2);
         EncValue off;
         if (d >= -16 && d <= 15) {
             host.emit_byte(static_cast<uint8_t>(0xC0 | (d & 0x1F)));
         } else if (d - 1 >= -256 && d - 1 <= 255) {
             host.emit_byte(d - 1 < 0 ? 0xF9 : 0xF8);
-            off.value = d - 1;
+            off.value = wrap32(d - 1);
             host.emit_short_value(off, true);
         } else {
             host.emit_byte(0xFA);
-            off.value = d - 2;
+            off.value = wrap32(d - 2);
             host.emit_short_value(off, false);
         }
         return;
@@ -67,7 +67,7 @@ void emit_jsr_form(EncoderHost& host, const EncValue& target) {
     if (target.symbol) host.emit_relocation(kRelocExtended, kRelocSubBankCheck, &target);
     host.emit_byte(0xFA);
     EncValue off = target;
-    off.value = target.value - (start + 4);
+    off.value = wrap32(distance(target.value, start, 4));
     off.flags |= kValPcRelative;
     host.emit_short_value(off, false);
 }
@@ -89,7 +89,7 @@ void record_jump(EncoderHost& host, const EncValue& target, int32_t location) {
 
 void emit_branch8(EncoderHost& host, const EncValue& target, bool deferrable) {
     int32_t field = host.location();
-    int32_t off = target.value - (field + 1);
+    int64_t off = distance(target.value, field, 1);
     if (!target.absolute() && !in_current_section(host, target)) {
         host.error(encmsg::kBadRelocatable);
     } else if (!fits8(off)) {
@@ -109,7 +109,7 @@ void encode_branch(EncoderHost& host, int mnemonic, const OpcodeEntry& row, cons
 
     int32_t start = host.location();
     bool reach_known = target.absolute() || in_current_section(host, target);
-    bool near = reach_known && fits8(target.value - (start + 2));
+    bool near = reach_known && fits8(distance(target.value, start, 2));
 
     if (mnemonic == kLbsr) {
         if (host.optimising() && near && !target.absolute()) {
@@ -169,7 +169,7 @@ void encode_branch(EncoderHost& host, int mnemonic, const OpcodeEntry& row, cons
     }
     // A conditional branch that does not reach.
     if (reach_known) {
-        if (const JumpRecord* j = find_jump(host, target); j && fits8(j->location - (start + 2))) {
+        if (const JumpRecord* j = find_jump(host, target); j && fits8(distance(j->location, start, 2))) {
             EncValue via;
             via.value = j->location;
             via.section = host.current_section();
@@ -191,7 +191,7 @@ bool shorten_jump(EncoderHost& host, int mnemonic, const EncValue& target) {
     int32_t start = host.location();
     bool is_jmp = mnemonic == kJmp;
     if (is_jmp) record_jump(host, target, start);
-    if (!fits8(target.value - (start + 2))) return false;
+    if (!fits8(distance(target.value, start, 2))) return false;
     host.emit_byte(is_jmp ? kOpBra : kOpBsr);
     emit_branch8(host, target, false);
     return true;

@@ -18,6 +18,13 @@ extern EncoderState enc_state;
 
 inline bool enc_is_x() { return enc_state.variant >= 2; }
 
+// Distances between addresses are computed in 64 bits (operands may hold any
+// 32-bit value) and stored back modulo 2^32, as the object format keeps them.
+inline int64_t distance(int32_t to, int32_t from, int64_t plus = 0) {
+    return static_cast<int64_t>(to) - static_cast<int64_t>(from) - plus;
+}
+inline int32_t wrap32(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v))); }
+
 // Reads the operand field: blanks, single characters, register names and
 // expressions (through the host).
 class OperandCursor {

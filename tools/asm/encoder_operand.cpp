@@ -10,8 +10,8 @@ bool ident_char(char c) {
     return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.' || c == '$';
 }
 
-bool fits5(int32_t v) { return v >= -16 && v <= 15; }
-bool fits9(int32_t v) { return v >= -256 && v <= 255; }
+bool fits5(int64_t v) { return v >= -16 && v <= 15; }
+bool fits9(int64_t v) { return v >= -256 && v <= 255; }
 
 // Base register code of an index register number, -1 for others.
 int base_code(int reg) {
@@ -320,7 +320,7 @@ bool resolve_pc_relative(EncoderHost& host, Operand& op, int32_t reference, int 
     if (target.absolute() && !abs_section) host.error(encmsg::kBadPcRelAddress);
     if (op.indirect) {
         EncValue off = target;
-        off.value = target.value - (reference + 2);
+        off.value = wrap32(distance(target.value, reference, 2));
         if (!abs_section && !target.absolute()) off.flags |= kValPcRelative;
         if (target.absolute() || abs_section) off = absolute_value(off.value);
         op.expr = off;
@@ -330,11 +330,11 @@ bool resolve_pc_relative(EncoderHost& host, Operand& op, int32_t reference, int 
     }
     op.base = kBasePc;
     if (abs_section || target.absolute() || in_current_section(host, target)) {
-        int32_t d = target.value - reference + adjust;
+        int64_t d = distance(target.value, reference) + adjust;
         if (fits5(d)) {
             op.postbyte = static_cast<uint8_t>(0xC0 | (d & 0x1F));
             op.ext = 0;
-            op.expr = absolute_value(d);
+            op.expr = absolute_value(wrap32(d));
             return true;
         }
         if (move && !enc_is_x()) {
@@ -344,12 +344,12 @@ bool resolve_pc_relative(EncoderHost& host, Operand& op, int32_t reference, int 
         if (fits9(d - 1)) {
             op.postbyte = static_cast<uint8_t>(0xF8 | (d - 1 < 0 ? 1 : 0));
             op.ext = 1;
-            op.expr = absolute_value(d - 1);
+            op.expr = absolute_value(wrap32(d - 1));
             return true;
         }
         op.postbyte = 0xFA;
         op.ext = 2;
-        op.expr = absolute_value(d - 2);
+        op.expr = absolute_value(wrap32(d - 2));
         return true;
     }
     if (move && !enc_is_x()) {
@@ -357,7 +357,7 @@ bool resolve_pc_relative(EncoderHost& host, Operand& op, int32_t reference, int 
         return false;
     }
     EncValue off = target;
-    off.value = target.value - (reference + 2) + adjust;
+    off.value = wrap32(distance(target.value, reference, 2) + adjust);
     off.flags |= kValPcRelative;
     op.expr = off;
     op.postbyte = 0xFA;

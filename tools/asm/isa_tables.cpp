@@ -39,10 +39,26 @@ constexpr std::array<std::string_view, 284> kMnemonics = {
     "wai", "wav", "xgdx", "xgdy",
 };
 
+// The list is in alphabetical order: a binary search keeps the compile-time
+// lookups of the opcode table below cheap.
+constexpr bool sorted_names() {
+    for (size_t i = 1; i < kMnemonics.size(); ++i)
+        if (!(kMnemonics[i - 1] < kMnemonics[i])) return false;
+    return true;
+}
+static_assert(sorted_names());
+
 constexpr uint32_t mn(std::string_view name) {
-    for (size_t i = 0; i < kMnemonics.size(); ++i)
-        if (kMnemonics[i] == name) return static_cast<uint32_t>(i + 1);
-    throw "unknown mnemonic in opcode table";  // compile-time error only
+    size_t lo = 0, hi = kMnemonics.size();
+    while (lo < hi) {
+        size_t mid = (lo + hi) / 2;
+        if (kMnemonics[mid] < name)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    if (lo == kMnemonics.size() || kMnemonics[lo] != name) throw "unknown mnemonic in opcode table";
+    return static_cast<uint32_t>(lo + 1);
 }
 
 constexpr uint8_t P2 = 0x18;  // second opcode page

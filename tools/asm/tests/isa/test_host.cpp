@@ -57,7 +57,7 @@ bool TestHost::parse_primary(std::string_view t, size_t& p, EncValue& out) {
         if (!parse_primary(t, p, out)) return false;
         if (c == '-') {
             if (!out.absolute()) error(encmsg::kBadRelocatable);
-            out = EncValue{-out.value};
+            out = EncValue{static_cast<int32_t>(0u - static_cast<uint32_t>(out.value))};
         }
         return true;
     }
@@ -87,13 +87,13 @@ bool TestHost::parse_primary(std::string_view t, size_t& p, EncValue& out) {
             base = 16;
             p += 2;
         }
-        int64_t v = 0;
+        uint32_t v = 0;  // wraps like the assembler's 32-bit values
         size_t start = p;
         while (p < t.size() && std::isxdigit(static_cast<unsigned char>(t[p]))) {
             int d = std::isdigit(static_cast<unsigned char>(t[p])) ? t[p] - '0'
                                                                     : std::tolower(t[p]) - 'a' + 10;
             if (d >= base) break;
-            v = v * base + d;
+            v = v * static_cast<uint32_t>(base) + static_cast<uint32_t>(d);
             ++p;
         }
         if (p == start) return false;
@@ -128,14 +128,15 @@ bool TestHost::evaluate(std::string_view t, EncValue& out, size_t& consumed) {
         if (!parse_primary(t, q, rhs)) break;  // e.g. "1,x+": the operator is no operator
         p = q;
         if (rhs.absolute()) {
-            out.value = op == '+' ? out.value + rhs.value : out.value - rhs.value;
+            uint32_t a = static_cast<uint32_t>(out.value), b = static_cast<uint32_t>(rhs.value);
+            out.value = static_cast<int32_t>(op == '+' ? a + b : a - b);
         } else if (op == '+' && out.absolute()) {
-            int32_t v = out.value + rhs.value;
+            int32_t v = static_cast<int32_t>(static_cast<uint32_t>(out.value) + static_cast<uint32_t>(rhs.value));
             out = rhs;
             out.value = v;
         } else if (op == '-' && !out.absolute() && out.section == rhs.section && !out.external &&
                    !rhs.external) {
-            out = EncValue{out.value - rhs.value};
+            out = EncValue{static_cast<int32_t>(static_cast<uint32_t>(out.value) - static_cast<uint32_t>(rhs.value))};
         } else {
             error(encmsg::kBadRelocatable);
         }

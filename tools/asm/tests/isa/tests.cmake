@@ -5,3 +5,7 @@ vt_add_gtest(vtisa_tests
           ${CMAKE_CURRENT_LIST_DIR}/encoder_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/encoder_gnu_test.cpp
   LIBS vtisa)
+vt_add_fuzzer(fuzz_encoder
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz_encoder.cpp ${CMAKE_CURRENT_LIST_DIR}/test_host.cpp
+  LIBS vtisa
+  CORPUS ${CMAKE_CURRENT_LIST_DIR}/fuzz_corpus/encoder)
