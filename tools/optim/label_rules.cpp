@@ -397,7 +397,153 @@ int rule_F2(AsmLine*& label, const MnemonicInfo*) {
     return 1;
 }
 
-int rule_S4(AsmLine*&, const MnemonicInfo*) {
-    if (!need_group(0x8)) return 0;
+namespace {
+
+bool is_call(const AsmLine* x) {
+    std::string_view n = mnemonic_name(x);
+    return n == "jsr" || n == "bsr" || n == "call" || n == "lbsr" || n == "swi" || n == "trap" || n == "sys";
+}
+
+bool comes_after(const AsmLine* first, const AsmLine* later) {
+    for (const AsmLine* l = first; l; l = l->next)
+        if (l == later) return true;
+    return false;
+}
+
+// The store S4 may sink, found by one walk back over the loop.
+struct SinkCandidate {
+    AsmLine* store = nullptr;            // D
+    uint32_t regs = 0;                   // F
+    std::string neighbour;               // T
+    AsmLine* first_memory = nullptr;     // E
+    uint32_t written = 0;                // W
+    std::vector<AsmLine*> exits;         // branches of the loop to the line after it
+};
+
+// Walks back from the loop's branch to its head; false when the loop cannot be handled.
+bool find_sink_candidate(AsmLine* head, AsmLine* back, AsmLine* after, uint32_t candidates, SinkCandidate& out) {
+    out.written = back->writes & (kRegs | kSP | kPages);
+    pop_path(true);
+    walk_flag() = true;
+    for (AsmLine* x = previous_instruction(back, true);; x = previous_instruction(x, true)) {
+        if (!x || is_call(x)) return false;
+        const MnemonicInfo& info = mnemonic_info(x->kind);
+        if (x->writes & (kBranch | kExit)) {
+            if (!after->is_label() || x->target != after) return false;
+            out.exits.push_back(x);
+        }
+        out.written |= x->writes & (kRegs | kSP | kPages);
+        AsmLine*& d = out.store;
+        if (has_memory_operand(x)) {
+            if (!out.first_memory) out.first_memory = x;
+            candidates &= ~info.reads;
+            if (d && ((info.writes & out.regs) || x->text == out.neighbour ||
+                      (is_flags_free_move(x) && x->text.compare(0, out.neighbour.size() + 1, out.neighbour + ",") == 0)))
+                d = nullptr;
+        } else if (x->writes & kStore) {
+            uint32_t stored = info.reads & (kRegs | kSP);
+            if (!d) {
+                if (stored && !(stored & ~candidates) && !(x->writes & 0x13001C)) {
+                    d = x;
+                    out.regs = stored;
+                    out.neighbour = offset_operand(x->text, stored);
+                }
+            } else if (stored == out.regs && x->text == d->text) {
+                d = nullptr;
+            }
+        } else if (d && (((x->writes & out.regs) && !(x->reads & x->writes & out.regs)) || x->text == d->text ||
+                         x->text == out.neighbour)) {
+            d = nullptr;
+        }
+        if (x == head) return true;
+    }
+}
+
+// Whether some line of the loop, from `from` back to its head, uses `operand` as its memory operand.
+bool loop_uses_operand(AsmLine* from, AsmLine* head, const std::string& operand) {
+    pop_path(true);
+    walk_flag() = true;
+    for (AsmLine* x = from; x; x = previous_instruction(x, true)) {
+        if (has_memory_operand(x) && x->text == operand) return true;
+        if (x == head) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int rule_S4(AsmLine*& label, const MnemonicInfo*) {
+    if (!need_group(0x8) || !label->refs || label->refs->lines.size() != 1) return 0;
+    AsmLine* back = label->refs->lines[0];
+    if (!back->is_instruction() || !(back->writes & kBranch) || !comes_after(label, back)) return 0;
+    AsmLine* head = next_instruction(label, kWalkStraight);
+    AsmLine* after = next_instruction(back, kWalkToLabel | kWalkIgnoreFlow);
+    reset_walk_state();
+    if (!head || !after || !regs_dead(after, kN | kZ | kV)) return 0;
+    uint32_t candidates = kRegs;
+    while (candidates) {
+        SinkCandidate c;
+        bool whole = find_sink_candidate(head, back, after, candidates, c);
+        if (!whole) {
+            pop_path(true);
+            return 0;
+        }
+        candidates &= ~c.regs;
+        AsmLine* d = c.store;
+        if (!d || d->untouchable() || (d->reads & c.written & ~c.regs & (kRegs | kSP | kPages))) {
+            pop_path(true);
+            if (!c.regs) return 0;
+            continue;
+        }
+        // Paths into the loop that were not walked must hold the stored value already.
+        for (AsmLine* p = pop_path(false); p; p = pop_path(false)) {
+            AsmLine* y = p;
+            while (y) {
+                const MnemonicInfo& info = mnemonic_info(y->kind);
+                bool stores_f = (y->writes & kStore) && (info.reads & c.regs);
+                if ((y->writes & c.regs) || (y->writes & kMem) || stores_f ||
+                    ((y->writes & kStore) && y->text == c.neighbour))
+                    break;
+                y = previous_instruction(y, false);
+            }
+            if (!y || y->text != d->text) return 0;
+            const MnemonicInfo& info = mnemonic_info(y->kind);
+            bool loads_f = (y->writes & kLoad) && (y->writes & c.regs) == c.regs;
+            bool stores_f = (y->writes & kStore) && (info.reads & (kRegs | kSP)) == c.regs;
+            if (!loads_f && !stores_f) return 0;
+        }
+        pop_path(true);
+        uint32_t flags = d->writes & kCCR;
+        if (flags && !regs_dead(d->next, flags)) {
+            AsmLine* g = previous_instruction(d, false);
+            if (!g || !(mnemonic_info(g->kind).writes & c.regs) || !(g->writes & flags) ||
+                !regs_dead(d->next, flags & ~g->writes))
+                return 0;
+        }
+        if (c.first_memory && loop_uses_operand(c.first_memory, head, d->text)) {
+            pop_path(true);
+            continue;
+        }
+        pop_path(true);
+        move_after(d, back);
+        if (!c.exits.empty()) {
+            AsmLine* fresh = new_label(d, c.exits.size());
+            for (AsmLine* x : c.exits) {
+                std::string text(mnemonic_name(x));
+                text += ' ';
+                size_t comma = x->text.rfind(',');
+                if (comma != std::string::npos) text += x->text.substr(0, comma + 1);
+                text += label_name(fresh);
+                AsmLine* copy = parse_line(text);
+                copy->kind |= x->kind & kUntouchable;
+                copy->reads |= x->reads & (kDPage | kEPage | kPPage);
+                insert_after(x, copy);
+                attach_reference(fresh, copy);
+                copy->kind |= kNamesLabel;
+                delete_line(x);
+            }
+        }
+        return 1;
+    }
     return 0;
 }
