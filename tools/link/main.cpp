@@ -141,7 +141,6 @@ int linker_main(std::vector<std::string> args) {
         ok = false;
     }
     for (auto& w : raw) words.push_back(LinkWord{w.text, w.line, L.command_file});
-    remember(output_path, L.output_name);
     ok = ok && parse_link_commands(words);
     ok = ok && run_section_reachability(words);
     L.current_file = L.command_file;
@@ -157,7 +156,6 @@ int linker_main(std::vector<std::string> args) {
             std::fputs(text.c_str(), stderr);
             error_path[0] = 0;
         }
-        output_path[0] = 0;
         return 1;
     }
     if (errfile) {
@@ -171,6 +169,7 @@ int linker_main(std::vector<std::string> args) {
     std::time_t now = link_time();
     char date[32] = {0};
     std::strftime(date, sizeof date, "%e %b %Y %H:%M", std::localtime(&now));
+    remember(output_path, L.output_name);
     if (!write_linked_file(date)) return 1;
     output_path[0] = 0;
     if (L.unused_mask) print_unused_symbols(stdout);

@@ -301,11 +301,12 @@ bool apply_relocations(InputSection& sec, LinkInput* in) {
     bool ok = true;
     size_t count = in->sections.size();
     bool from_debug = is_debug_or_info(seg->name);
+    size_t position = 0;
     for (const FlowCode& c : sec.src->flow.codes) {
         if (c.is_skip) {
-            if (c.distance == 0 && L.processor == 7 && start + 0 < seg->bytemap.size()) {
-                // a zero skip marks a byte of the byte map; the position is kept by the decoder
-            }
+            // A skip of 0 marks the byte at the position in the byte map.
+            if (c.distance == 0 && start + position < seg->bytemap.size()) seg->bytemap[start + position] = 1;
+            position += c.distance;
             continue;
         }
         const FlowRelocation& r = c.relocation;
