@@ -48,7 +48,7 @@ void emit_branch16(EncoderHost& host, const EncValue& target) {
 void emit_jsr_form(EncoderHost& host, const EncValue& target) {
     int32_t start = host.location();
     host.emit_byte(kOpJsrIdx);
-    if (in_current_section(host, target) || host.section_is_abs() || target.absolute()) {
+    if (same_section(host, target)) {
         int64_t d = distance(target.value, start, 2);
         EncValue off;
         if (d >= -16 && d <= 15) {
@@ -112,7 +112,7 @@ void encode_branch(EncoderHost& host, int mnemonic, const OpcodeEntry& row, cons
     bool near = reach_known && fits8(distance(target.value, start, 2));
 
     if (mnemonic == kLbsr) {
-        if (host.optimising() && near && !target.absolute()) {
+        if (host.optimising() && near && same_section(host, target)) {
             host.emit_byte(kOpBsr);
             emit_branch8(host, target, false);
         } else {
@@ -132,7 +132,7 @@ void encode_branch(EncoderHost& host, int mnemonic, const OpcodeEntry& row, cons
 
     bool is_long = row.prefix == kPage2;
     if (is_long) {
-        if (row.opcode != kOpBrn && in_current_section(host, target) && near) {
+        if (row.opcode != kOpBrn && same_section(host, target) && near) {
             if (mnemonic == kLbra) record_jump(host, target, start);
             host.emit_byte(row.opcode);
             emit_branch8(host, target, false);
@@ -187,7 +187,7 @@ void encode_branch(EncoderHost& host, int mnemonic, const OpcodeEntry& row, cons
 
 bool shorten_jump(EncoderHost& host, int mnemonic, const EncValue& target) {
     static const int kJmp = isa_find_mnemonic("jmp");
-    if (!host.optimising() || !in_current_section(host, target)) return false;
+    if (!host.optimising() || !same_section(host, target)) return false;
     int32_t start = host.location();
     bool is_jmp = mnemonic == kJmp;
     if (is_jmp) record_jump(host, target, start);

@@ -101,3 +101,6 @@ void record_jump(EncoderHost& host, const EncValue& target, int32_t location);
 void clear_jumps();
 // The target lies in the current section (relocatable, not external).
 bool in_current_section(EncoderHost& host, const EncValue& v);
+// The target is in the current section, counting an absolute target in an
+// abs section as such (labels of abs sections are absolute).
+bool same_section(EncoderHost& host, const EncValue& v);

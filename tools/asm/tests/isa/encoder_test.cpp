@@ -254,6 +254,37 @@ TEST(Encoder, BranchSizing) {
     }, false);
 }
 
+// In an abs section labels are absolute: still the same section for sizing,
+// and pc-relative fields need no relocation.
+TEST(Encoder, AbsSection) {
+    struct AbsCase { const char* source; const char* bytes; };
+    const AbsCase cases[] = {
+        {"jmp t|ds 8|t: nop", "20 08"},
+        {"t: lbne t", "26 FE"},
+        {"t: lbsr t", "07 FE"},
+        {"bne t|ds 300|t: nop", "18 26 01 2C"},
+        {"t: ldaa 0x1234,pcr", "A6 FA 02 30"},
+    };
+    for (const AbsCase& c : cases) {
+        TestHost host;
+        host.abs_section = true;
+        host.origin = 0x1000;
+        std::vector<std::string> lines;
+        std::stringstream split(c.source);
+        for (std::string l; std::getline(split, l, '|');) lines.push_back(l);
+        auto errors = host.assemble(lines);
+        for (const std::string& e : errors) EXPECT_EQ(e, "") << c.source;
+        EXPECT_EQ(hex(host.bytes).substr(0, std::string(c.bytes).size()), c.bytes) << c.source;
+        EXPECT_TRUE(host.relocations.empty()) << c.source;
+    }
+    // An absolute target from a relocatable section: a pc-relative relocation.
+    TestHost rel;
+    rel.assemble({"bsr 0x1234"});
+    EXPECT_EQ(hex(rel.bytes), "15 FA 12 30");
+    ASSERT_EQ(rel.relocations.size(), 1u);
+    EXPECT_TRUE(rel.relocations[0].flags & kValPcRelative);
+}
+
 TEST(Encoder, BranchRelocations) {
     TestHost host;
     host.assemble_one("lbsr ext");  // jsr with a bank check and a pc-relative word
