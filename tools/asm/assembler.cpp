@@ -201,6 +201,10 @@ long assemble_source(const std::string& source) {
     asm_state.optimising = !asm_options.no_branch_opt;
     configure_encoder_for_source();
 
+    if (asm_options.make_depend) {
+        std::printf("%s:", asm_state.object_name.c_str());
+        start_dependency_line(int(asm_state.object_name.size()) + 1);
+    }
     run_pass();
     if (asm_options.make_depend) {
         finish_dependency_line();

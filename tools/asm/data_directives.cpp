@@ -53,13 +53,10 @@ void equate(std::string_view name, bool is_set, bool is_define) {
         return;
     }
     AsmExpression e;
-    if (is_define && at_end()) {
-        e.value = 1;
-    } else {
-        set_define_mode(is_define);
-        asm_parse_expression(e);
-        set_define_mode(false);
-    }
+    set_define_mode(is_define);
+    if (is_define && at_end()) e.value = 1;
+    else asm_parse_expression(e);
+    set_define_mode(false);
     int bit = -1;
     int t = asm_read_token();
     if (t == kTokColon) {

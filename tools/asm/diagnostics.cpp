@@ -39,7 +39,8 @@ void record_error(std::string_view format, std::string_view argument) {
 }
 
 void record_error_now(std::string_view format, std::string_view argument) {
-    if (pending) return;
+    // Reported in the sizing pass; later passes show it again only in the listing.
+    if (pending || (asm_state.pass > 0 && !asm_state.listing_pass)) return;
     pending = true;
     pending_text = format_message(format, argument);
 }

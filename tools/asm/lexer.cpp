@@ -16,6 +16,8 @@ namespace {
 constexpr int kMaxBackTokens = 5;
 constexpr int kMaxLiterals = 5;
 constexpr size_t kMaxString = 255;
+// Names are stored with a one-byte length in the object file.
+constexpr size_t kMaxName = 255;
 
 struct PushedToken {
     int code;
@@ -77,6 +79,9 @@ int scan_number() {
             if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'q')) ++end;
             else break;
         }
+        if (define_mode)
+            while (end > start + 1 && std::string_view("lLuU").find(text[end - 1]) != std::string_view::npos)
+                --end;
         std::string_view digits = std::string_view(text).substr(start, end - start);
         char last = char(std::tolower(static_cast<unsigned char>(digits.back())));
         int r = 0;
@@ -137,6 +142,7 @@ int scan_identifier() {
     size_t start = pos;
     while (pos < text.size() && is_name_char(text[pos])) ++pos;
     std::string_view name = std::string_view(text).substr(start, pos - start);
+    if (name.size() > kMaxName) record_error("name too long");
     if (peek(pos) == '(') {
         if (int code = function_code(name)) {
             ++pos;

@@ -245,7 +245,9 @@ void listing_begin_line(const std::string& line) {
 }
 
 void listing_capture_byte(uint8_t byte) {
-    if (list_file && captured.size() < kMaxCaptured) captured.push_back(byte);
+    if (!list_file) return;
+    if (captured.empty() && line_kind == 0) line_location = current_location();
+    if (captured.size() < kMaxCaptured) captured.push_back(byte);
 }
 
 void listing_set_not_listed() { state |= kListNotListed; }
@@ -268,6 +270,7 @@ void listing_show_switch(std::string_view name) {
 void listing_show_address(uint32_t location) {
     line_kind = 1;
     line_location = location;
+    captured.clear();
 }
 void listing_show_value(int32_t value) {
     line_kind = 2;

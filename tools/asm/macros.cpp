@@ -308,7 +308,6 @@ void collect_body_line(const std::string& line, const KeywordEntry* op) {
     bool is_endm = op && (op->flags & kKwEndsBody) && op->name == "endm";
     bool is_endr = op && (op->flags & kKwEndsBody) && op->name == "endr";
     bool is_position = op && (op->name == "#line" || op->name == ".sfile");
-    listing_set_not_listed();
     if (collecting == Collecting::kMacro) {
         if (is_macro) ++macro_nesting;
         if (is_endm) {
@@ -323,6 +322,7 @@ void collect_body_line(const std::string& line, const KeywordEntry* op) {
         if (macro_target) macro_target->lines.push_back(line);
         return;
     }
+    listing_set_not_listed();
     if (is_macro) {
         record_error("misplaced macro directive");
         return;

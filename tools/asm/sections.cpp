@@ -166,7 +166,14 @@ void emit_relocation(int code, const AsmExpression* e) {
         s->flow_position += d;
     }
     if (!e) {
-        append_flow(0);
+        if ((kind & 0x0F) == kRelocExtendedKind) {
+            // A bank check against no base (.nobank): index 0, offset 0.
+            append_flow(uint8_t(0x80 | kind));
+            append_flow(0);
+            append_flow(uint8_t(sub));
+        } else {
+            append_flow(0);
+        }
         return;
     }
     AsmSymbol* sym = e->symbol;

@@ -10,6 +10,7 @@
 #include "tools/asm/expression.h"
 #include "tools/asm/keywords.h"
 #include "tools/asm/lexer.h"
+#include "tools/asm/listing.h"
 #include "tools/asm/macros.h"
 #include "tools/asm/symbols.h"
 
@@ -96,6 +97,7 @@ void pop_input() {
     Input& top = stack.back();
     if (top.file) std::fclose(top.file);
     stack.pop_back();
+    if (stack.empty()) return;  // the last position stays for end-of-pass reports
     current_record = -1;
     for (auto it = stack.rbegin(); it != stack.rend(); ++it)
         if (it->record >= 0) {
@@ -251,6 +253,8 @@ long diagnostic_line_number() {
 }
 long source_line_count() { return source_lines; }
 
+void start_dependency_line(int column) { dep_column = column; }
+
 void finish_dependency_line() {
     std::fputs("\n", stdout);
     std::fflush(stdout);
@@ -322,6 +326,7 @@ void directive_source(const KeywordEntry&, std::string_view) {
         return;
     }
     std::string spec = asm_token.text;
+    listing_set_not_listed();
     if (!asm_state.listing_pass) return;
     size_t colon = spec.rfind(':');
     long first = -1, last = -1;

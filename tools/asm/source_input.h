@@ -39,7 +39,8 @@ long diagnostic_line_number();
 // Source line count (lines read from the source file itself in the pass).
 long source_line_count();
 
-// Dependency line of -md: ends it with a newline.
+// Dependency line of -md: the column after the object name, and the end of the line.
+void start_dependency_line(int column);
 void finish_dependency_line();
 
 // Directive handlers.

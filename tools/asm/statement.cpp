@@ -61,6 +61,7 @@ bool dot_digit_name(std::string_view name) {
 }
 
 void define_label(std::string_view name, bool make_public) {
+    if (name.size() > 255) record_error("name too long");
     AsmSymbol* s = find_symbol(name);
     if (s->state & kStateReserved) {
         record_error_now("bad symbol name: %.*s", name);

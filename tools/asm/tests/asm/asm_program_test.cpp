@@ -1,0 +1,114 @@
+// The program: options, file names, exit status, error forms and files.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "tools/asm/tests/asm/asm_test_util.h"
+
+namespace {
+
+TEST(Program, OneSourceWithOutputOrListingName) {
+    AsmResult run = run_vam12({{"a.s", ""}, {"b.s", ""}}, "-o x.o a.s b.s");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "#error vam12 a.s:0 only one source file with -o option\n");
+    EXPECT_FALSE(run.exists("x.o") || run.exists("a.o"));
+    run = run_vam12({{"a.s", ""}, {"b.s", ""}}, "-ge +l x.ls a.s b.s");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "a.s:1 only one source file with +l option\n");
+}
+
+TEST(Program, HelpVersionAndBareCall) {
+    AsmResult run = run_vam12({}, "-help");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("68HC12 Macro-Assembler V4.7.8"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("usage: vam12 [options] files"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("absolute assembler"), std::string::npos);
+    EXPECT_EQ(run.err.find("verilog"), std::string::npos);  // hidden option
+    run = run_vam12({}, "-vers");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("68HC12 Macro-Assembler V4.7.8 - Win32"), std::string::npos) << run.err;
+    run = run_vam12({}, "");
+    EXPECT_EQ(run.status, 1);
+}
+
+TEST(Program, ObjectAndListingNames) {
+    AsmResult run = run_vam12({{"src/prog", "\tnop\n"}, {"x.vt9/c.s", "\tnop\n"}}, "-l src/prog x.vt9/c.s");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(run.exists("src/prog.o"));
+    EXPECT_TRUE(run.exists("src/prog.ls"));
+    EXPECT_TRUE(run.exists("x.vt9/c.o"));
+    run = run_vam12({{"t.s", "\tnop\n"}}, "-o out.obj -l t.s");
+    EXPECT_TRUE(run.exists("out.obj"));
+    EXPECT_TRUE(run.exists("out.ls"));
+    run = run_vam12({{"t.s", "\tnop\n"}}, "+l named.lst t.s");
+    EXPECT_TRUE(run.exists("named.lst"));
+}
+
+TEST(Program, EditorFormOfErrors) {
+    std::string source;
+    for (int i = 1; i < 12; ++i) source += "\tnop\n";
+    AsmResult run = run_vam12({{"a.s", source + "\tbogus\n"}}, "-ge a.s");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "a.s:12:1: unknown instruction bogus\n");
+}
+
+TEST(Program, ErrorFile) {
+    AsmResult run = run_vam12({{"t.s", "\tbogus\n"}}, "+e errs.txt t.s");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.read("errs.txt"), "#error vam12 t.s:1\tunknown instruction bogus\n");
+    EXPECT_EQ(run.err, "errors reported in errs.txt\n");
+    run = run_vam12({{"t.s", "\tnop\n"}}, "+e errs.txt t.s");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_FALSE(run.exists("errs.txt"));
+    run = run_vam12({{"t.s", "\tnop\n"}}, "+e nodir/errs.txt t.s");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "can't create nodir/errs.txt\n");
+}
+
+TEST(Program, CommandLineDefinitions) {
+    AsmResult run = run_vam12({{"a.s", "\tdc.b\tAA,BB,__VRNL__\n"}, {"b.s", "\tdc.b\tAA\n"}}, "-dAA=2+3 -dBB a.s b.s");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(section_bytes(run.object("a.o"), ".text"), hex("05 01 01"));
+    EXPECT_EQ(section_bytes(run.object("b.o"), ".text"), hex("05"));
+    run = run_vam12({{"a.s", ""}}, "-d=3 a.s");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("#error vam12 command_line:0\t"), std::string::npos) << run.err;
+    EXPECT_FALSE(run.exists("a.o"));
+}
+
+TEST(Program, SymbolsDoNotLeakBetweenSources) {
+    AsmResult run = run_vam12({{"a.s", "x1:\tnop\n"}, {"b.s", "\tdc.w\tx1\n"}}, "a.s b.s");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(run.exists("a.o"));
+    EXPECT_FALSE(run.exists("b.o"));
+    EXPECT_NE(run.err.find("b.s:1\tsymbol x1 not defined"), std::string::npos) << run.err;
+}
+
+TEST(Program, VerboseNamesEachSource) {
+    AsmResult run = run_vam12({{"a.s", ""}, {"b.s", ""}}, "-v a.s b.s");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "a.s:\nb.s:\n");
+}
+
+TEST(Program, FailedObjectWriteIsAnError) {
+    AsmResult run = run_vam12({{"t.s", "\tnop\n"}}, "-o nodir/t.o t.s");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "#error vam12 nodir/t.o:0 can't create nodir/t.o\n");
+}
+
+TEST(Program, FailedSourceLeavesAnOlderObjectAlone) {
+    AsmResult run = run_vam12({{"t.s", "\tbogus\n"}, {"t.o", "old"}}, "t.s");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.read("t.o"), "old");
+}
+
+TEST(Program, InterruptEndsWithStatus2) {
+    AsmResult run = run_vam12({{"t.s", "\trepeat\t100000000\n\tnop\n\tendr\n"}}, "-help");
+    std::string command = "cd '" + run.dir + "' && (" + VT_BIN_DIR +
+                          "/vam12 t.s & pid=$!; sleep 0.3; kill -INT $pid; wait $pid; echo $? >status.txt)";
+    std::system(command.c_str());
+    EXPECT_EQ(run.read("status.txt"), "2\n");
+    EXPECT_FALSE(run.exists("t.o"));
+}
+
+}  // namespace

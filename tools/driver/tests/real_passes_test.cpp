@@ -1,0 +1,84 @@
+// The built driver with the kit's own passes and its shipped configuration.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class RealPassesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() /
+              ("vtreal" + std::to_string(::getpid()) + "_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    void write(const std::string& name, const std::string& text) {
+        std::ofstream(dir / name, std::ios::binary) << text;
+    }
+    std::string read(const std::string& name) {
+        std::ifstream in(dir / name, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    // Runs a program of the kit in the test directory; stdout to "out", stderr to "err".
+    int run(const std::string& program, const std::string& args) {
+        std::string command = "cd '" + dir.string() + "' && '" + VT_BIN_DIR + "/" + program + "' " +
+                              args + " >out 2>err";
+        int raw = std::system(command.c_str());
+        return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    }
+    fs::path dir;
+};
+
+TEST_F(RealPassesTest, AssemblerSourcesBecomeObjectsTheInspectorReads) {
+    write("f.s", "\txdef _f\n_f:\tldd #1\n\trts\n");
+    write("g.s", "#define VALUE 5\n\txdef _g\n_g:\tldd #VALUE\n\trts\n");
+    struct Case {
+        const char* args;
+        const char* object;
+        const char* processor;
+    };
+    const Case cases[] = {
+        {"f.s", "f.o", "processor number 1, type 5"},
+        {"-ep g.s", "g.o", "processor number 1, type 5"},
+        {"+s12x f.s", "f.o", "processor number 1, type 7"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.args);
+        fs::remove(dir / k.object);
+        ASSERT_EQ(run("vtm12", k.args), 0) << read("err");
+        ASSERT_EQ(run("vinsp", k.object), 0) << read("err");
+        EXPECT_NE(read("out").find(k.processor), std::string::npos) << read("out");
+        EXPECT_NE(read("out").find(".text"), std::string::npos);
+    }
+}
+
+TEST_F(RealPassesTest, PreprocessAndDependencyModes) {
+    write("hello.c", "#define N 3\nint table[N];\n");
+    write("f.s", "\tnop\n");
+    ASSERT_EQ(run("vtm12", "-sp hello.c"), 0) << read("err");
+    EXPECT_NE(read("hello.p").find("int table[3];"), std::string::npos) << read("hello.p");
+
+    ASSERT_EQ(run("vtm12", "-sm hello.c f.s"), 0) << read("err");
+    EXPECT_EQ(read("out"), "hello.o: hello.c\nf.o: f.s\n");
+}
+
+TEST_F(RealPassesTest, ProcessorMacrosExcludeEachOther) {
+    write("h.s", "\tsys\n");
+    EXPECT_EQ(run("vtm12", "+s12x +hcs12 h.s"), 1);
+    EXPECT_EQ(read("err"), "macros s12x and hcs12 are exclusive\n");
+    EXPECT_EQ(run("vtm12", "+s12xe h.s"), 0) << read("err");
+    EXPECT_EQ(run("vtm12", "+s12x h.s"), 1);  // sys needs the XE variant
+    EXPECT_NE(read("err").find("wrong processor type"), std::string::npos);
+}
+
+}  // namespace
