@@ -409,6 +409,9 @@ TEST_F(DriverTest, ConfigurationFile) {
         {"-el -no\n", "a.s", 0, "", {{"vam12", "-o", "a.o", "-l", "+e", "a.err", "a.s"}}},
         // options only: the file is read, the macros applied, status 0
         {"-l\n", "-v", 0, "", {}},
+        {"-l\n", "+zz", 1, "unknown macro zz\n", {}},
+        // a macro with only an assembler field
+        {"-m asm:,,,-qa\n", "+asm a.s", 0, "", {{"vam12", "-o", "a.o", "-qa", "a.s"}}},
     };
     const std::string path = (bin / "vtm12.vtf").string();
     for (const auto& k : cases) {
