@@ -12,6 +12,7 @@
 // Nothing is thrown; every error goes to EncoderHost::error.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
