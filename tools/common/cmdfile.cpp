@@ -114,12 +114,18 @@ ReadFailure read_words(const std::string& path, std::vector<CommandFileWord>& wo
             error = format_line_too_long(number, path);
             return ReadFailure::too_long;
         }
+        if (std::ferror(f)) break;  // a directory, or a file that cannot be read
         size_t n = split_line(line).size();
         if (n == 0) continue;
         word_count += n;
         kept.push_back({line, has_line_end, number});
     }
+    bool unreadable = std::ferror(f) != 0;
     std::fclose(f);
+    if (unreadable) {
+        error = "can't open file " + path;
+        return ReadFailure::cannot_open;
+    }
     if (word_count == 0) {
         error = "no command found in " + path;
         return ReadFailure::no_command;

@@ -112,6 +112,7 @@ TEST_F(CommandFileTest, FailureTexts) {
     std::vector<CommandFileWord> words;
     std::string missing = (dir / "missing.txt").string();
     EXPECT_EQ(read_command_file(missing, words), "can't open file " + missing);
+    EXPECT_EQ(read_command_file(dir.string(), words), "can't open file " + dir.string());
 }
 
 TEST_F(CommandFileTest, LineBound) {

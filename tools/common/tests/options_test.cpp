@@ -121,6 +121,16 @@ TEST(ParseOptions, RepeatableNumbersAndFlags) {
     EXPECT_EQ(flags.in_order()[0]->number, 1);
 }
 
+TEST(ParseOptions, DoubleNumberMarkReadsOneNumber) {
+    long bp = 0, bs = 0;
+    std::vector<OptionEntry> table{{"bp##   bank start address", &bp}, {"bs#    bank shift", &bs}};
+    std::vector<std::string> args{"p", "-bp", "0x8000", "-bs14", "f.h12"};
+    parse_options(args, "", "file", table);
+    EXPECT_EQ(bp, 0x8000);
+    EXPECT_EQ(bs, 14);
+    EXPECT_EQ(args, std::vector<std::string>{"f.h12"});
+}
+
 TEST(ParseOptions, TableOrderDecidesBetweenPrefixes) {
     long bc = 0, b = 0, c = 0;
     std::vector<OptionEntry> table{{"bc", &bc}, {"b", &b}, {"c", &c}};
