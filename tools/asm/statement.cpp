@@ -122,6 +122,9 @@ void size_last_label() {
 }
 
 void process_statement(const std::string& line) {
+    // The escape of this line was seen while the expansion produced it.
+    bool escaped = escape_seen;
+    escape_seen = false;
     asm_reset_scanner();
     scanner_set_line(line, 0);
     listing_begin_line(line);
@@ -136,7 +139,6 @@ void process_statement(const std::string& line) {
         }
         if (in_debug_section || (current_section()->state & kSecStateDebug)) listing_debug_line();
         listing_end_statement();
-        escape_seen = false;
     };
 
     if (!asm_options.verilog_file.empty() && !line.empty() && line[0] == '&') {
@@ -203,21 +205,21 @@ void process_statement(const std::string& line) {
     if (!op.empty()) {
         size_t n = op.size();
         if (n >= 2 && op[n - 2] == '.') {
-            KeywordEntry* stem = find_keyword(op.substr(0, n - 2), escape_seen);
+            KeywordEntry* stem = find_keyword(op.substr(0, n - 2), escaped);
             if (stem && (stem->flags & kKwDirective)) {
-                entry = find_keyword(op, escape_seen);
+                entry = find_keyword(op, escaped);
             } else {
                 entry = stem;
                 suffix[0] = op[n - 1];
-                if (!stem) entry = find_keyword(op, escape_seen);
+                if (!stem) entry = find_keyword(op, escaped);
             }
         } else if (n >= 3 && op[n - 3] == '.') {
-            entry = find_keyword(op.substr(0, n - 3), escape_seen);
+            entry = find_keyword(op.substr(0, n - 3), escaped);
             suffix[0] = op[n - 2];
             suffix[1] = op[n - 1];
-            if (!entry) entry = find_keyword(op, escape_seen);
+            if (!entry) entry = find_keyword(op, escaped);
         } else {
-            entry = find_keyword(op, escape_seen);
+            entry = find_keyword(op, escaped);
         }
     }
 
