@@ -35,8 +35,19 @@ Kind common_kind(Kind a, Kind b) {
     return Kind::Int;
 }
 
+// Nesting bound of parentheses, unary operators and conditionals.
+constexpr int kMaxDepth = 256;
+
 struct Evaluator {
     bool failed = false;
+    int depth = 0;
+
+    // Counts one level of nesting while alive.
+    struct Nest {
+        Evaluator& e;
+        explicit Nest(Evaluator& owner) : e(owner) { ++e.depth; }
+        ~Nest() { --e.depth; }
+    };
 
     Value fail() {
         failed = true;
@@ -105,6 +116,8 @@ struct Evaluator {
     }
 
     Value unary(bool live) {
+        Nest nest(*this);
+        if (depth > kMaxDepth) return fail();
         const Token& t = next_token();
         switch (t.code) {
         case T_PLUS: return unary(live);
@@ -193,6 +206,8 @@ struct Evaluator {
     }
 
     Value conditional(bool live) {
+        Nest nest(*this);
+        if (depth > kMaxDepth) return fail();
         Value c = binary(1, live);
         if (failed) return c;
         if (next_token().code != T_QUESTION) {

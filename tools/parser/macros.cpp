@@ -17,6 +17,15 @@ namespace {
 NameTrie<MacroDefinition> macro_table;
 std::vector<std::string> macro_names;  // every name defined, newest last
 bool clock_read = false;
+
+// Bounds of one line's expansion: the tokens that replacements may make and
+// the nesting of arguments expanded on their own. A line that reaches either
+// is reported once and left as it stands from there on.
+constexpr size_t kMaxReplacementTokens = 1 << 17;
+constexpr int kMaxArgumentDepth = 64;
+size_t replacement_tokens = 0;
+int argument_depth = 0;
+bool line_overflow = false;
 std::tm clock_time{};
 
 struct SpecialEntry {
@@ -325,13 +334,25 @@ struct Expander {
     // Expands an argument on its own.
     PpList expand_argument(const PpList& argument) {
         PpList copy = argument;
+        if (argument_depth >= kMaxArgumentDepth) {
+            overflow(argument.empty() ? PpToken{} : argument.front());
+            return copy;
+        }
+        ++argument_depth;
         PpToken end;
         end.kind = PP_END_OF_LINE;
         copy.push_back(end);
         Expander inner{1};
         inner.run(copy);
+        --argument_depth;
         copy.pop_back();
         return copy;
+    }
+
+    void overflow(const PpToken& at) {
+        if (!line_overflow)
+            report_diagnostic_at(position_of(at), "logical line too long");
+        line_overflow = true;
     }
 
     PpList substitute(const MacroDefinition& m, std::vector<PpList>& args, const PpToken& at,
@@ -394,6 +415,11 @@ struct Expander {
                     if (pasted_next) placemarker = true;
                     continue;
                 }
+                if (replacement_tokens + out.size() + value.size() > kMaxReplacementTokens) {
+                    overflow(at);
+                    ok = false;
+                    return out;
+                }
                 value.front().space = t.space;
                 for (PpToken& v : value) out.push_back(std::move(v));
                 continue;
@@ -449,6 +475,10 @@ struct Expander {
     void run(PpList& list) {
         size_t i = 0;
         while (i < list.size()) {
+            if (line_overflow) {
+                stop_line(list, i);
+                return;
+            }
             PpToken& t = list[i];
             if (t.kind != PP_IDENTIFIER || t.no_expand) {
                 ++i;
@@ -530,6 +560,12 @@ struct Expander {
             PpToken at = list[i];
             PpList body = substitute(m, args, at, hide, ok);
             if (!ok) {
+                stop_line(list, i);
+                return;
+            }
+            replacement_tokens += body.size() + 1;
+            if (replacement_tokens > kMaxReplacementTokens) {
+                overflow(at);
                 stop_line(list, i);
                 return;
             }
@@ -663,6 +699,10 @@ bool same_macro_definition(const MacroDefinition& a, const MacroDefinition& b) {
 }
 
 bool expand_macros(PpList& list, int mode) {
+    if (mode == 0 || argument_depth == 0) {
+        replacement_tokens = 0;
+        line_overflow = false;
+    }
     Expander e{mode};
     e.run(list);
     if (mode == 0)
@@ -690,4 +730,7 @@ void reset_macros() {
     macro_table.clear();
     macro_names.clear();
     clock_read = false;
+    replacement_tokens = 0;
+    argument_depth = 0;
+    line_overflow = false;
 }

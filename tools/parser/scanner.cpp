@@ -184,6 +184,7 @@ void fill_token(Token& t) {
                 text += q.text;
             }
             t.code = T_ASM_TEXT;
+            if (p->asm_first_line) t.column |= 0x8000;
             t.length = uint16_t(std::min<size_t>(text.size(), 0xFFFF));
             t.asm_text = std::make_shared<const std::string>(std::move(text));
             return;

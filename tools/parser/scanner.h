@@ -65,7 +65,8 @@ struct LiteralPoolEntry {
 struct Token {
     uint16_t code = T_NONE;
     int32_t line = 0;
-    uint16_t column = 0;   // offset in its physical line, from 0
+    uint16_t column = 0;   // offset in its physical line, from 0; asm text: bit 15
+                           // marks the first line of an #asm block
     uint16_t length = 0;   // length of the source text (asm text: of the joined text)
     uint32_t value = 0;    // integer and character constants
     const InternedName* name = nullptr;   // identifiers

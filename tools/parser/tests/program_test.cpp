@@ -286,3 +286,31 @@ TEST(Program, InterruptRemovesTheOutput) {
     EXPECT_EQ(WEXITSTATUS(status), 2);
     EXPECT_FALSE(std::filesystem::exists(out));
 }
+
+TEST(Program, RunawayInputStaysBounded) {
+    ScratchDir dir;
+    // Doubling macros: 2 to the 40th tokens if nothing stopped them.
+    std::string doubling = "#define a0 x x\n";
+    for (int i = 1; i <= 40; ++i)
+        doubling += "#define a" + std::to_string(i) + " a" + std::to_string(i - 1) + " a" +
+                    std::to_string(i - 1) + "\n";
+    doubling += "a40\nafter\n";
+    dir.write("doubling.c", doubling);
+    RunResult d = run_vpm12(dir, {"-e", "-o", "d.p", "doubling.c"});
+    EXPECT_EQ(d.status, 1);
+    EXPECT_NE(d.err.find("doubling.c:42(0+2) logical line too long"), std::string::npos) << d.err;
+
+    // Deeply nested parentheses in #if and arguments in invocations.
+    std::string parens = "#if " + std::string(5000, '(') + "1" + std::string(5000, ')') + "\n#endif\n";
+    std::string calls = "#define F(x) x\n";
+    for (int i = 0; i < 3000; ++i) calls += "F(";
+    calls += "1" + std::string(3000, ')') + "\n";
+    dir.write("parens.c", parens);
+    dir.write("calls.c", calls);
+    RunResult p = run_vpm12(dir, {"-e", "parens.c"});
+    EXPECT_EQ(p.status, 1);
+    EXPECT_NE(p.err.find("bad #if expression"), std::string::npos) << p.err;
+    RunResult c = run_vpm12(dir, {"-e", "calls.c"});
+    EXPECT_EQ(c.status, 1);
+    EXPECT_NE(c.err.find("logical line too long"), std::string::npos) << c.err;
+}
