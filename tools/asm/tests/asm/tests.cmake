@@ -22,3 +22,9 @@ if(TARGET vtasm_tests)
     add_dependencies(vtasm_tests vinsp)
   endif()
 endif()
+
+vt_add_benchmark(vtasm_bench
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/asm_benchmark.cpp)
+if(TARGET vtasm_bench)
+  add_dependencies(vtasm_bench vam12)
+endif()
