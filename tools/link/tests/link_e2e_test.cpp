@@ -514,6 +514,15 @@ TEST_F(LinkTest, BadInputsAreRefused) {
         EXPECT_EQ(r.status, 1) << n;
         EXPECT_FALSE(r.have_output);
     }
+    // Changed bytes anywhere end in a link or a message, never in a crash.
+    object("b.o", kF);
+    for (size_t i = 0; i < bytes.size(); i += 2) {
+        std::vector<uint8_t> bad = bytes;
+        bad[i] ^= uint8_t(0x5A + i);
+        write_test_file(path("bad.o"), bad);
+        r = link("+seg .text -b0x4000 -k\n+seg .data -b0x1000\nbad.o b.o\n");
+        EXPECT_TRUE(r.status == 0 || r.status == 1) << "byte " << i << ": " << r.status << r.messages;
+    }
 }
 
 TEST_F(LinkTest, ErrorFileIsKeptOnlyWhenTheLinkFails) {
