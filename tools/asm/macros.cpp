@@ -115,7 +115,7 @@ void start_repeat_expansion() {
         reps = (repeat_state - 1) / 2;
     }
     repeat_state = 0;
-    if (reps <= 0) return;
+    if (reps <= 0 || !input_depth_available()) return;
     auto* x = new MacroExpansion;
     x->is_repeat = true;
     x->owned_body = std::move(body);
@@ -340,6 +340,7 @@ void collect_body_line(const std::string& line, const KeywordEntry* op) {
 }
 
 void start_expansion(KeywordEntry* macro, std::string_view operands, std::string_view suffix) {
+    if (!macro->macro || !input_depth_available()) return;
     auto* x = new MacroExpansion;
     x->args = split_arguments(operands);
     x->body = macro->macro;

@@ -196,8 +196,18 @@ bool open_input_file(const std::string& name) {
         record_error_now("can't open %s", name);
         return false;
     }
+    if (!input_depth_available()) {
+        std::fclose(f);
+        return false;
+    }
     enter_file(f, opened);
     return true;
+}
+
+bool input_depth_available() {
+    if (stack.size() < kMaxInputDepth) return true;
+    record_error_now("nesting too deep");
+    return false;
 }
 
 void push_expansion(MacroExpansion* expansion) { stack.push_back({nullptr, expansion, -1}); }

@@ -20,6 +20,11 @@ void start_pass_input();
 bool open_input_file(const std::string& name);
 // Opens the source itself without search and without a report; false when it cannot be opened.
 bool open_source_file(const std::string& name);
+// Bound of nested inputs (files and expansions): a macro or include that
+// calls itself without end stops here with a diagnostic.
+constexpr size_t kMaxInputDepth = 256;
+// False (with "nesting too deep") when another input cannot be opened.
+bool input_depth_available();
 // Makes a macro expansion the current input.
 void push_expansion(MacroExpansion* expansion);
 // The innermost current macro expansion, or null.

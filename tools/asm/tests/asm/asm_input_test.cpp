@@ -105,3 +105,16 @@ TEST(Input, OverlongLineIsDiagnosed) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Input, EndlessNestingStops) {
+    AsmResult run = assemble("m:\tmacro\n\tm\n\tendm\n\tm\n");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("t.s:4\tnesting too deep\n"), std::string::npos) << run.err.substr(0, 300);
+    run = run_vam12({{"t.s", "\tinclude\t\"t.s\"\n"}}, "t.s");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("nesting too deep"), std::string::npos) << run.err.substr(0, 300);
+}
+
+}  // namespace
