@@ -109,15 +109,18 @@ void encode_loop(EncoderHost& host, int mnemonic, const OpcodeEntry& row, Operan
 
 void encode_pair(EncoderHost& host, int mnemonic, const OpcodeEntry& row, OperandCursor& cur) {
     const Mnemonics& m = mn();
+    // Failures still emit the opcode (with postbyte 0), as other operand errors do.
     int first = cur.take_register();
+    int second = 0;
     if (!first) {
         host.error(encmsg::kMissingRegister);
-        return;
+    } else if (expect_comma(host, cur)) {
+        second = cur.take_register();
+        if (!second) host.error(encmsg::kMissingRegister);
     }
-    if (!expect_comma(host, cur)) return;
-    int second = cur.take_register();
-    if (!second) {
-        host.error(encmsg::kMissingRegister);
+    if (!first || !second) {
+        host.emit_byte(row.opcode);
+        host.emit_byte(0);
         return;
     }
     std::span<const RegisterPair> pairs = mnemonic == m.tfr   ? isa_tfr_pairs()
@@ -131,6 +134,8 @@ void encode_pair(EncoderHost& host, int mnemonic, const OpcodeEntry& row, Operan
         return;
     }
     host.error(encmsg::kBadRegister);
+    host.emit_byte(row.opcode);
+    host.emit_byte(0);
 }
 
 void encode_trap(EncoderHost& host, const OpcodeEntry& row, OperandCursor& cur) {
@@ -336,7 +341,8 @@ void encode(EncoderHost& host, int mnemonic, OperandCursor& cur) {
             has_page = true;
         } else if (op.form == kFormIndexed) {
             host.error(encmsg::kMissingOperand);
-            return;
+            page = EncValue{};
+            has_page = true;
         } else if (!op.expr.absolute()) {
             page = op.expr;
             page.flags |= kValPage;

@@ -115,22 +115,18 @@ bool fits_unsigned_byte(const EncValue& v) {
 
 bool parse_general_operand(EncoderHost& host, OperandCursor& cur, Operand& op, bool move,
                            bool indexed_first) {
+    // Errors are recorded and parsing goes on with a stand-in (register x,
+    // offset 0), so that the instruction is still emitted with what was parsed.
     op = Operand{};
     if (cur.accept('[')) {
         op.form = kFormIndexed;
         op.indirect = true;
         if (int reg = cur.take_register()) {
-            if (reg != kRegD) {
-                host.error(encmsg::kBadRegister);
-                return false;
-            }
+            if (reg != kRegD) host.error(encmsg::kBadRegister);
             op.d_indirect = true;
             op.postbyte = 0xE7;
         } else {
-            if (!cur.expression(host, op.expr)) {
-                host.error(encmsg::kSyntaxError);
-                return false;
-            }
+            if (!cur.expression(host, op.expr)) host.error(encmsg::kSyntaxError);
             op.postbyte = 0xE3;
             op.ext = 2;
         }
@@ -142,29 +138,25 @@ bool parse_general_operand(EncoderHost& host, OperandCursor& cur, Operand& op, b
                 op.base = base_code(reg);
                 if (op.base < 0) {
                     host.error(encmsg::kBadRegister);
-                    return false;
+                    op.base = kBaseX;
                 }
-            } else if (cur.peek() == ']') {
+            } else if (cur.peek() == ']' && !op.d_indirect) {
                 op.pc_relative = true;
             } else {
                 host.error(encmsg::kSyntaxError);
-                return false;
             }
         } else if (cur.peek() == ']' && !op.d_indirect) {
             op.pc_relative = true;
         } else {
             host.error(encmsg::kSyntaxError);
-            return false;
         }
-        if (!cur.accept(']')) {
-            host.error(encmsg::kSyntaxError);
-            return false;
-        }
+        if (!cur.accept(']')) host.error(encmsg::kSyntaxError);
         if (op.pc_relative && op.d_indirect) {
             host.error(encmsg::kBadPcRelMode);
-            return false;
+            op.pc_relative = false;
+            op.base = kBasePc;
         }
-        op.base = op.pc_relative ? kBasePc : op.base;
+        if (op.pc_relative) op.base = kBasePc;
         op.postbyte = static_cast<uint8_t>(op.postbyte | op.base << 3);
         return true;
     }
@@ -175,14 +167,11 @@ bool parse_general_operand(EncoderHost& host, OperandCursor& cur, Operand& op, b
             return false;
         }
         cur.take_register();
-        if (!cur.accept(',')) {
-            host.error(encmsg::kSyntaxError);
-            return false;
-        }
+        if (!cur.accept(',')) host.error(encmsg::kSyntaxError);
         int base = base_code(cur.take_register());
         if (base < 0) {
             host.error(encmsg::kBadRegister);
-            return false;
+            base = kBaseX;
         }
         op.form = kFormIndexed;
         op.base = base;
@@ -224,7 +213,7 @@ bool parse_general_operand(EncoderHost& host, OperandCursor& cur, Operand& op, b
             op.base = pcr ? kBasePc : base_code(reg);
             if (op.base < 0) {
                 host.error(encmsg::kBadRegister);
-                return false;
+                op.base = kBaseX;
             }
             char post = 0;
             if (cur.peek() == '+' || cur.peek() == '-') {
@@ -232,31 +221,23 @@ bool parse_general_operand(EncoderHost& host, OperandCursor& cur, Operand& op, b
                 cur.accept(post);
             }
             if (pre || post) {
-                if (pre && post) {
+                if (pre && post)
                     host.error(encmsg::kSyntaxError);
-                    return false;
-                }
-                if (op.base == kBasePc) {
+                else if (op.base == kBasePc)
                     host.error(encmsg::kBadAddressingMode);
-                    return false;
-                }
-                if (!op.expr.absolute()) {
+                else if (!op.expr.absolute())
                     host.error(encmsg::kRelocNotAllowed);
-                    return false;
-                }
-                int32_t n = op.expr.value;
-                if (!fits5(n)) {
+                else if (!fits5(op.expr.value))
                     host.error(encmsg::kSyntaxError);
-                    return false;
-                }
-                if (n < 1 || n > 8) {
+                else if (op.expr.value < 1 || op.expr.value > 8)
                     host.error(encmsg::kValueTooLarge);
-                    return false;
-                }
+                int32_t n = op.expr.value;
                 char mod = pre ? pre : post;
-                int amount = mod == '+' ? n - 1 : (-n) & 0x0F;
-                op.postbyte = static_cast<uint8_t>(op.base << 6 | (pre ? 0x20 : 0x30) | amount);
+                int amount = (mod == '+' ? n - 1 : -n) & 0x0F;
+                int base = op.base == kBasePc ? kBaseX : op.base;
+                op.postbyte = static_cast<uint8_t>(base << 6 | (pre ? 0x20 : 0x30) | amount);
                 op.ext = 0;
+                op.expr = EncValue{};
                 return true;
             }
             if (pcr) {

@@ -130,6 +130,24 @@ TEST(Encoder, OperandErrors) {
     });
 }
 
+// "wrong processor type" and "bad addressing mode" emit nothing; other
+// operand errors still emit the instruction with what was parsed, so that
+// sizes do not depend on errors.
+TEST(Encoder, ErrorsStillEmitTheInstruction) {
+    struct ErrCase { const char* processor; const char* line; size_t size; };
+    const ErrCase cases[] = {
+        {"", "aslw 0x1234", 0}, {"", "ldaa #300", 0},   {"", "tbl 100,x", 0},
+        {"", "ldaa 9,x+", 2},   {"", "ldaa [a,x]", 2},  {"", "ldaa [d,pcr]", 2},
+        {"", "ldaa 5,a", 2},    {"", "tfr a,pc", 2},    {"", "tfr 5,a", 2},
+        {"", "call 5,x", 3},    {"", "trap #1", 2},     {"", "ldaa [100,y", 4},
+    };
+    for (const ErrCase& c : cases) {
+        TestHost host(c.processor);
+        EXPECT_NE(host.assemble_one(c.line), "") << c.line;
+        EXPECT_EQ(host.bytes.size(), c.size) << c.line;
+    }
+}
+
 TEST(Encoder, RegisterPairsAndLoops) {
     run_cases({
         {"", "tfr a,b", "B7 01", ""},
