@@ -112,3 +112,41 @@ TEST(Program, InterruptEndsWithStatus2) {
 }
 
 }  // namespace
+
+namespace {
+
+// Faulty sources: the message in both forms, status 1, no object, and an
+// error file that holds the message.
+TEST(Program, BadInputInBothForms) {
+    std::string many;
+    for (int i = 0; i < 64; ++i) many += (i ? "," : "") + std::to_string(i);
+    const struct {
+        std::string source;
+        int line;
+        std::string message;
+    } cases[] = {
+        {"\tinclude\t\"none.s\"\n", 1, "can't open none.s"},
+        {"\tif\t1\n\tnop\n", 2, "unclosed if"},
+        {"\tmexit\n", 1, "no macro in expansion"},
+        {"m:\tmacro\n\tdc.b\t\\1\n\tendm\n\tm\t" + many + "\n", 4, "too many arguments"},
+        {"v:\tnop\nv:\tnop\n", 2, "symbol v multiply defined"},
+        {"\tnop\n\tnop\n\torg\t1\n", 3, "cannot move back current pc"},
+        {"\tdc.b\t300\n", 1, "value too large"},
+    };
+    for (const auto& c : cases) {
+        AsmResult plain = assemble(c.source);
+        EXPECT_EQ(plain.status, 1) << c.source;
+        EXPECT_NE(plain.err.find("#error vam12 t.s:" + std::to_string(c.line) + "\t" + c.message + "\n"),
+                  std::string::npos)
+            << c.source << plain.err;
+        EXPECT_FALSE(plain.exists("t.o")) << c.source;
+        AsmResult editor = run_vam12({{"t.s", c.source}}, "-ge +e errs t.s");
+        EXPECT_EQ(editor.status, 1) << c.source;
+        EXPECT_NE(editor.read("errs").find("t.s:" + std::to_string(c.line) + ":1: " + c.message + "\n"),
+                  std::string::npos)
+            << c.source << editor.read("errs");
+        EXPECT_FALSE(editor.exists("t.o")) << c.source;
+    }
+}
+
+}  // namespace
