@@ -14,6 +14,7 @@ vt_add_gtest(vtasm_tests
     ${CMAKE_CURRENT_LIST_DIR}/asm_debug_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/asm_program_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/asm_golden_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/asm_oracle_test.cpp
   LIBS vtasm vtobj
   DEPENDS vam12)
 if(TARGET vtasm_tests)
