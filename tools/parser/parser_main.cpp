@@ -141,7 +141,7 @@ int parser_main(std::vector<std::string> args) {
 
     size_t sep = find_last_separator(o.source_name);
     if (sep != std::string::npos && o.i.free_slots > 0)
-        o.i.add(OptionValue{o.source_name.substr(0, sep), 1});
+        o.i.add(OptionValue{sep == 0 ? std::string("/") : o.source_name.substr(0, sep), 1});
 
     OptionList directory_list = build_directory_list(o.i, 128);
     set_include_directories(directory_list.texts());

@@ -31,7 +31,7 @@ struct ScannerState {
     Token ring[3];
     int ring_position = 0;
     int pushed_back = 0;
-    Token* last = nullptr;
+    int last = -1;  // ring index of the last token delivered, -1 for none
     PpList list;
     size_t list_position = 0;
     bool switched = false;  // reading a given list: no new lines when it ends
@@ -203,20 +203,20 @@ const Token& next_token() {
     Token& t = state.ring[state.ring_position];
     if (state.pushed_back > 0) {
         --state.pushed_back;
-        state.last = &t;
+        state.last = state.ring_position;
         return t;
     }
     t = Token{};
-    state.last = &t;
-    if (token_mode == TOKEN_REPLAY && !state.switched) {
+    state.last = state.ring_position;
+    if (token_mode == TOKEN_REPLAY) {
         fill_from_replay(t);
         return t;
     }
     fill_token(t);
     // After a string literal the last token stays empty: a message issued at
     // once names the current line without a column.
-    state.last = t.code == T_STRING ? nullptr : &t;
-    if (token_mode == TOKEN_RECORDING && !state.switched) record_token(t);
+    state.last = t.code == T_STRING ? -1 : state.ring_position;
+    if (token_mode == TOKEN_RECORDING) record_token(t);
     return t;
 }
 
@@ -224,7 +224,7 @@ void unget_token() {
     if (state.pushed_back >= 3) report_fatal("token overflow");
     ++state.pushed_back;
     state.ring_position = (state.ring_position + 2) % 3;
-    state.last = &state.ring[state.ring_position];
+    state.last = state.ring_position;
 }
 
 const Token& expect_token(uint16_t code) {
@@ -268,8 +268,12 @@ const Token& expect_token(uint16_t code) {
 }
 
 void switch_token_source(PpList list) {
+    state.mode = token_mode;
+    state.resync = resync_token;
     saved_states.push_back(std::move(state));
     state = ScannerState{};
+    token_mode = TOKEN_NORMAL;
+    resync_token = 0;
     state.list = std::move(list);
     state.switched = true;
 }
@@ -284,6 +288,8 @@ uint16_t end_token_source() {
     if (!saved_states.empty()) {
         state = std::move(saved_states.back());
         saved_states.pop_back();
+        token_mode = state.mode;
+        resync_token = state.resync;
     }
     return stop;
 }
@@ -553,7 +559,8 @@ NumberValue convert_number(std::string_view t) {
 }
 
 const Token* last_token() {
-    return state.last && state.last->code != T_NONE ? state.last : nullptr;
+    if (state.last < 0 || state.ring[state.last].code == T_NONE) return nullptr;
+    return &state.ring[state.last];
 }
 
 DiagnosticPosition last_token_position() {

@@ -11,7 +11,7 @@ std::string twelve_lines() { return std::string(11, '\n') + "        abcde x\n y
 
 }  // namespace
 
-TEST(Diagnostics, PrefixFormsAndWarningLevels) {
+TEST(ParserDiagnostics, PrefixFormsAndWarningLevels) {
     struct Case {
         bool ge;
         int level;
@@ -42,7 +42,7 @@ TEST(Diagnostics, PrefixFormsAndWarningLevels) {
     }
 }
 
-TEST(Diagnostics, OneMessagePerPositionOnceAnErrorIsCounted) {
+TEST(ParserDiagnostics, OneMessagePerPositionOnceAnErrorIsCounted) {
     InProcess p(twelve_lines());
     parser_settings.warning_level = 1;
     next_token();
@@ -63,7 +63,7 @@ TEST(Diagnostics, OneMessagePerPositionOnceAnErrorIsCounted) {
     EXPECT_EQ(error_count(), 3);
 }
 
-TEST(Diagnostics, FormatsArgumentsIntoTheMessageText) {
+TEST(ParserDiagnostics, FormatsArgumentsIntoTheMessageText) {
     EXPECT_EQ(format_message("can't open %s", "x.h"), "can't open x.h");
     EXPECT_EQ(format_message("bad invocation of macro %.*s", "F"), "bad invocation of macro F");
     EXPECT_EQ(format_message("unbalanced %c", "\"x"), "unbalanced \"");
@@ -71,7 +71,7 @@ TEST(Diagnostics, FormatsArgumentsIntoTheMessageText) {
     EXPECT_EQ(format_message("no argument", "x"), "no argument");
 }
 
-TEST(Diagnostics, ErrorFileWithOnlyWarningsIsRemoved) {
+TEST(ParserDiagnostics, ErrorFileWithOnlyWarningsIsRemoved) {
     InProcess p(twelve_lines());
     ScratchDir dir;
     std::string path = (dir.path() / "w.err").string();

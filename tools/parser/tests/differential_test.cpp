@@ -50,7 +50,7 @@ std::vector<std::string> corpus_files() {
 
 }  // namespace
 
-TEST(Differential, PreprocessedTokensMatchGcc) {
+TEST(ParserDifferential, PreprocessedTokensMatchGcc) {
     if (!have_gcc()) GTEST_SKIP() << "gcc is not available";
     ScratchDir dir;
     std::filesystem::path source = std::filesystem::path(__FILE__).parent_path() / "corpus/differential";
@@ -69,7 +69,7 @@ TEST(Differential, PreprocessedTokensMatchGcc) {
     }
 }
 
-TEST(Differential, DependenciesMatchGcc) {
+TEST(ParserDifferential, DependenciesMatchGcc) {
     if (!have_gcc()) GTEST_SKIP() << "gcc is not available";
     ScratchDir dir;
     dir.write("main.c", "#include \"config.h\"\n#include <util.h>\n#include \"config.h\"\nint main;\n");

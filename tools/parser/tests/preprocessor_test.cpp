@@ -67,7 +67,7 @@ void run_cases(const std::vector<PpCase>& cases) {
 
 }  // namespace
 
-TEST(Preprocessor, LogicalLines) {
+TEST(ParserPreprocessor, LogicalLines) {
     run_cases({
         {"trigraph directive", {}, "?\?=define X 1\nX\n", "1", ""},
         {"trigraph continuation", {}, "#define Y a ?\?/\nb\nY\n", "a b", ""},
@@ -84,7 +84,7 @@ TEST(Preprocessor, LogicalLines) {
     });
 }
 
-TEST(Preprocessor, Macros) {
+TEST(ParserPreprocessor, Macros) {
     run_cases({
         {"stringize keeps spacing", {}, "#define F(x) #x\nF(a  \"b\\n\")\n",
          "\"a  \\\"b\\\\n\\\"\"", ""},
@@ -153,7 +153,7 @@ TEST(Preprocessor, Macros) {
     });
 }
 
-TEST(Preprocessor, Conditionals) {
+TEST(ParserPreprocessor, Conditionals) {
     run_cases({
         {"ifdef defined", {}, "#ifdef defined\nyes\n#endif\n", "yes", ""},
         {"ifdef __LINE__", {}, "#ifdef __LINE__\nyes\n#endif\n", "yes", ""},
@@ -182,7 +182,7 @@ TEST(Preprocessor, Conditionals) {
     });
 }
 
-TEST(Preprocessor, Directives) {
+TEST(ParserPreprocessor, Directives) {
     run_cases({
         {"error directive", {}, "#error stop  here\n", "", "t.c:1 stop  here"},
         {"bad directive", {}, "#bogus x\n", "", "bad # directive: bogus"},
@@ -219,7 +219,7 @@ void c99_mode(ParserSettings& s) { s.c99 = 1; }
 
 }  // namespace
 
-TEST(Pragmas, AlignAndUnrollState) {
+TEST(ParserPragmas, AlignAndUnrollState) {
     struct Case {
         const char* text;
         void (*configure)(ParserSettings&);
@@ -246,7 +246,7 @@ TEST(Pragmas, AlignAndUnrollState) {
     EXPECT_NE(bad.messages().find("bad _Pragma syntax"), std::string::npos);
 }
 
-TEST(Pragmas, BodiesGoToTheDeclarationParser) {
+TEST(ParserPragmas, BodiesGoToTheDeclarationParser) {
     static std::vector<uint16_t> seen;
     seen.clear();
     auto reader = [] {
@@ -272,7 +272,7 @@ TEST(Pragmas, BodiesGoToTheDeclarationParser) {
     EXPECT_NE(messages.find("bad #pragma attribute directive"), std::string::npos);
 }
 
-TEST(Conditionals, EnumerationConstantsUnlessStrict) {
+TEST(ParserConditionals, EnumerationConstantsUnlessStrict) {
     for (bool strict : {false, true}) {
         InProcess p("#if RED == 2\nyes\n#else\nno\n#endif\n");
         parser_settings.sa = strict;
@@ -286,7 +286,7 @@ TEST(Conditionals, EnumerationConstantsUnlessStrict) {
     }
 }
 
-TEST(PreprocessedText, LineMarksAfterAnIncludedFile) {
+TEST(ParserPreprocessedText, LineMarksAfterAnIncludedFile) {
     ScratchDir dir;
     dir.write("h.h", "in_header\n");
     dir.write("t.c", "before /* gone */ x\n#include \"h.h\"\nafter\n");

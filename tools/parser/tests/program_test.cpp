@@ -14,7 +14,7 @@
 
 using namespace parser_test;
 
-TEST(Program, UsageAndOperands) {
+TEST(ParserProgram, UsageAndOperands) {
     ScratchDir dir;
     RunResult none = run_vpm12(dir, {});
     EXPECT_EQ(none.status, 1);
@@ -30,7 +30,7 @@ TEST(Program, UsageAndOperands) {
     EXPECT_EQ(version.err, "VARNEL Software 68HC12 C Parser V4.11.1 - 24 Feb 2015 - Win32\n");
 }
 
-TEST(Program, OutputFilesAndTheirFailures) {
+TEST(ParserProgram, OutputFilesAndTheirFailures) {
     ScratchDir dir;
     dir.write("t.c", "int x;\n");
     RunResult missing = run_vpm12(dir, {"t.c"});
@@ -54,7 +54,7 @@ TEST(Program, OutputFilesAndTheirFailures) {
     EXPECT_EQ(dir.read("t.p"), "int x;\n");
 }
 
-TEST(Program, ErrorsRemoveTheOutputAndKeepTheErrorFile) {
+TEST(ParserProgram, ErrorsRemoveTheOutputAndKeepTheErrorFile) {
     ScratchDir dir;
     dir.write("bad.c", "#if\n#endif\nint y = 09;\n");
     dir.write("good.c", "int x;\n");
@@ -78,14 +78,14 @@ TEST(Program, ErrorsRemoveTheOutputAndKeepTheErrorFile) {
     EXPECT_TRUE(dir.exists("good.o"));
 }
 
-TEST(Program, EditorFormOfMessages) {
+TEST(ParserProgram, EditorFormOfMessages) {
     ScratchDir dir;
     dir.write("t.c", "int a;\nint $;\n");
     RunResult r = run_vpm12(dir, {"-ge", "-o", "t.o", "t.c"});
     EXPECT_EQ(r.err, "t.c:2:4: bad character $\n");
 }
 
-TEST(Program, DefinitionsFromOptions) {
+TEST(ParserProgram, DefinitionsFromOptions) {
     ScratchDir dir;
     dir.write("t.c", "A B C\n");
     RunResult r = run_vpm12(dir, {"-e", "-dA=1", "-dA=2", "-dB", "-dC=x y", "t.c"});
@@ -97,7 +97,7 @@ TEST(Program, DefinitionsFromOptions) {
     EXPECT_EQ(bad.err, "#error vpm12 t.c:0 bad symbol definition\n");
 }
 
-TEST(Program, HeadersFromOptionsAreReadFirstInOrder) {
+TEST(ParserProgram, HeadersFromOptionsAreReadFirstInOrder) {
     ScratchDir dir;
     dir.write("t.c", "main\n");
     dir.write("inc/h1.h", "one\n");
@@ -109,7 +109,7 @@ TEST(Program, HeadersFromOptionsAreReadFirstInOrder) {
     EXPECT_NE(missing.err.find("can't open h3.h"), std::string::npos);
 }
 
-TEST(Program, IncludeSearchOrder) {
+TEST(ParserProgram, IncludeSearchOrder) {
     ScratchDir dir;
     dir.write("a.h", "cwd\n");
     dir.write("inc/a.h", "inc\n");
@@ -130,14 +130,14 @@ TEST(Program, IncludeSearchOrder) {
     EXPECT_EQ(run_vpm12(dir, {"-e", "y.c"}).out, "inc-b\n");
 }
 
-TEST(Program, IncludeWithBlanksInsideAngleBrackets) {
+TEST(ParserProgram, IncludeWithBlanksInsideAngleBrackets) {
     ScratchDir dir;
     dir.write("ab.h", "found\n");
     dir.write("t.c", "#include <a b.h>\n");
     EXPECT_EQ(run_vpm12(dir, {"-e", "t.c"}).out, "found\n");
 }
 
-TEST(Program, LineOverrideContinuesAfterAnInclude) {
+TEST(ParserProgram, LineOverrideContinuesAfterAnInclude) {
     ScratchDir dir;
     dir.write("h.h", "h __LINE__ __FILE__\n#line 100 \"new.h\"\nh __LINE__\n");
     dir.write("t.c", "#include \"h.h\"\nt __LINE__ __FILE__\nt __LINE__\n");
@@ -145,7 +145,7 @@ TEST(Program, LineOverrideContinuesAfterAnInclude) {
     EXPECT_EQ(r.out, "h 1 \"h.h\"\nh 100\nt 101 \"new.h\"\nt 102\n");
 }
 
-TEST(Program, DependencyLine) {
+TEST(ParserProgram, DependencyLine) {
     ScratchDir dir;
     dir.write("t.c", "#include \"a.h\"\n#include \"a.h\"\n#include \"my file.h\"\n"
                      "#include <sub/b.h>\n");
@@ -167,7 +167,7 @@ TEST(Program, DependencyLine) {
     EXPECT_EQ(analyser.status, 0);
 }
 
-TEST(Program, DependencyLineWrapsAt78Columns) {
+TEST(ParserProgram, DependencyLineWrapsAt78Columns) {
     ScratchDir dir;
     std::string source;
     for (int i = 0; i < 8; ++i) {
@@ -186,7 +186,7 @@ TEST(Program, DependencyLineWrapsAt78Columns) {
     for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 78u) << line;
 }
 
-TEST(Program, CrlfSourcesReadAsLf) {
+TEST(ParserProgram, CrlfSourcesReadAsLf) {
     ScratchDir dir;
     std::string lf = "#define F(a, b) \\\na + b\nF(1,\n 2) /* x\n y */ z\n\"s\"\n";
     std::string crlf;
@@ -205,7 +205,7 @@ TEST(Program, CrlfSourcesReadAsLf) {
     EXPECT_EQ(b.status, 0);
 }
 
-TEST(Program, OpenCommentsAndCallsAtTheEndOfAFile) {
+TEST(ParserProgram, OpenCommentsAndCallsAtTheEndOfAFile) {
     ScratchDir dir;
     dir.write("h.h", "x /* open\n");
     dir.write("t.c", "#include \"h.h\"\ny\n#define F(a) a\nF(1,\n");
@@ -217,7 +217,7 @@ TEST(Program, OpenCommentsAndCallsAtTheEndOfAFile) {
     EXPECT_NE(r.out.find("y"), std::string::npos);  // the comment stopped at its file's end
 }
 
-TEST(Program, OpenConditionalInAHeader) {
+TEST(ParserProgram, OpenConditionalInAHeader) {
     ScratchDir dir;
     dir.write("h.h", "\n\n#ifdef X\n");
     dir.write("t.c", "#include \"h.h\"\nint x;\n");
@@ -225,7 +225,7 @@ TEST(Program, OpenConditionalInAHeader) {
     EXPECT_EQ(r.err, "#error vpm12 h.h:3 missing #endif directive\n");
 }
 
-TEST(Program, OverLongLines) {
+TEST(ParserProgram, OverLongLines) {
     ScratchDir dir;
     // A logical line of more than 16384 bytes made of continued lines.
     std::string joined;
@@ -243,7 +243,7 @@ TEST(Program, OverLongLines) {
     EXPECT_NE(l.out.find("next"), std::string::npos);
 }
 
-TEST(Program, ScannerMessagesInACompileRun) {
+TEST(ParserProgram, ScannerMessagesInACompileRun) {
     ScratchDir dir;
     dir.write("t.c", "int a = 0x1e+1;\n");
     EXPECT_EQ(run_vpm12(dir, {"-o", "t.o", "t.c"}).err, "");
@@ -253,7 +253,7 @@ TEST(Program, ScannerMessagesInACompileRun) {
     EXPECT_EQ(run_vpm12(dir, {"-o", "u.o", "u.c"}).err, "#error vpm12 u.c:2(3) bad character $\n");
 }
 
-TEST(Program, PragmaMessageAndUnknownPragmas) {
+TEST(ParserProgram, PragmaMessageAndUnknownPragmas) {
     ScratchDir dir;
     dir.write("t.c", "#define WHO world\n#pragma message hello WHO  !\n#pragma nothing at all\n"
                      "#pragma unroll 2.5\n");
@@ -261,7 +261,7 @@ TEST(Program, PragmaMessageAndUnknownPragmas) {
     EXPECT_EQ(r.err, "#message hello world  !\n#error vpm12 t.c:4(15+3) bad #pragma unroll directive\n");
 }
 
-TEST(Program, InterruptRemovesTheOutput) {
+TEST(ParserProgram, InterruptRemovesTheOutput) {
     ScratchDir dir;
     std::string fifo = (dir.path() / "in.c").string();
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
@@ -287,7 +287,7 @@ TEST(Program, InterruptRemovesTheOutput) {
     EXPECT_FALSE(std::filesystem::exists(out));
 }
 
-TEST(Program, RunawayInputStaysBounded) {
+TEST(ParserProgram, RunawayInputStaysBounded) {
     ScratchDir dir;
     // Doubling macros: 2 to the 40th tokens if nothing stopped them.
     std::string doubling = "#define a0 x x\n";

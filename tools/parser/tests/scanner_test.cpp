@@ -22,7 +22,7 @@ double real_of(const Token& t) {
 
 }  // namespace
 
-TEST(KeywordTable, HoldsThirtyTwoKeywordsInCodeOrder) {
+TEST(ParserKeywordTable, HoldsThirtyTwoKeywordsInCodeOrder) {
     ASSERT_EQ(std::size(kKeywords), 32u);
     for (size_t i = 0; i < std::size(kKeywords); ++i) {
         EXPECT_EQ(kKeywords[i].code, 128 + i) << kKeywords[i].text;
@@ -34,7 +34,7 @@ TEST(KeywordTable, HoldsThirtyTwoKeywordsInCodeOrder) {
     EXPECT_STREQ(kKeywords[31].text, "while");
 }
 
-TEST(NameTrie, FindsInsertsAndErasesNames) {
+TEST(ParserNameTrie, FindsInsertsAndErasesNames) {
     NameTrie<int> trie;
     trie.insert("abc") = 1;
     trie.insert("ab") = 2;
@@ -63,7 +63,7 @@ struct ConstantCase {
     const char* message;  // expected message text, "" for none
 };
 
-TEST(Scanner, TypesAndConvertsIntegerConstants) {
+TEST(ParserScanner, TypesAndConvertsIntegerConstants) {
     const ConstantCase cases[] = {
         {"32767", nullptr, T_INT_CONST, 32767, ""},
         {"32768", nullptr, T_INT_CONST, 32768, ""},
@@ -118,7 +118,7 @@ struct RealCase {
     const char* message;
 };
 
-TEST(Scanner, ConvertsRealConstants) {
+TEST(ParserScanner, ConvertsRealConstants) {
     const RealCase cases[] = {
         {"1.5f", nullptr, T_FLOAT_CONST, 1.5, ""},
         {"1.5", nullptr, T_DOUBLE_CONST, 1.5, ""},
@@ -155,7 +155,7 @@ TEST(Scanner, ConvertsRealConstants) {
     EXPECT_NE(p.messages().find("bad integer constant 0x1.8p1"), std::string::npos);
 }
 
-TEST(Scanner, ClassifiesKeywordsAndIdentifiers) {
+TEST(ParserScanner, ClassifiesKeywordsAndIdentifiers) {
     InProcess p("auto while _Bool restrict inline sizeof Int x\n");
     std::vector<Token> t = p.tokens();
     ASSERT_EQ(t.size(), 8u);
@@ -176,7 +176,7 @@ TEST(Scanner, ClassifiesKeywordsAndIdentifiers) {
     EXPECT_NE(u[1].name, u[2].name);
 }
 
-TEST(Scanner, PoolsAndJoinsStringLiterals) {
+TEST(ParserScanner, PoolsAndJoinsStringLiterals) {
     InProcess p("\"ab\"\n  \"cd\" ; \"abcd\" ; \"x\\q\\0y\" ; L\"ab\"\n");
     std::vector<Token> t = p.tokens();
     ASSERT_EQ(t.size(), 7u);
@@ -195,14 +195,14 @@ TEST(Scanner, PoolsAndJoinsStringLiterals) {
     EXPECT_EQ(entries, 3u);
 }
 
-TEST(Scanner, ReportsBadCharactersWithTheirPosition) {
+TEST(ParserScanner, ReportsBadCharactersWithTheirPosition) {
     InProcess p("int a;\n  x = $;\n");
     std::vector<Token> t = p.tokens();
     EXPECT_EQ(t.size(), 6u);  // the bad character is skipped
     EXPECT_EQ(p.messages(), "#error vpm12 t.c:2(6) bad character $\n");
 }
 
-TEST(Scanner, PushBackRingHoldsThreeTokens) {
+TEST(ParserScanner, PushBackRingHoldsThreeTokens) {
     InProcess p("a b c d\n");
     const InternedName* names[4];
     for (auto& n : names) n = next_token().name;
@@ -215,7 +215,7 @@ TEST(Scanner, PushBackRingHoldsThreeTokens) {
     EXPECT_EQ(next_token().code, T_END);
 }
 
-TEST(ScannerDeathTest, FourthPushBackIsFatal) {
+TEST(ParserScannerDeathTest, FourthPushBackIsFatal) {
     EXPECT_EXIT(
         {
             InProcess p("a b c d\n");
@@ -225,7 +225,7 @@ TEST(ScannerDeathTest, FourthPushBackIsFatal) {
         ::testing::ExitedWithCode(1), "token overflow");
 }
 
-TEST(Scanner, ExpectTokenReportsAndResynchronises) {
+TEST(ParserScanner, ExpectTokenReportsAndResynchronises) {
     {
         InProcess p("x ;\n");
         const Token& t = expect_token(T_RPAREN);
@@ -255,8 +255,9 @@ TEST(Scanner, ExpectTokenReportsAndResynchronises) {
     }
 }
 
-TEST(Scanner, RecordsAndReplaysTokens) {
-    InProcess p("f 12 \"s\" 1.5\n");
+TEST(ParserScanner, RecordsAndReplaysTokens) {
+    // The #if operand read in between is not recorded.
+    InProcess p("f\n#if 2 > 1\n12 \"s\" 1.5\n#endif\n");
     token_mode = TOKEN_RECORDING;
     std::vector<Token> first = p.tokens();
     ASSERT_EQ(token_record_list.size(), 5u);  // the end token too
@@ -275,7 +276,7 @@ TEST(Scanner, RecordsAndReplaysTokens) {
     EXPECT_EQ(current_source_name(), "t.c");
 }
 
-TEST(Scanner, SwitchedSourceFeedsTheConstantEvaluator) {
+TEST(ParserScanner, SwitchedSourceFeedsTheConstantEvaluator) {
     struct Case {
         const char* text;
         bool ok;
