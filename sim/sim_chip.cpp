@@ -28,6 +28,8 @@ struct Bank {
 struct Layout {
     std::span<const Region> regions;
     Bank ram, eeprom, flash;
+    // Global addresses of page 0 of each bank (global = base + page * size).
+    uint32_t ram_global, eeprom_global, flash_global;
     uint16_t register_block_size;
     uint8_t reset_ppage, reset_rpage, reset_epage;
 };
@@ -58,8 +60,9 @@ constexpr Region kHcs12xRegions[] = {
 };
 
 const Layout kLayouts[] = {
-    {kHcs12Regions, {0, 1, 0x3000}, {0, 1, 0x1000}, {0x30, 16, 0x4000}, 0x400, 0x30, 0, 0},
-    {kHcs12xRegions, {0xF8, 8, 0x1000}, {0xFC, 4, 0x400}, {0xE0, 32, 0x4000}, 0x800, 0xFE, 0xFD, 0xFE},
+    {kHcs12Regions, {0, 1, 0x3000}, {0, 1, 0x1000}, {0x30, 16, 0x4000}, 0x1000, 0, 0, 0x400, 0x30, 0, 0},
+    {kHcs12xRegions, {0xF8, 8, 0x1000}, {0xFC, 4, 0x400}, {0xE0, 32, 0x4000}, 0x000000, 0x100000, 0x400000,
+     0x800, 0xFE, 0xFD, 0xFE},
 };
 
 const Layout& layout(ChipVariant variant) { return kLayouts[variant == ChipVariant::HCS12 ? 0 : 1]; }
@@ -266,4 +269,61 @@ void SimChip::write_paged(uint32_t address, uint8_t value)
     if (address > 0xFFFF && cpu >= 0x8000 && cpu < 0xC000)
         return;  // flash
     write8(cpu, value);
+}
+
+bool SimChip::global_index(uint32_t address, int& area, long& index) const
+{
+    const Layout& l = layout(variant_);
+    if (variant_ != ChipVariant::HCS12X)
+        return false;
+    struct Candidate {
+        int area;
+        const Bank& bank;
+        uint32_t base;
+    } candidates[] = {{1, l.ram, l.ram_global}, {2, l.eeprom, l.eeprom_global}, {3, l.flash, l.flash_global}};
+    for (const Candidate& c : candidates) {
+        uint32_t first = c.base + c.bank.first_page * c.bank.page_size;
+        uint32_t size = c.bank.pages * c.bank.page_size;
+        if (address >= first && address < first + size) {
+            area = c.area;
+            index = static_cast<long>(address - first);
+            return true;
+        }
+    }
+    return false;
+}
+
+uint8_t SimChip::read_global(uint32_t address)
+{
+    if (address < register_block_end_)
+        return read_slow(static_cast<uint16_t>(address));
+    int area;
+    long index;
+    if (!global_index(address, area, index))
+        return variant_ == ChipVariant::HCS12X ? 0xFF : read8(static_cast<uint16_t>(address));
+    switch (area) {
+    case 1: return ram_[index];
+    case 2: return eeprom_.cells[index];
+    default: return flash_[index];
+    }
+}
+
+void SimChip::write_global(uint32_t address, uint8_t value)
+{
+    if (address < register_block_end_) {
+        write_slow(static_cast<uint16_t>(address), value);
+        return;
+    }
+    int area;
+    long index;
+    if (!global_index(address, area, index)) {
+        if (variant_ != ChipVariant::HCS12X)
+            write8(static_cast<uint16_t>(address), value);
+        return;
+    }
+    if (area == 1)
+        ram_[index] = value;
+    else if (area == 2)
+        eeprom_.array_write(static_cast<uint32_t>(index), value);
+    // flash ignores writes
 }

@@ -92,6 +92,11 @@ public:
     void write_slow(uint16_t address, uint8_t value) override;
     uint8_t ppage() override { return registers_[chipreg::PPAGE]; }
     void set_ppage(uint8_t page) override;
+    // HCS12X global map: registers at 0, RAM, EEPROM and flash by their
+    // pages (global = page * page size + the bank's base).
+    uint8_t read_global(uint32_t address) override;
+    void write_global(uint32_t address, uint8_t value) override;
+    uint8_t gpage() override { return variant_ == ChipVariant::HCS12X ? registers_[chipreg::GPAGE] : 0; }
 
     // Receives each byte written to the SCI0 transmit data register.
     std::function<void(uint8_t)> sci_output;
@@ -103,6 +108,8 @@ private:
     // Index into flash_ of a page, or -1 when the chip has no such page.
     long flash_page_offset(uint32_t page) const;
     long eeprom_index(uint16_t address) const;  // -1 outside the EEPROM
+    // The area and byte index of a global address; false outside the map.
+    bool global_index(uint32_t address, int& area, long& index) const;
     void remap();
 
     ChipVariant variant_;

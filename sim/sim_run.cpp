@@ -27,6 +27,7 @@ RunResult run_chip(SimChip& chip, SimContext& c, const RunOptions& options)
 {
     c.bus = &chip;
     c.hcs12 = options.hcs12_cycles;
+    c.cpu12x = c.cpu12xe = chip.variant() == ChipVariant::HCS12X;
     c.stop = SimStop::None;
     RunResult result;
     uint64_t limit = options.cycle_limit ? options.cycle_limit : UINT64_MAX;

@@ -211,6 +211,15 @@ static uint16_t finish_indexed(SimContext& c, const IndexedOperand& op, uint16_t
     return ea;
 }
 
+uint16_t sim_decode_indexed(SimContext& c, uint16_t& pc, int trailing)
+{
+    IndexedOperand op;
+    pc = read_indexed(c, pc, op);
+    c.indirect = op.indirect();
+    c.variant = op.variant();
+    return finish_indexed(c, op, static_cast<uint16_t>(pc + trailing));
+}
+
 int pattern_cycles(const OpcodeEntry& entry, bool hcs12, int variant)
 {
     const CycleCounts& counts = cycle_counts();
@@ -237,6 +246,11 @@ int sim_step(SimContext& c)
     if (entry != nullptr && entry->kind() == KIND_REGISTER) {
         c.postbyte = bus.read8(pc++);
         entry = select_postbyte_entry(entry, c.postbyte);
+    }
+    if (entry == nullptr && page2 && c.cpu12x) {
+        int length = sim_step_x(c, pc, opcode);
+        if (length > 0)
+            return length;
     }
     if (entry == nullptr) {
         // Unimplemented opcode: the trap routine stacks the address after it.

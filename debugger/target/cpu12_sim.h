@@ -28,6 +28,7 @@ enum CcrBit : uint8_t {
 constexpr uint16_t VECTOR_RESET = 0xFFFE;
 constexpr uint16_t VECTOR_SWI = 0xFFF6;
 constexpr uint16_t VECTOR_TRAP = 0xFFF8;
+constexpr uint16_t VECTOR_SYS = 0xFF12;  // CPU12X sys
 
 struct Cpu12Registers {
     uint8_t a = 0;
@@ -84,6 +85,10 @@ public:
     // The program page register used by call and rtc.
     virtual uint8_t ppage() { return read8(0x0030); }
     virtual void set_ppage(uint8_t page) { write8(0x0030, page); }
+    // CPU12X global accesses (GPAGE in bits 16-22); default: the local map.
+    virtual uint8_t read_global(uint32_t address) { return read8(static_cast<uint16_t>(address)); }
+    virtual void write_global(uint32_t address, uint8_t value) { write8(static_cast<uint16_t>(address), value); }
+    virtual uint8_t gpage() { return read8(0x0010); }
 };
 
 // Why the simulation stopped.
@@ -106,6 +111,9 @@ struct SimContext {
     Cpu12Registers r;
     Cpu12Bus* bus = nullptr;
     bool hcs12 = true;        // count cycles by the HCS12 column
+    bool cpu12x = false;      // the CPU12X instructions are available
+    bool cpu12xe = false;     // and those of the HCS12XE (sys)
+    uint8_t ccr_high = 0;     // CPU12X: the high byte of the CCR (interrupt level)
     uint64_t cycles = 0;      // bus cycles so far
     SimStop stop = SimStop::None;
     std::vector<WaitRange> memory_map;  // sorted by start; empty: no wait states
@@ -127,6 +135,13 @@ struct SimContext {
 // Runs one instruction at r.pc. Returns its length in bytes; an
 // unimplemented opcode takes the trap vector.
 int sim_step(SimContext& context);
+
+// Runs a CPU12X page-2 instruction (`pc` after its opcode byte); returns
+// its length, or 0 when the opcode has no CPU12X row.
+int sim_step_x(SimContext& context, uint16_t pc, uint8_t opcode);
+// Decodes the indexed operand at `pc` (advanced past it) and returns its
+// effective address; `trailing` bytes follow it in the instruction.
+uint16_t sim_decode_indexed(SimContext& context, uint16_t& pc, int trailing);
 
 // Bus cycles of an entry's pattern alternative (no wait states).
 int pattern_cycles(const OpcodeEntry& entry, bool hcs12, int variant);

@@ -81,6 +81,15 @@ TEST(SimChip, Hcs12xPageWindows)
     EXPECT_EQ(chip.read8(0x4000), 0xFD);
     chip.write8(chipreg::PPAGE, 0xE0);
     EXPECT_EQ(chip.read8(0x8000), 0xE0);
+    // Global map: RAM page 0xfe at 0x0fe000, EEPROM page 0xff at 0x13fc00,
+    // flash page 0xe0 at 0x780000.
+    chip.write_global(0x0FE011, 0x66);
+    EXPECT_EQ(chip.read8(0x2011), 0x66);
+    EXPECT_EQ(chip.read_global(0x13FC20), 0x77);
+    chip.write_global(0x13FC20, 0x00);  // EEPROM: only through its commands
+    EXPECT_EQ(chip.read8(0x0C20), 0x77);
+    EXPECT_EQ(chip.read_global(0x780000), 0xE0);
+    EXPECT_EQ(chip.read_global(0x200000), 0xFF);
 }
 
 TEST(SimChip, EepromChangesOnlyThroughItsCommands)

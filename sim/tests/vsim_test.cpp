@@ -98,16 +98,20 @@ TEST(Vsim, RunsAssembledAndLinkedPrograms)
         GTEST_SKIP() << "assembler or linker not built";
     struct Case {
         const char* name;
+        const char* options;  // of the assembler and of vsim
         const char* output;
         int status;
     } cases[] = {
-        {"hello", "Hi\n", 5},  // SCI0 output, status in b
-        {"paged", "P", 3},      // call into flash page 0x31 loaded by physical address
+        {"hello", "", "Hi\n", 5},     // SCI0 output, status in b
+        {"paged", "", "P", 3},         // call into flash page 0x31 loaded by physical address
+        {"xglobal", "-x", "G", 0},    // HCS12X: global store through GPAGE, word addition
     };
     for (const Case& c : cases) {
         std::string object = dir + "/" + c.name + ".o", linked = dir + "/" + c.name + ".h12";
         std::string lkf = dir + "/" + c.name + ".lkf";
-        ASSERT_EQ(std::system((bin + "/vam12 -o " + object + " " + source + c.name + ".s").c_str()), 0) << c.name;
+        std::string variant = *c.options ? " -nx" : "";
+        ASSERT_EQ(std::system((bin + "/vam12" + variant + " -o " + object + " " + source + c.name + ".s").c_str()), 0)
+            << c.name;
         // The link command file names the object in the build directory.
         std::ifstream in(source + c.name + ".lkf");
         std::ofstream out(lkf);
@@ -116,7 +120,7 @@ TEST(Vsim, RunsAssembledAndLinkedPrograms)
             out << (line == std::string(c.name) + ".o" ? object : line) << "\n";
         out.close();
         ASSERT_EQ(std::system((bin + "/vbind -o " + linked + " " + lkf).c_str()), 0) << c.name;
-        VsimRun r = run_vsim(linked);
+        VsimRun r = run_vsim(std::string(c.options) + " " + linked);
         EXPECT_EQ(r.status, c.status) << c.name << ": " << r.err;
         EXPECT_EQ(r.out, c.output) << c.name;
     }
