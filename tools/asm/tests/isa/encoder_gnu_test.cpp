@@ -293,7 +293,7 @@ Unit example_unit(const Processor& proc, const TempDir& dir) {
     Unit u;
     u.prefix = "E";
     std::string path = dir.path() + "/example.s";
-    std::system((std::string("m68hc11-as ") + proc.gnu_option + " --generate-example > " + path + " 2>/dev/null").c_str());
+    std::system((std::string("m68hc11-as ") + proc.gnu_option + " --generate-example -o " + dir.path() + "/example.o > " + path + " 2>/dev/null").c_str());
     std::istringstream in(read_file(path));
     std::string line;
     std::regex labeled(R"(^L([0-9]+):\s*(\S+)\s*(.*)$)");
