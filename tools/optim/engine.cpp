@@ -13,12 +13,15 @@ uint32_t pending = 0;
 // Upper bound of rule firings in one block: rules that undo each other
 // would otherwise run forever; the block is then written as it stands.
 constexpr long kFiringBase = 100000;
+long budget = 0;
 
 int run_rule(const RuleEntry* rule, AsmLine*& line, const MnemonicInfo* info) {
     reset_walk_state();
     run_state().rule_id = rule->id;
     if (rule_switched_off(rule->id[0], rule->id[1] - '0') || !rule->fn) return 0;
-    return rule->fn(line, info);
+    int fired = rule->fn(line, info);
+    if (fired) --budget;
+    return fired;
 }
 
 // Rule lists of the mnemonic table resolved to index rows once.
@@ -42,7 +45,7 @@ const std::vector<const RuleEntry*>& rules_of(unsigned kind) {
 
 bool label_phase() {
     bool any = false;
-    for (bool changed = true; changed;) {
+    for (bool changed = true; changed && budget > 0;) {
         merge_labels();
         changed = false;
         // After a change the label (and the chain) may be gone: start again from the head.
@@ -73,8 +76,6 @@ bool need_group(uint32_t group) {
 uint32_t enabled_groups() { return enabled; }
 
 int rule_D4(AsmLine*&, const MnemonicInfo*) { return 0; }
-
-int rule_I0(AsmLine*&, const MnemonicInfo*) { return 0; }
 
 void apply_result_hints() {
     for (AsmLine* line = block_list().head; line;) {
@@ -110,7 +111,7 @@ void optimize_block() {
     build_label_tables();
     apply_result_hints();
     enabled = pending = 0;
-    long budget = kFiringBase;
+    budget = kFiringBase;
     for (AsmLine* l = block_list().head; l; l = l->next) budget += 64;
     bool changed = true;
     const RuleEntry* indirect = find_rule("I0");
@@ -142,7 +143,6 @@ void optimize_block() {
                 continue;
             }
             changed = true;
-            --budget;
             if (!current) break;
             line = current->prev ? current->prev->next : current->next;
         }

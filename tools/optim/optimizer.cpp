@@ -82,22 +82,30 @@ int optimizer_main(std::vector<std::string> args) {
     parse_options(args, "68HC12 Optimizer", "file", table);
     if (args.empty()) return 0;
     OptimizerOptions options{keep_comments != 0, disable_text};
-    const std::string& input_name = args[0];
+    // Paths accept "\" as well as "/" between their parts.
+    auto native = [](std::string path) {
+        for (char& c : path)
+            if (c == '\\') c = '/';
+        return path;
+    };
+    const std::string input_name = native(args[0]);
+    const std::optional<std::string> output_path =
+        output_name ? std::optional<std::string>(native(*output_name)) : std::nullopt;
     start_run(options);
     {
         std::ifstream first(input_name, std::ios::binary);
-        if (!first) report_fatal("can't open ", input_name);
+        if (!first) report_fatal("can't open ", args[0]);
         LineSource source(first);
         scan_zero_page_names(source);
     }
     std::ifstream in(input_name, std::ios::binary);
-    if (!in) report_fatal("can't open ", input_name);
+    if (!in) report_fatal("can't open ", args[0]);
     LineSource source(in);
     std::ofstream file;
     if (output_name) {
-        file.open(*output_name, std::ios::binary | std::ios::trunc);
+        file.open(*output_path, std::ios::binary | std::ios::trunc);
         if (!file) report_fatal("can't create ", *output_name);
-        pending_output = *output_name;
+        pending_output = *output_path;
         std::atexit(remove_incomplete_output);
     }
     std::ostream& out = output_name ? static_cast<std::ostream&>(file) : std::cout;

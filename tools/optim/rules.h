@@ -7,6 +7,12 @@
 // variable on the line that now stands where the old one stood. The engine
 // records the rule id and skips switched-off rules before calling; a rule
 // asks need_group() for every group bit it (or one of its variants) needs.
+//
+// Adding a rule family: write its rules in a file of their own with this
+// signature, declare them in the family's header, and name each function in
+// its row of the rule index (rule_index.cpp). The mnemonic table already
+// lists every rule id in the order the engine tries it; rows without a
+// function are skipped, so any subset of rules may be present.
 #pragma once
 
 #include <cstdint>
@@ -50,7 +56,8 @@ int rule_M4(AsmLine*& label, const MnemonicInfo* info);
 int rule_M3(AsmLine*& label, const MnemonicInfo* info);
 int rule_F2(AsmLine*& label, const MnemonicInfo* info);
 int rule_S4(AsmLine*& label, const MnemonicInfo* info);
-// Rule I0, tried by the engine first on every "[" operand.
+// Rule I0, tried by the engine first on every "[" operand once a group is
+// enabled, untouchable lines included (indirect_rules.cpp).
 int rule_I0(AsmLine*& line, const MnemonicInfo* info);
 // Rule D4 changes nothing; the engine clears pending marks before it like any rule.
 int rule_D4(AsmLine*& line, const MnemonicInfo* info);

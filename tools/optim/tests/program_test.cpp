@@ -80,7 +80,10 @@ TEST_F(ProgramTest, InfoLinesAndStatistics) {
 TEST_F(ProgramTest, OutputFileAndOnlyTheFirstOperand) {
     std::string a = write("a.s", "; one\n\tend\n");
     std::string b = write("b.s", "; two\n");
-    RunResult r = run("-o " + (dir / "out.s").string() + " " + a + " " + b);
+    // "\\" separates path parts as "/" does.
+    std::string a_backslash = a;
+    a_backslash[a_backslash.rfind('/')] = '\\';
+    RunResult r = run("-o '" + (dir / "out.s").string() + "' '" + a_backslash + "' " + b);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(slurp(dir / "out.s"), "; one\n\tend\n");
