@@ -65,6 +65,19 @@ const Case kCases[] = {
     {"M4 leaves the load when a path writes the operand", "M4",
      "\tldaa\t_v\n\tclr\t_v\n\ttstb\n\tjbeq\tL1\n\tincb\nL1:\n\tldaa\t_v\n\tstaa\t_w\n\trts\n",
      "\tldaa\t_v\n\tclr\t_v\n\ttstb\t\n\tbeq\tL1\n\tincb\t\nL1:\n\tldaa\t_v\n\tstaa\t_w\n\trts\t\n"},
+    {"M4 puts the load before the one jump whose path lacks it", "M4",
+     "\tldaa\t_v\n\ttstb\n\tjbeq\tL1\n\tjbmi\tL2\n\tincb\nL1:\n\tldaa\t_v\n\tstaa\t_w\n\trts\n"
+     "L2:\n\tclra\n\tjbr\tL1\n",
+     "\tldaa\t_v\n\ttstb\t\n\tbeq\tL1\n\tbmi\tL2\n\tincb\t\nL1:\n\tstaa\t_w\n\trts\t\n"
+     "L2:\n\tclra\t\n\tldaa\t_v\n\tbra\tL1\n"},
+    {"M4 leaves the load when the falling path lacks it too", "M4",
+     "\tldaa\t_v\n\ttstb\n\tjbeq\tL1\n\tjbmi\tL2\n\tclra\nL1:\n\tldaa\t_v\n\tstaa\t_w\n\trts\n"
+     "L2:\n\tclra\n\tjbr\tL1\n",
+     "\tldaa\t_v\n\ttstb\t\n\tbeq\tL1\n\tbmi\tL2\n\tclra\t\nL1:\n\tldaa\t_v\n\tstaa\t_w\n\trts\t\n"
+     "L2:\n\tclra\t\n\tbra\tL1\n"},
+    {"M4 finds a byte in an earlier word load", "M4",
+     "\tldd\t_v\n\ttstb\n\tjbeq\tL1\n\tincb\nL1:\n\tldab\t_v+1\n\tstab\t_w\n\trts\n",
+     "\tldd\t_v\n\ttstb\t\n\tbeq\tL1\n\tincb\t\n\tldab\t_v+1\nL1:\n\tstab\t_w\n\trts\t\n"},
     {"F2 hoists the load out of a rotated loop and sinks its store", "F2",
      "\tjbr\tL2\nL1:\n\tldaa\t_v\n\tinca\n\tstaa\t_v\nL2:\n\tdecb\n\tjbne\tL1\n\tnod\n\trts\n",
      "\tldaa\t_v\n\tbra\tL2\nL1:\n\tinca\t\nL2:\n\tdecb\t\n\tbne\tL1\n\tstaa\t_v\n\trts\t\n"},
