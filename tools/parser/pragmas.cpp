@@ -141,7 +141,8 @@ void write_preprocessed() {
                 out_line = t.line;
                 pending = 0;
             }
-            bool end_of_line = t.kind == PP_END_OF_LINE ||
+            // A pasted "//" is an end-of-line token in the middle of the line.
+            bool end_of_line = (t.kind == PP_END_OF_LINE && t.text.empty()) ||
                                (t.kind == PP_ASM_TEXT && &t == &line.back());
             if (!output_in_asm && !end_of_line && pending > 2048) {
                 put("\n");

@@ -1,6 +1,9 @@
 #include "tools/parser/source_files.h"
 
+#include <sys/stat.h>
+
 #include <cstring>
+#include <filesystem>
 #include <deque>
 #include <memory>
 #include <set>
@@ -42,6 +45,18 @@ char interrupt_output_path[4096];
 std::set<std::string> dependency_names;
 size_t dependency_column = 1;
 
+// Opens a file for reading; a directory does not open.
+std::FILE* open_regular(const std::string& path) {
+    std::FILE* stream = std::fopen(path.c_str(), "rb");
+    if (!stream) return nullptr;
+    struct stat info;
+    if (fstat(fileno(stream), &info) == 0 && S_ISDIR(info.st_mode)) {
+        std::fclose(stream);
+        return nullptr;
+    }
+    return stream;
+}
+
 std::string with_forward_slashes(std::string_view name) {
     std::string out(name);
     for (char& c : out)
@@ -73,7 +88,7 @@ void set_include_directories(std::vector<std::string> list) { directories = std:
 
 bool open_source_file(std::string_view given, bool search, const DiagnosticPosition* at) {
     std::string name = with_forward_slashes(given);
-    std::FILE* stream = name.empty() ? nullptr : std::fopen(name.c_str(), "rb");
+    std::FILE* stream = name.empty() ? nullptr : open_regular(name);
     std::string opened = name;
     if (!stream && search && !name.empty() && name[0] != '/') {
         for (const std::string& dir : directories) {
@@ -89,7 +104,7 @@ bool open_source_file(std::string_view given, bool search, const DiagnosticPosit
             std::string candidate = with_forward_slashes(dir);
             if (!candidate.empty() && candidate.back() != '/') candidate += '/';
             candidate += name;
-            stream = std::fopen(candidate.c_str(), "rb");
+            stream = open_regular(candidate);
             if (stream) {
                 opened = candidate;
                 break;
@@ -234,6 +249,13 @@ bool open_output_files(const std::string& source_name) {
         return true;
     }
     output_name = with_forward_slashes(*s.output);
+    std::error_code same_error;
+    if (std::filesystem::equivalent(output_name, with_forward_slashes(source_name), same_error)) {
+        // Creating the output would destroy the source before it is read.
+        report_file_header(stderr, source_name, true);
+        std::fprintf(stderr, "can't create %s\n", output_name.c_str());
+        return false;
+    }
     output = std::fopen(output_name.c_str(), s.e ? "w" : "wb");
     if (!output) {
         report_file_header(stderr, source_name, true);

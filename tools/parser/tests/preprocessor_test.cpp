@@ -293,6 +293,9 @@ TEST(ParserPreprocessedText, LineMarksAfterAnIncludedFile) {
     RunResult cr = run_vpm12(dir, {"-e", "-cr", "t.c"});
     EXPECT_EQ(cr.out,
               "#line 1 \"t.c\"\nbefore x\n#line 1 \"h.h\"\nin_header\n#line 3 \"t.c\"\nafter\n");
+    // A pasted "//" ends no output line.
+    dir.write("p.c", "#define P(a,b) a##b\nx P(/,/) y\nz\n");
+    EXPECT_EQ(run_vpm12(dir, {"-e", "-cr", "p.c"}).out, "#line 2 \"p.c\"\nx // y\nz\n");
     RunResult plain = run_vpm12(dir, {"-e", "t.c"});
     EXPECT_EQ(plain.out, "before /* gone */ x\nin_header\nafter\n");
 }

@@ -49,6 +49,17 @@ TEST(ParserProgram, OutputFilesAndTheirFailures) {
     EXPECT_EQ(no_source.status, 1);
     EXPECT_EQ(no_source.err, "#error vpm12 none.c:0 can't open none.c\n");
 
+    // An output that is the source itself would destroy it.
+    RunResult same = run_vpm12(dir, {"-e", "-o", "./t.c", "t.c"});
+    EXPECT_EQ(same.status, 1);
+    EXPECT_EQ(same.err, "#error vpm12 t.c:0 can't create ./t.c\n");
+    EXPECT_EQ(dir.read("t.c"), "int x;\n");
+
+    // A directory is no source.
+    std::filesystem::create_directory(dir.path() / "d.h");
+    dir.write("inc.c", "#include \"d.h\"\n");
+    EXPECT_NE(run_vpm12(dir, {"-e", "inc.c"}).err.find("can't open d.h"), std::string::npos);
+
     RunResult written = run_vpm12(dir, {"-e", "-o", "t.p", "t.c"});
     EXPECT_EQ(written.status, 0);
     EXPECT_EQ(dir.read("t.p"), "int x;\n");
