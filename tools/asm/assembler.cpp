@@ -251,6 +251,7 @@ long assemble_source(const std::string& source) {
 
 int assembler_main(std::vector<std::string> args) {
     install_interrupt_handler(on_interrupt);
+    asm_options = AsmOptions{};
     tool_version = kVersion;
     tool_build_date.clear();
     if (!args.empty()) set_program_name(args[0]);
@@ -324,6 +325,7 @@ int assembler_main(std::vector<std::string> args) {
     o.include_dirs = includes.texts();
 
     asm_date_text = make_date_text();
+    clear_all_symbols();
     build_directive_table();
     setup_processor();
     asm_state.pass = 1;  // command-line definitions report at once

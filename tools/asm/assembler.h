@@ -58,9 +58,8 @@ extern AsmPassState asm_state;
 // Requests another pass (a value moved); suspends the listing of the pass.
 void request_another_pass();
 
-// Largest number of passes in which branches may still shrink; later passes only grow them.
-constexpr int kShrinkPassLimit = 16;
-// Passes after which the assembly is abandoned with an error.
+// Passes after which the assembly is abandoned with an error, so that branch
+// sizes that keep changing cannot hold the assembler in its pass loop.
 constexpr int kPassLimit = 64;
 
 // The date text of the run (17 characters) used by ".info." and the listing.

@@ -166,6 +166,8 @@ KeywordEntry* find_keyword(std::string_view name, bool skip_redefinition) {
 }
 
 void build_directive_table() {
+    for (auto& head : buckets) head = nullptr;
+    owned.clear();
     for (const DirectiveRow& row : kDirectives) add_keyword(row.name, row.value, row.flags, row.handler);
 }
 

@@ -39,7 +39,7 @@ KeywordEntry* add_keyword(std::string_view name, uint8_t value, uint8_t flags,
                           DirectiveHandler handler, int mnemonic = 0);
 // Finds an entry; `skip_redefinition` returns the entry a macro redefinition shadows.
 KeywordEntry* find_keyword(std::string_view name, bool skip_redefinition = false);
-// Builds the directive rows (once).
+// Builds the keyword table anew with the directive rows.
 void build_directive_table();
 // Number of rows of the directive table.
 size_t directive_table_size();

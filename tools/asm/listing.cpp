@@ -201,13 +201,17 @@ void start_pass_listing() {
     page_lines = page_length;
     page_number = 0;
     if (!asm_state.listing_pass) return;
-    if (asm_options.listing && !list_file) {
+    // Each listing pass writes the files anew (with -b every pass after the first).
+    if (list_file) std::fclose(list_file);
+    if (verilog_file) std::fclose(verilog_file);
+    list_file = verilog_file = nullptr;
+    if (asm_options.listing) {
         list_file = std::fopen(asm_state.listing_name.c_str(), "w");
         if (!list_file) report_command_line_error(asm_state.listing_name,
                                                   format_message("can't create %s", asm_state.listing_name));
     }
     if (list_file) state = kListOn;
-    if (!asm_options.verilog_file.empty() && !verilog_file) {
+    if (!asm_options.verilog_file.empty()) {
         verilog_file = std::fopen(asm_options.verilog_file.c_str(), "w");
         if (!verilog_file)
             report_command_line_error(asm_options.verilog_file,
