@@ -369,7 +369,7 @@ std::string join_dir(const std::string& dir, const std::string& name) {
 }
 
 bool readable(const std::string& path) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
+    std::FILE* f = std::fopen(host_path(path).c_str(), "rb");
     if (!f) return false;
     std::fclose(f);
     return true;
@@ -464,7 +464,7 @@ Walk walk_words(const std::vector<LinkWord>& words) {
                     bool found = false;
                     std::string path = search_library_path(a.text, found);
                     std::vector<CommandFileWord> raw;
-                    auto err = read_command_file(path, raw);
+                    auto err = read_command_file(host_path(path), raw);
                     if (err) {
                         link_message(&a, *err);
                         ok = false;

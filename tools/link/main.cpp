@@ -119,13 +119,13 @@ int linker_main(std::vector<std::string> args) {
 
     std::FILE* errfile = nullptr;
     if (e) {
-        errfile = std::fopen(e->c_str(), "w");
+        errfile = std::fopen(host_path(*e).c_str(), "w");
         if (!errfile) {
             std::string text = "can't open error file " + *e + "\n";
             std::fputs(text.c_str(), stderr);
             return 1;
         }
-        remember(error_path, *e);
+        remember(error_path, host_path(*e));
         set_error_file(errfile);
     }
     L.bank_shift_given = bs != -1;
@@ -136,7 +136,7 @@ int linker_main(std::vector<std::string> args) {
     std::vector<CommandFileWord> raw;
     std::vector<LinkWord> words;
     bool ok = true;
-    if (auto err = read_command_file(L.command_file, raw)) {
+    if (auto err = read_command_file(host_path(L.command_file), raw)) {
         link_message(nullptr, *err);
         ok = false;
     }
@@ -160,7 +160,7 @@ int linker_main(std::vector<std::string> args) {
     }
     if (errfile) {
         std::fclose(errfile);
-        std::remove(e->c_str());
+        std::remove(host_path(*e).c_str());
         error_path[0] = 0;
         set_error_file(nullptr);
     }
@@ -169,13 +169,13 @@ int linker_main(std::vector<std::string> args) {
     std::time_t now = link_time();
     char date[32] = {0};
     std::strftime(date, sizeof date, "%e %b %Y %H:%M", std::localtime(&now));
-    remember(output_path, L.output_name);
+    remember(output_path, host_path(L.output_name));
     if (!write_linked_file(date)) return 1;
     output_path[0] = 0;
     if (L.unused_mask) print_unused_symbols(stdout);
     if (m) {
         L.map_name = *m;
-        remember(map_path, *m);
+        remember(map_path, host_path(*m));
         char text[64] = {0};
         std::strftime(text, sizeof text, "%a %b %e %H:%M:%S %Y\n", std::localtime(&now));
         if (!write_map_file(text)) return 1;

@@ -211,7 +211,7 @@ void write_symbols(std::string& out) {
 }  // namespace
 
 bool write_map_file(const std::string& ctime_text) {
-    std::FILE* f = std::fopen(L.map_name.c_str(), "w");
+    std::FILE* f = std::fopen(host_path(L.map_name).c_str(), "w");
     if (!f) {
         link_message(nullptr, "can't create map file " + L.map_name);
         return false;
@@ -226,7 +226,7 @@ bool write_map_file(const std::string& ctime_text) {
                 if (s->max != kUnset) s->max /= 2;
             }
     }
-    std::string out = "\nMap of " + L.output_name + " from link file " + L.command_file + " - " + ctime_text;
+    std::string out = "\nMap of " + L.output_name + " from link file " + L.command_file + " - " + ctime_text + "\n";
     write_segments(out);
     write_counts(out);
     heading(out, "Modules", 2, 0);
@@ -246,7 +246,7 @@ bool write_map_file(const std::string& ctime_text) {
     bool ok = std::fwrite(out.data(), 1, out.size(), f) == out.size();
     ok = std::fclose(f) == 0 && ok;
     if (!ok) {
-        std::remove(L.map_name.c_str());
+        std::remove(host_path(L.map_name).c_str());
         link_message(nullptr, "can't write map file " + L.map_name);
         return false;
     }

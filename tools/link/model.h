@@ -223,6 +223,8 @@ std::string dec(int64_t v, int width = 0);    // right aligned in width
 std::string pad(std::string_view s, int width);  // left aligned in width (negative: right)
 
 bool is_debug_or_info(std::string_view name);
+// A path as given on input ("/" or "\" separators) in the form the host opens.
+std::string host_path(std::string_view path);
 
 // Segments.
 OutputSegment* find_or_create_segment(std::string_view name);

@@ -54,6 +54,13 @@ std::string pad(std::string_view s, int width) {
     return out;
 }
 
+std::string host_path(std::string_view path) {
+    std::string out(path);
+    for (char& c : out)
+        if (c == '\\') c = '/';
+    return out;
+}
+
 bool is_debug_or_info(std::string_view name) { return name == ".debug" || name == ".info."; }
 
 bool LinkInput::all_removed() const {

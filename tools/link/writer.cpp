@@ -219,7 +219,7 @@ bool write_linked_file(const std::string& date) {
         link_message(nullptr, "can't create " + L.output_name + " (" + error + ")");
         return false;
     }
-    if (!write_file_bytes(L.output_name, bytes)) {
+    if (!write_file_bytes(host_path(L.output_name), bytes)) {
         link_message(nullptr, "can't create " + L.output_name);
         return false;
     }

@@ -492,6 +492,11 @@ TEST_F(LinkTest, LibraryDirectoriesAreSearched) {
     LinkRun r = link("+seg .text -b0x4000\nf.o\n", {"-l", "libdir"});
     ASSERT_EQ(r.status, 0) << r.messages;
     EXPECT_EQ(r.linked.modules[0].name, "libdir/f.o");
+    // Backslashes separate directories as well.
+    text("libdir/inner.lkf", "libdir\\f.o\n");
+    r = link("+seg .text -b0x4000\n+inc libdir\\inner.lkf\n");
+    ASSERT_EQ(r.status, 0) << r.messages;
+    EXPECT_EQ(r.linked.modules[0].name, "libdir\\f.o");
 }
 
 TEST_F(LinkTest, BadInputsAreRefused) {
