@@ -1,6 +1,7 @@
 // Loaders of linked files, S-records and raw binaries.
 #include "sim/sim_loader.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 
@@ -16,7 +17,21 @@ std::string hex_address(uint32_t address)
     return buffer;
 }
 
-std::optional<std::string> load_linked(SimChip& chip, std::span<const uint8_t> bytes)
+// A symbol value as a paged address: a symbol of a paged section gets the
+// page of its physical address in bits 16-23.
+uint32_t paged_symbol_value(const ObjectFile& file, const SymbolRecord& symbol)
+{
+    if (symbol.section == 0 || symbol.section > file.sections.size())
+        return symbol.value;
+    const ObjectSection& section = file.sections[symbol.section - 1];
+    if (section.physical_address == section.logical_address)
+        return symbol.value;
+    uint32_t physical = section.physical_address + (symbol.value - section.logical_address);
+    return (physical >> 14) << 16 | (symbol.value & 0xFFFF);
+}
+
+std::optional<std::string> load_linked(SimChip& chip, std::span<const uint8_t> bytes,
+                                       std::vector<TargetSymbol>* symbols)
 {
     ObjectFile file;
     ObjectReadResult result = read_object_file(bytes, file);
@@ -37,6 +52,13 @@ std::optional<std::string> load_linked(SimChip& chip, std::span<const uint8_t> b
                 return "section " + section.name + " does not fit the chip's memory at " +
                        hex_address(base + static_cast<uint32_t>(i));
         }
+    }
+    if (symbols != nullptr) {
+        for (const SymbolRecord& symbol : file.symbols)
+            if ((symbol.flags & SF_DEFINED) && !symbol.name.empty())
+                symbols->push_back({symbol.name, paged_symbol_value(file, symbol)});
+        std::stable_sort(symbols->begin(), symbols->end(),
+                         [](const TargetSymbol& a, const TargetSymbol& b) { return a.value < b.value; });
     }
     return std::nullopt;
 }
@@ -117,12 +139,13 @@ bool load_byte(SimChip& chip, uint32_t address, bool paged, uint8_t value)
 }
 
 std::optional<std::string> load_program_bytes(SimChip& chip, std::span<const uint8_t> bytes,
-                                              std::optional<uint32_t> binary_address)
+                                              std::optional<uint32_t> binary_address,
+                                              std::vector<TargetSymbol>* symbols)
 {
     if (bytes.empty())
         return "empty file";
     if (bytes[0] == kLinkedMagic || bytes[0] == kObjectMagic)
-        return load_linked(chip, bytes);
+        return load_linked(chip, bytes, symbols);
     if (bytes.size() >= 2 && bytes[0] == 'S' && std::isdigit(bytes[1]))
         return load_srecords(chip, bytes);
     if (bytes.size() > 0x10000 && !binary_address)
@@ -136,10 +159,11 @@ std::optional<std::string> load_program_bytes(SimChip& chip, std::span<const uin
 }
 
 std::optional<std::string> load_program_file(SimChip& chip, const std::string& path,
-                                             std::optional<uint32_t> binary_address)
+                                             std::optional<uint32_t> binary_address,
+                                             std::vector<TargetSymbol>* symbols)
 {
     std::vector<uint8_t> bytes;
     if (!read_file_bytes(path, bytes))
         return "can't open file " + path;
-    return load_program_bytes(chip, bytes, binary_address);
+    return load_program_bytes(chip, bytes, binary_address, symbols);
 }

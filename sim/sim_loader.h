@@ -7,16 +7,21 @@
 #include <span>
 #include <string>
 
+#include "debugger/target/target_services.h"
 #include "sim/sim_chip.h"
 
 // Loads the file by its kind: a linked file (first byte 0xCD), S-records
 // (a line beginning with "S" and a digit) or else a raw binary, placed at
 // `binary_address` or, without it, so that it ends at 0xFFFF. Returns an
 // error text, or nothing on success.
+// The public symbols of a linked file go to `symbols` (paged addresses,
+// sorted by value) when it is given.
 std::optional<std::string> load_program_file(SimChip& chip, const std::string& path,
-                                             std::optional<uint32_t> binary_address = std::nullopt);
+                                             std::optional<uint32_t> binary_address = std::nullopt,
+                                             std::vector<TargetSymbol>* symbols = nullptr);
 std::optional<std::string> load_program_bytes(SimChip& chip, std::span<const uint8_t> bytes,
-                                              std::optional<uint32_t> binary_address = std::nullopt);
+                                              std::optional<uint32_t> binary_address = std::nullopt,
+                                              std::vector<TargetSymbol>* symbols = nullptr);
 
 // A byte at a load address: paged (page = physical >> 14) when `paged`,
 // else a CPU address.

@@ -8,15 +8,19 @@
 
 namespace {
 
-void trace_line(std::FILE* out, SimChip& chip, SimContext& c)
+void trace_line(std::FILE* out, SimChip& chip, SimContext& c, const std::vector<TargetSymbol>* symbols)
 {
     ChipTarget target(chip, c);
+    target.symbols = symbols;
     TargetServices* previous = target_services();
     set_target_services(&target);
     std::string text;
     uint32_t address = target.get_register(REG_PPC);
     DisassembleInstruction(address, DISASM_TEXT, text);
+    auto label = target.find_symbol_exact(address);
     set_target_services(previous);
+    if (label)
+        std::fprintf(out, "%s:\n", label->name.c_str());
     std::fprintf(out, "%06x  %-28s a=%02x b=%02x x=%04x y=%04x s=%04x ccr=%02x\n", address, text.c_str(), c.r.a,
                  c.r.b, c.r.x, c.r.y, c.r.sp, c.r.ccr);
 }
@@ -40,7 +44,7 @@ RunResult run_chip(SimChip& chip, SimContext& c, const RunOptions& options)
         }
     } else {
         while (c.stop == SimStop::None && c.cycles < limit) {
-            trace_line(options.trace, chip, c);
+            trace_line(options.trace, chip, c, options.symbols);
             sim_step(c);
             ++count;
         }

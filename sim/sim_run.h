@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <cstdio>
 
+#include <vector>
+
+#include "debugger/target/target_services.h"
 #include "sim/sim_chip.h"
 
 enum class RunEnd {
@@ -18,6 +21,7 @@ struct RunOptions {
     uint64_t cycle_limit = 0;      // 0: none
     bool hcs12_cycles = true;      // count by the HCS12 column (else HC12)
     std::FILE* trace = nullptr;    // one line per instruction when set
+    const std::vector<TargetSymbol>* symbols = nullptr;  // names in the trace
 };
 
 struct RunResult {

@@ -1,6 +1,8 @@
 // Register cache of the simulated chip.
 #include "sim/sim_target.h"
 
+#include <algorithm>
+
 uint32_t ChipTarget::get_register(int code)
 {
     const Cpu12Registers& r = context_.r;
@@ -42,4 +44,15 @@ void ChipTarget::set_register(int code, uint32_t value)
         break;
     default: break;
     }
+}
+
+std::optional<TargetSymbol> ChipTarget::find_symbol_by_address(uint32_t address)
+{
+    if (symbols == nullptr || symbols->empty())
+        return std::nullopt;
+    auto it = std::upper_bound(symbols->begin(), symbols->end(), address,
+                               [](uint32_t a, const TargetSymbol& s) { return a < s.value; });
+    if (it == symbols->begin())
+        return std::nullopt;
+    return *(it - 1);
 }

@@ -3,6 +3,8 @@
 // disassembler (and later the debugger kernel) can look at a running chip.
 #pragma once
 
+#include <vector>
+
 #include "debugger/target/target_services.h"
 #include "sim/sim_chip.h"
 
@@ -14,6 +16,10 @@ public:
     void set_register(int code, uint32_t value) override;
     uint8_t read_byte(uint32_t address) override { return chip_.read_paged(address); }
     void write_byte(uint32_t address, uint8_t value) override { chip_.write_paged(address, value); }
+    std::optional<TargetSymbol> find_symbol_by_address(uint32_t address) override;
+
+    // Symbols of the loaded program, sorted by value.
+    const std::vector<TargetSymbol>* symbols = nullptr;
 
 private:
     SimChip& chip_;

@@ -47,7 +47,8 @@ int main(int argc, char** argv)
     std::optional<uint32_t> binary_address;
     if (address >= 0)
         binary_address = static_cast<uint32_t>(address);
-    if (auto error = load_program_file(chip, args[0], binary_address))
+    std::vector<TargetSymbol> symbols;
+    if (auto error = load_program_file(chip, args[0], binary_address, &symbols))
         report_fatal(*error);
 
     chip.sci_output = write_output;
@@ -56,6 +57,7 @@ int main(int argc, char** argv)
     options.cycle_limit = cycles > 0 ? static_cast<uint64_t>(cycles) : 0;
     options.hcs12_cycles = hc12 == 0;
     options.trace = trace ? stderr : nullptr;
+    options.symbols = &symbols;
     RunResult result = run_from_reset(chip, context, options);
     std::fflush(stdout);
     if (count)

@@ -31,6 +31,24 @@ section .debug data 55 55 55
     EXPECT_EQ(chip.read_paged(0x318011), 0x22);
     EXPECT_EQ(chip.read8(0x1100), 0x00);
 
+    // Defined symbols come back sorted, those of paged sections with their page.
+    std::vector<uint8_t> with_symbols = make_object_bytes(R"(
+linked
+section .text code at 0xC000 data 00
+section .bank1 code at 0xC4010 logical 0x8010 data 00
+symbol far 0x8011 section 2 defined public
+symbol main 0xC000 section 1 defined public
+symbol missing 0 referenced
+)");
+    std::vector<TargetSymbol> symbols;
+    SimChip other;
+    ASSERT_FALSE(load_program_bytes(other, with_symbols, std::nullopt, &symbols).has_value());
+    ASSERT_EQ(symbols.size(), 2u);
+    EXPECT_EQ(symbols[0].name, "main");
+    EXPECT_EQ(symbols[0].value, 0xC000u);
+    EXPECT_EQ(symbols[1].name, "far");
+    EXPECT_EQ(symbols[1].value, 0x318011u);
+
     // A section outside the chip's memory is refused with its name.
     std::vector<uint8_t> bad = make_object_bytes("linked\nsection .far code at 0x4000 logical 0x8000 data 01\n");
     auto error = load_program_bytes(chip, bad);
