@@ -1,0 +1,165 @@
+// The code generator's main program.
+#include "tools/codegen/generator_main.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "platform/interrupt.h"
+#include "tools/codegen/asm_writer.h"
+#include "tools/codegen/diagnostics.h"
+#include "tools/codegen/function_loop.h"
+#include "tools/codegen/function_text.h"
+#include "tools/codegen/gen_options.h"
+#include "tools/codegen/global_records.h"
+#include "tools/codegen/input_reader.h"
+#include "tools/codegen/sections.h"
+#include "tools/common/fatal.h"
+#include "tools/common/options.h"
+
+namespace {
+
+char output_path[4096];  // for the interrupt handler: a plain buffer
+std::FILE* output_file = nullptr;
+
+void remove_output() {
+    if (output_file) {
+        std::fclose(output_file);
+        output_file = nullptr;
+        set_asm_output(stdout);
+    }
+    if (output_path[0]) std::remove(output_path);
+    output_path[0] = 0;
+}
+
+void on_interrupt(int) {
+    if (output_path[0]) unlink(output_path);
+    _exit(2);
+}
+
+int fail_start(const std::string& message) {
+    write_stderr(message + "\n");
+    return 1;
+}
+
+void end_of_unit() {
+    if (even_alignment()) {
+        for (int bit : {0x10, 0x08, 0x01}) {
+            if (used_section_kinds() & bit) {
+                select_section(bit, 0);
+                asm_printf(" even;");
+            }
+        }
+    }
+    if (opt.register_symbol) asm_printf(" xref %p;", {*opt.register_symbol});
+    if (header.debug_mode != 0) write_space_table(std::nullopt);
+    write_helper_xrefs();
+    write_xrefs();
+    write_end();
+}
+
+}  // namespace
+
+int generator_main(std::vector<std::string> args) {
+    install_interrupt_handler(on_interrupt);
+    opt = GenOptions{};
+    header = HeaderState{};
+    parse_options(args, "68HC12 Code Generator", "file", generator_option_table());
+    settle_options();
+    reset_asm_writer();
+    clear_error_state();
+    reset_type_tables();
+    reset_space_table();
+    reset_global_reader();
+    reset_source_lines();
+    position = SourcePosition{};
+    func = FunctionInfo{};
+    in_function = false;
+    next_label = 0;
+    init_sections();
+
+    if (args.empty()) return fail_start("missing input file");
+    std::FILE* in = std::fopen(args[0].c_str(), "rb");
+    if (!in) return fail_start("can't open input file " + args[0]);
+    if (opt.output) {
+        output_file = std::fopen(opt.output->c_str(), "w");
+        if (!output_file) {
+            std::fclose(in);
+            return fail_start("can't create output file " + *opt.output);
+        }
+        std::snprintf(output_path, sizeof output_path, "%s", opt.output->c_str());
+        set_asm_output(output_file);
+    } else {
+        set_asm_output(stdout);
+    }
+    std::FILE* err = nullptr;
+    if (opt.error_file) {
+        err = std::fopen(opt.error_file->c_str(), "w");
+        if (!err) {
+            std::fclose(in);
+            remove_output();
+            return fail_start("can't create error file " + *opt.error_file);
+        }
+        set_error_output(err, *opt.error_file);
+    } else {
+        set_error_output(nullptr, "");
+    }
+    set_fatal_hook(remove_output);
+    set_input(in);
+
+    const std::string& input_name = args[0];
+    int magic = read_input_byte();
+    int alignment = read_input_byte();
+    bool bad = false;
+    if (magic != 0xCB) {
+        report_error("bad intermediate file ", input_name);
+        bad = true;
+    } else if (alignment < 0 || (alignment & 0xE3)) {
+        report_error("bad flags for MC68HC12 target ", input_name);
+        bad = true;
+    }
+    if (bad) {
+        std::fclose(in);
+        remove_output();
+        finish_error_file();
+        return 1;
+    }
+    header.alignment = alignment;
+    int flags = read_byte();
+    header.single_floats = flags & 0x01;
+    header.unwidened = (flags & 0x02) != 0;
+    if (flags & 0x04) header.debug_mode = (flags & 0x08) ? 2 : 1;
+    if (header.debug_mode != 0) opt.line_info = 0;
+    if (opt.line_info) header.debug_mode = 1;
+    if (header.unwidened) set_unwidened_arguments();
+    if (read_byte() != 0xFF) report_error("incompatible parser version ", input_name);
+    if (read_byte() != 0) report_error("bad parser configuration ", input_name);
+    read_counted_string(header.parser_name);
+    read_counted_string(header.parser_version);
+    read_counted_string(header.parser_date);
+
+    write_header_comment();
+    write_info_block();
+    select_section(kKindText, 0);
+
+    int code = read_global_records(false);
+    while (code > 0) {
+        if (code != 134) panic("NO FUNC");
+        code = generate_function();
+        if (code == 211) code = read_global_records(false);
+    }
+    end_of_unit();
+    std::fclose(in);
+    bool write_failed = false;
+    if (output_file) {
+        write_failed = std::fclose(output_file) != 0;
+        output_file = nullptr;
+        set_asm_output(stdout);
+    }
+    output_path[0] = 0;
+    if (write_failed) report_error("can't write!");
+    finish_error_file();
+    return error_reported() ? 1 : 0;
+}

@@ -1,0 +1,13 @@
+// Allocation of code tree nodes: every node of a statement is on one chain,
+// newest first, released together once the statement's code is generated.
+#pragma once
+#include <string_view>
+
+#include "tools/codegen/trees.h"
+
+// A cleared node with the given leaf name text, linked to the chain.
+CodeNode* new_node(std::string_view name = {});
+// The newest node of the chain (a release point).
+CodeNode* node_chain();
+// Releases the chain from its head up to `stop` (kept); returns `stop`.
+CodeNode* free_chain(CodeNode* stop);

@@ -1,0 +1,151 @@
+// Helpers of the generator's tests: scratch directories, running vgm12 and
+// vam12 as processes, and capturing the writer's output in this process.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tools/codegen/asm_writer.h"
+#include "tools/codegen/tests/ir_builder.h"
+
+namespace cg_test {
+
+inline std::string read_file(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class ScratchDir {
+public:
+    ScratchDir() {
+        char pattern[] = "/tmp/vgm12-test-XXXXXX";
+        path_ = mkdtemp(pattern);
+    }
+    ~ScratchDir() {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    const std::filesystem::path& path() const { return path_; }
+    std::string file(const std::string& name) const { return (path_ / name).string(); }
+    void write(const std::string& name, const std::string& bytes) const {
+        std::ofstream out(path_ / name, std::ios::binary);
+        out << bytes;
+    }
+    std::string read(const std::string& name) const { return read_file(path_ / name); }
+    bool exists(const std::string& name) const { return std::filesystem::exists(path_ / name); }
+
+private:
+    std::filesystem::path path_;
+};
+
+struct RunResult {
+    int status = -1;
+    std::string out;  // standard output
+    std::string err;  // standard error
+};
+
+inline std::string quote(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) {
+        if (c == '\'')
+            q += "'\\''";
+        else
+            q += c;
+    }
+    return q + "'";
+}
+
+inline RunResult run_program(const ScratchDir& dir, const std::string& program, const std::vector<std::string>& args) {
+    std::string cmd = "cd " + quote(dir.path().string()) + " && " + quote(std::string(VT_BIN_DIR) + "/" + program);
+    for (const std::string& a : args) cmd += " " + quote(a);
+    cmd += " >.stdout 2>.stderr";
+    int raw = std::system(cmd.c_str());
+    RunResult r;
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    r.out = dir.read(".stdout");
+    r.err = dir.read(".stderr");
+    std::filesystem::remove(dir.path() / ".stdout");
+    std::filesystem::remove(dir.path() / ".stderr");
+    return r;
+}
+
+// Generates t.s from the intermediate file given in builder notation.
+struct Generated {
+    int status = -1;
+    std::string text;  // the assembly text (t.s)
+    std::string err;
+};
+
+inline Generated generate(const ScratchDir& dir, const std::string& ir_text, std::vector<std::string> options = {}) {
+    dir.write("t.ic", ir::build(ir_text));
+    std::filesystem::remove(dir.path() / "t.s");
+    options.push_back("-o");
+    options.push_back("t.s");
+    options.push_back("t.ic");
+    RunResult r = run_program(dir, "vgm12", options);
+    return {r.status, dir.exists("t.s") ? dir.read("t.s") : std::string(), r.err + r.out};
+}
+
+// Assembles `text` with vam12; returns its status and messages.
+inline RunResult assemble(const ScratchDir& dir, const std::string& text) {
+    dir.write("a.s", text);
+    return run_program(dir, "vam12", {"-o", "a.o", "a.s"});
+}
+
+// Captures what the writer writes in this process.
+class Capture {
+public:
+    Capture() {
+        file_ = std::tmpfile();
+        reset_asm_writer();
+        set_asm_output(file_);
+    }
+    ~Capture() {
+        asm_putc(-1);
+        set_asm_output(stdout);
+        std::fclose(file_);
+    }
+    std::string text() {
+        asm_putc(-1);
+        std::fflush(file_);
+        std::string out;
+        std::rewind(file_);
+        char buf[4096];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, file_)) > 0) out.append(buf, n);
+        return out;
+    }
+    // The text written since the last call.
+    std::string take() {
+        std::string all = text();
+        std::string fresh = all.substr(seen_);
+        seen_ = all.size();
+        return fresh;
+    }
+
+private:
+    std::FILE* file_;
+    size_t seen_ = 0;
+};
+
+// Lines of a text that contain `needle`.
+inline int count_lines_with(const std::string& text, const std::string& needle) {
+    int n = 0;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line))
+        if (line.find(needle) != std::string::npos) ++n;
+    return n;
+}
+
+}  // namespace cg_test

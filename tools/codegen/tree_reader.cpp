@@ -1,0 +1,540 @@
+// The expression tree reader.
+#include "tools/codegen/tree_reader.h"
+
+#include <string>
+#include <utility>
+
+#include "tools/codegen/asm_writer.h"
+#include "tools/codegen/codegen_interface.h"
+#include "tools/codegen/diagnostics.h"
+#include "tools/codegen/function_loop.h"
+#include "tools/codegen/gen_options.h"
+#include "tools/codegen/input_reader.h"
+#include "tools/codegen/nodes.h"
+
+namespace {
+
+constexpr int kOpLeaf = 0, kOpAddress = 100, kOpCast = 102, kOpCall = 105, kOpIndirect = 107, kOpMinus = 108;
+constexpr int kOpAsm = 113, kOpAnd = 130, kOpDivide = 133, kOpAssign = 136, kOpComma = 168, kOpCallArgs = 169;
+constexpr int kOpOr = 157, kOpConditional = 159, kOpArgLink = 165, kOpAsmArgs = 180, kOpStructCopy = 164;
+constexpr int kOpShiftLeft = 151, kOpShiftRight = 160, kOpRemainder = 153, kOpMultiply = 226, kOpAdd = 222;
+constexpr int kOpSubtract = 216;
+
+CodeNode* left(CodeNode* n) { return n->desc.aux; }
+CodeNode* right(CodeNode* n) { return n->desc.right; }
+int code_of(const CodeNode* n) { return type_code(n->desc.type); }
+int width(const CodeNode* n) { return width_class[code_of(n)]; }
+bool is_leaf(const CodeNode* n) { return n->op == kOpLeaf; }
+bool is_constant_leaf(const CodeNode* n) {
+    return is_leaf(n) && code_of(n) <= 8 && n->desc.addr_class == 0 && n->desc.level == 0;
+}
+bool is_number_leaf(const CodeNode* n) { return is_constant_leaf(n) && n->text.empty() && n->desc.name == n->text.c_str(); }
+bool is_zero_constant(const CodeNode* n) { return is_number_leaf(n) && n->desc.offset == 0; }
+bool is_bitfield(const CodeNode* n) {
+    int c = code_of(n);
+    return c == kTypeIntField || c == kTypeLongField || c == kTypeCharField;
+}
+bool is_assignment_op(int op) { return (op >= 134 && op <= 142) || op == 145 || op == 146; }
+bool is_sum(const CodeNode* n, int w) { return n->op == kOpAdd && width(n) == w; }
+bool is_far_pointer(const CodeNode* n) { return code_of(n) == kTypeULong && (n->desc.space & kSpFar); }
+
+TypeWord pointer_type(SpaceFlags target) { return (target & kSpFar) ? kTypeULong : kTypeUInt; }
+
+SpaceFlags reduced(SpaceFlags s) {
+    if (s & 0x0030) return s & 0x00B0;
+    return s;
+}
+
+CodeNode* frame_leaf(TypeWord type, int32_t offset) {
+    CodeNode* leaf = new_node();
+    leaf->desc.type = type;
+    leaf->desc.level = 1;
+    leaf->desc.offset = offset;
+    if (func.no_frame) {
+        leaf->text = func.frame_name;
+        leaf->desc.name = leaf->text.c_str();
+    } else {
+        leaf->desc.addr_class = kClassFrame;
+    }
+    return leaf;
+}
+
+// Makes `n` carry the space of a GPAGE far pointer (cast when not a simple leaf).
+CodeNode* to_space(CodeNode* n, SpaceFlags space) {
+    if (is_constant_leaf(n)) {
+        n->desc.space = space;
+        n->desc.type = kTypeULong;
+        return n;
+    }
+    CodeNode* cast = new_node();
+    cast->op = kOpCast;
+    cast->desc.type = kTypeULong;
+    cast->desc.space = space;
+    cast->desc.aux = n;
+    cast->desc.right = empty_node();
+    cast->need = n->need ? n->need : 1;
+    return cast;
+}
+
+void normalise_far_pointers(CodeNode* n) {
+    int op = n->op;
+    if (op == kOpAssign) {
+        CodeNode* l = left(n);
+        CodeNode* r = right(n);
+        if (is_far_pointer(l) && (l->desc.space & kSpGpage) && is_far_pointer(r) && !(r->desc.space & kSpGpage))
+            n->desc.right = to_space(r, l->desc.space);
+        return;
+    }
+    bool compare = op == 143 || op == 144 || op == 148 || op == 149 || op == 150 || op == 155;
+    if (!(compare || (op == kOpSubtract && is_far_pointer(n)))) return;
+    CodeNode* l = left(n);
+    CodeNode* r = right(n);
+    bool lg = is_far_pointer(l) && (l->desc.space & kSpGpage);
+    bool rg = is_far_pointer(r) && (r->desc.space & kSpGpage);
+    if (lg && !rg)
+        n->desc.right = to_space(r, l->desc.space);
+    else if (rg && !lg)
+        n->desc.aux = to_space(l, r->desc.space);
+}
+
+// Computes a subtree into a frame temporary first; returns the temporary's leaf.
+CodeNode* spill(CodeNode* sub, bool appending) {
+    int size = argument_size[code_of(sub)];
+    if (!func.no_frame) func.page_use |= 0x0002;
+    CodeNode* target = frame_leaf(sub->desc.type, alloc_frame_temp(size));
+    target->desc.space = sub->desc.space;
+    CodeNode* assign = new_node();
+    assign->op = kOpAssign;
+    assign->need = 0x8000;
+    assign->desc.type = sub->desc.type;
+    assign->desc.space = sub->desc.space;
+    assign->desc.aux = target;
+    assign->desc.right = sub;
+    normalise_far_pointers(assign);
+    if (appending) append_item(gen_void_expr(assign));
+    CodeNode* result = frame_leaf(sub->desc.type, target->desc.offset);
+    result->desc.space = sub->desc.space;
+    return result;
+}
+
+// The address of a fresh frame slot for a call's result.
+CodeNode* result_temporary(int size) {
+    CodeNode* leaf = new_node();
+    leaf->desc.type = kTypeUInt;
+    leaf->desc.space = kSpNear;
+    leaf->desc.offset = alloc_frame_temp(size);
+    if (func.no_frame) {
+        leaf->text = func.frame_name;
+        leaf->desc.name = leaf->text.c_str();
+    } else {
+        leaf->desc.addr_class = kClassFrameTemp;
+        func.page_use |= 0x0002;
+    }
+    return leaf;
+}
+
+CodeNode* through_commas(CodeNode* n) {
+    while (n->op == kOpComma) n = right(n);
+    return n;
+}
+
+void read_leaf(CodeNode* n, const TypeRead& t) {
+    n->need = 0;
+    n->desc.offset = static_cast<int32_t>(read_u32());
+    int c = read_byte();
+    n->desc.level = static_cast<uint8_t>(read_byte());
+    SpaceFlags s = t.space;
+    SpaceFlags ps = t.target_space;
+    int code = type_code(t.type);
+    if (code == kTypePointer && n->desc.level == 0 && c == 0 && (ps & kSpFunction) && !n->text.empty() &&
+        n->text != "<@_asm" && n->text != "f<@_asm")
+        asm_printf(" .dcall \":%p\";", {n->text});
+    if (c == 160) {
+        if (func.no_frame) {
+            n->text = func.frame_name;
+            n->desc.name = n->text.c_str();
+        } else {
+            s &= static_cast<SpaceFlags>(~0x4040);
+            n->desc.addr_class = kClassFrame;
+            int32_t v = n->desc.offset;
+            if (func.register_arg_size == 0 || v < 0 || v >= func.register_arg_size) {
+                if (!(func.flags & kSpInterrupt)) v += 2;
+                if (func.flags & kSpFar) v += 1;
+                func.page_use |= 0x0001;
+            } else {
+                s |= kSpRegArg;
+            }
+            if (func.result_by_pointer) v += 2;
+            n->desc.offset = v;
+        }
+    } else if (c == 32) {
+        if (func.no_frame) {
+            n->text = func.frame_name;
+            n->desc.name = n->text.c_str();
+        } else {
+            s &= static_cast<SpaceFlags>(~0x4040);
+            func.page_use |= 0x0002;
+            n->desc.addr_class = kClassFrame;
+        }
+    } else if (c == 1 || c == 2) {
+        if (c == 1 && func.result_by_pointer) {
+            CodeNode* ptr = new_node();
+            ptr->desc.type = kTypeUInt;
+            ptr->desc.level = 1;
+            ptr->desc.offset = (func.flags & kSpFar) ? 3 : 2;
+            if (func.no_frame) {
+                ptr->text = func.frame_name;
+                ptr->desc.name = ptr->text.c_str();
+            } else {
+                ptr->desc.addr_class = kClassFrame;
+                func.page_use |= 0x0001;
+            }
+            n->op = kOpIndirect;
+            n->text.clear();
+            n->desc = OperandDesc{};
+            n->desc.type = t.type;
+            n->desc.name = n->text.c_str();
+            n->desc.aux = ptr;
+            n->desc.right = empty_node();
+            n->need = 1;
+            return;
+        }
+        if (code == kTypePointer) n->desc.type = pointer_type(ps);
+        if (c == 1) func.result_type = type_code(n->desc.type);
+        int rc = type_code(n->desc.type);
+        n->desc.addr_class = (rc >= 6 && rc <= 9) ? kClassXD : kClassD;
+    } else {
+        static constexpr std::pair<int, uint8_t> kPairs[] = {{1, 8}, {2, 9}, {4, 10}, {3, 11}, {5, 14}, {33, 12}, {32, 16}};
+        uint8_t cls = 0;
+        for (auto [file_class, reg] : kPairs)
+            if (c == file_class) {
+                cls = reg;
+                break;
+            }
+        n->desc.addr_class = cls;
+        if (cls == 0 && opt.pic) {
+            if (n->desc.level == 0 && code == kTypePointer && !n->text.empty()) {
+                if ((opt.pic & 0x0002) || (s & kSpFunction)) ps |= kSpConst;
+            } else if (n->desc.level == 1 && (opt.pic & 0x0002)) {
+                s |= kSpConst;
+            }
+        }
+        if (cls == 0 && code == kTypeULong && n->desc.level == 0 && !n->text.empty() && (s & kSpFar))
+            n->desc.space |= kSpFar;
+    }
+    if (code == kTypeStruct)
+        n->desc.attr = s;
+    else if (n->desc.level == 1)
+        n->desc.attr = reduced(s);
+    else
+        n->desc.attr = s & kSpRegArg;
+}
+
+uint16_t compute_need(CodeNode* n) {
+    int op = n->op;
+    CodeNode* l = left(n);
+    CodeNode* r = right(n);
+    uint16_t ln = l ? l->need : 0;
+    uint16_t rn = r ? r->need : 0;
+    if (op == kOpCallArgs || op == kOpCall || op == kOpAsm || op == kOpAsmArgs || op == kOpConditional) return 1;
+    if (op == kOpIndirect || is_assignment_op(op))
+        return (op == kOpIndirect || (l && l->op == kOpIndirect)) ? 1 : 0;
+    if (!(op & 0x80)) return ln ? ln : 1;
+    if (op == kOpComma || op == kOpArgLink || op == kOpAnd || op == kOpOr) return rn;
+    if (ln == 0) return rn ? rn : 1;
+    if (rn == 0) {
+        bool grows = op == kOpMultiply || op == kOpDivide || op == kOpRemainder || op == kOpShiftLeft || op == kOpShiftRight;
+        return static_cast<uint16_t>(ln + (grows ? 1 : 0));
+    }
+    return static_cast<uint16_t>((ln > rn ? ln : rn) + 1);
+}
+
+CodeNode* rewrite_sum(CodeNode* n, TypeWord t) {
+    CodeNode* l = left(n);
+    CodeNode* r = right(n);
+    if (is_constant_leaf(r) && is_number_leaf(l)) {
+        // Fold into the operand that carries a name, so an address keeps it.
+        CodeNode* keep = r->text.empty() ? l : r;
+        CodeNode* other = keep == l ? r : l;
+        keep->desc.offset += other->desc.offset;
+        keep->desc.type = t;
+        return keep;
+    }
+    int w = width(n);
+    if ((is_leaf(l) || l->op == kOpIndirect) &&
+        (!is_leaf(r) || (!is_constant_leaf(r) && is_constant_leaf(l)) || code_of(r) < type_code(t))) {
+        std::swap(n->desc.aux, n->desc.right);
+    } else if (is_sum(r, w)) {
+        n->desc.right = left(r);
+        r->desc.aux = l;
+        n->desc.aux = r;
+    }
+    CodeNode* root = n;
+    l = left(n);
+    r = right(n);
+    if (is_number_leaf(r) && is_sum(l, w) && is_constant_leaf(right(l))) {
+        l->desc.type = t;
+        right(l)->desc.offset += r->desc.offset;
+        l->desc.space = n->desc.space;
+        root = l;
+    }
+    CodeNode* x = root;
+    if (is_constant_leaf(right(x)))
+        while (is_sum(left(x), w) && is_constant_leaf(right(left(x)))) x = left(x);
+    for (int guard = 0; guard < 10000 && is_sum(left(x), w); ++guard) {
+        CodeNode* y = left(x);
+        if (!is_constant_leaf(right(y))) {
+            x = y;
+            continue;
+        }
+        x->desc.aux = left(y);
+        y->desc.aux = root;
+        y->desc.space |= root->desc.space;
+        if ((y->desc.space & kSpFar) && (right(y)->desc.space & kSpFar)) root->desc.space = 0;
+        root = y;
+    }
+    if (x->op == kOpAdd && is_leaf(left(x)) && !is_leaf(right(x))) std::swap(x->desc.aux, x->desc.right);
+    return root;
+}
+
+CodeNode* read_node(bool appending);
+
+CodeNode* struct_fixup(CodeNode* n, int32_t z) {
+    if (is_leaf(n)) {
+        if (n->desc.level == 0) panic("ADDROF1");
+        n->desc.level = 0;
+        n->desc.type = (n->desc.attr & kSpFar) ? kTypeULong : kTypeUInt;
+        n->desc.space = n->desc.attr;
+        n->desc.attr = 0;
+        n->desc.size = z;
+        return n;
+    }
+    switch (n->op) {
+        case kOpIndirect: {
+            CodeNode* p = left(n);
+            p->desc.size = z;
+            return p;
+        }
+        case kOpCall:
+        case kOpCallArgs: {
+            CodeNode* temp = result_temporary(z);
+            temp->desc.type = left(n)->desc.type;
+            n->desc.result_temp = temp;
+            n->desc.type = temp->desc.type;
+            n->desc.space = temp->desc.space;
+            break;
+        }
+        case kOpAssign: {
+            CodeNode* source = through_commas(right(n));
+            CodeNode* target = left(n);
+            if ((source->op == kOpCall || source->op == kOpCallArgs) && source->desc.result_temp &&
+                source->desc.result_temp->desc.addr_class == kClassFrameTemp && code_of(target) == kTypeUInt &&
+                !(target->desc.space & kSpGpage)) {
+                source->desc.result_temp = target;
+                return right(n);
+            }
+            n->desc.type = target->desc.type;
+            n->desc.space = target->desc.space;
+            n->op = kOpStructCopy;
+            break;
+        }
+        case kOpConditional:
+            n->desc.type = kTypeUInt;
+            n->desc.space = n->desc.when_true->desc.space & right(n)->desc.space;
+            break;
+        case kOpComma:
+            n->desc.type = right(n)->desc.type;
+            n->desc.space = right(n)->desc.space;
+            break;
+        default: panic("STROP");
+    }
+    n->desc.size = z;
+    return n;
+}
+
+CodeNode* double_fixup(CodeNode* n) {
+    if (n->op == kOpCall || n->op == kOpCallArgs) {
+        CodeNode* temp = result_temporary(8);
+        temp->desc.type = left(n)->desc.type;
+        n->desc.result_temp = temp;
+    } else if (n->op == kOpAssign) {
+        CodeNode* source = right(n);
+        CodeNode* target = left(n);
+        bool near_indirect = target->op == kOpIndirect && !(left(target)->desc.space & kSpFar);
+        if ((source->op == kOpCall || source->op == kOpCallArgs) && source->desc.type == n->desc.type &&
+            (is_leaf(target) || near_indirect)) {
+            CodeNode* address = target;
+            if (is_leaf(target)) {
+                target->desc.level = 0;
+                target->desc.type = kTypeUInt;
+            } else {
+                address = left(target);
+            }
+            source->desc.result_temp = address;
+            return source;
+        }
+    }
+    return n;
+}
+
+void check_pointer_cast(CodeNode* l, SpaceFlags ps) {
+    if (is_zero_constant(l)) return;
+    SpaceFlags ls = l->desc.space;
+    if (!(ps & kSpFar)) {
+        if ((ps ^ ls) & 0x4000) report_error("incompatible near pointer cast");
+    } else if (!(ps & 0x4000) && !((ps & 0x0100) && (ls & 0x0200)) && !(ls != 0 && width(l) < 6) &&
+               ((ps ^ ls) & 0x6100)) {
+        report_error("incompatible far pointer cast");
+    }
+}
+
+CodeNode* read_node(bool appending) {
+    int op = read_byte();
+    TypeRead t = read_type();
+    TypeWord type = t.type;
+    int code = type_code(type);
+    CodeNode* n;
+    if (op == kOpLeaf) {
+        std::string name = read_name();
+        n = new_node(name);
+        n->desc.type = type;
+        read_leaf(n, t);
+        if (n->op != kOpLeaf) return n;
+    } else {
+        n = new_node();
+        n->op = static_cast<int16_t>(op);
+        n->desc.type = type;
+        if (op == kOpAddress) return read_node(appending);
+        n->desc.aux = read_node(appending);
+        if (op == kOpConditional) n->desc.when_true = read_node(appending);
+        if (op == kOpAsm || op == kOpAsmArgs) {
+            int len = read_byte();
+            CodeNode* leaf = left(n);
+            leaf->text.clear();
+            for (int i = 0; i < len; ++i) leaf->text += static_cast<char>(read_byte());
+            leaf->text = leaf->text.substr(0, leaf->text.find('\0'));
+            leaf->desc.name = leaf->text.c_str();
+        }
+        n->desc.right = (op & 0x80) || op == kOpConditional ? read_node(appending) : empty_node();
+        n->need = compute_need(n);
+    }
+    if (op == kOpLeaf) {
+        if (code == kTypePointer) {
+            n->desc.type = pointer_type(t.target_space);
+            SpaceFlags s = t.target_space;
+            if (n->desc.addr_class == kClassFrame && n->desc.level == 0) s &= static_cast<SpaceFlags>(~0x4040);
+            n->desc.space |= s;
+        } else if (code == kTypeStruct) {
+            n = struct_fixup(n, t.size);
+        }
+        return n;
+    }
+
+    // Rewrites by operator.
+    CodeNode* l = left(n);
+    CodeNode* r = right(n);
+    switch (op) {
+        case kOpCast: {
+            if (code == kTypePointer) check_pointer_cast(l, t.target_space);
+            TypeWord target = code == kTypePointer ? pointer_type(t.target_space) : type;
+            bool same = width(l) == width_class[type_code(target)] &&
+                        (code != kTypePointer || l->desc.space == t.target_space) && l->op != kOpShiftRight &&
+                        l->op != kOpDivide && l->op != kOpRemainder;
+            if (same || (is_constant_leaf(l) && (code < 6 || code == kTypePointer))) {
+                l->desc.type = target;
+                if (code == kTypePointer) l->desc.space = t.target_space;
+                return l;
+            }
+            break;
+        }
+        case kOpAssign:
+            if (code == kTypePointer && !is_zero_constant(r)) {
+                SpaceFlags ps = t.target_space;
+                SpaceFlags ls = l->desc.space, rs = r->desc.space;
+                if (!(ps & kSpFar)) {
+                    if ((ls ^ rs) & 0x4000) report_error("incompatible near pointer assignment");
+                } else if (!(ps & 0x4000) && !((ls & 0x0100) && (rs & 0x0200)) && ((ls ^ rs) & 0x6100)) {
+                    report_error("incompatible far pointer assignment");
+                }
+            }
+            break;
+        case kOpShiftLeft:
+        case kOpMultiply:
+            if (is_number_leaf(l) && is_number_leaf(r)) {
+                if (op == kOpShiftLeft)
+                    l->desc.offset = static_cast<int32_t>(static_cast<uint32_t>(l->desc.offset) << (r->desc.offset & 31));
+                else
+                    l->desc.offset = static_cast<int32_t>(static_cast<uint32_t>(l->desc.offset) *
+                                                          static_cast<uint32_t>(r->desc.offset));
+                l->desc.type = type;
+                return l;
+            }
+            if (op == kOpMultiply && (code == kTypeLong || code == kTypeULong) &&
+                (code_of(r) == kTypeLong || code_of(r) == kTypeULong) && code_of(l) < 6)
+                std::swap(n->desc.aux, n->desc.right);
+            break;
+        case 156:
+        case 163:
+        case 193:
+        case kOpSubtract:
+            if (op == kOpSubtract && code >= 3) break;
+            if ((is_leaf(l) || l->op == kOpIndirect) && !is_leaf(r)) {
+                std::swap(n->desc.aux, n->desc.right);
+                if (op == kOpSubtract) {
+                    CodeNode* minus = new_node();
+                    minus->op = kOpMinus;
+                    minus->desc.type = type;
+                    minus->desc.space = n->desc.space;
+                    minus->desc.aux = n;
+                    minus->desc.right = empty_node();
+                    minus->need = n->need;
+                    n = minus;
+                }
+            }
+            break;
+        case kOpAdd:
+            if (code == kTypePointer) {
+                n->desc.type = pointer_type(t.target_space);
+                n->desc.space = t.target_space;
+                type = n->desc.type;
+            }
+            n = rewrite_sum(n, type);
+            break;
+        default: break;
+    }
+    if (n->op == kOpMultiply || n->op == kOpDivide || n->op == kOpAdd || n->op == kOpSubtract || n->op == kOpMinus) {
+        if (code_of(n) == kTypeDouble && code_of(left(n)) == kTypeFloat &&
+            (n->op == kOpMinus || code_of(right(n)) == kTypeFloat))
+            n->desc.type = kTypeFloat;
+    }
+
+    // Type fix-ups.
+    if (type_code(n->desc.type) == kTypePointer) {
+        n->desc.type = pointer_type(t.target_space);
+        n->desc.space = t.target_space;
+    } else if (code == kTypeStruct && n->op != kOpLeaf) {
+        n = struct_fixup(n, t.size);
+    } else if (code == kTypeDouble) {
+        n = double_fixup(n);
+    }
+
+    // Spilling of heavy operands.
+    int nop = n->op;
+    if ((nop & 0x80) && nop != kOpConditional && !is_assignment_op(nop) && nop != kOpStructCopy) {
+        CodeNode* nl = left(n);
+        CodeNode* nr = right(n);
+        if (nr->need >= 5 && !is_bitfield(nr)) {
+            n->desc.right = spill(nr, appending);
+            n->need = nl->need;
+        } else if (nop != kOpComma && nop != kOpArgLink && nop != kOpAnd && nop != kOpOr && nl->need > 4 &&
+                   !is_bitfield(nl)) {
+            n->desc.aux = spill(nl, appending);
+        }
+    }
+    normalise_far_pointers(n);
+    return n;
+}
+
+}  // namespace
+
+CodeNode* read_tree(bool appending) { return read_node(appending); }
