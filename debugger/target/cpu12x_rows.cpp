@@ -49,3 +49,17 @@ const XRow* cpu12x_row(uint8_t opcode)
     static const XTable table;
     return table.present[opcode] ? &table.rows[opcode] : nullptr;
 }
+
+bool cpu12x_transfer_pair(uint8_t postbyte, bool exchange, uint8_t& source, uint8_t& destination)
+{
+    static_assert(int(XREG_SPL) == int(kRegSpl) && int(XREG_CCRW) == int(kRegCcrw) && int(XREG_A) == int(kRegA),
+                  "register numbers");
+    for (const RegisterPair& pair : exchange ? isa_exg_pairs() : isa_tfr_pairs()) {
+        if (pair.postbyte == postbyte) {
+            source = pair.source;
+            destination = pair.dest;
+            return true;
+        }
+    }
+    return false;
+}

@@ -15,3 +15,13 @@ struct XRow {
 
 // The CPU12X row of page-2 opcode `opcode`; null when it has none.
 const XRow* cpu12x_row(uint8_t opcode);
+
+// Register numbers of the instruction tables' register-pair rows.
+enum XRegister : uint8_t {
+    XREG_A = 1, XREG_B, XREG_CCR, XREG_D, XREG_X, XREG_Y, XREG_SP, XREG_PC, XREG_PCR,
+    XREG_CCRH, XREG_CCRL, XREG_CCRW, XREG_XH, XREG_XL, XREG_YH, XREG_YL, XREG_SPH, XREG_SPL,
+};
+
+// The registers of a CPU12X transfer (exchange when `exchange`) postbyte;
+// false when the tables list no such pair.
+bool cpu12x_transfer_pair(uint8_t postbyte, bool exchange, uint8_t& source, uint8_t& destination);

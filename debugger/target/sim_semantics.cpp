@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "debugger/target/cpu12_sim.h"
+#include "debugger/target/cpu12x_rows.h"
 #include "debugger/target/indexed.h"
 #include "debugger/target/sim_routines.h"
 
@@ -274,8 +275,63 @@ void sim_tba(SimContext& c, const OpcodeEntry&, u32)
 
 // Transfers and exchanges.
 
+namespace {
+
+// The CPU12X registers of the extended transfer pairs: byte halves of the
+// word registers and the condition code word.
+u16 xreg_get(SimContext& c, uint8_t reg)
+{
+    switch (reg) {
+    case XREG_CCRH: return c.ccr_high;
+    case XREG_CCRL: return c.r.ccr;
+    case XREG_CCRW: return static_cast<u16>(c.ccr_high << 8 | c.r.ccr);
+    case XREG_XH: return c.r.x >> 8;
+    case XREG_XL: return c.r.x & 0xFF;
+    case XREG_YH: return c.r.y >> 8;
+    case XREG_YL: return c.r.y & 0xFF;
+    case XREG_SPH: return c.r.sp >> 8;
+    case XREG_SPL: return c.r.sp & 0xFF;
+    default: return get_reg(c, reg);  // a b ccr d x y sp share the mode-byte codes
+    }
+}
+
+void xreg_set(SimContext& c, uint8_t reg, u16 v)
+{
+    auto high = [&](u16 word) { return static_cast<u16>((word & 0x00FF) | (v & 0xFF) << 8); };
+    auto low = [&](u16 word) { return static_cast<u16>((word & 0xFF00) | (v & 0xFF)); };
+    switch (reg) {
+    case XREG_CCRH: c.ccr_high = static_cast<u8>(v); break;
+    case XREG_CCRL: set_ccr(c, static_cast<u8>(v)); break;
+    case XREG_CCRW: c.ccr_high = static_cast<u8>(v >> 8); set_ccr(c, static_cast<u8>(v)); break;
+    case XREG_XH: c.r.x = high(c.r.x); break;
+    case XREG_XL: c.r.x = low(c.r.x); break;
+    case XREG_YH: c.r.y = high(c.r.y); break;
+    case XREG_YL: c.r.y = low(c.r.y); break;
+    case XREG_SPH: c.r.sp = high(c.r.sp); break;
+    case XREG_SPL: c.r.sp = low(c.r.sp); break;
+    default: set_reg(c, reg, v); break;
+    }
+}
+
+// CPU12X postbytes with bit 3 set; false when it is no such transfer.
+bool extended_transfer(SimContext& c, bool exchange)
+{
+    uint8_t source, destination;
+    if (!c.cpu12x || (c.postbyte & 0x08) == 0 || !cpu12x_transfer_pair(c.postbyte, exchange, source, destination))
+        return false;
+    u16 a = xreg_get(c, source), b = xreg_get(c, destination);
+    xreg_set(c, destination, a);
+    if (exchange)
+        xreg_set(c, source, b);
+    return true;
+}
+
+}  // namespace
+
 void sim_tfr(SimContext& c, const OpcodeEntry&, u32)
 {
+    if (extended_transfer(c, false))
+        return;
     int source = (c.postbyte >> 4) & 7, destination = c.postbyte & 7;
     u16 v = transfer_get(c, source);
     if (!transfer_wide(source) && transfer_wide(destination))
@@ -285,6 +341,8 @@ void sim_tfr(SimContext& c, const OpcodeEntry&, u32)
 
 void sim_exg(SimContext& c, const OpcodeEntry&, u32)
 {
+    if (extended_transfer(c, true))
+        return;
     int first = (c.postbyte >> 4) & 7, second = c.postbyte & 7;
     u16 a = transfer_get(c, first), b = transfer_get(c, second);
     if (transfer_wide(first) != transfer_wide(second)) {

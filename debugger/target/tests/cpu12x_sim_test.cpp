@@ -138,3 +138,29 @@ TEST(Cpu12x, GlobalAccessesBitTestAndSetCcrwAndSys)
     plain.run({0x18, 0x8B, 0x00, 0x01});
     EXPECT_EQ(plain.c.r.pc, 0x3001);
 }
+
+TEST(Cpu12x, ExtendedTransferPairs)
+{
+    Machine m;
+    m.c.r.ccr = 0xC0;  // S and X set
+    m.run({
+        0xCE, 0x12, 0x34,  // ldx #0x1234
+        0x86, 0xAB,        // ldaa #0xab
+        0xB7, 0x0D,        // tfr a,xh  -> x = 0xab34
+        0xB7, 0x59,        // tfr xl,b  -> b = 0x34
+        0xCC, 0x05, 0xD0,  // ldd #0x05d0
+        0xB7, 0x4A,        // tfr d,ccrw -> ccrh 0x05, ccr 0xd0
+    });
+    EXPECT_EQ(m.c.r.x, 0xAB34);
+    EXPECT_EQ(m.c.r.b, 0xD0);  // ldd came after
+    EXPECT_EQ(m.c.ccr_high, 0x05);
+    EXPECT_EQ(m.c.r.ccr, 0xD0);
+    m.run({0x86, 0x11, 0xCD, 0x22, 0x33, 0xB7, 0x8E});  // ldaa #0x11; ldy #0x2233; exg a,yh
+    EXPECT_EQ(m.c.r.a, 0x22);
+    EXPECT_EQ(m.c.r.y, 0x1133);
+    // On the CPU12 core bit 3 is not looked at: tfr a,xh acts as tfr a,x.
+    Machine plain;
+    plain.c.cpu12x = false;
+    plain.run({0x86, 0x80, 0xB7, 0x0D});
+    EXPECT_EQ(plain.c.r.x, 0xFF80);
+}
