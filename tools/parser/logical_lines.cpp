@@ -12,6 +12,9 @@
 namespace {
 
 bool end_of_input = false;
+bool have_pending = false;  // a line given back by unread_logical_line
+LogicalLine pending;
+bool pending_comment = false;
 bool in_comment = false;
 size_t buffer_used = 0;
 std::set<std::string> file_names;
@@ -220,7 +223,21 @@ const std::string* intern_file_name(const std::string& name) {
     return &*file_names.insert(name).first;
 }
 
+void unread_logical_line(LogicalLine line, bool comment_before) {
+    pending = std::move(line);
+    pending_comment = comment_before;
+    have_pending = true;
+}
+
 bool read_logical_line(bool continuing, LogicalLine& out) {
+    if (have_pending) {
+        if (continuing) return false;
+        out = std::move(pending);
+        in_comment = pending_comment;
+        have_pending = false;
+        buffer_used = out.text.size();
+        return true;
+    }
     if (end_of_input) return false;
     if (!continuing) buffer_used = 0;
     if (buffer_used + 1 >= kLogicalBufferSize) return false;
@@ -303,6 +320,8 @@ bool input_ended() { return end_of_input; }
 
 void reset_logical_lines() {
     end_of_input = false;
+    have_pending = false;
+    pending = LogicalLine{};
     in_comment = false;
     buffer_used = 0;
 }

@@ -64,6 +64,11 @@ struct LogicalLine {
 // end of the input.
 bool read_logical_line(bool continuing, LogicalLine& out);
 
+// Gives back a line read with `continuing` that is not to be joined (a
+// directive met while looking for the "(" of a macro invocation): the next new
+// logical line is that line again, scanned from the comment state it began with.
+void unread_logical_line(LogicalLine line, bool comment_before);
+
 // Cuts a logical line into tokens (the list ends with an end-of-line token).
 PpList scan_pp_tokens(const LogicalLine& line);
 

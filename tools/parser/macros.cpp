@@ -205,11 +205,17 @@ struct Expander {
 
     // Fetches the next logical line into `list` (an invocation reaching into
     // the following lines); the end-of-line token becomes white space.
-    bool continue_line(PpList& list) {
+    bool continue_line(PpList& list, bool stop_at_directive) {
         if (mode != 0) return false;
         LogicalLine line;
+        bool comment_before = comment_open();
         if (!read_logical_line(true, line)) return false;
         PpList more = scan_pp_tokens(line);
+        if (stop_at_directive && !more.empty() && more.front().kind == PP_HASH) {
+            // A directive ends the search for the "(" of an invocation.
+            unread_logical_line(std::move(line), comment_before);
+            return false;
+        }
         std::string carried;
         if (!list.empty() && list.back().kind == PP_END_OF_LINE) {
             carried = list.back().space;
@@ -222,7 +228,7 @@ struct Expander {
 
     // Index of the next token after `i` that is not an end-of-line token in
     // the middle of a joined list; reads more lines at top level when asked.
-    size_t next_index(PpList& list, size_t i, bool read_more) {
+    size_t next_index(PpList& list, size_t i, bool read_more, bool stop_at_directive = false) {
         size_t j = i + 1;
         while (true) {
             if (j < list.size() && list[j].kind != PP_END_OF_LINE) return j;
@@ -232,7 +238,7 @@ struct Expander {
                 list.erase(list.begin() + long(j));
                 continue;
             }
-            if (!read_more || !continue_line(list)) return list.size();
+            if (!read_more || !continue_line(list, stop_at_directive)) return list.size();
         }
     }
 
@@ -506,7 +512,7 @@ struct Expander {
             if (m.parameter_count == 0) {
                 hide = hide_with(t.hide, m.name);
             } else {
-                size_t open = next_index(list, i, true);
+                size_t open = next_index(list, i, true, true);
                 if (open >= list.size() || list[open].kind != 10) {
                     ++i;
                     continue;
@@ -520,8 +526,11 @@ struct Expander {
                 }
                 size_t wanted = m.parameter_count < 0 ? 0 : size_t(m.parameter_count);
                 if (m.parameter_count < 0) {
-                    // An empty parameter list invoked with arguments stays unexpanded.
+                    // An empty parameter list invoked with arguments: reported,
+                    // and the rest of the line stays unexpanded.
                     if (!args.empty() && !(args.size() == 1 && args[0].empty())) {
+                        report_diagnostic_at(position_of(list[i]),
+                                             format_message("too many arguments for macro %.*s", m.name));
                         stop_line(list, i);
                         return;
                     }
