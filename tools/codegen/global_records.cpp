@@ -483,7 +483,10 @@ int read_global_records(bool inside_function) {
         }
         switch (code) {
             case 19: file_record(); break;
-            case 20: position.line = static_cast<int32_t>(read_u32()); break;
+            case 20:
+                position.line = static_cast<int32_t>(read_u32());
+                if (inside_function) statement_start_line = position.line;
+                break;
             case 131: data_record(); break;
             case 199: data_space_record(); break;
             case 132: {

@@ -1,21 +1,195 @@
-// vgm12 as a program: options, header checks, the record loop and the end of the unit.
+// vgm12 as a program: start-up, header checks, the record loop, panics and
+// the end of the unit.
 #include <gtest/gtest.h>
 
 #include "tools/codegen/tests/test_support.h"
 
 namespace {
 
+using cg_test::count_lines_with;
 using cg_test::generate;
 using cg_test::ScratchDir;
 
-TEST(Program, SmokeFunctionAssembles) {
+// A function main with one return, lines 1-2.
+const char* kMain = R"(FILE t"t.c" FUNC fn"main" w0x0800 l0 RANGE l1 l2 ARGBYTES l0 LINE l3 RETURN FEND)";
+
+std::string with_header(const std::string& header, const std::string& body) { return header + " " + body; }
+
+TEST(Program, StartUpFailures) {
     ScratchDir dir;
-    auto g = generate(dir, R"(HDR FILE t"t.c" FUNC fn"main" w0x0800 l0 RANGE l1 l2 ARGBYTES l0
-        LINE l3 RETURN FEND)", {"-no"});
+    dir.write("t.ic", ir::build("HDR"));
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"-no"}, "missing input file\n"},
+        {{"absent.ic"}, "can't open input file absent.ic\n"},
+        {{"-o", "no/such/dir/t.s", "t.ic"}, "can't create output file no/such/dir/t.s\n"},
+        {{"+eno/such/dir/t.err", "t.ic"}, "can't create error file no/such/dir/t.err\n"},
+    };
+    for (const Case& c : cases) {
+        auto r = cg_test::run_program(dir, "vgm12", c.args);
+        EXPECT_EQ(r.status, 1) << c.message;
+        EXPECT_EQ(r.err, c.message);
+    }
+}
+
+TEST(Program, HeaderChecks) {
+    struct Case {
+        std::string ir;
+        int status;
+        std::string message;  // part of the error line
+        bool translated;
+    };
+    const Case cases[] = {
+        {"x\"\\xCA\\x17\"", 1, "bad intermediate file t.ic", false},
+        {"x\"\\xCB\\x01\\x00\\xFF\\x00\" s\"vpm12\" s\"V\" s\"D\" b0", 1, "bad flags for MC68HC12 target t.ic", false},
+        {"x\"\\xCB\\x00\\x00\\xFE\\x00\" s\"vpm12\" s\"V\" s\"D\" b0", 1, "incompatible parser version t.ic", true},
+        {"x\"\\xCB\\x00\\x00\\xFF\\x01\" s\"vpm12\" s\"V\" s\"D\" b0", 1, "bad parser configuration t.ic", true},
+        {"HDR(8,0)", 0, "", true},
+    };
+    for (const Case& c : cases) {
+        ScratchDir dir;
+        auto g = generate(dir, c.ir);
+        EXPECT_EQ(g.status, c.status) << c.ir;
+        if (!c.message.empty()) {
+            EXPECT_EQ(g.err, "#error vgm12 :0\t" + c.message + "\n");
+        }
+        EXPECT_EQ(g.text.find("\tend\n") != std::string::npos, c.translated) << c.ir;
+    }
+}
+
+TEST(Program, UnitWithoutFunctions) {
+    ScratchDir dir;
+    auto g = generate(dir, "HDR(0,0,x,d FOO=1)", {"-t3"});
+    ASSERT_EQ(g.status, 0) << g.err;
+    EXPECT_EQ(g.text,
+              "; C Compiler for S12X [VARNEL Software].\n"
+              "; Parser V4.11.1 - 24 Feb 2015\n"
+              "; Generator V4.8.11 - 24 Mar 2015\n"
+              "\t.info\t\"vpm12 V4.11.1:\"\n"
+              "\t.info\t\" -x\"\n"
+              "\t.info\t\" -d FOO=1\"\n"
+              "\t.info\n"
+              "\t.info\t\"vgm12 V4.8.11:\"\n"
+              "\t.info\t\" -t3\"\n"
+              "\t.info\n"
+              "\tend\n");
+    // The period marks an S12X unit bound for the optimiser only.
+    auto plain = generate(dir, "HDR", {"-t3", "-no"});
+    EXPECT_EQ(plain.text.substr(0, plain.text.find('\n')), "; C Compiler for S12X [VARNEL Software]");
+    auto hcs12 = generate(dir, "HDR", {"-cr1", "-cs", "-ct", "-i"});
+    EXPECT_NE(hcs12.text.find("\tpic\ton\n"), std::string::npos);
+    EXPECT_NE(hcs12.text.find("\" -cr1\"\n\t.info\t\" -ct\"\n\t.info\t\" -i\"\n\t.info\t\" -t2\""), std::string::npos)
+        << "cr implies ct, which clears cs:\n"
+        << hcs12.text;
+}
+
+TEST(Program, AlignmentAndPadding) {
+    struct Case {
+        int alignment;
+        std::vector<std::string> options;
+        std::string after_function;
+    };
+    const Case cases[] = {
+        {0, {}, "\trts\nFL:\n\tend\n"},
+        {4, {}, "\trts\nFL:\n\teven\n\tend\n"},
+        {8, {"-no"}, "\trts\n\teven\n\tend\n"},
+        {0, {"-p"}, "\trts\nFL:\n\tdcb\t4,167\n\teven\t167\n\tend\n"},
+    };
+    for (const Case& c : cases) {
+        ScratchDir dir;
+        auto g = generate(dir, with_header("HDR(" + std::to_string(c.alignment) + ",0)", kMain), c.options);
+        EXPECT_EQ(g.status, 0) << g.err;
+        EXPECT_NE(g.text.find(c.after_function), std::string::npos) << g.text;
+    }
+}
+
+TEST(Program, DebugModes) {
+    struct Case {
+        int flags;
+        std::vector<std::string> options;
+        bool dstart, dline_range, dendfn, space_table;
+    };
+    const Case cases[] = {
+        {0x04, {}, true, false, true, true},         // code and data
+        {0x0C, {}, false, false, false, true},       // data only
+        {0x0C, {"-dl1"}, false, false, false, true},  // "dl" is off when the parser asked for debug
+        {0x00, {"-dl1"}, false, true, false, true},   // line information only
+        {0x00, {}, false, false, false, false},
+    };
+    for (const Case& c : cases) {
+        ScratchDir dir;
+        auto g = generate(dir, with_header("HDR(0," + std::to_string(c.flags) + ")", kMain), c.options);
+        ASSERT_EQ(g.status, 0) << g.err;
+        SCOPED_TRACE(g.text);
+        EXPECT_EQ(g.text.find("\t.dstart\t\"t.c~main:1-2\"\n") != std::string::npos, c.dstart);
+        EXPECT_EQ(g.text.find("\t.dline\t\"main:1-2\"\n") != std::string::npos, c.dline_range);
+        EXPECT_EQ(g.text.find("\t.dendfn\t\"t.c:3-3\"\n") != std::string::npos, c.dendfn);
+        EXPECT_EQ(g.text.find("XL:\n\tend\n") != std::string::npos, c.space_table);
+    }
+}
+
+TEST(Program, VerboseAndRegisterBase) {
+    ScratchDir dir;
+    auto g = generate(dir, with_header("HDR", kMain), {"-v", "-r0x800"});
+    EXPECT_EQ(g.status, 0);
+    EXPECT_EQ(g.err, "main:\n");
+    EXPECT_EQ(g.text.find("xref"), std::string::npos);
+    auto s = generate(dir, with_header("HDR", kMain), {"-rREGS"});
+    EXPECT_NE(s.text.find("\txref\tREGS\n\tend\n"), std::string::npos) << s.text;
+}
+
+TEST(Program, BodyEndingAtEndOfFile) {
+    ScratchDir dir;
+    auto g = generate(dir, R"(HDR FILE t"t.c" FUNC fn"main" w0x0800 l0 RANGE l1 l2 RETURN)", {"-no"});
     EXPECT_EQ(g.status, 0) << g.err;
-    std::cout << g.text;
-    auto a = cg_test::assemble(dir, g.text);
-    EXPECT_EQ(a.status, 0) << a.out << a.err;
+    EXPECT_NE(g.text.find("_main:\n\trts\n\tend\n"), std::string::npos) << g.text;
+}
+
+TEST(Program, PanicsRemoveTheOutput) {
+    struct Case {
+        std::string ir;
+        std::string line;
+    };
+    const Case cases[] = {
+        // A counted loop record is never written by the parser.
+        {R"(HDR FILE t"t.c" FUNC fn"main" w0x0800 l0 LINE l4 COUNTLOOP w3 b1)", "#error vgm12 t.c:4\t@main() PANIC! BAD INPUT\n"},
+        {R"(HDR FILE t"t.c" LINE l2 RETURN)", "#error vgm12 t.c:2\tPANIC! NO FUNC\n"},
+        {R"(HDR FILE t"t.c" DATA b0 n"x" INT b2 w1)", "#error vgm12 t.c:0\tPANIC! EOF\n"},
+    };
+    for (const Case& c : cases) {
+        ScratchDir dir;
+        auto g = generate(dir, c.ir);
+        EXPECT_EQ(g.status, 1);
+        EXPECT_EQ(g.err, c.line);
+        EXPECT_FALSE(dir.exists("t.s"));
+    }
+}
+
+TEST(Program, ErrorFile) {
+    ScratchDir dir;
+    // Record 254 hands on an error of the producing pass: the text goes out as is.
+    auto bad = generate(dir, R"(HDR ERRTEXT w4 x"bad;")", {"+et.err"});
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_EQ(bad.err, "errors reported in t.err\n");
+    EXPECT_TRUE(dir.exists("t.err"));
+    EXPECT_NE(bad.text.find("\nbad\n"), std::string::npos);
+    auto good = generate(dir, "HDR", {"+et.err"});
+    EXPECT_EQ(good.status, 0);
+    EXPECT_FALSE(dir.exists("t.err"));
+}
+
+TEST(Program, ErrorLineForms) {
+    ScratchDir dir;
+    // A second definition of a user space is an error; reading goes on.
+    const std::string ir = R"(HDR FILE t"t.c" FUNC fn"main" w0x0800 l0 LINE l12 SPACE t"dir" SPACE t"dir" RETURN FEND)";
+    auto plain = generate(dir, ir);
+    EXPECT_EQ(plain.status, 1);
+    EXPECT_EQ(plain.err, "#error vgm12 t.c:12\t@main() !redefined space: dir\n");
+    auto eclipse = generate(dir, ir, {"-ge"});
+    EXPECT_EQ(eclipse.err, " t.c:12:1: @main() !redefined space: dir\n");
 }
 
 }  // namespace
