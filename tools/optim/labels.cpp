@@ -3,6 +3,7 @@
 #include <cctype>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "tools/common/fatal.h"
 #include "tools/optim/asmline.h"
@@ -41,14 +42,58 @@ void replace_label_name(AsmLine* line, std::string_view old_name, std::string_vi
     }
 }
 
+bool is_name_char(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.'; }
+
+// Adds the names that `text` mentions, from `start` on, to `names`.
+void collect_names(std::string_view text, size_t start, std::unordered_set<std::string_view>& names) {
+    for (size_t i = start; i < text.size();) {
+        if (!is_name_char(text[i])) {
+            ++i;
+            continue;
+        }
+        size_t j = i;
+        while (j < text.size() && is_name_char(text[j])) ++j;
+        names.insert(text.substr(i, j - i));
+        i = j;
+    }
+}
+
+// Names used other than as a branch target or a table entry (an immediate
+// table address such as "#L5", a data expression): labels with such a use
+// must stay as they are.
+std::unordered_set<std::string_view> names_used_elsewhere(const LineList& list) {
+    std::unordered_set<std::string_view> names;
+    auto scan = [&](const AsmLine* line) {
+        if (line->is_label()) return;
+        std::string_view t = line->text;
+        if (line->is_instruction()) {
+            if (line->writes & kBranch) t = t.substr(0, t.size() - last_operand(t).size());
+            collect_names(t, 0, names);
+        } else if (names_table(line)) {
+            size_t i = 6;
+            while (i < t.size() && is_name_char(t[i])) ++i;
+            collect_names(t, i, names);
+        } else {
+            collect_names(t, 0, names);
+        }
+    };
+    for (const AsmLine* l = list.head; l; l = l->next) {
+        scan(l);
+        for (const AsmLine* a = l->attached; a; a = a->next) scan(a);
+    }
+    return names;
+}
+
 }  // namespace
 
 void build_label_tables() {
     LineList& list = block_list();
     std::unordered_map<std::string_view, AsmLine*> labels;
+    const auto elsewhere = names_used_elsewhere(list);
     for (AsmLine* l = list.first_label; l; l = l->next_label) {
         l->refs = std::make_unique<LabelRefs>();
         labels.emplace(label_name(l), l);
+        if (elsewhere.count(label_name(l))) l->kind |= kUntouchable;
     }
     for (AsmLine* line = list.head; line; line = line->next) {
         AsmLine* label = nullptr;

@@ -137,6 +137,21 @@ TEST(LabelTables, UnreferencedLabelsGoAndBlockExitsStay) {
     discard_block();
 }
 
+TEST(LabelTables, LabelsNamedByOtherOperandsStay) {
+    // A switch table's label is named by an immediate operand only.
+    load_block("\tldy\t#L5\n\tjmp\tc_jtab\nL5:\n\tdc.w\t3\n\tdc.w\tL7\nL6:\nL7:\n\tldab\t#1\n\tnod\n\trts\n"
+               "\tdc.w\tL9-L6\nL9:\n\trts\n");
+    AsmLine* table = find_line("L5:");
+    ASSERT_NE(table, nullptr);
+    EXPECT_TRUE(table->is_other());
+    // L6 is named in an expression: it stays and is not merged away.
+    merge_labels();
+    ASSERT_NE(find_line("L6:"), nullptr);
+    EXPECT_TRUE(find_line("L6:")->untouchable() || find_line("L6:")->is_other());
+    EXPECT_NE(find_line("L7:"), nullptr);
+    discard_block();
+}
+
 TEST(LabelTablesDeath, ConditionalBranchOutOfTheBlockIsFatal) {
     EXPECT_EXIT(load_block("\tjbne\tL77\n\trts\n"), testing::ExitedWithCode(1), "bad branch label L77");
 }
