@@ -208,7 +208,7 @@ size_t parse_seg(const std::vector<LinkWord>& words, size_t at) {
     s->max = m;
     s->window = w;
     s->nname = o_n;
-    s->shift = uint16_t(o_ds);
+    s->shift = uint16_t(std::clamp(o_ds, 0L, 31L));
     s->space = o_s ? intern_space(*o_s) : nullptr;
     s->cspace = o_cs ? intern_space(*o_cs) : nullptr;
     if (!f_given) s->fill = 0;

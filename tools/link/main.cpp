@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include "platform/environ.h"
 #include "platform/interrupt.h"
 #include "platform/selfpath.h"
+#include "tools/common/alloc.h"
 #include "tools/common/cmdfile.h"
 #include "tools/common/options.h"
 #include "tools/link/linker.h"
@@ -63,7 +65,22 @@ std::time_t link_time() {
 
 }  // namespace
 
+namespace {
+int link_program(std::vector<std::string> args);
+}
+
 int linker_main(std::vector<std::string> args) {
+    try {
+        return link_program(std::move(args));
+    } catch (const std::bad_alloc&) {
+        // Sizes taken from the input (reservations, fills) can ask for more than there is.
+        fail_no_memory();
+    }
+}
+
+namespace {
+
+int link_program(std::vector<std::string> args) {
     install_interrupt_handler(on_interrupt);
     L = LinkState();
     tool_version = "V4.10.8.1";
@@ -130,7 +147,8 @@ int linker_main(std::vector<std::string> args) {
     }
     L.bank_shift_given = bs != -1;
     L.bank_shift_opt = bs;
-    L.bank_shift = bs == -1 ? 0 : bs;
+    // Shifts beyond an address's width mean "no page" the same way 31 does.
+    L.bank_shift = bs == -1 ? 0 : std::clamp(bs, 0L, 31L);
     if (bs == 0) L.no_banking = true;
 
     std::vector<CommandFileWord> raw;
@@ -183,3 +201,5 @@ int linker_main(std::vector<std::string> args) {
     }
     return 0;
 }
+
+}  // namespace

@@ -21,6 +21,7 @@ struct Patch {
     int shift;
     LinkSymbol* sym;
     bool ok = true;
+    bool end_section = false;  // the rest of the section's flow is not applied
 };
 
 uint8_t& at(Patch& p, size_t i) {
@@ -113,7 +114,10 @@ void patch_long(Patch& p, int kind) {
     put_field(p, 4, f + uint32_t(kind == 12 ? p.phys : p.value));
 }
 
-void bit_unsupported(Patch& p) { report(p, "bit relocation not supported"); }
+void bit_unsupported(Patch& p) {
+    report(p, "bit relocation not supported");
+    p.end_section = true;
+}
 
 void patch_bit2(Patch& p, int) {
     int pr = L.processor, t = L.proc_type;
@@ -368,12 +372,8 @@ bool apply_relocations(InputSection& sec, LinkInput* in) {
             if (p.sym && !from_debug) ++p.sym->refcount;
             kKindPatches[kind](p, kind);
         }
-        if (!p.ok) {
-            ok = false;
-            if (kind == 8 || kind == 9) {
-                // an unsupported bit relocation ends the section
-            }
-        }
+        if (!p.ok) ok = false;
+        if (p.end_section) break;
     }
     return ok;
 }
