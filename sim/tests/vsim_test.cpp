@@ -70,6 +70,17 @@ TEST(Vsim, RunsProgramPrintsOutputAndEndsWithStatus)
     EXPECT_NE(r.err.find("bgnd"), std::string::npos);
 }
 
+TEST(Vsim, CycleCountOfEitherCore)
+{
+    // lds #, call 0xc010 page 0x3f, (rtc at 0xc010), bgnd
+    std::vector<uint8_t> program = {0xCF, 0x3F, 0x00, 0x4A, 0xC0, 0x10, 0x3F, 0x00};
+    program.resize(0x11, 0xA7);
+    program[0x10] = 0x0A;
+    std::string path = write_image("vsim_call.bin", program);
+    EXPECT_EQ(run_vsim("-n " + path).err, "cycles: 20\n");     // 2 + 7 + 6 + 5
+    EXPECT_EQ(run_vsim("-n -k " + path).err, "cycles: 22\n");  // 2 + 8 + 7 + 5
+}
+
 TEST(Vsim, EndsWithMessagesWhenTheRunCannotEnd)
 {
     std::string loop = write_image("vsim_loop.bin", {0x20, 0xFE});
