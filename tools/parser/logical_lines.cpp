@@ -272,10 +272,12 @@ bool read_logical_line(bool continuing, LogicalLine& out) {
     }
     if (out.text.empty() || out.text.back() != '\n') out.text.push_back('\n');
     out.file = intern_file_name(current_source_name());
+    // Reported at the start of the line's first physical line.
+    DiagnosticPosition start{out.starts.empty() ? current_line() : out.starts.front().line, 0, 0};
     if (cut) {
-        report_diagnostic("line too long");
+        report_diagnostic_at(start, "line too long");
     } else if (out.text.size() > kLogicalLineWarn) {
-        report_diagnostic("logical line too long");
+        report_diagnostic_at(start, "logical line too long");
     }
     buffer_used += out.text.size();
     return true;

@@ -245,12 +245,12 @@ TEST(ParserProgram, OverLongLines) {
     dir.write("joined.c", joined);
     RunResult j = run_vpm12(dir, {"-e", "joined.c"});
     EXPECT_EQ(j.status, 1);
-    EXPECT_NE(j.err.find("logical line too long"), std::string::npos);
+    EXPECT_EQ(j.err, "#error vpm12 joined.c:1(0) logical line too long\n");
     // A physical line longer than the buffer: cut, reported, the rest read on.
     dir.write("long.c", std::string(30000, 'b') + "\nnext\n");
     RunResult l = run_vpm12(dir, {"-e", "long.c"});
     EXPECT_EQ(l.status, 1);
-    EXPECT_NE(l.err.find("line too long"), std::string::npos);
+    EXPECT_EQ(l.err, "#error vpm12 long.c:1(0) line too long\n");
     EXPECT_NE(l.out.find("next"), std::string::npos);
 }
 
