@@ -23,7 +23,7 @@ constexpr uint32_t kMaxReserve = 0x1000000;
 
 void record_definition(AsmSymbol* s) {
     if (!s->defined()) {
-        s->file = diagnostic_file_name();
+        if (s->file.empty()) s->file = diagnostic_file_name();
         s->definition_line = diagnostic_line_number();
         s->global_line = long(asm_state.global_line);
     }
