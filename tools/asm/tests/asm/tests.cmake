@@ -16,12 +16,9 @@ vt_add_gtest(vtasm_tests
     ${CMAKE_CURRENT_LIST_DIR}/asm_golden_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/asm_oracle_test.cpp
   LIBS vtasm vtobj
-  DEPENDS vam12)
+  DEPENDS vam12 vinsp)
 if(TARGET vtasm_tests)
   target_compile_definitions(vtasm_tests PRIVATE VTASM_TEST_DIR="${CMAKE_CURRENT_LIST_DIR}")
-  if(TARGET vinsp)
-    add_dependencies(vtasm_tests vinsp)
-  endif()
 endif()
 
 vt_add_benchmark(vtasm_bench
