@@ -43,6 +43,14 @@ AsmLine* instruction_just_before(AsmLine* line) {
     return nullptr;
 }
 
+// A memory access through an index register or an indirect operand: it may
+// reach any variable, so a value kept in a register across it is not proven.
+bool through_pointer(const AsmLine* x) {
+    if (!x->is_instruction()) return false;
+    uint32_t operand_reads = x->reads & ~mnemonic_info(x->kind).reads;
+    return (operand_reads & (kX | kY)) || x->text.compare(0, 1, "[") == 0;
+}
+
 enum class Verdict { Pass, Hold, Fail };
 
 // Walks every path backwards from `from`. `judge` (line, line the walk came
@@ -149,6 +157,7 @@ Verdict judge_path_line(const LoadChoice& ch, AsmLine* x) {
         if (addr == op || (eight_bit && addr == offset_operand(op, 3))) return Verdict::Fail;
     }
     if (is_flags_free_move(x) && last_operand(x->text) == op) return Verdict::Fail;
+    if ((x->writes & (kMem | kStore)) && through_pointer(x)) return Verdict::Fail;
     if (x->writes & (ch.loaded | ch.read_regs | ch.extra_flags)) return Verdict::Fail;
     return Verdict::Pass;
 }
@@ -418,6 +427,7 @@ struct SinkCandidate {
     AsmLine* first_memory = nullptr;     // E
     uint32_t written = 0;                // W
     std::vector<AsmLine*> exits;         // branches of the loop to the line after it
+    std::vector<AsmLine*> pointer_uses;  // memory accesses through an index register
 };
 
 // Walks back from the loop's branch to its head; false when the loop cannot be handled.
@@ -433,6 +443,7 @@ bool find_sink_candidate(AsmLine* head, AsmLine* back, AsmLine* after, uint32_t 
             out.exits.push_back(x);
         }
         out.written |= x->writes & (kRegs | kSP | kPages);
+        if ((has_memory_operand(x) || (x->writes & kStore)) && through_pointer(x)) out.pointer_uses.push_back(x);
         AsmLine*& d = out.store;
         if (has_memory_operand(x)) {
             if (!out.first_memory) out.first_memory = x;
@@ -490,6 +501,12 @@ int rule_S4(AsmLine*& label, const MnemonicInfo*) {
         }
         candidates &= ~c.regs;
         AsmLine* d = c.store;
+        // Another access through a pointer may read the variable inside the loop.
+        for (AsmLine* p : c.pointer_uses)
+            if (p != d) {
+                pop_path(true);
+                return 0;
+            }
         if (!d || d->untouchable() || (d->reads & c.written & ~c.regs & (kRegs | kSP | kPages))) {
             pop_path(true);
             if (!c.regs) return 0;
