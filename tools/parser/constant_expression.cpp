@@ -150,7 +150,7 @@ struct Evaluator {
         if (op == T_SHL || op == T_SHR) {
             int64_t count = b.v & 63;
             Value r = a;
-            if (op == T_SHL) return fit(a.v << count, a.kind);
+            if (op == T_SHL) return fit(int64_t(uint64_t(a.v) << count), a.kind);
             if (is_unsigned(a.kind)) r.v = int64_t(uint64_t(a.v) >> count);
             else r.v = a.v >> count;
             return fit(r.v, a.kind);
@@ -158,7 +158,7 @@ struct Evaluator {
         Kind k = common_kind(a.kind, b.kind);
         Value x = fit(a.v, k), y = fit(b.v, k);
         switch (op) {
-        case T_STAR: return fit(x.v * y.v, k);
+        case T_STAR: return fit(int64_t(uint64_t(x.v) * uint64_t(y.v)), k);  // wraps
         case T_SLASH:
         case T_PERCENT:
             if (y.v == 0) {
@@ -166,8 +166,8 @@ struct Evaluator {
                 return Value{0, k};
             }
             return fit(op == T_SLASH ? x.v / y.v : x.v % y.v, k);
-        case T_PLUS: return fit(x.v + y.v, k);
-        case T_MINUS: return fit(x.v - y.v, k);
+        case T_PLUS: return fit(int64_t(uint64_t(x.v) + uint64_t(y.v)), k);
+        case T_MINUS: return fit(int64_t(uint64_t(x.v) - uint64_t(y.v)), k);
         case T_LT: return Value{x.v < y.v, Kind::Int};
         case T_GT: return Value{x.v > y.v, Kind::Int};
         case T_LE: return Value{x.v <= y.v, Kind::Int};

@@ -292,7 +292,6 @@ const Directive kDirectives[14] = {
 // Carries out a directive line (tokens[0] is "#"). Returns true when the line
 // is handed on unchanged (an active #pragma under -e).
 bool run_directive(PpList& tokens) {
-    const PpToken& hash = tokens[0];
     if (tokens.size() < 2 || tokens[1].kind == PP_END_OF_LINE) return false;
     if (tokens[1].kind != PP_IDENTIFIER) {
         if (is_active()) error_at(tokens[1], "bad # syntax");
@@ -325,7 +324,6 @@ bool run_directive(PpList& tokens) {
     PpList rest = operands(tokens, 2);
     PpToken at = tokens[1];
     at.space.clear();
-    (void)hash;
     found->handler(rest, at);
     return false;
 }

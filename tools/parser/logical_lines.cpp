@@ -321,6 +321,7 @@ bool close_open_comment() {
 bool input_ended() { return end_of_input; }
 
 void reset_logical_lines() {
+    file_names.clear();
     end_of_input = false;
     have_pending = false;
     pending = LogicalLine{};

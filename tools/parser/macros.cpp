@@ -147,7 +147,7 @@ std::string stringized_space(std::string_view space) {
     return out;
 }
 
-PpToken stringize(const PpList& argument, const PpToken& at, const std::string& macro_name) {
+PpToken stringize(const PpList& argument, const PpToken& at) {
     std::string text = "\"";
     bool first = true;
     for (const PpToken& t : argument) {
@@ -168,7 +168,6 @@ PpToken stringize(const PpList& argument, const PpToken& at, const std::string& 
     PpList check = scan_text_tokens(text, at.line, at.file);
     if (check.size() != 2 || check[0].kind != PP_STRING || check[0].text != text)
         report_diagnostic_at(position_of(at), "unbalanced \" in string constant");
-    (void)macro_name;
     PpToken s = made_token(at, PP_STRING, text);
     return s;
 }
@@ -371,7 +370,7 @@ struct Expander {
             bool function_like = m.parameter_count != 0;
             if (t.kind == PP_HASH && function_like) {
                 if (j + 1 < body.size() && body[j + 1].kind == PP_PARAMETER) {
-                    PpToken s = stringize(args[size_t(body[j + 1].parameter_index)], at, m.name);
+                    PpToken s = stringize(args[size_t(body[j + 1].parameter_index)], at);
                     s.space = t.space;
                     out.push_back(std::move(s));
                     ++j;

@@ -291,6 +291,7 @@ TEST(ParserScanner, SwitchedSourceFeedsTheConstantEvaluator) {
         {"-1 < 0L ;", true, 1, T_SEMICOLON},
         {"0x7FFF + 1 ;", true, -32768, T_SEMICOLON},  // int is 16 bits
         {"sizeof ( long ) ;", true, 4, T_SEMICOLON},
+        {"4000000000 * 3000000000 ;", true, int32_t(0xD8B00000u), T_SEMICOLON},  // wraps at 32 bits
         {"1 2 ;", true, 1, T_INT_CONST},
         {"( 1 ;", false, 0, T_SEMICOLON},
     };
