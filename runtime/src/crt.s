@@ -1,0 +1,57 @@
+; Start-up of a C program on the simulated chip.
+;
+; Reset enters __stext: the stack pointer is set to __stack, every
+; initialised segment is copied from its image in read-only memory to its
+; run-time address as the linker's descriptor __idesc__ lists them, the bss
+; from __sbss to __memory is cleared, and main is called. Its result (B, the
+; low byte of the int in D) ends the run through bgnd: the runner's exit
+; status.
+;
+; Descriptor layout (high byte first): the address of the first image byte,
+; then per initialised segment a flag byte (never 0; bit 7: a 2-byte page
+; field follows), the run-time start address and the end address of its
+; image (the next image starts there); a zero byte ends the list.
+; __stack, __sbss and __memory come from the link command file.
+	xdef	__stext
+	xref	_main,__idesc__,__stack,__sbss,__memory
+	switch	.text
+__stext:
+	lds	#__stack
+	ldy	#__idesc__
+	ldx	2,y+
+ini_next:
+	ldaa	1,y+
+	beq	ini_done
+	bita	#$80
+	beq	ini_entry
+	leay	2,y
+ini_entry:
+	ldd	0,y
+	pshy
+	ldy	2,y
+	pshy
+	tfr	d,y
+ini_copy:
+	cpx	0,s
+	bhs	ini_copied
+	movb	1,x+,1,y+
+	bra	ini_copy
+ini_copied:
+	leas	2,s
+	puly
+	leay	4,y
+	bra	ini_next
+ini_done:
+	ldx	#__sbss
+	bra	bss_test
+bss_loop:
+	clr	1,x+
+bss_test:
+	cpx	#__memory
+	blo	bss_loop
+	jsr	_main
+	bgnd
+	bra	ini_done
+vectors:	section	.data
+	dc.w	__stext
+	end

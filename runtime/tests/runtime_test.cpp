@@ -1,0 +1,331 @@
+// The run-time routines on the simulated chips: small assembly harnesses
+// call each routine with chosen and random operands, are assembled by vam12,
+// linked by vbind with the start-up and the libraries through the chips'
+// link command files, and run on vsim; their output (raw bytes written to
+// SCI0) is compared with values computed on the host.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <random>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct SimRun {
+    int status = -1;
+    std::string out, err;
+};
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+int shell(const std::string& command) {
+    int raw = std::system(command.c_str());
+    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+}
+
+std::string hex(uint32_t v, int digits = 8) {
+    char b[16];
+    std::snprintf(b, sizeof b, "$%0*x", digits, v);
+    return b;
+}
+
+// Assembles `body` as the program's main (with the output helpers below),
+// links it for the HCS12 or the HCS12X and runs it.
+//   pxd  writes X then D (4 bytes), pd writes D, pb writes B;
+//   bad  ends the run with status 99 (a register was not kept).
+SimRun run_program(const std::string& name, const std::string& body, bool s12x, const std::string& data = "") {
+    std::string bin = VT_BIN_DIR, dir = std::string(VT_BUILD_DIR) + "/runtime_tests";
+    shell("mkdir -p " + dir);
+    std::set<std::string> helpers;
+    std::regex helper("c_[a-z0-9]+");
+    std::string all = body + data;
+    for (auto i = std::sregex_iterator(all.begin(), all.end(), helper); i != std::sregex_iterator(); ++i)
+        helpers.insert(i->str());
+    std::string base = dir + "/" + name + (s12x ? "_x" : "");
+    std::ofstream s(base + ".s");
+    s << "\txdef\t_main\n";
+    for (const std::string& h : helpers) s << "\txref\t" << h << "\n";
+    s << "\tswitch\t.text\n_main:\n" << body
+      << "\tldd\t#0\n\trts\nbad:\tldab\t#99\n\tbgnd\n"
+         "pxd:\tpshd\n\ttfr\tx,d\n\tstaa\t$cf\n\tstab\t$cf\n\tpuld\n"
+         "pd:\tstaa\t$cf\npb:\tstab\t$cf\n\trts\n"
+      << data << "\tend\n";
+    s.close();
+    SimRun r;
+    std::string proc = s12x ? " -nx" : " -ns";
+    if (shell(bin + "/vam12" + proc + " -o " + base + ".o " + base + ".s > " + base + ".log 2>&1") != 0) {
+        r.err = "assembly failed: " + slurp(base + ".log");
+        return r;
+    }
+    std::string lkf = std::string(VT_BUILD_DIR) + "/lib/" + (s12x ? "hcs12x.lkf" : "hcs12.lkf");
+    if (shell(bin + "/vbind -o " + base + ".h12 " + lkf + " " + base + ".o > " + base + ".log 2>&1") != 0) {
+        r.err = "link failed: " + slurp(base + ".log");
+        return r;
+    }
+    r.status = shell(bin + "/vsim -c20000000" + std::string(s12x ? " -x " : " ") + base + ".h12 > " + base +
+                     ".out 2> " + base + ".err");
+    r.out = slurp(base + ".out");
+    r.err = slurp(base + ".err");
+    return r;
+}
+
+std::vector<uint32_t> words32(const std::string& out) {
+    std::vector<uint32_t> v;
+    for (size_t i = 0; i + 3 < out.size(); i += 4)
+        v.push_back(uint32_t(uint8_t(out[i])) << 24 | uint32_t(uint8_t(out[i + 1])) << 16 |
+                    uint32_t(uint8_t(out[i + 2])) << 8 | uint8_t(out[i + 3]));
+    return v;
+}
+
+// Operands: edge values, then random ones of every magnitude.
+std::vector<uint32_t> long_operands(size_t random_count, uint32_t seed) {
+    std::vector<uint32_t> v = {0, 1, 2, 3, 0xFFFFFFFF, 0xFFFFFFFE, 0x7FFFFFFF, 0x80000000, 0x8000, 0xFFFF,
+                               0x10000, 0x12345678, 0xFFFF0000, 0x00FF00FF, 7, 0xFFFFFFF9};
+    std::mt19937 gen(seed);
+    for (size_t i = 0; i < random_count; ++i) {
+        uint32_t x = gen();
+        v.push_back(x >> (gen() % 32));
+        if (gen() & 1) v.back() = uint32_t(-int64_t(v.back()));
+    }
+    return v;
+}
+
+std::string load_xd(uint32_t v) { return "\tldx\t#" + hex(v >> 16, 4) + "\n\tldd\t#" + hex(v & 0xFFFF, 4) + "\n"; }
+
+class RuntimeTest : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override {
+        std::string lib = std::string(VT_BUILD_DIR) + "/lib/vrts12.lib";
+        if (shell("test -f " + lib + " -a -x " + std::string(VT_BIN_DIR) + "/vsim") != 0)
+            GTEST_SKIP() << "run-time library or simulator not built";
+    }
+    bool x() const { return GetParam(); }
+};
+
+using Op = uint32_t (*)(uint32_t, uint32_t);
+
+struct LongOp {
+    const char* reg;  // X:D op (0,y)
+    const char* mem;  // (0,y) op X:D
+    Op fn;
+    bool divide;
+};
+
+const LongOp kLongOps[] = {
+    {"c_lmul", "c_lgmul", [](uint32_t a, uint32_t b) { return a * b; }, false},
+    {"c_ladd", "c_lgadd", [](uint32_t a, uint32_t b) { return a + b; }, false},
+    {"c_lsub", "c_lgsub", [](uint32_t a, uint32_t b) { return a - b; }, false},
+    {"c_land", "c_lgand", [](uint32_t a, uint32_t b) { return a & b; }, false},
+    {"c_lor", "c_lgor", [](uint32_t a, uint32_t b) { return a | b; }, false},
+    {"c_lxor", "c_lgxor", [](uint32_t a, uint32_t b) { return a ^ b; }, false},
+    {"c_ludv", "c_lgudv", [](uint32_t a, uint32_t b) { return a / b; }, true},
+    {"c_lumd", "c_lgumd", [](uint32_t a, uint32_t b) { return a % b; }, true},
+    {"c_ldiv", "c_lgdiv", [](uint32_t a, uint32_t b) { return uint32_t(int32_t(a) / int32_t(b)); }, true},
+    {"c_lmod", "c_lgmod", [](uint32_t a, uint32_t b) { return uint32_t(int32_t(a) % int32_t(b)); }, true},
+};
+
+// Both forms of each long operation over a table of operand pairs; Y must
+// come back unchanged.
+TEST_P(RuntimeTest, LongArithmeticMatchesTheHost) {
+    std::vector<uint32_t> ops = long_operands(24, 17);
+    std::mt19937 gen(5);
+    for (const LongOp& op : kLongOps) {
+        std::string body, data = "\tswitch\t.bss\nvar:\tds.b\t4\n.const:\tsection\t.data\n";
+        std::vector<uint32_t> want;
+        int n = 0;
+        for (size_t i = 0; i < ops.size(); ++i) {
+            uint32_t a = ops[i], b = ops[(i * 7 + 3) % ops.size()];
+            if (i % 3 == 0) b = ops[gen() % ops.size()];
+            if (op.divide && (b == 0 || (a == 0x80000000 && b == 0xFFFFFFFF))) continue;
+            std::string k = "k" + std::to_string(n++);
+            data += k + ":\tdc.l\t" + hex(b) + "\n";
+            body += "\tldy\t#" + k + "\n" + load_xd(a) + "\tjsr\t" + op.reg + "\n\tcpy\t#" + k +
+                    "\n\tlbne\tbad\n\tjsr\tpxd\n";
+            want.push_back(op.fn(a, b));
+            // the memory form computes b op a into var
+            if (op.divide && (a == 0 || (b == 0x80000000 && a == 0xFFFFFFFF))) continue;
+            body += "\tmovw\t#" + hex(b >> 16, 4) + ",var\n\tmovw\t#" + hex(b & 0xFFFF, 4) + ",var+2\n";
+            body += "\tldy\t#var\n" + load_xd(a) + "\tjsr\t" + op.mem +
+                    "\n\tcpy\t#var\n\tlbne\tbad\n\tjsr\tpxd\n\tldx\tvar\n\tldd\tvar+2\n\tjsr\tpxd\n";
+            want.push_back(op.fn(b, a));
+            want.push_back(op.fn(b, a));
+        }
+        SimRun r = run_program(std::string("long_") + op.reg, body, x(), data);
+        ASSERT_EQ(r.status, 0) << op.reg << ": " << r.err;
+        std::vector<uint32_t> got = words32(r.out);
+        ASSERT_EQ(got.size(), want.size()) << op.reg;
+        for (size_t i = 0; i < want.size(); ++i) EXPECT_EQ(got[i], want[i]) << op.reg << " result " << i;
+    }
+}
+
+// Long times a word in Y (signed and unsigned), and the mixed-sign word
+// products that emul leaves in Y:D.
+TEST_P(RuntimeTest, WordMultipliesMatchTheHost) {
+    std::vector<uint32_t> ops = long_operands(4, 3);
+    const uint16_t words[] = {0, 1, 0xFFFF, 0x8000, 0x7FFF, 3, 0x1234, 0xFEDC};
+    std::string body;
+    std::vector<uint32_t> want;
+    for (uint32_t a : ops)
+        for (uint16_t w : words) {
+            std::string ly = "\tldy\t#" + hex(w, 4) + "\n";
+            body += ly + load_xd(a) + "\tjsr\tc_lmlsw\n\tcpy\t#" + hex(w, 4) + "\n\tlbne\tbad\n\tjsr\tpxd\n";
+            want.push_back(a * uint32_t(int32_t(int16_t(w))));
+            body += ly + load_xd(a) + "\tjsr\tc_lmluw\n\tcpy\t#" + hex(w, 4) + "\n\tlbne\tbad\n\tjsr\tpxd\n";
+            want.push_back(a * w);
+            uint16_t d = uint16_t(a);
+            std::string mul = "\tldx\t#$5a5a\n\tldd\t#" + hex(d, 4) + "\n" + ly;
+            body += mul + "\tjsr\tc_emuld\n\tcpx\t#$5a5a\n\tlbne\tbad\n\ttfr\ty,x\n\tjsr\tpxd\n";
+            want.push_back(uint32_t(int32_t(int16_t(d)) * int32_t(w)));
+            body += mul + "\tjsr\tc_emuly\n\tcpx\t#$5a5a\n\tlbne\tbad\n\ttfr\ty,x\n\tjsr\tpxd\n";
+            want.push_back(uint32_t(int32_t(d) * int32_t(int16_t(w))));
+        }
+    SimRun r = run_program("word_multiply", body, x());
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(words32(r.out), want);
+}
+
+// Shifts by every count from 0 to 33 and a large count, in registers and in
+// memory; the memory forms keep X; c_lursha shifts a 24-bit value.
+TEST_P(RuntimeTest, LongShiftsMatchTheHost) {
+    const uint32_t values[] = {0x80000001, 0x12345678, 0xFFFFFFFF, 0x7FFFFFFF, 1};
+    auto lsh = [](uint32_t v, unsigned n) { return n >= 32 ? 0u : v << n; };
+    auto ursh = [](uint32_t v, unsigned n) { return n >= 32 ? 0u : v >> n; };
+    auto rsh = [](uint32_t v, unsigned n) { return uint32_t(int32_t(v) >> (n >= 32 ? 31 : n)); };
+    struct Shift {
+        const char *reg, *mem;
+        uint32_t (*fn)(uint32_t, unsigned);
+    } shifts[] = {{"c_llsh", "c_lglsh", lsh}, {"c_lrsh", "c_lgrsh", rsh}, {"c_lursh", "c_lgursh", ursh}};
+    for (const Shift& sh : shifts) {
+        std::string body, data = "\tswitch\t.bss\nvar:\tds.b\t4\n";
+        std::vector<uint32_t> want;
+        for (uint32_t v : values)
+            for (unsigned n : {0u, 1u, 2u, 7u, 8u, 15u, 16u, 17u, 24u, 31u, 32u, 33u, 1000u}) {
+                body += "\tldy\t#" + hex(n, 4) + "\n" + load_xd(v) + "\tjsr\t" + sh.reg + "\n\tcpy\t#" +
+                        hex(n, 4) + "\n\tlbne\tbad\n\tjsr\tpxd\n";
+                body += "\tmovw\t#" + hex(v >> 16, 4) + ",var\n\tmovw\t#" + hex(v & 0xFFFF, 4) +
+                        ",var+2\n\tldy\t#var\n\tldx\t#$4321\n\tldd\t#" + hex(n, 4) + "\n\tjsr\t" + sh.mem +
+                        "\n\tcpy\t#var\n\tlbne\tbad\n\tcpx\t#$4321\n\tlbne\tbad\n\tldx\tvar\n\tldd\tvar+2\n"
+                        "\tjsr\tpxd\n";
+                want.push_back(sh.fn(v, n));
+                want.push_back(sh.fn(v, n));
+            }
+        SimRun r = run_program(std::string("shift_") + sh.reg, body, x(), data);
+        ASSERT_EQ(r.status, 0) << sh.reg << ": " << r.err;
+        EXPECT_EQ(words32(r.out), want) << sh.reg;
+    }
+    std::string body;
+    std::vector<uint32_t> want;
+    for (unsigned n = 1; n <= 7; ++n) {
+        body += "\tldx\t#$3456\n\tldab\t#$f2\n\tldaa\t#" + std::to_string(n) + "\n\tjsr\tc_lursha\n\tjsr\tpxd\n";
+        want.push_back(0xF23456u >> n);
+    }
+    SimRun r = run_program("shift_lursha", body, x());
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(words32(r.out), want);
+}
+
+// The condition codes a compare routine leaves answer every branch: each
+// case writes one byte of branch outcomes (bit 0 beq, 1 blt, 2 ble, 3 bgt,
+// 4 bge, 5 blo, 6 bls, 7 bhi) and the registers must be kept.
+std::string branch_byte() {
+    std::string s = "\tpshd\n\tpshc\n\tclrb\n";
+    const char* br[] = {"beq", "blt", "ble", "bgt", "bge", "blo", "bls", "bhi"};
+    for (int i = 0; i < 8; ++i) {
+        std::string l = "t" + std::to_string(i) + "_%";
+        s += "\tpulc\n\tpshc\n\t" + std::string(br[i]) + "\t" + l + "\n\tbra\tn" + l.substr(1) + "\n" + l +
+             ":\torab\t#" + std::to_string(1 << i) + "\nn" + l.substr(1) + ":\n";
+    }
+    return s + "\tleas\t1,s\n\tjsr\tpb\n\tpuld\n";
+}
+
+uint8_t expected_branches(int64_t sa, int64_t sb, uint64_t ua, uint64_t ub) {
+    uint8_t r = 0;
+    if (sa == sb) r |= 1;
+    if (sa < sb) r |= 2;
+    if (sa <= sb) r |= 4;
+    if (sa > sb) r |= 8;
+    if (sa >= sb) r |= 16;
+    if (ua < ub) r |= 32;
+    if (ua <= ub) r |= 64;
+    if (ua > ub) r |= 128;
+    return r;
+}
+
+std::string numbered(std::string text, int n) {
+    for (size_t p; (p = text.find('%')) != std::string::npos;) text.replace(p, 1, std::to_string(n));
+    return text;
+}
+
+TEST_P(RuntimeTest, LongComparesSetConditionCodesForEveryBranch) {
+    std::vector<uint32_t> ops = {0, 1, 0xFFFFFFFF, 0x80000000, 0x7FFFFFFF, 0x00010000, 0x0000FFFF,
+                                 0x80000001, 0x12345678, 0x12345679, 0xFFFF0000};
+    std::string body, data = ".const:\tsection\t.data\n";
+    std::string want;
+    int n = 0;
+    for (size_t i = 0; i < ops.size(); ++i) data += "k" + std::to_string(i) + ":\tdc.l\t" + hex(ops[i]) + "\n";
+    auto keep = [](const std::string& k) {
+        return "\tcpy\t#" + k + "\n\tlbne\tbad\n";
+    };
+    for (size_t i = 0; i < ops.size(); ++i) {
+        std::string ki = "k" + std::to_string(i);
+        for (size_t j = 0; j < ops.size(); ++j) {
+            std::string kj = "k" + std::to_string(j);
+            body += numbered("\tldy\t#" + kj + "\n" + load_xd(ops[i]) + "\tjsr\tc_lcmp\n" + branch_byte(), n++);
+            body += "\tcpx\t#" + hex(ops[i] >> 16, 4) + "\n\tlbne\tbad\n\tcpd\t#" + hex(ops[i] & 0xFFFF, 4) +
+                    "\n\tlbne\tbad\n" + keep(kj);
+            want += char(expected_branches(int32_t(ops[i]), int32_t(ops[j]), ops[i], ops[j]));
+        }
+        body += numbered("\tldy\t#" + ki + "\n\tjsr\tc_lzmp\n" + branch_byte(), n++) + keep(ki);
+        want += char(expected_branches(int32_t(ops[i]), 0, ops[i], 0));
+        body += numbered(load_xd(ops[i]) + "\tjsr\tc_lrzmp\n" + branch_byte(), n++);
+        want += char(expected_branches(int32_t(ops[i]), 0, ops[i], 0));
+    }
+    SimRun r = run_program("long_compare", body, x(), data);
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(r.out.size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i)
+        EXPECT_EQ(uint8_t(r.out[i]), uint8_t(want[i])) << "case " << i;
+}
+
+// Far pointers compare by page, then by offset; equality needs both.
+TEST_P(RuntimeTest, FarPointerCompare) {
+    struct P {
+        uint16_t offset;
+        uint8_t page;
+    } ps[] = {{0x8000, 0x30}, {0x8001, 0x30}, {0x8000, 0x31}, {0xBFFF, 0x2F}};
+    std::string body, data = ".const:\tsection\t.data\n", want;
+    int n = 0;
+    for (size_t j = 0; j < 4; ++j)
+        data += "p" + std::to_string(j) + ":\tdc.w\t" + hex(ps[j].offset, 4) + "\n\tdc.b\t" + hex(ps[j].page, 2) +
+                ",0\n";
+    for (const P& a : ps)
+        for (size_t j = 0; j < 4; ++j) {
+            body += numbered("\tldy\t#p" + std::to_string(j) + "\n\tldx\t#" + hex(a.offset, 4) + "\n\tldaa\t#" +
+                                 hex(a.page, 2) + "\n\tclrb\n\tjsr\tc_pcmp\n" + branch_byte(),
+                             n++);
+            uint32_t ka = uint32_t(a.page) << 16 | a.offset, kb = uint32_t(ps[j].page) << 16 | ps[j].offset;
+            uint8_t e = expected_branches(ka, kb, ka, kb);
+            want += char(e);
+        }
+    SimRun r = run_program("far_compare", body, x(), data);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, want);
+}
+
+}  // namespace
+
+INSTANTIATE_TEST_SUITE_P(Chips, RuntimeTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "HCS12X" : "HCS12"; });
