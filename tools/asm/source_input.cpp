@@ -3,6 +3,7 @@
 #include "tools/asm/source_input.h"
 
 #include <cstdio>
+#include <sys/stat.h>
 #include <vector>
 
 #include "tools/asm/assembler.h"
@@ -49,6 +50,17 @@ long listing_source_line = 0;
 long source_first = 0;
 long source_left = 0;
 long last_first = -1, last_last = -1;
+
+// Opens a file for reading; a directory does not count as a file.
+std::FILE* open_text(const std::string& path) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    struct stat st;
+    if (f && fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
+        std::fclose(f);
+        return nullptr;
+    }
+    return f;
+}
 
 std::string os_path(std::string_view name) {
     std::string p(name);
@@ -169,7 +181,7 @@ void start_pass_input() {
 }
 
 bool open_source_file(const std::string& name) {
-    std::FILE* f = std::fopen(os_path(name).c_str(), "rb");
+    std::FILE* f = open_text(os_path(name));
     if (!f) return false;
     enter_file(f, name);
     return true;
@@ -177,7 +189,7 @@ bool open_source_file(const std::string& name) {
 
 bool open_input_file(const std::string& name) {
     std::string opened = name;
-    std::FILE* f = std::fopen(os_path(name).c_str(), "rb");
+    std::FILE* f = open_text(os_path(name));
     if (!f && !name.empty() && name[0] != '\\' && name[0] != '/') {
         for (const std::string& dir : asm_options.include_dirs) {
             if (dir.size() + name.size() + 1 > 510) {
@@ -185,7 +197,7 @@ bool open_input_file(const std::string& name) {
                 continue;
             }
             std::string path = dir + "\\" + name;
-            f = std::fopen(os_path(path).c_str(), "rb");
+            f = open_text(os_path(path));
             if (f) {
                 opened = path;
                 break;
@@ -367,7 +379,7 @@ void directive_source(const KeywordEntry&, std::string_view) {
     std::string name = spec.substr(0, colon);
     if (name != listing_source_name || !listing_source) {
         if (listing_source) std::fclose(listing_source);
-        listing_source = std::fopen(os_path(name).c_str(), "rb");
+        listing_source = open_text(os_path(name));
         listing_source_name = name;
         listing_source_line = 0;
         last_first = last_last = -1;

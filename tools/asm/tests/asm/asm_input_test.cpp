@@ -39,6 +39,11 @@ TEST(Input, MissingFiles) {
     run = run_vam12({}, "absent.s");
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "can't open absent.s\n");
+    // A directory is no source.
+    run = run_vam12({{"dir.s/x", ""}}, "dir.s");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "can't open dir.s\n");
+    EXPECT_FALSE(run.exists("dir.o"));
 }
 
 TEST(Input, DependencyLine) {
