@@ -127,6 +127,8 @@ bool run_pass() {
     start_pass_macros();
     start_pass_conditionals();
     set_default_radix(10);
+    if (asm_state.listing_pass && asm_options.cross_reference)
+        for (AsmSymbol* s = first_symbol(); s; s = s->link) s->references.clear();
     begin_encoder_pass();
     append_info_text("> " + asm_state.object_name + ": " + asm_date_text + "\n");
 
