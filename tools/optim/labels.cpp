@@ -142,8 +142,7 @@ void merge_labels() {
             if (!l->refs) l->refs = std::make_unique<LabelRefs>();
             for (AsmLine* r : m->refs->lines) {
                 if (!r) continue;
-                if (r->is_instruction()) replace_label_name(r, old_name, new_name);
-                else replace_label_name(r, old_name, new_name);
+                replace_label_name(r, old_name, new_name);
                 r->target = l;
                 l->refs->lines.push_back(r);
             }
