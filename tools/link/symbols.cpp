@@ -17,9 +17,10 @@ std::deque<LinkSymbol> pool;
 std::deque<LinkSymbol*> segrefs;  // named-segment references
 
 unsigned bucket_of(std::string_view name) {
-    int h = 0;
-    for (char c : name) h = int(static_cast<signed char>(c)) + 8 * h;
-    return unsigned(h) & 0xFF;
+    // Arithmetic modulo 2^32: the bucket only takes the low 8 bits.
+    uint32_t h = 0;
+    for (char c : name) h = uint32_t(int32_t(static_cast<signed char>(c))) + 8u * h;
+    return h & 0xFF;
 }
 
 bool visible(const LinkSymbol* s) {
