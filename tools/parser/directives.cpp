@@ -330,6 +330,12 @@ bool run_directive(PpList& tokens) {
 
 }  // namespace
 
+std::vector<std::string_view> directive_names() {
+    std::vector<std::string_view> names;
+    for (const Directive& d : kDirectives) names.push_back(d.name);
+    return names;
+}
+
 bool is_active() { return conditionals.empty() || conditionals.back().taken; }
 bool in_asm_block() { return asm_mode != 0; }
 

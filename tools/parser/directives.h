@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "tools/parser/logical_lines.h"
 
@@ -27,6 +28,9 @@ bool in_asm_block();
 // Opens or closes an #asm block (#asm, #endasm and their pragmas).
 void begin_asm_block(const PpToken& at);
 void end_asm_block(const PpToken& at);
+
+// The names of the directive table, in the order they are searched.
+std::vector<std::string_view> directive_names();
 
 // Defines a macro from the text of a -d option ("NAME" or "NAME=value").
 void define_from_option(std::string_view text);
