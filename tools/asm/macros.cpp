@@ -61,13 +61,11 @@ std::vector<std::string> split_arguments(std::string_view text) {
     for (;;) {
         while (i < n && (text[i] == ' ' || text[i] == '\t')) ++i;
         std::string arg;
-        bool from_quote = false;
         quoted_next = false;
         if (!asm_options.old_syntax && i < n && (text[i] == '"' || text[i] == '\'')) {
             char q = text[i++];
             while (i < n && text[i] != q) arg.push_back(text[i++]);
             if (i < n) ++i;
-            from_quote = true;
             while (i < n && text[i] != ',' && !list_end(i)) {
                 if (text[i] == '"' || text[i] == '\'') {
                     quoted_next = true;
@@ -79,7 +77,6 @@ std::vector<std::string> split_arguments(std::string_view text) {
             while (i < n && text[i] != ',' && !list_end(i)) arg.push_back(text[i++]);
             while (!arg.empty() && (arg.back() == ' ' || arg.back() == '\t')) arg.pop_back();
         }
-        (void)from_quote;
         if (args.size() >= size_t(kMaxMacroArguments)) {
             record_error("too many arguments");
             break;
@@ -166,7 +163,6 @@ void substitute(const MacroExpansion* x, const std::string& in, std::string& out
             size_t index = 99;
             if (d >= '1' && d <= '9') index = size_t(d - '1');
             else if (d >= 'A' && d <= 'Z') index = size_t(d - 'A' + 9);
-            else if (d >= 'a' && d <= 'z' && false) index = 99;
             if (index == 99) {
                 out.push_back(c);
                 continue;

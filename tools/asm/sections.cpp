@@ -211,10 +211,6 @@ void emit_relocation(int code, const AsmExpression* e) {
     }
 }
 
-void settle_flow_position() {
-    // A relocation code does not move the reader's data position: the field
-    // it covers is passed by the skip that precedes the next code.
-}
 
 static void emit_word_bytes(uint32_t v, int count) {
     bool hilo = current_section()->attributes & kSecHilo;
@@ -245,14 +241,14 @@ void emit_short_value(const AsmExpression& e, bool one_byte) {
     }
     if (e.flags & kExprPcRelative) kind += kRelocPcRelative;
     emit_relocation(kind, &e);
+    // The flow position stays at the field: a relocation code does not move the
+    // reader's data position, the skip before the next code passes the field.
     emit_word_bytes(uint32_t(e.value), one_byte ? 1 : 2);
-    settle_flow_position();
 }
 
 void emit_long_value(const AsmExpression& e) {
     if (!e.is_absolute()) emit_relocation(kRelocLong, &e);
     emit_word_bytes(uint32_t(e.value), 4);
-    if (!e.is_absolute()) settle_flow_position();
 }
 
 void append_info_text(std::string_view text) {
@@ -325,7 +321,6 @@ void change_section_debug(AsmSection* to, bool source_line_only) {
 }  // namespace
 
 void directive_section(const KeywordEntry&, std::string_view label) {
-    AsmSection* old = current_section();
     forget_last_label();
     uint8_t attrs = uint8_t(kSecHilo | (asm_options.absolute ? kSecAbs : 0));
     bool want_new = false;
@@ -335,14 +330,12 @@ void directive_section(const KeywordEntry&, std::string_view label) {
         scanner_skip_blanks();
         std::string_view rest = scanner_rest();
         bool add = true;
-        size_t at = 0;
         if (!rest.empty() && (rest[0] == '+' || rest[0] == '-')) {
             add = rest[0] == '+';
             scanner_set_position(scanner_position() + 1);
             scanner_skip_blanks();
             rest = scanner_rest();
         }
-        (void)at;
         char c = rest.empty() ? '\0' : rest[0];
         if (c == '\0' || c == ';' || c == '\n' || c == '\r') {
             if (first) attrs = text_attributes();
@@ -416,7 +409,6 @@ void directive_section(const KeywordEntry&, std::string_view label) {
         } else {
             record_error_now("missing label");
         }
-        (void)old;
         return;
     }
     if (label[0] >= '0' && label[0] <= '9') {

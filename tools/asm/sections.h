@@ -88,8 +88,6 @@ void emit_byte(uint8_t byte);
 void emit_relocation(int code, const AsmExpression* e);
 void emit_short_value(const AsmExpression& e, bool one_byte);
 void emit_long_value(const AsmExpression& e);
-// Sets the flow position of the current section to its location counter.
-void settle_flow_position();
 void append_info_text(std::string_view text);
 
 // Offset blocks: an absolute pseudo-section.
