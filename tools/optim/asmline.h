@@ -124,6 +124,12 @@ void discard_block();
 std::string_view mnemonic_name(const AsmLine* line);
 // A line parsed from "mnemonic operand" of `line` (not in the list), carrying its page reads.
 AsmLine* copy_instruction(const AsmLine* line);
+// Parses `text` and inserts it after `after`; a line built from `source`
+// gets its DPAGE, EPAGE and PPAGE reads.
+AsmLine* insert_text_after(AsmLine* after, std::string_view text, const AsmLine* source = nullptr);
+// Replaces `line` by the parsed `text` (inserted after it, then `line` deleted);
+// returns the line delete_line leaves in its place, for the current-line variable.
+AsmLine* replace_line(AsmLine* line, std::string_view text);
 // The nearest earlier instruction, passing other lines and labels.
 AsmLine* instruction_before(AsmLine* line);
 // Label name without its ":".

@@ -189,6 +189,17 @@ AsmLine* copy_instruction(const AsmLine* line) {
     return copy;
 }
 
+AsmLine* insert_text_after(AsmLine* after, std::string_view text, const AsmLine* source) {
+    AsmLine* line = parse_line(text);
+    if (source) line->reads |= source->reads & (kDPage | kEPage | kPPage);
+    return insert_after(after, line);
+}
+
+AsmLine* replace_line(AsmLine* line, std::string_view text) {
+    insert_text_after(line, text, line);
+    return delete_line(line);
+}
+
 AsmLine* instruction_before(AsmLine* line) {
     for (AsmLine* p = line->prev; p; p = p->prev)
         if (p->is_instruction()) return p;

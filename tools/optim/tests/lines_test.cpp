@@ -230,6 +230,20 @@ TEST(ListOperations, InsertMoveAndNewLabel) {
     discard_block();
 }
 
+TEST(ListOperations, ReplaceKeepsPageReads) {
+    load_block("\tldd\t#0\nPL:\n\tstd\t_x\n\trts\n");
+    AsmLine* load = find_line("ldd #0");
+    AsmLine* now = replace_line(load, "clra");
+    ASSERT_NE(now, nullptr);
+    EXPECT_EQ(now, find_line("clra"));
+    EXPECT_TRUE(now->reads & kPPage);
+    AsmLine* b = insert_text_after(now, "clrb", now);
+    EXPECT_EQ(b->next, find_line("std _x"));
+    EXPECT_TRUE(b->reads & kPPage);
+    EXPECT_EQ(find_line("ldd #0"), nullptr);
+    discard_block();
+}
+
 TEST(RenderLine, BranchFormsAndOtherLines) {
     const std::pair<const char*, const char*> cases[] = {
         {"\tjbne\tL1", "\tbne\tL1\n"},
