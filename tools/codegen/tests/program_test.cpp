@@ -193,3 +193,82 @@ TEST(Program, ErrorLineForms) {
 }
 
 }  // namespace
+
+namespace {
+
+// A unit with data of every kind, literals, an in-line switch, a table
+// switch, in-line assembly, far objects and debug data.
+const char* kUnit = R"(HDR(4,4,x)
+FILE t"t.c"
+PUBLIC n"x" w0 l2
+DATA b1 n"x" INT b2 l0xFFFF DEND
+PUBLIC n"s" w0 l4
+DATA b0 n"s" STRING b3 x"abc" DEND
+DATA b0 n"u" RESERVE l2 DEND
+DATASPACE b1 w0x8000 l4 n"c" REAL b4 d1.5 DEND
+DATASPACE b1 w0x8000 l8 n"dd" REAL b8 d-2.25 DEND
+DATASPACE b1 w0x3000 l0 n"f1" DEND
+DATASPACE b1 w0x3000 l2 n"f2" RESERVE l2 DEND
+DATA b1 n"p" ADDRW n"x" l2 ADDRL n"f2" w0x3000 l0 ADDRL N0 w0x3000 l0x3C000 DEND
+EXTERN n"ext" w0 l0
+EQU b0 a"PORTA" l0x800
+ASM b6 x" nop\n\n"
+LITERAL b0 w0 L7 STRING b20 x"abcdefghij;lmnopqrs\n" DEND
+FUNC fn"main" w0x0800 l0 RANGE l1 l2 ARGBYTES l0
+LINE l3 POS l3 w2 l3 w9
+ASM b6 x" nop\n\n"
+SBYTE w9
+CASE w11 l4 b0
+RETURN
+CASE w13 l5 b0
+GOTO w15
+SWTABLE b0 w9 w15 w8 w1 RUN w6 l1 w11 w13 w11 w13 w11 w13 CASES w2 l20 w11 l30 w13 SDONE
+CASE w15 l0
+RETURN
+FEND
+FUNC fn"g" w0x0800 l0 RANGE l7 l8 ARGBYTES l0
+SWORD w21
+CASE w23 l9 b0
+GOTO w25
+SWTABLE b0 w21 w25 w2 w2 CASES w2 l1 w23 l1000 w23 SDONE
+CASE w25 l0
+RETURN
+FEND
+DFILE b0 t"t.c" DLABEL b0 L31 INT b2 l1 ADDRL n"x" w0 l0 DSYM b0 t"t.c~main" TEXT s"main"
+)";
+
+TEST(Program, UnitAssemblesUnderEveryOptionSet) {
+    const std::vector<std::vector<std::string>> option_sets = {
+        {}, {"-cr1"}, {"-cr4"}, {"-cs"}, {"-ct"}, {"-sf"}, {"-t3"}, {"-t4"}, {"-t0"}, {"-bss", "-df", "-cf"},
+        {"-i"}, {"-p"}, {"-v"}, {"-l", "-f"}, {"-tf", "-na"},
+    };
+    for (auto options : option_sets) {
+        ScratchDir dir;
+        options.push_back("-no");
+        auto g = generate(dir, kUnit, options);
+        std::string name;
+        for (const auto& o : options) name += o + " ";
+        ASSERT_EQ(g.status, 0) << name << g.err;
+        auto a = cg_test::assemble(dir, g.text);
+        EXPECT_EQ(a.status, 0) << name << ": " << a.out << a.err << "\n" << g.text;
+        EXPECT_EQ(a.out + a.err, "") << name;
+    }
+}
+
+TEST(Program, MarkersAndHintsOnlyForTheOptimiser) {
+    ScratchDir dir;
+    auto optimised = generate(dir, kUnit);
+    ASSERT_EQ(optimised.status, 0) << optimised.err;
+    EXPECT_EQ(cg_test::count_lines_with(optimised.text, "FL:"), 4);
+    EXPECT_EQ(cg_test::count_lines_with(optimised.text, "XL:"), 4);  // into and out of the debug section, twice
+    EXPECT_EQ(cg_test::count_lines_with(optimised.text, "VL:"), 1);  // after the in-line assembly of main
+    EXPECT_EQ(cg_test::count_lines_with(optimised.text, "\tnod"), 3);
+    auto unoptimised = generate(dir, kUnit, {"-no"});
+    for (const char* word : {"FL:", "XL:", "VL:", "\tnod", "\tnoa", "\tnox", "\tjb"})
+        EXPECT_EQ(cg_test::count_lines_with(unoptimised.text, word), 0) << word;
+    // "-a" leaves the in-line assembly to the optimiser.
+    auto free_asm = generate(dir, kUnit, {"-a"});
+    EXPECT_EQ(cg_test::count_lines_with(free_asm.text, "VL:"), 0);
+}
+
+}  // namespace
