@@ -889,3 +889,69 @@ TEST_F(LinkTest, InterruptRemovesPartialFilesAndEndsWithStatusTwo) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LinkTest, ImageSegmentHoldsAnotherSegmentsBytes) {
+    object("a.o", "object\nsection .data hilo data 11 22 33\n");
+    LinkRun r = link("+seg rom -b0x5000 -n rom\n+seg .data -b0x1000 -q rom\na.o\n");
+    ASSERT_EQ(r.status, 0) << r.messages;
+    const ObjectSection* rom = r.section("rom");
+    ASSERT_NE(rom, nullptr);
+    EXPECT_EQ(rom->physical_address, 0x5000u);
+    EXPECT_EQ(rom->data, (std::vector<uint8_t>{0x11, 0x22, 0x33}));
+    EXPECT_TRUE(r.section(".data")->no_contents);
+    EXPECT_TRUE(has(r.map, "segment rom, image of .data\n")) << r.map;
+    object("b.o", "object\nsection rom data 01\nsection .data hilo data 11\n");
+    r = link("+seg rom -b0x5000 -n rom\n+seg .data -b0x1000 -q rom\nb.o\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(has(r.messages, "init segment rom not empty")) << r.messages;
+}
+
+TEST_F(LinkTest, CountsAndPhysicalAddressesInTheMap) {
+    object("a.o", "object\nsection .text code hilo data 3d 3d\nsection .const hilo data 01 02 03\n"
+                  "symbol loc 1 section 1 defined\nxdef entry 1 1\n");
+    LinkRun r = link("+seg .text -b0x38000 -o0x8000 -cs rom\n+seg .const -b0x4000 -cs rom\na.o\n", {"-p", "-sl"});
+    ASSERT_EQ(r.status, 0) << r.messages;
+    EXPECT_TRUE(has(r.map, "Counts\n" + std::string(32, ' ') + "------\n\nrom:      5\n")) << r.map;
+    EXPECT_TRUE(has(r.map, "entry   00038001 ")) << r.map;
+    EXPECT_EQ(r.symbol("a.o:loc"), 0x38001);
+    EXPECT_EQ(r.symbol("entry"), 0x8001);
+}
+
+TEST_F(LinkTest, ImageAddressOfAnInitialisedSegment) {
+    object("a.o", kInitProgram);
+    object("b.o", "object\nsection .text code hilo data 00 00\nreloc 0 1 2\nxref img\n");
+    LinkRun r = link("+seg .text -b0x4000\n+seg .data -b0x1000 -n data\n+seg .bsct -b0\n+def img=init(data)\na.o b.o\n");
+    ASSERT_EQ(r.status, 0) << r.messages;
+    // The image of .data lies right after the 13-byte descriptor that follows the code.
+    std::vector<uint8_t> code = r.section(".text")->data;
+    ASSERT_EQ(code.size(), 6u);
+    EXPECT_EQ(code[4] << 8 | code[5], 0x4006 + 13);
+    r = link("+seg .text -b0x4000\n+seg .data -b0x1000 -n data\n+seg .bsct -b0\n+def img=init(data)\nb.o\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(has(r.messages, "segment data not initialized")) << r.messages;
+}
+
+TEST_F(LinkTest, UnreachedLibraryMemberKeepsItsPlace) {
+    object("main.o", "object\nsection .text code hilo data 16 00 00\nreloc 1 1 2\nxref f\n");
+    // f.o is loaded for f, but only its second section is reached through g.
+    library("l.lib", {{"f.o", "object\nsection .text code hilo data 3d\nsection other code hilo data 3d\nxdef f 0 1\n"}});
+    LinkRun r = link("+seg .text -b0x4000 -k\n+seg other -b0x5000\nmain.o l.lib\n");
+    ASSERT_EQ(r.status, 0) << r.messages;
+    ASSERT_EQ(r.linked.modules.size(), 2u);
+    EXPECT_EQ(r.linked.modules[1].name, "(l.lib)f.o");
+    EXPECT_FALSE(r.linked.modules[1].sections[0].removed);
+    EXPECT_TRUE(r.linked.modules[1].sections[1].removed);
+    object("lone.o", "object\nsection .text code hilo data 3d\n");
+    library("m.lib", {{"g.o", "object\nsection other code hilo data 3d 3d\nxdef g 0 1\n"}});
+    object("needg.o", "object\nsection other code hilo data 00\nxref g\nsymbol x 0 section 1 defined public\n");
+    r = link("+seg .text -b0x4000 -k\n+seg other -b0x5000\nlone.o needg.o m.lib\n");
+    ASSERT_EQ(r.status, 0) << r.messages;
+    ASSERT_EQ(r.linked.modules.size(), 3u);
+    EXPECT_EQ(r.linked.modules[2].name, "(m.lib)g.o");
+    EXPECT_TRUE(r.linked.modules[2].sections[0].removed);
+    EXPECT_TRUE(r.section("other")->data.empty());
+}
+
+}  // namespace
