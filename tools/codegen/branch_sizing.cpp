@@ -1,6 +1,8 @@
 // Reachability and branch sizing.
 #include "tools/codegen/branch_sizing.h"
 
+#include <vector>
+
 #include "tools/codegen/branch_forms.h"
 
 int epilogue_size = 3;
@@ -36,27 +38,55 @@ void thread_target(CodeItem* item, int limit) {
 }  // namespace
 
 void mark_reachable(CodeItem* items, int limit) {
-    for (CodeItem* item = items; item; item = item->next) {
-        if (passed_over(item->kind)) continue;
+    // Depth first: a branch to an unvisited block walks that block's items at
+    // once and then goes on after the branch. The pending places are kept on
+    // a stack of their own, so a long chain of blocks cannot exhaust the
+    // machine stack.
+    std::vector<CodeItem*> resume;
+    CodeItem* item = items;
+    for (;;) {
+        if (!item) {
+            if (resume.empty()) return;
+            item = resume.back();
+            resume.pop_back();
+            continue;
+        }
+        if (passed_over(item->kind)) {
+            item = item->next;
+            continue;
+        }
         thread_target(item, limit);
         LabelBlock* p = item->target;
-        if (!p) continue;
+        if (!p) {
+            item = item->next;
+            continue;
+        }
         if (item->kind == kItemJump) {
-            if (p->flags & (kBlockRoot | kBlockFixed)) return;
+            if (p->flags & (kBlockRoot | kBlockFixed)) {
+                item = nullptr;  // the rest of this list can never run
+                continue;
+            }
             p->flags |= kBlockFixed;
             p->flags &= static_cast<uint16_t>(~kBlockLive);
             p->use_count--;
             set_code_item(item, kItemPlaced, p, 0);
             item->next = p->items;  // the items after the jump can never run
             p->items = nullptr;
-            if (p->flags & kBlockVisited) return;
+            if (p->flags & kBlockVisited) {
+                item = nullptr;
+                continue;
+            }
             p->flags |= kBlockVisited;
+            item = item->next;
             continue;
         }
         if (item->kind != kItemPlaced && !(p->flags & kBlockVisited)) {
             p->flags |= kBlockVisited | kBlockFixed | kBlockLive;
-            mark_reachable(p->items, limit);
+            resume.push_back(item->next);
+            item = p->items;
+            continue;
         }
+        item = item->next;
     }
 }
 

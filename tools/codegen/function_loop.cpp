@@ -182,7 +182,8 @@ void read_body() {
                 }
                 uint16_t table = read_u16();
                 if (appending()) {
-                    CodeItem* item = new_code_item(code, nullptr, 8);
+                    // " ldy #table; jmp c_jtab" (" leay table,pcr; lbra c_jtab" under "cr")
+                    CodeItem* item = new_code_item(code, nullptr, opt.pic ? 8 : 6);
                     item->table_label = table;
                     append_item(item);
                 }

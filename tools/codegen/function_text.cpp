@@ -3,6 +3,7 @@
 
 #include <deque>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "tools/codegen/asm_writer.h"
@@ -17,6 +18,7 @@ namespace {
 std::vector<std::unique_ptr<char[]>> blocks;  // kept for the whole run
 std::deque<CodeItem> items;                     // this function's items
 std::deque<LabelBlock> labels;                  // this function's blocks
+std::unordered_map<uint16_t, LabelBlock*> by_number;
 LabelBlock* head = nullptr;
 LabelBlock* tail = nullptr;
 
@@ -69,6 +71,7 @@ void reset_function_text() {
     for (auto& b : blocks) b[0] = 0;
     items.clear();
     labels.clear();
+    by_number.clear();
     head = tail = nullptr;
 }
 
@@ -108,11 +111,11 @@ void link_at_end(LabelBlock* b) {
 }  // namespace
 
 LabelBlock* find_label(uint16_t label) {
-    for (auto& b : labels)
-        if (b.label == label) return &b;
+    if (auto it = by_number.find(label); it != by_number.end()) return it->second;
     labels.emplace_back();
     LabelBlock* b = &labels.back();
     b->label = label;
+    by_number[label] = b;
     link_at_end(b);
     return b;
 }
@@ -131,11 +134,6 @@ void place_block(LabelBlock* block) {
     LabelBlock** p = &head;
     while (*p && *p != block) p = &(*p)->next;
     if (*p) *p = block->next;
-    if (tail == block) tail = nullptr;
-    // Find the new tail after unlinking.
-    LabelBlock* t = head;
-    while (t && t->next) t = t->next;
-    tail = t;
     link_at_end(block);
 }
 

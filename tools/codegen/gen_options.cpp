@@ -24,6 +24,7 @@ const OptionEntry kOptions[] = {
     {"dl#    output line information", &opt.line_info},
     {"dv     inline ediv instruction", &opt.inline_ediv},
     {"+e*    error file name", &opt.error_file},
+    {"<e*    error file name", &opt.error_file},  // the same, given with "-"
     {"f      full source display", &opt.full_source},
     {"ge     eclipse error messages", &opt.eclipse},
     {"i      inline machine calls", &opt.inline_calls},

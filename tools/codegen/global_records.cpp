@@ -55,10 +55,10 @@ Attributes read_symbol_attributes(const std::string& name) {
 // object ended there and went to a bss section.
 bool bss_check(const std::string& name, int align, SpaceFlags f, int32_t& reserved) {
     if (opt.no_bss) return false;
-    int32_t total = 0;
+    uint32_t total = 0;
     int code = read_input_byte();
     while (code == 147) {
-        total += read_i32();
+        total += read_u32();
         code = read_input_byte();
     }
     if (code == 210) {
@@ -69,7 +69,7 @@ bool bss_check(const std::string& name, int align, SpaceFlags f, int32_t& reserv
         return true;
     }
     if (code >= 0) unread_input_byte(code);
-    reserved = total;
+    reserved = static_cast<int32_t>(total);
     return false;
 }
 
@@ -89,11 +89,11 @@ void data_record() {
 }
 
 void count_far_object(int32_t& total, int32_t limit, int32_t size) {
-    if (size == 0 || total + size > limit) {
+    if (size == 0 || static_cast<int64_t>(total) + size > limit) {
         request_new_section();
         total = size == 0 ? limit : size;
     } else {
-        total += size;
+        total = static_cast<int32_t>(static_cast<int64_t>(total) + size);
     }
 }
 

@@ -52,7 +52,7 @@ void gen_switch(LabelBlock* default_block, SwitchForm form) {
         }
         any_table = true;
         uint16_t over = take_label();
-        int32_t delta = v - previous;
+        int64_t delta = static_cast<int64_t>(v) - previous;
         if (delta < -form.wrap / 2) delta += form.wrap;
         if (!form.word && delta == 1) {
             tables += " decb;";
@@ -90,7 +90,7 @@ void gen_switch(LabelBlock* default_block, SwitchForm form) {
         for (unsigned i = 0; i < n; ++i) {
             int32_t value = static_cast<int32_t>(read_u32());
             LabelBlock* b = case_block(read_u16());
-            int32_t delta = value - previous;
+            int64_t delta = static_cast<int64_t>(value) - previous;
             previous = value;
             if (form.word) {
                 if (delta != 0)

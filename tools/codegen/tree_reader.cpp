@@ -156,7 +156,7 @@ void read_leaf(CodeNode* n, const TypeRead& t) {
         } else {
             s &= static_cast<SpaceFlags>(~0x4040);
             n->desc.addr_class = kClassFrame;
-            int32_t v = n->desc.offset;
+            int64_t v = n->desc.offset;
             if (func.register_arg_size == 0 || v < 0 || v >= func.register_arg_size) {
                 if (!(func.flags & kSpInterrupt)) v += 2;
                 if (func.flags & kSpFar) v += 1;
@@ -165,7 +165,7 @@ void read_leaf(CodeNode* n, const TypeRead& t) {
                 s |= kSpRegArg;
             }
             if (func.result_by_pointer) v += 2;
-            n->desc.offset = v;
+            n->desc.offset = static_cast<int32_t>(static_cast<uint32_t>(v));
         }
     } else if (c == 32) {
         if (func.no_frame) {
@@ -256,7 +256,8 @@ CodeNode* rewrite_sum(CodeNode* n, TypeWord t) {
         // Fold into the operand that carries a name, so an address keeps it.
         CodeNode* keep = r->text.empty() ? l : r;
         CodeNode* other = keep == l ? r : l;
-        keep->desc.offset += other->desc.offset;
+        keep->desc.offset = static_cast<int32_t>(static_cast<uint32_t>(keep->desc.offset) +
+                                                 static_cast<uint32_t>(other->desc.offset));
         keep->desc.type = t;
         return keep;
     }
@@ -274,7 +275,8 @@ CodeNode* rewrite_sum(CodeNode* n, TypeWord t) {
     r = right(n);
     if (is_number_leaf(r) && is_sum(l, w) && is_constant_leaf(right(l))) {
         l->desc.type = t;
-        right(l)->desc.offset += r->desc.offset;
+        right(l)->desc.offset = static_cast<int32_t>(static_cast<uint32_t>(right(l)->desc.offset) +
+                                                     static_cast<uint32_t>(r->desc.offset));
         l->desc.space = n->desc.space;
         root = l;
     }
@@ -388,7 +390,19 @@ void check_pointer_cast(CodeNode* l, SpaceFlags ps) {
     }
 }
 
+int depth = 0;
+// Trees nest at most this deep; deeper input is not a file the parser writes.
+constexpr int kMaxDepth = 2000;
+
+struct DepthGuard {
+    DepthGuard() {
+        if (++depth > kMaxDepth) panic("BAD INPUT");
+    }
+    ~DepthGuard() { --depth; }
+};
+
 CodeNode* read_node(bool appending) {
+    DepthGuard guard;
     int op = read_byte();
     TypeRead t = read_type();
     TypeWord type = t.type;

@@ -176,6 +176,8 @@ TEST(Program, ErrorFile) {
     EXPECT_EQ(bad.err, "errors reported in t.err\n");
     EXPECT_TRUE(dir.exists("t.err"));
     EXPECT_NE(bad.text.find("\nbad\n"), std::string::npos);
+    auto minus = generate(dir, R"(HDR ERRTEXT w4 x"bad;")", {"-et.err"});
+    EXPECT_EQ(minus.err, "errors reported in t.err\n");
     auto good = generate(dir, "HDR", {"+et.err"});
     EXPECT_EQ(good.status, 0);
     EXPECT_FALSE(dir.exists("t.err"));
