@@ -24,6 +24,10 @@ std::vector<GroupMember> members;     // newest first
 
 enum class Walk { go_on, stop };
 
+// Files of the active +inc directives: a file that includes itself, directly or
+// through others, would never end.
+std::vector<std::string> include_stack;
+
 bool walk_ok = true;
 
 // Option variables of one +seg directive.
@@ -464,7 +468,10 @@ Walk walk_words(const std::vector<LinkWord>& words) {
                     bool found = false;
                     std::string path = search_library_path(a.text, found);
                     std::vector<CommandFileWord> raw;
-                    auto err = read_command_file(host_path(path), raw);
+                    bool cycle = std::find(include_stack.begin(), include_stack.end(), host_path(path)) !=
+                                 include_stack.end();
+                    auto err = cycle ? std::optional<std::string>("recursive +inc " + a.text)
+                                     : read_command_file(host_path(path), raw);
                     if (err) {
                         link_message(&a, *err);
                         ok = false;
@@ -473,7 +480,9 @@ Walk walk_words(const std::vector<LinkWord>& words) {
                         for (auto& r : raw) inner.push_back(LinkWord{r.text, r.line, a.text});
                         std::string saved = L.current_file;
                         L.current_file = a.text;
+                        include_stack.push_back(host_path(path));
                         Walk res = walk_words(inner);
+                        include_stack.pop_back();
                         L.current_file = saved;
                         if (res == Walk::stop) return Walk::stop;
                     }
@@ -497,6 +506,7 @@ Walk walk_words(const std::vector<LinkWord>& words) {
 
 bool parse_link_commands(const std::vector<LinkWord>& words) {
     walk_ok = true;
+    include_stack.assign(1, host_path(L.command_file));
     walk_words(words);
     return walk_ok;
 }

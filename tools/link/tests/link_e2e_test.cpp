@@ -246,6 +246,7 @@ TEST_F(LinkTest, DirectiveErrors) {
         {"+grp g=-z\n", "group member z not found"},
         {"+grp g=a\n+grp a=b\n", "group section a already member"},
         {"+inc missing.lkf\n", "can't open file missing.lkf"},
+        {"+inc link.lkf\n", "link.lkf:1 recursive +inc link.lkf"},
         {"@0\n", "invalid @ argument"},
         {"@3\n", "invalid @ argument"},
         {"+def\n", "incomplete +def directive"},
