@@ -20,6 +20,7 @@ constexpr const char* kStems[24] = {"lea", "st", "sex ", "ld",  "psh", "clr", "c
 std::FILE* output = stdout;
 unsigned char buffer[128];
 size_t fill = 0;
+int last_written = '\n';
 
 bool comment_mode = false;
 bool verbatim_mode = false;
@@ -202,13 +203,17 @@ void asm_putc(int c) {
         if (std::fwrite(buffer, 1, n, output) != n) panic("can't write!");
         if (c < 0) std::fflush(output);
     }
-    if (c >= 0) buffer[fill++] = static_cast<unsigned char>(c);
+    if (c >= 0) {
+        buffer[fill++] = static_cast<unsigned char>(c);
+        last_written = c;
+    }
 }
 
 void set_asm_output(std::FILE* out) { output = out; }
 
 void reset_asm_writer() {
     fill = 0;
+    last_written = '\n';
     comment_mode = verbatim_mode = name_prefix_mode = quote_pending = false;
     percent_pending = literal_separators = false;
     helpers.clear();
@@ -305,6 +310,10 @@ void write_header_comment() {
 }
 
 void write_end() {
+    // Whatever a damaged input left open, the last lines stand alone.
+    comment_mode = verbatim_mode = name_prefix_mode = quote_pending = percent_pending = false;
+    literal_separators = false;
+    if (last_written != '\n') asm_putc('\n');
     if (current_section_kind() == kKindDebug) write_marker("XL");
     asm_printf(" end;");
     asm_putc(-1);

@@ -577,7 +577,10 @@ int read_global_records(bool inside_function) {
                 set_error_state();
                 uint16_t n = read_u16();
                 std::string text;
-                for (unsigned i = 0; i < n; ++i) text += static_cast<char>(read_byte());
+                for (unsigned i = 0; i < n; ++i) {
+                    int c = read_byte();
+                    if (c != 6) text += static_cast<char>(c);
+                }
                 text += '`';
                 asm_printf(text);
                 break;

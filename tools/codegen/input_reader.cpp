@@ -110,7 +110,12 @@ std::string read_name() {
             if (kind == 6) marks += '&';
         }
         std::string name;
-        for (int i = 1; i < length; ++i) name += static_cast<char>(read_byte());
+        for (int i = 1; i < length; ++i) {
+            // Control bytes are no part of a name (they would switch the
+            // writer's modes); the 0 byte that separates a directory stays.
+            int c = read_byte();
+            if (c == 0 || (c >= 32 && c != 127)) name += static_cast<char>(c);
+        }
         text += marks;
         text += name;
         plain_name = name.substr(0, name.find('\0'));

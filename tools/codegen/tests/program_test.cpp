@@ -274,3 +274,41 @@ TEST(Program, MarkersAndHintsOnlyForTheOptimiser) {
 }
 
 }  // namespace
+
+namespace {
+
+// Damaged input never crashes the generator: every cut of the unit and a
+// set of seeded byte changes end with status 0 or 1, and a translated text
+// is always complete.
+TEST(Program, DamagedInputEndsCleanly) {
+    const std::string unit = ir::build(kUnit);
+    std::vector<std::string> inputs;
+    for (size_t cut = 0; cut < unit.size(); cut += 13) inputs.push_back(unit.substr(0, cut));
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) & 0x7FFF;
+    };
+    for (int i = 0; i < 100; ++i) {
+        std::string damaged = unit;
+        for (int k = 0; k < 3; ++k) damaged[5 + next() % (damaged.size() - 5)] = static_cast<char>(next() & 0xFF);
+        inputs.push_back(damaged);
+    }
+    ScratchDir dir;
+    for (const std::string& input : inputs) {
+        dir.write("d.ic", input);
+        std::filesystem::remove(dir.path() / "d.s");
+        auto r = cg_test::run_program(dir, "vgm12", {"-no", "-o", "d.s", "d.ic"});
+        ASSERT_TRUE(r.status == 0 || r.status == 1) << "status " << r.status << " for input of " << input.size() << " bytes";
+        if (r.status == 0) {
+            std::string text = dir.read("d.s");
+            EXPECT_EQ(text.substr(text.size() - 5), "\tend\n");
+        }
+        if (dir.exists("d.s")) {
+            std::string text = dir.read("d.s");
+            EXPECT_GE(text.size(), 5u);
+        }
+    }
+}
+
+}  // namespace
