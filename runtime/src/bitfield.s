@@ -52,11 +52,13 @@ c_bfput:
 	ldx	4,s
 	leax	4,x
 	stx	4,s
-	leas	-8,s
+	leas	-12,s
 	movw	-4,x,4,s
 	movw	-2,x,6,s
 	movw	4,s,0,s
 	movw	6,s,2,s
+	movw	12,s,8,s
+	movw	14,s,10,s
 	ldd	4,s
 	bne	bp_shift
 	ldd	6,s
@@ -110,7 +112,7 @@ bp_merge:
 	aba
 	staa	3,y
 bp_out:
-	leas	8,s
+	leas	12,s
 	pulx
 	puld
 	rts

@@ -202,11 +202,13 @@ c_eewbfx:
 	ldx	4,s
 	leax	4,x
 	stx	4,s
-	leas	-8,s
+	leas	-12,s
 	movw	-4,x,4,s
 	movw	-2,x,6,s
 	movw	4,s,0,s
 	movw	6,s,2,s
+	movw	12,s,8,s
+	movw	14,s,10,s
 	ldd	4,s
 	bne	bx_shift
 	ldd	6,s
@@ -265,7 +267,7 @@ bx_merge:
 	jsr	ee_move
 	tfr	x,y
 bx_out:
-	leas	8,s
+	leas	12,s
 	pulx
 	puld
 	rts

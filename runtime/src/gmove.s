@@ -43,11 +43,13 @@ c_bfgput:
 	ldx	4,s
 	leax	4,x
 	stx	4,s
-	leas	-8,s
+	leas	-12,s
 	movw	-4,x,4,s
 	movw	-2,x,6,s
 	movw	4,s,0,s
 	movw	6,s,2,s
+	movw	12,s,8,s
+	movw	14,s,10,s
 	ldd	4,s
 	bne	gp_shift
 	ldd	6,s
@@ -101,7 +103,7 @@ gp_merge:
 	aba
 	gstaa	3,y
 gp_out:
-	leas	8,s
+	leas	12,s
 	pulx
 	puld
 	rts

@@ -50,7 +50,7 @@ SimRun run_program(const std::string& name, const std::string& body, bool s12x, 
     std::string bin = VT_BIN_DIR, dir = std::string(VT_BUILD_DIR) + "/runtime_tests";
     shell("mkdir -p " + dir);
     std::set<std::string> helpers;
-    std::regex helper("c_[a-z0-9]+");
+    std::regex helper("c_[a-z0-9]+|_abort|_exit");
     std::string all = body + data;
     for (auto i = std::sregex_iterator(all.begin(), all.end(), helper); i != std::sregex_iterator(); ++i)
         helpers.insert(i->str());
@@ -323,6 +323,184 @@ TEST_P(RuntimeTest, FarPointerCompare) {
     SimRun r = run_program("far_compare", body, x(), data);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, want);
+}
+
+
+// Dispatch through word and long switch tables (runs, compare list,
+// default) and through a relative table.
+TEST_P(RuntimeTest, SwitchTablesReachTheirCases) {
+    auto program = [](const std::string& table, const std::string& values, const std::string& dispatch) {
+        std::string body = "\tmovw\t#vals,ptr\nnext:\tldx\tptr\n\tcpx\t#vals_end\n\tlbeq\tfinish\n" + dispatch;
+        for (int i = 1; i <= 9; ++i)
+            body += "c" + std::to_string(i) + ":\tldab\t#" + std::to_string(i) + "\n\tjsr\tpb\n\tlbra\tnext\n";
+        body += "finish:\n";
+        return std::make_pair(body, "\tswitch\t.bss\nptr:\tds.b\t2\n.const:\tsection\t.data\ntab:\n" + table +
+                                        "vals:\n" + values + "vals_end:\n");
+    };
+    // word table: 10..12 -> c1..c3, -5..-4 -> c4,c5, 100 -> c6, -32768 -> c7, 32767 -> c8, else c9
+    auto [wbody, wdata] = program(
+        "\tdc.w\t3,10,c1,c2,c3\n\tdc.w\t2,-5,c4,c5\n\tdc.w\t0,3,c6,100,c7,-32768,c8,32767\n\tdc.w\tc9\n",
+        "\tdc.w\t9,10,11,12,13,-5,-4,-6,100,-32768,32767,0,5000\n",
+        "\tldd\t2,x+\n\tstx\tptr\n\tldy\t#tab\n\tjmp\tc_jtab\n");
+    SimRun r = run_program("switch_word", wbody, x(), wdata);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, std::string("\x09\x01\x02\x03\x09\x04\x05\x09\x06\x07\x08\x09\x09"));
+    // long table: $10000..$10002 -> c1..c3, -1..0 -> c4,c5, $80000000 -> c6, 5 -> c7, empty run list end
+    auto [lbody, ldata] = program(
+        "\tdc.w\t3\n\tdc.l\t$10000\n\tdc.w\tc1,c2,c3\n\tdc.w\t2\n\tdc.l\t-1\n\tdc.w\tc4,c5\n"
+        "\tdc.w\t0,2,c6\n\tdc.l\t$80000000\n\tdc.w\tc7\n\tdc.l\t5\n\tdc.w\tc9\n",
+        "\tdc.l\t$ffff,$10000,$10001,$10002,$10003,-1,0,1,$80000000,5,$50000,-2\n",
+        "\tldy\tptr\n\tleay\t4,y\n\tsty\tptr\n\tldd\t-2,y\n\tldx\t-4,y\n\tldy\t#tab\n\tjmp\tc_jltab\n");
+    r = run_program("switch_long", lbody, x(), ldata);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, std::string("\x09\x01\x02\x03\x09\x04\x05\x09\x06\x07\x09\x09"));
+    // a list only, and a table with nothing but the default
+    auto [obody, odata] = program("\tdc.w\t0,2,c1,7,c2,-7\n\tdc.w\tc3\n", "\tdc.w\t7,-7,0\n",
+                                  "\tldd\t2,x+\n\tstx\tptr\n\tldy\t#tab\n\tjmp\tc_jtab\n");
+    r = run_program("switch_list", obody, x(), odata);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, std::string("\x01\x02\x03"));
+    // relative table: index in D, the table behind the call
+    auto [pbody, pdata] = program("", "\tdc.w\t2,0,1\n",
+                                  "\tldd\t2,x+\n\tstx\tptr\n\tjsr\tc_jptab\n\tdc.w\tc4-*,c5-*,c6-*\n");
+    r = run_program("switch_relative", pbody, x(), pdata);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, std::string("\x06\x04\x05"));
+}
+
+// Start-up: initialised data copied, bss cleared, main's result the exit
+// status; exit, abort, division by zero and stack overflow end the run with
+// their statuses.
+TEST_P(RuntimeTest, StartUpAndRunEndings) {
+    std::string data = "\tswitch\t.data\nd1:\tdc.b\t$11,$22,$33\nd2:\tdc.w\t$4455\n\tswitch\t.bss\nb1:\tds.b\t5\n";
+    std::string body = "\tldx\t#d1\n\tldy\t#8\nshow:\tldab\t1,x+\n\tjsr\tpb\n\tdbne\ty,show\n\tldd\t#$12a\n\trts\n";
+    SimRun r = run_program("startup", body, x(), data);
+    EXPECT_EQ(r.status, 0x2a) << r.err;
+    EXPECT_EQ(r.out, std::string("\x11\x22\x33\x44\x55\0\0\0", 8));
+    struct Ending {
+        const char* name;
+        const char* body;
+        int status;
+    } endings[] = {
+        {"exit", "\tldd\t#3\n\tjsr\t_exit\n", 3},
+        {"abort", "\tjsr\t_abort\n", 134},
+        {"divzero", "\tldy\t#zero\n\tldx\t#1\n\tldd\t#2\n\tjsr\tc_ldiv\n", 136},
+        {"modzero", "\tldy\t#zero\n\tldx\t#0\n\tldd\t#0\n\tjsr\tc_lumd\n", 136},
+        {"overflow", "\tldy\t#__memory-1\n\tjsr\tc_check\n", 139},
+        {"nooverflow", "\tldy\t#$3000\n\tldx\t#$1234\n\tldd\t#$5678\n\tjsr\tc_check\n\tcpy\t#$3000\n\tlbne\tbad\n"
+                       "\tcpx\t#$1234\n\tlbne\tbad\n\tcpd\t#$5678\n\tlbne\tbad\n\tldd\t#5\n\trts\n", 5},
+    };
+    for (const Ending& e : endings) {
+        r = run_program(std::string("end_") + e.name, e.body, x(),
+                        "\txref\t__memory\n.const:\tsection\t.data\nzero:\tdc.l\t0\n");
+        EXPECT_EQ(r.status, e.status) << e.name << ": " << r.err;
+    }
+}
+
+// EEPROM stores through the command sequence, whole values and bit-fields,
+// read back afterwards; RAM long bit-fields by c_bfget and c_bfput.
+TEST_P(RuntimeTest, EepromStoresAndBitFields) {
+    std::string body =
+        "\tldy\t#ee\n\tldx\t#$1122\n\tldd\t#$3344\n\tjsr\tc_eewrl\n\tcpx\t#$1122\n\tlbne\tbad\n\tcpd\t#$3344\n"
+        "\tlbne\tbad\n\tcpy\t#ee\n\tlbne\tbad\n"
+        "\tldy\t#ee+5\n\tldd\t#$5566\n\tjsr\tc_eewrw\n"
+        "\tldy\t#ee+7\n\tldab\t#$77\n\tjsr\tc_eewrc\n"
+        "\tldy\t#ee+4\n\tldab\t#$aa\n\tjsr\tc_eewrc\n"
+        "\tldx\t#ee+8\n\tldy\t#src\n\tldd\t#5\n\tjsr\tc_eewstx\n\tcpx\t#ee+8\n\tlbne\tbad\n"
+        "\tldy\t#ee+13\n\tldx\t#src\n\tldd\t#3\n\tjsr\tc_eewsty\n\tcpy\t#ee+13\n\tlbne\tbad\n"
+        "\tldx\t#ee+16\n\tldy\t#src\n\tjsr\tc_eewrd\n"
+        "\tldy\t#ee\n\tldab\t#5\n\tjsr\tc_eewbfb\n\tdc.b\t$1c\n"
+        "\tldy\t#ee+2\n\tldd\t#$ab\n\tjsr\tc_eewbfd\n\tdc.w\t$0ff0\n"
+        "\tldy\t#ee+8\n\tldx\t#0\n\tldd\t#$5a\n\tjsr\tc_eewbfx\n\tdc.w\t$000f,$f000\n"
+        "\tcpy\t#ee+8\n\tlbne\tbad\n\tcpd\t#$5a\n\tlbne\tbad\n"
+        "\tldx\t#ee\n\tldy\t#24\nshow:\tldab\t1,x+\n\tjsr\tpb\n\tdbne\ty,show\n"
+        // RAM long fields
+        "\tmovw\t#$ffff,ram\n\tmovw\t#$ffff,ram+2\n\tldy\t#ram\n\tldx\t#0\n\tldd\t#$123\n\tjsr\tc_bfput\n"
+        "\tdc.w\t$0003,$ff80\n\tcpd\t#$123\n\tlbne\tbad\n\tcpx\t#0\n\tlbne\tbad\n\tcpy\t#ram\n\tlbne\tbad\n\tldx\tram\n\tldd\tram+2\n\tjsr\tpxd\n\tjsr\tc_bfget\n\tdc.w\t$0003,$ff80\n\tjsr\tpxd\n"
+        "\tldx\t#$8765\n\tldd\t#$4321\n\tjsr\tc_bfget\n\tdc.w\t$ffff,$ffff\n\tjsr\tpxd\n";
+    std::string data = ".eeprom:\tsection\t.data\nee:\tds.b\t24\n\tswitch\t.bss\nram:\tds.b\t4\n"
+                       ".const:\tsection\t.data\nsrc:\tdc.b\t1,2,3,4,5,6,7,8\n";
+    SimRun r = run_program("eeprom", body, x(), data);
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<uint8_t> ee = {0x11, 0x22, 0x33, 0x44, 0xAA, 0x55, 0x66, 0x77, 1, 2, 3, 4, 5, 1, 2, 3,
+                               1, 2, 3, 4, 5, 6, 7, 8};
+    ee[0] = uint8_t((ee[0] & ~0x1C) | ((5 << 2) & 0x1C));
+    uint16_t w = uint16_t((ee[2] << 8 | ee[3]) & ~0x0FF0) | ((0xAB << 4) & 0x0FF0);
+    ee[2] = uint8_t(w >> 8), ee[3] = uint8_t(w);
+    uint32_t l = uint32_t(ee[8]) << 24 | uint32_t(ee[9]) << 16 | uint32_t(ee[10]) << 8 | ee[11];
+    l = (l & ~0x000FF000u) | ((0x5Au << 12) & 0x000FF000u);
+    for (int i = 0; i < 4; ++i) ee[8 + i] = uint8_t(l >> (24 - 8 * i));
+    ASSERT_EQ(r.out.size(), 24u + 12u);
+    for (size_t i = 0; i < 24; ++i) EXPECT_EQ(uint8_t(r.out[i]), ee[i]) << "EEPROM byte " << i;
+    std::vector<uint32_t> rest = words32(r.out.substr(24));
+    uint32_t field = (0xFFFFFFFFu & ~0x0003FF80u) | ((0x123u << 7) & 0x0003FF80u);
+    EXPECT_EQ(rest, (std::vector<uint32_t>{field, 0x123u, 0x87654321u}));
+}
+
+
+// HCS12X global addresses of the chip's memory map.
+uint32_t global_of(uint16_t a, uint8_t rpage, uint8_t epage, uint8_t ppage) {
+    if (a < 0x0800) return a;
+    if (a < 0x0C00) return 0x100000u + epage * 0x400u + (a & 0x3FF);
+    if (a < 0x1000) return 0x100000u + 0xFFu * 0x400u + (a & 0x3FF);
+    if (a < 0x2000) return rpage * 0x1000u + (a & 0xFFF);
+    if (a < 0x4000) return 0xFC000u + a;
+    if (a < 0x8000) return 0x400000u + 0xFDu * 0x4000u + (a & 0x3FFF);
+    if (a < 0xC000) return 0x400000u + ppage * 0x4000u + (a & 0x3FFF);
+    return 0x400000u + 0xFFu * 0x4000u + (a & 0x3FFF);
+}
+
+// Near and far pointers to global addresses; global and windowed block
+// copies; a long bit-field stored through GPAGE.
+TEST(RuntimeS12X, FarPointersAndPagedCopies) {
+    if (shell("test -f " + std::string(VT_BUILD_DIR) + "/lib/vrts12x.lib") != 0) GTEST_SKIP();
+    const uint16_t near[] = {0x0010, 0x07FF, 0x0800, 0x0BFF, 0x0C00, 0x0FFF, 0x1000, 0x1FFF, 0x2000,
+                             0x3FFF, 0x4000, 0x7FFF, 0x8000, 0xBFFF, 0xC000, 0xFFFF, 0x1234, 0x9ABC};
+    std::string body = "\tmovb\t#$f9,$16\n\tmovb\t#$fd,$17\n\tmovb\t#$e3,$30\n";
+    std::vector<uint32_t> want;
+    for (uint16_t a : near) {
+        body += "\tldy\t#$7777\n\tldd\t#" + hex(a, 4) + "\n\tjsr\tc_stofg\n\tcpy\t#$7777\n\tlbne\tbad\n\tjsr\tpxd\n";
+        uint32_t g = global_of(a, 0xF9, 0xFD, 0xE3);
+        want.push_back((g >> 16) << 24 | (g & 0xFFFF));
+    }
+    struct Far {
+        const char* routine;
+        uint16_t offset;
+        uint8_t page;
+        uint32_t global;
+    } fars[] = {{"c_fptog", 0x8000, 0xE0, 0x780000}, {"c_fptog", 0xBFFF, 0xFF, 0x7FFFFF},
+                {"c_fptog", 0x9234, 0xE5, 0x795234}, {"c_fetog", 0x0800, 0xFC, 0x13F000},
+                {"c_fetog", 0x0BFF, 0xFF, 0x13FFFF}, {"c_fdtog", 0x1000, 0xF8, 0x0F8000},
+                {"c_fdtog", 0x1ABC, 0xFE, 0x0FEABC}};
+    for (const Far& f : fars) {
+        body += "\tldx\t#" + hex(f.offset, 4) + "\n\tldaa\t#" + hex(f.page, 2) + "\n\tclrb\n\tjsr\t" + f.routine +
+                "\n\texg\td,x\n\tjsr\tpxd\n";
+        want.push_back((f.global >> 16) << 24 | (f.global & 0xFFFF));
+    }
+    // global copy $2100 -> $3200 (pages $fe, $ff), windowed copy through RPAGE
+    // $fe:$1110 -> $ff:$1220 (= $2110 -> $3220)
+    body +=
+        "\tsts\tspsave\n\tmovw\t#$0f00,2,-s\n\tmovw\t#$e100,2,-s\n\tldx\t#$f200\n\tldaa\t#$0f\n\tclrb\n\tldy\t#5\n"
+        "\tjsr\tc_gsmov\n\tcps\tspsave\n\tlbne\tbad\n\tcpx\t#$f200\n\tlbne\tbad\n\tcpy\t#5\n\tlbne\tbad\n"
+        "\tldx\t$3200\n\tldd\t$3202\n\tjsr\tpxd\n\tldab\t$3204\n\tjsr\tpb\n"
+        "\tmovw\t#$fe00,2,-s\n\tmovw\t#$1110,2,-s\n\tldx\t#$1220\n\tldaa\t#$ff\n\tclrb\n\tldy\t#4\n"
+        "\tjsr\tc_dsmov\n\tcps\tspsave\n\tlbne\tbad\n\tldaa\t$16\n\tcmpa\t#$f9\n\tlbne\tbad\n"
+        "\tldx\t$3220\n\tldd\t$3222\n\tjsr\tpxd\n"
+        "\tmovb\t#$0f,$10\n\tmovw\t#$ffff,$2104\n\tmovw\t#$ffff,$2106\n\tldy\t#$e104\n\tldx\t#0\n\tldd\t#$2\n"
+        "\tjsr\tc_bfgput\n\tdc.w\t$0000,$0030\n\tldx\t$2104\n\tldd\t$2106\n\tjsr\tpxd\n";
+    std::string data = "\tswitch\t.bss\nspsave:\tds.b\t2\n";
+    // sources: $2100.. = 1..5, $2110.. = $a1..$a4
+    std::string init = "\tldx\t#$2100\n\tldab\t#1\nfill:\tstab\t1,x+\n\tincb\n\tcmpb\t#6\n\tbne\tfill\n"
+                       "\tmovw\t#$a1a2,$2110\n\tmovw\t#$a3a4,$2112\n";
+    SimRun r = run_program("far_pointers", init + body, true, data);
+    ASSERT_EQ(r.status, 0) << r.err;
+    want.push_back(0x01020304);
+    std::string out = r.out;
+    std::vector<uint32_t> got = words32(out.substr(0, want.size() * 4));
+    EXPECT_EQ(got, want);
+    ASSERT_EQ(out.size(), want.size() * 4 + 1 + 8);
+    EXPECT_EQ(uint8_t(out[want.size() * 4]), 5);
+    EXPECT_EQ(words32(out.substr(want.size() * 4 + 1)), (std::vector<uint32_t>{0xA1A2A3A4, 0xFFFFFFEF}));
 }
 
 }  // namespace
