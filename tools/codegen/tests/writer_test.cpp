@@ -44,4 +44,40 @@ TEST(Writer, NotationTable) {
         EXPECT_EQ(cap.text(), c.expected) << c.format;
     }
 }
+TEST(Writer, StateCarriesAcrossCalls) {
+    opt = GenOptions{};
+    Capture cap;
+    // A "%" at the end of one format takes its letter from the next one.
+    asm_printf(" ldd #%");
+    asm_printf("u;", {-2});
+    // A "<" at the end of a text still drops the marker that follows.
+    asm_printf(" jsr <");
+    asm_printf("@f;");
+    // A debug directive's quote is closed by the next line end.
+    asm_printf("%Q", {});
+    asm_printf("t.c%~f:0;");
+    EXPECT_EQ(cap.text(), "\tldd\t#65534\n\tjsr\t_f\n\t.dquit\t\"t.c~f:0\"\n");
+}
+
+TEST(Writer, HelpersAndExternalsAreDeclaredOnce) {
+    opt = GenOptions{};
+    Capture cap;
+    call_helper("lmul");
+    EXPECT_EQ(helper_jump_text("jtab"), " jmp c~jtab;");
+    note_helper("lmul");
+    note_xref("<x");
+    note_xref("<y");
+    note_xref("<x");
+    cap.take();
+    write_helper_xrefs();
+    write_xrefs();
+    // The most recently added first.
+    EXPECT_EQ(cap.take(), "\txref\tc_jtab\n\txref\tc_lmul\n\txref\t_y\n\txref\t_x\n");
+    opt.pic = 1;
+    call_helper("check");
+    EXPECT_EQ(cap.take(), "\tlbsr\tc_check\n");
+    EXPECT_EQ(name_length("abc;def"), 3u);
+    EXPECT_EQ(name_length("ab?"), 2u);
+}
+
 }  // namespace
