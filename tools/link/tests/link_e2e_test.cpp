@@ -543,6 +543,20 @@ TEST_F(LinkTest, ErrorFileIsKeptOnlyWhenTheLinkFails) {
     EXPECT_FALSE(std::filesystem::exists(path("link.err")));
 }
 
+TEST_F(LinkTest, OutputsThatCannotBeCreated) {
+    object("a.o", "object\nsection .text code hilo data 01\n");
+    text("l.lkf", "+seg .text -b0x4000\na.o\n");
+    LinkRun r = run({"-o", "nodir/out.h12", "l.lkf"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(has(r.messages, "can't create nodir/out.h12")) << r.messages;
+    r = run({"-o", "out.h12", "-m", "nodir/out.map", "l.lkf"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(has(r.messages, "can't create map file nodir/out.map")) << r.messages;
+    r = run({"-o", "out.h12", "-e", "nodir/x.err", "l.lkf"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(has(r.messages, "can't open error file nodir/x.err")) << r.messages;
+}
+
 TEST_F(LinkTest, EditorMessageForm) {
     LinkRun r = link("+bad\n", {"-ge"});
     EXPECT_TRUE(has(r.messages, "link.lkf:1:1: unknown directive +bad")) << r.messages;

@@ -129,6 +129,47 @@ TEST_F(GoldenTest, PagedProgramWithImageChecksumAndCallGraph) {
     EXPECT_TRUE(r.map.find("Stack usage") != std::string::npos);
 }
 
+// Static frames overlaid in a shared area, a library, local symbols and a
+// reachability pass that drops an unused member section.
+TEST_F(GoldenTest, SharedAreasLibraryAndLocalSymbols) {
+    object("app.o", R"(object type 5
+section .text code hilo data 16 00 00 16 00 00 3d
+reloc 1 1 2
+reloc 4 1 3
+xref sum
+xref scale
+xref sum.L
+xdef app 0 1
+symbol start 0 section 1 defined
+debug call 0 1 "4,0,app.L"
+debug call 0 1 "app:sum"
+debug call 0 1 "app:scale"
+xref app.L
+)");
+    library("math.lib", {{"sum.o", R"(object type 5
+section .text code hilo data 3d
+section .unused code hilo data 3d 3d
+xdef sum 0 1
+xref sum.L
+debug call 0 1 "2,2,sum.L"
+)"},
+                         {"scale.o", R"(object type 5
+section .text code hilo data 3d
+xdef scale 0 1
+xref scale.L
+debug call 0 1 "6,0,scale.L"
+)"}});
+    LinkRun r = link("+seg .text -b0x4000 -k\n+seg .unused -b0x5000\n+seg .share -b0x800 -is\napp.o math.lib\n",
+                     {"-sl", "-u", "15"});
+    ASSERT_EQ(r.status, 0) << r.messages;
+    compare_golden(path("out.h12"), "shared.h12");
+    compare_golden(path("out.map"), "shared.map");
+    // sum and scale never run together: their frames share the place after app's.
+    EXPECT_EQ(r.symbol("app.L"), 0x804);
+    EXPECT_EQ(r.symbol("sum.L"), 0x806);
+    EXPECT_EQ(r.symbol("scale.L"), 0x80A);
+}
+
 TEST_F(GoldenTest, CallsAndLoadsAgreeWithAnIndependentDisassembler) {
     make_program();
     LinkRun r = link(kCommands, {"-ck", "0x17"});
