@@ -138,13 +138,13 @@ CodeNode* through_commas(CodeNode* n) {
     return n;
 }
 
-void read_leaf(CodeNode* n, const TypeRead& t) {
+void read_leaf(CodeNode* n, TypeRead& t) {
     n->need = 0;
     n->desc.offset = static_cast<int32_t>(read_u32());
     int c = read_byte();
     n->desc.level = static_cast<uint8_t>(read_byte());
-    SpaceFlags s = t.space;
-    SpaceFlags ps = t.target_space;
+    SpaceFlags& s = t.space;
+    SpaceFlags& ps = t.target_space;
     int code = type_code(t.type);
     if (code == kTypePointer && n->desc.level == 0 && c == 0 && (ps & kSpFunction) && !n->text.empty() &&
         n->text != "<@_asm" && n->text != "f<@_asm")
@@ -437,7 +437,7 @@ CodeNode* read_node(bool appending) {
             n->desc.type = pointer_type(t.target_space);
             SpaceFlags s = t.target_space;
             if (n->desc.addr_class == kClassFrame && n->desc.level == 0) s &= static_cast<SpaceFlags>(~0x4040);
-            n->desc.space |= s;
+            n->desc.space = s;
         } else if (code == kTypeStruct) {
             n = struct_fixup(n, t.size);
         }

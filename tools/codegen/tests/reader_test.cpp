@@ -178,6 +178,32 @@ TEST(Reader, Trees) {
         EXPECT_EQ(std::string(n->desc.aux->desc.name), "<counter");
         EXPECT_EQ(n->need, 1);
     }
+    {
+        // Position-independent code with bit 0x0002: the address of a named
+        // object points into constant space.
+        opt.pic = 2;
+        Input in("#0 b11 w0 n\"tab\" l0 b0 b0");
+        CodeNode* n = read_tree(false);
+        EXPECT_EQ(n->desc.type, kTypeUInt);
+        EXPECT_EQ(n->desc.space, kSpConst);
+        opt.pic = 0;
+    }
+    {
+        // A far pointer target gives a 4-byte pointer.
+        Input in("#0 b11 w0x3000 n\"fp\" l0 b0 b1");
+        CodeNode* n = read_tree(false);
+        EXPECT_EQ(n->desc.type, kTypeULong);
+        EXPECT_EQ(n->desc.space, kSpFar);
+    }
+    {
+        // A local of a function with a frame: a frame slot that needs a frame.
+        Input in("#0 b0x83 w0x8000 N0 l-2 b32 b1");
+        CodeNode* n = read_tree(false);
+        EXPECT_EQ(n->desc.addr_class, kClassFrame);
+        EXPECT_EQ(n->desc.offset, -2);
+        EXPECT_EQ(n->desc.attr, kSpConst);
+        EXPECT_EQ(func.page_use & 2, 2);
+    }
     free_chain(nullptr);
     EXPECT_EQ(errors.text(), "");
 }
