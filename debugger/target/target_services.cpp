@@ -39,6 +39,20 @@ std::optional<TargetSymbol> TargetServices::find_symbol_exact(uint32_t address)
     return std::nullopt;
 }
 
-std::optional<LineNode> TargetServices::find_exact_line_node(uint32_t) { return std::nullopt; }
+std::optional<LineNode> FindExactLineNode(std::span<const LineNode> nodes, uint32_t address)
+{
+    for (const LineNode& node : nodes) {
+        if (node.address > address)
+            break;
+        if (node.address == address && (node.kind & (NODE_KIND_LINE | NODE_KIND_START)) != 0)
+            return node;
+    }
+    return std::nullopt;
+}
+
+std::optional<LineNode> TargetServices::find_exact_line_node(uint32_t address)
+{
+    return FindExactLineNode(statement_nodes(), address);
+}
 
 std::string TargetServices::message_text(int number) { return number == 39 ? "L" : ""; }

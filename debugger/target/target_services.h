@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 
 // Register codes of the register cache.
@@ -72,7 +73,10 @@ public:
     virtual std::optional<TargetSymbol> find_symbol_by_address(uint32_t address);
     // A symbol whose value is exactly the address.
     virtual std::optional<TargetSymbol> find_symbol_exact(uint32_t address);
-    // The first line or start node whose address equals the address.
+    // The statement nodes of the debug information, sorted by address.
+    virtual std::span<const LineNode> statement_nodes() { return {}; }
+    // The first line or start node whose address equals the address
+    // (default: FindExactLineNode over statement_nodes()).
     virtual std::optional<LineNode> find_exact_line_node(uint32_t address);
     // Text of a numbered message (empty when it has none).
     virtual std::string message_text(int number);
@@ -85,3 +89,11 @@ void set_target_services(TargetServices* services);
 // The mapping every implementation without its own rule uses: addresses of
 // the program window get PPAGE in bits 16-23 when WINDEF enables the window.
 uint32_t map_to_global_default(TargetServices& services, uint16_t address);
+
+// Debug record kinds of statement nodes.
+constexpr int NODE_KIND_LINE = 8;
+constexpr int NODE_KIND_START = 32;
+
+// The first node of kind line or start whose address equals `address`; the
+// walk over the sorted list stops at the first node above it.
+std::optional<LineNode> FindExactLineNode(std::span<const LineNode> nodes, uint32_t address);

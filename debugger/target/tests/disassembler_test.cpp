@@ -132,3 +132,18 @@ TEST(Disassembler, SymbolsAndSourceTags)
     target.registers[REG_PPAGE] = 0x31;
     check(target, {0x1000, {0x16, 0x80, 0x04}, "jsr   far+4", 3});
 }
+
+TEST(Disassembler, ExactLineNodeSearch)
+{
+    // Sorted by address; kinds other than line (8) and start (32) do not count;
+    // the walk stops at the first node above the address.
+    const LineNode nodes[] = {{1, 3, 0, 0x100}, {8, 4, 0, 0x100}, {32, 5, 2, 0x100}, {8, 6, 0, 0x200},
+                              {8, 1, 0, 0x150}};
+    auto found = FindExactLineNode(nodes, 0x100);
+    ASSERT_TRUE(found.has_value());
+    EXPECT_EQ(found->line, 4);
+    EXPECT_EQ(FindExactLineNode(nodes, 0x200)->line, 6);
+    EXPECT_FALSE(FindExactLineNode(nodes, 0x150).has_value());  // behind a node above it
+    EXPECT_FALSE(FindExactLineNode(nodes, 0x300).has_value());
+    EXPECT_FALSE(FindExactLineNode({}, 0x100).has_value());
+}

@@ -53,14 +53,5 @@ public:
             return std::nullopt;
         return *best;
     }
-    std::optional<LineNode> find_exact_line_node(uint32_t address) override
-    {
-        for (const LineNode& n : nodes) {
-            if (n.address > address)
-                break;
-            if (n.address == address && (n.kind & 0x28) != 0)
-                return n;
-        }
-        return std::nullopt;
-    }
+    std::span<const LineNode> statement_nodes() override { return nodes; }
 };
