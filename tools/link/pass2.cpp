@@ -225,7 +225,18 @@ const KindPatch kKindPatches[18] = {
 
 bool in_window(Addr a) { return a >= 0x8000 && a <= 0xBFFF; }
 
-void bank_check(Patch& p, uint32_t x, Addr extended) {
+// Bytes between a checked call and the end of its instruction on processor 6
+// type 2, found from the opcode bytes before the field.
+Addr call_adjustment(Patch& p, const FlowCode* next) {
+    if (!next || next->is_skip || next->relocation.kind != 1) return 0;
+    uint8_t before = p.pos >= 1 ? p.seg->data[p.pos - 1] : 0;
+    if (p.pos >= 1 && (before == 0xCC || before == 0xDC)) return 1;
+    if (p.pos >= 1 && before == 0xDD) return 2;
+    if (p.pos <= 1) return 1;
+    return p.seg->data[p.pos - 2] == 0x72 ? 2 : 1;
+}
+
+void bank_check(Patch& p, uint32_t x, Addr extended, const FlowCode* next) {
     int pr = L.processor, t = L.proc_type;
     std::string name = p.sym ? p.sym->name : std::string();
     auto fail = [&](std::string_view msg) {
@@ -265,7 +276,8 @@ void bank_check(Patch& p, uint32_t x, Addr extended) {
             if (pos_addr >> p.shift) fail("section 0 expected");
             return;
         }
-        if ((phys >> p.shift) != (pos_addr >> p.shift)) fail("section boundary crossing");
+        Addr d = t == 2 ? call_adjustment(p, next) : 0;
+        if ((phys >> p.shift) != ((pos_addr + d) >> p.shift)) fail("section boundary crossing");
         return;
     }
     if (pr == 9 && t == 1) {
@@ -306,7 +318,9 @@ bool apply_relocations(InputSection& sec, LinkInput* in) {
     size_t count = in->sections.size();
     bool from_debug = is_debug_or_info(seg->name);
     size_t position = 0;
-    for (const FlowCode& c : sec.src->flow.codes) {
+    const auto& codes = sec.src->flow.codes;
+    for (size_t ci = 0; ci < codes.size(); ++ci) {
+        const FlowCode& c = codes[ci];
         if (c.is_skip) {
             // A skip of 0 marks the byte at the position in the byte map.
             if (c.distance == 0 && start + position < seg->bytemap.size()) seg->bytemap[start + position] = 1;
@@ -361,7 +375,7 @@ bool apply_relocations(InputSection& sec, LinkInput* in) {
             uint32_t x = r.extended_code;
             Addr extended = p.value + (x ? int64_t(int32_t(r.extended_offset)) : 0);
             if (x == 0 || x == 1) {
-                bank_check(p, x, extended);
+                bank_check(p, x, extended, ci + 1 < codes.size() ? &codes[ci + 1] : nullptr);
             } else {
                 if (p.sym && !from_debug) ++p.sym->refcount;
                 p.value = extended;

@@ -412,6 +412,25 @@ TEST_F(LinkTest, BankChecks) {
     EXPECT_EQ(r.status, 0) << r.messages;
 }
 
+TEST_F(LinkTest, BankChecksOfOtherProcessors) {
+    struct Case {
+        const char* header;
+        const char* message;
+    } cases[] = {
+        {"object proc 6 type 2", "caller.o: section boundary crossing (.text:0001) callee"},
+        {"object proc 9 type 1", "caller.o: 64K bank boundary crossing (.text:0001) callee"},
+    };
+    for (const Case& c : cases) {
+        object("caller.o", std::string(c.header) + "\nsection .text code hilo data 16 00 00\nreloc 1 15 2 ext 0\nxref callee\n");
+        object("callee.o", std::string(c.header) + "\nsection far code hilo data 3d\nxdef callee 0 1\n");
+        LinkRun r = link("+seg .text -b0xFFF0\n+seg far -b0x10000\ncaller.o callee.o\n");
+        EXPECT_EQ(r.status, 1) << c.header;
+        EXPECT_TRUE(has(r.messages, c.message)) << c.header << "\n" << r.messages;
+        r = link("+seg .text -b0xFF00\n+seg far -b0xFFF0\ncaller.o callee.o\n");
+        EXPECT_EQ(r.status, 0) << c.header << "\n" << r.messages;
+    }
+}
+
 TEST_F(LinkTest, BankShiftOptionIsRecordedInTheInfoText) {
     object("a.o", "object\nsection .text code hilo data 01\ninfo \"> a.o: x\"\n");
     LinkRun r = link("+seg .text -b0x4000\na.o\n", {"-bs14"});
