@@ -41,7 +41,8 @@ void write_function_body(std::string_view epilogue) {
             if (b->flags & kBlockMarkVL) write_marker("VL");
         }
         for (CodeItem* item = b->items; item; item = item->next) {
-            if (opt.listing && item->first_line) write_source_lines(item->first_line, item->last_line);
+            if (opt.listing && item->first_line)
+                write_source_lines(item->first_line, item->last_line > item->first_line ? item->last_line : item->first_line);
             switch (item->kind) {
                 case kItemCode: write_text_piece(item->text); break;
                 case kItemNothing: write_pending(item); break;

@@ -19,6 +19,7 @@
 namespace {
 
 int last_code_ = -1;
+CodeItem* last_appended = nullptr;  // the newest item of the current record
 LabelBlock* append_block = nullptr;  // none while the code is unreachable
 CodeItem* append_tail = nullptr;
 uint16_t register_mask = 0x5F;
@@ -123,10 +124,12 @@ void inline_switch() {
     if (unreachable_depth > 0) --unreachable_depth;
 }
 
-void note_listing_range(CodeItem* before) {
-    if (!opt.listing || !append_tail || append_tail == before) return;
+void note_listing_range(CodeItem* before, CodeItem* after) {
+    if (!opt.listing || !after || after == before) return;
+    CodeItem* append_tail = after;
     append_tail->first_line = position.line;
-    append_tail->last_line = position.end_line ? position.end_line : position.line;
+    // An end line older than the current line belongs to an earlier range.
+    append_tail->last_line = position.end_line >= position.line ? position.end_line : position.line;
     append_tail->list_file = position.file_buffer;
     append_tail->list_directory = position.directory;
 }
@@ -139,6 +142,7 @@ void read_body() {
             return;
         }
         CodeItem* before = append_tail;
+        last_appended = nullptr;
         switch (code) {
             case 129:
                 func.frame_top = static_cast<int32_t>(read_u32());
@@ -239,7 +243,7 @@ void read_body() {
             }
             default: panic("BAD INPUT");
         }
-        note_listing_range(before);
+        note_listing_range(before, last_appended);
     }
 }
 
@@ -255,6 +259,7 @@ void append_item(CodeItem* item) {
         append_block->items = item;
     append_tail = item;
     while (append_tail->next) append_tail = append_tail->next;
+    last_appended = append_tail;
 }
 
 int generate_function() {
