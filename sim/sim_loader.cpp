@@ -129,6 +129,12 @@ std::optional<std::string> load_srecords(SimChip& chip, std::span<const uint8_t>
 
 }  // namespace
 
+bool is_cpu12x_program(std::span<const uint8_t> bytes)
+{
+    constexpr uint8_t kTypeCpu12x = 7;
+    return bytes.size() >= 3 && bytes[0] == kLinkedMagic && bytes[2] == kTypeCpu12x;
+}
+
 bool load_byte(SimChip& chip, uint32_t address, bool paged, uint8_t value)
 {
     if (paged)

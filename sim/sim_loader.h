@@ -23,6 +23,9 @@ std::optional<std::string> load_program_bytes(SimChip& chip, std::span<const uin
                                               std::optional<uint32_t> binary_address = std::nullopt,
                                               std::vector<TargetSymbol>* symbols = nullptr);
 
+// True when the bytes are a linked file for the CPU12X (processor type 7).
+bool is_cpu12x_program(std::span<const uint8_t> bytes);
+
 // A byte at a load address: paged (page = physical >> 14) when `paged`,
 // else a CPU address.
 bool load_byte(SimChip& chip, uint32_t address, bool paged, uint8_t value);

@@ -9,6 +9,7 @@
 #include "platform/interrupt.h"
 #include "sim/sim_loader.h"
 #include "sim/sim_run.h"
+#include "tools/asm/object_reader.h"
 #include "tools/common/fatal.h"
 #include "tools/common/options.h"
 
@@ -43,12 +44,17 @@ int main(int argc, char** argv)
     if (args.size() > 1)
         report_fatal("too many program files");
 
-    SimChip chip(extended ? ChipVariant::HCS12X : ChipVariant::HCS12);
+    std::vector<uint8_t> bytes;
+    if (!read_file_bytes(args[0], bytes))
+        report_fatal("can't open file " + args[0]);
+    // A linked file made for the CPU12X runs on the HCS12X without -x.
+    bool cpu12x = extended || is_cpu12x_program(bytes);
+    SimChip chip(cpu12x ? ChipVariant::HCS12X : ChipVariant::HCS12);
     std::optional<uint32_t> binary_address;
     if (address >= 0)
         binary_address = static_cast<uint32_t>(address);
     std::vector<TargetSymbol> symbols;
-    if (auto error = load_program_file(chip, args[0], binary_address, &symbols))
+    if (auto error = load_program_bytes(chip, bytes, binary_address, &symbols))
         report_fatal(*error);
 
     chip.sci_output = write_output;

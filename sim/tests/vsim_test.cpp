@@ -109,18 +109,20 @@ TEST(Vsim, RunsAssembledAndLinkedPrograms)
         GTEST_SKIP() << "assembler or linker not built";
     struct Case {
         const char* name;
-        const char* options;  // of the assembler and of vsim
+        bool cpu12x;          // assembled for the HCS12X
+        const char* options;  // of vsim
         const char* output;
         int status;
     } cases[] = {
-        {"hello", "", "Hi\n", 5},     // SCI0 output, status in b
-        {"paged", "", "P", 3},         // call into flash page 0x31 loaded by physical address
-        {"xglobal", "-x", "G", 0},    // HCS12X: global store through GPAGE, word addition
+        {"hello", false, "", "Hi\n", 5},   // SCI0 output, status in b
+        {"paged", false, "", "P", 3},       // call into flash page 0x31 loaded by physical address
+        {"xglobal", true, "-x", "G", 0},    // HCS12X: global store through GPAGE, word addition
+        {"xglobal", true, "", "G", 0},      // the same; the chip chosen by the processor type
     };
     for (const Case& c : cases) {
         std::string object = dir + "/" + c.name + ".o", linked = dir + "/" + c.name + ".h12";
         std::string lkf = dir + "/" + c.name + ".lkf";
-        std::string variant = *c.options ? " -nx" : "";
+        std::string variant = c.cpu12x ? " -nx" : "";
         ASSERT_EQ(std::system((bin + "/vam12" + variant + " -o " + object + " " + source + c.name + ".s").c_str()), 0)
             << c.name;
         // The link command file names the object in the build directory.
