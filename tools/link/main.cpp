@@ -82,6 +82,7 @@ namespace {
 
 int link_program(std::vector<std::string> args) {
     install_interrupt_handler(on_interrupt);
+    (void)vtdebug_set();
     L = LinkState();
     tool_version = "V4.10.8.1";
     tool_build_date = "12 Dec 2026";

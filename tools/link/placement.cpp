@@ -92,7 +92,6 @@ void place_segment(OutputSegment* s) {
     } else {
         const std::string& n = s->name;
         OutputSegment* anchor = nullptr;
-        bool known = true;
         if (n == ".text" || n == ".bsct" || n == ".info." || n == ".debug") {
             s->phys = s->log = 0;
             if (is_debug_or_info(n)) s->flags |= kSegNoVerify;
@@ -108,12 +107,11 @@ void place_segment(OutputSegment* s) {
             if (!anchor) anchor = last_named(".bsct", s);
         } else {
             fail("no default placement for segment " + n);
-            known = false;
         }
         if (anchor) {
             s->pred = anchor;
             follow(s, anchor);
-        } else if (known || true) {
+        } else {
             if (s->phys == kUnset) s->phys = 0;
             if (s->log == kUnset) s->log = 0;
         }

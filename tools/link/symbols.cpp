@@ -233,8 +233,6 @@ bool parse_def_directive(const LinkWord& word) {
 
 namespace {
 
-bool is_long_seg(const LinkSymbol*) { return false; }
-
 // The value of a named-segment reference; false with a message when it has none.
 bool value_segment_ref(LinkSymbol* r) {
     OutputSegment* seg = find_named_segment(r->segref);
@@ -268,7 +266,6 @@ bool value_segment_ref(LinkSymbol* r) {
 
 bool resolve_symbols() {
     bool ok = true;
-    (void)is_long_seg;
     for (LinkSymbol* r : segrefs) ok = value_segment_ref(r) && ok;
     for (auto& seg : L.segments) {
         seg->size = (seg->flags & (kSegSharedStd | kSegSharedZp | kSegHoldsImage | kSegInitHost))
