@@ -7,7 +7,9 @@
 
 #include <sys/wait.h>
 
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <cstdio>
 #include <fstream>
 #include <random>
@@ -46,7 +48,8 @@ std::string hex(uint32_t v, int digits = 8) {
 // links it for the HCS12 or the HCS12X and runs it.
 //   pxd  writes X then D (4 bytes), pd writes D, pb writes B;
 //   bad  ends the run with status 99 (a register was not kept).
-SimRun run_program(const std::string& name, const std::string& body, bool s12x, const std::string& data = "") {
+SimRun run_program(const std::string& name, const std::string& body, bool s12x, const std::string& data = "",
+                   long cycles = 20000000) {
     std::string bin = VT_BIN_DIR, dir = std::string(VT_BUILD_DIR) + "/runtime_tests";
     shell("mkdir -p " + dir);
     std::set<std::string> helpers;
@@ -75,7 +78,7 @@ SimRun run_program(const std::string& name, const std::string& body, bool s12x, 
         r.err = "link failed: " + slurp(base + ".log");
         return r;
     }
-    r.status = shell(bin + "/vsim -c20000000" + std::string(s12x ? " -x " : " ") + base + ".h12 > " + base +
+    r.status = shell(bin + "/vsim -c" + std::to_string(cycles) + std::string(s12x ? " -x " : " ") + base + ".h12 > " + base +
                      ".out 2> " + base + ".err");
     r.out = slurp(base + ".out");
     r.err = slurp(base + ".err");
@@ -501,6 +504,165 @@ TEST(RuntimeS12X, FarPointersAndPagedCopies) {
     ASSERT_EQ(out.size(), want.size() * 4 + 1 + 8);
     EXPECT_EQ(uint8_t(out[want.size() * 4]), 5);
     EXPECT_EQ(words32(out.substr(want.size() * 4 + 1)), (std::vector<uint32_t>{0xA1A2A3A4, 0xFFFFFFEF}));
+}
+
+
+uint64_t bits_of(double d) {
+    uint64_t u;
+    std::memcpy(&u, &d, 8);
+    return u;
+}
+double double_of(uint64_t u) {
+    double d;
+    std::memcpy(&d, &u, 8);
+    return d;
+}
+uint32_t bits_of(float f) {
+    uint32_t u;
+    std::memcpy(&u, &f, 4);
+    return u;
+}
+float float_of(uint32_t u) {
+    float f;
+    std::memcpy(&f, &u, 4);
+    return f;
+}
+
+// Operands: special values, random bit patterns of every exponent
+// (subnormals, infinities and NaNs among them), and pairs of nearby values.
+std::vector<uint64_t> double_operands(size_t count, uint32_t seed) {
+    std::vector<uint64_t> v = {0, 0x8000000000000000, 0x7FF0000000000000, 0xFFF0000000000000, 0x7FF8000000000000,
+                               1, 0x000FFFFFFFFFFFFF, 0x0010000000000000, 0x7FEFFFFFFFFFFFFF, bits_of(1.0),
+                               bits_of(-1.0), bits_of(1.5), bits_of(0.1), bits_of(3.0), bits_of(1e300), bits_of(1e-300),
+                               bits_of(-2.5e-310)};
+    std::mt19937_64 gen(seed);
+    while (v.size() < count) {
+        uint64_t r = gen();
+        switch (gen() % 4) {
+        case 0: v.push_back(r); break;  // any pattern
+        case 1: v.push_back((r & 0x800FFFFFFFFFFFFF) | (uint64_t(1023 + int(gen() % 64) - 32) << 52)); break;
+        case 2: v.push_back(r & 0x801FFFFFFFFFFFFF); break;  // subnormal and smallest normal
+        default: v.push_back(bits_of(double(int64_t(r) >> (gen() % 64)))); break;  // integral values
+        }
+    }
+    return v;
+}
+
+std::vector<uint32_t> float_operands(size_t count, uint32_t seed) {
+    std::vector<uint32_t> v = {0, 0x80000000, 0x7F800000, 0xFF800000, 0x7FC00000, 1, 0x007FFFFF, 0x00800000,
+                               0x7F7FFFFF, bits_of(1.0f), bits_of(-1.0f), bits_of(0.1f), bits_of(3.0f), bits_of(1e30f),
+                               bits_of(-1e-40f)};
+    std::mt19937 gen(seed);
+    while (v.size() < count) {
+        uint32_t r = gen();
+        switch (gen() % 4) {
+        case 0: v.push_back(r); break;
+        case 1: v.push_back((r & 0x807FFFFF) | (uint32_t(127 + int(gen() % 32) - 16) << 23)); break;
+        case 2: v.push_back(r & 0x80FFFFFF); break;
+        default: v.push_back(bits_of(float(int32_t(r) >> (gen() % 32)))); break;
+        }
+    }
+    return v;
+}
+
+std::string dc_bytes(uint64_t v, int n) {
+    std::string s = "\tdc.b\t";
+    for (int i = n - 1; i >= 0; --i) s += hex(uint32_t(v >> (8 * i)) & 0xFF, 2) + (i ? "," : "\n");
+    return s;
+}
+
+uint64_t be(const std::string& out, size_t at, int n) {
+    uint64_t v = 0;
+    for (int i = 0; i < n; ++i) v = v << 8 | uint8_t(out[at + i]);
+    return v;
+}
+
+bool same_double(uint64_t got, double want) {
+    return std::isnan(want) ? std::isnan(double_of(got)) : got == bits_of(want);
+}
+bool same_float(uint32_t got, float want) {
+    return std::isnan(want) ? std::isnan(float_of(got)) : got == bits_of(want);
+}
+
+// Double arithmetic bit for bit against the host over a random table; the
+// routines keep X and Y.
+TEST_P(RuntimeTest, DoubleArithmeticMatchesTheHost) {
+    std::vector<uint64_t> ops = double_operands(120, 11);
+    std::mt19937 gen(2);
+    std::string data = "\tswitch\t.bss\nptr:\tds.b\t2\nacc:\tds.b\t8\n.const:\tsection\t.data\ntab:\n";
+    std::vector<std::pair<uint64_t, uint64_t>> pairs;
+    for (size_t i = 0; i < ops.size(); ++i) {
+        uint64_t a = ops[i], b = ops[gen() % ops.size()];
+        if (i % 4 == 1) b = a ^ (gen() & 0xFFFFF) ^ (gen() % 2 ? 0x8000000000000000 : 0);  // near values
+        pairs.push_back({a, b});
+        data += dc_bytes(a, 8) + dc_bytes(b, 8);
+    }
+    data += "tab_end:\np8:\tpshx\n\tldaa\t#8\np8l:\tldab\t1,x+\n\tstab\t$cf\n\tdbne\ta,p8l\n\tpulx\n\trts\n";
+    const char* routines[] = {"c_dadd", "c_dsub", "c_dmul", "c_ddiv"};
+    std::string body;
+    for (int k = 0; k < 4; ++k) {
+        std::string n = std::to_string(k);
+        body += "\tmovw\t#tab,ptr\nl" + n + ":\tldx\tptr\n\tcpx\t#tab_end\n\tlbeq\te" + n + "\n";
+        for (int b = 0; b < 8; b += 2) body += "\tmovw\t" + std::to_string(b) + ",x,acc+" + std::to_string(b) + "\n";
+        body += "\tleay\t8,x\n\tldx\t#acc\n\tjsr\t" + std::string(routines[k]) +
+                "\n\tcpx\t#acc\n\tlbne\tbad\n\ttfr\ty,d\n\tsubd\t#8\n\tcpd\tptr\n\tlbne\tbad\n\tjsr\tp8\n"
+                "\tldx\tptr\n\tleax\t16,x\n\tstx\tptr\n\tlbra\tl" + n + "\ne" + n + ":\n";
+    }
+    SimRun r = run_program("double_arith", body, x(), data, 400000000);
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(r.out.size(), pairs.size() * 32);
+    size_t at = 0;
+    for (int k = 0; k < 4; ++k)
+        for (auto [a, b] : pairs) {
+            double da = double_of(a), db = double_of(b);
+            double want = k == 0 ? da + db : k == 1 ? da - db : k == 2 ? da * db : da / db;
+            uint64_t got = be(r.out, at, 8);
+            at += 8;
+            EXPECT_TRUE(same_double(got, want)) << routines[k] << " " << std::hex << a << " " << b << " got " << got
+                                                << " want " << bits_of(want);
+        }
+}
+
+// Float arithmetic in both forms, bit for bit against the host.
+TEST_P(RuntimeTest, FloatArithmeticMatchesTheHost) {
+    std::vector<uint32_t> ops = float_operands(120, 23);
+    std::mt19937 gen(4);
+    std::string data = "\tswitch\t.bss\nptr:\tds.b\t2\nvar:\tds.b\t4\n.const:\tsection\t.data\ntab:\n";
+    std::vector<std::pair<uint32_t, uint32_t>> pairs;
+    for (size_t i = 0; i < ops.size(); ++i) {
+        uint32_t a = ops[i], b = ops[gen() % ops.size()];
+        if (i % 4 == 1) b = a ^ (gen() & 0x3FF) ^ (gen() % 2 ? 0x80000000 : 0);
+        pairs.push_back({a, b});
+        data += "\tdc.l\t" + hex(a) + "," + hex(b) + "\n";
+    }
+    data += "tab_end:\n";
+    const char* reg[] = {"c_fadd", "c_fsub", "c_fmul", "c_fdiv"};
+    const char* mem[] = {"c_fgadd", "c_fgsub", "c_fgmul", "c_fgdiv"};
+    std::string body;
+    for (int k = 0; k < 4; ++k) {
+        std::string n = std::to_string(k);
+        body += "\tmovw\t#tab,ptr\nl" + n + ":\tldy\tptr\n\tcpy\t#tab_end\n\tlbeq\te" + n + "\n";
+        body += "\tldx\t0,y\n\tldd\t2,y\n\tleay\t4,y\n\tjsr\t" + std::string(reg[k]) +
+                "\n\tpshd\n\ttfr\ty,d\n\tsubd\t#4\n\tcpd\tptr\n\tlbne\tbad\n\tpuld\n\tjsr\tpxd\n";
+        body += "\tldy\tptr\n\tmovw\t0,y,var\n\tmovw\t2,y,var+2\n\tldx\t4,y\n\tldd\t6,y\n\tldy\t#var\n\tjsr\t" +
+                std::string(mem[k]) + "\n\tcpy\t#var\n\tlbne\tbad\n\tjsr\tpxd\n\tldx\tvar\n\tldd\tvar+2\n\tjsr\tpxd\n";
+        body += "\tldy\tptr\n\tleay\t8,y\n\tsty\tptr\n\tlbra\tl" + n + "\ne" + n + ":\n";
+    }
+    SimRun r = run_program("float_arith", body, x(), data, 400000000);
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(r.out.size(), pairs.size() * 4 * 12);
+    std::vector<uint32_t> got = words32(r.out);
+    size_t at = 0;
+    for (int k = 0; k < 4; ++k)
+        for (auto [a, b] : pairs) {
+            float fa = float_of(a), fb = float_of(b);
+            float want = k == 0 ? fa + fb : k == 1 ? fa - fb : k == 2 ? fa * fb : fa / fb;
+            for (int form = 0; form < 3; ++form)
+                EXPECT_TRUE(same_float(got[at + form], want))
+                    << reg[k] << " form " << form << " " << std::hex << a << " " << b << " got " << got[at + form]
+                    << " want " << bits_of(want);
+            at += 3;
+        }
 }
 
 }  // namespace

@@ -1,0 +1,1606 @@
+; IEEE 754 single and double arithmetic, comparisons and conversions,
+; rounding to nearest even, with zeros, infinities, NaNs and subnormals.
+;
+; Registers: a float in X:D has its high word in X; floats and doubles in
+; memory are stored high byte first.
+;
+; c_fadd, c_fsub, c_fmul, c_fdiv      X:D = X:D op (0,y)          Y kept
+; c_fgadd, c_fgsub, c_fgmul, c_fgdiv  (0,y) = (0,y) op X:D        X:D = the
+;                                     result, Y kept
+; c_dadd, c_dsub, c_dmul, c_ddiv      (0,x) = (0,x) op (0,y)      X, Y kept
+; c_fcmp   X:D against (0,y)          c_fzmp  (0,y) against 0.0
+; c_dcmp   (0,x) against (0,y)        c_dzmp  (0,y) against 0.0
+;          the condition codes answer every branch as for integers
+;          (Z equal, N xor V and C less); a NaN compares unequal and not
+;          less. Every register is kept.
+; c_dneg   (0,y) = -(0,y)             c_dtod  (0,x) = (0,y)
+; c_dtos   pushes the double at (0,y) onto the stack (8 bytes, left there
+;          for the caller); every register kept
+; c_itod, c_uitod  D (int, unsigned int) -> double at (0,y)
+; c_ltod, c_ultod  X:D (long, unsigned long) -> double at (0,y)
+; c_ftod   X:D float -> double at (0,y); these keep every register
+; c_dtof   double at (0,y) -> X:D float                      Y kept
+; c_dtoi   double at (0,y) -> D, c_dtol -> X:D; toward zero  X (dtoi), Y kept
+; c_itof, c_uitof  D -> X:D float; c_ltof, c_ultof X:D -> X:D float; Y kept
+; c_ftoi   X:D float -> D; c_ftol -> X:D; toward zero; Y kept
+; A conversion to an integer of a value outside the integer's range keeps
+; the low bits of its integral part (0 for infinities and NaNs).
+;
+; Inside, values are unpacked to 12 bytes: sign byte ($80 negative), class
+; byte (0 finite, 1 zero, 2 infinity, 3 NaN), exponent word E and a 64-bit
+; mantissa M with its leading one at bit 63: the value is M / 2^63 * 2^E.
+; A bit shifted out to the right is kept in bit 0 of M (sticky).
+	xdef	c_fadd,c_fsub,c_fmul,c_fdiv,c_fgadd,c_fgsub,c_fgmul,c_fgdiv
+	xdef	c_dadd,c_dsub,c_dmul,c_ddiv,c_fcmp,c_fzmp,c_dcmp,c_dzmp
+	xdef	c_dneg,c_dtod,c_dtos,c_itod,c_uitod,c_ltod,c_ultod,c_ftod
+	xdef	c_dtof,c_dtoi,c_dtol,c_itof,c_uitof,c_ltof,c_ultof,c_ftoi,c_ftol
+	switch	.text
+; M at (4,x) shifted left, C = the bit out
+m_shl:
+	lsl	11,x
+	rol	10,x
+	rol	9,x
+	rol	8,x
+	rol	7,x
+	rol	6,x
+	rol	5,x
+	rol	4,x
+	rts
+; M at (4,x) shifted right, C = the bit out
+m_shr:
+	lsr	4,x
+	ror	5,x
+	ror	6,x
+	ror	7,x
+	ror	8,x
+	ror	9,x
+	ror	10,x
+	ror	11,x
+	rts
+; shifted right keeping the sticky bit
+m_jshr:
+	bsr	m_shr
+	bcc	mj_out
+	bset	11,x,#1
+mj_out:
+	rts
+; Z set when M at (4,x) is 0
+m_iszero:
+	ldd	4,x
+	bne	mz_out
+	ldd	6,x
+	bne	mz_out
+	ldd	8,x
+	bne	mz_out
+	ldd	10,x
+mz_out:
+	rts
+; compares M at (4,x) with M at (4,y), unsigned
+m_cmp:
+	ldd	4,x
+	cpd	4,y
+	bne	mc_out
+	ldd	6,x
+	cpd	6,y
+	bne	mc_out
+	ldd	8,x
+	cpd	8,y
+	bne	mc_out
+	ldd	10,x
+	cpd	10,y
+mc_out:
+	rts
+; exchanges the values at X and Y
+u_swap:
+	ldd	0,x
+	movw	0,y,0,x
+	std	0,y
+	ldd	2,x
+	movw	2,y,2,x
+	std	2,y
+	ldd	4,x
+	movw	4,y,4,x
+	std	4,y
+	ldd	6,x
+	movw	6,y,6,x
+	std	6,y
+	ldd	8,x
+	movw	8,y,8,x
+	std	8,y
+	ldd	10,x
+	movw	10,y,10,x
+	std	10,y
+	rts
+; the value at Y copied to X
+u_copy:
+	movw	0,y,0,x
+	movw	2,y,2,x
+	movw	4,y,4,x
+	movw	6,y,6,x
+	movw	8,y,8,x
+	movw	10,y,10,x
+	rts
+; normalises the value at X (class zero when M is 0)
+unorm:
+	clr	1,x
+	bsr	m_iszero
+	bne	un_loop
+	movb	#1,1,x
+	rts
+un_loop:
+	tst	4,x
+	bmi	un_done
+	bsr	m_shl
+	ldd	2,x
+	subd	#1
+	std	2,x
+	bra	un_loop
+un_done:
+	rts
+; unpacks the double at Y into X
+unpd:
+	ldaa	0,y
+	anda	#$80
+	staa	0,x
+	clr	1,x
+	ldaa	1,y
+	anda	#$0f
+	staa	4,x
+	movw	2,y,5,x
+	movw	4,y,7,x
+	movw	6,y,9,x
+	clr	11,x
+	bsr	m_shl
+	bsr	m_shl
+	bsr	m_shl
+	ldd	0,y
+	anda	#$7f
+	lsrd
+	lsrd
+	lsrd
+	lsrd
+	cpd	#0
+	beq	ud_sub
+	cpd	#$7ff
+	beq	u_special
+	subd	#1023
+	std	2,x
+	bset	4,x,#$80
+	rts
+ud_sub:
+	movw	#-1022,2,x
+	bra	unorm
+u_special:
+	bsr	m_iszero
+	beq	us_inf
+	movb	#3,1,x
+	rts
+us_inf:
+	movb	#2,1,x
+	rts
+; unpacks the float at Y into X
+unpf:
+	ldaa	0,y
+	anda	#$80
+	staa	0,x
+	clr	1,x
+	ldaa	1,y
+	anda	#$7f
+	staa	4,x
+	movw	2,y,5,x
+	clr	7,x
+	movw	#0,8,x
+	movw	#0,10,x
+	ldd	0,y
+	anda	#$7f
+	lsld
+	tab
+	clra
+	cpd	#0
+	beq	uf_sub
+	cpd	#$ff
+	beq	u_special
+	subd	#127
+	std	2,x
+	bset	4,x,#$80
+	rts
+uf_sub:
+	movw	#-126,2,x
+	lbra	unorm
+; packs the value at X into the 8-byte value at Y (rounded to nearest even)
+packd:
+	ldaa	1,x
+	beq	packd_fin
+	cmpa	#1
+	beq	packd_zero
+	cmpa	#2
+	beq	packd_inf
+	movw	#$7ff8,0,y
+	movw	#0,2,y
+	movw	#0,4,y
+	movw	#0,6,y
+	rts
+packd_zero:
+	movw	#0,0,y
+	movw	#0,2,y
+	movw	#0,4,y
+	movw	#0,6,y
+	movb	0,x,0,y
+	rts
+packd_inf:
+	ldaa	0,x
+	oraa	#$7f
+	staa	0,y
+	movb	#$f0,1,y
+	movw	#0,2,y
+	movw	#0,4,y
+	movw	#0,6,y
+	rts
+packd_fin:
+	pshy
+	ldd	2,x
+	addd	#1023
+	cpd	#2047
+	bge	packd_infy
+	cpd	#1
+	bge	packd_norm
+	coma
+	comb
+	addd	#2
+	cpd	#70
+	bls	packd_s1
+	ldd	#70
+packd_s1:
+	tfr	d,y
+packd_s2:
+	jsr	m_jshr
+	dbne	y,packd_s2
+	ldd	#1
+packd_norm:
+	std	2,x
+	movw	#0,2,-s
+	ldy	#11
+packd_sh:
+	ldaa	0,s
+	oraa	1,s
+	staa	1,s
+	jsr	m_shr
+	ldaa	#0
+	adca	#0
+	staa	0,s
+	dbne	y,packd_sh
+	tst	0,s
+	beq	packd_pk
+	tst	1,s
+	bne	packd_up
+	brclr	11,x,#1,packd_pk
+packd_up:
+	ldd	10,x
+	addd	#1
+	std	10,x
+	ldd	8,x
+	adcb	#0
+	adca	#0
+	std	8,x
+	ldd	6,x
+	adcb	#0
+	adca	#0
+	std	6,x
+	ldd	4,x
+	adcb	#0
+	adca	#0
+	std	4,x
+packd_pk:
+	leas	2,s
+	ldd	2,x
+	subd	#1
+	lsld
+	lsld
+	lsld
+	lsld
+	addd	4,x
+	std	4,x
+	ldaa	4,x
+	oraa	0,x
+	staa	4,x
+	puly
+	movw	4,x,0,y
+	movw	6,x,2,y
+	movw	8,x,4,y
+	movw	10,x,6,y
+	rts
+packd_infy:
+	puly
+	bra	packd_inf
+; packs the value at X into the 4-byte value at Y (rounded to nearest even)
+packf:
+	ldaa	1,x
+	beq	packf_fin
+	cmpa	#1
+	beq	packf_zero
+	cmpa	#2
+	beq	packf_inf
+	movw	#$7fc0,0,y
+	movw	#0,2,y
+	rts
+packf_zero:
+	movw	#0,0,y
+	movw	#0,2,y
+	movb	0,x,0,y
+	rts
+packf_inf:
+	ldaa	0,x
+	oraa	#$7f
+	staa	0,y
+	movb	#$80,1,y
+	movw	#0,2,y
+	rts
+packf_fin:
+	pshy
+	ldd	2,x
+	addd	#127
+	cpd	#255
+	bge	packf_infy
+	cpd	#1
+	bge	packf_norm
+	coma
+	comb
+	addd	#2
+	cpd	#70
+	bls	packf_s1
+	ldd	#70
+packf_s1:
+	tfr	d,y
+packf_s2:
+	jsr	m_jshr
+	dbne	y,packf_s2
+	ldd	#1
+packf_norm:
+	std	2,x
+	movw	#0,2,-s
+	ldy	#40
+packf_sh:
+	ldaa	0,s
+	oraa	1,s
+	staa	1,s
+	jsr	m_shr
+	ldaa	#0
+	adca	#0
+	staa	0,s
+	dbne	y,packf_sh
+	tst	0,s
+	beq	packf_pk
+	tst	1,s
+	bne	packf_up
+	brclr	11,x,#1,packf_pk
+packf_up:
+	ldd	10,x
+	addd	#1
+	std	10,x
+	ldd	8,x
+	adcb	#0
+	adca	#0
+	std	8,x
+	ldd	6,x
+	adcb	#0
+	adca	#0
+	std	6,x
+	ldd	4,x
+	adcb	#0
+	adca	#0
+	std	4,x
+packf_pk:
+	leas	2,s
+	ldd	2,x
+	subd	#1
+	lsld
+	lsld
+	lsld
+	lsld
+	lsld
+	lsld
+	lsld
+	addd	8,x
+	std	8,x
+	ldaa	8,x
+	oraa	0,x
+	staa	8,x
+	puly
+	movw	8,x,0,y
+	movw	10,x,2,y
+	rts
+packf_infy:
+	puly
+	bra	packf_inf
+; X = X - Y (Y is changed)
+usub:
+	ldaa	0,y
+	eora	#$80
+	staa	0,y
+; X = X + Y (Y is changed)
+uadd:
+	ldaa	1,x
+	ldab	1,y
+	cmpa	#3
+	beq	ua_nan
+	cmpb	#3
+	beq	ua_nan
+	cmpa	#2
+	bne	ua_1
+	cmpb	#2
+	bne	ua_ret
+	ldaa	0,x
+	cmpa	0,y
+	beq	ua_ret
+ua_nan:
+	movb	#3,1,x
+	rts
+ua_1:
+	cmpb	#2
+	beq	ua_copy
+	cmpb	#1
+	bne	ua_2
+	cmpa	#1
+	bne	ua_ret
+	ldaa	0,x
+	anda	0,y
+	staa	0,x
+	rts
+ua_2:
+	cmpa	#1
+	beq	ua_copy
+	ldd	2,x
+	cpd	2,y
+	bge	ua_order
+	jsr	u_swap
+ua_order:
+	ldd	2,x
+	subd	2,y
+	beq	ua_aligned
+	cpd	#70
+	bls	ua_n
+	ldd	#70
+ua_n:
+	pshd
+ua_al:
+	exg	x,y
+	jsr	m_jshr
+	exg	x,y
+	ldd	0,s
+	subd	#1
+	std	0,s
+	bne	ua_al
+	leas	2,s
+ua_aligned:
+	ldaa	0,x
+	eora	0,y
+	bmi	ua_sub
+	ldd	10,x
+	addd	10,y
+	std	10,x
+	ldd	8,x
+	adcb	9,y
+	adca	8,y
+	std	8,x
+	ldd	6,x
+	adcb	7,y
+	adca	6,y
+	std	6,x
+	ldd	4,x
+	adcb	5,y
+	adca	4,y
+	std	4,x
+	bcc	ua_ret
+	ror	4,x
+	ror	5,x
+	ror	6,x
+	ror	7,x
+	ror	8,x
+	ror	9,x
+	ror	10,x
+	ror	11,x
+	bcc	ua_inc
+	bset	11,x,#1
+ua_inc:
+	ldd	2,x
+	addd	#1
+	std	2,x
+ua_ret:
+	rts
+ua_copy:
+	jmp	u_copy
+ua_sub:
+	jsr	m_cmp
+	bhs	ua_s1
+	jsr	u_swap
+ua_s1:
+	ldd	10,x
+	subd	10,y
+	std	10,x
+	ldd	8,x
+	sbcb	9,y
+	sbca	8,y
+	std	8,x
+	ldd	6,x
+	sbcb	7,y
+	sbca	6,y
+	std	6,x
+	ldd	4,x
+	sbcb	5,y
+	sbca	4,y
+	std	4,x
+	jsr	m_iszero
+	bne	ua_norm
+	movb	#1,1,x
+	clr	0,x
+	rts
+ua_norm:
+	jmp	unorm
+; X = X * Y
+umul:
+	ldaa	0,x
+	eora	0,y
+	staa	0,x
+	ldaa	1,x
+	ldab	1,y
+	cmpa	#3
+	beq	um_nan
+	cmpb	#3
+	beq	um_nan
+	cmpa	#2
+	bne	um_1
+	cmpb	#1
+	beq	um_nan
+	rts
+um_1:
+	cmpb	#2
+	bne	um_2
+	cmpa	#1
+	beq	um_nan
+	movb	#2,1,x
+	rts
+um_2:
+	cmpa	#1
+	beq	um_ret
+	cmpb	#1
+	bne	um_fin
+	movb	#1,1,x
+	rts
+um_nan:
+	movb	#3,1,x
+um_ret:
+	rts
+um_fin:
+	ldd	2,x
+	addd	2,y
+	addd	#1
+	std	2,x
+	pshx
+	pshy
+	leas	-16,s
+	tfr	s,x
+	movw	#0,0,x
+	movw	#0,2,x
+	movw	#0,4,x
+	movw	#0,6,x
+	movw	#0,8,x
+	movw	#0,10,x
+	movw	#0,12,x
+	movw	#0,14,x
+	ldy	18,x
+	ldd	4,y
+	ldy	16,x
+	ldy	4,y
+	emul
+	addd	2,x
+	std	2,x
+	tfr	y,d
+	adcb	1,x
+	adca	0,x
+	std	0,x
+	ldy	18,x
+	ldd	4,y
+	ldy	16,x
+	ldy	6,y
+	emul
+	addd	4,x
+	std	4,x
+	tfr	y,d
+	adcb	3,x
+	adca	2,x
+	std	2,x
+	ldd	0,x
+	adcb	#0
+	adca	#0
+	std	0,x
+	ldy	18,x
+	ldd	4,y
+	ldy	16,x
+	ldy	8,y
+	emul
+	addd	6,x
+	std	6,x
+	tfr	y,d
+	adcb	5,x
+	adca	4,x
+	std	4,x
+	ldd	2,x
+	adcb	#0
+	adca	#0
+	std	2,x
+	ldd	0,x
+	adcb	#0
+	adca	#0
+	std	0,x
+	ldy	18,x
+	ldd	4,y
+	ldy	16,x
+	ldy	10,y
+	emul
+	addd	8,x
+	std	8,x
+	tfr	y,d
+	adcb	7,x
+	adca	6,x
+	std	6,x
+	ldd	4,x
+	adcb	#0
+	adca	#0
+	std	4,x
+	ldd	2,x
+	adcb	#0
+	adca	#0
+	std	2,x
+	ldd	0,x
+	adcb	#0
+	adca	#0
+	std	0,x
+	ldy	18,x
+	ldd	6,y
+	ldy	16,x
+	ldy	4,y
+	emul
+	addd	4,x
+	std	4,x
+	tfr	y,d
+	adcb	3,x
+	adca	2,x
+	std	2,x
+	ldd	0,x
+	adcb	#0
+	adca	#0
+	std	0,x
+	ldy	18,x
+	ldd	6,y
+	ldy	16,x
+	ldy	6,y
+	emul
+	addd	6,x
+	std	6,x
+	tfr	y,d
+	adcb	5,x
+	adca	4,x
+	std	4,x
+	ldd	2,x
+	adcb	#0
+	adca	#0
+	std	2,x
+	ldd	0,x
+	adcb	#0
+	adca	#0
+	std	0,x
+	ldy	18,x
+	ldd	6,y
+	ldy	16,x
+	ldy	8,y
+	emul
+	addd	8,x
+	std	8,x
+	tfr	y,d
+	adcb	7,x
+	adca	6,x
+	std	6,x
+	ldd	4,x
+	adcb	#0
+	adca	#0
+	std	4,x
+	ldd	2,x
+	adcb	#0
+	adca	#0
+	std	2,x
+	ldd	0,x
+	adcb	#0
+	adca	#0
+	std	0,x
+	ldy	18,x
+	ldd	6,y
+	ldy	16,x
+	ldy	10,y
+	emul
+	addd	10,x
+	std	10,x
+	tfr	y,d
+	adcb	9,x
+	adca	8,x
+	std	8,x
+	ldd	6,x
+	adcb	#0
+	adca	#0
+	std	6,x
+	ldd	4,x
+	adcb	#0
+	adca	#0
+	std	4,x
+	ldd	2,x
+	adcb	#0
+	adca	#0
+	std	2,x
+	ldd	0,x
+	adcb	#0
+	adca	#0
+	std	0,x
+	ldy	18,x
+	ldd	8,y
+	ldy	16,x
+	ldy	4,y
+	emul
+	addd	6,x
+	std	6,x
+	tfr	y,d
+	adcb	5,x
+	adca	4,x
+	std	4,x
+	ldd	2,x
+	adcb	#0
+	adca	#0
+	std	2,x
+	ldd	0,x
+	adcb	#0
+	adca	#0
+	std	0,x
+	ldy	18,x
+	ldd	8,y
+	ldy	16,x
+	ldy	6,y
+	emul
+	addd	8,x
+	std	8,x
+	tfr	y,d
+	adcb	7,x
+	adca	6,x
+	std	6,x
+	ldd	4,x
+	adcb	#0
+	adca	#0
+	std	4,x
+	ldd	2,x
+	adcb	#0
+	adca	#0
+	std	2,x
+	ldd	0,x
+	adcb	#0
+	adca	#0
+	std	0,x
+	ldy	18,x
+	ldd	8,y
+	ldy	16,x
+	ldy	8,y
+	emul
+	addd	10,x
+	std	10,x
+	tfr	y,d
+	adcb	9,x
+	adca	8,x
+	std	8,x
+	ldd	6,x
+	adcb	#0
+	adca	#0
+	std	6,x
+	ldd	4,x
+	adcb	#0
+	adca	#0
+	std	4,x
+	ldd	2,x
+	adcb	#0
+	adca	#0
+	std	2,x
+	ldd	0,x
+	adcb	#0
+	adca	#0
+	std	0,x
+	ldy	18,x
+	ldd	8,y
+	ldy	16,x
+	ldy	10,y
+	emul
+	addd	12,x
+	std	12,x
+	tfr	y,d
+	adcb	11,x
+	adca	10,x
+	std	10,x
+	ldd	8,x
+	adcb	#0
+	adca	#0
+	std	8,x
+	ldd	6,x
+	adcb	#0
+	adca	#0
+	std	6,x
+	ldd	4,x
+	adcb	#0
+	adca	#0
+	std	4,x
+	ldd	2,x
+	adcb	#0
+	adca	#0
+	std	2,x
+	ldd	0,x
+	adcb	#0
+	adca	#0
+	std	0,x
+	ldy	18,x
+	ldd	10,y
+	ldy	16,x
+	ldy	4,y
+	emul
+	addd	8,x
+	std	8,x
+	tfr	y,d
+	adcb	7,x
+	adca	6,x
+	std	6,x
+	ldd	4,x
+	adcb	#0
+	adca	#0
+	std	4,x
+	ldd	2,x
+	adcb	#0
+	adca	#0
+	std	2,x
+	ldd	0,x
+	adcb	#0
+	adca	#0
+	std	0,x
+	ldy	18,x
+	ldd	10,y
+	ldy	16,x
+	ldy	6,y
+	emul
+	addd	10,x
+	std	10,x
+	tfr	y,d
+	adcb	9,x
+	adca	8,x
+	std	8,x
+	ldd	6,x
+	adcb	#0
+	adca	#0
+	std	6,x
+	ldd	4,x
+	adcb	#0
+	adca	#0
+	std	4,x
+	ldd	2,x
+	adcb	#0
+	adca	#0
+	std	2,x
+	ldd	0,x
+	adcb	#0
+	adca	#0
+	std	0,x
+	ldy	18,x
+	ldd	10,y
+	ldy	16,x
+	ldy	8,y
+	emul
+	addd	12,x
+	std	12,x
+	tfr	y,d
+	adcb	11,x
+	adca	10,x
+	std	10,x
+	ldd	8,x
+	adcb	#0
+	adca	#0
+	std	8,x
+	ldd	6,x
+	adcb	#0
+	adca	#0
+	std	6,x
+	ldd	4,x
+	adcb	#0
+	adca	#0
+	std	4,x
+	ldd	2,x
+	adcb	#0
+	adca	#0
+	std	2,x
+	ldd	0,x
+	adcb	#0
+	adca	#0
+	std	0,x
+	ldy	18,x
+	ldd	10,y
+	ldy	16,x
+	ldy	10,y
+	emul
+	addd	14,x
+	std	14,x
+	tfr	y,d
+	adcb	13,x
+	adca	12,x
+	std	12,x
+	ldd	10,x
+	adcb	#0
+	adca	#0
+	std	10,x
+	ldd	8,x
+	adcb	#0
+	adca	#0
+	std	8,x
+	ldd	6,x
+	adcb	#0
+	adca	#0
+	std	6,x
+	ldd	4,x
+	adcb	#0
+	adca	#0
+	std	4,x
+	ldd	2,x
+	adcb	#0
+	adca	#0
+	std	2,x
+	ldd	0,x
+	adcb	#0
+	adca	#0
+	std	0,x
+	tst	0,x
+	bmi	um_top
+	lsl	15,x
+	rol	14,x
+	rol	13,x
+	rol	12,x
+	rol	11,x
+	rol	10,x
+	rol	9,x
+	rol	8,x
+	rol	7,x
+	rol	6,x
+	rol	5,x
+	rol	4,x
+	rol	3,x
+	rol	2,x
+	rol	1,x
+	rol	0,x
+	ldy	18,x
+	ldd	2,y
+	subd	#1
+	std	2,y
+um_top:
+	ldy	18,x
+	movw	0,x,4,y
+	movw	2,x,6,y
+	movw	4,x,8,y
+	movw	6,x,10,y
+	ldd	8,x
+	bne	um_st
+	ldd	10,x
+	bne	um_st
+	ldd	12,x
+	bne	um_st
+	ldd	14,x
+	beq	um_out
+um_st:
+	bset	11,y,#1
+um_out:
+	leas	16,s
+	puly
+	pulx
+	rts
+; X = X / Y
+udiv:
+	ldaa	0,x
+	eora	0,y
+	staa	0,x
+	ldaa	1,x
+	ldab	1,y
+	cmpa	#3
+	beq	uv_nan
+	cmpb	#3
+	beq	uv_nan
+	cmpa	#2
+	bne	uv_1
+	cmpb	#2
+	beq	uv_nan
+	rts
+uv_1:
+	cmpb	#2
+	bne	uv_2
+	movb	#1,1,x
+	rts
+uv_2:
+	cmpb	#1
+	bne	uv_3
+	cmpa	#1
+	beq	uv_nan
+	movb	#2,1,x
+	rts
+uv_3:
+	cmpa	#1
+	bne	uv_fin
+	rts
+uv_nan:
+	movb	#3,1,x
+	rts
+uv_fin:
+	ldd	2,x
+	subd	2,y
+	std	2,x
+	leas	-10,s
+	movw	#0,0,s
+	movw	#0,2,s
+	movw	#0,4,s
+	movw	#0,6,s
+	clr	8,s
+	movb	#64,9,s
+	jsr	m_cmp
+	bhs	uv_loop
+	jsr	m_shl
+	ldab	#0
+	adcb	#0
+	stab	8,s
+	ldd	2,x
+	subd	#1
+	std	2,x
+uv_loop:
+	lsl	7,s
+	rol	6,s
+	rol	5,s
+	rol	4,s
+	rol	3,s
+	rol	2,s
+	rol	1,s
+	rol	0,s
+	tst	8,s
+	bne	uv_sub
+	jsr	m_cmp
+	blo	uv_next
+uv_sub:
+	ldd	10,x
+	subd	10,y
+	std	10,x
+	ldd	8,x
+	sbcb	9,y
+	sbca	8,y
+	std	8,x
+	ldd	6,x
+	sbcb	7,y
+	sbca	6,y
+	std	6,x
+	ldd	4,x
+	sbcb	5,y
+	sbca	4,y
+	std	4,x
+	bset	7,s,#1
+uv_next:
+	jsr	m_shl
+	ldab	#0
+	adcb	#0
+	stab	8,s
+	dec	9,s
+	bne	uv_loop
+	tst	8,s
+	bne	uv_st
+	jsr	m_iszero
+	beq	uv_done
+uv_st:
+	bset	7,s,#1
+uv_done:
+	movw	0,s,4,x
+	movw	2,s,6,x
+	movw	4,s,8,x
+	movw	6,s,10,x
+	leas	10,s
+	rts
+; the 32-bit integer at (4,x) unpacked in place; B not 0: signed
+ufroml:
+	clr	0,x
+	movw	#0,8,x
+	movw	#0,10,x
+	tstb
+	beq	ul_pos
+	tst	4,x
+	bpl	ul_pos
+	movb	#$80,0,x
+	ldd	#0
+	subd	6,x
+	std	6,x
+	ldd	#0
+	sbcb	5,x
+	sbca	4,x
+	std	4,x
+ul_pos:
+	movw	#31,2,x
+	jmp	unorm
+; the value at X truncated to a 32-bit integer at (8,x)
+utol:
+	ldaa	1,x
+	bne	ut_zero
+	ldd	2,x
+	bmi	ut_zero
+	cpd	#63
+	bgt	ut_zero
+	ldd	#63
+	subd	2,x
+	beq	ut_sign
+	pshd
+ut_sh:
+	jsr	m_shr
+	ldd	0,s
+	subd	#1
+	std	0,s
+	bne	ut_sh
+	leas	2,s
+ut_sign:
+	tst	0,x
+	bpl	ut_ret
+	ldd	#0
+	subd	10,x
+	std	10,x
+	ldd	#0
+	sbcb	9,x
+	sbca	8,x
+	std	8,x
+ut_ret:
+	rts
+ut_zero:
+	movw	#0,8,x
+	movw	#0,10,x
+	rts
+; C set when the value at X (B bytes: 4 or 8) is a NaN; B, X kept
+p_nan:
+	ldaa	0,x
+	anda	#$7f
+	cmpa	#$7f
+	bne	pn_no
+	cmpb	#4
+	bne	pn_d
+	ldaa	1,x
+	bpl	pn_no
+	anda	#$7f
+	oraa	2,x
+	oraa	3,x
+	bne	pn_yes
+	bra	pn_no
+pn_d:
+	ldaa	1,x
+	anda	#$f0
+	cmpa	#$f0
+	bne	pn_no
+	ldaa	1,x
+	anda	#$0f
+	oraa	2,x
+	oraa	3,x
+	oraa	4,x
+	oraa	5,x
+	oraa	6,x
+	oraa	7,x
+	bne	pn_yes
+pn_no:
+	clc
+	rts
+pn_yes:
+	sec
+	rts
+; compares the values at X and Y (B bytes): A = $ff less, 0 equal,
+; 1 greater or unordered; X and Y kept
+p_cmp:
+	bsr	p_nan
+	bcs	pc_gt
+	exg	x,y
+	bsr	p_nan
+	exg	x,y
+	bcs	pc_gt
+	pshb
+	clra
+	psha
+	clrb
+pc_loop:
+	ldaa	b,x
+	tstb
+	bne	pc_a
+	anda	#$7f
+pc_a:
+	oraa	0,s
+	staa	0,s
+	ldaa	b,x
+	tstb
+	bne	pc_b
+	anda	#$7f
+pc_b:
+	psha
+	ldaa	b,y
+	tstb
+	bne	pc_c
+	anda	#$7f
+pc_c:
+	cmpa	1,s+
+	bne	pc_diff
+	incb
+	cmpb	1,s
+	blo	pc_loop
+	tst	0,s
+	beq	pc_eq2
+	ldaa	0,x
+	eora	0,y
+	bpl	pc_eq2
+	bra	pc_bysign
+pc_diff:
+	ldab	#1
+	bcs	pc_mag
+	ldab	#$ff
+pc_mag:
+	ldaa	0,x
+	eora	0,y
+	bmi	pc_bysign
+	tfr	b,a
+	tst	0,x
+	bpl	pc_out
+	nega
+pc_out:
+	leas	2,s
+	rts
+pc_bysign:
+	ldaa	#1
+	tst	0,x
+	bpl	pc_out
+	ldaa	#$ff
+	bra	pc_out
+pc_eq2:
+	clra
+	bra	pc_out
+pc_gt:
+	ldaa	#1
+	rts
+; condition codes from the code in A
+p_cc:
+	tfr	ccr,b
+	andb	#$f0
+	tsta
+	beq	pcc_eq
+	bpl	pcc_set
+	orab	#9
+	bra	pcc_set
+pcc_eq:
+	orab	#4
+pcc_set:
+	tfr	b,ccr
+	rts
+c_fadd:
+	movw	#uadd,2,-s
+	bra	f_reg
+c_fsub:
+	movw	#usub,2,-s
+	bra	f_reg
+c_fmul:
+	movw	#umul,2,-s
+	bra	f_reg
+c_fdiv:
+	movw	#udiv,2,-s
+f_reg:
+	pshy
+	pshd
+	pshx
+	leas	-24,s
+	tfr	s,x
+	leay	24,s
+	jsr	unpf
+	leax	12,s
+	ldy	28,s
+	jsr	unpf
+	tfr	s,x
+	leay	12,s
+	jsr	[30,s]
+	leay	24,s
+	jsr	packf
+	leas	24,s
+	pulx
+	puld
+	puly
+	leas	2,s
+	rts
+c_fgadd:
+	movw	#uadd,2,-s
+	bra	f_mem
+c_fgsub:
+	movw	#usub,2,-s
+	bra	f_mem
+c_fgmul:
+	movw	#umul,2,-s
+	bra	f_mem
+c_fgdiv:
+	movw	#udiv,2,-s
+f_mem:
+	pshy
+	pshd
+	pshx
+	leas	-24,s
+	tfr	s,x
+	ldy	28,s
+	jsr	unpf
+	leax	12,s
+	leay	24,s
+	jsr	unpf
+	tfr	s,x
+	leay	12,s
+	jsr	[30,s]
+	ldy	28,s
+	jsr	packf
+	ldx	0,y
+	ldd	2,y
+	leas	32,s
+	rts
+c_dadd:
+	movw	#uadd,2,-s
+	bra	d_bin
+c_dsub:
+	movw	#usub,2,-s
+	bra	d_bin
+c_dmul:
+	movw	#umul,2,-s
+	bra	d_bin
+c_ddiv:
+	movw	#udiv,2,-s
+d_bin:
+	pshx
+	pshy
+	leas	-24,s
+	tfr	s,x
+	ldy	26,s
+	jsr	unpd
+	leax	12,s
+	ldy	24,s
+	jsr	unpd
+	tfr	s,x
+	leay	12,s
+	jsr	[28,s]
+	ldy	26,s
+	jsr	packd
+	leas	24,s
+	puly
+	pulx
+	leas	2,s
+	rts
+c_fcmp:
+	pshd
+	pshx
+	tfr	s,x
+	ldab	#4
+	jsr	p_cmp
+	jsr	p_cc
+	pulx
+	puld
+	rts
+c_fzmp:
+	pshd
+	pshx
+	movw	#0,2,-s
+	movw	#0,2,-s
+	ldab	#4
+z_cmp:
+	pshy
+	tfr	y,x
+	leay	2,s
+	jsr	p_cmp
+	jsr	p_cc
+	puly
+	leas	8,s
+	pulx
+	puld
+	rts
+c_dzmp:
+	pshd
+	pshx
+	movw	#0,2,-s
+	movw	#0,2,-s
+	movw	#0,2,-s
+	movw	#0,2,-s
+	ldab	#8
+	pshy
+	tfr	y,x
+	leay	2,s
+	jsr	p_cmp
+	jsr	p_cc
+	puly
+	leas	8,s
+	leas	4,s
+	pulx
+	puld
+	rts
+c_dcmp:
+	pshd
+	ldab	#8
+	jsr	p_cmp
+	jsr	p_cc
+	puld
+	rts
+c_dneg:
+	psha
+	ldaa	0,y
+	eora	#$80
+	staa	0,y
+	pula
+	rts
+c_dtod:
+	movw	0,y,0,x
+	movw	2,y,2,x
+	movw	4,y,4,x
+	movw	6,y,6,x
+	rts
+c_dtos:
+	leas	-8,s
+	movw	8,s,0,s
+	movw	0,y,2,s
+	movw	2,y,4,s
+	movw	4,y,6,s
+	movw	6,y,8,s
+	rts
+; frame of the conversions to double: 0 value, 12 y, 14 x, 16 d
+c_itod:
+	pshd
+	pshx
+	pshy
+	leas	-12,s
+	ldd	16,s
+	std	6,s
+	movw	#0,4,s
+	tsta
+	bpl	it_pos
+	movw	#$ffff,4,s
+it_pos:
+	ldab	#1
+	bra	i_tod
+c_uitod:
+	pshd
+	pshx
+	pshy
+	leas	-12,s
+	ldd	16,s
+	std	6,s
+	movw	#0,4,s
+	clrb
+	bra	i_tod
+c_ltod:
+	pshd
+	pshx
+	pshy
+	leas	-12,s
+	movw	14,s,4,s
+	ldd	16,s
+	std	6,s
+	ldab	#1
+	bra	i_tod
+c_ultod:
+	pshd
+	pshx
+	pshy
+	leas	-12,s
+	movw	14,s,4,s
+	ldd	16,s
+	std	6,s
+	clrb
+i_tod:
+	tfr	s,x
+	jsr	ufroml
+	ldy	12,s
+	jsr	packd
+	leas	12,s
+	puly
+	pulx
+	puld
+	rts
+c_ftod:
+	pshd
+	pshx
+	pshy
+	leas	-12,s
+	tfr	s,x
+	leay	14,s
+	jsr	unpf
+	ldy	12,s
+	jsr	packd
+	leas	12,s
+	puly
+	pulx
+	puld
+	rts
+c_dtof:
+	pshy
+	leas	-16,s
+	tfr	s,x
+	jsr	unpd
+	leay	12,s
+	jsr	packf
+	ldx	12,s
+	ldd	14,s
+	leas	16,s
+	puly
+	rts
+c_dtoi:
+	pshx
+	leas	-12,s
+	tfr	s,x
+	jsr	unpd
+	jsr	utol
+	ldd	10,s
+	leas	12,s
+	pulx
+	rts
+c_dtol:
+	leas	-12,s
+	tfr	s,x
+	jsr	unpd
+	jsr	utol
+	ldx	8,s
+	ldd	10,s
+	leas	12,s
+	rts
+; frame of the conversions to float: 0 value, 12 result, 16 y
+c_itof:
+	pshy
+	leas	-16,s
+	std	6,s
+	movw	#0,4,s
+	tsta
+	bpl	if_pos
+	movw	#$ffff,4,s
+if_pos:
+	ldab	#1
+	bra	i_tof
+c_uitof:
+	pshy
+	leas	-16,s
+	std	6,s
+	movw	#0,4,s
+	clrb
+	bra	i_tof
+c_ltof:
+	pshy
+	leas	-16,s
+	stx	4,s
+	std	6,s
+	ldab	#1
+	bra	i_tof
+c_ultof:
+	pshy
+	leas	-16,s
+	stx	4,s
+	std	6,s
+	clrb
+i_tof:
+	tfr	s,x
+	jsr	ufroml
+	leay	12,s
+	jsr	packf
+	ldx	12,s
+	ldd	14,s
+	leas	16,s
+	puly
+	rts
+c_ftoi:
+c_ftol:
+	pshy
+	pshd
+	pshx
+	leas	-12,s
+	tfr	s,x
+	leay	12,s
+	jsr	unpf
+	jsr	utol
+	ldx	8,s
+	ldd	10,s
+	leas	16,s
+	puly
+	rts
+	end
