@@ -69,6 +69,7 @@ struct AsmLine {
     uint32_t reads = 0;   // label: liveness memo
     uint32_t writes = 0;  // label: line count while reading, then 0
     std::string text;     // instruction: operand only; label: "name:"; other: whole line
+    uint32_t position = 0; // list order, as numbered by number_lines()
 
     bool is_label() const { return kind & kLabelLine; }
     bool is_instruction() const { return kind & kInstrLine; }
@@ -118,6 +119,8 @@ void remove_from_chain(AsmLine* label);
 void demote_label(AsmLine* label);
 std::string render_line(AsmLine* line);
 void free_line(AsmLine* line);
+// Numbers the lines in list order (position); valid until the list changes.
+void number_lines();
 // Frees every line of the current list without writing it.
 void discard_block();
 // The mnemonic name of an instruction line.

@@ -47,6 +47,7 @@ bool label_phase() {
     bool any = false;
     for (bool changed = true; changed && budget > 0;) {
         merge_labels();
+        number_lines();  // the label rules compare positions; a change restarts the phase
         changed = false;
         // After a change the label (and the chain) may be gone: start again from the head.
         for (AsmLine* l = block_list().first_label; l && !changed;) {

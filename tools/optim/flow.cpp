@@ -1,6 +1,8 @@
 #include "tools/optim/flow.h"
 
+#include <algorithm>
 #include <cctype>
+#include <vector>
 
 #include "tools/optim/mnemonics.h"
 
@@ -8,6 +10,15 @@ namespace {
 
 unsigned pending_marks = 0;
 bool walking = false;
+// The labels that carry a mark or a memo, so that clearing touches only them.
+std::vector<AsmLine*> marked;
+
+// Sets a flow (0x1) or liveness (0x2) mark on a label.
+void mark(AsmLine* label, uint16_t bit) {
+    if (!(label->kind & (kFlowMark | kLiveMark))) marked.push_back(label);
+    label->kind |= bit;
+    pending_marks |= bit;
+}
 AsmLine* slots[kPathSlots];
 uint16_t slot_mask = 0;
 
@@ -17,11 +28,14 @@ unsigned& marks_to_clear() { return pending_marks; }
 bool& walk_flag() { return walking; }
 
 void clear_marks(unsigned bits) {
-    for (AsmLine* l = block_list().first_label; l; l = l->next_label) {
+    for (AsmLine* l : marked) {
         l->kind &= uint16_t(~bits);
         l->reads = 0;
     }
+    std::erase_if(marked, [](const AsmLine* l) { return !(l->kind & (kFlowMark | kLiveMark)); });
 }
+
+void forget_marks(AsmLine* label) { std::erase(marked, label); }
 
 void reset_walk_state() {
     if (pending_marks) {
@@ -38,8 +52,7 @@ AsmLine* next_instruction(AsmLine* line, unsigned mode) {
             if (line->is_unconditional_branch()) {
                 line = line->target;
                 if (!line || (line->kind & kFlowMark)) return nullptr;
-                line->kind |= kFlowMark;
-                pending_marks |= 0x1;
+                mark(line, kFlowMark);
                 if (mode & kWalkToLabel) return line;
             }
         }
@@ -57,8 +70,7 @@ AsmLine* next_instruction(AsmLine* line, unsigned mode) {
 bool push_paths(AsmLine* line) {
     if (line->is_label()) {
         if (line->kind & kFlowMark) return true;
-        line->kind |= kFlowMark;
-        pending_marks |= 0x1;
+        mark(line, kFlowMark);
         if (slot_mask == 0xFFFF) return false;
         if (!line->refs) return true;
         auto& refs = line->refs->lines;
@@ -110,8 +122,7 @@ AsmLine* previous_instruction(AsmLine* line, bool multi) {
                 if (label->refs->lines.size() == 1) {
                     if (walking) {
                         if (label->kind & kFlowMark) return nullptr;
-                        label->kind |= kFlowMark;
-                        pending_marks |= 0x1;
+                        mark(label, kFlowMark);
                     }
                     line = label->refs->lines[0];
                 } else {
@@ -138,8 +149,7 @@ bool regs_dead_walk(AsmLine* line, uint32_t set) {
             if (!t) return false;  // leaves the block with registers still wanted
             if (line->reads & kPC) {
                 if (!(t->kind & kLiveMark)) {
-                    t->kind |= kLiveMark;
-                    pending_marks |= 0x2;
+                    mark(t, kLiveMark);
                     t->reads = set;
                     if (!regs_dead_walk(t, set)) return false;
                 } else if (set & ~t->reads) {
@@ -148,8 +158,7 @@ bool regs_dead_walk(AsmLine* line, uint32_t set) {
                 }
             } else {
                 if ((t->kind & kLiveMark) && !(set & ~t->reads)) return true;
-                t->kind |= kLiveMark;
-                pending_marks |= 0x2;
+                mark(t, kLiveMark);
                 t->reads |= set;
                 line = t;
             }
@@ -163,8 +172,7 @@ bool regs_dead_walk(AsmLine* line, uint32_t set) {
             for (AsmLine* t = line->next; t && !t->is_instruction(); t = t->next) {
                 AsmLine* target = t->is_other() ? t->target : nullptr;
                 if (!target || ((target->kind & kLiveMark) && !(set & ~target->reads))) continue;
-                target->kind |= kLiveMark;
-                pending_marks |= 0x2;
+                mark(target, kLiveMark);
                 target->reads |= set;
                 if (!regs_dead_walk(target, set)) return false;
             }

@@ -29,6 +29,8 @@ unsigned& marks_to_clear();
 // Set by a rule to make previous_instruction mark the labels it walks through.
 bool& walk_flag();
 void clear_marks(unsigned bits);
+// Drops a label that is going away from the marked set.
+void forget_marks(AsmLine* label);
 // Clears the marks that are pending and the walk flag; the engine does this before each rule.
 void reset_walk_state();
 

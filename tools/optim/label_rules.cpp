@@ -413,12 +413,6 @@ bool is_call(const AsmLine* x) {
     return n == "jsr" || n == "bsr" || n == "call" || n == "lbsr" || n == "swi" || n == "trap" || n == "sys";
 }
 
-bool comes_after(const AsmLine* first, const AsmLine* later) {
-    for (const AsmLine* l = first; l; l = l->next)
-        if (l == later) return true;
-    return false;
-}
-
 // The store S4 may sink, found by one walk back over the loop.
 struct SinkCandidate {
     AsmLine* store = nullptr;            // D
@@ -486,7 +480,7 @@ bool loop_uses_operand(AsmLine* from, AsmLine* head, const std::string& operand)
 int rule_S4(AsmLine*& label, const MnemonicInfo*) {
     if (!need_group(0x8) || !label->refs || label->refs->lines.size() != 1) return 0;
     AsmLine* back = label->refs->lines[0];
-    if (!back->is_instruction() || !(back->writes & kBranch) || !comes_after(label, back)) return 0;
+    if (!back->is_instruction() || !(back->writes & kBranch) || back->position <= label->position) return 0;
     AsmLine* head = next_instruction(label, kWalkStraight);
     AsmLine* after = next_instruction(back, kWalkToLabel | kWalkIgnoreFlow);
     reset_walk_state();

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "tools/optim/asmline.h"
+#include "tools/optim/flow.h"
 #include "tools/optim/mnemonics.h"
 
 namespace {
@@ -100,6 +101,7 @@ void attach_reference(AsmLine* label, AsmLine* line) {
 
 void demote_label(AsmLine* label) {
     remove_from_chain(label);
+    forget_marks(label);
     if (label->refs)
         for (AsmLine* r : label->refs->lines)
             if (r && r->target == label) r->target = nullptr;
@@ -111,6 +113,7 @@ void demote_label(AsmLine* label) {
 AsmLine* delete_line(AsmLine* line) {
     if (line->is_label()) {
         remove_from_chain(line);
+        forget_marks(line);
         // No line may keep pointing at a label that is gone.
         if (line->refs)
             for (AsmLine* r : line->refs->lines)
@@ -234,7 +237,14 @@ void free_line(AsmLine* line) {
     delete line;
 }
 
+void number_lines() {
+    uint32_t n = 0;
+    for (AsmLine* l = list.head; l; l = l->next) l->position = ++n;
+}
+
 void discard_block() {
+    reset_walk_state();
+    clear_marks(kFlowMark | kLiveMark);
     for (AsmLine* l = list.head; l;) {
         AsmLine* n = l->next;
         free_line(l);

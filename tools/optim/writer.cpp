@@ -5,6 +5,7 @@
 #include "tools/common/fatal.h"
 #include "tools/common/options.h"
 #include "tools/optim/asmline.h"
+#include "tools/optim/flow.h"
 #include "tools/optim/reader.h"
 
 namespace {
@@ -17,6 +18,7 @@ void reset_writer() { info_countdown = 2; }
 
 void write_block(std::ostream& out, const InfoSettings& info) {
     LineList& list = block_list();
+    clear_marks(kFlowMark | kLiveMark);
     AsmLine* line = list.head;
     list = LineList{};
     while (line) {
