@@ -10,6 +10,7 @@
 #include "tools/codegen/sections.h"
 
 int gpage_state = 1;
+bool uses_sgconst = false, uses_sgdata = false;
 
 namespace {
 
@@ -219,6 +220,7 @@ void reset_asm_writer() {
     helpers.clear();
     xrefs.clear();
     gpage_state = 1;
+    uses_sgconst = uses_sgdata = false;
 }
 
 void set_literal_separators(bool on) { literal_separators = on; }

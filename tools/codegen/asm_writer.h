@@ -68,3 +68,6 @@ void write_end();
 
 // GPAGE state of the unit (1 at the start); read by the header comment.
 extern int gpage_state;
+// Set by the code when it used the global page constant or data helpers;
+// "__sgconst" and "__sgdata" are then declared at the end of the unit.
+extern bool uses_sgconst, uses_sgdata;

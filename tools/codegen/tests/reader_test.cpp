@@ -204,6 +204,27 @@ TEST(Reader, Trees) {
         EXPECT_EQ(n->desc.attr, kSpConst);
         EXPECT_EQ(func.page_use & 2, 2);
     }
+    {
+        // A structure assignment becomes a structure copy between addresses.
+        Input in("#136 b14 l4 #0 b14 l4 n\"a\" l0 b0 b1 #0 b14 l4 n\"b\" l0 b0 b1");
+        CodeNode* n = read_tree(false);
+        EXPECT_EQ(n->op, 164);
+        EXPECT_EQ(n->desc.size, 4);
+        EXPECT_EQ(n->desc.aux->desc.level, 0);
+        EXPECT_EQ(n->desc.aux->desc.type, kTypeUInt);
+        EXPECT_EQ(n->desc.right->desc.level, 0);
+    }
+    {
+        // A structure call result goes to a frame temporary of its size.
+        func.frame_top = func.frame_low = 0;
+        Input in("#105 b14 l6 #107 b3 #0 b11 w0x0800 fs\"f\" l0 b0 b0");
+        CodeNode* n = read_tree(false);
+        EXPECT_EQ(n->op, 105);
+        ASSERT_NE(n->desc.result_temp, nullptr);
+        EXPECT_EQ(n->desc.result_temp->desc.offset, -6);
+        EXPECT_EQ(n->desc.result_temp->desc.addr_class, kClassFrameTemp);
+        func = FunctionInfo{};
+    }
     free_chain(nullptr);
     EXPECT_EQ(errors.text(), "");
 }
