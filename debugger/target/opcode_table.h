@@ -7,7 +7,13 @@
 #include <span>
 #include <string_view>
 
+// The table's row type lives in its own namespace: the assembler's
+// instruction tables have a row type of the same name, and both are linked
+// into one program.
+namespace cpu12 {
 struct OpcodeEntry;
+}
+using cpu12::OpcodeEntry;
 struct SimContext;
 
 // Semantic routine of an instruction: runs it on the decoded operand.
@@ -31,6 +37,7 @@ constexpr int MNEMONIC_COUNT = 189;
 constexpr int MNEMONIC_WAV_RESUME = 190;  // opcode 0x3C, shown as "[wav]"
 constexpr int OPCODE_ENTRY_COUNT = 326;
 
+namespace cpu12 {
 struct OpcodeEntry {
     uint8_t opcode;
     uint8_t mnemonic;  // 1-189, 190 for "[wav]", 0 for the prefix byte 0x18
@@ -44,6 +51,7 @@ struct OpcodeEntry {
     uint8_t reg() const { return mode >> 4; }
     bool relative() const { return (mode & MODE_RELATIVE) != 0; }
 };
+}  // namespace cpu12
 
 // The table, in opcode order (a page-2 entry directly follows the page-1
 // entry of the same opcode byte).
