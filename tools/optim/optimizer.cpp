@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <new>
@@ -93,6 +94,8 @@ int optimizer_main(std::vector<std::string> args) {
         output_name ? std::optional<std::string>(native(*output_name)) : std::nullopt;
     start_run(options);
     {
+        std::error_code ignored;
+        if (std::filesystem::is_directory(input_name, ignored)) report_fatal("can't open ", args[0]);
         std::ifstream first(input_name, std::ios::binary);
         if (!first) report_fatal("can't open ", args[0]);
         LineSource source(first);
