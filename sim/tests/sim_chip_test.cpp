@@ -169,6 +169,15 @@ TEST(SimChip, RunsToBackgroundWithOutputAndStatus)
     EXPECT_EQ(result.end, RunEnd::Background);
     EXPECT_EQ(result.status, 42);
 
+    // stop with S set (as after reset) is a no-operation; with S clear it
+    // stops the clocks and ends the run.
+    load(chip, 0xC000, {0xCF, 0x3F, 0x00, 0x18, 0x3E, 0xC6, 0x01, 0x00});
+    result = run_from_reset(chip, context, RunOptions{});
+    EXPECT_EQ(result.end, RunEnd::Background);
+    EXPECT_EQ(result.status, 1);
+    load(chip, 0xC000, {0xCF, 0x3F, 0x00, 0x10, 0x7F, 0x18, 0x3E, 0xC6, 0x01, 0x00});
+    EXPECT_EQ(run_from_reset(chip, context, RunOptions{}).end, RunEnd::Stopped);
+
     SimChip empty;
     EXPECT_EQ(run_from_reset(empty, context, RunOptions{}).end, RunEnd::NoReset);
 }
