@@ -407,9 +407,17 @@ TEST_F(LinkTest, BankChecks) {
     // Same page: accepted.
     r = link("+seg .text -b0x34000 -o0x8000\n+seg bank -b0x34010 -o0x8010\ncaller.o callee.o\n");
     EXPECT_EQ(r.status, 0) << r.messages;
-    // -bs0: no bank check, and kind 6 to a page-less target gives page 0.
+    // -bs0: no bank check, and page relocations to a page-less target give page 0.
     r = link("+seg .text -b0x34000 -o0x8000\n+seg bank -b0x38000 -o0x8000\ncaller.o callee.o\n", {"-bs0"});
     EXPECT_EQ(r.status, 0) << r.messages;
+    object("pages.o", "object\nsection .text code hilo data 4a 00 00 ff 00 ff\n"
+                      "reloc 1 1 2\nreloc 3 6 2 addend 0\nreloc 4 7 2 addend 0\nxref callee\n");
+    r = link("+seg .text -b0x4000\n+seg bank -b0x38000 -o0x8000\npages.o callee.o\n", {"-bs0"});
+    ASSERT_EQ(r.status, 0) << r.messages;
+    EXPECT_EQ(r.section(".text")->data, (std::vector<uint8_t>{0x4a, 0x80, 0x00, 0x00, 0x00, 0x00}));
+    r = link("+seg .text -b0x4000\n+seg bank -b0x38000 -o0x8000\npages.o callee.o\n", {"-bs14"});
+    ASSERT_EQ(r.status, 0) << r.messages;
+    EXPECT_EQ(r.section(".text")->data, (std::vector<uint8_t>{0x4a, 0x80, 0x00, 0x0e, 0x00, 0x0e}));
 }
 
 TEST_F(LinkTest, BankChecksOfOtherProcessors) {
