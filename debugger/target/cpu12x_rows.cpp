@@ -63,3 +63,12 @@ bool cpu12x_transfer_pair(uint8_t postbyte, bool exchange, uint8_t& source, uint
     }
     return false;
 }
+
+std::vector<IsaRowView> isa_cpu12_rows()
+{
+    std::vector<IsaRowView> rows;
+    for (const OpcodeEntry& row : isa_opcode_table())
+        if (row.processor == kProcAll)
+            rows.push_back({isa_mnemonic_name(static_cast<int>(row.mnemonic)), row.opcode, row.prefix, row.form});
+    return rows;
+}

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 enum class XForm : uint8_t { Inherent, Direct, Extended, Indexed, Imm8, Imm16, MaskDirect, MaskExtended, MaskIndexed };
 
@@ -25,3 +26,13 @@ enum XRegister : uint8_t {
 // The registers of a CPU12X transfer (exchange when `exchange`) postbyte;
 // false when the tables list no such pair.
 bool cpu12x_transfer_pair(uint8_t postbyte, bool exchange, uint8_t& source, uint8_t& destination);
+
+// The rows of the assembler's tables for every variant (not the CPU12X-only
+// ones), in a plain form for cross-checks against the opcode table.
+struct IsaRowView {
+    std::string_view mnemonic;
+    uint8_t opcode;
+    uint8_t prefix;  // 0, 0x18 or the first byte of a translated inherent
+    uint8_t form;    // the tables' addressing form byte
+};
+std::vector<IsaRowView> isa_cpu12_rows();
