@@ -904,8 +904,9 @@ symbol bit 0x103 defined public absolute bit
         object(user + std::to_string(i) + ".o", "object\nsection .text code hilo data 00 00\nreloc 0 1 2\nxref shared\n");
     r = link("+seg .text -b0x4000\ndef.o\n" + user + "0.o\n" + user + "1.o\n" + user + "2.o\n");
     ASSERT_EQ(r.status, 0) << r.messages;
-    EXPECT_TRUE(has(r.map, "used in " + user + "0.o\n" + std::string(27, ' ') + user + "1.o " + user + "2.o") ||
-                has(r.map, "used in " + user + "0.o " + user + "1.o\n"))
+    // Width 8 ("shared" + 2): 53 columns of names, then a new line indented by 27.
+    EXPECT_TRUE(has(r.map, "                   used in " + user + "0.o " + user + "1.o\n" + std::string(27, ' ') + " " +
+                               user + "2.o\n"))
         << r.map;
 }
 
