@@ -71,8 +71,9 @@ TEST(OpcodeTable, AgreesWithTheAssemblersTables)
             EXPECT_EQ((entry->mode >> 4) & 7, kind(row.form >> 4)) << name;
         } else {
             EXPECT_EQ(entry->kind(), want.kind) << name << " form " << int(row.form);
-            if (row.form != 0x14)  // the loop primitives carry their offset in the postbyte
+            if (row.form != 0x14) {  // the loop primitives carry their offset in the postbyte
                 EXPECT_EQ(entry->relative(), want.relative) << name;
+            }
             bool mask = row.form == 0x09 || row.form == 0x0A || row.form == 0x0B || (row.form >= 0x19 && row.form <= 0x1B);
             EXPECT_EQ(entry->reg() == 0xF, mask) << name;
         }
