@@ -22,8 +22,6 @@ int last_code_ = -1;
 CodeItem* last_appended = nullptr;  // the newest item of the current record
 LabelBlock* append_block = nullptr;  // none while the code is unreachable
 CodeItem* append_tail = nullptr;
-uint16_t register_mask = 0x5F;
-uint16_t entry_registers = 0x5F;
 
 void set_append_position(LabelBlock* b) {
     append_block = b;
@@ -50,7 +48,7 @@ LabelBlock* file_label(uint16_t n, bool* was_even = nullptr) {
 }
 
 void define_label(int code) {
-    entry_registers &= static_cast<uint16_t>(~0x03);
+    func.entry_register_mask &= static_cast<uint16_t>(~0x03);
     uint16_t n = read_u16();
     bool was_even = false;
     LabelBlock* b = file_label(n, &was_even);
@@ -59,6 +57,7 @@ void define_label(int code) {
     int32_t line = static_cast<int32_t>(read_u32());
     if (line != 0) {
         position.line = line;
+        statement_start_line = line;
         if (read_byte()) b->flags |= kBlockRoot;
     }
     b->line = position.line;
@@ -196,8 +195,8 @@ void read_body() {
                 break;
             }
             case 145: {
-                register_mask = static_cast<uint16_t>(read_byte() | 0x1F);
-                entry_registers &= register_mask;
+                func.register_mask = static_cast<uint16_t>(read_byte() | 0x1F);
+                func.entry_register_mask &= func.register_mask;
                 break;
             }
             case 146:
@@ -276,7 +275,6 @@ int generate_function() {
     read_u32();  // size of a structure result
     char rc = result_class(func.name, header.single_floats);
     func.result_by_pointer = (rc == 'r' || rc == 'w') ? 1 : 0;
-    register_mask = entry_registers = 0x5F;
     reset_function_text();
     begin_function_code();
     LabelBlock* entry = find_label(take_label());

@@ -88,6 +88,8 @@ struct FunctionInfo {
     int32_t frame_top = 0, frame_low = 0;
     int result_type = 0;
     uint16_t page_use = 0;
+    uint16_t register_mask = 0x5F;        // record 145 ORed with 0x1F
+    uint16_t entry_register_mask = 0x5F;  // registers still holding their entry values
 };
 
 extern FunctionInfo func;

@@ -236,6 +236,14 @@ SWTABLE b0 w21 w25 w2 w2 CASES w2 l1 w23 l1000 w23 SDONE
 CASE w25 l0
 RETURN
 FEND
+FUNC fn"h" w0x0800 l0 RANGE l11 l12 REGARG b3 ARGBYTES l2 FRAME l-4
+BNE w51 #0 b3 N0 l1 b0 b0 #0 b3 N0 l0 b0 b0
+EXPR #136 b3 #0 b3 N0 l-2 b32 b1 #0 b3 N0 l0 b0 b0
+RETURN
+LABEL w51 l13 b0
+LABEL w52 l14 b1
+RETURN
+FEND
 DFILE b0 t"t.c" DLABEL b0 L31 INT b2 l1 ADDRL n"x" w0 l0 DSYM b0 t"t.c~main" TEXT s"main"
 )";
 
@@ -261,16 +269,22 @@ TEST(Program, MarkersAndHintsOnlyForTheOptimiser) {
     ScratchDir dir;
     auto optimised = generate(dir, kUnit);
     ASSERT_EQ(optimised.status, 0) << optimised.err;
-    EXPECT_EQ(cg_test::count_lines_with(optimised.text, "FL:"), 4);
+    EXPECT_EQ(cg_test::count_lines_with(optimised.text, "FL:"), 6);
     EXPECT_EQ(cg_test::count_lines_with(optimised.text, "XL:"), 4);  // into and out of the debug section, twice
-    EXPECT_EQ(cg_test::count_lines_with(optimised.text, "VL:"), 1);  // after the in-line assembly of main
-    EXPECT_EQ(cg_test::count_lines_with(optimised.text, "\tnod"), 3);
+    // After the in-line assembly of main, and after a label given with an even number.
+    EXPECT_EQ(cg_test::count_lines_with(optimised.text, "VL:"), 2);
+    EXPECT_EQ(cg_test::count_lines_with(optimised.text, "\tnod"), 5);
+    // The branch to label 51 is threaded to the loop head 53 (given as 52).
+    EXPECT_NE(optimised.text.find("_h:\nFL:\n\t.dstart\t\"t.c~h:11-12\"\n\tbne\tL56\n\t.dquit\t\"t.c~h:0\"\n"
+                                  "\tnod\n\trts\nL56:\nVL:\n\t.dquit\t\"t.c~h:1\"\n\tnod\n\trts\n\t.dendfn\t\"t.c:14-14\"\n"),
+              std::string::npos)
+        << optimised.text;
     auto unoptimised = generate(dir, kUnit, {"-no"});
     for (const char* word : {"FL:", "XL:", "VL:", "\tnod", "\tnoa", "\tnox", "\tjb"})
         EXPECT_EQ(cg_test::count_lines_with(unoptimised.text, word), 0) << word;
     // "-a" leaves the in-line assembly to the optimiser.
     auto free_asm = generate(dir, kUnit, {"-a"});
-    EXPECT_EQ(cg_test::count_lines_with(free_asm.text, "VL:"), 0);
+    EXPECT_EQ(cg_test::count_lines_with(free_asm.text, "VL:"), 1);
 }
 
 }  // namespace
