@@ -1395,7 +1395,7 @@ z_cmp:
 	jsr	p_cmp
 	jsr	p_cc
 	puly
-	leas	8,s
+	leas	4,s
 	pulx
 	puld
 	rts
@@ -1414,7 +1414,6 @@ c_dzmp:
 	jsr	p_cc
 	puly
 	leas	8,s
-	leas	4,s
 	pulx
 	puld
 	rts

@@ -44,6 +44,20 @@ std::string hex(uint32_t v, int digits = 8) {
     return b;
 }
 
+std::string branch_byte() { return "\tjsr\tccbyte\n"; }
+
+// The subroutine behind branch_byte, part of every harness.
+std::string ccbyte_routine() {
+    std::string s = "ccbyte:\tpshd\n\tpshc\n\tclrb\n";
+    const char* br[] = {"beq", "blt", "ble", "bgt", "bge", "blo", "bls", "bhi"};
+    for (int i = 0; i < 8; ++i) {
+        std::string t = "cct" + std::to_string(i), n = "ccn" + std::to_string(i);
+        s += "\tldaa\t0,s\n\ttfr\ta,ccr\n\t" + std::string(br[i]) + "\t" + t + "\n\tbra\t" + n + "\n" + t +
+             ":\torab\t#" + std::to_string(1 << i) + "\n" + n + ":\n";
+    }
+    return s + "\tstab\t$cf\n\tleas\t1,s\n\tpuld\n\trts\n";
+}
+
 // Assembles `body` as the program's main (with the output helpers below),
 // links it for the HCS12 or the HCS12X and runs it.
 //   pxd  writes X then D (4 bytes), pd writes D, pb writes B;
@@ -65,7 +79,7 @@ SimRun run_program(const std::string& name, const std::string& body, bool s12x, 
       << "\tldd\t#0\n\trts\nbad:\tldab\t#99\n\tbgnd\n"
          "pxd:\tpshd\n\ttfr\tx,d\n\tstaa\t$cf\n\tstab\t$cf\n\tpuld\n"
          "pd:\tstaa\t$cf\npb:\tstab\t$cf\n\trts\n"
-      << data << "\tend\n";
+      << ccbyte_routine() << data << "\tend\n";
     s.close();
     SimRun r;
     std::string proc = s12x ? " -nx" : " -ns";
@@ -243,17 +257,6 @@ TEST_P(RuntimeTest, LongShiftsMatchTheHost) {
 // The condition codes a compare routine leaves answer every branch: each
 // case writes one byte of branch outcomes (bit 0 beq, 1 blt, 2 ble, 3 bgt,
 // 4 bge, 5 blo, 6 bls, 7 bhi) and the registers must be kept.
-std::string branch_byte() {
-    std::string s = "\tpshd\n\tpshc\n\tclrb\n";
-    const char* br[] = {"beq", "blt", "ble", "bgt", "bge", "blo", "bls", "bhi"};
-    for (int i = 0; i < 8; ++i) {
-        std::string l = "t" + std::to_string(i) + "_%";
-        s += "\tpulc\n\tpshc\n\t" + std::string(br[i]) + "\t" + l + "\n\tbra\tn" + l.substr(1) + "\n" + l +
-             ":\torab\t#" + std::to_string(1 << i) + "\nn" + l.substr(1) + ":\n";
-    }
-    return s + "\tleas\t1,s\n\tjsr\tpb\n\tpuld\n";
-}
-
 uint8_t expected_branches(int64_t sa, int64_t sb, uint64_t ua, uint64_t ub) {
     uint8_t r = 0;
     if (sa == sb) r |= 1;
@@ -663,6 +666,151 @@ TEST_P(RuntimeTest, FloatArithmeticMatchesTheHost) {
                     << " want " << bits_of(want);
             at += 3;
         }
+}
+
+
+uint8_t expected_float_branches(double a, double b) {
+    if (std::isnan(a) || std::isnan(b)) a = 1, b = 0;  // unordered: unequal and not less, read as greater
+    return expected_branches(a < b ? -1 : a > b, 0, a < b ? 0 : a > b ? 2 : 1, 1);
+}
+
+// Float and double comparisons answer every branch; NaN is unordered;
+// -0 equals +0. Registers are kept.
+TEST_P(RuntimeTest, FloatComparesSetConditionCodesForEveryBranch) {
+    std::vector<uint64_t> d = {0, 0x8000000000000000, bits_of(1.0), bits_of(-1.0), bits_of(2.0), 0x7FF0000000000000,
+                               0xFFF0000000000000, 0x7FF8000000000000, 1, 0x8000000000000001, bits_of(1.0000000000000002)};
+    std::string body, data = ".const:\tsection\t.data\n", want;
+    std::vector<float> fv;
+    int n = 0;
+    for (size_t i = 0; i < d.size(); ++i) {
+        data += "d" + std::to_string(i) + ":\n" + dc_bytes(d[i], 8);
+        float f = float(double_of(d[i]));
+        if (d[i] == 1) f = float_of(1);  // smallest subnormals of each width
+        if (d[i] == 0x8000000000000001) f = float_of(0x80000001);
+        data += "f" + std::to_string(i) + ":\tdc.l\t" + hex(bits_of(f)) + "\n";
+        fv.push_back(f);
+    }
+    auto keep_xy = [](const std::string& xv, const std::string& yv) {
+        return "\tcpx\t#" + xv + "\n\tlbne\tbad\n\tcpy\t#" + yv + "\n\tlbne\tbad\n";
+    };
+    for (size_t i = 0; i < d.size(); ++i) {
+        std::string di = "d" + std::to_string(i), fi = "f" + std::to_string(i);
+        for (size_t j = 0; j < d.size(); ++j) {
+            std::string dj = "d" + std::to_string(j), fj = "f" + std::to_string(j);
+            body += numbered("\tldx\t#" + di + "\n\tldy\t#" + dj + "\n\tjsr\tc_dcmp\n" + branch_byte(), n++) +
+                    keep_xy(di, dj);
+            want += char(expected_float_branches(double_of(d[i]), double_of(d[j])));
+            body += numbered("\tldy\t#" + fj + "\n\tldx\t" + fi + "\n\tldd\t" + fi + "+2\n\tjsr\tc_fcmp\n" + branch_byte(),
+                             n++);
+            body += "\tcpy\t#" + fj + "\n\tlbne\tbad\n";
+        }
+        body += numbered("\tldy\t#" + di + "\n\tjsr\tc_dzmp\n" + branch_byte(), n++);
+        want += char(expected_float_branches(double_of(d[i]), 0.0));
+        body += numbered("\tldy\t#" + fi + "\n\tjsr\tc_fzmp\n" + branch_byte(), n++);
+    }
+    // the float expectations, in the order written
+    std::string full;
+    size_t w = 0;
+    for (size_t i = 0; i < d.size(); ++i) {
+        for (size_t j = 0; j < d.size(); ++j) {
+            full += want[w++];
+            full += char(expected_float_branches(fv[i], fv[j]));
+        }
+        full += want[w++];
+        full += char(expected_float_branches(fv[i], 0.0));
+    }
+    SimRun r = run_program("float_compare", body, x(), data);
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(r.out.size(), full.size());
+    for (size_t i = 0; i < full.size(); ++i) EXPECT_EQ(uint8_t(r.out[i]), uint8_t(full[i])) << "case " << i;
+}
+
+// Conversions between int, unsigned int, long, unsigned long, float and
+// double, bit for bit against the host (integers toward zero).
+TEST_P(RuntimeTest, ConversionsMatchTheHost) {
+    std::vector<uint32_t> ints = long_operands(14, 9);
+    std::vector<uint64_t> ds = double_operands(40, 5);
+    std::vector<uint32_t> fs = float_operands(40, 6);
+    std::mt19937 gen(8);
+    for (int i = 0; i < 20; ++i) {  // in the range of the integer conversions
+        ds.push_back(bits_of(std::ldexp(double(int32_t(gen())), -int(gen() % 40))));
+        fs.push_back(bits_of(std::ldexp(float(int32_t(gen())), -int(gen() % 40))));
+    }
+    std::string body, data = "\tswitch\t.bss\nacc:\tds.b\t8\n.const:\tsection\t.data\n";
+    data += "p8:\tpshx\n\tldaa\t#8\np8l:\tldab\t1,x+\n\tstab\t$cf\n\tdbne\ta,p8l\n\tpulx\n\trts\n";
+    std::string want;
+    auto put = [&](uint64_t v, int n) {
+        for (int i = n - 1; i >= 0; --i) want += char(v >> (8 * i));
+    };
+    auto in_long = [](double v) { return v > -2147483649.0 && v < 2147483648.0; };
+    auto in_int = [](double v) { return v > -32769.0 && v < 32768.0; };
+    // integers to float and double
+    for (uint32_t v : ints) {
+        std::string lx = load_xd(v), ld = "\tldd\t#" + hex(v & 0xFFFF, 4) + "\n";
+        const char* to_d[] = {"c_itod", "c_uitod", "c_ltod", "c_ultod"};
+        double dv[] = {double(int16_t(v)), double(uint16_t(v)), double(int32_t(v)), double(v)};
+        for (int k = 0; k < 4; ++k) {
+            body += (k < 2 ? ld : lx) + "\tldy\t#acc\n\tjsr\t" + to_d[k] + "\n\tcpy\t#acc\n\tlbne\tbad\n\tldx\t#acc\n\tjsr\tp8\n";
+            put(bits_of(dv[k]), 8);
+        }
+        const char* to_f[] = {"c_itof", "c_uitof", "c_ltof", "c_ultof"};
+        float fv[] = {float(int16_t(v)), float(uint16_t(v)), float(int32_t(v)), float(v)};
+        for (int k = 0; k < 4; ++k) {
+            body += (k < 2 ? ld : lx) + "\tldy\t#$4321\n\tjsr\t" + to_f[k] + "\n\tcpy\t#$4321\n\tlbne\tbad\n\tjsr\tpxd\n";
+            put(bits_of(fv[k]), 4);
+        }
+    }
+    // doubles to float and integers
+    for (size_t i = 0; i < ds.size(); ++i) {
+        std::string k = "d" + std::to_string(i);
+        data += k + ":\n" + dc_bytes(ds[i], 8);
+        double v = double_of(ds[i]);
+        body += "\tldy\t#" + k + "\n\tjsr\tc_dtof\n\tcpy\t#" + k + "\n\tlbne\tbad\n\tjsr\tpxd\n";
+        float fv = float(v);
+        put(std::isnan(fv) ? 0x7FC00000u : bits_of(fv), 4);
+        if (in_long(v)) {
+            body += "\tldy\t#" + k + "\n\tjsr\tc_dtol\n\tjsr\tpxd\n";
+            put(uint32_t(int32_t(v)), 4);
+        }
+        if (in_int(v)) {
+            body += "\tldx\t#$1357\n\tldy\t#" + k + "\n\tjsr\tc_dtoi\n\tcpx\t#$1357\n\tlbne\tbad\n\tjsr\tpd\n";
+            put(uint16_t(int16_t(v)), 2);
+        }
+    }
+    // floats to double and integers
+    for (uint32_t f : fs) {
+        float v = float_of(f);
+        body += load_xd(f) + "\tldy\t#acc\n\tjsr\tc_ftod\n\tldx\t#acc\n\tjsr\tp8\n";
+        double dv = double(v);
+        put(std::isnan(dv) ? 0x7FF8000000000000ull : bits_of(dv), 8);
+        if (in_long(v)) {
+            body += load_xd(f) + "\tjsr\tc_ftol\n\tjsr\tpxd\n";
+            put(uint32_t(int32_t(v)), 4);
+        }
+        if (in_int(v)) {
+            body += load_xd(f) + "\tjsr\tc_ftoi\n\tjsr\tpd\n";
+            put(uint16_t(int16_t(v)), 2);
+        }
+    }
+    SimRun r = run_program("conversions", body, x(), data, 100000000);
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(r.out.size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i) EXPECT_EQ(uint8_t(r.out[i]), uint8_t(want[i])) << "byte " << i;
+}
+
+// Negation, copies and pushes of doubles.
+TEST_P(RuntimeTest, DoubleMovesAndNegation) {
+    std::string data = "\tswitch\t.bss\nacc:\tds.b\t8\nsave:\tds.b\t2\n.const:\tsection\t.data\nk:\tdc.b\t1,2,3,4,5,6,7,8\n"
+                       "p8:\tpshx\n\tldaa\t#8\np8l:\tldab\t1,x+\n\tstab\t$cf\n\tdbne\ta,p8l\n\tpulx\n\trts\n";
+    std::string body =
+        "\tldx\t#acc\n\tldy\t#k\n\tjsr\tc_dtod\n\tjsr\tp8\n"
+        "\tldy\t#acc\n\tjsr\tc_dneg\n\tjsr\tc_dneg\n\tjsr\tc_dneg\n\tldx\t#acc\n\tjsr\tp8\n"
+        "\tsts\tsave\n\tldy\t#k\n\tldx\t#$1111\n\tldd\t#$2222\n\tjsr\tc_dtos\n\tcpx\t#$1111\n\tlbne\tbad\n"
+        "\tcpd\t#$2222\n\tlbne\tbad\n\ttfr\ts,x\n\tjsr\tp8\n\tleas\t8,s\n\tcps\tsave\n\tlbne\tbad\n";
+    SimRun r = run_program("double_moves", body, x(), data);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, std::string("\x01\x02\x03\x04\x05\x06\x07\x08\x81\x02\x03\x04\x05\x06\x07\x08"
+                                 "\x01\x02\x03\x04\x05\x06\x07\x08", 24));
 }
 
 }  // namespace
