@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sys/stat.h>
 
+#include "tools/asm/object_reader.h"
 #include "tools/asm/testing/object_builder.h"
 #include "tools/link/model.h"
 
@@ -995,6 +996,27 @@ TEST_F(LinkTest, UnreachedLibraryMemberKeepsItsPlace) {
     EXPECT_EQ(r.linked.modules[2].name, "(m.lib)g.o");
     EXPECT_TRUE(r.linked.modules[2].sections[0].removed);
     EXPECT_TRUE(r.section("other")->data.empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LinkTest, ProcessorSevenByteMapFollowsTheCode) {
+    object("a.o", "object proc 7 type 0\nsection .text code hilo data aa bb cc\nflow 01 00\n"
+                  "section .data data 01\nxdef entry 1 1\n");
+    LinkRun r = link("+seg .text -b0x100\n+seg .data -b0x200\na.o\n");
+    ASSERT_EQ(r.status, 0) << r.messages;
+    ASSERT_TRUE(r.have_output);
+    EXPECT_EQ(r.symbol("entry"), 0x101);
+    EXPECT_EQ(r.section(".text")->data, (std::vector<uint8_t>{0xaa, 0xbb, 0xcc}));
+    EXPECT_EQ(r.section(".data")->data, (std::vector<uint8_t>{0x01}));
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(read_file_bytes(path("out.h12"), bytes));
+    uint32_t offset = r.section(".text")->entry.data_offset;
+    ASSERT_LE(offset + 6, bytes.size());
+    EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + offset + 3, bytes.begin() + offset + 6),
+              (std::vector<uint8_t>{0x00, 0x01, 0x00}));
 }
 
 }  // namespace
