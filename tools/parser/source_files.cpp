@@ -36,6 +36,8 @@ bool replay_active = false;
 int32_t replay_line = 0;
 const std::string* replay_name = nullptr;
 
+FileEndHook file_end_hook = nullptr;
+
 std::FILE* output = nullptr;
 bool output_is_file = false;
 std::string output_name;
@@ -181,6 +183,7 @@ bool read_source_line(std::string& out, size_t max_chars) {
         if (started) return true;
         // End of this file.
         if (close_open_comment()) report_diagnostic("unclosed comment at end of file");
+        if (parser_settings.x && file_end_hook) file_end_hook(*file.record);
         std::fclose(file.stream);
         file_stack.pop_back();
     }
@@ -287,6 +290,8 @@ void end_dependency_line() {
     std::fputc('\n', stdout);
     std::fflush(stdout);
 }
+
+void set_file_end_hook(FileEndHook hook) { file_end_hook = hook; }
 
 const std::vector<ParserFileRecord*>& file_records() { return records; }
 

@@ -60,6 +60,12 @@ void set_include_directories(std::vector<std::string> directories);
 // being replayed replace the current ones while set.
 void set_replay_position(bool active, int32_t line, const std::string* name);
 
+// Called at the end of every file under -x, before the file below becomes
+// current: the intermediate-file writer writes the file's remaining external
+// names and ends its debug block there.
+using FileEndHook = void (*)(ParserFileRecord& record);
+void set_file_end_hook(FileEndHook hook);
+
 // Every file record in the order of opening.
 const std::vector<ParserFileRecord*>& file_records();
 ParserFileRecord* current_file_record();
