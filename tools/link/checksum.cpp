@@ -125,6 +125,19 @@ bool prepare_checksum(LinkSymbol* sym) {
         OutputSegment* s = sp.get();
         if (s->pred && (s->pred->flags & kSegChecksummed)) s->flags |= kSegChecksummed;
         if (!(s->flags & kSegChecksummed) || s->size == 0 || s == cs) continue;
+        if (L.processor == 6 && L.proc_type == 3) {
+            // A chain that starts on page 0 and runs into the next page is addressed
+            // with 16-bit pages from its first segment on.
+            OutputSegment* f = chain_first(s);
+            Addr end = 0;
+            int guard = 0;
+            for (OutputSegment* r = s; r && guard++ < 100000; r = r->pred) end += r->size;
+            if (!(f->flags & kSegToPlace) && f->phys != kUnset && (f->phys >> 16) == 0 &&
+                ((f->phys + end) >> 16) != 0 && f->shift != 16) {
+                f->shift = 16;
+                if (f != s) total += 2;
+            }
+        }
         OutputSegment* p = s->pred;
         bool continues = own_alignment(s) == kUnset && p && (p->flags & kSegChecksummed) && p->size &&
                          !(p->flags & kSegInitialised) && p != cs;
