@@ -452,7 +452,7 @@ CodeNode* read_node(bool appending) {
             if (code == kTypePointer) check_pointer_cast(l, t.target_space);
             TypeWord target = code == kTypePointer ? pointer_type(t.target_space) : type;
             bool same = width(l) == width_class[type_code(target)] &&
-                        (code != kTypePointer || l->desc.space == t.target_space) && l->op != kOpShiftRight &&
+                        l->desc.space == t.target_space && l->op != kOpShiftRight &&
                         l->op != kOpDivide && l->op != kOpRemainder;
             if (same || (is_constant_leaf(l) && (code < 6 || code == kTypePointer))) {
                 l->desc.type = target;

@@ -162,6 +162,15 @@ TEST(Reader, Trees) {
         EXPECT_FALSE(error_reported());
     }
     {
+        // A cast between types of one width disappears; a widening one stays.
+        Input in("#102 b5 #0 b3 n\"i\" l0 b0 b1");
+        CodeNode* n = read_tree(false);
+        EXPECT_EQ(n->op, 0);
+        EXPECT_EQ(n->desc.type, kTypeUInt);
+        Input wide("#102 b6 #0 b3 n\"i\" l0 b0 b1");
+        EXPECT_EQ(read_tree(false)->op, 102);
+    }
+    {
         // x + 1 + 2 keeps one constant at the top.
         Input in("#222 b3 #222 b3 #0 b3 n\"x\" l0 b0 b1 #0 b3 N0 l1 b0 b0 #0 b3 N0 l2 b0 b0");
         CodeNode* n = read_tree(false);
