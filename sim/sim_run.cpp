@@ -67,8 +67,8 @@ RunResult run_from_reset(SimChip& chip, SimContext& c, const RunOptions& options
     c.bus = &chip;
     c.r = Cpu12Registers{};
     c.cycles = 0;
-    uint16_t start = chip.read16(VECTOR_RESET);
-    if (start == 0xFFFF) {
+    uint16_t start = options.start >= 0 ? static_cast<uint16_t>(options.start) : chip.read16(VECTOR_RESET);
+    if (options.start < 0 && start == 0xFFFF) {
         RunResult result;
         result.end = RunEnd::NoReset;
         return result;

@@ -22,6 +22,7 @@ struct RunOptions {
     bool hcs12_cycles = true;      // count by the HCS12 column (else HC12)
     std::FILE* trace = nullptr;    // one line per instruction when set
     const std::vector<TargetSymbol>* symbols = nullptr;  // names in the trace
+    long start = -1;               // start address instead of the reset vector
 };
 
 struct RunResult {

@@ -29,10 +29,11 @@ int main(int argc, char** argv)
     tool_version = "V1.0";
     tool_build_date = "12 Dec 2026";
 
-    long address = -1, cycles = 0, hc12 = 0, count = 0, trace = 0, extended = 0;
+    long address = -1, start = -1, cycles = 0, hc12 = 0, count = 0, trace = 0, extended = 0;
     const OptionEntry table[] = {
         {"a#   load address of a raw binary", &address},
         {"c#   cycle limit", &cycles},
+        {"e#   start address (default: the reset vector)", &start},
         {"k    count cycles of the HC12 core", &hc12},
         {"n    print the cycle count", &count},
         {"t    trace instructions", &trace},
@@ -64,6 +65,7 @@ int main(int argc, char** argv)
     options.hcs12_cycles = hc12 == 0;
     options.trace = trace ? stderr : nullptr;
     options.symbols = &symbols;
+    options.start = start >= 0 ? start & 0xFFFF : -1;
     RunResult result = run_from_reset(chip, context, options);
     std::fflush(stdout);
     if (count)

@@ -93,6 +93,12 @@ TEST(Vsim, EndsWithMessagesWhenTheRunCannotEnd)
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "vsim: wai with no interrupt source\n");
 
+    // A bare image without a reset vector runs from -e.
+    std::string bare = std::string(VT_BUILD_DIR) + "/vsim_bare.bin";
+    std::ofstream(bare, std::ios::binary) << std::string("\xC6\x09\x00", 3);  // ldab #9; bgnd
+    EXPECT_EQ(run_vsim("-a0x1000 " + bare).err, "vsim: no reset vector\n");
+    EXPECT_EQ(run_vsim("-a0x1000 -e0x1000 " + bare).status, 9);
+
     r = run_vsim(std::string(VT_BUILD_DIR) + "/no_such_file.bin");
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("can't open file"), std::string::npos);
