@@ -379,7 +379,8 @@ bool apply_relocations(InputSection& sec, LinkInput* in) {
             } else {
                 if (p.sym && !from_debug) ++p.sym->refcount;
                 p.value = extended;
-                if (x < 18) kKindPatches[x](p, int(x));
+                if (x < 18 && kKindPatches[x]) kKindPatches[x](p, int(x));
+                else if (x < 18) report(p, "bad reloc code");  // an extended code naming itself
                 else patch_processor(p, int(x));
             }
         } else {

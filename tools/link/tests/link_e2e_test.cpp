@@ -367,6 +367,10 @@ TEST_F(LinkTest, RelocationErrors) {
     r = link("+seg .text -b0x4000\nk18.o\n");
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(has(r.messages, "k18.o: bad reloc code (.text:0000)")) << r.messages;
+    object("x15.o", "object\nsection .text code hilo data 00 00\nreloc 0 15 0 ext 15\n");
+    r = link("+seg .text -b0x4000\nx15.o\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(has(r.messages, "x15.o: bad reloc code (.text:0000)")) << r.messages;
     object("x5.o", "object\nsection .text code hilo data 00 00 00\nreloc 2 15 0 ext 16 16\n");
     r = link("+seg .text -b0x4000\nx5.o\n");
     EXPECT_EQ(r.status, 1);
