@@ -345,14 +345,18 @@ void sim_exg(SimContext& c, const OpcodeEntry&, u32)
         return;
     int first = (c.postbyte >> 4) & 7, second = c.postbyte & 7;
     u16 a = transfer_get(c, first), b = transfer_get(c, second);
-    if (transfer_wide(first) != transfer_wide(second)) {
-        // The 16-bit register receives the 8-bit value with a zero high byte;
-        // the 8-bit register the low byte of the 16-bit one.
-        a &= 0xFF;
-        b &= 0xFF;
+    if (!transfer_wide(first) && transfer_wide(second)) {
+        // $00:r1 to the 16-bit register, its low byte to the 8-bit one
+        transfer_set(c, second, a & 0xFF);
+        transfer_set(c, first, b & 0xFF);
+    } else if (transfer_wide(first) && !transfer_wide(second)) {
+        // only the low byte of the 16-bit register takes part
+        transfer_set(c, first, static_cast<u16>((a & 0xFF00) | (b & 0xFF)));
+        transfer_set(c, second, a & 0xFF);
+    } else {
+        transfer_set(c, first, b);
+        transfer_set(c, second, a);
     }
-    transfer_set(c, first, b);
-    transfer_set(c, second, a);
 }
 
 // Branches, jumps, calls and returns.

@@ -180,6 +180,11 @@ TEST(Cpu12Sim, TransfersExchangesAndLoops)
     m.run(0x1000);
     EXPECT_EQ(m.c.r.a, 0x56);
     EXPECT_EQ(m.c.r.x, 0x0012);
+    // 16-bit register first: only its low byte is exchanged
+    m.load(0x1000, {0x86, 0x12, 0xCE, 0x34, 0x56, 0xB7, 0xD0, 0x00});  // exg x,a
+    m.run(0x1000);
+    EXPECT_EQ(m.c.r.a, 0x56);
+    EXPECT_EQ(m.c.r.x, 0x3412);
 
     // loop: dbne b counts 5 times, ibne x until zero from 0xfffd
     m.load(0x1000, {
