@@ -1,5 +1,6 @@
 #include "tools/parser/pragmas.h"
 
+#include <cctype>
 #include <cstdio>
 #include <string>
 
@@ -41,6 +42,23 @@ bool run_body(const PpList& tokens, size_t from, PragmaBodyParser parser) {
     switch_token_source(std::move(body));
     parser();
     return end_token_source() == T_SEMICOLON;
+}
+
+// Whether `left` written directly before `right` reads back as other tokens.
+bool would_join(const std::string& left, const std::string& right) {
+    if (left.empty() || right.empty()) return false;
+    static const std::string kApart = "()[]{},;";
+    if (kApart.find(left.back()) != std::string::npos || kApart.find(right.front()) != std::string::npos)
+        return false;
+    auto word = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+    auto mark = [](char c) { return std::ispunct(static_cast<unsigned char>(c)) && c != '"' && c != '\''; };
+    char l = left.back(), r = right.front();
+    bool may_join = (word(l) && (word(r) || r == '"' || r == '\'' || r == '.' || r == '+' || r == '-')) ||
+                    (l == '.' && word(r)) || (mark(l) && mark(r));
+    if (!may_join) return false;
+    PpList again = scan_text_tokens(left + right, 0, nullptr);
+    return again.empty() || again.front().kind == PP_END_OF_LINE ||
+           again.front().text.size() != left.size();
 }
 
 DiagnosticPosition at_token(const PpToken& t) {
@@ -115,6 +133,7 @@ void write_preprocessed() {
     bool first = true;
     std::string out_file;
     int32_t out_line = 0;
+    std::string previous_text;  // the last token written on the output line
     PpList line;
     auto put = [&](std::string_view text) {
         if (!s.md) std::fwrite(text.data(), 1, text.size(), out);
@@ -162,8 +181,16 @@ void write_preprocessed() {
                 size_t nl = t.space.rfind('\n');
                 pending = nl == std::string::npos ? pending + t.space.size() : t.space.size() - nl - 1;
             }
+            if (t.space.empty() && pending > 0 && !output_in_asm &&
+                would_join(previous_text, t.text)) {
+                // Tokens that macro expansion put side by side would read
+                // back as one: keep them apart.
+                put(" ");
+                ++pending;
+            }
             put(t.text);
             pending += t.text.size();
+            if (!end_of_line) previous_text = t.text;
             if (end_of_line && s.cr) {
                 put("\n");
                 ++out_line;

@@ -92,6 +92,8 @@ TEST(ParserPreprocessor, Macros) {
         {"paste slashes", {}, "#define P(a,b) a##b\nx P(/,/) y\nz\n", "x // y z", ""},
         {"invocation over three lines", {}, "#define F(x) x\nF\n(\n7)\n", "7", ""},
         {"empty parameter list", {}, "#define E() 1\nE()\n", "1", ""},
+        {"expanded tokens stay apart", {}, "#define M -\n#define W L\n#define E\n-M M- +E+ W\"s\" a-M (M) x\n",
+         "- - - - + + L \"s\" a- - (-) x", ""},
         {"arguments for an empty parameter list", {}, "#define E() 1\nE(2) E()\n", "E(2) E()",
          "too many arguments for macro E"},
         {"a directive ends the search for (", {},
