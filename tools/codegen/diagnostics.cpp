@@ -14,6 +14,7 @@ SourcePosition position;
 namespace {
 std::FILE* error_out = nullptr;
 std::string error_file_name;
+std::string error_file_path;
 bool error_state = false;
 bool source_lines_enabled = false;
 int32_t highest_shown = 0;
@@ -34,7 +35,10 @@ void set_fatal_hook(void (*hook)()) { fatal_hook = hook; }
 void set_error_output(std::FILE* out, std::string_view file_name) {
     error_out = out;
     error_file_name = file_name;
+    error_file_path = file_name;
 }
+
+void set_error_file_path(std::string_view path) { error_file_path = path; }
 
 void report_error(std::string_view message, std::string_view argument) {
     std::FILE* out = error_out ? error_out : stderr;
@@ -76,7 +80,7 @@ void finish_error_file() {
         std::string text = "errors reported in " + error_file_name + "\n";
         std::fwrite(text.data(), 1, text.size(), stderr);
     } else {
-        std::remove(error_file_name.c_str());
+        std::remove(error_file_path.c_str());
     }
     error_file_name.clear();
 }

@@ -13,6 +13,8 @@ void report_error(std::string_view message, std::string_view argument = {});
 // Reports "PANIC! " and the text and ends the program with status 1.
 [[noreturn]] void panic(std::string_view text);
 bool error_reported();
+// The error file as the file system names it (removed when no error was reported).
+void set_error_file_path(std::string_view path);
 // Called by panic before the program ends (removes a half-written output).
 void set_fatal_hook(void (*hook)());
 void set_error_state();

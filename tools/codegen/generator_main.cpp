@@ -16,6 +16,7 @@
 #include "tools/codegen/global_records.h"
 #include "tools/codegen/input_reader.h"
 #include "tools/codegen/sections.h"
+#include "tools/common/cmdfile.h"
 #include "tools/common/fatal.h"
 #include "tools/common/options.h"
 
@@ -83,28 +84,29 @@ int generator_main(std::vector<std::string> args) {
     init_sections();
 
     if (args.empty()) return fail_start("missing input file");
-    std::FILE* in = std::fopen(args[0].c_str(), "rb");
+    std::FILE* in = std::fopen(native_path(args[0]).c_str(), "rb");
     if (!in) return fail_start("can't open input file " + args[0]);
     if (opt.output) {
-        output_file = std::fopen(opt.output->c_str(), "w");
+        output_file = std::fopen(native_path(*opt.output).c_str(), "w");
         if (!output_file) {
             std::fclose(in);
             return fail_start("can't create output file " + *opt.output);
         }
-        std::snprintf(output_path, sizeof output_path, "%s", opt.output->c_str());
+        std::snprintf(output_path, sizeof output_path, "%s", native_path(*opt.output).c_str());
         set_asm_output(output_file);
     } else {
         set_asm_output(stdout);
     }
     std::FILE* err = nullptr;
     if (opt.error_file) {
-        err = std::fopen(opt.error_file->c_str(), "w");
+        err = std::fopen(native_path(*opt.error_file).c_str(), "w");
         if (!err) {
             std::fclose(in);
             remove_output();
             return fail_start("can't create error file " + *opt.error_file);
         }
         set_error_output(err, *opt.error_file);
+        set_error_file_path(native_path(*opt.error_file));
     } else {
         set_error_output(nullptr, "");
     }

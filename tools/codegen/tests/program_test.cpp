@@ -178,6 +178,10 @@ TEST(Program, ErrorFile) {
     EXPECT_NE(bad.text.find("\nbad\n"), std::string::npos);
     auto minus = generate(dir, R"(HDR ERRTEXT w4 x"bad;")", {"-et.err"});
     EXPECT_EQ(minus.err, "errors reported in t.err\n");
+    std::filesystem::create_directory(dir.path() / "sub");
+    auto backslash = generate(dir, R"(HDR ERRTEXT w4 x"bad;")", {"+esub\\t.err"});
+    EXPECT_EQ(backslash.err, "errors reported in sub\\t.err\n");
+    EXPECT_TRUE(dir.exists("sub/t.err"));
     auto good = generate(dir, "HDR", {"+et.err"});
     EXPECT_EQ(good.status, 0);
     EXPECT_FALSE(dir.exists("t.err"));
