@@ -330,3 +330,20 @@ TEST(Program, DamagedInputEndsCleanly) {
 }
 
 }  // namespace
+
+namespace {
+
+// The text bound for the optimiser goes through it and then assembles.
+TEST(Program, OptimiserRouteAssembles) {
+    if (!std::filesystem::exists(std::string(VT_BIN_DIR) + "/vom12")) GTEST_SKIP() << "vom12 is not built";
+    ScratchDir dir;
+    auto g = generate(dir, kUnit);
+    ASSERT_EQ(g.status, 0) << g.err;
+    auto o = cg_test::run_program(dir, "vom12", {"-o", "o.s", "t.s"});
+    ASSERT_EQ(o.status, 0) << o.out << o.err;
+    auto a = cg_test::assemble(dir, dir.read("o.s"));
+    EXPECT_EQ(a.status, 0) << a.out << a.err;
+    EXPECT_EQ(a.out + a.err, "");
+}
+
+}  // namespace
