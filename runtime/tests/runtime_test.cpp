@@ -67,10 +67,10 @@ SimRun run_program(const std::string& name, const std::string& body, bool s12x, 
     std::string bin = VT_BIN_DIR, dir = std::string(VT_BUILD_DIR) + "/runtime_tests";
     shell("mkdir -p " + dir);
     std::set<std::string> helpers;
-    std::regex helper("c_[a-z0-9]+|_abort|_exit");
+    std::regex helper("c_[a-z0-9]+|_[a-z]+\\b");
     std::string all = body + data;
     for (auto i = std::sregex_iterator(all.begin(), all.end(), helper); i != std::sregex_iterator(); ++i)
-        helpers.insert(i->str());
+        if (i->str() != "_main") helpers.insert(i->str());
     std::string base = dir + "/" + name + (s12x ? "_x" : "");
     std::ofstream s(base + ".s");
     s << "\txdef\t_main\n";
@@ -811,6 +811,201 @@ TEST_P(RuntimeTest, DoubleMovesAndNegation) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, std::string("\x01\x02\x03\x04\x05\x06\x07\x08\x81\x02\x03\x04\x05\x06\x07\x08"
                                  "\x01\x02\x03\x04\x05\x06\x07\x08", 24));
+}
+
+
+// Bytes as assembler data (no quoting questions).
+std::string dc_text(const std::string& text) {
+    std::string s = "\tdc.b\t";
+    for (unsigned char c : text) s += std::to_string(c) + ",";
+    return s + "0\n";
+}
+
+struct Arg {
+    char kind;  // i int, l long, s string
+    long value = 0;
+    std::string text = {};
+};
+
+// A C call: arguments after the first pushed last first, the first in D
+// (or X:D), the caller removes what it pushed.
+std::string c_call(const std::string& fn, const std::vector<Arg>& args, const std::string& label_base) {
+    std::string code;
+    int pushed = 0;
+    for (size_t i = args.size(); i-- > 1;) {
+        const Arg& a = args[i];
+        if (a.kind == 'l') {
+            code += "\tldd\t#" + hex(uint32_t(a.value) & 0xFFFF, 4) + "\n\tpshd\n\tldd\t#" +
+                    hex(uint32_t(a.value) >> 16, 4) + "\n\tpshd\n";
+            pushed += 4;
+        } else if (a.kind == 's') {
+            code += "\tldd\t#" + label_base + std::to_string(i) + "\n\tpshd\n";
+            pushed += 2;
+        } else {
+            code += "\tldd\t#" + hex(uint32_t(a.value) & 0xFFFF, 4) + "\n\tpshd\n";
+            pushed += 2;
+        }
+    }
+    const Arg& first = args[0];
+    if (first.kind == 's') code += "\tldd\t#" + label_base + "0\n";
+    else if (first.kind == 'l') code += load_xd(uint32_t(first.value));
+    else code += "\tldd\t#" + hex(uint32_t(first.value) & 0xFFFF, 4) + "\n";
+    code += "\tldy\t#$2468\n\tjsr\t" + fn + "\n\tcpy\t#$2468\n\tlbne\tbad\n";
+    if (pushed) code += "\tleas\t" + std::to_string(pushed) + ",s\n";
+    return code;
+}
+
+std::string c_strings(const std::vector<Arg>& args, const std::string& label_base) {
+    std::string data;
+    for (size_t i = 0; i < args.size(); ++i)
+        if (args[i].kind == 's') data += label_base + std::to_string(i) + ":\n" + dc_text(args[i].text);
+    return data;
+}
+
+// printf's integer, character and string conversions against the host's.
+TEST_P(RuntimeTest, PrintfFormatsLikeTheHost) {
+    struct Case {
+        std::vector<Arg> args;  // the format first
+    } cases[] = {
+        {{{'s', 0, "%d %d %d %d %d"}, {'i', 0}, {'i', 1}, {'i', -1}, {'i', 32767}, {'i', -32768}}},
+        {{{'s', 0, "[%5d][%-5d][%05d][%+d][% d][%.3d][%8.3d]"}, {'i', 42}, {'i', 42}, {'i', -42}, {'i', 5},
+          {'i', 5}, {'i', 7}, {'i', -7}}},
+        {{{'s', 0, "%u %x %X %#x %#x %o %#o %#o %i"}, {'i', 65535}, {'i', 0xbeef}, {'i', 0xbeef}, {'i', 0},
+          {'i', 255}, {'i', 8}, {'i', 8}, {'i', 0}, {'i', -9}}},
+        {{{'s', 0, "%ld %lu %lx %08lX %hd %li"}, {'l', -100000}, {'l', 4000000000L}, {'l', 0xdeadbeef},
+          {'l', 0xbeef}, {'i', -3}, {'l', 2147483647}}},
+        {{{'s', 0, "[%c][%3c][%-3c][%s][%.2s][%7s][%-7s][%.0s]"}, {'i', 'A'}, {'i', 'B'}, {'i', 'C'},
+          {'s', 0, "hello"}, {'s', 0, "hello"}, {'s', 0, "hi"}, {'s', 0, "hi"}, {'s', 0, "gone"}}},
+        {{{'s', 0, "[%*d][%-*d][%.*d][%%][%.0d][%5.0d][%+.0d]"}, {'i', 6}, {'i', 42}, {'i', 6}, {'i', 42},
+          {'i', 4}, {'i', 42}, {'i', 0}, {'i', 0}, {'i', 0}}},
+        {{{'s', 0, "abc%dxyz %s-%c-%lx"}, {'i', 5}, {'s', 0, ""}, {'i', 'y'}, {'l', 0x12345678}}},
+        {{{'s', 0, "[%#5o][%#08x][%-+6d][%06.2x][% 05d][%lo]"}, {'i', 9}, {'i', 0x1f}, {'i', 3}, {'i', 1},
+          {'i', -4}, {'l', 0x7fffffff}}},
+        {{{'s', 0, "plain text"}}},
+    };
+    std::string body, data = ".const:\tsection\t.data\n", want;
+    int n = 0;
+    for (const Case& c : cases) {
+        std::string base = "s" + std::to_string(n++) + "_";
+        data += c_strings(c.args, base);
+        body += c_call("_printf", c.args, base);
+        char out[256];
+        const std::vector<Arg>& a = c.args;
+        auto v = [&](size_t i) -> long { return a[i].kind == 's' ? 0 : a[i].value; };
+        auto t = [&](size_t i) { return a[i].text.c_str(); };
+        // the host's long is 64 bits: the 32-bit values go as int with "l" dropped
+        auto host_format = [](std::string f) {
+            for (size_t p; (p = f.find("%l")) != std::string::npos;) f.erase(p + 1, 1);
+            return f;
+        };
+        int len = 0;
+        switch (n) {
+        case 1: len = std::snprintf(out, sizeof out, t(0), int(v(1)), int(v(2)), int(v(3)), int(v(4)), int(v(5))); break;
+        case 2: len = std::snprintf(out, sizeof out, t(0), int(v(1)), int(v(2)), int(v(3)), int(v(4)), int(v(5)), int(v(6)), int(v(7))); break;
+        case 3: len = std::snprintf(out, sizeof out, t(0), unsigned(v(1)), unsigned(v(2)), unsigned(v(3)), unsigned(v(4)), unsigned(v(5)), unsigned(v(6)), unsigned(v(7)), unsigned(v(8)), int(v(9))); break;
+        case 4: len = std::snprintf(out, sizeof out, "%d %u %x %08X %hd %d", int(v(1)), unsigned(v(2)), unsigned(v(3)), unsigned(v(4)), short(v(5)), int(v(6))); break;
+        case 5: len = std::snprintf(out, sizeof out, t(0), int(v(1)), int(v(2)), int(v(3)), t(4), t(5), t(6), t(7), t(8)); break;
+        case 6: len = std::snprintf(out, sizeof out, t(0), int(v(1)), int(v(2)), int(v(3)), int(v(4)), int(v(5)), int(v(6)), int(v(7)), int(v(8)), int(v(9))); break;
+        case 7: len = std::snprintf(out, sizeof out, "abc%dxyz %s-%c-%x", int(v(1)), t(2), int(v(3)), unsigned(v(4))); break;
+        case 8: len = std::snprintf(out, sizeof out, host_format(t(0)).c_str(), unsigned(v(1)), unsigned(v(2)), int(v(3)), unsigned(v(4)), int(v(5)), unsigned(v(6))); break;
+        default: len = std::snprintf(out, sizeof out, "%s", t(0)); break;
+        }
+        body += "\tcpd\t#" + std::to_string(len) + "\n\tlbne\tbad\n\tldab\t#'|'\n\tjsr\tpb\n";
+        want += std::string(out, size_t(len)) + "|";
+    }
+    SimRun r = run_program("printf", body, x(), data);
+    ASSERT_EQ(r.status, 0) << r.err << r.out;
+    EXPECT_EQ(r.out, want);
+}
+
+// The string, memory and conversion functions of the C library.
+TEST_P(RuntimeTest, CLibraryFunctions) {
+    std::string data = "\tswitch\t.bss\nbuf:\tds.b\t32\n.const:\tsection\t.data\n";
+    data += "hello:\n" + dc_text("hello") + "help:\n" + dc_text("help") + "num:\n" + dc_text(" \t-1234x") +
+            "pnum:\n" + dc_text("+77") + "empty:\n" + dc_text("") + "hi:\n" + dc_text("hi");
+    data += "p16:\tpshx\n\tldaa\t#16\np16l:\tldab\t1,x+\n\tstab\t$cf\n\tdbne\ta,p16l\n\tpulx\n\trts\n";
+    auto call = [](const std::string& fn, const std::vector<std::string>& pushed, const std::string& first) {
+        std::string code;
+        for (size_t i = pushed.size(); i-- > 0;) code += "\tldd\t#" + pushed[i] + "\n\tpshd\n";
+        code += "\tldd\t#" + first + "\n\tldy\t#$2468\n\tjsr\t" + fn + "\n\tcpy\t#$2468\n\tlbne\tbad\n";
+        if (!pushed.empty()) code += "\tleas\t" + std::to_string(2 * pushed.size()) + ",s\n";
+        return code;
+    };
+    std::string body;
+    std::string want;
+    auto out_d = [&](uint16_t v) {
+        body += "\tjsr\tpd\n";
+        want += char(v >> 8);
+        want += char(v & 0xFF);
+    };
+    // memset, memcpy, memmove both ways, then the buffer
+    body += call("_memset", {"'.'", "16"}, "buf") + "\tcpd\t#buf\n\tlbne\tbad\n";
+    body += call("_memcpy", {"hello", "5"}, "buf+1") + "\tcpd\t#buf+1\n\tlbne\tbad\n";
+    body += call("_memmove", {"buf+1", "5"}, "buf+3");  // forward overlap: "hehello"
+    body += call("_memmove", {"buf+4", "3"}, "buf+2");  // backward overlap
+    body += "\tldx\t#buf\n\tjsr\tp16\n";
+    {
+        std::string b(16, '.');
+        std::memcpy(&b[1], "hello", 5);
+        std::memmove(&b[3], &b[1], 5);
+        std::memmove(&b[2], &b[4], 3);
+        want += b;
+    }
+    body += call("_memcmp", {"help", "3"}, "hello");
+    out_d(0);
+    body += call("_memcmp", {"help", "4"}, "hello");
+    out_d(uint16_t('l' - 'p'));
+    body += call("_memcmp", {"hello", "0"}, "help");
+    out_d(0);
+    body += call("_strlen", {}, "hello");
+    out_d(5);
+    body += call("_strlen", {}, "empty");
+    out_d(0);
+    body += call("_strcmp", {"help"}, "hello");
+    out_d(uint16_t('l' - 'p'));
+    body += call("_strcmp", {"hello"}, "hello");
+    out_d(0);
+    body += call("_strcmp", {"hello"}, "hi");
+    out_d(uint16_t('i' - 'e'));
+    body += call("_strncmp", {"help", "3"}, "hello");
+    out_d(0);
+    body += call("_strncmp", {"help", "4"}, "hello");
+    out_d(uint16_t('l' - 'p'));
+    body += call("_strncmp", {"hi", "9"}, "hi");
+    out_d(0);
+    body += call("_strchr", {"'l'"}, "hello") + "\tsubd\t#hello\n";
+    out_d(2);
+    body += call("_strchr", {"0"}, "hello") + "\tsubd\t#hello\n";
+    out_d(5);
+    body += call("_strchr", {"'z'"}, "hello");
+    out_d(0);
+    body += call("_atoi", {}, "num");
+    out_d(uint16_t(-1234));
+    body += call("_atoi", {}, "pnum");
+    out_d(77);
+    body += call("_abs", {}, "-5");
+    out_d(5);
+    body += call("_abs", {}, "7");
+    out_d(7);
+    body += "\tldx\t#$ffff\n\tldd\t#$fffe\n\tjsr\t_labs\n\tjsr\tpxd\n";
+    want += std::string("\0\0\0\2", 4);
+    // strcpy, strcat, strncpy with padding
+    body += call("_memset", {"'#'", "16"}, "buf") + call("_strcpy", {"hi"}, "buf") + "\tcpd\t#buf\n\tlbne\tbad\n";
+    body += call("_strcat", {"hello"}, "buf") + call("_strncpy", {"hi", "5"}, "buf+8") +
+            call("_strncpy", {"hello", "3"}, "buf+13") + "\tldx\t#buf\n\tjsr\tp16\n";
+    {
+        std::string b(16, '#');
+        std::strcpy(&b[0], "hi");
+        std::strcat(&b[0], "hello");
+        std::strncpy(&b[8], "hi", 5);
+        std::memcpy(&b[13], "hel", 3);  // strncpy stops at n
+        want += b;
+    }
+    body += call("_puts", {}, "hi") + "\tldd\t#'!'\n\tjsr\t_putchar\n\tcpd\t#'!'\n\tlbne\tbad\n";
+    want += "hi\n!";
+    SimRun r = run_program("clib", body, x(), data);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, want);
 }
 
 }  // namespace
