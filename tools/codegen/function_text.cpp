@@ -46,6 +46,10 @@ void text_append(std::string_view text) {
     if (!ftext.freeze) ftext.mark = ftext.pos;
 }
 
+void text_append_strings(std::initializer_list<std::string_view> texts) {
+    for (std::string_view t : texts) text_append(t);
+}
+
 const char* text_next_chunk() {
     size_t index = static_cast<size_t>(ftext.mark) >> 9;
     if (index >= blocks.size()) panic("CHREAD");

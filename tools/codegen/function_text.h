@@ -4,6 +4,7 @@
 // branches sized.
 #pragma once
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -62,6 +63,7 @@ extern FunctionText ftext;
 extern uint16_t next_label;
 
 void text_append(std::string_view text);
+void text_append_strings(std::initializer_list<std::string_view> texts);
 // The text at the mark, to the end of its block; moves the mark to the next block.
 const char* text_next_chunk();
 // Writes the piece at `position` through asm_printf, chunk by chunk.
@@ -79,11 +81,6 @@ LabelBlock* first_block();
 void place_block(LabelBlock* block);
 // Number of label records of the function (the reachability walk's limit).
 int label_count();
-
-// Debug state that the body writer needs from the function loop.
-struct BodyState {
-    int return_points = 0;  // counted per function for ".dquit"
-};
 
 // Writes the live blocks of the function with `epilogue` at each return point.
 void write_function_body(std::string_view epilogue);
