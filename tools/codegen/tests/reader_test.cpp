@@ -162,6 +162,13 @@ TEST(Reader, Trees) {
         EXPECT_FALSE(error_reported());
     }
     {
+        // A function address taken as a value is a call-graph entry.
+        Capture cap;
+        Input in("#0 b11 w0x0800 fn\"f\" l0 b0 b0");
+        read_tree(false);
+        EXPECT_EQ(cap.text(), "\t.dcall\t\":_f\"\n");
+    }
+    {
         // A cast between types of one width disappears; a widening one stays.
         Input in("#102 b5 #0 b3 n\"i\" l0 b0 b1");
         CodeNode* n = read_tree(false);
