@@ -209,6 +209,10 @@ TEST_P(RuntimeTest, WordMultipliesMatchTheHost) {
             body += mul + "\tjsr\tc_emuly\n\tcpx\t#$5a5a\n\tlbne\tbad\n\ttfr\ty,x\n\tjsr\tpxd\n";
             want.push_back(uint32_t(int32_t(d) * int32_t(int16_t(w))));
         }
+    for (uint32_t a : ops) {
+        body += "\tldy\t#$1234\n" + load_xd(a) + "\tjsr\tc_lneg\n\tcpy\t#$1234\n\tlbne\tbad\n\tjsr\tpxd\n";
+        want.push_back(0u - a);
+    }
     SimRun r = run_program("word_multiply", body, x());
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(words32(r.out), want);
@@ -493,7 +497,11 @@ TEST(RuntimeS12X, FarPointersAndPagedCopies) {
         "\tjsr\tc_dsmov\n\tcps\tspsave\n\tlbne\tbad\n\tldaa\t$16\n\tcmpa\t#$f9\n\tlbne\tbad\n"
         "\tldx\t$3220\n\tldd\t$3222\n\tjsr\tpxd\n"
         "\tmovb\t#$0f,$10\n\tmovw\t#$ffff,$2104\n\tmovw\t#$ffff,$2106\n\tldy\t#$e104\n\tldx\t#0\n\tldd\t#$2\n"
-        "\tjsr\tc_bfgput\n\tdc.w\t$0000,$0030\n\tldx\t$2104\n\tldd\t$2106\n\tjsr\tpxd\n";
+        "\tjsr\tc_bfgput\n\tdc.w\t$0000,$0030\n\tldx\t$2104\n\tldd\t$2106\n\tjsr\tpxd\n"
+        // doubles through GPAGE: $2100.. -> $3300 (global), back to $3310, pushed from global $3300
+        "\tldx\t#$f300\n\tldy\t#$2100\n\tjsr\tc_dtodg\n\tldx\t#$3310\n\tldy\t#$f300\n\tjsr\tc_dgtod\n"
+        "\tldx\t$3314\n\tldd\t$3316\n\tjsr\tpxd\n\tldy\t#$f300\n\tjsr\tc_dgtos\n\tpulx\n\tpuld\n\tjsr\tpxd\n"
+        "\tleas\t4,s\n";
     std::string data = "\tswitch\t.bss\nspsave:\tds.b\t2\n";
     // sources: $2100.. = 1..5, $2110.. = $a1..$a4
     std::string init = "\tldx\t#$2100\n\tldab\t#1\nfill:\tstab\t1,x+\n\tincb\n\tcmpb\t#6\n\tbne\tfill\n"
@@ -504,9 +512,10 @@ TEST(RuntimeS12X, FarPointersAndPagedCopies) {
     std::string out = r.out;
     std::vector<uint32_t> got = words32(out.substr(0, want.size() * 4));
     EXPECT_EQ(got, want);
-    ASSERT_EQ(out.size(), want.size() * 4 + 1 + 8);
+    ASSERT_EQ(out.size(), want.size() * 4 + 1 + 16);
     EXPECT_EQ(uint8_t(out[want.size() * 4]), 5);
-    EXPECT_EQ(words32(out.substr(want.size() * 4 + 1)), (std::vector<uint32_t>{0xA1A2A3A4, 0xFFFFFFEF}));
+    EXPECT_EQ(words32(out.substr(want.size() * 4 + 1)),
+              (std::vector<uint32_t>{0xA1A2A3A4, 0xFFFFFFEF, 0xFFFFFFEF, 0x01020304}));
 }
 
 
