@@ -1,6 +1,20 @@
 // Entry points that the body emission calls in the expression code, the
 // framing and the call code. The code templates and expression generation
-// provide them; until then codegen_standin.cpp holds minimal versions.
+// provide them; until then codegen_standin.cpp holds minimal versions
+// (replace that file as a whole).
+//
+// What those phases find here for their own use:
+//   trees.h          CodeNode, OperandDesc, TypeWord, SpaceFlags, FunctionInfo
+//                    (`func`: name, flags, frame, page_use, register masks ...)
+//   nodes.h          new_node, free_chain (the statement's node chain)
+//   function_text.h  CodeItem, LabelBlock, FunctionText (`ftext`), text_append,
+//                    new_code_item, find_label, take_label and `next_label`
+//   branch_sizing.h  `epilogue_size`, set by write_prologue
+//   asm_writer.h     asm_printf, call_helper, note_helper, helper_jump_text,
+//                    note_xref, write_marker, `uses_sgconst`/`uses_sgdata`
+//   sections.h       select_section, request_new_section
+//   global_records.h constant_label, page_registers_defined, unreachable_depth
+//   debug_text.h     the directive texts; function_loop.h append_item
 #pragma once
 #include <cstdint>
 #include <string>
