@@ -27,8 +27,10 @@ std::string slurp(const std::string& path)
 
 VsimRun run_vsim(const std::string& arguments)
 {
+    // Files named after the running test: tests may run in parallel.
     std::string dir = VT_BUILD_DIR;
-    std::string out = dir + "/vsim_test.out", err = dir + "/vsim_test.err";
+    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::string out = dir + "/vsim_" + name + ".out", err = dir + "/vsim_" + name + ".err";
     std::string command = std::string(VT_BIN_DIR) + "/vsim " + arguments + " > " + out + " 2> " + err;
     int raw = std::system(command.c_str());
     return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(out), slurp(err)};
@@ -126,8 +128,8 @@ TEST(Vsim, RunsAssembledAndLinkedPrograms)
         {"xglobal", true, "", "G", 0},      // the same; the chip chosen by the processor type
     };
     for (const Case& c : cases) {
-        std::string object = dir + "/" + c.name + ".o", linked = dir + "/" + c.name + ".h12";
-        std::string lkf = dir + "/" + c.name + ".lkf";
+        std::string stem = dir + "/vsim_e2e_" + c.name + (c.options[0] ? "_x" : "");
+        std::string object = stem + ".o", linked = stem + ".h12", lkf = stem + ".lkf";
         std::string variant = c.cpu12x ? " -nx" : "";
         ASSERT_EQ(std::system((bin + "/vam12" + variant + " -o " + object + " " + source + c.name + ".s").c_str()), 0)
             << c.name;

@@ -156,7 +156,9 @@ std::map<uint32_t, ObjdumpLine> run_objdump(const std::vector<uint8_t>& image, c
 {
     std::map<uint32_t, ObjdumpLine> lines;
     std::string dir = VT_BUILD_DIR;
-    std::string bin = dir + "/objdump_crosscheck.bin", out = dir + "/objdump_crosscheck.txt";
+    // One pair of files per machine: the test instances may run in parallel.
+    std::string tag = std::string(machine) == "m68hc12" ? "hc12" : "hcs12";
+    std::string bin = dir + "/objdump_crosscheck_" + tag + ".bin", out = dir + "/objdump_crosscheck_" + tag + ".txt";
     std::ofstream(bin, std::ios::binary).write(reinterpret_cast<const char*>(image.data()),
                                               static_cast<std::streamsize>(image.size()));
     std::string command = std::string("m68hc11-objdump -b binary -m ") + machine + " -D " + bin + " > " + out + " 2>/dev/null";
