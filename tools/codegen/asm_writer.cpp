@@ -75,7 +75,7 @@ void directive_head(std::string_view word, bool pending) {
     quote_pending = pending;
 }
 
-// One %-code. Returns false when the code is not one of the writer's.
+// One %-code; a letter that is not one of the writer's is written after a "%".
 void percent_code(char c, Args& args) {
     switch (c) {
         case '%': put('%'); return;

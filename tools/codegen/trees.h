@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 // Bits 0-3: the type code; for bit-fields bits 4-9 the first bit and bits
 // 10-15 the number of bits.
