@@ -65,10 +65,15 @@ int waits_at(const SimContext& c, uint16_t address)
 
 // Wait states of one instruction by its pattern letters (only when a memory
 // map is set).
+// Wait states of one instruction by its pattern letters (only when a memory
+// map is set): program fetches at the instruction, data accesses (r w R W I
+// s u S U V) at the recorded addresses in their order.
 int pattern_waits(const SimContext& c, const char* pattern, int variant)
 {
-    int waits = 0, alternative = 0, depth = 0;
-    uint16_t stack = c.r.sp;
+    int waits = 0, alternative = 0, depth = 0, next = 0;
+    auto data_address = [&](uint16_t fallback) {
+        return next < c.access_count ? c.accesses[next++] : fallback;
+    };
     for (const char* p = pattern; p != nullptr && *p != 0; ++p) {
         char letter = *p;
         if (letter == '(' || letter == ')') {
@@ -85,12 +90,10 @@ int pattern_waits(const SimContext& c, const char* pattern, int variant)
         bool word = false;
         switch (letter) {
         case 'P': address = c.start & 0xFFFE; word = true; break;
-        case 'r': case 'w': address = c.ea; break;
-        case 'R': case 'W': address = c.ea; word = true; break;
-        case 'I': address = c.pointer; word = true; break;
-        case 's': case 'u': address = stack; break;
-        case 'S': case 'U': address = stack; word = true; break;
-        case 'V': address = 0xFFF0; word = true; break;
+        case 'r': case 'w': case 's': case 'u': address = data_address(c.ea); break;
+        case 'R': case 'W': case 'S': case 'U': address = data_address(c.ea); word = true; break;
+        case 'I': address = data_address(c.pointer); word = true; break;
+        case 'V': address = data_address(0xFFF0); word = true; break;
         default: continue;
         }
         int w = waits_at(c, address);
@@ -201,10 +204,12 @@ static uint16_t finish_indexed(SimContext& c, const IndexedOperand& op, uint16_t
     }
     case IndexedForm::Indirect16:
         c.pointer = static_cast<uint16_t>(base + op.offset);
+        c.record(c.pointer);
         ea = c.bus->read16(c.pointer);
         break;
     case IndexedForm::IndirectD:
         c.pointer = static_cast<uint16_t>(base + c.r.d());
+        c.record(c.pointer);
         ea = c.bus->read16(c.pointer);
         break;
     }
@@ -238,6 +243,8 @@ int sim_step(SimContext& c)
     c.variant = 0;
     c.extra_cycles = 0;
     c.indirect = false;
+    c.access_count = 0;
+    c.record_accesses = !c.memory_map.empty();
     uint8_t opcode = bus.read8(pc++);
     bool page2 = opcode == 0x18;
     if (page2)

@@ -130,6 +130,16 @@ struct SimContext {
     bool indirect = false;
     int variant = 0;         // alternative of the cycle pattern
     int extra_cycles = 0;    // cycles of loops the pattern does not list
+    // Addresses of the instruction's data accesses in their order, recorded
+    // only while a memory map with wait states is set.
+    bool record_accesses = false;
+    int access_count = 0;
+    uint16_t accesses[16] = {};
+    void record(uint16_t address)
+    {
+        if (record_accesses && access_count < 16)
+            accesses[access_count++] = address;
+    }
 };
 
 // Runs one instruction at r.pc. Returns its length in bytes; an

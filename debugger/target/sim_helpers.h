@@ -61,10 +61,27 @@ inline void set_reg(SimContext& c, int code, u16 value)
     }
 }
 
-inline u8 read8(SimContext& c, u16 address) { return c.bus->read8(address); }
-inline u16 read16(SimContext& c, u16 address) { return c.bus->read16(address); }
-inline void write8(SimContext& c, u16 address, u8 value) { c.bus->write8(address, value); }
-inline void write16(SimContext& c, u16 address, u16 value) { c.bus->write16(address, value); }
+// Data accesses of the routines; each one is recorded for the wait states.
+inline u8 read8(SimContext& c, u16 address)
+{
+    c.record(address);
+    return c.bus->read8(address);
+}
+inline u16 read16(SimContext& c, u16 address)
+{
+    c.record(address);
+    return c.bus->read16(address);
+}
+inline void write8(SimContext& c, u16 address, u8 value)
+{
+    c.record(address);
+    c.bus->write8(address, value);
+}
+inline void write16(SimContext& c, u16 address, u16 value)
+{
+    c.record(address);
+    c.bus->write16(address, value);
+}
 
 // Operand of an instruction: the immediate itself or the memory at the EA.
 inline u8 operand8(SimContext& c, const OpcodeEntry& e, u32 operand)

@@ -352,6 +352,27 @@ TEST(Cpu12Sim, WaitStatesOfTheMemoryMap)
     m.c.cycles = 0;
     sim_step(m.c);
     EXPECT_EQ(m.c.cycles, 6u);
+    // A move reads one range and writes another: each access pays its own.
+    struct {
+        uint16_t from, to;
+        uint64_t cycles;
+    } moves[] = {{0x2000, 0x3000, 7}, {0x3000, 0x2000, 7}, {0x3000, 0x3002, 6}, {0x2000, 0x2002, 8}};
+    for (auto& move : moves) {
+        m.load(0x1000, {0x18, 0x0C, static_cast<uint8_t>(move.from >> 8), static_cast<uint8_t>(move.from),
+                        static_cast<uint8_t>(move.to >> 8), static_cast<uint8_t>(move.to)});  // movb ext,ext
+        m.c.r.pc = 0x1000;
+        m.c.cycles = 0;
+        sim_step(m.c);
+        EXPECT_EQ(m.c.cycles, move.cycles) << std::hex << move.from << " -> " << move.to;
+    }
+    // Stack accesses: pshd into the slow range at an odd address costs
+    // the wait state and the extra access.
+    m.c.r.sp = 0x2101;
+    m.load(0x1000, {0x3B});
+    m.c.r.pc = 0x1000;
+    m.c.cycles = 0;
+    sim_step(m.c);
+    EXPECT_EQ(m.c.cycles, 2u + 1 + 2);  // "OS": word at 0x20ff: waits 1, odd: one more access with its wait
 }
 
 TEST(Cpu12Sim, SimulationThroughTargetServices)
