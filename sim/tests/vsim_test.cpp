@@ -144,5 +144,9 @@ TEST(Vsim, RunsAssembledAndLinkedPrograms)
         VsimRun r = run_vsim(std::string(c.options) + " " + linked);
         EXPECT_EQ(r.status, c.status) << c.name << ": " << r.err;
         EXPECT_EQ(r.out, c.output) << c.name;
+        if (c.cpu12x) {
+            r = run_vsim("-t " + linked);
+            EXPECT_NE(r.err.find("gstaa (cpu12x)"), std::string::npos) << r.err;
+        }
     }
 }
