@@ -253,3 +253,62 @@ int branch_condition(unsigned kind) {
         if (name == kForms[i]) return i;
     return -1;
 }
+
+bool flags_dead_after(AsmLine* line, uint32_t flags) {
+    flags &= kCCR;
+    return !flags || regs_dead(line->next, flags);
+}
+
+bool dead_after(AsmLine* line, uint32_t set) { return !set || regs_dead(line->next, set); }
+
+std::optional<long> immediate_value(std::string_view text) {
+    size_t end = text.find_first_of(" \t;");
+    if (end != std::string_view::npos) text = text.substr(0, end);
+    if (text.size() < 2 || text[0] != '#') return std::nullopt;
+    size_t i = 1;
+    bool negative = false;
+    if (text[i] == '+' || text[i] == '-') negative = text[i++] == '-';
+    if (i >= text.size()) return std::nullopt;
+    long v = 0;
+    for (; i < text.size(); ++i) {
+        if (!std::isdigit(static_cast<unsigned char>(text[i]))) return std::nullopt;
+        if (v < 100000000) v = v * 10 + (text[i] - '0');
+    }
+    return negative ? -v : v;
+}
+
+bool is_flags_free_move(const AsmLine* x) {
+    return x->is_instruction() && (x->writes & kMem) && !(x->writes & (kCCR | kStore));
+}
+
+bool through_pointer(const AsmLine* x) {
+    if (!x->is_instruction()) return false;
+    uint32_t operand_reads = x->reads & ~mnemonic_info(x->kind).reads;
+    return (operand_reads & (kX | kY)) || x->text.compare(0, 1, "[") == 0;
+}
+
+namespace {
+// The part of an operand that names the object: the symbol before any "+"
+// or "-" offset, or the index register after the ",".
+std::string_view operand_base(std::string_view text) {
+    size_t comma = text.rfind(',');
+    if (comma != std::string_view::npos) {
+        std::string_view reg = text.substr(comma + 1);
+        while (!reg.empty() && (reg.front() == '+' || reg.front() == '-')) reg.remove_prefix(1);
+        while (!reg.empty() && (reg.back() == '+' || reg.back() == '-')) reg.remove_suffix(1);
+        return reg;
+    }
+    size_t cut = text.find_first_of("+-", 1);
+    return text.substr(0, cut);
+}
+}  // namespace
+
+bool may_alias(std::string_view a, bool a_pointer, std::string_view b, bool b_pointer) {
+    if (a_pointer || b_pointer) return true;
+    if (a.empty() || b.empty() || a[0] == '#' || b[0] == '#') return a == b;
+    return operand_base(a) == operand_base(b);
+}
+
+AsmLine* insert_text_before(AsmLine* line, std::string_view text, const AsmLine* source) {
+    return insert_text_after(line->prev, text, source);
+}

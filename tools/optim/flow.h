@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <optional>
 #include <string_view>
 
 #include "tools/optim/asmline.h"
@@ -39,3 +40,23 @@ std::string offset_operand(std::string_view text, uint32_t kind);
 // Position of a branch's jb form among the conditions (2 equal, 12 not equal);
 // -1 for a mnemonic without one.
 int branch_condition(unsigned kind);
+
+// Flag liveness: true when none of the flags in `flags` (N, Z, V, C bits)
+// is read on any path after `line` before being written again. Rules that
+// replace instructions by ones setting the flags differently ask this for
+// the flags the rewrite changes.
+bool flags_dead_after(AsmLine* line, uint32_t flags);
+// Registers (and flags) in `set` dead on every path after `line`.
+bool dead_after(AsmLine* line, uint32_t set);
+
+// The value of an immediate decimal operand "#n" (optionally signed, nothing
+// after it but blanks or a comment); nothing for any other operand.
+std::optional<long> immediate_value(std::string_view text);
+// A memory write that changes no flag (movb, movw).
+bool is_flags_free_move(const AsmLine* line);
+// A memory access through an index register or an indirect operand.
+bool through_pointer(const AsmLine* line);
+// Whether a write to operand `a` may change the memory of operand `b`.
+bool may_alias(std::string_view a, bool a_pointer, std::string_view b, bool b_pointer);
+// Inserts the parsed `text` before `line`, with the page reads of `source`.
+AsmLine* insert_text_before(AsmLine* line, std::string_view text, const AsmLine* source = nullptr);

@@ -15,11 +15,6 @@ bool same_line(const AsmLine* a, const AsmLine* b) { return a->kind == b->kind &
 
 bool is_immediate(std::string_view text) { return !text.empty() && text[0] == '#'; }
 
-// A memory write that changes no flag (movb, movw).
-bool is_flags_free_move(const AsmLine* x) {
-    return x->is_instruction() && (x->writes & kMem) && !(x->writes & (kCCR | kStore));
-}
-
 // The address of a bit operation: its operand up to the mask.
 std::string_view bit_address(std::string_view text) {
     size_t comma = text.rfind(',');
@@ -41,14 +36,6 @@ AsmLine* instruction_just_before(AsmLine* line) {
         if (p->is_instruction()) return p;
     }
     return nullptr;
-}
-
-// A memory access through an index register or an indirect operand: it may
-// reach any variable, so a value kept in a register across it is not proven.
-bool through_pointer(const AsmLine* x) {
-    if (!x->is_instruction()) return false;
-    uint32_t operand_reads = x->reads & ~mnemonic_info(x->kind).reads;
-    return (operand_reads & (kX | kY)) || x->text.compare(0, 1, "[") == 0;
 }
 
 enum class Verdict { Pass, Hold, Fail };

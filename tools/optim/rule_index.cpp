@@ -24,7 +24,7 @@ RuleEntry kRules[] = {
     {"B4", 0, rule_B4},
     {"B5", 0, nullptr},
     {"B6", 0, nullptr},
-    {"C0", 0x1, nullptr},
+    {"C0", 0x1, rule_C0},
     {"C1", 0, nullptr},
     {"C2", 0, nullptr},
     {"C3", 0, nullptr},
@@ -50,7 +50,7 @@ RuleEntry kRules[] = {
     {"F2", 0x8, rule_F2},
     {"I0", 0, rule_I0},
     {"J0", 0, nullptr},
-    {"L0", 0x1, nullptr},
+    {"L0", 0x1, rule_L0},
     {"L1", 0x1 | 0x20, nullptr},
     {"L2", 0x10 | 0x20 | 0x100, nullptr},
     {"L3", 0x80, nullptr},
@@ -96,8 +96,8 @@ RuleEntry kRules[] = {
     {"T7", 0x2, nullptr},
     {"U0", 0x1, nullptr},
     {"W0", 0x80, nullptr},
-    {"W1", 0x1, nullptr},
-    {"X0", 0, nullptr},
+    {"W1", 0x1, rule_W1},
+    {"X0", 0, rule_X0},
     {"Z0", 0, nullptr},
 };
 

@@ -65,3 +65,9 @@ int rule_D4(AsmLine*& line, const MnemonicInfo* info);
 // Helpers of the label rules that other rules use too.
 void delete_dead_chain(AsmLine* line);
 bool has_memory_operand(const AsmLine* line);
+
+// Load and clear rules (load_rules.cpp).
+int rule_L0(AsmLine*& line, const MnemonicInfo* info);
+int rule_C0(AsmLine*& line, const MnemonicInfo* info);
+int rule_X0(AsmLine*& line, const MnemonicInfo* info);
+int rule_W1(AsmLine*& line, const MnemonicInfo* info);

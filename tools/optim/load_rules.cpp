@@ -1,0 +1,346 @@
+// Load and clear rules: immediate loads from values the register already
+// holds, reloads made redundant, and clears of accumulators, index
+// registers and memory combined.
+#include <string>
+
+#include "tools/optim/asmline.h"
+#include "tools/optim/flow.h"
+#include "tools/optim/mnemonics.h"
+#include "tools/optim/rules.h"
+
+namespace {
+
+constexpr uint32_t kLoadFlags = kN | kZ | kV;
+
+bool named(const AsmLine* x, std::string_view name) { return x && x->is_instruction() && mnemonic_name(x) == name; }
+
+// A value taken to a signed byte.
+long as_byte(long v) { return ((v & 0xFF) ^ 0x80) - 0x80; }
+
+int finish(AsmLine*& line, AsmLine* old, bool modification) {
+    line = delete_line(old);
+    if (modification) ++run_state().modifications;
+    else ++run_state().destructions;
+    return 1;
+}
+
+// Step 5 of L0: the register already holds the value plus v.
+int adjust_by(AsmLine*& line, AsmLine* load, uint32_t target, long v) {
+    v = as_byte(v);
+    const char letter = target == kA ? 'a' : 'b';
+    if (v == 0) {
+        // The load would also set N and Z and clear V: it may only go when nothing reads them.
+        if (!flags_dead_after(load, kLoadFlags)) return 0;
+        return finish(line, load, false);
+    }
+    if (v != 1 && v != -1) return 0;
+    // inc and dec set V on overflow where the load clears it.
+    if (!flags_dead_after(load, kV)) return 0;
+    std::string text = v == 1 ? "inc" : "dec";
+    text += letter;
+    insert_text_after(load, text, load);
+    return finish(line, load, true);
+}
+
+int replace_by(AsmLine*& line, AsmLine* load, const std::string& text) {
+    insert_text_after(load, text, load);
+    return finish(line, load, true);
+}
+
+}  // namespace
+
+int rule_L0(AsmLine*& line, const MnemonicInfo*) {
+    AsmLine* load = line;
+    const uint32_t target = load->writes & kRegs;
+    const std::string_view name = mnemonic_name(load);
+    if (load->text.empty()) return 0;
+    const bool immediate = load->text[0] == '#';
+    if (immediate && !dead_after(load, kC)) return 0;
+    const std::optional<long> value = immediate_value(load->text);
+    if (value && *value == 0) {
+        AsmLine* after = load;
+        if (target & kA) after = insert_text_after(after, "clra", load);
+        if (target & kB) insert_text_after(after, "clrb", load);
+        return finish(line, load, true);
+    }
+    if (!value) {
+        if (immediate || name.size() != 4 || (load->reads & (kA | kB))) return 0;
+        AsmLine* clear = previous_instruction(load, false);
+        if (!named(clear, "clr") || clear->text != load->text || clear->untouchable()) return 0;
+        std::string store = "sta";
+        store += name[3];
+        insert_text_after(clear, store + " " + clear->text, clear);
+        insert_text_after(clear, target == kA ? "clra" : "clrb", clear);
+        delete_line(clear);
+        return finish(line, load, true);
+    }
+    const long n = *value & 0xFFFF;
+    long v = target == kA ? (n & 0xFF) : n;
+    if (target != kD) v = n & 0xFF;
+    uint32_t wanted = target;
+    walk_flag() = true;
+    for (AsmLine* p = previous_instruction(load, false); p; p = previous_instruction(p, false)) {
+        if (!(p->writes & wanted)) continue;
+        const std::string_view pn = mnemonic_name(p);
+        const uint32_t regs = p->writes & kRegs;
+        if (pn == "inca" || pn == "incb" || pn == "deca" || pn == "decb") {
+            const long step = pn[0] == 'i' ? -1 : 1;
+            if (target != kD) v += step;
+            else if (pn[3] == 'a') v = (v + step * 256) & 0xFFFF;
+            else v = (v & 0xFF00) | ((v + step) & 0xFF);
+            continue;
+        }
+        if (pn == "clra" || pn == "clrb") {
+            if (target != kD) {
+                long b = as_byte(v);
+                if (b != 0 && b != 1) return 0;
+                return adjust_by(line, load, target, b);
+            }
+            // D: the half this clear leaves at 0 must already be 0 in n.
+            if (!flags_dead_after(load, kLoadFlags)) return 0;
+            if (pn == "clra" && ((v >> 8) & 0xFF) == 0 && (wanted & kA))
+                return replace_by(line, load, "ldab #" + std::to_string(n & 0xFF));
+            if (pn == "clrb" && (v & 0xFF) == 0 && (wanted & kB))
+                return replace_by(line, load, "ldaa #" + std::to_string(n >> 8));
+            wanted &= ~regs;
+            if (!wanted) return 0;
+            continue;
+        }
+        const std::optional<long> k = (p->writes & kLoad) ? immediate_value(p->text) : std::nullopt;
+        if (!k || (regs != kA && regs != kB && regs != kD)) return 0;
+        if (target != kD) {
+            if (!need_group(0x1)) return 0;
+            long byte = regs == kD ? (target == kA ? (*k >> 8) & 0xFF : *k & 0xFF) : *k & 0xFF;
+            return adjust_by(line, load, target, v - byte);
+        }
+        if (regs == kD) return 0;
+        if (!flags_dead_after(load, kLoadFlags)) return 0;
+        if (regs == kA && (*k & 0xFF) == ((v >> 8) & 0xFF) && (wanted & kA))
+            return replace_by(line, load, "ldab #" + std::to_string(n & 0xFF));
+        if (regs == kB && (*k & 0xFF) == (v & 0xFF) && (wanted & kB))
+            return replace_by(line, load, "ldaa #" + std::to_string(n >> 8));
+        wanted &= ~regs;
+        if (!wanted) return 0;
+    }
+    return 0;
+}
+
+namespace {
+
+// The names a clear rule works with, by register.
+struct ClearNames {
+    uint32_t reg;
+    const char* clear;       // the register clear
+    const char* mem_clear;   // the memory clear of the same size
+    const char* store;
+    const char* load;
+    const char* or_name;
+    const char* add_name;    // nullptr: no add form
+};
+
+const ClearNames kClears[] = {
+    {kA, "clra", "clr", "staa", "ldaa", "oraa", "adda"},
+    {kB, "clrb", "clr", "stab", "ldab", "orab", "addb"},
+    {kX, "clrx", "clrw", "stx", "ldx", "orx", nullptr},
+    {kY, "clry", "clrw", "sty", "ldy", "ory", nullptr},
+};
+
+const ClearNames* clear_names(std::string_view name) {
+    for (const auto& c : kClears)
+        if (name == c.clear) return &c;
+    return nullptr;
+}
+
+// Backwards from a register clear: an earlier clear of the register, or a
+// memory clear that becomes the register clear and a store.
+int clear_backwards(AsmLine*& line, const ClearNames& c) {
+    AsmLine* clear = line;
+    bool read_seen = false;
+    walk_flag() = true;
+    for (AsmLine* p = previous_instruction(clear, false); p; p = previous_instruction(p, false)) {
+        if (p->writes & c.reg) {
+            const std::optional<long> k = (p->writes & kLoad) ? immediate_value(p->text) : std::nullopt;
+            bool zero_half = k && mnemonic_name(p) == std::string_view("ldd") &&
+                             ((c.reg == kA && ((*k >> 8) & 0xFF) == 0) || (c.reg == kB && (*k & 0xFF) == 0));
+            if ((p->kind == clear->kind || zero_half) && dead_after(clear, kCCR))
+                return finish(line, clear, false);
+            return 0;
+        }
+        if (p->reads & c.reg) read_seen = true;
+        if (p->is_conditional_branch() && !read_seen) {
+            if (!p->target || !regs_dead(p->target, c.reg)) read_seen = true;
+        }
+        if (!read_seen && named(p, c.mem_clear) && !p->untouchable() && !(p->reads & c.reg) && dead_after(clear, kCCR)) {
+            insert_text_after(p, std::string(c.store) + " " + p->text, p);
+            insert_text_after(p, c.clear, p);
+            delete_line(p);
+            return finish(line, clear, true);
+        }
+        if (p->writes & (kExit | kSP)) return 0;
+    }
+    return 0;
+}
+
+// Forwards from a register clear: a later memory clear becomes a store of
+// the register, a later "or" or "add" becomes the load, and a clear whose
+// value is overwritten unused goes.
+int clear_forwards(AsmLine*& line, const ClearNames& c) {
+    AsmLine* clear = line;
+    bool label_passed = false, branch_passed = false, carry_written = false, flags_read = false;
+    bool stored = false;  // the cleared value was stored on the way
+    for (AsmLine* x = next_instruction(clear, kWalkToLabel); x; x = next_instruction(x, kWalkToLabel)) {
+        if (x->is_label()) {
+            label_passed = true;
+            continue;
+        }
+        const std::string_view name = mnemonic_name(x);
+        const bool nothing_passed = !label_passed && !branch_passed && !stored;
+        if (name == c.mem_clear && !label_passed && !(x->reads & c.reg) && !x->untouchable() &&
+            (!carry_written || dead_after(x, kC))) {
+            insert_text_after(x, std::string(c.store) + " " + x->text, x);
+            delete_line(x);
+            ++run_state().modifications;
+            return 1;
+        }
+        if ((name == c.or_name || (c.add_name && name == c.add_name)) && nothing_passed && !flags_read &&
+            !x->untouchable() && !((x->reads & ~mnemonic_info(x->kind).reads) & c.reg)) {
+            AsmLine* adca = nullptr;
+            if (!carry_written && !dead_after(x, kC)) {
+                // The add leaves C clear; the load leaves it as it was.
+                if (name != c.add_name || c.reg != kB) return 0;
+                adca = next_instruction(x, kWalkStraight);
+                if (!named(adca, "adca") || adca->text != "#0" || !dead_after(adca, kCCR) ||
+                    adca->untouchable())
+                    return 0;
+            }
+            insert_text_after(x, std::string(c.load) + " " + x->text, x);
+            delete_line(x);
+            if (adca) {
+                delete_line(adca);
+                ++run_state().destructions;
+            }
+            return finish(line, clear, false);
+        }
+        if (x->reads & c.reg) {
+            // A store passes on the value unchanged; any other use ends the search.
+            if (!(x->writes & kStore) || (x->writes & c.reg)) return 0;
+            stored = true;
+        }
+        if (x->reads & kCCR) flags_read = true;
+        if (x->writes & kC) carry_written = true;
+        if (x->writes & c.reg) {
+            if (stored || !dead_after(clear, kCCR)) return 0;
+            return finish(line, clear, false);
+        }
+        if (x->is_conditional_branch()) {
+            if (!x->target || !regs_dead(x->target, c.reg)) return 0;
+            branch_passed = true;
+        }
+        if (x->writes & kExit) return 0;
+    }
+    return 0;
+}
+
+int clear_rule(AsmLine*& line, const ClearNames& c) {
+    if (clear_backwards(line, c)) return 1;
+    reset_walk_state();
+    if (clear_forwards(line, c)) return 1;
+    reset_walk_state();
+    AsmLine* before = previous_instruction(line, false);
+    reset_walk_state();
+    if (before && !(before->reads & kCall)) delete_dead_chain(before);
+    return 0;
+}
+
+}  // namespace
+
+int rule_C0(AsmLine*& line, const MnemonicInfo* info) {
+    const ClearNames* c = clear_names(info->name);
+    if (!c) return 0;
+    if (c->reg == kA && !(enabled_groups() & 0x1)) {
+        // A clra that feeds X or Y waits for its group.
+        for (AsmLine* x = next_instruction(line, kWalkStraight); x; x = next_instruction(x, kWalkStraight)) {
+            if (x->reads & kA) {
+                if ((x->writes & (kX | kY)) && !need_group(0x1)) {
+                    reset_walk_state();
+                    return 0;
+                }
+                break;
+            }
+            if (x->writes & kA) break;
+        }
+        reset_walk_state();
+    }
+    return clear_rule(line, *c);
+}
+
+int rule_X0(AsmLine*& line, const MnemonicInfo* info) {
+    const ClearNames* c = clear_names(info->name);
+    if (!c || !(c->reg & (kX | kY))) return 0;
+    return clear_rule(line, *c);
+}
+
+int rule_W1(AsmLine*& line, const MnemonicInfo*) {
+    AsmLine* clear = line;
+    bool label_passed = false;
+    AsmLine* n = next_instruction(clear, kWalkToLabel);
+    if (n && n->is_label()) {
+        label_passed = true;
+        n = next_instruction(n, kWalkToLabel);
+        if (n && n->is_label()) n = nullptr;
+    }
+    reset_walk_state();
+    if (!n) return 0;
+    const std::string_view name = mnemonic_name(n);
+    const bool steps = clear->writes & (kX | kY);  // clrw 2,x+ and the like
+    if ((name == "ldd" || name == "ldx" || name == "ldy") && n->text == clear->text && !steps &&
+        !n->untouchable()) {
+        // The load's flags come from a zero word; the register clears and
+        // the store give the same N, Z and V, and clear C as clrw does.
+        AsmLine* at = clear->prev;
+        if (name == "ldd") {
+            at = insert_text_after(at, "clra", clear);
+            insert_text_after(at, "clrb", clear);
+        } else {
+            insert_text_after(at, name == "ldx" ? "clrx" : "clry", clear);
+        }
+        std::string store = "st";
+        store += name.substr(2);
+        AsmLine* s = insert_text_after(clear, store + " " + clear->text, clear);
+        if (!label_passed) delete_line(n);
+        delete_line(clear);
+        line = s;
+        run_state().modifications += 2;
+        return 1;
+    }
+    if (name == "clrw" && !n->untouchable()) {
+        if (n->text == clear->text && !steps) return finish(line, clear, false);
+        if (label_passed || !need_group(0x1) || (n->writes & (kX | kY))) return 0;
+        const char* regs_clear[2] = {nullptr, nullptr};
+        const char* store = nullptr;
+        if (regs_dead(clear, kD)) {
+            regs_clear[0] = "clra";
+            regs_clear[1] = "clrb";
+            store = "std";
+        } else if (regs_dead(clear, kY) && !(clear->reads & kY)) {
+            regs_clear[0] = "clry";
+            store = "sty";
+        } else if (regs_dead(clear, kX) && !(clear->reads & kX)) {
+            regs_clear[0] = "clrx";
+            store = "stx";
+        } else {
+            return 0;
+        }
+        AsmLine* at = clear->prev;
+        for (const char* r : regs_clear)
+            if (r) at = insert_text_after(at, r, clear);
+        AsmLine* s1 = insert_text_after(clear, std::string(store) + " " + clear->text, clear);
+        insert_text_after(s1, std::string(store) + " " + n->text, n);
+        delete_line(n);
+        delete_line(clear);
+        line = s1;
+        run_state().modifications += 2;
+        return 1;
+    }
+    return 0;
+}
