@@ -106,7 +106,9 @@ void SimChip::reset()
         registers_[chipreg::RPAGE] = l.reset_rpage;
         registers_[chipreg::EPAGE] = l.reset_epage;
         registers_[chipreg::GPAGE] = 0;
+        registers_[chipreg::DIRECT] = 0;
     }
+    direct_page = 0;
     remap();
 }
 
@@ -208,6 +210,8 @@ void SimChip::write_slow(uint16_t address, uint8_t value)
             break;
         }
         registers_[address] = value;
+        if (variant_ == ChipVariant::HCS12X && address == chipreg::DIRECT)
+            direct_page = value;
         bool page_register = address == chipreg::PPAGE ||
                              (variant_ == ChipVariant::HCS12X && (address == chipreg::RPAGE || address == chipreg::EPAGE));
         if (page_register)

@@ -17,6 +17,7 @@ enum class ChipVariant { HCS12, HCS12X };
 // Register addresses of the register block.
 namespace chipreg {
 constexpr uint16_t GPAGE = 0x0010;   // HCS12X
+constexpr uint16_t DIRECT = 0x0011;  // HCS12X: high byte of direct addresses
 constexpr uint16_t RPAGE = 0x0016;   // HCS12X
 constexpr uint16_t EPAGE = 0x0017;   // HCS12X
 constexpr uint16_t PPAGE = 0x0030;

@@ -277,7 +277,11 @@ int sim_step(SimContext& c)
         IndexedOperand op;
         bool has_index = false;
         switch (kind) {
-        case KIND_DIRECT: c.ea = bus.read8(pc); pc += 1; operand = c.ea; break;
+        case KIND_DIRECT:
+            c.ea = static_cast<uint16_t>(bus.direct_page << 8 | bus.read8(pc));
+            pc += 1;
+            operand = c.ea;
+            break;
         case KIND_EXTENDED: c.ea = bus.read16(pc); pc += 2; operand = c.ea; break;
         case KIND_IMMEDIATE:
             if (entry->mode >= 0x40) {

@@ -55,6 +55,9 @@ public:
 
     const uint8_t* read_blocks[64] = {};
     uint8_t* write_blocks[64] = {};
+    // CPU12X: the high byte of direct addresses (the DIRECT register); 0 on
+    // the CPU12.
+    uint8_t direct_page = 0;
 
     uint8_t read8(uint16_t address)
     {

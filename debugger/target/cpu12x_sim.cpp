@@ -162,7 +162,10 @@ int sim_step_x(SimContext& c, uint16_t pc, uint8_t opcode)
     u16 value = 0;
     bool mask_form = row->form == XForm::MaskDirect || row->form == XForm::MaskExtended || row->form == XForm::MaskIndexed;
     switch (row->form) {
-    case XForm::Direct: case XForm::MaskDirect: c.ea = bus.read8(pc); pc += 1; break;
+    case XForm::Direct: case XForm::MaskDirect:
+        c.ea = static_cast<u16>(bus.direct_page << 8 | bus.read8(pc));
+        pc += 1;
+        break;
     case XForm::Extended: case XForm::MaskExtended: c.ea = bus.read16(pc); pc += 2; break;
     case XForm::Indexed: case XForm::MaskIndexed: c.ea = sim_decode_indexed(c, pc, mask_form ? 1 : 0); break;
     case XForm::Imm8: value = bus.read8(pc); pc += 1; immediate = true; break;

@@ -90,6 +90,20 @@ TEST(SimChip, Hcs12xPageWindows)
     EXPECT_EQ(chip.read8(0x0C20), 0x77);
     EXPECT_EQ(chip.read_global(0x780000), 0xE0);
     EXPECT_EQ(chip.read_global(0x200000), 0xFF);
+
+    // DIRECT moves direct addressing: ldaa <0x10 reads 0x2010 with DIRECT 0x20.
+    chip.write8(chipreg::DIRECT, 0x20);
+    ASSERT_TRUE(chip.load_logical(0xC000, 0x96));
+    ASSERT_TRUE(chip.load_logical(0xC001, 0x10));
+    SimContext context;
+    context.bus = &chip;
+    context.r.pc = 0xC000;
+    chip.write8(0x2010, 0x3C);
+    sim_step(context);
+    EXPECT_EQ(context.r.a, 0x3C);
+    SimChip plain;  // the HCS12 has no DIRECT register
+    plain.write8(chipreg::DIRECT, 0x20);
+    EXPECT_EQ(plain.direct_page, 0);
 }
 
 TEST(SimChip, EepromChangesOnlyThroughItsCommands)
