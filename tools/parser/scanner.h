@@ -49,6 +49,7 @@ enum TokenCode : uint16_t {
 // An interned identifier: equal names share one record.
 struct InternedName {
     std::string text;
+    mutable bool has_symbol = false;  // set once a symbol is installed under the name
 };
 
 // One literal of the pool (string literals and real constants).

@@ -1,0 +1,199 @@
+// Questions about types: sizes, equality, compatibility, alignment and the
+// merges of redeclarations.
+#include "tools/parser/diagnostics.h"
+#include "tools/parser/settings.h"
+#include "tools/parser/symbols.h"
+#include "tools/parser/types.h"
+
+namespace {
+
+struct SizeRow {
+    uint8_t kind;
+    uint8_t size;
+};
+// Sizes of the scalar kinds (double depends on -f).
+constexpr SizeRow kScalarSizes[] = {
+    {TK_BYTE, 1},  {TK_CHAR, 1},  {TK_UCHAR, 1}, {TK_BITFIELD_CHAR, 1},  {TK_SHORT, 2},
+    {TK_USHORT, 2}, {TK_BITFIELD_SHORT, 2}, {TK_INT, 2}, {TK_UINT, 2}, {TK_BITFIELD_INT, 2},
+    {TK_LONG, 4},  {TK_ULONG, 4}, {TK_BITFIELD_LONG, 4}, {TK_FLOAT, 4},
+};
+
+bool is_prototype_list(const SymbolNode* list) { return list && list->type; }
+
+// Compares parameter lists of two functions.
+int parameters_equal(const TypeNode* a, const TypeNode* b) {
+    const SymbolNode* pa = a->params;
+    const SymbolNode* pb = b->params;
+    bool proto_a = is_prototype_list(pa), proto_b = is_prototype_list(pb);
+    if (proto_a && proto_b) {
+        for (; pa && pb; pa = pa->next, pb = pb->next) {
+            const TypeNode* ta = pa->type;
+            const TypeNode* tb = pb->type;
+            if (ta && tb && ta->kind == TK_POINTER && tb->kind == TK_POINTER) {
+                if (parser_settings.sa && (ta->info & SPACE_QUALIFIERS) != (tb->info & SPACE_QUALIFIERS))
+                    return 0;
+                if ((ta->base && ta->base->kind == TK_VOID) || (tb->base && tb->base->kind == TK_VOID))
+                    continue;
+            }
+            if (!types_equal(ta, tb)) return 0;
+        }
+        return pa == nullptr && pb == nullptr;
+    }
+    if (!proto_a && !proto_b) return 1;
+    const SymbolNode* p = proto_a ? pa : pb;
+    const SymbolNode* o = proto_a ? pb : pa;
+    if (!o) o = p;
+    bool same = o == p;
+    for (; p && !(p->type && p->type->kind == TK_VOID && !p->name && !p->next); p = p->next) {
+        if (!o) return 0;
+        if (!parser_settings.nw && p->type) {
+            unsigned k = without_enum(p->type)->kind;
+            if (k <= TK_UCHAR || (k == TK_FLOAT && !parser_settings.f)) return 0;
+        }
+        o = o->next;
+    }
+    if (!p) return 0;  // a prototype ending in "..." never matches
+    if (same) return 1;
+    return o == nullptr || (o->type && o->type->kind == TK_VOID && !o->name) ? 1 : 0;
+}
+
+}  // namespace
+
+int32_t type_size(const TypeNode* t) {
+    if (!t) return 0;
+    if (t->kind == TK_ENUM) {
+        if (!t->members && !parser_settings.ne) report_diagnostic("enum size unknown");
+        return type_size(t->base ? t->base : basic_type(TK_INT));
+    }
+    for (const SizeRow& row : kScalarSizes)
+        if (row.kind == t->kind) return row.size;
+    switch (t->kind) {
+    case TK_DOUBLE:
+        return parser_settings.f ? 4 : 8;
+    case TK_STRUCT:
+    case TK_UNION:
+        if (t->members) return t->size;
+        report_diagnostic("struct/union size unknown");
+        return 0;
+    case TK_POINTER:
+        switch (t->info & SPACE_SIZE) {
+        case SPACE_FAR: return 4;
+        case SPACE_TINY: return 1;
+        default: return 2;
+        }
+    case TK_ARRAY:
+        if (t->info == 0) {
+            report_diagnostic("array size unknown");
+            return 0;
+        }
+        return int32_t(uint32_t(type_size(t->base)) * t->info);
+    default:
+        report_diagnostic("size unknown");
+        return 0;
+    }
+}
+
+int types_equal(const TypeNode* a, const TypeNode* b) {
+    for (; a; a = a->base, b = b->base) {
+        a = without_enum(a);
+        b = without_enum(b);
+        if (!b || a->kind != b->kind) return 0;
+        switch (a->kind) {
+        case TK_STRUCT:
+        case TK_UNION:
+            return a->members == b->members;
+        case TK_POINTER:
+            if (pointer_space_size(a) != pointer_space_size(b)) return 0;
+            break;
+        case TK_ARRAY:
+            if (a->info && b->info && a->info != b->info) return 0;
+            break;
+        case TK_FUNCTION:
+            if (!parameters_equal(a, b)) return 0;
+            break;
+        default:
+            break;
+        }
+    }
+    return b == nullptr;
+}
+
+int types_compatible(const TypeNode* d, const TypeNode* s) {
+    if (!d || !s) return 0;
+    d = without_enum(d);
+    s = without_enum(s);
+    if (d->kind == TK_STRUCT || d->kind == TK_UNION) return types_equal(d, s);
+    if (d->kind == TK_POINTER) {
+        if (s->kind != TK_POINTER) return 0;
+        if (pointer_space_size(d) < pointer_space_size(s)) return 0;
+        if (parser_settings.sa && (s->info & SPACE_QUALIFIERS & ~d->info)) return 0;
+        const TypeNode* dt = d->base;
+        const TypeNode* st = s->base;
+        while (dt && st && dt->kind == TK_POINTER && st->kind == TK_POINTER) {
+            if (pointer_space_size(dt) != pointer_space_size(st)) return 0;
+            dt = dt->base;
+            st = st->base;
+        }
+        if (!dt || !st) return 0;
+        if (dt->kind == TK_VOID || st->kind == TK_VOID) return 1;
+        return types_equal(dt, st);
+    }
+    return s->kind != TK_POINTER && s->kind != TK_STRUCT && s->kind != TK_UNION;
+}
+
+int integer_rank_below(unsigned a, unsigned b) {
+    auto map = [](unsigned k) { return k == TK_INT ? unsigned(TK_SHORT) : k == TK_UINT ? unsigned(TK_USHORT) : k; };
+    return map(b) < map(a) ? 1 : 0;
+}
+
+int type_needs_even_alignment(const TypeNode* t) {
+    while (t && (t->kind == TK_ENUM || t->kind == TK_ARRAY))
+        t = t->base ? t->base : basic_type(TK_INT);
+    if (!t) return 0;
+    switch (t->kind) {
+    case TK_BYTE:
+    case TK_CHAR:
+    case TK_UCHAR:
+    case TK_BITFIELD_CHAR:
+        return 0;
+    case TK_STRUCT:
+    case TK_UNION:
+        for (const SymbolNode* m = t->members; m; m = m->next)
+            if (type_needs_even_alignment(m->type)) return 1;
+        return t->size >= 2 ? 1 : 0;
+    case TK_POINTER:
+        return (t->info & SPACE_SIZE) == SPACE_TINY ? 0 : 1;
+    default:
+        return 1;
+    }
+}
+
+void merge_declared_type(SymbolNode* old_symbol, SymbolNode* new_symbol) {
+    TypeNode* o = old_symbol->type;
+    TypeNode* n = new_symbol->type;
+    while (o && n) {
+        if (o->kind == TK_ENUM) o = o->base;
+        if (n && n->kind == TK_ENUM) n = n->base;
+        if (!o || !n) break;
+        if (o->kind == TK_POINTER && n->kind == TK_POINTER)
+            o->info |= n->info;
+        else if (o->kind == TK_ARRAY && o->info == 0)
+            o->info = n->info;
+        else if (o->kind == TK_FUNCTION && n->kind == TK_FUNCTION && n->params)
+            o->params = n->params;
+        o = o->base;
+        n = n->base;
+    }
+}
+
+SymbolNode* merge_space_flags(SymbolNode* symbol, const SymbolNode* other) {
+    unsigned a = symbol->space & SPACE_SIZE, b = other->space & SPACE_SIZE;
+    if (a && b && a != b) report_diagnostic("space attribute conflict");
+    symbol->space = uint16_t(symbol->space | other->space);
+    return symbol;
+}
+
+void add_type_specifier(uint32_t& word, uint32_t bit) {
+    if (word & bit) report_diagnostic("repeated type specification");
+    word |= bit;
+}
