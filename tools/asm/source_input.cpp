@@ -32,6 +32,7 @@ std::vector<FileRecord> records;
 std::vector<Input> stack;  // back() is the current input
 int current_record = -1;
 bool end_seen = false;
+bool unwinding = false;
 bool from_expansion = false;
 long source_lines = 0;
 
@@ -173,6 +174,7 @@ void start_pass_input() {
     while (!stack.empty()) pop_input();
     current_record = -1;
     end_seen = false;
+    unwinding = false;
     override_set = false;
     override_name.clear();
     override_offset = 0;
@@ -219,6 +221,9 @@ bool open_input_file(const std::string& name) {
 bool input_depth_available() {
     if (stack.size() < kMaxInputDepth) return true;
     record_error_now("nesting too deep");
+    // Every nested input is left, so that inputs calling themselves more than
+    // once cannot multiply the work.
+    unwinding = true;
     return false;
 }
 
@@ -233,6 +238,16 @@ MacroExpansion* current_expansion() {
 bool read_line(std::string& line) {
     from_expansion = false;
     if (asm_state.listing_pass && next_listing_source_line(line)) return true;
+    while (unwinding && stack.size() > 1) {
+        MacroExpansion* done = stack.back().expansion;
+        if (done) {
+            stack.pop_back();
+            finish_expansion(done);
+        } else {
+            pop_input();
+        }
+    }
+    unwinding = false;
     while (!stack.empty()) {
         Input& top = stack.back();
         if (top.expansion) {

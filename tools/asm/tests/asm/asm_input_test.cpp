@@ -123,3 +123,16 @@ TEST(Input, EndlessNestingStops) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Input, InputsCallingThemselvesTwiceStopQuickly) {
+    AsmResult run = assemble("m:\tmacro\n\tm\n\tm\n\tendm\n\tm\n\tnop\n");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("nesting too deep"), std::string::npos) << run.err.substr(0, 300);
+    run = run_vam12({{"t.s", "\tinclude\t\"t.s\"\n\tinclude\t\"t.s\"\n"}}, "t.s");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("nesting too deep"), std::string::npos) << run.err.substr(0, 300);
+}
+
+}  // namespace
