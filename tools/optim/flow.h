@@ -60,3 +60,41 @@ bool through_pointer(const AsmLine* line);
 bool may_alias(std::string_view a, bool a_pointer, std::string_view b, bool b_pointer);
 // Inserts the parsed `text` before `line`, with the page reads of `source`.
 AsmLine* insert_text_before(AsmLine* line, std::string_view text, const AsmLine* source = nullptr);
+
+// Backward walks over every path into a line.
+enum class Verdict { Pass, Hold, Fail };
+
+// Walks every path backwards from `from`. `judge` (line, line the walk came
+// from) decides each line met; at a line that holds, `on_hold` says whether
+// to fail (-1), go on with the next pending path (0) or stop with success (1).
+template <class Judge, class OnHold>
+inline bool walk_back(AsmLine* from, Judge judge, OnHold on_hold) {
+    pop_path(true);
+    walk_flag() = true;
+    AsmLine* came = from;
+    AsmLine* x = previous_instruction(from, true);
+    while (x) {
+        Verdict v = judge(x, came);
+        if (v == Verdict::Fail) break;
+        if (v == Verdict::Hold) {
+            int h = on_hold(x);
+            if (h != 0) {
+                pop_path(true);
+                return h > 0;
+            }
+            AsmLine* next = pop_path(false);
+            if (!next) {
+                pop_path(true);
+                return true;
+            }
+            came = nullptr;
+            x = next;
+            continue;
+        }
+        came = x;
+        x = previous_instruction(x, true);
+    }
+    pop_path(true);
+    return false;
+}
+

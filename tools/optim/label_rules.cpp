@@ -38,42 +38,6 @@ AsmLine* instruction_just_before(AsmLine* line) {
     return nullptr;
 }
 
-enum class Verdict { Pass, Hold, Fail };
-
-// Walks every path backwards from `from`. `judge` (line, line the walk came
-// from) decides each line met; at a line that holds, `on_hold` says whether
-// to fail (-1), go on with the next pending path (0) or stop with success (1).
-template <class Judge, class OnHold>
-bool walk_back(AsmLine* from, Judge judge, OnHold on_hold) {
-    pop_path(true);
-    walk_flag() = true;
-    AsmLine* came = from;
-    AsmLine* x = previous_instruction(from, true);
-    while (x) {
-        Verdict v = judge(x, came);
-        if (v == Verdict::Fail) break;
-        if (v == Verdict::Hold) {
-            int h = on_hold(x);
-            if (h != 0) {
-                pop_path(true);
-                return h > 0;
-            }
-            AsmLine* next = pop_path(false);
-            if (!next) {
-                pop_path(true);
-                return true;
-            }
-            came = nullptr;
-            x = next;
-            continue;
-        }
-        came = x;
-        x = previous_instruction(x, true);
-    }
-    pop_path(true);
-    return false;
-}
-
 // A load after a label, chosen for the rules that make it redundant.
 struct LoadChoice {
     AsmLine* load = nullptr;

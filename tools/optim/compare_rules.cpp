@@ -1,0 +1,179 @@
+// Compare and test rules: compares nobody reads or that repeat one still in
+// force, tests of a register whose flags are already set, register tests
+// folded into tbeq and tbne, memory tests turned into loads, and the flag
+// test pseudo-instructions.
+#include <string>
+
+#include "tools/optim/asmline.h"
+#include "tools/optim/flow.h"
+#include "tools/optim/mnemonics.h"
+#include "tools/optim/rules.h"
+
+namespace {
+
+// Puts a branch `text` after `old` (naming the same label) and deletes `old`.
+AsmLine* replace_branch(AsmLine* old, std::string_view text) {
+    AsmLine* branch = insert_text_after(old, text, old);
+    add_reference(branch);
+    delete_line(old);
+    return branch;
+}
+
+// The register bits of the letter `r` ("a", "b", "d", "x", "y").
+uint32_t register_of(char r) {
+    switch (r) {
+    case 'a': return kA;
+    case 'b': return kB;
+    case 'd': return kD;
+    case 'x': return kX;
+    case 'y': return kY;
+    default: return 0;
+    }
+}
+
+}  // namespace
+
+int rule_C1(AsmLine*& line, const MnemonicInfo*) {
+    AsmLine* cmp = line;
+    // A compare changes nothing but the flags: when none is read it goes.
+    const uint32_t s = (cmp->reads | cmp->writes) & ~kTest;
+    if (flags_dead_after(cmp, cmp->writes)) {
+        line = delete_line(cmp);
+        ++run_state().destructions;
+        return 1;
+    }
+    const std::string_view name = mnemonic_name(cmp);
+    if (name.size() == 3 && name[1] == 'p' && cmp->text == "#0" && !(cmp->reads & kC) && dead_after(cmp, kC)) {
+        // A store below the stack sets N and Z from the register and clears V, as the compare does.
+        std::string text = "std -2,s";
+        text[2] = name[2];
+        line = replace_line(cmp, text);
+        ++run_state().modifications;
+        return 1;
+    }
+    const std::string_view operand = cmp->text;
+    const bool pointer = through_pointer(cmp);
+    bool same = walk_back(
+        cmp,
+        [&](AsmLine* x, AsmLine*) {
+            if (x->kind == cmp->kind && x->text == cmp->text) return Verdict::Hold;
+            if (x->writes & s) return Verdict::Fail;
+            if (is_flags_free_move(x) && may_alias(last_operand(x->text), through_pointer(x), operand, pointer))
+                return Verdict::Fail;
+            return Verdict::Pass;
+        },
+        [](AsmLine*) { return 0; });
+    if (!same) return 0;
+    line = delete_line(cmp);
+    ++run_state().destructions;
+    return 1;
+}
+
+int rule_C2(AsmLine*& line, const MnemonicInfo*) {
+    AsmLine* test = line;
+    const std::string_view name = mnemonic_name(test);
+    char r = 0;
+    if (name.substr(0, 2) == "st") {
+        if (test->text != "-2,s") return 0;
+        r = name.size() == 4 ? name[3] : name[2];
+    } else if (name == "tstd" || name == "tstx" || name == "tsty") {
+        r = name[3];
+    } else {
+        return 0;
+    }
+    const uint32_t reg = register_of(r);
+    if (!reg) return 0;
+    AsmLine* next = next_instruction(test, kWalkStraight);
+    reset_walk_state();
+    if (!next) return 0;
+    uint32_t needed = (next->writes & kExit) ? (kN | kZ) : (next->reads & (kN | kZ | kV | kC));
+    // A store leaves C alone; the tests clear it, which no earlier line stands in for.
+    if (name.substr(0, 2) == "st") needed &= ~kC;
+    else if (needed & kC) return 0;
+    bool set = walk_back(
+        test,
+        [&](AsmLine* x, AsmLine*) {
+            if (x->writes & kBranch) return Verdict::Pass;
+            const uint32_t written =
+                (x->writes & kStore) ? (mnemonic_info(x->kind).reads & kRegs) : (x->writes & kRegs);
+            bool holds = written == reg || (reg == kD && written == kA && !(needed & kZ));
+            if ((x->writes & needed) != needed) holds = false;
+            if ((needed & kV) && !(x->writes & (kLoad | kStore))) holds = false;
+            if ((needed & kZ) && (x->reads & kZ)) holds = false;
+            return holds ? Verdict::Hold : Verdict::Fail;
+        },
+        [](AsmLine*) { return 0; });
+    if (set) {
+        line = delete_line(test);
+        ++run_state().destructions;
+        return 1;
+    }
+    AsmLine* before = instruction_before(test);
+    bool single = before && before->next;
+    for (AsmLine* l = before ? before->next : nullptr; l && l != test; l = l->next)
+        if (l->is_label()) single = false;
+    if (single && !before->untouchable() && name.substr(0, 3) == "tst") {
+        std::string push = "psh";
+        push += r;
+        if (mnemonic_name(before) == push) {
+            std::string text = "st";
+            text += r;
+            text += " 2,-s";
+            insert_text_after(test, text, test);
+            delete_line(before);
+            line = delete_line(test);
+            ++run_state().destructions;
+            return 1;
+        }
+        if (mnemonic_name(before) == "leas") {
+            std::string_view op = before->text;
+            if (op.size() == 3 && op[0] >= '2' && op[0] <= '8' && op.substr(1) == ",s") {
+                std::string text = "st";
+                text += r;
+                text += ' ';
+                text += op;
+                text += '+';
+                insert_text_after(test, text, test);
+                delete_line(before);
+                line = delete_line(test);
+                ++run_state().destructions;
+                ++run_state().modifications;
+                return 1;
+            }
+        }
+    }
+    const std::string_view branch = mnemonic_name(next);
+    if (branch_condition(next->kind) == 2 || branch_condition(next->kind) == 12) {
+        if (branch != "beq" && branch != "bne" && branch != "jbeq" && branch != "jbne") return 0;
+        if (!dead_after(next, kZ) || !next->target || !regs_dead(next->target, kZ)) return 0;
+        if (next->untouchable()) return 0;
+        std::string text = branch.back() == 'q' ? "tbeq " : "tbne ";
+        text += r;
+        text += ',';
+        text += next->text;
+        replace_branch(next, text);
+        line = delete_line(test);
+        ++run_state().destructions;
+        ++run_state().modifications;
+        return 1;
+    }
+    return 0;
+}
+
+int rule_F1(AsmLine*& line, const MnemonicInfo*) {
+    AsmLine* test = line;
+    AsmLine* next = next_instruction(test, kWalkStraight);
+    reset_walk_state();
+    if (!next || !next->is_conditional_branch() || next->untouchable()) return 0;
+    const int condition = branch_condition(next->kind);
+    const bool carry = mnemonic_name(test) == std::string_view("tstc");
+    std::string text;
+    if (condition == 2) text = carry ? "bcc " : "bvc ";
+    else if (condition == 12) text = carry ? "bcs " : "bvs ";
+    else return 0;
+    text += next->text;
+    replace_branch(next, text);
+    line = delete_line(test);
+    ++run_state().modifications;
+    return 1;
+}
