@@ -16,6 +16,8 @@ TEST(OpcodeTable, CountsAndMnemonicList)
         page2 += is_page2_entry(row) ? 1 : 0;
     }
     EXPECT_EQ(page2, 56);  // 54 page-2 opcodes and the synonyms lbhs, lblo
+    for (const OpcodeEntry& row : rows)  // every instruction has its semantic routine
+        EXPECT_EQ(row.simulate != nullptr, row.mnemonic != 0) << int(row.opcode);
     // Every name has a row except "lbsr", which the list carries but the
     // instruction set lacks.
     for (int number = 0; number <= MNEMONIC_WAV_RESUME; ++number) {
