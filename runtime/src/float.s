@@ -25,6 +25,8 @@
 ; c_ftoi   X:D float -> D; c_ftol -> X:D; toward zero; Y kept
 ; A conversion to an integer of a value outside the integer's range keeps
 ; the low bits of its integral part (0 for infinities and NaNs).
+; __fpunpd, __fpmul, __fpdiv, __fpshl and __fpshr give printf the
+; unpacked arithmetic.
 ;
 ; Inside, values are unpacked to 12 bytes: sign byte ($80 negative), class
 ; byte (0 finite, 1 zero, 2 infinity, 3 NaN), exponent word E and a 64-bit
@@ -34,9 +36,11 @@
 	xdef	c_dadd,c_dsub,c_dmul,c_ddiv,c_fcmp,c_fzmp,c_dcmp,c_dzmp
 	xdef	c_dneg,c_dtod,c_dtos,c_itod,c_uitod,c_ltod,c_ultod,c_ftod
 	xdef	c_dtof,c_dtoi,c_dtol,c_itof,c_uitof,c_ltof,c_ultof,c_ftoi,c_ftol
+	xdef	__fpunpd,__fpmul,__fpdiv,__fpshl,__fpshr
 	switch	.text
 ; M at (4,x) shifted left, C = the bit out
 m_shl:
+__fpshl:
 	lsl	11,x
 	rol	10,x
 	rol	9,x
@@ -48,6 +52,7 @@ m_shl:
 	rts
 ; M at (4,x) shifted right, C = the bit out
 m_shr:
+__fpshr:
 	lsr	4,x
 	ror	5,x
 	ror	6,x
@@ -139,6 +144,7 @@ un_done:
 	rts
 ; unpacks the double at Y into X
 unpd:
+__fpunpd:
 	ldaa	0,y
 	anda	#$80
 	staa	0,x
@@ -538,6 +544,7 @@ ua_norm:
 	jmp	unorm
 ; X = X * Y
 umul:
+__fpmul:
 	ldaa	0,x
 	eora	0,y
 	staa	0,x
@@ -1000,6 +1007,7 @@ um_out:
 	rts
 ; X = X / Y
 udiv:
+__fpdiv:
 	ldaa	0,x
 	eora	0,y
 	staa	0,x

@@ -3,11 +3,11 @@
 ; The format comes in D, the other arguments on the stack above the return
 ; address, each as the caller pushed it (char and short as int, float as
 ; double). Writes through putchar and returns the number of characters.
-; Conversions: d i u o x X c s p % and f e E g G; flags - + space 0 #;
+; Conversions: d i u o x X c s p % and f F e E g G; flags - + space 0 #;
 ; a width and a precision (digits or *); the length modifiers h and l.
 ; %p writes the pointer as four hexadecimal digits. Floating conversions
-; take their digits from double arithmetic: up to 17 significant digits
-; are exact, digits beyond come out as zeros. Y is kept.
+; (pfloat.s) are exact for values from 1 to 2^64; other values get 17
+; significant digits, then zeros. Y is kept.
 ;
 ; Frame (Y): 0 format pointer, 2 argument pointer, 4 count, 6 flags
 ; (1 '-', 2 '+', 4 ' ', 8 '0', $10 '#', $20 long, $40 signed, $80
@@ -204,6 +204,8 @@ pf_type:
 	cmpb	#'g'
 	beq	pf_flt
 	cmpb	#'E'
+	beq	pf_fltu
+	cmpb	#'F'
 	beq	pf_fltu
 	cmpb	#'G'
 	beq	pf_fltu

@@ -1017,6 +1017,66 @@ TEST_P(RuntimeTest, CLibraryFunctions) {
     EXPECT_EQ(r.out, want);
 }
 
+
+// printf's floating conversions against the host's.
+TEST_P(RuntimeTest, PrintfFloatingConversionsLikeTheHost) {
+    struct Case {
+        const char* format;
+        std::vector<double> values;
+    } cases[] = {
+        {"%f %f %f", {3.14159, -2.5, 0.0}},
+        {"%f %f", {1e10, 123456.789}},
+        {"%.2f %.2f %.0f", {0.125, 0.375, 0.5}},
+        {"%.0f %.0f %.1f", {1.5, 2.5, 0.05}},
+        {"%e %e %e", {12345.678, 1e-300, 0.0}},
+        {"%.3e %E %.0e", {9.9996, -1.5e200, 5e-5}},
+        {"%g %g %g", {0.0001234, 123456789.0, 100000.0}},
+        {"%g %G %g", {1e-5, 2.5e-7, 0.0}},
+        {"[%10.3f][%-10.2e][%+g]", {3.14159, 31415.9, 2.0}},
+        {"%#g %#.0f %#.0e", {1.0, 3.0, 4.0}},
+        {"[%08.3f][% f][%012.4e]", {-3.14159, 1.0, -0.000123}},
+        {"%f %f %e", {1e-7, 1.0 / 3.0, 1.0 / 3.0}},
+        {"%.10f %.15g %.17g", {1.0 / 3.0, 0.1, 0.1}},
+        {"%f %f %F", {HUGE_VAL, -HUGE_VAL, NAN}},
+        {"[%6f][%-6e][%+.1f]", {NAN, HUGE_VAL, 99.95}},
+        {"%g %g %g", {1e300, 1.7976931348623157e308, 4.9e-324}},
+        {"%.3f %.3f %g", {1e16, 123456789012.345, 999999.5}},
+        {"%.1f %.1f %.2f", {12.25, 12.35, 1234.565}},
+        {"%.1f %.0f %.3g", {0.25, 1e19, 12.25}},
+    };
+    std::vector<Case> all(std::begin(cases), std::end(cases));
+    std::mt19937 gen(12);
+    for (int i = 0; i < 24; ++i) {  // random values, 16 significant digits at most
+        double v = std::ldexp(double(gen() % 1000000 + 1) / 7.0, int(gen() % 70) - 30);
+        if (gen() & 1) v = -v;
+        const char* f[] = {"%.6e %.10g %.4f", "%.15e %g %.0f", "%.3e %.16g %.9f"};
+        all.push_back({f[i % 3], {v, v, v}});
+    }
+    std::string body, data = ".const:\tsection\t.data\n", want;
+    int n = 0;
+    for (const Case& c : all) {
+        std::string label = "ff" + std::to_string(n++);
+        data += label + ":\n" + dc_text(c.format);
+        int pushed = 0;
+        for (size_t i = c.values.size(); i-- > 0;) {
+            uint64_t b = bits_of(c.values[i]);
+            for (int w = 3; w >= 0; --w) body += "\tldd\t#" + hex(uint32_t(b >> (16 * (3 - w))) & 0xFFFF, 4) + "\n\tpshd\n";
+            pushed += 8;
+        }
+        body += "\tldd\t#" + label + "\n\tldy\t#$2468\n\tjsr\t_printf\n\tcpy\t#$2468\n\tlbne\tbad\n\tleas\t" +
+                std::to_string(pushed) + ",s\n";
+        char out[512];
+        const std::vector<double>& v = c.values;
+        int len = v.size() == 3 ? std::snprintf(out, sizeof out, c.format, v[0], v[1], v[2])
+                                : std::snprintf(out, sizeof out, c.format, v[0], v[1]);
+        body += "\tcpd\t#" + std::to_string(len) + "\n\tlbne\tbad\n\tldab\t#'|'\n\tjsr\tpb\n";
+        want += std::string(out, size_t(len)) + "|";
+    }
+    SimRun r = run_program("printf_float", body, x(), data, 200000000);
+    ASSERT_EQ(r.status, 0) << r.err << r.out;
+    EXPECT_EQ(r.out, want);
+}
+
 }  // namespace
 
 INSTANTIATE_TEST_SUITE_P(Chips, RuntimeTest, ::testing::Values(false, true),
