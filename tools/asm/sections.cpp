@@ -189,6 +189,11 @@ void emit_relocation(int code, const AsmExpression* e) {
         index = sym->relocation_index;
         if (sym->defined()) offset -= sym->value;
     }
+    if (index > 0xFFFF) {
+        // A relocation index takes at most two bytes in the flow.
+        record_error("too many symbols");
+        index = 0;
+    }
     append_flow(uint8_t(0x80 | kind | (index > 255 ? 0x20 : 0)));
     if (index > 255) append_flow(uint8_t(index >> 8));
     append_flow(uint8_t(index));
