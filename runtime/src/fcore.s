@@ -1,42 +1,21 @@
-; IEEE 754 single and double arithmetic, comparisons and conversions,
-; rounding to nearest even, with zeros, infinities, NaNs and subnormals.
+; IEEE 754 arithmetic on unpacked values, shared by the float and double
+; routines and by printf.
 ;
-; Registers: a float in X:D has its high word in X; floats and doubles in
-; memory are stored high byte first.
+; An unpacked value is 12 bytes: sign byte ($80 negative), class byte (0
+; finite, 1 zero, 2 infinity, 3 NaN), exponent word E and a 64-bit mantissa
+; M with its leading one at bit 63: the value is M / 2^63 * 2^E. A bit
+; shifted out to the right is kept in bit 0 of M (sticky).
 ;
-; c_fadd, c_fsub, c_fmul, c_fdiv      X:D = X:D op (0,y)          Y kept
-; c_fgadd, c_fgsub, c_fgmul, c_fgdiv  (0,y) = (0,y) op X:D        X:D = the
-;                                     result, Y kept
-; c_dadd, c_dsub, c_dmul, c_ddiv      (0,x) = (0,x) op (0,y)      X, Y kept
-; c_fcmp   X:D against (0,y)          c_fzmp  (0,y) against 0.0
-; c_dcmp   (0,x) against (0,y)        c_dzmp  (0,y) against 0.0
-;          the condition codes answer every branch as for integers
-;          (Z equal, N xor V and C less); a NaN compares unequal and not
-;          less. Every register is kept.
-; c_dneg   (0,y) = -(0,y)             c_dtod  (0,x) = (0,y)
-; c_dtos   pushes the double at (0,y) onto the stack (8 bytes, left there
-;          for the caller); every register kept
-; c_itod, c_uitod  D (int, unsigned int) -> double at (0,y)
-; c_ltod, c_ultod  X:D (long, unsigned long) -> double at (0,y)
-; c_ftod   X:D float -> double at (0,y); these keep every register
-; c_dtof   double at (0,y) -> X:D float                      Y kept
-; c_dtoi   double at (0,y) -> D, c_dtol -> X:D; toward zero  X (dtoi), Y kept
-; c_itof, c_uitof  D -> X:D float; c_ltof, c_ultof X:D -> X:D float; Y kept
-; c_ftoi   X:D float -> D; c_ftol -> X:D; toward zero; Y kept
-; A conversion to an integer of a value outside the integer's range keeps
-; the low bits of its integral part (0 for infinities and NaNs).
-; __fpunpd, __fpmul, __fpdiv, __fpshl and __fpshr give printf the
-; unpacked arithmetic.
-;
-; Inside, values are unpacked to 12 bytes: sign byte ($80 negative), class
-; byte (0 finite, 1 zero, 2 infinity, 3 NaN), exponent word E and a 64-bit
-; mantissa M with its leading one at bit 63: the value is M / 2^63 * 2^E.
-; A bit shifted out to the right is kept in bit 0 of M (sticky).
-	xdef	c_fadd,c_fsub,c_fmul,c_fdiv,c_fgadd,c_fgsub,c_fgmul,c_fgdiv
-	xdef	c_dadd,c_dsub,c_dmul,c_ddiv,c_fcmp,c_fzmp,c_dcmp,c_dzmp
-	xdef	c_dneg,c_dtod,c_dtos,c_itod,c_uitod,c_ltod,c_ultod,c_ftod
-	xdef	c_dtof,c_dtoi,c_dtol,c_itof,c_uitof,c_ltof,c_ultof,c_ftoi,c_ftol
-	xdef	__fpunpd,__fpmul,__fpdiv,__fpshl,__fpshr
+; __fpunpd / __fpunpf   unpack the double / float at Y into X
+; __fppackd / __fppackf pack X into the double / float at Y, rounded to
+;                       nearest even (subnormals, overflow to infinity)
+; __fpadd, __fpsub, __fpmul, __fpdiv   X = X op Y (add and sub change Y)
+; __fpfroml             the 32-bit integer at (4,x) unpacked in place
+;                       (B not 0: signed)
+; __fptol               X truncated to a 32-bit integer at (8,x)
+; __fpshl, __fpshr      M at (4,x) shifted by one bit, C the bit out
+	xdef	__fpunpd,__fpunpf,__fppackd,__fppackf,__fpadd,__fpsub,__fpmul,__fpdiv
+	xdef	__fpfroml,__fptol,__fpshl,__fpshr
 	switch	.text
 ; M at (4,x) shifted left, C = the bit out
 m_shl:
@@ -186,6 +165,7 @@ us_inf:
 	rts
 ; unpacks the float at Y into X
 unpf:
+__fpunpf:
 	ldaa	0,y
 	anda	#$80
 	staa	0,x
@@ -215,6 +195,7 @@ uf_sub:
 	lbra	unorm
 ; packs the value at X into the 8-byte value at Y (rounded to nearest even)
 packd:
+__fppackd:
 	ldaa	1,x
 	beq	packd_fin
 	cmpa	#1
@@ -320,6 +301,7 @@ packd_infy:
 	bra	packd_inf
 ; packs the value at X into the 4-byte value at Y (rounded to nearest even)
 packf:
+__fppackf:
 	ldaa	1,x
 	beq	packf_fin
 	cmpa	#1
@@ -420,11 +402,13 @@ packf_infy:
 	bra	packf_inf
 ; X = X - Y (Y is changed)
 usub:
+__fpsub:
 	ldaa	0,y
 	eora	#$80
 	staa	0,y
 ; X = X + Y (Y is changed)
 uadd:
+__fpadd:
 	ldaa	1,x
 	ldab	1,y
 	cmpa	#3
@@ -1113,6 +1097,7 @@ uv_done:
 	rts
 ; the 32-bit integer at (4,x) unpacked in place; B not 0: signed
 ufroml:
+__fpfroml:
 	clr	0,x
 	movw	#0,8,x
 	movw	#0,10,x
@@ -1133,6 +1118,7 @@ ul_pos:
 	jmp	unorm
 ; the value at X truncated to a 32-bit integer at (8,x)
 utol:
+__fptol:
 	ldaa	1,x
 	bne	ut_zero
 	ldd	2,x
@@ -1165,449 +1151,5 @@ ut_ret:
 ut_zero:
 	movw	#0,8,x
 	movw	#0,10,x
-	rts
-; C set when the value at X (B bytes: 4 or 8) is a NaN; B, X kept
-p_nan:
-	ldaa	0,x
-	anda	#$7f
-	cmpa	#$7f
-	bne	pn_no
-	cmpb	#4
-	bne	pn_d
-	ldaa	1,x
-	bpl	pn_no
-	anda	#$7f
-	oraa	2,x
-	oraa	3,x
-	bne	pn_yes
-	bra	pn_no
-pn_d:
-	ldaa	1,x
-	anda	#$f0
-	cmpa	#$f0
-	bne	pn_no
-	ldaa	1,x
-	anda	#$0f
-	oraa	2,x
-	oraa	3,x
-	oraa	4,x
-	oraa	5,x
-	oraa	6,x
-	oraa	7,x
-	bne	pn_yes
-pn_no:
-	clc
-	rts
-pn_yes:
-	sec
-	rts
-; compares the values at X and Y (B bytes): A = $ff less, 0 equal,
-; 1 greater or unordered; X and Y kept
-p_cmp:
-	bsr	p_nan
-	bcs	pc_gt
-	exg	x,y
-	bsr	p_nan
-	exg	x,y
-	bcs	pc_gt
-	pshb
-	clra
-	psha
-	clrb
-pc_loop:
-	ldaa	b,x
-	tstb
-	bne	pc_a
-	anda	#$7f
-pc_a:
-	oraa	0,s
-	staa	0,s
-	ldaa	b,x
-	tstb
-	bne	pc_b
-	anda	#$7f
-pc_b:
-	psha
-	ldaa	b,y
-	tstb
-	bne	pc_c
-	anda	#$7f
-pc_c:
-	cmpa	1,s+
-	bne	pc_diff
-	incb
-	cmpb	1,s
-	blo	pc_loop
-	tst	0,s
-	beq	pc_eq2
-	ldaa	0,x
-	eora	0,y
-	bpl	pc_eq2
-	bra	pc_bysign
-pc_diff:
-	ldab	#1
-	bcs	pc_mag
-	ldab	#$ff
-pc_mag:
-	ldaa	0,x
-	eora	0,y
-	bmi	pc_bysign
-	tfr	b,a
-	tst	0,x
-	bpl	pc_out
-	nega
-pc_out:
-	leas	2,s
-	rts
-pc_bysign:
-	ldaa	#1
-	tst	0,x
-	bpl	pc_out
-	ldaa	#$ff
-	bra	pc_out
-pc_eq2:
-	clra
-	bra	pc_out
-pc_gt:
-	ldaa	#1
-	rts
-; condition codes from the code in A
-p_cc:
-	tfr	ccr,b
-	andb	#$f0
-	tsta
-	beq	pcc_eq
-	bpl	pcc_set
-	orab	#9
-	bra	pcc_set
-pcc_eq:
-	orab	#4
-pcc_set:
-	tfr	b,ccr
-	rts
-c_fadd:
-	movw	#uadd,2,-s
-	bra	f_reg
-c_fsub:
-	movw	#usub,2,-s
-	bra	f_reg
-c_fmul:
-	movw	#umul,2,-s
-	bra	f_reg
-c_fdiv:
-	movw	#udiv,2,-s
-f_reg:
-	pshy
-	pshd
-	pshx
-	leas	-24,s
-	tfr	s,x
-	leay	24,s
-	jsr	unpf
-	leax	12,s
-	ldy	28,s
-	jsr	unpf
-	tfr	s,x
-	leay	12,s
-	jsr	[30,s]
-	leay	24,s
-	jsr	packf
-	leas	24,s
-	pulx
-	puld
-	puly
-	leas	2,s
-	rts
-c_fgadd:
-	movw	#uadd,2,-s
-	bra	f_mem
-c_fgsub:
-	movw	#usub,2,-s
-	bra	f_mem
-c_fgmul:
-	movw	#umul,2,-s
-	bra	f_mem
-c_fgdiv:
-	movw	#udiv,2,-s
-f_mem:
-	pshy
-	pshd
-	pshx
-	leas	-24,s
-	tfr	s,x
-	ldy	28,s
-	jsr	unpf
-	leax	12,s
-	leay	24,s
-	jsr	unpf
-	tfr	s,x
-	leay	12,s
-	jsr	[30,s]
-	ldy	28,s
-	jsr	packf
-	ldx	0,y
-	ldd	2,y
-	leas	32,s
-	rts
-c_dadd:
-	movw	#uadd,2,-s
-	bra	d_bin
-c_dsub:
-	movw	#usub,2,-s
-	bra	d_bin
-c_dmul:
-	movw	#umul,2,-s
-	bra	d_bin
-c_ddiv:
-	movw	#udiv,2,-s
-d_bin:
-	pshx
-	pshy
-	leas	-24,s
-	tfr	s,x
-	ldy	26,s
-	jsr	unpd
-	leax	12,s
-	ldy	24,s
-	jsr	unpd
-	tfr	s,x
-	leay	12,s
-	jsr	[28,s]
-	ldy	26,s
-	jsr	packd
-	leas	24,s
-	puly
-	pulx
-	leas	2,s
-	rts
-c_fcmp:
-	pshd
-	pshx
-	tfr	s,x
-	ldab	#4
-	jsr	p_cmp
-	jsr	p_cc
-	pulx
-	puld
-	rts
-c_fzmp:
-	pshd
-	pshx
-	movw	#0,2,-s
-	movw	#0,2,-s
-	ldab	#4
-z_cmp:
-	pshy
-	tfr	y,x
-	leay	2,s
-	jsr	p_cmp
-	jsr	p_cc
-	puly
-	leas	4,s
-	pulx
-	puld
-	rts
-c_dzmp:
-	pshd
-	pshx
-	movw	#0,2,-s
-	movw	#0,2,-s
-	movw	#0,2,-s
-	movw	#0,2,-s
-	ldab	#8
-	pshy
-	tfr	y,x
-	leay	2,s
-	jsr	p_cmp
-	jsr	p_cc
-	puly
-	leas	8,s
-	pulx
-	puld
-	rts
-c_dcmp:
-	pshd
-	ldab	#8
-	jsr	p_cmp
-	jsr	p_cc
-	puld
-	rts
-c_dneg:
-	psha
-	ldaa	0,y
-	eora	#$80
-	staa	0,y
-	pula
-	rts
-c_dtod:
-	movw	0,y,0,x
-	movw	2,y,2,x
-	movw	4,y,4,x
-	movw	6,y,6,x
-	rts
-c_dtos:
-	leas	-8,s
-	movw	8,s,0,s
-	movw	0,y,2,s
-	movw	2,y,4,s
-	movw	4,y,6,s
-	movw	6,y,8,s
-	rts
-; frame of the conversions to double: 0 value, 12 y, 14 x, 16 d
-c_itod:
-	pshd
-	pshx
-	pshy
-	leas	-12,s
-	ldd	16,s
-	std	6,s
-	movw	#0,4,s
-	tsta
-	bpl	it_pos
-	movw	#$ffff,4,s
-it_pos:
-	ldab	#1
-	bra	i_tod
-c_uitod:
-	pshd
-	pshx
-	pshy
-	leas	-12,s
-	ldd	16,s
-	std	6,s
-	movw	#0,4,s
-	clrb
-	bra	i_tod
-c_ltod:
-	pshd
-	pshx
-	pshy
-	leas	-12,s
-	movw	14,s,4,s
-	ldd	16,s
-	std	6,s
-	ldab	#1
-	bra	i_tod
-c_ultod:
-	pshd
-	pshx
-	pshy
-	leas	-12,s
-	movw	14,s,4,s
-	ldd	16,s
-	std	6,s
-	clrb
-i_tod:
-	tfr	s,x
-	jsr	ufroml
-	ldy	12,s
-	jsr	packd
-	leas	12,s
-	puly
-	pulx
-	puld
-	rts
-c_ftod:
-	pshd
-	pshx
-	pshy
-	leas	-12,s
-	tfr	s,x
-	leay	14,s
-	jsr	unpf
-	ldy	12,s
-	jsr	packd
-	leas	12,s
-	puly
-	pulx
-	puld
-	rts
-c_dtof:
-	pshy
-	leas	-16,s
-	tfr	s,x
-	jsr	unpd
-	leay	12,s
-	jsr	packf
-	ldx	12,s
-	ldd	14,s
-	leas	16,s
-	puly
-	rts
-c_dtoi:
-	pshx
-	leas	-12,s
-	tfr	s,x
-	jsr	unpd
-	jsr	utol
-	ldd	10,s
-	leas	12,s
-	pulx
-	rts
-c_dtol:
-	leas	-12,s
-	tfr	s,x
-	jsr	unpd
-	jsr	utol
-	ldx	8,s
-	ldd	10,s
-	leas	12,s
-	rts
-; frame of the conversions to float: 0 value, 12 result, 16 y
-c_itof:
-	pshy
-	leas	-16,s
-	std	6,s
-	movw	#0,4,s
-	tsta
-	bpl	if_pos
-	movw	#$ffff,4,s
-if_pos:
-	ldab	#1
-	bra	i_tof
-c_uitof:
-	pshy
-	leas	-16,s
-	std	6,s
-	movw	#0,4,s
-	clrb
-	bra	i_tof
-c_ltof:
-	pshy
-	leas	-16,s
-	stx	4,s
-	std	6,s
-	ldab	#1
-	bra	i_tof
-c_ultof:
-	pshy
-	leas	-16,s
-	stx	4,s
-	std	6,s
-	clrb
-i_tof:
-	tfr	s,x
-	jsr	ufroml
-	leay	12,s
-	jsr	packf
-	ldx	12,s
-	ldd	14,s
-	leas	16,s
-	puly
-	rts
-c_ftoi:
-c_ftol:
-	pshy
-	pshd
-	pshx
-	leas	-12,s
-	tfr	s,x
-	leay	12,s
-	jsr	unpf
-	jsr	utol
-	ldx	8,s
-	ldd	10,s
-	leas	16,s
-	puly
 	rts
 	end
