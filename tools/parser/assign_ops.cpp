@@ -1,0 +1,310 @@
+// Simple and compound assignment, prefix and postfix ++ and --: the C checks,
+// the assignment stamps, and the rewrites into cheaper forms.
+#include "tools/parser/conversions.h"
+#include "tools/parser/diagnostics.h"
+#include "tools/parser/operators.h"
+#include "tools/parser/settings.h"
+
+int32_t assignment_stamp = 0;
+
+namespace {
+
+bool is_integer_target(const TypeNode* t) { return t->kind < 80; }
+
+// The power of two exponent of `value` (1..31), or 0.
+int power_of_two(int32_t value) {
+    uint32_t v = uint32_t(value);
+    if (v < 2 || (v & (v - 1))) return 0;
+    int k = 0;
+    while (v > 1) v >>= 1, ++k;
+    return k;
+}
+
+ExprNode* make_simple_assignment(ExprNode* node, ExprNode* value) {
+    node->op = EOP_ASSIGN;
+    node->u.right = value;
+    return node;
+}
+
+// Step 6: x = x op y becomes x op= y.
+bool fold_into_compound(ExprNode* node) {
+    ExprNode* target = node->u.left;
+    ExprNode* value = node->u.right;
+    if (value->op == EOP_CONVERT && value->type && types_equal(value->type, target->type))
+        value = value->u.left;
+    int op = value->op;
+    bool non_commutative = op == EOP_DIV || op == EOP_MOD || op == EOP_SHL || op == EOP_SHR ||
+                           op == EOP_SUB;
+    bool commutative = op == EOP_XOR || op == EOP_OR || op == EOP_ADD || op == EOP_MUL ||
+                       op == EOP_AND;
+    if (!non_commutative && !commutative) return false;
+    ExprNode* other = nullptr;
+    if (same_expression(target, value->u.left, false))
+        other = value->u.right;
+    else if (commutative && same_expression(target, value->u.right, false))
+        other = value->u.left;
+    if (!other) return false;
+    node->op = uint8_t(compound_of(op));
+    node->u.right = other;
+    return true;
+}
+
+// Step 8: the mask of a bit-field store is dropped.
+void drop_field_mask(ExprNode* node) {
+    const TypeNode* t = node->u.left->type;
+    unsigned width = bitfield_width(t);
+    uint32_t mask = width >= 32 ? 0xFFFFFFFFu : (1u << width) - 1;
+    ExprNode* value = node->u.right;
+    while (value->op == EOP_CONVERT) {
+        int32_t size = type_size(value->type);
+        uint32_t covers = size >= 4 ? 0xFFFFFFFFu : (1u << (size * 8)) - 1;
+        if (size < 4 && (covers & mask) != mask) return;
+        value = value->u.left;
+    }
+    if (value->op == EOP_AND && is_int_constant(value->u.right) &&
+        (uint32_t(value->u.right->u.value) & mask) == mask)
+        node->u.right = value->u.left;
+}
+
+TypeNode* field_unit_type(unsigned kind) {
+    switch (kind) {
+    case TK_BITFIELD_CHAR: return basic_type(TK_UCHAR);
+    case TK_BITFIELD_SHORT: return basic_type(TK_USHORT);
+    case TK_BITFIELD_INT: return basic_type(TK_UINT);
+    default: return basic_type(TK_ULONG);
+    }
+}
+
+void check_target(ExprNode* node) {
+    ExprNode* target = node->u.left;
+    unsigned kind = target->type->kind;
+    if (kind == TK_ARRAY || kind == TK_FUNCTION || kind == TK_VOID) {
+        report_diagnostic("invalid assignment type");
+        return;
+    }
+    if (target->flags & EXPR_NOT_LVALUE) {
+        report_diagnostic("invalid lvalue");
+        return;
+    }
+    if (target->op != EOP_LEAF) {
+        if (target->op != EOP_INDIRECT)
+            report_diagnostic("invalid lvalue");
+        else if (target->u.left->type && target->u.left->type->kind == TK_POINTER &&
+                 (target->u.left->type->info & SPACE_CONST))
+            report_diagnostic("const assignment");
+        return;
+    }
+    if (target->u.leaf & LEAF_INIT) return;
+    if (!(target->u.leaf & LEAF_MEMORY) || (target->flags & EXPR_CONVERTED))
+        report_diagnostic("invalid lvalue");
+    else if ((target->u.leaf & LEAF_SYMBOL) && (target->u.symbol->space & SPACE_CONST))
+        report_diagnostic("const assignment");
+}
+
+// Step 14: an integer constant on the right of a non-pointer target.
+ExprNode* rewrite_constant(ExprNode* node) {
+    ExprNode* target = node->u.left;
+    ExprNode* c = node->u.right;
+    int32_t t = c->u.value;
+    int op = node->op;
+    if (op == EOP_POST_INC) op = EOP_ADD_ASSIGN;
+    if (op == EOP_POST_DEC) op = EOP_SUB_ASSIGN;
+    bool unsigned_target = is_unsigned_kind(target->type->kind);
+    if (t == 0) {
+        switch (op) {
+        case EOP_MUL_ASSIGN:
+        case EOP_AND_ASSIGN: return make_simple_assignment(node, c);
+        case EOP_DIV_ASSIGN:
+            c->u.leaf |= LEAF_ZERO_DIVIDE;
+            c->u.position = copy_token_position();
+            return node;
+        case EOP_MOD_ASSIGN:
+            c->u.leaf |= LEAF_ZERO_MODULUS;
+            c->u.position = copy_token_position();
+            return node;
+        case EOP_ADD_ASSIGN:
+        case EOP_SUB_ASSIGN:
+        case EOP_SHL_ASSIGN:
+        case EOP_SHR_ASSIGN:
+        case EOP_XOR_ASSIGN:
+        case EOP_OR_ASSIGN: return node->op == op ? target : node;
+        default: return node;
+        }
+    }
+    if (t == 1) {
+        if (op == EOP_MUL_ASSIGN || op == EOP_DIV_ASSIGN) return target;
+        if (op == EOP_MOD_ASSIGN) return make_simple_assignment(node, make_constant(target->type, 0));
+        return node;
+    }
+    if (t == -1) {
+        // x /= -1 is -x only for a signed target: for an unsigned one it is
+        // a division by the largest value.
+        if (op == EOP_MUL_ASSIGN || (op == EOP_DIV_ASSIGN && !unsigned_target)) {
+            ExprNode* negate = new_expr_node(EOP_NEGATE);
+            negate->u.left = copy_expr_node(target);
+            negate->type = target->type;
+            return make_simple_assignment(node, negate);
+        }
+        if (op == EOP_AND_ASSIGN) return target;
+        if (op == EOP_OR_ASSIGN) return make_simple_assignment(node, c);
+        return node;
+    }
+    int k = power_of_two(t);
+    if (k && is_integer_target(target->type)) {
+        if (op == EOP_MUL_ASSIGN) {
+            node->op = EOP_SHL_ASSIGN;
+            make_int_constant(c, k);
+        } else if (op == EOP_DIV_ASSIGN && unsigned_target) {
+            node->op = EOP_SHR_ASSIGN;
+            make_int_constant(c, k);
+        } else if (op == EOP_MOD_ASSIGN && unsigned_target) {
+            node->op = EOP_AND_ASSIGN;
+            c->u.value = t - 1;
+        }
+    }
+    return node;
+}
+
+// Step 15: the right operand is the target itself.
+ExprNode* rewrite_self(ExprNode* node) {
+    ExprNode* target = node->u.left;
+    switch (node->op) {
+    case EOP_ADD_ASSIGN:
+        if (is_integer_target(target->type)) {
+            node->op = EOP_SHL_ASSIGN;
+            node->u.right = make_int_constant(nullptr, 1);
+        }
+        return node;
+    case EOP_SUB_ASSIGN:
+    case EOP_MOD_ASSIGN:
+    case EOP_XOR_ASSIGN: return make_simple_assignment(node, make_constant(target->type, 0));
+    case EOP_DIV_ASSIGN: return make_simple_assignment(node, make_constant(target->type, 1));
+    case EOP_AND_ASSIGN:
+    case EOP_OR_ASSIGN:
+    case EOP_ASSIGN: return target;
+    default: return node;
+    }
+}
+
+}  // namespace
+
+ExprNode* build_assignment(ExprNode* node) {
+    if (!node || !node->u.left || !node->u.right || !node->u.left->type || !node->u.right->type)
+        return node;
+    ExprNode* target = node->u.left;
+
+    // (e, t) op= v with a compiler temporary t becomes (e, t op= v).
+    if (target->op == EOP_COMMA && target->u.right && target->u.right->op == EOP_LEAF &&
+        (target->u.right->u.leaf & LEAF_SYMBOL) &&
+        symbol_name(target->u.right->u.symbol).substr(0, 2) == ".t") {
+        ExprNode* comma = target;
+        node->u.left = comma->u.right;
+        comma->u.right = build_assignment(node);
+        comma->type = comma->u.right->type;
+        return comma;
+    }
+    if (target->op == EOP_LEAF && (target->u.leaf & LEAF_SYMBOL)) {
+        SymbolNode* s = target->u.symbol;
+        s->prev_set_stamp = s->set_stamp;
+        s->set_stamp = assignment_stamp++;
+        s->flags |= SYM_ASSIGNED;
+    }
+    if (extra_warnings_enabled() && node->op == EOP_ASSIGN)
+        check_value_range(node->op, target->type, node->u.right);
+
+    bool from_rewrite = node->op == EOP_ASSIGN && fold_into_compound(node);
+    int op = node->op;
+    if (op == EOP_SHL_ASSIGN || op == EOP_SHR_ASSIGN) {
+        unsigned kind = node->u.right->type->kind;
+        if (kind >= 80)
+            report_diagnostic("invalid shift count type");
+        else if (kind >= TK_LONG)
+            node->u.right = convert_to(node->u.right, basic_type(TK_INT));
+    }
+    if (op == EOP_ASSIGN && is_bitfield_kind(target->type->kind) && node->u.right->op != EOP_LEAF)
+        drop_field_mask(node);
+
+    if ((op == EOP_POST_INC || op == EOP_POST_DEC) && is_bitfield_kind(target->type->kind))
+        node->type = field_unit_type(target->type->kind);
+    else
+        node->type = target->type;
+
+    check_target(node);
+    unsigned kind = target->type->kind;
+    ExprNode* value = node->u.right;
+    if (kind == TK_STRUCT || kind == TK_UNION) {
+        if (!target->type->members)
+            report_diagnostic("incomplete type for assignment");
+        else if (!types_equal(target->type, value->type))
+            report_diagnostic("incompatible types in struct/union assignment");
+        if (op != EOP_ASSIGN) report_diagnostic("invalid struct/union operation");
+        return node;
+    }
+    decay_if_needed(value);
+    bool additive = op == EOP_ADD_ASSIGN || op == EOP_SUB_ASSIGN || op == EOP_POST_INC ||
+                    op == EOP_POST_DEC;
+    if (kind == TK_POINTER) {
+        if (op == EOP_ASSIGN) {
+            if (!(is_int_constant(value) && value->u.value == 0) &&
+                !types_compatible(target->type, value->type))
+                report_diagnostic("incompatible pointer types");
+        } else if (additive) {
+            if (value->type->kind >= 76) {
+                report_diagnostic("incompatible pointer operand");
+                return node;
+            }
+            if (is_int_constant(value) && value->u.value == 0 && op != EOP_POST_INC &&
+                op != EOP_POST_DEC)
+                return target;
+            if (!from_rewrite) {
+                int32_t size = target->type->base ? type_size(target->type->base) : 1;
+                if (is_int_constant(value)) {
+                    value->u.value *= size;
+                } else if (size > 1) {
+                    ExprNode* scale = new_expr_node(EOP_MUL);
+                    scale->u.left = value;
+                    scale->u.right = make_int_constant(nullptr, size);
+                    node->u.right = build_binary(scale);
+                }
+            }
+        } else {
+            report_diagnostic("incompatible pointer operation");
+        }
+        return node;
+    }
+    unsigned value_kind = value->type->kind;
+    if (value_kind == TK_POINTER) {
+        report_diagnostic("incompatible pointer assignment");
+        return node;
+    }
+    if (value_kind == TK_STRUCT || value_kind == TK_UNION) {
+        report_diagnostic("incompatible struct/union assignment");
+        return node;
+    }
+    if (value_kind == TK_VOID) {
+        report_diagnostic("illegal void usage");
+        return node;
+    }
+    bool floating = is_floating_kind(kind) || is_floating_kind(value_kind);
+    if (floating && op != EOP_ASSIGN) {
+        if (op != EOP_ADD_ASSIGN && op != EOP_SUB_ASSIGN && op != EOP_MUL_ASSIGN &&
+            op != EOP_DIV_ASSIGN && op != EOP_POST_INC && op != EOP_POST_DEC)
+            report_diagnostic("invalid floating point operation");
+        if (op == EOP_DIV_ASSIGN && is_real_constant(value) && real_constant_value(value) == 0.0) {
+            value->u.leaf |= LEAF_ZERO_DIVIDE;
+            value->u.position = copy_token_position();
+        }
+    }
+    ExprNode* result = node;
+    if (is_int_constant(value) && op != EOP_ASSIGN && !is_floating_kind(kind))
+        result = rewrite_constant(node);
+    else if (result->op != EOP_LEAF && same_expression(value, target, true))
+        result = rewrite_self(node);
+    if (result->op != EOP_LEAF && result == node && node->u.right) {
+        ExprNode* v = node->u.right;
+        if ((is_int_constant(v) && v->u.value != 0 && is_floating_kind(kind)) ||
+            (is_real_constant(v) && !is_floating_kind(kind)))
+            node->u.right = convert_to(v, target->type);
+    }
+    return result;
+}

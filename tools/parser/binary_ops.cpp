@@ -1,0 +1,536 @@
+// The common entry of every binary node and the arithmetic, bitwise, shift
+// and pointer operators: checks, result types, constant folding and the
+// algebraic rewrites made before the code generator sees the tree.
+#include <cmath>
+
+#include "tools/parser/conversions.h"
+#include "tools/parser/diagnostics.h"
+#include "tools/parser/folding.h"
+#include "tools/parser/operators.h"
+#include "tools/parser/settings.h"
+
+namespace {
+
+bool is_pointer(const ExprNode* e) { return e->type && e->type->kind == TK_POINTER; }
+
+int power_of_two(int32_t value) {
+    uint32_t v = uint32_t(value);
+    if (v < 2 || (v & (v - 1))) return 0;
+    int k = 0;
+    while (v > 1) v >>= 1, ++k;
+    return k;
+}
+
+// Bit width of an operand: a bit-field's width, else its size in bits.
+int bit_width(const TypeNode* t) {
+    if (is_bitfield_kind(t->kind)) return int(bitfield_width(t));
+    return int(type_size(t)) * 8;
+}
+
+ExprNode* marked(ExprNode* e) {
+    e->flags |= EXPR_NOT_LVALUE;
+    return e;
+}
+
+ExprNode* rebuild(int op, ExprNode* left, ExprNode* right) {
+    ExprNode* n = new_expr_node(op);
+    n->u.left = left;
+    n->u.right = right;
+    return build_binary(n);
+}
+
+ExprNode* rebuild_unary(int op, ExprNode* operand) {
+    ExprNode* n = new_expr_node(op);
+    n->u.left = operand;
+    return build_unary(n);
+}
+
+// A constant that replaces x: the comma (x, k) when x has side effects.
+ExprNode* constant_keeping(ExprNode* x, TypeNode* type, int32_t value) {
+    ExprNode* k = make_constant(type, value);
+    if (!x || free_of_effects(x)) return k;
+    ExprNode* comma = new_expr_node(EOP_COMMA);
+    comma->u.left = x;
+    comma->u.right = k;
+    comma->type = type;
+    return marked(comma);
+}
+
+void mark_zero(ExprNode* zero, int op) {
+    zero->u.leaf |= op == EOP_MOD ? LEAF_ZERO_MODULUS : LEAF_ZERO_DIVIDE;
+    zero->u.position = copy_token_position();
+}
+
+// The range of values of an integer type, as mathematical values.
+void type_range(const TypeNode* t, int64_t& low, int64_t& high) {
+    int bits = bit_width(t);
+    if (bits <= 0 || bits > 32) bits = 32;
+    if (is_unsigned_kind(t->kind)) {
+        low = 0;
+        high = (int64_t(1) << bits) - 1;
+    } else {
+        low = -(int64_t(1) << (bits - 1));
+        high = (int64_t(1) << (bits - 1)) - 1;
+    }
+}
+
+bool fits(int64_t value, const TypeNode* t) {
+    int64_t low, high;
+    type_range(t, low, high);
+    return value >= low && value <= high;
+}
+
+// The constant as a mathematical value of its type.
+int64_t constant_value(const ExprNode* c) {
+    unsigned kind = c->type->kind;
+    if (kind == TK_UCHAR) return uint32_t(c->u.value) & 0xFF;
+    if (kind == TK_USHORT || kind == TK_UINT) return uint32_t(c->u.value) & 0xFFFF;
+    if (kind == TK_ULONG) return uint32_t(c->u.value);
+    return c->u.value;
+}
+
+// ---- Pointer arithmetic ----
+
+ExprNode* add_to_base(ExprNode* p, int32_t offset) {
+    ExprNode* base = p;
+    while (base->op == EOP_ADD) base = base->u.left;
+    if (base->op != EOP_LEAF || (base->u.leaf & LEAF_MEMORY)) return nullptr;
+    base->u.value += offset;
+    if (base == p && !(base->u.leaf & (LEAF_SYMBOL | LEAF_LITERAL)) && p->type->kind == TK_POINTER) {
+        uint32_t size = p->type->info & SPACE_SIZE;
+        bool direct = base->u.value >= 0 && base->u.value <= 255;
+        if (size == SPACE_TINY && !direct) {
+            p->type = copy_type_node(p->type);
+            p->type->info &= ~uint32_t(SPACE_TINY);
+        } else if (size == 0 && base->u.value >= 1 && base->u.value <= 255) {
+            p->type = copy_type_node(p->type);
+            p->type->info |= SPACE_TINY;
+        }
+    }
+    return p;
+}
+
+ExprNode* pointer_arithmetic(ExprNode* node) {
+    ExprNode* left = node->u.left;
+    ExprNode* right = node->u.right;
+    int op = node->op;
+    if (!is_pointer(left)) {
+        // i + p becomes p + i.
+        if (right->type->base && right->type->base->kind == TK_VOID)
+            report_diagnostic("invalid void pointer");
+        if (op != EOP_ADD) {
+            report_diagnostic("invalid pointer operation");
+            node->type = right->type;
+            return node;
+        }
+        if (left->type->kind > 75) report_diagnostic("invalid pointer operand");
+        std::swap(node->u.left, node->u.right);
+        left = node->u.left;
+        right = node->u.right;
+    } else {
+        if (left->type->base && left->type->base->kind == TK_VOID)
+            report_diagnostic("invalid void pointer");
+        if (op != EOP_ADD && op != EOP_SUB) {
+            report_diagnostic("invalid pointer operation");
+        } else if (op == EOP_SUB && is_pointer(right)) {
+            if (!types_equal(left->type, right->type)) report_diagnostic("invalid pointer types");
+            bool far = (left->type->info & SPACE_SIZE) == SPACE_FAR ||
+                       (right->type->info & SPACE_SIZE) == SPACE_FAR;
+            TypeNode* result = basic_type(far ? TK_LONG : TK_INT);
+            node->type = result;
+            int32_t size = left->type->base ? type_size(left->type->base) : 1;
+            if (left->op == EOP_LEAF && right->op == EOP_LEAF &&
+                !(left->u.leaf & LEAF_MEMORY) && !(right->u.leaf & LEAF_MEMORY) &&
+                left->u.leaf == right->u.leaf && left->u.symbol == right->u.symbol &&
+                left->u.literal == right->u.literal) {
+                int32_t difference = int32_t(uint32_t(left->u.value) - uint32_t(right->u.value));
+                if (size > 1) difference /= size;
+                return make_constant(result, difference);
+            }
+            if (size > 1) {
+                int k = power_of_two(size);
+                ExprNode* count = make_int_constant(nullptr, k ? k : size);
+                return rebuild(k ? EOP_SHR : EOP_DIV, node, count);
+            }
+            return node;
+        } else if (right->type->kind > 75) {
+            report_diagnostic("invalid pointer operand");
+        }
+    }
+    node->type = left->type;
+    int32_t size = left->type->base ? type_size(left->type->base) : 1;
+    if (is_int_constant(right)) {
+        if (right->u.value == 0) return marked(left);
+        int32_t offset = int32_t(uint32_t(right->u.value) * uint32_t(size));
+        if (ExprNode* p = add_to_base(left, node->op == EOP_SUB ? -offset : offset)) {
+            p->flags &= uint8_t(~EXPR_CONVERTED);
+            return p;
+        }
+        right->u.value = offset;
+        return node;
+    }
+    if (size > 1) node->u.right = rebuild(EOP_MUL, right, make_int_constant(nullptr, size));
+    return node;
+}
+
+// ---- Arithmetic ----
+
+ExprNode* fold_real(ExprNode* node) {
+    ExprNode* left = node->u.left;
+    ExprNode* right = node->u.right;
+    auto read = [](const ExprNode* e) {
+        if (is_real_constant(e)) return real_constant_value(e);
+        return double(constant_value(e));
+    };
+    double a = read(left), b = read(right), r = a;
+    switch (node->op) {
+    case EOP_ADD: r = a + b; break;
+    case EOP_SUB: r = a - b; break;
+    case EOP_MUL: r = a * b; break;
+    case EOP_DIV: r = a / b; break;
+    default: break;
+    }
+    for (ExprNode* e : {left, right})
+        if (is_real_constant(e) && e->u.literal->uses > 0) --e->u.literal->uses;
+    return make_real_constant(node, node->type, r);
+}
+
+ExprNode* fold_constants(ExprNode* node) {
+    ExprNode* left = node->u.left;
+    ExprNode* right = node->u.right;
+    TypeNode* result = node->type;
+    bool unsigned_left = is_unsigned_kind(without_enum(left->type)->kind);
+    int32_t a = reduce_to_kind(left->u.value, result->kind);
+    int32_t b = node->op == EOP_SHL || node->op == EOP_SHR ? int32_t(uint32_t(right->u.value) & 0xFF)
+                                                           : reduce_to_kind(right->u.value, result->kind);
+    if ((node->op == EOP_DIV || node->op == EOP_MOD) && b == 0) {
+        mark_zero(right, node->op);
+        return node;
+    }
+    int32_t value = 0;
+    if (!fold_integer(node->op, a, b, width_of_kind(result->kind), unsigned_left, value))
+        return node;
+    ExprNode* leaf = make_int_constant(node, value);
+    leaf->type = result;
+    truncate_constant(leaf, result);
+    return leaf;
+}
+
+// Step 8: right operand an integer constant c, left not constant.
+ExprNode* rewrite_with_constant(ExprNode* node) {
+    ExprNode* x = node->u.left;
+    ExprNode* c = node->u.right;
+    TypeNode* result = node->type;
+    int op = node->op;
+    int32_t cv = c->u.value;
+
+    // (t ? k1 : k2) op c with constant arms.
+    if (x->op == EOP_CONDITIONAL && is_int_constant(x->u.middle) && is_int_constant(x->u.right)) {
+        int32_t k = reduce_to_kind(cv, result->kind);
+        if ((op == EOP_DIV || op == EOP_MOD) && k == 0) {
+            mark_zero(c, op);
+            return node;
+        }
+        bool unsigned_left = is_unsigned_kind(without_enum(x->type)->kind);
+        for (ExprNode* arm : {x->u.middle, x->u.right}) {
+            int32_t folded = 0;
+            int32_t armv = reduce_to_kind(arm->u.value, result->kind);
+            if (op == EOP_SHL || op == EOP_SHR) k = int32_t(uint32_t(cv) & 0xFF);
+            fold_integer(op, armv, k, width_of_kind(result->kind), unsigned_left, folded);
+            arm->u.value = reduce_to_kind(folded, result->kind);
+            arm->type = result;
+        }
+        x->type = result;
+        return x;
+    }
+    if (cv == 0) {
+        switch (op) {
+        case EOP_DIV:
+        case EOP_MOD: mark_zero(c, op); return node;
+        case EOP_SHL:
+        case EOP_SHR:
+        case EOP_XOR:
+        case EOP_OR:
+        case EOP_ADD:
+        case EOP_SUB: return marked(convert_to(x, result));
+        case EOP_MUL:
+        case EOP_AND: return constant_keeping(x, result, 0);  // x's side effects stay
+        default: return node;
+        }
+    }
+    // (k - x) +- c becomes (k +- c) - x.
+    if ((op == EOP_ADD || op == EOP_SUB) && x->op == EOP_SUB && is_int_constant(x->u.left) &&
+        x->type == result) {
+        int32_t k = 0;
+        fold_integer(op, x->u.left->u.value, cv, width_of_kind(result->kind), false, k);
+        if (k == 0) return rebuild_unary(EOP_NEGATE, x->u.right);
+        x->u.left = make_constant(result, k);
+        return convert_to(x, result);
+    }
+    if (cv == 1) {
+        if (op == EOP_DIV || op == EOP_MUL) return marked(convert_to(x, result));
+        if (op == EOP_MOD) return constant_keeping(x, result, 0);
+    }
+    bool unsigned_result = is_unsigned_kind(result->kind);
+    if (reduce_to_kind(cv, result->kind) == -1 || (result->kind >= TK_LONG && cv == -1)) {
+        switch (op) {
+        case EOP_MUL: return rebuild_unary(EOP_NEGATE, convert_to(x, result));
+        case EOP_DIV:
+            if (!unsigned_result) return rebuild_unary(EOP_NEGATE, convert_to(x, result));
+            break;
+        case EOP_XOR: return rebuild_unary(EOP_COMPLEMENT, convert_to(x, result));
+        case EOP_OR: return constant_keeping(x, result, -1);
+        case EOP_AND: return marked(convert_to(x, result));
+        default: break;
+        }
+    }
+    if (x->type->kind >= 80) return node;
+    int n = bit_width(x->type);
+    uint32_t mask = n >= 32 ? 0xFFFFFFFFu : (1u << n) - 1;
+    int k = power_of_two(cv);
+    bool x_unsigned = is_unsigned_kind(x->type->kind);
+    bool same_size = type_size(x->type) == type_size(result);
+    switch (op) {
+    case EOP_DIV:
+        if (k && (x_unsigned || unsigned_result)) {
+            node->op = EOP_SHR;
+            node->u.left = convert_to(x, result);
+            make_int_constant(c, k);
+        }
+        break;
+    case EOP_SHR:
+        if (x_unsigned && cv >= n) return constant_keeping(x, result, 0);
+        break;
+    case EOP_MOD:
+        if (k && (x_unsigned || unsigned_result)) {
+            node->op = EOP_AND;
+            c->u.value = cv - 1;
+            c->type = result;
+            return rewrite_with_constant(node);
+        }
+        break;
+    case EOP_AND:
+        if ((uint32_t(cv) & mask) == mask && (same_size || x_unsigned))
+            return marked(convert_to(x, result));
+        break;
+    case EOP_SHL:
+        if (cv >= bit_width(promoted_type(x->type, false))) return constant_keeping(x, result, 0);
+        break;
+    case EOP_XOR:
+        if (((n == 16 && result->kind < TK_LONG) || n == 32) && (uint32_t(cv) & mask) == mask &&
+            (same_size || (x_unsigned && (uint32_t(cv) & ~mask) == 0)))
+            return rebuild_unary(EOP_COMPLEMENT, convert_to(x, result));
+        break;
+    case EOP_OR:
+        if ((uint32_t(cv) & mask) == mask && (same_size || (x_unsigned && (uint32_t(cv) & ~mask) == 0)))
+            return constant_keeping(x, result, int32_t(mask));
+        break;
+    case EOP_MUL:
+        if (k) {
+            node->op = EOP_SHL;
+            make_int_constant(c, k);
+        }
+        break;
+    default: break;
+    }
+    return node;
+}
+
+// Step 10: reassociation of two constant operands, only where no
+// intermediate value can overflow the result type.
+ExprNode* reassociate(ExprNode* node) {
+    ExprNode* inner = node->u.left;
+    ExprNode* c2 = node->u.right;
+    if (!is_binary_op(node->op) || !is_int_constant(c2) || !inner || !is_binary_op(inner->op) ||
+        !is_int_constant(inner->u.right))
+        return node;
+    ExprNode* c1 = inner->u.right;
+    ExprNode* x = inner->u.left;
+    TypeNode* type = node->type;
+    if (!type || type->kind >= 80 || !inner->type || !types_equal(inner->type, type)) return node;
+    int64_t a = constant_value(c1), b = constant_value(c2);
+    int op = node->op, iop = inner->op;
+    IntWidth width = width_of_kind(type->kind);
+    auto combined = [&](int new_op, int64_t value) {
+        if (!fits(value, type)) return node;
+        inner->op = uint8_t(new_op);
+        inner->u.right = make_constant(type, int32_t(value));
+        inner->flags |= EXPR_NOT_LVALUE;
+        return marked(convert_to(inner, type));
+    };
+    int bits = int(type_size(type)) * 8;
+    if (op == EOP_DIV && iop == EOP_MUL && b > 0 && a > 0 && a % b == 0) {
+        // x * c1 must not overflow for any value of x's own type.
+        int64_t low, high;
+        type_range(x->type, low, high);
+        if (!fits(low * a, type) || !fits(high * a, type)) return node;
+        if (a / b == 1) return marked(convert_to(x, type));
+        return combined(EOP_MUL, a / b);
+    }
+    if (op == EOP_MUL && iop == EOP_MUL) {
+        int32_t product = 0;
+        fold_integer(EOP_MUL, c1->u.value, c2->u.value, width, false, product);
+        inner->u.right = make_constant(type, product);
+        return marked(convert_to(inner, type));
+    }
+    if (op == EOP_DIV && iop == EOP_DIV && a > 0 && b > 0) return combined(EOP_DIV, a * b);
+    if ((op == EOP_SHL && iop == EOP_SHL) || (op == EOP_SHR && iop == EOP_SHR)) {
+        if (a < 0 || b < 0 || a + b >= bits) return node;
+        return combined(op, a + b);
+    }
+    if ((op == EOP_ADD || op == EOP_SUB) && (iop == EOP_ADD || iop == EOP_SUB)) {
+        bool agree = op == iop;
+        int32_t c = 0;
+        fold_integer(agree ? EOP_ADD : EOP_SUB, c1->u.value, c2->u.value, width, false, c);
+        if (c == 0) return marked(convert_to(x, type));
+        int new_op = iop;
+        if (!is_unsigned_kind(type->kind) && c < 0 && c != reduce_to_kind(INT32_MIN, type->kind)) {
+            c = -c;
+            new_op = iop == EOP_ADD ? EOP_SUB : EOP_ADD;
+        }
+        inner->op = uint8_t(new_op);
+        inner->u.right = make_constant(type, c);
+        return marked(convert_to(inner, type));
+    }
+    return node;
+}
+
+ExprNode* arithmetic(ExprNode* node) {
+    ExprNode* left = node->u.left;
+    ExprNode* right = node->u.right;
+    int op = node->op;
+    TypeNode* result;
+    if (op == EOP_SHL || op == EOP_SHR) {
+        result = promoted_type(left->type, false);
+        if (right->type->kind > 79) report_diagnostic("invalid shift count type");
+        if (is_int_constant(right) &&
+            (right->u.value < 0 || right->u.value >= int32_t(type_size(result)) * 8) &&
+            extra_warnings_enabled())
+            report_diagnostic("W2shift count out of range");
+        if (!is_int_constant(right) && right->type->kind > 63 && right->type->kind < 80)
+            node->u.right = right = convert_to(right, basic_type(TK_INT));
+    } else {
+        result = arithmetic_result_type(left->type, right->type);
+    }
+    node->type = result;
+
+    if (is_floating_kind(result->kind)) {
+        if (op == EOP_MOD || op == EOP_SHL || op == EOP_SHR || op == EOP_AND || op == EOP_XOR ||
+            op == EOP_OR)
+            report_diagnostic("invalid floating point operation");
+        bool lc = is_int_constant(left) || is_real_constant(left);
+        bool rc = is_int_constant(right) || is_real_constant(right);
+        bool zero_divisor = op == EOP_DIV && rc &&
+                            (is_real_constant(right) ? real_constant_value(right) == 0.0
+                                                     : right->u.value == 0);
+        if (zero_divisor) {
+            mark_zero(right, EOP_DIV);
+            return node;
+        }
+        if (lc && rc) return fold_real(node);
+    }
+    // Constants to the right of commutative operators.
+    if (is_commutative(op) &&
+        (((is_int_constant(left) || is_real_constant(left)) && !is_int_constant(right)) ||
+         (left->op == EOP_LEAF && right->op != EOP_LEAF))) {
+        std::swap(node->u.left, node->u.right);
+        left = node->u.left;
+        right = node->u.right;
+    }
+    if (is_int_constant(left) && is_int_constant(right)) return fold_constants(node);
+    if (!is_floating_kind(result->kind) && is_int_constant(right)) {
+        ExprNode* r = rewrite_with_constant(node);
+        if (r != node) return r;
+    } else if (!is_int_constant(right)) {
+        if (is_int_constant(left) && left->u.value == 0) {
+            if (op == EOP_DIV || op == EOP_MOD)
+                return constant_keeping(right, is_floating_kind(result->kind) ? basic_type(TK_INT) : result, 0);
+            if (op == EOP_SUB) return rebuild_unary(EOP_NEGATE, right);
+        }
+        ExprNode* lx = left->op == EOP_CONVERT ? left->u.left : left;
+        if (same_expression(lx, right, false) && free_of_effects(right)) {
+            TypeNode* int_or = is_floating_kind(result->kind) ? basic_type(TK_INT) : result;
+            switch (op) {
+            case EOP_DIV: return make_constant(int_or, 1);
+            case EOP_OR:
+            case EOP_AND: return convert_to(left, result);
+            case EOP_ADD:
+                if (!is_floating_kind(result->kind)) {
+                    node->op = EOP_SHL;
+                    node->u.right = make_int_constant(nullptr, 1);
+                }
+                return node;
+            case EOP_SUB: return make_constant(int_or, 0);
+            case EOP_MOD:
+            case EOP_XOR: return make_constant(result, 0);
+            default: break;
+            }
+        }
+    }
+    ExprNode* r = reassociate(node);
+    if (r != node) return r;
+    if (is_binary_op(node->op) && node->u.left->type && is_floating_kind(node->u.left->type->kind) &&
+        is_int_constant(node->u.right))
+        node->u.right = convert_to(node->u.right, node->u.left->type);
+    return node;
+}
+
+// a = (..., b = 0) becomes ((..., b = 0), a = 0).
+ExprNode* zero_chain(ExprNode* node) {
+    if (node->op != EOP_ASSIGN) return node;
+    ExprNode* inner = node->u.right;
+    while (inner && inner->op == EOP_COMMA) inner = inner->u.right;
+    if (!inner || inner->op != EOP_ASSIGN || !is_int_constant(inner->u.right) ||
+        inner->u.right->u.value != 0)
+        return node;
+    ExprNode* comma = new_expr_node(EOP_COMMA);
+    comma->u.left = node->u.right;
+    node->u.right = make_constant(node->type, 0);
+    comma->u.right = node;
+    comma->type = node->type;
+    return comma;
+}
+
+}  // namespace
+
+ExprNode* build_binary(ExprNode* node) {
+    if (!node || !node->u.left || !node->u.right) return node;
+    if (!node->u.left->type || !node->u.right->type) return node;
+    int op = node->op;
+    if (is_assignment_op(op)) {
+        ExprNode* r = build_assignment(node);
+        return r ? zero_chain(r) : r;
+    }
+    ExprNode* left = node->u.left;
+    ExprNode* right = node->u.right;
+    if (left->type->kind == TK_VOID || (right->type->kind == TK_VOID && op != EOP_CONDITIONAL))
+        report_diagnostic("illegal void operation");
+    if (left->type->kind == TK_STRUCT || left->type->kind == TK_UNION) {
+        if (op != EOP_CONDITIONAL) {
+            report_diagnostic("incompatible struct/union operation");
+            node->type = left->type;
+            return node;
+        }
+    }
+    if (op != EOP_CONDITIONAL) decay_if_needed(left);
+    decay_if_needed(right);
+    if (is_comparison(op)) return build_comparison(node);
+    if (op == EOP_CONDITIONAL) return build_conditional(node);
+    if (op == EOP_ANDAND || op == EOP_OROR) return build_logical(node);
+    if (op == EOP_COMMA) {
+        node->type = right->type;
+        return node;
+    }
+    // x & ~x is 0, x | ~x is -1.
+    if (op == EOP_AND || op == EOP_OR) {
+        ExprNode* complemented = nullptr;
+        if (right->op == EOP_COMPLEMENT && same_expression(left, right->u.left, true))
+            complemented = left;
+        else if (left->op == EOP_COMPLEMENT && same_expression(right, left->u.left, true))
+            complemented = right;
+        if (complemented)
+            return make_constant(promoted_type(complemented->type, false), op == EOP_AND ? 0 : -1);
+    }
+    if (is_pointer(left) || is_pointer(right)) return pointer_arithmetic(node);
+    return arithmetic(node);
+}

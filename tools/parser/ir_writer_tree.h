@@ -1,0 +1,38 @@
+// The tree layer of the intermediate file writer: types and names from the
+// parser's records, expression trees, conditions as branches, the value
+// assignments of return and switch, data addresses and declarations.
+#pragma once
+
+#include <cstdint>
+
+#include "tools/parser/expr_tree.h"
+#include "tools/parser/ir_writer.h"
+
+// The TypeDescriptor of a type with the given space word (0: none written).
+void write_type(const TypeNode* type, uint16_t space);
+// The NameRecord of a symbol.
+void write_name(const SymbolNode* symbol);
+// A TreeNode; `value_unused` when only the side effects count.
+void write_tree(ExprNode* node, bool value_unused);
+// Branch records that go to `label` when the condition is true (false when
+// `negate`).
+void write_condition(ExprNode* node, uint16_t label, bool negate);
+// 150 assigning `node` to the result register leaf (leaf_class 1, typed
+// `result_type`) or to the switch value leaf (leaf_class 2).
+void write_value_assignment(ExprNode* node, int leaf_class, const TypeNode* result_type);
+// 150 of a tree evaluated for its side effects.
+void write_expression_statement(ExprNode* node);
+// 197, 192 or 200 for an address in static data.
+void write_address(ExprNode* leaf, int size);
+// 134 (how & 0x800), 132 (how != 0) or 144 (how == 0).
+void write_declaration(const SymbolNode* symbol, unsigned how);
+// 131, 199 or 201 at the start of a data object.
+void write_data_start(const SymbolNode* symbol);
+// The literal pool: strings and reals with labels that are not yet written.
+void write_literals();
+// The number of the current function for names of locals at addresses
+// (2 for the first function, +2 after each).
+uint16_t ir_function_number();
+void advance_function_number();
+// True when the writer reported an error (after which no statements are written).
+bool ir_writer_failed();

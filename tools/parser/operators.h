@@ -1,0 +1,28 @@
+// Builders of the operator nodes: each checks its operands, applies the
+// conversions and folds or simplifies; each returns the tree that replaces
+// the node it was given.
+#pragma once
+
+#include "tools/parser/expr_tree.h"
+
+// Unary minus, indirection, address-of, logical not and complement.
+ExprNode* build_unary(ExprNode* node);
+// Member-access mode of address-of (the "." operator).
+extern bool member_access_mode;
+// Simple and compound assignment, prefix and postfix ++ and --.
+ExprNode* build_assignment(ExprNode* node);
+// Every binary node (assignments are handed to build_assignment, comparisons,
+// &&, || and ?: to the comparison rules).
+ExprNode* build_binary(ExprNode* node);
+// Makes the tree in `place` a truth test; null when it is not scalar.
+ExprNode* build_test(ExprNode*& place);
+// ((x & m) >> s) == k rewritten in place.
+void simplify_bit_test(ExprNode* comparison);
+// The comparison, logical and conditional branches of build_binary.
+ExprNode* build_comparison(ExprNode* node);
+ExprNode* build_logical(ExprNode* node);
+ExprNode* build_conditional(ExprNode* node);
+// True when warnings that need extra checks are asked for (-w level or -ck).
+bool extra_warnings_enabled();
+// The assignment stamp counter of the flow analysis.
+extern int32_t assignment_stamp;
