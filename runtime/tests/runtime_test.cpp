@@ -7,6 +7,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -1075,6 +1076,42 @@ TEST_P(RuntimeTest, PrintfFloatingConversionsLikeTheHost) {
     SimRun r = run_program("printf_float", body, x(), data, 200000000);
     ASSERT_EQ(r.status, 0) << r.err << r.out;
     EXPECT_EQ(r.out, want);
+}
+
+
+// The libraries hand the linker only the members a program needs.
+TEST(RuntimeLibrary, LinksOnlyTheMembersUsed) {
+    std::string bin = VT_BIN_DIR, dir = std::string(VT_BUILD_DIR) + "/runtime_tests";
+    if (shell("test -f " + std::string(VT_BUILD_DIR) + "/lib/vrts12.lib") != 0) GTEST_SKIP();
+    struct Case {
+        const char* call;
+        std::vector<std::string> members;
+    } cases[] = {
+        {"c_ladd", {"laddsub.o"}},
+        {"c_ldiv", {"ldiv.o", "exit.o"}},
+        {"c_dcmp", {"fcmp.o"}},
+        {"c_fadd", {"farith.o", "fcore.o"}},
+    };
+    for (const Case& c : cases) {
+        shell("mkdir -p " + dir);
+        std::string base = dir + "/members_" + std::string(c.call);
+        std::ofstream(base + ".s") << "\txdef\t_main\n\txref\t" << c.call << "\n\tswitch\t.text\n_main:\n\tjsr\t"
+                                   << c.call << "\n\trts\n\tend\n";
+        ASSERT_EQ(shell(bin + "/vam12 -ns -o " + base + ".o " + base + ".s"), 0);
+        ASSERT_EQ(shell(bin + "/vbind -o " + base + ".h12 -m " + base + ".map " + std::string(VT_BUILD_DIR) +
+                        "/lib/hcs12.lkf " + base + ".o"),
+                  0);
+        std::string map = slurp(base + ".map");
+        std::vector<std::string> found;
+        std::istringstream lines(map);
+        for (std::string line; std::getline(lines, line);)  // module headers: "(library)member:"
+            if (!line.empty() && line[0] == '(' && line.back() == ':' && line.find(".lib)") != std::string::npos)
+                found.push_back(line.substr(line.find(".lib)") + 5, line.size() - line.find(".lib)") - 6));
+        std::sort(found.begin(), found.end());
+        std::vector<std::string> want = c.members;
+        std::sort(want.begin(), want.end());
+        EXPECT_EQ(found, want) << c.call;
+    }
 }
 
 }  // namespace
