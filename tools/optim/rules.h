@@ -76,3 +76,21 @@ int rule_W1(AsmLine*& line, const MnemonicInfo* info);
 int rule_C1(AsmLine*& line, const MnemonicInfo* info);
 int rule_C2(AsmLine*& line, const MnemonicInfo* info);
 int rule_F1(AsmLine*& line, const MnemonicInfo* info);
+
+// Logic and arithmetic rules (logic_rules.cpp).
+int rule_A0(AsmLine*& line, const MnemonicInfo* info);
+int rule_O0(AsmLine*& line, const MnemonicInfo* info);
+int rule_E0(AsmLine*& line, const MnemonicInfo* info);
+int rule_A1(AsmLine*& line, const MnemonicInfo* info);
+int rule_A7(AsmLine*& line, const MnemonicInfo* info);
+
+// Shift and memory update rules (shift_rules.cpp).
+int rule_S1(AsmLine*& line, const MnemonicInfo* info);
+int rule_R2(AsmLine*& line, const MnemonicInfo* info);
+int rule_D0(AsmLine*& line, const MnemonicInfo* info);
+int rule_M0(AsmLine*& line, const MnemonicInfo* info);
+
+// Arithmetic folding rules (arith_rules.cpp).
+int rule_A5(AsmLine*& line, const MnemonicInfo* info);
+int rule_N1(AsmLine*& line, const MnemonicInfo* info);
+int rule_B3(AsmLine*& line, const MnemonicInfo* info);

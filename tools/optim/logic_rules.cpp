@@ -1,0 +1,253 @@
+// Logic and arithmetic rules: and, or and exclusive or identities, merged
+// immediate operations, and constant additions joined. A rewrite that sets
+// a flag differently from the lines it replaces is only made when no later
+// instruction reads that flag.
+#include <string>
+
+#include "tools/optim/asmline.h"
+#include "tools/optim/flow.h"
+#include "tools/optim/mnemonics.h"
+#include "tools/optim/rules.h"
+
+namespace {
+
+constexpr uint32_t kNZV = kN | kZ | kV;
+
+bool named(const AsmLine* x, std::string_view name) { return x && x->is_instruction() && mnemonic_name(x) == name; }
+
+// The register a logic or arithmetic line works on, X, Y, A and B in that order.
+uint32_t working_register(const AsmLine* line) {
+    const uint32_t w = mnemonic_info(line->kind).writes;
+    for (uint32_t r : {kX, kY, kA, kB})
+        if (w & r) return r;
+    return 0;
+}
+
+char letter_of(uint32_t reg) {
+    switch (reg) {
+    case kA: return 'a';
+    case kB: return 'b';
+    case kX: return 'x';
+    case kY: return 'y';
+    default: return 'd';
+    }
+}
+
+// The test that sets N and Z from the register the line works on (and
+// clears V and C).
+std::string matching_test(const AsmLine* line) { return std::string("tst") + letter_of(working_register(line)); }
+
+bool is_word_register(uint32_t reg) { return reg == kX || reg == kY; }
+
+int count_change(AsmLine*& line, AsmLine* removed, bool modification) {
+    line = delete_line(removed);
+    if (modification) ++run_state().modifications;
+    else ++run_state().destructions;
+    return 1;
+}
+
+// An operation that leaves the register unchanged and sets N and Z from it,
+// clears V and keeps C: it goes when nobody reads those flags, or becomes the
+// register test (which clears C as well) when only C is unread.
+int drop_identity(AsmLine*& line) {
+    AsmLine* op = line;
+    if (flags_dead_after(op, kNZV)) return count_change(line, op, false);
+    if (!flags_dead_after(op, kC)) return 0;
+    insert_text_after(op, matching_test(op), op);
+    return count_change(line, op, true);
+}
+
+// The next instruction when it has `line`'s mnemonic and the same kind of
+// operand, for merging two immediate operations or dropping a repeat.
+int merge_with_next(AsmLine*& line, AsmLine* next, long (*combine)(long, long)) {
+    AsmLine* op = line;
+    if (!next || next->kind != op->kind || next->untouchable()) return 0;
+    const std::optional<long> a = immediate_value(op->text), b = immediate_value(next->text);
+    if (a && b) {
+        std::string text(mnemonic_name(op));
+        text += " #" + std::to_string(combine(*a, *b));
+        insert_text_after(next, text, next);
+        delete_line(next);
+        return count_change(line, op, false);
+    }
+    if (op->text == next->text && !op->text.empty() && op->text[0] != '#' &&
+        !(next->writes & (kX | kY) & ~mnemonic_info(next->kind).writes))
+        return count_change(line, op, false);
+    return 0;
+}
+
+long and_values(long a, long b) { return a & b; }
+long or_values(long a, long b) { return a | b; }
+
+bool all_ones(const AsmLine* line) {
+    const std::optional<long> v = immediate_value(line->text);
+    if (!v) return false;
+    if (is_word_register(working_register(line))) return *v == 65535 || *v == -1;
+    return *v == 255 || *v == -1;
+}
+
+}  // namespace
+
+int rule_A0(AsmLine*& line, const MnemonicInfo*) {
+    AsmLine* op = line;
+    const uint32_t reg = working_register(op);
+    const std::optional<long> value = immediate_value(op->text);
+    if (value && *value == 0) {
+        // The clear sets N, Z and V as the and does, and clears C besides.
+        if (!flags_dead_after(op, kC)) return 0;
+        line = replace_line(op, std::string("clr") + letter_of(reg));
+        ++run_state().modifications;
+        return 1;
+    }
+    AsmLine* next = nullptr;
+    for (AsmLine* x = next_instruction(op, kWalkToLabel); x; x = next_instruction(x, kWalkToLabel)) {
+        if (x->is_label() || (x->reads & (kCCR | op->reads)) || (x->writes & op->reads & kRegs)) {
+            next = x;
+            break;
+        }
+    }
+    reset_walk_state();
+    if (!next) return 0;
+    if (all_ones(op)) return drop_identity(line);
+    if (next->is_label()) return 0;
+    return merge_with_next(line, next, and_values);
+}
+
+int rule_O0(AsmLine*& line, const MnemonicInfo*) {
+    AsmLine* op = line;
+    const std::optional<long> value = immediate_value(op->text);
+    if (value && *value == 0) {
+        AsmLine* next = next_instruction(op, 0);
+        reset_walk_state();
+        if (!next) return 0;
+        return drop_identity(line);
+    }
+    AsmLine* next = next_instruction(op, kWalkStraight);
+    reset_walk_state();
+    if (merge_with_next(line, next, or_values)) return 1;
+    if (!value) return 0;
+    const uint32_t reg = working_register(op);
+    AsmLine* writer = nullptr;
+    for (AsmLine* p = previous_instruction(op, false); p; p = previous_instruction(p, false))
+        if (p->writes & reg) {
+            writer = p;
+            break;
+        }
+    reset_walk_state();
+    static const char* const kClears[] = {"clra", "clrb", "clrx", "clry"};
+    bool cleared = false;
+    for (const char* c : kClears)
+        if (named(writer, c)) cleared = true;
+    if (!cleared) return 0;
+    const char letter = letter_of(reg);
+    std::string text = (reg == kA || reg == kB) ? std::string("lda") + letter : std::string("ld") + letter;
+    line = replace_line(op, text + " " + op->text);
+    ++run_state().modifications;
+    return 1;
+}
+
+int rule_E0(AsmLine*& line, const MnemonicInfo*) {
+    AsmLine* op = line;
+    const uint32_t reg = working_register(op);
+    if (all_ones(op)) {
+        // The complement sets C where the exclusive or keeps it.
+        if (!flags_dead_after(op, kC)) return 0;
+        line = replace_line(op, std::string("com") + letter_of(reg));
+        ++run_state().modifications;
+        return 1;
+    }
+    const std::optional<long> value = immediate_value(op->text);
+    if (!value || *value != 0) return 0;
+    AsmLine* next = next_instruction(op, kWalkStraight);
+    reset_walk_state();
+    if (!next) return 0;
+    return drop_identity(line);
+}
+
+int rule_A1(AsmLine*& line, const MnemonicInfo*) {
+    AsmLine* op = line;
+    if (op->text != "#0") return 0;
+    AsmLine* writer = nullptr;
+    for (AsmLine* p = previous_instruction(op, false); p; p = previous_instruction(p, false))
+        if (p->writes & kA) {
+            writer = p;
+            break;
+        }
+    reset_walk_state();
+    if (!named(writer, "clra")) return 0;
+    line = replace_line(op, "rola");
+    ++run_state().modifications;
+    return 1;
+}
+
+namespace {
+
+// The constant an increment, decrement or immediate add or subtract adds.
+std::optional<long> added_constant(const AsmLine* x) {
+    const std::string_view n = mnemonic_name(x);
+    if (n == "inca" || n == "incb") return 1;
+    if (n == "deca" || n == "decb") return -1;
+    if (n == "adda" || n == "addb" || n == "suba" || n == "subb") {
+        const std::optional<long> v = immediate_value(x->text);
+        if (!v) return std::nullopt;
+        return n[0] == 's' ? -*v : *v;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+int rule_A7(AsmLine*& line, const MnemonicInfo*) {
+    AsmLine* op = line;
+    const uint32_t reg = op->writes & kRegs;
+    if (reg != kA && reg != kB) return 0;
+    std::optional<long> v = added_constant(op);
+    if (!v) return 0;
+    const char letter = letter_of(reg);
+    AsmLine* prev = nullptr;
+    if ((*v & 0xFF) != 0) {
+        prev = previous_instruction(op, false);
+        reset_walk_state();
+        if (!prev || prev->untouchable() || (prev->writes & kRegs) != reg || !(prev->reads & reg) ||
+            (prev->writes & (kExit | kBranch | kMem | kLoad | kStore)) || (prev->reads & kC))
+            return 0;
+        const std::optional<long> p = added_constant(prev);
+        if (!p) return 0;
+        const std::string_view pn = mnemonic_name(prev);
+        if ((pn[0] == 'a' || pn[0] == 's') && !(prev->writes & kC)) return 0;
+        *v += *p;
+    }
+    const long byte = *v & 0xFF;
+    if (byte == 0) {
+        // The pair leaves the register as it was; the test stands in for
+        // N and Z and clears V and C, which the pair may set otherwise.
+        uint32_t flags = op->writes & kCCR;
+        if (prev) flags |= prev->writes & kCCR;
+        if (flags_dead_after(op, flags)) {
+            if (prev) {
+                delete_line(prev);
+                ++run_state().destructions;
+            }
+            return count_change(line, op, false);
+        }
+        const bool lone_add = !prev && (op->writes & kC);  // adda #0 is the test itself
+        if (!lone_add && !flags_dead_after(op, kV | kC)) return 0;
+        insert_text_after(op, std::string("tst") + letter, op);
+        if (prev) {
+            delete_line(prev);
+            ++run_state().destructions;
+        }
+        return count_change(line, op, true);
+    }
+    // One add for the pair: N and Z agree, V and C may not.
+    if (!flags_dead_after(op, kV | kC)) return 0;
+    std::string text;
+    if (byte == 1) text = std::string("inc") + letter;
+    else if (byte == 255) text = std::string("dec") + letter;
+    else if (*v > 0) text = std::string("add") + letter + " #" + std::to_string(byte);
+    else text = std::string("sub") + letter + " #" + std::to_string((-*v) & 0xFF);
+    insert_text_after(prev, text, prev);
+    delete_line(prev);
+    ++run_state().destructions;
+    return count_change(line, op, true);
+}
