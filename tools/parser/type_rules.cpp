@@ -1,6 +1,8 @@
 // Questions about types: sizes, equality, compatibility, alignment and the
 // merges of redeclarations.
+#include "tools/parser/conversions.h"
 #include "tools/parser/diagnostics.h"
+#include "tools/parser/expr_tree.h"
 #include "tools/parser/settings.h"
 #include "tools/parser/symbols.h"
 #include "tools/parser/types.h"
@@ -196,4 +198,46 @@ SymbolNode* merge_space_flags(SymbolNode* symbol, const SymbolNode* other) {
 void add_type_specifier(uint32_t& word, uint32_t bit) {
     if (word & bit) report_diagnostic("repeated type specification");
     word |= bit;
+}
+
+namespace {
+
+// Size in bytes that a value of `e` occupies for the truncation check.
+int32_t source_size(const ExprNode* e) {
+    const TypeNode* t = e->type;
+    if (t && is_bitfield_kind(t->kind)) {
+        unsigned width = bitfield_width(t);
+        return width <= 8 ? 1 : width > 16 ? 4 : 2;
+    }
+    int32_t size = type_size(t);
+    return t && is_floating_kind(without_enum(t)->kind) ? size * 2 : size;
+}
+
+}  // namespace
+
+void check_value_range(int op, const TypeNode* t, ExprNode* e) {
+    if (!t || !e || !e->type) return;
+    const TypeNode* target = without_enum(t);
+    if (is_int_constant(e)) {
+        if (is_floating_kind(target->kind)) return;
+        int bits = is_bitfield_kind(target->kind) ? int(bitfield_width(target))
+                                                  : 8 * type_size(target);
+        uint32_t value = uint32_t(e->u.value);
+        if (!is_unsigned_kind(target->kind)) {
+            --bits;
+            if (!is_unsigned_kind(without_enum(e->type)->kind) && e->u.value < 0) value = ~value;
+        }
+        if (bits < 32 && bits >= 0 && (value >> bits) != 0) report_diagnostic("W2value out of range");
+        return;
+    }
+    decay_if_needed(e);
+    if (target->kind == TK_POINTER && e->type->kind != TK_POINTER && op != 95) return;
+    if (is_bitfield_kind(target->kind)) {
+        if (is_bitfield_kind(e->type->kind) && bitfield_width(target) < bitfield_width(e->type))
+            report_diagnostic("W1truncating assignment");
+        return;
+    }
+    int32_t destination = type_size(target);
+    if (is_floating_kind(target->kind)) destination *= 2;
+    if (destination < source_size(e)) report_diagnostic("W1truncating assignment");
 }

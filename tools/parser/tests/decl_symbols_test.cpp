@@ -206,3 +206,48 @@ TEST(TypeRules, RankAndSpecifierRepeats) {
 }
 
 }  // namespace
+
+#include "tools/parser/expr_tree.h"
+
+namespace {
+
+TEST(TypeRules, ValueRangeAndTruncationWarnings) {
+    struct Case {
+        TypeKind target;
+        TypeKind source;
+        bool constant;
+        int32_t value;
+        const char* message;  // null: no message
+    } cases[] = {
+        {TK_CHAR, TK_INT, true, 128, "W2value out of range"},
+        {TK_CHAR, TK_INT, true, -128, nullptr},
+        {TK_UCHAR, TK_INT, true, -1, "W2value out of range"},
+        {TK_UCHAR, TK_INT, true, 255, nullptr},
+        {TK_ULONG, TK_LONG, true, -1, nullptr},
+        {TK_LONG, TK_ULONG, true, int32_t(0x80000000u), "W2value out of range"},
+        {TK_DOUBLE, TK_LONG, true, 123456, nullptr},
+        {TK_SHORT, TK_LONG, false, 0, "W1truncating assignment"},
+        {TK_FLOAT, TK_LONG, false, 0, nullptr},
+        {TK_LONG, TK_FLOAT, false, 0, "W1truncating assignment"},
+        {TK_INT, TK_UCHAR, false, 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        Fresh f("", [](ParserSettings& s) { s.w = 1; s.warning_level = 1; });
+        ExprNode* e;
+        if (c.constant) {
+            e = make_int_constant(nullptr, c.value);
+        } else {
+            SymbolNode* list = nullptr;
+            e = make_symbol_leaf(install_symbol(list, intern_name("v"), STORAGE_AUTO, basic_type(c.source)));
+        }
+        e->type = basic_type(c.source);
+        check_value_range(95, basic_type(c.target), e);
+        std::string messages = f.in.messages();
+        if (c.message)
+            EXPECT_NE(messages.find(c.message + 2), std::string::npos) << c.target << " " << c.value;
+        else
+            EXPECT_EQ(messages, "") << c.target << " " << c.value;
+    }
+}
+
+}  // namespace
