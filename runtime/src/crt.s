@@ -11,7 +11,9 @@
 ; then per initialised segment a flag byte (never 0; bit 7: a 2-byte page
 ; field follows), the run-time start address and the end address of its
 ; image (the next image starts there); a zero byte ends the list.
-; __stack, __sbss and __memory come from the link command file.
+; __stack, __sbss and __memory come from the link command file. The
+; reset vector is the section reset; a program's other vectors go in its
+; section vectors (0xff80-0xfffd).
 	xdef	__stext
 	xref	_main,__idesc__,__stack,__sbss,__memory
 	switch	.text
@@ -52,6 +54,6 @@ bss_test:
 	jsr	_main
 	bgnd
 	bra	ini_done
-vectors:	section	.data
+reset:	section	.data
 	dc.w	__stext
 	end

@@ -401,6 +401,11 @@ TEST_P(RuntimeTest, StartUpAndRunEndings) {
         {"nooverflow", "\tldy\t#$3000\n\tldx\t#$1234\n\tldd\t#$5678\n\tjsr\tc_check\n\tcpy\t#$3000\n\tlbne\tbad\n"
                        "\tcpx\t#$1234\n\tlbne\tbad\n\tcpd\t#$5678\n\tlbne\tbad\n\tldd\t#5\n\trts\n", 5},
     };
+    // a program's own vector: swi enters the handler through 0xfff6
+    r = run_program("swi", "\tldab\t#'a'\n\tswi\n\tjsr\tpb\n\tldd\t#9\n\trts\n", x(),
+                    "handler:\tldab\t#'s'\n\tjsr\tpb\n\trti\nvectors:\tsection\t.data\n\tds.b\t$76\n\tdc.w\thandler\n");
+    EXPECT_EQ(r.status, 9) << r.err;
+    EXPECT_EQ(r.out, "sa");
     for (const Ending& e : endings) {
         r = run_program(std::string("end_") + e.name, e.body, x(),
                         "\txref\t__memory\n.const:\tsection\t.data\nzero:\tdc.l\t0\n");
