@@ -1,0 +1,808 @@
+// Template matching, application and expansion.
+#include "tools/codegen/template_engine.h"
+
+#include <string>
+
+#include "tools/codegen/asm_writer.h"
+#include "tools/codegen/debug_text.h"
+#include "tools/codegen/diagnostics.h"
+#include "tools/codegen/function_text.h"
+#include "tools/codegen/gen_options.h"
+
+uint8_t cc_needed = 0;
+unsigned expansion_flags = 0;
+unsigned preferred_index_reg = 0;
+
+namespace {
+
+// Expansion state of the running expansion (one at a time).
+bool use_x = false;
+bool no_direct = false;
+
+char code_byte(int code) { return static_cast<char>(code); }
+
+void emit(std::string_view text) { text_append(text); }
+
+bool constant_fits(const CodeNode* n, OperandClass c) {
+    if (!is_plain_constant(n)) return false;
+    int32_t v = n->desc.offset;
+    if (c <= 8) return v == c;
+    switch (c) {
+        case 0x09: return v == -1;
+        case 0x0A: return v >= 0 && v <= 0xFFFF;
+        case 0x0B: return v == 16;
+        case 0x0C: return (v & 0xFFFF) == 0;
+        case 0x0D: return v >= 0 && v <= 0xFF;
+        case 0x0E: return (v & 0xFF) == 0;
+    }
+    static constexpr int32_t kValues[16] = {32, 64, 128, 256, 512, 1024, 2048, 0x7FFFFFFF,
+                                            9,  10, 11,  12,  13,  14,   15,   24};
+    return v == kValues[c - 0x20];
+}
+
+int constant_type(int32_t v, int t) {
+    if (v >= -128 && v <= 127) return 1;
+    if (v >= 0 && v <= 255) return 2;
+    if (v >= -32768 && v <= 32767) return 3;
+    if (v >= 0 && v <= 65535) return 5;
+    return t;
+}
+
+bool far_ulong(const CodeNode* n) { return type_code(n->desc.type) == 8 && (n->desc.space & 0x40); }
+
+CodeNode* operand_named(CodeNode* n, char c) {
+    if (c == 'L') return left_of(n);
+    if (c == 'R') return right_of(n);
+    return nullptr;
+}
+
+// A placed value in X or Y itself.
+bool in_index_register(const CodeNode* v) {
+    return v && v->loc.level == 0 && (v->loc.addr_class == kClassX || v->loc.addr_class == kClassY);
+}
+
+const char* mark_text(RegisterMask page) {
+    if (page & kRegPpage) return "PL:;";
+    if (page & kRegDpage) return "DL:;";
+    return "EL:;";
+}
+
+}  // namespace
+
+bool class_fits(const CodeNode* n, OperandClass c, OperandForm forms, int t) {
+    if (c <= 0x0E || (c >= 0x20 && c <= 0x2F && c != 0x27)) return constant_fits(n, c);
+    if (c == 0x27) return n->op == 0 && n->desc.addr_class == 0 && n->desc.level == 0;
+    if (c == 0x0F)
+        return !far_ulong(n) && n->op == 0 && n->desc.level == 0 && n->desc.addr_class == 0 &&
+               !has_name(n->desc.name);
+    int ct = c & 0x0F;
+    if (!is_plain_constant(n) || far_ulong(n)) {
+        if (type_rank(ct) < type_rank(t)) return false;
+        if (forms != 0 && type_rank(t) < type_rank(ct)) return false;
+    } else if (ct < t) {
+        if (ct < constant_type(n->desc.offset, t)) return false;
+    }
+    return forms == 0 || (forms & class_forms(c)) != 0;
+}
+
+const TemplateEntry* match_template(CodeNode* n, bool evaluated, unsigned free) {
+    const TemplateOperator* op = find_template_operator(n->op);
+    if (!op) return nullptr;
+    std::span<const TemplateEntry> rows = kTemplateLists[op->list];
+    CodeNode* l = left_of(n);
+    CodeNode* r = right_of(n) ? right_of(n) : empty_node();
+    const OperandDesc& ld = evaluated ? l->loc : l->desc;
+    int lt = type_code(ld.type), rt = type_code(r->desc.type), nt = type_code(n->desc.type);
+    if (!evaluated && n->op != 174 && n->op != 136) {
+        if (nt > 2 && nt != 13)
+            lt = kPromote[lt];
+        else if (nt != 0 && is_bitfield_type(lt))
+            lt = lt == 13 ? 2 : kPromote[lt];
+    }
+    if (op->flags & 0x02) {
+        lt = kToUnsigned[lt];
+        nt = kToUnsigned[nt];
+    }
+    if (op->flags & 0x01) rt = kToUnsigned[rt];
+    OperandForm lf = 0, rf = 0;
+    if (evaluated)
+        lf = operand_class(l, free);
+    else if (n->op == 174 || n->op == 136 || (n->op == 193 && nt == 0))
+        lf = tree_operand_class(l, free);
+    if (lf) rf = tree_operand_class(r, free);
+    if (passes_operand_form(l->op) && passes_operand_form(r->op) && type_code(l->desc.type) >= 6 &&
+        type_code(l->desc.type) <= 9) {
+        rf = 0;
+        if (n->op == 174) lf = 0;
+    }
+    OperandForm l_tree = tree_operand_class(l, free), r_tree = tree_operand_class(r, free);
+    for (;;) {
+        for (size_t i = 0; i < rows.size(); ++i) {
+            const TemplateEntry& p = rows[i];
+            uint8_t f = p.flags;
+            if (n->op == 174 && (f & cc_needed) != cc_needed) continue;
+            if ((f & TF_S12X) && opt.processor < 3) continue;
+            if ((f & TF_CC_ONLY) && nt != 0) continue;
+            if (nt == 0 && !(f & TF_CC_ONLY) && !(class_forms(p.left) & (FORM_D | FORM_XY))) continue;
+            if (n->op != 174 && (f & TF_X) && !(free & kRegX)) continue;
+            if (n->op != 174 && (f & TF_INLINE) && !opt.inline_calls) continue;
+            if ((f & TF_D) && class_kind(p.right) != 4 && !(free & kRegD)) continue;
+            if (class_kind(p.left) == 9 && (class_kind(p.right) == 9 || class_kind(p.right) == 0xC) &&
+                (l_tree & FORM_PAGED) && (r_tree & FORM_PAGED))
+                continue;
+            if (p.left == 0x45 && p.right == 0x82 && r->desc.type == 1) continue;
+            if (!class_fits(l, p.left, lf, lt) || !class_fits(r, p.right, rf, rt) ||
+                !class_fits(n, p.left, 0, nt))
+                continue;
+            if (!is_skip_row(p)) return &p;
+            std::string_view cond = p.text;
+            bool skip = true;
+            if (cond.size() >= 2 && cond[0] == '?') {
+                skip = template_condition(n, free, cond[1]);
+                if (cond.size() >= 3 && cond[2] == '?') skip = !skip;
+            }
+            if (skip) i += p.slot & 0x3F;
+        }
+        if (lf == FORM_IND_ACC && rf != FORM_IND_ACC) {
+            lf = FORM_MEM;
+        } else if (rf != 0) {
+            rf = rf == FORM_IND_ACC ? FORM_MEM : 0;
+        } else if (evaluated || lf == 0) {
+            return nullptr;
+        } else {
+            bool global = (l->op == 0 && (l->desc.attr & 0x4000)) ||
+                          (l->op == 107 && (left_of(l)->desc.space & 0x4000));
+            lf = (lf == FORM_PAGED && global) ? FORM_GLOBAL : 0;
+        }
+    }
+}
+
+bool template_condition(CodeNode* n, unsigned free, char c) {
+    CodeNode* l = left_of(n);
+    CodeNode* r = right_of(n) ? right_of(n) : empty_node();
+    switch (c) {
+        case '1': return r->loc.addr_class == kClassX;
+        case '2': return (free & kRegX) != 0;
+        case '3': return r->loc.addr_class != 0;
+        case '4': return opt.inline_calls != 0;
+        case '5': return (r->loc.space & 0x40) != 0;
+        case '6': return (l->loc.space & 0x40) != 0;
+        case '7': return (r->loc.addr_class & 0x04) != 0;
+        case '8': return ((r->loc.offset >> 8) & 0xFF) != 0xFF;
+        case '9': return r->loc.level == 0 && r->loc.addr_class == 0 && has_name(r->loc.name);
+        case 'A': return l->loc.addr_class == kClassD;
+        case 'B': return r->loc.addr_class == kClassD;
+        case 'C':
+            if ((l->loc.space & 0x40) && (r->loc.space & 0x40)) {
+                n->loc.space &= static_cast<SpaceFlags>(~0x40);
+                return true;
+            }
+            return false;
+        case 'D': return type_code(r->loc.type) == 1;
+        default: return false;
+    }
+}
+
+int emit_operand(const CodeNode* v, int a, char w, char mask_mode, bool full_value) {
+    const OperandDesc& d = v->loc;
+    int lvl = d.level, cls = d.addr_class;
+    const char* name = has_name(d.name) ? d.name : nullptr;
+    int32_t dv;
+    if (lvl != 0) {
+        dv = d.offset + (a & 3);
+    } else {
+        dv = ((a & 3) < 2 && w == 'S') ? static_cast<int32_t>(static_cast<uint32_t>(d.offset) >> 16)
+                                       : (d.offset & 0xFFFF);
+        if ((a % 2 == 0) && (w == 'H' || a > 3)) dv = (dv >> 8) & 0xFF;
+        if ((a & 1) || w == 'H' || w == 'B') dv &= 0xFF;
+    }
+    dv = static_cast<int16_t>(dv);
+    if (cls == kClassFrame) dv += push_depth;
+    std::string out;
+    if (lvl == 0 && cls == 0) {
+        if (mask_mode == '#') out += '#';
+        else if (mask_mode == '{') dv = (dv & ~0xFF) | (~dv & 0xFF);
+    }
+    std::string number;
+    if (full_value) {
+        number = number_text_a(d.offset, -10);
+        dv = d.offset > 0 ? 1 : (d.offset < 0 ? -1 : 0);
+    } else if (lvl != 0 && !name && cls == 0) {
+        number = number_text(dv, 10);
+    } else {
+        number = number_text_a(static_cast<int16_t>(dv), -10);
+    }
+    if (lvl == 2) out += '[';
+    if (name) {
+        out += name;
+        if (dv != 0 && number[0] != '-') out += '+';
+    } else if (cls == kClassFrame || (d.attr & 0x800)) {
+        out += "OFST";
+        if (number[0] != '-') out += '+';
+    }
+    if (dv != 0 || (!name && (cls == 0 || (lvl != 0 && !(cls & 0x04))))) out += number;
+    if (cls != 0) {
+        if (lvl != 0 && !(cls & 0x04)) out += ',';
+        out += class_register_name(cls);
+    } else if (lvl != 0 && opt.pic && (d.attr & 0x300)) {
+        out += ",pcr";
+    }
+    if (lvl == 2) out += ']';
+    // Size of the operand bytes.
+    if (cls == 0) {
+        if (lvl != 0)
+            code_size += (!no_direct && (d.attr & 0x02)) ? 1 : 2;
+        else
+            code_size += (w == 'W' || w == 'S') ? 2 : 1;
+    } else if (cls == kClassD) {
+        if (lvl != 0) return 0;
+    } else if (cls == kClassX || cls == kClassY || cls == kClassFrame) {
+        if (lvl != 0 || cls == kClassFrame) {
+            int32_t off = dv;
+            if (d.attr & 0x800 || cls == kClassFrame) off -= func.frame_low;
+            int size;
+            if (lvl == 2 || name) {
+                size = 2;
+            } else {
+                size = 0;
+                if (off < -16 || off > 15) size = 1;
+                else if (cls == kClassFrame) ++short_frame_refs;
+                if (off < -256 || off > 255) ++size;
+            }
+            code_size += size + 1;
+        }
+    } else if (cls >= 12 && cls <= 14) {
+        code_size += 1;
+    }
+    emit(out);
+    return 1;
+}
+
+size_t emit_library_call(std::string_view text, RegisterMask page_marks) {
+    size_t n = name_length(text.substr(1));
+    std::string name(text.substr(1, n));
+    emit("\x07" "c~");
+    emit(name);
+    note_helper(name);
+    if (page_marks && optimizer_runs()) {
+        emit(";");
+        emit(mark_text(page_marks));
+    }
+    if (debug_info_on()) {
+        emit("; .dcall \"");
+        emit(func.name);
+        emit(":c~" + name + "\"");
+    }
+    code_size += opt.pic ? 3 : 2;
+    return n + 1;
+}
+
+unsigned pull_pushed_value(CodeNode* v, unsigned free, bool pop) {
+    v->loc.addr_class &= static_cast<uint8_t>(~0x20);
+    int cls = v->loc.addr_class;
+    RegisterMask taken = 0;
+    auto pull_page = [&](int depth_offset) -> bool {
+        RegisterMask page = page_register_bit(v);
+        if (!(free & page)) return false;
+        std::string reg(page_register_name(v));
+        if (pop) {
+            emit((free & kRegD) ? " pula; staa " + reg + ";" : " movb 1,s+," + reg + ";");
+            code_size += (free & kRegD) ? 3 : 5;
+            push_depth -= 1;
+        } else {
+            std::string at = std::to_string(depth_offset);
+            emit((free & kRegD) ? " ldaa " + at + ",s; staa " + reg + ";" : " movb " + at + ",s," + reg + ";");
+            code_size += (free & kRegD) ? 4 : 5;
+        }
+        taken |= page;
+        return true;
+    };
+    if (cls == 19) {
+        RegisterMask r = (free & kRegY) ? kRegY : (free & kRegX) ? kRegX
+                       : (type_code(v->loc.type) > 5 && (free & kRegD)) ? kRegD : 0;
+        if (!r) return 0;
+        std::string rn(mask_register_name(r));
+        if (pop) {
+            emit(" pul" + rn + ";");
+            code_size += 1;
+            push_depth -= 2;
+        } else {
+            emit(" ld" + rn + " 0,s;");
+            code_size += 2;
+        }
+        taken |= r;
+        v->loc.addr_class = static_cast<uint8_t>(register_of_mask(r));
+        v->loc.level = 1;
+        v->need |= 0x1800;
+        if ((v->loc.attr & 0x08) && !pull_page(pop ? 1 : 2)) return 0;
+    } else if (cls == kClassDS) {
+        if (!(free & kRegD)) return 0;
+        emit(" puld;");
+        code_size += 1;
+        push_depth -= 2;
+        taken = kRegD;
+        v->loc.level = 1;
+        v->need |= 0x1800;
+    } else if (cls == kClassXD) {
+        if ((free & 3) != 3) return 0;
+        if (pop) {
+            emit(" pulx; puld;");
+            code_size += 2;
+            push_depth -= 4;
+        } else {
+            emit(" ldx 0,s; ldd 2,s;");
+            code_size += 4;
+        }
+        taken = 3;
+    } else if (cls == 0) {
+        if (!pull_page(0)) return 0;
+    } else {
+        emit(" pul" + std::string(class_register_name(cls)) + ";");
+        code_size += 1;
+        push_depth -= 2;
+        taken = class_register_mask(cls);
+        if ((v->loc.attr & 0x08) && !pull_page(pop ? 1 : 2)) return 0;
+    }
+    return free & ~taken;
+}
+
+unsigned move_address(CodeNode* t, CodeNode* v, unsigned free) {
+    if (v->need & 0x1000) free |= loc_registers(v, true);
+    RegisterMask reg = class_register_mask(t->loc.addr_class);
+    bool push = t->loc.addr_class == kClassS;
+    if (push) {
+        if ((free & kRegX) && v->loc.addr_class == kClassX) reg = kRegX;
+        else if ((free & kRegY) && v->loc.addr_class == kClassY) reg = kRegY;
+        else if (free & (kRegX | kRegY)) reg = take_lowest_register(free & (kRegX | kRegY));
+        else if (free & kRegD) reg = kRegD;
+        else return 0;
+    }
+    std::string rn(mask_register_name(reg));
+    int vcls = v->loc.addr_class;
+    auto at_one_more_level = [&]() -> bool {
+        CodeNode copy = *v;
+        copy.loc.level++;
+        return emit_operand(&copy, 0, 'W') != 0;
+    };
+    if (vcls & 0x20) {
+        emit(" pul" + rn);
+        code_size += 1;
+        push_depth -= 2;
+    } else if (vcls == 0) {
+        v->loc.attr = v->loc.space;
+        if (reg == kRegD) {
+            RegisterMask ix = (free & kRegX) ? kRegX : (free & kRegY) ? kRegY : 0;
+            if (!ix) return 0;
+            std::string xn(mask_register_name(ix));
+            emit(" lea" + xn + " ");
+            if (!at_one_more_level()) return 0;
+            emit("; tfr " + xn + ",d");
+            code_size += 3;
+        } else {
+            emit(" lea" + rn + " ");
+            if (!at_one_more_level()) return 0;
+            code_size += 1;
+        }
+    } else if (reg == kRegD && vcls != kClassD) {
+        int32_t off = v->loc.offset;
+        if (vcls == kClassFrame) off += push_depth;
+        emit(" tfr " + std::string(class_register_name(vcls)) + ",d");
+        code_size += 2;
+        if (off != 0 || has_name(v->loc.name) || vcls == kClassFrame) {
+            emit("; addd #");
+            if (has_name(v->loc.name)) {
+                emit(v->loc.name);
+                if (off) emit((off > 0 ? "+" : "") + number_text_a(off, -10));
+            } else {
+                emit(number_text_a(off, -10));
+            }
+            if (vcls == kClassFrame) emit("+OFST");
+            code_size += 1;
+        }
+    } else if (vcls == kClassD && reg != kRegD) {
+        if (v->loc.offset != 0 || has_name(v->loc.name)) {
+            CodeNode imm = *v;
+            imm.loc.addr_class = 0;
+            imm.loc.level = 0;
+            emit(" addd ");
+            if (!emit_operand(&imm, 0, 'W')) return 0;
+            emit(";");
+            code_size += 1;
+        }
+        emit(" tfr d," + rn);
+        code_size += 2;
+    } else {
+        emit(" lea" + rn + " ");
+        if (!at_one_more_level()) return 0;
+        code_size += 1;
+    }
+    if (push) {
+        emit("; psh" + rn);
+        code_size += 1;
+        push_depth += 2;
+    }
+    emit(";");
+    v->loc = t->loc;
+    v->need = t->need;
+    return free & ~reg;
+}
+
+unsigned load_operand_address(CodeNode* v, unsigned free) {
+    if (v->loc.level == 0) panic("GENPUSH");
+    v->loc.level--;
+    v->loc.space = v->loc.attr;
+    RegisterMask reg = use_x ? kRegX : kRegY;
+    int cls = use_x ? kClassX : kClassY;
+    OperandForm form = operand_class(v, free);
+    if (form & FORM_IMM) {
+        if (!(free & reg)) return 0;
+        emit(" ld" + std::string(mask_register_name(reg)) + " ");
+        if (!emit_operand(v, 0, 'W')) return 0;
+        emit(";");
+        code_size += 1;
+        v->loc.level++;
+        return free;
+    }
+    if (!(free & reg) && (v->loc.addr_class & ~0x04) != cls) return 0;
+    CodeNode target;
+    set_loc(&target, 5, 0, cls, 0);
+    if (form & (FORM_D_OFS | FORM_REG_OFS)) {
+        free = move_address(&target, v, free | reg);
+        if (!free) return 0;
+    } else if ((form & FORM_XY) && v->loc.addr_class == cls) {
+        // Already there.
+    } else {
+        TypeWord own = v->loc.type;
+        v->loc.type = 5;
+        preferred_index_reg = use_x ? kRegX : 0;
+        free = move_value(&target, v, free);
+        preferred_index_reg = 0;
+        v->loc.type = own;
+        if (!free) return 0;
+    }
+    v->loc.addr_class = static_cast<uint8_t>(cls);
+    v->loc.level++;
+    v->loc.offset = 0;
+    v->loc.name = "";
+    return free & ~reg;
+}
+
+unsigned load_double_addresses(CodeNode* n, unsigned free) {
+    CodeNode* l = left_of(n);
+    CodeNode* r = right_of(n);
+    auto based = [](const CodeNode* v) { return v->loc.addr_class & ~0x04; };
+    if (based(l) == kClassY && based(r) == kClassX) {
+        auto swap = [](CodeNode* v) {
+            int c = v->loc.addr_class & ~0x04;
+            if (c == kClassX || c == kClassY)
+                v->loc.addr_class = static_cast<uint8_t>((v->loc.addr_class & 0x04) | (c == kClassX ? kClassY : kClassX));
+        };
+        swap(l);
+        swap(r);
+        swap(n);
+        emit(" exg x,y;");
+        code_size += 2;
+        expansion_flags |= 1;
+    }
+    if (based(r) == kClassX) {
+        use_x = false;
+        if (!(free = load_operand_address(r, free))) return 0;
+        use_x = true;
+        if (!(free = load_operand_address(l, free))) return 0;
+    } else {
+        use_x = true;
+        if (!(free = load_operand_address(l, free))) return 0;
+        use_x = false;
+        if (!(free = load_operand_address(r, free))) return 0;
+    }
+    if ((n->loc.addr_class & ~0x04) == kClassY) expansion_flags |= 2;
+    if ((expansion_flags & 2) || (n->loc.addr_class != 0 && n->loc.addr_class == l->loc.addr_class)) {
+        n->loc.addr_class &= static_cast<uint8_t>(~0x04);
+        n->loc.offset = 0;
+        n->loc.name = "";
+    }
+    return free;
+}
+
+int expand_template(CodeNode* n, std::string_view text, unsigned free) {
+    char width = 'W', mask_mode = '#';
+    int adjust = 0;
+    bool ymod = false;
+    bool pend_vl = false;
+    RegisterMask pend_page = 0;
+    unsigned t_label = 0, end_label = 0;
+    bool t_referenced = false, t_defined = false;
+    int cond_state = 0;
+    use_x = false;
+    no_direct = false;
+    auto flush_marks = [&]() {
+        if (optimizer_runs()) {
+            if (pend_vl) emit("VL:;");
+            if (pend_page) emit(mark_text(pend_page));
+        }
+        pend_vl = false;
+        pend_page = 0;
+    };
+    auto skip_to_question = [&](size_t& i) {
+        while (i + 1 < text.size() && text[i + 1] != '?') ++i;
+        ++i;
+    };
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        char next = i + 1 < text.size() ? text[i + 1] : '\0';
+        CodeNode* o = operand_named(n, next);
+        switch (c) {
+            case 'A': emit(std::string(1, code_byte(8))); break;
+            case 'C': emit(std::string(1, code_byte(9))); break;
+            case 'E':
+                emit(std::string(1, code_byte(10)));
+                code_size += 1;
+                break;
+            case 'M': emit(std::string(1, code_byte(11))); break;
+            case 'P':
+                emit(std::string(1, code_byte(12)));
+                push_depth += (next == 'a' || next == 'b') ? 1 : 2;
+                break;
+            case 'Q':
+                if (next == ' ') {
+                    CodeNode* l = left_of(n);
+                    if (l->loc.addr_class == 0 && (l->loc.attr & 0x02) && l->loc.level != 2 && (free & kRegD)) {
+                        emit(" clrb; stab");
+                        code_size += 2;
+                        entry_regs() &= static_cast<uint16_t>(~kRegD);
+                    } else {
+                        emit(std::string(1, code_byte(13)));
+                        no_direct = true;
+                    }
+                } else {
+                    emit(std::string(1, code_byte(13)));
+                    no_direct = true;
+                }
+                break;
+            case 'X': emit(std::string(1, code_byte(14))); break;
+            case 'F':
+            case 'D':
+            case 'N':
+            case 'Z': {
+                int k = next - '0';
+                int base = c == 'F' ? 15 : c == 'D' ? 19 : c == 'N' ? 24 : 28;
+                int count = c == 'D' ? 5 : 4;
+                if (k < 1 || k > count) {
+                    emit(std::string(1, c));
+                    break;
+                }
+                emit(std::string(1, code_byte(base + k - 1)));
+                if (c == 'D' || (c == 'F' && k >= 3) || (c == 'Z' && k != 2)) no_direct = true;
+                ++i;
+                break;
+            }
+            case 'L':
+            case 'R': {
+                CodeNode* v = operand_named(n, c);
+                if (!emit_operand(v, adjust, width, mask_mode, ymod)) return 0;
+                adjust = 0;
+                mask_mode = '#';
+                ymod = false;
+                if (v->loc.level != 0) {
+                    if (v->loc.attr & 0x80) pend_vl = true;
+                    if (v->loc.attr & 0x08) pend_page = page_register_bit(v);
+                }
+                break;
+            }
+            case 'B':
+            case 'W':
+            case 'S':
+            case 'H': width = c; break;
+            case 'U': adjust += 2; break;
+            case 'V':
+                if (next == ';') pend_vl = true;
+                else adjust += 1;
+                break;
+            case 'Y':
+                if (next == 'L' || next == 'R') {
+                    ymod = true;
+                } else {
+                    emit(" exg d,x;");
+                    code_size += 2;
+                }
+                break;
+            case '{': mask_mode = '{'; break;
+            case '}': mask_mode = '}'; break;
+            case 'I':
+                if (!(next == 'L' || next == 'R') || in_index_register(o)) code_size += 1;
+                break;
+            case '`': break;
+            case ';':
+                emit(";");
+                code_size += 1;
+                no_direct = false;
+                flush_marks();
+                break;
+            case '$':
+                if (next == '$') {
+                    if (!end_label) end_label = take_label();
+                    emit(label_ref(end_label));
+                    code_size += 1;
+                    ++i;
+                } else {
+                    emit("$");
+                }
+                break;
+            case 'T':
+                if (!t_label) t_label = take_label();
+                if (next == ':') {
+                    emit(label_ref(t_label) + ":;");
+                    t_defined = true;
+                    ++i;
+                } else {
+                    emit(label_ref(t_label));
+                    t_referenced = true;
+                    code_size += 1;
+                }
+                break;
+            case '?':
+                if (cond_state == 0) {
+                    bool holds = template_condition(n, free, next);
+                    ++i;
+                    if (holds) {
+                        cond_state = 1;
+                    } else {
+                        skip_to_question(i);
+                        cond_state = 2;
+                    }
+                } else if (cond_state == 1) {
+                    skip_to_question(i);
+                    cond_state = 0;
+                } else {
+                    cond_state = 0;
+                }
+                break;
+            case '"': {
+                size_t end = text.find('"', i + 1);
+                if (end == std::string_view::npos) end = text.size();
+                emit(text.substr(i + 1, end - i - 1));
+                i = end;
+                break;
+            }
+            case '&': {
+                if (!o) {
+                    emit("&");
+                    break;
+                }
+                if (!(free = load_operand_address(o, free))) return 0;
+                if (o->loc.attr & 0x08) pend_page = page_register_bit(o);
+                if (next == 'L' && o->loc.addr_class != 0 &&
+                    (n->loc.addr_class & ~0x04) == o->loc.addr_class) {
+                    n->loc.addr_class = o->loc.addr_class;
+                    n->loc.offset = 0;
+                    n->loc.name = "";
+                    n->loc.level = o->loc.level;
+                }
+                ++i;
+                break;
+            }
+            case 'J':
+                if (o) {
+                    if (o->loc.level > 1 || (o->loc.addr_class & 0x04)) {
+                        bool saved = use_x;
+                        use_x = false;
+                        free = load_operand_address(o, free);
+                        use_x = saved;
+                        if (!free) return 0;
+                        o->loc.offset = 0;
+                        o->loc.name = "";
+                        o->loc.addr_class = kClassY;
+                    }
+                    ++i;
+                } else {
+                    emit("J");
+                }
+                break;
+            case 'K': {
+                size_t used = emit_library_call(text.substr(i), pend_page);
+                code_size += 1;
+                pend_page = 0;
+                i += used - 1;
+                break;
+            }
+            case 'O':
+                if (!(free = load_double_addresses(n, free))) return 0;
+                {
+                    CodeNode* l = left_of(n);
+                    CodeNode* r = right_of(n);
+                    if (l->loc.attr & 0x08) pend_page = page_register_bit(l);
+                    else if (r->loc.attr & 0x08) pend_page = page_register_bit(r);
+                }
+                break;
+            case 'G':
+                if (next == 'G') {
+                    emit(" 2,s+");
+                    push_depth -= 2;
+                    code_size += 1;
+                } else if (next == 'g') {
+                    emit(" 1,s+");
+                    push_depth -= 1;
+                    code_size += 1;
+                } else if (next == 'p') {
+                    emit("GPAGE");
+                } else {
+                    emit(std::string(" pul") + next);
+                    push_depth -= (next == 'a' || next == 'b') ? 1 : 2;
+                }
+                ++i;
+                break;
+            default: emit(std::string(1, c)); break;
+        }
+    }
+    if (!text.empty() && text.back() != 'O') {
+        code_size += 1;
+        if (text.back() != 'Y') emit(";");
+    }
+    flush_marks();
+    if (t_label && t_referenced && !t_defined) emit(label_ref(t_label) + ":;");
+    if (end_label) emit(label_ref(end_label) + ":;");
+    return 1;
+}
+
+unsigned apply_template(CodeNode* n, const TemplateEntry& row, unsigned* free_set) {
+    CodeNode* l = left_of(n);
+    CodeNode* r = right_of(n) ? right_of(n) : empty_node();
+    unsigned free = *free_set;
+    n->loc = l->loc;
+    if (n->op == 222) n->loc.space |= r->loc.space & 0x614C;
+    if ((func.flags & kSpInterrupt) && (class_kind(row.left) == 0xF || class_kind(row.right) == 0xF))
+        func.page_use |= 0x40;
+    n->need = l->need & 0x800;
+    int q = type_code(n->desc.type);
+    if (q == 13) q = 2;
+    else if (q > 2) q = kPromote[q];
+    if (kToUnsigned[type_code(n->loc.type)] == kToUnsigned[q]) n->loc.type = static_cast<TypeWord>(q);
+    if ((row.flags & TF_CC_ONLY) || (l->need & 0x1000)) {
+        n->loc.addr_class &= static_cast<uint8_t>(~0x20);
+        l->need |= 0x1000;
+        n->need = 0;
+    } else if ((n->loc.addr_class & 0x20) && n->loc.addr_class != 0x33) {
+        n->loc.addr_class &= static_cast<uint8_t>(~0x20);
+        l->need |= 0x20;
+    }
+    if (l->loc.addr_class & 0x20) {
+        if (!(free = pull_pushed_value(l, free, (l->need & 0x1020) != 0))) return 0;
+    }
+    if (r->loc.addr_class & 0x20) {
+        if (!(free = pull_pushed_value(r, free, (r->need & 0x800) != 0))) return 0;
+    }
+    bool left_locked = (l->need & 0x1000) != 0;
+    RegisterMask locked = 0;
+    if (left_locked) locked |= loc_registers(l, true);
+    if (r->need & 0x1000) locked |= loc_registers(r, true);
+    if (n->op == 136 && type_code(l->loc.type) != 13 && same_location(l, r)) {
+        emit_gpage_setup(locked);
+        *free_set = free | locked;
+        return *free_set;
+    }
+    if (row.flags & TF_D) entry_regs() &= static_cast<uint16_t>(~kRegD);
+    if (row.flags & TF_CC) n->need |= 0x4000;
+    expansion_flags = 0;
+    unsigned work = free & ~locked;
+    if ((row.flags & TF_HANDLER) && !is_skip_row(row)) {
+        std::optional<std::string> text = kHandlerSlots[row.slot](n, work, row, &work);
+        if (!text) return 0;
+        if (!expand_template(n, *text, work)) return 0;
+    } else {
+        if (!expand_template(n, row.text, work)) return 0;
+    }
+    free = work;
+    emit_gpage_setup(locked);
+    if (expansion_flags & 1) {
+        RegisterMask xy = locked & (kRegX | kRegY);
+        if ((xy == kRegX || xy == kRegY) && (free & (kRegX | kRegY)) != (kRegX | kRegY)) {
+            unsigned bits = free & (kRegX | kRegY);
+            free = (free & ~(kRegX | kRegY)) | ((bits & kRegX) ? kRegY : 0) | ((bits & kRegY) ? kRegX : 0);
+        }
+    } else if ((expansion_flags & 2) && !left_locked) {
+        emit(" tfr x,y;");
+        code_size += 2;
+    }
+    *free_set = free | locked;
+    return *free_set;
+}
