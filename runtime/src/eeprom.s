@@ -15,8 +15,9 @@
 ; c_eewbfx  X:D (not shifted) into the long bit-field at (0,y); the mask
 ;           follows as two inline words (high, low) every register kept
 ; The field's offset is the position of the mask's lowest set bit.
+; __eebyte  B -> (0,x), every register kept (for other run-time routines)
 	xdef	c_eewrc,c_eewrw,c_eewrl,c_eewrd,c_eewstx,c_eewsty
-	xdef	c_eewbfb,c_eewbfd,c_eewbfx
+	xdef	c_eewbfb,c_eewbfd,c_eewbfx,__eebyte
 	switch	.text
 ECLKDIV:	equ	$0110
 ESTAT:	equ	$0115
@@ -24,6 +25,7 @@ ECMD:	equ	$0116
 
 ; B -> (0,x); X, Y and D kept
 ee_byte:
+__eebyte:
 	cmpb	0,x
 	beq	eb_same
 	pshy

@@ -3,9 +3,11 @@
 ;          the source far pointer is on the stack above the return address
 ;          (offset word, then page byte and a zero byte). The routine copies
 ;          through RPAGE, restores RPAGE and removes the source pointer.
-; c_esmov  the same through the EPAGE window.
+; c_esmov  the same through the EPAGE window; the destination is EEPROM,
+;          programmed through its command sequence.
 ; X and Y are kept; D is not.
 	xdef	c_dsmov,c_esmov
+	xref	__eebyte
 	switch	.text
 RPAGE:	equ	$16
 EPAGE:	equ	$17
@@ -50,7 +52,8 @@ es_loop:
 	stx	10,s
 	pulx
 	movb	0,s,EPAGE
-	stab	1,x+
+	jsr	__eebyte
+	inx
 	dbne	y,es_loop
 es_done:
 	movb	1,s,EPAGE

@@ -508,7 +508,11 @@ TEST(RuntimeS12X, FarPointersAndPagedCopies) {
         "\tldx\t#$f300\n\tldy\t#$2100\n\tjsr\tc_dtodg\n\tldx\t#$3310\n\tldy\t#$f300\n\tjsr\tc_dgtod\n"
         "\tldx\t$3314\n\tldd\t$3316\n\tjsr\tpxd\n\tldy\t#$f300\n\tjsr\tc_dgtos\n\tpulx\n\tpuld\n\tjsr\tpxd\n"
         "\tleas\t4,s\n";
-    std::string data = "\tswitch\t.bss\nspsave:\tds.b\t2\n";
+    // EEPROM to EEPROM through the EPAGE window: page $ff offset $0810 (= $0c10) -> page $fe offset $0900
+    body += "\tmovw\t#$ff00,2,-s\n\tmovw\t#$0810,2,-s\n\tldx\t#$0900\n\tldaa\t#$fe\n\tclrb\n\tldy\t#3\n"
+            "\tjsr\tc_esmov\n\tcps\tspsave\n\tlbne\tbad\n\tldaa\t$17\n\tcmpa\t#$fd\n\tlbne\tbad\n"
+            "\tmovb\t#$fe,$17\n\tldx\t$0900\n\tldd\t$0902\n\tmovb\t#$fd,$17\n\tjsr\tpxd\n";
+    std::string data = "\tswitch\t.bss\nspsave:\tds.b\t2\n.eeprom:\tsection\t.data\n\tds.b\t$10\n\tdc.b\t$e1,$e2,$e3\n";
     // sources: $2100.. = 1..5, $2110.. = $a1..$a4
     std::string init = "\tldx\t#$2100\n\tldab\t#1\nfill:\tstab\t1,x+\n\tincb\n\tcmpb\t#6\n\tbne\tfill\n"
                        "\tmovw\t#$a1a2,$2110\n\tmovw\t#$a3a4,$2112\n";
@@ -518,10 +522,10 @@ TEST(RuntimeS12X, FarPointersAndPagedCopies) {
     std::string out = r.out;
     std::vector<uint32_t> got = words32(out.substr(0, want.size() * 4));
     EXPECT_EQ(got, want);
-    ASSERT_EQ(out.size(), want.size() * 4 + 1 + 16);
+    ASSERT_EQ(out.size(), want.size() * 4 + 1 + 20);
     EXPECT_EQ(uint8_t(out[want.size() * 4]), 5);
     EXPECT_EQ(words32(out.substr(want.size() * 4 + 1)),
-              (std::vector<uint32_t>{0xA1A2A3A4, 0xFFFFFFEF, 0xFFFFFFEF, 0x01020304}));
+              (std::vector<uint32_t>{0xA1A2A3A4, 0xFFFFFFEF, 0xFFFFFFEF, 0x01020304, 0xE1E2E3FF}));
 }
 
 
