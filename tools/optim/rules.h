@@ -94,3 +94,10 @@ int rule_M0(AsmLine*& line, const MnemonicInfo* info);
 int rule_A5(AsmLine*& line, const MnemonicInfo* info);
 int rule_N1(AsmLine*& line, const MnemonicInfo* info);
 int rule_B3(AsmLine*& line, const MnemonicInfo* info);
+
+// Branch rules (branch_rules.cpp).
+int rule_B1(AsmLine*& line, const MnemonicInfo* info);
+int rule_B6(AsmLine*& line, const MnemonicInfo* info);
+int rule_B0(AsmLine*& line, const MnemonicInfo* info);
+int rule_C3(AsmLine*& line, const MnemonicInfo* info);
+int rule_C4(AsmLine*& line, const MnemonicInfo* info);

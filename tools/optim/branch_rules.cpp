@@ -1,0 +1,307 @@
+// Branch rules: jumps to jumps, branches over jumps, branches whose outcome
+// an earlier branch or an immediate load decides, clears made redundant by
+// a zero test, bit set and clear merging, and repeated qtrp lines.
+#include <string>
+
+#include "tools/optim/asmline.h"
+#include "tools/optim/flow.h"
+#include "tools/optim/mnemonics.h"
+#include "tools/optim/rules.h"
+
+namespace {
+
+bool named(const AsmLine* x, std::string_view name) { return x && x->is_instruction() && mnemonic_name(x) == name; }
+
+// The jb forms of the conditions, in the order branch_condition numbers them.
+constexpr const char* kJbForms[] = {"jbcc", "jbcs", "jbeq", "jbge", "jbgt", "jbhi", "jbhs", "jble", "jblo",
+                                    "jbls", "jblt", "jbmi", "jbne", "jbpl", "jbr",  "jbvc", "jbvs", "jmp"};
+// The complementary condition of each (jbr and jmp their own).
+constexpr int kComplement[] = {1, 0, 12, 10, 7, 9, 8, 4, 6, 5, 3, 13, 2, 11, 14, 16, 15, 17};
+
+// hs is cc and lo is cs under another name.
+int canonical_condition(int c) { return c == 6 ? 0 : c == 8 ? 1 : c; }
+
+// A branch on flags alone (no register or bit test).
+bool flag_branch(const AsmLine* x) {
+    return x && x->is_conditional_branch() && (x->reads & kCCR) && !(x->reads & kRegs) &&
+           branch_condition(x->kind) >= 0;
+}
+
+// Inserts the branch `text` after `after` and adds it to its label's references.
+AsmLine* insert_branch(AsmLine* after, std::string_view text, const AsmLine* source) {
+    AsmLine* branch = insert_text_after(after, text, source);
+    add_reference(branch);
+    return branch;
+}
+
+int destroy(AsmLine*& line, AsmLine* old) {
+    line = delete_line(old);
+    ++run_state().destructions;
+    return 1;
+}
+
+int retarget_to_jump(AsmLine*& line, AsmLine* branch, AsmLine* jump) {
+    const std::string_view bn = mnemonic_name(branch), jn = mnemonic_name(jump);
+    std::string text;
+    if (bn[0] == 'j' || bn[0] == 'l' || (jn[0] != 'j' && jn[0] != 'l')) {
+        text = std::string(bn);
+    } else {
+        // A short branch to a long jump becomes its long form, unless a bit
+        // test branch in the block keeps the branches as written.
+        if (bit_test_branch_seen()) return 0;
+        text = bn == "bra" ? std::string("jbr") : "j" + std::string(bn);
+    }
+    text += ' ';
+    text += jump->text;
+    insert_branch(branch, text, branch);
+    line = delete_line(branch);
+    ++run_state().modifications;
+    return 1;
+}
+
+}  // namespace
+
+int rule_B1(AsmLine*& line, const MnemonicInfo*) {
+    AsmLine* branch = line;
+    if (branch->target) {
+        AsmLine* t = next_instruction(branch->target, kWalkIgnoreFlow);
+        if (!t || t == branch) return 0;
+        const bool same_condition =
+            flag_branch(t) && flag_branch(branch) &&
+            canonical_condition(branch_condition(t->kind)) == canonical_condition(branch_condition(branch->kind));
+        if ((t->is_unconditional_branch() && t->target) || same_condition) {
+            if (t->target == branch->target || !t->target) return 0;
+            return retarget_to_jump(line, branch, t);
+        }
+        if (flag_branch(t) && flag_branch(branch) && (t->reads & kCCR) == (branch->reads & kCCR)) {
+            // The branch is taken only when t is not: it may go past t.
+            AsmLine* label = new_label(t->next, 1);
+            std::string text(mnemonic_name(branch));
+            text += ' ';
+            text += label_name(label);
+            AsmLine* moved = insert_text_after(branch, text, branch);
+            attach_reference(label, moved);
+            moved->kind |= kNamesLabel;
+            line = delete_line(branch);
+            ++run_state().modifications;
+            return 1;
+        }
+        if ((t->writes & kExit) && branch->is_unconditional_branch() && (t->reads & kSP) && !t->untouchable()) {
+            if (!need_group(0x10)) return 0;
+            AsmLine* first = t;
+            while (first->prev && first->prev->is_other()) first = first->prev;
+            AsmLine* at = insert_text_after(branch, mnemonic_name(t), t);
+            for (AsmLine* o = first; o != t; o = o->next)
+                if (o->text.compare(0, 7, "\t.dquit") == 0) at = insert_after(at, parse_line(o->text));
+            line = delete_line(branch);
+            ++run_state().modifications;
+            return 1;
+        }
+    }
+    if (!flag_branch(branch)) return 0;
+    AsmLine* next = next_instruction(branch, kWalkStraight);
+    reset_walk_state();
+    if (!next || !(next->writes & kBranch) || (next->reads & kRegs) || next->untouchable()) return 0;
+    if (flag_branch(next) && (next->reads & kCCR) == (branch->reads & kCCR)) {
+        const int a = canonical_condition(branch_condition(branch->kind));
+        const int b = canonical_condition(branch_condition(next->kind));
+        ++run_state().destructions;
+        if (a == b) {
+            // Falling through the first, the second is never taken.
+            delete_line(next);
+            return 1;
+        }
+        // On the same flags another condition is the complement: falling
+        // through the first, the second is always taken.
+        const bool same_target = next->target && next->target == branch->target;
+        insert_branch(next, "jbr " + next->text, next);
+        delete_line(next);
+        if (same_target) line = delete_line(branch);
+        return 1;
+    }
+    if (next->is_unconditional_branch() && next->target) {
+        AsmLine* after = next_instruction(next, kWalkToLabel | kWalkIgnoreFlow);
+        reset_walk_state();
+        if (after != branch->target || !after) return 0;
+        std::string text = kJbForms[kComplement[branch_condition(branch->kind)]];
+        text += ' ';
+        text += next->text;
+        insert_branch(next, text, branch);
+        delete_line(next);
+        return destroy(line, branch);
+    }
+    return 0;
+}
+
+int rule_B6(AsmLine*& line, const MnemonicInfo*) {
+    AsmLine* test = line;
+    AsmLine* next = next_instruction(test, kWalkStraight);
+    reset_walk_state();
+    if (!next || !next->is_unconditional_branch() || next->untouchable()) return 0;
+    if (next->target && next->target == test->target) return destroy(line, test);
+    AsmLine* after = next_instruction(next, kWalkToLabel | kWalkIgnoreFlow);
+    reset_walk_state();
+    if (!after || after != test->target || mnemonic_name(next)[0] != 'b' || !next->target) return 0;
+    const std::string_view op = test->text;
+    const size_t last = op.rfind(',');
+    if (last == std::string_view::npos || last == 0) return 0;
+    const size_t mask_at = op.rfind(',', last - 1);
+    if (mask_at == std::string_view::npos) return 0;
+    const std::optional<long> m = immediate_value(op.substr(mask_at + 1, last - mask_at - 1));
+    if (!m || *m <= 0 || (*m & (*m - 1)) != 0) return 0;
+    std::string text = mnemonic_name(test) == std::string_view("brset") ? "brclr " : "brset ";
+    text += op.substr(0, last);
+    text += ',';
+    text += next->text;
+    insert_branch(next, text, test);
+    delete_line(next);
+    return destroy(line, test);
+}
+
+namespace {
+
+struct BitOperand {
+    std::string_view address;  // up to the last ","
+    std::string prefix;        // "#" when the mask is written immediate
+    long mask = 0;
+    bool valid = false;
+};
+
+BitOperand bit_operand(std::string_view text) {
+    BitOperand b;
+    const size_t comma = text.rfind(',');
+    if (comma == std::string_view::npos) return b;
+    b.address = text.substr(0, comma);
+    std::string_view m = text.substr(comma + 1);
+    if (!m.empty() && m[0] == '#') {
+        b.prefix = "#";
+        m.remove_prefix(1);
+    }
+    const bool complement = !m.empty() && m[0] == '~';
+    if (complement) m.remove_prefix(1);
+    const std::optional<long> v = immediate_value("#" + std::string(m));
+    if (!v) return b;
+    b.mask = (complement ? ~*v : *v) & 0xFF;
+    b.valid = true;
+    return b;
+}
+
+}  // namespace
+
+int rule_B0(AsmLine*& line, const MnemonicInfo*) {
+    AsmLine* op = line;
+    const BitOperand mine = bit_operand(op->text);
+    if (!mine.valid) return 0;
+    const bool set = mnemonic_name(op) == std::string_view("bset");
+    // The bit operation sets N and Z and clears V: dropping or widening it
+    // waits until no later line reads them.
+    if (mine.mask == 0) {
+        if (!flags_dead_after(op, kN | kZ | kV)) return 0;
+        return destroy(line, op);
+    }
+    if (!set && mine.mask == 0xFF) {
+        if (!flags_dead_after(op, kC)) return 0;
+        line = replace_line(op, "clr " + std::string(mine.address));
+        ++run_state().modifications;
+        return 1;
+    }
+    AsmLine* next = next_instruction(op, kWalkStraight);
+    reset_walk_state();
+    if (!next || next->untouchable()) return 0;
+    const std::string_view nn = mnemonic_name(next);
+    if (nn != "bset" && nn != "bclr") return 0;
+    const BitOperand theirs = bit_operand(next->text);
+    if (!theirs.valid || theirs.address != mine.address) return 0;
+    if (next->kind == op->kind) {
+        std::string text(nn);
+        text += ' ';
+        text += theirs.address;
+        text += ',';
+        text += theirs.prefix;
+        text += std::to_string(mine.mask | theirs.mask);
+        insert_text_after(next, text, next);
+        delete_line(next);
+        return destroy(line, op);
+    }
+    if ((theirs.mask & mine.mask) == mine.mask) return destroy(line, op);
+    if (set && (theirs.mask & mine.mask) == 0 && op->prev) {
+        move_after(next, op->prev);
+        line = next;
+        return 1;
+    }
+    return 0;
+}
+
+int rule_C3(AsmLine*& line, const MnemonicInfo*) {
+    AsmLine* next = next_instruction(line, 0);
+    reset_walk_state();
+    if (!named(next, "qtrp") || next->untouchable()) return 0;
+    delete_line(next);
+    ++run_state().destructions;
+    return 1;
+}
+
+int rule_C4(AsmLine*& line, const MnemonicInfo*) {
+    AsmLine* branch = line;
+    if (!need_group(0x10)) return 0;
+    if ((branch->reads & (kCCR | kRegs)) != kZ) return 0;
+    const std::string_view name = mnemonic_name(branch);
+    const bool eq = name.size() >= 3 && (name[2] == 'q' || (name.size() >= 4 && name[3] == 'q'));
+    AsmLine* w = nullptr;
+    uint32_t passed = 0;  // registers written between the flag setter and the branch
+    walk_flag() = true;
+    for (AsmLine* p = previous_instruction(branch, false); p; p = previous_instruction(p, false)) {
+        if (p->writes & kCCR) {
+            w = p;
+            break;
+        }
+        passed |= p->writes;
+    }
+    reset_walk_state();
+    if (!w || ((w->writes & kSP) && !(w->reads & kSP))) return 0;
+    const std::optional<long> loaded = (w->writes & kLoad) ? immediate_value(w->text) : std::nullopt;
+    const uint32_t regs = w->writes & kRegs;
+    if (loaded && (regs == kA || regs == kB || regs == kD || regs == kX || regs == kY)) {
+        const long v = (regs == kA || regs == kB) ? (*loaded & 0xFF) : (*loaded & 0xFFFF);
+        if ((eq && v == 0) || (!eq && v != 0)) {
+            const std::string text = (name[0] == 'b' ? "bra " : "jbr ") + branch->text;
+            insert_branch(branch->prev, text, branch);
+            ++run_state().modifications;
+        } else {
+            ++run_state().destructions;
+        }
+        line = delete_line(branch);
+        return 1;
+    }
+    // Which accumulators are known to be zero where the test says so.
+    uint32_t zero = 0;
+    if (!(w->writes & kZ)) return 0;
+    if (w->writes & kStore) zero = mnemonic_info(w->kind).reads & (kA | kB);
+    else if (regs) zero = (regs & ~(kA | kB)) ? 0 : regs;
+    else if (w->text.empty() || w->text == "#0") zero = w->reads & (kA | kB) & mnemonic_info(w->kind).reads;
+    zero &= ~passed;
+    if (!zero) return 0;
+    AsmLine* start = branch;
+    if (eq) {
+        AsmLine* label = branch->target;
+        if (!label || !label->refs || label->refs->lines.size() > 1) return 0;
+        AsmLine* before = instruction_before(label);
+        if (!before || !before->ends_flow()) return 0;
+        for (AsmLine* o = before->next; o != label; o = o->next)
+            if (o->is_label()) return 0;
+        start = label;
+    }
+    for (AsmLine* x = next_instruction(start, kWalkStraight); x && zero; x = next_instruction(x, kWalkStraight)) {
+        if (((named(x, "clra") && (zero & kA)) || (named(x, "clrb") && (zero & kB))) && !x->untouchable() &&
+            flags_dead_after(x, kCCR)) {
+            reset_walk_state();
+            delete_line(x);
+            ++run_state().destructions;
+            return 1;
+        }
+        zero &= ~x->writes;
+        if (x->writes & (kBranch | kExit)) break;
+    }
+    reset_walk_state();
+    return 0;
+}

@@ -1,0 +1,70 @@
+// Branch rules, each alone on small blocks.
+#include "tools/optim/tests/rule_case.h"
+
+using namespace optim_test;
+
+namespace {
+
+const RuleCase kCases[] = {
+    {"B1 a branch to a jump goes to the jump's label", "B1",
+     "\ttsta\n\tjbeq\tL1\n\tclrb\n\tnod\n\trts\nL1:\n\tjbr\tL2\n\tincb\nL2:\n\tstab\t_w\n\tnod\n\trts\n",
+     "\ttsta\t\n\tbeq\tL2\n\tclrb\t\n\trts\t\n\tbra\tL2\n\tincb\t\nL2:\n\tstab\t_w\n\trts\t\n"},
+    {"B1 a short branch to a long jump becomes long", "B1",
+     "\ttsta\n\tbeq\tL1\n\tclrb\n\tnod\n\trts\nL1:\n\tlbra\tL2\n\tincb\nL2:\n\tstab\t_w\n\tnod\n\trts\n",
+     "\ttsta\t\n\tbeq\tL2\n\tclrb\t\n\trts\t\n\tlbra\tL2\n\tincb\t\nL2:\n\tstab\t_w\n\trts\t\n"},
+    {"B1 a branch to the same condition goes on to its label", "B1",
+     "\ttsta\n\tjbcc\tL1\n\tclrb\n\tnod\n\trts\nL1:\n\tjbhs\tL2\n\tincb\nL2:\n\tstab\t_w\n\tnod\n\trts\n",
+     "\ttsta\t\n\tbcc\tL2\n\tclrb\t\n\trts\t\n\tbhs\tL2\n\tincb\t\nL2:\n\tstab\t_w\n\trts\t\n"},
+    {"B1 a branch to the complement goes past it", "B1",
+     "\ttsta\n\tjbeq\tL1\n\tclrb\n\tnod\n\trts\nL1:\n\tjbne\tL2\n\tincb\nL2:\n\tstab\t_w\n\tnod\n\trts\n",
+     "\ttsta\t\n\tbeq\tLC001\n\tclrb\t\n\trts\t\n\tbne\tL2\nLC001:\n\tincb\t\nL2:\n\tstab\t_w\n\trts\t\n"},
+    {"B1 a jump to a return becomes the return", "B1",
+     "\ttsta\n\tjbeq\tL1\n\tclrb\n\tjbr\tL2\nL1:\n\tincb\nL2:\n\trts\n",
+     "\ttsta\t\n\tbeq\tL1\n\tclrb\t\n\trts\t\nL1:\n\tincb\t\n\trts\t\n"},
+    {"B1 bne L1; bra L2; L1: becomes beq L2", "B1",
+     "\ttsta\n\tjbne\tL1\n\tjbr\tL2\nL1:\n\tclrb\nL2:\n\tstab\t_w\n\tnod\n\trts\n",
+     "\ttsta\t\n\tbeq\tL2\n\tclrb\t\nL2:\n\tstab\t_w\n\trts\t\n"},
+    {"B1 bcc L; bcc M: the second goes", "B1",
+     "\ttsta\n\tjbcc\tL1\n\tjbcc\tL2\n\tclrb\nL1:\n\tincb\nL2:\n\tstab\t_w\n\tnod\n\trts\n",
+     "\ttsta\t\n\tbcc\tL1\n\tclrb\t\nL1:\n\tincb\t\n\tstab\t_w\n\trts\t\n"},
+    {"B1 bcc L; bcs M: the second is always taken", "B1",
+     "\ttsta\n\tjbcc\tL1\n\tjbcs\tL2\n\tclrb\nL1:\n\tincb\nL2:\n\tstab\t_w\n\tnod\n\trts\n",
+     "\ttsta\t\n\tbcc\tL1\n\tbra\tL2\n\tclrb\t\nL1:\n\tincb\t\nL2:\n\tstab\t_w\n\trts\t\n"},
+    {"B6 brset over a bra becomes brclr", "B6",
+     "\tbrset\t_v,#4,L1\n\tbra\tL2\nL1:\n\tclrb\nL2:\n\tnod\n\trts\n",
+     "\tbrclr\t_v,#4,L2\n\tclrb\t\nL2:\n\trts\t\n"},
+    {"B6 a mask of several bits stays", "B6",
+     "\tbrset\t_v,#6,L1\n\tbra\tL2\nL1:\n\tclrb\nL2:\n\tnod\n\trts\n",
+     "\tbrset\t_v,#6,L1\n\tbra\tL2\nL1:\n\tclrb\t\nL2:\n\trts\t\n"},
+    {"B0 bset v,1 and bset v,2 merge", "B0",
+     "\tbset\t_v,1\n\tbset\t_v,2\n\tnod\n\trts\n",
+     "\tbset\t_v,3\n\trts\t\n"},
+    {"B0 bclr of every bit is a clear", "B0",
+     "\tbclr\t_v,#255\n\tnod\n\trts\n",
+     "\tclr\t_v\n\trts\t\n"},
+    {"B0 a bclr covered by the next one goes", "B0",
+     "\tbset\t_v,#1\n\tbclr\t_v,#3\n\tnod\n\trts\n",
+     "\tbclr\t_v,#3\n\trts\t\n"},
+    {"B0 bset with an empty mask stays while its flags are read", "B0",
+     "\tbset\t_v,#0\n\tjbeq\tL1\n\tclrb\nL1:\n\tnod\n\trts\n",
+     "\tbset\t_v,#0\n\tbeq\tL1\n\tclrb\t\nL1:\n\trts\t\n"},
+    {"C3 a repeated qtrp goes", "C3",
+     "\tqtrp\n\tqtrp\n\tnod\n\trts\n",
+     "\tqtrp\t\n\trts\t\n"},
+    {"C4 ldaa #0 then beq always branches", "C4",
+     "\tldaa\t#0\n\tjbeq\tL1\n\tclrb\nL1:\n\tnod\n\trts\n",
+     "\tldaa\t#0\n\tbra\tL1\n\tclrb\t\nL1:\n\trts\t\n"},
+    {"C4 ldaa #1 then beq never branches", "C4",
+     "\tldaa\t#1\n\tbeq\tL1\n\tclrb\nL1:\n\tnod\n\trts\n",
+     "\tldaa\t#1\n\tclrb\t\n\trts\t\n"},
+    {"C4 tsta; bne L; clra: the clra goes", "C4",
+     "\ttsta\n\tjbne\tL1\n\tclra\n\tstaa\t_v\nL1:\n\tnod\n\trts\n",
+     "\ttsta\t\n\tbne\tL1\n\tstaa\t_v\nL1:\n\trts\t\n"},
+    {"C4 a transfer into A after the test keeps the clra", "C4",
+     "\ttsta\n\ttfr\tb,a\n\tjbne\tL1\n\tclra\n\tstaa\t_v\nL1:\n\tnod\n\trts\n",
+     "\ttsta\t\n\ttfr\tb,a\n\tbne\tL1\n\tclra\t\n\tstaa\t_v\nL1:\n\trts\t\n"},
+};
+
+TEST(BranchRules, Examples) { check_cases(kCases); }
+
+}  // namespace
