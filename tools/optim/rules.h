@@ -101,3 +101,11 @@ int rule_B6(AsmLine*& line, const MnemonicInfo* info);
 int rule_B0(AsmLine*& line, const MnemonicInfo* info);
 int rule_C3(AsmLine*& line, const MnemonicInfo* info);
 int rule_C4(AsmLine*& line, const MnemonicInfo* info);
+
+// Store, move and transfer rules (store_rules.cpp).
+int rule_S2(AsmLine*& line, const MnemonicInfo* info);
+int rule_M5(AsmLine*& line, const MnemonicInfo* info);
+int rule_M6(AsmLine*& line, const MnemonicInfo* info);
+int rule_T1(AsmLine*& line, const MnemonicInfo* info);
+int rule_T2(AsmLine*& line, const MnemonicInfo* info);
+int rule_S0(AsmLine*& line, const MnemonicInfo* info);

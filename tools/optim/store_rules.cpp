@@ -1,0 +1,338 @@
+// Store, move and transfer rules: dead stores, loads of a value just
+// stored, memory moves split into a load and a store, and transfers folded
+// into the load or store next to them.
+#include <string>
+
+#include "tools/optim/asmline.h"
+#include "tools/optim/flow.h"
+#include "tools/optim/mnemonics.h"
+#include "tools/optim/rules.h"
+
+namespace {
+
+constexpr uint32_t kNZV = kN | kZ | kV;
+
+bool named(const AsmLine* x, std::string_view name) { return x && x->is_instruction() && mnemonic_name(x) == name; }
+
+// Registers a store writes to memory: its mnemonic's own reads.
+uint32_t stored_registers(const AsmLine* x) { return mnemonic_info(x->kind).reads & (kRegs | kSP); }
+
+// Registers the operand of a line reads (its index registers).
+uint32_t operand_registers(const AsmLine* x) { return x->reads & ~mnemonic_info(x->kind).reads & (kRegs | kSP); }
+
+bool is_indirect(const AsmLine* x) { return x->text.compare(0, 1, "[") == 0; }
+
+bool is_word_store(const AsmLine* x) {
+    const uint32_t r = stored_registers(x);
+    return r == kD || r == kX || r == kY || r == kSP;
+}
+
+// A line that reads or writes memory through its operand.
+bool touches_memory(const AsmLine* x) {
+    return has_memory_operand(x) || (x->writes & (kStore | kMem)) || is_indirect(x);
+}
+
+int destroy(AsmLine*& line, AsmLine* old) {
+    line = delete_line(old);
+    ++run_state().destructions;
+    return 1;
+}
+
+// A store found dead: it goes, or leaves a test or a scratch store when
+// its flags are read (the test clears C as well, so C must be unread then).
+int drop_dead_store(AsmLine*& line, AsmLine* store) {
+    if (!flags_dead_after(store, kNZV)) {
+        std::string text;
+        const uint32_t r = stored_registers(store);
+        if (r == kA || r == kB) {
+            if (!flags_dead_after(store, kC)) return 0;
+            text = r == kA ? "tsta" : "tstb";
+        } else {
+            text = std::string(mnemonic_name(store)) + " -2,s";
+        }
+        AsmLine* before = instruction_before(store);
+        insert_text_after(store, text, store);
+        line = delete_line(store);
+        ++run_state().modifications;
+        if (before && !(before->reads & kCall)) delete_dead_chain(before);
+        return 1;
+    }
+    AsmLine* before = previous_instruction(store, false);
+    reset_walk_state();
+    line = delete_line(store);
+    ++run_state().destructions;
+    if (before && !(before->reads & kCall) && before->next) delete_dead_chain(before);
+    return 1;
+}
+
+}  // namespace
+
+int rule_S2(AsmLine*& line, const MnemonicInfo*) {
+    AsmLine* store = line;
+    if (is_indirect(store) || store->text == "-2,s" || (store->writes & (kPages | kX | kY | kSP))) return 0;
+    const uint32_t stored = stored_registers(store);
+    const uint32_t index = operand_registers(store);
+    const bool word = is_word_store(store);
+    const std::string next_byte = word ? offset_operand(store->text, 3) : std::string();
+    const std::string before_byte = word ? std::string() : offset_operand(store->text, 2);
+    const bool pointer = (index & (kX | kY)) != 0;
+    uint32_t holding = stored;
+    bool sp_read = false;
+    for (AsmLine* x = next_instruction(store, kWalkStraight); x; x = next_instruction(x, kWalkStraight)) {
+        const std::string_view name = mnemonic_name(x);
+        // Loads of the value just stored, from the register that still holds it.
+        if (stored == kD && !x->untouchable() && !is_indirect(x)) {
+            if (x->text == next_byte && name == "ldab" && (holding & kB)) {
+                if (flags_dead_after(x, kNZV)) {
+                    delete_line(x);
+                    ++run_state().destructions;
+                    return 1;
+                }
+                if (!flags_dead_after(x, kC)) break;
+                replace_line(x, "tstb");
+                ++run_state().modifications;
+                return 1;
+            }
+            if (x->text == next_byte && name == "ldaa" && holding == kD) {
+                replace_line(x, "tba");
+                ++run_state().modifications;
+                return 1;
+            }
+            if (x->text == store->text && name == "ldaa" && (holding & kA) && flags_dead_after(x, kNZV)) {
+                delete_line(x);
+                ++run_state().destructions;
+                return 1;
+            }
+            if (x->text == store->text && name == "ldab" && holding == kD) {
+                replace_line(x, "tab");
+                ++run_state().modifications;
+                return 1;
+            }
+        }
+        if ((x->writes & (kStore | kMem)) && !(x->writes & kBranch) && !is_flags_free_move(x)) {
+            // A later store over every byte this one wrote makes it dead.
+            const bool covers = x->text == store->text ? (is_word_store(x) || !word)
+                                                       : (!word && is_word_store(x) && offset_operand(x->text, 3) == store->text &&
+                                                          !through_pointer(x));
+            if (covers && (x->writes & kStore) && !(operand_registers(x) & ~operand_registers(store)))
+                return drop_dead_store(line, store);
+        }
+        if (touches_memory(x)) {
+            if (x->writes & kCall) break;
+            std::string_view op = x->text;
+            if (is_flags_free_move(x) || named(x, "movb") || named(x, "movw")) break;
+            if (may_alias(op, through_pointer(x), store->text, pointer) ||
+                (!before_byte.empty() && op == before_byte))
+                break;
+        }
+        if ((x->writes & (index | kSP | kPC | kBranch)) || (x->reads & kCall)) {
+            // The frame is left: a slot on the stack nobody read is dead.
+            const bool frame = (index == kSP) && !sp_read && (x->reads & kSP);
+            if (frame) {
+                AsmLine* after = (x->writes & kExit) ? x : next_instruction(x, kWalkStraight);
+                if (after && (after->writes & kExit) && !is_indirect(after)) {
+                    reset_walk_state();
+                    return drop_dead_store(line, store);
+                }
+            }
+            break;
+        }
+        if (x->reads & kSP) sp_read = true;
+        holding &= ~x->writes;
+        if (x->writes & kExit) break;
+    }
+    reset_walk_state();
+    return 0;
+}
+
+namespace {
+
+// Splits the two operands of movb and movw; an indexed operand keeps its
+// index register ("2,x", "a,y", "1,sp+").
+std::pair<std::string, std::string> move_operands(std::string_view text) {
+    auto is_index = [](std::string_view t) {
+        while (!t.empty() && (t.front() == '+' || t.front() == '-')) t.remove_prefix(1);
+        while (!t.empty() && (t.back() == '+' || t.back() == '-')) t.remove_suffix(1);
+        return t == "x" || t == "y" || t == "sp" || t == "s" || t == "pc" || t == "pcr";
+    };
+    size_t first = text.find(',');
+    if (first == std::string_view::npos) return {};
+    size_t split = first;
+    size_t second = text.find(',', first + 1);
+    std::string_view after = text.substr(first + 1, second == std::string_view::npos ? std::string_view::npos
+                                                                                       : second - first - 1);
+    if (is_index(after)) {
+        if (second == std::string_view::npos) return {};
+        split = second;
+    }
+    return {std::string(text.substr(0, split)), std::string(text.substr(split + 1))};
+}
+
+}  // namespace
+
+int rule_M5(AsmLine*& line, const MnemonicInfo*) {
+    AsmLine* move = line;
+    if (move->writes & (kRegs | kSP)) return 0;  // auto-increment operands
+    const auto [source, dest] = move_operands(move->text);
+    if (source.empty() || dest.empty() || source[0] == '[' || dest[0] == '[') return 0;
+    AsmLine* load = next_instruction(move, kWalkStraight);
+    reset_walk_state();
+    if (!load || load->untouchable() || !(load->writes & kLoad) || is_indirect(load)) return 0;
+    const uint32_t regs = load->writes & kRegs;
+    if (load->reads & regs) return 0;
+    const bool byte = mnemonic_name(move) == std::string_view("movb");
+    const std::string_view ln = mnemonic_name(load);
+    if (byte ? (ln != "ldaa" && ln != "ldab") : (ln != "ldd" && ln != "ldx" && ln != "ldy")) return 0;
+    if (load->text != source && load->text != dest) return 0;
+    if (regs & move->reads) return 0;  // the load would change an index the move uses
+    std::string store = "st" + std::string(ln.substr(2));
+    // The load sets N, Z and V from the value and the store sets them again from it.
+    AsmLine* first = insert_text_after(move, std::string(ln) + " " + source, move);
+    insert_text_after(first, store + " " + dest, move);
+    delete_line(load);
+    line = delete_line(move);
+    ++run_state().modifications;
+    return 1;
+}
+
+int rule_M6(AsmLine*& line, const MnemonicInfo*) {
+    AsmLine* move = line;
+    if (move->writes & (kRegs | kSP)) return 0;
+    const auto [source, dest] = move_operands(move->text);
+    if (source.empty() || dest.empty() || dest[0] == '[') return 0;
+    AsmLine* store = previous_instruction(move, false);
+    reset_walk_state();
+    if (!store || !(store->writes & kStore) || is_indirect(store) || store->text != source) return 0;
+    if (operand_registers(store) & (stored_registers(store) | store->writes)) return 0;
+    if (is_word_store(store) != (mnemonic_name(move) == std::string_view("movw"))) return 0;
+    // The store sets N, Z and V where the move sets no flag.
+    if (!flags_dead_after(move, kNZV)) return 0;
+    line = replace_line(move, std::string(mnemonic_name(store)) + " " + dest);
+    ++run_state().modifications;
+    return 1;
+}
+
+namespace {
+
+// Source and destination of a transfer between A and B (0 when it is another).
+struct Transfer {
+    uint32_t from = 0, to = 0;
+};
+
+Transfer accumulator_transfer(const AsmLine* t) {
+    Transfer r{t->reads & (kRegs | kSP), t->writes & (kRegs | kSP)};
+    if (!((r.from == kA && r.to == kB) || (r.from == kB && r.to == kA))) return {};
+    return r;
+}
+
+}  // namespace
+
+int rule_T1(AsmLine*& line, const MnemonicInfo*) {
+    AsmLine* t = line;
+    const std::string_view name = mnemonic_name(t);
+    if (name == "tfr") {
+        const std::string_view op = t->text;
+        const size_t comma = op.find(',');
+        if (comma != std::string_view::npos) {
+            std::string_view a = op.substr(0, comma), b = op.substr(comma + 1);
+            const size_t end = b.find_first_of(" \t;");
+            if (end != std::string_view::npos) b = b.substr(0, end);
+            if (a == b) return destroy(line, t);
+        }
+    }
+    const Transfer tr = accumulator_transfer(t);
+    if (!tr.from) return 0;
+    AsmLine* load = nullptr;
+    for (AsmLine* p = previous_instruction(t, false); p; p = previous_instruction(p, false)) {
+        if ((p->reads | p->writes) & (kA | kB)) {
+            load = p;
+            break;
+        }
+    }
+    reset_walk_state();
+    if (!load || load->untouchable() || !(load->writes & kLoad) || (load->reads & (kA | kB)) || is_indirect(load))
+        return 0;
+    const uint32_t loaded = load->writes & kRegs;
+    const std::string_view ln = mnemonic_name(load);
+    if (!regs_dead(t->next, tr.from)) return 0;
+    if (loaded == tr.from && (ln == "ldaa" || ln == "ldab")) {
+        // The value goes straight into the destination; the load's flags
+        // are the transfer's (the same value).
+        const char* text = tr.to == kA ? "ldaa " : "ldab ";
+        insert_text_after(load, text + load->text, load);
+        delete_line(load);
+        return destroy(line, t);
+    }
+    if (loaded == kD && ln == "ldd" && flags_dead_after(load, kNZV)) {
+        std::string text;
+        const std::optional<long> v = immediate_value(load->text);
+        if (v) {
+            text = tr.to == kB ? "ldab #" + std::to_string((*v >> 8) & 0xFF) : "ldaa #" + std::to_string(*v & 0xFF);
+        } else if (load->text.compare(0, 1, "#") == 0) {
+            return 0;
+        } else {
+            text = tr.to == kB ? "ldab " + load->text : "ldaa " + offset_operand(load->text, 3);
+        }
+        insert_text_after(load, text, load);
+        delete_line(load);
+        line = delete_line(t);
+        ++run_state().destructions;
+        ++run_state().modifications;
+        return 1;
+    }
+    return 0;
+}
+
+int rule_T2(AsmLine*& line, const MnemonicInfo*) {
+    AsmLine* t = line;
+    const Transfer tr = accumulator_transfer(t);
+    if (!tr.from) return 0;
+    for (AsmLine* x = next_instruction(t, kWalkStraight); x; x = next_instruction(x, kWalkStraight)) {
+        if (x->reads & tr.to) {
+            reset_walk_state();
+            const bool store = (x->writes & kStore) && stored_registers(x) == tr.to && !x->untouchable();
+            const Transfer back = accumulator_transfer(x);
+            const bool reverse = back.from == tr.to && back.to == tr.from && !x->untouchable();
+            if ((!store && !reverse) || !regs_dead(x->next, tr.to)) return 0;
+            // Without the transfer the flags it set are gone; a reverse
+            // transfer that sets flags is replaced by one that sets none.
+            if (!flags_dead_after(t, kNZV)) return 0;
+            if (reverse && !flags_dead_after(x, x->writes & kNZV)) return 0;
+            if (store) {
+                std::string text = std::string(mnemonic_name(x));
+                text.back() = tr.from == kA ? 'a' : 'b';
+                AsmLine* n = insert_text_after(x, text + " " + x->text, x);
+                n->kind |= x->kind & kUntouchable;
+            } else {
+                const char* r = tr.from == kA ? "a" : "b";
+                insert_text_after(x, std::string("tfr ") + r + "," + r, x);
+            }
+            delete_line(x);
+            return destroy(line, t);
+        }
+        if ((x->writes & (tr.from | tr.to)) || (x->writes & (kBranch | kExit))) break;
+    }
+    reset_walk_state();
+    return 0;
+}
+
+int rule_S0(AsmLine*& line, const MnemonicInfo*) {
+    AsmLine* sex = line;
+    if (sex->text.compare(0, 3, "b,d") != 0) return 0;
+    if (regs_dead(sex->next, kA)) return destroy(line, sex);
+    walk_flag() = true;
+    for (AsmLine* p = previous_instruction(sex, false); p; p = previous_instruction(p, false)) {
+        if (p->writes & kB) {
+            reset_walk_state();
+            if (!named(p, "clrb")) return 0;
+            // clra sets the flags exactly as clrb did.
+            insert_text_after(p, "clra", p);
+            line = delete_line(sex);
+            ++run_state().modifications;
+            return 1;
+        }
+        if ((p->reads | p->writes) & kA) break;
+    }
+    reset_walk_state();
+    return 0;
+}
