@@ -109,3 +109,9 @@ int rule_M6(AsmLine*& line, const MnemonicInfo* info);
 int rule_T1(AsmLine*& line, const MnemonicInfo* info);
 int rule_T2(AsmLine*& line, const MnemonicInfo* info);
 int rule_S0(AsmLine*& line, const MnemonicInfo* info);
+
+// Jump and loop-branch rules (jump_rules.cpp).
+int rule_B2(AsmLine*& line, const MnemonicInfo* info);
+int rule_A3(AsmLine*& line, const MnemonicInfo* info);
+int rule_D2(AsmLine*& line, const MnemonicInfo* info);
+int rule_T6(AsmLine*& line, const MnemonicInfo* info);
