@@ -283,17 +283,20 @@ ExprNode* build_comparison(ExprNode* node) {
             a = math_value(left);
             b = math_value(right);
         } else {
-            bool is_unsigned = is_unsigned_kind(left->type->kind) || is_unsigned_kind(right->type->kind) ||
-                               left->type->kind == TK_POINTER || right->type->kind == TK_POINTER;
-            bool wide = type_size(left->type) > 2 || type_size(right->type) > 2;
-            if (is_unsigned) {
-                uint32_t mask = wide ? 0xFFFFFFFFu : 0xFFFFu;
-                a = uint32_t(left->u.value) & mask;
-                b = uint32_t(right->u.value) & mask;
-            } else {
-                a = left->u.value;
-                b = right->u.value;
-            }
+            // Strict mode: both values are converted to their arithmetic
+            // result type (long with unsigned int is long) and compared there.
+            bool pointers = left->type->kind == TK_POINTER || right->type->kind == TK_POINTER;
+            TypeNode* common = pointers ? basic_type(TK_ULONG)
+                                        : arithmetic_result_type(left->type, right->type);
+            IntWidth width = width_of_kind(common->kind);
+            auto as_common = [&](const ExprNode* e) -> int64_t {
+                int32_t v = reduce_to_width(math_value(e), width);
+                if (width == IntWidth::UInt16) return uint16_t(uint32_t(v));
+                if (width == IntWidth::UInt32) return uint32_t(v);
+                return v;
+            };
+            a = as_common(left);
+            b = as_common(right);
         }
         return int_result(node, compare_integers(op, a, b));
     }

@@ -36,3 +36,16 @@ uint16_t ir_function_number();
 void advance_function_number();
 // True when the writer reported an error (after which no statements are written).
 bool ir_writer_failed();
+
+struct StatementNode;
+
+// The records of a statement (nothing once an error was reported).
+void write_statement(StatementNode* statement, uint16_t continue_label, uint16_t break_label);
+// A whole function: 19, 134, 251, 217, 218, 129 (frame value when not 0), the
+// body, 211.
+void write_function(const SymbolNode* function, StatementNode* body, int32_t first_line,
+                    int32_t last_line, int32_t argument_bytes, int32_t frame_value);
+// 150 with the statements a statement wrapper (op 254) carries, then its value.
+void write_wrapped_statements(ExprNode* wrapper);
+// Resets the function number (program start and tests).
+void reset_ir_tree_writer();

@@ -166,8 +166,9 @@ TEST(ParserPreprocessor, Conditionals) {
         {"ifdef __LINE__", {}, "#ifdef __LINE__\nyes\n#endif\n", "yes", ""},
         {"undefined name is 0", {}, "#if FOO\nno\n#else\nyes\n#endif\n", "yes", ""},
         {"sizeof of int", {}, "#if sizeof(int) == 2\nyes\n#endif\n", "yes", ""},
+        // Under -sa sizeof is an undefined name (0), and 0(int) no expression.
         {"sizeof under -sa", {"-sa"}, "#if sizeof(int) == 2\nyes\n#endif\n", "",
-         "incomplete #if expression"},
+         "bad #if expression"},
         {"elif chain", {}, "#if 0\na\n#elif 1\nb\n#elif 1\nc\n#else\nd\n#endif\n", "b", ""},
         {"nested skipped", {}, "#if 0\n#if 1\na\n#else\nb\n#endif\n#endif\nc\n", "c", ""},
         {"ifndef", {}, "#ifndef X\n#define X\nyes\n#endif\n#ifndef X\nno\n#endif\n", "yes", ""},

@@ -1,0 +1,362 @@
+// The expression parser with its conversions, folding and rewrites, seen as
+// the trees it builds for short expressions over a few known variables.
+#include <cmath>
+
+#include "tools/parser/conversions.h"
+#include "tools/parser/expr_tree.h"
+#include "tools/parser/folding.h"
+#include "tools/parser/operators.h"
+#include "test_support.h"
+
+using parser_test::InProcess;
+
+namespace {
+
+const char* op_name(int op) {
+    switch (op) {
+    case EOP_COMMA: return ",";
+    case EOP_CONDITIONAL: return "?:";
+    case EOP_POST_INC: return "post++";
+    case EOP_POST_DEC: return "post--";
+    case EOP_ARGUMENT: return "arg";
+    case EOP_CONVERT: return "cast";
+    case EOP_CALL: return "call";
+    case EOP_NEGATE: return "neg";
+    case EOP_INDIRECT: return "*";
+    case EOP_ADDRESS: return "&";
+    case EOP_NOT: return "!";
+    case EOP_COMPLEMENT: return "~";
+    case EOP_DIV: return "/";
+    case EOP_MOD: return "%";
+    case EOP_SHL: return "<<";
+    case EOP_SHR: return ">>";
+    case EOP_XOR: return "^";
+    case EOP_OR: return "|";
+    case EOP_LT: return "<";
+    case EOP_GE: return ">=";
+    case EOP_GT: return ">";
+    case EOP_LE: return "<=";
+    case EOP_EQ: return "==";
+    case EOP_NE: return "!=";
+    case EOP_ADD_ASSIGN: return "+=";
+    case EOP_SUB_ASSIGN: return "-=";
+    case EOP_MUL_ASSIGN: return "*=";
+    case EOP_DIV_ASSIGN: return "/=";
+    case EOP_MOD_ASSIGN: return "%=";
+    case EOP_SHL_ASSIGN: return "<<=";
+    case EOP_SHR_ASSIGN: return ">>=";
+    case EOP_AND_ASSIGN: return "&=";
+    case EOP_XOR_ASSIGN: return "^=";
+    case EOP_OR_ASSIGN: return "|=";
+    case EOP_ANDAND: return "&&";
+    case EOP_OROR: return "||";
+    case EOP_ASSIGN: return "=";
+    case EOP_ADD: return "+";
+    case EOP_SUB: return "-";
+    case EOP_MUL: return "*";
+    case EOP_AND: return "&";
+    default: return "?";
+    }
+}
+
+// A compact picture of a tree: symbols by name (& for an address), constants
+// by value, reals with a trailing r, operators in prefix form.
+std::string show(const ExprNode* e) {
+    if (!e) return "null";
+    if (e->op == EOP_LEAF) {
+        if (e->u.leaf & LEAF_SYMBOL) {
+            std::string name(symbol_name(e->u.symbol));
+            if (e->u.value) name += "+" + std::to_string(e->u.value);
+            return (e->u.leaf & LEAF_MEMORY) ? name : "&" + name;
+        }
+        if (is_real_constant(e)) {
+            char text[32];
+            std::snprintf(text, sizeof text, "%gr", real_constant_value(e));
+            return text;
+        }
+        if (e->u.leaf & LEAF_LITERAL) return "\"" + e->u.literal->bytes + "\"";
+        if (e->u.leaf & LEAF_MEMORY) return "[" + std::to_string(e->u.value) + "]";
+        return std::to_string(e->u.value);
+    }
+    std::string text = std::string("(") + op_name(e->op);
+    for (const ExprNode* operand : {e->u.left, e->u.middle, e->u.right})
+        if (operand) text += " " + show(operand);
+    return text + ")";
+}
+
+// A unit with file-level variables of several types and a function.
+struct Unit {
+    explicit Unit(const std::string& text, void (*configure)(ParserSettings&) = nullptr)
+        : in(text, configure) {
+        reset_symbols();
+        reset_types();
+        reset_expressions();
+        add("x", basic_type(TK_INT));
+        add("y", basic_type(TK_INT));
+        add("z", basic_type(TK_INT));
+        add("u", basic_type(TK_UINT));
+        add("c", basic_type(TK_UCHAR));
+        add("l", basic_type(TK_LONG));
+        add("d", basic_type(TK_DOUBLE));
+        add("p", pointer_to(basic_type(TK_INT), 0));
+        add("q", pointer_to(basic_type(TK_INT), 0));
+        add("v", basic_type(TK_INT))->space = SPACE_VOLATILE;
+        add("k", basic_type(TK_INT))->space = SPACE_CONST;
+        TypeNode* f = new_type_node(TK_FUNCTION, basic_type(TK_INT));
+        add("f", f)->space = SPACE_FUNCTION;
+    }
+    ~Unit() {
+        release_expr_nodes();
+        reset_symbols();
+        reset_types();
+    }
+    SymbolNode* add(const char* name, TypeNode* type) {
+        SymbolNode* s = install_symbol(scopes.identifiers, intern_name(name), STORAGE_NONE, type);
+        s->flags |= SYM_DECLARED;
+        return s;
+    }
+    ExprNode* parse() { return parse_expression(false); }
+    std::string messages() { return in.messages(); }
+    InProcess in;
+};
+
+struct Case {
+    const char* text;
+    const char* tree;
+};
+
+void expect_trees(std::initializer_list<Case> cases, void (*configure)(ParserSettings&) = nullptr) {
+    for (const Case& c : cases) {
+        Unit unit(c.text, configure);
+        ExprNode* e = unit.parse();
+        EXPECT_EQ(show(e), c.tree) << c.text;
+        EXPECT_EQ(unit.messages(), "") << c.text;
+    }
+}
+
+TEST(Expressions, GroupingAndPrecedence) {
+    expect_trees({
+        {"x - y - z", "(- (- x y) z)"},
+        {"x = y = z", "(= x (= y z))"},
+        {"x ? y : z ? x : y", "(?: (!= x 0) y (?: (!= z 0) x y))"},
+        {"x + y * z << 1", "(<< (+ (* y z) x) 1)"},
+        {"x < y == y > z", "(== (< x y) (> y z))"},
+        {"x | y & z ^ x", "(| (^ (& y z) x) x)"},
+        {"(f(), x)", "(, (call &f) x)"},
+        {"(1, x)", "x"},
+    });
+}
+
+TEST(Expressions, ConstantsAndTheirTypes) {
+    struct TypeCase {
+        const char* text;
+        int32_t value;
+        unsigned kind;
+    };
+    const TypeCase cases[] = {
+        {"-32768", -32768, TK_INT},        {"-2147483648", INT32_MIN, TK_LONG},
+        {"32768", 32768, TK_LONG},         {"0x80000000L", INT32_MIN, TK_ULONG},
+        {"0x7FFF + 1", -32768, TK_INT},    {"65535u + 1", 0, TK_UINT},
+        {"(char)300", 44, TK_CHAR},        {"(unsigned char)-1", 255, TK_UCHAR},
+        {"(int)1.9", 1, TK_INT},           {"(int)-1.9", -1, TK_INT},
+        {"sizeof(long)", 4, TK_UINT},      {"sizeof x", 2, TK_UINT},
+        {"~0", -1, TK_INT},                {"!5", 0, TK_INT},
+        {"-1 < 1u", 1, TK_INT},            {"(long)-1 >> 1", -1, TK_LONG},
+        {"-1u >> 1", 0x7FFF, TK_UINT},     {"1 - 1", 0, TK_INT},
+        {"x - x", 0, TK_INT},              {"x & ~x", 0, TK_INT},
+        {"c < 0", 0, TK_INT},              {"c >= 0", 1, TK_INT},
+        {"c > 255", 0, TK_INT},            {"c == 300", 0, TK_INT},
+        {"(x | 4) == 0", 0, TK_INT},       {"x < y && x > y", 0, TK_INT},
+        {"(x ? 3 : 4) == 5", 0, TK_INT},   {"x && 0", 0, TK_INT},
+    };
+    for (const TypeCase& c : cases) {
+        Unit unit(c.text);
+        ExprNode* e = unit.parse();
+        ASSERT_TRUE(is_int_constant(e)) << c.text << " gives " << show(e);
+        EXPECT_EQ(e->u.value, c.value) << c.text;
+        EXPECT_EQ(e->type->kind, c.kind) << c.text;
+    }
+}
+
+TEST(Expressions, ArithmeticRewrites) {
+    expect_trees({
+        {"1 + x", "(+ x 1)"},
+        {"x * 8", "(<< x 3)"},
+        {"u / 4", "(>> u 2)"},
+        {"u % 4", "(& u 3)"},
+        {"x / 4", "(/ x 4)"},
+        {"x / -1", "(neg x)"},
+        {"u / -1", "(/ u -1)"},
+        {"x * -1", "(neg x)"},
+        {"x ^ -1", "(~ x)"},
+        {"(x + 1) + 2", "(+ x 3)"},
+        {"(x + 3) - 3", "x"},
+        {"(x - 1) + 3", "(+ x 2)"},
+        {"(x << 2) << 3", "(<< x 5)"},
+        {"(x * 3) * 5", "(* x 15)"},
+        {"(x / 3) / 5", "(/ x 15)"},
+        {"(c * 6) / 3", "(* c 2)"},
+        {"x * 0", "0"},
+        {"f() * 0", "(, (call &f) 0)"},
+        {"f() & 0", "(, (call &f) 0)"},
+        {"x + x", "(<< x 1)"},
+        {"x / 0", "(/ x 0)"},
+        {"0 - x", "(neg x)"},
+        {"-(-x)", "x"},
+        {"-(x - y)", "(- y x)"},
+        {"1.5 * 2", "3r"},
+    });
+}
+
+// Reassociation stops where an intermediate value could overflow.
+TEST(Expressions, ReassociationKeepsOverflowingForms) {
+    expect_trees({
+        {"(x * 4) / 2", "(/ (<< x 2) 2)"},
+        {"(x / 300) / 300", "(/ (/ x 300) 300)"},
+        {"(x << 10) << 8", "(<< (<< x 10) 8)"},
+        {"(x * 6) / 3", "(/ (* x 6) 3)"},
+        {"(l / 70000) / 70000", "(/ (/ l 70000) 70000)"},
+    });
+}
+
+TEST(Expressions, TestsAndComparisons) {
+    expect_trees({
+        {"x < y || x == y", "(<= x y)"},
+        {"x <= y && x >= y", "(== x y)"},
+        {"1 && x", "(!= x 0)"},
+        {"f() && 0", "(&& (!= (call &f) 0) 0)"},
+        {"!p", "(== p 0)"},
+        {"((x & 0x20) >> 5) == 1 || 0", "(!= (& x 32) 0)"},
+        {"(x ? 3 : 4) == 3", "(!= x 0)"},
+        {"(f() | 4) == 0", "(, (| (call &f) 4) 0)"},
+        {"3 < x", "(> x 3)"},
+        {"v == v", "(== v v)"},
+    });
+}
+
+TEST(Expressions, UnaryAndPointerForms) {
+    expect_trees({
+        {"*&x", "x"},
+        {"&*p", "p"},
+        {"*(int *)0x10", "[16]"},
+        {"p + 1", "(+ p 2)"},
+        {"p - q", "(>> (- p q) 1)"},
+        {"p[3]", "(* (+ p 6))"},
+        {"(int *)0x100 + 1", "258"},
+        {"(char *)0x12345", "9029"},
+    });
+}
+
+TEST(Expressions, AssignmentRewrites) {
+    expect_trees({
+        {"x = x + 1", "(+= x 1)"},
+        {"x = 1 + x", "(+= x 1)"},
+        {"x = x - y", "(-= x y)"},
+        {"x = y - x", "(= x (- y x))"},
+        {"x *= 8", "(<<= x 3)"},
+        {"u /= 8", "(>>= u 3)"},
+        {"x /= 8", "(/= x 8)"},
+        {"u %= 8", "(&= u 7)"},
+        {"x *= 0", "(= x 0)"},
+        {"x += 0", "x"},
+        {"x %= 1", "(= x 0)"},
+        {"x *= -1", "(= x (neg x))"},
+        {"x /= -1", "(= x (neg x))"},
+        {"u /= -1", "(/= u -1)"},
+        {"x |= -1", "(= x -1)"},
+        {"x -= x", "(= x 0)"},
+        {"x += x", "(<<= x 1)"},
+        {"v = v", "(= v v)"},
+        {"x = y = 0", "(, (= y 0) (= x 0))"},
+        {"p = p + 1", "(+= p 2)"},
+        {"x++", "(post++ x 1)"},
+    });
+}
+
+TEST(Expressions, DiagnosticsKeepParsing) {
+    struct ErrorCase {
+        const char* text;
+        const char* message;
+    };
+    const ErrorCase cases[] = {
+        {"5 = x", "invalid lvalue"},
+        {"(int)x = 3", "invalid lvalue"},
+        {"k = 1", "const assignment"},
+        {"p * 2", "invalid pointer operation"},
+        {"p += 1.5", "incompatible pointer operand"},
+        {"p *= 2", "incompatible pointer operation"},
+        {"d % 2.0", "invalid floating point operation"},
+        {"~1.0", "invalid operand type"},
+        {"&(x + y)", "invalid address expression"},
+        {"x +", "missing expression"},
+        {"(x", "missing )"},
+        {"p(1)", "invalid function type"},
+        {"x ? y", "missing :"},
+    };
+    for (const ErrorCase& c : cases) {
+        Unit unit(c.text);
+        unit.parse();
+        EXPECT_NE(unit.messages().find(c.message), std::string::npos)
+            << c.text << ": " << unit.messages();
+    }
+}
+
+TEST(Expressions, SameExpressionAndNegation) {
+    Unit unit("x + y ; y + x ; x - y ; y - x ; f() ; v ; x < y && z == x");
+    std::vector<ExprNode*> e;
+    for (int i = 0; i < 7; ++i) {
+        e.push_back(unit.parse());
+        next_token();
+    }
+    EXPECT_TRUE(same_expression(e[0], e[1], true));
+    EXPECT_FALSE(same_expression(e[2], e[3], true));
+    EXPECT_FALSE(same_expression(e[4], e[4], true));
+    EXPECT_FALSE(same_expression(e[5], e[5], true));
+    EXPECT_TRUE(same_expression(e[5], e[5], false));
+    EXPECT_EQ(show(negate_condition(e[6])), "(|| (>= x y) (!= z x))");
+}
+
+TEST(Expressions, DeepNestingIsBounded) {
+    std::string text = std::string(20000, '(') + "1" + std::string(20000, ')');
+    Unit unit(text);
+    unit.parse();
+    EXPECT_NE(unit.messages().find("expression too complex"), std::string::npos);
+}
+
+// Host folding has a defined result for every operand.
+TEST(Folding, NeverTraps) {
+    struct FoldCase {
+        int op;
+        int32_t left, right;
+        IntWidth width;
+        bool unsigned_left;
+        int32_t result;
+    };
+    const FoldCase cases[] = {
+        {68, INT32_MIN, -1, IntWidth::Int32, false, INT32_MIN},
+        {69, INT32_MIN, -1, IntWidth::Int32, false, 0},
+        {68, -32768, -1, IntWidth::Int16, false, -32768},
+        {70, 1, 33, IntWidth::Int32, false, 2},
+        {70, 1, 16, IntWidth::Int16, false, 0},
+        {71, -1, 40, IntWidth::Int32, false, -1},
+        {71, -1, 4, IntWidth::UInt16, true, 0x0FFF},
+        {99, 0x10000, 0x10000, IntWidth::UInt32, true, 0},
+        {97, 0x7FFF, 1, IntWidth::Int16, false, -32768},
+        {68, 7, -2, IntWidth::Int16, false, -3},
+        {69, -7, 2, IntWidth::Int16, false, -1},
+    };
+    for (const FoldCase& c : cases) {
+        int32_t r = 0;
+        ASSERT_TRUE(fold_integer(c.op, c.left, c.right, c.width, c.unsigned_left, r));
+        EXPECT_EQ(r, c.result) << c.op << " " << c.left << " " << c.right;
+    }
+    int32_t r = 0;
+    EXPECT_FALSE(fold_integer(68, 1, 0, IntWidth::Int16, false, r));
+    EXPECT_EQ(real_to_integer(std::nan("")), 0);
+    EXPECT_EQ(real_to_integer(5e9), int32_t(uint32_t(5000000000ull)));
+    EXPECT_EQ(real_to_integer(-1.9), -1);
+    EXPECT_EQ(real_to_integer(1e30), -1);
+    EXPECT_EQ(real_to_integer(-1e30), 0);
+}
+
+}  // namespace
