@@ -1,7 +1,198 @@
-// Indirect operand rules. The engine tries I0 first on every instruction
-// whose operand begins "[" (untouchable ones too) once some group is enabled.
-// This stands in for the rule until the indirect operand family is written:
-// it never changes the list.
+// Indirect operand rules: an access "[p]" through a pointer in memory
+// becomes an access through X or Y when that register holds (or can be
+// given) the pointer; Y loads prefer X.
+#include <string>
+
+#include "tools/optim/asmline.h"
+#include "tools/optim/flow.h"
+#include "tools/optim/mnemonics.h"
 #include "tools/optim/rules.h"
 
-int rule_I0(AsmLine*&, const MnemonicInfo*) { return 0; }
+namespace {
+
+constexpr uint32_t kNZV = kN | kZ | kV;
+
+bool is_indirect(const AsmLine* x) { return x->text.compare(0, 1, "[") == 0; }
+
+// Registers the operand of a line reads (its index registers).
+uint32_t operand_registers(const AsmLine* x) { return x->reads & ~mnemonic_info(x->kind).reads & (kRegs | kSP); }
+
+// The pointer operand inside "[...]" and whatever follows the "]".
+struct Indirect {
+    std::string inner;
+    std::string rest;
+    bool valid = false;
+};
+
+Indirect split_indirect(std::string_view text) {
+    Indirect r;
+    if (text.empty() || text[0] != '[') return r;
+    const size_t close = text.find(']');
+    if (close == std::string_view::npos) return r;
+    r.inner = std::string(text.substr(1, close - 1));
+    r.rest = std::string(text.substr(close + 1));
+    r.valid = !r.inner.empty();
+    return r;
+}
+
+// `line` rewritten to reach its data through X or Y ("0,x" or "0,y"),
+// keeping its page reads and untouchable mark.
+AsmLine* through_index(AsmLine* line, const std::string& rest, char reg) {
+    std::string text(mnemonic_name(line));
+    text += " 0,";
+    text += reg;
+    text += rest;
+    AsmLine* copy = insert_text_after(line, text, line);
+    copy->kind |= line->kind & kUntouchable;
+    return copy;
+}
+
+// A memory move (no flags) whose destination is `operand`.
+bool moves_into(const AsmLine* x, std::string_view operand) {
+    if (!is_flags_free_move(x)) return false;
+    const std::string_view t = x->text;
+    return t.size() > operand.size() && t.substr(t.size() - operand.size()) == operand &&
+           t[t.size() - operand.size() - 1] == ',';
+}
+
+// A line that may change the memory of `operand` (a plain memory operand).
+bool may_write(const AsmLine* x, std::string_view operand) {
+    if (!(x->writes & (kStore | kMem))) return false;
+    if (moves_into(x, operand)) return true;
+    if (is_flags_free_move(x)) return through_pointer(x);
+    return may_alias(x->text, through_pointer(x), operand, false);
+}
+
+char letter(uint32_t reg) { return reg == kX ? 'x' : 'y'; }
+
+}  // namespace
+
+int rule_I0(AsmLine*& line, const MnemonicInfo*) {
+    AsmLine* access = line;
+    const Indirect ind = split_indirect(access->text);
+    if (!ind.valid) return 0;
+    uint32_t free = (kX | kY) & ~(access->reads | access->writes);
+    if (!free || (access->reads & access->writes & kRegs) || (access->writes & kSP)) return 0;
+    const uint32_t c = operand_registers(access);
+    // The new load sets N, Z and V before the access; the access must set them itself or leave them unread.
+    const bool flags_ok = (access->writes & kNZV) == kNZV || regs_dead(access, kNZV);
+    for (AsmLine* u = next_instruction(access, kWalkStraight); u && free; u = next_instruction(u, kWalkStraight)) {
+        if (u->text == access->text && !(u->writes & kSP)) {
+            uint32_t reg = 0;
+            if ((free & kY) && regs_dead(access->next, kY)) reg = kY;
+            else if ((free & kX) && regs_dead(access->next, kX)) reg = kX;
+            if (!reg || !flags_ok || (u->reads & u->writes & kRegs)) break;
+            reset_walk_state();
+            AsmLine* load = insert_text_before(access, std::string(reg == kY ? "ldy " : "ldx ") + ind.inner, access);
+            load->kind |= access->kind & kUntouchable;
+            through_index(u, ind.rest, letter(reg));
+            delete_line(u);
+            through_index(access, ind.rest, letter(reg));
+            line = delete_line(access);
+            run_state().modifications += 2;
+            return 1;
+        }
+        if ((u->writes & c) || may_write(u, ind.inner) || (u->writes & (kBranch | kExit))) break;
+        free &= ~(u->reads | u->writes);
+    }
+    reset_walk_state();
+    // Backwards: every path loads or stores the pointer in the same index register.
+    uint32_t found = 0;
+    uint32_t written = 0;
+    bool ok = walk_back(
+        access,
+        [&](AsmLine* x, AsmLine*) {
+            if (x->text != ind.inner) {
+                if ((x->writes & c) || may_write(x, ind.inner)) return Verdict::Fail;
+                written |= x->writes;
+                return Verdict::Pass;
+            }
+            uint32_t reg = 0;
+            if (x->writes & kLoad) reg = x->writes & kRegs;
+            else if (x->writes & kStore) reg = mnemonic_info(x->kind).reads & kRegs;
+            if ((reg != kX && reg != kY) || (x->reads & reg & ~mnemonic_info(x->kind).reads)) return Verdict::Fail;
+            if ((written & reg) || (found && found != reg)) return Verdict::Fail;
+            found = reg;
+            return Verdict::Hold;
+        },
+        // The writes of every path walked so far count for the next: a line
+        // shared by the paths may lie before the point where they part.
+        [](AsmLine*) { return 0; });
+    if (!ok || !found) return 0;
+    through_index(access, ind.rest, letter(found));
+    line = delete_line(access);
+    ++run_state().modifications;
+    return 1;
+}
+
+int rule_D1(AsmLine*& line, const MnemonicInfo*) {
+    AsmLine* l = line;
+    const std::string_view name = mnemonic_name(l);
+    uint32_t reg = 0;
+    if (l->writes & kStore) {
+        if (name != "stx" && name != "sty") return 0;
+        reg = mnemonic_info(l->kind).reads & kRegs;
+    } else {
+        reg = l->writes & kRegs;
+        if (l->reads & l->writes & kRegs) return 0;
+    }
+    if ((reg != kX && reg != kY) || (l->writes & (kRegs | kSP) & ~reg) || is_indirect(l)) return 0;
+    const std::string pointer = "[" + l->text + "]";
+    bool label_passed = false;
+    for (AsmLine* u = next_instruction(l, kWalkToLabel); u; u = next_instruction(u, kWalkToLabel)) {
+        if (u->is_label()) {
+            label_passed = true;
+            continue;
+        }
+        if (may_write(u, l->text)) break;
+        if (u->text.compare(0, pointer.size(), pointer) == 0 && !(u->writes & kSP)) {
+            // The access itself must not write the register it would be indexed by.
+            if (u->writes & reg) break;
+            if (label_passed) {
+                // N, Z and V of the new load must be set again by the access or be unread.
+                if (!regs_dead(u, reg) || ((u->writes & kNZV) != kNZV && !regs_dead(u, kNZV))) break;
+                AsmLine* load = insert_text_before(u, std::string(reg == kX ? "ldx " : "ldy ") + l->text, u);
+                load->kind |= u->kind & kUntouchable;
+            }
+            reset_walk_state();
+            through_index(u, u->text.substr(pointer.size()), letter(reg));
+            delete_line(u);
+            ++run_state().modifications;
+            return 1;
+        }
+        if ((u->writes & (reg | operand_registers(l))) || (u->writes & kExit)) break;
+    }
+    reset_walk_state();
+    return 0;
+}
+
+int rule_R0(AsmLine*& line, const MnemonicInfo*) {
+    AsmLine* load = line;
+    if (mnemonic_name(load) != std::string_view("ldy") || (load->reads & (kX | kY)) || (load->writes & kRegs) != kY)
+        return 0;
+    AsmLine* next = next_instruction(load, kWalkStraight);
+    reset_walk_state();
+    if (!next || next->untouchable() || !(next->writes & (kStore | kMem)) || !(next->reads & kY) ||
+        (next->reads & kX) || (next->writes & (kX | kY)) || !(next->writes & kCCR))
+        return 0;
+    if (!need_group(0x100)) return 0;
+    if (!regs_dead(next->next, kX | kY)) return 0;
+    const std::string first = "ldx";
+    std::string second;
+    const std::string_view nn = mnemonic_name(next);
+    if (mnemonic_info(next->kind).reads & kY) {
+        second = std::string(nn.substr(0, nn.size() - 1)) + "x " + next->text;
+    } else {
+        std::string op = next->text;
+        const size_t at = op.find(",y");
+        if (at == std::string::npos) return 0;
+        op[at + 1] = 'x';
+        second = std::string(nn) + " " + op;
+    }
+    AsmLine* n = insert_text_after(next, second, next);
+    n->kind |= next->kind & kUntouchable;
+    delete_line(next);
+    line = replace_line(load, first + " " + load->text);
+    run_state().modifications += 2;
+    return 1;
+}

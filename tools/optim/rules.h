@@ -115,3 +115,7 @@ int rule_B2(AsmLine*& line, const MnemonicInfo* info);
 int rule_A3(AsmLine*& line, const MnemonicInfo* info);
 int rule_D2(AsmLine*& line, const MnemonicInfo* info);
 int rule_T6(AsmLine*& line, const MnemonicInfo* info);
+
+// Indirect operand and index load rules (indirect_rules.cpp, with I0 above).
+int rule_D1(AsmLine*& line, const MnemonicInfo* info);
+int rule_R0(AsmLine*& line, const MnemonicInfo* info);

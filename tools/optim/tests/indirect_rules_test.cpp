@@ -1,0 +1,59 @@
+// Indirect operand and index load rules, each alone on small blocks.
+#include "tools/optim/tests/rule_case.h"
+
+using namespace optim_test;
+
+namespace {
+
+const RuleCase kCases[] = {
+    {"D1 ldx p, ldaa [p] becomes ldaa 0,x", "D1",
+     "\tldx\t_p\n\tldaa\t[_p]\n\tstaa\t_w\n\tnod\n\trts\n",
+     "\tldx\t_p\n\tldaa\t0,x\n\tstaa\t_w\n\trts\t\n"},
+    {"D1 after a label a new ldx goes before the access", "D1",
+     "\tldx\t_p\n\ttstb\n\tjbeq\tL1\n\tincb\nL1:\n\tldaa\t[_p]\n\tstd\t_w\n\tnod\n\trts\n",
+     "\tldx\t_p\n\ttstb\t\n\tbeq\tL1\n\tincb\t\nL1:\n\tldx\t_p\n\tldaa\t0,x\n\tstd\t_w\n\trts\t\n"},
+    {"D1 a store to the pointer in between keeps the indirect access", "D1",
+     "\tldx\t_p\n\tmovw\t#0,_p\n\tldaa\t[_p]\n\tstaa\t_w\n\tnod\n\trts\n",
+     "\tldx\t_p\n\tmovw\t#0,_p\n\tldaa\t[_p]\n\tstaa\t_w\n\trts\t\n"},
+    {"D1 a store of Y to the pointer lets the access use Y", "D1",
+     "\tsty\t_p\n\tldaa\t[_p]\n\tstaa\t_w\n\tnod\n\trts\n",
+     "\tsty\t_p\n\tldaa\t0,y\n\tstaa\t_w\n\trts\t\n"},
+    {"R0 ldy v, sty w becomes ldx v, stx w", "R0",
+     "\tldy\t_v\n\tsty\t_w\n\tnod\n\trts\n",
+     "\tldx\t_v\n\tstx\t_w\n\trts\t\n"},
+    {"R0 keeps Y while X is live", "R0",
+     "\tldy\t_v\n\tsty\t_w\n\trts\n",
+     "\tldy\t_v\n\tsty\t_w\n\trts\t\n"},
+};
+
+// The engine tries I0 only once some rule has asked for a group: a probe
+// on every load asks for one.
+const RuleCase kIndirect[] = {
+    {"I0 two accesses through one pointer load Y once", "I0 L5",
+     "\tldaa\t[_p]\n\tinca\n\tstaa\t[_p]\n\tnod\n\trts\n",
+     "\tldy\t_p\n\tldaa\t0,y\n\tinca\t\n\tstaa\t0,y\n\trts\t\n"},
+    {"I0 every path holding the pointer in X", "I0 L5",
+     "\tldx\t_p\n\tstab\t_v\n\tldaa\t[_p]\n\tstaa\t_w\n\tnod\n\trts\n",
+     "\tldx\t_p\n\tstab\t_v\n\tldaa\t0,x\n\tstaa\t_w\n\trts\t\n"},
+    {"I0 a change of X on the way keeps the indirect access", "I0 L5",
+     "\tldx\t_p\n\tinx\n\tldaa\t[_p]\n\tstaa\t_w\n\tnod\n\trts\n",
+     "\tldx\t_p\n\tinx\t\n\tldaa\t[_p]\n\tstaa\t_w\n\trts\t\n"},
+    {"I0 a live Y and X leave both accesses", "I0 L5",
+     "\tldaa\t[_p]\n\tinca\n\tstaa\t[_p]\n\tsty\t_q\n\tstx\t_r\n\tnod\n\trts\n",
+     "\tldaa\t[_p]\n\tinca\t\n\tstaa\t[_p]\n\tsty\t_q\n\tstx\t_r\n\trts\t\n"},
+};
+
+int ask_for_group(AsmLine*&, const MnemonicInfo*) {
+    need_group(0x1);
+    return 0;
+}
+
+TEST(IndirectRules, Examples) { check_cases(kCases); }
+
+TEST(IndirectRules, IndirectAccessThroughIndex) {
+    RuleFn saved = install_rule("L5", ask_for_group);
+    check_cases(kIndirect);
+    install_rule("L5", saved);
+}
+
+}  // namespace
