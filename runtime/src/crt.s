@@ -10,13 +10,18 @@
 ; Descriptor layout (high byte first): the address of the first image byte,
 ; then per initialised segment a flag byte (never 0; bit 7: a 2-byte page
 ; field follows), the run-time start address and the end address of its
-; image (the next image starts there); a zero byte ends the list.
+; image (the next image starts there); a zero byte ends the list. With a
+; page field other than 0 (HCS12X, assembled with S12X defined) the start
+; address is the low 16 bits of a global address and the page its bits
+; 16-23: the image is stored through GPAGE, which is 0 again when main
+; starts. Page 0 is the CPU's own address space.
 ; __stack, __sbss and __memory come from the link command file. The
 ; reset vector is the section reset; a program's other vectors go in its
 ; section vectors (0xff80-0xfffd).
 	xdef	__stext
 	xref	_main,__idesc__,__stack,__sbss,__memory
 	switch	.text
+GPAGE:	equ	$10
 __stext:
 	lds	#__stack
 	ldy	#__idesc__
@@ -25,8 +30,7 @@ ini_next:
 	ldaa	1,y+
 	beq	ini_done
 	bita	#$80
-	beq	ini_entry
-	leay	2,y
+	bne	ini_paged
 ini_entry:
 	ldd	0,y
 	pshy
@@ -44,6 +48,9 @@ ini_copied:
 	leay	4,y
 	bra	ini_next
 ini_done:
+	ifdef	S12X
+	clr	GPAGE
+	endif
 	ldx	#__sbss
 	bra	bss_test
 bss_loop:
@@ -52,8 +59,34 @@ bss_test:
 	cpx	#__memory
 	blo	bss_loop
 	jsr	_main
+ini_end:
 	bgnd
-	bra	ini_done
+	bra	ini_end
+	ifdef	S12X
+; a page field: the run-time address is the low 16 bits of a global
+; address whose bits 16-23 are the page; the image goes there through GPAGE
+ini_paged:
+	ldab	1,y
+	leay	2,y
+	tstb
+	beq	ini_entry
+	stab	GPAGE
+	ldd	0,y
+	pshy
+	ldy	2,y
+	pshy
+	tfr	d,y
+ini_gcopy:
+	cpx	0,s
+	bhs	ini_copied
+	ldaa	1,x+
+	gstaa	1,y+
+	bra	ini_gcopy
+	else
+ini_paged:
+	leay	2,y
+	bra	ini_entry
+	endif
 reset:	section	.data
 	dc.w	__stext
 	end

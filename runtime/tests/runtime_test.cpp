@@ -401,6 +401,13 @@ TEST_P(RuntimeTest, StartUpAndRunEndings) {
         {"nooverflow", "\tldy\t#$3000\n\tldx\t#$1234\n\tldd\t#$5678\n\tjsr\tc_check\n\tcpy\t#$3000\n\tlbne\tbad\n"
                        "\tcpx\t#$1234\n\tlbne\tbad\n\tcpd\t#$5678\n\tlbne\tbad\n\tldd\t#5\n\trts\n", 5},
     };
+    if (x()) {  // far data in a RAM page, initialised through GPAGE
+        r = run_program("fdata", "\tmovb\t#phigh(fv),$10\n\tgldab\tplow(fv)\n\tjsr\tpb\n\tgldab\tplow(fv)+1\n"
+                                 "\tjsr\tpb\n\tldab\tfb\n\tjsr\tpb\n",
+                        true, ".fdata:\tsection\t.data\nfv:\tdc.b\t'x','y'\n\tswitch\t.data\nfb:\tdc.b\t'z'\n");
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, "xyz");
+    }
     // a program's own vector: swi enters the handler through 0xfff6
     r = run_program("swi", "\tldab\t#'a'\n\tswi\n\tjsr\tpb\n\tldd\t#9\n\trts\n", x(),
                     "handler:\tldab\t#'s'\n\tjsr\tpb\n\trti\nvectors:\tsection\t.data\n\tds.b\t$76\n\tdc.w\thandler\n");
