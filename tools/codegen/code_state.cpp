@@ -58,9 +58,9 @@ void reset_code_state() {
 
 OperandForm class_forms(uint8_t c) {
     static constexpr OperandForm kForms[16] = {
-        0,
+        FORM_IMM,
         FORM_SP,
-        0,
+        FORM_IMM,
         FORM_IMM | FORM_XY,
         FORM_D,
         FORM_XY,
@@ -75,7 +75,6 @@ OperandForm class_forms(uint8_t c) {
         FORM_PAGED,
         FORM_GLOBAL,
     };
-    if (c < 0x10 || (c >= 0x20 && c <= 0x2F)) return 0;
     return kForms[c >> 4];
 }
 

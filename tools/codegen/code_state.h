@@ -48,7 +48,7 @@ constexpr OperandForm FORM_IND = 0x0001, FORM_MEM = 0x0002, FORM_IMM = 0x0004,
                       FORM_IND_ACC = 0x0008, FORM_XY = 0x0010, FORM_SP = 0x0020,
                       FORM_D_OFS = 0x0040, FORM_D = 0x0080, FORM_REG_OFS = 0x0100,
                       FORM_BOOL_BIT = 0x0800, FORM_PAGED = 0x2000, FORM_GLOBAL = 0x4000;
-// Forms a template class kind accepts (0 for the constant classes).
+// Forms a template class kind accepts (immediates for the constant classes).
 OperandForm class_forms(uint8_t operand_class);
 
 // Register classes (RegisterClass, the addr_class byte).
@@ -67,6 +67,10 @@ inline RegisterMask prefer_registers(RegisterMask a, RegisterMask b) { return (a
 bool register_argument_intact();
 // Writer notation of a compiler label: ">" and the octal digits, lowest first.
 std::string label_ref(unsigned label);
+
+// Adds the frame references sized short so far to their items (the frame
+// no longer fits 5-bit offsets).
+void commit_short_frame_refs();
 
 // Node helpers.
 void clear_node(CodeNode* n);

@@ -93,6 +93,7 @@ void reset_parser() {
     reset_macros();
     reset_directives();
     reset_pragmas();
+    reset_translation_unit();
 }
 
 int parser_main(std::vector<std::string> args) {

@@ -85,7 +85,8 @@ void pin_statement_nodes();
 // or switch (break); null outside.
 StatementNode* parse_statement(StatementNode* continue_target, StatementNode* break_target,
                                StatementNode* previous);
-// Parses a compound statement after "{". `block` null: a function body.
+// Parses a compound statement after "{". `block` null: a function body
+// (the scope stops are those the function definition set).
 StatementNode* parse_compound_statement(StatementNode* continue_target,
                                         StatementNode* break_target, StatementNode* block);
 // Adds a case (STORAGE_CASE) or default (STORAGE_DEFAULT) label of the current switch.
@@ -101,8 +102,7 @@ struct FunctionState {
     StatementNode* last_block = nullptr;
     StatementNode* first_switch = nullptr;
     StatementNode* last_switch = nullptr;
-    SymbolNode* case_list_owner = nullptr;
-    StatementNode* current_switch = nullptr;
+    StatementNode* current_switch = nullptr;  // the switch whose case list is being built
     int loop_depth = 0;
 };
 extern FunctionState function_state;

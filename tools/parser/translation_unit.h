@@ -16,3 +16,6 @@ void parse_external_declaration();
 // the remaining external names, the checks of the file-level symbols, the
 // "missing object declaration" check of -sa and, without errors, the literal pool.
 void finish_translation_unit();
+// Resets the declaration, statement, function and writer modules (tests run
+// several units in one process).
+void reset_translation_unit();

@@ -263,7 +263,7 @@ TEST(Program, UnitAssemblesUnderEveryOptionSet) {
         std::string name;
         for (const auto& o : options) name += o + " ";
         ASSERT_EQ(g.status, 0) << name << g.err;
-        auto a = cg_test::assemble(dir, g.text);
+        auto a = cg_test::assemble(dir, g.text, cg_test::assembler_processor(options));
         EXPECT_EQ(a.status, 0) << name << ": " << a.out << a.err << "\n" << g.text;
         EXPECT_EQ(a.out + a.err, "") << name;
     }
@@ -275,12 +275,14 @@ TEST(Program, MarkersAndHintsOnlyForTheOptimiser) {
     ASSERT_EQ(optimised.status, 0) << optimised.err;
     EXPECT_EQ(cg_test::count_lines_with(optimised.text, "FL:"), 6);
     EXPECT_EQ(cg_test::count_lines_with(optimised.text, "XL:"), 4);  // into and out of the debug section, twice
-    // After the in-line assembly of main, and after a label given with an even number.
-    EXPECT_EQ(cg_test::count_lines_with(optimised.text, "VL:"), 2);
-    EXPECT_EQ(cg_test::count_lines_with(optimised.text, "\tnod"), 5);
-    // The branch to label 51 is threaded to the loop head 53 (given as 52).
-    EXPECT_NE(optimised.text.find("_h:\nFL:\n\t.dstart\t\"t.c~h:11-12\"\n\tbne\tL56\n\t.dquit\t\"t.c~h:0\"\n"
-                                  "\tnod\n\trts\nL56:\nVL:\n\t.dquit\t\"t.c~h:1\"\n\tnod\n\trts\n\t.dendfn\t\"t.c:14-14\"\n"),
+    // After each line of the in-line assembly of main, and after a label given with an even number.
+    EXPECT_EQ(cg_test::count_lines_with(optimised.text, "VL:"), 3);
+    EXPECT_EQ(cg_test::count_lines_with(optimised.text, "\tnod"), 4);
+    // The branch to label 51 always jumps (1 != 0): it is threaded to the loop head 53 (given
+    // as 52), and the code between them is never reached.
+    EXPECT_NE(optimised.text.find("\tbra\tL56\n"), std::string::npos) << optimised.text;
+    EXPECT_NE(optimised.text.find("L56:\nVL:\nL21:\n\t.dquit\t\"t.c~h:0\"\n\tnod\n\tleas\t6,s\n\tnof\n\trts\n"
+                                  "\t.dendfn\t\"t.c:14-14\"\n"),
               std::string::npos)
         << optimised.text;
     auto unoptimised = generate(dir, kUnit, {"-no"});

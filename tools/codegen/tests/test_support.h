@@ -96,10 +96,21 @@ inline Generated generate(const ScratchDir& dir, const std::string& ir_text, std
     return {r.status, dir.exists("t.s") ? dir.read("t.s") : std::string(), r.err + r.out};
 }
 
-// Assembles `text` with vam12; returns its status and messages.
-inline RunResult assemble(const ScratchDir& dir, const std::string& text) {
+// Assembles `text` with vam12 (with the processor options `extra`); returns
+// its status and messages.
+inline RunResult assemble(const ScratchDir& dir, const std::string& text, std::vector<std::string> extra = {}) {
     dir.write("a.s", text);
-    return run_program(dir, "vam12", {"-o", "a.o", "a.s"});
+    extra.insert(extra.end(), {"-o", "a.o", "a.s"});
+    return run_program(dir, "vam12", extra);
+}
+
+// The assembler's processor option for the generator's "-t" option in `options`.
+inline std::vector<std::string> assembler_processor(const std::vector<std::string>& options) {
+    for (const std::string& o : options) {
+        if (o == "-t3") return {"-nx"};
+        if (o == "-t4") return {"-nxe"};
+    }
+    return {};
 }
 
 // Captures what the writer writes in this process.

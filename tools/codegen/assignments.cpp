@@ -1,0 +1,347 @@
+// Assignments, compound assignments, postfix steps, memory copies and
+// stores into EEPROM.
+#include <string>
+
+#include "tools/codegen/asm_writer.h"
+#include "tools/codegen/diagnostics.h"
+#include "tools/codegen/expr_gen.h"
+#include "tools/codegen/function_text.h"
+#include "tools/codegen/gen_options.h"
+#include "tools/codegen/nodes.h"
+#include "tools/codegen/template_engine.h"
+
+namespace {
+
+bool far_step(const CodeNode* n) {
+    int op = n->op;
+    return (op == 142 || op == 170 || op == 139 || op == 167) && (n->desc.space & 0x40);
+}
+
+const TemplateEntry kEepromEntries[] = {
+    {'r', 'B', 0, 0, "&LKeewrc"},  // types 1, 2
+    {'u', 'E', 0, 0, "&LKeewrw"},  // types 3, 5
+    {'x', 'H', 0, 0, "&LKeewrl"},  // types 6, 8
+    {'y', 'I', 0, 0, "&LKeewrl"},  // type 9
+    {'z', 'z', 0, 0, "OKeewrd"},   // type 10
+};
+
+struct CopyText {
+    uint8_t cls;
+    uint8_t flags;
+    const char* through_d;
+    const char* memory;
+};
+// By the width of the copied value: chars, words, longs and floats.
+const CopyText kCopyTexts[] = {
+    {0x82, 0x04, "Mab R;Cab L", " movbI R,L"},
+    {0x85, 0x04, "Md R;Cd L", " movwI R,L"},
+    {0x88, 0x00, "Md R;Cd L;Md UR;Cd UL", " movwI R,L; movwI UR,UL"},
+};
+const CopyText& copy_text(int t) { return kCopyTexts[t < 3 ? 0 : (t <= 5 ? 1 : 2)]; }
+
+// A leaf standing for a placed value.
+CodeNode* leaf_of(const OperandDesc& loc) {
+    CodeNode* n = new_node();
+    n->desc = loc;
+    n->loc = loc;
+    return n;
+}
+
+}  // namespace
+
+const TemplateEntry* eeprom_store_entry(const CodeNode* node) {
+    if (node->op != 136) return nullptr;
+    switch (type_code(node->desc.type)) {
+        case 1: case 2: return &kEepromEntries[0];
+        case 3: case 5: return &kEepromEntries[1];
+        case 6: case 8: return &kEepromEntries[2];
+        case 9: return &kEepromEntries[3];
+        case 10: return &kEepromEntries[4];
+        default: return nullptr;
+    }
+}
+
+unsigned gen_assignment(CodeNode* node, unsigned want, unsigned free, unsigned dest) {
+    CodeNode* l = left_of(node);
+    CodeNode* r = right_of(node);
+    if (type_code(node->desc.type) == 0) {
+        node->desc.type = l->desc.type;
+        node->desc.space = l->desc.space;
+    }
+    if (l->op == 0 && (l->desc.attr & 0x400)) entry_regs() &= static_cast<uint16_t>(~(kRegD | kRegX));
+    unsigned keep = want & WANT_DISPOSABLE;
+    CodeState state;
+    save_code_state(state, static_cast<uint16_t>(free));
+    unsigned f = gen_node(l, dest, free, type_code(l->desc.type));
+    if (!f) return 0;
+    if (node->op == 136 && (want & WANT_VOID) && !(l->loc.attr & 0x4004) && (free & 7) == 7) {
+        restore_code_state(state);
+        unsigned rr = gen_mem_copy(node, free);
+        if (rr) return rr;
+        restore_code_state(state);
+    } else if ((type_code(l->loc.type) == 6 || type_code(l->loc.type) == 8) && r->op == 226 && node->op == 142 &&
+               l->loc.addr_class == 0 && !(l->loc.attr & 0x4000) && !(l->loc.space & 0x40)) {
+        unsigned rr = gen_widening_mul(r, want, f, node);
+        if (rr) {
+            node->loc = l->loc;
+            node->need = static_cast<uint16_t>((node->need & ~0x800) | (l->need & 0x800));
+            return rr;
+        }
+        restore_code_state(state);
+    } else {
+        restore_code_state(state);
+    }
+    f = free;
+    const TemplateEntry* entry = nullptr;
+    bool eeprom = opt.processor <= 3 && (l->loc.attr & 0x04);
+    if (eeprom) {
+        entry = eeprom_store_entry(node);
+    } else if (!far_step(node)) {
+        entry = match_template(node, true, free);
+    }
+    if (entry) {
+        unsigned rr = gen_by_template(node, keep | (want & WANT_VOID), free, entry);
+        if (rr) {
+            node->need |= l->need & 0x800;
+            return rr;
+        }
+    }
+    f = gen_node(l, dest, free, type_code(l->desc.type));
+    if (!f) return 0;
+    entry = nullptr;
+    if (!(l->loc.attr & 0x04) && !far_step(node)) {
+        entry = match_template(node, true, f);
+        if (entry) keep |= want & WANT_VOID;
+    }
+    CodeNode* stand_in = leaf_of(l->loc);
+    stand_in->need = l->need;
+    if ((l->loc.attr & 0x4008) == 0x4008) {
+        if ((gpage_state & 1) && (l->loc.attr & 0x100)) {
+            stand_in->desc.attr &= static_cast<uint16_t>(~0x08);
+        } else if (!entry) {
+            stand_in->desc.attr &= static_cast<uint16_t>(~0x08);
+            stand_in->desc.attr ^= 0x100;
+        }
+        stand_in->loc.attr = stand_in->desc.attr;
+    }
+    node->desc.aux = stand_in;
+    unsigned rr = gen_by_template(node, keep, f, entry);
+    if (!rr) {
+        unsigned f2 = spill_value(l, dest, f);
+        if (f2) {
+            stand_in->desc = l->loc;
+            stand_in->loc = l->loc;
+            rr = gen_by_template(node, keep, f2, entry);
+        }
+    }
+    node->desc.aux = l;
+    l->loc = stand_in->loc;
+    if (!rr) {
+        restore_code_state(state);
+        return 0;
+    }
+    if (entry) {
+        node->need |= l->need & 0x800;
+        return rr;
+    }
+    if (want & WANT_VOID) node->need |= 0x1000;
+    return move_value(l, node, rr);
+}
+
+unsigned gen_post_step(CodeNode* node, unsigned want, unsigned free) {
+    CodeNode* l = left_of(node);
+    CodeNode* r = right_of(node);
+    if (l->op == 0 && (l->desc.attr & 0x400)) entry_regs() &= static_cast<uint16_t>(~(kRegD | kRegX));
+    bool dbl = type_code(l->desc.type) == 10;
+    bool added_keep = dbl && !(free & KEEP_D);
+    if (dbl) free |= KEEP_D;
+    unsigned f = gen_node(l, 0x601A, free, type_code(l->desc.type));
+    if (f) f = gen_node(r, 0x401E, f, type_code(r->desc.type));
+    if (!f) return 0;
+    if (added_keep) f &= ~KEEP_D;
+    node->loc = l->loc;
+    node->need = 0;
+    int lt = type_code(l->desc.type);
+    unsigned vw = ((lt == 3 || lt == 5) && (f & (kRegX | kRegY))) ? FORM_XY : 0x90;
+    if (!(vw & FORM_D) && (want & FORM_D) && !(want & FORM_XY)) vw |= FORM_D;
+    int vt = type_code(node->loc.type);
+    if (vt == 7) vt = 8;
+    else if (vt == 4) vt = 5;
+    else if (vt == 13) vt = 2;
+    unsigned rr = 0;
+    if (!(operand_class(l, f) == FORM_PAGED && l->loc.addr_class == kClassXD)) rr = force_value(node, vw, f, vt);
+    if (!rr) {
+        unsigned f2 = spill_value(l, 0x0A, f);
+        if (!f2) return 0;
+        node->loc = l->loc;
+        node->need = 0;
+        if (node->loc.addr_class == 43) node->loc.addr_class &= static_cast<uint8_t>(~0x20);
+        rr = force_value(node, vw, f2, vt);
+        if (!rr) return 0;
+    }
+    int saved_gpage = gpage_state;
+    bool gpage_changed = false;
+    if (l->loc.attr & 0x4000) {
+        if (rr & kRegGpage) {
+            l->loc.attr &= static_cast<uint16_t>(~0x08);
+        } else if (!(l->loc.addr_class & 0x20)) {
+            emit_gpage_setup(0x80);
+            if (l->loc.addr_class && (class_register_mask(l->loc.addr_class) & class_register_mask(node->loc.addr_class)))
+                rr = spill_value(node, 0x0A, rr);
+            rr = force_value(l, 0x401A, rr | kRegGpage, type_code(l->loc.type));
+            gpage_state &= ~3;
+            gpage_changed = true;
+        } else {
+            emit_gpage_setup(0x80);
+            rr |= kRegGpage;
+        }
+    }
+    CodeNode* a = new_node();
+    CodeNode* target = leaf_of(l->loc);
+    init_op_node(a, node->op, l->loc.type, l->loc.space, target, r);
+    a->desc.name = "";
+    CodeNode* b = nullptr;
+    int32_t step_back = 0;
+    if (operand_class(node, rr) == FORM_XY) {
+        b = new_node();
+        b->desc.type = r->desc.type;
+        int copy_cls = node->loc.addr_class;
+        int32_t step = node->op == 167 ? -r->desc.offset : r->desc.offset;
+        if (vw == FORM_XY && (rr & (kRegX | kRegY))) {
+            RegisterMask reg = take_lowest_register(rr & (kRegX | kRegY));
+            set_loc(b, 5, 0, register_of_mask(reg), 0);
+            r->loc = OperandDesc{};
+            r->loc.name = "";
+            r->loc.type = 5;
+            r->loc.addr_class = static_cast<uint8_t>(copy_cls);
+            r->loc.offset = step;
+            if (!move_address(b, r, rr & ~reg)) return 0;
+        } else if (vw & FORM_XY) {
+            set_loc(b, 5, 0, copy_cls, 0);
+            r->loc = OperandDesc{};
+            r->loc.name = "";
+            r->loc.type = 5;
+            r->loc.addr_class = static_cast<uint8_t>(copy_cls);
+            r->loc.offset = step;
+            step_back = step;
+            if (!move_address(b, r, rr)) return 0;
+        }
+        b->desc = b->loc;
+        a->op = 136;
+        a->desc.right = b;
+    } else if (node->loc.addr_class == kClassXD && (node->loc.space & 0x4040) == 0x40 && (rr & kRegY)) {
+        b = new_node();
+        set_loc(b, 5, 0, kClassY, 0);
+        r->loc = OperandDesc{};
+        r->loc.name = "";
+        r->loc.type = 5;
+        r->loc.addr_class = kClassX;
+        r->loc.offset = node->op == 167 ? -r->desc.offset : r->desc.offset;
+        if (!move_address(b, r, rr & ~kRegY)) return 0;
+        b->desc = b->loc;
+        a->op = 136;
+        a->desc.type = 5;
+        a->desc.right = b;
+        target->desc.type = 5;
+        target->loc.type = 5;
+    }
+    unsigned r2 = gen_assignment(a, WANT_VOID, rr, 0x401A);
+    if (!r2) {
+        r2 = spill_value(node, 0x0A, rr);
+        if (!r2) {
+            r2 = spill_value(l, 0x0A, rr);
+            if (r2) target->desc.addr_class = l->loc.addr_class;
+        }
+        if (!r2) return 0;
+        if (l->loc.addr_class == 43) {
+            text_append(" pulx; puld;");
+            code_size += 2;
+            push_depth -= 4;
+            target->desc.addr_class &= static_cast<uint8_t>(~0x20);
+            r2 |= kRegD | kRegX;
+        }
+        r2 = gen_assignment(a, WANT_VOID, r2, 0x401A);
+        if (l->loc.addr_class == 43) l->loc.addr_class &= static_cast<uint8_t>(~0x20);
+        if (l->loc.attr & 0x4000) r2 |= kRegGpage;
+        if (!r2) return 0;
+    }
+    if (gpage_changed) gpage_state = saved_gpage;
+    if (b) r2 |= class_register_mask(b->loc.addr_class);
+    node->need &= static_cast<uint16_t>(~0x4000);
+    node->loc.offset -= step_back;
+    if (!(a->loc.addr_class & 0x20)) l->loc.addr_class &= static_cast<uint8_t>(~0x20);
+    return force_value(l, WANT_VOID, r2 | loc_registers(a, false), type_code(l->loc.type));
+}
+
+unsigned gen_mem_copy(CodeNode* node, unsigned free) {
+    CodeNode* l = left_of(node);
+    CodeNode* r = right_of(node);
+    if (l->op != 107 || r->op != 107) return 0;
+    int t = type_code(l->desc.type), st = type_code(r->desc.type);
+    if (is_bitfield_type(t) || is_bitfield_type(st) || width_class[t] != width_class[st] || t >= 10) return 0;
+    CodeNode* p = left_of(l);
+    CodeNode* q = left_of(r);
+    if ((p->desc.space & 0x4040) || (q->desc.space & 0x4040)) return 0;
+    const CopyText& text = copy_text(t);
+    // Same base: both through one pointer plus constants, copied through D.
+    if (p->op == 222 && q->op == 222 && is_integer_leaf(right_of(p)) && is_integer_leaf(right_of(q)) &&
+        same_tree(left_of(p), left_of(q))) {
+        CodeNode* base = left_of(p);
+        unsigned f = gen_node(base, 0x110, free | KEEP_D, 5);
+        if (!f) return 0;
+        f = (f & ~KEEP_D) | (free & KEEP_D);
+        if (!(f & kRegD)) return 0;
+        CodeNode* dst = leaf_of(base->loc);
+        CodeNode* src = leaf_of(base->loc);
+        for (auto [leaf, sum] : {std::pair{dst, p}, std::pair{src, q}}) {
+            leaf->loc.offset += right_of(sum)->desc.offset;
+            if (has_name(right_of(sum)->desc.name)) leaf->loc.name = right_of(sum)->desc.name;
+            leaf->loc.level++;
+            leaf->loc.type = l->desc.type;
+            leaf->loc.attr = 1;
+        }
+        CodeNode* copy = new_node();
+        init_op_node(copy, 136, l->desc.type, 0, dst, src);
+        copy->desc.name = "";
+        if (!expand_template(copy, text.through_d, f)) return 0;
+        node->loc = dst->loc;
+        entry_regs() &= static_cast<uint16_t>(~kRegD);
+        return f | class_register_mask(base->loc.addr_class);
+    }
+    // Two pointers in index registers, copied memory to memory (S12X and
+    // HCS12 instructions take both operands indexed).
+    if (p->op != 222 && q->op != 222) {
+        if (opt.processor <= 2 || p->op == 167 || p->op == 170 || q->op == 167 || q->op == 170) return 0;
+    } else if (opt.processor <= 2) {
+        return 0;
+    }
+    static const TemplateEntry kPair = {0x55, 0x55, 0x00, 0, ""};
+    CodeNode* pair = new_node();
+    init_op_node(pair, 165, 5, 0, p, q);
+    pair->desc.name = "";
+    unsigned f = gen_by_template(pair, FORM_XY, free, &kPair);
+    if (!f) {
+        if (!(free & kRegD)) return 0;
+        text_append(" pshd;");
+        code_size += 1;
+        push_depth += 2;
+        f = gen_by_template(pair, FORM_XY, free | kRegD, &kPair);
+        text_append(" puld;");
+        code_size += 1;
+        push_depth -= 2;
+        if (!f) return 0;
+    }
+    CodeNode* dst = leaf_of(p->loc);
+    CodeNode* src = leaf_of(q->loc);
+    for (CodeNode* leaf : {dst, src}) {
+        leaf->loc.level++;
+        leaf->loc.type = l->desc.type;
+        leaf->loc.attr = 1;
+    }
+    CodeNode* copy = new_node();
+    init_op_node(copy, 136, l->desc.type, 0, dst, src);
+    copy->desc.name = "";
+    if (!expand_template(copy, text.memory, f)) return 0;
+    node->loc = dst->loc;
+    return f | (class_register_mask(p->loc.addr_class) & ~kRegSP);
+}

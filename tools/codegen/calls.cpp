@@ -1,0 +1,396 @@
+// Calls: arguments, the call instruction with its hints and call-graph
+// record, results; inline assembly text.
+#include <string>
+#include <vector>
+
+#include "tools/codegen/asm_writer.h"
+#include "tools/codegen/codegen_interface.h"
+#include "tools/codegen/debug_text.h"
+#include "tools/codegen/diagnostics.h"
+#include "tools/codegen/expr_gen.h"
+#include "tools/codegen/function_text.h"
+#include "tools/codegen/gen_options.h"
+#include "tools/codegen/nodes.h"
+#include "tools/codegen/template_engine.h"
+
+std::string stack_adjust_text(int n);
+
+namespace {
+
+constexpr unsigned kAllRegisters = 0x2DF;
+
+// Label of "$L" in inline assembly, kept across the unit (0: none yet).
+uint16_t asm_label = 0;
+
+// Arguments in call order (first argument first).
+std::vector<CodeNode*> argument_list(CodeNode* call) {
+    std::vector<CodeNode*> args;
+    if (call->op != 169 && call->op != 180) return args;
+    CodeNode* a = right_of(call);
+    while (a && a->op == 165) {
+        args.push_back(left_of(a));
+        a = right_of(a);
+    }
+    if (a) args.push_back(a);
+    return args;
+}
+
+int promoted_size(const CodeNode* arg) {
+    int t = type_code(arg->desc.type);
+    if (t == kTypeStruct) return even_alignment() ? (arg->desc.size + 1) & ~1 : arg->desc.size;
+    if (t == kTypeFloat && !header.single_floats) return 8;
+    return argument_size[t] == 1 ? 2 : argument_size[t];
+}
+
+int push_type(const CodeNode* arg) {
+    int t = type_code(arg->desc.type);
+    if (t == 4) return 5;
+    if (t == 7) return 8;
+    if (t == kTypeFloat && !header.single_floats) return kTypeDouble;
+    return promoted_type[t] ? promoted_type[t] : t;
+}
+
+bool register_passable(const CodeNode* arg) {
+    int t = type_code(arg->desc.type);
+    return t != kTypeStruct && t != kTypeDouble && !(t == kTypeFloat && !header.single_floats) &&
+           argument_size[t] <= 4;
+}
+
+// Pushes a structure argument by copying its bytes onto the stack.
+bool push_struct(CodeNode* arg, unsigned& free) {
+    int size = promoted_size(arg);
+    unsigned f = gen_node(arg, 0x110 | FORM_IMM, free, 5);
+    if (!f) return false;
+    CodeNode* a = arg;
+    std::string end;
+    bool named = a->loc.addr_class == 0 && a->loc.level == 0;
+    auto address_text = [&](int offset) {
+        CodeNode copy = *a;
+        copy.loc.offset += offset;
+        std::string text;
+        int32_t start = ftext.pos;
+        (void)start;
+        return copy;
+    };
+    (void)address_text;
+    if (named) {
+        text_append(" ldy #");
+        CodeNode copy = *a;
+        copy.loc.offset += size;
+        copy.loc.level = 0;
+        if (!emit_operand(&copy, 0, 'W', '}')) return false;
+    } else {
+        text_append(" leay ");
+        CodeNode copy = *a;
+        copy.loc.offset += size;
+        copy.loc.level = 1;
+        if (!emit_operand(&copy, 0, 'W')) return false;
+    }
+    text_append(";");
+    code_size += 3;
+    if (size & 1) {
+        text_append(" ldab 1,-y; pshb;");
+        code_size += 3;
+        push_depth += 1;
+    }
+    uint16_t label = take_label();
+    text_append(size >= 512 ? " ldd #" : " ldab #");
+    text_append(std::to_string(size / 2) + ";");
+    text_append(label_ref(label) + ": movw 2,-y,2,-s; dbne " + (size >= 512 ? "d," : "b,") + label_ref(label) + ";");
+    code_size += 12;
+    push_depth += size & ~1;
+    entry_regs() &= static_cast<uint16_t>(~(kRegD | kRegY));
+    free = f;
+    return true;
+}
+
+// Pushes the arguments of `call` (the first one to D or X:D when allowed);
+// returns the bytes pushed.
+int push_arguments(CodeNode* call, unsigned& free, bool first_in_register) {
+    std::vector<CodeNode*> args = argument_list(call);
+    int pushed = 0;
+    for (size_t i = args.size(); i-- > 0;) {
+        CodeNode* arg = args[i];
+        if (i == 0 && first_in_register && register_passable(arg)) {
+            unsigned f = gen_node(arg, FORM_D, free, push_type(arg));
+            if (!f) panic("ARG");
+            free = f;
+            continue;
+        }
+        if (type_code(arg->desc.type) == kTypeStruct) {
+            if (!push_struct(arg, free)) panic("ARG");
+            pushed += promoted_size(arg);
+            continue;
+        }
+        int before = push_depth;
+        unsigned f = gen_node(arg, FORM_SP, free, push_type(arg));
+        if (!f) panic("ARG");
+        free = f | kAllRegisters;
+        int size = promoted_size(arg);
+        pushed += size;
+        if (push_depth == before) push_depth += size;
+    }
+    return pushed;
+}
+
+// Where the call's result is; returns bytes the caller still removes.
+int take_call_result(CodeNode* call, unsigned want, bool nostack_callee, const std::string& frame) {
+    CodeNode* buffer = call->desc.result_temp;
+    int t = type_code(call->desc.type);
+    if (!buffer) {
+        set_loc(call, call->desc.type, call->desc.space, t < 6 ? kClassD : kClassXD, 0);
+        return 0;
+    }
+    if ((buffer->op == 0 && t != 5 && !(want & (FORM_MEM | FORM_IND_ACC))) || (want & WANT_VOID)) {
+        call->loc = buffer->desc;
+        call->loc.level++;
+        call->loc.type = call->desc.type;
+        if (call->loc.addr_class == kClassFrameTemp) {
+            call->loc.addr_class = func.no_frame ? 0 : kClassFrame;
+            if (func.no_frame) call->loc.name = func.frame_name.c_str();
+        }
+        return nostack_callee ? 0 : 2;
+    }
+    set_loc(call, call->desc.type, call->desc.space, kClassY, t == 5 ? 0 : 1);
+    if (nostack_callee) {
+        text_append(" ldy " + frame + ";");
+        code_size += 3;
+    } else {
+        text_append(" puly;");
+        code_size += 1;
+        push_depth -= 2;
+    }
+    return 0;
+}
+
+std::string hint_for(unsigned free, const CodeNode* first_arg, bool target_in_x) {
+    if (!optimizer_runs()) return {};
+    bool d_free = free & kRegD, x_free = free & kRegX;
+    if (d_free) return target_in_x ? " nxd;" : " nod;";
+    if (!x_free) return {};
+    int t = first_arg ? type_code(first_arg->desc.type) : 0;
+    if (t == 1 || t == 2) return target_in_x ? " nxa;" : " noa;";
+    return target_in_x ? std::string() : " nox;";
+}
+
+std::string callee_name(const CodeNode* fn) {
+    if (fn->op == 0 && fn->loc.level == 1 && has_name(fn->loc.name)) return fn->loc.name;
+    if (fn->op == 107) {
+        const CodeNode* p = left_of(fn);
+        if (p->op == 0 && has_name(p->desc.name) && p->desc.level >= 1) return std::string(p->desc.name) + ".T";
+    }
+    return {};
+}
+
+}  // namespace
+
+void write_asm_text(std::string_view text) {
+    // Everything between the two 0x06 bytes is copied verbatim; labels are
+    // written outside it.
+    std::string out = " .sfile \"\x06" + position.directory + position.file_buffer.substr(1) + "\",";
+    out += std::to_string(position.line) + "\n";
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view line = text.substr(start, end - start);
+        for (size_t i = 0; i < line.size(); ++i) {
+            if (line[i] == '$' && i + 1 < line.size() && (line[i + 1] == 'L' || line[i + 1] == 'N')) {
+                if (line[i + 1] == 'N' || asm_label == 0) asm_label = take_label();
+                out += "\x06" + label_ref(asm_label) + "\x06";
+                ++i;
+            } else if (line[i] != 6) {
+                out += line[i];
+            }
+        }
+        out += "\n";
+        if (optimizer_runs() && !opt.asm_optimize) out += "VL:\n";
+        code_size += 3;
+        start = end + 1;
+    }
+    out += "\x06 .sfile;";
+    text_append(out);
+}
+
+void reset_calls() { asm_label = 0; }
+
+unsigned gen_call(CodeNode* node, unsigned want, unsigned free) {
+    if (node->op != 113 && (free & kAllRegisters) != kAllRegisters) return 0;
+    CodeNode* fn = left_of(node);
+    if (node->op == 113 || node->op == 180) {
+        int pushed = node->op == 180 ? push_arguments(node, free, false) : 0;
+        write_asm_text(fn->desc.name ? fn->desc.name : "");
+        take_call_result(node, want, false, {});
+        if (!(want & WANT_VOID)) entry_regs() &= static_cast<uint16_t>(~class_register_mask(node->loc.addr_class));
+        if (pushed) text_append(stack_adjust_text(pushed) + ";");
+        node->need |= 0x4000;
+        return free & ~class_register_mask(node->loc.addr_class);
+    }
+    SpaceFlags callee = fn->op == 0 ? fn->desc.attr : (fn->op == 107 ? left_of(fn)->desc.space : fn->desc.space);
+    bool far_call = (callee & kSpFar) != 0;
+    bool interrupt_call = (callee & kSpInterrupt) != 0;
+    bool nostack_callee = (callee & kSpNoStack) != 0;
+    std::vector<CodeNode*> args = argument_list(node);
+    CodeNode* buffer = node->desc.result_temp;
+    int pushed = 0;
+    std::string frame;
+    if (nostack_callee && fn->op == 0 && has_name(fn->desc.name)) frame = std::string(fn->desc.name) + ".L";
+    if (!nostack_callee) {
+        pushed = push_arguments(node, free, buffer == nullptr);
+        if (buffer) {
+            unsigned f = gen_node(buffer, FORM_SP, free, 5);
+            if (!f) panic("ARG");
+            push_depth += 2;
+            pushed += 2;
+            free = f | kAllRegisters;
+        }
+    } else if (node->op == 169) {
+        if (frame.empty()) {
+            if (args.size() > 1 || buffer) report_error("invalid @nostack indirect call");
+            else pushed = push_arguments(node, free, true);
+        } else {
+            int offset = 0;
+            for (size_t i = 0; i < args.size(); ++i) {
+                CodeNode* arg = args[i];
+                int size = promoted_size(arg);
+                if (i == 0 && register_passable(arg) && !buffer) {
+                    unsigned f = gen_node(arg, FORM_D, free, push_type(arg));
+                    if (!f) panic("SARG");
+                    free = f;
+                } else {
+                    CodeNode* slot = new_node();
+                    slot->text = frame;
+                    slot->desc.name = slot->text.c_str();
+                    slot->desc.type = static_cast<TypeWord>(push_type(arg));
+                    slot->desc.level = 1;
+                    slot->desc.attr = 1;
+                    slot->desc.offset = offset;
+                    CodeNode* store = new_node();
+                    init_op_node(store, 136, slot->desc.type, 0, slot, arg);
+                    store->desc.name = "";
+                    unsigned f = gen_node(store, WANT_VOID, free, type_code(slot->desc.type));
+                    if (!f) panic("SARG");
+                    free = f;
+                    note_xref(frame);
+                }
+                offset += size;
+            }
+        }
+    }
+    entry_regs() &= static_cast<uint16_t>(~(kRegD | kRegX));
+    CodeState state;
+    save_code_state(state, 0);
+    unsigned fwant = FORM_MEM | FORM_IND_ACC | FORM_GLOBAL | FORM_IMM | FORM_XY | FORM_REG_OFS;
+    unsigned f = gen_node(fn, fwant, free, 0);
+    int saved_arg = 0;
+    if (!f) {
+        restore_code_state(state);
+        text_append(" pshd;");
+        code_size += 1;
+        push_depth += 2;
+        saved_arg = 2;
+        f = gen_node(fn, fwant, free | kRegD, 0);
+        if (!f) {
+            restore_code_state(state);
+            text_append(" pshd; pshx;");
+            code_size += 2;
+            push_depth += 4;
+            saved_arg = 4;
+            f = gen_node(fn, fwant, free | kRegD | kRegX, 0);
+            if (!f) panic("FNCALL3");
+        }
+    }
+    OperandForm form = operand_class(fn, f);
+    bool direct = (form & (FORM_IMM | FORM_XY | FORM_REG_OFS)) || fn->loc.level == 1;
+    if (!direct) {
+        f = force_value(fn, FORM_XY | FORM_REG_OFS, f, 5);
+        if (!f) panic("FNFORCE");
+    }
+    if (saved_arg) {
+        if ((fn->loc.addr_class == kClassX || fn->loc.addr_class == kClassD) && fn->loc.level == 0) {
+            // The address must not stay in a register the argument comes back to.
+            if (fn->loc.addr_class != kClassY && (f & kRegY)) {
+                text_append(" tfr " + std::string(class_register_name(fn->loc.addr_class)) + ",y;");
+                code_size += 2;
+                fn->loc.addr_class = kClassY;
+            }
+        }
+        text_append(saved_arg == 4 ? " pulx; puld;" : " puld;");
+        code_size += saved_arg == 4 ? 2 : 1;
+        push_depth -= saved_arg;
+    }
+    if (far_call && opt.pic) report_error("far call not allowed", " in pic mode");
+    bool target_in_x = fn->loc.addr_class == kClassX || fn->loc.addr_class == 13;
+    CodeNode fn_operand = *fn;
+    if (fn_operand.loc.level > 0 && fn_operand.op == 0) fn_operand.loc.level--;
+    // Operand of the call instruction: the function itself.
+    auto write_target = [&]() {
+        CodeNode target = *fn;
+        if (target.loc.level == 1 && target.loc.addr_class == 0) {
+            target.loc.level = 1;
+        }
+        return emit_operand(&target, 0, 'W');
+    };
+    if (interrupt_call) {
+        uint16_t label = take_label();
+        text_append(target_in_x ? " leay " + label_ref(label) + ",pcr; pshy;" : " leax " + label_ref(label) + ",pcr; pshx;");
+        text_append(opt.processor >= 3 ? " pshy; pshx; psha; pshb; pshcw; " : " pshy; pshx; psha; pshb; pshc; ");
+        text_append(opt.pic && fn->op == 0 ? "lbra " : "jmp ");
+        push_depth += opt.processor >= 3 ? 10 : 9;
+        write_target();
+        push_depth -= opt.processor >= 3 ? 10 : 9;
+        text_append(";");
+        if (optimizer_runs()) text_append("VL:;");
+        text_append(label_ref(label) + ":;");
+        if (optimizer_runs()) text_append("VL:;");
+        code_size += 9;
+    } else {
+        text_append(hint_for(f, args.empty() ? nullptr : args[0], target_in_x));
+        if (far_call) {
+            text_append(" call ");
+            if (fn->loc.level == 1 && fn->loc.addr_class == 0 && !has_name(fn->loc.name) && fn->loc.offset >= 0x10000)
+                text_append(std::to_string(fn->loc.offset));
+            else
+                write_target();
+            code_size += 2;
+        } else {
+            bool named = fn->op == 0 && fn->loc.addr_class == 0;
+            text_append(opt.pic && named ? " lbsr " : " jsr ");
+            write_target();
+            code_size += opt.pic && named ? 2 : 1;
+        }
+        if ((fn->loc.attr & 0x08) && optimizer_runs() && fn->loc.level != 0) {
+            RegisterMask page = page_register_bit(fn);
+            text_append(page & kRegPpage ? ";PL:" : page & kRegDpage ? ";DL:" : ";EL:");
+        }
+        func.page_use |= 0x80;
+    }
+    if (debug_info_on() && !(func.flags & kSpNoStack)) {
+        text_append("; .dcall \"" + func.name + ":" + callee_name(fn) + "\"");
+    }
+    text_append(";");
+    int remove = pushed + take_call_result(node, want, nostack_callee, frame);
+    if (buffer && !nostack_callee && node->loc.addr_class == kClassY) remove -= 2;
+    if (remove && !interrupt_call) text_append(stack_adjust_text(remove) + ";");
+    if (callee & kSpBool) node->need |= 0x4000;
+    node->need |= 0x800;
+    return kAllRegisters & ~class_register_mask(node->loc.addr_class);
+}
+
+CodeItem* gen_text_statement(std::string_view text) {
+    int32_t start = ftext.mark;
+    code_size = 0;
+    write_asm_text(text);
+    text_append("`");
+    ++position.line;
+    CodeItem* item = new_code_item(kItemCode, nullptr, code_size);
+    item->text = start;
+    return item;
+}
+
+bool is_builtin_function(std::string_view) { return false; }
+
+void begin_function_code() {
+    reset_code_state();
+    move_depth = 10;
+}

@@ -1,0 +1,404 @@
+// Conditions: compare-and-branch for branch records and inside
+// expressions, jumping code for &&, || and !, and ?: as a value.
+#include <string>
+#include <vector>
+
+#include "tools/codegen/branch_forms.h"
+#include "tools/codegen/codegen_interface.h"
+#include "tools/codegen/diagnostics.h"
+#include "tools/codegen/expr_gen.h"
+#include "tools/codegen/function_text.h"
+#include "tools/codegen/gen_options.h"
+#include "tools/codegen/nodes.h"
+#include "tools/codegen/template_engine.h"
+
+namespace {
+
+constexpr int kAlways = 139, kNever = 161;
+
+// Per comparison operator: its code and the kinds branch-when-true,
+// branch-when-false, operands swapped, unsigned, unsigned against 0.
+struct CompareRow {
+    int op, when_true, when_false, swapped, unsigned_form, unsigned_zero;
+};
+constexpr CompareRow kCompareRows[] = {
+    {149, 141, 135, 136, 168, kNever}, {150, 142, 136, 135, 169, 138}, {143, 136, 142, 141, 170, 143},
+    {144, 135, 141, 142, 171, kAlways}, {148, 138, 143, 138, 138, 138}, {155, 143, 138, 143, 143, 143},
+};
+
+const CompareRow* row_of_op(int op) {
+    for (const CompareRow& r : kCompareRows)
+        if (r.op == op) return &r;
+    return nullptr;
+}
+const CompareRow* row_of_kind(int kind) {
+    for (const CompareRow& r : kCompareRows)
+        if (r.when_true == kind) return &r;
+    return nullptr;
+}
+
+bool is_comparison(int op) { return row_of_op(op) != nullptr; }
+bool is_unsigned_code(int t) { return t == 2 || t == 5 || t == 8 || t == 13; }
+
+// A branch or label written into the text inside an expression.
+struct LocalBranch {
+    int32_t position;  // of the mnemonic
+    int32_t size;      // code size at that moment
+    uint16_t label;
+    int16_t kind;      // 100 label, else the short form's entry
+};
+std::vector<LocalBranch> local_branches;
+bool recording_local = false;
+
+void note_local_branch(int kind, uint16_t label) {
+    if (recording_local) local_branches.push_back({ftext.pos + 1, code_size, label, static_cast<int16_t>(kind)});
+}
+
+void define_local_label(uint16_t label) {
+    note_local_branch(100, label);
+    text_append(label_ref(label) + ":;");
+}
+
+void shorten_local_branches() {
+    bool frozen = ftext.freeze;
+    ftext.freeze = true;
+    int32_t end = ftext.pos;
+    for (size_t i = 0; i < local_branches.size(); ++i) {
+        LocalBranch& b = local_branches[i];
+        if (b.kind == 100) continue;
+        const LocalBranch* target = nullptr;
+        for (const LocalBranch& l : local_branches)
+            if (l.kind == 100 && l.label == b.label) target = &l;
+        if (!target) continue;
+        int32_t distance = target->size - b.size;
+        if (distance < 0 || distance > 127) continue;
+        std::string text(branch_mnemonic(b.kind));
+        bool one_more = b.kind != 0 || opt.pic;
+        if (one_more) text += '\x01';
+        ftext.pos = b.position;
+        text_append(text);
+        int saving = (b.kind != 0 || opt.pic) ? 2 : 1;
+        for (size_t j = i; j < local_branches.size(); ++j) local_branches[j].size -= saving;
+        code_size -= saving;
+    }
+    ftext.pos = end;
+    ftext.freeze = frozen;
+    ftext.mark = ftext.pos;
+    local_branches.clear();
+}
+
+// Writes a long branch of `kind` to `label` into the text.
+void write_branch(int kind, uint16_t label) {
+    int entry = branch_entry_of_kind(kind);
+    code_size += branch_row(entry).attributes & 7;
+    note_local_branch(entry - 11, label);
+    text_append(" " + std::string(branch_mnemonic(entry)) + " " + label_ref(label) + ";");
+}
+
+bool plain_address(const CodeNode* n) { return n->op == 0 && n->desc.level == 0 && has_name(n->desc.name); }
+
+int32_t incremented_constant = 0;
+CodeNode* incremented_node = nullptr;
+
+}  // namespace
+
+int wider_type(const CodeNode* l, const CodeNode* r) {
+    int lt = type_code(l->desc.type), rt = type_code(r->desc.type);
+    if (lt == 13 && (rt == 1 || rt == 2 || (is_plain_constant(r) && rt == 2))) return 13;
+    if (lt == 13) lt = 2;
+    if (rt == 13) rt = 2;
+    return lt > rt ? lt : rt;
+}
+
+int choose_condition(CodeNode* cmp, CodeNode*& l, CodeNode*& r, int kind) {
+    const CompareRow* row = row_of_kind(kind);
+    if (!row) return kind;
+    if (is_plain_constant(l) && is_plain_constant(r)) {
+        // Constants compare as their type says: unsigned ones as unsigned values.
+        int t = wider_type(l, r);
+        int cmpv;
+        if (is_unsigned_code(t)) {
+            uint32_t a = static_cast<uint32_t>(l->desc.offset), b = static_cast<uint32_t>(r->desc.offset);
+            cmpv = a < b ? -1 : (a > b ? 1 : 0);
+        } else {
+            int64_t d = static_cast<int64_t>(l->desc.offset) - r->desc.offset;
+            cmpv = d < 0 ? -1 : (d > 0 ? 1 : 0);
+        }
+        bool holds = false;
+        switch (kind) {
+            case 135: holds = cmpv >= 0; break;
+            case 136: holds = cmpv > 0; break;
+            case 138: holds = cmpv == 0; break;
+            case 141: holds = cmpv < 0; break;
+            case 142: holds = cmpv <= 0; break;
+            case 143: holds = cmpv != 0; break;
+        }
+        return holds ? kAlways : kNever;
+    }
+    auto is_operation = [](const CodeNode* n) {
+        if (n->op == 0) return false;
+        if (n->op == 107) {
+            const CodeNode* p = left_of(n);
+            return p->op == 222 && !is_plain_constant(right_of(p));
+        }
+        return true;
+    };
+    int lt = type_code(l->desc.type), rt = type_code(r->desc.type);
+    bool swap = is_plain_constant(l) || (l->op == 0 && is_operation(r)) || r->op == 105 || r->op == 169 ||
+                (l->op == 0 && r->op == 0 && (r->desc.attr & 0x400) && lt > 2 && register_argument_intact());
+    if (!swap && !is_plain_constant(r)) {
+        if (rt <= 2 && lt > 2 && lt != 13) swap = true;
+        if ((lt == 6 || lt == 8) && opt.processor < 3 && (kind == 142 || kind == 136)) swap = true;
+    }
+    if (swap) {
+        std::swap(l, r);
+        kind = row->swapped;
+        row = row_of_kind(kind);
+    }
+    if (l->op == 102 && is_plain_constant(r)) {
+        int ct = type_code(l->desc.type), ot = type_code(left_of(l)->desc.type);
+        if ((ct == 2 && ot == 13) || (ct == 5 && (ot == 13 || ot == 4)) || (ct == 8 && is_bitfield_type(ot)))
+            l = left_of(l);
+    }
+    lt = type_code(l->desc.type);
+    if (is_plain_constant(r) && lt < 9) {
+        int32_t v = r->desc.offset;
+        if (opt.processor < 3 && lt >= 6 && lt <= 8 && v != 0 && !(v == -1 && lt == 8) &&
+            !(v == 2147483647 && lt == 6) && (kind == 142 || kind == 136)) {
+            incremented_constant = v;
+            incremented_node = r;
+            r->desc.offset = v + 1;
+            kind = kind == 142 ? 141 : 135;
+            row = row_of_kind(kind);
+        }
+        if (lt == 2 && v >= 0 && v <= 255) r->desc.type = (r->desc.type & ~0x0F) | 2;
+        if (lt == 1 && v >= -128 && v <= 127) r->desc.type = (r->desc.type & ~0x0F) | 1;
+    }
+    int t = wider_type(l, r);
+    if (is_unsigned_code(t) && row) {
+        bool zero = is_plain_constant(r) && r->desc.offset == 0;
+        kind = zero ? row->unsigned_zero : row->unsigned_form;
+    }
+    init_op_node(cmp, 174, 0, 0, l, r);
+    cmp->desc.name = "";
+    return kind;
+}
+
+// Generates the compare and the branch. With `items` the code goes into
+// statement items (returned, linked); otherwise into the text.
+CodeItem* gen_compare_branch(bool statement, int kind, LabelBlock* target, uint16_t label, CodeNode* l,
+                             CodeNode* r, unsigned free) {
+    CodeNode* cmp = new_node();
+    incremented_node = nullptr;
+    int k = choose_condition(cmp, l, r, kind);
+    CodeItem* first = nullptr;
+    CodeItem** tail = &first;
+    auto append = [&](CodeItem* item) {
+        *tail = item;
+        tail = &item->next;
+    };
+    auto side_effects = [&]() {
+        if (!(l->op == 0 && !(l->desc.attr & 0x80))) gen_node(l, WANT_VOID, free, type_code(l->desc.type));
+    };
+    int32_t start = ftext.mark;
+    if (statement) code_size = 0, short_frame_refs = 0;
+    if (k == kNever || k == kAlways) {
+        side_effects();
+        if (statement) {
+            text_append("`");
+            CodeItem* code = new_code_item(kItemCode, nullptr, code_size);
+            code->text = start;
+            append(code);
+            append(new_code_item(kItemNothing, nullptr, 0));
+            if (k == kAlways) {
+                target->use_count++;
+                append(new_code_item(kItemJump, target, 3));
+            }
+        } else if (k == kAlways) {
+            write_branch(kItemJump, label);
+        }
+    } else {
+        CodeState state;
+        save_code_state(state, 0);
+        bool cc_valid = false;
+        int lop = l->op;
+        if (is_plain_constant(r) && r->desc.offset == 0 && lop != 102 && lop != 170 && lop != 167 &&
+            lop != 226 && lop != 151 && !plain_address(l) && lop != 0) {
+            unsigned f = gen_node(l, FORM_D | FORM_XY, free, 0);
+            if (!f) panic("X ? 0");
+            if (l->need & 0x4000) {
+                if (l->loc.addr_class & 0x20) {
+                    text_append((l->loc.attr & 0x08) ? " leas 3,s;" : " leas 2,s;");
+                    l->loc.addr_class &= static_cast<uint8_t>(~0x20);
+                }
+                cc_valid = true;
+            } else {
+                restore_code_state(state);
+            }
+        }
+        if (!cc_valid) {
+            cc_needed = static_cast<uint8_t>(branch_row(branch_entry_of_kind(k)).attributes & 0x38);
+            cmp->need = 0;
+            if (!gen_node(cmp, WANT_VOID, free, 0)) panic("X ? Y");
+            if (!(cmp->need & 0x4000)) panic("NO CC");
+        }
+        if (statement) {
+            text_append("`");
+            CodeItem* code = new_code_item(kItemCode, nullptr, code_size);
+            code->text = start;
+            code->scratch = short_frame_refs;
+            append(code);
+            target->use_count++;
+            append(new_code_item(k, target, branch_row(branch_entry_of_kind(k)).attributes & 7));
+        } else {
+            write_branch(k, label);
+        }
+    }
+    if (incremented_node) incremented_node->desc.offset = incremented_constant;
+    incremented_node = nullptr;
+    return first;
+}
+
+CodeItem* gen_branch_record(int kind, LabelBlock* target, CodeNode* left, CodeNode* right) {
+    return gen_compare_branch(true, kind, target, 0, left, right, func.register_mask | 0x2DF);
+}
+
+uint16_t jump_if_true(CodeNode* e, uint16_t end, uint16_t t, unsigned free);
+
+uint16_t jump_if_false(CodeNode* e, uint16_t f_label, uint16_t end, unsigned free) {
+    if (!f_label) f_label = take_label();
+    while (e->op == 168) {
+        if (!gen_node(left_of(e), WANT_VOID, free, type_code(left_of(e)->desc.type))) free = 0;
+        e = right_of(e);
+    }
+    if (e->op == 90) {
+        jump_if_true(left_of(e), end, f_label, free);
+        return f_label;
+    }
+    if (e->op == 130) {
+        uint16_t g = jump_if_false(left_of(e), f_label, 0, free);
+        jump_if_false(right_of(e), g, end, free);
+        return f_label;
+    }
+    if (e->op == 157) {
+        uint16_t g = jump_if_true(left_of(e), 0, 0, free);
+        jump_if_false(right_of(e), f_label, g, free);
+        if (end) define_local_label(end);
+        return f_label;
+    }
+    if (is_comparison(e->op)) {
+        gen_compare_branch(false, row_of_op(e->op)->when_false, nullptr, f_label, left_of(e), right_of(e), free);
+    } else {
+        CodeNode* zero = new_node();
+        zero->desc.type = e->desc.type;
+        zero->desc.name = "";
+        gen_compare_branch(false, 138, nullptr, f_label, e, zero, free);
+    }
+    if (end) define_local_label(end);
+    return f_label;
+}
+
+uint16_t jump_if_true(CodeNode* e, uint16_t end, uint16_t t, unsigned free) {
+    if (!t) t = take_label();
+    while (e->op == 168) {
+        if (!gen_node(left_of(e), WANT_VOID, free, type_code(left_of(e)->desc.type))) free = 0;
+        e = right_of(e);
+    }
+    if (e->op == 90) {
+        jump_if_false(left_of(e), t, end, free);
+        return t;
+    }
+    if (e->op == 130) {
+        uint16_t past = jump_if_false(left_of(e), 0, 0, free);
+        jump_if_true(right_of(e), past, t, free);
+        if (end) define_local_label(end);
+        return t;
+    }
+    if (e->op == 157) {
+        jump_if_true(left_of(e), 0, t, free);
+        jump_if_true(right_of(e), end, t, free);
+        return t;
+    }
+    if (is_comparison(e->op)) {
+        gen_compare_branch(false, row_of_op(e->op)->when_true, nullptr, t, left_of(e), right_of(e), free);
+    } else {
+        CodeNode* zero = new_node();
+        zero->desc.type = e->desc.type;
+        zero->desc.name = "";
+        gen_compare_branch(false, 143, nullptr, t, e, zero, free);
+    }
+    if (end) define_local_label(end);
+    return t;
+}
+
+void set_value_location(CodeNode* node) {
+    int t = type_code(node->desc.type);
+    if (t == 14) {
+        set_loc(node, node->desc.type, node->desc.space, kClassY, 1);
+    } else if (t == 10) {
+        set_loc(node, node->desc.type, node->desc.space, kClassFrame, 1);
+        node->loc.offset = alloc_frame_temp(8);
+        if (func.no_frame) {
+            node->loc.addr_class = 0;
+            node->loc.name = func.frame_name.c_str();
+        }
+    } else {
+        int p = promoted_type[t] ? promoted_type[t] : t;
+        if (p < 3) p = 3;
+        set_loc(node, static_cast<TypeWord>(p), node->desc.space, p < 6 ? kClassD : kClassXD, 0);
+        entry_regs() &= static_cast<uint16_t>(~class_register_mask(node->loc.addr_class));
+    }
+}
+
+namespace {
+// Generates `arm` into the place of `place`.
+bool value_into(CodeNode* place, CodeNode* arm, unsigned free) {
+    unsigned r = gen_node(arm, operand_class(place, free) | 0x90, free, type_code(place->loc.type));
+    if (!r) return false;
+    if (same_location(place, arm)) return true;
+    return move_value(place, arm, r | loc_registers(arm, false)) != 0;
+}
+}  // namespace
+
+unsigned gen_conditional_value(CodeNode* node, CodeNode* test, CodeNode* when_true, CodeNode* when_false,
+                               unsigned want, unsigned free) {
+    (void)want;
+    if ((free & 0x2DF) != 0x2DF) return 0;
+    bool saved_recording = recording_local;
+    std::vector<LocalBranch> saved_list;
+    saved_list.swap(local_branches);
+    recording_local = true;
+    uint16_t f_label = jump_if_false(test, 0, 0, free);
+    CodeNode place;
+    place.desc = node->desc;
+    set_value_location(&place);
+    if (!value_into(&place, when_true, free)) panic("? X");
+    uint16_t end = take_label();
+    write_branch(kItemJump, end);
+    uint16_t entry_after_true = entry_regs();
+    define_local_label(f_label);
+    if (!value_into(&place, when_false, free)) panic(": X");
+    entry_regs() &= entry_after_true;
+    define_local_label(end);
+    shorten_local_branches();
+    local_branches.swap(saved_list);
+    recording_local = saved_recording;
+    node->loc = place.loc;
+    node->need = 0x800;
+    return free & ~class_register_mask(place.loc.addr_class) & 0xFFFF;
+}
+
+unsigned gen_condition_value(CodeNode* node, CodeNode* test, CodeNode* when_true, CodeNode* when_false,
+                             unsigned want, unsigned free) {
+    if (when_true) return gen_conditional_value(node, test, when_true, when_false, want, free);
+    // A comparison or logical operator as a value: 1 when it holds, else 0.
+    CodeNode* one = new_node();
+    CodeNode* zero = new_node();
+    for (CodeNode* c : {one, zero}) {
+        c->desc.type = node->desc.type;
+        c->desc.name = "";
+    }
+    one->desc.offset = 1;
+    CodeNode copy = *node;
+    return gen_conditional_value(node, &copy, one, zero, want, free);
+}

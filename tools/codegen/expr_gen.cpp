@@ -1,0 +1,504 @@
+// gen_node: generates one expression tree operator by operator.
+#include "tools/codegen/expr_gen.h"
+
+#include <array>
+#include <string>
+
+#include "tools/codegen/diagnostics.h"
+#include "tools/codegen/function_text.h"
+#include "tools/codegen/gen_options.h"
+#include "tools/codegen/nodes.h"
+#include "tools/codegen/template_engine.h"
+
+namespace {
+
+using Handler = unsigned (*)(CodeNode* n, unsigned& want, unsigned free, int& type);
+
+bool is_register_variable(const CodeNode* n) { return n->op == 0 && register_variable_mask(n) != 0; }
+bool is_far(const CodeNode* n) { return (n->desc.space & 0x40) != 0; }
+bool is_long(int t) { return t == 6 || t == 8; }
+bool is_plain_const_value(const CodeNode* n, int32_t lo, int32_t hi) {
+    return is_plain_constant(n) && n->desc.offset >= lo && n->desc.offset <= hi;
+}
+bool frame_address(const CodeNode* n) { return n->op == 0 && n->desc.level == 0 && n->desc.addr_class == kClassFrame; }
+
+unsigned by_template(CodeNode* n, unsigned& want, unsigned free, int&) {
+    return gen_by_template(n, want, free, nullptr);
+}
+
+unsigned condition(CodeNode* n, unsigned& want, unsigned free, int&) {
+    return gen_condition_value(n, n, nullptr, nullptr, want, free);
+}
+
+unsigned conditional(CodeNode* n, unsigned& want, unsigned free, int&) {
+    return gen_condition_value(n, left_of(n), n->desc.when_true, right_of(n), want, free);
+}
+
+unsigned call(CodeNode* n, unsigned& want, unsigned free, int&) { return gen_call(n, want, free); }
+
+unsigned compound(CodeNode* n, unsigned& want, unsigned free, int&) {
+    CodeNode* l = left_of(n);
+    unsigned dest = is_register_variable(l) ? tree_operand_class(l, free) : 0x401A;
+    return gen_assignment(n, want, free, dest);
+}
+
+unsigned add_sub_assign(CodeNode* n, unsigned& want, unsigned free, int& type) {
+    CodeNode* l = left_of(n);
+    unsigned r = gen_assignment(n, want, free, is_register_variable(l) ? 0x90 : 0x401A);
+    if (r && is_plain_const_value(right_of(n), 1, 1) && type == 0) n->need &= static_cast<uint16_t>(~0x4000);
+    return r;
+}
+
+unsigned divide(CodeNode* n, unsigned& want, unsigned free, int& type) {
+    if (type_code(n->desc.type) < 6 || type < 6) {
+        unsigned r = gen_pow2_divide(n, want, free);
+        if (r) return r;
+    }
+    return gen_by_template(n, want, free, nullptr);
+}
+
+unsigned bit_assign(CodeNode* n, unsigned& want, unsigned free, int& type) {
+    unsigned r = gen_bit_copy(n, want, free);
+    if (!r) r = gen_bit_from_condition(n, want, free);
+    if (r) return r;
+    return compound(n, want, free, type);
+}
+
+unsigned assign(CodeNode* n, unsigned& want, unsigned free, int& type) {
+    CodeNode* l = left_of(n);
+    if (is_register_variable(l)) {
+        CodeNode* r = right_of(n);
+        unsigned f = gen_node(r, tree_operand_class(l, free), free, type_code(n->desc.type));
+        n->loc = r->loc;
+        n->need = static_cast<uint16_t>((n->need & ~0x800) | (r->need & 0x800));
+        n->loc.type = n->desc.type;
+        return f;
+    }
+    return bit_assign(n, want, free, type);
+}
+
+unsigned or_op(CodeNode* n, unsigned& want, unsigned free, int&) {
+    unsigned r = gen_long_high_word_op(n, want, free);
+    return r ? r : gen_by_template(n, want, free, nullptr);
+}
+
+unsigned post_step(CodeNode* n, unsigned& want, unsigned free, int&) { return gen_post_step(n, want, free); }
+
+unsigned multiply(CodeNode* n, unsigned& want, unsigned free, int&) {
+    int t = type_code(n->desc.type);
+    unsigned r = 0;
+    if (t == 3 || t == 5) r = gen_char_op(n, want, free);
+    else if (is_long(t)) r = gen_widening_mul(n, want, free, nullptr);
+    if (r) {
+        n->loc.type = n->desc.type;
+        return r;
+    }
+    return gen_by_template(n, want, free, nullptr);
+}
+
+unsigned shift_right(CodeNode* n, unsigned& want, unsigned free, int& type) {
+    CodeNode* l = left_of(n);
+    CodeNode* r = right_of(n);
+    int t = type_code(n->desc.type);
+    if (is_long(t) && is_long(type_code(l->desc.type)) && !is_far(l) && is_plain_constant(r) &&
+        r->desc.offset > 7 && (tree_operand_class(l, free) & FORM_MEM)) {
+        unsigned f = gen_long_shift(n, want, free);
+        if (f) return f;
+    }
+    if (n->op == 160 && is_plain_constant(r) && r->desc.offset >= 0 && r->desc.offset < 16 &&
+        r->desc.offset != 8 && !is_far(l) && (t < 6 || type < 6)) {
+        int32_t saved = r->desc.offset;
+        r->desc.offset = 1 << saved;
+        unsigned f = gen_pow2_divide(n, want, free);
+        r->desc.offset = saved;
+        if (f) return f;
+    }
+    return gen_by_template(n, want, free, nullptr);
+}
+
+unsigned shift_left(CodeNode* n, unsigned& want, unsigned free, int& type) {
+    CodeNode* r = right_of(n);
+    int t = type_code(n->desc.type);
+    bool word = (t == 3 || t == 5) && is_plain_const_value(r, 3, 7);
+    bool wide = is_long(t) && is_plain_const_value(r, 1, 14);
+    if (word || wide) {
+        int32_t saved = r->desc.offset;
+        r->desc.offset = 1 << saved;
+        unsigned f = word ? gen_char_op(n, want, free) : gen_widening_mul(n, want, free, nullptr);
+        r->desc.offset = saved;
+        if (f) {
+            n->loc.type = n->desc.type;
+            return f;
+        }
+        return gen_by_template(n, want, free, nullptr);
+    }
+    return shift_right(n, want, free, type);
+}
+
+unsigned comma(CodeNode* n, unsigned& want, unsigned free, int& type) {
+    CodeNode* l = left_of(n);
+    CodeNode* r = right_of(n);
+    if (!gen_node(l, WANT_VOID, free, type_code(l->desc.type))) return 0;
+    unsigned f = gen_node(r, want, free, type);
+    if (!f) return 0;
+    n->loc = r->loc;
+    n->need = r->need;
+    if (want == 0x20) type = type_code(r->loc.type);
+    return f;
+}
+
+unsigned subtract(CodeNode* n, unsigned& want, unsigned free, int& type);
+
+unsigned add(CodeNode* n, unsigned& want, unsigned free, int& type) {
+    settle_far_sum(n);
+    if (is_far(n)) return gen_far_add(n, want, free);
+    CodeNode* l = left_of(n);
+    CodeNode* r = right_of(n);
+    int t = type_code(n->desc.type);
+    if (t != 3 && t != 5) return gen_by_template(n, want, free, nullptr);
+    bool keep_d = (free & KEEP_D) != 0;
+    auto frame_sum = [&]() -> unsigned {
+        unsigned f = gen_node(l, 0x80, free, 5);
+        if (!f) return 0;
+        l->loc.offset += r->desc.offset;
+        n->loc = l->loc;
+        n->need = l->need;
+        n->loc.addr_class = kClassDS;
+        f = fold_index_offset(n, f, false);
+        want &= ~FORM_D;
+        return f;
+    };
+    if (!(want & FORM_REG_OFS)) {
+        if ((want & FORM_XY) && (free & (kRegX | kRegY)) && !keep_d && frame_address(r)) return frame_sum();
+        return gen_by_template(n, want, free, nullptr);
+    }
+    if (is_integer_leaf(r) && (!has_name(r->desc.name) || ((r->desc.space | n->desc.space) & 0x02)) &&
+        (!opt.pic || !(r->desc.space & 0x100))) {
+        unsigned lf = free | (has_name(r->desc.name) ? KEEP_D : 0);
+        unsigned f = gen_node(l, 0x110, lf, t);
+        if (f) {
+            f = (f & ~KEEP_D) | (free & KEEP_D);
+            l->loc.offset += r->desc.offset;
+            if (has_name(r->desc.name)) {
+                if (has_name(l->loc.name)) panic("LPLUS");
+                l->loc.name = r->desc.name;
+            }
+            l->loc.space |= r->desc.space & 0x4184;
+            n->loc = l->loc;
+            n->need = static_cast<uint16_t>((n->need & ~0x800) | (l->need & 0x800));
+            n->loc.type = n->desc.type;
+            n->loc.space |= n->desc.space & 0x4184;
+            if (n->loc.addr_class == kClassDS) {
+                text_append(" addd #" + number_text_a(static_cast<int16_t>(n->loc.offset), -10) + ";");
+                code_size += 3;
+                n->loc.offset = 0;
+            } else if (n->loc.addr_class & 0x04) {
+                f = fold_index_offset(n, f, false);
+            }
+            return f;
+        }
+        return 0;
+    }
+    if (!keep_d && frame_address(r)) return frame_sum();
+    if (!keep_d && (free & kRegD) && type_code(l->desc.type) < 6) {
+        static const TemplateEntry kIndexSum = {0x55, 0x45, 0x00, 0, ""};
+        bool swap = type_code(r->desc.type) != 1 && type_code(r->desc.type) != 2 && !(l->desc.space & 0x4104);
+        CodeNode* x_side = swap ? r : l;
+        CodeNode* d_side = swap ? l : r;
+        n->desc.aux = x_side;
+        n->desc.right = d_side;
+        unsigned f = gen_by_template(n, 0x10, free, &kIndexSum);
+        n->desc.aux = l;
+        n->desc.right = r;
+        if (!f) return 0;
+        x_side->loc.addr_class |= 0x04;
+        n->loc = x_side->loc;
+        n->loc.type = n->desc.type;
+        n->loc.space |= d_side->loc.space & 0x4184;
+        return fold_index_offset(n, f & ~kRegD, false);
+    }
+    if (keep_d && type_code(l->desc.type) <= 5) {
+        static const TemplateEntry kAddressSum = {0xB5, 0x45, 0x80, 8, ""};
+        bool swap = l->op != 222 && type_code(r->desc.type) != 1 && type_code(r->desc.type) != 2 &&
+                    !(l->desc.space & 0x4104);
+        if (swap) {
+            n->desc.aux = r;
+            n->desc.right = l;
+        }
+        unsigned f = gen_by_template(n, want, free, &kAddressSum);
+        n->desc.aux = l;
+        n->desc.right = r;
+        if (!f) return 0;
+        CodeNode* first = swap ? r : l;
+        CodeNode* second = swap ? l : r;
+        n->loc = first->loc;
+        n->loc.type = n->desc.type;
+        n->loc.space |= second->loc.space & 0x4184;
+        n->loc.attr |= first->loc.attr & 0x800;
+        return f;
+    }
+    return gen_by_template(n, want, free, nullptr);
+}
+
+unsigned subtract(CodeNode* n, unsigned& want, unsigned free, int& type) {
+    if (is_far(n)) return gen_far_add(n, want, free);
+    CodeNode* l = left_of(n);
+    CodeNode* r = right_of(n);
+    if (is_far(l) && is_far(r) && !(l->desc.space & 0x4000) && !(r->desc.space & 0x4000)) {
+        for (CodeNode* p : {l, r}) {
+            p->desc.space &= static_cast<SpaceFlags>(~0x40);
+            p->desc.type = 5;
+        }
+        return gen_by_template(n, want, free, nullptr);
+    }
+    if (is_plain_constant(r) && (want & FORM_REG_OFS)) {
+        n->op = 222;
+        r->desc.offset = -r->desc.offset;
+        return add(n, want, free, type);
+    }
+    return gen_by_template(n, want, free, nullptr);
+}
+
+unsigned leaf(CodeNode* n, unsigned& want, unsigned free, int& type) {
+    if ((want & WANT_VOID) && n->desc.level != 0 && (n->desc.attr & 0x80)) {
+        int t = is_bitfield_type(type_code(n->desc.type)) ? promoted_type[type_code(n->desc.type)] : type;
+        unsigned f = gen_node(n, 0x90, free, t);
+        n->need |= 0x800;
+        want = 0x90;
+        type = t;
+        return f;
+    }
+    n->need = (want & WANT_DISPOSABLE) ? 0x800 : 0;
+    want &= ~WANT_DISPOSABLE;
+    n->loc = n->desc;
+    OperandDesc& loc = n->loc;
+    if (loc.attr & 0x400) {
+        if (loc.level == 1 && !is_bitfield_type(type_code(loc.type)) && register_argument_intact() &&
+            (free & kRegD)) {
+            int off = loc.offset - (func.result_by_pointer ? 2 : 0);
+            int size = func.register_arg_size;
+            int t = type_code(loc.type);
+            int cls = loc.addr_class;
+            if (t >= 6) {
+                cls = kClassXD;
+                free &= ~(kRegD | kRegX);
+            } else if (t >= 3) {
+                if (size == 4 && off == 0 && (free & kRegX)) {
+                    cls = kClassX;
+                    free &= ~kRegX;
+                } else if (size == 4 && off == 1) {
+                    text_append(" tfr a,b; tfr x,a;");
+                    code_size += 4;
+                    cls = kClassD;
+                    free &= ~kRegD;
+                    entry_regs() &= static_cast<uint16_t>(~(kRegD | kRegX));
+                } else if ((size == 4 && off == 2) || size == 2) {
+                    cls = kClassD;
+                    free &= ~kRegD;
+                }
+            } else if (size == 1 || off == size - 1) {
+                cls = kClassD;
+                free &= ~kRegD;
+            }
+            if (cls == kClassFrame) {
+                func.page_use |= 0x05;
+            } else {
+                loc.addr_class = static_cast<uint8_t>(cls);
+                loc.level = 0;
+                loc.offset = 0;
+                loc.attr = 0;
+                loc.name = "";
+                n->need |= 0x800;
+                if (opt.no_optimizer) func.page_use |= 0x05;
+            }
+        } else if (loc.addr_class == kClassFrame) {
+            func.page_use |= 0x05;
+        }
+    }
+    loc.attr &= static_cast<uint16_t>(~0x400);
+    if (loc.addr_class == kClassFrameTemp) {
+        if (func.no_frame) {
+            loc.addr_class = 0;
+            loc.name = func.frame_name.c_str();
+        } else {
+            loc.addr_class = kClassFrame;
+        }
+        n->need |= 0x800;
+    }
+    return free;
+}
+
+unsigned cast(CodeNode* n, unsigned& want, unsigned free, int& type) {
+    CodeNode* l = left_of(n);
+    unsigned w = want;
+    int ct = type_code(n->desc.type);
+    if (type < 6 || ct <= type_code(l->desc.type) || is_far(n)) w &= ~0x20u;
+    else n->desc.type = static_cast<TypeWord>((n->desc.type & ~0x0F) | type);
+    int t = type_code(n->desc.type);
+    if (l->op != 0 && l->op != 107 && type_code(l->desc.type) < t && left_of(l) &&
+        type_code(l->desc.type) < type_code(left_of(l)->desc.type)) {
+        t = type_code(l->desc.type);
+        w &= ~0x20u;
+    }
+    if (is_long(t) && ((n->desc.space ^ l->desc.space) & 0x40)) w &= ~0x0Au;
+    bool to_far = is_long(t) && is_far(n) && !(n->desc.space & 0x200) && type_code(l->desc.type) != 8;
+    bool from_far = !is_far(n) && is_far(l) && is_integer_leaf(l);
+    if (to_far || from_far) {
+        CodeNode* reg = new_node();
+        reg->desc.type = n->desc.type;
+        reg->desc.space = n->desc.space;
+        reg->desc.addr_class = kClassXD;
+        CodeNode* a = new_node();
+        init_op_node(a, 136, n->desc.type, n->desc.space, reg, l);
+        a->desc.name = "";
+        unsigned r = gen_assignment(a, 0x80, free, 0x80);
+        if (!r) return 0;
+        n->loc = a->loc;
+        n->need |= 0x800;
+        n->loc.type = n->desc.type;
+        n->loc.space = n->desc.space;
+        entry_regs() &= static_cast<uint16_t>(~(kRegD | kRegX));
+        return r & ~(kRegD | kRegX);
+    }
+    unsigned lw = t < 3 ? 0x80 : ((w & 0xB0) ? w : (w | 0x90));
+    unsigned f = gen_node(l, lw, free, t);
+    if (!f) return 0;
+    n->loc = l->loc;
+    n->need = l->need;
+    n->loc.type = static_cast<TypeWord>(t);
+    n->loc.space = n->desc.space;
+    if (n->loc.addr_class == kClassXD) {
+        if (!is_far(n) && is_far(l) && is_long(type_code(n->loc.type))) {
+            text_append(" exg a,b; exg d,x;");
+            code_size += 4;
+            entry_regs() &= static_cast<uint16_t>(~(kRegD | kRegX));
+        } else if (is_far(n) && type_code(n->loc.type) == 8 && !is_far(l)) {
+            text_append(" exg d,x; tfr b,a; clrb;");
+            code_size += 5;
+            entry_regs() &= static_cast<uint16_t>(~(kRegD | kRegX));
+        } else if (is_far(n) && (n->desc.space & 0x4000) && is_far(l) && !(l->desc.space & 0x4000)) {
+            const char* routine = (l->desc.space & 0x2000) ? "Kfetog" : (l->desc.space & 0x300) ? "Kfptog" : "Kfdtog";
+            emit_library_call(routine);
+            text_append(";");
+        }
+    }
+    return f;
+}
+
+unsigned indirection(CodeNode* n, unsigned& want, unsigned free, int& type) {
+    CodeNode* p = left_of(n);
+    int t = type_code(n->desc.type);
+    bool constant_address = p->op == 0 && p->desc.level == 0 && p->desc.addr_class == 0;
+    if (!constant_address &&
+        (t < 6 || t > 9 || (p->desc.space & 0x200) || ((n->desc.space & 0x202) == 0x202)))
+        p->desc.space |= 0x02;
+    bool added_keep = false;
+    if (!constant_address && (p->desc.space & 0x4000) && (is_bitfield_type(t) || (t >= 6 && t <= 9)) &&
+        !(free & KEEP_D)) {
+        free |= KEEP_D;
+        added_keep = true;
+    }
+    unsigned pw;
+    if ((opt.pic && (p->desc.space & 0x300)) || (p->desc.space & 0x4000)) pw = 0x114;
+    else if (type_code(p->desc.type) == 8) pw = 0x18E;
+    else if (is_bitfield_type(t)) pw = 0x114;
+    else pw = 0x11E;
+    unsigned r = gen_node(p, pw, free, type_code(p->desc.type));
+    if (!r) return 0;
+    OperandDesc& pl = p->loc;
+    if (!(pl.space & 0x40)) {
+        if (pl.level != 0 && ((!(pl.space & 0x200) && (pl.attr & 0x08)) || is_far(n))) {
+            r = force_value(p, 0x114, r, type_code(p->desc.type));
+            if (!r) return 0;
+            p->need |= 0x800;
+        }
+    } else if (!(pl.space & 0x200)) {
+        if ((pl.attr & 0x08) || pl.level > 1) {
+            r = force_value(p, 0x184, r, type_code(p->desc.type));
+            if (!r) return 0;
+            p->need |= 0x800;
+        }
+    } else if ((pl.attr & 0x08) && pl.level > 1) {
+        pl.level--;
+        r = force_value(p, 0x184, r, type_code(p->desc.type));
+        if (!r) return 0;
+        pl.level++;
+        p->need |= 0x800;
+        if (pl.addr_class == kClassXD) {
+            pl.addr_class = kClassX;
+            r |= kRegD;
+        }
+    }
+    if (added_keep) r &= ~KEEP_D;
+    n->loc = pl;
+    n->need = static_cast<uint16_t>((n->need & ~0x800) | (p->need & 0x800));
+    n->loc.level = static_cast<uint8_t>(pl.level + 1);
+    n->loc.type = n->desc.type;
+    n->loc.space = n->desc.space;
+    uint16_t attr = static_cast<uint16_t>(pl.space | (pl.attr & 0x6B08));
+    if (((pl.space & 0x140) == 0x40) || ((pl.attr & 0x108) == 0x08)) attr &= static_cast<uint16_t>(~0x100);
+    n->loc.attr = attr;
+    if (want & WANT_VOID) {
+        int vt = is_bitfield_type(type_code(n->loc.type)) ? promoted_type[type_code(n->loc.type)] : type;
+        r = force_value(n, 0x90, r, vt);
+        n->need |= 0x800;
+    }
+    return r;
+}
+
+struct DispatchRow {
+    std::initializer_list<int> codes;
+    Handler handler;
+};
+
+const std::array<Handler, 227>& dispatch_table() {
+    static const std::array<Handler, 227> table = [] {
+        std::array<Handler, 227> t{};
+        const DispatchRow rows[] = {
+            {{0}, leaf},
+            {{67, 108, 153, 163, 164, 174, 193}, by_template},
+            {{90, 130, 143, 144, 148, 149, 150, 155, 157}, condition},
+            {{159}, conditional},
+            {{102}, cast},
+            {{105, 113, 169, 180}, call},
+            {{107}, indirection},
+            {{114, 115, 135, 137, 138, 140, 145, 146}, compound},
+            {{139, 142}, add_sub_assign},
+            {{133}, divide},
+            {{134, 141}, bit_assign},
+            {{136}, assign},
+            {{151}, shift_left},
+            {{156}, or_op},
+            {{160}, shift_right},
+            {{167, 170}, post_step},
+            {{168}, comma},
+            {{216}, subtract},
+            {{222}, add},
+            {{226}, multiply},
+        };
+        for (const DispatchRow& row : rows)
+            for (int code : row.codes) t[code] = row.handler;
+        return t;
+    }();
+    return table;
+}
+
+}  // namespace
+
+unsigned gen_node(CodeNode* node, unsigned want, unsigned free, int type) {
+    if (node->op < 0 || node->op >= 227 || !dispatch_table()[node->op]) panic("FIXOP");
+    if (type == 0) type = type_code(node->desc.type);
+    unsigned w = want;
+    unsigned r = dispatch_table()[node->op](node, w, free, type);
+    if (r == 0) return 0;
+    want = w;
+    int nt = type_code(node->desc.type);
+    if (!is_bitfield_type(nt) && !passes_operand_form(node->op) && !(want & 0x120) &&
+        width_class[nt] != width_class[type_code(node->loc.type)] && width_class[nt] != width_class[type]) {
+        unsigned f = operand_class(node, r) & 0x90;
+        if (f == 0x10 && nt < 3) f = 0x90;
+        r = force_value(node, want | f, r, nt);
+    }
+    if (r == 0) return 0;
+    return force_value(node, want, r, type);
+}

@@ -1,0 +1,57 @@
+// Expression code generation: gen_node and the routines it calls.
+#pragma once
+#include <cstdint>
+
+#include "tools/codegen/code_state.h"
+#include "tools/codegen/templates.h"
+
+// Control bits of a want mask (besides the OperandForm bits).
+constexpr unsigned WANT_VOID = 0x0200;
+constexpr unsigned WANT_OVERWRITE = 0x0400;
+constexpr unsigned WANT_LAST_USE = 0x1000;
+constexpr unsigned WANT_DISPOSABLE = 0x8000;
+// Control bits of a free mask.
+constexpr unsigned FREE_STATEMENT = 0x0200;
+constexpr unsigned KEEP_D = 0x0400;
+
+// Generates `node` into a form of `want`, using the registers of `free`, as
+// type code `type` (0: its own). Returns the registers still free, or 0.
+unsigned gen_node(CodeNode* node, unsigned want, unsigned free, int type);
+
+// Operators that templates implement, with the evaluation orders.
+unsigned gen_by_template(CodeNode* node, unsigned want, unsigned free, const TemplateEntry* entry);
+unsigned gen_shared_base(CodeNode* node, unsigned want, unsigned free, const TemplateEntry* entry);
+bool same_tree(const CodeNode* a, const CodeNode* b);
+unsigned spill_value(CodeNode* node, unsigned want, unsigned free);
+
+// Forcing values into usable forms.
+unsigned force_value(CodeNode* node, unsigned want, unsigned free, int type);
+bool alloc_value_reg(OperandDesc& loc, unsigned want, unsigned free, int type, CodeNode* node);
+unsigned fold_index_offset(CodeNode* node, unsigned free, bool force);
+bool same_desc(const OperandDesc& a, const OperandDesc& b);
+// Nesting limit of moves.
+extern int move_depth;
+
+// Assignments.
+unsigned gen_assignment(CodeNode* node, unsigned want, unsigned free, unsigned dest);
+unsigned gen_post_step(CodeNode* node, unsigned want, unsigned free);
+unsigned gen_mem_copy(CodeNode* node, unsigned free);
+const TemplateEntry* eeprom_store_entry(const CodeNode* node);
+
+// Conditions used as values, and calls.
+unsigned gen_condition_value(CodeNode* node, CodeNode* test, CodeNode* when_true, CodeNode* when_false,
+                             unsigned want, unsigned free);
+unsigned gen_call(CodeNode* node, unsigned want, unsigned free);
+
+// Bit-field bit operations, special arithmetic forms and far pointer
+// arithmetic: each gives 0 when its form does not apply.
+unsigned gen_bit_copy(CodeNode* node, unsigned want, unsigned free);
+unsigned gen_bit_from_condition(CodeNode* node, unsigned want, unsigned free);
+unsigned gen_pow2_divide(CodeNode* node, unsigned want, unsigned free);
+unsigned gen_char_op(CodeNode* node, unsigned want, unsigned free);
+unsigned gen_widening_mul(CodeNode* node, unsigned want, unsigned free, CodeNode* accumulate);
+unsigned gen_long_shift(CodeNode* node, unsigned want, unsigned free);
+unsigned gen_long_high_word_op(CodeNode* node, unsigned want, unsigned free);
+unsigned gen_far_add(CodeNode* node, unsigned want, unsigned free);
+void settle_far_sum(CodeNode* node);
+unsigned load_page_register(CodeNode* node, unsigned free);

@@ -1,0 +1,16 @@
+// Special forms whose code is not written yet: each reports that its form
+// does not apply, so the generic template code handles the node.
+#include "tools/codegen/expr_gen.h"
+#include "tools/codegen/template_engine.h"
+
+unsigned gen_bit_copy(CodeNode*, unsigned, unsigned) { return 0; }
+unsigned gen_bit_from_condition(CodeNode*, unsigned, unsigned) { return 0; }
+unsigned gen_pow2_divide(CodeNode*, unsigned, unsigned) { return 0; }
+unsigned gen_char_op(CodeNode*, unsigned, unsigned) { return 0; }
+unsigned gen_widening_mul(CodeNode*, unsigned, unsigned, CodeNode*) { return 0; }
+unsigned gen_long_shift(CodeNode*, unsigned, unsigned) { return 0; }
+unsigned gen_long_high_word_op(CodeNode*, unsigned, unsigned) { return 0; }
+unsigned gen_far_add(CodeNode*, unsigned, unsigned) { return 0; }
+void settle_far_sum(CodeNode*) {}
+unsigned load_page_register(CodeNode*, unsigned) { return 0; }
+void emit_gpage_setup(unsigned) {}

@@ -1,0 +1,711 @@
+// Statements and compound statements of function bodies.
+#include "tools/parser/statements.h"
+
+#include <deque>
+#include <set>
+
+#include "tools/parser/constant_expression.h"
+#include "tools/parser/conversions.h"
+#include "tools/parser/declarations.h"
+#include "tools/parser/diagnostics.h"
+#include "tools/parser/expr_tree.h"
+#include "tools/parser/external_decls.h"
+#include "tools/parser/functions.h"
+#include "tools/parser/initialisers.h"
+#include "tools/parser/operators.h"
+#include "tools/parser/settings.h"
+#include "tools/parser/source_files.h"
+
+FunctionState function_state;
+
+namespace {
+
+NodePool<StatementNode> statement_pool;
+std::set<std::string> file_names;  // stable texts of the file names statements carry
+std::deque<AsmText> asm_texts;     // texts of assembly statements
+// Set for a block that a declaration after statements opens (-c99): it ends
+// at the enclosing block's "}", which is left for that block.
+bool declaration_block = false;
+
+const std::string* current_file_name() {
+    return &*file_names.insert(current_source_name()).first;
+}
+
+bool warnings_on() { return parser_settings.warning_level != 0; }
+
+void set_start(StatementNode* s, const Token& t) {
+    s->line = t.line;
+    s->column = uint16_t(t.column & 0x7FFF);
+    s->file = current_file_name();
+}
+
+void set_end(StatementNode* s) {
+    if (const Token* t = last_token()) {
+        s->end_line = t->line;
+        s->end_column = uint16_t((t->column & 0x7FFF) + t->length);
+    }
+}
+
+bool nonzero_constant(const ExprNode* e) { return is_int_constant(e) && e->u.value != 0; }
+
+// The test of if, while, do and for: a truth test or null.
+ExprNode* read_test(const char* missing, const char* invalid) {
+    ExprNode* e = parse_expression(false);
+    if (!e) {
+        if (missing) report_diagnostic(missing);
+        return nullptr;
+    }
+    ExprNode* test = build_test(e);
+    if (!test) {
+        report_diagnostic(invalid);
+        return e;
+    }
+    return test;
+}
+
+void expect_semicolon() {
+    resync_token = T_END;
+    expect_token(T_SEMICOLON);
+    resync_token = 0;
+}
+
+bool starts_declaration(const Token& t) {
+    switch (t.code) {
+    case T_AUTO: case T_CHAR: case T_CONST: case T_DOUBLE: case T_ENUM: case T_EXTERN:
+    case T_FLOAT: case T_INT: case T_LONG: case T_REGISTER: case T_SHORT: case T_SIGNED:
+    case T_STATIC: case T_STRUCT: case T_TYPEDEF: case T_UNION: case T_UNSIGNED: case T_VOID:
+    case T_VOLATILE: case T_AT:
+        return true;
+    case T_IDENTIFIER: {
+        SymbolNode* s = find_symbol(t.name, scopes.identifiers, nullptr);
+        return s && s->storage == STORAGE_TYPEDEF;
+    }
+    default:
+        return false;
+    }
+}
+
+void parse_local_declarations(StatementNode* block, SymbolNode* scope_stop, StatementNode*& tail);
+
+}  // namespace
+
+StatementNode* new_statement_node(unsigned kind) {
+    StatementNode* s = statement_pool.allocate();
+    s->kind = uint8_t(kind);
+    return s;
+}
+void release_statement_nodes() { statement_pool.release(); }
+void pin_statement_nodes() { statement_pool.pin(); }
+
+void add_case_label(unsigned kind, int32_t value, StatementNode* statement) {
+    const char* word = kind == STORAGE_CASE ? "case" : "default";
+    StatementNode* sw = function_state.current_switch;
+    if (!sw) {
+        report_diagnostic(format_message("invalid %s", word));
+        return;
+    }
+    SymbolNode** at = &sw->cases;
+    for (SymbolNode* c = sw->cases; c; c = c->next)
+        if (c->storage == kind && c->value == value) {
+            report_diagnostic(format_message("duplicate %s", word));
+            return;
+        }
+    while (*at && (*at)->value <= value) at = &(*at)->next;
+    SymbolNode* scratch = nullptr;
+    SymbolNode* entry = install_symbol(scratch, nullptr, kind, nullptr);
+    entry->value = value;
+    entry->statement = statement;
+    entry->next = *at;
+    *at = entry;
+    statement->flags |= STMT_CASE_LABELLED;
+}
+
+int mark_unreachable(StatementNode* s) {
+    switch (s->kind) {
+    case STMT_BLOCK:
+        for (StatementNode* i = s->body; i; i = i->next_statement) {
+            if (i->label) return 0;
+            if (i->kind != STMT_EXPRESSION && !mark_unreachable(i)) return 0;
+        }
+        for (StatementNode* i = s->body; i; i = i->next_statement) i->flags |= STMT_UNREACHABLE;
+        break;
+    case STMT_DO:
+    case STMT_FOR:
+    case STMT_SWITCH:
+    case STMT_WHILE:
+        if (s->body && (s->body->flags & STMT_CONTAINS_LABEL)) return 0;
+        break;
+    case STMT_IF:
+        if ((s->body && (s->body->flags & STMT_CONTAINS_LABEL)) ||
+            (s->alt && (s->alt->flags & STMT_CONTAINS_LABEL)))
+            return 0;
+        break;
+    default:
+        return 0;
+    }
+    s->flags |= STMT_UNREACHABLE;
+    return 16;
+}
+
+StatementNode* parse_statement(StatementNode* continue_target, StatementNode* break_target,
+                               StatementNode* previous) {
+    (void)previous;
+    StatementNode* s = new_statement_node(STMT_EXPRESSION);
+    bool labelled = false;
+    bool positioned = false;
+    while (true) {
+        const Token& t = next_token();
+        if (!positioned) {
+            set_start(s, t);
+            positioned = true;
+        }
+        if (t.code == T_CASE) {
+            int32_t value = 0;
+            if (parse_constant_expression(value, 1)) add_case_label(STORAGE_CASE, value, s);
+            expect_token(T_COLON);
+            labelled = true;
+            continue;
+        }
+        if (t.code == T_DEFAULT) {
+            expect_token(T_COLON);
+            add_case_label(STORAGE_DEFAULT, 0, s);
+            labelled = true;
+            continue;
+        }
+        if (t.code == T_IDENTIFIER) {
+            const InternedName* name = t.name;
+            const Token& colon = next_token();
+            if (colon.code == T_COLON) {
+                SymbolNode* label = find_symbol(name, scopes.labels, nullptr);
+                if (!label) label = install_symbol(scopes.labels, name, 0, nullptr);
+                if (label->flags & SYM_DECLARED) {
+                    report_diagnostic(format_message("redefined label %.*s", name->text));
+                } else {
+                    label->flags = SYM_DECLARED | (label->flags & SYM_USED);
+                    label->statement = s;
+                }
+                s->flags |= STMT_CONTAINS_LABEL;
+                labelled = true;
+                continue;
+            }
+            unget_token();
+        }
+        unget_token();
+        break;
+    }
+    if (labelled) s->label = uint16_t(new_label_number());
+
+    const Token& t = next_token();
+    switch (t.code) {
+    case T_LBRACE:
+        s->kind = STMT_BLOCK;
+        parse_compound_statement(continue_target, break_target, s);
+        break;
+    case T_ASM_TEXT: {
+        s->kind = STMT_ASM;
+        StatementNode* current = s;
+        bool first = true;
+        const Token* a = &t;
+        while (true) {
+            if (!first) {
+                a = &next_token();
+                if (a->code != T_ASM_TEXT || (a->column & 0x8000)) {
+                    unget_token();
+                    break;
+                }
+            }
+            if (a->asm_text && !a->asm_text->empty()) {
+                if (!first) {
+                    StatementNode* n = new_statement_node(STMT_ASM);
+                    current->next_statement = n;
+                    current = n;
+                }
+                asm_texts.push_back(AsmText{*a->asm_text});
+                current->asm_text = &asm_texts.back();
+                current->line = a->line;
+                current->column = uint16_t(a->column & 0x7FFF);
+                current->end_line = a->line;
+                current->end_column = uint16_t(current->column + a->length);
+                current->test_line = int32_t(a->asm_text->size());
+                current->file = current_file_name();
+                first = false;
+            } else if (first) {
+                first = false;
+            }
+        }
+        return s;
+    }
+    case T_BREAK:
+    case T_CONTINUE: {
+        bool is_break = t.code == T_BREAK;
+        s->kind = uint8_t(is_break ? STMT_BREAK : STMT_CONTINUE);
+        StatementNode* target = is_break ? break_target : continue_target;
+        if (!target) {
+            report_diagnostic(is_break ? "invalid break" : "invalid continue");
+        } else {
+            target->flags |= is_break ? STMT_BREAK_USED : STMT_CONTINUE_USED;
+            s->body = target;
+        }
+        expect_semicolon();
+        s->flags |= STMT_NO_EXIT;
+        break;
+    }
+    case T_DO: {
+        s->kind = STMT_DO;
+        ++expr_counters.loop_depth;
+        s->body = parse_statement(s, s, nullptr);
+        s->flags |= s->body->flags & STMT_CONTAINS_LABEL;
+        expect_token(T_WHILE);
+        const Token& open = expect_token(T_LPAREN);
+        s->test_line = open.line;
+        s->test_column = uint16_t(open.column);
+        s->expr = read_test("missing do test expression", "invalid do test type");
+        if (nonzero_constant(s->expr) && !(s->flags & (STMT_BREAK_USED | STMT_HAS_GOTO)))
+            s->flags |= STMT_NO_EXIT;
+        expect_token(T_RPAREN);
+        wrap_expression_statement(&s->expr, true, true);
+        --expr_counters.loop_depth;
+        expect_semicolon();
+        break;
+    }
+    case T_ELSE:
+        report_diagnostic("unexpected else statement");
+        return parse_statement(continue_target, break_target, previous);
+    case T_FOR: {
+        s->kind = STMT_FOR;
+        expect_token(T_LPAREN);
+        s->init = parse_expression(true);
+        wrap_expression_statement(&s->init, true, false);
+        const Token& first = expect_token(T_SEMICOLON);
+        s->test_line = first.line;
+        s->test_column = uint16_t(first.column);
+        ++expr_counters.loop_depth;
+        const Token& peek = next_token();
+        unget_token();
+        if (peek.code != T_SEMICOLON) s->expr = read_test(nullptr, "invalid for test type");
+        const Token& second = expect_token(T_SEMICOLON);
+        s->incr_line = second.line;
+        s->incr_column = uint16_t(second.column);
+        wrap_expression_statement(&s->expr, true, true);
+        const Token& peek2 = next_token();
+        unget_token();
+        if (peek2.code != T_RPAREN) s->increment = parse_expression(true);
+        expect_token(T_RPAREN);
+        wrap_expression_statement(&s->increment, true, false);
+        s->body = parse_statement(s, s, nullptr);
+        s->flags |= s->body->flags & STMT_CONTAINS_LABEL;
+        --expr_counters.loop_depth;
+        if ((!s->expr || nonzero_constant(s->expr)) &&
+            !(s->flags & (STMT_BREAK_USED | STMT_HAS_GOTO)))
+            s->flags |= STMT_NO_EXIT;
+        break;
+    }
+    case T_GOTO: {
+        s->kind = STMT_GOTO;
+        const Token& id = next_token();
+        if (id.code == T_IDENTIFIER) {
+            SymbolNode* label = find_symbol(id.name, scopes.labels, nullptr);
+            if (!label) label = install_symbol(scopes.labels, id.name, 0, nullptr);
+            label->flags |= SYM_USED;
+            s->target_label = label;
+        } else {
+            report_diagnostic("missing goto label");
+            unget_token();
+        }
+        expect_semicolon();
+        s->flags |= STMT_NO_EXIT;
+        if (continue_target) continue_target->flags |= STMT_HAS_GOTO;
+        break;
+    }
+    case T_IF: {
+        s->kind = STMT_IF;
+        expect_token(T_LPAREN);
+        s->expr = read_test("missing if test expression", "invalid if test type");
+        expect_token(T_RPAREN);
+        wrap_expression_statement(&s->expr, true, true);
+        s->body = parse_statement(continue_target, break_target, nullptr);
+        const Token& e = next_token();
+        if (e.code == T_ELSE)
+            s->alt = parse_statement(continue_target, break_target, nullptr);
+        else
+            unget_token();
+        if (s->alt && (s->body->flags & STMT_NO_EXIT) && (s->alt->flags & STMT_NO_EXIT))
+            s->flags |= STMT_NO_EXIT;
+        uint16_t labels = STMT_CASE_LABELLED | STMT_CONTAINS_LABEL;
+        if ((s->body->flags & labels) || (s->alt && (s->alt->flags & labels)))
+            s->flags |= STMT_CONTAINS_LABEL;
+        break;
+    }
+    case T_RETURN: {
+        s->kind = STMT_RETURN;
+        TypeNode* result = function_state.result_type;
+        const Token& peek = next_token();
+        unget_token();
+        ExprNode* value = peek.code == T_SEMICOLON ? nullptr : parse_expression(false);
+        if (value && result) {
+            decay_if_needed(value);
+            const TypeNode* r = without_enum(result);
+            if (r->kind == TK_VOID) {
+                report_diagnostic("unexpected return expression");
+            } else {
+                if (r->kind == TK_STRUCT || r->kind == TK_UNION) {
+                    if (!types_equal(r, value->type)) report_diagnostic("bad structure for return");
+                } else if (!(r->kind == TK_POINTER && is_int_constant(value) && value->u.value == 0) &&
+                           !types_compatible(result, value->type)) {
+                    report_diagnostic("incompatible return type");
+                }
+                if (warnings_on()) check_value_range(95, result, value);
+                value = convert_to(value, result);
+            }
+        } else if (!value && result && without_enum(result)->kind != TK_VOID) {
+            if (parser_settings.c99)
+                report_diagnostic("missing return expression");
+            else if (warnings_on())
+                report_diagnostic("W6missing return expression");
+        }
+        s->expr = value;
+        expect_semicolon();
+        wrap_expression_statement(&s->expr, true, true);
+        s->flags |= STMT_NO_EXIT;
+        break;
+    }
+    case T_SWITCH: {
+        s->kind = STMT_SWITCH;
+        if (function_state.last_switch)
+            function_state.last_switch->next_switch = s;
+        else
+            function_state.first_switch = s;
+        function_state.last_switch = s;
+        expect_token(T_LPAREN);
+        ExprNode* test = parse_expression(false);
+        if (!test) {
+            report_diagnostic("missing switch test expression");
+        } else {
+            const TypeNode* tt = without_enum(test->type);
+            if (!tt || tt->kind > 75) report_diagnostic("invalid switch test type");
+        }
+        s->expr = test;
+        expect_token(T_RPAREN);
+        wrap_expression_statement(&s->expr, true, true);
+        StatementNode* outer = function_state.current_switch;
+        function_state.current_switch = s;
+        s->body = parse_statement(continue_target, s, nullptr);
+        s->flags |= s->body->flags & STMT_CONTAINS_LABEL;
+        if (warnings_on()) {
+            StatementNode* first = s->body;
+            if (first->kind == STMT_BLOCK) first = first->body;
+            while (first && first->kind == STMT_BLOCK && !first->label && first->body)
+                first = first->body;
+            if (first && !(first->flags & (STMT_CASE_LABELLED | STMT_CONTAINS_LABEL))) {
+                DiagnosticPosition p;
+                p.line = first->line;
+                p.column = first->column;
+                report_diagnostic_at(p, "W4unreachable code");
+            }
+        }
+        function_state.current_switch = outer;
+        break;
+    }
+    case T_WHILE: {
+        s->kind = STMT_WHILE;
+        ++expr_counters.loop_depth;
+        expect_token(T_LPAREN);
+        s->expr = read_test("missing while test expression", "invalid while test type");
+        expect_token(T_RPAREN);
+        wrap_expression_statement(&s->expr, true, true);
+        s->body = parse_statement(s, s, nullptr);
+        s->flags |= s->body->flags & STMT_CONTAINS_LABEL;
+        --expr_counters.loop_depth;
+        if (nonzero_constant(s->expr) && !(s->flags & (STMT_BREAK_USED | STMT_HAS_GOTO)))
+            s->flags |= STMT_NO_EXIT;
+        break;
+    }
+    case T_SEMICOLON:
+        s->kind = STMT_EXPRESSION;
+        break;
+    default:
+        if (starts_declaration(t)) {
+            unget_token();
+            if (parser_settings.c99) {
+                s->kind = STMT_BLOCK;
+                declaration_block = true;
+                parse_compound_statement(continue_target, break_target, s);
+                return s;
+            }
+            report_diagnostic("misplaced local declaration");
+            while (true) {
+                const Token& skip = next_token();
+                if (skip.code == T_SEMICOLON) break;
+                if (skip.code == T_END || skip.code == T_RBRACE) {
+                    unget_token();
+                    break;
+                }
+            }
+            break;
+        }
+        unget_token();
+        s->kind = STMT_EXPRESSION;
+        s->expr = parse_expression(true);
+        if (!s->expr) {
+            // Nothing parses here: skip the token so that parsing moves on.
+            const Token& bad = next_token();
+            if (bad.code != T_SEMICOLON && bad.code != T_RBRACE && bad.code != T_END) {
+                report_diagnostic("syntax error");
+                resync_token = T_END;
+                expect_token(T_SEMICOLON);
+                resync_token = 0;
+                break;
+            }
+            unget_token();
+        }
+        expect_semicolon();
+        wrap_expression_statement(&s->expr, true, false);
+        break;
+    }
+    set_end(s);
+    return s;
+}
+
+namespace {
+
+void parse_local_declarations(StatementNode* block, SymbolNode* scope_stop, StatementNode*& tail) {
+    std::span<const uint16_t> allowed(kBlockStorage);
+    while (true) {
+        const Token& peek = next_token();
+        unget_token();
+        if (!starts_declaration(peek)) return;
+        declared_something = false;
+        SymbolNode record;
+        parse_decl_specifiers(record, &allowed);
+        bool implicit = decl_implicit_int;
+        bool implicit_reported = false;
+        bool any = false;
+        while (true) {
+            SymbolNode n = copy_declaration(record);
+            const Token& first = next_token();
+            unget_token();
+            int32_t start_line = first.line;
+            uint16_t start_column = uint16_t(first.column);
+            if (!parse_declarator(n) && !n.name) {
+                if (n.type == record.type) break;
+            }
+            any = true;
+            if (implicit && !implicit_reported && parser_settings.warning_level != 0) {
+                report_diagnostic("W5implicit int type in local declaration");
+                implicit_reported = true;
+            }
+            if (!n.name) {
+                report_diagnostic("missing local name");
+                n.name = intern_name("");
+            }
+            SymbolNode* here = find_symbol(n.name, scopes.identifiers, scope_stop);
+            bool is_fn = n.type && n.type->kind == TK_FUNCTION;
+            SymbolNode* s = nullptr;
+            if (here && here->storage == STORAGE_EXTERN &&
+                (n.storage == STORAGE_EXTERN || (is_fn && n.storage == 0))) {
+                if (!types_equal(here->type, n.type))
+                    report_diagnostic(format_message("redeclared external %.*s", n.name->text));
+                s = here;
+            } else {
+                if (here) report_diagnostic(format_message("redeclared local %.*s", n.name->text));
+                s = install_symbol(scopes.identifiers, n.name, n.storage, n.type);
+                s->space = n.space;
+                s->flags = SYM_DECLARED;
+                s->value = n.value;
+                const Token& after = next_token();
+                unget_token();
+                s->line = after.line;
+                s->column = int16_t(after.column);
+                if (s->storage == 0) s->storage = uint8_t(is_fn ? STORAGE_EXTERN : STORAGE_AUTO);
+                if (s->storage == STORAGE_STATIC) {
+                    if (function_state.function && (function_state.function->space & SPACE_INLINE))
+                        report_diagnostic(format_message("invalid static %.*s in inline function",
+                                                         n.name->text));
+                    s->value = int32_t(new_label_number());
+                }
+                if (s->storage != STORAGE_TYPEDEF) {
+                    uint16_t stated = s->space & SPACE_SIZE;
+                    apply_default_space(s->space, s->storage, s->type ? unsigned(s->type->kind) : unsigned(TK_INT));
+                    if (s->storage == STORAGE_AUTO && stated) {
+                        uint16_t local_default = 0;
+                        apply_default_space(local_default, STORAGE_AUTO, s->type->kind);
+                        if (stated != (local_default & SPACE_SIZE) &&
+                            !(stated == SPACE_NEAR && (local_default & SPACE_SIZE) == 0))
+                            report_diagnostic(
+                                format_message("invalid space for local %.*s", n.name->text));
+                    }
+                }
+                const Token& at = next_token();
+                if (at.code == T_AT) {
+                    s->flags |= SYM_LOCAL_ALIAS;
+                    parse_address_alias(s, n.space);
+                } else {
+                    unget_token();
+                    ExprNode* init = parse_local_initializer(s);
+                    if (init) {
+                        StatementNode* e = new_statement_node(STMT_EXPRESSION);
+                        e->line = start_line;
+                        e->column = start_column;
+                        e->file = current_file_name();
+                        e->expr = init;
+                        wrap_expression_statement(&e->expr, true, false);
+                        set_end(e);
+                        if (tail)
+                            tail->next_statement = e;
+                        else
+                            block->body = e;
+                        tail = e;
+                    } else if (s->storage == STORAGE_EXTERN) {
+                        SymbolNode* outer = nullptr;
+                        for (SymbolNode* o = scope_stop; o; o = o->next)
+                            if (o->name == s->name && (o->flags & SYM_FILE_LEVEL)) {
+                                outer = o;
+                                break;
+                            }
+                        if (outer) {
+                            if (!types_equal(outer->type, s->type)) {
+                                report_diagnostic(
+                                    format_message("redeclared external %.*s", n.name->text));
+                            } else if (outer->storage == STORAGE_STATIC) {
+                                s->name = intern_name("");
+                            } else {
+                                merge_declared_type(outer, s);
+                                merge_space_flags(outer, s);
+                            }
+                        }
+                        if (is_fn && n.type->params && !n.type->params->type)
+                            report_diagnostic("useless argument list");
+                    }
+                    if (is_fn && n.storage == STORAGE_STATIC)
+                        report_diagnostic(format_message("static function %.*s undefined",
+                                                         n.name->text));
+                }
+            }
+            const Token& sep = next_token();
+            if (sep.code == T_COMMA) continue;
+            unget_token();
+            break;
+        }
+        const Token& semi = next_token();
+        if (semi.code != T_SEMICOLON) {
+            report_diagnostic("missing ; in local declaration");
+            unget_token();
+        }
+        if (!any && !declared_something) report_diagnostic("incomplete declaration");
+    }
+}
+
+}  // namespace
+
+StatementNode* parse_compound_statement(StatementNode* continue_target, StatementNode* break_target,
+                                        StatementNode* block) {
+    SymbolNode* saved_identifier_stop = scopes.identifier_stop;
+    SymbolNode* saved_tag_stop = scopes.tag_stop;
+    bool function_body = block == nullptr;
+    bool leave_brace = declaration_block;
+    declaration_block = false;
+    if (block) {
+        scopes.identifier_stop = scopes.identifiers;
+        scopes.tag_stop = scopes.tags;
+    } else {
+        block = new_statement_node(STMT_BLOCK);
+        if (const Token* t = last_token()) set_start(block, *t);
+    }
+    block->kind = STMT_BLOCK;
+    if (function_state.last_block)
+        function_state.last_block->alt = block;
+    else
+        function_state.first_block = block;
+    function_state.last_block = block;
+    SymbolNode* scope_stop = scopes.identifier_stop;
+
+    StatementNode* tail = nullptr;
+    parse_local_declarations(block, scope_stop, tail);
+
+    unsigned unreachable = 0;
+    bool previous_reported = false;
+    StatementNode* previous = nullptr;
+    while (true) {
+        const Token& t = next_token();
+        if (t.code == T_RBRACE) {
+            if (leave_brace) unget_token();
+            break;
+        }
+        if (t.code == T_END) {
+            report_diagnostic("unexpected end of file");
+            unget_token();
+            break;
+        }
+        unget_token();
+        StatementNode* s = parse_statement(continue_target, break_target, previous);
+        if (s->flags & (STMT_CASE_LABELLED | STMT_CONTAINS_LABEL)) block->flags |= STMT_CONTAINS_LABEL;
+        if (s->label) {
+            unreachable = 0;
+        } else if (unreachable) {
+            if (s->kind != STMT_EXPRESSION)
+                unreachable = unsigned(mark_unreachable(s));
+            else
+                s->flags |= uint16_t(unreachable);
+        }
+        bool empty = s->kind == STMT_EXPRESSION && !s->expr;
+        if (!empty && (s->flags & STMT_UNREACHABLE) && parser_settings.warning_level != 0) {
+            if (!previous_reported) {
+                DiagnosticPosition p;
+                p.line = s->line;
+                p.column = s->column;
+                report_diagnostic_at(p, "W4unreachable code");
+            }
+            previous_reported = true;
+        } else {
+            previous_reported = false;
+        }
+        if (s->flags & STMT_NO_EXIT) unreachable = STMT_UNREACHABLE;
+        StatementNode* last = s;
+        while (last->next_statement) last = last->next_statement;
+        if (tail)
+            tail->next_statement = s;
+        else
+            block->body = s;
+        tail = last;
+        previous = s;
+    }
+    set_end(block);
+    if (unreachable) block->flags |= STMT_NO_EXIT;
+
+    if (function_body && !unreachable) {
+        StatementNode* r = new_statement_node(STMT_RETURN);
+        r->line = r->end_line = block->end_line;
+        r->column = r->end_column = block->end_column;
+        r->file = current_file_name();
+        if (tail)
+            tail->next_statement = r;
+        else
+            block->body = r;
+        tail = r;
+        TypeNode* result = function_state.result_type;
+        if (result && without_enum(result)->kind != TK_VOID && parser_settings.warning_level != 0)
+            report_diagnostic("W6missing explicit return");
+    }
+    if (function_body && !parser_settings.nw) fix_up_parameters(block);
+
+    // The symbols of this scope become the block's locals.
+    SymbolNode* head = scopes.identifiers;
+    if (head != scope_stop) {
+        SymbolNode* last = head;
+        while (last->next != scope_stop) last = last->next;
+        last->next = nullptr;
+        block->locals = head;
+        scopes.identifiers = scope_stop;
+    }
+    scopes.tags = scopes.tag_stop;
+    scopes.identifier_stop = saved_identifier_stop;
+    scopes.tag_stop = saved_tag_stop;
+    return block;
+}
+
+void reset_statements() {
+    function_state = FunctionState{};
+    statement_pool.clear();
+    file_names.clear();
+    asm_texts.clear();
+}

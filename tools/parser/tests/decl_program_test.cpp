@@ -1,0 +1,286 @@
+// Declarations, initialisers, statements, functions and frame layout seen
+// through the intermediate file that vpm12 writes (decoded by the strict
+// reader), and the messages it reports.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "test_support.h"
+#include "tools/parser/testing/ir_reader.h"
+
+using parser_test::run_vpm12;
+using parser_test::ScratchDir;
+
+namespace {
+
+struct Compiled {
+    int status = -1;
+    std::string messages;
+    std::string bytes;
+    std::string dump;  // one decoded record per line
+    bool has_output = false;
+    bool framing_ok = false;
+
+    bool contains(const std::string& text) const { return dump.find(text) != std::string::npos; }
+    bool reported(const std::string& text) const { return messages.find(text) != std::string::npos; }
+    // Position of a line in the dump (npos when absent).
+    size_t at(const std::string& text) const { return dump.find(text); }
+};
+
+Compiled compile(const std::string& source, std::vector<std::string> options = {}) {
+    ScratchDir dir;
+    dir.write("t.c", source);
+    std::vector<std::string> args = {"-o", "t.i"};
+    args.insert(args.end(), options.begin(), options.end());
+    args.push_back("t.c");
+    parser_test::RunResult r = run_vpm12(dir, args);
+    Compiled c;
+    c.status = r.status;
+    c.messages = r.out + r.err;
+    c.has_output = dir.exists("t.i");
+    if (c.has_output) {
+        c.bytes = dir.read("t.i");
+        IrReadResult read = read_intermediate(c.bytes);
+        c.framing_ok = read.ok;
+        c.dump = dump_intermediate(c.bytes);
+    }
+    return c;
+}
+
+std::string hex(const std::string& bytes) {
+    static const char* digits = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char b : bytes) {
+        if (!out.empty()) out += ' ';
+        out += digits[b >> 4];
+        out += digits[b & 15];
+    }
+    return out;
+}
+
+TEST(DeclProgram, UninitialisedIntIsReserveRecordBytes) {
+    Compiled c = compile("int x;\n");
+    ASSERT_EQ(c.status, 0) << c.messages;
+    ASSERT_TRUE(c.framing_ok) << c.dump;
+    EXPECT_NE(hex(c.bytes).find("83 00 02 00 00 81 78 93 02 00 00 00 D2"), std::string::npos)
+        << hex(c.bytes);
+    EXPECT_TRUE(c.contains("132 PUBLIC name(0 81 \"x\") 0000 2"));
+}
+
+TEST(DeclProgram, UninitialisedObjectsAreWrittenNewestFirst) {
+    const char* source = "char c; int i; char d;\n";
+    Compiled plain = compile(source);
+    ASSERT_TRUE(plain.framing_ok) << plain.dump;
+    EXPECT_LT(plain.at("\"d\""), plain.at("\"i\""));
+    EXPECT_LT(plain.at("\"i\""), plain.at("\"c\""));
+    Compiled aligned = compile(source, {"-b"});
+    EXPECT_LT(aligned.at("\"d\""), aligned.at("\"c\""));
+    EXPECT_LT(aligned.at("\"c\""), aligned.at("\"i\""));
+}
+
+TEST(DeclProgram, StringInitialisersOfCharArrays) {
+    Compiled c = compile("char s[] = \"abc\";\nchar t[3] = \"abc\";\nchar u[8] = \"abc\";\n");
+    ASSERT_EQ(c.status, 0) << c.messages;
+    ASSERT_TRUE(c.framing_ok) << c.dump;
+    EXPECT_TRUE(c.contains("131 DATA 0 name(0 81 \"s\")\n148 STRING 3 \"abc\"\n210 DATA_END"))
+        << c.dump;
+    EXPECT_TRUE(c.contains("name(0 81 \"t\")\n137 INTEGER 1 97\n137 INTEGER 1 98\n137 INTEGER 1 99\n210"))
+        << c.dump;
+    EXPECT_TRUE(c.contains("name(0 81 \"u\")\n148 STRING 3 \"abc\"\n147 RESERVE 4\n210")) << c.dump;
+    EXPECT_TRUE(c.contains("PUBLIC name(0 81 \"s\") 0000 4"));
+}
+
+TEST(DeclProgram, ArraysSizedByTheirInitialisers) {
+    Compiled c = compile("int a[] = { 1, 2, 3 };\n");
+    ASSERT_TRUE(c.framing_ok) << c.dump;
+    EXPECT_TRUE(c.contains("PUBLIC name(0 81 \"a\") 0000 6")) << c.dump;
+    Compiled d = compile("int b[] = { [5] = 1 };\n", {"-c99"});
+    ASSERT_EQ(d.status, 0) << d.messages;
+    EXPECT_TRUE(d.contains("147 RESERVE 10\n137 INTEGER 2 1")) << d.dump;
+    EXPECT_TRUE(d.contains("PUBLIC name(0 81 \"b\") 0000 12")) << d.dump;
+}
+
+TEST(DeclProgram, AggregateInitialisers) {
+    Compiled c = compile(
+        "struct { int a:3; int b:4; } f = { 1, 2 };\n"
+        "struct { char c; int i[2]; long l; } s = { 'x', 7 };\n"
+        "int m[2][2] = { 1, 2, 3 };\n"
+        "int n[2][2] = { { 1 }, { 3, 4 } };\n");
+    ASSERT_EQ(c.status, 0) << c.messages;
+    ASSERT_TRUE(c.framing_ok) << c.dump;
+    // Both bit-fields in one byte: 1 | 2 << 3.
+    EXPECT_TRUE(c.contains("name(0 81 \"f\")\n137 INTEGER 1 17\n210")) << c.dump;
+    EXPECT_TRUE(c.contains("name(0 81 \"s\")\n137 INTEGER 1 120\n137 INTEGER 2 7\n147 RESERVE 6\n210"))
+        << c.dump;
+    EXPECT_TRUE(c.contains("name(0 81 \"m\")\n137 INTEGER 2 1\n137 INTEGER 2 2\n137 INTEGER 2 3\n147 RESERVE 2"))
+        << c.dump;
+    EXPECT_TRUE(c.contains("name(0 81 \"n\")\n137 INTEGER 2 1\n147 RESERVE 2\n137 INTEGER 2 3\n137 INTEGER 2 4"))
+        << c.dump;
+}
+
+TEST(DeclProgram, InitialiserErrors) {
+    struct Case {
+        const char* source;
+        const char* message;
+    } cases[] = {
+        {"int @far big; int * @near p = &big;\n", "invalid pointer initializer"},
+        {"int a[2] = { 1, 2, 3 };\n", "too many initializers"},
+        {"char s[2] = \"abc\";\n", "string initializer too long"},
+        {"int x = 1; int y = x;\n", "invalid initializer expression"},
+        {"int a[2] = 1;\n", "missing {"},
+        {"int x = 1; int x = 2;\n", "redeclared external x"},
+        {"struct s { int a; } v = { .b = 1 };\n", "b not a member"},
+        {"int a[2] = { [0] = 1, [0] = 2 };\n", "duplicate initializer"},
+        {"int *p = 1.5;\n", "invalid pointer initializer"},
+        {"void v;\n", "invalid void declaration"},
+    };
+    for (const Case& k : cases) {
+        Compiled c = compile(k.source, {"-c99"});
+        EXPECT_EQ(c.status, 1) << k.source;
+        EXPECT_TRUE(c.reported(k.message)) << k.source << ": " << c.messages;
+        EXPECT_FALSE(c.has_output) << k.source;  // nothing left behind after errors
+    }
+}
+
+TEST(DeclProgram, RedeclarationsOfExternals) {
+    EXPECT_EQ(compile("extern int a; int a;\n").status, 0);
+    Compiled st = compile("static int a; int a; int *p = &a;\n");
+    EXPECT_EQ(st.status, 0) << st.messages;
+    EXPECT_TRUE(st.contains("\"a\"")) << st.dump;
+    Compiled bad = compile("int a; static int a;\n");
+    EXPECT_TRUE(bad.reported("redeclared external a")) << bad.messages;
+    Compiled td = compile("typedef int T; int T;\n");
+    EXPECT_TRUE(td.reported("redeclared typedef T")) << td.messages;
+    Compiled fn = compile("int f(); int f(int a) { return a; }\n");
+    EXPECT_EQ(fn.status, 0) << fn.messages;
+}
+
+TEST(DeclProgram, EndOfUnitChecks) {
+    Compiled unused = compile("static int a;\nint b;\n");
+    EXPECT_FALSE(unused.contains("\"a\"")) << unused.dump;
+    Compiled kept = compile("static int a;\nint b;\n", {"-ku"});
+    EXPECT_TRUE(kept.contains("name(3 81 \"a\")")) << kept.dump;
+    Compiled unsized = compile("int a[];\n");
+    EXPECT_TRUE(unsized.reported("array size unknown a")) << unsized.messages;
+    Compiled undefined = compile("static int f(void);\nint g(void) { return f(); }\n");
+    EXPECT_TRUE(undefined.reported("static function f undefined")) << undefined.messages;
+    Compiled incomplete = compile("int;\n");
+    EXPECT_TRUE(incomplete.reported("missing name in declaration") ||
+                incomplete.reported("incomplete declaration"))
+        << incomplete.messages;
+}
+
+TEST(DeclProgram, AddressPlacements) {
+    Compiled c = compile("int tiny_one @0x10;\nint plain @0x1000;\nint far_one @0x12000;\n"
+                         "char arr[4] @0x10;\nint use(void) { return tiny_one + plain + far_one + arr[0]; }\n");
+    ASSERT_EQ(c.status, 0) << c.messages;
+    ASSERT_TRUE(c.framing_ok) << c.dump;
+    EXPECT_TRUE(c.contains("201 EQUATE name(0 91 \"tiny_one\") 0010")) << c.dump;
+    EXPECT_TRUE(c.contains("201 EQUATE name(0 91 \"plain\") 1000")) << c.dump;
+    EXPECT_TRUE(c.contains("201 EQUATE name(0 91 \"arr\") 0010")) << c.dump;
+    EXPECT_TRUE(c.contains("(0 3/s1000 name(0 91 \"tiny_one\")")) << c.dump;  // tiny
+    EXPECT_TRUE(c.contains("(0 3 name(0 91 \"plain\")")) << c.dump;         // not tiny
+    EXPECT_TRUE(c.contains("(0 1 name(0 91 \"arr\")")) << c.dump;           // an array stays
+    EXPECT_TRUE(c.contains("(0 3/s3000 name(0) 73728 c0 m)")) << c.dump;     // far, by address
+    EXPECT_FALSE(c.contains("EQUATE name(0 99 \"far_one\")")) << c.dump;  // far: not written at once
+}
+
+TEST(DeclProgram, ParameterLayout) {
+    const char* source = "long f(char c, long l) { return c + l; }\n";
+    Compiled c = compile(source);
+    ASSERT_EQ(c.status, 0) << c.messages;
+    EXPECT_TRUE(c.contains("218 ARGUMENT_BYTES 6")) << c.dump;
+    EXPECT_TRUE(c.contains("(0 1 name(0) 1 c160 m)")) << c.dump;  // c: the low byte of an int
+    EXPECT_TRUE(c.contains("(0 6 name(0) 2 c160 m)")) << c.dump;
+    Compiled nw = compile(source, {"-nw", "-b"});
+    EXPECT_TRUE(nw.contains("218 ARGUMENT_BYTES 5")) << nw.dump;
+    EXPECT_TRUE(nw.contains("(0 6 name(0) 1 c160 m)")) << nw.dump;
+}
+
+TEST(DeclProgram, FrameLayoutByUse) {
+    const char* source =
+        "int f(void) { int a; char b; int c; a = 1; b = 2; c = 3; c = c + c + a; return c + b + a; }\n";
+    Compiled c = compile(source);
+    ASSERT_EQ(c.status, 0) << c.messages;
+    // c is used most and sits at -2; a and b follow; the frame is 5 bytes.
+    EXPECT_TRUE(c.contains("(0 3 name(0) -2 c32 m) (0 3 name(0) 3 c0 v)")) << c.dump;
+    EXPECT_TRUE(c.contains("129 FRAME -5")) << c.dump;
+    Compiled s = compile(source, {"-s"});
+    EXPECT_TRUE(s.contains("(0 3 name(0) -2 c32 m) (0 3 name(0) 1 c0 v)")) << s.dump;  // a first
+    Compiled unused = compile("int f(void) { int a; int b; b = 1; return b; }\n");
+    EXPECT_TRUE(unused.contains("129 FRAME -2")) << unused.dump;
+    Compiled siblings = compile("int f(int k) { if (k) { long x; x = k; return x; } else { int y; y = k; return y; } }\n");
+    EXPECT_TRUE(siblings.contains("129 FRAME -4")) << siblings.dump;
+}
+
+TEST(DeclProgram, LocalInitialisers) {
+    Compiled c = compile("int x = 4;\nint f(void) { int x = x; return x; }\n");
+    ASSERT_EQ(c.status, 0) << c.messages;
+    EXPECT_TRUE(c.contains("(136 3 (0 3 name(0) -2 c32 m) (0 3 name(0 81 \"x\") 0 c0 m))")) << c.dump;
+    Compiled a = compile("int g(void);\nint f(void) { int a[3] = { g(), 2, 3 }; return a[0]; }\n");
+    ASSERT_EQ(a.status, 0) << a.messages;
+    ASSERT_TRUE(a.framing_ok) << a.dump;
+    // The constant part comes from an anonymous static copy, g() runs at run time.
+    EXPECT_TRUE(a.contains("147 RESERVE 2\n137 INTEGER 2 2\n137 INTEGER 2 3\n210")) << a.dump;
+    EXPECT_TRUE(a.contains("(136 14")) << a.dump;      // block copy
+    EXPECT_TRUE(a.contains("(105 3")) << a.dump;       // the call
+}
+
+TEST(DeclProgram, StatementDiagnostics) {
+    struct Case {
+        const char* source;
+        std::vector<std::string> options;
+        const char* message;  // null: none
+    } cases[] = {
+        {"void f(void) { return; f(); }\n", {"-w1"}, "unreachable code"},
+        {"void f(void) { return; return; }\n", {"-w1"}, nullptr},
+        {"void f(void) { return; l: f(); }\n", {"-w1"}, nullptr},
+        {"void f(int k) { switch (k) { f(k); case 1: break; } }\n", {"-w1"}, "unreachable code"},
+        {"void f(int k) { switch (k) { default: default: break; } }\n", {}, "duplicate default"},
+        {"void f(int k) { f(k); int i = 0; }\n", {}, "misplaced local declaration"},
+        {"void f(void) { break; }\n", {}, "invalid break"},
+        {"void f(void) { continue; }\n", {}, "invalid continue"},
+        {"void f(void) { case 1: ; }\n", {}, "invalid case"},
+        {"void f(void) { goto nowhere; }\n", {}, "undefined label nowhere"},
+        {"void f(void) { l: ; l: ; }\n", {}, "redefined label l"},
+        {"void f(void) { return 1; }\n", {}, "unexpected return expression"},
+        {"int f(void) { }\n", {"-w1"}, "missing explicit return"},
+        {"int f(void) { while (1) { } }\n", {"-w1"}, nullptr},
+        {"int f(void) { while (1) { break; } }\n", {"-w1"}, "missing explicit return"},
+        {"void f(void) { else ; }\n", {}, "unexpected else statement"},
+        {"void f(void) { int a; int a; }\n", {}, "redeclared local a"},
+        {"void f(void) { if () ; }\n", {}, "missing if test expression"},
+        {"void f(void) { int *p; switch (p) { } }\n", {}, "invalid switch test type"},
+    };
+    for (const Case& k : cases) {
+        Compiled c = compile(k.source, k.options);
+        if (k.message)
+            EXPECT_TRUE(c.reported(k.message)) << k.source << ": " << c.messages;
+        else
+            EXPECT_EQ(c.messages, "") << k.source;
+    }
+    Compiled c99 = compile("int f(int k) { f(k); int i = k; return i; }\n", {"-c99"});
+    EXPECT_EQ(c99.status, 0) << c99.messages;
+}
+
+TEST(DeclProgram, CaseListsAreSorted) {
+    Compiled c = compile("int f(int k) { switch (k) { case 5: return 5; case 1: return 1; case 3: return 3; } return 0; }\n");
+    ASSERT_EQ(c.status, 0) << c.messages;
+    ASSERT_TRUE(c.framing_ok) << c.dump;
+    size_t table = c.at("185 SWITCH_TABLE");
+    ASSERT_NE(table, std::string::npos) << c.dump;
+    std::string line = c.dump.substr(table, c.dump.find('\n', table) - table);
+    EXPECT_NE(line.find("cases 3"), std::string::npos) << line;
+    // Ascending values: the first listed case is 1.
+    EXPECT_NE(line.find("list 1:"), std::string::npos) << line;
+}
+
+TEST(DeclProgram, ErrorsLeaveNoOutput) {
+    Compiled c = compile("int f(void) { return x; }\n");
+    EXPECT_EQ(c.status, 1);
+    EXPECT_TRUE(c.reported("x undefined")) << c.messages;
+    EXPECT_FALSE(c.has_output);
+}
+
+}  // namespace

@@ -1,0 +1,127 @@
+// Small C files through vpm12: their intermediate files must pass the
+// strict reader and hold the records the writer's lowering promises.
+#include <algorithm>
+
+#include "tools/parser/testing/ir_reader.h"
+#include "test_support.h"
+
+using parser_test::run_vpm12;
+using parser_test::ScratchDir;
+
+namespace {
+
+struct Compiled {
+    parser_test::RunResult run;
+    std::string bytes;
+    IrReadResult read;
+};
+
+Compiled compile(const std::string& source, std::vector<std::string> options = {}) {
+    ScratchDir dir;
+    dir.write("t.c", source);
+    options.insert(options.end(), {"-o", "t.i", "t.c"});
+    Compiled c;
+    c.run = run_vpm12(dir, options);
+    c.bytes = dir.exists("t.i") ? dir.read("t.i") : "";
+    c.read = read_intermediate(c.bytes);
+    return c;
+}
+
+// True when `want` appears in `lines` as consecutive lines (prefix match).
+bool has_sequence(const std::vector<std::string>& lines, const std::vector<std::string>& want) {
+    for (size_t i = 0; i + want.size() <= lines.size(); ++i) {
+        size_t j = 0;
+        while (j < want.size() && lines[i + j].rfind(want[j], 0) == 0) ++j;
+        if (j == want.size()) return true;
+    }
+    return false;
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& l : lines) text += l + "\n";
+    return text;
+}
+
+std::string hex_bytes(std::initializer_list<int> values) {
+    std::string s;
+    for (int v : values) s.push_back(char(v));
+    return s;
+}
+
+TEST(IrGolden, AssignmentAndDefinitionBytes) {
+    Compiled c = compile("int x;\nvoid f(void) { x = 1; }\n");
+    ASSERT_EQ(c.run.status, 0) << c.run.err;
+    ASSERT_TRUE(c.read.ok) << c.read.error;
+    std::string assign = hex_bytes({0x96, 0x88, 0x03, 0x00, 0x03, 0x02, 0x00, 0x00, 0x81, 0x78,
+                                    0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x03, 0x00, 0x00,
+                                    0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00});
+    std::string definition = hex_bytes({0x83, 0x00, 0x02, 0x00, 0x00, 0x81, 0x78, 0x93, 0x02,
+                                        0x00, 0x00, 0x00, 0xD2});
+    EXPECT_NE(c.bytes.find(assign), std::string::npos);
+    EXPECT_NE(c.bytes.find(definition), std::string::npos);
+}
+
+// Each source must compile cleanly and show the given run of records.
+TEST(IrGolden, StatementLowering) {
+    struct Case {
+        const char* name;
+        const char* source;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"while", "int x; void f(void); void g(void) { while (x) f(); }",
+         {"139 GOTO L5", "140 LABEL L3", "20 LINE", "150 EXPRESSION (105",
+          "140 LABEL L5 1 head", "143 BRANCH_NE L3"}},
+        {"if and", "int a, b; void f(void); void g(void) { if (a && b) f(); }",
+         {"138 BRANCH_EQ L3", "138 BRANCH_EQ L3", "20 LINE", "150 EXPRESSION (105",
+          "140 LABEL L3 0"}},
+        {"return in void", "void g(void) { return; }",
+         {"218 ARGUMENT_BYTES 0", "20 LINE 1", "146 RETURN", "211 FUNCTION_END"}},
+        {"negate in place", "int x; void g(void) { x = -x; }",
+         {"150 EXPRESSION (114 3 (0 3 name(0 81 \"x\") 0 c0 m))"}},
+        {"asm call", "void g(void) { _asm(\"nop\"); }",
+         {"150 EXPRESSION (113 3 (0 3/s0800 name(0 84 \"_asm\") 0 c0 m) \"nop\")"}},
+        {"calls", "void f(void); int h(int); void g(void) { f(); h(1); }",
+         {"150 EXPRESSION (105 2 ", "20 LINE", "150 EXPRESSION (169 3 (0 3/s0800 name(0 84 \"h\") 0 c0 m) (0 3 name(0) 1 c0 v))"}},
+        {"absolute leaves", "void g(void) { *(int *)0x40 = 1; *(int *)0x140 = 2; }",
+         {"150 EXPRESSION (136 3 (0 3/s1000 name(0) 64 c0 m)", "20 LINE",
+          "150 EXPRESSION (136 3 (0 3 name(0) 320 c0 m)"}},
+        {"small switch", "int a; void g(int n) { switch (n) { case 1: a = 1; break; case 5: a = 2; } }",
+         {"185 SWITCH_TABLE L7 default L9 cases 2 kind 2 | list 1:L3 5:L5", "130 CASE_LABEL L9 0"}},
+        {"literal once", "char *p; void g(void) { p = \"hi\"; p = \"hi\"; }",
+         {"184 LITERAL 0 name(3)", "148 STRING 2 \"hi\"", "210 DATA_END"}},
+        {"empty literal", "char *p; void g(void) { p = \"\"; }",
+         {"184 LITERAL 0 name(3)", "137 INTEGER 1 0", "210 DATA_END"}},
+        {"do while", "int x; void g(void) { do x--; while (x); }",
+         {"140 LABEL L3 1", "20 LINE 1", "150 EXPRESSION (139", "140 LABEL L5 1", "143 BRANCH_NE L3"}},
+    };
+    for (const Case& c : cases) {
+        Compiled out = compile(c.source);
+        EXPECT_EQ(out.run.status, 0) << c.name << ": " << out.run.err;
+        EXPECT_TRUE(out.read.ok) << c.name << ": " << out.read.error;
+        EXPECT_TRUE(has_sequence(out.read.lines, c.lines)) << c.name << ":\n" << joined(out.read.lines);
+    }
+}
+
+TEST(IrGolden, LiteralsUsedTwiceKeepOneLabel) {
+    Compiled c = compile("char *p, *q; void g(void) { p = \"same\"; q = \"same\"; }");
+    ASSERT_TRUE(c.read.ok) << c.read.error;
+    EXPECT_EQ(std::count_if(c.read.lines.begin(), c.read.lines.end(),
+                            [](const std::string& l) { return l.rfind("184 ", 0) == 0; }),
+              1);
+    std::string long_text(255, 'a');
+    Compiled l = compile("char *p; void g(void) { p = \"" + long_text + "\"; }");
+    ASSERT_TRUE(l.read.ok) << l.read.error;
+    EXPECT_TRUE(has_sequence(l.read.lines, {"184 LITERAL", "148 STRING 255", "148 STRING 0 \"\"",
+                                            "210 DATA_END"}));
+}
+
+TEST(IrGolden, ErrorsLeaveNoOutput) {
+    Compiled c = compile("int x; void g(void) { 5 = x; }");
+    EXPECT_EQ(c.run.status, 1);
+    EXPECT_NE(c.run.err.find("invalid lvalue"), std::string::npos) << c.run.err;
+    EXPECT_EQ(c.bytes, "");
+}
+
+}  // namespace
