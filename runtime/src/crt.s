@@ -13,13 +13,18 @@
 ; image (the next image starts there); a zero byte ends the list. With a
 ; page field other than 0 (HCS12X, assembled with S12X defined) the start
 ; address is the low 16 bits of a global address and the page its bits
-; 16-23: the image is stored through GPAGE, which is 0 again when main
-; starts. Page 0 is the CPU's own address space.
+; 16-23: the image is stored through GPAGE. Page 0 is the CPU's own
+; address space. On the HCS12X the global bss (__sgbss to __egbss, one
+; 64 KB global page) is cleared too, and main starts with GPAGE holding the
+; page of the global constants (phigh(__sgconst)), as compiled code expects.
 ; __stack, __sbss and __memory come from the link command file. The
 ; reset vector is the section reset; a program's other vectors go in its
 ; section vectors (0xff80-0xfffd).
 	xdef	__stext
 	xref	_main,__idesc__,__stack,__sbss,__memory
+	ifdef	S12X
+	xref	__sgconst,__sgbss,__egbss
+	endif
 	switch	.text
 GPAGE:	equ	$10
 __stext:
@@ -49,7 +54,16 @@ ini_copied:
 	bra	ini_next
 ini_done:
 	ifdef	S12X
-	clr	GPAGE
+	movb	#phigh(__sgbss),GPAGE
+	ldx	#plow(__sgbss)
+	clra
+	bra	gbss_test
+gbss_loop:
+	gstaa	1,x+
+gbss_test:
+	cpx	#plow(__egbss)
+	blo	gbss_loop
+	movb	#phigh(__sgconst),GPAGE
 	endif
 	ldx	#__sbss
 	bra	bss_test

@@ -407,6 +407,13 @@ TEST_P(RuntimeTest, StartUpAndRunEndings) {
                         true, ".fdata:\tsection\t.data\nfv:\tdc.b\t'x','y'\n\tswitch\t.data\nfb:\tdc.b\t'z'\n");
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.out, "xyz");
+        // global constants, data and bss: main starts with GPAGE on their page
+        r = run_program("global_sections", "\tldab\t$10\n\tjsr\tpb\n\tgldab\tgc\n\tjsr\tpb\n\tgldab\tgd\n\tjsr\tpb\n"
+                                           "\tgldab\tgb\n\tjsr\tpb\n",
+                        true, ".gconst:\tsection\t.data\ngc:\tdc.b\t'c'\n.gdata:\tsection\t.data\ngd:\tdc.b\t'd'\n"
+                              ".gbss:\tsection\t.bss\ngb:\tds.b\t1\n");
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, std::string("\x0f" "cd\0", 4));
     }
     // a program's own vector: swi enters the handler through 0xfff6
     r = run_program("swi", "\tldab\t#'a'\n\tswi\n\tjsr\tpb\n\tldd\t#9\n\trts\n", x(),
