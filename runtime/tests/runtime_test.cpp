@@ -401,6 +401,12 @@ TEST_P(RuntimeTest, StartUpAndRunEndings) {
         {"nooverflow", "\tldy\t#$3000\n\tldx\t#$1234\n\tldd\t#$5678\n\tjsr\tc_check\n\tcpy\t#$3000\n\tlbne\tbad\n"
                        "\tcpx\t#$1234\n\tlbne\tbad\n\tcpd\t#$5678\n\tlbne\tbad\n\tldd\t#5\n\trts\n", 5},
     };
+    if (!x()) {  // far data in flash page 0x31 behind the PPAGE window
+        r = run_program("fdata", "\tmovb\t#page(fv),$30\n\tldab\tfv\n\tjsr\tpb\n\tmovb\t#$30,$30\n", false,
+                        ".fdata:\tsection\t.data\nfv:\tdc.b\t'f'\n");
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, "f");
+    }
     if (x()) {  // far data in a RAM page, initialised through GPAGE
         r = run_program("fdata", "\tmovb\t#phigh(fv),$10\n\tgldab\tplow(fv)\n\tjsr\tpb\n\tgldab\tplow(fv)+1\n"
                                  "\tjsr\tpb\n\tldab\tfb\n\tjsr\tpb\n",
