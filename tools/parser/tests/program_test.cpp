@@ -91,7 +91,7 @@ TEST(ParserProgram, ErrorsRemoveTheOutputAndKeepTheErrorFile) {
 
 TEST(ParserProgram, EditorFormOfMessages) {
     ScratchDir dir;
-    dir.write("t.c", "int a;\nint $;\n");
+    dir.write("t.c", "int a;\nint $b;\n");
     RunResult r = run_vpm12(dir, {"-ge", "-o", "t.o", "t.c"});
     EXPECT_EQ(r.err, "t.c:2:4: bad character $\n");
 }
@@ -162,7 +162,7 @@ TEST(ParserProgram, DependencyLine) {
                      "#include <sub/b.h>\n");
     dir.write("a.h", "");
     dir.write("my file.h", "");
-    dir.write("inc/sub/b.h", "x\n");
+    dir.write("inc/sub/b.h", "int x;\n");
     RunResult with_o = run_vpm12(dir, {"-md", "-o", "x.o", "-i", "inc", "t.c"});
     EXPECT_EQ(with_o.status, 0);
     EXPECT_EQ(with_o.out, "x.o: t.c a.h \"my file.h\" inc/sub/b.h\n");
@@ -260,7 +260,7 @@ TEST(ParserProgram, ScannerMessagesInACompileRun) {
     EXPECT_EQ(run_vpm12(dir, {"-o", "t.o", "t.c"}).err, "");
     RunResult strict = run_vpm12(dir, {"-sa", "-o", "t.o", "t.c"});
     EXPECT_EQ(strict.err, "#error vpm12 t.c:1(8+6) bad integer constant 0x1e+1\n");
-    dir.write("u.c", "x = a +\\\n   $;\n");
+    dir.write("u.c", "int x = 1 +\\\n   $ 2;\n");
     EXPECT_EQ(run_vpm12(dir, {"-o", "u.o", "u.c"}).err, "#error vpm12 u.c:2(3) bad character $\n");
 }
 
