@@ -86,7 +86,11 @@ int rule_C2(AsmLine*& line, const MnemonicInfo*) {
     AsmLine* next = next_instruction(test, kWalkStraight);
     reset_walk_state();
     if (!next) return 0;
-    uint32_t needed = (next->writes & kExit) ? (kN | kZ) : (next->reads & (kN | kZ | kV | kC));
+    // The flags read after the test on any path (not only by the next line):
+    // the test clears V and C, which a later line may read as well.
+    uint32_t needed = 0;
+    for (uint32_t flag : {kN, kZ, kV, kC})
+        if (!flags_dead_after(test, flag)) needed |= flag;
     // A store leaves C alone; the tests clear it, which no earlier line stands in for.
     if (name.substr(0, 2) == "st") needed &= ~kC;
     else if (needed & kC) return 0;

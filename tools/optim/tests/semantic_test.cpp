@@ -1,0 +1,202 @@
+// Blocks of generated-style code run on the CPU12 simulator before and after
+// optimisation, from random register and memory states: memory, the stack
+// pointer and the registers and flags live at the block's return must agree.
+// The blocks are assembled with the GNU assembler for the 68HC12 (an
+// independent tool); without it the test is skipped.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "debugger/target/cpu12_sim.h"
+#include "tools/optim/tests/fixture.h"
+
+using namespace optim_test;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uint16_t kCode = 0x4000;
+constexpr uint16_t kReturn = 0xFFF0;
+constexpr uint16_t kStackTop = 0x3F00;
+
+class RamBus : public Cpu12Bus {
+public:
+    std::vector<uint8_t> ram = std::vector<uint8_t>(0x10000);
+    RamBus() {
+        for (int i = 0; i < 64; ++i) {
+            read_blocks[i] = ram.data() + i * 0x400;
+            write_blocks[i] = ram.data() + i * 0x400;
+        }
+    }
+    uint8_t read_slow(uint16_t address) override { return ram[address]; }
+    void write_slow(uint16_t address, uint8_t value) override { ram[address] = value; }
+};
+
+// The variables the blocks name, at fixed addresses.
+const char* const kVariables[] = {"_u", "_v", "_w", "_x", "_p", "_q", "_r"};
+
+bool have_assembler() {
+    static const bool found = std::system("m68hc11-as --version >/dev/null 2>&1") == 0;
+    return found;
+}
+
+// The optimiser's output in the GNU assembler's syntax ("sp" for "s").
+std::string gnu_syntax(const std::string& body) {
+    static const std::regex stack(R"(,(-|\+)?s(\+|-)?(\s|$))");
+    std::string out;
+    for (int i = 0; i < int(std::size(kVariables)); ++i)
+        out += std::string(kVariables[i]) + " = " + std::to_string(0x1000 + 2 * i) + "\n";
+    out += "\t.text\n";
+    std::istringstream in(body);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line[0] == ';') continue;
+        out += std::regex_replace(line, stack, ",$1sp$2$3") + "\n";
+    }
+    return out;
+}
+
+// Assembles `text`; the code bytes, or nothing when the assembler fails.
+std::vector<uint8_t> assemble(const std::string& text, const std::string& name) {
+    const fs::path dir = fs::temp_directory_path() / ("vom12_semantic_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const fs::path src = dir / (name + ".s"), obj = dir / (name + ".o"), bin = dir / (name + ".bin");
+    std::ofstream(src) << text;
+    const std::string cmd = "m68hc11-as -mm9s12x -o " + obj.string() + " " + src.string() + " 2>" +
+                            (dir / (name + ".err")).string() + " && m68hc11-objcopy -O binary -j .text " +
+                            obj.string() + " " + bin.string();
+    if (std::system(cmd.c_str()) != 0) return {};
+    std::ifstream in(bin, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+struct Outcome {
+    Cpu12Registers r;
+    std::vector<uint8_t> ram;
+    bool returned = false;
+};
+
+Outcome run(const std::vector<uint8_t>& code, const RamBus& start, const Cpu12Registers& regs) {
+    RamBus bus;
+    bus.ram = start.ram;
+    std::copy(code.begin(), code.end(), bus.ram.begin() + kCode);
+    SimContext context;
+    context.bus = &bus;
+    context.cpu12x = true;
+    context.r = regs;
+    context.r.pc = kCode;
+    for (int steps = 0; steps < 20000 && context.r.pc != kReturn; ++steps) sim_step(context);
+    Outcome out;
+    out.r = context.r;
+    out.returned = context.r.pc == kReturn;
+    out.ram = std::move(bus.ram);
+    std::fill(out.ram.begin() + kCode, out.ram.begin() + kCode + 0x1000, 0);
+    // Below the stack pointer at the return is scratch memory.
+    std::fill(out.ram.begin() + 0x3000, out.ram.begin() + context.r.sp, 0);
+    return out;
+}
+
+struct Block {
+    const char* name;
+    const char* body;  // ends with rts; "nof" before it leaves the flags dead, "nod" A, B and X too
+};
+
+// Hand-picked blocks in the style of the code generator's output, each one
+// giving work to some of the rules.
+const Block kBlocks[] = {
+    {"immediate loads", "\tldab\t#4\n\tstab\t_v\n\tldab\t#5\n\tstab\t_w\n\tldd\t#0\n\tstd\t_u\n\tnof\n\trts\n"},
+    {"immediate loads with flags read",
+     "\tldaa\t#7\n\tstaa\t_v\n\tldaa\t#6\n\tbne\tL1\n\tclr\t_w\nL1:\n\tldd\t#300\n\tstd\t_u\n\trts\n"},
+    {"memory clear and reload", "\tclr\t_v\n\tldaa\t_v\n\tstaa\t_w\n\tclrb\n\tstab\t_u\n\tclr\t_x\n\trts\n"},
+    {"clear then or and add", "\tclra\n\toraa\t_v\n\tstaa\t_w\n\tclrb\n\taddb\t_u\n\tadca\t#0\n\tstd\t_x\n\trts\n"},
+    {"word clears", "\tclrw\t_v\n\tclrw\t_w\n\tclrw\t_u\n\tldd\t_u\n\tstd\t_x\n\tnod\n\trts\n"},
+    {"compares", "\tldaa\t_v\n\tcmpa\t#5\n\tbhi\tL1\n\tcmpa\t#5\n\tbhs\tL2\n\tstaa\t_w\nL1:\n\tcmpa\t#5\n"
+                 "\tbeq\tL2\n\tinc\t_u\nL2:\n\trts\n"},
+    {"tests after loads", "\tldx\t_v\n\ttstx\n\tbne\tL1\n\tclrb\nL1:\n\tstx\t_w\n\tldd\t_u\n\tstd\t-2,s\n"
+                          "\tbmi\tL2\n\tincb\nL2:\n\trts\n"},
+    {"logic identities", "\tldaa\t_v\n\tanda\t#255\n\tbeq\tL1\n\toraa\t#1\n\toraa\t#2\nL1:\n\teora\t#0\n"
+                         "\tstaa\t_w\n\tldab\t_u\n\tandb\t#12\n\tandb\t#10\n\trts\n"},
+    {"logic with carry read", "\tldaa\t_v\n\tasla\n\tanda\t#255\n\tadcb\t#0\n\teora\t#255\n\tstaa\t_w\n\trts\n"},
+    {"constant additions", "\tldaa\t_v\n\tinca\n\tadda\t#4\n\tstaa\t_w\n\tldab\t_u\n\tincb\n\tdecb\n"
+                           "\tstab\t_x\n\tldd\t_p\n\taddd\t#2\n\taddd\t#3\n\tstd\t_q\n\trts\n"},
+    {"shift pairs", "\tldaa\t_v\n\tlsra\n\tlsla\n\tstaa\t_w\n\tldab\t_u\n\tlsrb\n\tandb\t#3\n\tstab\t_x\n"
+                    "\tldaa\t_p\n\tasra\n\tanda\t#192\n\tstaa\t_q\n\trts\n"},
+    {"mask between shifts", "\tldab\t_v\n\tlsrb\n\tlsrb\n\tandb\t#3\n\tlslb\n\tlslb\n\tlslb\n\tstab\t_w\n"
+                            "\tldab\t_u\n\trolb\n\tandb\t#254\n\trorb\n\tstab\t_x\n\trts\n"},
+    {"memory updates", "\tldaa\t_v\n\tstaa\t_w\n\tinc\t_w\n\tldab\t_u\n\tstab\t_x\n\tbset\t_x,#3\n"
+                       "\tstab\t_p\n\tbclr\t_p,#5\n\tclra\n\tclrb\n\trts\n"},
+    {"double complement", "\tldaa\t_v\n\tcoma\n\tcoma\n\tbeq\tL1\n\tnega\n\tnega\n\tstaa\t_w\nL1:\n\tnof\n\trts\n"},
+    {"branches to branches", "\tldaa\t_v\n\tbeq\tL1\n\tbne\tL2\n\tinc\t_w\nL1:\n\tbra\tL3\nL2:\n\tbne\tL4\n"
+                             "\tinc\t_u\nL3:\n\tbcc\tL4\n\tbcs\tL5\nL4:\n\tinc\t_x\nL5:\n\trts\n"},
+    {"known zero after a test", "\tldaa\t_v\n\ttsta\n\tbne\tL1\n\tclra\n\tstaa\t_w\nL1:\n\tldab\t#0\n"
+                                "\tbeq\tL2\n\tinc\t_u\nL2:\n\trts\n"},
+    {"bit operations", "\tbset\t_v,#1\n\tbset\t_v,#2\n\tbclr\t_w,#255\n\tbset\t_u,#1\n\tbclr\t_u,#3\n"
+                       "\tbrset\t_x,#4,L1\n\tbra\tL2\nL1:\n\tinc\t_p\nL2:\n\trts\n"},
+    {"dead and repeated stores", "\tldaa\t_v\n\tstaa\t_w\n\tstaa\t_w\n\tldab\t_u\n\tstaa\t_x\n\tstab\t_x\n"
+                                 "\tldd\t_p\n\tstd\t_q\n\tldab\t_q+1\n\tstab\t_r\n\tleas\t-2,s\n\tstaa\t1,s\n"
+                                 "\tleas\t2,s\n\trts\n"},
+    {"moves and transfers", "\tmovb\t_v,_w\n\tldaa\t_w\n\tstaa\t_u\n\tldab\t_x\n\tstab\t_p\n\tmovb\t_p,_q\n"
+                            "\tldaa\t_r\n\ttab\n\tstab\t_v\n\tldd\t_u\n\ttba\n\tstaa\t_x\n\tclrb\n\tsex\tb,d\n"
+                            "\tstd\t_w\n\trts\n"},
+    {"loop counters", "\tldaa\t#3\nL1:\n\tinc\t_v\n\tdeca\n\tbne\tL1\n\tldd\t#2\nL2:\n\tinc\t_w\n"
+                      "\tsubd\t#1\n\tbne\tL2\n\tldab\t_u\n\ttbne\tb,L3\n\tinc\t_x\nL3:\n\tldab\t#5\n"
+                      "\ttbeq\tb,L4\n\tinc\t_p\nL4:\n\tnod\n\trts\n"},
+    {"unreachable code", "\tldaa\t_v\n\tbeq\tL1\n\tstaa\t_w\n\tbra\tL2\n\tinc\t_u\nL1:\n\tbra\tL2\nL2:\n\trts\n"},
+    {"index loads", "\tldy\t_v\n\tsty\t_w\n\tldx\t_u\n\tstx\t_x\n\tldaa\t0,x\n\tstaa\t_p\n\trts\n"},
+    {"pushes and tests", "\tldx\t_v\n\tpshx\n\ttstx\n\tbeq\tL1\n\tinc\t_w\nL1:\n\tpulx\n\tleas\t-2,s\n"
+                         "\tldd\t_u\n\tleas\t2,s\n\tstd\t-2,s\n\tbne\tL2\n\tinc\t_x\nL2:\n\tnof\n\trts\n"},
+};
+
+TEST(Semantics, BlocksAgreeBeforeAndAfterOptimisation) {
+    if (!have_assembler()) GTEST_SKIP() << "m68hc11-as not found";
+    std::mt19937 random(12345);
+    for (const Block& block : kBlocks) {
+        SCOPED_TRACE(block.name);
+        const bool dead_at_return = std::string_view(block.body).find("\tnod\n") != std::string_view::npos;
+        const bool flags_dead = dead_at_return || std::string_view(block.body).find("\tnof\n") != std::string_view::npos;
+        const std::string before = optimize_body(block.body, "");
+        OptimizerOptions all;
+        std::string after = optimize_text("; 1\n; 2\n; 3\n_f:\nFL:\n" + std::string(block.body) + "FL:\n", all);
+        after = after.substr(after.find("_f:\n") + 4);
+        EXPECT_NE(before, after) << "no rule changed the block";
+        const std::vector<uint8_t> code_before = assemble(gnu_syntax(before), "before");
+        const std::vector<uint8_t> code_after = assemble(gnu_syntax(after), "after");
+        ASSERT_FALSE(code_before.empty()) << gnu_syntax(before);
+        ASSERT_FALSE(code_after.empty()) << gnu_syntax(after);
+        for (int trial = 0; trial < 200; ++trial) {
+            RamBus start;
+            for (uint32_t a = 0x1000; a < 0x1100; ++a) start.ram[a] = uint8_t(random());
+            for (uint32_t a = 0x2000; a < 0x2100; ++a) start.ram[a] = uint8_t(random());
+            for (uint32_t a = 0x3E00; a < 0x4000; ++a) start.ram[a] = uint8_t(random());
+            Cpu12Registers regs;
+            regs.a = uint8_t(random());
+            regs.b = uint8_t(random());
+            regs.x = uint16_t(0x2000 + random() % 0xF0);
+            regs.y = uint16_t(0x2000 + random() % 0xF0);
+            regs.ccr = uint8_t((regs.ccr & 0xF0) | (random() & 0x0F));
+            regs.sp = kStackTop - 2;
+            start.ram[kStackTop - 2] = kReturn >> 8;
+            start.ram[kStackTop - 1] = kReturn & 0xFF;
+            const Outcome x = run(code_before, start, regs);
+            const Outcome y = run(code_after, start, regs);
+            ASSERT_TRUE(x.returned);
+            ASSERT_TRUE(y.returned) << after;
+            bool same = x.ram == y.ram && x.r.sp == y.r.sp;
+            if (!dead_at_return)
+                same = same && x.r.a == y.r.a && x.r.b == y.r.b && x.r.x == y.r.x;
+            if (!flags_dead) same = same && (x.r.ccr & 0x0F) == (y.r.ccr & 0x0F);
+            ASSERT_TRUE(same) << "trial " << trial << "\nbefore:\n" << before << "after:\n" << after;
+        }
+    }
+}
+
+}  // namespace
