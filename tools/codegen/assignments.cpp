@@ -135,7 +135,6 @@ unsigned gen_assignment(CodeNode* node, unsigned want, unsigned free, unsigned d
         }
     }
     node->desc.aux = l;
-    l->loc = stand_in->loc;
     if (!rr) {
         restore_code_state(state);
         return 0;

@@ -150,6 +150,7 @@ unsigned comma(CodeNode* n, unsigned& want, unsigned free, int& type) {
 unsigned subtract(CodeNode* n, unsigned& want, unsigned free, int& type);
 
 unsigned add(CodeNode* n, unsigned& want, unsigned free, int& type) {
+    (void)type;
     settle_far_sum(n);
     if (is_far(n)) return gen_far_add(n, want, free);
     CodeNode* l = left_of(n);
@@ -264,8 +265,6 @@ unsigned leaf(CodeNode* n, unsigned& want, unsigned free, int& type) {
         int t = is_bitfield_type(type_code(n->desc.type)) ? promoted_type[type_code(n->desc.type)] : type;
         unsigned f = gen_node(n, 0x90, free, t);
         n->need |= 0x800;
-        want = 0x90;
-        type = t;
         return f;
     }
     n->need = (want & WANT_DISPOSABLE) ? 0x800 : 0;

@@ -1,0 +1,103 @@
+// C sources through the parser, the generator (with and without the
+// optimiser), the optimiser and the assembler: every route assembles without
+// a diagnostic for the HCS12 and the S12X.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tools/codegen/tests/test_support.h"
+
+namespace {
+
+using cg_test::RunResult;
+using cg_test::ScratchDir;
+
+std::string corpus(const std::string& name) {
+    return std::string(VT_SOURCE_DIR) + "/tools/codegen/tests/corpus/" + name;
+}
+
+struct Route {
+    std::string processor;        // generator option
+    std::string asm_processor;    // assembler option (empty: default)
+    bool optimiser;
+};
+
+// Compiles `source` with the parser options `parser_options` and returns
+// the assembly text of the route, failing the test on any diagnostic.
+std::string compile(const ScratchDir& dir, const std::string& source, const std::vector<std::string>& parser_options,
+                    const Route& route) {
+    std::vector<std::string> p = parser_options;
+    p.insert(p.end(), {"-o", "c.i", source});
+    RunResult parsed = cg_test::run_program(dir, "vpm12", p);
+    EXPECT_EQ(parsed.status, 0) << parsed.err << parsed.out;
+    std::vector<std::string> g = {route.processor, "-o", "c.s", "c.i"};
+    if (!route.optimiser) g.insert(g.begin(), "-no");
+    RunResult generated = cg_test::run_program(dir, "vgm12", g);
+    EXPECT_EQ(generated.status, 0) << generated.err << generated.out;
+    EXPECT_EQ(generated.err + generated.out, "");
+    std::string text = dir.read("c.s");
+    if (route.optimiser) {
+        RunResult optimised = cg_test::run_program(dir, "vom12", {"-o", "co.s", "c.s"});
+        EXPECT_EQ(optimised.status, 0) << optimised.err;
+        text = dir.read("co.s");
+    }
+    std::vector<std::string> extra;
+    if (!route.asm_processor.empty()) extra.push_back(route.asm_processor);
+    RunResult assembled = cg_test::assemble(dir, text, extra);
+    EXPECT_EQ(assembled.status, 0) << assembled.err << assembled.out << "\n" << text;
+    EXPECT_EQ(assembled.err + assembled.out, "") << text;
+    return text;
+}
+
+TEST(Compile, CorpusAssemblesOnEveryRoute) {
+    const Route routes[] = {
+        {"-t2", "", false}, {"-t2", "", true}, {"-t3", "-nx", false}, {"-t3", "-nx", true},
+    };
+    for (const char* file : {"arith.c", "structs.c", "control.c", "calls.c"}) {
+        for (const std::vector<std::string>& parser_options : {std::vector<std::string>{}, {"-x"}}) {
+            for (const Route& route : routes) {
+                SCOPED_TRACE(std::string(file) + " " + route.processor + (route.optimiser ? "" : " -no") +
+                             (parser_options.empty() ? "" : " -x"));
+                ScratchDir dir;
+                compile(dir, corpus(file), parser_options, route);
+            }
+        }
+    }
+}
+
+// Small functions whose code shows a property of the generator.
+TEST(Compile, CodeShapes) {
+    struct Case {
+        const char* source;
+        std::vector<const char*> present;
+        std::vector<const char*> absent;
+    };
+    const Case cases[] = {
+        // One int argument travels in D: nothing is pushed before the call.
+        {"extern int f(int);\nint g(void) { return f(5); }\n", {"\tldd\t#5\n\tjsr\t_f\n"}, {"pshd", "leas"}},
+        // Two arguments: the second is pushed, the first in D, the bytes removed after the call.
+        {"extern int f(int, int);\nint g(void) { return f(1, 2); }\n",
+         {"\tpshd\n", "\tjsr\t_f\n\tleas\t2,s\n"}, {}},
+        // An unsigned compare against 0 with < never branches: no compare is written.
+        {"unsigned u; int r;\nvoid g(void) { if (u < 0) r = 1; }\n", {}, {"cpd", "tst", "blo"}},
+        // A comparison of two constants writes no compare.
+        {"int r;\nvoid g(void) { if (3 > 2) r = 1; else r = 2; }\n", {}, {"cpd", "cmp"}},
+        // x++ on an int in memory: incremented in place.
+        {"int x;\nvoid g(void) { x++; }\n", {"\t_x\n"}, {"\tadd"}},
+        // a && b as a condition: both operands branch to the one false label.
+        {"int a, b, r;\nvoid g(void) { if (a && b) r = 1; }\n", {"\tbeq\tL"}, {}},
+        // A volatile object named alone is still read.
+        {"volatile int v;\nvoid g(void) { v; }\n", {"\t_v\n"}, {}},
+    };
+    for (const Case& c : cases) {
+        ScratchDir dir;
+        dir.write("t.c", c.source);
+        std::string text = compile(dir, dir.file("t.c"), {}, {"-t2", "", false});
+        for (const char* p : c.present) EXPECT_NE(text.find(p), std::string::npos) << c.source << "\n" << p << "\n" << text;
+        for (const char* a : c.absent) EXPECT_EQ(text.find(a), std::string::npos) << c.source << "\n" << a << "\n" << text;
+    }
+}
+
+}  // namespace
