@@ -397,7 +397,9 @@ InitializerEntry* parse_aggregate_initializer(TypeNode** slot, uint16_t space, b
                     continue;
                 }
                 unget_token();
-                if (!r.advance()) done = true;
+                // "[" or "." directly after the comma starts a designator instead.
+                if (n.code != T_LBRACKET && n.code != T_DOT)
+                    if (!r.advance()) done = true;
                 break;
             }
             if (c.code == T_RBRACE && r.open_braces > 0) {

@@ -303,7 +303,9 @@ private:
         case REC_EXPRESSION: need_function(true, "expression"); return "EXPRESSION " + tree();
         case REC_LITERAL: {
             need_data("literal");
-            if (in_data_) fail("literal inside a data object");
+            // Inside a data object a literal label marks the object's own bytes
+            // as the literal's storage (a const real initialised by the same
+            // constant); elsewhere it opens the literal's data.
             in_data_ = true;
             std::string text = "LITERAL " + std::to_string(byte());
             uint16_t space = u16();

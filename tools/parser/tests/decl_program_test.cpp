@@ -3,6 +3,8 @@
 // reader), and the messages it reports.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -281,6 +283,29 @@ TEST(DeclProgram, ErrorsLeaveNoOutput) {
     EXPECT_EQ(c.status, 1);
     EXPECT_TRUE(c.reported("x undefined")) << c.messages;
     EXPECT_FALSE(c.has_output);
+}
+
+}  // namespace
+
+namespace {
+
+// Every program of the corpus compiles without a message and its
+// intermediate file passes the strict reader.
+TEST(DeclProgram, CorpusProgramsCompileAndPassTheReader) {
+    std::filesystem::path corpus = std::filesystem::path(VT_SOURCE_DIR) / "tools/parser/tests/corpus/programs";
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(corpus))
+        if (entry.path().extension() == ".c") files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    EXPECT_GE(files.size(), 30u);
+    for (const auto& file : files) {
+        std::vector<std::string> options;
+        if (file.filename().string().find("c99") != std::string::npos) options.push_back("-c99");
+        Compiled c = compile(parser_test::read_file(file), options);
+        EXPECT_EQ(c.status, 0) << file.filename() << ": " << c.messages;
+        EXPECT_EQ(c.messages, "") << file.filename();
+        EXPECT_TRUE(c.framing_ok) << file.filename() << "\n" << c.dump;
+    }
 }
 
 }  // namespace
