@@ -223,7 +223,7 @@ unsigned gen_call(CodeNode* node, unsigned want, unsigned free) {
         take_call_result(node, want, false, {});
         if (!(want & WANT_VOID)) entry_regs() &= static_cast<uint16_t>(~class_register_mask(node->loc.addr_class));
         if (pushed) text_append(stack_adjust_text(pushed) + ";");
-        node->need |= 0x4000;
+        node->need |= 0x4800;
         return free & ~class_register_mask(node->loc.addr_class);
     }
     SpaceFlags callee = fn->op == 0 ? fn->desc.attr : (fn->op == 107 ? left_of(fn)->desc.space : fn->desc.space);
@@ -325,10 +325,10 @@ unsigned gen_call(CodeNode* node, unsigned want, unsigned free) {
     if (fn_operand.loc.level > 0 && fn_operand.op == 0) fn_operand.loc.level--;
     // Operand of the call instruction: the function itself.
     auto write_target = [&]() {
+        // An address held as a value (a register, a register plus offset
+        // or a constant) is called as the memory it points to.
         CodeNode target = *fn;
-        if (target.loc.level == 1 && target.loc.addr_class == 0) {
-            target.loc.level = 1;
-        }
+        if (target.loc.level == 0) target.loc.level = 1;
         return emit_operand(&target, 0, 'W');
     };
     if (interrupt_call) {
