@@ -108,6 +108,7 @@ Outcome run(const std::vector<uint8_t>& code, const RamBus& start, const Cpu12Re
 struct Block {
     const char* name;
     const char* body;  // ends with rts; "nof" before it leaves the flags dead, "nod" A, B and X too
+    bool guard = false;  // a block that shows rules holding back: it may stay as it is
 };
 
 // Hand-picked blocks in the style of the code generator's output, each one
@@ -152,49 +153,88 @@ const Block kBlocks[] = {
                       "\ttbeq\tb,L4\n\tinc\t_p\nL4:\n\tnod\n\trts\n"},
     {"unreachable code", "\tldaa\t_v\n\tbeq\tL1\n\tstaa\t_w\n\tbra\tL2\n\tinc\t_u\nL1:\n\tbra\tL2\nL2:\n\trts\n"},
     {"index loads", "\tldy\t_v\n\tsty\t_w\n\tldx\t_u\n\tstx\t_x\n\tldaa\t0,x\n\tstaa\t_p\n\trts\n"},
+    {"flags at the return: joined adds", "\tldaa\t_v\n\tinca\n\tadda\t#4\n\tstaa\t_w\n\trts\n", true},
+    {"flags at the return: identities", "\tldaa\t_v\n\tanda\t#255\n\toraa\t#0\n\teora\t#0\n\tstaa\t_w\n\trts\n", true},
+    {"flags at the return: shift pair", "\tldaa\t_v\n\tlsra\n\tlsla\n\tstaa\t_w\n\trts\n", true},
+    {"flags at the return: mask between shifts",
+     "\tldab\t_v\n\tlsrb\n\tlsrb\n\tandb\t#3\n\tlslb\n\tlslb\n\tlslb\n\tstab\t_w\n\trts\n", true},
+    {"flags at the return: zero additions", "\tldd\t_v\n\taddd\t#0\n\tstd\t_w\n\tldaa\t_u\n\tinca\n\tdeca\n\trts\n", true},
+    {"flags at the return: reloads", "\tldab\t#4\n\tstab\t_v\n\tldab\t#5\n\tstab\t_w\n\tldaa\t#0\n\tstaa\t_u\n\trts\n", true},
     {"pushes and tests", "\tldx\t_v\n\tpshx\n\ttstx\n\tbeq\tL1\n\tinc\t_w\nL1:\n\tpulx\n\tleas\t-2,s\n"
                          "\tldd\t_u\n\tleas\t2,s\n\tstd\t-2,s\n\tbne\tL2\n\tinc\t_x\nL2:\n\tnof\n\trts\n"},
 };
+
+// Runs `before` and `after` from `trials` random states; an empty string
+// when they agree, otherwise a description of the first difference.
+std::string compare_runs(const Block& block, const std::string& before, const std::string& after,
+                         const std::vector<uint8_t>& code_before, int trials, std::mt19937& random) {
+    const std::vector<uint8_t> code_after = assemble(gnu_syntax(after), "after");
+    if (code_after.empty()) return "the optimised block does not assemble:\n" + after;
+    const std::string_view body = block.body;
+    const bool dead_at_return = body.find("\tnod\n") != std::string_view::npos;
+    const bool flags_dead = dead_at_return || body.find("\tnof\n") != std::string_view::npos;
+    for (int trial = 0; trial < trials; ++trial) {
+        RamBus start;
+        for (uint32_t a = 0x1000; a < 0x1100; ++a) start.ram[a] = uint8_t(random());
+        for (uint32_t a = 0x2000; a < 0x2100; ++a) start.ram[a] = uint8_t(random());
+        for (uint32_t a = 0x3E00; a < 0x4000; ++a) start.ram[a] = uint8_t(random());
+        Cpu12Registers regs;
+        regs.a = uint8_t(random());
+        regs.b = uint8_t(random());
+        regs.x = uint16_t(0x2000 + random() % 0xF0);
+        regs.y = uint16_t(0x2000 + random() % 0xF0);
+        regs.ccr = uint8_t((regs.ccr & 0xF0) | (random() & 0x0F));
+        regs.sp = kStackTop - 2;
+        start.ram[kStackTop - 2] = kReturn >> 8;
+        start.ram[kStackTop - 1] = kReturn & 0xFF;
+        const Outcome x = run(code_before, start, regs);
+        const Outcome y = run(code_after, start, regs);
+        bool same = x.returned == y.returned && x.ram == y.ram && x.r.sp == y.r.sp;
+        if (!dead_at_return) same = same && x.r.a == y.r.a && x.r.b == y.r.b && x.r.x == y.r.x;
+        if (!flags_dead) same = same && (x.r.ccr & 0x0F) == (y.r.ccr & 0x0F);
+        if (!same) return "trial " + std::to_string(trial) + "\nbefore:\n" + before + "after:\n" + after;
+    }
+    return "";
+}
+
+std::string optimize_all(const char* body) {
+    OptimizerOptions all;
+    std::string out = optimize_text("; 1\n; 2\n; 3\n_f:\nFL:\n" + std::string(body) + "FL:\n", all);
+    return out.substr(out.find("_f:\n") + 4);
+}
 
 TEST(Semantics, BlocksAgreeBeforeAndAfterOptimisation) {
     if (!have_assembler()) GTEST_SKIP() << "m68hc11-as not found";
     std::mt19937 random(12345);
     for (const Block& block : kBlocks) {
         SCOPED_TRACE(block.name);
-        const bool dead_at_return = std::string_view(block.body).find("\tnod\n") != std::string_view::npos;
-        const bool flags_dead = dead_at_return || std::string_view(block.body).find("\tnof\n") != std::string_view::npos;
         const std::string before = optimize_body(block.body, "");
-        OptimizerOptions all;
-        std::string after = optimize_text("; 1\n; 2\n; 3\n_f:\nFL:\n" + std::string(block.body) + "FL:\n", all);
-        after = after.substr(after.find("_f:\n") + 4);
-        EXPECT_NE(before, after) << "no rule changed the block";
+        const std::string after = optimize_all(block.body);
+        if (!block.guard) {
+            EXPECT_NE(before, after) << "no rule changed the block";
+        }
         const std::vector<uint8_t> code_before = assemble(gnu_syntax(before), "before");
-        const std::vector<uint8_t> code_after = assemble(gnu_syntax(after), "after");
         ASSERT_FALSE(code_before.empty()) << gnu_syntax(before);
-        ASSERT_FALSE(code_after.empty()) << gnu_syntax(after);
-        for (int trial = 0; trial < 200; ++trial) {
-            RamBus start;
-            for (uint32_t a = 0x1000; a < 0x1100; ++a) start.ram[a] = uint8_t(random());
-            for (uint32_t a = 0x2000; a < 0x2100; ++a) start.ram[a] = uint8_t(random());
-            for (uint32_t a = 0x3E00; a < 0x4000; ++a) start.ram[a] = uint8_t(random());
-            Cpu12Registers regs;
-            regs.a = uint8_t(random());
-            regs.b = uint8_t(random());
-            regs.x = uint16_t(0x2000 + random() % 0xF0);
-            regs.y = uint16_t(0x2000 + random() % 0xF0);
-            regs.ccr = uint8_t((regs.ccr & 0xF0) | (random() & 0x0F));
-            regs.sp = kStackTop - 2;
-            start.ram[kStackTop - 2] = kReturn >> 8;
-            start.ram[kStackTop - 1] = kReturn & 0xFF;
-            const Outcome x = run(code_before, start, regs);
-            const Outcome y = run(code_after, start, regs);
-            ASSERT_TRUE(x.returned);
-            ASSERT_TRUE(y.returned) << after;
-            bool same = x.ram == y.ram && x.r.sp == y.r.sp;
-            if (!dead_at_return)
-                same = same && x.r.a == y.r.a && x.r.b == y.r.b && x.r.x == y.r.x;
-            if (!flags_dead) same = same && (x.r.ccr & 0x0F) == (y.r.ccr & 0x0F);
-            ASSERT_TRUE(same) << "trial " << trial << "\nbefore:\n" << before << "after:\n" << after;
+        EXPECT_EQ(compare_runs(block, before, after, code_before, 200, random), "");
+    }
+}
+
+// Each rule alone over every block: a rule's fault may hide behind the
+// others in a full run.
+TEST(Semantics, EachRuleAloneKeepsEveryBlock) {
+    if (!have_assembler()) GTEST_SKIP() << "m68hc11-as not found";
+    std::mt19937 random(54321);
+    for (const Block& block : kBlocks) {
+        SCOPED_TRACE(block.name);
+        const std::string before = optimize_body(block.body, "");
+        const std::vector<uint8_t> code_before = assemble(gnu_syntax(before), "before");
+        ASSERT_FALSE(code_before.empty());
+        for (const RuleEntry& rule : rule_index()) {
+            if (!rule.fn) continue;
+            SCOPED_TRACE(rule.id);
+            const std::string after = optimize_body(block.body, std::string_view(rule.id, 2));
+            if (after == before) continue;
+            EXPECT_EQ(compare_runs(block, before, after, code_before, 40, random), "");
         }
     }
 }
