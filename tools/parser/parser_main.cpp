@@ -173,6 +173,8 @@ int parser_main(std::vector<std::string> args) {
         if (!o.an) {
             report_open_conditional();
             finish_translation_unit();
+        } else {
+            end_intermediate_file();
         }
     }
     return finish_run(error_count());

@@ -47,6 +47,10 @@ void finish_translation_unit() {
     finish_globals(true);
     if (parser_settings.sa && !unit_defines_something) report_diagnostic("missing object declaration");
     if (error_count() == 0) write_literals();
+    end_intermediate_file();
+}
+
+void end_intermediate_file() {
     std::string bytes = take_captured_ir();
     close_ir_output();
     if (error_count() != 0) return;  // the output is removed at the end of the run

@@ -16,6 +16,9 @@ void parse_external_declaration();
 // the remaining external names, the checks of the file-level symbols, the
 // "missing object declaration" check of -sa and, without errors, the literal pool.
 void finish_translation_unit();
+// Copies the intermediate (or analyser) file to the output unless errors
+// were counted; a failed write is an error, so the output is removed.
+void end_intermediate_file();
 // Resets the declaration, statement, function and writer modules (tests run
 // several units in one process).
 void reset_translation_unit();

@@ -309,3 +309,88 @@ TEST(DeclProgram, CorpusProgramsCompileAndPassTheReader) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DeclProgram, ConstRealServesAsTheLiteral) {
+    Compiled c = compile("const float k = 1.5;\nfloat f(void) { return k + 1.5f; }\n");
+    ASSERT_EQ(c.status, 0) << c.messages;
+    ASSERT_TRUE(c.framing_ok) << c.dump;
+    // The literal's float form is labelled inside k's data and not written again.
+    EXPECT_TRUE(c.contains("name(0 81 \"k\")\n184 LITERAL 0 name(7)\n133 REAL 4 1.5\n210")) << c.dump;
+    EXPECT_TRUE(c.contains("(0 9/s8000 name(7) 0 c0 m)")) << c.dump;
+    EXPECT_EQ(c.dump.find("184 LITERAL", c.at("211 FUNCTION_END")), std::string::npos) << c.dump;
+}
+
+TEST(DeclProgram, FloatParameterIsConvertedFromItsPassedForm) {
+    Compiled c = compile("float g(float x) { return x * 2; }\n");
+    ASSERT_EQ(c.status, 0) << c.messages;
+    EXPECT_TRUE(c.contains("218 ARGUMENT_BYTES 8")) << c.dump;
+    EXPECT_TRUE(c.contains("20 LINE 1\n150 EXPRESSION (136 9 (0 9 name(0) 0 c160 m) (102 9 (0 10 name(0) 0 c160 m)))"))
+        << c.dump;
+}
+
+TEST(DeclProgram, AlignmentHoleTakesALaterChar) {
+    Compiled c = compile("int h(void) { char x; int y; char z; x = 1; x = x + 1; x = x + 2; y = x; z = 3; "
+                         "return x + y + z; }\n",
+                         {"-b"});
+    ASSERT_EQ(c.status, 0) << c.messages;
+    EXPECT_TRUE(c.contains("129 FRAME -4")) << c.dump;
+    EXPECT_TRUE(c.contains("(136 1 (0 1 name(0) -1 c32 m) (0 3 name(0) 1 c0 v))")) << c.dump;   // x
+    EXPECT_TRUE(c.contains("(136 3 (0 3 name(0) -4 c32 m)")) << c.dump;                          // y
+    EXPECT_TRUE(c.contains("(136 1 (0 1 name(0) -2 c32 m) (0 3 name(0) 3 c0 v))")) << c.dump;   // z
+}
+
+TEST(DeclProgram, AttributeAndSectionPragmas) {
+    Compiled c = compile("#pragma attribute @far int big;\nint big;\n"
+                         "#pragma section const {rom}\nconst int t = 3;\n"
+                         "#pragma section [zpage]\nint z;\n");
+    ASSERT_EQ(c.status, 0) << c.messages;
+    ASSERT_TRUE(c.framing_ok) << c.dump;
+    EXPECT_TRUE(c.contains("204 SECTION 8000 \"rom\"\n199 DATA_SPACE 0 8000 2 name(0 81 \"t\")")) << c.dump;
+    // The "[" form writes the objects declared so far before the section changes.
+    EXPECT_LT(c.at("\"big\")\n147 RESERVE"), c.at("204 SECTION 4000 \"zpage\"")) << c.dump;
+    EXPECT_TRUE(c.contains("PUBLIC name(0 89 \"big\") 3000 2")) << c.dump;
+
+    struct Case {
+        const char* source;
+        const char* message;
+    } errors[] = {
+        {"#pragma attribute int a;\n#pragma attribute int a;\n", "duplicate #pragma attribute name a"},
+        {"int a;\n#pragma attribute int a;\n", "redeclared #pragma attribute name a"},
+        {"#pragma attribute @tiny int a;\nint @near a;\n", "space conflict with #pragma attribute for a"},
+        {"#pragma attribute int a;\nlong *a;\n", "type mismatch with #pragma attribute for a"},
+        {"#pragma attribute int f(int);\nint f();\n", "missing prototype for #pragma attribute usage"},
+        {"#pragma attribute int f(int);\nint f(long);\n", nullptr},
+        {"#pragma attribute int f(int);\nint f(int, int);\n", "argument mismatch in #pragma attribute for f"},
+        {"#pragma attribute 3;\n", "invalid #pragma attribute syntax"},
+    };
+    for (const Case& k : errors) {
+        Compiled e = compile(k.source);
+        if (k.message)
+            EXPECT_TRUE(e.reported(k.message)) << k.source << ": " << e.messages;
+        else
+            EXPECT_EQ(e.messages, "") << k.source;
+    }
+}
+
+TEST(DeclProgram, AnalyserOutputIsWritten) {
+    Compiled c = compile("int x;\nint f(void) { return x; }\n", {"-an"});
+    ASSERT_EQ(c.status, 0) << c.messages;
+    ASSERT_TRUE(c.has_output);
+    EXPECT_EQ(hex(c.bytes.substr(0, 2)), "CA 17");
+    EXPECT_EQ(c.bytes.find('\x86'), std::string::npos);  // no function records
+}
+
+TEST(DeclProgram, FileLevelWarningsAndStrictChecks) {
+    Compiled implicit = compile("x;\n", {"-w1"});
+    EXPECT_TRUE(implicit.reported("implicit int type in global declaration")) << implicit.messages;
+    Compiled nothing = compile("int f(void);\n", {"-sa"});
+    EXPECT_TRUE(nothing.reported("missing object declaration")) << nothing.messages;
+    Compiled useless = compile("int f(a, b);\n");
+    EXPECT_TRUE(useless.reported("useless argument list")) << useless.messages;
+    Compiled inline_object = compile("inline int v;\n", {"-c99"});
+    EXPECT_TRUE(inline_object.reported("invalid inline specifier")) << inline_object.messages;
+}
+
+}  // namespace
