@@ -25,7 +25,8 @@ struct Route {
 };
 
 // Compiles `source` with the parser options `parser_options` and returns
-// the assembly text of the route, failing the test on any diagnostic.
+// the generator's assembly text, failing the test on any diagnostic of the
+// route (the optimiser's output is what is assembled when it runs).
 std::string compile(const ScratchDir& dir, const std::string& source, const std::vector<std::string>& parser_options,
                     const Route& route) {
     std::vector<std::string> p = parser_options;
@@ -37,7 +38,8 @@ std::string compile(const ScratchDir& dir, const std::string& source, const std:
     RunResult generated = cg_test::run_program(dir, "vgm12", g);
     EXPECT_EQ(generated.status, 0) << generated.err << generated.out;
     EXPECT_EQ(generated.err + generated.out, "");
-    std::string text = dir.read("c.s");
+    std::string generated_text = dir.read("c.s");
+    std::string text = generated_text;
     if (route.optimiser) {
         RunResult optimised = cg_test::run_program(dir, "vom12", {"-o", "co.s", "c.s"});
         EXPECT_EQ(optimised.status, 0) << optimised.err;
@@ -48,7 +50,7 @@ std::string compile(const ScratchDir& dir, const std::string& source, const std:
     RunResult assembled = cg_test::assemble(dir, text, extra);
     EXPECT_EQ(assembled.status, 0) << assembled.err << assembled.out << "\n" << text;
     EXPECT_EQ(assembled.err + assembled.out, "") << text;
-    return text;
+    return generated_text;
 }
 
 TEST(Compile, CorpusAssemblesOnEveryRoute) {
@@ -73,6 +75,7 @@ TEST(Compile, CodeShapes) {
         const char* source;
         std::vector<const char*> present;
         std::vector<const char*> absent;
+        Route route = {"-t2", "", false};
     };
     const Case cases[] = {
         // One int argument travels in D: nothing is pushed before the call.
@@ -90,11 +93,32 @@ TEST(Compile, CodeShapes) {
         {"int a, b, r;\nvoid g(void) { if (a && b) r = 1; }\n", {"\tbeq\tL"}, {}},
         // A volatile object named alone is still read.
         {"volatile int v;\nvoid g(void) { v; }\n", {"\t_v\n"}, {}},
+        // An unsigned compare against 0 with >= always branches: the return value alone.
+        {"unsigned u;\nint g(void) { if (u >= 0) return 1; return 2; }\n", {"_g:\n\tldd\t#1\n\trts\n"}, {"#2"}},
+        // A structure result: the arguments and then the buffer address are pushed.
+        {"struct s { int a, b; } sv;\nextern struct s mk(int, int);\nvoid g(void) { sv = mk(3, 4); }\n",
+         {"\tldd\t#4\n\tpshd\n\tldd\t#3\n\tpshd\n\tldd\t#_sv\n\tpshd\n\tjsr\t_mk\n\tleas\t8,s\n"}, {}},
+        // Stores into EEPROM go through the library below type 4 and are plain stores on type 4.
+        {"@eeprom int ee;\nvoid g(void) { ee = 5; }\n", {"\tldy\t#_ee\n\tjsr\tc_eewrw\n"}, {}},
+        {"@eeprom int ee;\nvoid g(void) { ee = 5; }\n", {"\tstd\t_ee\n"}, {"eewrw"}, {"-t4", "-nxe", false}},
+        // A far function returns with rtc from its own section.
+        {"@far int g(void) { return 1; }\n", {"\trtc\n", "section\t.text"}, {"\trts"}},
+        // An interrupt function returns with rti.
+        {"int n;\n@interrupt void g(void) { n++; }\n", {"\trti\n", ".nobank"}, {"\trts"}},
+        // Inline assembly: "$L" names one label until "$N" starts the next.
+        {"void g(void) { _asm(\"bra $L\\n$L:\\n$N:\\nbra $L\\n\"); }\n",
+         {"bra L4\nL4:\nL6:\nbra L6\n"}, {}},
+        // A long constant used as a memory operand becomes a 4-byte literal.
+        {"long la, lb;\nvoid g(void) { la = lb * 70000; }\n", {"\tdc.l\t70000\n", "jsr\tc_lmul"}, {}},
+        // ?: arms through the optimiser: the jump over the second arm is short.
+        {"int g(int a) { return a ? 3 : 4; }\n", {"\tbra\t"}, {"jbr", "jmp"}, {"-t2", "", true}},
+        // A local array indexed by a variable is addressed through D and the stack pointer.
+        {"int g(int n) { int a[10]; a[n] = n; return a[n + 1]; }\n", {"\tsty\td,s\n", "\tldd\td,s\n"}, {}},
     };
     for (const Case& c : cases) {
         ScratchDir dir;
         dir.write("t.c", c.source);
-        std::string text = compile(dir, dir.file("t.c"), {}, {"-t2", "", false});
+        std::string text = compile(dir, dir.file("t.c"), {}, c.route);
         for (const char* p : c.present) EXPECT_NE(text.find(p), std::string::npos) << c.source << "\n" << p << "\n" << text;
         for (const char* a : c.absent) EXPECT_EQ(text.find(a), std::string::npos) << c.source << "\n" << a << "\n" << text;
     }
