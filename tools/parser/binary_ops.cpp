@@ -395,7 +395,132 @@ ExprNode* reassociate(ExprNode* node) {
     return node;
 }
 
+// Step 1: unary operators distributed over both operands.
+ExprNode* distribute(ExprNode* node) {
+    ExprNode* a = node->u.left;
+    ExprNode* b = node->u.right;
+    int op = node->op;
+    if (a->op == EOP_COMPLEMENT && b->op == EOP_COMPLEMENT && (op == EOP_AND || op == EOP_OR))
+        return rebuild_unary(EOP_COMPLEMENT, rebuild(op == EOP_AND ? EOP_OR : EOP_AND, a->u.left, b->u.left));
+    if (a->op == EOP_NEGATE && b->op == EOP_NEGATE) {
+        if (op == EOP_ADD || op == EOP_SUB)
+            return rebuild_unary(EOP_NEGATE, rebuild(op, a->u.left, b->u.left));
+        if (op == EOP_MUL || op == EOP_DIV) return rebuild(op, a->u.left, b->u.left);
+    }
+    if (op == EOP_SUB && is_int_constant(a) && a->u.value == 1 && b->type &&
+        is_bitfield_kind(b->type->kind) && bitfield_width(b->type) == 1)
+        return rebuild(EOP_XOR, b, make_int_constant(nullptr, 1));
+    return nullptr;
+}
+
+// Step 2: a common operand factored out: f*a + f*b is f*(a + b).
+ExprNode* factor(ExprNode* node) {
+    ExprNode* l = node->u.left;
+    ExprNode* r = node->u.right;
+    int op = node->op;
+    int inner = 0;
+    if ((op == EOP_ADD || op == EOP_SUB) && l->op == EOP_MUL) inner = EOP_MUL;
+    if ((op == EOP_OR || op == EOP_XOR) && l->op == EOP_AND) inner = EOP_AND;
+    if (op == EOP_AND && l->op == EOP_OR) inner = EOP_OR;
+    if (!inner || r->op != inner || same_expression(l, r, true)) return nullptr;
+    // Integer arithmetic only: the factored form rounds differently for reals.
+    if ((l->type && l->type->kind >= 80) || (r->type && r->type->kind >= 80)) return nullptr;
+    ExprNode* common = nullptr;
+    ExprNode *a = nullptr, *b = nullptr;
+    ExprNode* lo[2] = {l->u.left, l->u.right};
+    ExprNode* ro[2] = {r->u.left, r->u.right};
+    for (int i = 0; i < 2 && !common; ++i)
+        for (int j = 0; j < 2 && !common; ++j)
+            if (same_expression(lo[i], ro[j], true)) {
+                common = lo[i];
+                a = lo[1 - i];
+                b = ro[1 - j];
+            }
+    if (!common) return nullptr;
+    return rebuild(inner, common, rebuild(op, a, b));
+}
+
+// Step 3: (x << c) op (y << c) is (x op y) << c for &, | and ^.
+ExprNode* merge_shifts(ExprNode* node) {
+    ExprNode* l = node->u.left;
+    ExprNode* r = node->u.right;
+    int op = node->op;
+    if (op != EOP_AND && op != EOP_OR && op != EOP_XOR) return nullptr;
+    if (l->op != r->op || (l->op != EOP_SHL && l->op != EOP_SHR)) return nullptr;
+    if (!is_int_constant(l->u.right) || !is_int_constant(r->u.right) ||
+        l->u.right->u.value != r->u.right->u.value || !l->type || l->type != r->type)
+        return nullptr;
+    return rebuild(l->op, rebuild(op, l->u.left, r->u.left), l->u.right);
+}
+
+// Subtractions from a constant and (x + c) + y, where the inner node has the
+// node's own type.
+ExprNode* regroup(ExprNode* node) {
+    ExprNode* l = node->u.left;
+    ExprNode* r = node->u.right;
+    TypeNode* type = node->type;
+    if (!type || type->kind >= 80) return nullptr;
+    IntWidth width = width_of_kind(type->kind);
+    if (node->op == EOP_SUB && is_int_constant(l) && (r->op == EOP_ADD || r->op == EOP_SUB) &&
+        r->type && types_equal(r->type, type)) {
+        int32_t k = l->u.value;
+        int32_t folded = 0;
+        if (r->op == EOP_ADD && is_int_constant(r->u.right)) {
+            // k - (x + c) is (k - c) - x.
+            fold_integer(EOP_SUB, k, r->u.right->u.value, width, false, folded);
+            if (folded == 0) return marked(rebuild_unary(EOP_NEGATE, r->u.left));
+            return marked(rebuild(EOP_SUB, make_constant(type, folded), r->u.left));
+        }
+        if (r->op == EOP_SUB && is_int_constant(r->u.left)) {
+            // k - (c - x) is x + (k - c).
+            fold_integer(EOP_SUB, k, r->u.left->u.value, width, false, folded);
+            if (folded == 0) return marked(convert_to(r->u.right, type));
+            return marked(rebuild(EOP_ADD, r->u.right, make_constant(type, folded)));
+        }
+        if (r->op == EOP_SUB && is_int_constant(r->u.right)) {
+            // k - (x - c) is (k + c) - x.
+            fold_integer(EOP_ADD, k, r->u.right->u.value, width, false, folded);
+            if (folded == 0) return marked(rebuild_unary(EOP_NEGATE, r->u.left));
+            return marked(rebuild(EOP_SUB, make_constant(type, folded), r->u.left));
+        }
+    }
+    if (node->op == EOP_ADD && l->op == EOP_ADD && is_int_constant(l->u.right) &&
+        !is_int_constant(r) && l->type && types_equal(l->type, type))
+        return rebuild(EOP_ADD, rebuild(EOP_ADD, l->u.left, r), l->u.right);
+    return nullptr;
+}
+
+// (x >> c1) & m: the mask that only keeps the bits the shift brought in.
+ExprNode* shifted_mask(ExprNode* node) {
+    ExprNode* shift = node->u.left;
+    ExprNode* m = node->u.right;
+    if (node->op != EOP_AND || shift->op != EOP_SHR || !is_int_constant(m) ||
+        !is_int_constant(shift->u.right))
+        return nullptr;
+    ExprNode* x = shift->u.left;
+    if (!x->type || x->type->kind >= 80) return nullptr;
+    int n = bit_width(x->type);
+    int32_t c1 = shift->u.right->u.value;
+    if (c1 < 0 || c1 >= n) return nullptr;
+    uint32_t r = n - c1 >= 32 ? 0xFFFFFFFFu : (1u << (n - c1)) - 1;
+    uint32_t mask = uint32_t(m->u.value) & (type_size(node->type) >= 4 ? 0xFFFFFFFFu : 0xFFFFu);
+    if (mask == r) {
+        if (!is_unsigned_kind(x->type->kind)) {
+            static constexpr TypeKind kUnsigned[3] = {TK_UCHAR, TK_UINT, TK_ULONG};
+            int32_t size = type_size(x->type);
+            shift->u.left = convert_to(x, basic_type(kUnsigned[size <= 1 ? 0 : size <= 2 ? 1 : 2]));
+        }
+        return marked(convert_to(shift, node->type));
+    }
+    if (mask > r && (mask & r) == 0 && is_unsigned_kind(x->type->kind))
+        return constant_keeping(shift, node->type, 0);
+    return nullptr;
+}
+
 ExprNode* arithmetic(ExprNode* node) {
+    if (ExprNode* r = distribute(node)) return r;
+    if (ExprNode* r = factor(node)) return r;
+    if (ExprNode* r = merge_shifts(node)) return r;
     ExprNode* left = node->u.left;
     ExprNode* right = node->u.right;
     int op = node->op;
@@ -409,6 +534,16 @@ ExprNode* arithmetic(ExprNode* node) {
             report_diagnostic("W2shift count out of range");
         if (!is_int_constant(right) && right->type->kind > 63 && right->type->kind < 80)
             node->u.right = right = convert_to(right, basic_type(TK_INT));
+        // (x & m) >> c with x unsigned is (x >> c) & (m >> c).
+        if (op == EOP_SHR && left->op == EOP_AND && is_int_constant(left->u.right) &&
+            is_int_constant(right) && left->u.left->type && is_unsigned_kind(left->u.left->type->kind) &&
+            right->u.value >= 0 && right->u.value < 32) {
+            uint32_t m = uint32_t(reduce_to_kind(left->u.right->u.value, result->kind));
+            if (type_size(result) <= 2) m &= 0xFFFF;
+            m >>= right->u.value;
+            return rebuild(EOP_AND, rebuild(EOP_SHR, left->u.left, right),
+                           make_constant(result, int32_t(m)));
+        }
     } else {
         result = arithmetic_result_type(left->type, right->type);
     }
@@ -467,6 +602,8 @@ ExprNode* arithmetic(ExprNode* node) {
             }
         }
     }
+    if (ExprNode* g = regroup(node)) return g;
+    if (ExprNode* g = shifted_mask(node)) return g;
     ExprNode* r = reassociate(node);
     if (r != node) return r;
     if (is_binary_op(node->op) && node->u.left->type && is_floating_kind(node->u.left->type->kind) &&
