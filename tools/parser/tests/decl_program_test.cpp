@@ -394,3 +394,49 @@ TEST(DeclProgram, FileLevelWarningsAndStrictChecks) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DeclProgram, FunctionAndLocalDeclarationErrors) {
+    struct Case {
+        const char* source;
+        std::vector<std::string> options;
+        const char* message;
+    } cases[] = {
+        {"int f(a) int b; { return a; }\n", {}, "b not an argument"},
+        {"int f(a) int a { return a; }\n", {}, "missing ; in argument declaration"},
+        {"int f(a) int a;\n", {}, "bad function declaration"},
+        {"int f(a) { return a; }\n", {"-p"}, "old style argument declaration"},
+        {"int f(int) { return 0; }\n", {}, "missing argument name"},
+        {"int f(void) { return 0; }\nint f(void) { return 1; }\n", {}, "redeclared function f"},
+        {"struct s; struct s f(void) { }\n", {}, "incomplete return type"},
+        {"int f(int @far a) { return a; }\n", {}, "invalid space for argument a"},
+        {"int f(void) { int @far a; a = 1; return a; }\n", {}, "invalid space for local a"},
+        {"@nostack int f(int a, ...) { return a; }\n", {}, "variable arguments not allowed in nostack mode"},
+        {"int x;\nint f(void) { extern long x; return x; }\n", {}, "redeclared external x"},
+        {"int f(void) { static int g(void); return 0; }\n", {}, "static function g undefined"},
+        {"int f(void) { int; return 0; }\n", {}, "incomplete declaration"},
+        {"int f(void) { int a return a; }\n", {}, "missing ; in local declaration"},
+        {"int f(void) { x;; return 0; }\n", {}, "x undefined"},
+        {"int f(void) { int (*p)() ; int g(a, b); return 0; }\n", {}, "useless argument list"},
+        {"int f(void) { int y; goto; }\n", {}, "missing goto label"},
+        {"int f(void) { do ; while (); return 0; }\n", {}, "missing do test expression"},
+        {"int f(void) { struct { int a; } s; while (s) ; return 0; }\n", {}, "invalid while test type"},
+        {"int f(void) { switch () ; return 0; }\n", {}, "missing switch test expression"},
+        {"int f(void) { int *p; return; }\n", {"-c99"}, "missing return expression"},
+        {"struct s { int a; } v; long g(void) { return v; }\n", {}, "incompatible return type"},
+        {"struct s { int a; } v; struct t { int a; } g(void) { return v; }\n", {}, "bad structure for return"},
+    };
+    for (const Case& k : cases) {
+        Compiled c = compile(k.source, k.options);
+        EXPECT_TRUE(c.reported(k.message)) << k.source << ": " << c.messages;
+        EXPECT_EQ(c.status, 1) << k.source;
+    }
+    // A prototype after an old-style declaration, and a register parameter.
+    Compiled ok = compile("int f();\nint f(register int a, char *b) { return a + *b; }\n"
+                          "int g(a, b) char *b; { return a + *b; }\n");
+    EXPECT_EQ(ok.status, 0) << ok.messages;
+    EXPECT_TRUE(ok.framing_ok) << ok.dump;
+}
+
+}  // namespace
