@@ -9,6 +9,7 @@
 #include "tools/asm/conditionals.h"
 #include "tools/asm/debug_records.h"
 #include "tools/asm/diagnostics.h"
+#include "tools/asm/directives.h"
 #include "tools/asm/encoder_host.h"
 #include "tools/asm/keywords.h"
 #include "tools/asm/lexer.h"
@@ -129,6 +130,7 @@ void process_statement(const std::string& line) {
     scanner_set_line(line, 0);
     listing_begin_line(line);
     bool in_debug_section = current_section()->state & kSecStateDebug;
+    bool listed_in_debug = false;  // the xref family lists even in debug sections
     bool skipping = !cond_assembling();
     bool defining = macro_definition_open();
 
@@ -137,7 +139,8 @@ void process_statement(const std::string& line) {
             int t = asm_read_token();
             if (t != kTokEnd) record_error("bad comment delimiter");
         }
-        if (in_debug_section || (current_section()->state & kSecStateDebug)) listing_debug_line();
+        if (!listed_in_debug && (in_debug_section || (current_section()->state & kSecStateDebug)))
+            listing_debug_line();
         listing_end_statement();
     };
 
@@ -280,6 +283,7 @@ void process_statement(const std::string& line) {
         finish(true);
         return;
     }
+    listed_in_debug = entry->handler == directive_xref;
     entry->handler(*entry, label);
     finish(true);
 }
