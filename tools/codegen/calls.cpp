@@ -8,12 +8,11 @@
 #include "tools/codegen/debug_text.h"
 #include "tools/codegen/diagnostics.h"
 #include "tools/codegen/expr_gen.h"
+#include "tools/codegen/framing.h"
 #include "tools/codegen/function_text.h"
 #include "tools/codegen/gen_options.h"
 #include "tools/codegen/nodes.h"
 #include "tools/codegen/template_engine.h"
-
-std::string stack_adjust_text(int n);
 
 namespace {
 

@@ -5,6 +5,7 @@
 
 #include "tools/codegen/branch_forms.h"
 #include "tools/codegen/codegen_interface.h"
+#include "tools/codegen/conditions.h"
 #include "tools/codegen/diagnostics.h"
 #include "tools/codegen/expr_gen.h"
 #include "tools/codegen/function_text.h"

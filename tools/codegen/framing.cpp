@@ -9,6 +9,7 @@
 #include "tools/codegen/debug_text.h"
 #include "tools/codegen/diagnostics.h"
 #include "tools/codegen/gen_options.h"
+#include "tools/codegen/framing.h"
 #include "tools/codegen/global_records.h"
 #include "tools/codegen/sections.h"
 

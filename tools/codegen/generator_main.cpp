@@ -13,6 +13,7 @@
 #include "tools/codegen/function_loop.h"
 #include "tools/codegen/function_text.h"
 #include "tools/codegen/gen_options.h"
+#include "tools/codegen/framing.h"
 #include "tools/codegen/global_records.h"
 #include "tools/codegen/input_reader.h"
 #include "tools/codegen/sections.h"
@@ -76,6 +77,8 @@ int generator_main(std::vector<std::string> args) {
     reset_type_tables();
     reset_space_table();
     reset_global_reader();
+    reset_framing();
+    reset_calls();
     reset_source_lines();
     position = SourcePosition{};
     func = FunctionInfo{};

@@ -1,0 +1,17 @@
+// Conditions and jumping code.
+#pragma once
+#include <cstdint>
+
+#include "tools/codegen/function_text.h"
+#include "tools/codegen/trees.h"
+
+// The type code that decides the signedness of a comparison.
+int wider_type(const CodeNode* l, const CodeNode* r);
+// Builds the compare node `cmp` (operator 174) of l and r for the branch
+// `kind` (135-143), choosing operand order and constant forms; l and r may
+// be exchanged. Returns the final kind: 139 always, 161 never, or a branch.
+int choose_condition(CodeNode* cmp, CodeNode*& l, CodeNode*& r, int kind);
+// Writes the code that branches to `false_label` when `e` is false (a new
+// label when 0) and defines `end` after it when not 0; returns the label.
+uint16_t jump_if_false(CodeNode* e, uint16_t false_label, uint16_t end, unsigned free);
+uint16_t jump_if_true(CodeNode* e, uint16_t end, uint16_t true_label, unsigned free);
