@@ -153,6 +153,9 @@ const Block kBlocks[] = {
                       "\ttbeq\tb,L4\n\tinc\t_p\nL4:\n\tnod\n\trts\n"},
     {"unreachable code", "\tldaa\t_v\n\tbeq\tL1\n\tstaa\t_w\n\tbra\tL2\n\tinc\t_u\nL1:\n\tbra\tL2\nL2:\n\trts\n"},
     {"index loads", "\tldy\t_v\n\tsty\t_w\n\tldx\t_u\n\tstx\t_x\n\tldaa\t0,x\n\tstaa\t_p\n\trts\n"},
+    {"stack pushes and releases", "\tldd\t_v\n\tpshd\n\tpuld\n\tstd\t_w\n\tldx\t_u\n\tpshx\n\tldx\t0,s\n\tstx\t_x\n"
+                                  "\tpulx\n\tpsha\n\tleas\t1,s\n\tleas\t-4,s\n\tldab\t_p\n\tstab\t3,s\n\tleas\t4,s\n"
+                                  "\tstab\t_q\n\trts\n"},
     {"flags at the return: joined adds", "\tldaa\t_v\n\tinca\n\tadda\t#4\n\tstaa\t_w\n\trts\n", true},
     {"flags at the return: identities", "\tldaa\t_v\n\tanda\t#255\n\toraa\t#0\n\teora\t#0\n\tstaa\t_w\n\trts\n", true},
     {"flags at the return: shift pair", "\tldaa\t_v\n\tlsra\n\tlsla\n\tstaa\t_w\n\trts\n", true},

@@ -1,0 +1,140 @@
+// Stack rules: pushes pulled again or discarded, pulls standing in for a
+// load from the top of the stack, and stack adjustments merged across lines
+// that do not touch the stack.
+#include <string>
+
+#include "tools/optim/asmline.h"
+#include "tools/optim/flow.h"
+#include "tools/optim/mnemonics.h"
+#include "tools/optim/rules.h"
+
+namespace {
+
+constexpr uint32_t kNZV = kN | kZ | kV;
+
+// The register a push or pull moves (D, X or Y for the word forms).
+uint32_t moved_register(const AsmLine* x) { return (x->reads | x->writes) & kRegs; }
+
+// The count n of "n,s" with n a decimal number, or nothing.
+std::optional<long> stack_amount(std::string_view text) {
+    if (text.size() < 3 || text.substr(text.size() - 2) != ",s") return std::nullopt;
+    return immediate_value("#" + std::string(text.substr(0, text.size() - 2)));
+}
+
+bool named(const AsmLine* x, std::string_view name) { return x && x->is_instruction() && mnemonic_name(x) == name; }
+
+}  // namespace
+
+int rule_P0(AsmLine*& line, const MnemonicInfo*) {
+    AsmLine* pull = line;
+    const uint32_t reg = pull->writes & kRegs;
+    for (AsmLine* p = previous_instruction(pull, false); p; p = previous_instruction(p, false)) {
+        if ((p->writes & kLoad) && (p->writes & kRegs) == reg && p->text == "0,s" && !p->untouchable()) {
+            reset_walk_state();
+            // The pull sets no flag where the load sets N, Z and V.
+            if (!flags_dead_after(p, kNZV)) return 0;
+            insert_text_after(p, mnemonic_name(pull), p);
+            delete_line(p);
+            line = delete_line(pull);
+            ++run_state().destructions;
+            return 1;
+        }
+        if ((p->writes & (reg | kSP)) || (p->reads & kSP)) break;
+    }
+    reset_walk_state();
+    return 0;
+}
+
+int rule_P1(AsmLine*& line, const MnemonicInfo*) {
+    AsmLine* push = line;
+    const uint32_t reg = moved_register(push);
+    const std::string pull_name = "pul" + std::string(mnemonic_name(push).substr(3));
+    AsmLine* match = nullptr;
+    for (AsmLine* x = next_instruction(push, kWalkStraight); x; x = next_instruction(x, kWalkStraight)) {
+        if (x->writes & (kBranch | kExit)) break;
+        if (named(x, pull_name) || (named(x, "leas") && x->text == "2,s")) {
+            match = x;
+            break;
+        }
+        if ((x->writes & kLoad) && (x->writes & kRegs) == reg && x->text == "0,s" && !x->untouchable() &&
+            flags_dead_after(x, kNZV)) {
+            // The register still holds the pushed value.
+            reset_walk_state();
+            delete_line(x);
+            ++run_state().destructions;
+            return 1;
+        }
+        if ((x->writes & reg) || (x->reads & kSP) || through_pointer(x)) break;
+    }
+    reset_walk_state();
+    if (!match) {
+        // A pull just before: the pair leaves the stack as it was, and the
+        // register must not need the value the pull gave it.
+        AsmLine* before = previous_instruction(push, false);
+        reset_walk_state();
+        if (!named(before, pull_name) || !regs_dead(push->next, reg)) return 0;
+        match = before;
+    }
+    if (match->untouchable()) return 0;
+    delete_line(match);
+    line = delete_line(push);
+    run_state().destructions += 2;
+    return 1;
+}
+
+int rule_P2(AsmLine*& line, const MnemonicInfo*) {
+    AsmLine* release = line;
+    const std::string_view name = mnemonic_name(release);
+    long n = 0;
+    const bool pull = name.substr(0, 3) == "pul";
+    if (pull) {
+        if (!regs_dead(release->next, moved_register(release))) return 0;
+        n = 2;
+    } else {
+        const std::optional<long> amount = name == "leas" ? stack_amount(release->text) : std::nullopt;
+        if (!amount || *amount <= 0) return 0;
+        n = *amount;
+    }
+    bool pointer_load = false;
+    AsmLine* s = nullptr;
+    for (AsmLine* p = previous_instruction(release, false); p; p = previous_instruction(p, false)) {
+        if ((p->reads | p->writes) & kSP) {
+            s = p;
+            break;
+        }
+        // A branch leaves with the stack as it is here: nothing may move across it.
+        if (p->writes & (kBranch | kExit)) break;
+        if (through_pointer(p)) {
+            // The pushed bytes may be read through a pointer into the frame.
+            if (p->writes & (kStore | kMem)) break;
+            pointer_load = true;
+        }
+    }
+    reset_walk_state();
+    if (!s || s->untouchable()) return 0;
+    const std::string_view sn = mnemonic_name(s);
+    if (sn.substr(0, 2) == "ps") {
+        if (pointer_load) return 0;
+        const uint32_t regs = s->reads & kRegs;
+        const long size = (regs == 0 || regs == kA || regs == kB) ? 1 : 2;
+        if (pull && size != 2) return 0;
+        const long rest = n - size;
+        if (rest < 0) return 0;
+        if (rest != 0) insert_text_after(release, "leas " + std::to_string(rest) + ",s", release);
+        delete_line(s);
+        line = delete_line(release);
+        run_state().destructions += 2;
+        return 1;
+    }
+    if (sn == "leas" && !pull) {
+        const std::optional<long> m = stack_amount(s->text);
+        if (!m) return 0;
+        const long sum = *m + n;
+        if (sum != 0) insert_text_after(pointer_load ? release : s, "leas " + std::to_string(sum) + ",s", s);
+        delete_line(s);
+        line = delete_line(release);
+        ++run_state().destructions;
+        return 1;
+    }
+    return 0;
+}
