@@ -163,7 +163,7 @@ unsigned add(CodeNode* n, unsigned& want, unsigned free, int& type) {
         if (!f) return 0;
         l->loc.offset += r->desc.offset;
         n->loc = l->loc;
-        n->need = l->need;
+        n->need = l->need & 0x800;
         n->loc.addr_class = kClassDS;
         f = fold_index_offset(n, f, false);
         want &= ~FORM_D;
@@ -214,6 +214,7 @@ unsigned add(CodeNode* n, unsigned& want, unsigned free, int& type) {
         if (!f) return 0;
         x_side->loc.addr_class |= 0x04;
         n->loc = x_side->loc;
+        n->need = static_cast<uint16_t>((n->need & ~0x800) | (x_side->need & 0x800));
         n->loc.type = n->desc.type;
         n->loc.space |= d_side->loc.space & 0x4184;
         return fold_index_offset(n, f & ~kRegD, false);
@@ -233,6 +234,7 @@ unsigned add(CodeNode* n, unsigned& want, unsigned free, int& type) {
         CodeNode* first = swap ? r : l;
         CodeNode* second = swap ? l : r;
         n->loc = first->loc;
+        n->need = static_cast<uint16_t>((n->need & ~0x800) | (first->need & 0x800));
         n->loc.type = n->desc.type;
         n->loc.space |= second->loc.space & 0x4184;
         n->loc.attr |= first->loc.attr & 0x800;

@@ -57,7 +57,7 @@ TEST(Compile, CorpusAssemblesOnEveryRoute) {
     const Route routes[] = {
         {"-t2", "", false}, {"-t2", "", true}, {"-t3", "-nx", false}, {"-t3", "-nx", true},
     };
-    for (const char* file : {"arith.c", "structs.c", "control.c", "calls.c", "mixed.c"}) {
+    for (const char* file : {"arith.c", "structs.c", "control.c", "calls.c", "mixed.c", "lists.c"}) {
         for (const std::vector<std::string>& parser_options : {std::vector<std::string>{}, {"-x"}}) {
             for (const Route& route : routes) {
                 SCOPED_TRACE(std::string(file) + " " + route.processor + (route.optimiser ? "" : " -no") +
