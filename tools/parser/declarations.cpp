@@ -18,10 +18,30 @@ const uint16_t kBlockStorage[5] = {STORAGE_EXTERN, STORAGE_STATIC, STORAGE_AUTO,
 const uint16_t kParameterStorage[1] = {STORAGE_REGISTER};
 
 uint32_t decl_specifier_bits = 0;
+int declaration_nesting = 0;
 bool decl_implicit_int = false;
 bool declared_something = false;
 
 namespace {
+
+// Nested declarators, parameter lists and tag bodies are bounded so that bad
+// input cannot exhaust the stack.
+constexpr int kMaxDeclarationNesting = 100;
+bool nesting_reported = false;
+
+struct DeclarationNest {
+    DeclarationNest() { ++declaration_nesting; }
+    ~DeclarationNest() { --declaration_nesting; }
+    DeclarationNest(const DeclarationNest&) = delete;
+    DeclarationNest& operator=(const DeclarationNest&) = delete;
+};
+
+bool declaration_too_deep() {
+    if (declaration_nesting <= kMaxDeclarationNesting) return false;
+    if (!nesting_reported) report_diagnostic("declaration too complex");
+    nesting_reported = true;
+    return true;
+}
 
 // In the order in which they are tried.
 constexpr SpecifierCombination kCombinations[] = {
@@ -222,7 +242,21 @@ int parse_declarator(SymbolNode& record) {
             after->code != T_SIZEOF)
             parameters = true;
         unget_token();
-        if (!parameters && parse_declarator(nested)) {
+        DeclarationNest nest;
+        if (!parameters && declaration_too_deep()) {
+            // Skip the nested group up to its balanced ")": the enclosing
+            // declarators then find the ")" they require.
+            for (int depth = 1; depth > 0;) {
+                const Token& p = next_token();
+                if (p.code == T_END || p.code == T_SEMICOLON || p.code == T_LBRACE) {
+                    unget_token();
+                    break;
+                }
+                if (p.code == T_LPAREN) ++depth;
+                if (p.code == T_RPAREN) --depth;
+            }
+            result = 1;
+        } else if (!parameters && parse_declarator(nested)) {
             nested_read = true;
             record.name = nested.name;
             result = 1;
@@ -253,6 +287,20 @@ int parse_declarator(SymbolNode& record) {
             *slot = f;
             slot = &f->base;
             record.space |= SPACE_FUNCTION;
+            DeclarationNest nest;
+            if (declaration_too_deep()) {
+                // Skip the list up to its balanced ")".
+                for (int depth = 1; depth > 0;) {
+                    const Token& p = next_token();
+                    if (p.code == T_END || p.code == T_SEMICOLON || p.code == T_LBRACE) {
+                        unget_token();
+                        break;
+                    }
+                    if (p.code == T_LPAREN) ++depth;
+                    if (p.code == T_RPAREN) --depth;
+                }
+                continue;
+            }
             parse_parameter_list(f);
             expect_token(T_RPAREN);
         } else if (s.code == T_LBRACKET) {
@@ -485,6 +533,17 @@ TypeNode* parse_tag_type(uint16_t keyword, uint16_t space) {
         type = new_type_node(kind, nullptr);
     }
     declared_something = true;
+    DeclarationNest nest;
+    if (declaration_too_deep()) {
+        // Skip the body without reading it.
+        for (int depth = 1; depth > 0;) {
+            const Token& b = next_token();
+            if (b.code == T_END) break;
+            if (b.code == T_LBRACE) ++depth;
+            if (b.code == T_RBRACE) --depth;
+        }
+        return basic_type(TK_INT);
+    }
     if (kind == TK_ENUM)
         parse_enum_body(type);
     else
@@ -855,6 +914,8 @@ void parse_struct_body(TypeNode* type, uint16_t space) {
 }
 
 void reset_declarations() {
+    declaration_nesting = 0;
+    nesting_reported = false;
     decl_specifier_bits = 0;
     decl_implicit_int = false;
     declared_something = false;

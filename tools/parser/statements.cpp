@@ -27,6 +27,40 @@ std::deque<AsmText> asm_texts;     // texts of assembly statements
 // at the enclosing block's "}", which is left for that block.
 bool declaration_block = false;
 
+// Nested statements are bounded so that bad input cannot exhaust the stack.
+constexpr int kMaxStatementNesting = 1000;
+int statement_nesting = 0;
+bool statement_nesting_reported = false;
+
+struct StatementNest {
+    StatementNest() { ++statement_nesting; }
+    ~StatementNest() { --statement_nesting; }
+    StatementNest(const StatementNest&) = delete;
+    StatementNest& operator=(const StatementNest&) = delete;
+};
+
+// Skips a statement that is nested too deeply: up to its ";" or through its
+// balanced braces.
+void skip_statement() {
+    int depth = 0;
+    while (true) {
+        const Token& t = next_token();
+        if (t.code == T_END) {
+            unget_token();
+            return;
+        }
+        if (t.code == T_LBRACE) ++depth;
+        if (t.code == T_RBRACE) {
+            if (depth == 0) {
+                unget_token();
+                return;
+            }
+            if (--depth == 0) return;
+        }
+        if (t.code == T_SEMICOLON && depth == 0) return;
+    }
+}
+
 const std::string* current_file_name() {
     return &*file_names.insert(current_source_name()).first;
 }
@@ -150,7 +184,15 @@ int mark_unreachable(StatementNode* s) {
 StatementNode* parse_statement(StatementNode* continue_target, StatementNode* break_target,
                                StatementNode* previous) {
     (void)previous;
+    StatementNest nest;
     StatementNode* s = new_statement_node(STMT_EXPRESSION);
+    if (statement_nesting > kMaxStatementNesting) {
+        if (!statement_nesting_reported) report_diagnostic("statement too complex");
+        statement_nesting_reported = true;
+        if (const Token* t = last_token()) set_start(s, *t);
+        skip_statement();
+        return s;
+    }
     bool labelled = false;
     bool positioned = false;
     while (true) {
@@ -704,6 +746,8 @@ StatementNode* parse_compound_statement(StatementNode* continue_target, Statemen
 }
 
 void reset_statements() {
+    statement_nesting = 0;
+    statement_nesting_reported = false;
     function_state = FunctionState{};
     statement_pool.clear();
     file_names.clear();

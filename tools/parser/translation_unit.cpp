@@ -5,6 +5,7 @@
 #include "tools/parser/translation_unit.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "tools/parser/declarations.h"
 #include "tools/parser/diagnostics.h"
@@ -23,7 +24,18 @@
 #include "tools/parser/symbols.h"
 #include "tools/parser/types.h"
 
+namespace {
+
+// A run that ends through a fatal message leaves no output behind (the
+// normal end has closed the output already, which makes this a no-op).
+void remove_unfinished_output() { close_output_file(true); }
+
+}  // namespace
+
 void begin_intermediate_file() {
+    static bool exit_hook_installed = false;
+    if (!exit_hook_installed) std::atexit(remove_unfinished_output);
+    exit_hook_installed = true;
     init_basic_types();
     if (parser_settings.m) apply_model_option(parser_settings.m);
     install_space_modifiers();

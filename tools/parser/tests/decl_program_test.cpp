@@ -440,3 +440,48 @@ TEST(DeclProgram, FunctionAndLocalDeclarationErrors) {
 }
 
 }  // namespace
+
+namespace {
+
+// Deeply nested input is reported, not followed until the stack runs out.
+TEST(DeclProgram, DeepNestingIsBounded) {
+    std::string blocks = "void f(void)\n";
+    std::string declarator = "int\n";
+    std::string tags;
+    for (int i = 0; i < 20000; ++i) {
+        blocks += "{\n";
+        declarator += "(\n";
+    }
+    for (int i = 0; i < 20000; ++i) {
+        blocks += "}\n";
+        declarator += ")\n";
+    }
+    declarator = declarator.substr(0, 4 + 2 * 20000) + "x" + declarator.substr(4 + 2 * 20000) + ";\n";
+    for (int i = 0; i < 2000; ++i) tags += "struct a {\n";
+    tags += "int x;\n";
+    for (int i = 0; i < 2000; ++i) tags += "} y;\n";
+    struct Case {
+        std::string source;
+        const char* message;
+    } cases[] = {
+        {blocks, "statement too complex"},
+        {declarator, "declaration too complex"},
+        {tags, "declaration too complex"},
+    };
+    for (const Case& k : cases) {
+        Compiled c = compile(k.source);
+        EXPECT_EQ(c.status, 1);
+        EXPECT_TRUE(c.reported(k.message)) << c.messages.substr(0, 300);
+        EXPECT_FALSE(c.has_output);
+    }
+    // Two hundred nested blocks are ordinary C.
+    std::string ordinary = "int f(int a)\n";
+    for (int i = 0; i < 200; ++i) ordinary += "{ if (a)\n";
+    ordinary += "a++;\n";
+    for (int i = 0; i < 200; ++i) ordinary += "}\n";
+    ordinary += "\n";
+    Compiled ok = compile(ordinary.substr(0, ordinary.size() - 1) + "\n");
+    EXPECT_TRUE(ok.reported("W6") || ok.status == 0) << ok.messages.substr(0, 300);
+}
+
+}  // namespace
