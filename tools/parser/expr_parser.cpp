@@ -9,12 +9,16 @@
 #include "tools/parser/conversions.h"
 #include "tools/parser/declarations.h"
 #include "tools/parser/diagnostics.h"
+#include "tools/parser/functions.h"
+#include "tools/parser/initialisers.h"
 #include "tools/parser/operators.h"
 #include "tools/parser/settings.h"
 
 namespace {
 
 int sizeof_depth = 0;
+
+ExprNode* build_compound_literal(TypeNode* type, bool keep_array);
 
 // Nesting bound of parentheses, unary operators and right-grouping
 // operators, so that bad input cannot exhaust the stack.
@@ -139,7 +143,14 @@ ExprNode* parse_sizeof() {
     ExprNode* operand = nullptr;
     if (next_token().code == T_LPAREN) {
         type = parse_type_name();
-        if (!type) unget_token();
+        if (!type) {
+            unget_token();
+        } else if (next_token().code == T_LBRACE) {
+            unget_token();
+            type = build_compound_literal(type, true)->type;
+        } else {
+            unget_token();
+        }
     } else {
         unget_token();
     }
@@ -162,8 +173,49 @@ ExprNode* parse_sizeof() {
     return leaf;
 }
 
+int compound_literal_count = 0;
+
+// (type){ ... }: a temporary initialised by the list ("{" is next).
+ExprNode* build_compound_literal(TypeNode* type, bool keep_array) {
+    if (!parser_settings.c99) report_diagnostic("unexpected compound literal");
+    if (type->kind == TK_VOID || type->kind == TK_FUNCTION) {
+        report_diagnostic("bad compound literal type");
+        type = basic_type(TK_INT);
+    }
+    ExprNode* result = nullptr;
+    if (in_function) {
+        ExprNode* temporary = get_temporary(type);
+        ExprNode* init = parse_local_initializer(temporary->u.symbol);
+        temporary->type = without_enum(temporary->u.symbol->type);
+        if (!keep_array) decay_if_needed(temporary);
+        if (init) {
+            result = binary_node(EOP_COMMA, init, temporary);
+            result->type = temporary->type;
+        } else {
+            result = temporary;
+        }
+    } else {
+        std::string name = ".temp_literal_" + std::to_string(++compound_literal_count) + ".";
+        SymbolNode* s = install_symbol(scopes.identifiers, intern_name(name), STORAGE_STATIC, type);
+        s->flags |= SYM_DECLARED | SYM_USED;
+        s->space = parser_settings.sa ? 0 : uint16_t(SPACE_CONST);
+        s->value = int32_t(new_label_number());
+        parse_global_initializer(s);
+        result = make_symbol_leaf(s);
+    }
+    if (!keep_array) decay_if_needed(result);
+    return result;
+}
+
 ExprNode* parse_cast_or_group() {
     if (TypeNode* type = parse_type_name()) {
+        if (next_token().code == T_LBRACE) {
+            unget_token();
+            // Inside sizeof the literal keeps its array type (operators
+            // applied to it still decay it).
+            return build_compound_literal(type, sizeof_depth > 0);
+        }
+        unget_token();
         ExprNode* operand = parse_unary(0);
         if (!operand) operand = missing("missing expression");
         ExprNode* cast = unary_node(EOP_CONVERT, operand);
@@ -569,6 +621,7 @@ void reset_expressions() {
     sizeof_depth = 0;
     nesting = 0;
     nesting_reported = false;
+    compound_literal_count = 0;
     member_access_mode = false;
     assignment_stamp = 0;
 }

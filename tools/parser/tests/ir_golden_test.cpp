@@ -117,6 +117,25 @@ TEST(IrGolden, LiteralsUsedTwiceKeepOneLabel) {
                                             "210 DATA_END"}));
 }
 
+TEST(IrGolden, CompoundLiterals) {
+    const char* source =
+        "int *gp = (int []){ 1, 2, 3 };\n"
+        "int t(void) { int *p; p = (int []){ 4, 5 }; return p[1] + sizeof((int []){ 1, 2, 3 }); }\n";
+    Compiled c = compile(source, {"-c99"});
+    ASSERT_EQ(c.run.status, 0) << c.run.err;
+    ASSERT_TRUE(c.read.ok) << c.read.error;
+    // The file-level literal is static data whose address initialises gp.
+    EXPECT_TRUE(has_sequence(c.read.lines, {"131 DATA 0 name(0 81 \"gp\")", "192 ADDRESS_WORD name(3 81"}))
+        << joined(c.read.lines);
+    // In a function: (initialisation of the temporary, its decayed address).
+    EXPECT_NE(joined(c.read.lines).find("(168 11/t0000 (136 14/z4"), std::string::npos);
+    // sizeof of a literal is the array's size.
+    EXPECT_NE(joined(c.read.lines).find("(0 5 name(0) 6 c0 v)"), std::string::npos);
+    Compiled strict = compile(source);
+    EXPECT_EQ(strict.run.status, 1);
+    EXPECT_NE(strict.run.err.find("unexpected compound literal"), std::string::npos);
+}
+
 TEST(IrGolden, ErrorsLeaveNoOutput) {
     Compiled c = compile("int x; void g(void) { 5 = x; }");
     EXPECT_EQ(c.run.status, 1);

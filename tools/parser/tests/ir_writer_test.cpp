@@ -224,7 +224,7 @@ TEST(CaseRunLength, StopsWhenTheGapOutgrowsTheRun) {
 
 TEST(IrOutput, WriteErrorsAreReported) {
     reset_ir_writer();
-    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP();
+    if (!std::filesystem::is_character_file("/dev/full")) GTEST_SKIP();
     ASSERT_TRUE(open_ir_output("/dev/full"));
     for (int i = 0; i < 100000; ++i) put_byte(1);
     EXPECT_FALSE(close_ir_output());
