@@ -136,6 +136,42 @@ TEST(IrGolden, CompoundLiterals) {
     EXPECT_NE(strict.run.err.find("unexpected compound literal"), std::string::npos);
 }
 
+// Errors of whole programs: each is reported and no output is left.
+TEST(IrGolden, ProgramErrors) {
+    struct Case {
+        std::string source;
+        std::vector<std::string> options;
+        const char* message;
+    };
+    const std::string long_asm(300, 'n');
+    const Case cases[] = {
+        {"int f(int a); int g(void) { return f(1, 2); }", {}, "too many arguments"},
+        {"int f(int a, int b); int g(void) { return f(1); }", {}, "missing argument"},
+        {"int g(void) { return h(1); }", {"-p"}, "missing prototype"},
+        {"struct S { unsigned b : 3; } s; unsigned g(void) { return sizeof(s.b); }", {},
+         "invalid sizeof(type)"},
+        {"struct S { int a, b; }; struct S f(void); void g(void) { f().b = 1; }", {}, "invalid lvalue"},
+        {"struct S { int a; } *p; int g(void) { return p->c; }", {}, "c not a member"},
+        {"int x; void g(void) { _asm(x); }", {}, "bad _asm() argument type"},
+        {"void g(void) { _asm(); }", {}, "missing _asm() argument"},
+        {"void g(void) { _asm(\"" + long_asm + "\"); }", {}, "_asm string too long"},
+        {"int g(int *p) { return p * 2; }", {}, "invalid pointer operation"},
+        {"int x; int g(void) { return x + ; }", {}, "missing expression"},
+    };
+    for (const Case& c : cases) {
+        Compiled out = compile(c.source, c.options);
+        EXPECT_EQ(out.run.status, 1) << c.source;
+        EXPECT_NE(out.run.err.find(c.message), std::string::npos) << c.source << "\n" << out.run.err;
+        EXPECT_EQ(out.bytes, "") << c.source;
+    }
+    // Member at offset 0: no addition; a call without a prototype warns only when asked.
+    Compiled ok = compile("struct S { int a, b; } *p; int g(void) { return p->a + h(); }");
+    ASSERT_EQ(ok.run.status, 0) << ok.run.err;
+    EXPECT_NE(joined(ok.read.lines).find("(107 3 (0 11/t0000 name(0 81 \"p\") 0 c0 m))"),
+              std::string::npos)
+        << joined(ok.read.lines);
+}
+
 TEST(IrGolden, ErrorsLeaveNoOutput) {
     Compiled c = compile("int x; void g(void) { 5 = x; }");
     EXPECT_EQ(c.run.status, 1);
