@@ -344,3 +344,71 @@ int rule_W1(AsmLine*& line, const MnemonicInfo*) {
     }
     return 0;
 }
+
+namespace {
+
+// Whether `x`, met on a path back from a load of `operand`, may have
+// changed that memory.
+bool changes_operand(const AsmLine* x, std::string_view operand) {
+    if (!(x->writes & (kStore | kMem))) return false;
+    if (is_flags_free_move(x)) {
+        // A move names its source as well: the text up to the destination is no write.
+        if (through_pointer(x)) return true;
+        return may_alias(last_operand(x->text), false, operand, false);
+    }
+    return may_alias(x->text, through_pointer(x), operand, false);
+}
+
+}  // namespace
+
+int rule_L1(AsmLine*& line, const MnemonicInfo*) {
+    AsmLine* load = line;
+    const std::string_view name = mnemonic_name(load);
+    if (name.substr(0, 2) != "ld") return 0;
+    if (load->text.empty() || load->text[0] == '[') return 0;
+    AsmLine* before = load->prev;
+    while (before && before->is_other()) before = before->prev;
+    if (before && before->is_label() && !need_group(0x1)) return 0;
+    const uint32_t target = load->writes & (kRegs | kSP);
+    const uint32_t operand_regs = load->reads & (kRegs | kSP);
+    if (!target || (load->reads & target)) return 0;
+    const bool word = target != kA && target != kB;
+    const uint32_t live_flags = [&] {
+        uint32_t f = 0;
+        for (uint32_t flag : {kN, kZ, kV})
+            if (!flags_dead_after(load, flag)) f |= flag;
+        return f;
+    }();
+    uint32_t flags_between = 0;
+    const bool immediate = load->text[0] == '#';
+    const bool holds = walk_back(
+        load,
+        [&](AsmLine* x, AsmLine*) {
+            if (x->text == load->text) {
+                if (x->kind == load->kind) return Verdict::Hold;
+                if ((x->writes & kStore) && (mnemonic_info(x->kind).reads & (kRegs | kSP)) == target &&
+                    !immediate && !(x->writes & target))
+                    return Verdict::Hold;
+            }
+            if (x->writes & (target | operand_regs)) return Verdict::Fail;
+            if (!immediate && changes_operand(x, load->text)) return Verdict::Fail;
+            flags_between |= x->writes & (kN | kZ | kV);
+            return Verdict::Pass;
+        },
+        [](AsmLine*) { return 0; });
+    if (holds) {
+        if (live_flags & flags_between) {
+            // The flags are not the load's any more: an 8-bit test sets N and
+            // Z again and clears V, and C, which the load leaves alone.
+            if (word || !flags_dead_after(load, kC)) return 0;
+            insert_text_after(load, target == kA ? "tsta" : "tstb", load);
+            line = delete_line(load);
+            ++run_state().modifications;
+            return 1;
+        }
+        return finish(line, load, false);
+    }
+    if (!(load->writes & kSP) && dead_after(load, load->writes & (kRegs | kCCR)))
+        return finish(line, load, false);
+    return 0;
+}

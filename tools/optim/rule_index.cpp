@@ -51,7 +51,7 @@ RuleEntry kRules[] = {
     {"I0", 0, rule_I0},
     {"J0", 0, nullptr},
     {"L0", 0x1, rule_L0},
-    {"L1", 0x1 | 0x20, nullptr},
+    {"L1", 0x1 | 0x20, rule_L1},
     {"L2", 0x10 | 0x20 | 0x100, nullptr},
     {"L3", 0x80, nullptr},
     {"L4", 0, nullptr},

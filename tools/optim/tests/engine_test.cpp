@@ -42,7 +42,7 @@ int probe_indirect(AsmLine*& line, const MnemonicInfo*) {
 }
 
 // Installs probes as rules C0 and X0 (the rules of clra and clrb, in that order)
-// and I0, with every label rule switched off.
+// and I0, with every other rule switched off.
 struct EngineTest : testing::Test {
     RuleFn saved[3];
     void SetUp() override {
@@ -53,7 +53,7 @@ struct EngineTest : testing::Test {
         saved[1] = install_rule("X0", probe_second);
         saved[2] = install_rule("I0", probe_indirect);
         clear_disable_table();
-        parse_disable_option("B4F0M4M3F2S4");
+        parse_disable_option(disable_all_but("C0 X0 I0"));
     }
     void TearDown() override {
         install_rule("C0", saved[0]);

@@ -156,6 +156,9 @@ const Block kBlocks[] = {
     {"stack pushes and releases", "\tldd\t_v\n\tpshd\n\tpuld\n\tstd\t_w\n\tldx\t_u\n\tpshx\n\tldx\t0,s\n\tstx\t_x\n"
                                   "\tpulx\n\tpsha\n\tleas\t1,s\n\tleas\t-4,s\n\tldab\t_p\n\tstab\t3,s\n\tleas\t4,s\n"
                                   "\tstab\t_q\n\trts\n"},
+    {"reloads", "\tldaa\t_v\n\tstaa\t_w\n\tldab\t_u\n\tstab\t0,x\n\tldaa\t_v\n\tstaa\t_x\n\tldd\t_p\n\tstd\t_q\n"
+                "\tldab\t_u\n\ttstb\n\tbeq\tL1\n\tldd\t_r\nL1:\n\tldd\t_q\n\tstd\t_w\n\tldaa\t_w\n\tbne\tL2\n"
+                "\tinc\t_u\nL2:\n\tldx\t_v\n\tstx\t_u\n\tmovb\t#1,_v\n\tldx\t_v\n\tstx\t_r\n\trts\n"},
     {"flags at the return: joined adds", "\tldaa\t_v\n\tinca\n\tadda\t#4\n\tstaa\t_w\n\trts\n", true},
     {"flags at the return: identities", "\tldaa\t_v\n\tanda\t#255\n\toraa\t#0\n\teora\t#0\n\tstaa\t_w\n\trts\n", true},
     {"flags at the return: shift pair", "\tldaa\t_v\n\tlsra\n\tlsla\n\tstaa\t_w\n\trts\n", true},
