@@ -1,0 +1,123 @@
+#include "tests/e2e/e2e_run.h"
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+namespace e2e {
+
+namespace {
+
+const ChipType kChips[] = {
+    {2, "+hcs12", "hcs12.lkf", ""},
+    {3, "+s12x", "hcs12x.lkf", "-x"},
+};
+
+std::string base_name(const std::string& path) {
+    size_t slash = path.find_last_of('/');
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    size_t dot = name.rfind('.');
+    return dot == std::string::npos ? name : name.substr(0, dot);
+}
+
+// Bytes of the .text and .ftext sections of `module` in a linker map.
+long module_code_size(const std::string& map, const std::string& module) {
+    std::istringstream in(map);
+    std::string line;
+    bool inside = false;
+    long total = 0;
+    std::regex section(R"(length\s+(\d+)\s+section\s+(\.f?text)\b)");
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == ':') {
+            inside = line == module + ":";
+            continue;
+        }
+        std::smatch m;
+        if (inside && std::regex_search(line, m, section)) total += std::stol(m[1]);
+    }
+    return total;
+}
+
+}  // namespace
+
+std::string quote(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+int shell(const std::string& command) {
+    int raw = std::system(command.c_str());
+    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+}
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+Kit build_kit(const std::string& bin_dir, const std::string& build_dir, const std::string& source_dir) {
+    return {bin_dir, build_dir + "/lib", source_dir + "/runtime/include"};
+}
+
+const ChipType* chip_type(int number) {
+    for (const ChipType& c : kChips)
+        if (c.number == number) return &c;
+    return nullptr;
+}
+
+int compile_only(const Kit& kit, const std::string& source, const std::string& work_dir, const BuildOptions& options,
+                 std::string* log) {
+    const ChipType* chip = chip_type(options.type);
+    if (!chip) {
+        if (log) *log = "no such processor type";
+        return -1;
+    }
+    std::string cmd = quote(kit.bin + "/vtm12") + " " + chip->macro + (options.optimise ? "" : " -no") + " -i" +
+                      quote(kit.include) + " -co" + quote(work_dir) + " -t" + quote(work_dir);
+    for (const std::string& p : options.parser_options) cmd += " -p" + quote(p);
+    std::string log_file = work_dir + "/compile.log";
+    int rc = shell(cmd + " " + quote(source) + " > " + quote(log_file) + " 2>&1");
+    if (log) *log = read_file(log_file);
+    return rc;
+}
+
+RunResult compile_link_run(const Kit& kit, const std::string& source, const std::string& work_dir,
+                           const BuildOptions& options) {
+    RunResult r;
+    std::string name = base_name(source), object = work_dir + "/" + name + ".o";
+    std::string program = work_dir + "/" + name + ".h12", map = work_dir + "/" + name + ".map";
+    int rc = compile_only(kit, source, work_dir, options, &r.log);
+    if (rc != 0 || shell("test -f " + quote(object)) != 0) {
+        r.failed_stage = "compile";
+        r.log = "vtm12 status " + std::to_string(rc) + "\n" + r.log;
+        return r;
+    }
+    const ChipType* chip = chip_type(options.type);
+    std::string link_log = work_dir + "/link.log";
+    rc = shell(quote(kit.bin + "/vbind") + " -o " + quote(program) + " -m " + quote(map) + " " +
+               quote(kit.lib + "/" + chip->link_file) + " " + quote(object) + " > " + quote(link_log) + " 2>&1");
+    if (rc != 0) {
+        r.failed_stage = "link";
+        r.log = "vbind status " + std::to_string(rc) + "\n" + read_file(link_log);
+        return r;
+    }
+    r.code_size = module_code_size(read_file(map), object);
+    std::string out = work_dir + "/run.out", err = work_dir + "/run.err";
+    r.status = shell(quote(kit.bin + "/vsim") + " -n -c" + std::to_string(options.cycle_limit) + " " +
+                     chip->sim_option + " " + quote(program) + " > " + quote(out) + " 2> " + quote(err));
+    r.out = read_file(out);
+    std::string messages = read_file(err);
+    std::smatch m;
+    static const std::regex cycles(R"(cycles: (\d+))");
+    if (std::regex_search(messages, m, cycles)) r.cycles = std::stol(m[1]);
+    r.log = std::regex_replace(messages, cycles, "");
+    return r;
+}
+
+}  // namespace e2e

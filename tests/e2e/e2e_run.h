@@ -1,0 +1,58 @@
+// Compiling, linking and running one C program on the simulated chip, as
+// the end-to-end suite and the benchmark both do it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+// Where the built kit lives.
+struct Kit {
+    std::string bin;      // vtm12, vbind, vsim ...
+    std::string lib;      // run-time libraries and link command files
+    std::string include;  // the C library's headers
+};
+
+// Kit of this build tree (from the compile definitions of the test).
+Kit build_kit(const std::string& bin_dir, const std::string& build_dir, const std::string& source_dir);
+
+// Processor types the suite runs a program on.
+struct ChipType {
+    int number;                // 2 HCS12, 3 HCS12X
+    const char* macro;         // driver option macro
+    const char* link_file;     // link command file in the kit's lib
+    const char* sim_option;    // extra vsim option
+};
+const ChipType* chip_type(int number);  // null for a type the suite does not run
+
+struct BuildOptions {
+    int type = 2;
+    bool optimise = true;
+    std::vector<std::string> parser_options;  // given to vpm12 through -p
+    long cycle_limit = 20000000;
+};
+
+struct RunResult {
+    std::string failed_stage;  // "", "compile", "link" or "run"
+    std::string log;           // messages of the stage that failed
+    int status = -1;           // vsim's exit status
+    std::string out;           // the program's output (SCI0)
+    long cycles = -1;          // cycles the run took
+    long code_size = -1;       // bytes of code of the program's own module
+};
+
+// Compiles `source` into `work_dir` (which must exist), links it and runs it.
+RunResult compile_link_run(const Kit& kit, const std::string& source, const std::string& work_dir,
+                           const BuildOptions& options);
+
+// Compiles only (the object goes to work_dir); returns the driver's status.
+int compile_only(const Kit& kit, const std::string& source, const std::string& work_dir, const BuildOptions& options,
+                 std::string* log);
+
+// Shell helpers.
+std::string quote(const std::string& s);
+int shell(const std::string& command);
+std::string read_file(const std::string& path);
+
+}  // namespace e2e

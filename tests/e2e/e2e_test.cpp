@@ -1,0 +1,168 @@
+// The end-to-end suite: every program of programs/ is compiled by vtm12 for
+// each processor type it is marked for, with the optimiser on and off and
+// with each set of parser options below, linked by vbind with the run-time
+// library and run on vsim under a cycle limit. Its output and exit status
+// must be those of programs/NAME.expected and of its "status:" mark.
+//
+// Marks in a program's first comment lines:
+//   /* targets: 3 */    processor types it runs on (default: 2 3)
+//   /* status: 134 */   exit status it ends with (default: 0)
+//
+// known_failures.txt lists cases the compiler does not yet get right, one
+// "program type on|off reason..." line each; they are reported as skipped
+// with the reason, and as skipped with "passes now" once they pass.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/e2e_run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kSuiteDir = std::string(VT_SOURCE_DIR) + "/tests/e2e";
+
+// Parser option sets: each adds one run of every case. The parser's
+// optimising passes are always on for now; when they get a switch, the run
+// with them off becomes a second entry here.
+struct ParserVariant {
+    const char* name;
+    std::vector<std::string> options;
+};
+const ParserVariant kParserVariants[] = {
+    {"", {}},
+};
+
+struct Case {
+    std::string program;  // base name
+    int type;
+    bool optimise;
+    size_t parser_variant;
+    int expected_status;
+};
+
+struct Program {
+    std::string name;
+    std::vector<int> types{2, 3};
+    int status = 0;
+};
+
+std::vector<Program> scan_programs() {
+    std::vector<Program> programs;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(kSuiteDir + "/programs", ec)) {
+        if (entry.path().extension() != ".c") continue;
+        Program p;
+        p.name = entry.path().stem().string();
+        std::string text = e2e::read_file(entry.path().string());
+        std::smatch m;
+        static const std::regex targets(R"(/\*\s*targets:([ 0-9]+)\*/)"), status(R"(/\*\s*status:\s*(\d+)\s*\*/)");
+        if (std::regex_search(text, m, targets)) {
+            p.types.clear();
+            std::istringstream in(m[1].str());
+            for (int t; in >> t;) p.types.push_back(t);
+        }
+        if (std::regex_search(text, m, status)) p.status = std::stoi(m[1]);
+        programs.push_back(p);
+    }
+    std::sort(programs.begin(), programs.end(), [](const Program& a, const Program& b) { return a.name < b.name; });
+    return programs;
+}
+
+std::vector<Case> all_cases() {
+    std::vector<Case> cases;
+    for (const Program& p : scan_programs())
+        for (int type : p.types)
+            for (bool optimise : {true, false})
+                for (size_t v = 0; v < std::size(kParserVariants); ++v)
+                    cases.push_back({p.name, type, optimise, v, p.status});
+    return cases;
+}
+
+std::string case_key(const std::string& program, int type, bool optimise) {
+    return program + " " + std::to_string(type) + " " + (optimise ? "on" : "off");
+}
+
+// "program type on|off" -> reason
+std::map<std::string, std::string> known_failures() {
+    std::map<std::string, std::string> known;
+    std::istringstream in(e2e::read_file(kSuiteDir + "/known_failures.txt"));
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream words(line);
+        std::string program, type, opt, reason;
+        words >> program >> type >> opt;
+        std::getline(words, reason);
+        reason.erase(0, reason.find_first_not_of(' '));
+        known[program + " " + type + " " + opt] = reason;
+    }
+    return known;
+}
+
+class EndToEnd : public ::testing::TestWithParam<Case> {};
+
+TEST_P(EndToEnd, PrintsItsExpectedOutput) {
+    const Case& c = GetParam();
+    e2e::Kit kit = e2e::build_kit(VT_BIN_DIR, VT_BUILD_DIR, VT_SOURCE_DIR);
+    std::string dir = std::string(VT_BUILD_DIR) + "/e2e_work/" + c.program + "_t" + std::to_string(c.type) +
+                      (c.optimise ? "_opt" : "_noopt") + kParserVariants[c.parser_variant].name;
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+
+    e2e::BuildOptions options;
+    options.type = c.type;
+    options.optimise = c.optimise;
+    options.parser_options = kParserVariants[c.parser_variant].options;
+    e2e::RunResult r = e2e::compile_link_run(kit, kSuiteDir + "/programs/" + c.program + ".c", dir, options);
+
+    std::string expected = e2e::read_file(kSuiteDir + "/programs/" + c.program + ".expected");
+    bool passed = r.failed_stage.empty() && r.status == c.expected_status && r.out == expected;
+
+    auto known = known_failures();
+    auto k = known.find(case_key(c.program, c.type, c.optimise));
+    if (k != known.end()) {
+        if (passed) GTEST_SKIP() << "passes now: remove it from known_failures.txt";
+        GTEST_SKIP() << "known failure: " << k->second;
+    }
+    ASSERT_EQ(r.failed_stage, "") << r.log;
+    EXPECT_EQ(r.status, c.expected_status) << r.log;
+    EXPECT_EQ(r.out, expected);
+    if (passed) fs::remove_all(dir);
+}
+
+std::string case_name(const ::testing::TestParamInfo<Case>& info) {
+    const Case& c = info.param;
+    std::string name = c.program + "_t" + std::to_string(c.type) + (c.optimise ? "_opt" : "_noopt") +
+                       kParserVariants[c.parser_variant].name;
+    for (char& ch : name)
+        if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, EndToEnd, ::testing::ValuesIn(all_cases()), case_name);
+
+// Every program has its expected output, every mark names a type the suite
+// runs, and every known failure names a case that exists.
+TEST(EndToEndSuite, ProgramsAndListsAreConsistent) {
+    auto programs = scan_programs();
+    std::map<std::string, bool> cases;
+    for (const Case& c : all_cases()) cases[case_key(c.program, c.type, c.optimise)] = true;
+    for (const Program& p : programs) {
+        EXPECT_TRUE(fs::exists(kSuiteDir + "/programs/" + p.name + ".expected")) << p.name;
+        for (int t : p.types) EXPECT_NE(e2e::chip_type(t), nullptr) << p.name << " type " << t;
+    }
+    for (const auto& [key, reason] : known_failures()) EXPECT_TRUE(cases.count(key)) << "unknown case: " << key;
+}
+
+}  // namespace
