@@ -110,6 +110,42 @@ ExprNode* add_to_base(ExprNode* p, int32_t offset) {
     return p;
 }
 
+// Constant parts of an index move into the base address: p + (i + c) is
+// (p + c) + i when p is a known address (not far: the 16-bit index would
+// wrap differently from the 32-bit address).
+ExprNode* offset_into_base(ExprNode* node) {
+    if (node->op != EOP_ADD || (node->type->info & SPACE_SIZE) == SPACE_FAR) return node;
+    ExprNode* base = node->u.left;
+    while (base->op == EOP_ADD) base = base->u.left;
+    if (base->op != EOP_LEAF || (base->u.leaf & LEAF_MEMORY)) return node;
+    if ((base->u.leaf & LEAF_SYMBOL) && base->u.symbol->storage == STORAGE_PARAM && base->u.symbol->type &&
+        (base->u.symbol->type->kind == TK_STRUCT || base->u.symbol->type->kind == TK_UNION))
+        return node;
+    ExprNode* index = node->u.right;
+    auto signed_constant = [](const ExprNode* sum) {
+        return sum->op == EOP_SUB ? -sum->u.right->u.value : sum->u.right->u.value;
+    };
+    auto is_offset_sum = [](const ExprNode* e) {
+        return (e->op == EOP_ADD || e->op == EOP_SUB) && is_int_constant(e->u.right) &&
+               !(e->flags & EXPR_CONVERTED);
+    };
+    if (is_offset_sum(index)) {
+        base->u.value += signed_constant(index);
+        node->u.right = index->u.left;
+    } else if ((index->op == EOP_MUL || index->op == EOP_SHL) && is_int_constant(index->u.right) &&
+               is_offset_sum(index->u.left) && type_size(index->u.left->type) > 1) {
+        int32_t c = signed_constant(index->u.left);
+        int32_t k = index->u.right->u.value;
+        base->u.value += index->op == EOP_MUL ? int32_t(uint32_t(c) * uint32_t(k))
+                                              : int32_t(uint32_t(c) << (uint32_t(k) & 31));
+        index->u.left = index->u.left->u.left;
+    } else if (index->op == EOP_CONVERT && index->u.left && index->u.left->type &&
+               index->u.left->type->kind < TK_SHORT) {
+        node->u.right = index->u.left;
+    }
+    return node;
+}
+
 ExprNode* pointer_arithmetic(ExprNode* node) {
     ExprNode* left = node->u.left;
     ExprNode* right = node->u.right;
@@ -170,7 +206,7 @@ ExprNode* pointer_arithmetic(ExprNode* node) {
         return node;
     }
     if (size > 1) node->u.right = rebuild(EOP_MUL, right, make_int_constant(nullptr, size));
-    return node;
+    return offset_into_base(node);
 }
 
 // ---- Arithmetic ----
@@ -374,6 +410,14 @@ ExprNode* reassociate(ExprNode* node) {
         return marked(convert_to(inner, type));
     }
     if (op == EOP_DIV && iop == EOP_DIV && a > 0 && b > 0) return combined(EOP_DIV, a * b);
+    // (x +- c1) * c2 and (x +- c1) << c2 distribute: exact in wrap-around arithmetic.
+    if ((iop == EOP_ADD || iop == EOP_SUB) &&
+        ((op == EOP_MUL && b > 0) || (op == EOP_SHL && b >= 0 && b < bits))) {
+        int32_t folded = 0;
+        fold_integer(op, c1->u.value, c2->u.value, width, false, folded);
+        ExprNode* scaled = rebuild(op, x, make_constant(type, c2->u.value));
+        return marked(convert_to(rebuild(iop, scaled, make_constant(type, folded)), type));
+    }
     if ((op == EOP_SHL && iop == EOP_SHL) || (op == EOP_SHR && iop == EOP_SHR)) {
         if (a < 0 || b < 0 || a + b >= bits) return node;
         return combined(op, a + b);

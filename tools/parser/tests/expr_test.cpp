@@ -99,6 +99,12 @@ struct Unit {
         add("l", basic_type(TK_LONG));
         add("d", basic_type(TK_DOUBLE));
         add("p", pointer_to(basic_type(TK_INT), 0));
+        TypeNode* ints = new_type_node(TK_ARRAY, basic_type(TK_INT));
+        ints->info = 10;
+        add("ga", ints);
+        TypeNode* chars = new_type_node(TK_ARRAY, basic_type(TK_CHAR));
+        chars->info = 10;
+        add("gc", chars);
         add("q", pointer_to(basic_type(TK_INT), 0));
         add("v", basic_type(TK_INT))->space = SPACE_VOLATILE;
         add("k", basic_type(TK_INT))->space = SPACE_CONST;
@@ -219,6 +225,8 @@ TEST(Expressions, ArithmeticRewrites) {
         {"10 - (10 - x)", "x"},
         {"10 - (x - 3)", "(- 13 x)"},
         {"(x + 1) + y", "(+ (+ x y) 1)"},
+        {"(x + 3) * 5", "(+ (* x 5) 15)"},
+        {"(x - 3) << 2", "(- (<< x 2) 12)"},
     });
 }
 
@@ -257,6 +265,9 @@ TEST(Expressions, UnaryAndPointerForms) {
         {"p - q", "(>> (- p q) 1)"},
         {"p[3]", "(* (+ p 6))"},
         {"(int *)0x100 + 1", "258"},
+        {"&ga[x + 1]", "(+ &ga+2 (<< x 1))"},
+        {"&ga[x - 2]", "(+ &ga+-4 (<< x 1))"},
+        {"&gc[c]", "(+ &gc c)"},
         {"(char *)0x12345", "9029"},
     });
 }
