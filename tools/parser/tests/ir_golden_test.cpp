@@ -172,6 +172,24 @@ TEST(IrGolden, ProgramErrors) {
         << joined(ok.read.lines);
 }
 
+// Warnings that need extra checks appear only when warnings are asked for.
+TEST(IrGolden, WarningsOfTestsShiftsAndCasts) {
+    const char* source =
+        "unsigned char c; int x; long l;\n"
+        "int g(void) { if (x = 0) return 1; l = x << 16; x = (int)5e9; return c > 300; }\n";
+    Compiled quiet = compile(source);
+    EXPECT_EQ(quiet.run.status, 0);
+    EXPECT_EQ(quiet.run.err, "");
+    Compiled loud = compile(source, {"-w1"});
+    EXPECT_EQ(loud.run.status, 0);
+    for (const char* text : {"constant assignment in a test", "shift count out of range",
+                             "float value too large for integer cast", "compare out of range"})
+        EXPECT_NE(loud.run.err.find(text), std::string::npos) << text << "\n" << loud.run.err;
+    // x << 16 is 0 and c > 300 is false whatever the warnings.
+    EXPECT_TRUE(has_sequence(quiet.read.lines, {"150 EXPRESSION (136 6 (0 6 name(0 81 \"l\") 0 c0 m) (0 3 name(0) 0 c0 v))"}))
+        << joined(quiet.read.lines);
+}
+
 TEST(IrGolden, ErrorsLeaveNoOutput) {
     Compiled c = compile("int x; void g(void) { 5 = x; }");
     EXPECT_EQ(c.run.status, 1);
