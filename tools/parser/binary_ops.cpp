@@ -206,6 +206,13 @@ ExprNode* pointer_arithmetic(ExprNode* node) {
         return node;
     }
     if (size > 1) node->u.right = rebuild(EOP_MUL, right, make_int_constant(nullptr, size));
+    // A far address indexed by a scaled unsigned char: the index is unsigned.
+    ExprNode* index = node->u.right;
+    if (node->op == EOP_ADD && (node->type->info & SPACE_SIZE) == SPACE_FAR &&
+        (index->op == EOP_MUL || index->op == EOP_SHL) && index->type && index->type->kind == TK_INT &&
+        is_int_constant(index->u.right) && index->u.right->u.value > 0 && index->u.left->type &&
+        index->u.left->type->kind == TK_UCHAR)
+        index->type = basic_type(TK_UINT);
     return offset_into_base(node);
 }
 
@@ -260,6 +267,14 @@ ExprNode* rewrite_with_constant(ExprNode* node) {
     int op = node->op;
     int32_t cv = c->u.value;
 
+    // (integer)(address constant) +- c: the address moves.
+    if ((op == EOP_ADD || op == EOP_SUB) && x->op == EOP_CONVERT && x->u.left &&
+        is_address_leaf(x->u.left) && x->u.left->type->kind == TK_POINTER &&
+        type_size(x->u.left->type) >= type_size(c->type)) {
+        x->u.left->u.value = int32_t(op == EOP_ADD ? uint32_t(x->u.left->u.value) + uint32_t(cv)
+                                                   : uint32_t(x->u.left->u.value) - uint32_t(cv));
+        return marked(convert_to(x, result));
+    }
     // (t ? k1 : k2) op c with constant arms.
     if (x->op == EOP_CONDITIONAL && is_int_constant(x->u.middle) && is_int_constant(x->u.right)) {
         int32_t k = reduce_to_kind(cv, result->kind);

@@ -268,6 +268,7 @@ TEST(Expressions, UnaryAndPointerForms) {
         {"&ga[x + 1]", "(+ &ga+2 (<< x 1))"},
         {"&ga[x - 2]", "(+ &ga+-4 (<< x 1))"},
         {"&gc[c]", "(+ &gc c)"},
+        {"(long)&ga + 3", "(cast &ga+3)"},
         {"(char *)0x12345", "9029"},
     });
 }
