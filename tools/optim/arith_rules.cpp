@@ -202,3 +202,45 @@ int rule_B3(AsmLine*& line, const MnemonicInfo*) {
     run_state().destructions += i + j - (shift < 0 ? -shift : shift);
     return 1;
 }
+
+int rule_S6(AsmLine*& line, const MnemonicInfo*) {
+    AsmLine* sbc = line;
+    const std::string_view name = mnemonic_name(sbc);
+    if (name == "sbca") {
+        if (!dead_after(sbc, kA | (sbc->writes & kCCR))) return 0;
+        line = delete_line(sbc);
+        ++run_state().destructions;
+        return 1;
+    }
+    AsmLine* carry = nullptr;
+    for (AsmLine* p = previous_instruction(sbc, false); p; p = previous_instruction(p, false))
+        if (p->writes & kC) {
+            carry = p;
+            break;
+        }
+    reset_walk_state();
+    // Subtracting or comparing 0 leaves C clear.
+    if (!carry || (carry->reads & kC) || carry->text != "#0" || mnemonic_name(carry) == std::string_view("orcc"))
+        return 0;
+    AsmLine* high = next_instruction(sbc, kWalkStraight);
+    reset_walk_state();
+    if (!high || mnemonic_name(high) != std::string_view("sbca") || high->untouchable()) return 0;
+    // sbca sets Z from A alone, the 16-bit subtraction from all of D.
+    if (!flags_dead_after(high, kZ)) return 0;
+    const bool compare = regs_dead(high->next, kA | kB);
+    const std::optional<long> lo = immediate_value(sbc->text), hi = immediate_value(high->text);
+    std::string text = compare ? "cpd " : "subd ";
+    if (lo && hi) {
+        text += "#" + std::to_string(((*hi << 8) | (*lo & 0xFF)) & 0xFFFF);
+    } else if (!lo && !hi && offset_operand(high->text, 3) == sbc->text && high->text[0] != '#') {
+        text += high->text;
+    } else {
+        return 0;
+    }
+    insert_text_after(high, text, high);
+    delete_line(high);
+    line = delete_line(sbc);
+    ++run_state().destructions;
+    ++run_state().modifications;
+    return 1;
+}

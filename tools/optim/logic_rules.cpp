@@ -251,3 +251,46 @@ int rule_A7(AsmLine*& line, const MnemonicInfo*) {
     ++run_state().destructions;
     return count_change(line, op, true);
 }
+
+int rule_B5(AsmLine*& line, const MnemonicInfo*) {
+    AsmLine* test = line;
+    const std::optional<long> n = immediate_value(test->text);
+    if (!n || *n < 0 || (*n & 0x80)) return 0;
+    const uint32_t reg = mnemonic_info(test->kind).reads & (kA | kB);
+    AsmLine* shift = previous_instruction(test, false);
+    reset_walk_state();
+    if (!shift || shift->untouchable() || (shift->writes & kRegs) != reg ||
+        mnemonic_name(shift).substr(0, 3) != "lsr")
+        return 0;
+    // Bit 7 of the shifted value is 0 where the unshifted one has bit 6 of
+    // the mask's double; C held the shifted-out bit: N and C must be unread.
+    if (!regs_dead(test->next, reg) || !flags_dead_after(test, kN | kC)) return 0;
+    std::string text(mnemonic_name(test));
+    text += " #" + std::to_string(2 * *n);
+    insert_text_after(test, text, test);
+    delete_line(shift);
+    return count_change(line, test, false);
+}
+
+int rule_N0(AsmLine*& line, const MnemonicInfo*) {
+    AsmLine* nega = line;
+    AsmLine* load = instruction_before(nega);
+    if (!load || !named(load, "ldd") || (load->reads & (kA | kB)) || load->untouchable()) return 0;
+    for (AsmLine* o = load->next; o != nega; o = o->next)
+        if (o->is_label()) return 0;
+    AsmLine* negb = next_instruction(nega, kWalkStraight);
+    AsmLine* sbca = negb ? next_instruction(negb, kWalkStraight) : nullptr;
+    reset_walk_state();
+    if (!named(negb, "negb") || !named(sbca, "sbca") || sbca->text != "#0" || negb->untouchable() ||
+        sbca->untouchable())
+        return 0;
+    // The subtraction sets Z from all of D where sbca set it from A alone.
+    if (!flags_dead_after(sbca, kZ)) return 0;
+    AsmLine* at = insert_text_after(sbca, "clra", load);
+    at = insert_text_after(at, "clrb", load);
+    insert_text_after(at, "subd " + load->text, load);
+    delete_line(load);
+    delete_line(negb);
+    delete_line(sbca);
+    return count_change(line, nega, false);
+}

@@ -140,3 +140,24 @@ int rule_M0(AsmLine*& line, const MnemonicInfo*) {
     ++run_state().modifications;
     return 1;
 }
+
+int rule_S7(AsmLine*& line, const MnemonicInfo*) {
+    AsmLine* shift = line;
+    const std::string_view name = mnemonic_name(shift);
+    const uint32_t reg = shift->writes & (kX | kY);
+    if (!reg || name.size() != 4) return 0;
+    AsmLine* transfer = previous_instruction(shift, false);
+    reset_walk_state();
+    if (!named(transfer, "tfr") || transfer->untouchable() || (transfer->reads & kRegs) != kD ||
+        (transfer->writes & (kRegs | kSP)) != reg)
+        return 0;
+    if (!need_group(0x20) || !regs_dead(shift->next, kD)) return 0;
+    // Shifting D before the transfer gives the register the same value and
+    // the flags the same bits.
+    std::string text(name.substr(0, 3));
+    text += 'd';
+    insert_text_before(transfer, text, shift);
+    line = delete_line(shift);
+    ++run_state().modifications;
+    return 1;
+}

@@ -159,6 +159,10 @@ const Block kBlocks[] = {
     {"reloads", "\tldaa\t_v\n\tstaa\t_w\n\tldab\t_u\n\tstab\t0,x\n\tldaa\t_v\n\tstaa\t_x\n\tldd\t_p\n\tstd\t_q\n"
                 "\tldab\t_u\n\ttstb\n\tbeq\tL1\n\tldd\t_r\nL1:\n\tldd\t_q\n\tstd\t_w\n\tldaa\t_w\n\tbne\tL2\n"
                 "\tinc\t_u\nL2:\n\tldx\t_v\n\tstx\t_u\n\tmovb\t#1,_v\n\tldx\t_v\n\tstx\t_r\n\trts\n"},
+    {"negation and borrow chains", "\tldd\t_v\n\tnega\n\tnegb\n\tsbca\t#0\n\tstd\t_w\n\tldd\t_u\n\tsubd\t#0\n"
+                                   "\tsbcb\t_p+1\n\tsbca\t_p\n\tstd\t_q\n\tldd\t_x\n\tsubd\t#0\n\tsbcb\t#1\n"
+                                   "\tsbca\t#2\n\tbhs\tL1\n\tinc\t_r\nL1:\n\tldaa\t_v\n\tlsra\n\tbita\t#4\n"
+                                   "\tbeq\tL2\n\tinc\t_r\nL2:\n\tldd\t_w\n\ttfr\td,x\n\tlslx\n\tstx\t_u\n\tnod\n\trts\n"},
     {"flags at the return: joined adds", "\tldaa\t_v\n\tinca\n\tadda\t#4\n\tstaa\t_w\n\trts\n", true},
     {"flags at the return: identities", "\tldaa\t_v\n\tanda\t#255\n\toraa\t#0\n\teora\t#0\n\tstaa\t_w\n\trts\n", true},
     {"flags at the return: shift pair", "\tldaa\t_v\n\tlsra\n\tlsla\n\tstaa\t_w\n\trts\n", true},
