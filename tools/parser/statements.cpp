@@ -298,9 +298,10 @@ StatementNode* parse_statement(StatementNode* continue_target, StatementNode* br
         s->body = parse_statement(s, s, nullptr);
         s->flags |= s->body->flags & STMT_CONTAINS_LABEL;
         expect_token(T_WHILE);
+        // The "(" after while gives the statement's line and the test line.
         const Token& open = expect_token(T_LPAREN);
-        s->test_line = open.line;
-        s->test_column = uint16_t(open.column);
+        s->line = s->test_line = open.line;
+        s->column = s->test_column = uint16_t(open.column);
         s->expr = read_test("missing do test expression", "invalid do test type");
         if (nonzero_constant(s->expr) && !(s->flags & (STMT_BREAK_USED | STMT_HAS_GOTO)))
             s->flags |= STMT_NO_EXIT;
