@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <unistd.h>
@@ -42,6 +43,10 @@ AsmResult run_vam12(const SourceFiles& files, const std::string& args, const std
     const char* made = mkdtemp(tmpl);
     if (!made) return result;
     result.dir = made;
+    result.cleanup = std::shared_ptr<void>(nullptr, [dir = result.dir](void*) {
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    });
     for (const auto& [name, text] : files) {
         std::string path = result.dir + "/" + name;
         size_t slash = path.rfind('/');

@@ -1,6 +1,7 @@
 // Running vam12 on small sources in a scratch directory.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,6 +13,7 @@ struct AsmResult {
     std::string out;   // standard output
     std::string err;   // standard error output
     std::string dir;   // the scratch directory (the run's working directory)
+    std::shared_ptr<void> cleanup;  // removes the directory with the last copy
 
     bool exists(const std::string& name) const;
     std::string read(const std::string& name) const;
