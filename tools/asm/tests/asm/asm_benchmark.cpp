@@ -5,9 +5,11 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "platform/process.h"
 
@@ -32,9 +34,18 @@ std::string generate(bool gnu_syntax) {
     return s;
 }
 
+std::vector<std::string> scratch_files;
+
+void remove_scratch_files() {
+    for (const std::string& f : scratch_files) std::remove(f.c_str());
+}
+
 std::string write_source(const char* name, bool gnu_syntax) {
     std::string path = "/tmp/" + std::to_string(getpid()) + "_" + name;
     std::ofstream(path) << generate(gnu_syntax);
+    if (scratch_files.empty()) std::atexit(remove_scratch_files);
+    scratch_files.push_back(path);
+    scratch_files.push_back(path + ".o");
     return path;
 }
 
