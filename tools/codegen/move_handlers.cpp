@@ -38,6 +38,8 @@ Page source_page(const CodeNode* v) {
 Page destination_page(const CodeNode* v) {
     if (v->loc.space & kSpGpage) return Page::Global;
     if (v->loc.space & kSpEpage) return Page::Epage;
+    // The HC12 and HCS12 reach far data through PPAGE only.
+    if (opt.processor == 1 || opt.processor == 2) return Page::Ppage;
     return Page::Dpage;
 }
 
@@ -264,15 +266,16 @@ VT_TEMPLATE_HANDLER(block_move_handler) {
         write_now(std::string(" staa ") + page_register(lp), 2);
         func.page_use |= page_bit(lp);
         l->loc.addr_class = kClassX;
-        const char* dm = le ? ";EL:" : ";DL:";
+        const char* dm = page_mark(lp);
         if (r->loc.addr_class == kClassS) {
             write_now(std::string(" puly; puld; staa ") + page_register(rp), 4);
             push_depth -= 4;
             func.page_use |= page_bit(rp);
             r->loc.addr_class = kClassY;
-            m = rp == Page::Ppage ? std::string(";PL:") + dm : std::string(";DL:;EL:");
+            m = rp == Page::Ppage ? (lp == Page::Ppage ? std::string(dm) : std::string(";PL:") + dm)
+                                  : std::string(";DL:;EL:");
         } else {
-            m = rp == Page::Ppage ? std::string(";PL:") + dm : std::string(dm);
+            m = rp == Page::Ppage && lp != Page::Ppage ? std::string(";PL:") + dm : std::string(dm);
         }
     } else if (r->loc.addr_class == kClassXD) {
         Page rp = source_page(r);

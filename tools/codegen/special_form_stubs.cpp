@@ -10,7 +10,3 @@ unsigned gen_char_op(CodeNode*, unsigned, unsigned) { return 0; }
 unsigned gen_widening_mul(CodeNode*, unsigned, unsigned, CodeNode*) { return 0; }
 unsigned gen_long_shift(CodeNode*, unsigned, unsigned) { return 0; }
 unsigned gen_long_high_word_op(CodeNode*, unsigned, unsigned) { return 0; }
-unsigned gen_far_add(CodeNode*, unsigned, unsigned) { return 0; }
-void settle_far_sum(CodeNode*) {}
-unsigned load_page_register(CodeNode*, unsigned) { return 0; }
-void emit_gpage_setup(unsigned) {}

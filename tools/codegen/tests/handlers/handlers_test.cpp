@@ -1,0 +1,169 @@
+// C sources through the parser, the generator, the optimiser and the
+// assembler: the code shapes of bit-fields, structure copies, 4-byte moves
+// and pushes, and far pointers, and a corpus that assembles on every route.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tools/codegen/tests/test_support.h"
+
+namespace {
+
+using cg_test::RunResult;
+using cg_test::ScratchDir;
+
+struct Route {
+    std::vector<std::string> generator;  // generator options
+    bool optimiser = false;
+};
+
+std::vector<std::string> assembler_options(const Route& route) { return cg_test::assembler_processor(route.generator); }
+
+// Compiles `source` on `route`; the generated text (before the optimiser).
+// Any diagnostic of the parser, the generator, the optimiser or the
+// assembler fails the test.
+std::string compile(const ScratchDir& dir, const std::string& source, const Route& route) {
+    RunResult parsed = cg_test::run_program(dir, "vpm12", {"-o", "c.i", source});
+    EXPECT_EQ(parsed.status, 0) << parsed.err << parsed.out;
+    std::vector<std::string> g = route.generator;
+    if (!route.optimiser) g.insert(g.begin(), "-no");
+    g.insert(g.end(), {"-o", "c.s", "c.i"});
+    RunResult generated = cg_test::run_program(dir, "vgm12", g);
+    EXPECT_EQ(generated.status, 0) << generated.err << generated.out;
+    EXPECT_EQ(generated.err + generated.out, "");
+    std::string text = dir.read("c.s");
+    std::string assembled_text = text;
+    if (route.optimiser) {
+        RunResult optimised = cg_test::run_program(dir, "vom12", {"-o", "co.s", "c.s"});
+        EXPECT_EQ(optimised.status, 0) << optimised.err;
+        assembled_text = dir.read("co.s");
+    }
+    RunResult assembled = cg_test::assemble(dir, assembled_text, assembler_options(route));
+    EXPECT_EQ(assembled.status, 0) << assembled.err << assembled.out << "\n" << assembled_text;
+    EXPECT_EQ(assembled.err + assembled.out, "") << assembled_text;
+    return text;
+}
+
+TEST(HandlerCorpus, AssemblesOnEveryRoute) {
+    const Route routes[] = {{{"-t2"}, false}, {{"-t2"}, true}, {{"-t3"}, false}, {{"-t3"}, true}};
+    for (const char* file : {"bitfields.c", "moves.c", "farptr.c"}) {
+        for (const Route& route : routes) {
+            SCOPED_TRACE(std::string(file) + " " + route.generator[0] + (route.optimiser ? "" : " -no"));
+            ScratchDir dir;
+            compile(dir, std::string(VT_SOURCE_DIR) + "/tools/codegen/tests/handlers/corpus/" + file, route);
+        }
+    }
+}
+
+struct Shape {
+    const char* what;
+    const char* source;
+    std::vector<const char*> present;
+    std::vector<const char*> absent;
+    Route route = {{"-t2"}, false};
+};
+
+void check_shapes(const std::vector<Shape>& shapes) {
+    for (const Shape& c : shapes) {
+        SCOPED_TRACE(c.what);
+        ScratchDir dir;
+        dir.write("t.c", c.source);
+        std::string text = compile(dir, dir.file("t.c"), c.route);
+        for (const char* p : c.present) EXPECT_NE(text.find(p), std::string::npos) << p << "\n" << text;
+        for (const char* a : c.absent) EXPECT_EQ(text.find(a), std::string::npos) << a << "\n" << text;
+    }
+}
+
+TEST(HandlerShapes, BitFields) {
+    check_shapes({
+        {"constant 5 into a 3-bit field at bit 2: clear the mask, set the new bits",
+         "struct { unsigned char a:2; unsigned char f:3; } s;\nvoid g(void) { s.f = 5; }\n",
+         {"\tbclr\t_s,28\n\tbset\t_s,20\n"}, {"ldab", "stab"}},
+        {"all ones into a field covering its byte: a byte store, no bclr",
+         "struct { unsigned char f:8; } s;\nvoid g(void) { s.f = 255; }\n", {"\tldab\t#255\n\tstab\t_s\n"}, {"bclr"}},
+        {"a volatile field without -bv: one load, and, or, one store",
+         "volatile struct { unsigned char lo:4; unsigned char hi:4; } v;\nvoid g(void) { v.hi = 5; }\n",
+         {"\tldab\t_v\n\tandb\t#15\n\torab\t#80\n\tstab\t_v\n"}, {"bclr", "bset"}},
+        {"a volatile field with -bv: bclr and bset",
+         "volatile struct { unsigned char lo:4; unsigned char hi:4; } v;\nvoid g(void) { v.hi = 5; }\n",
+         {"\tbclr\t_v,240\n\tbset\t_v,80\n"}, {"orab"}, {{"-t2", "-bv"}, false}},
+        {"an int field at bits 0 to 7 lives in the object's second byte",
+         "struct { unsigned a:3; unsigned f:3; unsigned z:10; } s;\nvoid g(void) { s.f = 2; }\n",
+         {"\tbclr\t_s+1,56\n\tbset\t_s+1,16\n"}, {}},
+        {"a field value stored: shifted, the field cleared in memory, or-ed and stored",
+         "struct { unsigned char a:1; unsigned char f:3; } s; unsigned char u;\nvoid g(void) { s.f = u; }\n",
+         {"\tlslb\n\tbclr\t_s,14\n\tandb\t#14\n\torab\t_s\n\tstab\t_s\n"}, {}},
+        {"a one-bit field from a value: bit 0 tested, the field bit set or cleared",
+         "struct { unsigned char a:1; unsigned char f:1; } s; unsigned char u;\nvoid g(void) { s.f = u; }\n",
+         {"\tbitb\t#1\n", "\tbset\t_s,2\n", "\tbclr\t_s,2\n"}, {"orab"}},
+        {"a field in the first byte read: its byte loaded and masked",
+         "struct { unsigned a:8; unsigned f:6; unsigned b:2; } s; int r;\nvoid g(void) { r = s.f; }\n",
+         {"\tldab\t_s\n\tclra\n\tandb\t#63\n"}, {}},
+        {"or and and with constants are bset and bclr on the field's byte",
+         "struct { unsigned char a:1; unsigned char f:3; } s;\nvoid g(void) { s.f |= 2; s.f &= 1; }\n",
+         {"\tbset\t_s,4\n", "\tbclr\t_s,12\n"}, {"orab", "andb"}},
+        {"exclusive or loads, flips and stores the byte",
+         "struct { unsigned char a:1; unsigned char f:3; } s;\nvoid g(void) { s.f ^= 1; }\n",
+         {"\tldab\t_s\n\teorb\t#2\n\tstab\t_s\n"}, {}},
+        {"a 24-bit long field at bit 8 from X:D: exchanged, stab then stx",
+         "struct { unsigned long a:8; unsigned long p:24; } s; long la;\nvoid g(void) { s.p = la; }\n",
+         {"\texg\td,x\n\tstab\t_s\n\tstx\t_s+1\n"}, {}},
+        {"a long field of another shape goes through the library with its mask",
+         "struct { unsigned long a:4; unsigned long m:20; unsigned long z:8; } s; unsigned long u;\n"
+         "void g(void) { s.m = u; u = s.m; }\n",
+         {"\tldy\t#_s\n\tjsr\tc_bfput\n\tdc.w\t255,-16\n", "\tjsr\tc_bfget\n\tdc.w\t255,-16\n"}, {}},
+        {"a long field constant is written byte by byte",
+         "struct { unsigned long a:4; unsigned long m:20; unsigned long z:8; } s;\nvoid g(void) { s.m = 0x12345; }\n",
+         {"\tbclr\t_s+3,240\n\tbset\t_s+3,80\n", "\tldab\t#52\n\tstab\t_s+2\n", "\tldab\t#18\n\tstab\t_s+1\n"},
+         {"bfput"}},
+    });
+}
+
+TEST(HandlerShapes, Moves) {
+    check_shapes({
+        {"two bytes between pointers in X and Y: one movw, no loop, no lea",
+         "struct two { int a; };\nvoid g(struct two *p, struct two *q) { *p = *q; }\n", {"\tmovw\t0,x,0,y\n"},
+         {"dbne", "lea", "2,x+"}},
+        {"300 bytes: a byte count of words in B",
+         "struct big { char b[300]; } x, y;\nvoid g(void) { x = y; }\n", {"\tldab\t#150\n", "\tdbne\tb,"}, {"movb"}},
+        {"301 bytes: the odd byte after the loop",
+         "struct big { char b[301]; } x, y;\nvoid g(void) { x = y; }\n", {"\tdbne\tb,L", "\tmovb\t0,y,0,x\n"}, {}},
+        {"600 bytes: a word count in D",
+         "struct huge { char b[600]; } x, y;\nvoid g(void) { x = y; }\n", {"\tldd\t#300\n", "\tdbne\td,"}, {}},
+        {"6 bytes: two post-incremented word moves and a plain one",
+         "struct six { int a, b, c; } x, y;\nvoid g(void) { x = y; }\n",
+         {"\tmovw\t2,y+,2,x+\n\tmovw\t2,y+,2,x+\n\tmovw\t0,y,0,x\n"}, {"dbne"}},
+        {"a 4-byte memory move goes low word first through D",
+         "long a, b;\nvoid g(void) { a = b; }\n", {"\tldd\t_b+2\n\tstd\t_a+2\n\tldd\t_b\n\tstd\t_a\n"}, {}},
+        {"a float argument that becomes a double: 8 bytes at Y, then ftod",
+         "extern void t(double); float f;\nvoid g(void) { t(f); }\n", {"\tleay\t8,-s\n\tjsr\tc_ftod\n"}, {}},
+        {"a double argument is copied onto the stack from its address",
+         "extern void t(double); double d;\nvoid g(void) { t(d); }\n", {"\tldy\t#_d\n\tjsr\tc_dtos\n"}, {}},
+    });
+}
+
+TEST(HandlerShapes, FarPointers) {
+    check_shapes({
+        {"0xA8000 as a far pointer to PPAGE data: page 42, window address 0x8000",
+         "char @far *fp;\n@far void g(void) { fp = (char @far *)0xA8000; }\n", {"\tldx\t#-32768\n\tldaa\t#42\n"}, {}},
+        {"equality with an immediate far pointer: cpx, bne, cmpa",
+         "char @far *fp; int r;\n@far void g(void) { if (fp == (char @far *)0x34567) r = 1; }\n",
+         {"\tcpx\t#-31385\n\tbne\t", "\tcmpa\t#13\n"}, {"sbca"}},
+        {"a far object at 0x34567 through PPAGE: page 13, addressed as 0x8567",
+         "char c;\n@far void g(void) { *(char @far *)0x34567 = c; }\n", {"#13", "PPAGE", "\t34151\n"}, {}},
+        {"a dereference loads the page byte into PPAGE first",
+         "char @far *fp; char c;\n@far void g(void) { c = *fp; }\n", {"\tldaa\t_fp+2\n\tstaa\tPPAGE\n"}, {}},
+        {"a far pointer plus an int: the page pushed, the sum in X, the page back",
+         "char @far *fp;\nchar @far *fq;\nint i;\n@far void g(void) { fq = fp + i; }\n",
+         {"\tpshd\n\tldd\t_i\n\tleax\td,x\n\tpuld\n"}, {}},
+        {"a far pointer minus an int: the int negated through coma, comb and inx",
+         "char @far *fp;\nchar @far *fq;\nint i;\n@far void g(void) { fq = fp - i; }\n",
+         {"\tcoma\n\tcomb\n\tinx\n\tleax\td,x\n"}, {}},
+        {"a structure copied through a far pointer sets the page register first",
+         "struct st { int a, b, c; } @far *sp; struct st sv;\n@far void g(void) { sv = *sp; }\n",
+         {"\tstaa\tPPAGE\n", "\tmovw\t2,x+,2,y+\n"}, {}},
+    });
+}
+
+}  // namespace
