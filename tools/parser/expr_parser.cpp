@@ -33,10 +33,21 @@ struct Nest {
     Nest& operator=(const Nest&) = delete;
 };
 
+// Set once the bound is hit: the rest of the statement is skipped and every
+// level returns at once, so that one message is all the input gives.
+bool abandoned = false;
+
 bool too_deep() {
+    if (abandoned) return true;
     if (nesting <= kMaxNesting) return false;
     if (!nesting_reported) report_diagnostic("expression too complex");
     nesting_reported = true;
+    abandoned = true;
+    for (;;) {
+        uint16_t code = next_token().code;
+        if (code == T_SEMICOLON || code == T_RBRACE || code == T_END) break;
+    }
+    unget_token();
     return true;
 }
 
@@ -223,6 +234,7 @@ ExprNode* parse_cast_or_group() {
         return fold_conversion(cast);
     }
     ExprNode* inner = parse_expression(false);
+    if (abandoned) return inner ? inner : make_int_constant(nullptr, 0);
     if (!inner) inner = missing("invalid expression");
     expect_token(T_RPAREN);
     return inner;
@@ -395,7 +407,7 @@ ExprNode* parse_call(ExprNode* function) {
                 break;
             }
         }
-        expect_token(T_RPAREN);
+        if (!abandoned) expect_token(T_RPAREN);
     }
     if (prototype && parameter && parameter->type && parameter->type->kind != TK_VOID)
         report_diagnostic("missing argument");
@@ -413,6 +425,7 @@ ExprNode* parse_call(ExprNode* function) {
 
 ExprNode* parse_postfix(ExprNode* node) {
     for (;;) {
+        if (abandoned) return node;
         const Token& t = next_token();
         switch (t.code) {
         case T_DOT: {
@@ -432,7 +445,7 @@ ExprNode* parse_postfix(ExprNode* node) {
         case T_LBRACKET: {
             ExprNode* index = parse_expression(false);
             if (!index) index = missing("missing array subscript");
-            expect_token(T_RBRACKET);
+            if (!abandoned) expect_token(T_RBRACKET);
             ExprNode* sum = build_binary(binary_node(EOP_ADD, node, index));
             node = build_unary(unary_node(EOP_INDIRECT, sum));
             expr_counters.operator_count += 2;
@@ -455,6 +468,7 @@ ExprNode* parse_postfix(ExprNode* node) {
 
 // Reads a binary operator or "?" (whose middle operand is parsed at once).
 ExprNode* read_binary_operator() {
+    if (abandoned) return nullptr;
     const Token& t = next_token();
     uint16_t code = t.code;
     if (code == T_QUESTION) {
@@ -584,7 +598,7 @@ ExprNode* parse_unary(int enclosing) {
 }
 
 ExprNode* parse_assignment_expr() {
-    if (nesting == 0) nesting_reported = false;
+    if (nesting == 0) nesting_reported = abandoned = false;
     ExprNode* left = parse_unary(0);
     if (!left) return nullptr;
     ExprNode* pending = read_binary_operator();
@@ -595,7 +609,7 @@ ExprNode* parse_assignment_expr() {
 ExprNode* parse_expression(bool discard) {
     ExprNode* node = parse_assignment_expr();
     if (!node) return nullptr;
-    while (next_token().code == T_COMMA) {
+    while (!abandoned && next_token().code == T_COMMA) {
         ExprNode* right = parse_assignment_expr();
         if (!right) {
             report_diagnostic("missing expression");
@@ -611,7 +625,7 @@ ExprNode* parse_expression(bool discard) {
             node = comma;
         }
     }
-    unget_token();
+    if (!abandoned) unget_token();
     drop_unused_value(node, discard);
     return node;
 }
@@ -621,6 +635,7 @@ void reset_expressions() {
     sizeof_depth = 0;
     nesting = 0;
     nesting_reported = false;
+    abandoned = false;
     compound_literal_count = 0;
     member_access_mode = false;
     assignment_stamp = 0;

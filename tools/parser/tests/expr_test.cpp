@@ -343,10 +343,27 @@ TEST(Expressions, SameExpressionAndNegation) {
 }
 
 TEST(Expressions, DeepNestingIsBounded) {
-    std::string text = std::string(20000, '(') + "1" + std::string(20000, ')');
-    Unit unit(text);
-    unit.parse();
-    EXPECT_NE(unit.messages().find("expression too complex"), std::string::npos);
+    // One message, and the rest of the statement is skipped.
+    auto lines = [](const std::string& token, int count) {
+        std::string text;
+        for (int i = 0; i < count; ++i) text += token + (i % 50 == 49 ? "\n" : " ");
+        return text;
+    };
+    for (const std::string& text : {lines("(", 5000) + "1" + lines(")", 5000) + ";",
+                                    lines("-", 3000) + lines("~", 3000) + "x;",
+                                    lines("x +", 3000) + "x;"}) {
+        Unit unit(text);
+        unit.parse();
+        std::string messages = unit.messages();
+        size_t first = messages.find("expression too complex");
+        if (text[0] == 'x') {
+            EXPECT_EQ(messages, "");  // a long left-grouping chain is no nesting
+            continue;
+        }
+        EXPECT_NE(first, std::string::npos);
+        EXPECT_EQ(messages.find('\n'), messages.size() - 1) << messages;
+        EXPECT_EQ(next_token().code, T_SEMICOLON);
+    }
 }
 
 // Host folding has a defined result for every operand.
