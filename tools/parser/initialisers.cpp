@@ -364,6 +364,13 @@ InitializerEntry* parse_aggregate_initializer(TypeNode** slot, uint16_t space, b
             if (!*inner || !is_aggregate_kind((*inner)->kind)) break;
             const Token& b = next_token();
             bool string_for_chars = b.code == T_STRING && is_char_array(*inner);
+            if (designated && parser_settings.c99 && b.code != T_LBRACE && !string_for_chars) {
+                // A designated aggregate takes a braced list or a string.
+                report_diagnostic("unexpected initialization syntax");
+                unget_token();
+                r.error = true;
+                break;
+            }
             unsigned mode = designated ? 0x4 : 0;
             if (b.code == T_LBRACE) {
                 mode |= 3;

@@ -136,6 +136,13 @@ TEST(DeclProgram, InitialiserErrors) {
         {"int a[2] = { [0] = 1, [0] = 2 };\n", "duplicate initializer"},
         {"int *p = 1.5;\n", "invalid pointer initializer"},
         {"void v;\n", "invalid void declaration"},
+        {"struct { int a[2]; } w = { .a = 1 };\n", "unexpected initialization syntax"},
+        {"int a[2] = { [-1] = 1 };\n", "designator index negative"},
+        {"int a[2] = { [2] = 1 };\n", "designator index too large"},
+        {"int a[2] = { .x = 1 };\n", "wrong designator type"},
+        {"struct s { int a; } v = { [0] = 1 };\n", "wrong designator type"},
+        {"struct s { int a; } v = { . = 1 };\n", "invalid struct/union designator"},
+        {"struct s { int a; } v = { .a 1 };\n", "invalid designator syntax"},
     };
     for (const Case& k : cases) {
         Compiled c = compile(k.source, {"-c99"});
@@ -143,6 +150,8 @@ TEST(DeclProgram, InitialiserErrors) {
         EXPECT_TRUE(c.reported(k.message)) << k.source << ": " << c.messages;
         EXPECT_FALSE(c.has_output) << k.source;  // nothing left behind after errors
     }
+    Compiled c89 = compile("int a[2] = { [1] = 1 };\n");
+    EXPECT_TRUE(c89.reported("unexpected initialization syntax")) << c89.messages;
 }
 
 TEST(DeclProgram, RedeclarationsOfExternals) {
