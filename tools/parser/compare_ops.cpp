@@ -85,6 +85,13 @@ int known_outcome(int op, const TypeNode* xt, const ExprNode* k) {
     int64_t low, high;
     range_of(xt, low, high);
     int64_t v = math_value(k);
+    if (parser_settings.sa) {
+        // Strict mode compares in the common type: a negative constant
+        // against an unsigned operand is a large unsigned value.
+        TypeNode* common = arithmetic_result_type(const_cast<TypeNode*>(xt), k->type);
+        if (is_unsigned_kind(common->kind) && v < 0)
+            v = type_size(common) >= 4 ? int64_t(uint32_t(v)) : int64_t(uint16_t(v));
+    }
     int bits = is_bitfield_kind(xt->kind) ? int(bitfield_width(xt)) : int(type_size(xt)) * 8;
     if (bits >= 32 && is_unsigned_kind(xt->kind) == is_unsigned_kind(k->type->kind)) return -1;
     switch (op) {

@@ -256,6 +256,14 @@ TEST(Expressions, TestsAndComparisons) {
     });
 }
 
+// Strict mode compares as C does: -1 meets an unsigned value as its largest value.
+TEST(Expressions, StrictComparisonsUseTheCommonType) {
+    auto strict = [](ParserSettings& s) { s.sa = 1; };
+    expect_trees({{"-1 < 1u", "0"}, {"u < -1", "(< u -1)"}, {"c < 0", "0"}, {"-1L < 1u", "1"}},
+                 strict);
+    expect_trees({{"u < -1", "0"}, {"-1 < 1u", "1"}});
+}
+
 TEST(Expressions, UnaryAndPointerForms) {
     expect_trees({
         {"*&x", "x"},
