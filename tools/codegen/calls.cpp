@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "tools/codegen/asm_writer.h"
+#include "tools/codegen/builtins.h"
 #include "tools/codegen/codegen_interface.h"
 #include "tools/codegen/debug_text.h"
 #include "tools/codegen/diagnostics.h"
@@ -226,6 +227,18 @@ unsigned gen_call(CodeNode* node, unsigned want, unsigned free) {
         return free & ~class_register_mask(node->loc.addr_class);
     }
     SpaceFlags callee = fn->op == 0 ? fn->desc.attr : (fn->op == 107 ? left_of(fn)->desc.space : fn->desc.space);
+    if ((callee & kSpInline) && fn->op == 0) {
+        if (!(free & kRegD)) return 0;
+        CodeState saved;
+        save_code_state(saved, 0);
+        unsigned f = free;
+        BuiltinResult result = gen_builtin(node, want, f);
+        if (result == BuiltinResult::kDone) return f;
+        restore_code_state(saved);
+        // Declined: an ordinary call (the unit's external declarations,
+        // written at its end, name the function once it is disabled).
+        if (result == BuiltinResult::kDeclined) fn->desc.attr &= static_cast<SpaceFlags>(~kSpInline);
+    }
     bool far_call = (callee & kSpFar) != 0;
     bool interrupt_call = (callee & kSpInterrupt) != 0;
     bool nostack_callee = (callee & kSpNoStack) != 0;
@@ -386,8 +399,6 @@ CodeItem* gen_text_statement(std::string_view text) {
     item->text = start;
     return item;
 }
-
-bool is_builtin_function(std::string_view) { return false; }
 
 void begin_function_code() {
     reset_code_state();

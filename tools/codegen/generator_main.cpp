@@ -9,6 +9,7 @@
 
 #include "platform/interrupt.h"
 #include "tools/codegen/asm_writer.h"
+#include "tools/codegen/builtins.h"
 #include "tools/codegen/diagnostics.h"
 #include "tools/codegen/function_loop.h"
 #include "tools/codegen/function_text.h"
@@ -79,6 +80,7 @@ int generator_main(std::vector<std::string> args) {
     reset_global_reader();
     reset_framing();
     reset_calls();
+    reset_builtins();
     reset_source_lines();
     position = SourcePosition{};
     func = FunctionInfo{};

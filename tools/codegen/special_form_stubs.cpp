@@ -5,8 +5,4 @@
 
 unsigned gen_bit_copy(CodeNode*, unsigned, unsigned) { return 0; }
 unsigned gen_bit_from_condition(CodeNode*, unsigned, unsigned) { return 0; }
-unsigned gen_pow2_divide(CodeNode*, unsigned, unsigned) { return 0; }
-unsigned gen_char_op(CodeNode*, unsigned, unsigned) { return 0; }
-unsigned gen_widening_mul(CodeNode*, unsigned, unsigned, CodeNode*) { return 0; }
 unsigned gen_long_shift(CodeNode*, unsigned, unsigned) { return 0; }
-unsigned gen_long_high_word_op(CodeNode*, unsigned, unsigned) { return 0; }

@@ -112,6 +112,13 @@ TEST(Compile, CodeShapes) {
         {"long la, lb;\nvoid g(void) { la = lb * 70000; }\n", {"\tdc.l\t70000\n", "jsr\tc_lmul"}, {}},
         // ?: arms through the optimiser: the jump over the second arm is short.
         {"int g(int a) { return a ? 3 : 4; }\n", {"\tbra\t"}, {"jbr", "jmp"}, {"-t2", "", true}},
+        // Builtins: @carry reads the condition codes, abs is expanded, max of two constants is chosen
+        // at compile time; a builtin that is not expanded becomes an ordinary call, declared once.
+        {"@builtin unsigned char carry(void);\n@builtin int abs(int);\n@builtin int max(int, int);\n"
+         "@builtin int strlen(const char *);\nint r, x; unsigned char c;\n"
+         "void g(void) { c = carry(); r = abs(x); r = max(3, 7); r = strlen(\"a\"); r = strlen(\"b\"); }\n",
+         {"\ttfr\tccr,b\n\tandb\t#1\n", "\ttsta\n\tbpl\t", "\tldd\t#7\n", "\tjsr\t_strlen\n", "\txref\t_strlen\n"},
+         {"\tjsr\t_abs", "\tjsr\t_max", "#3"}},
         // A local array indexed by a variable is addressed through D and the stack pointer.
         {"int g(int n) { int a[10]; a[n] = n; return a[n + 1]; }\n", {"\tsty\td,s\n", "\tldd\td,s\n"}, {}},
     };

@@ -1,0 +1,133 @@
+// Built-in functions expanded in line: the table, the per-unit list of
+// builtins that could not be expanded, and the expansions.
+#include <string>
+#include <vector>
+
+#include "tools/codegen/builtins.h"
+#include "tools/codegen/diagnostics.h"
+#include "tools/codegen/expr_gen.h"
+#include "tools/codegen/function_text.h"
+#include "tools/codegen/gen_options.h"
+#include "tools/codegen/template_engine.h"
+
+namespace {
+
+struct Builtin {
+    const char* name;
+    uint16_t bit;
+    int args;  // -1 for any
+};
+constexpr Builtin kBuiltins[] = {
+    {"carry", 0x0001, 0},   {"overflow", 0x0002, 0}, {"min", 0x0004, 2},    {"max", 0x0008, 2},
+    {"strcpy", 0x0010, 2},  {"strcmp", 0x0020, 2},   {"strlen", 0x0040, 1}, {"abs", 0x0080, 1},
+    {"fabs", 0x0100, 1},    {"memcpy", 0x0200, 3},   {"memset", 0x0400, 3}, {"revh12", 0x0800, 2},
+    {"revwh12", 0x1000, 2}, {"wavh12", 0x2000, 3},   {"_btas", 0x4000, -1},
+};
+
+uint16_t builtin_disabled = 0;
+
+// The C name of a name text: without a leading "f", "<", "'" and "@".
+std::string_view plain(std::string_view name) {
+    if (!name.empty() && name[0] == 'f' && name.size() > 1 && name[1] == '<') name.remove_prefix(1);
+    while (!name.empty() && (name[0] == '<' || name[0] == '\'' || name[0] == '@')) name.remove_prefix(1);
+    return name;
+}
+
+const Builtin* find_builtin(std::string_view name) {
+    std::string_view p = plain(name);
+    for (const Builtin& b : kBuiltins)
+        if (p == b.name) return &b;
+    return nullptr;
+}
+
+std::vector<CodeNode*> arguments(CodeNode* call) {
+    std::vector<CodeNode*> args;
+    if (call->op != 169) return args;
+    CodeNode* a = right_of(call);
+    while (a && a->op == 165) {
+        args.push_back(left_of(a));
+        a = right_of(a);
+    }
+    if (a) args.push_back(a);
+    return args;
+}
+
+void result_in_d(CodeNode* call) {
+    set_loc(call, call->desc.type, call->desc.space, kClassD, 0);
+    call->need |= 0x800;
+    entry_regs() &= static_cast<uint16_t>(~kRegD);
+}
+
+bool is_unsigned_code(int t) { return t == 2 || t == 5 || t == 8 || t == 13; }
+
+}  // namespace
+
+bool is_builtin_function(std::string_view name) {
+    const Builtin* b = find_builtin(name);
+    return b && !(builtin_disabled & b->bit);
+}
+
+void reset_builtins() { builtin_disabled = 0; }
+
+BuiltinResult gen_builtin(CodeNode* call, unsigned want, unsigned& free) {
+    (void)want;
+    CodeNode* fn = left_of(call);
+    const char* name = fn->desc.name;
+    if (!has_name(name)) {
+        report_error("bad builtin");
+        result_in_d(call);
+        return BuiltinResult::kDone;
+    }
+    const Builtin* b = find_builtin(name);
+    if (!b) return BuiltinResult::kDeclined;
+    std::vector<CodeNode*> args = arguments(call);
+    auto disable = [&]() {
+        builtin_disabled |= b->bit;
+        return BuiltinResult::kDeclined;
+    };
+    if (b->args >= 0 && static_cast<int>(args.size()) != b->args) return disable();
+    std::string_view which = b->name;
+    if (which == "carry" || which == "overflow") {
+        bool carry = which == "carry";
+        text_append(carry ? " tfr ccr,b; andb #1;" : " tfr ccr,b; andb #2; lsrb;");
+        code_size += carry ? 4 : 5;
+        result_in_d(call);
+        call->loc.type = 2;
+        free &= ~kRegD;
+        return BuiltinResult::kDone;
+    }
+    if ((which == "min" || which == "max") && is_plain_constant(args[0]) && is_plain_constant(args[1])) {
+        // Chosen at compile time: unsigned when both are unsigned; a negative
+        // signed value is below any unsigned one.
+        int32_t a = args[0]->desc.offset, c = args[1]->desc.offset;
+        bool ua = is_unsigned_code(type_code(args[0]->desc.type)), uc = is_unsigned_code(type_code(args[1]->desc.type));
+        bool a_below;
+        if (ua && uc) a_below = static_cast<uint32_t>(a) < static_cast<uint32_t>(c);
+        else if (!ua && a < 0 && uc) a_below = true;
+        else if (ua && !uc && c < 0) a_below = false;
+        else a_below = a < c;
+        CodeNode* chosen = (which == "max") == a_below ? args[1] : args[0];
+        unsigned f = gen_node(chosen, FORM_D, free, type_code(call->desc.type));
+        if (!f) return BuiltinResult::kNoRegisters;
+        call->loc = chosen->loc;
+        call->need = chosen->need;
+        free = f;
+        return BuiltinResult::kDone;
+    }
+    if (which == "abs") {
+        int t = type_code(args[0]->desc.type);
+        if (t >= 6) return disable();
+        unsigned f = gen_node(args[0], FORM_D, free, t);
+        if (!f) return BuiltinResult::kNoRegisters;
+        if (t == 1 || t == 13) {
+            if (!expand_template(call, "Z1b; bpl $$;Z3b", f)) return BuiltinResult::kNoRegisters;
+        } else if (t == 3) {
+            if (!expand_template(call, "Z1a; bpl $$;Z3a;Z3b; sbca #I0", f)) return BuiltinResult::kNoRegisters;
+        }
+        result_in_d(call);
+        call->loc.type = args[0]->loc.type;
+        free = f;
+        return BuiltinResult::kDone;
+    }
+    return disable();
+}
