@@ -1,11 +1,15 @@
 // The expression parser with its conversions, folding and rewrites, seen as
 // the trees it builds for short expressions over a few known variables.
 #include <cmath>
+#include <random>
 
 #include "tools/parser/conversions.h"
 #include "tools/parser/expr_tree.h"
 #include "tools/parser/folding.h"
+#include "tools/parser/ir_format.h"
+#include "tools/parser/ir_writer_tree.h"
 #include "tools/parser/operators.h"
+#include "tools/parser/testing/ir_reader.h"
 #include "test_support.h"
 
 using parser_test::InProcess;
@@ -408,6 +412,66 @@ TEST(Folding, NeverTraps) {
     EXPECT_EQ(real_to_integer(-1.9), -1);
     EXPECT_EQ(real_to_integer(1e30), -1);
     EXPECT_EQ(real_to_integer(-1e30), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Random expressions over the unit's variables: whatever parses without an
+// error must be written as a tree that the strict reader accepts.
+std::string random_expression(std::mt19937& rng, int depth) {
+    static const char* kLeaves[] = {"x", "y", "u", "c", "l", "d", "p[1]", "*q", "3", "40000u",
+                                    "70000L", "2.5", "0", "-1", "f()", "ga[x]", "gc[2]"};
+    static const char* kBinary[] = {"+", "-", "*", "/", "%", "<<", ">>", "&", "|", "^", "<",
+                                    "<=", ">", ">=", "==", "!=", "&&", "||", ","};
+    static const char* kAssign[] = {"x =", "x +=", "x -=", "x *=", "x /=", "x %=", "x <<=",
+                                    "x >>=", "x &=", "x |=", "x ^=", "u =", "u /=", "u %=",
+                                    "c =", "l =", "d =", "d *="};
+    auto pick = [&](size_t n) { return size_t(rng() % n); };
+    if (depth == 0 || pick(4) == 0) return kLeaves[pick(std::size(kLeaves))];
+    std::string a = random_expression(rng, depth - 1);
+    switch (pick(7)) {
+    case 0: return std::string("-(") + a + ")";
+    case 1: return std::string("!(") + a + ")";
+    case 2: return "(" + a + ") ? (" + random_expression(rng, depth - 1) + ") : (" +
+                   random_expression(rng, depth - 1) + ")";
+    case 3: return std::string(kAssign[pick(std::size(kAssign))]) + " (" + a + ")";
+    case 4: return "(long)(" + a + ")";
+    default:
+        return "(" + a + ") " + kBinary[pick(std::size(kBinary))] + " (" +
+               random_expression(rng, depth - 1) + ")";
+    }
+}
+
+TEST(Expressions, EveryParsedTreeIsWrittenReadably) {
+    std::mt19937 rng(7);
+    int written = 0;
+    for (int i = 0; i < 600; ++i) {
+        std::string text = random_expression(rng, 4);
+        Unit unit(text + ";");
+        ExprNode* e = unit.parse();
+        ASSERT_NE(e, nullptr) << text;
+        if (!unit.messages().empty()) continue;  // an error such as a pointer operation
+        capture_ir_output();
+        write_header();
+        put_byte(ir::REC_FUNCTION);
+        write_name_record("g", 0, 0x84);
+        put_u16(0x0800);
+        put_u32(0);
+        write_expression_statement(e);
+        uint16_t label = uint16_t(new_label_number());
+        write_condition(e, label, false);
+        write_jump_label(0, label, 0, false);
+        put_byte(ir::REC_FUNCTION_END);
+        std::string bytes = take_captured_ir();
+        close_ir_output();
+        IrReadResult r = read_intermediate(bytes);
+        EXPECT_TRUE(r.ok) << text << ": " << r.error;
+        EXPECT_EQ(unit.messages(), "") << text;
+        ++written;
+    }
+    EXPECT_GT(written, 300);
 }
 
 }  // namespace
