@@ -92,6 +92,35 @@ int rule_D0(AsmLine*& line, const MnemonicInfo*) {
     return 0;
 }
 
+namespace {
+
+// An update of a stack slot that nobody reads again before the frame is
+// released and the block left goes.
+int stack_slot_update(AsmLine*& line) {
+    AsmLine* update = line;
+    const uint32_t operand_regs = update->reads & ~mnemonic_info(update->kind).reads & (kRegs | kSP);
+    if (operand_regs != kSP || update->text.compare(0, 1, "[") == 0) return 0;
+    const uint32_t flags = update->writes & kCCR;
+    // The flags the update set must be unread, at the return as well.
+    if (!flags_dead_after(update, flags)) return 0;
+    for (AsmLine* x = next_instruction(update, 0); x; x = next_instruction(x, 0)) {
+        if ((x->reads & flags) || x->is_conditional_branch()) break;
+        if (x->writes & (kSP | kExit)) {
+            AsmLine* after = (x->writes & kExit) ? x : next_instruction(x, 0);
+            reset_walk_state();
+            if (!after || !(after->writes & kExit) || after->text.compare(0, 1, "[") == 0) return 0;
+            line = delete_line(update);
+            ++run_state().destructions;
+            return 1;
+        }
+        if (x->reads & kSP) break;
+    }
+    reset_walk_state();
+    return 0;
+}
+
+}  // namespace
+
 int rule_M0(AsmLine*& line, const MnemonicInfo*) {
     AsmLine* update = line;
     if (update->writes & (kX | kY)) return 0;
@@ -107,7 +136,7 @@ int rule_M0(AsmLine*& line, const MnemonicInfo*) {
     }
     AsmLine* prev = previous_instruction(update, false);
     reset_walk_state();
-    if (!prev || prev->untouchable() || prev->text != address) return 0;
+    if (!prev || prev->untouchable() || prev->text != address) return stack_slot_update(line);
     if (name == "clr" && named(prev, "clr")) {
         delete_line(prev);
         ++run_state().destructions;

@@ -163,6 +163,8 @@ const Block kBlocks[] = {
                                    "\tsbcb\t_p+1\n\tsbca\t_p\n\tstd\t_q\n\tldd\t_x\n\tsubd\t#0\n\tsbcb\t#1\n"
                                    "\tsbca\t#2\n\tbhs\tL1\n\tinc\t_r\nL1:\n\tldaa\t_v\n\tlsra\n\tbita\t#4\n"
                                    "\tbeq\tL2\n\tinc\t_r\nL2:\n\tldd\t_w\n\ttfr\td,x\n\tlslx\n\tstx\t_u\n\tnod\n\trts\n"},
+    {"frame slots released", "\tleas\t-4,s\n\tldab\t_v\n\tstab\t2,s\n\tinc\t2,s\n\tldaa\t2,s\n\tstaa\t_w\n"
+                             "\tinc\t3,s\n\tleas\t4,s\n\tnof\n\trts\n"},
     {"flags at the return: joined adds", "\tldaa\t_v\n\tinca\n\tadda\t#4\n\tstaa\t_w\n\trts\n", true},
     {"flags at the return: identities", "\tldaa\t_v\n\tanda\t#255\n\toraa\t#0\n\teora\t#0\n\tstaa\t_w\n\trts\n", true},
     {"flags at the return: shift pair", "\tldaa\t_v\n\tlsra\n\tlsla\n\tstaa\t_w\n\trts\n", true},
