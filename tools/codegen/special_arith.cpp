@@ -171,7 +171,7 @@ unsigned gen_high_byte_op(CodeNode* node, unsigned want, unsigned free) {
         if (s->op != kOpShiftLeft || (st != kTypeInt && st != kTypeUInt)) continue;
         CodeNode* count = right_of(s);
         if (!is_plain_constant(count) || count->desc.offset != 8) continue;
-        CodeNode* c = left_of(s);
+        CodeNode* c = uncast(left_of(s), kTypeInt, kTypeUInt);
         int ct = type_code(c->desc.type);
         if (ct != kTypeSChar && ct != kTypeUChar) continue;
         if (!(tree_operand_class(c, free) & (FORM_MEM | FORM_IND_ACC))) continue;

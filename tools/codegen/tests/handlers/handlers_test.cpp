@@ -47,7 +47,7 @@ std::string compile(const ScratchDir& dir, const std::string& source, const Rout
 
 TEST(HandlerCorpus, AssemblesOnEveryRoute) {
     const Route routes[] = {{{"-t2"}, false}, {{"-t2"}, true}, {{"-t3"}, false}, {{"-t3"}, true}};
-    for (const char* file : {"bitfields.c", "moves.c", "farptr.c"}) {
+    for (const char* file : {"bitfields.c", "moves.c", "farptr.c", "arith.c"}) {
         for (const Route& route : routes) {
             SCOPED_TRACE(std::string(file) + " " + route.generator[0] + (route.optimiser ? "" : " -no"));
             ScratchDir dir;
@@ -163,6 +163,28 @@ TEST(HandlerShapes, FarPointers) {
         {"a structure copied through a far pointer sets the page register first",
          "struct st { int a, b, c; } @far *sp; struct st sv;\n@far void g(void) { sv = *sp; }\n",
          {"\tstaa\tPPAGE\n", "\tmovw\t2,x+,2,y+\n"}, {}},
+    });
+}
+
+TEST(HandlerShapes, SpecialArithmetic) {
+    check_shapes({
+        {"two unsigned chars: the second byte into A and mul",
+         "unsigned char a, b;\nint g(void) { return (unsigned)a * b; }\n", {"\tldab\t_a\n\tldaa\t_b\n\tmul\n"}, {"emul"}},
+        {"an unsigned char times a small constant is a byte multiply too",
+         "unsigned char a; int r;\nvoid g(void) { r = a * 10; }\n", {"\tldaa\t#10\n\tmul\n"}, {"emul"}},
+        {"a widened int shifted left by 3 is a signed multiply by 8",
+         "int i; long l;\nvoid g(void) { l = (long)i << 3; }\n", {"\tldy\t#8\n\temuls\n\ttfr\ty,x\n"}, {"jsr"}},
+        {"two unsigned ints: emul, the high word moved to X",
+         "unsigned a, b; unsigned long r;\nvoid g(void) { r = (unsigned long)a * b; }\n",
+         {"\temul\n\ttfr\ty,x\n"}, {"emuls", "jsr"}},
+        {"signed times unsigned goes to the mixed routine",
+         "int a; unsigned b; long r;\nvoid g(void) { r = (long)a * b; }\n", {"\tjsr\tc_emuld\n"}, {}},
+        {"a product of two ints added to a long in memory: emacs",
+         "int a, b; long acc;\nvoid g(void) { acc += (long)a * b; }\n",
+         {"\tldx\t#_a\n\tldy\t#_b\n\temacs\t_acc\n"}, {"jsr"}},
+        {"a widened int shifted by 16 joined with an unsigned int: no instruction for the join",
+         "unsigned a, b; unsigned long r;\nvoid g(void) { r = ((unsigned long)a << 16) | b; }\n",
+         {"\tldx\t_a\n\tldd\t_b\n\tstd\t_r+2\n\tstx\t_r\n"}, {"c_lor", "ora"}},
     });
 }
 
