@@ -292,6 +292,11 @@ TEST(DeclProgram, ErrorsLeaveNoOutput) {
     EXPECT_EQ(c.status, 1);
     EXPECT_TRUE(c.reported("x undefined")) << c.messages;
     EXPECT_FALSE(c.has_output);
+    // Reported once, at its first use.
+    Compiled twice = compile("int f(void)\n{\n    x = 1;\n    x = 2;\n    return x;\n}\n");
+    EXPECT_EQ(twice.messages, "#error vpm12 t.c:3(4) x undefined\n");
+    Compiled unsized = compile("static int a[];\nint *p = a;\n");
+    EXPECT_TRUE(unsized.reported("array size unknown a")) << unsized.messages;
 }
 
 }  // namespace
