@@ -81,6 +81,7 @@ int compile_only(const Kit& kit, const std::string& source, const std::string& w
     std::string cmd = quote(kit.bin + "/vtm12") + " " + chip->macro + (options.optimise ? "" : " -no") + " -i" +
                       quote(kit.include) + " -co" + quote(work_dir) + " -t" + quote(work_dir);
     for (const std::string& p : options.parser_options) cmd += " -p" + quote(p);
+    for (const std::string& o : options.driver_options) cmd += " " + quote(o);
     std::string log_file = work_dir + "/compile.log";
     int rc = shell(cmd + " " + quote(source) + " > " + quote(log_file) + " 2>&1");
     if (log) *log = read_file(log_file);

@@ -30,6 +30,7 @@ struct BuildOptions {
     int type = 2;
     bool optimise = true;
     std::vector<std::string> parser_options;  // given to vpm12 through -p
+    std::vector<std::string> driver_options;  // more vtm12 options
     long cycle_limit = 20000000;
 };
 

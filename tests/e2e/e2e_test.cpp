@@ -7,6 +7,7 @@
 // Marks in a program's first comment lines:
 //   /* targets: 3 */    processor types it runs on (default: 2 3)
 //   /* status: 134 */   exit status it ends with (default: 0)
+//   /* options: -gck */ more compiler driver options
 //
 // known_failures.txt lists cases the compiler does not yet get right, one
 // "program type on|off reason..." line each; they are reported as skipped
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <iostream>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -48,12 +50,14 @@ struct Case {
     bool optimise;
     size_t parser_variant;
     int expected_status;
+    std::vector<std::string> driver_options;
 };
 
 struct Program {
     std::string name;
     std::vector<int> types{2, 3};
     int status = 0;
+    std::vector<std::string> options;
 };
 
 std::vector<Program> scan_programs() {
@@ -72,6 +76,11 @@ std::vector<Program> scan_programs() {
             for (int t; in >> t;) p.types.push_back(t);
         }
         if (std::regex_search(text, m, status)) p.status = std::stoi(m[1]);
+        static const std::regex options(R"(/\*\s*options:([^*]*)\*/)");
+        if (std::regex_search(text, m, options)) {
+            std::istringstream in(m[1].str());
+            for (std::string o; in >> o;) p.options.push_back(o);
+        }
         programs.push_back(p);
     }
     std::sort(programs.begin(), programs.end(), [](const Program& a, const Program& b) { return a.name < b.name; });
@@ -84,7 +93,7 @@ std::vector<Case> all_cases() {
         for (int type : p.types)
             for (bool optimise : {true, false})
                 for (size_t v = 0; v < std::size(kParserVariants); ++v)
-                    cases.push_back({p.name, type, optimise, v, p.status});
+                    cases.push_back({p.name, type, optimise, v, p.status, p.options});
     return cases;
 }
 
@@ -110,6 +119,25 @@ std::map<std::string, std::string> known_failures() {
     return known;
 }
 
+void PrintTo(const Case& c, std::ostream* os) { *os << case_key(c.program, c.type, c.optimise); }
+
+// A short reason for a failing case: the first error message of the stage
+// that failed, or the first lines the program printed.
+std::string failure_summary(const e2e::RunResult& r, int expected_status) {
+    std::string text = r.failed_stage.empty() ? r.out : r.log;
+    std::string first;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line.back() == ':') continue;
+        if (r.failed_stage.empty() || line.find("#error") != std::string::npos || first.empty()) first = line;
+        if (!r.failed_stage.empty() && line.find("#error") != std::string::npos) break;
+        if (r.failed_stage.empty()) break;
+    }
+    if (!r.failed_stage.empty()) return r.failed_stage + ": " + first;
+    return "run: status " + std::to_string(r.status) + " (expected " + std::to_string(expected_status) + "), " +
+           (first.empty() ? "no output" : first);
+}
+
 class EndToEnd : public ::testing::TestWithParam<Case> {};
 
 TEST_P(EndToEnd, PrintsItsExpectedOutput) {
@@ -124,6 +152,7 @@ TEST_P(EndToEnd, PrintsItsExpectedOutput) {
     options.type = c.type;
     options.optimise = c.optimise;
     options.parser_options = kParserVariants[c.parser_variant].options;
+    options.driver_options = c.driver_options;
     e2e::RunResult r = e2e::compile_link_run(kit, kSuiteDir + "/programs/" + c.program + ".c", dir, options);
 
     std::string expected = e2e::read_file(kSuiteDir + "/programs/" + c.program + ".expected");
@@ -135,6 +164,10 @@ TEST_P(EndToEnd, PrintsItsExpectedOutput) {
         if (passed) GTEST_SKIP() << "passes now: remove it from known_failures.txt";
         GTEST_SKIP() << "known failure: " << k->second;
     }
+    if (!passed)
+        std::cout << "known-failure line: " << case_key(c.program, c.type, c.optimise) << " "
+                  << std::regex_replace(failure_summary(r, c.expected_status), std::regex("/[^ :]*/"), "")
+                  << "\n";
     ASSERT_EQ(r.failed_stage, "") << r.log;
     EXPECT_EQ(r.status, c.expected_status) << r.log;
     EXPECT_EQ(r.out, expected);

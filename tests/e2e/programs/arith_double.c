@@ -1,0 +1,33 @@
+/* double operators (IEEE double) */
+#include "check.h"
+
+double vd(double v) { return v; }
+
+int main(void)
+{
+    double a = vd(1.5), b = vd(-0.25), c, zero = vd(0.0);
+
+    CHECK(a + b == 1.25);
+    CHECK(a - b == 1.75);
+    CHECK(a * b == -0.375);
+    CHECK(a / b == -6.0);
+    CHECK(-a == -1.5);
+    CHECK(a > b && b < a && a >= 1.5 && b <= -0.25 && a != b);
+    CHECK(!(a == b) && !zero && !!a);
+    CHECK(vd(9007199254740992.0) + 1.0 == 9007199254740992.0);
+    CHECK(vd(16777216.0) + 1.0 == 16777217.0);
+    CHECK(vd(1.0) / vd(3.0) != vd(0.333333333));
+    CHECK(vd(0.1) + vd(0.2) != 0.3);
+    CHECK(vd(0.5) + vd(0.25) == 0.75);
+    c = 2.0;
+    c += 0.5; CHECK(c == 2.5);
+    c -= 5.0; CHECK(c == -2.5);
+    c *= -4.0; CHECK(c == 10.0);
+    c /= 8.0; CHECK(c == 1.25);
+    c++; CHECK(c == 2.25);
+    --c; CHECK(c == 1.25);
+    CHECK(sizeof(double) == 8);
+    CHECK(vd(1e300) * vd(1e300) > 1e308);
+    CHECK(vd(123456789.0) * vd(1000.0) == 123456789000.0);
+    return report("arith_double");
+}

@@ -1,0 +1,25 @@
+/* structures with bit-fields copied, passed and compared field by field */
+#include "check.h"
+
+struct reg { unsigned lo : 4; unsigned mid : 8; unsigned hi : 4; char name; long big : 20; };
+
+static struct reg bump(struct reg r) { r.mid += 1; r.big -= 1; return r; }
+
+int main(void)
+{
+    struct reg a, b;
+    unsigned char *p;
+
+    a.lo = 0xa; a.mid = 0x5c; a.hi = 0x3; a.name = 'R'; a.big = -2;
+    b = a;
+    CHECK(b.lo == 0xa && b.mid == 0x5c && b.hi == 3 && b.name == 'R' && b.big == -2);
+    b = bump(b);
+    CHECK(b.mid == 0x5d && b.big == -3 && a.mid == 0x5c && a.big == -2);
+    a.big = 0x7ffff;
+    CHECK(a.big == 0x7ffffL);
+    a.big = a.big + 1;
+    CHECK(a.big == -524288L);
+    p = (unsigned char *)&b;
+    CHECK(p[2] == 'R');
+    return report("bitfield_copy");
+}
