@@ -95,6 +95,7 @@ struct Level {
 struct AggregateReader {
     std::vector<Level> levels;
     InitializerEntry* entries = nullptr;
+    InitializerEntry* tail = nullptr;  // the entry with the highest offset
     uint16_t space = 0;
     bool run_time_allowed = false;
     bool error = false;
@@ -190,6 +191,13 @@ struct AggregateReader {
     }
 
     void insert(InitializerEntry* e) {
+        // Entries mostly come in offset order: append after the last one.
+        if (tail && e->offset > tail->offset) {
+            tail->next = e;
+            e->next = nullptr;
+            tail = e;
+            return;
+        }
         InitializerEntry** at = &entries;
         while (*at) {
             InitializerEntry* o = *at;
@@ -210,6 +218,7 @@ struct AggregateReader {
         }
         e->next = *at;
         *at = e;
+        if (!e->next) tail = e;
     }
 
     // A designator chain at a scalar slot; false after an error.
