@@ -114,6 +114,37 @@ BuiltinResult gen_builtin(CodeNode* call, unsigned want, unsigned& free) {
         free = f;
         return BuiltinResult::kDone;
     }
+    if (which == "min" || which == "max") {
+        CodeNode* a = args[0];
+        CodeNode* c = args[1];
+        if (is_plain_constant(a)) std::swap(a, c);  // a constant goes second
+        int ta = type_code(a->desc.type), tc = type_code(c->desc.type);
+        if (is_bitfield_type(ta)) ta = kToUnsigned[ta] == 4 ? 5 : (ta == 13 ? 2 : 8);
+        bool is_max = which == "max";
+        static const TemplateEntry kIntMax = {0x43, 0xC3, 0, 0, "Z2L R; bge $$;ML R"};
+        static const TemplateEntry kIntMin = {0x43, 0xC3, 0, 0, "Z2L R; ble $$;ML R"};
+        static const TemplateEntry kCharMax = {0x41, 0xC1, 0, 0, "Xb BR; bge $$;Mab R"};
+        static const TemplateEntry kCharMin = {0x41, 0xC1, 0, 0, "Xb BR; ble $$;Mab R"};
+        const TemplateEntry* entry = nullptr;
+        bool constant_fits_char = is_plain_constant(c) && c->desc.offset >= -128 && c->desc.offset <= 127;
+        if (ta == 3 && (tc == 3 || tc == 1 || is_plain_constant(c))) entry = is_max ? &kIntMax : &kIntMin;
+        else if (ta == 1 && (tc == 1 || constant_fits_char)) entry = is_max ? &kCharMax : &kCharMin;
+        if (!entry) return disable();
+        CodeNode pair = *call;
+        pair.op = 165;
+        pair.desc.aux = a;
+        pair.desc.right = c;
+        pair.desc.type = static_cast<TypeWord>(ta);
+        unsigned f = gen_by_template(&pair, FORM_D, free, entry);
+        if (!f) return BuiltinResult::kNoRegisters;
+        call->loc = pair.loc;
+        call->need = static_cast<uint16_t>(pair.need | 0x800);
+        call->loc.addr_class = kClassD;
+        call->loc.level = 0;
+        call->loc.type = static_cast<TypeWord>(ta);
+        free = f & ~kRegD;
+        return BuiltinResult::kDone;
+    }
     if (which == "abs") {
         int t = type_code(args[0]->desc.type);
         if (t >= 6) return disable();

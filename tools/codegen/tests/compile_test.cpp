@@ -119,6 +119,11 @@ TEST(Compile, CodeShapes) {
          "void g(void) { c = carry(); r = abs(x); r = max(3, 7); r = strlen(\"a\"); r = strlen(\"b\"); }\n",
          {"\ttfr\tccr,b\n\tandb\t#1\n", "\ttsta\n\tbpl\t", "\tldd\t#7\n", "\tjsr\t_strlen\n", "\txref\t_strlen\n"},
          {"\tjsr\t_abs", "\tjsr\t_max", "#3"}},
+        // min and max of ints compare and keep the wanted operand.
+        {"@builtin int max(int, int);\n@builtin int min(int, int);\nint r, x, y;\n"
+         "void g(void) { r = max(x, y); r = min(x, 5); }\n",
+         {"\tldd\t_x\n\tcpd\t_y\n\tbge\tL4\n\tldd\t_y\nL4:\n", "\tcpd\t#5\n\tble\tL6\n\tldd\t#5\nL6:\n"},
+         {"jsr"}},
         // A local array indexed by a variable is addressed through D and the stack pointer.
         {"int g(int n) { int a[10]; a[n] = n; return a[n + 1]; }\n", {"\tsty\td,s\n", "\tldd\td,s\n"}, {}},
     };
