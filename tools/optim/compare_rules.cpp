@@ -181,3 +181,87 @@ int rule_F1(AsmLine*& line, const MnemonicInfo*) {
     ++run_state().modifications;
     return 1;
 }
+
+int rule_T4(AsmLine*& line, const MnemonicInfo*) {
+    AsmLine* test = line;
+    const std::string_view name = mnemonic_name(test);
+    if (name != "tsta" && name != "tstb") return 0;
+    const uint32_t reg = name == "tsta" ? kA : kB;
+    const uint32_t other = reg == kA ? kB : kA;
+    uint32_t flags = kN | kZ;
+    if (!flags_dead_after(test, kC)) flags |= kC;
+    if (!flags_dead_after(test, kV)) flags |= kV;
+    if (flags & kV) {
+        // After a test V is clear: a branch on N and V is a branch on N.
+        AsmLine* next = next_instruction(test, kWalkStraight);
+        reset_walk_state();
+        if (next && next->is_conditional_branch() && (next->reads & kCCR) == (kN | kV) && !next->untouchable()) {
+            std::string text(mnemonic_name(next));
+            const size_t at = text.size() - 2;
+            if (text.compare(at, 2, "ge") == 0) text.replace(at, 2, "pl");
+            else if (text.compare(at, 2, "lt") == 0) text.replace(at, 2, "mi");
+            else return 0;
+            replace_branch(next, text + " " + next->text);
+            return 1;
+        }
+    }
+    AsmLine* found = nullptr;
+    walk_flag() = true;
+    for (AsmLine* p = previous_instruction(test, false); p; p = previous_instruction(p, false)) {
+        if ((p->writes & kSP) && !(p->reads & kSP)) break;
+        const uint32_t stored = (p->writes & kStore) ? (mnemonic_info(p->kind).reads & kRegs) : 0;
+        const bool sets_flags = (p->writes & flags) == flags;
+        bool qualifies = (sets_flags && (p->writes & reg) && !(p->writes & other)) || stored == reg;
+        if (reg == kA && ((sets_flags && (p->writes & kD) == kD) || stored == kD))
+            qualifies = flags_dead_after(test, kZ);  // Z of a word is not Z of A
+        if (qualifies) {
+            found = p;
+            break;
+        }
+        if (p->writes & (flags | reg)) break;
+    }
+    reset_walk_state();
+    if (!found) return 0;
+    const std::string_view pn = mnemonic_name(found);
+    if (pn[0] == 'e' && pn.size() > 2 && pn[2] == 'u') return 0;
+    // A test clears V and C: an earlier line stands in only where it does too.
+    if ((flags & kC) && pn.substr(0, 2) != "cl") return 0;
+    if ((flags & kV) && (found->writes & kV)) {
+        if ((found->writes & kC) && pn.substr(0, 2) != "cl" && pn.substr(0, 2) != "co") return 0;
+        if (!(found->writes & kC) && (pn[0] == 'i' || pn[0] == 'd')) return 0;
+    }
+    line = delete_line(test);
+    ++run_state().destructions;
+    return 1;
+}
+
+int rule_C7(AsmLine*& line, const MnemonicInfo*) {
+    AsmLine* cmp = line;
+    if (mnemonic_name(cmp) != std::string_view("cpd") || (cmp->reads & kC)) return 0;
+    uint32_t written = 0;
+    AsmLine* transfer = nullptr;
+    walk_flag() = true;
+    for (AsmLine* p = previous_instruction(cmp, false); p; p = previous_instruction(p, false)) {
+        if (p->writes & (kA | kB)) {
+            transfer = p;
+            break;
+        }
+        if (p->reads & (kA | kB)) break;
+        if (p->is_conditional_branch() && (!p->target || !regs_dead(p->target, kA | kB))) break;
+        written |= p->writes;
+    }
+    reset_walk_state();
+    if (!transfer || mnemonic_name(transfer) != std::string_view("tfr") || transfer->untouchable()) return 0;
+    const std::string_view op = transfer->text;
+    if (op.size() < 3 || op[2] != 'd' || (op[0] != 'x' && op[0] != 'y')) return 0;
+    const uint32_t source = op[0] == 'x' ? kX : kY;
+    if ((written & source) || !regs_dead(cmp->next, kA | kB)) return 0;
+    std::string text = "cp";
+    text += op[0];
+    text += ' ';
+    text += cmp->text;
+    delete_line(transfer);
+    line = replace_line(cmp, text);
+    ++run_state().destructions;
+    return 1;
+}

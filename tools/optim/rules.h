@@ -131,3 +131,5 @@ int rule_B5(AsmLine*& line, const MnemonicInfo* info);
 int rule_N0(AsmLine*& line, const MnemonicInfo* info);
 int rule_S7(AsmLine*& line, const MnemonicInfo* info);
 int rule_S6(AsmLine*& line, const MnemonicInfo* info);
+int rule_T4(AsmLine*& line, const MnemonicInfo* info);
+int rule_C7(AsmLine*& line, const MnemonicInfo* info);
