@@ -260,6 +260,47 @@ TEST(Expressions, TestsAndComparisons) {
     });
 }
 
+TEST(Expressions, ConversionEdges) {
+    expect_trees({
+        {"(char)(x + y)", "(+ x y)"},
+        {"(char)(x >> 2)", "(cast (>> x 2))"},
+        {"(unsigned char)(x & 0x300)", "0"},
+        {"(float)1", "1r"},
+    });
+    {
+        Unit unit("(char *)0x40");
+        ExprNode* e = unit.parse();
+        ASSERT_TRUE(is_int_or_pointer_constant(e));
+        EXPECT_EQ(e->type->info & SPACE_SIZE, SPACE_TINY);
+    }
+    {
+        Unit unit("(char)300", [](ParserSettings& s) { s.cc = 1; });
+        EXPECT_EQ(unit.parse()->u.value, 300);
+    }
+    {
+        Unit unit("(char)300.0");
+        ExprNode* e = unit.parse();
+        EXPECT_EQ(e->u.value, 300);
+        EXPECT_EQ(e->type->kind, TK_CHAR);
+    }
+    struct ErrorCase {
+        const char* text;
+        const char* message;
+    };
+    const ErrorCase errors[] = {
+        {"(@near char *)(@far char *)0x12345L", "invalid narrow pointer cast"},
+        {"(float)p", "invalid cast operand"},
+        {"(struct T)x", "invalid cast type"},
+        {"(int)5e9", "float value too large for integer cast"},
+    };
+    for (const ErrorCase& c : errors) {
+        Unit unit(c.text, [](ParserSettings& s) { s.warning_level = 1; });
+        install_space_modifiers();
+        unit.parse();
+        EXPECT_NE(unit.messages().find(c.message), std::string::npos) << c.text << ": " << unit.messages();
+    }
+}
+
 // Strict mode compares as C does: -1 meets an unsigned value as its largest value.
 TEST(Expressions, StrictComparisonsUseTheCommonType) {
     auto strict = [](ParserSettings& s) { s.sa = 1; };
