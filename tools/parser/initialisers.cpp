@@ -699,7 +699,17 @@ ExprNode* parse_local_initializer(SymbolNode* s) {
         InitializerEntry* entries = parse_aggregate_initializer(&copy->type, copy->space, true);
         s->type = copy->type;
         write_pending_space_names();
-        write_data_start(copy);
+        int32_t copy_size = type_size(copy->type);
+        if (parser_settings.b && copy->type->kind == TK_ARRAY && (copy_size & 1) == 0) {
+            // Under -b the copy of an array of even size is declared with int
+            // alignment, so that the block copy can move words.
+            SymbolNode as_ints = *copy;
+            as_ints.type = new_type_node(TK_ARRAY, basic_type(TK_INT));
+            as_ints.type->info = uint32_t(copy_size / type_size(basic_type(TK_INT)));
+            write_data_start(&as_ints);
+        } else {
+            write_data_start(copy);
+        }
         emit_aggregate_initializer(entries, type_size(copy->type), false, copy->space);
         write_data_end();
         right = make_symbol_leaf(copy);

@@ -236,6 +236,11 @@ TEST(DeclProgram, LocalInitialisers) {
     EXPECT_TRUE(a.contains("147 RESERVE 2\n137 INTEGER 2 2\n137 INTEGER 2 3\n210")) << a.dump;
     EXPECT_TRUE(a.contains("(136 14")) << a.dump;      // block copy
     EXPECT_TRUE(a.contains("(105 3")) << a.dump;       // the call
+    // Under -b an even-sized copy is aligned like an int array; an odd one is not.
+    Compiled b = compile("int f(void) { char a[4] = { 1, 2 }; char c[3] = { 1 }; return a[1] + c[0]; }\n",
+                         {"-b"});
+    EXPECT_TRUE(b.contains("199 DATA_SPACE 1 8000 4 name(3 81 \"a\")")) << b.dump;
+    EXPECT_TRUE(b.contains("199 DATA_SPACE 0 8000 3 name(5 81 \"c\")")) << b.dump;
 }
 
 TEST(DeclProgram, StatementDiagnostics) {
