@@ -13,6 +13,7 @@
 #include "tools/parser/initialisers.h"
 #include "tools/parser/operators.h"
 #include "tools/parser/settings.h"
+#include "tools/parser/space_defaults.h"
 
 namespace {
 
@@ -337,6 +338,7 @@ ExprNode* parse_call(ExprNode* function) {
         named->type = implicit;
         named->storage = STORAGE_EXTERN;
         named->space = SPACE_FUNCTION;
+        apply_default_space(named->space, STORAGE_EXTERN, TK_FUNCTION);
         named->flags |= 0x1000 | SYM_DECLARED | SYM_USED;
         if (!expr_counters.static_initializer) named->flags |= SYM_CALLED;
         function->type = ftype = implicit;
