@@ -190,6 +190,32 @@ TEST(IrGolden, WarningsOfTestsShiftsAndCasts) {
         << joined(quiet.read.lines);
 }
 
+// Whole dumps of the small programs in ir_golden/: each X.c must give X.dump
+// (header strings left out). A deliberate change of the output updates the
+// .dump file.
+TEST(IrGolden, WholeDumps) {
+    std::filesystem::path folder = std::filesystem::path(VT_SOURCE_DIR) / "tools/parser/tests/ir_golden";
+    int compared = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (entry.path().extension() != ".c") continue;
+        ScratchDir dir;
+        std::string name = entry.path().filename().string();
+        dir.write(name, parser_test::read_file(entry.path()));
+        auto run = run_vpm12(dir, {"-o", "out.i", name});
+        ASSERT_EQ(run.status, 0) << name << ": " << run.err;
+        IrReadResult r = read_intermediate(dir.read("out.i"));
+        ASSERT_TRUE(r.ok) << name << ": " << r.error;
+        std::string got;
+        for (const std::string& line : r.lines)
+            if (line.rfind("header", 0) != 0 && line.rfind("string", 0) != 0) got += line + "\n";
+        std::filesystem::path dump = entry.path();
+        dump.replace_extension(".dump");
+        EXPECT_EQ(got, parser_test::read_file(dump)) << name;
+        ++compared;
+    }
+    EXPECT_GT(compared, 0);
+}
+
 TEST(IrGolden, ErrorsLeaveNoOutput) {
     Compiled c = compile("int x; void g(void) { 5 = x; }");
     EXPECT_EQ(c.run.status, 1);
