@@ -111,6 +111,15 @@ struct Unit {
         add("gc", chars);
         add("q", pointer_to(basic_type(TK_INT), 0));
         add("v", basic_type(TK_INT))->space = SPACE_VOLATILE;
+        add("r", basic_type(TK_INT))->storage = STORAGE_REGISTER;
+        TypeNode* record = new_type_node(TK_STRUCT, nullptr);
+        TypeNode* field = new_type_node(TK_BITFIELD_INT, nullptr);
+        field->info = 3u << 8;  // bits 0..2
+        SymbolNode* member = nullptr;
+        member = install_symbol(member, intern_name("b"), STORAGE_MEMBER, field);
+        record->members = member;
+        record->size = 2;
+        add("s", record);
         add("k", basic_type(TK_INT))->space = SPACE_CONST;
         TypeNode* f = new_type_node(TK_FUNCTION, basic_type(TK_INT));
         add("f", f)->space = SPACE_FUNCTION;
@@ -371,6 +380,8 @@ TEST(Expressions, DiagnosticsKeepParsing) {
         {"(x", "missing )"},
         {"p(1)", "invalid function type"},
         {"x ? y", "missing :"},
+        {"&r", "invalid address operand"},
+        {"&s.b", "invalid address type"},
     };
     for (const ErrorCase& c : cases) {
         Unit unit(c.text);
@@ -378,6 +389,18 @@ TEST(Expressions, DiagnosticsKeepParsing) {
         EXPECT_NE(unit.messages().find(c.message), std::string::npos)
             << c.text << ": " << unit.messages();
     }
+}
+
+TEST(Expressions, LeavesOfLiteralsAndAddresses) {
+    Unit unit("\"ab\" ; &x ; &s.b");
+    ExprNode* text = unit.parse();
+    EXPECT_EQ(text->u.leaf, LEAF_LITERAL);
+    EXPECT_EQ(text->type->kind, TK_ARRAY);
+    EXPECT_EQ(text->type->info, 3u);
+    next_token();
+    ExprNode* address = unit.parse();
+    EXPECT_EQ(address->u.leaf, LEAF_SYMBOL);
+    EXPECT_TRUE(address->u.symbol->flags & SYM_UNTRACKED);
 }
 
 TEST(Expressions, SameExpressionAndNegation) {
