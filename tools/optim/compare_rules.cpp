@@ -265,3 +265,76 @@ int rule_C7(AsmLine*& line, const MnemonicInfo*) {
     ++run_state().destructions;
     return 1;
 }
+
+int rule_C6(AsmLine*& line, const MnemonicInfo*) {
+    AsmLine* cmp = line;
+    if (cmp->text.compare(0, 1, "#") != 0 || (cmp->reads & kC)) return 0;
+    if (!need_group(0x80)) return 0;
+    const std::string_view name = mnemonic_name(cmp);
+    std::optional<long> v = immediate_value(cmp->text);
+    if (!v) return 0;
+    if (name.size() == 4 && *v == 255) v = -1;
+    if (*v != 1 && *v != -1) return 0;
+    const uint32_t r = cmp->reads & kRegs;
+    AsmLine* f = nullptr;
+    bool stopped = false;
+    uint32_t passed_flags = 0;
+    for (AsmLine* x = next_instruction(cmp, kWalkToLabel); x; x = next_instruction(x, kWalkToLabel)) {
+        if (x->is_label()) {
+            if (!f) break;
+            continue;
+        }
+        if (x->reads & r) break;
+        if (x->is_conditional_branch()) {
+            const uint32_t read = x->reads & kCCR;
+            const uint32_t wanted = read == kC ? 0 : read ? (r | kC) : (r | kCCR);
+            if (wanted && (!x->target || !regs_dead(x->target, wanted))) break;
+        }
+        if (!f && (x->reads & kCCR)) {
+            f = x;
+            if ((x->reads & kCCR) == kC) {
+                stopped = true;
+                break;
+            }
+        }
+        if (x->writes & r) {
+            const uint32_t half = x->writes & r;
+            if (r == kD && half != kD && !regs_dead(x->next, kD & ~half)) break;
+            stopped = true;
+            break;
+        }
+        if (!f) passed_flags |= x->writes & kCCR;
+        if (x->writes & kExit) break;
+    }
+    reset_walk_state();
+    if (!f || !stopped || f->untouchable()) return 0;
+    const std::string_view fn = mnemonic_name(f);
+    const bool flags_dead = f->target && dead_after(f, kCCR) && regs_dead(f->target, kCCR);
+    const uint32_t read = f->reads & kCCR;
+    if (read == kZ && fn[0] == 'b' && flags_dead && !(passed_flags & kZ)) {
+        // A loop branch changes the register; it is dead on both paths.
+        std::string text = *v == 1 ? "db" : "ib";
+        text += fn.substr(1);
+        text += ' ';
+        text += name.size() == 4 ? name[3] : name[2];
+        if (name == "cpex" || name == "cpey") text.back() = name[3];
+        text += ',';
+        text += f->text;
+        AsmLine* branch = insert_text_after(f, text, f);
+        add_reference(branch);
+        delete_line(f);
+        line = delete_line(cmp);
+        ++run_state().destructions;
+        ++run_state().modifications;
+        return 1;
+    }
+    if (read != kC && !(passed_flags & kZ) && flags_dead && name.size() == 4 && !(read & kC) &&
+        (name == "cmpa" || name == "cmpb")) {
+        std::string text = *v == 1 ? "dec" : "inc";
+        text += name[3];
+        line = replace_line(cmp, text);
+        ++run_state().modifications;
+        return 1;
+    }
+    return 0;
+}

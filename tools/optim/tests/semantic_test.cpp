@@ -168,6 +168,9 @@ const Block kBlocks[] = {
     {"register tests", "\tldaa\t_v\n\tinca\n\ttsta\n\tblt\tL1\n\tinc\t_w\nL1:\n\tldab\t_u\n\ttstb\n\tbeq\tL2\n"
                        "\tinc\t_w\nL2:\n\tldd\t_p\n\ttsta\n\tbmi\tL3\n\tinc\t_x\nL3:\n\tldx\t_q\n\ttfr\tx,d\n"
                        "\tcpd\t#10\n\tbhi\tL4\n\tinc\t_r\nL4:\n\tclra\n\ttsta\n\tnof\n\trts\n"},
+    {"compares with one", "\tclr\t_w\nL1:\n\tinc\t_w\n\tldaa\t_w\n\tcmpa\t#3\n\tbeq\tL2\n\tldab\t_v\n"
+                          "\tcmpb\t#1\n\tbne\tL1\nL2:\n\tldaa\t_u\n\tcmpa\t#1\n\tbgt\tL3\n\tinc\t_x\nL3:\n"
+                          "\tclra\n\tnod\n\trts\n"},
     {"flags at the return: joined adds", "\tldaa\t_v\n\tinca\n\tadda\t#4\n\tstaa\t_w\n\trts\n", true},
     {"flags at the return: identities", "\tldaa\t_v\n\tanda\t#255\n\toraa\t#0\n\teora\t#0\n\tstaa\t_w\n\trts\n", true},
     {"flags at the return: shift pair", "\tldaa\t_v\n\tlsra\n\tlsla\n\tstaa\t_w\n\trts\n", true},
