@@ -3,6 +3,5 @@
 #include "tools/codegen/expr_gen.h"
 #include "tools/codegen/template_engine.h"
 
-unsigned gen_bit_copy(CodeNode*, unsigned, unsigned) { return 0; }
 unsigned gen_bit_from_condition(CodeNode*, unsigned, unsigned) { return 0; }
 unsigned gen_long_shift(CodeNode*, unsigned, unsigned) { return 0; }

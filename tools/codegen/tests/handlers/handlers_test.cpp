@@ -47,7 +47,7 @@ std::string compile(const ScratchDir& dir, const std::string& source, const Rout
 
 TEST(HandlerCorpus, AssemblesOnEveryRoute) {
     const Route routes[] = {{{"-t2"}, false}, {{"-t2"}, true}, {{"-t3"}, false}, {{"-t3"}, true}};
-    for (const char* file : {"bitfields.c", "moves.c", "farptr.c", "arith.c"}) {
+    for (const char* file : {"bitfields.c", "moves.c", "farptr.c", "arith.c", "bitcopy.c"}) {
         for (const Route& route : routes) {
             SCOPED_TRACE(std::string(file) + " " + route.generator[0] + (route.optimiser ? "" : " -no"));
             ScratchDir dir;
@@ -185,6 +185,29 @@ TEST(HandlerShapes, SpecialArithmetic) {
         {"a widened int shifted by 16 joined with an unsigned int: no instruction for the join",
          "unsigned a, b; unsigned long r;\nvoid g(void) { r = ((unsigned long)a << 16) | b; }\n",
          {"\tldx\t_a\n\tldd\t_b\n\tstd\t_r+2\n\tstx\t_r\n"}, {"c_lor", "ora"}},
+    });
+}
+
+TEST(HandlerShapes, BitCopies) {
+    const char* decls =
+        "struct fl { unsigned char flag:1; unsigned char ready:1; unsigned char x:6; } s, t;\n"
+        "struct il { unsigned a:3; unsigned flag:1; unsigned z:12; } is;\n"
+        "unsigned char port;\n";
+    auto src = [&](const char* body) { return std::string(decls) + "void g(void) { " + body + " }\n"; };
+    std::string copy = src("s.flag = t.ready;"), masked = src("s.flag |= (port & 0x10);"),
+                inverted = src("s.flag = !t.ready;"), wide = src("is.flag = t.ready;"), both = src("s.flag &= t.ready;"),
+                multi = src("s.flag = (t.x == 0);");
+    check_shapes({
+        {"one-bit field from one-bit field: branch on the source bit, set or clear, no register", copy.c_str(),
+         {"\tbrset\t_t,2,L", "\tbclr\t_s,1\n\tbra\tL", "\tbset\t_s,1\n"}, {"ldab", "ldd"}},
+        {"|= from a masked byte: brclr on bit 4 around bset", masked.c_str(),
+         {"\tbrclr\t_port,16,L", "\tbset\t_s,1\n"}, {"bclr", "ldab"}},
+        {"= from a negated bit: the test is inverted to brclr", inverted.c_str(), {"\tbrclr\t_t,2,L"}, {"ldab"}},
+        {"an int field at bits 0 to 7 is addressed in the second byte", wide.c_str(),
+         {"\tbclr\t_is+1,8\n", "\tbset\t_is+1,8\n"}, {}},
+        {"&= clears the destination when the source bit is clear", both.c_str(),
+         {"\tbrset\t_t,2,L", "\tbclr\t_s,1\n"}, {"bset"}},
+        {"a wider field tested against 0 is not a bit test", multi.c_str(), {}, {"brset", "brclr"}},
     });
 }
 
