@@ -262,8 +262,10 @@ CodeNode* rewrite_sum(CodeNode* n, TypeWord t) {
         return keep;
     }
     int w = width(n);
+    // A constant stays on the right: only a right operand that is not a
+    // constant moves left (when the left is a constant or the right narrower).
     if ((is_leaf(l) || l->op == kOpIndirect) &&
-        (!is_leaf(r) || (!is_constant_leaf(r) && is_constant_leaf(l)) || code_of(r) < type_code(t))) {
+        (!is_leaf(r) || (!is_constant_leaf(r) && (is_constant_leaf(l) || code_of(r) < type_code(t))))) {
         std::swap(n->desc.aux, n->desc.right);
     } else if (is_sum(r, w)) {
         n->desc.right = left(r);

@@ -124,6 +124,10 @@ TEST(Compile, CodeShapes) {
          "void g(void) { r = max(x, y); r = min(x, 5); }\n",
          {"\tldd\t_x\n\tcpd\t_y\n\tbge\tL4\n\tldd\t_y\nL4:\n", "\tcpd\t#5\n\tble\tL6\n\tldd\t#5\nL6:\n"},
          {"jsr"}},
+        // A pointer plus a constant in an address form needs no instruction: the offset goes
+        // into the indexed operand. A pointer plus a variable is addressed through D.
+        {"int *p;\nint g(void) { return p[3]; }\n", {"\tldy\t_p\n\tldd\t6,y\n"}, {"addd", "#6"}},
+        {"char *p;\nchar g(int i) { return p[i]; }\n", {"\tldab\td,y\n"}, {"addd"}},
         // A local array indexed by a variable is addressed through D and the stack pointer.
         {"int g(int n) { int a[10]; a[n] = n; return a[n + 1]; }\n", {"\tsty\td,s\n", "\tldd\td,s\n"}, {}},
     };
