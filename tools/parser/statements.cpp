@@ -270,6 +270,7 @@ StatementNode* parse_statement(StatementNode* continue_target, StatementNode* br
                 current->end_column = uint16_t(current->column + a->length);
                 current->test_line = int32_t(a->asm_text->size());
                 current->file = current_file_name();
+                ++expr_counters.operator_count;
                 first = false;
             } else if (first) {
                 first = false;
@@ -323,6 +324,7 @@ StatementNode* parse_statement(StatementNode* continue_target, StatementNode* br
         s->test_line = first.line;
         s->test_column = uint16_t(first.column);
         ++expr_counters.loop_depth;
+        ++assignment_stamp;
         const Token& peek = next_token();
         unget_token();
         if (peek.code != T_SEMICOLON) s->expr = read_test(nullptr, "invalid for test type");
@@ -453,6 +455,7 @@ StatementNode* parse_statement(StatementNode* continue_target, StatementNode* br
         s->kind = STMT_WHILE;
         ++expr_counters.loop_depth;
         expect_token(T_LPAREN);
+        ++assignment_stamp;
         s->expr = read_test("missing while test expression", "invalid while test type");
         expect_token(T_RPAREN);
         wrap_expression_statement(&s->expr, true, true);
