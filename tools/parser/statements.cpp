@@ -562,6 +562,7 @@ void parse_local_declarations(StatementNode* block, SymbolNode* scope_stop, Stat
                 unget_token();
                 s->line = after.line;
                 s->column = int16_t(after.column);
+                s->decl_stamp = assignment_stamp;
                 if (s->storage == 0) s->storage = uint8_t(is_fn ? STORAGE_EXTERN : STORAGE_AUTO);
                 if (s->storage == STORAGE_STATIC) {
                     if (function_state.function && (function_state.function->space & SPACE_INLINE))
