@@ -338,3 +338,33 @@ int rule_C6(AsmLine*& line, const MnemonicInfo*) {
     }
     return 0;
 }
+
+int rule_T3(AsmLine*& line, const MnemonicInfo*) {
+    AsmLine* test = line;
+    if (mnemonic_name(test) != std::string_view("tst") || test->text.empty() || test->text[0] == '[') return 0;
+    const uint32_t operand_regs = test->reads & (kRegs | kSP);
+    uint32_t known = kA | kB;
+    const bool pointer = through_pointer(test);
+    walk_flag() = true;
+    for (AsmLine* p = previous_instruction(test, false); p; p = previous_instruction(p, false)) {
+        if (p->reads & kCall) break;
+        if (p->text == test->text && (p->writes & (kLoad | kStore)) && !(p->writes & operand_regs)) {
+            const uint32_t d = (p->writes & kLoad) ? (p->writes & (kA | kB)) : (mnemonic_info(p->kind).reads & (kA | kB));
+            reset_walk_state();
+            // The accumulator still holds the byte: its test sets the same flags.
+            if ((d != kA && d != kB) || !(d & known)) return 0;
+            line = replace_line(test, d == kA ? "tsta" : "tstb");
+            ++run_state().modifications;
+            return 1;
+        }
+        if (p->writes & (kStore | kMem)) {
+            const std::string_view dest = is_flags_free_move(p) ? last_operand(p->text) : std::string_view(p->text);
+            if (is_flags_free_move(p) && through_pointer(p)) break;
+            if (may_alias(dest, through_pointer(p), test->text, pointer)) break;
+        }
+        known &= ~p->writes;
+        if (!known || (p->writes & operand_regs)) break;
+    }
+    reset_walk_state();
+    return 0;
+}

@@ -89,7 +89,7 @@ RuleEntry kRules[] = {
     {"T0", 0x2 | 0x20, nullptr},
     {"T1", 0, rule_T1},
     {"T2", 0, rule_T2},
-    {"T3", 0, nullptr},
+    {"T3", 0, rule_T3},
     {"T4", 0, rule_T4},
     {"T5", 0x20, nullptr},
     {"T6", 0x1, rule_T6},

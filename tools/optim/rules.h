@@ -134,3 +134,4 @@ int rule_S6(AsmLine*& line, const MnemonicInfo* info);
 int rule_T4(AsmLine*& line, const MnemonicInfo* info);
 int rule_C7(AsmLine*& line, const MnemonicInfo* info);
 int rule_C6(AsmLine*& line, const MnemonicInfo* info);
+int rule_T3(AsmLine*& line, const MnemonicInfo* info);

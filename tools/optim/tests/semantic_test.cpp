@@ -171,6 +171,8 @@ const Block kBlocks[] = {
     {"compares with one", "\tclr\t_w\nL1:\n\tinc\t_w\n\tldaa\t_w\n\tcmpa\t#3\n\tbeq\tL2\n\tldab\t_v\n"
                           "\tcmpb\t#1\n\tbne\tL1\nL2:\n\tldaa\t_u\n\tcmpa\t#1\n\tbgt\tL3\n\tinc\t_x\nL3:\n"
                           "\tclra\n\tnod\n\trts\n"},
+    {"memory tests", "\tldaa\t_v\n\tstab\t_w\n\ttst\t_v\n\tbeq\tL1\n\tinc\t_u\nL1:\n\tldab\t_x\n\tstab\t0,x\n"
+                     "\ttst\t_x\n\tbne\tL2\n\tinc\t_u\nL2:\n\tstaa\t_p\n\ttst\t_p\n\trts\n"},
     {"flags at the return: joined adds", "\tldaa\t_v\n\tinca\n\tadda\t#4\n\tstaa\t_w\n\trts\n", true},
     {"flags at the return: identities", "\tldaa\t_v\n\tanda\t#255\n\toraa\t#0\n\teora\t#0\n\tstaa\t_w\n\trts\n", true},
     {"flags at the return: shift pair", "\tldaa\t_v\n\tlsra\n\tlsla\n\tstaa\t_w\n\trts\n", true},
