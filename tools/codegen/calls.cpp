@@ -336,20 +336,23 @@ unsigned gen_call(CodeNode* node, unsigned want, unsigned free) {
     CodeNode fn_operand = *fn;
     if (fn_operand.loc.level > 0 && fn_operand.op == 0) fn_operand.loc.level--;
     // Operand of the call instruction: the function itself.
-    auto write_target = [&]() {
+    auto write_target = [&](bool relative_branch) {
         // An address held as a value (a register, a register plus offset
         // or a constant) is called as the memory it points to.
         CodeNode target = *fn;
         if (target.loc.level == 0) target.loc.level = 1;
+        // lbsr and lbra are relative already: the name alone.
+        if (relative_branch) target.loc.attr &= static_cast<uint16_t>(~0x300);
         return emit_operand(&target, 0, 'W');
     };
     if (interrupt_call) {
         uint16_t label = take_label();
         text_append(target_in_x ? " leay " + label_ref(label) + ",pcr; pshy;" : " leax " + label_ref(label) + ",pcr; pshx;");
         text_append(opt.processor >= 3 ? " pshy; pshx; psha; pshb; pshcw; " : " pshy; pshx; psha; pshb; pshc; ");
-        text_append(opt.pic && fn->op == 0 ? "lbra " : "jmp ");
+        bool lbra = opt.pic && fn->op == 0;
+        text_append(lbra ? "lbra " : "jmp ");
         push_depth += opt.processor >= 3 ? 10 : 9;
-        write_target();
+        write_target(lbra);
         push_depth -= opt.processor >= 3 ? 10 : 9;
         text_append(";");
         if (optimizer_runs()) text_append("VL:;");
@@ -363,12 +366,12 @@ unsigned gen_call(CodeNode* node, unsigned want, unsigned free) {
             if (fn->loc.level == 1 && fn->loc.addr_class == 0 && !has_name(fn->loc.name) && fn->loc.offset >= 0x10000)
                 text_append(std::to_string(fn->loc.offset));
             else
-                write_target();
+                write_target(false);
             code_size += 2;
         } else {
             bool named = fn->op == 0 && fn->loc.addr_class == 0;
             text_append(opt.pic && named ? " lbsr " : " jsr ");
-            write_target();
+            write_target(opt.pic && named);
             code_size += opt.pic && named ? 2 : 1;
         }
         if ((fn->loc.attr & 0x08) && optimizer_runs() && fn->loc.level != 0) {

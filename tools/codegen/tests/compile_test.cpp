@@ -56,6 +56,7 @@ std::string compile(const ScratchDir& dir, const std::string& source, const std:
 TEST(Compile, CorpusAssemblesOnEveryRoute) {
     const Route routes[] = {
         {"-t2", "", false}, {"-t2", "", true}, {"-t3", "-nx", false}, {"-t3", "-nx", true},
+        {"-cr1", "", false},  // position-independent code: calls by lbsr
     };
     for (const char* file : {"arith.c", "structs.c", "control.c", "calls.c", "mixed.c", "lists.c"}) {
         for (const std::vector<std::string>& parser_options : {std::vector<std::string>{}, {"-x"}}) {
