@@ -268,6 +268,7 @@ void encoder_begin_pass() {
     enc_state.direct_page = enc_state.movable_dp ? -1 : 0;
     enc_state.pic = false;
     clear_jumps();
+    begin_sizes_pass();
 }
 
 int encoder_direct_page() { return enc_state.direct_page; }
@@ -299,7 +300,10 @@ void encode(EncoderHost& host, int mnemonic, OperandCursor& cur) {
     if (first.form == kFormBranch) {
         EncValue target;
         require_expression(host, cur, target);
-        return encode_branch(host, mnemonic, first, target);
+        int32_t at = host.location();
+        encode_branch(host, mnemonic, first, target, size_floor(host));
+        note_size(host, at);
+        return;
     }
 
     // General operand, immediate or memory.
@@ -373,9 +377,11 @@ void encode(EncoderHost& host, int mnemonic, OperandCursor& cur) {
         return;
 
     int base_form = row->form & ~(kFormMask | kFormBranch);
-    if (base_form == kFormExtended && !has_mask && (mnemonic == m.jmp || mnemonic == m.jsr) &&
-        shorten_jump(host, mnemonic, op.expr))
+    bool sized = base_form == kFormExtended && !has_mask && (mnemonic == m.jmp || mnemonic == m.jsr);
+    if (sized && shorten_jump(host, mnemonic, op.expr, size_floor(host))) {
+        note_size(host, start);
         return;
+    }
 
     if (row->prefix) host.emit_byte(row->prefix);
     host.emit_byte(row->opcode);
@@ -389,6 +395,7 @@ void encode(EncoderHost& host, int mnemonic, OperandCursor& cur) {
     if (has_mask) host.emit_short_value(mask, true);
     if (has_page) host.emit_short_value(page, true);
     if (has_branch) emit_branch8(host, target, true);
+    if (sized) note_size(host, start);
 }
 
 }  // namespace

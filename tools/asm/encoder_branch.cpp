@@ -1,6 +1,13 @@
 // Branch sizing of the encoder: relative branches short and long, lbsr/bsr as
 // jsr, bra as jmp or lbra, conditional branches through a nearby jump, and
 // jmp/jsr shortened to bra/bsr. Jumps seen in the pass are kept per section.
+//
+// Sizes are chosen anew in every pass from the label values of the pass
+// before, so a branch may grow in one pass and shrink in the next. Each sized
+// instruction's size is remembered by its order within its section; from
+// pass kGrowOnlyPass on, an instruction is never made shorter than it was in
+// the previous pass, so the sizes can only grow and the pass loop ends.
+#include <map>
 #include <vector>
 
 #include "tools/asm/encoder_internal.h"
@@ -14,6 +21,11 @@ struct JumpRecord {
     int32_t location;
 };
 std::vector<JumpRecord> g_jumps;
+
+// Sizes of the sized instructions of each section, in statement order: those
+// of the pass before and those of the current pass.
+std::map<int, std::vector<uint8_t>> g_previous_sizes;
+std::map<int, std::vector<uint8_t>> g_sizes;
 
 constexpr uint8_t kOpBra = 0x20;
 constexpr uint8_t kOpBsr = 0x07;
@@ -45,15 +57,15 @@ void emit_branch16(EncoderHost& host, const EncValue& target) {
 }
 
 // lbsr (or bsr) as jsr with a pc-relative indexed operand.
-void emit_jsr_form(EncoderHost& host, const EncValue& target) {
+void emit_jsr_form(EncoderHost& host, const EncValue& target, int floor) {
     int32_t start = host.location();
     host.emit_byte(kOpJsrIdx);
     if (same_section(host, target)) {
         int64_t d = distance(target.value, start, 2);
         EncValue off;
-        if (d >= -16 && d <= 15) {
+        if (d >= -16 && d <= 15 && floor <= 2) {
             host.emit_byte(static_cast<uint8_t>(0xC0 | (d & 0x1F)));
-        } else if (d - 1 >= -256 && d - 1 <= 255) {
+        } else if (d - 1 >= -256 && d - 1 <= 255 && floor <= 3) {
             host.emit_byte(d - 1 < 0 ? 0xF9 : 0xF8);
             off.value = wrap32(d - 1);
             host.emit_short_value(off, true);
@@ -75,6 +87,25 @@ void emit_jsr_form(EncoderHost& host, const EncValue& target) {
 }  // namespace
 
 void clear_jumps() { g_jumps.clear(); }
+
+void begin_sizes_pass() {
+    g_previous_sizes = std::move(g_sizes);
+    g_sizes.clear();
+}
+
+int size_floor(EncoderHost& host) {
+    if (!host.optimising() || host.pass() < kGrowOnlyPass) return 0;
+    auto it = g_previous_sizes.find(host.current_section());
+    if (it == g_previous_sizes.end()) return 0;
+    size_t index = 0;
+    if (auto now = g_sizes.find(host.current_section()); now != g_sizes.end()) index = now->second.size();
+    return index < it->second.size() ? it->second[index] : 0;
+}
+
+void note_size(EncoderHost& host, int32_t start) {
+    int64_t size = distance(host.location(), start);
+    g_sizes[host.current_section()].push_back(static_cast<uint8_t>(size < 0 || size > 255 ? 0 : size));
+}
 
 void record_jump(EncoderHost& host, const EncValue& target, int32_t location) {
     int section = host.current_section();
@@ -101,7 +132,8 @@ void emit_branch8(EncoderHost& host, const EncValue& target, bool deferrable) {
     host.emit_byte(static_cast<uint8_t>(off & 0xFF));
 }
 
-void encode_branch(EncoderHost& host, int mnemonic, const OpcodeEntry& row, const EncValue& target) {
+void encode_branch(EncoderHost& host, int mnemonic, const OpcodeEntry& row, const EncValue& target,
+                   int floor) {
     static const int kLbsr = isa_find_mnemonic("lbsr");
     static const int kLbra = isa_find_mnemonic("lbra");
     static const int kBsr = isa_find_mnemonic("bsr");
@@ -109,14 +141,16 @@ void encode_branch(EncoderHost& host, int mnemonic, const OpcodeEntry& row, cons
 
     int32_t start = host.location();
     bool reach_known = target.absolute() || in_current_section(host, target);
-    bool near = reach_known && fits8(distance(target.value, start, 2));
+    bool reaches = reach_known && fits8(distance(target.value, start, 2));
+    // The two-byte forms only while the instruction was no longer before.
+    bool near = reaches && floor <= 2;
 
     if (mnemonic == kLbsr) {
         if (host.optimising() && near && same_section(host, target)) {
             host.emit_byte(kOpBsr);
             emit_branch8(host, target, false);
         } else {
-            emit_jsr_form(host, target);
+            emit_jsr_form(host, target, floor);
         }
         return;
     }
@@ -138,7 +172,7 @@ void encode_branch(EncoderHost& host, int mnemonic, const OpcodeEntry& row, cons
             emit_branch8(host, target, false);
             return;
         }
-        if (mnemonic == kLbra && near) record_jump(host, target, start);
+        if (mnemonic == kLbra && reaches) record_jump(host, target, start);
         host.emit_byte(kPage2);
         host.emit_byte(row.opcode);
         emit_branch16(host, target);
@@ -152,7 +186,7 @@ void encode_branch(EncoderHost& host, int mnemonic, const OpcodeEntry& row, cons
         return;
     }
     if (mnemonic == kBsr) {
-        emit_jsr_form(host, target);
+        emit_jsr_form(host, target, floor);
         return;
     }
     if (mnemonic == kBra) {
@@ -168,7 +202,7 @@ void encode_branch(EncoderHost& host, int mnemonic, const OpcodeEntry& row, cons
         return;
     }
     // A conditional branch that does not reach.
-    if (reach_known) {
+    if (reach_known && floor <= 2) {
         if (const JumpRecord* j = find_jump(host, target); j && fits8(distance(j->location, start, 2))) {
             EncValue via;
             via.value = j->location;
@@ -185,13 +219,13 @@ void encode_branch(EncoderHost& host, int mnemonic, const OpcodeEntry& row, cons
     emit_branch16(host, target);
 }
 
-bool shorten_jump(EncoderHost& host, int mnemonic, const EncValue& target) {
+bool shorten_jump(EncoderHost& host, int mnemonic, const EncValue& target, int floor) {
     static const int kJmp = isa_find_mnemonic("jmp");
     if (!host.optimising() || !same_section(host, target)) return false;
     int32_t start = host.location();
     bool is_jmp = mnemonic == kJmp;
     if (is_jmp) record_jump(host, target, start);
-    if (!fits8(distance(target.value, start, 2))) return false;
+    if (!fits8(distance(target.value, start, 2)) || floor > 2) return false;
     host.emit_byte(is_jmp ? kOpBra : kOpBsr);
     emit_branch8(host, target, false);
     return true;

@@ -118,8 +118,8 @@ void configure_encoder_for_source() {
 }
 
 void begin_encoder_pass() {
+    // Configuring starts the encoder's pass as well.
     encoder_configure(variant.variant, variant.movable_direct_page);
-    encoder_begin_pass();
 }
 
 int encoder_processor_type() { return isa_processor_type(variant.variant); }
