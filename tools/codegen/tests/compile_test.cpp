@@ -129,6 +129,10 @@ TEST(Compile, CodeShapes) {
         // into the indexed operand. A pointer plus a variable is addressed through D.
         {"int *p;\nint g(void) { return p[3]; }\n", {"\tldy\t_p\n\tldd\t6,y\n"}, {"addd", "#6"}},
         {"char *p;\nchar g(int i) { return p[i]; }\n", {"\tldab\td,y\n"}, {"addd"}},
+        // Two members through one pointer: the pointer is loaded once.
+        {"struct s { int a, b, c; } *p;\nint g(void) { return p->b + p->c; }\nvoid h(void) { p->b = p->c; }\n",
+         {"_g:\n\tldy\t_p\n\tldd\t4,y\n\taddd\t2,y\n\trts\n", "_h:\n\tldy\t_p\n\tldd\t4,y\n\tstd\t2,y\n\trts\n"},
+         {}},
         // A local array indexed by a variable is addressed through D and the stack pointer.
         {"int g(int n) { int a[10]; a[n] = n; return a[n + 1]; }\n", {"\tsty\td,s\n", "\tldd\td,s\n"}, {}},
     };
