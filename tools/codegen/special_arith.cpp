@@ -2,6 +2,9 @@
 // emul/emuls (and emacs) for 16-bit operands with a 32-bit product, ediv and
 // a shift for a long divided into 16 bits, and joins of a value shifted by
 // 8 or 16 with a narrower one. Each gives 0 when its shape does not apply.
+#include <string>
+
+#include "tools/codegen/asm_writer.h"
 #include "tools/codegen/code_state.h"
 #include "tools/codegen/expr_gen.h"
 #include "tools/codegen/gen_options.h"
@@ -20,6 +23,7 @@ const TemplateEntry kULongBy8000 = {0x48, 0x0F, 0x00, 0x00, "D4a; tfr x,dI;D5b;D
 const TemplateEntry kSignedLongDivide = {0x46, 0x53, 0x00, 0x00, " exg x,yI; edivsI"};
 const TemplateEntry kUnsignedLongDivide = {0x48, 0x55, 0x00, 0x00, " exg x,yI; ediv"};
 const TemplateEntry kByteMultiply = {0x42, 0xA2, 0x00, 0x00, "Maa BR; mul"};
+const TemplateEntry kLongShiftOperand = {0x98, 0x0F, 0x00, 0x00, ""};
 const TemplateEntry kMacOperands = {0x85, 0x85, 0x00, 0x00, "O"};
 constexpr const char* kMacText = " emacs L";
 
@@ -224,4 +228,109 @@ unsigned gen_long_high_word_op(CodeNode* node, unsigned want, unsigned free) {
         return result;
     }
     return 0;
+}
+
+namespace {
+
+// Joins template pieces with ";".
+std::string joined(std::initializer_list<std::string> pieces) {
+    std::string s;
+    for (const std::string& p : pieces) {
+        if (p.empty()) continue;
+        if (!s.empty() && s.back() != ';' && s.back() != ':') s += ';';
+        s += p;
+    }
+    return s;
+}
+
+std::string repeat(const char* piece, int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += (i ? ";" : "") + std::string(piece);
+    return s;
+}
+
+// The text of a long shift by `c` (8 or more) of the operand L in memory;
+// `count` is the count operand, lowered for the loop forms.
+std::string long_shift_text(bool left, bool is_unsigned, int c, CodeNode* l, CodeNode* count) {
+    bool s12x = opt.processor >= 3;
+    bool through_x = l->loc.addr_class == kClassX;
+    if (left) {
+        if (c >= 32) return "Qa;Qb; tfr Id,x";
+        if (c >= 24) {
+            int n = c - 24;
+            std::string mid = n <= 5 ? repeat("D4a", n) : joined({repeat("D2d", 8 - n), " tfr Ib,a;Qb"});
+            return joined({"Maa UVL;Qb", mid, " tfr Id,x;Qa"});
+        }
+        if (c >= 16) {
+            int n = c - 16;
+            if (n == 0) return "Mx UHL;Qa;Qb";
+            return joined({"Md UHL", repeat("D4d", n), " tfr Id,x;Qa;Qb"});
+        }
+        int n = c - 8;
+        count->loc.offset -= 8;
+        if (n == 0) return "Maa UVL;Mx VL;Qb";
+        if (n == 1) return "Maa UVL;Mx VL;D4a;YD5b;D5a;YQb";
+        return "Maa UVL;Mx VL;Mab BR;T:D4a;YD5b;D5a;Y dbne bI,T";
+    }
+    if (is_unsigned) {
+        if (c >= 32) return "Qa;Qb; tfr Id,x";
+        if (c >= 24) {
+            int n = c - 24;
+            std::string tail = n <= 5 ? repeat("D2b", n) : joined({repeat("D4d", 8 - n), " exg Ia,d"});
+            return joined({"Mab HL;Qa; tfr Ia,x", tail});
+        }
+        if (c >= 16) return joined({s12x ? "Md HL;QxI" : "Md HL;Mx #II0", repeat("D2d", c - 16)});
+        int n = c - 8;
+        count->loc.offset -= 8;
+        if (n == 0) return "Mab HL;Mx VL;Qa;Y";
+        if (n == 1) return s12x ? "Mab HL;Mx VL;Qa;D2b;D3x;Y" : "Mab HL;Mx VL;Qa;D2b;YD3a;D3b";
+        if (s12x) return "Mab HL;Mx VL;Maa BR;T:D2b;D3x; dbne aI,T;Y";
+        if (opt.inline_calls) return "Mab HL;Mx VL;Maa BR;T:D2b;YD3a;D3b;Y dbne aI,T;Y";
+        return "Mab HL;Mx VL;Maa BR;Klursha";
+    }
+    if (c >= 31) return "Mab HL;Eb,d; tfr Ia,b; tfr Id,x";
+    if (c >= 24) return joined({"Mab HL;Eb,d;Ea,x", repeat("D1b", c - 24)});
+    if (c >= 16) {
+        int n = c - 16;
+        // The sign word comes from a branch: the assembler takes no
+        // "sex d,x" on any processor type.
+        std::string load = through_x ? "Qa;Qb;Mx HL;Y bpl T;Ax -1,x" : "Mx #II0;Md HL; bpl T;Ax -1,x";
+        return n == 0 ? load : load + ";T:" + repeat("D1a;D3b", n);
+    }
+    int n = c - 8;
+    count->loc.offset -= 8;
+    if (n == 0) return through_x ? "Mab HL;Eb,d;Mx VL;Y" : "Maa HL;Ea,x;Md VL";
+    if (n == 1) return "Mab HL;Eb,d;Mx VL;D1b;YD3a;D3b";
+    return "Mab HL;Mx VL;Maa BR;T:D1b;YD3a;D3b;Y dbne aI,T; sex Ib,d;Y";
+}
+
+}  // namespace
+
+unsigned gen_long_shift(CodeNode* node, unsigned want, unsigned free) {
+    CodeNode* l = left_of(node);
+    CodeNode* count = right_of(node);
+    if (!is_plain_constant(count) || count->desc.offset < 8) return 0;
+    bool left = node->op == kOpShiftLeft;
+    if (!left && node->op != kOpShiftRight) return 0;
+    int c = count->desc.offset;
+    CodeState state;
+    save_code_state(state, 0);
+    unsigned r = gen_by_template(node, want, free, &kLongShiftOperand);
+    if (!r) return 0;
+    RegisterMask released = loc_registers(node, false);
+    if (((r | released) & (kRegD | kRegX)) != (kRegD | kRegX)) {
+        restore_code_state(state);
+        return 0;
+    }
+    bool is_unsigned = type_code(l->desc.type) == kTypeULong;
+    std::string text = long_shift_text(left, is_unsigned, c, l, count);
+    if (text.find("Klursha") != std::string::npos) note_helper("lursha");
+    if (!expand_template(node, text, r | released)) {
+        restore_code_state(state);
+        return 0;
+    }
+    entry_regs() &= static_cast<uint16_t>(~(kRegD | kRegX));
+    set_loc(node, node->desc.type, 0, kClassXD, 0);
+    node->need = 0x0800;
+    return (r | released) & ~(kRegD | kRegX);
 }

@@ -4,4 +4,3 @@
 #include "tools/codegen/template_engine.h"
 
 unsigned gen_bit_from_condition(CodeNode*, unsigned, unsigned) { return 0; }
-unsigned gen_long_shift(CodeNode*, unsigned, unsigned) { return 0; }

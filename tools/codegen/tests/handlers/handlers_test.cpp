@@ -47,7 +47,7 @@ std::string compile(const ScratchDir& dir, const std::string& source, const Rout
 
 TEST(HandlerCorpus, AssemblesOnEveryRoute) {
     const Route routes[] = {{{"-t2"}, false}, {{"-t2"}, true}, {{"-t3"}, false}, {{"-t3"}, true}};
-    for (const char* file : {"bitfields.c", "moves.c", "farptr.c", "arith.c", "bitcopy.c"}) {
+    for (const char* file : {"bitfields.c", "moves.c", "farptr.c", "arith.c", "bitcopy.c", "shifts.c"}) {
         for (const Route& route : routes) {
             SCOPED_TRACE(std::string(file) + " " + route.generator[0] + (route.optimiser ? "" : " -no"));
             ScratchDir dir;
@@ -208,6 +208,31 @@ TEST(HandlerShapes, BitCopies) {
         {"&= clears the destination when the source bit is clear", both.c_str(),
          {"\tbrset\t_t,2,L", "\tbclr\t_s,1\n"}, {"bset"}},
         {"a wider field tested against 0 is not a bit test", multi.c_str(), {}, {"brset", "brclr"}},
+    });
+}
+
+TEST(HandlerShapes, LongShifts) {
+    check_shapes({
+        {"a signed long shifted right by 40: X:D filled with the sign",
+         "long l, r;\nvoid g(void) { r = l >> 40; }\n", {"\tldab\t_l\n\tsex b,d\n\ttfr\ta,b\n\ttfr\td,x\n"},
+         {"jsr"}},
+        {"unsigned right by 16: the high word into D, X cleared",
+         "unsigned long u, v;\nvoid g(void) { v = u >> 16; }\n", {"\tldd\t_u\n\tldx\t#0\n"}, {"jsr"}},
+        {"the same on the S12X clears X with clrx",
+         "unsigned long u, v;\nvoid g(void) { v = u >> 16; }\n", {"\tldd\t_u\n\tclrx\n"}, {"jsr"},
+         {{"-t3"}, false}},
+        {"unsigned right by 9: one shift through both halves",
+         "unsigned long u, v;\nvoid g(void) { v = u >> 9; }\n",
+         {"\tldab\t_u\n\tldx\t_u+1\n\tclra\n\tlsrb\n\texg\td,x\n\trora\n\trorb\n"}, {"jsr"}},
+        {"unsigned right by 12 without inline calls: the remaining count for lursha",
+         "unsigned long u, v;\nvoid g(void) { v = u >> 12; }\n", {"\tldaa\t#4\n\tjsr\tc_lursha\n"}, {}},
+        {"signed right by 12: a loop on the remaining count",
+         "long l, r;\nvoid g(void) { r = l >> 12; }\n", {"\tldaa\t#4\n", "\tdbne\ta,L", "\tsex\tb,d\n"}, {"jsr"}},
+        {"signed right by 16: the sign word through a branch",
+         "long l, r;\nvoid g(void) { r = l >> 16; }\n", {"\tldx\t#0\n\tldd\t_l\n\tbpl\tL", "\tleax\t-1,x\n"}, {},
+         {{"-t3"}, false}},
+        {"left by 24: the lowest byte into A, no library call",
+         "long l, r;\nvoid g(void) { r = l << 24; }\n", {"\tldaa\t_l+3\n\tclrb\n\ttfr\td,x\n\tclra\n"}, {"jsr"}},
     });
 }
 
