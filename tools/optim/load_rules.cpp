@@ -412,3 +412,115 @@ int rule_L1(AsmLine*& line, const MnemonicInfo*) {
         return finish(line, load, false);
     return 0;
 }
+
+namespace {
+
+// The offset of a stack operand "n,s" or "OFST+n,s" (the block's stack
+// offset value added), or nothing for any other operand.
+std::optional<long> stack_slot(std::string_view text) {
+    if (text.size() < 3 || text.substr(text.size() - 2) != ",s") return std::nullopt;
+    std::string_view head = text.substr(0, text.size() - 2);
+    long base = 0;
+    if (head.substr(0, 4) == "OFST") {
+        base = stack_offset_value();
+        head.remove_prefix(4);
+        if (head.empty()) return base;
+    }
+    const std::optional<long> n = immediate_value("#" + std::string(head));
+    if (!n) return std::nullopt;
+    return base + *n;
+}
+
+// The bytes a line moves at its memory operand.
+long access_size(const AsmLine* x, uint32_t regs) {
+    if (x->writes & kWord) return 2;
+    return (regs == kA || regs == kB || regs == 0) ? 1 : 2;
+}
+
+const char* register_letters(uint32_t r) {
+    switch (r) {
+    case kA: return "a";
+    case kB: return "b";
+    case kD: return "d";
+    case kX: return "x";
+    case kY: return "y";
+    default: return nullptr;
+    }
+}
+
+}  // namespace
+
+int rule_L2(AsmLine*& line, const MnemonicInfo*) {
+    AsmLine* load = line;
+    const uint32_t target = load->writes & kRegs;
+    if (!(load->reads & kSP) || (load->writes & kSP) || load->text.compare(0, 1, "[") == 0) return 0;
+    std::optional<long> slot = stack_slot(load->text);
+    if (!slot || *slot < 0 || !register_letters(target)) return 0;
+    if (!flags_dead_after(load, load->writes & kCCR)) return 0;
+    if (!need_group(0x10)) return 0;
+    const long size = access_size(load, target);
+    long o = *slot;
+    uint32_t written = 0;
+    uint32_t source = 0;
+    long source_offset = 0;
+    bool from_push = false;
+    walk_flag() = true;
+    for (AsmLine* p = previous_instruction(load, false); p; p = previous_instruction(p, false)) {
+        if (is_flags_free_move(p)) break;
+        if (p->writes & kSP) {
+            const std::string_view pn = mnemonic_name(p);
+            if (pn.substr(0, 3) != "psh" || p->untouchable()) break;
+            const uint32_t pushed = p->reads & kRegs;
+            const long pushed_size = (pushed == kA || pushed == kB) ? 1 : 2;
+            if (o < pushed_size) {
+                if (pushed & written) break;
+                if (o + size > pushed_size) break;
+                source = pushed;
+                source_offset = o;
+                from_push = true;
+                break;
+            }
+            o -= pushed_size;
+            continue;
+        }
+        const bool through_stack = (p->reads & kSP) && (p->writes & (kLoad | kStore | kMem));
+        if (through_stack) {
+            const std::optional<long> o2 = stack_slot(p->text);
+            if (!o2) break;
+            const uint32_t w = (p->writes & kStore) ? (mnemonic_info(p->kind).reads & kRegs) : (p->writes & kRegs);
+            const long psize = access_size(p, w);
+            const bool overlaps = *o2 < o + size && o < *o2 + psize;
+            if (overlaps) {
+                if (!(p->writes & (kLoad | kStore)) || (w & written)) break;
+                if (*o2 > o || o + size > *o2 + psize) break;  // only part of the value
+                source = w;
+                source_offset = o - *o2;
+                break;
+            }
+        } else if ((p->writes & (kStore | kMem)) && through_pointer(p)) {
+            break;  // a pointer may reach the stack
+        }
+        written |= p->writes;
+        if ((written & kRegs) == kRegs) break;
+    }
+    reset_walk_state();
+    if (!source) return 0;
+    if (!from_push && !need_group(0x20)) return 0;
+    if (size == 1) {
+        if (source == kD) {
+            source = source_offset == 0 ? kA : kB;
+            source_offset = 0;
+        }
+        if ((source != kA && source != kB) || source_offset != 0) return 0;
+    } else if (source_offset != 0 || (source != kD && source != kX && source != kY)) {
+        return 0;
+    }
+    if (source == target) return finish(line, load, false);
+    std::string text = "tfr ";
+    text += register_letters(source);
+    text += ',';
+    text += register_letters(target);
+    line = replace_line(load, text);
+    ++run_state().modifications;
+    return 1;
+}

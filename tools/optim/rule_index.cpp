@@ -52,7 +52,7 @@ RuleEntry kRules[] = {
     {"J0", 0, nullptr},
     {"L0", 0x1, rule_L0},
     {"L1", 0x1 | 0x20, rule_L1},
-    {"L2", 0x10 | 0x20 | 0x100, nullptr},
+    {"L2", 0x10 | 0x20 | 0x100, rule_L2},
     {"L3", 0x80, nullptr},
     {"L4", 0, nullptr},
     {"L5", 0x1, nullptr},

@@ -72,6 +72,7 @@ int rule_C0(AsmLine*& line, const MnemonicInfo* info);
 int rule_X0(AsmLine*& line, const MnemonicInfo* info);
 int rule_W1(AsmLine*& line, const MnemonicInfo* info);
 int rule_L1(AsmLine*& line, const MnemonicInfo* info);
+int rule_L2(AsmLine*& line, const MnemonicInfo* info);
 
 // Compare and test rules (compare_rules.cpp).
 int rule_C1(AsmLine*& line, const MnemonicInfo* info);

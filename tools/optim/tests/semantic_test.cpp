@@ -173,6 +173,9 @@ const Block kBlocks[] = {
                           "\tclra\n\tnod\n\trts\n"},
     {"memory tests", "\tldaa\t_v\n\tstab\t_w\n\ttst\t_v\n\tbeq\tL1\n\tinc\t_u\nL1:\n\tldab\t_x\n\tstab\t0,x\n"
                      "\ttst\t_x\n\tbne\tL2\n\tinc\t_u\nL2:\n\tstaa\t_p\n\ttst\t_p\n\trts\n"},
+    {"stack reloads", "\tldx\t_v\n\tpshx\n\tldd\t0,s\n\tstd\t_w\n\tpulx\n\tldd\t_u\n\tpshd\n\tldab\t1,s\n"
+                      "\tstab\t_u\n\tpuld\n\tleas\t-4,s\n\tstx\t2,s\n\tstab\t3,s\n\tldd\t2,s\n\tstd\t_x\n"
+                      "\tsty\t0,s\n\tldx\t0,s\n\tstx\t_p\n\tleas\t4,s\n\tnof\n\trts\n"},
     {"flags at the return: joined adds", "\tldaa\t_v\n\tinca\n\tadda\t#4\n\tstaa\t_w\n\trts\n", true},
     {"flags at the return: identities", "\tldaa\t_v\n\tanda\t#255\n\toraa\t#0\n\teora\t#0\n\tstaa\t_w\n\trts\n", true},
     {"flags at the return: shift pair", "\tldaa\t_v\n\tlsra\n\tlsla\n\tstaa\t_w\n\trts\n", true},
