@@ -4,8 +4,11 @@
 #include <string>
 
 #include "tools/codegen/code_state.h"
+#include "tools/codegen/conditions.h"
 #include "tools/codegen/expr_gen.h"
+#include "tools/codegen/function_text.h"
 #include "tools/codegen/handler_text.h"
+#include "tools/codegen/template_engine.h"
 
 namespace {
 
@@ -203,4 +206,96 @@ unsigned gen_bit_copy(CodeNode* node, unsigned want, unsigned free) {
     }
     code_size += op == kOpAssign ? 3 : 2;
     return r;
+}
+
+unsigned gen_bit_from_condition(CodeNode* node, unsigned want, unsigned free) {
+    (void)want;
+    int op = node->op;
+    if (op != kOpAssign && op != kOpAndAssign && op != kOpOrAssign) return 0;
+    CodeNode* d = left_of(node);
+    CodeNode* e = right_of(node);
+    if (!d || !e) return 0;
+    if (!(tree_operand_class(d, free) & FORM_MEM)) return 0;
+    int dt = type_code(d->desc.type);
+    if (dt == kTypeLongField || !(free & kRegD) || !(free & (kRegX | kRegY))) return 0;
+    int dbit = 0, width = 0;
+    if (dt == kTypeIntField || dt == kTypeCharField) {
+        dbit = field_offset(d->desc.type);
+        width = field_width(d->desc.type);
+    } else if (op == kOpOrAssign && dt <= kTypeUInt) {
+        if (dt == kTypeInt || dt == kTypeUInt) dt = kTypeIntField;
+    } else {
+        return 0;
+    }
+    if (op != kOpOrAssign && width != 1) return 0;
+
+    int flag = op == kOpAndAssign ? 1 : 0;
+    switch (e->op) {
+        case 90: case 130: case 143: case 144: case kOpEqual: case 149: case 150: case kOpNotEqual: case 157:
+            break;
+        case kOpConditional: {
+            CodeNode* yes = e->desc.when_true;
+            CodeNode* no = right_of(e);
+            if (!yes || !no || !is_plain_constant(yes) || !is_plain_constant(no)) return 0;
+            if (yes->desc.offset == 1 && no->desc.offset == 0) {
+                e = left_of(e);
+            } else if (yes->desc.offset == 0 && no->desc.offset == 1) {
+                e = left_of(e);
+                flag ^= 1;
+            } else {
+                return 0;
+            }
+            break;
+        }
+        default: return 0;
+    }
+
+    TypeWord own_type = d->desc.type;
+    int byte_adjust = 0;
+    if (dt == kTypeIntField) {
+        if (dbit < 8) byte_adjust = 1;
+        else dbit -= 8;
+    }
+    CodeState start;
+    save_code_state(start, 0);
+    set_type_code(d, kTypeCharField);
+    unsigned b = gen_node(d, FORM_MEM, free, kTypeCharField);
+    if (!b) {
+        d->desc.type = own_type;
+        restore_code_state(start);
+        return 0;
+    }
+    {
+        CodeState trial;
+        save_code_state(trial, 0);
+        unsigned ok = gen_node(e, 0x409E, b, 0);
+        restore_code_state(trial);
+        if (!ok) {
+            d->desc.type = own_type;
+            restore_code_state(start);
+            return 0;
+        }
+    }
+    node->loc = d->loc;
+    node->loc.type = node->desc.type;
+    uint16_t t = flag ? jump_if_true(e, 0, 0, b) : jump_if_false(e, 0, 0, b);
+    std::string mask = mask_text(dbit);
+    text_append(op == kOpAndAssign ? " bclr " : " bset ");
+    emit_operand(d, byte_adjust, 'B');
+    text_append("," + mask);
+    uint16_t u = 0;
+    if (op == kOpAssign) {
+        u = take_label();
+        text_append("; bra " + label_ref(u));
+    }
+    text_append(";" + label_ref(t) + ":;");
+    if (op == kOpAssign) {
+        text_append(" bclr ");
+        emit_operand(d, byte_adjust, 'B');
+        text_append("," + mask + ";" + label_ref(u) + ":;");
+        code_size += 6;
+    } else {
+        code_size += 2;
+    }
+    return b;
 }
