@@ -265,6 +265,10 @@ TEST(Expressions, TestsAndComparisons) {
         {"(x ? 3 : 4) == 3", "(!= x 0)"},
         {"(f() | 4) == 0", "(, (| (call &f) 4) 0)"},
         {"3 < x", "(> x 3)"},
+        {"((x < y) & (y < z)) || 0", "(&& (< x y) (< y z))"},
+        {"((x < y) & (f() < z)) || 0", "(!= (& (< x y) (< (call &f) z)) 0)"},
+        {"!(x ? 1 : 0)", "(== x 0)"},
+        {"(unsigned char)f() == 300", "(, (cast (call &f)) 0)"},
         {"v == v", "(== v v)"},
     });
 }
@@ -323,6 +327,8 @@ TEST(Expressions, UnaryAndPointerForms) {
         {"*&x", "x"},
         {"&*p", "p"},
         {"*(int *)0x10", "[16]"},
+        {"*(const int *)0x10", "(* 16)"},
+        {"-c", "(cast (neg c))"},
         {"p + 1", "(+ p 2)"},
         {"p - q", "(>> (- p q) 1)"},
         {"p[3]", "(* (+ p 6))"},
@@ -381,6 +387,8 @@ TEST(Expressions, DiagnosticsKeepParsing) {
         {"p(1)", "invalid function type"},
         {"x ? y", "missing :"},
         {"&r", "invalid address operand"},
+        {"d %= 2", "invalid floating point operation"},
+        {"!s", "invalid operand type"},
         {"&s.b", "invalid address type"},
     };
     for (const ErrorCase& c : cases) {

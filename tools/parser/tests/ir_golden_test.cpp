@@ -157,6 +157,8 @@ TEST(IrGolden, ProgramErrors) {
         {"void g(void) { _asm(\"" + long_asm + "\"); }", {}, "_asm string too long"},
         {"int g(int *p) { return p * 2; }", {}, "invalid pointer operation"},
         {"int x; int g(void) { return x + ; }", {}, "missing expression"},
+        {"int a[10 / 0];", {}, "zero divide"},
+        {"int a[10 % 0];", {}, "zero modulus"},
     };
     for (const Case& c : cases) {
         Compiled out = compile(c.source, c.options);
