@@ -158,6 +158,8 @@ TEST(IrGolden, ProgramErrors) {
         {"int g(int *p) { return p * 2; }", {}, "invalid pointer operation"},
         {"int x; int g(void) { return x + ; }", {}, "missing expression"},
         {"int a[10 / 0];", {}, "zero divide"},
+        {"struct S { char t[4]; }; struct S f(void); char *p; void g(void) { p = f().t; }",
+         {"-sa"}, "invalid lvalue"},
         {"int a[10 % 0];", {}, "zero modulus"},
     };
     for (const Case& c : cases) {
