@@ -314,17 +314,29 @@ unsigned gen_mem_copy(CodeNode* node, unsigned free) {
     } else if (opt.processor <= 2) {
         return 0;
     }
+    // Both pointers into index registers; on the S12X without a base they
+    // may keep a constant offset for the indexed operands.
     static const TemplateEntry kPair = {0x55, 0x55, 0x00, 0, ""};
+    static const TemplateEntry kOffsetPair = {0xB5, 0xB5, 0x00, 0, ""};
+    const TemplateEntry* entry = &kPair;
+    unsigned pair_want = FORM_XY;
+    unsigned pair_free = free;
+    if (opt.processor >= 3) {
+        entry = &kOffsetPair;
+        pair_want = 0x110;
+        if (t < 6) q->desc.space |= 0x02;
+        else pair_free |= KEEP_D;
+    }
     CodeNode* pair = new_node();
     init_op_node(pair, 165, 5, 0, p, q);
     pair->desc.name = "";
-    unsigned f = gen_by_template(pair, FORM_XY, free, &kPair);
+    unsigned f = gen_by_template(pair, pair_want, pair_free, entry);
     if (!f) {
         if (!(free & kRegD)) return 0;
         text_append(" pshd;");
         code_size += 1;
         push_depth += 2;
-        f = gen_by_template(pair, FORM_XY, free | kRegD, &kPair);
+        f = gen_by_template(pair, pair_want, pair_free | kRegD, entry);
         text_append(" puld;");
         code_size += 1;
         push_depth -= 2;
@@ -340,6 +352,8 @@ unsigned gen_mem_copy(CodeNode* node, unsigned free) {
     CodeNode* copy = new_node();
     init_op_node(copy, 136, l->desc.type, 0, dst, src);
     copy->desc.name = "";
+    f &= ~KEEP_D;
+    f |= free & KEEP_D;
     if (!expand_template(copy, text.memory, f)) return 0;
     node->loc = dst->loc;
     return f | (class_register_mask(p->loc.addr_class) & ~kRegSP);

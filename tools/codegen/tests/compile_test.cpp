@@ -129,6 +129,9 @@ TEST(Compile, CodeShapes) {
         // into the indexed operand. A pointer plus a variable is addressed through D.
         {"int *p;\nint g(void) { return p[3]; }\n", {"\tldy\t_p\n\tldd\t6,y\n"}, {"addd", "#6"}},
         {"char *p;\nchar g(int i) { return p[i]; }\n", {"\tldab\td,y\n"}, {"addd"}},
+        // Copies between two pointers: through D on the HCS12, one movw with both offsets on the S12X.
+        {"void g(int *a, int *b) { a[1] = b[2]; }\n", {"\tldd\t4,y\n"}, {"movw"}},
+        {"void g(int *a, int *b) { a[1] = b[2]; }\n", {"\tmovw\t4,x,2,y\n"}, {}, {"-t3", "-nx", false}},
         // Two members through one pointer: the pointer is loaded once.
         {"struct s { int a, b, c; } *p;\nint g(void) { return p->b + p->c; }\nvoid h(void) { p->b = p->c; }\n",
          {"_g:\n\tldy\t_p\n\tldd\t4,y\n\taddd\t2,y\n\trts\n", "_h:\n\tldy\t_p\n\tldd\t4,y\n\tstd\t2,y\n\trts\n"},
