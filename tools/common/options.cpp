@@ -21,7 +21,7 @@ constexpr size_t kProgramNameMax = 8;
 
 bool ends_spec(char c) { return c == '\0' || c == ' ' || c == '\t'; }
 
-// Set when any specification was tried against an argument.
+// Set when any option declaration was tried against an argument.
 bool option_tried = false;
 
 [[noreturn]] void exit_status_1() { std::exit(1); }
@@ -62,7 +62,7 @@ void print_version(std::string_view title) {
     exit_status_1();
 }
 
-// The value an option carries while its specification is walked.
+// The value an option carries while its declaration is walked.
 struct MatchedValue {
     std::optional<std::string> text;
     long number = 1;
@@ -89,7 +89,7 @@ void add_to_list(const OptionTarget& target, const MatchedValue& value) {
     }
 }
 
-// Tries one specification against `arg` from `pos`. On a match returns true
+// Tries one option declaration against `arg` from `pos`. On a match returns true
 // with `pos` past what the option used; `next` advances when the option took
 // the following argument as its value.
 bool match_spec(const OptionEntry& entry, std::vector<std::string>& args, size_t& next,

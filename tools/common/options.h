@@ -56,7 +56,7 @@ void prepare_options();
 // Parses the options of `args` (args[0] is the program path). On return `args`
 // holds the operands only (after wildcard expansion). A null `operand_word`
 // selects the word-list mode: parsing stops silently at the first word that
-// matches no specification, and `args` then starts at that word.
+// matches no option declaration, and `args` then starts at that word.
 // Ends the program (status 1) on -help, -vers, an unknown option, a bad number
 // or a full list, as the shared option rules say.
 void parse_options(std::vector<std::string>& args, std::string_view title,
