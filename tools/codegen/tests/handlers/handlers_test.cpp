@@ -208,6 +208,14 @@ TEST(HandlerShapes, BitCopies) {
         {"&= clears the destination when the source bit is clear", both.c_str(),
          {"\tbrset\t_t,2,L", "\tbclr\t_s,1\n"}, {"bset"}},
         {"a wider field tested against 0 is not a bit test", multi.c_str(), {}, {"brset", "brclr"}},
+        {"= from a comparison: the compare, bset, a bra around, bclr",
+         "struct { unsigned char flag:1; } s; int a, b;\nvoid g(void) { s.flag = (a < b); }\n",
+         {"\tcpd\t_b\n", "\tbset\t_s,1\n\tbra\tL", "\tbclr\t_s,1\nL"}, {"ldab"}},
+        {"|= of a plain char from a comparison sets its bit 0",
+         "unsigned char c; int a, b;\nvoid g(void) { c |= (a == b); }\n", {"\tbset\t_c,1\n"}, {"orab"}},
+        {"&= from a comparison clears the bit when the condition is false",
+         "struct { unsigned char flag:1; } s; int a, b;\nvoid g(void) { s.flag &= (a != b); }\n",
+         {"\tbclr\t_s,1\n"}, {"bset"}},
     });
 }
 
