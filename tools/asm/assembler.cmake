@@ -24,3 +24,9 @@ vt_add_program(vam12 SOURCES ${CMAKE_CURRENT_LIST_DIR}/vam12_main.cpp LIBS vtasm
 if(EXISTS ${CMAKE_CURRENT_LIST_DIR}/tests/asm/tests.cmake)
   include(${CMAKE_CURRENT_LIST_DIR}/tests/asm/tests.cmake)
 endif()
+
+# Source text through the whole assembler (clang fuzz build only).
+vt_add_fuzzer(fuzz_assembler
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/asm/fuzz_assembler.cpp
+  LIBS vtasm
+  CORPUS ${CMAKE_CURRENT_LIST_DIR}/tests/asm/fuzz_corpus)

@@ -29,6 +29,7 @@
 AsmOptions asm_options;
 AsmPassState asm_state;
 std::string asm_date_text;
+long asm_statement_limit = 0;
 
 namespace {
 
@@ -147,7 +148,11 @@ bool run_pass() {
     }
     if (asm_options.line_debug) expand_file_macro();
     std::string line;
-    while (read_line(line)) process_statement(line);
+    long statements = 0;
+    while (read_line(line)) {
+        if (asm_statement_limit > 0 && ++statements > asm_statement_limit) break;
+        process_statement(line);
+    }
     asm_state.previous_line_count = source_line_count();
     if (asm_options.line_debug) {
         end_offset_block();

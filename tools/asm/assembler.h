@@ -62,6 +62,11 @@ void request_another_pass();
 // sizes that keep changing cannot hold the assembler in its pass loop.
 constexpr int kPassLimit = 64;
 
+// Statements one pass reads at most (0: no bound). Only the fuzz target sets
+// it, so that a generated `repeat 99999999` ends quickly; the program itself
+// never bounds its input.
+extern long asm_statement_limit;
+
 // The date text of the run (17 characters) used by ".info." and the listing.
 extern std::string asm_date_text;
 
