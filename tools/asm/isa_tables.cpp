@@ -307,6 +307,8 @@ constexpr RegisterPair kSexPairs[] = {
     XP(A, D, 0x04), XP(A, X, 0x05), XP(A, Y, 0x06), XP(A, Sp, 0x07),
     XP(B, D, 0x14), XP(B, X, 0x15), XP(B, Y, 0x16), XP(B, Sp, 0x17),
     XP(Ccr, D, 0x24), XP(Ccr, X, 0x25), XP(Ccr, Y, 0x26), XP(Ccr, Sp, 0x27),
+    // CPU12X: d sign-extended into the 32-bit pair x:d or y:d.
+    XP(D, X, 0x4D), XP(D, Y, 0x4E),
 };
 
 constexpr IsaKeywordEntry kKeywords[] = {

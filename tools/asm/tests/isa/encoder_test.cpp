@@ -163,6 +163,10 @@ TEST(Encoder, RegisterPairsAndLoops) {
         {"x", "tfr d,ccrw", "B7 4A", ""},
         {"x", "exg d,ccrw", "B7 CA", ""},
         {"x", "tfr ccrw,x", "B7 2D", ""},
+        {"x", "sex d,x", "B7 4D", ""},
+        {"xe", "sex d,y", "B7 4E", ""},
+        {"s12", "sex d,x", "", "bad register"},
+        {"x", "sex x,d", "", "bad register"},
     });
     run_cases({
         {"", "t: dbne x,t", "04 35 FD", ""},

@@ -40,8 +40,12 @@ TEST(IsaTables, MnemonicListAndRowOrder) {
 
 // Rows per addressing form. The published opcode maps give 23 rows of 8-bit
 // and 32 of 16-bit immediates (every other form matches the documented
-// counts, 116 inherent ... 12 moves); the documented 25 and 36 name six rows
-// that no opcode map holds, so the table keeps to the maps.
+// counts, 116 inherent ... 12 moves); the documented 25 and 36 (531 rows in
+// all) name six rows that no opcode map holds. None of the instruction lists
+// names them either: the translated inherents (clc, sei, ...) are two-byte
+// inherent rows already counted among the 116, lbsr is a relative row, trap
+// has its one 8-bit immediate row, and no mnemonic takes an immediate operand
+// beyond those in the maps. So the table keeps to the maps: 525 rows.
 TEST(IsaTables, RowsPerForm) {
     std::map<int, int> count;
     for (const OpcodeEntry& r : isa_opcode_table()) {
@@ -131,6 +135,21 @@ TEST(IsaTables, RegisterPairs) {
     EXPECT_EQ(cpu12(isa_tfr_pairs()), 49);
     EXPECT_EQ(cpu12(isa_exg_pairs()), 49);
     EXPECT_EQ(cpu12(isa_sex_pairs()), 12);
+    // Whole tables. The documented sizes are 87, 85 and 18, but the CPU12X
+    // pairs that the instruction set itself gives are these: for tfr and exg
+    // the condition code word and its halves and the byte registers to and
+    // from the halves of x, y and sp (25 each, postbyte bit 3 set), for sex
+    // the sign extension of d into x:d and y:d (0x4D, 0x4E, which the GNU
+    // disassembler for the HCS12X decodes the same way). No further pair is
+    // named anywhere, so none is made up to reach the documented sizes.
+    EXPECT_EQ(isa_tfr_pairs().size(), 74u);
+    EXPECT_EQ(isa_exg_pairs().size(), 74u);
+    EXPECT_EQ(isa_sex_pairs().size(), 14u);
+    for (auto table : {isa_tfr_pairs(), isa_exg_pairs(), isa_sex_pairs()})
+        for (const RegisterPair& p : table) {
+            bool x_register = p.source > kRegSp || p.dest > kRegSp;
+            EXPECT_TRUE(!x_register || (p.postbyte & 0x08)) << int(p.postbyte);
+        }
     auto find = [](std::span<const RegisterPair> t, int s, int d) -> int {
         for (const RegisterPair& p : t)
             if (p.source == s && p.dest == d) return p.postbyte;
@@ -141,6 +160,8 @@ TEST(IsaTables, RegisterPairs) {
     EXPECT_EQ(find(isa_sex_pairs(), kRegB, kRegD), 0x14);
     EXPECT_EQ(find(isa_tfr_pairs(), kRegD, kRegCcrw), 0x4A);
     EXPECT_EQ(find(isa_tfr_pairs(), kRegA, kRegCcrh), 0x0A);
+    EXPECT_EQ(find(isa_sex_pairs(), kRegD, kRegX), 0x4D);
+    EXPECT_EQ(find(isa_sex_pairs(), kRegD, kRegY), 0x4E);
     // No pair appears twice in a table; every pair naming a CPU12X register
     // has a CPU12X postbyte or one of the CPU12 encodings.
     for (auto table : {isa_tfr_pairs(), isa_exg_pairs(), isa_sex_pairs()}) {
