@@ -7,6 +7,7 @@
 #include "tools/parser/expr_tree.h"
 #include "tools/parser/external_decls.h"
 #include "tools/parser/frame_layout.h"
+#include "tools/parser/statement_walker.h"
 #include "tools/parser/operators.h"
 #include "tools/parser/pragmas.h"
 #include "tools/parser/settings.h"
@@ -283,6 +284,7 @@ int parse_function_definition(SymbolNode* f, int32_t start_line) {
             if (s->storage == STORAGE_REGISTER_PARAM) s->storage = STORAGE_PARAM;
         frame_offset = 0;
         write_pending_space_names();
+        walk_statement(body);
         lay_out_function(body);
         if (!parser_settings.an) write_function(f, body, start_line, brace_line, argument_bytes, lowest_frame_offset);
     } else {

@@ -1,0 +1,184 @@
+// Statement walker: constant tests, loops that cannot start or always start,
+// and switch statements without cases.
+#include "tools/parser/statement_walker.h"
+
+#include <cstdint>
+
+#include "tools/parser/expr_tree.h"
+#include "tools/parser/statements.h"
+#include "tools/parser/types.h"
+
+namespace {
+
+// Follows the right operands of commas and statement wrappers down to the
+// expression whose value the whole has.
+const ExprNode* last_of_chain(const ExprNode* e) {
+    while (e && (e->op == EOP_COMMA || e->op == EOP_WRAPPER) && e->u.right) e = e->u.right;
+    return e;
+}
+
+bool is_integer_type(const TypeNode* t) {
+    t = without_enum(t);
+    return t && t->kind <= 75;
+}
+
+// A statement that holds a label or a case label somewhere can be entered by
+// a jump, so it is never dropped.
+bool holds_label(const StatementNode* s) {
+    return s && (s->label || (s->flags & (STMT_CONTAINS_LABEL | STMT_CASE_LABELLED)));
+}
+
+// Reduces a value to the width and signedness of an integer type.
+int64_t reduce_to(const TypeNode* type, int64_t value) {
+    const TypeNode* t = without_enum(type);
+    int32_t size = t ? type_size(t) : 2;
+    bool is_unsigned = t && is_unsigned_kind(t->kind);
+    if (size >= 4) return is_unsigned ? int64_t(uint32_t(value)) : int64_t(int32_t(value));
+    if (size == 2) return is_unsigned ? int64_t(uint16_t(value)) : int64_t(int16_t(value));
+    return is_unsigned ? int64_t(uint8_t(value)) : int64_t(int8_t(value));
+}
+
+bool compare_values(int op, int64_t a, int64_t b) {
+    switch (op) {
+    case EOP_LT: return a < b;
+    case EOP_GE: return a >= b;
+    case EOP_GT: return a > b;
+    case EOP_LE: return a <= b;
+    case EOP_EQ: return a == b;
+    default: return a != b;
+    }
+}
+
+void make_plain(StatementNode* s, StatementNode* body) {
+    s->kind = STMT_PLAIN;
+    s->expr = nullptr;
+    s->body = body;
+    s->alt = nullptr;
+    s->init = nullptr;
+    s->increment = nullptr;
+}
+
+// A loop whose test is false on entry: only its initialisation is left.
+void remove_loop(StatementNode* s) {
+    ExprNode* init = s->kind == STMT_FOR ? s->init : nullptr;
+    make_plain(s, nullptr);
+    s->flags &= uint16_t(~(STMT_BREAK_USED | STMT_CONTINUE_USED));
+    if (init) {
+        s->kind = STMT_EXPRESSION;
+        s->expr = init;
+    }
+}
+
+void walk_list(StatementNode* s) {
+    for (; s; s = s->next_statement) walk_statement(s);
+}
+
+void walk_expression_statement(StatementNode* s) {
+    if (!s->expr) return;
+    // An assignment followed by a while loop becomes that loop's initialisation.
+    StatementNode* w = s->next_statement;
+    if (s->expr->op == EOP_ASSIGN && w && w->kind == STMT_WHILE &&
+        !(w->flags & (STMT_CASE_LABELLED | STMT_CONTAINS_LABEL)) && !w->label &&
+        !is_int_constant(w->expr)) {
+        w->kind = STMT_FOR;
+        w->init = s->expr;
+        w->increment = nullptr;
+        w->test_line = w->line;
+        w->test_column = w->column;
+        w->incr_line = w->line;
+        w->incr_column = w->column;
+        s->expr = nullptr;
+    }
+}
+
+void walk_for(StatementNode* s) {
+    if (s->expr && s->init) {
+        int known = loop_entry_test(s->init, s->expr);
+        if (known == 2) s->expr->flags |= EXPR_TRUE_ON_ENTRY;
+        if (known == 1 && !holds_label(s->body)) {
+            remove_loop(s);
+            return;
+        }
+    }
+    if (s->expr && is_int_constant(s->expr) && s->expr->u.value == 0 && !holds_label(s->body)) {
+        remove_loop(s);
+        return;
+    }
+    if (s->body) walk_statement(s->body);
+}
+
+void walk_if(StatementNode* s) {
+    if (s->expr && is_int_constant(s->expr)) {
+        bool taken = s->expr->u.value != 0;
+        StatementNode* kept = taken ? s->body : s->alt;
+        StatementNode* dropped = taken ? s->alt : s->body;
+        if (!holds_label(dropped)) make_plain(s, kept);
+    }
+    if (s->body) walk_statement(s->body);
+    if (s->alt) walk_statement(s->alt);
+}
+
+}  // namespace
+
+int loop_entry_test(const ExprNode* init, const ExprNode* test) {
+    if (!test) return 0;
+    if (test->flags & EXPR_TRUE_ON_ENTRY) return 2;
+    const ExprNode* cmp = last_of_chain(test);
+    if (!cmp || !is_comparison(cmp->op) || !cmp->u.left || !is_int_constant(cmp->u.right)) return 0;
+    const ExprNode* assignment = nullptr;
+    for (const ExprNode* e = init; e;) {
+        const ExprNode* element = e;
+        const ExprNode* rest = nullptr;
+        if (e->op == EOP_COMMA || e->op == EOP_WRAPPER) {
+            element = e->u.left;
+            rest = e->u.right;
+        }
+        if (element && element->op == EOP_ASSIGN && same_expression(element->u.left, cmp->u.left, true)) {
+            assignment = element;
+            break;
+        }
+        e = rest;
+    }
+    if (!assignment || !is_int_constant(assignment->u.right) || !is_integer_type(assignment->u.left->type))
+        return 0;
+    const TypeNode* ct = without_enum(cmp->u.left->type);
+    if (!ct || ct->kind > 75) return 0;
+    int64_t start = reduce_to(assignment->u.left->type, assignment->u.right->u.value);
+    int64_t limit = reduce_to(ct, cmp->u.right->u.value);
+    // The comparison is made in the left operand's type.
+    start = reduce_to(ct, start);
+    return compare_values(cmp->op, start, limit) ? 2 : 1;
+}
+
+void walk_statement(StatementNode* s) {
+    if (!s) return;
+    switch (s->kind) {
+    case STMT_EXPRESSION: walk_expression_statement(s); break;
+    case STMT_BLOCK: walk_list(s->body); break;
+    case STMT_DO:
+    case STMT_COUNTED_LOOP:
+    case STMT_PLAIN:
+        if (s->body) walk_statement(s->body);
+        break;
+    case STMT_FOR: walk_for(s); break;
+    case STMT_IF: walk_if(s); break;
+    case STMT_WHILE:
+        if (s->expr && is_int_constant(s->expr) && s->expr->u.value == 0 && !holds_label(s->body)) {
+            remove_loop(s);
+            break;
+        }
+        if (s->body) walk_statement(s->body);
+        break;
+    case STMT_SWITCH:
+        if (s->body) walk_statement(s->body);
+        if (!s->cases) {
+            // No case and no default: only the expression's effects are left.
+            s->kind = STMT_EXPRESSION;
+            if (s->expr && free_of_effects(s->expr)) s->expr = nullptr;
+            if (!holds_label(s->body)) s->body = nullptr;
+            else s->kind = STMT_PLAIN;
+        }
+        break;
+    default: break;
+    }
+}

@@ -1,0 +1,158 @@
+// The statement walker seen through the intermediate file: constant tests,
+// loops that cannot start or always start, the while-to-for rewrite and
+// switch statements without cases. Also the corpus under every pass option.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "test_support.h"
+#include "tools/parser/testing/ir_reader.h"
+
+using parser_test::run_vpm12;
+using parser_test::ScratchDir;
+
+namespace {
+
+const char* kPrelude = "void g(void); void h(void); int x; int n; int k;\n";
+const char* kCallG = "name(0 84 \"g\") 0 c0 m)";
+const char* kCallH = "name(0 84 \"h\") 0 c0 m)";
+
+struct Output {
+    int status = -1;
+    std::string messages;
+    std::string dump;
+    bool read_ok = false;
+    bool has(const std::string& text) const { return dump.find(text) != std::string::npos; }
+};
+
+Output compile(const std::string& body, std::vector<std::string> options = {}) {
+    ScratchDir dir;
+    dir.write("t.c", std::string(kPrelude) + "void f(void) {\n" + body + "\n}\n");
+    std::vector<std::string> args = {"-o", "t.i"};
+    args.insert(args.end(), options.begin(), options.end());
+    args.push_back("t.c");
+    parser_test::RunResult r = run_vpm12(dir, args);
+    Output o;
+    o.status = r.status;
+    o.messages = r.out + r.err;
+    if (dir.exists("t.i")) {
+        std::string bytes = dir.read("t.i");
+        o.read_ok = read_intermediate(bytes).ok;
+        o.dump = dump_intermediate(bytes);
+    }
+    return o;
+}
+
+struct KeptCase {
+    const char* body;
+    bool g_kept;  // whether the call of g survives
+    bool h_kept;  // whether the call of h survives
+};
+
+TEST(StatementWalker, ConstantTestsDropWhatNeverRuns) {
+    const KeptCase cases[] = {
+        {"if (0) { g(); } h();", false, true},
+        {"if (1) g(); else h();", true, false},
+        {"if (0) g(); else h();", false, true},
+        // A labelled branch can be reached by a jump: nothing is dropped.
+        {"if (0) { L: g(); } else h(); goto L;", true, true},
+        {"if (1) g(); else { L: h(); } goto L;", true, true},
+        {"while (0) g(); h();", false, true},
+        {"int i; for (i = 5; i < 3; i++) g(); h();", false, true},
+        {"unsigned char u; for (u = 200; u < 10; u++) g(); h();", false, true},
+        {"for (; 0;) g(); h();", false, true},
+        // A loop whose body holds a case label stays.
+        {"switch (x) { case 2: while (0) { case 1: g(); } } h();", true, true},
+        {"int i; switch (x) { case 2: for (i = 5; i < 3; i++) { case 1: g(); } } h();", true, true},
+        // Tests that are not constant keep both branches.
+        {"if (x) g(); else h();", true, true},
+        {"int i; for (i = 0; i < n; i++) g(); h();", true, true},
+    };
+    for (const KeptCase& c : cases) {
+        Output o = compile(c.body);
+        ASSERT_EQ(o.status, 0) << c.body << "\n" << o.messages;
+        ASSERT_TRUE(o.read_ok) << c.body;
+        EXPECT_EQ(o.has(kCallG), c.g_kept) << c.body << "\n" << o.dump;
+        EXPECT_EQ(o.has(kCallH), c.h_kept) << c.body << "\n" << o.dump;
+    }
+}
+
+TEST(StatementWalker, LoopRemovedForFalseEntryKeepsItsInitialisation) {
+    Output o = compile("int i; for (i = 5; i < 3; i++) g();");
+    ASSERT_TRUE(o.read_ok) << o.messages;
+    EXPECT_TRUE(o.has("150 EXPRESSION (136 3 (0 3 name(0) -2 c32 m) (0 3 name(0) 5 c0 v))")) << o.dump;
+    EXPECT_FALSE(o.has("BRANCH")) << o.dump;
+}
+
+struct EntryCase {
+    const char* body;
+    bool true_on_entry;  // the loop is entered without the first test
+};
+
+TEST(StatementWalker, LoopTestsKnownTrueOnEntrySkipTheFirstTest) {
+    const EntryCase cases[] = {
+        {"int i; for (i = 0; i < 10; i++) h();", true},
+        {"int i; for (k = 1, i = 0; i < 10; i++) h();", true},
+        // 200 held in a signed char is negative, so below 10.
+        {"signed char c; for (c = 200; c < 10; c++) h();", true},
+        {"int i; for (i = 10; i >= 1; i--) h();", true},
+        {"int i; for (i = 0; i < n; i++) h();", false},
+        {"int i; for (i = k; i < 10; i++) h();", false},
+        {"int i; for (; i < 10; i++) h();", false},
+        // An assignment followed by a while loop becomes a for loop whose
+        // initialisation is that assignment.
+        {"x = 0; while (x < 3) h();", true},
+        {"x = 0; while (x < n) h();", false},
+        // A labelled while is not joined to the assignment before it.
+        {"x = 0; L: while (x < 3) h(); goto L;", false},
+    };
+    for (const EntryCase& c : cases) {
+        Output o = compile(c.body);
+        ASSERT_EQ(o.status, 0) << c.body << "\n" << o.messages;
+        ASSERT_TRUE(o.read_ok) << c.body;
+        EXPECT_TRUE(o.has(kCallH)) << c.body << "\n" << o.dump;
+        EXPECT_EQ(!o.has(" head\n"), c.true_on_entry) << c.body << "\n" << o.dump;
+    }
+}
+
+TEST(StatementWalker, SwitchWithoutCasesKeepsOnlyItsEffects) {
+    Output quiet = compile("switch (x) { g(); } h();");
+    ASSERT_TRUE(quiet.read_ok) << quiet.messages;
+    EXPECT_FALSE(quiet.has("SWITCH")) << quiet.dump;
+    EXPECT_FALSE(quiet.has(kCallG)) << quiet.dump;
+    Output effects = compile("switch (x++) { g(); } h();");
+    ASSERT_TRUE(effects.read_ok) << effects.messages;
+    EXPECT_FALSE(effects.has("SWITCH")) << effects.dump;
+    EXPECT_TRUE(effects.has("name(0 81 \"x\")")) << effects.dump;
+}
+
+// Every corpus program compiles with the passes on and with each turned off,
+// and every intermediate file passes the strict reader.
+TEST(StatementWalker, CorpusUnderEveryPassOption) {
+    std::filesystem::path corpus = std::filesystem::path(VT_SOURCE_DIR) / "tools/parser/tests/corpus/programs";
+    const std::vector<std::vector<std::string>> option_sets = {{}, {"-ns"}, {"-nc"}, {"-cp"}, {"-ns", "-nc"}};
+    int programs = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
+        if (entry.path().extension() != ".c") continue;
+        ++programs;
+        for (const auto& options : option_sets) {
+            ScratchDir dir;
+            std::string name = entry.path().filename().string();
+            dir.write(name, parser_test::read_file(entry.path()));
+            std::vector<std::string> args = {"-o", "out.i"};
+            args.insert(args.end(), options.begin(), options.end());
+            if (name.find("c99") != std::string::npos) args.push_back("-c99");
+            args.push_back(name);
+            parser_test::RunResult r = run_vpm12(dir, args);
+            std::string label = name + (options.empty() ? "" : " " + options[0]);
+            ASSERT_EQ(r.status, 0) << label << ": " << r.err;
+            IrReadResult read = read_intermediate(dir.read("out.i"));
+            EXPECT_TRUE(read.ok) << label << ": " << read.error;
+        }
+    }
+    EXPECT_EQ(programs, 30);
+}
+
+}  // namespace
