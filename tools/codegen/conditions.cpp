@@ -225,7 +225,7 @@ CodeItem* gen_compare_branch(bool statement, int kind, LabelBlock* target, uint1
         int lop = l->op;
         if (is_plain_constant(r) && r->desc.offset == 0 && lop != 102 && lop != 170 && lop != 167 &&
             lop != 226 && lop != 151 && !plain_address(l) &&
-            !(lop == 0 && is_bitfield_type(type_code(l->desc.type)))) {
+            !is_bitfield_type(type_code(l->desc.type))) {
             unsigned f = gen_node(l, FORM_D | FORM_XY, free, 0);
             if (!f) panic("X ? 0");
             if (l->need & 0x4000) {

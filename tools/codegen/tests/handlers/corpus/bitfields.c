@@ -39,3 +39,8 @@ int fields(void) {
     s.a = t.a;
     return i;
 }
+int through_pointer(struct flags *p) {
+    p->a = 1;
+    p->b = p->d & 7;
+    return p->a && p->b == 3;
+}
