@@ -1,8 +1,8 @@
 // Entry points that the body emission calls in the expression code, the
 // framing and the call code: value_force.cpp (gen_void_expr,
-// alloc_frame_temp), calls.cpp (gen_text_statement, is_builtin_function,
-// begin_function_code), conditions.cpp (gen_branch_record) and framing.cpp
-// (write_prologue).
+// alloc_frame_temp), calls.cpp (gen_text_statement, begin_function_code),
+// builtins.cpp (is_builtin_function), conditions.cpp (gen_branch_record) and
+// framing.cpp (write_prologue).
 //
 // What those phases find here for their own use:
 //   trees.h          CodeNode, OperandDesc, TypeWord, SpaceFlags, FunctionInfo
