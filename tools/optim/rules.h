@@ -136,3 +136,10 @@ int rule_T4(AsmLine*& line, const MnemonicInfo* info);
 int rule_C7(AsmLine*& line, const MnemonicInfo* info);
 int rule_C6(AsmLine*& line, const MnemonicInfo* info);
 int rule_T3(AsmLine*& line, const MnemonicInfo* info);
+
+// Transfer and exchange rules (transfer_rules.cpp).
+int rule_T7(AsmLine*& line, const MnemonicInfo* info);
+int rule_D6(AsmLine*& line, const MnemonicInfo* info);
+int rule_D5(AsmLine*& line, const MnemonicInfo* info);
+int rule_E1(AsmLine*& line, const MnemonicInfo* info);
+int rule_E2(AsmLine*& line, const MnemonicInfo* info);

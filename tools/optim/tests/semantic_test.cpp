@@ -183,6 +183,12 @@ const Block kBlocks[] = {
      "\tldab\t_v\n\tlsrb\n\tlsrb\n\tandb\t#3\n\tlslb\n\tlslb\n\tlslb\n\tstab\t_w\n\trts\n", true},
     {"flags at the return: zero additions", "\tldd\t_v\n\taddd\t#0\n\tstd\t_w\n\tldaa\t_u\n\tinca\n\tdeca\n\trts\n", true},
     {"flags at the return: reloads", "\tldab\t#4\n\tstab\t_v\n\tldab\t#5\n\tstab\t_w\n\tldaa\t#0\n\tstaa\t_u\n\trts\n", true},
+    {"transfers after loads", "\tldaa\t_v\n\ttab\n\tstab\t_w\n\tldy\t_u\n\tldab\t_x\n\ttfr\ty,x\n"
+                              "\tstx\t_p\n\tldab\t_q\n\tclra\n\ttfr\td,y\n\tsty\t_r\n\tclra\n\tclrb\n"
+                              "\ttfr\td,x\n\tstx\t_w\n\tnod\n\trts\n"},
+    {"exchanges", "\tldx\t_v\n\tldy\t_w\n\texg\tx,y\n\texg\tx,y\n\tstx\t_u\n\tldx\t_p\n\texg\tx,y\n"
+                  "\tstx\t_x\n\tstx\t0,y\n\tsty\t_q\n\tldaa\t_r\n\tldab\t_v\n\texg\ta,b\n\tstab\t_w\n"
+                  "\ttfr\tx,y\n\texg\tx,y\n\tsty\t_p\n\tnod\n\trts\n"},
     {"pushes and tests", "\tldx\t_v\n\tpshx\n\ttstx\n\tbeq\tL1\n\tinc\t_w\nL1:\n\tpulx\n\tleas\t-2,s\n"
                          "\tldd\t_u\n\tleas\t2,s\n\tstd\t-2,s\n\tbne\tL2\n\tinc\t_x\nL2:\n\tnof\n\trts\n"},
 };

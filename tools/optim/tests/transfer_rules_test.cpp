@@ -1,0 +1,96 @@
+// Transfer and exchange rules, each alone on small blocks.
+#include "tools/optim/tests/rule_case.h"
+
+using namespace optim_test;
+
+namespace {
+
+const RuleCase kCases[] = {
+    // A transfer into a dead register, and a transfer after a load.
+    {"T7 a transfer into a dead register goes", "T7",
+     "\tldx\t_v\n\ttfr\tx,y\n\tstx\t_w\n\trts\n",
+     "\tldx\t_v\n\tstx\t_w\n\trts\t\n"},
+    {"T7 tab whose flags a branch reads stays", "T7",
+     "\tldaa\t_v\n\tstaa\t_w\n\ttab\n\tbeq\tL1\n\tinc\t_u\nL1:\n\tnod\n\trts\n",
+     "\tldaa\t_v\n\tstaa\t_w\n\ttab\t\n\tbeq\tL1\n\tinc\t_u\nL1:\n\trts\t\n"},
+    {"T7 ldaa v, tab becomes ldab v", "T7",
+     "\tldaa\t_v\n\ttab\n\tstab\t_w\n\tnod\n\trts\n",
+     "\tldab\t_v\n\tstab\t_w\n\trts\t\n"},
+    {"T7 ldx v, tfr x,y becomes ldy v", "T7",
+     "\tldx\t_v\n\ttfr\tx,y\n\tsty\t_w\n\tnod\n\trts\n",
+     "\tldy\t_v\n\tsty\t_w\n\trts\t\n"},
+    {"T7 ldd v, tfr d,x becomes ldx v", "T7",
+     "\tldd\t_v\n\ttfr\td,x\n\tstx\t_w\n\tnod\n\trts\n",
+     "\tldx\t_v\n\tstx\t_w\n\trts\t\n"},
+    {"T7 a source read later keeps the load", "T7",
+     "\tldaa\t_v\n\ttab\n\tstab\t_w\n\tstaa\t_u\n\tnod\n\trts\n",
+     "\tldaa\t_v\n\ttab\t\n\tstab\t_w\n\tstaa\t_u\n\trts\t\n"},
+    {"T7 sex a,d after a load stays", "T7",
+     "\tldaa\t_v\n\tsex\ta,d\n\tstd\t_w\n\tnod\n\trts\n",
+     "\tldaa\t_v\n\tsex\ta,d\n\tstd\t_w\n\trts\t\n"},
+    // A transfer between index registers after a load.
+    {"D6 ldy v, tfr y,x becomes ldx v when Y is dead", "D6",
+     "\tldy\t_v\n\tldab\t_u\n\ttfr\ty,x\n\tstx\t_w\n\tnod\n\trts\n",
+     "\tldx\t_v\n\tldab\t_u\n\tstx\t_w\n\trts\t\n"},
+    {"D6 Y live after: no change", "D6",
+     "\tldy\t_v\n\ttfr\ty,x\n\tstx\t_w\n\tsty\t_u\n\tnod\n\trts\n",
+     "\tldy\t_v\n\ttfr\ty,x\n\tstx\t_w\n\tsty\t_u\n\trts\t\n"},
+    {"D6 the destination written in between: no change", "D6",
+     "\tldy\t_v\n\tldx\t#3\n\ttfr\ty,x\n\tstx\t_w\n\tnod\n\trts\n",
+     "\tldy\t_v\n\tldx\t#3\n\ttfr\ty,x\n\tstx\t_w\n\trts\t\n"},
+    {"D6 the source read in between: no change", "D6",
+     "\tldy\t_v\n\tsty\t_u\n\ttfr\ty,x\n\tstx\t_w\n\tnod\n\trts\n",
+     "\tldy\t_v\n\tsty\t_u\n\ttfr\ty,x\n\tstx\t_w\n\trts\t\n"},
+    // Clears moved into an index register.
+    {"D5 clra, tfr d,x becomes exg b,x", "D5",
+     "\tldab\t_v\n\tclra\n\ttfr\td,x\n\tstx\t_w\n\tnod\n\trts\n",
+     "\tldab\t_v\n\texg\tb,x\n\tstx\t_w\n\trts\t\n"},
+    {"D5 clra, clrb, tfr d,y becomes ldy #0", "D5",
+     "\tclra\n\tclrb\n\ttfr\td,y\n\tsty\t_w\n\tnod\n\trts\n",
+     "\tldy\t#0\n\tsty\t_w\n\trts\t\n"},
+    {"D5 D read after: no change", "D5",
+     "\tldab\t_v\n\tclra\n\ttfr\td,x\n\tstx\t_w\n\tstd\t_u\n\tnod\n\trts\n",
+     "\tldab\t_v\n\tclra\t\n\ttfr\td,x\n\tstx\t_w\n\tstd\t_u\n\trts\t\n"},
+    {"D5 the flags of the clear read after: no change", "D5",
+     "\tldab\t_v\n\tclra\n\ttfr\td,x\n\tbeq\tL1\n\tstx\t_w\nL1:\n\tnod\n\trts\n",
+     "\tldab\t_v\n\tclra\t\n\ttfr\td,x\n\tbeq\tL1\n\tstx\t_w\nL1:\n\trts\t\n"},
+    // Exchanges repeated or made idle.
+    {"E1 exg x,y twice: both go", "E1",
+     "\tldx\t_v\n\tldy\t_w\n\texg\tx,y\n\texg\tx,y\n\tstx\t_u\n\tsty\t_x\n\tnod\n\trts\n",
+     "\tldx\t_v\n\tldy\t_w\n\tstx\t_u\n\tsty\t_x\n\trts\t\n"},
+    {"E1 tfr x,y, exg x,y: the exg goes", "E1",
+     "\tldx\t_v\n\ttfr\tx,y\n\tldaa\t0,x\n\texg\tx,y\n\tstx\t_u\n\tsty\t_x\n\tnod\n\trts\n",
+     "\tldx\t_v\n\ttfr\tx,y\n\tldaa\t0,x\n\tstx\t_u\n\tsty\t_x\n\trts\t\n"},
+    {"E1 a read in between keeps both exchanges", "E1",
+     "\texg\tx,y\n\tstx\t_w\n\texg\tx,y\n\tstx\t_u\n\tsty\t_x\n\tnod\n\trts\n",
+     "\texg\tx,y\n\tstx\t_w\n\texg\tx,y\n\tstx\t_u\n\tsty\t_x\n\trts\t\n"},
+    {"E1 exg a,x twice is no identity", "E1",
+     "\texg\ta,x\n\texg\ta,x\n\tstx\t_u\n\tstaa\t_x\n\tnod\n\trts\n",
+     "\texg\ta,x\n\texg\ta,x\n\tstx\t_u\n\tstaa\t_x\n\trts\t\n"},
+    // Exchanges reduced.
+    {"E2 exg a,b with A dead becomes tfr a,b", "E2",
+     "\texg\ta,b\n\tstab\t_w\n\tnod\n\trts\n",
+     "\ttfr\ta,b\n\tstab\t_w\n\trts\t\n"},
+    {"E2 exg x,y with X dead becomes tfr x,y", "E2",
+     "\texg\tx,y\n\tsty\t_w\n\tnod\n\trts\n",
+     "\ttfr\tx,y\n\tsty\t_w\n\trts\t\n"},
+    {"E2 both dead: the exchange goes", "E2",
+     "\tldd\t_v\n\texg\td,x\n\tnod\n\trts\n",
+     "\tldd\t_v\n\trts\t\n"},
+    {"E2 ldx v, exg x,y becomes exg x,y, ldy v, then Y is dead: tfr y,x", "E2",
+     "\tldx\t_v\n\texg\tx,y\n\tstx\t_w\n\tsty\t_u\n\tnod\n\trts\n",
+     "\ttfr\ty,x\n\tldy\t_v\n\tstx\t_w\n\tsty\t_u\n\trts\t\n"},
+    {"E2 exg x,y, stx w becomes sty w, exg x,y (twice, then X is dead: tfr x,y)", "E2",
+     "\texg\tx,y\n\tstx\t_w\n\tstx\t_u\n\tsty\t_x\n\tnod\n\trts\n",
+     "\tsty\t_w\n\tsty\t_u\n\ttfr\tx,y\n\tsty\t_x\n\trts\t\n"},
+    {"E2 a store through the pair stays after the exchange", "E2",
+     "\texg\tx,y\n\tstx\t0,x\n\tstx\t_u\n\tsty\t_x\n\tnod\n\trts\n",
+     "\texg\tx,y\n\tstx\t0,x\n\tstx\t_u\n\tsty\t_x\n\trts\t\n"},
+    {"E2 exg a,x with both live stays", "E2",
+     "\texg\ta,x\n\tstx\t_u\n\tstaa\t_x\n\tnod\n\trts\n",
+     "\texg\ta,x\n\tstx\t_u\n\tstaa\t_x\n\trts\t\n"},
+};
+
+TEST(TransferRules, Examples) { check_cases(kCases); }
+
+}  // namespace

@@ -1,0 +1,234 @@
+// Transfer and exchange rules: loads followed by a transfer turned into a
+// load of the destination, values built from clears moved into an index
+// register directly, and exchanges removed or reduced to transfers.
+#include <string>
+
+#include "tools/optim/asmline.h"
+#include "tools/optim/flow.h"
+#include "tools/optim/mnemonics.h"
+#include "tools/optim/operands.h"
+#include "tools/optim/rules.h"
+
+namespace {
+
+constexpr uint32_t kTransferRegs = kRegs | kSP;
+
+// The registers a transfer or exchange line reads and writes.
+uint32_t source_of(const AsmLine* line) { return line->reads & kTransferRegs; }
+uint32_t destination_of(const AsmLine* line) { return line->writes & kTransferRegs; }
+
+// The registers a mnemonic's table row writes (a load's loaded register).
+uint32_t table_writes(const AsmLine* line) { return mnemonic_info(line->kind).writes & kTransferRegs; }
+
+bool is_load(const AsmLine* line) { return line->is_instruction() && (line->writes & kLoad); }
+
+bool alone_accumulator(uint32_t set) { return set == kA || set == kB; }
+
+// The registers of an exchange have one width: A with B, or two 16-bit ones.
+bool same_width_pair(uint32_t pair) { return (pair & kD) == 0 || (pair & kD) == kD; }
+
+std::string letter(uint32_t mask) {
+    const char* name = register_name(mask);
+    return name ? name : "";
+}
+
+}  // namespace
+
+int rule_T7(AsmLine*& line, const MnemonicInfo*) {
+    AsmLine* l = line;
+    const uint32_t src = source_of(l);
+    const uint32_t dst = destination_of(l);
+    // Transfers from or into the condition codes stay.
+    if (!src || !dst || (l->writes & kC) || (l->reads & kCCR)) return 0;
+    // A transfer into a register nobody reads: tab and tba also set N, Z
+    // and V, which must be unread too.
+    if (dead_after(l, dst | (l->writes & kCCR))) {
+        line = delete_line(l);
+        ++run_state().destructions;
+        return 1;
+    }
+    if ((alone_accumulator(src) || alone_accumulator(dst)) &&
+        !(alone_accumulator(src) && alone_accumulator(dst)))
+        return 0;
+    AsmLine* p = previous_instruction(l, false);
+    reset_walk_state();
+    if (!p || p->untouchable() || !is_load(p) || (table_writes(p) & kRegs) != src) return 0;
+    if (!dead_after(l, src & ~dst)) return 0;
+    if (!need_group(0x2)) return 0;
+    std::string text;
+    if (mnemonic_name(p)[0] == 'g') text += 'g';
+    text += alone_accumulator(src) ? "lda" : "ld";
+    text += letter(dst);
+    text += ' ';
+    text += p->text;
+    insert_text_after(l, text, p);
+    delete_line(p);
+    line = delete_line(l);
+    ++run_state().destructions;
+    return 1;
+}
+
+int rule_D6(AsmLine*& line, const MnemonicInfo*) {
+    AsmLine* l = line;
+    const uint32_t src = source_of(l);
+    const uint32_t dst = destination_of(l);
+    if ((l->reads | l->writes) & kD) return 0;
+    if (!src || (dst != kX && dst != kY)) return 0;
+    if (!need_group(0x2)) return 0;
+    AsmLine* p = previous_instruction(l, false);
+    // A line that reads either register, or writes the destination, between
+    // the load and the transfer: the load cannot take the destination.
+    while (p && !(p->writes & src)) {
+        if (p->is_conditional_branch() || ((p->reads | p->writes) & dst) || (p->reads & src)) {
+            p = nullptr;
+            break;
+        }
+        p = previous_instruction(p, false);
+    }
+    reset_walk_state();
+    if (!p || p->untouchable() || p->is_conditional_branch() || !is_load(p) || !(table_writes(p) & src))
+        return 0;
+    if (!dead_after(l, src)) return 0;
+    std::string text = (p->reads & kGPage) ? "g" : "";
+    text += dst == kX ? "ldx " : "ldy ";
+    text += p->text;
+    insert_text_after(p, text, p);
+    delete_line(p);
+    line = delete_line(l);
+    ++run_state().destructions;
+    ++run_state().modifications;
+    return 1;
+}
+
+int rule_D5(AsmLine*& line, const MnemonicInfo*) {
+    AsmLine* l = line;
+    if (source_of(l) != kD) return 0;
+    const uint32_t dst = destination_of(l);
+    if (dst != kX && dst != kY) return 0;
+    if (!need_group(0x80)) return 0;
+    AsmLine* p = previous_instruction(l, false);
+    AsmLine* before = p ? previous_instruction(p, false) : nullptr;
+    reset_walk_state();
+    if (!p || p->untouchable() || !dead_after(l, kD)) return 0;
+    const std::string_view pn = mnemonic_name(p);
+    const std::string_view bn = before ? mnemonic_name(before) : std::string_view();
+    const bool both = before && !before->untouchable() &&
+                      ((pn == "clra" && bn == "clrb") || (pn == "clrb" && bn == "clra"));
+    if (both) {
+        // ldx #0 sets N, Z and V as the clears did; the carry they cleared stays.
+        if (!flags_dead_after(l, kC)) return 0;
+        delete_line(before);
+        delete_line(p);
+        line = replace_line(l, dst == kY ? "ldy #0" : "ldx #0");
+        run_state().destructions += 2;
+        ++run_state().modifications;
+        return 1;
+    }
+    if (pn != "clra") return 0;
+    // exg b,x zero-extends B into X; the flags of the clear are gone.
+    if (!flags_dead_after(l, kCCR)) return 0;
+    delete_line(p);
+    line = replace_line(l, "exg b" + l->text.substr(1));
+    ++run_state().destructions;
+    ++run_state().modifications;
+    return 1;
+}
+
+int rule_E1(AsmLine*& line, const MnemonicInfo*) {
+    AsmLine* l = line;
+    const uint32_t pair = source_of(l);
+    if (!pair || pair != destination_of(l) || ((l->reads | l->writes) & kCCR) || !same_width_pair(pair))
+        return 0;
+    bool read_between = false;
+    AsmLine* p = previous_instruction(l, false);
+    while (p) {
+        if (p->is_conditional_branch()) break;
+        const std::string_view pn = mnemonic_name(p);
+        const uint32_t touched = (p->reads | p->writes) & kTransferRegs;
+        if (pn == "tfr" && touched == pair && !p->untouchable()) {
+            // Both registers hold the same value: the exchange changes nothing.
+            reset_walk_state();
+            line = delete_line(l);
+            ++run_state().destructions;
+            return 1;
+        }
+        if (p->kind == l->kind && (p->reads & kTransferRegs) == pair && (p->writes & kTransferRegs) == pair &&
+            !read_between && !p->untouchable()) {
+            reset_walk_state();
+            delete_line(p);
+            line = delete_line(l);
+            run_state().destructions += 2;
+            return 1;
+        }
+        if (p->writes & pair) break;
+        if (p->reads & pair) read_between = true;
+        p = previous_instruction(p, false);
+    }
+    reset_walk_state();
+    return 0;
+}
+
+int rule_E2(AsmLine*& line, const MnemonicInfo*) {
+    AsmLine* l = line;
+    const uint32_t pair = source_of(l);
+    if (!pair || pair != destination_of(l) || ((l->reads | l->writes) & kCCR) || (pair & kSP)) return 0;
+    uint32_t first = 0;
+    uint32_t second = 0;
+    if (pair == kD) {
+        first = kB;
+        second = kA;
+    } else if ((pair & kD) == kD) {
+        first = kD;
+        second = pair & ~kD;
+    } else if ((pair & kD) == 0) {
+        second = pair & (~pair + 1);  // the lower register bit
+        first = pair & ~second;
+    } else {
+        return 0;
+    }
+    if (!first || !second) return 0;
+    const bool first_dead = dead_after(l, first);
+    const bool second_dead = dead_after(l, second);
+    if (first_dead && second_dead) {
+        line = delete_line(l);
+        ++run_state().destructions;
+        return 1;
+    }
+    if (first_dead || second_dead) {
+        const uint32_t from = first_dead ? first : second;
+        const uint32_t to = first_dead ? second : first;
+        line = replace_line(l, "tfr " + letter(from) + "," + letter(to));
+        ++run_state().modifications;
+        return 1;
+    }
+    if (pair == kD) return 0;
+    AsmLine* p = previous_instruction(l, false);
+    reset_walk_state();
+    if (p && is_load(p)) {
+        const uint32_t loaded = table_writes(p) & pair;
+        if (p->untouchable() || !loaded || (p->reads & (pair | kGPage)) || (loaded & kD && (loaded & kD) != kD) ||
+            ((p->writes & kTransferRegs) & ~loaded))
+            return 0;
+        if (!need_group(0x2)) return 0;
+        const uint32_t other = (loaded & kD) ? pair & ~kD : (pair & ~loaded);
+        insert_text_after(l, "ld" + letter(other) + " " + p->text, p);
+        delete_line(p);
+        return 1;
+    }
+    AsmLine* n = next_instruction(l, 1);
+    reset_walk_state();
+    if (!n || n->untouchable() || !(n->writes & kStore)) return 0;
+    const uint32_t stored = mnemonic_info(n->kind).reads & pair;
+    if (!stored || alone_accumulator(stored) || (n->writes & pair) || (n->reads & (kGPage | (pair & ~stored))))
+        return 0;
+    // The operand must not read the pair either (stx 0,x would store at the other address).
+    std::string operand = n->text;
+    MnemonicInfo bare = mnemonic_info(n->kind);
+    bare.reads = 0;
+    if (analyse_operands(operand, bare).reads & pair) return 0;
+    if (!need_group(0x2)) return 0;
+    const uint32_t other = pair & ~stored;
+    insert_text_before(l, "st" + letter(other) + " " + n->text, n);
+    delete_line(n);
+    return 1;
+}
