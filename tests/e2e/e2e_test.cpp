@@ -185,6 +185,20 @@ std::string case_name(const ::testing::TestParamInfo<Case>& info) {
 
 INSTANTIATE_TEST_SUITE_P(Programs, EndToEnd, ::testing::ValuesIn(all_cases()), case_name);
 
+// The kit's example program prints what its expected file says on the HCS12.
+TEST(Example, HelloRunsOnTheSimulatedChip) {
+    e2e::Kit kit = e2e::build_kit(VT_BIN_DIR, VT_BUILD_DIR, VT_SOURCE_DIR);
+    std::string dir = std::string(VT_BUILD_DIR) + "/e2e_work/example_hello";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    std::string example = std::string(VT_SOURCE_DIR) + "/examples/hello/";
+    e2e::RunResult r = e2e::compile_link_run(kit, example + "hello.c", dir, e2e::BuildOptions{});
+    ASSERT_EQ(r.failed_stage, "") << r.log;
+    EXPECT_EQ(r.status, 0) << r.log;
+    EXPECT_EQ(r.out, e2e::read_file(example + "hello.expected"));
+    EXPECT_GT(r.cycles, 0);
+}
+
 // Every program has its expected output, every mark names a type the suite
 // runs, and every known failure names a case that exists.
 TEST(EndToEndSuite, ProgramsAndListsAreConsistent) {
