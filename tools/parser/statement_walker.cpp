@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "tools/parser/expr_tree.h"
+#include "tools/parser/narrowing.h"
 #include "tools/parser/statements.h"
 #include "tools/parser/types.h"
 
@@ -88,10 +89,14 @@ void walk_expression_statement(StatementNode* s) {
         w->incr_line = w->line;
         w->incr_column = w->column;
         s->expr = nullptr;
+        return;
     }
+    narrow_tree(s->expr, 0);
 }
 
 void walk_for(StatementNode* s) {
+    narrow_tree(s->init, 0);
+    narrow_tree(s->expr, 0);
     if (s->expr && s->init) {
         int known = loop_entry_test(s->init, s->expr);
         if (known == 2) s->expr->flags |= EXPR_TRUE_ON_ENTRY;
@@ -105,9 +110,11 @@ void walk_for(StatementNode* s) {
         return;
     }
     if (s->body) walk_statement(s->body);
+    narrow_tree(s->increment, 0);
 }
 
 void walk_if(StatementNode* s) {
+    narrow_tree(s->expr, 0);
     if (s->expr && is_int_constant(s->expr)) {
         bool taken = s->expr->u.value != 0;
         StatementNode* kept = taken ? s->body : s->alt;
@@ -156,13 +163,24 @@ void walk_statement(StatementNode* s) {
     case STMT_EXPRESSION: walk_expression_statement(s); break;
     case STMT_BLOCK: walk_list(s->body); break;
     case STMT_DO:
-    case STMT_COUNTED_LOOP:
     case STMT_PLAIN:
+        narrow_tree(s->expr, 0);
         if (s->body) walk_statement(s->body);
+        break;
+    case STMT_COUNTED_LOOP:
+        narrow_tree(s->init, 0);
+        narrow_tree(s->expr, 0);
+        if (s->body) walk_statement(s->body);
+        narrow_tree(s->increment, 0);
+        break;
+    case STMT_GOTO:
+    case STMT_RETURN:
+        narrow_tree(s->expr, 0);
         break;
     case STMT_FOR: walk_for(s); break;
     case STMT_IF: walk_if(s); break;
     case STMT_WHILE:
+        narrow_tree(s->expr, 0);
         if (s->expr && is_int_constant(s->expr) && s->expr->u.value == 0 && !holds_label(s->body)) {
             remove_loop(s);
             break;
@@ -170,6 +188,7 @@ void walk_statement(StatementNode* s) {
         if (s->body) walk_statement(s->body);
         break;
     case STMT_SWITCH:
+        narrow_tree(s->expr, 0);
         if (s->body) walk_statement(s->body);
         if (!s->cases) {
             // No case and no default: only the expression's effects are left.
