@@ -193,6 +193,7 @@ unsigned gen_far_add(CodeNode* node, unsigned want, unsigned free) {
         l->loc.space |= r->desc.space;
         node->loc = l->loc;
         node->loc.type = node->desc.type;
+        node->need = static_cast<uint16_t>((node->need & ~0x0800) | (l->need & 0x0800));
         r->loc = r->desc;
         r->loc.offset = l->loc.offset;
         r->loc.attr = r->desc.space;

@@ -25,3 +25,19 @@ char c;
     *(char @far *)0x34567 = c;
     return c;
 }
+@far int tab[8];
+struct st @far *sq;
+int @far *jp;
+extern void takefp(char @far *);
+@far int far_arrays(int k) {
+    jp = &tab[k];
+    jp += i;
+    jp -= 2;
+    fp--;
+    i = sq->b;
+    sq->a = i;
+    takefp(fp);
+    if (jp > (int @far *)tab) i--;
+    i += tab[3] + *(tab - 1 + k) + tab[k];
+    return jp[k];
+}
