@@ -125,6 +125,96 @@ void walk_if(StatementNode* s) {
     if (s->alt) walk_statement(s->alt);
 }
 
+// A jump to the statement that a case-list entry labels.
+StatementNode* new_jump_to(const StatementNode* at, SymbolNode* entry) {
+    StatementNode* j = new_statement_node(STMT_GOTO);
+    j->file = at->file;
+    j->line = at->line;
+    j->column = at->column;
+    j->end_line = at->end_line;
+    j->end_column = at->end_column;
+    j->target_label = entry;
+    return j;
+}
+
+// Whether a statement, or one inside it, carries a label that a goto can
+// name (case labels do not count). A container that is labelled itself is
+// taken to carry one.
+bool has_goto_label(const StatementNode* s) {
+    if (!s) return false;
+    switch (s->kind) {
+    case STMT_BLOCK:
+        if (s->label && (s->flags & STMT_CONTAINS_LABEL)) return true;
+        for (const StatementNode* i = s->body; i; i = i->next_statement)
+            if (has_goto_label(i)) return true;
+        return false;
+    case STMT_IF:
+        if (s->label && (s->flags & STMT_CONTAINS_LABEL)) return true;
+        return has_goto_label(s->body) || has_goto_label(s->alt);
+    case STMT_DO:
+    case STMT_FOR:
+    case STMT_WHILE:
+    case STMT_SWITCH:
+    case STMT_PLAIN:
+    case STMT_COUNTED_LOOP:
+        if (s->label && (s->flags & STMT_CONTAINS_LABEL)) return true;
+        return has_goto_label(s->body);
+    default:
+        return (s->flags & STMT_CONTAINS_LABEL) != 0;
+    }
+}
+
+// After the jump to the selected case, the statements up to the selected
+// one cannot be reached, nor those after a break up to the next selected or
+// goto-labelled one.
+void mark_skipped(StatementNode* jump, const StatementNode* selected) {
+    bool skipping = true;
+    for (StatementNode* i = jump->next_statement; i; i = i->next_statement) {
+        if (i == selected || has_goto_label(i)) skipping = false;
+        if (skipping) i->flags |= STMT_UNREACHABLE;
+        if (!skipping && i->kind == STMT_BREAK && !(i->flags & STMT_UNREACHABLE)) skipping = true;
+    }
+}
+
+// A switch on a constant: control goes straight to the selected case.
+void simplify_constant_switch(StatementNode* s) {
+    int32_t value = s->expr->u.value;
+    const TypeNode* t = without_enum(s->expr->type);
+    bool is_unsigned = t && is_unsigned_kind(t->kind);
+    SymbolNode* selected = nullptr;
+    SymbolNode* fallback = nullptr;
+    for (SymbolNode* c = s->cases; c; c = c->next) {
+        if (c->storage == STORAGE_DEFAULT) {
+            fallback = c;
+        } else if (c->value < 0 && is_unsigned) {
+            return;  // a negative case against an unsigned value: left to the table
+        } else if (c->value == value) {
+            selected = c;
+        }
+    }
+    if (!selected) selected = fallback;
+    StatementNode* body = s->body;
+    if (!selected) {
+        // Nothing is selected: the body runs only when a label inside it is
+        // the target of a jump.
+        if (has_goto_label(body)) return;
+        s->kind = STMT_EXPRESSION;
+        s->expr = nullptr;
+        s->body = nullptr;
+        return;
+    }
+    if (body->kind == STMT_BLOCK) {
+        StatementNode* jump = new_jump_to(s, selected);
+        jump->next_statement = body->body;
+        body->body = jump;
+        mark_skipped(jump, selected->statement);
+    } else if (selected->statement != body) {
+        return;
+    }
+    s->kind = STMT_PLAIN;
+    s->expr = nullptr;
+}
+
 }  // namespace
 
 int loop_entry_test(const ExprNode* init, const ExprNode* test) {
@@ -190,7 +280,9 @@ void walk_statement(StatementNode* s) {
     case STMT_SWITCH:
         narrow_tree(s->expr, 0);
         if (s->body) walk_statement(s->body);
-        if (!s->cases) {
+        if (s->cases && s->body && s->expr && is_int_constant(s->expr)) {
+            simplify_constant_switch(s);
+        } else if (!s->cases) {
             // No case and no default: only the expression's effects are left.
             s->kind = STMT_EXPRESSION;
             if (s->expr && free_of_effects(s->expr)) s->expr = nullptr;

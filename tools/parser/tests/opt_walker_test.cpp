@@ -128,6 +128,35 @@ TEST(StatementWalker, SwitchWithoutCasesKeepsOnlyItsEffects) {
     EXPECT_TRUE(effects.has("name(0 81 \"x\")")) << effects.dump;
 }
 
+struct SwitchCase {
+    const char* body;
+    bool g_kept, h_kept;
+    bool table_kept;  // the switch is still dispatched through a table
+};
+
+TEST(StatementWalker, SwitchOnConstantJumpsToTheSelectedCase) {
+    const SwitchCase cases[] = {
+        {"switch (3) { case 1: g(); break; case 3: h(); }", false, true, false},
+        {"switch (2) { case 1: g(); break; default: h(); }", false, true, false},
+        {"switch (2) { case 1: g(); break; } h();", false, true, false},
+        {"switch (1) { case 1: g(); case 2: h(); }", true, true, false},
+        {"switch (1) { case 1: g(); break; case 2: h(); }", true, false, false},
+        {"switch (1) case 1: h();", false, true, false},
+        // A goto label keeps its statements.
+        {"switch (3) { case 1: L: g(); break; case 3: h(); } goto L;", true, true, false},
+        {"switch (2) { case 1: { L: g(); } } h(); goto L;", true, true, true},
+        {"switch (x) { case 1: g(); break; case 3: h(); }", true, true, true},
+    };
+    for (const SwitchCase& c : cases) {
+        Output o = compile(c.body);
+        ASSERT_EQ(o.status, 0) << c.body << "\n" << o.messages;
+        ASSERT_TRUE(o.read_ok) << c.body;
+        EXPECT_EQ(o.has(kCallG), c.g_kept) << c.body << "\n" << o.dump;
+        EXPECT_EQ(o.has(kCallH), c.h_kept) << c.body << "\n" << o.dump;
+        EXPECT_EQ(o.has("SWITCH_TABLE"), c.table_kept) << c.body << "\n" << o.dump;
+    }
+}
+
 // Every corpus program compiles with the passes on and with each turned off,
 // and every intermediate file passes the strict reader.
 TEST(StatementWalker, CorpusUnderEveryPassOption) {
