@@ -189,6 +189,10 @@ const Block kBlocks[] = {
     {"exchanges", "\tldx\t_v\n\tldy\t_w\n\texg\tx,y\n\texg\tx,y\n\tstx\t_u\n\tldx\t_p\n\texg\tx,y\n"
                   "\tstx\t_x\n\tstx\t0,y\n\tsty\t_q\n\tldaa\t_r\n\tldab\t_v\n\texg\ta,b\n\tstab\t_w\n"
                   "\ttfr\tx,y\n\texg\tx,y\n\tsty\t_p\n\tnod\n\trts\n"},
+    {"byte halves of words", "\tldd\t_v\n\tstd\t_w\n\tldab\t_v+1\n\tstab\t_u\n\tldab\t3,x\n\tldaa\t2,x\n"
+                             "\tstd\t_x\n\tstd\t2,y\n\tldab\t3,y\n\tbeq\tL1\n\tldd\t_p\n\tstab\t_q\n"
+                             "\tldd\t#4660\n\tstaa\t_r\nL1:\n\tclr\t_p+1\n\tclr\t_p\n\tldd\t_q\n\tbmi\tL2\n"
+                             "\tinc\t_w\nL2:\n\tnod\n\trts\n"},
     {"pushes and tests", "\tldx\t_v\n\tpshx\n\ttstx\n\tbeq\tL1\n\tinc\t_w\nL1:\n\tpulx\n\tleas\t-2,s\n"
                          "\tldd\t_u\n\tleas\t2,s\n\tstd\t-2,s\n\tbne\tL2\n\tinc\t_x\nL2:\n\tnof\n\trts\n"},
 };

@@ -1,0 +1,141 @@
+// Accumulator load and memory clear rules: a byte load that an earlier
+// 16-bit load or store already left in B, two byte loads joined into one
+// 16-bit load, a 16-bit load cut down to the half that is used, and two
+// byte clears joined into one word store.
+#include <string>
+
+#include "tools/optim/asmline.h"
+#include "tools/optim/flow.h"
+#include "tools/optim/mnemonics.h"
+#include "tools/optim/rules.h"
+
+namespace {
+
+// The address one lower and one higher than an operand's.
+std::string high_neighbour(std::string_view operand) { return offset_operand(operand, 2); }
+std::string low_neighbour(std::string_view operand) { return offset_operand(operand, 3); }
+
+bool named(const AsmLine* line, std::string_view name) { return mnemonic_name(line) == name; }
+
+bool writes_memory(const AsmLine* line) { return line->writes & (kMem | kStore); }
+
+// Replaces `line` by `text`, keeping its page register reads.
+AsmLine* rewrite(AsmLine* line, std::string_view text) {
+    insert_text_after(line, text, line);
+    return delete_line(line);
+}
+
+// Walks back from the ldab `load` to a ldd or std of the word whose low
+// byte it loads; nullptr when a line in between may change B or the byte.
+AsmLine* word_holding_byte(AsmLine* load) {
+    const std::string& op = load->text;
+    const std::string hi = high_neighbour(op);
+    const uint32_t operand_regs = load->reads & (kX | kY | kSP);
+    const bool pointer = through_pointer(load);
+    AsmLine* x = previous_instruction(load, false);
+    AsmLine* found = nullptr;
+    for (; x; x = previous_instruction(x, false)) {
+        if (x->text == hi) {
+            if (named(x, "ldd") || (named(x, "std") && (mnemonic_info(x->kind).reads & kRegs) == kD)) found = x;
+            break;
+        }
+        if (x->text == op || (x->writes & (kD | operand_regs)) || (x->reads & kCall)) break;
+        if (writes_memory(x) && may_alias(x->text, through_pointer(x), op, pointer)) break;
+    }
+    reset_walk_state();
+    return found;
+}
+
+}  // namespace
+
+int rule_L4(AsmLine*& line, const MnemonicInfo*) {
+    AsmLine* l = line;
+    const std::string_view name = mnemonic_name(l);
+    if (name != "ldab") return 0;
+    if ((l->reads & kD) || l->text.empty() || l->text[0] == '#' || l->text[0] == '[') return 0;
+    if (word_holding_byte(l)) {
+        // B already holds the byte. The load's flags, when read, come from a
+        // tstb, which also clears the carry the load left alone.
+        const uint32_t flags = l->writes & kCCR;
+        if (!flags_dead_after(l, flags)) {
+            if (!flags_dead_after(l, kC)) return 0;
+            insert_text_after(l, "tstb");
+            ++run_state().modifications;
+        } else {
+            ++run_state().destructions;
+        }
+        line = delete_line(l);
+        return 1;
+    }
+    AsmLine* n = next_instruction(l, kWalkStraight);
+    reset_walk_state();
+    if (!n || n->untouchable() || !named(n, "ldaa") || n->text != high_neighbour(l->text)) return 0;
+    if (!flags_dead_after(n, kZ)) return 0;
+    insert_text_after(n, "ldd " + n->text, n);
+    delete_line(n);
+    line = delete_line(l);
+    ++run_state().destructions;
+    ++run_state().modifications;
+    return 1;
+}
+
+int rule_L7(AsmLine*& line, const MnemonicInfo*) {
+    AsmLine* l = line;
+    if (!named(l, "ldd")) return 0;
+    const std::string& op = l->text;
+    if (op.empty() || op[0] == '[' || (l->reads & kD) || (l->reads & l->writes & (kX | kY | kSP))) return 0;
+    if (!need_group(0x20)) return 0;
+    const bool immediate = op[0] == '#';
+    const std::optional<long> value = immediate_value(op);
+    if (immediate && !value) return 0;
+    const long word = value ? (*value & 0xFFFF) : 0;
+    if (dead_after(l, kB | kZ)) {
+        if (dead_after(l, kA | kN)) {
+            line = delete_line(l);
+            ++run_state().destructions;
+            return 1;
+        }
+        std::string text;
+        if (immediate) {
+            text = "ldaa #" + std::to_string(word >> 8);
+        } else if (dead_after(l, kA | kC)) {
+            // tst clears the carry that ldd leaves alone.
+            text = "tst " + op;
+        } else {
+            text = "ldaa " + op;
+        }
+        line = rewrite(l, text);
+        ++run_state().modifications;
+        return 1;
+    }
+    if (dead_after(l, kA | kN | kZ)) {
+        line = rewrite(l, immediate ? "ldab #" + std::to_string(word & 0xFF) : "ldab " + low_neighbour(op));
+        ++run_state().modifications;
+        return 1;
+    }
+    return 0;
+}
+
+int rule_S5(AsmLine*& line, const MnemonicInfo*) {
+    AsmLine* l = line;
+    if (l->writes & (kX | kY) || l->text.empty() || l->text[0] == '[') return 0;
+    AsmLine* n = next_instruction(l, kWalkStraight);
+    reset_walk_state();
+    if (!n || n->untouchable() || !named(n, "clr") || n->text.empty() || n->text[0] == '[') return 0;
+    if ((n->writes & (kX | kY)) || !dead_after(n, kD)) return 0;
+    std::string word;
+    if (l->text == low_neighbour(n->text)) {
+        word = n->text;
+    } else if (l->text == high_neighbour(n->text)) {
+        word = l->text;
+    } else {
+        return 0;
+    }
+    AsmLine* s = insert_text_after(n, "clra");
+    s = insert_text_after(s, "clrb");
+    insert_text_after(s, "std " + word, n);
+    delete_line(n);
+    line = delete_line(l);
+    run_state().modifications += 2;
+    return 1;
+}
