@@ -6,6 +6,7 @@
 
 #include "tools/parser/expr_tree.h"
 #include "tools/parser/narrowing.h"
+#include "tools/parser/operators.h"
 #include "tools/parser/statements.h"
 #include "tools/parser/types.h"
 
@@ -215,6 +216,64 @@ void simplify_constant_switch(StatementNode* s) {
     s->expr = nullptr;
 }
 
+bool is_break(const StatementNode* s) { return s && s->kind == STMT_BREAK; }
+
+// A switch on a value: cases that only break are dropped when nothing else
+// would run for them, and a single case left becomes a test.
+void simplify_switch_on_value(StatementNode* s) {
+    SymbolNode* fallback = nullptr;
+    for (SymbolNode* c = s->cases; c; c = c->next)
+        if (c->storage == STORAGE_DEFAULT) fallback = c;
+    if (!fallback || is_break(fallback->statement)) {
+        // A case that only breaks goes where an unmatched value goes.
+        SymbolNode** at = &s->cases;
+        while (*at) {
+            if (is_break((*at)->statement))
+                *at = (*at)->next;
+            else
+                at = &(*at)->next;
+        }
+        if (fallback && is_break(fallback->statement)) fallback = nullptr;
+    }
+    SymbolNode* single = nullptr;
+    int count = 0;
+    bool char_range_exceeded = false;
+    const TypeNode* t = without_enum(s->expr->type);
+    for (SymbolNode* c = s->cases; c; c = c->next) {
+        if (c->storage == STORAGE_DEFAULT) continue;
+        ++count;
+        single = c;
+        if (t && t->kind == TK_CHAR && (c->value < -128 || c->value > 127)) char_range_exceeded = true;
+        if (t && t->kind == TK_UCHAR && (c->value < 0 || c->value > 255)) char_range_exceeded = true;
+    }
+    StatementNode* body = s->body;
+    if (count == 0 && !fallback) {
+        if (has_goto_label(body)) return;
+        s->kind = STMT_EXPRESSION;
+        s->body = nullptr;
+        s->cases = nullptr;
+        if (free_of_effects(s->expr)) s->expr = nullptr;
+        return;
+    }
+    if (count != 1 || char_range_exceeded || !t || t->kind > 75) return;
+    if (body->kind != STMT_BLOCK && single->statement != body) return;
+    bool is_unsigned = is_unsigned_kind(t->kind);
+    TypeKind value_kind = t->kind >= TK_LONG ? (is_unsigned ? TK_ULONG : TK_LONG) : (is_unsigned ? TK_UINT : TK_INT);
+    ExprNode* test = new_expr_node(EOP_EQ);
+    test->u.left = s->expr;
+    test->u.right = make_constant(basic_type(value_kind), single->value);
+    test = build_binary(test);
+    if (!test) return;
+    if (body->kind == STMT_BLOCK) {
+        StatementNode* jump = new_jump_to(s, single);
+        jump->next_statement = body->body;
+        body->body = jump;
+    }
+    s->kind = STMT_IF;
+    s->expr = test;
+    s->alt = fallback ? new_jump_to(s, fallback) : nullptr;
+}
+
 }  // namespace
 
 int loop_entry_test(const ExprNode* init, const ExprNode* test) {
@@ -282,12 +341,17 @@ void walk_statement(StatementNode* s) {
         if (s->body) walk_statement(s->body);
         if (s->cases && s->body && s->expr && is_int_constant(s->expr)) {
             simplify_constant_switch(s);
+        } else if (s->cases && s->body && s->expr) {
+            simplify_switch_on_value(s);
         } else if (!s->cases) {
             // No case and no default: only the expression's effects are left.
-            s->kind = STMT_EXPRESSION;
-            if (s->expr && free_of_effects(s->expr)) s->expr = nullptr;
-            if (!holds_label(s->body)) s->body = nullptr;
-            else s->kind = STMT_PLAIN;
+            // A body holding a goto label stays a switch: the table sends
+            // every value past it.
+            if (!has_goto_label(s->body)) {
+                s->kind = STMT_EXPRESSION;
+                s->body = nullptr;
+                if (s->expr && free_of_effects(s->expr)) s->expr = nullptr;
+            }
         }
         break;
     default: break;

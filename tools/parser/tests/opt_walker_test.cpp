@@ -157,6 +157,41 @@ TEST(StatementWalker, SwitchOnConstantJumpsToTheSelectedCase) {
     }
 }
 
+struct ValueSwitchCase {
+    const char* body;
+    const char* test;  // expected test of the if it becomes; null: stays a switch
+    bool has_switch;
+};
+
+TEST(StatementWalker, SwitchWithOneLiveCaseBecomesATest) {
+    const ValueSwitchCase cases[] = {
+        {"switch (x) { case 1: g(); break; case 2: break; }",
+         "BRANCH_NE L", false},
+        {"switch (x) { case 1: g(); break; default: h(); }", "(0 3 name(0 81 \"x\") 0 c0 m) (0 3 name(0) 1 c0 v)", false},
+        // The value is compared as unsigned int for an unsigned switch.
+        {"unsigned u = x; switch (u) { case 7: g(); }", "(0 5 name(0) 7 c0 v)", false},
+        // A char switch with a case outside the char range keeps its table.
+        {"char c = x; switch (c) { case 300: g(); break; }", nullptr, true},
+        {"switch (x) { case 1: g(); break; case 2: h(); }", nullptr, true},
+        // A default that does more than break keeps the break-only cases.
+        {"switch (x) { case 1: g(); break; case 2: break; default: h(); }", nullptr, true},
+    };
+    for (const ValueSwitchCase& c : cases) {
+        Output o = compile(c.body);
+        ASSERT_EQ(o.status, 0) << c.body << "\n" << o.messages;
+        ASSERT_TRUE(o.read_ok) << c.body;
+        EXPECT_TRUE(o.has(kCallG)) << c.body << "\n" << o.dump;
+        EXPECT_EQ(o.has("SWITCH_TABLE"), c.has_switch) << c.body << "\n" << o.dump;
+        if (c.test) {
+            EXPECT_TRUE(o.has(c.test)) << c.body << "\n" << o.dump;
+        }
+    }
+    Output gone = compile("switch (x) { case 2: break; default: break; } h();");
+    ASSERT_TRUE(gone.read_ok) << gone.messages;
+    EXPECT_FALSE(gone.has("SWITCH")) << gone.dump;
+    EXPECT_FALSE(gone.has("name(0 81 \"x\") 0 c0 m")) << gone.dump;
+}
+
 // Every corpus program compiles with the passes on and with each turned off,
 // and every intermediate file passes the strict reader.
 TEST(StatementWalker, CorpusUnderEveryPassOption) {
