@@ -25,6 +25,7 @@ constexpr Builtin kBuiltins[] = {
 };
 
 uint16_t builtin_disabled = 0;
+const CodeNode* condition_only_node = nullptr;
 
 // The C name of a name text: without a leading "f", "<", "'" and "@".
 std::string_view plain(std::string_view name) {
@@ -69,6 +70,8 @@ bool is_builtin_function(std::string_view name) {
 
 void reset_builtins() { builtin_disabled = 0; }
 
+void set_condition_only_node(const CodeNode* node) { condition_only_node = node; }
+
 BuiltinResult gen_builtin(CodeNode* call, unsigned want, unsigned& free) {
     (void)want;
     CodeNode* fn = left_of(call);
@@ -89,6 +92,16 @@ BuiltinResult gen_builtin(CodeNode* call, unsigned want, unsigned& free) {
     std::string_view which = b->name;
     if (which == "carry" || which == "overflow") {
         bool carry = which == "carry";
+        if (call == condition_only_node && optimizer_runs()) {
+            // Pseudo instructions the optimiser turns into the test of the
+            // flag: the value stays in the condition codes.
+            text_append(carry ? " tstc;" : " tstv;");
+            result_in_d(call);
+            call->loc.type = 2;
+            call->need |= 0x4000;
+            free &= ~kRegD;
+            return BuiltinResult::kDone;
+        }
         text_append(carry ? " tfr ccr,b; andb #1;" : " tfr ccr,b; andb #2; lsrb;");
         code_size += carry ? 4 : 5;
         result_in_d(call);

@@ -10,5 +10,9 @@ enum class BuiltinResult { kDone, kDeclined, kNoRegisters };
 // (the builtin is then disabled for the rest of the unit when its form did
 // not fit), kNoRegisters asks for another try with more registers.
 BuiltinResult gen_builtin(CodeNode* call, unsigned want, unsigned& free);
+// The node whose value the condition code is about to test against 0 (or
+// null): a builtin that can leave its result in the condition codes alone
+// does so for it.
+void set_condition_only_node(const CodeNode* node);
 // Forgets the builtins disabled in the unit.
 void reset_builtins();

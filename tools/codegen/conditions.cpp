@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "tools/codegen/branch_forms.h"
+#include "tools/codegen/builtins.h"
 #include "tools/codegen/codegen_interface.h"
 #include "tools/codegen/conditions.h"
 #include "tools/codegen/diagnostics.h"
@@ -226,7 +227,9 @@ CodeItem* gen_compare_branch(bool statement, int kind, LabelBlock* target, uint1
         if (is_plain_constant(r) && r->desc.offset == 0 && lop != 102 && lop != 170 && lop != 167 &&
             lop != 226 && lop != 151 && !plain_address(l) &&
             !is_bitfield_type(type_code(l->desc.type))) {
+            set_condition_only_node(l);
             unsigned f = gen_node(l, FORM_D | FORM_XY, free, 0);
+            set_condition_only_node(nullptr);
             if (!f) panic("X ? 0");
             if (l->need & 0x4000) {
                 if (l->loc.addr_class & 0x20) {

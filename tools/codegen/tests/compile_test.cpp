@@ -120,6 +120,13 @@ TEST(Compile, CodeShapes) {
          "void g(void) { c = carry(); r = abs(x); r = max(3, 7); r = strlen(\"a\"); r = strlen(\"b\"); }\n",
          {"\ttfr\tccr,b\n\tandb\t#1\n", "\ttsta\n\tbpl\t", "\tldd\t#7\n", "\tjsr\t_strlen\n", "\txref\t_strlen\n"},
          {"\tjsr\t_abs", "\tjsr\t_max", "#3"}},
+        // @carry and @overflow tested as conditions leave the flag to the optimiser's test
+        // pseudo instructions; without the optimiser they read the condition codes.
+        {"@builtin unsigned char carry(void);\n@builtin unsigned char overflow(void);\nint n;\n"
+         "void g(void) { if (carry()) n = 1; if (!overflow()) n = 2; }\n",
+         {"\ttstc\n", "\ttstv\n"}, {"tfr\tccr"}, {"-t2", "", true}},
+        {"@builtin unsigned char carry(void);\nint n;\nvoid g(void) { if (carry()) n = 1; }\n",
+         {"\ttfr\tccr,b\n\tandb\t#1\n"}, {"tstc"}},
         // min and max of ints compare and keep the wanted operand.
         {"@builtin int max(int, int);\n@builtin int min(int, int);\nint r, x, y;\n"
          "void g(void) { r = max(x, y); r = min(x, 5); }\n",
