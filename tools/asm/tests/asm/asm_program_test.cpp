@@ -154,29 +154,37 @@ TEST(Program, BadInputInBothForms) {
 namespace {
 
 // Each branch's target moves out of reach when the branch is short and back
-// into reach when it is long, so sizing alone would flip it in every pass.
-// After some passes the sizes only grow: the branch stays long, the target
-// settles where the long form puts it and the long form reaches it.
+// into reach when it is long, so sizing alone would flip it in every pass
+// (the assembly used to end with "branch sizes do not settle"). After some
+// passes the sizes only grow: the branch stays long, the target settles where
+// the long form puts it and the long form reaches it.
 TEST(Program, BranchSizesThatFlipEndAsTheLongerForm) {
+    auto flipping = [](const std::string& branch, int factor) {
+        return "code:\tsection\nLb:\t" + branch + "\tFar\nLe:\tnop\nFar:\tequ\tLe+300-" +
+               std::to_string(factor) + "*(Le-Lb-2)\n";
+    };
     const struct {
-        std::string branch;
-        int factor;         // how far the target moves per byte of branch growth
-        std::string bytes;  // branch and the nop after it
+        std::string source;
+        std::string bytes;
     } cases[] = {
         // lbne +100 (target Le+300-2*100).
-        {"bne", 100, "18 26 00 64 a7"},
+        {flipping("bne", 100), "18 26 00 64 a7"},
         // jmp Le+100 with Le = 3 (extended address 0x67), likewise jsr.
-        {"bra", 200, "06 00 67 a7"},
-        {"jsr", 200, "16 00 67 a7"},
-        // lbsr as jsr [n16,pc]: offset 100 from the end of the 4-byte form.
-        {"lbsr", 100, "15 fa 00 64 a7"},
+        {flipping("bra", 200), "06 00 67 a7"},
+        {flipping("jsr", 200), "16 00 67 a7"},
+        // lbsr as jsr n16,pc: offset 100 from the end of the 4-byte form.
+        {flipping("lbsr", 100), "15 fa 00 64 a7"},
+        // Two branches, each one's target moved by the other's size: both
+        // short or both long in turn. Both end long, targets at Le+100 = 108:
+        // lbne +104 from 4 and lbne +100 from 8.
+        {"code:\tsection\nLa:\tbne\tFa\nLb:\tbne\tFb\nLe:\tnop\n"
+         "Fa:\tequ\tLe+300-100*(Le-Lb-2)\nFb:\tequ\tLe+300-100*(Lb-La-2)\n",
+         "18 26 00 68 18 26 00 64 a7"},
     };
     for (const auto& c : cases) {
-        AsmResult run = assemble("code:\tsection\nLb:\t" + c.branch + "\tFar\nLe:\tnop\nFar:\tequ\tLe+300-" +
-                                 std::to_string(c.factor) + "*(Le-Lb-2)\n");
-        ASSERT_EQ(run.status, 0) << c.branch << run.err;
-        ObjectFile obj = run.object();
-        EXPECT_EQ(section_bytes(obj, "code"), hex(c.bytes)) << c.branch;
+        AsmResult run = assemble(c.source);
+        ASSERT_EQ(run.status, 0) << c.source << run.err;
+        EXPECT_EQ(section_bytes(run.object(), "code"), hex(c.bytes)) << c.source;
     }
 }
 
