@@ -109,7 +109,8 @@ unsigned gen_assignment(CodeNode* node, unsigned want, unsigned free, unsigned d
     f = gen_node(l, dest, free, type_code(l->desc.type));
     if (!f) return 0;
     entry = nullptr;
-    if (!(l->loc.attr & 0x04) && !far_step(node)) {
+    // Bit-fields in EEPROM are written by their handlers through the library.
+    if ((!(l->loc.attr & 0x04) || is_bitfield_type(type_code(l->loc.type))) && !far_step(node)) {
         entry = match_template(node, true, f);
         if (entry) keep |= want & WANT_VOID;
     }

@@ -113,6 +113,13 @@ TEST(HandlerShapes, BitFields) {
          "struct { unsigned long a:4; unsigned long m:20; unsigned long z:8; } s; unsigned long u;\n"
          "void g(void) { s.m = u; u = s.m; }\n",
          {"\tldy\t#_s\n\tjsr\tc_bfput\n\tdc.w\t255,-16\n", "\tjsr\tc_bfget\n\tdc.w\t255,-16\n"}, {}},
+        {"EEPROM fields: the address in Y, the value in B, D or X:D, the mask behind the call",
+         "@eeprom struct { unsigned char a:3; unsigned char b:5; } ef;\n"
+         "@eeprom struct { unsigned long a:12; unsigned long b:20; } el;\nunsigned char u;\n"
+         "void g(void) { ef.a = 5; ef.b = u; el.b = 0x12345; }\n",
+         {"\tldy\t#_ef\n\tldab\t#5\n\tjsr\tc_eewbfb\n\tdc.b\t7\n", "\tjsr\tc_eewbfb\n\tdc.b\t248\n",
+          "\tldx\t#1\n\tldd\t#9029\n\tjsr\tc_eewbfx\n\tdc.w\t-1,-4096\n"},
+         {"bset", "stab"}},
         {"a long field constant is written byte by byte",
          "struct { unsigned long a:4; unsigned long m:20; unsigned long z:8; } s;\nvoid g(void) { s.m = 0x12345; }\n",
          {"\tbclr\t_s+3,240\n\tbset\t_s+3,80\n", "\tldab\t#52\n\tstab\t_s+2\n", "\tldab\t#18\n\tstab\t_s+1\n"},
