@@ -58,7 +58,7 @@ TEST(Compile, CorpusAssemblesOnEveryRoute) {
         {"-t2", "", false}, {"-t2", "", true}, {"-t3", "-nx", false}, {"-t3", "-nx", true},
         {"-cr1", "", false},  // position-independent code: calls by lbsr
     };
-    for (const char* file : {"arith.c", "structs.c", "control.c", "calls.c", "mixed.c", "lists.c"}) {
+    for (const char* file : {"arith.c", "structs.c", "control.c", "calls.c", "mixed.c", "lists.c", "expr_loops.c"}) {
         for (const std::vector<std::string>& parser_options : {std::vector<std::string>{}, {"-x"}}) {
             for (const Route& route : routes) {
                 SCOPED_TRACE(std::string(file) + " " + route.processor + (route.optimiser ? "" : " -no") +
