@@ -312,3 +312,19 @@ bool may_alias(std::string_view a, bool a_pointer, std::string_view b, bool b_po
 AsmLine* insert_text_before(AsmLine* line, std::string_view text, const AsmLine* source) {
     return insert_text_after(line->prev, text, source);
 }
+
+bool label_passable(AsmLine* label) {
+    return label->next && previous_instruction(label->next, false) != nullptr;
+}
+
+long leading_number(std::string_view text) {
+    size_t i = 0;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    long v = 0;
+    while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) {
+        if (v < 100000000) v = v * 10 + (text[i] - '0');
+        ++i;
+    }
+    return negative ? -v : v;
+}

@@ -61,6 +61,12 @@ bool may_alias(std::string_view a, bool a_pointer, std::string_view b, bool b_po
 // Inserts the parsed `text` before `line`, with the page reads of `source`.
 AsmLine* insert_text_before(AsmLine* line, std::string_view text, const AsmLine* source = nullptr);
 
+// A label the flow can be followed through: it has a single way in (one
+// reference and no fall-through), so the instruction before it is known.
+bool label_passable(AsmLine* label);
+// The leading optionally signed decimal number of an operand (2 of "2,x").
+long leading_number(std::string_view text);
+
 // Backward walks over every path into a line.
 enum class Verdict { Pass, Hold, Fail };
 

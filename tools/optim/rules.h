@@ -148,3 +148,9 @@ int rule_E2(AsmLine*& line, const MnemonicInfo* info);
 int rule_L4(AsmLine*& line, const MnemonicInfo* info);
 int rule_L7(AsmLine*& line, const MnemonicInfo* info);
 int rule_S5(AsmLine*& line, const MnemonicInfo* info);
+
+// Index arithmetic rules (index_rules.cpp).
+int rule_L3(AsmLine*& line, const MnemonicInfo* info);
+int rule_P4(AsmLine*& line, const MnemonicInfo* info);
+int rule_E3(AsmLine*& line, const MnemonicInfo* info);
+int rule_P3(AsmLine*& line, const MnemonicInfo* info);

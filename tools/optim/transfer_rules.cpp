@@ -141,7 +141,7 @@ int rule_E1(AsmLine*& line, const MnemonicInfo*) {
         return 0;
     bool read_between = false;
     AsmLine* p = previous_instruction(l, false);
-    while (p) {
+    while (p && p != l) {
         if (p->is_conditional_branch()) break;
         const std::string_view pn = mnemonic_name(p);
         const uint32_t touched = (p->reads | p->writes) & kTransferRegs;

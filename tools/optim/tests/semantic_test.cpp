@@ -193,6 +193,11 @@ const Block kBlocks[] = {
                              "\tstd\t_x\n\tstd\t2,y\n\tldab\t3,y\n\tbeq\tL1\n\tldd\t_p\n\tstab\t_q\n"
                              "\tldd\t#4660\n\tstaa\t_r\nL1:\n\tclr\t_p+1\n\tclr\t_p\n\tldd\t_q\n\tbmi\tL2\n"
                              "\tinc\t_w\nL2:\n\tnod\n\trts\n"},
+    {"index arithmetic", "\tldx\t_v\n\tleax\t2,x\n\tldaa\t0,y\n\tleax\t-2,x\n\tstx\t_w\n\tldx\t#4096\n"
+                         "\tldab\t0,x\n\tinx\n\tstab\t_u\n\tstaa\t0,x\n\tleax\t-3,x\n\tstx\t_x\n\ttfr\ty,x\n"
+                         "\tleax\t2,x\n\tstx\t_p\n\tleas\t-2,s\n\tleas\t2,s\n\tldd\t_q\n\tpshd\n\ttfr\tx,d\n"
+                         "\tpshd\n\tpuld\n\tstd\t_r\n\tpuld\n\tleax\t1,x\n\tbcc\tL1\n\tstx\t_w\nL1:\n"
+                         "\tnod\n\trts\n"},
     {"pushes and tests", "\tldx\t_v\n\tpshx\n\ttstx\n\tbeq\tL1\n\tinc\t_w\nL1:\n\tpulx\n\tleas\t-2,s\n"
                          "\tldd\t_u\n\tleas\t2,s\n\tstd\t-2,s\n\tbne\tL2\n\tinc\t_x\nL2:\n\tnof\n\trts\n"},
 };
