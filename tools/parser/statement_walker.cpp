@@ -75,6 +75,38 @@ void walk_list(StatementNode* s) {
     for (; s; s = s->next_statement) walk_statement(s);
 }
 
+// A loop made from a while whose body ends in "v += c" or "v -= c" of the
+// variable it initialises takes that statement as its increment. A body that
+// continues keeps it: continue would otherwise run the increment too.
+void take_increment(StatementNode* w) {
+    if (!w->body || !w->init || (w->flags & STMT_CONTINUE_USED)) return;
+    StatementNode* last = w->body;
+    StatementNode* before = nullptr;
+    if (w->body->kind == STMT_BLOCK) {
+        last = w->body->body;
+        if (!last) return;
+        while (last->next_statement) {
+            before = last;
+            last = last->next_statement;
+        }
+    }
+    ExprNode* e = last->expr;
+    if (last->kind != STMT_EXPRESSION || last->label || !e ||
+        (last->flags & (STMT_CASE_LABELLED | STMT_CONTAINS_LABEL | STMT_UNREACHABLE)) ||
+        (e->op != EOP_ADD_ASSIGN && e->op != EOP_SUB_ASSIGN) ||
+        !same_expression(e->u.left, w->init->u.left, true))
+        return;
+    w->increment = e;
+    w->incr_line = last->line;
+    w->incr_column = last->column;
+    if (w->body->kind != STMT_BLOCK)
+        last->expr = nullptr;
+    else if (before)
+        before->next_statement = nullptr;
+    else
+        w->body->body = nullptr;
+}
+
 void walk_expression_statement(StatementNode* s) {
     if (!s->expr) return;
     // An assignment followed by a while loop becomes that loop's initialisation.
@@ -90,6 +122,7 @@ void walk_expression_statement(StatementNode* s) {
         w->incr_line = w->line;
         w->incr_column = w->column;
         s->expr = nullptr;
+        take_increment(w);
         return;
     }
     narrow_tree(s->expr, 0);

@@ -128,6 +128,27 @@ TEST(StatementWalker, SwitchWithoutCasesKeepsOnlyItsEffects) {
     EXPECT_TRUE(effects.has("name(0 81 \"x\")")) << effects.dump;
 }
 
+// A while loop after the assignment of its variable becomes a for loop that
+// takes the body's closing "i += 1" as increment; a continue must still skip
+// that statement, so a loop that continues keeps it in the body.
+TEST(StatementWalker, ContinueInRewrittenWhileStillSkipsTheStep) {
+    Output o = compile("int i; i = 0; while (i < n) { if (x) continue; i += 1; }");
+    ASSERT_TRUE(o.read_ok) << o.messages;
+    size_t branch = o.dump.find("BRANCH_EQ");
+    ASSERT_NE(branch, std::string::npos) << o.dump;
+    size_t go = o.dump.find("139 GOTO L", branch);
+    ASSERT_NE(go, std::string::npos) << o.dump;
+    std::string label = o.dump.substr(go + 9, o.dump.find('\n', go) - go - 9);
+    size_t target = o.dump.find("140 LABEL " + label + " ");
+    size_t step = o.dump.find("150 EXPRESSION (142 3 (0 3 name(0) -2 c32 m) (0 3 name(0) 1 c0 v))");
+    ASSERT_NE(target, std::string::npos) << label << "\n" << o.dump;
+    ASSERT_NE(step, std::string::npos) << o.dump;
+    EXPECT_LT(step, target) << o.dump;
+    Output plain = compile("x = 0; while (x < n) { k = x; x += 1; }");
+    ASSERT_TRUE(plain.read_ok) << plain.messages;
+    EXPECT_TRUE(plain.has("(142 3 (0 3 name(0 81 \"x\") 0 c0 m) (0 3 name(0) 1 c0 v))")) << plain.dump;
+}
+
 struct SwitchCase {
     const char* body;
     bool g_kept, h_kept;
