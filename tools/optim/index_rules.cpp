@@ -209,3 +209,53 @@ int rule_P3(AsmLine*& line, const MnemonicInfo*) {
     ++run_state().destructions;
     return 1;
 }
+
+int rule_D3(AsmLine*& line, const MnemonicInfo*) {
+    AsmLine* l = line;
+    const uint32_t offset = l->reads & kD;
+    const uint32_t base = l->reads & kIndexRegs;
+    if (!offset || !(base & l->writes) || l->text.size() < 2) return 0;
+    if (!need_group(0x1)) return 0;
+    if (offset == kD) {
+        // With A cleared, a D offset is the zero-extended B offset.
+        AsmLine* p = previous_instruction(l, false);
+        while (p && !(p->writes & kA)) p = previous_instruction(p, false);
+        reset_walk_state();
+        if (p && named(p, "clra")) {
+            std::string text(mnemonic_name(l));
+            text += " b";
+            text += l->text.substr(1);
+            insert_text_after(l, text, l);
+            line = delete_line(l);
+            return 1;
+        }
+    }
+    const std::string pattern = "0" + l->text.substr(1);
+    AsmLine* n = next_instruction(l, kWalkToLabel);
+    while (n) {
+        if (n->is_label()) {
+            if (!label_passable(n)) n = nullptr;
+        } else if (n->is_conditional_branch() && (!n->target || !regs_dead(n->target, base))) {
+            n = nullptr;
+        } else if (n->reads & base) {
+            break;
+        } else if (n->writes & l->reads) {
+            n = nullptr;
+        }
+        if (!n) break;
+        n = next_instruction(n, kWalkToLabel);
+    }
+    reset_walk_state();
+    if (!n || n == l || n->untouchable() || n->text != pattern) return 0;
+    // A mnemonic that reads the base itself (stx 0,x) would see it unchanged.
+    if ((mnemonic_info(n->kind).reads & base) || !dead_after(n, base)) return 0;
+    std::string text(mnemonic_name(n));
+    text += ' ';
+    text += l->text[0];
+    text += n->text.substr(1);
+    insert_text_after(n, text, n);
+    delete_line(n);
+    line = delete_line(l);
+    ++run_state().destructions;
+    return 1;
+}

@@ -35,7 +35,7 @@ RuleEntry kRules[] = {
     {"D0", 0x1, rule_D0},
     {"D1", 0, rule_D1},
     {"D2", 0, rule_D2},
-    {"D3", 0x1, nullptr},
+    {"D3", 0x1, rule_D3},
     {"D4", 0, rule_D4},
     {"D5", 0x80, rule_D5},
     {"D6", 0x2, rule_D6},

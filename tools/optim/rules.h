@@ -154,3 +154,4 @@ int rule_L3(AsmLine*& line, const MnemonicInfo* info);
 int rule_P4(AsmLine*& line, const MnemonicInfo* info);
 int rule_E3(AsmLine*& line, const MnemonicInfo* info);
 int rule_P3(AsmLine*& line, const MnemonicInfo* info);
+int rule_D3(AsmLine*& line, const MnemonicInfo* info);

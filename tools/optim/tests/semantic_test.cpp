@@ -196,7 +196,9 @@ const Block kBlocks[] = {
     {"index arithmetic", "\tldx\t_v\n\tleax\t2,x\n\tldaa\t0,y\n\tleax\t-2,x\n\tstx\t_w\n\tldx\t#4096\n"
                          "\tldab\t0,x\n\tinx\n\tstab\t_u\n\tstaa\t0,x\n\tleax\t-3,x\n\tstx\t_x\n\ttfr\ty,x\n"
                          "\tleax\t2,x\n\tstx\t_p\n\tleas\t-2,s\n\tleas\t2,s\n\tldd\t_q\n\tpshd\n\ttfr\tx,d\n"
-                         "\tpshd\n\tpuld\n\tstd\t_r\n\tpuld\n\tleax\t1,x\n\tbcc\tL1\n\tstx\t_w\nL1:\n"
+                         "\tpshd\n\tpuld\n\tstd\t_r\n\tpuld\n\tclra\n\tldab\t_u\n\tleay\td,y\n\tstab\t0,y\n"
+                         "\tldy\t#4100\n\tldaa\t_v\n\tanda\t#7\n\tleay\ta,y\n\tldab\t0,y\n\tstab\t_p\n"
+                         "\tleax\t1,x\n\tbcc\tL1\n\tstx\t_w\nL1:\n"
                          "\tnod\n\trts\n"},
     {"pushes and tests", "\tldx\t_v\n\tpshx\n\ttstx\n\tbeq\tL1\n\tinc\t_w\nL1:\n\tpulx\n\tleas\t-2,s\n"
                          "\tldd\t_u\n\tleas\t2,s\n\tstd\t-2,s\n\tbne\tL2\n\tinc\t_x\nL2:\n\tnof\n\trts\n"},
