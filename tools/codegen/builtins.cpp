@@ -61,6 +61,45 @@ void result_in_d(CodeNode* call) {
 
 bool is_unsigned_code(int t) { return t == 2 || t == 5 || t == 8 || t == 13; }
 
+bool in_index_register(const CodeNode* n) {
+    return n->loc.level == 0 && (n->loc.addr_class == kClassX || n->loc.addr_class == kClassY);
+}
+
+char register_letter(const CodeNode* n) { return n->loc.addr_class == kClassX ? 'x' : 'y'; }
+
+// Places the two address operands of a string or block builtin into X and
+// Y; the pair node has `dest` as its left and `src` as its right operand.
+// Returns the registers still free, or 0.
+unsigned load_address_pair(CodeNode& pair, CodeNode* call, CodeNode* dest, CodeNode* src, unsigned free) {
+    pair = *call;
+    pair.op = 165;
+    pair.desc.aux = dest;
+    pair.desc.right = src;
+    unsigned f = gen_node(dest, FORM_XY, free, 5);
+    if (!f || !in_index_register(dest)) return 0;
+    f = gen_node(src, FORM_XY, f, 5);
+    if (!f || !in_index_register(src) || src->loc.addr_class == dest->loc.addr_class) return 0;
+    return f;
+}
+
+// The registers of the two address operands, free again after the code.
+unsigned pointer_registers(const std::vector<CodeNode*>& args) {
+    return class_register_mask(args[0]->loc.addr_class) | class_register_mask(args[1]->loc.addr_class);
+}
+
+// The copy code of memcpy for a constant count, or nullptr for a count
+// that needs the loop.
+const char* fixed_copy(int32_t count) {
+    switch (count) {
+        case 0: return "";
+        case 1: return " movbI 0,IR,0,IL";
+        case 2: return " movwI 0,IR,0,IL";
+        case 3: return " movwI 2,IR+,2,IL+; movbI 0,IR,0,IL";
+        case 4: return " movwI 2,IR+,2,IL+; movwI 0,IR,0,IL";
+        default: return nullptr;
+    }
+}
+
 }  // namespace
 
 bool is_builtin_function(std::string_view name) {
@@ -82,7 +121,8 @@ BuiltinResult gen_builtin(CodeNode* call, unsigned want, unsigned& free) {
         return BuiltinResult::kDone;
     }
     const Builtin* b = find_builtin(name);
-    if (!b) return BuiltinResult::kDeclined;
+    // A builtin disabled earlier in the unit stays an ordinary function.
+    if (!b || (builtin_disabled & b->bit)) return BuiltinResult::kDeclined;
     std::vector<CodeNode*> args = arguments(call);
     auto disable = [&]() {
         builtin_disabled |= b->bit;
@@ -171,6 +211,92 @@ BuiltinResult gen_builtin(CodeNode* call, unsigned want, unsigned& free) {
         result_in_d(call);
         call->loc.type = args[0]->loc.type;
         free = f;
+        return BuiltinResult::kDone;
+    }
+    if (which == "strlen") {
+        int rt = type_code(call->desc.type);
+        if (rt != 3 && rt != 5) return disable();
+        CodeNode* a = args[0];
+        unsigned f = gen_node(a, FORM_XY, free, 5);
+        if (!f || !in_index_register(a)) return BuiltinResult::kNoRegisters;
+        // D counts up from 0 until the character at D plus the address is 0.
+        if (!expand_template(call, "Qa;Qb;T:Z1 d,IR; beq $$; ibne Id,T", f)) return BuiltinResult::kNoRegisters;
+        result_in_d(call);
+        call->loc.type = static_cast<TypeWord>(rt);
+        free = (f | class_register_mask(a->loc.addr_class)) & ~kRegD;
+        return BuiltinResult::kDone;
+    }
+    if (which == "strcpy" || which == "strcmp") {
+        CodeNode pair;
+        unsigned f = load_address_pair(pair, call, args[0], args[1], free);
+        if (!f) return BuiltinResult::kNoRegisters;
+        if (which == "strcmp") {
+            // The loop ends at the first difference or at the end of the
+            // right string; the difference of the last two characters is the
+            // result (their end label lies before the subtraction).
+            if (!expand_template(&pair, "T:Maa 1,IL+;Mab 1,IR+; beq $$; cba; beq T", f))
+                return BuiltinResult::kNoRegisters;
+            text_append(" sba; tfr a,b;");
+            code_size += 3;
+            result_in_d(call);
+            call->loc.type = 1;
+            free = (f | pointer_registers(args)) & ~kRegD;
+            return BuiltinResult::kDone;
+        }
+        bool wanted = !(want & WANT_VOID);
+        std::string text = "T:Mab 1,IR+;Cab 1,IL+; bne T";
+        char reg = register_letter(args[0]);
+        if (wanted) text = std::string("P") + reg + ";" + text + ";G" + reg;
+        if (!expand_template(&pair, text, f)) return BuiltinResult::kNoRegisters;
+        entry_regs() &= static_cast<uint16_t>(~kRegD);
+        if (wanted) {
+            call->loc = args[0]->loc;
+            call->loc.type = call->desc.type;
+            call->need |= 0x800;
+        } else {
+            result_in_d(call);
+        }
+        free = (f | pointer_registers(args)) & ~loc_registers(call, false);
+        return BuiltinResult::kDone;
+    }
+    if (which == "memcpy") {
+        CodeNode* count = args[2];
+        bool constant = is_plain_constant(count);
+        int32_t n = constant ? count->desc.offset : 0;
+        if (constant && (n < 0 || n > 0xFFFF)) return disable();
+        CodeNode pair;
+        unsigned f = load_address_pair(pair, call, args[0], args[1], free);
+        if (!f) return BuiltinResult::kNoRegisters;
+        std::string body;
+        if (constant && fixed_copy(n)) {
+            body = fixed_copy(n);
+        } else {
+            if (constant) {
+                // The count register is loaded with the number of moves.
+                int32_t moves = (n % 2 == 0) ? n / 2 : n;
+                text_append(" ldd #" + std::to_string(moves) + ";");
+                code_size += 3;
+                body = (n % 2 == 0) ? "T: movwI 2,IR+,2,IL+; dbne dI,T" : "T: movbI 1,IR+,1,IL+; dbne dI,T";
+            } else {
+                unsigned g = gen_node(count, FORM_D, f, 5);
+                if (!g || count->loc.addr_class != kClassD || count->loc.level != 0)
+                    return BuiltinResult::kNoRegisters;
+                body = " tbeq Id,$$;T: movbI 1,IR+,1,IL+; dbne dI,T";
+            }
+            entry_regs() &= static_cast<uint16_t>(~kRegD);
+        }
+        bool wanted = !(want & WANT_VOID);
+        char reg = register_letter(args[0]);
+        if (wanted && !body.empty()) body = std::string("P") + reg + ";" + body + ";G" + reg;
+        if (!body.empty() && !expand_template(&pair, body, f)) return BuiltinResult::kNoRegisters;
+        if (wanted) {
+            call->loc = args[0]->loc;
+            call->loc.type = call->desc.type;
+            call->need |= 0x800;
+        } else {
+            result_in_d(call);
+        }
+        free = (f | pointer_registers(args)) & ~loc_registers(call, false);
         return BuiltinResult::kDone;
     }
     return disable();

@@ -114,10 +114,11 @@ TEST(Compile, CodeShapes) {
         // ?: arms through the optimiser: the jump over the second arm is short.
         {"int g(int a) { return a ? 3 : 4; }\n", {"\tbra\t"}, {"jbr", "jmp"}, {"-t2", "", true}},
         // Builtins: @carry reads the condition codes, abs is expanded, max of two constants is chosen
-        // at compile time; a builtin that is not expanded becomes an ordinary call, declared once.
+        // at compile time; a builtin called with the wrong number of arguments becomes an ordinary
+        // call, and so does every later use of it in the unit, declared once.
         {"@builtin unsigned char carry(void);\n@builtin int abs(int);\n@builtin int max(int, int);\n"
-         "@builtin int strlen(const char *);\nint r, x; unsigned char c;\n"
-         "void g(void) { c = carry(); r = abs(x); r = max(3, 7); r = strlen(\"a\"); r = strlen(\"b\"); }\n",
+         "@builtin int strlen();\nint r, x; unsigned char c;\n"
+         "void g(void) { c = carry(); r = abs(x); r = max(3, 7); r = strlen(\"a\", 1); r = strlen(\"b\"); }\n",
          {"\ttfr\tccr,b\n\tandb\t#1\n", "\ttsta\n\tbpl\t", "\tldd\t#7\n", "\tjsr\t_strlen\n", "\txref\t_strlen\n"},
          {"\tjsr\t_abs", "\tjsr\t_max", "#3"}},
         // @carry and @overflow tested as conditions leave the flag to the optimiser's test
@@ -127,6 +128,23 @@ TEST(Compile, CodeShapes) {
          {"\ttstc\n", "\ttstv\n"}, {"tfr\tccr"}, {"-t2", "", true}},
         {"@builtin unsigned char carry(void);\nint n;\nvoid g(void) { if (carry()) n = 1; }\n",
          {"\ttfr\tccr,b\n\tandb\t#1\n"}, {"tstc"}},
+        // String and block builtins run their loops in line with the addresses in X and Y.
+        {"@builtin int strlen(const char *);\nchar * @builtin strcpy(char *, const char *);\n"
+         "@builtin int strcmp(const char *, const char *);\nchar a[20], b[20]; char *p; int r;\n"
+         "void g(void) { r = strlen(a); strcpy(a, b); p = strcpy(a, b); r = strcmp(a, b); }\n",
+         {"\tclra\n\tclrb\nL4:\n\ttst\td,y\n\tbeq\tL6\n\tibne\td,L4\nL6:\n\tstd\t_r\n",
+          "\tldab\t1,x+\n\tstab\t1,y+\n\tbne\t",
+          "\tpshy\nL", "\tpuly\n\tsty\t_p\n",
+          // the end of the right string leaves the loop before the subtraction
+          "\tbeq\tL61\n\tcba\n\tbeq\tL41\nL61:\n\tsba\n\ttfr\ta,b\n"},
+         {"jsr"}},
+        {"void * @builtin memcpy(void *, const void *, unsigned);\nchar a[20], b[20]; void *p; unsigned n;\n"
+         "void g(void) { memcpy(a, b, 3); memcpy(a, b, 7); memcpy(a, b, 8); memcpy(a, b, n); memcpy(a, b, 0);"
+         " p = memcpy(a, b, 2); }\n",
+         {"\tmovw\t2,x+,2,y+\n\tmovb\t0,x,0,y\n", "\tldd\t#7\nL4:\n\tmovb\t1,x+,1,y+\n\tdbne\td,L4\n",
+          "\tldd\t#4\nL", "\tmovw\t2,x+,2,y+\n\tdbne\td,L", "\tldd\t_n\n\ttbeq\td,L",
+          "\tpshy\n\tmovw\t0,x,0,y\n\tpuly\n\tsty\t_p\n"},
+         {"jsr"}},
         // min and max of ints compare and keep the wanted operand.
         {"@builtin int max(int, int);\n@builtin int min(int, int);\nint r, x, y;\n"
          "void g(void) { r = max(x, y); r = min(x, 5); }\n",
