@@ -91,7 +91,7 @@ RuleEntry kRules[] = {
     {"T2", 0, rule_T2},
     {"T3", 0, rule_T3},
     {"T4", 0, rule_T4},
-    {"T5", 0x20, nullptr},
+    {"T5", 0x20, rule_T5},
     {"T6", 0x1, rule_T6},
     {"T7", 0x2, rule_T7},
     {"U0", 0x1, nullptr},

@@ -143,6 +143,7 @@ int rule_D6(AsmLine*& line, const MnemonicInfo* info);
 int rule_D5(AsmLine*& line, const MnemonicInfo* info);
 int rule_E1(AsmLine*& line, const MnemonicInfo* info);
 int rule_E2(AsmLine*& line, const MnemonicInfo* info);
+int rule_T5(AsmLine*& line, const MnemonicInfo* info);
 
 // Accumulator load and memory clear rules (accumulator_rules.cpp).
 int rule_L4(AsmLine*& line, const MnemonicInfo* info);

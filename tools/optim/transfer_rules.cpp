@@ -24,6 +24,8 @@ bool is_load(const AsmLine* line) { return line->is_instruction() && (line->writ
 
 bool alone_accumulator(uint32_t set) { return set == kA || set == kB; }
 
+bool named_transfer(const AsmLine* line) { return mnemonic_name(line) == std::string_view("tfr"); }
+
 // The registers of an exchange have one width: A with B, or two 16-bit ones.
 bool same_width_pair(uint32_t pair) { return (pair & kD) == 0 || (pair & kD) == kD; }
 
@@ -230,5 +232,120 @@ int rule_E2(AsmLine*& line, const MnemonicInfo*) {
     const uint32_t other = pair & ~stored;
     insert_text_before(l, "st" + letter(other) + " " + n->text, n);
     delete_line(n);
+    return 1;
+}
+
+namespace {
+
+// The text of `use` with its index register `from` (the first "," followed
+// by the letter, or by "+" or "-" and the letter) replaced by `to`; empty
+// when there is no such place.
+std::string rebased_text(const AsmLine* use, char from, char to) {
+    std::string op = use->text;
+    const size_t comma = op.find(',');
+    if (comma == std::string::npos) return "";
+    size_t at = comma + 1;
+    if (at < op.size() && (op[at] == '+' || op[at] == '-')) ++at;
+    if (at >= op.size() || op[at] != from) return "";
+    op[at] = to;
+    return std::string(mnemonic_name(use)) + " " + op;
+}
+
+// ldd v, std w, tfr d,x: ldx v, stx w.
+int fold_word_load_store(AsmLine*& line) {
+    AsmLine* l = line;
+    const uint32_t dst = destination_of(l);
+    AsmLine* p = previous_instruction(l, false);
+    AsmLine* q = p ? previous_instruction(p, false) : nullptr;
+    reset_walk_state();
+    if (!p || !q || p->untouchable() || q->untouchable()) return 0;
+    if (!(p->writes & kStore) || (p->reads & (kTransferRegs | dst)) != kD) return 0;
+    if (!is_load(q) || table_writes(q) != kD || (q->reads & kD) || !dead_after(l, kD)) return 0;
+    const std::string store(mnemonic_name(p));
+    const std::string load(mnemonic_name(q));
+    const char r = dst == kX ? 'x' : 'y';
+    insert_text_after(p, store.substr(0, store.size() - 1) + r + " " + p->text, p);
+    insert_text_after(q, load.substr(0, load.size() - 1) + r + " " + q->text, q);
+    delete_line(p);
+    delete_line(q);
+    line = delete_line(l);
+    ++run_state().destructions;
+    return 1;
+}
+
+// The first later reader of the destination takes the source instead.
+int forward_transfer(AsmLine*& line) {
+    AsmLine* l = line;
+    const uint32_t src = source_of(l);
+    const uint32_t dst = destination_of(l);
+    uint32_t read = 0;
+    uint32_t written = 0;
+    AsmLine* u = next_instruction(l, kWalkStraight);
+    for (; u && u != l; u = next_instruction(u, kWalkStraight)) {
+        if (u->is_conditional_branch()) return reset_walk_state(), 0;
+        if (u->reads & dst) break;
+        if (u->writes & dst) return reset_walk_state(), 0;
+        read |= u->reads;
+        written |= u->writes;
+    }
+    reset_walk_state();
+    if (!u || u == l || u->untouchable()) return 0;
+    if (u->kind == l->kind) {
+        const uint32_t udst = destination_of(u);
+        const uint32_t usrc = source_of(u);
+        if (((read | written) & udst) || !dead_after(u, usrc) || ((u->reads | u->writes) & kCCR)) return 0;
+        if ((dst & kD) && (u->reads & kD) != (dst & kD)) return 0;
+        // A narrowing copy followed by a widening one is no plain copy.
+        if (alone_accumulator(dst) && !alone_accumulator(src)) return 0;
+        if (l->text.size() < 3 || u->text.size() < 3 || l->text[1] != ',' || u->text[1] != ',') return 0;
+        std::string text = "tfr " + l->text.substr(0, 2) + u->text.substr(2);
+        insert_text_after(l, text, l);
+        delete_line(u);
+        line = delete_line(l);
+        ++run_state().destructions;
+        return 1;
+    }
+    if ((mnemonic_info(u->kind).reads & dst) || (src & kD) || (src & written) || (dst & kD) || (dst & written))
+        return 0;
+    // An auto-increment of the destination would move to the source.
+    if ((u->writes & dst) || l->text.empty()) return 0;
+    const std::string text = rebased_text(u, letter(dst)[0], l->text[0]);
+    if (text.empty() || !dead_after(u, dst)) return 0;
+    AsmLine* probe = parse_line(text);
+    const bool still_reads = probe->reads & dst;
+    free_line(probe);
+    if (still_reads) return 0;
+    insert_text_after(u, text, u);
+    delete_line(u);
+    line = delete_line(l);
+    ++run_state().destructions;
+    ++run_state().modifications;
+    return 1;
+}
+
+}  // namespace
+
+int rule_T5(AsmLine*& line, const MnemonicInfo*) {
+    AsmLine* l = line;
+    const uint32_t src = source_of(l);
+    const uint32_t dst = destination_of(l);
+    if (!src || !dst || (l->reads & kCCR) || (l->writes & kC)) return 0;
+    if (src == kD && (dst == kX || dst == kY) && fold_word_load_store(line)) return 1;
+    if (named_transfer(l) && forward_transfer(line)) return 1;
+    AsmLine* p = previous_instruction(l, false);
+    reset_walk_state();
+    if (!p || p->untouchable() || !(p->writes & kStore) || !(mnemonic_info(p->kind).reads & src)) return 0;
+    if (alone_accumulator(src) || alone_accumulator(dst) || (p->reads & dst)) return 0;
+    // A store that moves its own register (stx 2,x+) changes what the transfer copies.
+    if (p->writes & kTransferRegs) return 0;
+    if ((src & kD) && (p->reads & kD) != kD) return 0;
+    if (!need_group(0x20)) return 0;
+    std::string text = (p->reads & kGPage) ? "gst" : "st";
+    text += letter(dst);
+    text += ' ';
+    text += p->text;
+    insert_text_after(l, text, l);
+    delete_line(p);
+    ++run_state().modifications;
     return 1;
 }

@@ -186,6 +186,9 @@ const Block kBlocks[] = {
     {"transfers after loads", "\tldaa\t_v\n\ttab\n\tstab\t_w\n\tldy\t_u\n\tldab\t_x\n\ttfr\ty,x\n"
                               "\tstx\t_p\n\tldab\t_q\n\tclra\n\ttfr\td,y\n\tsty\t_r\n\tclra\n\tclrb\n"
                               "\ttfr\td,x\n\tstx\t_w\n\tnod\n\trts\n"},
+    {"transfers folded", "\tldd\t_v\n\tstd\t_w\n\ttfr\td,x\n\tstx\t_u\n\tldx\t#4096\n\ttfr\tx,y\n"
+                         "\tldaa\t2,y\n\tstaa\t_x\n\ttfr\tx,y\n\ttfr\ty,d\n\tstd\t_p\n\tldx\t_q\n\tstx\t_r\n"
+                         "\ttfr\tx,y\n\tsty\t_u\n\tstx\t_v\n\tnod\n\trts\n"},
     {"exchanges", "\tldx\t_v\n\tldy\t_w\n\texg\tx,y\n\texg\tx,y\n\tstx\t_u\n\tldx\t_p\n\texg\tx,y\n"
                   "\tstx\t_x\n\tstx\t0,y\n\tsty\t_q\n\tldaa\t_r\n\tldab\t_v\n\texg\ta,b\n\tstab\t_w\n"
                   "\ttfr\tx,y\n\texg\tx,y\n\tsty\t_p\n\tnod\n\trts\n"},
