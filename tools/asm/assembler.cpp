@@ -30,6 +30,7 @@ AsmOptions asm_options;
 AsmPassState asm_state;
 std::string asm_date_text;
 long asm_statement_limit = 0;
+uint32_t asm_reserve_limit = 0;
 
 namespace {
 

@@ -62,10 +62,12 @@ void request_another_pass();
 // sizes that keep changing cannot hold the assembler in its pass loop.
 constexpr int kPassLimit = 64;
 
-// Statements one pass reads at most (0: no bound). Only the fuzz target sets
-// it, so that a generated `repeat 99999999` ends quickly; the program itself
-// never bounds its input.
+// Work bounds (0: the program's own). Only the fuzz target sets them, so that
+// a generated `repeat 99999999` or a run of large `dcb`s ends quickly:
+// statements one pass reads at most, and bytes one directive may fill or
+// reserve (below the program's own 16 MiB).
 extern long asm_statement_limit;
+extern uint32_t asm_reserve_limit;
 
 // The date text of the run (17 characters) used by ".info." and the listing.
 extern std::string asm_date_text;

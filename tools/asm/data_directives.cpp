@@ -21,6 +21,11 @@ namespace {
 // Largest block `ds`, `org` and `align` may reserve at once.
 constexpr uint32_t kMaxReserve = 0x1000000;
 
+// Bytes one directive may fill or reserve.
+uint32_t max_reserve() {
+    return asm_reserve_limit > 0 && asm_reserve_limit < kMaxReserve ? asm_reserve_limit : kMaxReserve;
+}
+
 void record_definition(AsmSymbol* s) {
     if (!s->defined()) {
         if (s->file.empty()) s->file = diagnostic_file_name();
@@ -268,7 +273,7 @@ void directive_dcb(const KeywordEntry& entry, std::string_view) {
     AsmExpression value;
     asm_parse_expression(value);
     if (entry.value == 1 && !asm_fits_signed_byte(value)) record_error("bad relocatable expression");
-    if (uint64_t(n) * entry.value > kMaxReserve) {
+    if (uint64_t(n) * entry.value > max_reserve()) {
         record_error("value too large");
         n = 0;
     }
@@ -293,7 +298,7 @@ void directive_ds(const KeywordEntry& entry, std::string_view) {
         return;
     }
     uint64_t bytes = uint64_t(uint32_t(e.value)) << entry.value;
-    if (bytes > kMaxReserve && !(current_section()->attributes & kSecBss) && !in_offset_block()) {
+    if (bytes > max_reserve() && !(current_section()->attributes & kSecBss) && !in_offset_block()) {
         record_error("value too large");
         return;
     }
@@ -323,7 +328,7 @@ void directive_align(const KeywordEntry&, std::string_view) {
     asm_parse_expression(e);
     uint32_t n = 1;
     if (!e.is_absolute()) record_error("relocatable expression not allowed");
-    else if (e.value <= 0 || uint32_t(e.value) > kMaxReserve) record_error("illegal alignment");
+    else if (e.value <= 0 || uint32_t(e.value) > max_reserve()) record_error("illegal alignment");
     else n = uint32_t(e.value);
     align_to(n);
 }
@@ -356,7 +361,7 @@ void directive_org(const KeywordEntry&, std::string_view) {
         record_error("cannot move back current pc");
         return;
     }
-    if (target - sec->location > kMaxReserve) {
+    if (target - sec->location > max_reserve()) {
         record_error("value too large");
         return;
     }

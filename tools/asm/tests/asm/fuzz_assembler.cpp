@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -15,13 +16,22 @@
 
 namespace {
 
-std::string scratch_directory() {
-    static std::string dir = [] {
+std::string scratch;
+
+void remove_scratch() {
+    std::error_code ec;
+    std::filesystem::remove_all(scratch, ec);
+}
+
+// Made on first use, removed when the process ends.
+const std::string& scratch_directory() {
+    if (scratch.empty()) {
         char templ[] = "/tmp/vam12fuzzXXXXXX";
-        const char* made = mkdtemp(templ);
-        return std::string(made ? made : "/tmp");
-    }();
-    return dir;
+        if (!mkdtemp(templ)) std::abort();
+        scratch = templ;
+        std::atexit(remove_scratch);
+    }
+    return scratch;
 }
 
 bool write_file(const std::string& path, const uint8_t* data, size_t size) {
@@ -38,7 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1 || size > 8192) return 0;
     // Repeat counts and loops in the input could ask for any amount of work.
     asm_statement_limit = 2000;
-    const std::string dir = scratch_directory();
+    asm_reserve_limit = 4096;
+    const std::string& dir = scratch_directory();
     const std::string source = dir + "/f.s";
     if (!write_file(source, data + 1, size - 1)) return 0;
     static const char* processors[] = {"", "s12", "sp", "x"};
