@@ -166,7 +166,8 @@ TEST_P(EndToEnd, PrintsItsExpectedOutput) {
     }
     if (!passed)
         std::cout << "known-failure line: " << case_key(c.program, c.type, c.optimise) << " "
-                  << std::regex_replace(failure_summary(r, c.expected_status), std::regex("/[^ :]*/"), "")
+                  << std::regex_replace(failure_summary(r, c.expected_status),
+                                        std::regex("/[^ :]*/|vt\\w{6}vt[12]:[0-9]+\\s*"), "")
                   << "\n";
     ASSERT_EQ(r.failed_stage, "") << r.log;
     EXPECT_EQ(r.status, c.expected_status) << r.log;

@@ -1,10 +1,10 @@
-/* paged code and paged data in different PPAGE windows: a @far function reads @far data through a near helper,
-   and far functions pass far-data values back to near code */
+/* paged code and paged data in different PPAGE windows: paged @far functions read @far data through a @far helper,
+   which switches the window and so is placed in fixed flash; the values come back to near code */
 #include "check.h"
 
 @far const int weights[4] = {3, 5, 7, 11};
 
-static int weight(int i) { return weights[i]; }           /* switches the window, runs from fixed flash */
+@far int weight(int i) { return weights[i]; }      /* switches the window: placed in fixed flash */
 @far int weighted(const int *v, int n)
 {
     int i, s = 0;
