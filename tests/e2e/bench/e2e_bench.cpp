@@ -10,6 +10,8 @@
 namespace {
 
 const std::string kSource = std::string(VT_SOURCE_DIR) + "/tests/e2e/bench/compute.c";
+// What compute.c prints (the results worked out with 16-bit int arithmetic).
+const char* const kExpectedOutput = "primes 303 crc 70c2 trace 13776\n";
 
 std::string work_dir(const char* name) {
     std::string dir = std::string(VT_BUILD_DIR) + "/e2e_bench/" + name;
@@ -47,8 +49,8 @@ void BM_RunOnChip(benchmark::State& state) {
     e2e::RunResult r;
     for (auto _ : state) {
         r = e2e::compile_link_run(kit(), kSource, dir, options);
-        if (!r.failed_stage.empty() || r.status != 0) {
-            state.SkipWithError(("failed: " + r.failed_stage + " " + r.log).c_str());
+        if (!r.failed_stage.empty() || r.status != 0 || r.out != kExpectedOutput) {
+            state.SkipWithError(("failed: " + r.failed_stage + " " + r.log + r.out).c_str());
             return;
         }
     }
