@@ -176,12 +176,27 @@ BuiltinResult gen_builtin(CodeNode* call, unsigned want, unsigned& free) {
         bool is_max = which == "max";
         static const TemplateEntry kIntMax = {0x43, 0xC3, 0, 0, "Z2L R; bge $$;ML R"};
         static const TemplateEntry kIntMin = {0x43, 0xC3, 0, 0, "Z2L R; ble $$;ML R"};
+        static const TemplateEntry kUIntMax = {0x45, 0xC5, 0, 0, "Z2L R; bhs $$;ML R"};
+        static const TemplateEntry kUIntMin = {0x45, 0xC5, 0, 0, "Z2L R; bls $$;ML R"};
         static const TemplateEntry kCharMax = {0x41, 0xC1, 0, 0, "Xb BR; bge $$;Mab R"};
         static const TemplateEntry kCharMin = {0x41, 0xC1, 0, 0, "Xb BR; ble $$;Mab R"};
+        static const TemplateEntry kCharMaxZero = {0x41, 0x00, 0, 0, "Z1b; bge $$;Qb"};
+        static const TemplateEntry kCharMinZero = {0x41, 0x00, 0, 0, "Z1b; ble $$;Qb"};
+        static const TemplateEntry kUCharMax = {0x42, 0xC2, 0, 0, "Xb BR; bhs $$;Mab R"};
+        static const TemplateEntry kUCharMin = {0x42, 0xC2, 0, 0, "Xb BR; bls $$;Mab R"};
         const TemplateEntry* entry = nullptr;
-        bool constant_fits_char = is_plain_constant(c) && c->desc.offset >= -128 && c->desc.offset <= 127;
-        if (ta == 3 && (tc == 3 || tc == 1 || is_plain_constant(c))) entry = is_max ? &kIntMax : &kIntMin;
-        else if (ta == 1 && (tc == 1 || constant_fits_char)) entry = is_max ? &kCharMax : &kCharMin;
+        bool constant = is_plain_constant(c);
+        int32_t cv = c->desc.offset;
+        // A constant that fits the other operand's char, unsigned char or
+        // unsigned int type is compared as that type.
+        bool fits = constant && ((ta == 1 && cv >= -128 && cv <= 127) || (ta == 2 && cv >= 0 && cv <= 255) ||
+                                 (ta == 5 && cv >= 0 && cv <= 0xFFFF));
+        if (fits) c->desc.type = static_cast<TypeWord>((c->desc.type & ~0x0F) | ta);
+        if (ta == 3 && (tc == 3 || tc == 1 || constant)) entry = is_max ? &kIntMax : &kIntMin;
+        else if (ta == 5 && (tc == 5 || tc == 2 || fits)) entry = is_max ? &kUIntMax : &kUIntMin;
+        else if (ta == 1 && fits && cv == 0) entry = is_max ? &kCharMaxZero : &kCharMinZero;
+        else if (ta == 1 && (tc == 1 || fits)) entry = is_max ? &kCharMax : &kCharMin;
+        else if (ta == 2 && (tc == 2 || fits)) entry = is_max ? &kUCharMax : &kUCharMin;
         if (!entry) return disable();
         CodeNode pair = *call;
         pair.op = 165;

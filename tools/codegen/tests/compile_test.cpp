@@ -150,6 +150,13 @@ TEST(Compile, CodeShapes) {
          "void g(void) { r = max(x, y); r = min(x, 5); }\n",
          {"\tldd\t_x\n\tcpd\t_y\n\tbge\tL4\n\tldd\t_y\nL4:\n", "\tcpd\t#5\n\tble\tL6\n\tldd\t#5\nL6:\n"},
          {"jsr"}},
+        // Unsigned operands keep the larger or smaller value by an unsigned test; a char against 0
+        // is tested and cleared.
+        {"@builtin int max(); @builtin int min();\nunsigned u, v, ur; unsigned char uc, ucr; char c, cr;\n"
+         "void g(void) { ur = max(u, v); ur = min(u, 40000); ucr = min(uc, 200); cr = max(c, 0); cr = min(c, 0); }\n",
+         {"\tldd\t_u\n\tcpd\t_v\n\tbhs\tL4\n\tldd\t_v\nL4:\n", "\tbls\tL6\n\tldd\t#-25536\nL6:\n",
+          "\tcmpb\t#200\n\tbls\tL", "\tldab\t_c\n\ttstb\n\tbge\tL", "\ttstb\n\tble\tL"},
+         {"jsr", "bge\tL4", "ble\tL6"}},
         // A pointer plus a constant in an address form needs no instruction: the offset goes
         // into the indexed operand. A pointer plus a variable is addressed through D.
         {"int *p;\nint g(void) { return p[3]; }\n", {"\tldy\t_p\n\tldd\t6,y\n"}, {"addd", "#6"}},
