@@ -244,3 +244,36 @@ int rule_S6(AsmLine*& line, const MnemonicInfo*) {
     ++run_state().modifications;
     return 1;
 }
+
+int rule_M1(AsmLine*& line, const MnemonicInfo*) {
+    AsmLine* l = line;
+    const uint32_t r = l->writes & kRegs;
+    if (!r || l->text.empty()) return 0;
+    uint32_t written = 0;
+    AsmLine* s = next_instruction(l, kWalkStraight);
+    for (; s && s != l; s = next_instruction(s, kWalkStraight)) {
+        if (s->writes & r) return reset_walk_state(), 0;
+        if (s->reads & r) break;
+        // The memory form updates memory at once: a line in between that
+        // touches memory could see or overwrite the value early.
+        if (has_memory_operand(s) || (s->writes & kStore) || s->is_conditional_branch())
+            return reset_walk_state(), 0;
+        written |= s->writes;
+    }
+    reset_walk_state();
+    if (!s || s == l || s->untouchable() || !(s->writes & kStore)) return 0;
+    if ((mnemonic_info(s->kind).reads & kRegs) != r || s->text != l->text) return 0;
+    const uint32_t operand_regs = s->reads & ~mnemonic_info(s->kind).reads & (kRegs | kSP);
+    if ((operand_regs & written) || !dead_after(s, r | (s->writes & kCCR))) return 0;
+    const auto table = mnemonic_table();
+    const int index = lookup_mnemonic(mnemonic_name(l));
+    if (index < 0 || size_t(index) + 1 >= table.size()) return 0;
+    std::string text = table[size_t(index) + 1].name;
+    text += ' ';
+    text += l->text;
+    insert_text_after(l, text, l);
+    delete_line(s);
+    line = delete_line(l);
+    ++run_state().destructions;
+    return 1;
+}

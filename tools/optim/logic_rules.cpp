@@ -294,3 +294,24 @@ int rule_N0(AsmLine*& line, const MnemonicInfo*) {
     delete_line(sbca);
     return count_change(line, nega, false);
 }
+
+int rule_U0(AsmLine*& line, const MnemonicInfo*) {
+    AsmLine* l = line;
+    AsmLine* p = previous_instruction(l, false);
+    AsmLine* t = p ? previous_instruction(p, false) : nullptr;
+    reset_walk_state();
+    if (!p || !t || p->untouchable() || t->untouchable()) return 0;
+    if (!(p->writes & kLoad) || (mnemonic_info(p->kind).writes & kRegs) != kD || (p->reads & kY)) return 0;
+    if (mnemonic_name(t) != std::string_view("tfr") || (t->reads & kRegs) != kD || (t->writes & kRegs) != kY)
+        return 0;
+    if (!need_group(0x1)) return 0;
+    // The product is the same with the factors exchanged: load Y instead
+    // and leave the copied D where it is.
+    std::string text = (p->reads & kGPage) ? "gldy " : "ldy ";
+    text += p->text;
+    insert_text_after(p, text, p);
+    delete_line(t);
+    delete_line(p);
+    ++run_state().destructions;
+    return 1;
+}

@@ -74,6 +74,12 @@ const RuleCase kLogic[] = {
     {"A7 a joined add stays while its carry is read", "A7",
      "\tinca\n\tadda\t#4\n\tadcb\t#0\n\tstd\t_w\n\tnod\n\trts\n",
      "\tinca\t\n\tadda\t#4\n\tadcb\t#0\n\tstd\t_w\n\trts\t\n"},
+    {"U0 tfr d,y, ldd v, emul becomes ldy v, emul", "U0",
+     "\ttfr\td,y\n\tldd\t_v\n\temul\n\tstd\t_w\n\tsty\t_u\n\tnod\n\trts\n",
+     "\tldy\t_v\n\temul\t\n\tstd\t_w\n\tsty\t_u\n\trts\t\n"},
+    {"U0 a load through Y stays", "U0",
+     "\ttfr\td,y\n\tldd\t0,y\n\temul\n\tstd\t_w\n\tsty\t_u\n\tnod\n\trts\n",
+     "\ttfr\td,y\n\tldd\t0,y\n\temul\t\n\tstd\t_w\n\tsty\t_u\n\trts\t\n"},
 };
 
 const RuleCase kShifts[] = {
@@ -173,6 +179,18 @@ const RuleCase kFolding[] = {
     {"B3 rotations whose carry bits the mask does not remove stay", "B3",
      "\tldab\t_v\n\trolb\n\tandb\t#255\n\trorb\n\tstab\t_w\n\tnod\n\trts\n",
      "\tldab\t_v\n\trolb\t\n\tandb\t#255\n\trorb\t\n\tstab\t_w\n\trts\t\n"},
+    {"M1 maxa 2,x, staa 2,x with A dead becomes maxm 2,x", "M1",
+     "\tldaa\t_v\n\tmaxa\t2,x\n\tstaa\t2,x\n\tnod\n\trts\n",
+     "\tldaa\t_v\n\tmaxm\t2,x\n\trts\t\n"},
+    {"M1 emind 2,x, std 2,x becomes eminm 2,x", "M1",
+     "\tldd\t_v\n\temind\t2,x\n\tstd\t2,x\n\tnod\n\trts\n",
+     "\tldd\t_v\n\teminm\t2,x\n\trts\t\n"},
+    {"M1 A live after the store: no change", "M1",
+     "\tldaa\t_v\n\tmaxa\t2,x\n\tstaa\t2,x\n\tstaa\t_u\n\tnod\n\trts\n",
+     "\tldaa\t_v\n\tmaxa\t2,x\n\tstaa\t2,x\n\tstaa\t_u\n\trts\t\n"},
+    {"M1 a read of the memory in between: no change", "M1",
+     "\tldaa\t_v\n\tmina\t2,x\n\tldab\t2,x\n\tstaa\t2,x\n\tstab\t_u\n\tnod\n\trts\n",
+     "\tldaa\t_v\n\tmina\t2,x\n\tldab\t2,x\n\tstaa\t2,x\n\tstab\t_u\n\trts\t\n"},
 };
 
 TEST(LogicRules, Examples) { check_cases(kLogic); }

@@ -189,6 +189,8 @@ const Block kBlocks[] = {
     {"transfers folded", "\tldd\t_v\n\tstd\t_w\n\ttfr\td,x\n\tstx\t_u\n\tldx\t#4096\n\ttfr\tx,y\n"
                          "\tldaa\t2,y\n\tstaa\t_x\n\ttfr\tx,y\n\ttfr\ty,d\n\tstd\t_p\n\tldx\t_q\n\tstx\t_r\n"
                          "\ttfr\tx,y\n\tsty\t_u\n\tstx\t_v\n\tnod\n\trts\n"},
+    {"multiply and maximum", "\tldd\t_u\n\ttfr\td,y\n\tldd\t_v\n\temul\n\tstd\t_w\n\tsty\t_x\n\tldaa\t_p\n"
+                             "\tmaxa\t2,x\n\tstaa\t2,x\n\tldd\t_r\n\temind\t4,y\n\tstd\t4,y\n\tnod\n\trts\n"},
     {"exchanges", "\tldx\t_v\n\tldy\t_w\n\texg\tx,y\n\texg\tx,y\n\tstx\t_u\n\tldx\t_p\n\texg\tx,y\n"
                   "\tstx\t_x\n\tstx\t0,y\n\tsty\t_q\n\tldaa\t_r\n\tldab\t_v\n\texg\ta,b\n\tstab\t_w\n"
                   "\ttfr\tx,y\n\texg\tx,y\n\tsty\t_p\n\tnod\n\trts\n"},
