@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "test_support.h"
+#include "tools/parser/testing/ir_reader.h"
 
 using parser_test::run_vpm12;
 using parser_test::ScratchDir;
@@ -48,6 +49,42 @@ TEST(DeferredDiagnostics, NonZeroAndFoldedDivisionsAreQuiet) {
     parser_test::RunResult r = run_vpm12(dir, {"-o", "t.i", "t.c"});
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_TRUE(dir.exists("t.i"));
+}
+
+}  // namespace
+
+namespace {
+
+struct StrlenCase {
+    const char* declaration;
+    const char* call;
+    const char* expected;  // the value assigned, as the dump shows it; null: the call stays
+};
+
+TEST(DeferredDiagnostics, InlineStrlenOfALiteralIsItsLength) {
+    const StrlenCase cases[] = {
+        {"inline int strlen(const char *s);", "strlen(\"abc\")", "(0 3 name(0) 3 c0 v))"},
+        {"inline int strlen(const char *s);", "strlen(\"a\\0b\")", "(0 3 name(0) 1 c0 v))"},
+        {"inline int strlen(const char *s);", "strlen(\"abc\" + 1)", "(0 3 name(0) 2 c0 v))"},
+        {"inline int strlen(const char *s);", "strlen(\"\")", "(0 3 name(0) 0 c0 v))"},
+        // Not inline, or not a literal: the call stays.
+        {"int strlen(const char *s);", "strlen(\"abc\")", nullptr},
+        {"inline int strlen(const char *s); char *p;", "strlen(p)", nullptr},
+    };
+    for (const StrlenCase& c : cases) {
+        ScratchDir dir;
+        dir.write("t.c", std::string(c.declaration) + "\nint x;\nvoid f(void) { x = " + c.call + "; }\n");
+        parser_test::RunResult r = run_vpm12(dir, {"-c99", "-o", "t.i", "t.c"});
+        ASSERT_EQ(r.status, 0) << c.call << "\n" << r.out << r.err;
+        std::string dump = dump_intermediate(dir.read("t.i"));
+        size_t assignment = dump.find("150 EXPRESSION (136 3 (0 3 name(0 81 \"x\") 0 c0 m) ");
+        ASSERT_NE(assignment, std::string::npos) << dump;
+        std::string line = dump.substr(assignment, dump.find('\n', assignment) - assignment);
+        if (c.expected)
+            EXPECT_NE(line.find(c.expected), std::string::npos) << c.call << "\n" << line;
+        else
+            EXPECT_NE(line.find("\"strlen\""), std::string::npos) << c.call << "\n" << line;
+    }
 }
 
 }  // namespace
