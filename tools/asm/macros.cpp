@@ -368,6 +368,13 @@ bool next_expansion_line(MacroExpansion* x, std::string& out) {
         if (x->ended) return false;
         if (x->next_line < x->body->lines.size()) break;
         if (x->is_repeat && x->repetitions_left > 0) {
+            if (x->body->lines.empty()) {
+                // An empty body delivers nothing: count the other repetitions
+                // at once instead of one by one (the count may be billions).
+                expansion_counter += x->repetitions_left;
+                x->repetitions_left = 0;
+                return false;
+            }
             --x->repetitions_left;
             begin_repetition(x);
             continue;

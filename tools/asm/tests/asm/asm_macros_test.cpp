@@ -24,6 +24,8 @@ TEST(Macros, Expansion) {
         {"m:\tmacro\n\\@x:\tbra\t\\@x\n\tendm\n\tm\n\tm\n", "20 fe 20 fe"},
         {"\trepeat\t3\n\\@l:\tdc.b\t\\@l-\\@l+7\n\tendr\n", "07 07 07"},
         {"\trepeat\t0\n\tdc.b\t1\n\tendr\n\tnop\n", "a7"},
+        // An empty body ends at once whatever the count (no spinning through it).
+        {"\trepeat\t2000000000\n\tendr\n\tdc.b\t5\n", "05"},
         {"\tirp\t1,2,3\n\tdc.b\t\\1\n\tendr\n", "01 02 03"},
         {"\trepeatl\t\\v,7,8\n\tdc.b\t\\v\n\tendr\n", "07 08"},
         {"\trepeat\t2\n\trepeat\t2\n\tdc.b\t1\n\tendr\n\tendr\n", "01 01 01 01"},
