@@ -82,6 +82,20 @@ unsigned load_address_pair(CodeNode& pair, CodeNode* call, CodeNode* dest, CodeN
     return f;
 }
 
+// Expands `text` for `pair`; with `kept` (an address in X or Y that is the
+// builtin's value) the register is pushed before and pulled after the code,
+// the pull placed after the text's end label so that a branch to the end
+// (an empty loop) still restores the stack.
+bool expand_keeping(CodeNode* pair, const std::string& text, unsigned free, const CodeNode* kept) {
+    if (!kept) return expand_template(pair, text, free) != 0;
+    char reg = register_letter(kept);
+    if (!expand_template(pair, std::string("P") + reg + ";" + text, free)) return false;
+    text_append(std::string(" pul") + reg + ";");
+    push_depth -= 2;
+    code_size += 1;
+    return true;
+}
+
 // The registers of the two address operands, free again after the code.
 unsigned pointer_registers(const std::vector<CodeNode*>& args) {
     return class_register_mask(args[0]->loc.addr_class) | class_register_mask(args[1]->loc.addr_class);
@@ -260,9 +274,7 @@ BuiltinResult gen_builtin(CodeNode* call, unsigned want, unsigned& free) {
         }
         bool wanted = !(want & WANT_VOID);
         std::string text = "T:Mab 1,IR+;Cab 1,IL+; bne T";
-        char reg = register_letter(args[0]);
-        if (wanted) text = std::string("P") + reg + ";" + text + ";G" + reg;
-        if (!expand_template(&pair, text, f)) return BuiltinResult::kNoRegisters;
+        if (!expand_keeping(&pair, text, f, wanted ? args[0] : nullptr)) return BuiltinResult::kNoRegisters;
         entry_regs() &= static_cast<uint16_t>(~kRegD);
         if (wanted) {
             call->loc = args[0]->loc;
@@ -301,9 +313,8 @@ BuiltinResult gen_builtin(CodeNode* call, unsigned want, unsigned& free) {
             entry_regs() &= static_cast<uint16_t>(~kRegD);
         }
         bool wanted = !(want & WANT_VOID);
-        char reg = register_letter(args[0]);
-        if (wanted && !body.empty()) body = std::string("P") + reg + ";" + body + ";G" + reg;
-        if (!body.empty() && !expand_template(&pair, body, f)) return BuiltinResult::kNoRegisters;
+        if (!body.empty() && !expand_keeping(&pair, body, f, wanted ? args[0] : nullptr))
+            return BuiltinResult::kNoRegisters;
         if (wanted) {
             call->loc = args[0]->loc;
             call->loc.type = call->desc.type;
@@ -312,6 +323,69 @@ BuiltinResult gen_builtin(CodeNode* call, unsigned want, unsigned& free) {
             result_in_d(call);
         }
         free = (f | pointer_registers(args)) & ~loc_registers(call, false);
+        return BuiltinResult::kDone;
+    }
+    if (which == "memset") {
+        CodeNode* dest = args[0];
+        CodeNode* value = args[1];
+        CodeNode* count = args[2];
+        bool constant = is_plain_constant(count);
+        int32_t n = constant ? count->desc.offset : 0;
+        if (constant && (n < 0 || n > 0xFFFF)) return disable();
+        bool wanted = !(want & WANT_VOID);
+        CodeNode pair = *call;
+        pair.op = 165;
+        pair.desc.aux = dest;
+        pair.desc.right = count;
+        // The destination goes into Y, the count into X, the value into D.
+        unsigned f = gen_node(dest, FORM_XY, free & ~kRegX, 5);
+        if (!f || !in_index_register(dest)) return BuiltinResult::kNoRegisters;
+        f |= free & kRegX;
+        if (constant && n == 0) {
+            if (wanted) {
+                call->loc = dest->loc;
+                call->loc.type = call->desc.type;
+                call->need |= 0x800;
+            } else {
+                result_in_d(call);
+            }
+            free = (f | class_register_mask(dest->loc.addr_class)) & ~loc_registers(call, false);
+            return BuiltinResult::kDone;
+        }
+        bool words = constant && n % 2 == 0;
+        if (constant) {
+            text_append(" ldx #" + std::to_string(words ? n / 2 : n) + ";");
+            code_size += 3;
+            f &= ~kRegX;
+        } else {
+            f = gen_node(count, FORM_XY, f, 5);
+            if (!f || !in_index_register(count)) return BuiltinResult::kNoRegisters;
+        }
+        if (is_plain_constant(value)) {
+            int32_t v = value->desc.offset & 0xFF;
+            text_append(words ? " ldd #" + std::to_string(v * 257) + ";" : " ldab #" + std::to_string(v) + ";");
+            code_size += words ? 3 : 2;
+        } else {
+            unsigned g = gen_node(value, FORM_D, f, 2);
+            if (!g || value->loc.addr_class != kClassD || value->loc.level != 0) return BuiltinResult::kNoRegisters;
+            if (words) {
+                text_append(" tfr b,a;");
+                code_size += 2;
+            }
+        }
+        entry_regs() &= static_cast<uint16_t>(~kRegD);
+        std::string body = !constant ? " tbeq RI,$$;T:Cab 1,IL+; dbne RI,T"
+                           : words   ? "T:Cd 2,IL+; dbne xI,T"
+                                     : "T:Cab 1,IL+; dbne xI,T";
+        if (!expand_keeping(&pair, body, f, wanted ? dest : nullptr)) return BuiltinResult::kNoRegisters;
+        if (wanted) {
+            call->loc = dest->loc;
+            call->loc.type = call->desc.type;
+            call->need |= 0x800;
+        } else {
+            result_in_d(call);
+        }
+        free = (f | class_register_mask(dest->loc.addr_class) | kRegX) & ~loc_registers(call, false);
         return BuiltinResult::kDone;
     }
     return disable();

@@ -150,6 +150,18 @@ TEST(Compile, CodeShapes) {
          "void g(void) { r = max(x, y); r = min(x, 5); }\n",
          {"\tldd\t_x\n\tcpd\t_y\n\tbge\tL4\n\tldd\t_y\nL4:\n", "\tcpd\t#5\n\tble\tL6\n\tldd\t#5\nL6:\n"},
          {"jsr"}},
+        // memset stores words when the count is even (the value doubled into both bytes), bytes
+        // otherwise. A used value is pushed and pulled after the end label, so that a count of 0
+        // skipping the loop leaves the stack balanced (also for memcpy).
+        {"void * @builtin memset(void *, int, unsigned);\nvoid * @builtin memcpy(void *, const void *, unsigned);\n"
+         "char a[20], b[20]; void *p; unsigned n; char c;\n"
+         "void g(void) { memset(a, 5, 4); memset(a, c, 10); memset(a, 1, 7); p = memset(a, c, n);"
+         " p = memcpy(a, b, n); }\n",
+         {"\tldx\t#2\n\tldd\t#1285\nL4:\n\tstd\t2,y+\n\tdbne\tx,L4\n", "\tldab\t_c\n\ttfr\tb,a\n",
+          "\tldx\t#7\n\tldab\t#1\nL", "\tstab\t1,y+\n\tdbne\tx,L",
+          "\tpshy\n\ttbeq\tx,L21\nL41:\n\tstab\t1,y+\n\tdbne\tx,L41\nL21:\n\tpuly\n\tsty\t_p\n",
+          "\ttbeq\td,L61\nL02:\n\tmovb\t1,x+,1,y+\n\tdbne\td,L02\nL61:\n\tpuly\n"},
+         {"jsr"}},
         // Unsigned operands keep the larger or smaller value by an unsigned test; a char against 0
         // is tested and cleared.
         {"@builtin int max(); @builtin int min();\nunsigned u, v, ur; unsigned char uc, ucr; char c, cr;\n"
