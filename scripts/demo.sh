@@ -7,7 +7,13 @@ dir=build
 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVT_TESTS=OFF -DVT_BENCH=OFF >/dev/null
 cmake --build "$dir" -j"$(nproc)"
 bin=$dir/bin
-echo "== the console programs of the kit"
-for p in vtm12 vpm12 vgm12 vom12 vam12 vbind vdbconv vinsp; do
-  if [ -x "$bin/$p" ]; then "$bin/$p" -vers 2>&1 || true; fi
-done
+echo "== the example program, compiled, linked and run on the simulated HCS12"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+set -x
+"$bin/vtm12" +hcs12 -iruntime/include -co"$work" examples/hello/hello.c
+"$bin/vbind" -o "$work/hello.h12" -m"$work/hello.map" "$dir/lib/hcs12.lkf" "$work/hello.o"
+set +x
+status=0
+"$bin/vsim" -n -c100000000 "$work/hello.h12" 2>&1 || status=$?
+echo "exit status: $status"
