@@ -388,5 +388,42 @@ BuiltinResult gen_builtin(CodeNode* call, unsigned want, unsigned& free) {
         free = (f | class_register_mask(dest->loc.addr_class) | kRegX) & ~loc_registers(call, false);
         return BuiltinResult::kDone;
     }
+    if (which == "fabs") {
+        CodeNode* a = args[0];
+        if (type_code(a->desc.type) != 9) return disable();
+        unsigned f = gen_node(a, FORM_D, free, 9);
+        if (!f || a->loc.addr_class != kClassXD || a->loc.level != 0) return BuiltinResult::kNoRegisters;
+        // The sign is the top bit of X: adding 32768 clears it.
+        if (!expand_template(call, "Z2x #0II; bpl $$;Ax 32768,xIII", f)) return BuiltinResult::kNoRegisters;
+        set_loc(call, call->desc.type, call->desc.space, kClassXD, 0);
+        call->need |= 0x800;
+        entry_regs() &= static_cast<uint16_t>(~(kRegD | kRegX));
+        free = f;
+        return BuiltinResult::kDone;
+    }
+    if (which == "revh12" || which == "revwh12" || which == "wavh12") {
+        // The first list goes into X, the second into Y (the fuzzy rules and
+        // inputs, or the weights), a count into B.
+        unsigned f = gen_node(args[0], FORM_XY, free & ~kRegY, 5);
+        if (!f || !in_index_register(args[0]) || args[0]->loc.addr_class != kClassX) return BuiltinResult::kNoRegisters;
+        f = gen_node(args[1], FORM_XY, f | (free & kRegY), 5);
+        if (!f || !in_index_register(args[1]) || args[1]->loc.addr_class != kClassY) return BuiltinResult::kNoRegisters;
+        std::string text;
+        if (which == "wavh12") {
+            unsigned g = gen_node(args[2], FORM_D, f, 2);
+            if (!g || args[2]->loc.addr_class != kClassD || args[2]->loc.level != 0) return BuiltinResult::kNoRegisters;
+            text = " wav; ediv; tfr y,dI";
+        } else if (which == "revh12") {
+            text = "Maa #255I; rev";
+        } else {
+            bool unweighted = is_plain_constant(args[1]) && args[1]->desc.offset == 0;
+            text = std::string(unweighted ? " clc;" : " sec;") + "Maa #255I; revw";
+        }
+        if (!expand_template(call, text, f)) return BuiltinResult::kNoRegisters;
+        result_in_d(call);
+        if (which != "wavh12") call->loc.type = 2;
+        free = (f | kRegX | kRegY) & ~kRegD;
+        return BuiltinResult::kDone;
+    }
     return disable();
 }

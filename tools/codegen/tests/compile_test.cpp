@@ -162,6 +162,14 @@ TEST(Compile, CodeShapes) {
           "\tpshy\n\ttbeq\tx,L21\nL41:\n\tstab\t1,y+\n\tdbne\tx,L41\nL21:\n\tpuly\n\tsty\t_p\n",
           "\ttbeq\td,L61\nL02:\n\tmovb\t1,x+,1,y+\n\tdbne\td,L02\nL61:\n\tpuly\n"},
          {"jsr"}},
+        // Fuzzy rule evaluation and weighted average: the lists in X and Y, A = 255 or the count in B;
+        // weighted rules set the carry unless the weights are the constant 0.
+        {"@builtin void revh12(); @builtin void revwh12(); @builtin int wavh12();\n"
+         "char rules[10], ins[10], w[10]; int r; unsigned char k;\n"
+         "void g(void) { revh12(rules, ins); revwh12(rules, w); revwh12(rules, 0); r = wavh12(rules, ins, k); }\n",
+         {"\tldx\t#_rules\n\tldy\t#_ins\n\tldaa\t#255\n\trev\n", "\tldy\t#_w\n\tsec\n\tldaa\t#255\n\trevw\n",
+          "\tclc\n\tldaa\t#255\n\trevw\n", "\tldab\t_k\n\twav\n\tediv\n\ttfr\ty,d\n\tstd\t_r\n"},
+         {"jsr"}},
         // Unsigned operands keep the larger or smaller value by an unsigned test; a char against 0
         // is tested and cleared.
         {"@builtin int max(); @builtin int min();\nunsigned u, v, ur; unsigned char uc, ucr; char c, cr;\n"
