@@ -277,3 +277,78 @@ int rule_M1(AsmLine*& line, const MnemonicInfo*) {
     ++run_state().destructions;
     return 1;
 }
+
+namespace {
+
+// The load and store mnemonics of a register (ldaa/staa, ldd/std, ldx/stx).
+std::string register_load(uint32_t r, const char* verb) {
+    std::string name = verb;
+    if (r == kA) return name + "aa";
+    if (r == kB) return name + "ab";
+    return name + (r == kD ? "d" : r == kX ? "x" : "y");
+}
+
+}  // namespace
+
+int rule_C5(AsmLine*& line, const MnemonicInfo*) {
+    AsmLine* l = line;
+    const std::string_view name = mnemonic_name(l);
+    const uint32_t r = mnemonic_info(l->kind).writes & kRegs;
+    if (!r || l->text.empty() || (l->reads & ~mnemonic_info(l->kind).reads & (kRegs | kSP))) return 0;
+    const bool add = name.substr(0, 3) == "add";
+    const std::string ld = register_load(r, "ld");
+    AsmLine* p = previous_instruction(l, false);
+    AsmLine* pp = p ? previous_instruction(p, false) : nullptr;
+    reset_walk_state();
+    if (!p || p->untouchable()) return 0;
+    if (mnemonic_name(p) == ld && !(p->reads & p->writes & kRegs)) {
+        if (!add || p->text != l->text) {
+            // The register was just stored to L's operand: the operation
+            // works on the stored value with the loaded operand instead.
+            if (!pp || pp->untouchable() || mnemonic_name(pp) != register_load(r, "st") || pp->text != l->text ||
+                (pp->writes & (kRegs | kSP)))
+                return 0;
+            insert_text_after(l, std::string(name) + " " + p->text, p);
+            delete_line(p);
+            line = delete_line(l);
+            ++run_state().destructions;
+            return 1;
+        }
+    } else {
+        if (!add) return 0;
+        // The operand loaded earlier, with neither the register nor the
+        // operand's memory changed since.
+        const bool pointer = through_pointer(l);
+        AsmLine* x = p;
+        for (; x; x = previous_instruction(x, false)) {
+            if (mnemonic_name(x) == ld && x->text == l->text) break;
+            if ((x->writes & r) || (x->reads & kCall) || x->is_conditional_branch()) {
+                x = nullptr;
+                break;
+            }
+            if ((x->writes & (kMem | kStore)) && may_alias(x->text, through_pointer(x), l->text, pointer)) {
+                x = nullptr;
+                break;
+            }
+        }
+        reset_walk_state();
+        if (!x || (x->reads & x->writes & kRegs)) return 0;
+    }
+    // Doubling. A shift sets N, Z, V and C as the add does; a load of the
+    // doubled constant leaves V cleared and C alone.
+    const std::optional<long> n = immediate_value(l->text);
+    std::string text;
+    if (n) {
+        if (!flags_dead_after(l, kC | kV)) return 0;
+        const long mask = (r == kA || r == kB) ? 0xFF : 0xFFFF;
+        text = ld + " #" + std::to_string((2 * *n) & mask);
+    } else if (l->text[0] == '#') {
+        return 0;
+    } else {
+        text = std::string("lsl") + name.back();
+    }
+    insert_text_after(l, text, l);
+    line = delete_line(l);
+    ++run_state().modifications;
+    return 1;
+}

@@ -29,7 +29,7 @@ RuleEntry kRules[] = {
     {"C2", 0, rule_C2},
     {"C3", 0, rule_C3},
     {"C4", 0x10, rule_C4},
-    {"C5", 0, nullptr},
+    {"C5", 0, rule_C5},
     {"C6", 0x80, rule_C6},
     {"C7", 0, rule_C7},
     {"D0", 0x1, rule_D0},

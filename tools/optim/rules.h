@@ -161,3 +161,5 @@ int rule_D3(AsmLine*& line, const MnemonicInfo* info);
 // maximum stored back (arith_rules.cpp).
 int rule_U0(AsmLine*& line, const MnemonicInfo* info);
 int rule_M1(AsmLine*& line, const MnemonicInfo* info);
+// Operations on a just loaded or just stored operand, and doubling (arith_rules.cpp).
+int rule_C5(AsmLine*& line, const MnemonicInfo* info);

@@ -191,6 +191,9 @@ const Block kBlocks[] = {
                          "\ttfr\tx,y\n\tsty\t_u\n\tstx\t_v\n\tnod\n\trts\n"},
     {"multiply and maximum", "\tldd\t_u\n\ttfr\td,y\n\tldd\t_v\n\temul\n\tstd\t_w\n\tsty\t_x\n\tldaa\t_p\n"
                              "\tmaxa\t2,x\n\tstaa\t2,x\n\tldd\t_r\n\temind\t4,y\n\tstd\t4,y\n\tnod\n\trts\n"},
+    {"operations on a loaded operand", "\tldaa\t_v\n\tadda\t_v\n\tstaa\t_w\n\tldd\t_u\n\tstd\t_x\n\taddd\t_u\n"
+                                       "\tstd\t_p\n\tldaa\t_q\n\tstaa\t_r\n\tldaa\t_v\n\teora\t_r\n\tstaa\t_u\n"
+                                       "\tldab\t#100\n\taddb\t#100\n\tstab\t_q\n\tnod\n\trts\n"},
     {"exchanges", "\tldx\t_v\n\tldy\t_w\n\texg\tx,y\n\texg\tx,y\n\tstx\t_u\n\tldx\t_p\n\texg\tx,y\n"
                   "\tstx\t_x\n\tstx\t0,y\n\tsty\t_q\n\tldaa\t_r\n\tldab\t_v\n\texg\ta,b\n\tstab\t_w\n"
                   "\ttfr\tx,y\n\texg\tx,y\n\tsty\t_p\n\tnod\n\trts\n"},
