@@ -69,6 +69,17 @@ TEST_F(Values, DeepMovesFailWhileARegisterIsBusy) {
     EXPECT_EQ(move_depth, 1);  // given back: later moves get their depth
 }
 
+// With every register free, running out of depth cannot be a lack of
+// registers: the generator stops with an internal error.
+TEST_F(Values, DeepMoveWithEveryRegisterFreeIsFatal) {
+    CodeNode dst, src;
+    set_loc(&dst, 3, 0, kClassD, 0);
+    set_loc(&src, 3, 0, kClassX, 0);
+    move_depth = 1;
+    EXPECT_EXIT(move_value(&dst, &src, 0x2DF), ::testing::ExitedWithCode(1), "PANIC! MOVCNT");
+    move_depth = 10;
+}
+
 TEST_F(Values, FrameTemporariesBelowSixteenRecountShortReferences) {
     LabelBlock* b = find_label(take_label());
     place_block(b);
