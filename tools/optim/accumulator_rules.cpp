@@ -48,11 +48,89 @@ AsmLine* word_holding_byte(AsmLine* load) {
 
 }  // namespace
 
+namespace {
+
+// Removes a byte load whose value the register already holds; a test of the
+// register stands in for its flags when they are read (tsta and tstb also
+// clear the carry, which must then be unread too).
+bool drop_known_load(AsmLine* load, const char* test) {
+    if (!flags_dead_after(load, load->writes & kCCR)) {
+        if (!flags_dead_after(load, kC)) return false;
+        insert_text_after(load, test, load);
+        ++run_state().modifications;
+    } else {
+        ++run_state().destructions;
+    }
+    delete_line(load);
+    return true;
+}
+
+// Byte loads after a ldd of the same word: the bytes are in A and B.
+int reuse_word_load(AsmLine* l) {
+    const std::string& op = l->text;
+    const std::string lo = low_neighbour(op);
+    const uint32_t operand_regs = l->reads & (kX | kY | kSP);
+    const bool pointer = through_pointer(l);
+    uint32_t known = kD;
+    AsmLine* n = next_instruction(l, kWalkToLabel);
+    int changed = 0;
+    while (n && known) {
+        AsmLine* next = next_instruction(n, kWalkToLabel);
+        if (n->is_label()) {
+            if (!label_passable(n)) break;
+            n = next;
+            continue;
+        }
+        if ((n->writes & operand_regs) || ((n->writes & kSP) && !(n->reads & kSP)) || n == l) break;
+        const std::string_view name = mnemonic_name(n);
+        if (n->text == op || n->text == lo) {
+            const bool high = n->text == op;
+            if (n->untouchable()) break;
+            if (name == "ldaa" && (high ? (known & kA) : known == kD)) {
+                if (high) {
+                    if (!drop_known_load(n, "tsta")) break;
+                } else {
+                    insert_text_after(n, flags_dead_after(n, n->writes & kCCR) ? "tfr b,a" : "tba", n);
+                    delete_line(n);
+                    ++run_state().modifications;
+                }
+                ++changed;
+                n = next;
+                continue;
+            }
+            if (name == "ldab" && (high ? known == kD : (known & kB))) {
+                if (high) {
+                    insert_text_after(n, flags_dead_after(n, n->writes & kCCR) ? "tfr a,b" : "tab", n);
+                    delete_line(n);
+                    ++run_state().destructions;
+                } else if (!drop_known_load(n, "tstb")) {
+                    break;
+                }
+                ++changed;
+                n = next;
+                continue;
+            }
+            break;
+        }
+        if (n->reads & kCall) break;
+        if ((n->writes & (kMem | kStore)) &&
+            (may_alias(n->text, through_pointer(n), op, pointer) || may_alias(n->text, through_pointer(n), lo, pointer)))
+            break;
+        known &= ~n->writes;
+        n = next;
+    }
+    reset_walk_state();
+    return changed;
+}
+
+}  // namespace
+
 int rule_L4(AsmLine*& line, const MnemonicInfo*) {
     AsmLine* l = line;
     const std::string_view name = mnemonic_name(l);
-    if (name != "ldab") return 0;
     if ((l->reads & kD) || l->text.empty() || l->text[0] == '#' || l->text[0] == '[') return 0;
+    if (name == "ldd") return reuse_word_load(l) ? 1 : 0;
+    if (name != "ldab") return 0;
     if (word_holding_byte(l)) {
         // B already holds the byte. The load's flags, when read, come from a
         // tstb, which also clears the carry the load left alone.

@@ -200,7 +200,8 @@ const Block kBlocks[] = {
     {"byte halves of words", "\tldd\t_v\n\tstd\t_w\n\tldab\t_v+1\n\tstab\t_u\n\tldab\t3,x\n\tldaa\t2,x\n"
                              "\tstd\t_x\n\tstd\t2,y\n\tldab\t3,y\n\tbeq\tL1\n\tldd\t_p\n\tstab\t_q\n"
                              "\tldd\t#4660\n\tstaa\t_r\nL1:\n\tclr\t_p+1\n\tclr\t_p\n\tldd\t_q\n\tbmi\tL2\n"
-                             "\tinc\t_w\nL2:\n\tnod\n\trts\n"},
+                             "\tinc\t_w\nL2:\n\tldd\t_u\n\tstd\t_w\n\tldaa\t_u\n\tldab\t_u\n\tstd\t_x\n\tldd\t_v\n"
+                             "\tstd\t_p\n\tldaa\t_v+1\n\tbeq\tL3\n\tstaa\t_q\nL3:\n\tnod\n\trts\n"},
     {"index arithmetic", "\tldx\t_v\n\tleax\t2,x\n\tldaa\t0,y\n\tleax\t-2,x\n\tstx\t_w\n\tldx\t#4096\n"
                          "\tldab\t0,x\n\tinx\n\tstab\t_u\n\tstaa\t0,x\n\tleax\t-3,x\n\tstx\t_x\n\ttfr\ty,x\n"
                          "\tleax\t2,x\n\tstx\t_p\n\tleas\t-2,s\n\tleas\t2,s\n\tldd\t_q\n\tpshd\n\ttfr\tx,d\n"
