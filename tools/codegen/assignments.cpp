@@ -308,6 +308,60 @@ unsigned gen_mem_copy(CodeNode* node, unsigned free) {
         entry_regs() &= static_cast<uint16_t>(~kRegD);
         return f | class_register_mask(base->loc.addr_class);
     }
+    // A term common to two sums (the index of p[i] = q[i]) is computed once
+    // into D; both pointers address through D plus their other term.
+    if (p->op == 222 && q->op == 222 && t < 6 && (free & kRegD) && !(free & KEEP_D)) {
+        CodeNode* pl = left_of(p);
+        CodeNode* pr = right_of(p);
+        CodeNode* ql = left_of(q);
+        CodeNode* qr = right_of(q);
+        CodeNode* base = nullptr;
+        CodeNode* a = nullptr;
+        CodeNode* b = nullptr;
+        const std::pair<CodeNode*, CodeNode*> order[] = {{pl, ql}, {pl, qr}, {pr, ql}, {pr, qr}};
+        for (auto [x, y] : order) {
+            if (is_integer_leaf(x) || !same_tree(x, y)) continue;
+            base = x;
+            a = x == pl ? pr : pl;
+            b = y == ql ? qr : ql;
+            break;
+        }
+        if (base) {
+            CodeState saved;
+            save_code_state(saved, 0);
+            unsigned f = gen_node(base, FORM_D, free, 5);
+            if (f && base->loc.addr_class == kClassD && base->loc.level == 0) {
+                static const TemplateEntry kBasePair = {0x55, 0x55, 0x00, 0, ""};
+                CodeNode* pair = new_node();
+                init_op_node(pair, 165, 5, 0, a, b);
+                pair->desc.name = "";
+                unsigned g = gen_by_template(pair, FORM_XY, f & ~kRegD, &kBasePair);
+                if (g && (a->loc.addr_class == kClassX || a->loc.addr_class == kClassY) &&
+                    (b->loc.addr_class == kClassX || b->loc.addr_class == kClassY) && a->loc.level == 0 &&
+                    b->loc.level == 0) {
+                    CodeNode* dst = leaf_of(a->loc);
+                    CodeNode* src = leaf_of(b->loc);
+                    for (CodeNode* leaf : {dst, src}) {
+                        leaf->loc.addr_class |= 0x04;  // D plus the register
+                        leaf->loc.offset = 0;
+                        leaf->loc.name = "";
+                        leaf->loc.level = 1;
+                        leaf->loc.type = l->desc.type;
+                        leaf->loc.attr = 1;
+                    }
+                    CodeNode* copy = new_node();
+                    init_op_node(copy, 136, l->desc.type, 0, dst, src);
+                    copy->desc.name = "";
+                    if (expand_template(copy, text.memory, g)) {
+                        node->loc = dst->loc;
+                        entry_regs() &= static_cast<uint16_t>(~kRegD);
+                        return g | class_register_mask(a->loc.addr_class) | kRegD;
+                    }
+                }
+            }
+            restore_code_state(saved);
+        }
+    }
     // Two pointers in index registers, copied memory to memory (S12X and
     // HCS12 instructions take both operands indexed).
     if (p->op != 222 && q->op != 222) {

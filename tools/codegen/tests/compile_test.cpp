@@ -184,6 +184,12 @@ TEST(Compile, CodeShapes) {
         // Copies between two pointers: through D on the HCS12, one movw with both offsets on the S12X.
         {"void g(int *a, int *b) { a[1] = b[2]; }\n", {"\tldd\t4,y\n"}, {"movw"}},
         {"void g(int *a, int *b) { a[1] = b[2]; }\n", {"\tmovw\t4,x,2,y\n"}, {}, {"-t3", "-nx", false}},
+        // Two pointers indexed by one term: the term is computed once into D and both copies
+        // address through D plus their pointer.
+        {"int *p, *q; char *r, *s;\nvoid g(int i) { p[i] = q[i]; r[i] = s[i]; }\n",
+         {"\tlsld\n\tldy\t_p\n\tldx\t_q\n\tmovw\td,x,d,y\n", "\tldy\t_r\n\tldx\t_s\n\tmovb\td,x,d,y\n"},
+         {"lsly", "lslx", "addx"}},
+        {"int *p, *q;\nvoid g(int i) { p[i] = q[i]; }\n", {"\tmovw\td,x,d,y\n"}, {"addx"}, {"-t3", "-nx", false}},
         // Two members through one pointer: the pointer is loaded once.
         {"struct s { int a, b, c; } *p;\nint g(void) { return p->b + p->c; }\nvoid h(void) { p->b = p->c; }\n",
          {"_g:\n\tldy\t_p\n\tldd\t4,y\n\taddd\t2,y\n\trts\n", "_h:\n\tldy\t_p\n\tldd\t4,y\n\tstd\t2,y\n\trts\n"},
