@@ -273,6 +273,19 @@ unsigned gen_post_step(CodeNode* node, unsigned want, unsigned free) {
     return force_value(l, WANT_VOID, r2 | loc_registers(a, false), type_code(l->loc.type));
 }
 
+// A term that reads nothing volatile and has no side effect: arithmetic on
+// leaves and indirections, which may be evaluated once for two uses.
+static bool plain_term(const CodeNode* n) {
+    if (!n) return true;
+    if (n->op == 0) return !(n->desc.level != 0 && (n->desc.attr & 0x80));
+    switch (n->op) {
+        case 102: case 107: case 151: case 160: case 193: case 216: case 222: case 226:
+            if (n->op == 107 && (n->desc.attr & 0x80)) return false;
+            return plain_term(left_of(n)) && (n->op == 102 || n->op == 107 || plain_term(right_of(n)));
+        default: return false;
+    }
+}
+
 unsigned gen_mem_copy(CodeNode* node, unsigned free) {
     CodeNode* l = left_of(node);
     CodeNode* r = right_of(node);
@@ -320,7 +333,7 @@ unsigned gen_mem_copy(CodeNode* node, unsigned free) {
         CodeNode* b = nullptr;
         const std::pair<CodeNode*, CodeNode*> order[] = {{pl, ql}, {pl, qr}, {pr, ql}, {pr, qr}};
         for (auto [x, y] : order) {
-            if (is_integer_leaf(x) || !same_tree(x, y)) continue;
+            if (is_integer_leaf(x) || !plain_term(x) || !same_tree(x, y)) continue;
             base = x;
             a = x == pl ? pr : pl;
             b = y == ql ? qr : ql;

@@ -190,6 +190,10 @@ TEST(Compile, CodeShapes) {
          {"\tlsld\n\tldy\t_p\n\tldx\t_q\n\tmovw\td,x,d,y\n", "\tldy\t_r\n\tldx\t_s\n\tmovb\td,x,d,y\n"},
          {"lsly", "lslx", "addx"}},
         {"int *p, *q;\nvoid g(int i) { p[i] = q[i]; }\n", {"\tmovw\td,x,d,y\n"}, {"addx"}, {"-t3", "-nx", false}},
+        // A volatile index or a call is evaluated for each side.
+        {"int *p, *q; extern int f(void); volatile int vi;\nvoid g(void) { p[vi] = q[vi]; p[f()] = q[f()]; }\n",
+         {"\tldd\t_vi\n\tlsld\n\tleay\td,y\n\tldx\t_q\n\tldd\t_vi\n", "\tjsr\t_f\n\tlsld\n\tldy\t_q\n"},
+         {"d,x,d,y"}},
         // Two members through one pointer: the pointer is loaded once.
         {"struct s { int a, b, c; } *p;\nint g(void) { return p->b + p->c; }\nvoid h(void) { p->b = p->c; }\n",
          {"_g:\n\tldy\t_p\n\tldd\t4,y\n\taddd\t2,y\n\trts\n", "_h:\n\tldy\t_p\n\tldd\t4,y\n\tstd\t2,y\n\trts\n"},
