@@ -293,8 +293,36 @@ unsigned gen_call(CodeNode* node, unsigned want, unsigned free) {
     CodeState state;
     save_code_state(state, 0);
     unsigned fwant = FORM_MEM | FORM_IND_ACC | FORM_GLOBAL | FORM_IMM | FORM_XY | FORM_REG_OFS;
-    unsigned f = gen_node(fn, fwant, free, 0);
+    unsigned f = 0;
     int saved_arg = 0;
+    // A far function pointer in memory holds the address followed by the
+    // page, the layout call reads through an indexed-indirect operand.
+    CodeNode* held = fn->op == 107 ? left_of(fn) : nullptr;
+    bool through_memory = far_call && !opt.pic && held && held->op == 0 && held->desc.level == 1 &&
+                          !(held->desc.attr & 0x08) &&
+                          ((held->desc.addr_class == 0 && (free & kRegY)) || held->desc.addr_class == kClassFrame);
+    if (through_memory) {
+        OperandDesc loc = held->desc;
+        loc.attr = 0;
+        if (loc.addr_class == 0) {
+            CodeNode address;
+            address.loc = loc;
+            address.loc.level = 0;
+            text_append(" ldy ");
+            emit_operand(&address, 0, 'W', '#');
+            text_append(";");
+            code_size += 1;
+            loc = OperandDesc{};
+            loc.addr_class = kClassY;
+            loc.name = "";
+            free &= ~kRegY;
+        }
+        loc.level = 2;
+        fn->loc = loc;
+        f = free;
+    } else {
+        f = gen_node(fn, fwant, free, 0);
+    }
     if (!f) {
         restore_code_state(state);
         text_append(" pshd;");
@@ -313,7 +341,7 @@ unsigned gen_call(CodeNode* node, unsigned want, unsigned free) {
         }
     }
     OperandForm form = operand_class(fn, f);
-    bool direct = (form & (FORM_IMM | FORM_XY | FORM_REG_OFS)) || fn->loc.level == 1;
+    bool direct = through_memory || (form & (FORM_IMM | FORM_XY | FORM_REG_OFS)) || fn->loc.level == 1;
     if (!direct) {
         f = force_value(fn, FORM_XY | FORM_REG_OFS, f, 5);
         if (!f) panic("FNFORCE");

@@ -104,6 +104,10 @@ TEST(Compile, CodeShapes) {
         {"@eeprom int ee;\nvoid g(void) { ee = 5; }\n", {"\tstd\t_ee\n"}, {"eewrw"}, {"-t4", "-nxe", false}},
         // A far function returns with rtc from its own section.
         {"@far int g(void) { return 1; }\n", {"\trtc\n", "section\t.text"}, {"\trts"}},
+        // A far function pointer in memory is called through an indexed-indirect operand, which
+        // reads the address and the page that follows it.
+        {"@far int (*fp)(int);\nint g(void) { @far int (*lp)(int) = fp; return fp(3) + lp(4); }\n",
+         {"\tldd\t#4\n\tcall\t[OFST-4,s]\n", "\tldd\t#3\n\tldy\t#_fp\n\tcall\t[0,y]\n"}, {"[_fp]", "call\t0,y"}},
         // An interrupt function returns with rti.
         {"int n;\n@interrupt void g(void) { n++; }\n", {"\trti\n", ".nobank"}, {"\trts"}},
         // Inline assembly: "$L" names one label until "$N" starts the next.
