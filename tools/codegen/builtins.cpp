@@ -125,7 +125,25 @@ void reset_builtins() { builtin_disabled = 0; }
 
 void set_condition_only_node(const CodeNode* node) { condition_only_node = node; }
 
+namespace {
+BuiltinResult expand_builtin(CodeNode* call, unsigned want, unsigned& free);
+}
+
 BuiltinResult gen_builtin(CodeNode* call, unsigned want, unsigned& free) {
+    BuiltinResult result = expand_builtin(call, want, free);
+    // Calls are generated with every register free: a form that still found
+    // too few registers never fits, and the ordinary call made instead needs
+    // the function declared, as for any builtin that could not be expanded.
+    if (result == BuiltinResult::kNoRegisters) {
+        const char* name = left_of(call)->desc.name;
+        if (const Builtin* b = has_name(name) ? find_builtin(name) : nullptr) builtin_disabled |= b->bit;
+        result = BuiltinResult::kDeclined;
+    }
+    return result;
+}
+
+namespace {
+BuiltinResult expand_builtin(CodeNode* call, unsigned want, unsigned& free) {
     (void)want;
     CodeNode* fn = left_of(call);
     const char* name = fn->desc.name;
@@ -427,3 +445,4 @@ BuiltinResult gen_builtin(CodeNode* call, unsigned want, unsigned& free) {
     }
     return disable();
 }
+}  // namespace
