@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr int kOpLeaf = 0, kOpAddress = 100, kOpCast = 102, kOpCall = 105, kOpIndirect = 107, kOpMinus = 108;
+constexpr int kOpLeaf = 0, kOpAddress = 100, kOpCast = 102, kOpComplement = 67, kOpCall = 105, kOpIndirect = 107, kOpMinus = 108;
 constexpr int kOpAsm = 113, kOpAnd = 130, kOpDivide = 133, kOpAssign = 136, kOpComma = 168, kOpCallArgs = 169;
 constexpr int kOpOr = 157, kOpConditional = 159, kOpArgLink = 165, kOpAsmArgs = 180, kOpStructCopy = 164;
 constexpr int kOpShiftLeft = 151, kOpShiftRight = 160, kOpRemainder = 153, kOpMultiply = 226, kOpAdd = 222;
@@ -459,6 +459,19 @@ CodeNode* read_node(bool appending) {
             if (same || (is_constant_leaf(l) && (code < 6 || code == kTypePointer))) {
                 l->desc.type = target;
                 if (code == kTypePointer) l->desc.space = t.target_space;
+                return l;
+            }
+            // Complement and negation of a char widened to an integer: the
+            // operation belongs after the promotion (~ of unsigned char 200
+            // is -201, not 55), so the widening moves onto the operand.
+            if ((l->op == kOpComplement || l->op == kOpMinus) && code_of(l) >= kTypeSChar &&
+                code_of(l) <= kTypeUChar && (code == kTypeInt || code == kTypeUInt || code == kTypeLong ||
+                                             code == kTypeULong)) {
+                n->desc.aux = left(l);
+                n->need = compute_need(n);
+                l->desc.aux = n;
+                l->desc.type = type;
+                l->need = compute_need(l);
                 return l;
             }
             break;
