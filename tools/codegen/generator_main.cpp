@@ -10,6 +10,7 @@
 #include "platform/interrupt.h"
 #include "tools/codegen/asm_writer.h"
 #include "tools/codegen/builtins.h"
+#include "tools/codegen/code_state.h"
 #include "tools/codegen/diagnostics.h"
 #include "tools/codegen/function_loop.h"
 #include "tools/codegen/function_text.h"
@@ -86,6 +87,7 @@ int generator_main(std::vector<std::string> args) {
     func = FunctionInfo{};
     in_function = false;
     next_label = 0;
+    literal_label_floor = 0;
     init_sections();
 
     if (args.empty()) return fail_start("missing input file");

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tools/codegen/asm_writer.h"
+#include "tools/codegen/code_state.h"
 #include "tools/codegen/codegen_interface.h"
 #include "tools/codegen/debug_text.h"
 #include "tools/codegen/diagnostics.h"
@@ -391,6 +392,9 @@ std::string constant_label(int32_t value) {
     for (const auto& [v, label] : constant_pool)
         if (v == value) return label;
     uint16_t label = take_label();
+    // The pooled constant is written out at once and outlives any trial
+    // generation that is rolled back: its number must never be handed out again.
+    literal_label_floor = label;
     std::string text = label_text(label);
     text[0] = '>';
     constant_pool.emplace_back(value, text);

@@ -48,6 +48,16 @@ TEST(Run, ProgramsComputeTheRightValues) {
          "  l = ~u; if (l != -201L) return 5;\n"
          "  u = ~u; if (u != 55) return 6;\n"
          "  return 0;\n}\n"},
+        {"a pooled long constant taken during a rolled-back trial keeps its label to itself",
+         "static long l[6]; static char c[5];\n"
+         "int f(int x) { return x; }\n"
+         "int main(void) {\n"
+         "  int i;\n"
+         "  for (i = 0; i < 5; ++i) c[i] = 'a' + i;\n"
+         "  for (i = 0; i < 6; ++i) l[i] = 100000L * i - 1;\n"
+         "  if (f(c[0] == 'a' && c[4] == 'e') != 1) return 1;\n"
+         "  if (l[5] != 499999L || l[0] != -1L) return 2;\n"
+         "  return 0;\n}\n"},
     };
     for (const Case& c : cases) {
         for (bool optimise : {false, true}) {
