@@ -149,7 +149,7 @@ int take_call_result(CodeNode* call, unsigned want, bool nostack_callee, const s
             call->loc.addr_class = func.no_frame ? 0 : kClassFrame;
             if (func.no_frame) call->loc.name = func.frame_name.c_str();
         }
-        return nostack_callee ? 0 : 2;
+        return 0;  // the pushed buffer address is already counted with the arguments
     }
     set_loc(call, call->desc.type, call->desc.space, kClassY, t == 5 ? 0 : 1);
     if (nostack_callee) {
@@ -252,8 +252,7 @@ unsigned gen_call(CodeNode* node, unsigned want, unsigned free) {
         if (buffer) {
             unsigned f = gen_node(buffer, FORM_SP, free, 5);
             if (!f) panic("ARG");
-            push_depth += 2;
-            pushed += 2;
+            pushed += 2;  // the push itself counted the stack depth
             free = f | kAllRegisters;
         }
     } else if (node->op == 169) {

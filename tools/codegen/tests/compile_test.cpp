@@ -96,9 +96,10 @@ TEST(Compile, CodeShapes) {
         {"volatile int v;\nvoid g(void) { v; }\n", {"\t_v\n"}, {}},
         // An unsigned compare against 0 with >= always branches: the return value alone.
         {"unsigned u;\nint g(void) { if (u >= 0) return 1; return 2; }\n", {"_g:\n\tldd\t#1\n\trts\n"}, {"#2"}},
-        // A structure result: the arguments and then the buffer address are pushed.
+        // A structure result: the arguments and then the buffer address are pushed, and
+        // exactly those six bytes are removed after the call.
         {"struct s { int a, b; } sv;\nextern struct s mk(int, int);\nvoid g(void) { sv = mk(3, 4); }\n",
-         {"\tldd\t#4\n\tpshd\n\tldd\t#3\n\tpshd\n\tldd\t#_sv\n\tpshd\n\tjsr\t_mk\n\tleas\t8,s\n"}, {}},
+         {"\tldd\t#4\n\tpshd\n\tldd\t#3\n\tpshd\n\tldd\t#_sv\n\tpshd\n\tjsr\t_mk\n\tleas\t6,s\n"}, {}},
         // Stores into EEPROM go through the library below type 4 and are plain stores on type 4.
         {"@eeprom int ee;\nvoid g(void) { ee = 5; }\n", {"\tldy\t#_ee\n\tjsr\tc_eewrw\n"}, {}},
         {"@eeprom int ee;\nvoid g(void) { ee = 5; }\n", {"\tstd\t_ee\n"}, {"eewrw"}, {"-t4", "-nxe", false}},

@@ -58,6 +58,14 @@ TEST(Run, ProgramsComputeTheRightValues) {
          "  if (f(c[0] == 'a' && c[4] == 'e') != 1) return 1;\n"
          "  if (l[5] != 499999L || l[0] != -1L) return 2;\n"
          "  return 0;\n}\n"},
+        {"results returned through a buffer leave the stack as it was before the call",
+         "double vd(double v) { return v; }\n"
+         "int main(void) {\n"
+         "  double a = vd(1.5), b = vd(-0.25);\n"
+         "  if (a + b != 1.25) return 1;\n"
+         "  if (a * b != -0.375) return 2;\n"
+         "  if (vd(a) - vd(b) != 1.75) return 3;\n"
+         "  return 0;\n}\n"},
     };
     for (const Case& c : cases) {
         for (bool optimise : {false, true}) {
