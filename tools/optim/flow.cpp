@@ -109,6 +109,7 @@ AsmLine* pop_path(bool reset) {
 }
 
 AsmLine* previous_instruction(AsmLine* line, bool multi) {
+    AsmLine* const from = line;
     while (line) {
         line = line->prev;
         if (!line) return nullptr;
@@ -120,10 +121,10 @@ AsmLine* previous_instruction(AsmLine* line, bool multi) {
             if (!before || before->is_label()) return nullptr;
             if (before->ends_flow()) {
                 if (label->refs->lines.size() == 1) {
-                    if (walking) {
-                        if (label->kind & kFlowMark) return nullptr;
-                        mark(label, kFlowMark);
-                    }
+                    // Following the only branch to a label can lead round a
+                    // loop; a label met twice in one rule's walk ends it.
+                    if (label->kind & kFlowMark) return nullptr;
+                    mark(label, kFlowMark);
                     line = label->refs->lines[0];
                 } else {
                     if (!multi || !push_paths(label)) return nullptr;
@@ -137,7 +138,9 @@ AsmLine* previous_instruction(AsmLine* line, bool multi) {
         }
         if (!line) return nullptr;
         if (line->is_instruction() && (line->writes & kBranch) && multi) push_paths(line);
-        if (line->is_instruction()) return line;
+        // Round a loop the walk can come back to where it started: a line
+        // is never its own predecessor (callers delete what they walk past).
+        if (line->is_instruction()) return line == from ? nullptr : line;
     }
     return nullptr;
 }
