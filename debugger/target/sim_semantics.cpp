@@ -346,9 +346,11 @@ void sim_exg(SimContext& c, const OpcodeEntry&, u32)
     int first = (c.postbyte >> 4) & 7, second = c.postbyte & 7;
     u16 a = transfer_get(c, first), b = transfer_get(c, second);
     if (!transfer_wide(first) && transfer_wide(second)) {
-        // $00:r1 to the 16-bit register, its low byte to the 8-bit one
-        transfer_set(c, second, a & 0xFF);
+        // The low byte of the 16-bit register goes to the 8-bit one, then
+        // $00:r1 to the 16-bit register. The 16-bit write comes last, so
+        // "exg a,d" and "exg b,d" zero-extend into D as generated code expects.
         transfer_set(c, first, b & 0xFF);
+        transfer_set(c, second, a & 0xFF);
     } else if (transfer_wide(first) && !transfer_wide(second)) {
         // only the low byte of the 16-bit register takes part
         transfer_set(c, first, static_cast<u16>((a & 0xFF00) | (b & 0xFF)));

@@ -185,6 +185,14 @@ TEST(Cpu12Sim, TransfersExchangesAndLoops)
     m.run(0x1000);
     EXPECT_EQ(m.c.r.a, 0x56);
     EXPECT_EQ(m.c.r.x, 0x3412);
+    // exg a,d and exg b,d zero-extend the 8-bit register into D (the code
+    // generator's unsigned shifts and divisions by 256 rely on it)
+    m.load(0x1000, {0xCC, 0x12, 0x34, 0xB7, 0x04 | 0x80, 0x00});  // ldd #0x1234; exg a,d
+    m.run(0x1000);
+    EXPECT_EQ(m.c.r.d(), 0x0012);
+    m.load(0x1000, {0xCC, 0x12, 0x34, 0xB7, 0x14 | 0x80, 0x00});  // ldd #0x1234; exg b,d
+    m.run(0x1000);
+    EXPECT_EQ(m.c.r.d(), 0x0034);
 
     // loop: dbne b counts 5 times, ibne x until zero from 0xfffd
     m.load(0x1000, {
