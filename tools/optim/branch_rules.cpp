@@ -249,7 +249,6 @@ int rule_C4(AsmLine*& line, const MnemonicInfo*) {
     const bool eq = name.size() >= 3 && (name[2] == 'q' || (name.size() >= 4 && name[3] == 'q'));
     AsmLine* w = nullptr;
     uint32_t passed = 0;  // registers written between the flag setter and the branch
-    walk_flag() = true;
     for (AsmLine* p = previous_instruction(branch, false); p; p = previous_instruction(p, false)) {
         if (p->writes & kCCR) {
             w = p;

@@ -206,7 +206,6 @@ int rule_T4(AsmLine*& line, const MnemonicInfo*) {
         }
     }
     AsmLine* found = nullptr;
-    walk_flag() = true;
     for (AsmLine* p = previous_instruction(test, false); p; p = previous_instruction(p, false)) {
         if ((p->writes & kSP) && !(p->reads & kSP)) break;
         const uint32_t stored = (p->writes & kStore) ? (mnemonic_info(p->kind).reads & kRegs) : 0;
@@ -240,7 +239,6 @@ int rule_C7(AsmLine*& line, const MnemonicInfo*) {
     if (mnemonic_name(cmp) != std::string_view("cpd") || (cmp->reads & kC)) return 0;
     uint32_t written = 0;
     AsmLine* transfer = nullptr;
-    walk_flag() = true;
     for (AsmLine* p = previous_instruction(cmp, false); p; p = previous_instruction(p, false)) {
         if (p->writes & (kA | kB)) {
             transfer = p;
@@ -345,7 +343,6 @@ int rule_T3(AsmLine*& line, const MnemonicInfo*) {
     const uint32_t operand_regs = test->reads & (kRegs | kSP);
     uint32_t known = kA | kB;
     const bool pointer = through_pointer(test);
-    walk_flag() = true;
     for (AsmLine* p = previous_instruction(test, false); p; p = previous_instruction(p, false)) {
         if (p->reads & kCall) break;
         if (p->text == test->text && (p->writes & (kLoad | kStore)) && !(p->writes & operand_regs)) {

@@ -9,7 +9,6 @@
 namespace {
 
 unsigned pending_marks = 0;
-bool walking = false;
 // The labels that carry a mark or a memo, so that clearing touches only them.
 std::vector<AsmLine*> marked;
 
@@ -25,7 +24,6 @@ uint16_t slot_mask = 0;
 }  // namespace
 
 unsigned& marks_to_clear() { return pending_marks; }
-bool& walk_flag() { return walking; }
 
 void clear_marks(unsigned bits) {
     for (AsmLine* l : marked) {
@@ -42,7 +40,6 @@ void reset_walk_state() {
         clear_marks(pending_marks);
         pending_marks = 0;
     }
-    walking = false;
 }
 
 AsmLine* next_instruction(AsmLine* line, unsigned mode) {

@@ -27,12 +27,10 @@ bool regs_dead_walk(AsmLine* line, uint32_t set);
 
 // Marks: bit 0x1 flow marks set, 0x2 liveness marks set.
 unsigned& marks_to_clear();
-// Set by a rule to make previous_instruction mark the labels it walks through.
-bool& walk_flag();
 void clear_marks(unsigned bits);
 // Drops a label that is going away from the marked set.
 void forget_marks(AsmLine* label);
-// Clears the marks that are pending and the walk flag; the engine does this before each rule.
+// Clears the marks that are pending; the engine does this before each rule.
 void reset_walk_state();
 
 bool is_number(std::string_view text, bool immediate);
@@ -76,7 +74,6 @@ enum class Verdict { Pass, Hold, Fail };
 template <class Judge, class OnHold>
 inline bool walk_back(AsmLine* from, Judge judge, OnHold on_hold) {
     pop_path(true);
-    walk_flag() = true;
     AsmLine* came = from;
     AsmLine* x = previous_instruction(from, true);
     while (x) {

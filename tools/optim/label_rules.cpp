@@ -379,7 +379,6 @@ struct SinkCandidate {
 bool find_sink_candidate(AsmLine* head, AsmLine* back, AsmLine* after, uint32_t candidates, SinkCandidate& out) {
     out.written = back->writes & (kRegs | kSP | kPages);
     pop_path(true);
-    walk_flag() = true;
     for (AsmLine* x = previous_instruction(back, true);; x = previous_instruction(x, true)) {
         if (!x || is_call(x)) return false;
         const MnemonicInfo& info = mnemonic_info(x->kind);
@@ -418,7 +417,6 @@ bool find_sink_candidate(AsmLine* head, AsmLine* back, AsmLine* after, uint32_t 
 // Whether some line of the loop, from `from` back to its head, uses `operand` as its memory operand.
 bool loop_uses_operand(AsmLine* from, AsmLine* head, const std::string& operand) {
     pop_path(true);
-    walk_flag() = true;
     for (AsmLine* x = from; x; x = previous_instruction(x, true)) {
         if (has_memory_operand(x) && x->text == operand) return true;
         if (x == head) return false;

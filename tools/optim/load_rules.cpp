@@ -78,7 +78,6 @@ int rule_L0(AsmLine*& line, const MnemonicInfo*) {
     long v = target == kA ? (n & 0xFF) : n;
     if (target != kD) v = n & 0xFF;
     uint32_t wanted = target;
-    walk_flag() = true;
     for (AsmLine* p = previous_instruction(load, false); p; p = previous_instruction(p, false)) {
         if (!(p->writes & wanted)) continue;
         const std::string_view pn = mnemonic_name(p);
@@ -156,7 +155,6 @@ const ClearNames* clear_names(std::string_view name) {
 int clear_backwards(AsmLine*& line, const ClearNames& c) {
     AsmLine* clear = line;
     bool read_seen = false;
-    walk_flag() = true;
     for (AsmLine* p = previous_instruction(clear, false); p; p = previous_instruction(p, false)) {
         if (p->writes & c.reg) {
             const std::optional<long> k = (p->writes & kLoad) ? immediate_value(p->text) : std::nullopt;
@@ -464,7 +462,6 @@ int rule_L2(AsmLine*& line, const MnemonicInfo*) {
     uint32_t source = 0;
     long source_offset = 0;
     bool from_push = false;
-    walk_flag() = true;
     for (AsmLine* p = previous_instruction(load, false); p; p = previous_instruction(p, false)) {
         if (is_flags_free_move(p)) break;
         if (p->writes & kSP) {

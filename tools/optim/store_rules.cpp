@@ -320,7 +320,6 @@ int rule_S0(AsmLine*& line, const MnemonicInfo*) {
     AsmLine* sex = line;
     if (sex->text.compare(0, 3, "b,d") != 0) return 0;
     if (regs_dead(sex->next, kA)) return destroy(line, sex);
-    walk_flag() = true;
     for (AsmLine* p = previous_instruction(sex, false); p; p = previous_instruction(p, false)) {
         if (p->writes & kB) {
             reset_walk_state();
