@@ -49,7 +49,7 @@ RuleEntry kRules[] = {
     {"F1", 0, rule_F1},
     {"F2", 0x8, rule_F2},
     {"I0", 0, rule_I0},
-    {"J0", 0, nullptr},
+    {"J0", 0, rule_J0},
     {"L0", 0x1, rule_L0},
     {"L1", 0x1 | 0x20, rule_L1},
     {"L2", 0x10 | 0x20 | 0x100, rule_L2},

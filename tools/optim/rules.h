@@ -126,6 +126,7 @@ int rule_R0(AsmLine*& line, const MnemonicInfo* info);
 int rule_P0(AsmLine*& line, const MnemonicInfo* info);
 int rule_P1(AsmLine*& line, const MnemonicInfo* info);
 int rule_P2(AsmLine*& line, const MnemonicInfo* info);
+int rule_J0(AsmLine*& line, const MnemonicInfo* info);
 
 // More logic, shift and arithmetic rules (logic_rules.cpp, shift_rules.cpp, arith_rules.cpp).
 int rule_B5(AsmLine*& line, const MnemonicInfo* info);

@@ -138,3 +138,22 @@ int rule_P2(AsmLine*& line, const MnemonicInfo*) {
     }
     return 0;
 }
+
+int rule_J0(AsmLine*& line, const MnemonicInfo*) {
+    AsmLine* lea = line;
+    const std::string_view name = mnemonic_name(lea);
+    if (name != "leax" && name != "leay") return 0;
+    const std::string_view text = lea->text;
+    const size_t comma = text.find(',');
+    if (comma == std::string_view::npos || comma == 0 || text.substr(comma) != ",pcr") return 0;
+    // The call through the register that holds the address: jsr 0,x.
+    AsmLine* call = next_instruction(lea, kWalkStraight);
+    reset_walk_state();
+    if (!call || call->untouchable() || lea->untouchable()) return 0;
+    if (call->text != std::string("0,") + name[3]) return 0;
+    if ((call->reads & kSP) || !(call->writes & kSP)) return 0;
+    insert_text_after(call, "lbsr " + std::string(text.substr(0, comma)), call);
+    delete_line(call);
+    line = delete_line(lea);
+    return 1;
+}

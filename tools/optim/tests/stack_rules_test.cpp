@@ -33,6 +33,15 @@ const RuleCase kCases[] = {
     {"P2 a branch in between keeps both", "P2",
      "\tleas\t-2,s\n\ttstb\n\tjbeq\tL1\n\tleas\t2,s\nL1:\n\tnod\n\trts\n",
      "\tleas\t-2,s\n\ttstb\t\n\tbeq\tL1\n\tleas\t2,s\nL1:\n\trts\t\n"},
+    {"J0 a call through an address loaded PC-relative becomes lbsr", "J0",
+     "\tleax\t_f,pcr\n\tjsr\t0,x\n\tnod\n\trts\n",
+     "\tlbsr\t_f\n\trts\t\n"},
+    {"J0 leay and jsr 0,y", "J0",
+     "\tleay\t_g,pcr\n\tjsr\t0,y\n\tnod\n\trts\n",
+     "\tlbsr\t_g\n\trts\t\n"},
+    {"J0 a call through another register or offset stays", "J0",
+     "\tleax\t_f,pcr\n\tjsr\t0,y\n\tleay\t_f,pcr\n\tjsr\t2,y\n\tnod\n\trts\n",
+     "\tleax\t_f,pcr\n\tjsr\t0,y\n\tleay\t_f,pcr\n\tjsr\t2,y\n\trts\t\n"},
 };
 
 TEST(StackRules, Examples) { check_cases(kCases); }
