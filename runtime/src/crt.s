@@ -19,7 +19,9 @@
 ; page of the global constants (phigh(__sgconst)), as compiled code expects.
 ; __stack, __sbss and __memory come from the link command file. The
 ; reset vector is the section reset; a program's other vectors go in its
-; section vectors (0xff80-0xfffd).
+; section .vectors (the chip's table below the reset vector: HCS12
+; 0xff80-0xfffd, HCS12X 0xff10-0xfffd) or, from assembly, in section
+; vectors (0xff80-0xfffd on both).
 	xdef	__stext
 	xref	_main,__idesc__,__stack,__sbss,__memory
 	ifdef	S12X
