@@ -194,6 +194,21 @@ int parse_decl_specifiers(SymbolNode& record, const std::span<const uint16_t>* a
 int parse_declarator(SymbolNode& record) {
     TypeNode* start_type = record.type;
     int stars = 0;
+    // Space modifiers in front of a later declarator of a list, as in
+    // "char @far *a, @far *b;": they describe the object declared or pointed
+    // to, like the modifiers of the specifiers; a size given here replaces the
+    // size the specifiers gave.
+    while (true) {
+        const Token& t = next_token();
+        if (t.code != T_AT) {
+            unget_token();
+            break;
+        }
+        uint16_t own = 0;
+        parse_space_modifier(own);
+        if (own & SPACE_SIZE) record.space = uint16_t(record.space & ~SPACE_SIZE);
+        record.space = uint16_t(record.space | own);
+    }
     // Pointers, each with the qualifiers and spaces written after its "*".
     while (true) {
         const Token& t = next_token();

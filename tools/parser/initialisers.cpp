@@ -77,6 +77,23 @@ void close_scalar_brace() {
     expect_token(T_RBRACE);
 }
 
+// An address constant plus or minus integer constants (as member selection
+// builds it: &s.m is the address of s plus the member's offset) folded into
+// one address leaf of the outermost type; any other tree is returned as it is.
+ExprNode* fold_address_sum(ExprNode* v) {
+    if (v->op != EOP_ADD && v->op != EOP_SUB) return v;
+    if (!v->u.left || !is_int_constant(v->u.right)) return v;
+    ExprNode* base = fold_address_sum(v->u.left);
+    if (!is_address_leaf(base) || !v->type || v->type->kind != TK_POINTER) return v;
+    ExprNode* folded = copy_expr_node(base);
+    int32_t offset = v->u.right->u.value;
+    folded->u.value = int32_t(uint32_t(base->u.value) +
+                              uint32_t(v->op == EOP_ADD ? offset : -int64_t(offset)));
+    folded->type = v->type;
+    folded->flags = uint8_t(base->flags & ~EXPR_NOT_LVALUE);
+    return folded;
+}
+
 const char* unknown_aggregate(const TypeNode* t) {
     return t->kind == TK_UNION ? "unknown union" : "unknow structure";
 }
@@ -466,8 +483,10 @@ ExprNode* parse_scalar_initializer(TypeNode* type, uint16_t space, bool* run_tim
     }
     decay_if_needed(v);
     if (parser_settings.warning_level != 0) check_value_range(95, type, v);
+    v = fold_address_sum(v);
     TypeNode* outer = v->type;
     while (v->op == EOP_CONVERT && v->u.left) v = v->u.left;
+    v = fold_address_sum(v);
     if (v->type != outer) {
         v = copy_expr_node(v);
         v->type = outer;

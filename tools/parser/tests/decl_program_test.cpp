@@ -154,6 +154,47 @@ TEST(DeclProgram, InitialiserErrors) {
     EXPECT_TRUE(c89.reported("unexpected initialization syntax")) << c89.messages;
 }
 
+TEST(DeclProgram, AddressConstantsWithOffsets) {
+    struct Case {
+        const char* source;
+        const char* record;
+    } cases[] = {
+        {"int arr[5]; int *p = arr + 1;\n", "192 ADDRESS_WORD name(0 81 \"arr\") 2"},
+        {"int arr[5]; int *p = &arr[3];\n", "192 ADDRESS_WORD name(0 81 \"arr\") 6"},
+        {"struct { int a; long b; } s; long *p = &s.b;\n", "192 ADDRESS_WORD name(0 81 \"s\") 2"},
+        {"struct S { int a; long b; } s[3]; long *p = &s[2].b;\n",
+         "192 ADDRESS_WORD name(0 81 \"s\") 14"},
+        {"struct T { char c; struct { int a; long b; } in; } t; long *p = &t.in.b;\n",
+         "192 ADDRESS_WORD name(0 81 \"t\") 3"},
+        {"struct { int a; long b; } s; char *p = (char *)&s.b + 1;\n",
+         "192 ADDRESS_WORD name(0 81 \"s\") 3"},
+        {"char *p = \"abc\" + 2;\n", "192 ADDRESS_WORD name(3) 2"},
+        {"struct { int a; long b; } @far s; long @far *p = &s.b;\n", "ADDRESS_LONG"},
+    };
+    for (const Case& k : cases) {
+        Compiled c = compile(k.source);
+        ASSERT_EQ(c.status, 0) << k.source << c.messages;
+        ASSERT_TRUE(c.framing_ok) << c.dump;
+        EXPECT_TRUE(c.contains(k.record)) << k.source << c.dump;
+    }
+    // A member address of a far object for a near pointer stays an error.
+    Compiled bad = compile("struct { int a; long b; } @far s; long *p = &s.b;\n");
+    EXPECT_TRUE(bad.reported("invalid pointer initializer")) << bad.messages;
+    EXPECT_FALSE(bad.has_output);
+}
+
+TEST(DeclProgram, SpaceModifiersInFrontOfLaterDeclarators) {
+    Compiled c = compile("char @far *a, @far *b, @near *n, *c;\n"
+                         "void f(void) { char @far *x, @far *y; *x = *y; }\n");
+    ASSERT_EQ(c.status, 0) << c.messages;
+    ASSERT_TRUE(c.framing_ok) << c.dump;
+    EXPECT_TRUE(c.contains("132 PUBLIC name(0 81 \"a\") 0000 4")) << c.dump;
+    EXPECT_TRUE(c.contains("132 PUBLIC name(0 81 \"b\") 0000 4")) << c.dump;
+    EXPECT_TRUE(c.contains("132 PUBLIC name(0 81 \"n\") 0000 2")) << c.dump;
+    EXPECT_TRUE(c.contains("132 PUBLIC name(0 81 \"c\") 0000 4")) << c.dump;
+    EXPECT_TRUE(c.contains("129 FRAME -8")) << c.dump;
+}
+
 TEST(DeclProgram, RedeclarationsOfExternals) {
     EXPECT_EQ(compile("extern int a; int a;\n").status, 0);
     Compiled st = compile("static int a; int a; int *p = &a;\n");
