@@ -363,6 +363,7 @@ void reset_call_graph() {
     node_pool.clear();
     nodes.clear();
     edges.clear();
+    max_std = max_zp = max_stack = 0;
 }
 
 bool parse_dep_directive(const LinkWord& word) {

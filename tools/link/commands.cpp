@@ -400,6 +400,7 @@ std::string search_library_path(const std::string& name, bool& found) {
 void reset_groups() {
     groups.clear();
     members.clear();
+    include_stack.clear();
 }
 
 namespace {

@@ -417,3 +417,5 @@ void patch_vector_checksum() {
         return;
     }
 }
+
+void reset_processor_handlers() { bases_read = false; }

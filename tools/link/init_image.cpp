@@ -229,3 +229,8 @@ bool relocate_init_images() {
     }
     return ok;
 }
+
+void reset_init_image() {
+    host = nullptr;
+    descriptor_fits = true;
+}

@@ -371,7 +371,7 @@ bool read_input_file(const LinkWord& word) {
             auto obj = std::make_shared<ObjectFile>();
             ObjectReadResult r = read_object_file(bytes, *obj);
             if (r.status == ObjectReadStatus::short_file)
-                report_fatal(in->name + ": read error (" + std::to_string(r.wanted) + ")");
+                abort_link(in->name + ": read error (" + std::to_string(r.wanted) + ")");
             if (!r) {
                 link_message(&word, in->name + ": bad file format");
                 return false;
@@ -388,7 +388,7 @@ bool read_input_file(const LinkWord& word) {
             auto lib = std::make_shared<LibraryFile>();
             ObjectReadResult r = read_library_file(bytes, *lib);
             if (r.status == ObjectReadStatus::short_file)
-                report_fatal(in->name + ": read error (" + std::to_string(r.wanted) + ")");
+                abort_link(in->name + ": read error (" + std::to_string(r.wanted) + ")");
             if (!r) {
                 link_message(&word, in->name + ": bad file format");
                 return false;

@@ -14,6 +14,7 @@
 #include "platform/selfpath.h"
 #include "tools/common/alloc.h"
 #include "tools/common/cmdfile.h"
+#include "tools/common/fatal.h"
 #include "tools/common/options.h"
 #include "tools/link/linker.h"
 #include "tools/link/model.h"
@@ -69,13 +70,52 @@ namespace {
 int link_program(std::vector<std::string> args);
 }
 
+namespace {
+
+// The -e file while it is open.
+std::FILE* error_stream = nullptr;
+
+// Everything a previous link in this process left behind.
+void reset_link() {
+    output_path[0] = map_path[0] = error_path[0] = 0;
+    set_error_file(nullptr);
+    L = LinkState();
+    reset_symbols();
+    reset_segments();
+    reset_groups();
+    reset_call_graph();
+    reset_processor_handlers();
+    reset_init_image();
+}
+
+// Removes what a link that was abandoned half-way had opened or written.
+void discard_partial_outputs() {
+    if (output_path[0]) ::unlink(output_path);
+    if (map_path[0]) ::unlink(map_path);
+    output_path[0] = map_path[0] = 0;
+    error_path[0] = 0;
+    set_error_file(nullptr);
+    if (error_stream) std::fclose(error_stream);
+    error_stream = nullptr;
+}
+
+}  // namespace
+
 int linker_main(std::vector<std::string> args) {
+    reset_link();
+    int status;
     try {
-        return link_program(std::move(args));
+        status = link_program(std::move(args));
+    } catch (const LinkAbort& abort) {
+        status = abort.status;
     } catch (const std::bad_alloc&) {
         // Sizes taken from the input (reservations, fills) can ask for more than there is.
-        fail_no_memory();
+        write_stderr("no memory\n");
+        status = 1;
     }
+    if (status != 0) discard_partial_outputs();
+    reset_link();
+    return status;
 }
 
 namespace {
@@ -83,7 +123,6 @@ namespace {
 int link_program(std::vector<std::string> args) {
     install_interrupt_handler(on_interrupt);
     (void)vtdebug_set();
-    L = LinkState();
     tool_version = "V4.10.8.1";
     tool_build_date = "12 Dec 2026";
 
@@ -137,7 +176,7 @@ int link_program(std::vector<std::string> args) {
 
     std::FILE* errfile = nullptr;
     if (e) {
-        errfile = std::fopen(host_path(*e).c_str(), "w");
+        errfile = error_stream = std::fopen(host_path(*e).c_str(), "w");
         if (!errfile) {
             std::string text = "can't open error file " + *e + "\n";
             std::fputs(text.c_str(), stderr);
@@ -170,6 +209,7 @@ int link_program(std::vector<std::string> args) {
     if (!ok) {
         if (errfile) {
             std::fclose(errfile);
+            error_stream = nullptr;
             set_error_file(nullptr);
             std::string text = "errors reported in " + *e + "\n";
             std::fputs(text.c_str(), stderr);
@@ -179,6 +219,7 @@ int link_program(std::vector<std::string> args) {
     }
     if (errfile) {
         std::fclose(errfile);
+        error_stream = nullptr;
         std::remove(host_path(*e).c_str());
         error_path[0] = 0;
         set_error_file(nullptr);

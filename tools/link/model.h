@@ -286,3 +286,17 @@ std::string run_processor_handler(int code, HandlerContext& ctx, bool& one_byte)
 
 // Resetting between command-file walks.
 void reset_segments();
+// Resetting everything a link leaves behind, so that the next link in the
+// same process starts afresh.
+void reset_symbols();
+void reset_processor_handlers();
+void reset_init_image();
+void reset_groups();
+
+// A failure after which the link cannot go on (an input that ends short):
+// thrown inside the linker, caught by its entry, never beyond it.
+struct LinkAbort {
+    int status;
+};
+// Writes "<program>: <text>" and abandons the link with status 1.
+[[noreturn]] void abort_link(std::string_view text);

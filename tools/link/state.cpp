@@ -1,6 +1,7 @@
 // Link-wide state, the message prefix and small text helpers.
 #include <cstdio>
 
+#include "tools/common/fatal.h"
 #include "tools/common/options.h"
 #include "tools/link/model.h"
 
@@ -11,6 +12,11 @@ std::FILE* message_stream = nullptr;
 }
 
 void set_error_file(std::FILE* file) { message_stream = file; }
+
+void abort_link(std::string_view text) {
+    write_stderr(program_name + ": " + std::string(text) + "\n");
+    throw LinkAbort{1};
+}
 
 void link_message(const LinkWord* word, std::string_view text) {
     std::string file = word ? word->file : L.current_file;

@@ -116,6 +116,12 @@ void free_symbols() {
     // Records stay allocated: inputs of the first walk still point at them.
 }
 
+void reset_symbols() {
+    free_symbols();
+    pool.clear();
+    search_mode = 0;
+}
+
 bool parse_def_directive(const LinkWord& word) {
     const std::string& text = word.text;
     size_t eq = text.find('=');

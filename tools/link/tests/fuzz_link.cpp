@@ -1,0 +1,70 @@
+// Fuzz target: an arbitrary object or library file through the whole linker,
+// in process. Nothing may crash, hang or leak state into the next link.
+// Input: one byte choosing the command file, then the bytes of the file.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "tools/link/linker.h"
+
+namespace {
+
+std::string scratch;
+
+void remove_scratch() {
+    std::error_code ec;
+    std::filesystem::remove_all(scratch, ec);
+}
+
+const std::string& scratch_directory() {
+    if (scratch.empty()) {
+        char templ[] = "/tmp/vbindfuzzXXXXXX";
+        if (!mkdtemp(templ)) std::abort();
+        scratch = templ;
+        std::atexit(remove_scratch);
+    }
+    return scratch;
+}
+
+bool write_file(const std::string& path, const void* data, size_t size) {
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    f.write(static_cast<const char*>(data), std::streamsize(size));
+    return bool(f);
+}
+
+// Command files that take the input through the different phases: default
+// placement, fixed and paged segments with an initialisation image and a
+// checksum, section reachability with a root, and library rescans.
+const char* const kCommands[] = {
+    "in.o\n",
+    "+seg .text -b0x4000 -n text\n+seg .data -b0x1000 -m0x100 -n data\n+seg .bss -a data\nin.o\n",
+    ("+seg .text -b0x4000 -m0x4000 -ck -n text\n+seg .const -a text\n+seg .data -b0x1000 -id\n"
+     "+seg .ftext -b0x38000 -o0x8000 -w0x4000 -x\n+def __memory=@.bss\nin.o\n"),
+    "+seg .text -b0x4000 -k\n+seg .data -b0x2000\n+def _main=0x4000\nin.o in.o\n",
+    "+seg .text -b0x4000\n+seg .data -b0x1000\n+pri in.o +pub +new in.o\n",
+    "+seg .text -b0xc000 -e0x10000\n+spc .data=.bss\n+dep _main:_f\nin.o\n",
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 1 || size > 16384) return 0;
+    const std::string& dir = scratch_directory();
+    const size_t choice = data[0] % std::size(kCommands);
+    const std::string lkf = dir + "/link.lkf", in = dir + "/in.o";
+    if (!write_file(in, data + 1, size - 1)) return 0;
+    if (!write_file(lkf, kCommands[choice], std::char_traits<char>::length(kCommands[choice]))) return 0;
+    std::vector<std::string> args = {"vbind", "-e", dir + "/link.err", "-o", dir + "/out.h12",
+                                     "-m", dir + "/out.map"};
+    if (data[0] & 0x40) args.push_back("-u0xff");
+    if (data[0] & 0x80) args.push_back("-sl");
+    args.push_back(lkf);
+    (void)linker_main(args);
+    return 0;
+}
