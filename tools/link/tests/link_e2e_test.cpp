@@ -1024,3 +1024,40 @@ TEST_F(LinkTest, ProcessorSevenByteMapFollowsTheCode) {
 }
 
 }  // namespace
+
+namespace {
+
+// Symbols of the command file that have no defining section (a number, a
+// place in a segment) and symbols the linker defines do not make a root reach
+// a section; an alias of an object's symbol leads to that symbol's section.
+TEST_F(LinkTest, DefSymbolsDoNotReachSections) {
+    object("main.o", R"(object
+section .text code hilo data 16 00 00 cc 00 00 ce 00 00
+reloc 1 1 2
+reloc 4 1 3
+reloc 7 1 4
+xref here
+xref __idesc__
+xref fixed
+)");
+    object("data.o", "object\nsection table hilo data 11 22\nsection .data hilo data 33\nxdef target 0 1\n");
+    const std::string segs = "+seg .text -b0x4000 -k\n+seg table -b0x6000 -n tab\n+seg .data -b0x1000\n";
+    LinkRun r = link(segs + "data.o\n+def here=@table\n+def fixed=0x6000\nmain.o\n");
+    ASSERT_EQ(r.status, 0) << r.messages;
+    // Both sections of data.o are removed, so the map does not list it.
+    EXPECT_FALSE(has(r.map, "\ndata.o:\n")) << r.map;
+    EXPECT_TRUE(has(r.map, "here        00006000   defined in command file section tab\n")) << r.map;
+    ASSERT_NE(r.section("tab"), nullptr);
+    EXPECT_TRUE(r.section("tab")->data.empty());
+    EXPECT_EQ(r.symbol("target"), -1);
+    // An alias of target leads to target's section, which is then kept.
+    object("alias.o", "object\nsection .text code hilo data 16 00 00\nreloc 1 1 2\nxref alias\n");
+    r = link(segs + "+def alias=target\nalias.o data.o\n");
+    ASSERT_EQ(r.status, 0) << r.messages;
+    ASSERT_NE(r.section("tab"), nullptr);
+    EXPECT_EQ(r.section("tab")->data, (std::vector<uint8_t>{0x11, 0x22}));
+    EXPECT_EQ(r.section(".text")->data, (std::vector<uint8_t>{0x16, 0x60, 0x00}));
+    EXPECT_TRUE(has(r.map, "length     0 section .data *** removed ***")) << r.map;
+}
+
+}  // namespace
