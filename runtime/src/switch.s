@@ -11,8 +11,22 @@
 ;          of n words, each the distance from that word to its case.
 ;          Jumps (entered by jsr; the return address is dropped).
 ; Registers at the case label are not defined.
+;
+; Assembled with PIC defined, every case address in the tables of c_jtab
+; and c_jltab is relative: the distance from its own word to the case, as
+; position-independent code writes them ("dc.w label-*").
 	xdef	c_jtab,c_jltab,c_jptab
 	switch	.text
+; Jumps to the case whose table entry is at Y (D and X are lost).
+jentry:	macro
+	ifdef	PIC
+	ldd	0,y
+	jmp	d,y
+	else
+	ldx	0,y
+	jmp	0,x
+	endif
+	endm
 c_jtab:
 	ldx	2,y+
 	beq	jt_list
@@ -23,8 +37,8 @@ c_jtab:
 	bhs	jt_next
 	leas	2,s
 	lsld
-	ldx	d,y
-	jmp	0,x
+	leay	d,y
+	jentry
 jt_next:
 	tfr	x,d
 	lsld
@@ -41,8 +55,7 @@ jt_pair:
 	dbne	x,jt_pair
 jt_default:
 jt_found:
-	ldx	0,y
-	jmp	0,x
+	jentry
 
 c_jltab:
 	pshd
@@ -63,9 +76,9 @@ jl_run:
 	bhs	jl_skip
 	leay	4,y
 	lsld
-	ldx	d,y
+	leay	d,y
 	leas	6,s
-	jmp	0,x
+	jentry
 jl_skip:
 	leas	2,s
 	leay	4,y
@@ -87,9 +100,8 @@ jl_no:
 	leay	6,y
 	dbne	x,jl_pair
 jl_default:
-	ldx	0,y
 	leas	4,s
-	jmp	0,x
+	jentry
 
 c_jptab:
 	lsld

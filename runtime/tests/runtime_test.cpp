@@ -60,11 +60,12 @@ std::string ccbyte_routine() {
 }
 
 // Assembles `body` as the program's main (with the output helpers below),
-// links it for the HCS12 or the HCS12X and runs it.
+// links it for the HCS12 or the HCS12X (with `pic`, the position-independent
+// library ahead of the chip's own) and runs it.
 //   pxd  writes X then D (4 bytes), pd writes D, pb writes B;
 //   bad  ends the run with status 99 (a register was not kept).
 SimRun run_program(const std::string& name, const std::string& body, bool s12x, const std::string& data = "",
-                   long cycles = 20000000) {
+                   long cycles = 20000000, bool pic = false) {
     std::string bin = VT_BIN_DIR, dir = std::string(VT_BUILD_DIR) + "/runtime_tests";
     shell("mkdir -p " + dir);
     std::set<std::string> helpers;
@@ -88,8 +89,11 @@ SimRun run_program(const std::string& name, const std::string& body, bool s12x, 
         r.err = "assembly failed: " + slurp(base + ".log");
         return r;
     }
-    std::string lkf = std::string(VT_BUILD_DIR) + "/lib/" + (s12x ? "hcs12x.lkf" : "hcs12.lkf");
-    if (shell(bin + "/vbind -o " + base + ".h12 " + lkf + " " + base + ".o > " + base + ".log 2>&1") != 0) {
+    std::string lib_dir = std::string(VT_BUILD_DIR) + "/lib/";
+    std::string lkf = lib_dir + (s12x ? "hcs12x.lkf" : "hcs12.lkf");
+    std::string pic_lib = pic ? " " + lib_dir + (s12x ? "vrts12xpic.lib" : "vrts12pic.lib") : "";
+    if (shell(bin + "/vbind -o " + base + ".h12 " + lkf + " " + base + ".o" + pic_lib + " > " + base + ".log 2>&1") !=
+        0) {
         r.err = "link failed: " + slurp(base + ".log");
         return r;
     }
@@ -338,45 +342,56 @@ TEST_P(RuntimeTest, FarPointerCompare) {
 
 
 // Dispatch through word and long switch tables (runs, compare list,
-// default) and through a relative table.
+// default) and through a relative table. The position-independent library
+// reads the same tables with every case address relative to its own word
+// ("label-*"), as code compiled with -cr# writes them into its code section.
 TEST_P(RuntimeTest, SwitchTablesReachTheirCases) {
-    auto program = [](const std::string& table, const std::string& values, const std::string& dispatch) {
-        std::string body = "\tmovw\t#vals,ptr\nnext:\tldx\tptr\n\tcpx\t#vals_end\n\tlbeq\tfinish\n" + dispatch;
-        for (int i = 1; i <= 9; ++i)
-            body += "c" + std::to_string(i) + ":\tldab\t#" + std::to_string(i) + "\n\tjsr\tpb\n\tlbra\tnext\n";
-        body += "finish:\n";
-        return std::make_pair(body, "\tswitch\t.bss\nptr:\tds.b\t2\n.const:\tsection\t.data\ntab:\n" + table +
-                                        "vals:\n" + values + "vals_end:\n");
+    struct Table {
+        const char* name;
+        const char* table;   // case addresses c1..c9 as plain labels
+        const char* values;  // the values dispatched, in order
+        const char* dispatch;
+        const char* cases;   // case numbers printed
+    } tables[] = {
+        // word table: 10..12 -> c1..c3, -5..-4 -> c4,c5, 100 -> c6, -32768 -> c7, 32767 -> c8, else c9
+        {"word", "\tdc.w\t3,10,c1,c2,c3\n\tdc.w\t2,-5,c4,c5\n\tdc.w\t0,3,c6,100,c7,-32768,c8,32767\n\tdc.w\tc9\n",
+         "\tdc.w\t9,10,11,12,13,-5,-4,-6,100,-32768,32767,0,5000\n", "\tldd\t2,x+\n\tstx\tptr\n\tldy\t#tab\n\tjmp\tc_jtab\n",
+         "\x09\x01\x02\x03\x09\x04\x05\x09\x06\x07\x08\x09\x09"},
+        // long table: $10000..$10002 -> c1..c3, -1..0 -> c4,c5, $80000000 -> c6, 5 -> c7, empty run list end
+        {"long",
+         "\tdc.w\t3\n\tdc.l\t$10000\n\tdc.w\tc1,c2,c3\n\tdc.w\t2\n\tdc.l\t-1\n\tdc.w\tc4,c5\n"
+         "\tdc.w\t0,2,c6\n\tdc.l\t$80000000\n\tdc.w\tc7\n\tdc.l\t5\n\tdc.w\tc9\n",
+         "\tdc.l\t$ffff,$10000,$10001,$10002,$10003,-1,0,1,$80000000,5,$50000,-2\n",
+         "\tldy\tptr\n\tleay\t4,y\n\tsty\tptr\n\tldd\t-2,y\n\tldx\t-4,y\n\tldy\t#tab\n\tjmp\tc_jltab\n",
+         "\x09\x01\x02\x03\x09\x04\x05\x09\x06\x07\x09\x09"},
+        // a list only, and a table with nothing but the default
+        {"list", "\tdc.w\t0,2,c1,7,c2,-7\n\tdc.w\tc3\n", "\tdc.w\t7,-7,0\n",
+         "\tldd\t2,x+\n\tstx\tptr\n\tldy\t#tab\n\tjmp\tc_jtab\n", "\x01\x02\x03"},
+        {"default", "\tdc.w\t0,0,c8\n", "\tdc.w\t1,0\n", "\tldd\t2,x+\n\tstx\tptr\n\tldy\t#tab\n\tjmp\tc_jtab\n",
+         "\x08\x08"},
+        {"long_default", "\tdc.w\t0,0,c8\n", "\tdc.l\t1,0\n",
+         "\tldy\tptr\n\tleay\t4,y\n\tsty\tptr\n\tldd\t-2,y\n\tldx\t-4,y\n\tldy\t#tab\n\tjmp\tc_jltab\n", "\x08\x08"},
+        // relative table: index in D, the table behind the call
+        {"relative", "", "\tdc.w\t2,0,1\n", "\tldd\t2,x+\n\tstx\tptr\n\tjsr\tc_jptab\n\tdc.w\tc4-*,c5-*,c6-*\n",
+         "\x06\x04\x05"},
     };
-    // word table: 10..12 -> c1..c3, -5..-4 -> c4,c5, 100 -> c6, -32768 -> c7, 32767 -> c8, else c9
-    auto [wbody, wdata] = program(
-        "\tdc.w\t3,10,c1,c2,c3\n\tdc.w\t2,-5,c4,c5\n\tdc.w\t0,3,c6,100,c7,-32768,c8,32767\n\tdc.w\tc9\n",
-        "\tdc.w\t9,10,11,12,13,-5,-4,-6,100,-32768,32767,0,5000\n",
-        "\tldd\t2,x+\n\tstx\tptr\n\tldy\t#tab\n\tjmp\tc_jtab\n");
-    SimRun r = run_program("switch_word", wbody, x(), wdata);
-    ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, std::string("\x09\x01\x02\x03\x09\x04\x05\x09\x06\x07\x08\x09\x09"));
-    // long table: $10000..$10002 -> c1..c3, -1..0 -> c4,c5, $80000000 -> c6, 5 -> c7, empty run list end
-    auto [lbody, ldata] = program(
-        "\tdc.w\t3\n\tdc.l\t$10000\n\tdc.w\tc1,c2,c3\n\tdc.w\t2\n\tdc.l\t-1\n\tdc.w\tc4,c5\n"
-        "\tdc.w\t0,2,c6\n\tdc.l\t$80000000\n\tdc.w\tc7\n\tdc.l\t5\n\tdc.w\tc9\n",
-        "\tdc.l\t$ffff,$10000,$10001,$10002,$10003,-1,0,1,$80000000,5,$50000,-2\n",
-        "\tldy\tptr\n\tleay\t4,y\n\tsty\tptr\n\tldd\t-2,y\n\tldx\t-4,y\n\tldy\t#tab\n\tjmp\tc_jltab\n");
-    r = run_program("switch_long", lbody, x(), ldata);
-    ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, std::string("\x09\x01\x02\x03\x09\x04\x05\x09\x06\x07\x09\x09"));
-    // a list only, and a table with nothing but the default
-    auto [obody, odata] = program("\tdc.w\t0,2,c1,7,c2,-7\n\tdc.w\tc3\n", "\tdc.w\t7,-7,0\n",
-                                  "\tldd\t2,x+\n\tstx\tptr\n\tldy\t#tab\n\tjmp\tc_jtab\n");
-    r = run_program("switch_list", obody, x(), odata);
-    ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, std::string("\x01\x02\x03"));
-    // relative table: index in D, the table behind the call
-    auto [pbody, pdata] = program("", "\tdc.w\t2,0,1\n",
-                                  "\tldd\t2,x+\n\tstx\tptr\n\tjsr\tc_jptab\n\tdc.w\tc4-*,c5-*,c6-*\n");
-    r = run_program("switch_relative", pbody, x(), pdata);
-    ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, std::string("\x06\x04\x05"));
+    static const std::regex case_label(R"(\bc([1-9])\b)");
+    for (bool pic : {false, true})
+        for (const Table& t : tables) {
+            std::string body = "\tmovw\t#vals,ptr\nnext:\tldx\tptr\n\tcpx\t#vals_end\n\tlbeq\tfinish\n" +
+                               std::string(t.dispatch);
+            for (int i = 1; i <= 9; ++i)
+                body += "c" + std::to_string(i) + ":\tldab\t#" + std::to_string(i) + "\n\tjsr\tpb\n\tlbra\tnext\n";
+            body += "finish:\n";
+            std::string table = pic ? "\tswitch\t.text\ntab:\n" + std::regex_replace(t.table, case_label, "c$1-*")
+                                    : ".const:\tsection\t.data\ntab:\n" + std::string(t.table);
+            std::string data = "\tswitch\t.bss\nptr:\tds.b\t2\n" + table + ".const:\tsection\t.data\nvals:\n" +
+                               t.values + "vals_end:\n";
+            SimRun r = run_program(std::string("switch_") + t.name + (pic ? "_pic" : ""), body, x(), data, 20000000,
+                                   pic);
+            ASSERT_EQ(r.status, 0) << t.name << (pic ? " pic " : " ") << r.err;
+            EXPECT_EQ(r.out, std::string(t.cases)) << t.name << (pic ? " pic" : "");
+        }
 }
 
 // Start-up: initialised data copied, bss cleared, main's result the exit

@@ -12,8 +12,8 @@ namespace e2e {
 namespace {
 
 const ChipType kChips[] = {
-    {2, "+hcs12", "hcs12.lkf", ""},
-    {3, "+s12x", "hcs12x.lkf", "-x"},
+    {2, "+hcs12", "hcs12.lkf", "", "vrts12pic.lib"},
+    {3, "+s12x", "hcs12x.lkf", "-x", "vrts12xpic.lib"},
 };
 
 std::string base_name(const std::string& path) {
@@ -100,9 +100,12 @@ RunResult compile_link_run(const Kit& kit, const std::string& source, const std:
         return r;
     }
     const ChipType* chip = chip_type(options.type);
-    std::string link_log = work_dir + "/link.log";
+    std::string link_log = work_dir + "/link.log", libraries;
+    for (const std::string& o : options.driver_options)
+        if (o.rfind("-gcr", 0) == 0) libraries = " " + quote(kit.lib + "/" + chip->pic_library);
     rc = shell(quote(kit.bin + "/vbind") + " -o " + quote(program) + " -m " + quote(map) + " " +
-               quote(kit.lib + "/" + chip->link_file) + " " + quote(object) + " > " + quote(link_log) + " 2>&1");
+               quote(kit.lib + "/" + chip->link_file) + " " + quote(object) + libraries + " > " + quote(link_log) +
+               " 2>&1");
     if (rc != 0) {
         r.failed_stage = "link";
         r.log = "vbind status " + std::to_string(rc) + "\n" + read_file(link_log);

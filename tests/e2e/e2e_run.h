@@ -23,6 +23,7 @@ struct ChipType {
     const char* macro;         // driver option macro
     const char* link_file;     // link command file in the kit's lib
     const char* sim_option;    // extra vsim option
+    const char* pic_library;   // run-time members for position-independent code
 };
 const ChipType* chip_type(int number);  // null for a type the suite does not run
 
@@ -30,7 +31,7 @@ struct BuildOptions {
     int type = 2;
     bool optimise = true;
     std::vector<std::string> parser_options;  // given to vpm12 through -p
-    std::vector<std::string> driver_options;  // more vtm12 options
+    std::vector<std::string> driver_options;  // more vtm12 options (-gcr# links the position-independent library)
     long cycle_limit = 20000000;
 };
 
