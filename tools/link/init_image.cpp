@@ -127,8 +127,10 @@ void build_init_descriptor(LinkSymbol* sym) {
 
     int w = word_size();
     std::vector<uint8_t> d;
+    // Image addresses count words on processor 12, as the start does.
+    auto image_address = [](Addr a) { return uint64_t(L.processor == 12 ? a / 2 : a); };
     Addr image = in->log + L.init_desc_size;
-    put(d, uint64_t(L.processor == 12 ? image / 2 : image), w);
+    put(d, image_address(image), w);
     L.init_records.clear();
     for (auto& sp : L.segments) {
         OutputSegment* s = sp.get();
@@ -158,7 +160,7 @@ void build_init_descriptor(LinkSymbol* sym) {
         if (page != kUnset) put(d, uint64_t(page), 2);
         put(d, uint64_t(addr), w);
         image += byte_count(s, s->size);
-        put(d, uint64_t(image), w);
+        put(d, image_address(image), w);
         L.init_records.push_back({s, s->phys, s->log});
         if (in->flags & kSegChecksummed) s->flags |= kSegChecksummed;
         if (L.processor == 12) s->attributes |= in->attributes & kAttrCode;

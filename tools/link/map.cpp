@@ -225,6 +225,8 @@ bool write_map_file(const std::string& ctime_text) {
                 s->size = s->log + len / 2;
                 if (s->max != kUnset) s->max /= 2;
             }
+        for (auto& r : L.init_records)
+            if (!r.seg->is_bit()) r.phys /= 2;
     }
     std::string out = "\nMap of " + L.output_name + " from link file " + L.command_file + " - " + ctime_text + "\n";
     write_segments(out);

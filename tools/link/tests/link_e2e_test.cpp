@@ -1061,3 +1061,70 @@ xref fixed
 }
 
 }  // namespace
+
+namespace {
+
+// Processor 12 counts 16-bit words: addresses of the command file, symbol
+// values and relocated addresses are words, the linker works in bytes inside
+// (section entries of the linked file), and the map shows words.
+TEST_F(LinkTest, WordAddressedProcessor) {
+    object("a.o", R"(object proc 12 type 0
+section .text code hilo data 01 02 03 04 00 00
+reloc 4 1 4
+section .data hilo data aa bb cc dd
+xdef main 1 1
+xdef d 1 2
+)");
+    object("b.o", "object proc 12 type 0\nsection .text code hilo data 05 06\nxdef f 0 1\nxref main\n");
+    LinkRun r = link("+seg .text -b0x100 -n text\n+seg .data -b0x200 -n data\na.o b.o\n");
+    ASSERT_EQ(r.status, 0) << r.messages;
+    // d is word 1 of .data at word 0x200.
+    EXPECT_EQ(r.section("text")->data, (std::vector<uint8_t>{1, 2, 3, 4, 0x02, 0x01, 5, 6}));
+    EXPECT_EQ(r.section("text")->physical_address, 0x200u);
+    EXPECT_EQ(r.section("data")->physical_address, 0x400u);
+    EXPECT_EQ(r.symbol("main"), 0x101);
+    EXPECT_EQ(r.symbol("f"), 0x103);
+    EXPECT_EQ(r.symbol("d"), 0x201);
+    ASSERT_EQ(r.linked.modules.size(), 2u);
+    EXPECT_EQ(r.linked.modules[1].sections[0].physical_address, 0x206u);
+    EXPECT_TRUE(has(r.map, "start 00000100 end 00000104 length     4 segment text\n"
+                           "start 00000200 end 00000202 length     2 segment data\n")) << r.map;
+    EXPECT_TRUE(has(r.map, "b.o:\nstart 00000103 end 00000104 length     1 section text (.text)\n")) << r.map;
+
+    // A segment that follows another starts at its word end; a maximum counts words.
+    r = link("+seg .text -b0x100 -n text\n+seg .data -a text -n data\na.o b.o\n");
+    ASSERT_EQ(r.status, 0) << r.messages;
+    EXPECT_EQ(r.symbol("d"), 0x105);
+    EXPECT_EQ(r.section("text")->data[4], 0x01);
+    EXPECT_EQ(r.section("text")->data[5], 0x05);
+    r = link("+seg .text -b0x100 -m4 -n text\n+seg .data -b0x200\na.o b.o\n");
+    EXPECT_EQ(r.status, 0) << r.messages;
+    r = link("+seg .text -b0x100 -m3 -n text\n+seg .data -b0x200\na.o b.o\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(has(r.messages, "segment text size overflow (")) << r.messages;
+    // Two segments overlap when their word ranges do.
+    r = link("+seg .text -b0x100 -n text\n+seg .data -b0x103 -n data\na.o b.o\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(has(r.messages, "segments text (0x200-0x208) and data (0x206-0x20a) overlap")) << r.messages;
+
+    // The initialisation descriptor and the map give the image in words: image
+    // start, then 'd' with its run-time start and the end of its image.
+    object("i.o", "object proc 12 type 0\nsection .text code hilo data cc 00 00 3d\nreloc 1 1 3\n"
+                  "section .data hilo data aa bb cc dd\nxref __idesc__\n");
+    r = link("+seg .text -b0x100 -n text\n+seg .data -b0x200 -n data\ni.o\n");
+    ASSERT_EQ(r.status, 0) << r.messages;
+    ASSERT_NE(r.section(".init"), nullptr);
+    EXPECT_EQ(r.section(".init")->data, (std::vector<uint8_t>{0x01, 0x06, 'd', 0x02, 0x00, 0x01, 0x08, 0x00}));
+    EXPECT_EQ(r.section("text")->data, (std::vector<uint8_t>{0xcc, 0x01, 0x02, 0x3d}));
+    EXPECT_TRUE(has(r.map, "start 00000200 end 00000202 length     2 segment data, initialized\n"
+                           "start 00000106 end 00000108 length     2 segment data, from\n"
+                           "start 00000102 end 00000108 length     6 segment .init\n")) << r.map;
+
+    // A handler's message gives the offset in words.
+    object("c.o", "object proc 12 type 0\nsection .text code hilo data 00 00 00 00\nreloc 2 15 2 ext 19\nxref big\n");
+    r = link("+def big=0x8000\n+seg .text -b0x100\nc.o\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(has(r.messages, "c.o: address too large (.text:0001)")) << r.messages;
+}
+
+}  // namespace
