@@ -330,6 +330,13 @@ bool extended_transfer(SimContext& c, bool exchange)
 
 void sim_tfr(SimContext& c, const OpcodeEntry&, u32)
 {
+    // CPU12X sex d,x and sex d,y: the sign of D fills the other word of
+    // the 32-bit pair (D keeps its value).
+    if (c.cpu12x && (c.postbyte == 0x4D || c.postbyte == 0x4E)) {
+        u16 fill = (get_reg(c, RD) & 0x8000) ? 0xFFFF : 0;
+        set_reg(c, c.postbyte == 0x4D ? RX : RY, fill);
+        return;
+    }
     if (extended_transfer(c, false))
         return;
     int source = (c.postbyte >> 4) & 7, destination = c.postbyte & 7;

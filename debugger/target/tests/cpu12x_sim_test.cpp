@@ -158,6 +158,21 @@ TEST(Cpu12x, ExtendedTransferPairs)
     m.run({0x86, 0x11, 0xCD, 0x22, 0x33, 0xB7, 0x8E});  // ldaa #0x11; ldy #0x2233; exg a,yh
     EXPECT_EQ(m.c.r.a, 0x22);
     EXPECT_EQ(m.c.r.y, 0x1133);
+    // sex d,x and sex d,y widen D into the pair: a negative D gives a high
+    // word of ones, a positive one zeros, and D itself stays.
+    struct {
+        uint16_t d;
+        uint8_t postbyte;
+        uint16_t x, y;
+    } widen[] = {{0x8001, 0x4D, 0xFFFF, 0x5555}, {0x7FFF, 0x4D, 0x0000, 0x5555},
+                 {0xFFFD, 0x4E, 0x5555, 0xFFFF}, {0x1170, 0x4E, 0x5555, 0x0000}};
+    for (auto& w : widen) {
+        Machine s;
+        s.run({0xCE, 0x55, 0x55, 0xCD, 0x55, 0x55, 0xCC, uint8_t(w.d >> 8), uint8_t(w.d), 0xB7, w.postbyte});
+        EXPECT_EQ(s.c.r.x, w.x) << std::hex << w.d;
+        EXPECT_EQ(s.c.r.y, w.y) << std::hex << w.d;
+        EXPECT_EQ(uint16_t(s.c.r.a << 8 | s.c.r.b), w.d);
+    }
     // On the CPU12 core bit 3 is not looked at: tfr a,xh acts as tfr a,x.
     Machine plain;
     plain.c.cpu12x = false;
