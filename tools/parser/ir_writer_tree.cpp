@@ -243,7 +243,7 @@ void write_name(const SymbolNode* s) {
     if (t && t->kind == TK_FUNCTION) {
         const TypeNode* result = without_enum(t->base);
         flags = ir::kNameAlways | ir::kNameFunction;
-        if (result && is_floating_kind(result->kind))
+        if (result && result->kind == TK_DOUBLE)
             flags = ir::kNameAlways | ir::kNameRealFunction;
         else if (result && (result->kind == TK_STRUCT || result->kind == TK_UNION))
             flags = ir::kNameAlways | ir::kNameStructFunction;
