@@ -10,8 +10,9 @@
 //   /* options: -gck */ more compiler driver options
 //
 // known_failures.txt lists cases the compiler does not yet get right, one
-// "program type on|off reason..." line each; they are reported as skipped
-// with the reason, and as skipped with "passes now" once they pass.
+// "program type on|off reason..." line each ("on_np" for the run with the
+// parser's optional passes off); they are reported as skipped with the
+// reason, and as skipped with "passes now" once they pass.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -33,15 +34,21 @@ namespace fs = std::filesystem;
 
 const std::string kSuiteDir = std::string(VT_SOURCE_DIR) + "/tests/e2e";
 
-// Parser option sets: each adds one run of every case. The parser's
-// optimising passes are always on for now; when they get a switch, the run
-// with them off becomes a second entry here.
+// Parser option sets: each adds one run of every program and type. The
+// second turns the parser's optional passes off: no flow analysis of locals
+// (so locals do not share frame space), no constant propagation or const
+// replacement, locals kept in declaration order. The parser's output then
+// differs from its usual one, while the code generator and optimiser are
+// the same, so that run is made with the optimiser on only (it would add
+// the most cases and the least new code with it off).
 struct ParserVariant {
-    const char* name;
+    const char* name;  // suffix of the case name and of its known-failure key
     std::vector<std::string> options;
+    bool optimiser_off_too;
 };
 const ParserVariant kParserVariants[] = {
-    {"", {}},
+    {"", {}, true},
+    {"_np", {"-ns", "-nc", "-s"}, false},
 };
 
 struct Case {
@@ -93,12 +100,14 @@ std::vector<Case> all_cases() {
         for (int type : p.types)
             for (bool optimise : {true, false})
                 for (size_t v = 0; v < std::size(kParserVariants); ++v)
-                    cases.push_back({p.name, type, optimise, v, p.status, p.options});
+                    if (optimise || kParserVariants[v].optimiser_off_too)
+                        cases.push_back({p.name, type, optimise, v, p.status, p.options});
     return cases;
 }
 
-std::string case_key(const std::string& program, int type, bool optimise) {
-    return program + " " + std::to_string(type) + " " + (optimise ? "on" : "off");
+std::string case_key(const Case& c) {
+    return c.program + " " + std::to_string(c.type) + " " + (c.optimise ? "on" : "off") +
+           kParserVariants[c.parser_variant].name;
 }
 
 // "program type on|off" -> reason
@@ -119,7 +128,7 @@ std::map<std::string, std::string> known_failures() {
     return known;
 }
 
-void PrintTo(const Case& c, std::ostream* os) { *os << case_key(c.program, c.type, c.optimise); }
+void PrintTo(const Case& c, std::ostream* os) { *os << case_key(c); }
 
 // A short reason for a failing case: the first error message of the stage
 // that failed, or the first lines the program printed.
@@ -159,13 +168,13 @@ TEST_P(EndToEnd, PrintsItsExpectedOutput) {
     bool passed = r.failed_stage.empty() && r.status == c.expected_status && r.out == expected;
 
     auto known = known_failures();
-    auto k = known.find(case_key(c.program, c.type, c.optimise));
+    auto k = known.find(case_key(c));
     if (k != known.end()) {
         if (passed) GTEST_SKIP() << "passes now: remove it from known_failures.txt";
         GTEST_SKIP() << "known failure: " << k->second;
     }
     if (!passed)
-        std::cout << "known-failure line: " << case_key(c.program, c.type, c.optimise) << " "
+        std::cout << "known-failure line: " << case_key(c) << " "
                   << std::regex_replace(failure_summary(r, c.expected_status),
                                         std::regex("/[^ :]*/|vt\\w{6}vt[12]:[0-9]+\\s*"), "")
                   << "\n";
@@ -205,7 +214,7 @@ TEST(Example, HelloRunsOnTheSimulatedChip) {
 TEST(EndToEndSuite, ProgramsAndListsAreConsistent) {
     auto programs = scan_programs();
     std::map<std::string, bool> cases;
-    for (const Case& c : all_cases()) cases[case_key(c.program, c.type, c.optimise)] = true;
+    for (const Case& c : all_cases()) cases[case_key(c)] = true;
     for (const Program& p : programs) {
         EXPECT_TRUE(fs::exists(kSuiteDir + "/programs/" + p.name + ".expected")) << p.name;
         for (int t : p.types) EXPECT_NE(e2e::chip_type(t), nullptr) << p.name << " type " << t;
