@@ -111,6 +111,8 @@ int rule_M6(AsmLine*& line, const MnemonicInfo* info);
 int rule_T1(AsmLine*& line, const MnemonicInfo* info);
 int rule_T2(AsmLine*& line, const MnemonicInfo* info);
 int rule_S0(AsmLine*& line, const MnemonicInfo* info);
+int rule_E4(AsmLine*& line, const MnemonicInfo* info);
+int rule_E5(AsmLine*& line, const MnemonicInfo* info);
 
 // Jump and loop-branch rules (jump_rules.cpp).
 int rule_B2(AsmLine*& line, const MnemonicInfo* info);

@@ -335,3 +335,104 @@ int rule_S0(AsmLine*& line, const MnemonicInfo*) {
     reset_walk_state();
     return 0;
 }
+
+namespace {
+
+// A store or memory move whose destination is a page register (not a call,
+// which changes the page registers as a side effect).
+bool writes_page_register(const AsmLine* x, uint32_t page) {
+    return x->is_instruction() && (x->writes & page) && (x->writes & (kStore | kMem)) && !(x->writes & kSP);
+}
+
+}  // namespace
+
+int rule_E4(AsmLine*& line, const MnemonicInfo*) {
+    AsmLine* first = line;
+    const uint32_t page = first->writes & (kDPage | kEPage | kPPage | kGPage);
+    if (!writes_page_register(first, page) || first->untouchable()) return 0;
+    const std::string_view name = mnemonic_name(first);
+    const bool move = name == "movb" || name == "movw";
+    if (move && first->text.compare(0, 1, "#") != 0) return 0;
+    // The value stays in the page register while the stored register (or the
+    // index of the store) is unchanged and no other write reaches it.
+    const uint32_t sources = first->reads & (kRegs | kSP);
+    AsmLine* pending = nullptr;
+    bool page_read = false;
+    AsmLine* came = first;
+    for (AsmLine* x = next_instruction(first, kWalkToLabel); x; came = x, x = next_instruction(x, kWalkToLabel)) {
+        if (x->is_label()) {
+            const auto* refs = x->refs.get();
+            const size_t count = refs ? refs->lines.size() : 0;
+            // The pending branch's target, entered from the path walked so far.
+            if (pending && count == 1 && refs->lines[0] == pending &&
+                instruction_before(x) == came && !came->ends_flow()) {
+                pending = nullptr;
+                continue;
+            }
+            // A label reached only by the jump just followed.
+            if (count == 1 && refs->lines[0] == came && came->is_unconditional_branch() && label_passable(x)) continue;
+            break;
+        }
+        if (x->is_conditional_branch()) {
+            if (pending || (x->writes & kExit) || !x->target) break;
+            pending = x;
+            continue;
+        }
+        if (writes_page_register(x, page)) {
+            if (x == first) break;
+            if (mnemonic_name(x) == name && x->text == first->text && !x->untouchable() &&
+                !(x->reads & (kX | kY)) && stored_registers(x) != kD && flags_dead_after(x, x->writes & kCCR)) {
+                reset_walk_state();
+                delete_line(x);
+                ++run_state().destructions;
+                return 1;
+            }
+            if (!page_read && !pending) {
+                reset_walk_state();
+                if (!flags_dead_after(first, first->writes & kCCR)) return 0;
+                return destroy(line, first);
+            }
+            break;
+        }
+        if (x->reads & page) page_read = true;
+        if (x->writes & (sources | page)) break;
+    }
+    reset_walk_state();
+    return 0;
+}
+
+int rule_E5(AsmLine*& line, const MnemonicInfo*) {
+    AsmLine* restore = line;
+    const uint32_t page = restore->writes & (kDPage | kEPage | kPPage | kGPage);
+    if (mnemonic_name(restore) != "movb" || restore->text.compare(0, 5, "1,s+,") != 0) return 0;
+    if (!page || !(restore->writes & kMem) || restore->untouchable()) return 0;
+    AsmLine* store = nullptr;
+    for (AsmLine* p = previous_instruction(restore, false); p; p = previous_instruction(p, false)) {
+        if (p->is_conditional_branch() || ((p->reads | p->writes) & kSP)) break;
+        if (p->writes & page) {
+            store = p;
+            break;
+        }
+    }
+    reset_walk_state();
+    // psha; staa PAGE; ...; movb 1,s+,PAGE: the pushed byte is the value the
+    // page register holds already. (A pushed D would leave a byte behind.)
+    if (!store || store->untouchable() || !writes_page_register(store, page) || mnemonic_name(store) != "staa")
+        return 0;
+    AsmLine* push = instruction_before(store);
+    if (!named(push, "psha") || push->untouchable()) return 0;
+    delete_line(push);
+    line = delete_line(restore);
+    run_state().destructions += 2;
+    AsmLine* load = instruction_before(store);
+    if (load && named(load, "ldaa") && !load->untouchable() && load->text.compare(0, 1, "#") == 0 &&
+        regs_dead(store->next, kA | kN | kZ | kV)) {
+        const std::string text = "movb " + load->text + "," + store->text;
+        insert_text_after(store, text, store);
+        delete_line(load);
+        delete_line(store);
+        ++run_state().destructions;
+        ++run_state().modifications;
+    }
+    return 1;
+}

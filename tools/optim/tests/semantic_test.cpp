@@ -12,6 +12,7 @@
 #include <fstream>
 #include <random>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -52,16 +53,29 @@ bool have_assembler() {
 
 // The optimiser's output in the GNU assembler's syntax ("sp" for "s").
 std::string gnu_syntax(const std::string& body) {
-    static const std::regex stack(R"(,(-|\+)?s(\+|-)?(\s|$))");
+    static const std::regex stack(R"(,(-|\+)?s(\+|-)?(\s|$|,))");
+    static const std::regex pc_relative(R"(,pcr(\s|$))");
+    static const std::regex long_call(R"(^\tlbsr\t)");
+    static const std::regex indirect(R"(\[(_[a-z]+)\])");
     std::string out;
     for (int i = 0; i < int(std::size(kVariables)); ++i)
         out += std::string(kVariables[i]) + " = " + std::to_string(0x1000 + 2 * i) + "\n";
-    out += "\t.text\n";
+    // Page registers where the code generator's equates put them.
+    out += "PPAGE = 0x30\nEPAGE = 0x17\n\t.text\n";
     std::istringstream in(body);
     for (std::string line; std::getline(in, line);) {
         if (!line.empty() && line[0] == ';') continue;
-        out += std::regex_replace(line, stack, ",$1sp$2$3") + "\n";
+        line = std::regex_replace(line, stack, ",$1sp$2$3");
+        line = std::regex_replace(line, pc_relative, ",pc$1");
+        // A long call within the block reaches its target with a short one.
+        line = std::regex_replace(line, long_call, "\tbsr\t");
+        // A pointer in memory is reached PC-relative; the code runs at kCode
+        // and the operand ends 4 bytes after the start of the instruction.
+        line = std::regex_replace(line, indirect, "[$1-" + std::to_string(kCode) + "-.-4,pc]");
+        out += line + "\n";
     }
+    // The function the blocks call: it changes B, the flags and _r.
+    out += "_g:\n\tldab\t_v\n\tincb\n\tstab\t_r\n\trts\n";
     return out;
 }
 
@@ -211,6 +225,29 @@ const Block kBlocks[] = {
                          "\tnod\n\trts\n"},
     {"pushes and tests", "\tldx\t_v\n\tpshx\n\ttstx\n\tbeq\tL1\n\tinc\t_w\nL1:\n\tpulx\n\tleas\t-2,s\n"
                          "\tldd\t_u\n\tleas\t2,s\n\tstd\t-2,s\n\tbne\tL2\n\tinc\t_x\nL2:\n\tnof\n\trts\n"},
+    {"carries and rotates", "\tclra\n\tldab\t_v\n\taddb\t_w\n\tadca\t#0\n\tstd\t_u\n\tldab\t_x\n\trolb\n"
+                            "\tldab\t_p\n\tstab\t_q\n\tclra\n\tldab\t_r\n\tlsra\n\trorb\n\tstd\t_w\n\tnod\n\trts\n"},
+    {"mask between shifts, flags dead",
+     "\tldab\t_v\n\tlsrb\n\tlsrb\n\tandb\t#3\n\tlslb\n\tlslb\n\tlslb\n\tstab\t_w\n\tnof\n\trts\n"},
+    {"counting down in D", "\tldd\t#5\nL1:\n\tinc\t_w\n\taddd\t#-1\n\tbne\tL1\n\tnod\n\trts\n"},
+    {"compare of a copied index", "\tldx\t_v\n\ttfr\tx,d\n\tcpd\t#10\n\tbhi\tL1\n\tclr\t_w\nL1:\n\tnod\n\trts\n"},
+    {"pointers in memory", "\tmovw\t#4100,_p\n\tmovw\t#4102,_q\nL1:\n\tldx\t_p\n\tldaa\t[_p]\n\tstaa\t_w\n"
+                           "\tldab\t[_q]\n\tincb\n\tstab\t[_q]\n\tnod\n\trts\n"},
+    {"equal loads before jumps", "\tldaa\t_v\n\ttsta\n\tbne\tL2\n\tldab\t#1\n\tbra\tL1\nL2:\n\tldab\t#1\n"
+                                 "\tbra\tL1\n\tldab\t#1\nL1:\n\tstab\t_w\n\trts\n"},
+    {"equal loads after a branch", "\tldaa\t_v\n\ttsta\n\tbcc\tL1\n\tldab\t#1\n\tstab\t_x\n\trts\nL1:\n"
+                                   "\tldab\t#1\n\tstab\t_w\n\trts\n"},
+    {"a load the branch path holds", "\tldaa\t_v\n\tldab\t_w\n\ttstb\n\tbeq\tL1\n\tincb\nL1:\n\tldaa\t_v\n"
+                                     "\tstaa\t_x\n\trts\n"},
+    {"a rotated loop", "\tldab\t_u\n\tbra\tL2\nL1:\n\tldaa\t_v\n\tinca\n\tstaa\t_v\nL2:\n\tdecb\n\tbne\tL1\n"
+                       "\tnod\n\trts\n"},
+    {"a store in a counting loop", "\tclra\n\tldab\t_u\nL1:\n\tinca\n\tstaa\t_v\n\tdecb\n\tbne\tL1\n\tnod\n\trts\n"},
+    {"index clears", "\tclrw\t_v\n\tclrx\n\tstx\t_w\n\tclry\n\tory\t_u\n\tsty\t_x\n\tnod\n\trts\n"},
+    {"page register writes", "\tldaa\t_v\n\tpsha\n\tstaa\tPPAGE\n\tldab\t_w\n\tstab\t_u\n"
+                             "\tmovb\t1,s+,PPAGE\n\tmovb\t#1,EPAGE\n\tldab\t_x\n\tmovb\t#2,EPAGE\n"
+                             "\tldaa\t#5\n\tpsha\n\tstaa\tEPAGE\n\tstab\t_p\n\tmovb\t1,s+,EPAGE\n"
+                             "\tstaa\tEPAGE\n\tnof\n\trts\n"},
+    {"call through an address", "\tleax\t_g,pcr\n\tjsr\t0,x\n\tstab\t_w\n\tnod\n\trts\n"},
 };
 
 // Runs `before` and `after` from `trials` random states; an empty string
@@ -273,6 +310,7 @@ TEST(Semantics, BlocksAgreeBeforeAndAfterOptimisation) {
 TEST(Semantics, EachRuleAloneKeepsEveryBlock) {
     if (!have_assembler()) GTEST_SKIP() << "m68hc11-as not found";
     std::mt19937 random(54321);
+    std::set<std::string> changed_some_block;
     for (const Block& block : kBlocks) {
         SCOPED_TRACE(block.name);
         const std::string before = optimize_body(block.body, "");
@@ -281,11 +319,22 @@ TEST(Semantics, EachRuleAloneKeepsEveryBlock) {
         for (const RuleEntry& rule : rule_index()) {
             if (!rule.fn) continue;
             SCOPED_TRACE(rule.id);
-            const std::string after = optimize_body(block.body, std::string_view(rule.id, 2));
+            // I0 runs once some group is on: L1 asks for one at a load after a label.
+            const std::string keep = std::string(rule.id) == "I0" ? "I0 L1" : std::string(rule.id, 2);
+            const std::string after = optimize_body(block.body, keep);
             if (after == before) continue;
+            changed_some_block.insert(rule.id);
             EXPECT_EQ(compare_runs(block, before, after, code_before, 40, random), "");
         }
     }
+    // Every rule built in has a block that it changes, so none goes untried.
+    // D4 changes nothing; qtrp, tstc and tstv (C3, F1) are pseudo-instructions
+    // that no processor runs.
+    const std::set<std::string> cannot_run = {"D4", "C3", "F1"};
+    std::string untried;
+    for (const RuleEntry& rule : rule_index())
+        if (rule.fn && !changed_some_block.count(rule.id) && !cannot_run.count(rule.id)) untried += std::string(rule.id) + " ";
+    EXPECT_EQ(untried, "");
 }
 
 }  // namespace
