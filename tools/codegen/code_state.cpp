@@ -345,16 +345,30 @@ void pack_target_float(std::span<uint8_t, 8> bytes, bool as_double) {
             if (exp == 0 && frac == 0) {
                 single = sign;  // zero keeps its sign
             } else {
+                // The 53-bit mantissa is rounded to 24 bits, to nearest and
+                // ties to even, as the run-time library's conversions do: a
+                // constant then equals the same value converted at run time.
                 int e = exp - 1023 + 127;
                 uint64_t mant = frac | (1ull << 52);  // explicit leading one
+                int shift = e >= 1 ? 29 : 29 + 1 - e;  // subnormals lose more bits
+                uint64_t kept = 0;
+                if (exp != 0x7FF && shift < 64) {
+                    kept = mant >> shift;
+                    uint64_t rest = mant & ((1ull << shift) - 1), half = 1ull << (shift - 1);
+                    if (rest > half || (rest == half && (kept & 1))) ++kept;
+                    if (e >= 1 && kept == (1ull << 24)) {  // rounded up to the next power of two
+                        kept >>= 1;
+                        ++e;
+                    }
+                }
                 if (exp == 0x7FF || e >= 255) {
                     single = sign | 0x7F800000u;  // too large: infinity
                 } else if (e >= 1) {
-                    single = sign | (static_cast<uint32_t>(e) << 23) |
-                             static_cast<uint32_t>((mant >> 29) & 0x7FFFFF);
+                    single = sign | (static_cast<uint32_t>(e) << 23) | static_cast<uint32_t>(kept & 0x7FFFFF);
                 } else {
-                    int shift = 29 + 1 - e;  // subnormal: truncated
-                    single = sign | (shift < 64 ? static_cast<uint32_t>(mant >> shift) : 0u);
+                    // A subnormal that rounds up to 1 << 23 is the smallest
+                    // normal number, which the same bits spell.
+                    single = sign | static_cast<uint32_t>(kept);
                 }
             }
         }

@@ -1,6 +1,7 @@
 // File-level records of the intermediate file.
 #include "tools/codegen/global_records.h"
 
+#include <array>
 #include <utility>
 #include <vector>
 
@@ -134,38 +135,15 @@ void integer_record() {
 }
 
 // The target's big-endian words of a real: a double for size 8, else a
-// single whose extra mantissa bits are dropped.
+// single (the conversion is `pack_target_float`'s, as for pooled constants).
 void real_record() {
     int size = read_byte();
-    uint64_t bits = 0;
-    for (int i = 0; i < 8; ++i) bits |= static_cast<uint64_t>(read_byte()) << (8 * i);
+    std::array<uint8_t, 8> bytes;
+    for (uint8_t& b : bytes) b = static_cast<uint8_t>(read_byte());
+    pack_target_float(bytes, size == 8);
     std::vector<uint16_t> words;
-    if (size == 8) {
-        for (int i = 3; i >= 0; --i) words.push_back(static_cast<uint16_t>(bits >> (16 * i)));
-    } else {
-        uint32_t sign = static_cast<uint32_t>(bits >> 63) << 31;
-        int e = static_cast<int>((bits >> 52) & 0x7FF);
-        uint64_t m = bits & 0xFFFFFFFFFFFFFull;
-        uint32_t single;
-        if (e == 0x7FF) {
-            single = sign | 0x7F800000u | (m ? 0x400000u : 0);
-        } else if (e == 0) {
-            single = sign;  // zero (of either sign) and double subnormals
-        } else {
-            int se = e - 1023 + 127;
-            if (se >= 255) {
-                single = sign | 0x7F800000u;
-            } else if (se <= 0) {
-                int shift = 1 - se;  // into a single subnormal
-                uint64_t full = (m | (1ull << 52)) >> 29;
-                single = shift >= 24 ? sign : sign | static_cast<uint32_t>(full >> shift);
-            } else {
-                single = sign | (static_cast<uint32_t>(se) << 23) | static_cast<uint32_t>(m >> 29);
-            }
-        }
-        words.push_back(static_cast<uint16_t>(single >> 16));
-        words.push_back(static_cast<uint16_t>(single));
-    }
+    for (int i = 0; i < (size == 8 ? 4 : 2); ++i)
+        words.push_back(static_cast<uint16_t>(bytes[2 * i] << 8 | bytes[2 * i + 1]));
     size_t count = static_cast<size_t>(size / 2);
     if (count > words.size()) count = words.size();
     if (count == 0) return;

@@ -43,11 +43,11 @@ TEST(Data, Values) {
     run_cases({
         {"integers", R"(DATA b0 n"x" INT b2 l0xFFFF INT b1 l0x1FF INT b4 l-70000 DEND)", {},
          "\tswitch\t.data\n_x:\n\tdc.w\t-1\n\tdc.b\t255\n\tdc.l\t-70000\n"},
-        // Reals: big-endian IEEE words; singles drop the extra bits; -0.0 keeps its sign.
+        // Reals: big-endian IEEE words; singles round to the nearest float (0.1 ends in ...CD); -0.0 keeps its sign.
         {"reals", R"(DATA b0 n"r" REAL b4 d1.5 REAL b8 d1.5 REAL b4 d-0.0 REAL b4 d1e300 REAL b4 d0.1 REAL b2 d1.5 DEND)",
          {},
          "\tswitch\t.data\n_r:\n\tdc.w\t16320,0\n\tdc.w\t16376,0,0,0\n\tdc.w\t-32768,0\n"
-         "\tdc.w\t32640,0\n\tdc.w\t15820,-13108\n\tdc.w\t16320\n"},
+         "\tdc.w\t32640,0\n\tdc.w\t15820,-13107\n\tdc.w\t16320\n"},
         {"addresses", R"(EXTERN n"x" w0 l0 EXTERN n"z" w0x1000 l0 DATA b0 n"p" ADDRW n"x" l2 ADDRW n"x" l-2 ADDRW N0 l0x1234 ADDRB n"z" l0 ADDRL n"x" w0 l0 DEND)",
          {}, "\txref\t_x\n\txref.b\t_z\n\tswitch\t.data\n_p:\n\tdc.w\t_x+2\n\tdc.w\t_x-2\n\tdc.w\t4660\n\tdc.b\t_z\n\tdc.l\t_x\n"},
         {"far addresses", R"(EXTERN n"x" w0x3000 l0 DATA b0 n"p" ADDRL n"x" w0x3000 l0 ADDRL N0 w0x3000 l0x3C123 DEND)", {},

@@ -266,6 +266,14 @@ TEST(PackTargetFloat, Conversions) {
         {1e-46, false, {0, 0, 0, 0, 0, 0, 0, 0}},
         {1e-40, false, {0x00, 0x01, 0x16, 0xC2, 0, 0, 0, 0}},
         {-2.0, false, {0xC0, 0x00, 0, 0, 0, 0, 0, 0}},
+        // Rounded to the nearest float, ties to even, as run-time conversions are.
+        {-0.1, false, {0xBD, 0xCC, 0xCC, 0xCD, 0, 0, 0, 0}},
+        {0x1.000001p0, false, {0x3F, 0x80, 0x00, 0x00, 0, 0, 0, 0}},
+        {0x1.000003p0, false, {0x3F, 0x80, 0x00, 0x02, 0, 0, 0, 0}},
+        {0x1.ffffffp0, false, {0x40, 0x00, 0x00, 0x00, 0, 0, 0, 0}},
+        {0x1.ffffffp127, false, {0x7F, 0x80, 0x00, 0x00, 0, 0, 0, 0}},
+        {0x1.fffffffp-127, false, {0x00, 0x80, 0x00, 0x00, 0, 0, 0, 0}},
+        {0x1.8p-149, false, {0x00, 0x00, 0x00, 0x02, 0, 0, 0, 0}},
     };
     for (const Case& c : cases) {
         std::array<uint8_t, 8> b;
