@@ -568,7 +568,7 @@ um_fin:
 	std	2,x
 	pshx
 	pshy
-	leas	-16,s
+	leas	-18,s
 	tfr	s,x
 	movw	#0,0,x
 	movw	#0,2,x
@@ -578,374 +578,54 @@ um_fin:
 	movw	#0,10,x
 	movw	#0,12,x
 	movw	#0,14,x
-	ldy	18,x
+; 128-bit product of the two mantissas at (0,x): for each word i of the
+; left and j of the right, the 32-bit partial product is added at words
+; i+j, i+j+1 and its carry runs up to word 0. 16,x = 2i, 17,x = 2j.
+	clr	16,x
+um_i:
+	clr	17,x
+um_j:
+	ldy	20,x
+	ldab	16,x
+	leay	b,y
 	ldd	4,y
-	ldy	16,x
+	pshd
+	ldy	18,x
+	ldab	17,x
+	leay	b,y
 	ldy	4,y
+	puld
 	emul
-	addd	2,x
-	std	2,x
-	tfr	y,d
-	adcb	1,x
-	adca	0,x
-	std	0,x
-	ldy	18,x
-	ldd	4,y
-	ldy	16,x
-	ldy	6,y
-	emul
-	addd	4,x
-	std	4,x
-	tfr	y,d
-	adcb	3,x
-	adca	2,x
-	std	2,x
-	ldd	0,x
-	adcb	#0
-	adca	#0
-	std	0,x
-	ldy	18,x
-	ldd	4,y
-	ldy	16,x
-	ldy	8,y
-	emul
-	addd	6,x
-	std	6,x
-	tfr	y,d
-	adcb	5,x
-	adca	4,x
-	std	4,x
-	ldd	2,x
-	adcb	#0
-	adca	#0
-	std	2,x
-	ldd	0,x
-	adcb	#0
-	adca	#0
-	std	0,x
-	ldy	18,x
-	ldd	4,y
-	ldy	16,x
-	ldy	10,y
-	emul
-	addd	8,x
-	std	8,x
-	tfr	y,d
-	adcb	7,x
-	adca	6,x
-	std	6,x
-	ldd	4,x
-	adcb	#0
-	adca	#0
-	std	4,x
-	ldd	2,x
-	adcb	#0
-	adca	#0
-	std	2,x
-	ldd	0,x
-	adcb	#0
-	adca	#0
-	std	0,x
-	ldy	18,x
-	ldd	6,y
-	ldy	16,x
-	ldy	4,y
-	emul
-	addd	4,x
-	std	4,x
-	tfr	y,d
-	adcb	3,x
-	adca	2,x
-	std	2,x
-	ldd	0,x
-	adcb	#0
-	adca	#0
-	std	0,x
-	ldy	18,x
-	ldd	6,y
-	ldy	16,x
-	ldy	6,y
-	emul
-	addd	6,x
-	std	6,x
-	tfr	y,d
-	adcb	5,x
-	adca	4,x
-	std	4,x
-	ldd	2,x
-	adcb	#0
-	adca	#0
-	std	2,x
-	ldd	0,x
-	adcb	#0
-	adca	#0
-	std	0,x
-	ldy	18,x
-	ldd	6,y
-	ldy	16,x
-	ldy	8,y
-	emul
-	addd	8,x
-	std	8,x
-	tfr	y,d
-	adcb	7,x
-	adca	6,x
-	std	6,x
-	ldd	4,x
-	adcb	#0
-	adca	#0
-	std	4,x
-	ldd	2,x
-	adcb	#0
-	adca	#0
-	std	2,x
-	ldd	0,x
-	adcb	#0
-	adca	#0
-	std	0,x
-	ldy	18,x
-	ldd	6,y
-	ldy	16,x
-	ldy	10,y
-	emul
-	addd	10,x
-	std	10,x
-	tfr	y,d
-	adcb	9,x
-	adca	8,x
-	std	8,x
-	ldd	6,x
-	adcb	#0
-	adca	#0
-	std	6,x
-	ldd	4,x
-	adcb	#0
-	adca	#0
-	std	4,x
-	ldd	2,x
-	adcb	#0
-	adca	#0
-	std	2,x
-	ldd	0,x
-	adcb	#0
-	adca	#0
-	std	0,x
-	ldy	18,x
-	ldd	8,y
-	ldy	16,x
-	ldy	4,y
-	emul
-	addd	6,x
-	std	6,x
-	tfr	y,d
-	adcb	5,x
-	adca	4,x
-	std	4,x
-	ldd	2,x
-	adcb	#0
-	adca	#0
-	std	2,x
-	ldd	0,x
-	adcb	#0
-	adca	#0
-	std	0,x
-	ldy	18,x
-	ldd	8,y
-	ldy	16,x
-	ldy	6,y
-	emul
-	addd	8,x
-	std	8,x
-	tfr	y,d
-	adcb	7,x
-	adca	6,x
-	std	6,x
-	ldd	4,x
-	adcb	#0
-	adca	#0
-	std	4,x
-	ldd	2,x
-	adcb	#0
-	adca	#0
-	std	2,x
-	ldd	0,x
-	adcb	#0
-	adca	#0
-	std	0,x
-	ldy	18,x
-	ldd	8,y
-	ldy	16,x
-	ldy	8,y
-	emul
-	addd	10,x
-	std	10,x
-	tfr	y,d
-	adcb	9,x
-	adca	8,x
-	std	8,x
-	ldd	6,x
-	adcb	#0
-	adca	#0
-	std	6,x
-	ldd	4,x
-	adcb	#0
-	adca	#0
-	std	4,x
-	ldd	2,x
-	adcb	#0
-	adca	#0
-	std	2,x
-	ldd	0,x
-	adcb	#0
-	adca	#0
-	std	0,x
-	ldy	18,x
-	ldd	8,y
-	ldy	16,x
-	ldy	10,y
-	emul
-	addd	12,x
-	std	12,x
-	tfr	y,d
-	adcb	11,x
-	adca	10,x
-	std	10,x
-	ldd	8,x
-	adcb	#0
-	adca	#0
-	std	8,x
-	ldd	6,x
-	adcb	#0
-	adca	#0
-	std	6,x
-	ldd	4,x
-	adcb	#0
-	adca	#0
-	std	4,x
-	ldd	2,x
-	adcb	#0
-	adca	#0
-	std	2,x
-	ldd	0,x
-	adcb	#0
-	adca	#0
-	std	0,x
-	ldy	18,x
-	ldd	10,y
-	ldy	16,x
-	ldy	4,y
-	emul
-	addd	8,x
-	std	8,x
-	tfr	y,d
-	adcb	7,x
-	adca	6,x
-	std	6,x
-	ldd	4,x
-	adcb	#0
-	adca	#0
-	std	4,x
-	ldd	2,x
-	adcb	#0
-	adca	#0
-	std	2,x
-	ldd	0,x
-	adcb	#0
-	adca	#0
-	std	0,x
-	ldy	18,x
-	ldd	10,y
-	ldy	16,x
-	ldy	6,y
-	emul
-	addd	10,x
-	std	10,x
-	tfr	y,d
-	adcb	9,x
-	adca	8,x
-	std	8,x
-	ldd	6,x
-	adcb	#0
-	adca	#0
-	std	6,x
-	ldd	4,x
-	adcb	#0
-	adca	#0
-	std	4,x
-	ldd	2,x
-	adcb	#0
-	adca	#0
-	std	2,x
-	ldd	0,x
-	adcb	#0
-	adca	#0
-	std	0,x
-	ldy	18,x
-	ldd	10,y
-	ldy	16,x
-	ldy	8,y
-	emul
-	addd	12,x
-	std	12,x
-	tfr	y,d
-	adcb	11,x
-	adca	10,x
-	std	10,x
-	ldd	8,x
-	adcb	#0
-	adca	#0
-	std	8,x
-	ldd	6,x
-	adcb	#0
-	adca	#0
-	std	6,x
-	ldd	4,x
-	adcb	#0
-	adca	#0
-	std	4,x
-	ldd	2,x
-	adcb	#0
-	adca	#0
-	std	2,x
-	ldd	0,x
-	adcb	#0
-	adca	#0
-	std	0,x
-	ldy	18,x
-	ldd	10,y
-	ldy	16,x
-	ldy	10,y
-	emul
-	addd	14,x
-	std	14,x
-	tfr	y,d
-	adcb	13,x
-	adca	12,x
-	std	12,x
-	ldd	10,x
-	adcb	#0
-	adca	#0
-	std	10,x
-	ldd	8,x
-	adcb	#0
-	adca	#0
-	std	8,x
-	ldd	6,x
-	adcb	#0
-	adca	#0
-	std	6,x
-	ldd	4,x
-	adcb	#0
-	adca	#0
-	std	4,x
-	ldd	2,x
-	adcb	#0
-	adca	#0
-	std	2,x
-	ldd	0,x
-	adcb	#0
-	adca	#0
-	std	0,x
+	pshy
+	pshd
+	ldab	16,x
+	addb	17,x
+	leay	b,x
+	puld
+	addd	2,y
+	std	2,y
+	puld
+	adcb	1,y
+	adca	0,y
+	std	0,y
+um_carry:
+	bcc	um_next
+	leay	-2,y
+	ldd	0,y
+	addd	#1
+	std	0,y
+	bra	um_carry
+um_next:
+	ldab	17,x
+	addb	#2
+	stab	17,x
+	cmpb	#8
+	blo	um_j
+	ldab	16,x
+	addb	#2
+	stab	16,x
+	cmpb	#8
+	blo	um_i
 	tst	0,x
 	bmi	um_top
 	lsl	15,x
@@ -964,12 +644,12 @@ um_fin:
 	rol	2,x
 	rol	1,x
 	rol	0,x
-	ldy	18,x
+	ldy	20,x
 	ldd	2,y
 	subd	#1
 	std	2,y
 um_top:
-	ldy	18,x
+	ldy	20,x
 	movw	0,x,4,y
 	movw	2,x,6,y
 	movw	4,x,8,y
@@ -985,7 +665,7 @@ um_top:
 um_st:
 	bset	11,y,#1
 um_out:
-	leas	16,s
+	leas	18,s
 	puly
 	pulx
 	rts
