@@ -6,6 +6,7 @@
 #include "tools/parser/diagnostics.h"
 #include "tools/parser/expr_tree.h"
 #include "tools/parser/external_decls.h"
+#include "tools/parser/flow_analysis.h"
 #include "tools/parser/frame_layout.h"
 #include "tools/parser/statement_walker.h"
 #include "tools/parser/operators.h"
@@ -280,6 +281,8 @@ int parse_function_definition(SymbolNode* f, int32_t start_line) {
     if (expr_counters.call_count) body->flags |= STMT_MAKES_CALLS;
 
     if (error_count() == 0) {
+        if (!parser_settings.an && !parser_settings.ns && !(f->space & SPACE_INLINE))
+            analyse_locals(body);
         for (SymbolNode* s = body->locals; s; s = s->next)
             if (s->storage == STORAGE_REGISTER_PARAM) s->storage = STORAGE_PARAM;
         frame_offset = 0;
@@ -312,6 +315,7 @@ int parse_function_definition(SymbolNode* f, int32_t start_line) {
 }
 
 void reset_functions() {
+    reset_flow_analysis();
     in_function = false;
     function_space = 0;
     temporary_counter = 0;
