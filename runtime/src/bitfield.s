@@ -7,7 +7,15 @@
 ; c_bfput  Y = address of the storage, X:D = the value (not shifted): the
 ;          field's bits take the value's low bits, the other bits stay.
 ;          Every register is kept.
-	xdef	c_bfget,c_bfput
+; __bfmerge the store of c_bfput, c_eewbfx and c_bfgput, which differ only
+;          in how they read and write the storage. Called at once by the
+;          routine that the compiled code called, after pshd, pshx and
+;          leas -16,s (its work area W at 0,s), with the storage's 4 bytes
+;          copied to W+12: makes the routine return behind the inline mask
+;          and leaves at W+12 the storage with the field's bits replaced.
+;          W+0 is a shifted copy of the mask, W+4 the mask, W+8 the value.
+;          Y is kept.
+	xdef	c_bfget,c_bfput,__bfmerge
 	switch	.text
 c_bfget:
 	pshd
@@ -49,71 +57,60 @@ bg_done:
 c_bfput:
 	pshd
 	pshx
-	ldx	4,s
-	leax	4,x
-	stx	4,s
-	leas	-12,s
-	movw	-4,x,4,s
-	movw	-2,x,6,s
-	movw	4,s,0,s
-	movw	6,s,2,s
-	movw	12,s,8,s
-	movw	14,s,10,s
-	ldd	4,s
-	bne	bp_shift
-	ldd	6,s
-	beq	bp_out
-bp_shift:
-	brset	3,s,#1,bp_merge
-	lsr	0,s
-	ror	1,s
-	ror	2,s
-	ror	3,s
-	lsl	11,s
-	rol	10,s
-	rol	9,s
-	rol	8,s
-	bra	bp_shift
-bp_merge:
-	ldab	4,s
-	comb
-	pshb
-	ldaa	0,y
-	anda	1,s+
-	ldab	8,s
-	andb	4,s
-	aba
-	staa	0,y
-	ldab	5,s
-	comb
-	pshb
-	ldaa	1,y
-	anda	1,s+
-	ldab	9,s
-	andb	5,s
-	aba
-	staa	1,y
-	ldab	6,s
-	comb
-	pshb
-	ldaa	2,y
-	anda	1,s+
-	ldab	10,s
-	andb	6,s
-	aba
-	staa	2,y
-	ldab	7,s
-	comb
-	pshb
-	ldaa	3,y
-	anda	1,s+
-	ldab	11,s
-	andb	7,s
-	aba
-	staa	3,y
-bp_out:
-	leas	12,s
+	leas	-16,s
+	movw	0,y,12,s
+	movw	2,y,14,s
+	jsr	__bfmerge
+	movw	12,s,0,y
+	movw	14,s,2,y
+	leas	16,s
 	pulx
 	puld
+	rts
+; W is at 2,s here; the value at 18,s (X) and 20,s (D), the mask behind
+; the return address at 22,s.
+__bfmerge:
+	ldx	22,s
+	leax	4,x
+	stx	22,s
+	movw	-4,x,6,s
+	movw	-2,x,8,s
+	movw	-4,x,2,s
+	movw	-2,x,4,s
+	ldd	18,s
+	std	10,s
+	ldd	20,s
+	std	12,s
+	ldd	6,s
+	bne	bm_shift
+	ldd	8,s
+	beq	bm_out
+bm_shift:
+	brset	5,s,#1,bm_merge
+	lsr	2,s
+	ror	3,s
+	ror	4,s
+	ror	5,s
+	lsl	13,s
+	rol	12,s
+	rol	11,s
+	rol	10,s
+	bra	bm_shift
+; byte by byte: storage = storage & ~mask | value & mask (W+0 counts)
+bm_merge:
+	movb	#4,2,s
+	leax	2,s
+bm_byte:
+	ldaa	4,x
+	tfr	a,b
+	andb	8,x
+	coma
+	anda	12,x
+	aba
+	staa	12,x
+	inx
+	dec	2,s
+	bne	bm_byte
+bm_out:
 	rts
 	end

@@ -18,6 +18,7 @@
 ; __eebyte  B -> (0,x), every register kept (for other run-time routines)
 	xdef	c_eewrc,c_eewrw,c_eewrl,c_eewrd,c_eewstx,c_eewsty
 	xdef	c_eewbfb,c_eewbfd,c_eewbfx,__eebyte
+	xref	__bfmerge
 	switch	.text
 ECLKDIV:	equ	$0110
 ESTAT:	equ	$0115
@@ -201,75 +202,16 @@ bd_out:
 c_eewbfx:
 	pshd
 	pshx
-	ldx	4,s
-	leax	4,x
-	stx	4,s
-	leas	-12,s
-	movw	-4,x,4,s
-	movw	-2,x,6,s
-	movw	4,s,0,s
-	movw	6,s,2,s
-	movw	12,s,8,s
-	movw	14,s,10,s
-	ldd	4,s
-	bne	bx_shift
-	ldd	6,s
-	beq	bx_out
-bx_shift:
-	brset	3,s,#1,bx_merge
-	lsr	0,s
-	ror	1,s
-	ror	2,s
-	ror	3,s
-	lsl	11,s
-	rol	10,s
-	rol	9,s
-	rol	8,s
-	bra	bx_shift
-bx_merge:
-	ldab	4,s
-	comb
-	pshb
-	ldaa	0,y
-	anda	1,s+
-	ldab	8,s
-	andb	4,s
-	aba
-	staa	0,s
-	ldab	5,s
-	comb
-	pshb
-	ldaa	1,y
-	anda	1,s+
-	ldab	9,s
-	andb	5,s
-	aba
-	staa	1,s
-	ldab	6,s
-	comb
-	pshb
-	ldaa	2,y
-	anda	1,s+
-	ldab	10,s
-	andb	6,s
-	aba
-	staa	2,s
-	ldab	7,s
-	comb
-	pshb
-	ldaa	3,y
-	anda	1,s+
-	ldab	11,s
-	andb	7,s
-	aba
-	staa	3,s
+	leas	-16,s
+	movw	0,y,12,s
+	movw	2,y,14,s
+	jsr	__bfmerge
 	tfr	y,x
-	tfr	s,y
+	leay	12,s
 	ldd	#4
 	jsr	ee_move
 	tfr	x,y
-bx_out:
-	leas	12,s
+	leas	16,s
 	pulx
 	puld
 	rts
