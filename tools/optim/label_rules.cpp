@@ -109,6 +109,8 @@ Verdict judge_path_line(const LoadChoice& ch, AsmLine* x) {
     }
     if (is_flags_free_move(x) && last_operand(x->text) == op) return Verdict::Fail;
     if ((x->writes & (kMem | kStore)) && through_pointer(x)) return Verdict::Fail;
+    // A run-time routine may write the operand through the pointer it is given.
+    if (x->reads & kCall) return Verdict::Fail;
     if (x->writes & (ch.loaded | ch.read_regs | ch.extra_flags)) return Verdict::Fail;
     return Verdict::Pass;
 }
@@ -325,8 +327,9 @@ int rule_F2(AsmLine*& label, const MnemonicInfo*) {
     auto judge = [&](AsmLine* x, AsmLine*) {
         Verdict v = judge_path_line(ch, x);
         if (v == Verdict::Pass &&
-            ((x->writes & kBranch) || (x->text == ch.load->text && (x->writes & (kLoad | kTest)))))
-            quiet = false;
+            ((x->writes & kBranch) || (x->text == ch.load->text && (x->writes & (kLoad | kTest))) ||
+             through_pointer(x) || (x->reads & kCall) || (x->writes & kSP)))
+            quiet = false;  // the stored variable may be read here: its store stays
         return v;
     };
     auto then_jump = [&](AsmLine* x) {
@@ -344,6 +347,11 @@ int rule_F2(AsmLine*& label, const MnemonicInfo*) {
             if (x == ch.load) return Verdict::Hold;
             if (x->text == op && (x->writes & (kLoad | kTest | kMem | kStore))) return Verdict::Fail;
             if (is_flags_free_move(x) && x->text.compare(0, op.size(), op) == 0) return Verdict::Fail;
+            // The variable may be read through a pointer or by a called routine
+            // (leay 0,s; jsr c_lzmp reads the frame): its store must stay in place.
+            if ((x->writes & kSP) || (x->reads & kCall) || through_pointer(x)) return Verdict::Fail;
+            if ((x->reads & kSP) && mnemonic_name(x).substr(0, 3) == "lea" && !(x->writes & kSP))
+                return Verdict::Fail;
             if (x->is_conditional_branch() && x->target && came &&
                 next_instruction(x->target, kWalkIgnoreFlow) == came)
                 return Verdict::Fail;

@@ -243,6 +243,9 @@ const Block kBlocks[] = {
                        "\tnod\n\trts\n"},
     {"a store in a counting loop", "\tclra\n\tldab\t_u\nL1:\n\tinca\n\tstaa\t_v\n\tdecb\n\tbne\tL1\n\tnod\n\trts\n"},
     {"index clears", "\tclrw\t_v\n\tclrx\n\tstx\t_w\n\tclry\n\tory\t_u\n\tsty\t_x\n\tnod\n\trts\n"},
+    {"a loop reading its frame slot through a pointer",
+     "\tleas\t-2,s\n\tmovw\t_v,0,s\n\tldx\t#5\n\tbra\tL2\nL1:\n\tldd\t0,s\n\taddd\t#3\n\tstd\t0,s\nL2:\n"
+     "\tleay\t0,s\n\tldy\t0,y\n\tsty\t_u\n\tdex\n\tbne\tL1\n\tleas\t2,s\n\tnod\n\trts\n", true},
     {"page register writes", "\tldaa\t_v\n\tpsha\n\tstaa\tPPAGE\n\tldab\t_w\n\tstab\t_u\n"
                              "\tmovb\t1,s+,PPAGE\n\tmovb\t#1,EPAGE\n\tldab\t_x\n\tmovb\t#2,EPAGE\n"
                              "\tldaa\t#5\n\tpsha\n\tstaa\tEPAGE\n\tstab\t_p\n\tmovb\t1,s+,EPAGE\n"
