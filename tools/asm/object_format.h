@@ -228,6 +228,10 @@ struct ObjectSection {
     uint32_t reserved_size = 0;   // bss: the size reserved (no data stored)
     bool no_contents = false;     // linked file: non-bss section stored with data offset 0
     std::vector<uint8_t> data;    // data bytes (empty for bss)
+    // Linked files: bytes stored right after the data and not counted in its
+    // size (a code section's byte map on processor 7). The reader takes the
+    // bytes between the end of the data and the next stored part.
+    std::vector<uint8_t> trailer;
     RelocationFlow flow;          // relocatable objects only
     SectionEntry entry;           // the entry as read (the writer recomputes offsets)
 
@@ -240,7 +244,7 @@ struct ObjectSection {
         return attributes == o.attributes && name_marks == o.name_marks && name == o.name &&
                physical_address == o.physical_address && logical_address == o.logical_address &&
                reserved_size == o.reserved_size && no_contents == o.no_contents &&
-               data == o.data && flow == o.flow;
+               data == o.data && trailer == o.trailer && flow == o.flow;
     }
 };
 

@@ -56,6 +56,24 @@ bool take_padded_name(const uint8_t* field, uint8_t length_byte, std::string& na
     return true;
 }
 
+// Bytes a linked file stores after a section's data up to the next stored
+// part (another section's data, the symbols, the debug records or the end).
+void take_trailers(std::span<const uint8_t> bytes, ObjectFile& file) {
+    std::vector<uint64_t> starts = {bytes.size()};
+    for (const ObjectSection& s : file.sections)
+        if (!s.data.empty()) starts.push_back(s.entry.data_offset);
+    if (file.header.symbol_offset) starts.push_back(file.header.symbol_offset);
+    if (file.header.debug_offset) starts.push_back(file.header.debug_offset);
+    for (ObjectSection& s : file.sections) {
+        if (s.data.empty()) continue;
+        uint64_t end = uint64_t(s.entry.data_offset) + s.entry.data_size;
+        uint64_t next = bytes.size();
+        for (uint64_t start : starts)
+            if (start >= end && start < next) next = start;
+        s.trailer.assign(bytes.begin() + long(end), bytes.begin() + long(next));
+    }
+}
+
 ObjectReadResult read_sections(std::span<const uint8_t> bytes, ObjectFile& file) {
     const ObjectHeader& h = file.header;
     uint64_t max_index = uint64_t(h.section_count) + h.symbol_count;
@@ -200,6 +218,7 @@ ObjectReadResult read_object_file(std::span<const uint8_t> bytes, ObjectFile& fi
         return r;
     }
     if (r = read_sections(bytes, file); !r) return r;
+    if (file.is_linked()) take_trailers(bytes, file);
     if (r = read_symbols(bytes, file); !r) return r;
     if (r = read_debug_records(bytes, file); !r) return r;
     return r;

@@ -112,9 +112,14 @@ bool write_object_bytes(const ObjectFile& file, std::vector<uint8_t>& bytes, std
             }
             continue;
         }
+        if (!s.trailer.empty() && (!linked || s.data.empty())) {
+            error = "section \"" + s.name + "\": trailing bytes belong to the data of a linked file";
+            return false;
+        }
         e.data_offset = position(out);
         e.data_size = uint32_t(s.data.size());
         out.insert(out.end(), s.data.begin(), s.data.end());
+        out.insert(out.end(), s.trailer.begin(), s.trailer.end());
         if (linked) {
             if (!s.flow.codes.empty()) {
                 error = "section \"" + s.name + "\" of a linked file has relocations";

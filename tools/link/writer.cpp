@@ -64,41 +64,6 @@ void split_windows() {
     }
 }
 
-// Processor 7 keeps a byte map after each code section's data, lined up with
-// it and not counted in its size. The object writer lays out data only, so the
-// maps are put in afterwards and every later offset moves by their length.
-struct Trailer {
-    size_t section;
-    std::vector<uint8_t> bytes;
-};
-
-void insert_trailers(std::vector<uint8_t>& file, std::vector<Trailer>& trailers) {
-    auto entry_at = [&](size_t i) { return file.data() + kObjectHeaderSize + kSectionEntrySize * i; };
-    std::sort(trailers.begin(), trailers.end(), [&](const Trailer& a, const Trailer& b) {
-        SectionEntry ea = decode_section_entry(std::span<const uint8_t, kSectionEntrySize>(entry_at(a.section), kSectionEntrySize));
-        SectionEntry eb = decode_section_entry(std::span<const uint8_t, kSectionEntrySize>(entry_at(b.section), kSectionEntrySize));
-        return ea.data_offset > eb.data_offset;
-    });
-    ObjectHeader header = decode_object_header(std::span<const uint8_t, kObjectHeaderSize>(file.data(), kObjectHeaderSize));
-    for (const Trailer& t : trailers) {
-        SectionEntry e = decode_section_entry(std::span<const uint8_t, kSectionEntrySize>(entry_at(t.section), kSectionEntrySize));
-        if (!e.data_offset) continue;
-        uint32_t at = e.data_offset + e.data_size;
-        uint32_t n = uint32_t(t.bytes.size());
-        file.insert(file.begin() + at, t.bytes.begin(), t.bytes.end());
-        for (size_t j = 0; j < header.section_count; ++j) {
-            SectionEntry o = decode_section_entry(std::span<const uint8_t, kSectionEntrySize>(entry_at(j), kSectionEntrySize));
-            if (o.data_offset && o.data_offset >= at && j != t.section) {
-                o.data_offset += n;
-                encode_section_entry(o, std::span<uint8_t, kSectionEntrySize>(entry_at(j), kSectionEntrySize));
-            }
-        }
-        if (header.symbol_offset >= at) header.symbol_offset += n;
-        if (header.debug_offset >= at) header.debug_offset += n;
-    }
-    encode_object_header(header, std::span<uint8_t, kObjectHeaderSize>(file.data(), kObjectHeaderSize));
-}
-
 const LinkState::InitRecord* init_record_of(const OutputSegment* s) {
     for (const auto& r : L.init_records)
         if (r.seg == s) return &r;
@@ -131,7 +96,6 @@ bool write_linked_file(const std::string& date) {
     }
 
     ObjectFile out;
-    std::vector<Trailer> trailers;
     out.magic = kLinkedMagic;
     out.processor_number = uint8_t(L.processor);
     out.processor_type = uint8_t(L.proc_type);
@@ -178,11 +142,12 @@ bool write_linked_file(const std::string& date) {
                 }
             }
             sec.data = std::move(bytes);
-            if (L.processor == 7 && !s->bytemap.empty() && src == s) {
-                Trailer t{out.sections.size(), std::vector<uint8_t>(lead, 0)};
-                t.bytes.insert(t.bytes.end(), s->bytemap.begin(), s->bytemap.end());
-                t.bytes.resize(t.bytes.size() + trail, 0);
-                trailers.push_back(std::move(t));
+            // Processor 7 keeps a byte map after each code section's data, lined
+            // up with it (fillers included) and not counted in its size.
+            if (L.processor == 7 && !s->bytemap.empty() && src == s && !sec.data.empty()) {
+                sec.trailer.assign(lead, 0);
+                sec.trailer.insert(sec.trailer.end(), s->bytemap.begin(), s->bytemap.end());
+                sec.trailer.resize(sec.trailer.size() + trail, 0);
             }
         }
         sec.physical_address = uint32_t(phys);
@@ -267,7 +232,6 @@ bool write_linked_file(const std::string& date) {
         link_message(nullptr, "can't create " + L.output_name + " (" + error + ")");
         return false;
     }
-    if (!trailers.empty()) insert_trailers(bytes, trailers);
     if (!write_file_bytes(host_path(L.output_name), bytes)) {
         link_message(nullptr, "can't create " + L.output_name);
         return false;

@@ -1021,6 +1021,21 @@ TEST_F(LinkTest, ProcessorSevenByteMapFollowsTheCode) {
     ASSERT_LE(offset + 6, bytes.size());
     EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + offset + 3, bytes.begin() + offset + 6),
               (std::vector<uint8_t>{0x00, 0x01, 0x00}));
+    EXPECT_EQ(r.section(".text")->trailer, (std::vector<uint8_t>{0x00, 0x01, 0x00}));
+    EXPECT_TRUE(r.section(".data")->trailer.empty());
+    // Fillers are matched by zero bytes of the map, before or after it.
+    struct Case { const char* seg; std::vector<uint8_t> data, map; };
+    const Case cases[] = {
+        {"+seg .text -b0x100 -m5 -f0xee\n", {0xaa, 0xbb, 0xcc, 0xee, 0xee}, {0, 1, 0, 0, 0}},
+        {"+seg .text -e0x105 -m5 -f0xee\n", {0xee, 0xee, 0xaa, 0xbb, 0xcc}, {0, 0, 0, 1, 0}},
+    };
+    for (const Case& c : cases) {
+        r = link(std::string(c.seg) + "+seg .data -b0x200\na.o\n");
+        ASSERT_EQ(r.status, 0) << c.seg << r.messages;
+        EXPECT_EQ(r.section(".text")->data, c.data) << c.seg;
+        EXPECT_EQ(r.section(".text")->trailer, c.map) << c.seg;
+        EXPECT_EQ(r.section(".data")->data, (std::vector<uint8_t>{0x01})) << c.seg;
+    }
 }
 
 }  // namespace
@@ -1125,6 +1140,25 @@ xdef d 1 2
     r = link("+def big=0x8000\n+seg .text -b0x100\nc.o\n");
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(has(r.messages, "c.o: address too large (.text:0001)")) << r.messages;
+}
+
+}  // namespace
+
+namespace {
+
+// A name rooted with "\" or "/" that cannot be opened is not looked for in
+// the library directories, even when one of them holds a file of that name.
+TEST_F(LinkTest, RootedInputNamesAreNotSearched) {
+    std::filesystem::create_directories(path("libdir"));
+    write_test_file(path("libdir/vt_rooted_input.o"), make_object_bytes("object\nsection .text code hilo data 01\n"));
+    for (const char* name : {"\\vt_rooted_input.o", "/vt_rooted_input.o"}) {
+        LinkRun r = link(std::string("+seg .text -b0x4000\n") + name + "\n", {"-l", "libdir"});
+        EXPECT_EQ(r.status, 1) << name;
+        EXPECT_TRUE(has(r.messages, std::string("can't open file ") + name)) << r.messages;
+        EXPECT_FALSE(r.have_output) << name;
+    }
+    LinkRun r = link("+seg .text -b0x4000\nvt_rooted_input.o\n", {"-l", "libdir"});
+    EXPECT_EQ(r.status, 0) << r.messages;
 }
 
 }  // namespace

@@ -192,6 +192,29 @@ debug line 0xC000 1 "3"
     EXPECT_EQ(bytes[at + 5], 3);
 }
 
+// Bytes stored after a section's data of a linked file (a byte map) are kept
+// apart from the data, follow it in the file and read back as they were.
+TEST(ObjectRoundTrip, TrailingBytesOfLinkedSections) {
+    ObjectFile model = make_object(R"(
+linked proc 7 type 0
+section .text code hilo at 0x100 data AA BB CC
+section .const code hilo at 0x200 data 11 22
+section .data hilo at 0x300 data 01
+xdef entry 0x101 1
+)");
+    model.sections[0].trailer = {0, 1, 0};
+    model.sections[1].trailer = {1, 0};
+    Bytes bytes = object_bytes(model);
+    ObjectFile file = read_back(bytes, model);
+    uint32_t text = file.sections[0].entry.data_offset;
+    EXPECT_EQ(file.sections[0].entry.data_size, 3u);
+    EXPECT_EQ(Bytes(bytes.begin() + text, bytes.begin() + text + 6), (Bytes{0xAA, 0xBB, 0xCC, 0, 1, 0}));
+    EXPECT_EQ(file.sections[1].entry.data_offset, text + 6);
+    EXPECT_EQ(file.sections[2].entry.data_offset, text + 10);
+    EXPECT_EQ(file.header.symbol_offset, text + 11);
+    EXPECT_TRUE(file.sections[2].trailer.empty());
+}
+
 TEST(ObjectRoundTrip, Library) {
     LibraryFile model = make_library({
         {"a.o", "object\nsection .text code data 01\nxdef _a 0 1\nxdef _a2 0 1\nxref _b\n"},
@@ -252,6 +275,16 @@ TEST(ObjectRoundTrip, WriterRefusesWhatTheFormatCannotHold) {
         {"module records in an object", make_object("object\nmodule a.o\n")},
         {"library kind", [] { ObjectFile f = make_object("object\n"); f.magic = 0xCE; return f; }()},
         {"bss section with data", make_object("object\nsection .bss bss data 01\n")},
+        {"trailing bytes in an object", [] {
+             ObjectFile f = make_object("object\nsection .text code data 01\n");
+             f.sections[0].trailer = {0};
+             return f;
+         }()},
+        {"trailing bytes without data", [] {
+             ObjectFile f = make_object("linked\nsection .text code at 0x100\n");
+             f.sections[0].trailer = {0};
+             return f;
+         }()},
     };
     for (const auto& c : cases) {
         Bytes bytes;
