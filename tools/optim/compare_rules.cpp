@@ -334,6 +334,42 @@ int rule_C6(AsmLine*& line, const MnemonicInfo*) {
         ++run_state().modifications;
         return 1;
     }
+    if (read == kC && *v == 1 && !(passed_flags & kZ) && flags_dead) {
+        // Below 1 is equal to 0, and 1 or above is not 0: the branch tests Z.
+        const size_t cut = fn[0] == 'b' ? 1 : 2;
+        const std::string_view cond = fn.substr(cut);
+        std::string text(fn.substr(0, cut));
+        if (cond == "lo" || cond == "cs") text += "eq";
+        else if (cond == "hs" || cond == "cc") text += "ne";
+        else return 0;
+        text += ' ';
+        text += f->text;
+        AsmLine* branch = insert_text_after(f, text, f);
+        add_reference(branch);
+        delete_line(f);
+        ++run_state().modifications;
+        // The compare goes when the last line that set Z set it from the register.
+        AsmLine* w = nullptr;
+        for (AsmLine* p = previous_instruction(cmp, false); p; p = previous_instruction(p, false)) {
+            if (p->writes & kZ) {
+                w = p;
+                break;
+            }
+            if (p->writes & r) break;
+        }
+        reset_walk_state();
+        const MnemonicInfo* wi = w ? &mnemonic_info(w->kind) : nullptr;
+        const bool from_register =
+            w && !(w->writes & (kMem | kTest)) &&
+            ((w->writes & kStore) ? (wi->reads & (kRegs | kSP)) == r : (wi->writes & (kRegs | kSP)) == r);
+        if (from_register && !cmp->untouchable()) {
+            line = delete_line(cmp);
+            ++run_state().destructions;
+        } else {
+            line = replace_line(cmp, std::string(name) + " #0");
+        }
+        return 1;
+    }
     return 0;
 }
 
@@ -364,4 +400,30 @@ int rule_T3(AsmLine*& line, const MnemonicInfo*) {
     }
     reset_walk_state();
     return 0;
+}
+
+int rule_P6(AsmLine*& line, const MnemonicInfo* info) {
+    AsmLine* cmp = line;
+    if (!info || info->reads != (kA | kB | kC | kZ)) return 0;
+    if (!need_group(0x10)) return 0;
+    AsmLine* load = previous_instruction(cmp, false);
+    reset_walk_state();
+    if (!load || load->untouchable() || !(load->writes & kLoad) || (load->writes & kD) != kD) return 0;
+    if (load->text.compare(0, 1, "#") == 0 || !regs_dead(cmp->next, kD)) return 0;
+    // The upper word of a long compare goes through a free index register.
+    char reg = 0;
+    if (!(cmp->reads & kX) && regs_dead(cmp->next, kX) && !(load->reads & kX)) reg = 'x';
+    else if (!(cmp->reads & kY) && regs_dead(cmp->next, kY) && !(load->reads & kY)) reg = 'y';
+    if (!reg) return 0;
+    std::string text = (load->reads & kGPage) ? "gld" : "ld";
+    text += reg;
+    text += ' ';
+    text += load->text;
+    AsmLine* fresh = insert_text_after(load, text, load);
+    fresh->writes &= ~kZ;  // the Z of the compare chain is what the compare reads
+    insert_text_after(cmp, std::string("cpe") + reg + " " + cmp->text, cmp);
+    delete_line(load);
+    line = delete_line(cmp);
+    run_state().modifications += 2;
+    return 1;
 }

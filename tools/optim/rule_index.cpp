@@ -74,7 +74,7 @@ RuleEntry kRules[] = {
     {"P3", 0, rule_P3},
     {"P4", 0, rule_P4},
     {"P5", 0, nullptr},
-    {"P6", 0x10, nullptr},
+    {"P6", 0x10, rule_P6},
     {"R0", 0x100, rule_R0},
     {"R1", 0x2, nullptr},
     {"R2", 0, rule_R2},

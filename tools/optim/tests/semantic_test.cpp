@@ -246,6 +246,11 @@ const Block kBlocks[] = {
     {"a loop reading its frame slot through a pointer",
      "\tleas\t-2,s\n\tmovw\t_v,0,s\n\tldx\t#5\n\tbra\tL2\nL1:\n\tldd\t0,s\n\taddd\t#3\n\tstd\t0,s\nL2:\n"
      "\tleay\t0,s\n\tldy\t0,y\n\tsty\t_u\n\tdex\n\tbne\tL1\n\tleas\t2,s\n\tnod\n\trts\n", true},
+    {"compares with one and a carry branch",
+     "\tldaa\t_v\n\tanda\t#1\n\tcmpa\t#1\n\tbcs\tL1\n\tinc\t_w\nL1:\n\tldab\t_u\n\tandb\t#1\n\tclra\n"
+     "\tcmpb\t#1\n\tbhs\tL2\n\tinc\t_x\nL2:\n\tnod\n\trts\n"},
+    {"long compare upper word", "\tldd\t_w\n\tcpd\t_u\n\tldd\t_v\n\tcped\t_p\n\tbne\tL1\n\tclr\t_x\nL1:\n"
+                                "\tldd\t_q\n\tcpd\t_r\n\tldd\t_x\n\tcped\t_w\n\tbhi\tL2\n\tclr\t_u\nL2:\n\tnod\n\trts\n"},
     {"page register writes", "\tldaa\t_v\n\tpsha\n\tstaa\tPPAGE\n\tldab\t_w\n\tstab\t_u\n"
                              "\tmovb\t1,s+,PPAGE\n\tmovb\t#1,EPAGE\n\tldab\t_x\n\tmovb\t#2,EPAGE\n"
                              "\tldaa\t#5\n\tpsha\n\tstaa\tEPAGE\n\tstab\t_p\n\tmovb\t1,s+,EPAGE\n"
