@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "tools/parser/conversions.h"
+#include "tools/parser/counted_loops.h"
 #include "tools/parser/diagnostics.h"
 #include "tools/parser/ir_format.h"
 #include "tools/parser/ir_writer_tree.h"
@@ -149,6 +150,27 @@ void write_if(StatementNode* s, uint16_t continue_label, uint16_t break_label) {
     if (own_break) write_jump_label(0, own_break, 0, false);
 }
 
+// An unrolled counted loop: the rest of the initialisation, then the body
+// once per iteration with the loop variable read as that iteration's value.
+void write_unrolled_loop(StatementNode* s) {
+    UnrolledLoop plan;
+    if (!unrolled_loop_plan(s, plan)) return;
+    if (s->init) {
+        position(s, POS_INIT);
+        write_expression_statement(s->init);
+    }
+    SymbolNode* v = plan.variable;
+    ExprNode* saved_value = v->const_value;
+    uint32_t saved_flags = v->flags;
+    for (int32_t i = 0; i < plan.count; ++i) {
+        v->const_value = make_constant(v->type, plan.start + i * plan.step);
+        v->flags |= SYM_UNROLL_CONSTANT;
+        write_body(s->body, 0, 0);
+    }
+    v->const_value = saved_value;
+    v->flags = saved_flags;
+}
+
 uint16_t switch_size(const ExprNode* e) {
     int32_t size = e && e->type ? type_size(e->type) : 2;
     return uint16_t(size <= 1 ? 1 : size <= 2 ? 2 : 4);
@@ -237,6 +259,7 @@ void write_statement(StatementNode* s, uint16_t continue_label, uint16_t break_l
         break;
     case STMT_SWITCH: write_switch(s, continue_label); break;
     case STMT_WHILE: write_while(s); break;
+    case STMT_COUNTED_LOOP: write_unrolled_loop(s); break;
     default: break;
     }
 }

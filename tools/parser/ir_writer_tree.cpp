@@ -68,8 +68,15 @@ void write_leaf_node(ExprNode* node) {
     uint8_t memory = node->u.leaf & LEAF_MEMORY;
     if (node->u.leaf & LEAF_SYMBOL) {
         SymbolNode* s = node->u.symbol;
-        if ((s->flags & SYM_UNROLL_CONSTANT) && s->const_value) {
-            write_tree(s->const_value, false);
+        if ((s->flags & SYM_UNROLL_CONSTANT) && s->const_value && memory) {
+            // A read of the loop variable in a copy of an unrolled body: the
+            // bytes the leaf reads of the constant, in the leaf's own type.
+            int32_t whole = type_size(s->type);
+            int32_t part = type_size(node->type);
+            int32_t shift = 8 * (whole - node->u.value - part);
+            int64_t value = s->const_value->u.value;
+            if (shift > 0 && shift < 32) value >>= shift;
+            write_tree(make_constant(node->type, int32_t(value)), false);
             return;
         }
         bool reg = s->storage == STORAGE_REGISTER;

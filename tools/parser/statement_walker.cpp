@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "tools/parser/counted_loops.h"
 #include "tools/parser/expr_tree.h"
 #include "tools/parser/narrowing.h"
 #include "tools/parser/operators.h"
@@ -128,7 +129,18 @@ void walk_expression_statement(StatementNode* s) {
     narrow_tree(s->expr, 0);
 }
 
+void walk_counted_loop(StatementNode* s) {
+    narrow_tree(s->init, 0);
+    narrow_tree(s->expr, 0);
+    if (s->body) walk_statement(s->body);
+    narrow_tree(s->increment, 0);
+}
+
 void walk_for(StatementNode* s) {
+    if (make_counted_loop(s)) {
+        walk_counted_loop(s);
+        return;
+    }
     narrow_tree(s->init, 0);
     narrow_tree(s->expr, 0);
     if (s->expr && s->init) {
@@ -349,16 +361,15 @@ void walk_statement(StatementNode* s) {
         narrow_tree(s->expr, 0);
         if (s->body) walk_statement(s->body);
         break;
-    case STMT_COUNTED_LOOP:
-        narrow_tree(s->init, 0);
-        narrow_tree(s->expr, 0);
-        if (s->body) walk_statement(s->body);
-        narrow_tree(s->increment, 0);
+    case STMT_COUNTED_LOOP: walk_counted_loop(s); break;
+    case STMT_GOTO: narrow_tree(s->expr, 0); break;
+    case STMT_RETURN: {
+        // A char result needs only the low byte of the value.
+        const TypeNode* result = without_enum(function_state.result_type);
+        unsigned kind = result ? result->kind : 0;
+        narrow_tree(s->expr, kind == TK_CHAR || kind == TK_UCHAR ? int(kind) : 0);
         break;
-    case STMT_GOTO:
-    case STMT_RETURN:
-        narrow_tree(s->expr, 0);
-        break;
+    }
     case STMT_FOR: walk_for(s); break;
     case STMT_IF: walk_if(s); break;
     case STMT_WHILE:

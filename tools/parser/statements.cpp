@@ -6,6 +6,7 @@
 
 #include "tools/parser/constant_expression.h"
 #include "tools/parser/conversions.h"
+#include "tools/parser/counted_loops.h"
 #include "tools/parser/declarations.h"
 #include "tools/parser/diagnostics.h"
 #include "tools/parser/expr_tree.h"
@@ -337,7 +338,11 @@ StatementNode* parse_statement(StatementNode* continue_target, StatementNode* br
         if (peek2.code != T_RPAREN) s->increment = parse_expression(true);
         expect_token(T_RPAREN);
         wrap_expression_statement(&s->increment, true, false);
+        int operators_before = expr_counters.operator_count;
+        int calls_before = expr_counters.call_count;
         s->body = parse_statement(s, s, nullptr);
+        note_loop_body(s, expr_counters.operator_count - operators_before,
+                       expr_counters.call_count != calls_before);
         s->flags |= s->body->flags & STMT_CONTAINS_LABEL;
         --expr_counters.loop_depth;
         if ((!s->expr || nonzero_constant(s->expr)) &&

@@ -396,9 +396,9 @@ TEST(DeclProgram, AlignmentHoleTakesALaterChar) {
                          {"-b"});
     ASSERT_EQ(c.status, 0) << c.messages;
     EXPECT_TRUE(c.contains("129 FRAME -4")) << c.dump;
-    EXPECT_TRUE(c.contains("(136 1 (0 1 name(0) -1 c32 m) (0 3 name(0) 1 c0 v))")) << c.dump;   // x
+    EXPECT_TRUE(c.contains("(136 1 (0 1 name(0) -1 c32 m) (0 1 name(0) 1 c0 v))")) << c.dump;   // x
     EXPECT_TRUE(c.contains("(136 3 (0 3 name(0) -4 c32 m)")) << c.dump;                          // y
-    EXPECT_TRUE(c.contains("(136 1 (0 1 name(0) -2 c32 m) (0 3 name(0) 3 c0 v))")) << c.dump;   // z
+    EXPECT_TRUE(c.contains("(136 1 (0 1 name(0) -2 c32 m) (0 1 name(0) 3 c0 v))")) << c.dump;   // z
 }
 
 TEST(DeclProgram, AttributeAndSectionPragmas) {

@@ -88,3 +88,113 @@ TEST(DeferredDiagnostics, InlineStrlenOfALiteralIsItsLength) {
 }
 
 }  // namespace
+
+namespace {
+
+struct NarrowCase {
+    const char* statement;
+    const char* expected;  // a part of the statement's line in the dump
+    const char* absent;    // a part that must not be there (null: none)
+};
+
+std::string statement_line(const std::string& dump, int line) {
+    std::string mark = "20 LINE " + std::to_string(line) + "\n";
+    size_t at = dump.find(mark);
+    if (at == std::string::npos) return {};
+    at += mark.size();
+    return dump.substr(at, dump.find('\n', at) - at);
+}
+
+// Where only the low-order bits of a value are used, the computation is made
+// in the narrow type and wider objects are read at their low-order bytes
+// (the target is big-endian). Volatile objects are always read whole.
+TEST(Narrowing, LowOrderBitsAreComputedAndReadNarrow) {
+    const char* i_low = "(0 1 name(0 81 \"i\") 1 c0 m)";
+    const NarrowCase cases[] = {
+        // c = i + 1 adds in char, reading the low byte of i.
+        {"c = i + 1;", "(222 1 (0 1 name(0 81 \"i\") 1 c0 m) (0 1 name(0) 1 c0 v))", nullptr},
+        {"c = i * 3;", "(226 1 (0 1 name(0 81 \"i\") 1 c0 m) (0 1 name(0) 3 c0 v))", nullptr},
+        {"c = -i;", i_low, nullptr},
+        {"c = i ^ k;", i_low, nullptr},
+        // The high byte of a 16-bit value is read directly.
+        {"c = (char)(i >> 8);", "(0 1 name(0 81 \"i\") 0 c0 m)", "(160 "},
+        {"uc = (unsigned char)(u >> 8);", "(0 2 name(0 81 \"u\") 0 c0 m)", "(160 "},
+        // A long read for a char takes its last byte, shifted reads their byte.
+        {"c = l;", "(0 1 name(0 81 \"l\") 3 c0 m)", nullptr},
+        {"c = (char)(l >> 8);", "(0 1 name(0 81 \"l\") 2 c0 m)", "(160 "},
+        {"c = (char)(l >> 16);", "(0 1 name(0 81 \"l\") 1 c0 m)", "(160 "},
+        {"c = (char)(l >> 24);", "(0 1 name(0 81 \"l\") 0 c0 m)", "(160 "},
+        {"s = (short)(l >> 16);", "name(0 81 \"l\") 0 c0 m)", "(160 "},
+        // The high half of an unsigned long keeps shifting in zeros.
+        {"s = (short)(ul >> 17);", "(160 5 (0 5 name(0 81 \"ul\") 0 c0 m) (0 3 name(0) 1 c0 v))", nullptr},
+        // A bit test of a long reads the one byte that holds the mask.
+        {"if ((l & 0x0400) == 0) g();", "(193 2 (0 2 name(0 81 \"l\") 2 c0 m) (0 2 name(0) 4 c0 v))", nullptr},
+        {"if ((l & 0x30000000) == 0x10000000) g();",
+         "(193 2 (0 2 name(0 81 \"l\") 0 c0 m) (0 2 name(0) 48 c0 v)) (0 2 name(0) 16 c0 v)", nullptr},
+        {"if ((l & 0x0FF0) != 0) g();", "(193 5 (0 5 name(0 81 \"l\") 2 c0 m) (0 5 name(0) 4080 c0 v))", nullptr},
+        {"if ((l & 0x00FFFF00) == 0) g();", "(193 5 (0 5 name(0 81 \"l\") 1 c0 m) (0 5 name(0) 65535 c0 v))", nullptr},
+        // A mask wider than two bytes, or a value outside the mask, changes nothing.
+        {"if ((l & 0x0FFFF000) == 0) g();", "(0 6 name(0 81 \"l\") 0 c0 m)", nullptr},
+        {"if ((l & 0x0400) == 0x0800) g();", "(0 6 name(0 81 \"l\") 0 c0 m)", nullptr},
+        // A comparison whose value is stored in a char is typed unsigned char.
+        {"c = (i > 3);", "(143 2 ", nullptr},
+        // Volatile objects are never read in part.
+        {"c = vi;", "(0 3/s4000 name(0 81 \"vi\") 0 c0 m)", nullptr},
+        {"c = (char)(vl >> 8);", "(0 6/s4000 name(0 81 \"vl\") 0 c0 m)", nullptr},
+        {"if ((vl & 0x0400) == 0) g();", "(0 6/s4000 name(0 81 \"vl\") 0 c0 m)", nullptr},
+        {"c = *pv;", "(107 3 (0 11/t4000 name(0 81 \"pv\") 0 c0 m))", nullptr},
+        // Values used whole are left as they are.
+        {"k = (i & 0xF0) + 300;", "(193 3 (0 3 name(0 81 \"i\") 0 c0 m) (0 3 name(0) 240 c0 v))", nullptr},
+        {"k = l;", "name(0 81 \"l\") 0 c0 m)", nullptr},
+        {"k = i / 3;", "(0 3 name(0 81 \"i\") 0 c0 m)", nullptr},
+    };
+    for (const NarrowCase& c : cases) {
+        ScratchDir dir;
+        dir.write("t.c",
+                  "long l; unsigned long ul; int i, k; unsigned u; char c; unsigned char uc; short s;\n"
+                  "volatile int vi; volatile long vl; volatile int *pv; void g(void);\n"
+                  "void f(void) {\n" +
+                      std::string(c.statement) + "\n}\n");
+        parser_test::RunResult r = run_vpm12(dir, {"-o", "t.i", "t.c"});
+        ASSERT_EQ(r.status, 0) << c.statement << "\n" << r.out << r.err;
+        std::string bytes = dir.read("t.i");
+        IrReadResult read = read_intermediate(bytes);
+        ASSERT_TRUE(read.ok) << c.statement << ": " << read.error;
+        std::string line = statement_line(dump_intermediate(bytes), 4);
+        EXPECT_NE(line.find(c.expected), std::string::npos) << c.statement << "\n" << line;
+        if (c.absent) {
+            EXPECT_EQ(line.find(c.absent), std::string::npos) << c.statement << "\n" << line;
+        }
+    }
+}
+
+// Bit-fields are read and written in the narrowest unit that holds them.
+TEST(Narrowing, BitFieldsUseTheNarrowestUnit) {
+    const NarrowCase cases[] = {
+        // Fields fill a 16-bit unit from bit 0; bits 8..15 are its first
+        // byte, bits 0..7 its second.
+        {"k = s.lo;", "(0 13/b0:4 name(0 81 \"s\") 1 c0 m)", nullptr},
+        {"k = s.hi;", "(0 13/b0:4 name(0 81 \"s\") 0 c0 m)", nullptr},
+        {"s.hi = k;", "(136 13/b0:4 (0 13/b0:4 name(0 81 \"s\") 0 c0 m)", nullptr},
+        // A field across the byte boundary stays in its unit.
+        {"k = t.across;", "(0 4/b6:4 name(0 81 \"t\") 0 c0 m)", nullptr},
+    };
+    for (const NarrowCase& c : cases) {
+        ScratchDir dir;
+        dir.write("t.c",
+                  "struct { unsigned lo : 4; unsigned gap : 4; unsigned hi : 4; } s; int k;\n"
+                  "struct { unsigned a : 6; unsigned across : 4; } t;\nvoid f(void) {\n" +
+                      std::string(c.statement) + "\n}\n");
+        parser_test::RunResult r = run_vpm12(dir, {"-o", "t.i", "t.c"});
+        ASSERT_EQ(r.status, 0) << c.statement << "\n" << r.out << r.err;
+        std::string bytes = dir.read("t.i");
+        ASSERT_TRUE(read_intermediate(bytes).ok) << c.statement;
+        std::string line = statement_line(dump_intermediate(bytes), 4);
+        EXPECT_NE(line.find(c.expected), std::string::npos) << c.statement << "\n" << line;
+        if (c.absent) {
+            EXPECT_EQ(line.find(c.absent), std::string::npos) << c.statement << "\n" << line;
+        }
+    }
+}
+
+}  // namespace

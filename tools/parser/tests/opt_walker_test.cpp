@@ -241,3 +241,98 @@ TEST(StatementWalker, CorpusUnderEveryPassOption) {
 }
 
 }  // namespace
+
+namespace {
+
+// The expression statement "x += <value>" as the dump shows it.
+std::string add_to_x(int value) {
+    return "150 EXPRESSION (142 3 (0 3 name(0 81 \"x\") 0 c0 m) (0 3 name(0) " + std::to_string(value) + " c0 v))";
+}
+
+size_t count_of(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+struct UnrollCase {
+    const char* body;
+    std::vector<int> copies;  // the values of x += i written, in order; empty: stays a loop
+    const char* after;        // the final value statement after the copies (when unrolled)
+};
+
+// A counted loop whose body fits the "#pragma unroll" count is written once
+// per iteration with the variable read as that iteration's value, then the
+// variable gets its final value. Every other loop stays an ordinary loop.
+TEST(CountedLoops, UnrolledWithinThePragmaCountElseOrdinaryLoops) {
+    const std::string final_i = "150 EXPRESSION (136 3 (0 3 name(0) -2 c32 m) (0 3 name(0) ";
+    const UnrollCase cases[] = {
+        {"#pragma unroll 50\nint i; for (i = 0; i < 10; i++) x += i;", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, "10 c0 v))"},
+        {"#pragma unroll 50\nint i; for (i = 0; i <= 2; i++) x += i;", {0, 1, 2}, "3 c0 v))"},
+        {"#pragma unroll 50\nint i; for (i = 3; i > 0; i--) x += i;", {3, 2, 1}, "0 c0 v))"},
+        {"#pragma unroll 50\nint i; for (i = 3; i >= 1; i -= 1) x += i;", {3, 2, 1}, "0 c0 v))"},
+        {"#pragma unroll 50\nint i; for (i = 0; i != 2; i += 1) x += i;", {0, 1}, "2 c0 v))"},
+        {"#pragma unroll 50\nint i; for (i = 4; i == 4; i++) x += i;", {4}, "5 c0 v))"},
+        // A loop that runs once is unrolled whatever the count.
+        {"int i; for (i = 7; i < 8; i++) x += i;", {7}, "8 c0 v))"},
+        // Without a count, or beyond it, the loop stays.
+        {"int i; for (i = 0; i < 10; i++) x += i;", {}, nullptr},
+        {"#pragma unroll 3\nint i; for (i = 0; i < 10; i++) x += i;", {}, nullptr},
+        {"#pragma unroll 50\n#pragma unroll\nint i; for (i = 0; i < 10; i++) x += i;", {}, nullptr},
+        // Loops the copies could not repeat faithfully stay loops.
+        {"#pragma unroll 50\nint i; for (i = 0; i < 3; i++) { x += i; if (n) break; }", {}, nullptr},
+        {"#pragma unroll 50\nint i; for (i = 0; i < 3; i++) { if (n) continue; x += i; }", {}, nullptr},
+        {"#pragma unroll 50\nint i; for (i = 0; i < 3; i++) { x += i; g(); }", {}, nullptr},
+        {"#pragma unroll 50\nint i; for (i = 0; i < 3; i++) { x += i; i = n; }", {}, nullptr},
+        {"#pragma unroll 50\nint i; for (i = 0; i < 3; i++) { x += i; L: n++; } goto L;", {}, nullptr},
+        {"#pragma unroll 50\nint i, *p = &i; for (i = 0; i < 3; i++) x += i;", {}, nullptr},
+        {"#pragma unroll 50\nvolatile int i; for (i = 0; i < 3; i++) x += i;", {}, nullptr},
+        {"#pragma unroll 50\nfor (k = 0; k < 3; k++) x += k;", {}, nullptr},
+        {"#pragma unroll 50\nint i; for (i = 0; i < n; i++) x += i;", {}, nullptr},
+        {"#pragma unroll 50\nint i; for (i = 0; i > 3; i++) x += i;", {}, nullptr},
+        {"#pragma unroll 50\nint i; for (i = 0; i < 3; i--) x += i;", {}, nullptr},
+        {"#pragma unroll 50\nint i; for (i = 0; i < 3; i++) { int t = i; x += t; }", {}, nullptr},
+        // An unsigned char never passes 255: the loop never ends, so it stays.
+        {"#pragma unroll 5000\nunsigned char c; for (c = 250; c <= 255; c++) x += c;", {}, nullptr},
+        // A limit beyond the variable's type is compared in a wider type.
+        {"#pragma unroll 5000\nunsigned char c; for (c = 0; c < 300; c++) x += c;", {}, nullptr},
+    };
+    for (const UnrollCase& c : cases) {
+        Output o = compile(c.body);
+        ASSERT_EQ(o.status, 0) << c.body << "\n" << o.messages;
+        ASSERT_TRUE(o.read_ok) << c.body;
+        size_t written = count_of(o.dump, "150 EXPRESSION (142 3 (0 3 name(0 81 \"x\")");
+        if (c.copies.empty()) {
+            // Written once as a loop (or not at all when it cannot start).
+            EXPECT_LE(written, 1u) << c.body << "\n" << o.dump;
+            continue;
+        }
+        EXPECT_FALSE(o.has("BRANCH")) << c.body << "\n" << o.dump;
+        size_t at = 0;
+        for (int v : c.copies) {
+            at = o.dump.find(add_to_x(v), at);
+            ASSERT_NE(at, std::string::npos) << c.body << ": copy " << v << "\n" << o.dump;
+            ++at;
+        }
+        EXPECT_EQ(written, c.copies.size()) << c.body;
+        EXPECT_NE(o.dump.find(final_i + c.after, at), std::string::npos) << c.body << "\n" << o.dump;
+    }
+}
+
+// The copies read the variable in whatever width the body reads it: a char
+// read of an int variable takes the low byte of each value.
+TEST(CountedLoops, CopiesReadTheVariableInTheReadWidth) {
+    Output o = compile("#pragma unroll 50\nchar c; int i; for (i = 255; i < 258; i++) { c = i; x = c; }");
+    ASSERT_TRUE(o.read_ok) << o.messages;
+    EXPECT_FALSE(o.has("BRANCH")) << o.dump;
+    for (const char* v : {"-1", "0", "1"})
+        EXPECT_TRUE(o.has(std::string(" c32 m) (0 1 name(0) ") + v + " c0 v))")) << v << "\n" << o.dump;
+    // The rest of the initialisation stays before the copies.
+    Output rest = compile("#pragma unroll 50\nint i; for (n = 5, i = 0; i < 2; i++) x += i;");
+    ASSERT_TRUE(rest.read_ok) << rest.messages;
+    size_t init = rest.dump.find("(136 3 (0 3 name(0 81 \"n\") 0 c0 m) (0 3 name(0) 5 c0 v))");
+    ASSERT_NE(init, std::string::npos) << rest.dump;
+    EXPECT_LT(init, rest.dump.find(add_to_x(0))) << rest.dump;
+}
+
+}  // namespace
