@@ -347,7 +347,9 @@ ExprNode* parse_call(ExprNode* function) {
     TypeNode* fn = nullptr;
     if (ftype->kind == TK_FUNCTION) {
         fn = ftype;
-        if (named && (named->flags & SYM_REFERENCED)) named->flags |= SYM_CALLED;
+        // A call turns the name's reference mark into a call mark.
+        if (named && (named->flags & SYM_REFERENCED))
+            named->flags = (named->flags & ~uint32_t(SYM_REFERENCED)) | SYM_CALLED;
         if (named && (named->space & SPACE_INLINE)) {
             is_inline = true;
             if (named->flags & SYM_INLINE_ACTIVE)

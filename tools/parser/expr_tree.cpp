@@ -44,6 +44,8 @@ ExprNode* new_expr_node(int op) {
 
 void release_expr_nodes() { pool.release(); }
 void pin_expr_nodes() { pool.pin(); }
+size_t expr_node_cursor() { return pool.cursor(); }
+void restore_expr_node_cursor(size_t cursor) { pool.set_cursor(cursor); }
 
 ExprNode* copy_expr_node(const ExprNode* node) {
     ExprNode* copy = pool.allocate();

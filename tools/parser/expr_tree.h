@@ -5,6 +5,7 @@
 // operators.h; the parser entry points are declared here.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "tools/parser/scanner.h"
@@ -129,6 +130,10 @@ ExprNode* new_expr_node(int op);
 void release_expr_nodes();
 // Nodes handed out so far stay valid for the whole run.
 void pin_expr_nodes();
+// The reuse position of the pool: nodes handed out after a saved position are
+// given back by restoring it (a scratch parse whose result was copied out).
+size_t expr_node_cursor();
+void restore_expr_node_cursor(size_t cursor);
 // A pooled copy of the whole node.
 ExprNode* copy_expr_node(const ExprNode* node);
 // Replaces `node`'s op and operand block with `from`'s.

@@ -3,6 +3,7 @@
 
 #include "tools/parser/conversions.h"
 #include "tools/parser/declarations.h"
+#include "tools/parser/debug_tables.h"
 #include "tools/parser/diagnostics.h"
 #include "tools/parser/expr_tree.h"
 #include "tools/parser/external_decls.h"
@@ -289,6 +290,9 @@ int parse_function_definition(SymbolNode* f, int32_t start_line) {
         write_pending_space_names();
         walk_statement(body);
         lay_out_function(body);
+        if (parser_settings.x && !parser_settings.xd)
+            write_function_debug(f, function_state.first_block, start_line,
+                                 last_token() ? last_token()->line : brace_line);
         if (!parser_settings.an) write_function(f, body, start_line, brace_line, argument_bytes, lowest_frame_offset);
     } else {
         f->space &= uint16_t(~SPACE_INLINE);

@@ -473,6 +473,10 @@ InitializerEntry* parse_aggregate_initializer(TypeNode** slot, uint16_t space, b
 
 ExprNode* parse_scalar_initializer(TypeNode* type, uint16_t space, bool* run_time) {
     (void)space;
+    // The nodes used to read a constant are given back once its value has been
+    // copied out, so long file-level tables do not grow the pool; a value
+    // computed at run time lives in those nodes and keeps them.
+    const size_t cursor = expr_node_cursor();
     const Token& open = next_token();
     bool brace = open.code == T_LBRACE;
     if (!brace) unget_token();
@@ -551,6 +555,7 @@ ExprNode* parse_scalar_initializer(TypeNode* type, uint16_t space, bool* run_tim
         if (run_time) *run_time = false;
     }
     if (brace) close_scalar_brace();
+    if (!finished || !result) restore_expr_node_cursor(cursor);
     return result;
 }
 

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "tools/parser/debug_tables.h"
 #include "tools/parser/declarations.h"
 #include "tools/parser/diagnostics.h"
 #include "tools/parser/directives.h"
@@ -45,6 +46,7 @@ void begin_intermediate_file() {
         if (find_enumeration_constant(name, value)) return value;
         return std::nullopt;
     });
+    set_file_end_hook(close_file_debug_block);
     capture_ir_output();
     write_header();
 }
@@ -85,4 +87,5 @@ void reset_translation_unit() {
     reset_ir_writer();
     reset_ir_tree_writer();
     reset_expressions();
+    reset_debug_tables();
 }

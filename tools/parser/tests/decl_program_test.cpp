@@ -284,6 +284,23 @@ TEST(DeclProgram, LocalInitialisers) {
     EXPECT_TRUE(b.contains("199 DATA_SPACE 0 8000 3 name(5 81 \"c\")")) << b.dump;
 }
 
+TEST(DeclProgram, RunTimeEntriesSurviveTheConstantsReadAfterThem) {
+    // The nodes of constant entries are given back after each entry; the
+    // computed entries before and between them must stay whole.
+    Compiled c = compile("int g(int);\nint f(int x, int y) {\n"
+                         "  int a[5] = { x + y * 3, 5, 6 + 1, g(x - 7), (9) };\n  return a[0];\n}\n");
+    ASSERT_EQ(c.status, 0) << c.messages;
+    ASSERT_TRUE(c.framing_ok) << c.dump;
+    EXPECT_TRUE(c.contains("147 RESERVE 2\n137 INTEGER 2 5\n137 INTEGER 2 7\n147 RESERVE 2\n137 INTEGER 2 9\n210"))
+        << c.dump;
+    EXPECT_TRUE(c.contains("(136 3 (0 3 name(0) -10 c32 m) (222 3 (226 3 (0 3 name(0) 2 c160 m) "
+                           "(0 3 name(0) 3 c0 v)) (0 3 name(0) 0 c160 m)))"))
+        << c.dump;
+    EXPECT_TRUE(c.contains("(136 3 (0 3 name(0) -4 c32 m) (169 3 (0 3/s0800 name(0 84 \"g\") 0 c0 m) "
+                           "(216 3 (0 3 name(0) 0 c160 m) (0 3 name(0) 7 c0 v))))"))
+        << c.dump;
+}
+
 TEST(DeclProgram, StatementDiagnostics) {
     struct Case {
         const char* source;

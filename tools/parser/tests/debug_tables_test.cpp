@@ -1,0 +1,596 @@
+// The debug information tables of -x and the analyser output, read back the
+// way the debugger reads the debug section: the data records are laid out
+// into a section image, labels resolved to offsets, and the file descriptor,
+// function descriptors, symbol entries, type-descriptor lists, structure
+// descriptors and cross-reference blocks are followed through their links.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "test_support.h"
+#include "tools/parser/debug_tables.h"
+#include "tools/parser/symbols.h"
+#include "tools/parser/testing/ir_reader.h"
+#include "tools/parser/types.h"
+
+using parser_test::run_vpm12;
+using parser_test::ScratchDir;
+
+namespace {
+
+// The debug section as the data records of the intermediate file lay it out.
+struct DebugImage {
+    std::vector<uint8_t> bytes;
+    std::map<int, size_t> labels;
+    std::map<size_t, std::string> symbol_addresses;  // 4-byte addresses of named objects
+    std::vector<size_t> file_entries;                // offsets of the 215 records
+    std::vector<std::string> file_texts, function_texts;
+    std::map<size_t, std::vector<std::string>> strings;  // 187 texts by offset
+    std::string problem;
+
+    uint32_t word(size_t at) const {
+        if (at + 4 > bytes.size()) return 0xFFFFFFFF;
+        return uint32_t(bytes[at]) << 24 | uint32_t(bytes[at + 1]) << 16 | uint32_t(bytes[at + 2]) << 8 |
+               bytes[at + 3];
+    }
+    uint32_t type_word(size_t at) const {
+        uint32_t w = word(at);
+        return (w >> 24) | ((w >> 8) & 0xFF00) | ((w << 8) & 0xFF0000) | (w << 24);
+    }
+    std::string string_at(size_t at) const {
+        std::string s;
+        while (at < bytes.size() && bytes[at]) s += char(bytes[at++]);
+        return s;
+    }
+    uint8_t byte_after_string(size_t at) const {
+        size_t end = at;
+        while (end < bytes.size() && bytes[end]) ++end;
+        return end + 1 < bytes.size() ? bytes[end + 1] : 0xFF;
+    }
+};
+
+// "name(5)" gives 5; "name(3 81 "t")" gives 3 and the text t.
+void parse_name(const std::string& line, int& label, std::string& text) {
+    size_t at = line.find("name(");
+    label = 0;
+    text.clear();
+    if (at == std::string::npos) return;
+    label = std::atoi(line.c_str() + at + 5);
+    size_t q = line.find('"', at);
+    size_t close = line.find(')', at);
+    if (q != std::string::npos && q < close) {
+        size_t q2 = line.find('"', q + 1);
+        text = line.substr(q + 1, q2 - q - 1);
+    }
+}
+
+std::string quoted_text(const std::string& line) {
+    size_t q = line.find('"');
+    size_t q2 = line.rfind('"');
+    return q == std::string::npos || q2 <= q ? std::string() : line.substr(q + 1, q2 - q - 1);
+}
+
+DebugImage lay_out(const std::vector<std::string>& lines) {
+    DebugImage image;
+    bool debug = false;
+    std::vector<std::pair<size_t, int>> fixups;
+    for (const std::string& line : lines) {
+        int code = std::atoi(line.c_str());
+        int label = 0;
+        std::string text;
+        switch (code) {
+        case 213:
+            debug = true;
+            parse_name(line, label, text);
+            if (image.labels.count(label)) image.problem += "label defined twice: " + line + "\n";
+            image.labels[label] = image.bytes.size();
+            continue;
+        case 214:
+        case 215:
+            debug = true;
+            parse_name(line, label, text);
+            if (code == 215) {
+                image.file_entries.push_back(image.bytes.size());
+                image.file_texts.push_back(text);
+            } else {
+                image.function_texts.push_back(text);
+            }
+            continue;
+        default: break;
+        }
+        if (!debug) continue;
+        if (code == 137) {
+            std::istringstream in(line.substr(line.find("INTEGER") + 7));
+            int size = 0;
+            long long value = 0;
+            in >> size >> value;
+            for (int i = size - 1; i >= 0; --i) image.bytes.push_back(uint8_t(uint64_t(value) >> (8 * i)));
+        } else if (code == 148) {
+            std::string s = quoted_text(line);
+            for (char c : s) image.bytes.push_back(uint8_t(c));
+            if (s.size() < 255) image.bytes.push_back(0);
+        } else if (code == 200) {
+            parse_name(line, label, text);
+            if (!text.empty())
+                image.symbol_addresses[image.bytes.size()] = text;
+            else if (label)
+                fixups.emplace_back(image.bytes.size(), label);
+            for (int i = 0; i < 4; ++i) image.bytes.push_back(0);
+        } else if (code == 187) {
+            image.strings[image.bytes.size()].push_back(quoted_text(line));
+        } else {
+            debug = false;
+        }
+    }
+    for (auto [at, label] : fixups) {
+        auto it = image.labels.find(label);
+        if (it == image.labels.end()) {
+            image.problem += "undefined debug label " + std::to_string(label) + "\n";
+            continue;
+        }
+        uint32_t v = uint32_t(it->second);
+        for (int i = 0; i < 4; ++i) image.bytes[at + i] = uint8_t(v >> (24 - 8 * i));
+    }
+    return image;
+}
+
+struct Entry {
+    std::string name;
+    uint8_t storage_class = 0;
+    uint32_t value = 0;
+    std::string address_of;  // named object whose address is the value
+    uint32_t type_word = 0;
+    uint32_t list = 0;  // type-descriptor word list
+};
+
+// A symbol entry array (16 bytes each), up to the entry whose first word is 0.
+std::vector<Entry> read_entries(const DebugImage& image, uint32_t at) {
+    std::vector<Entry> out;
+    for (int guard = 0; guard < 100 && at && image.word(at) != 0; ++guard, at += 16) {
+        Entry e;
+        uint32_t name = image.word(at);
+        e.name = image.string_at(name);
+        e.storage_class = image.byte_after_string(name);
+        e.value = image.word(at + 4);
+        auto named = image.symbol_addresses.find(at + 4);
+        if (named != image.symbol_addresses.end()) e.address_of = named->second;
+        e.type_word = image.type_word(at + 8);
+        e.list = image.word(at + 12);
+        out.push_back(e);
+    }
+    return out;
+}
+
+struct Function {
+    std::string name;
+    uint8_t storage_class = 0;
+    uint32_t first_line = 0, last_line = 0, type_word = 0, list = 0;
+    std::vector<Entry> symbols;
+    std::vector<std::string> called, referenced;
+};
+
+struct SourceFile {
+    std::string name;
+    uint8_t processor = 0;
+    std::vector<Function> functions;  // the last one is the file scope
+};
+
+// The analyser form puts each count before its names, so only the plain
+// form's cross references are read.
+std::vector<SourceFile> read_files(const DebugImage& image, bool analyser) {
+    std::vector<SourceFile> files;
+    for (size_t d : image.file_entries) {
+        SourceFile f;
+        // The file descriptor is the label right after the 215 record.
+        f.name = image.string_at(image.word(d));
+        f.processor = image.byte_after_string(image.word(d));
+        uint32_t at = image.word(d + 4);
+        for (int guard = 0; guard < 50 && at; ++guard) {
+            Function fn;
+            uint32_t name = image.word(at + 8);
+            if (name) {
+                fn.name = image.string_at(name);
+                fn.storage_class = image.byte_after_string(name);
+            }
+            fn.first_line = image.word(at + 12);
+            fn.last_line = image.word(at + 16);
+            fn.type_word = image.type_word(at + 20);
+            fn.list = image.word(at + 24);
+            fn.symbols = read_entries(image, image.word(at + 28));
+            if (name && !analyser) {
+                uint32_t xref = image.word(at + 32);
+                auto a = image.strings.find(xref);
+                if (a != image.strings.end()) fn.called = a->second;
+                auto b = image.strings.find(xref + 4);
+                if (b != image.strings.end()) fn.referenced = b->second;
+                EXPECT_EQ(image.word(xref), fn.called.size()) << fn.name;
+                EXPECT_EQ(image.word(xref + 4), fn.referenced.size()) << fn.name;
+            }
+            f.functions.push_back(fn);
+            at = image.word(at);
+        }
+        files.push_back(f);
+    }
+    return files;
+}
+
+struct Unit {
+    int status = -1;
+    std::string messages, dump;
+    bool framing_ok = false;
+    DebugImage image;
+    std::vector<SourceFile> files;
+
+    const Function* function(const std::string& name) const {
+        for (const SourceFile& f : files)
+            for (const Function& fn : f.functions)
+                if (fn.name == name) return &fn;
+        return nullptr;
+    }
+    const Entry* file_symbol(const std::string& name) const {
+        for (const SourceFile& f : files)
+            if (!f.functions.empty())
+                for (const Entry& e : f.functions.back().symbols)
+                    if (e.name == name) return &e;
+        return nullptr;
+    }
+};
+
+Unit compile(const std::map<std::string, std::string>& sources, std::vector<std::string> options) {
+    ScratchDir dir;
+    for (const auto& [name, text] : sources) dir.write(name, text);
+    std::vector<std::string> args = {"-o", "t.i"};
+    args.insert(args.end(), options.begin(), options.end());
+    args.push_back("t.c");
+    parser_test::RunResult r = run_vpm12(dir, args);
+    Unit u;
+    u.status = r.status;
+    u.messages = r.out + r.err;
+    if (!dir.exists("t.i")) return u;
+    std::string bytes = dir.read("t.i");
+    IrReadResult read = read_intermediate(bytes);
+    u.framing_ok = read.ok;
+    u.dump = dump_intermediate(bytes);
+    u.image = lay_out(read.lines);
+    bool analyser = std::find(options.begin(), options.end(), "-an") != options.end();
+    u.files = read_files(u.image, analyser);
+    return u;
+}
+
+Unit compile(const std::string& source, std::vector<std::string> options = {"-x"}) {
+    return compile({{"t.c", source}}, options);
+}
+
+const Entry* find(const std::vector<Entry>& entries, const std::string& name) {
+    for (const Entry& e : entries)
+        if (e.name == name) return &e;
+    return nullptr;
+}
+
+constexpr uint32_t kPointer = 1u << 30;
+constexpr uint32_t kFunction = 2u << 30;
+constexpr uint32_t kArray = 3u << 30;
+
+TEST(DebugTables, TypeWordsAndCodeTables) {
+    struct Case {
+        uint8_t basic;
+        std::vector<uint8_t> derivations;
+        uint32_t word;
+    } cases[] = {
+        {24, {}, 24},
+        {24, {1}, kPointer | 24},
+        {8, {3, 1}, kArray | (1u << 28) | 8},   // array of pointers to char
+        {24, {1, 2}, kPointer | (2u << 28) | 24},  // pointer to function returning int
+        {80, std::vector<uint8_t>(12, 1), 0x55555550u},
+        {80, std::vector<uint8_t>(13, 1), 0x55555550u},  // a 13th level has no room
+    };
+    for (const Case& c : cases) EXPECT_EQ(debug_type_word(c.basic, c.derivations), c.word) << int(c.basic);
+
+    struct Code {
+        unsigned kind, enum_base;
+        uint8_t code;
+    } codes[] = {
+        {TK_CHAR, 0, 8},   {TK_UCHAR, 0, 10},  {TK_BITFIELD_CHAR, 0, 11}, {TK_SHORT, 0, 16},
+        {TK_USHORT, 0, 17}, {TK_BITFIELD_SHORT, 0, 25}, {TK_BITFIELD_INT, 0, 25}, {TK_INT, 0, 24},
+        {TK_UINT, 0, 26},  {TK_LONG, 0, 32},   {TK_ULONG, 0, 33},        {TK_BITFIELD_LONG, 0, 34},
+        {TK_FLOAT, 0, 40}, {TK_DOUBLE, 0, 41}, {TK_STRUCT, 0, 72},       {TK_UNION, 0, 73},
+        {TK_VOID, 0, 80},  {TK_ENUM, TK_UCHAR, 75}, {TK_ENUM, TK_SHORT, 76}, {TK_ENUM, TK_INT, 77},
+        {TK_ENUM, TK_ULONG, 78},
+    };
+    for (const Code& c : codes) EXPECT_EQ(debug_basic_code(c.kind, c.enum_base), c.code) << c.kind;
+
+    struct Class {
+        uint8_t storage;
+        uint32_t flags;
+        bool static_frame, first;
+        uint8_t expected;
+    } classes[] = {
+        {STORAGE_NONE, 0, false, false, 6},     {STORAGE_EXTERN, 0, false, false, 6},
+        {STORAGE_ALIAS, 0, false, false, 8},    {STORAGE_PARAM, 0, false, false, 2},
+        {STORAGE_PARAM, 0, false, true, 7},     {STORAGE_PARAM, 0, true, false, 14},
+        {STORAGE_PARAM, 0, true, true, 15},     {STORAGE_PARAM, 0x400000, false, false, 3},
+        {STORAGE_PARAM, 0x400000, true, false, 16}, {STORAGE_REGISTER_PARAM, 0, false, false, 5},
+        {STORAGE_REGISTER_PARAM, 0, false, true, 22}, {STORAGE_AUTO, 0, false, false, 3},
+        {STORAGE_AUTO, 0, true, false, 16},     {STORAGE_ENUM_CONST, 0, false, false, 12},
+        {STORAGE_REGISTER, 0, false, false, 4}, {STORAGE_STATIC, 0, false, false, 1},
+        {STORAGE_MEMBER, 0, false, false, 9},   {STORAGE_TYPEDEF, 0, false, false, 17},
+        {STORAGE_CASE, 0, false, false, 0},
+    };
+    for (const Class& c : classes) {
+        SymbolNode s;
+        s.storage = c.storage;
+        s.flags = c.flags;
+        EXPECT_EQ(debug_storage_class(&s, c.static_frame, c.first), c.expected)
+            << int(c.storage) << " " << c.static_frame << c.first;
+    }
+}
+
+TEST(DebugTables, FileFunctionsAndScopesAreLinked) {
+    Unit u = compile(
+        "int x;\n"
+        "int g(void);\n"
+        "int f(int a, long b)\n"
+        "{\n"
+        "    int c = a;\n"
+        "    return c + x + g() + (int)b;\n"
+        "}\n"
+        "static int h(void) { return 1; }\n"
+        "int k(void) { return h(); }\n");
+    ASSERT_EQ(u.status, 0) << u.messages;
+    ASSERT_TRUE(u.framing_ok) << u.dump;
+    ASSERT_EQ(u.image.problem, "") << u.dump;
+    ASSERT_EQ(u.files.size(), 1u) << u.dump;
+    const SourceFile& file = u.files[0];
+    EXPECT_EQ(file.name, "t.c");
+    EXPECT_EQ(file.processor, 140);
+    EXPECT_EQ(u.image.file_texts, std::vector<std::string>{"t.c"});
+    EXPECT_EQ(u.image.function_texts, (std::vector<std::string>{"t.c~f", "t.c~h", "t.c~k"}));
+    // Functions in definition order, then the nameless file scope.
+    ASSERT_EQ(file.functions.size(), 4u) << u.dump;
+    EXPECT_EQ(file.functions[0].name, "f");
+    EXPECT_EQ(file.functions[1].name, "h");
+    EXPECT_EQ(file.functions[2].name, "k");
+    EXPECT_EQ(file.functions[3].name, "");
+    EXPECT_EQ(file.functions[3].first_line, 1u);
+    EXPECT_EQ(file.functions[3].last_line, 9u);
+
+    const Function* f = u.function("f");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->storage_class, 6);
+    EXPECT_EQ(f->first_line, 3u);
+    EXPECT_EQ(f->last_line, 7u);
+    EXPECT_EQ(f->type_word, 24u);
+    EXPECT_EQ(u.function("h")->storage_class, 1);  // static
+    // The first argument is passed in registers; b is on the stack after it.
+    const Entry* a = find(f->symbols, "a");
+    const Entry* b = find(f->symbols, "b");
+    const Entry* c = find(f->symbols, "c");
+    ASSERT_TRUE(a && b && c) << u.dump;
+    EXPECT_EQ(a->storage_class, 7);
+    EXPECT_EQ(a->value, 0u);
+    EXPECT_EQ(b->storage_class, 2);
+    EXPECT_EQ(b->value, 2u);
+    EXPECT_EQ(b->type_word, 32u);
+    EXPECT_EQ(c->storage_class, 3);
+    EXPECT_EQ(c->value, 2u);  // frame offset -2, written without its sign
+    // Cross references: the functions called and the file-level objects read.
+    EXPECT_EQ(f->called, std::vector<std::string>{"g"});
+    EXPECT_EQ(f->referenced, std::vector<std::string>{"x"});
+    EXPECT_EQ(u.function("k")->called, std::vector<std::string>{"h"});
+    EXPECT_TRUE(u.function("h")->symbols.empty());
+    // File scope: the object x, addressed by name.
+    const Entry* x = u.file_symbol("x");
+    ASSERT_NE(x, nullptr) << u.dump;
+    EXPECT_EQ(x->storage_class, 6);
+    EXPECT_EQ(x->address_of, "x");
+    EXPECT_EQ(x->type_word, 24u);
+    EXPECT_EQ(u.file_symbol("f"), nullptr);  // functions have their own descriptors
+}
+
+TEST(DebugTables, DerivedTypesAndDescriptorLists) {
+    Unit u = compile(
+        "int *p;\n"
+        "char @far *fp;\n"
+        "int arr[7];\n"
+        "int (*handler)(int);\n"
+        "int plain;\n"
+        "unsigned char @dir flags;\n"
+        "typedef int *IP;\n"
+        "IP one;\n"
+        "IP @dir two;\n");
+    ASSERT_EQ(u.status, 0) << u.messages;
+    ASSERT_EQ(u.image.problem, "") << u.dump;
+    struct Case {
+        const char* name;
+        uint32_t type_word;
+        std::vector<uint32_t> list;  // the space word, then one word per level
+    } cases[] = {
+        {"p", kPointer | 24, {0, 0}},
+        {"fp", kPointer | 8, {0, 0x3000}},
+        {"arr", kArray | 24, {0, 7}},
+        {"handler", kPointer | (2u << 28) | 24, {0, 0x0800, 0}},
+        {"flags", 10, {0x0080}},
+        {"one", kPointer | 24, {0, 0}},
+        {"two", kPointer | 24, {0x0080, 0}},
+    };
+    for (const Case& k : cases) {
+        const Entry* e = u.file_symbol(k.name);
+        ASSERT_NE(e, nullptr) << k.name << u.dump;
+        EXPECT_EQ(e->type_word, k.type_word) << k.name;
+        ASSERT_NE(e->list, 0u) << k.name;
+        for (size_t i = 0; i < k.list.size(); ++i)
+            EXPECT_EQ(u.image.word(e->list + 4 * i), k.list[i]) << k.name << " word " << i;
+    }
+    // A plain basic object without space word has no list: it must not borrow
+    // another object's description.
+    const Entry* plain = u.file_symbol("plain");
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->list, 0u);
+}
+
+TEST(DebugTables, StructuresAreDescribedOncePerFile) {
+    Unit u = compile(
+        "struct node { int v; struct node *next; unsigned bits:3; unsigned more:4; };\n"
+        "struct node first, second;\n"
+        "struct { char c; long l; } anon;\n"
+        "enum colour { RED, GREEN = 200 } paint;\n"
+        "union u { int i; char c[3]; } *up;\n");
+    ASSERT_EQ(u.status, 0) << u.messages;
+    ASSERT_EQ(u.image.problem, "") << u.dump;
+    const Entry* first = u.file_symbol("first");
+    const Entry* second = u.file_symbol("second");
+    ASSERT_TRUE(first && second) << u.dump;
+    EXPECT_EQ(first->type_word, 72u);
+    // Each list holds the object's space word and the structure descriptor.
+    uint32_t d1 = u.image.word(first->list + 4), d2 = u.image.word(second->list + 4);
+    EXPECT_EQ(d1, d2);
+    EXPECT_EQ(u.image.string_at(u.image.word(d1)), "node");
+    EXPECT_EQ(u.image.byte_after_string(u.image.word(d1)), 10);
+    std::vector<Entry> members = read_entries(u.image, d1 + 4);
+    ASSERT_EQ(members.size(), 4u) << u.dump;
+    EXPECT_EQ(members[0].name, "v");
+    EXPECT_EQ(members[0].storage_class, 9);
+    EXPECT_EQ(members[1].name, "next");
+    EXPECT_EQ(members[1].value, 2u);
+    EXPECT_EQ(members[1].type_word, kPointer | 72);
+    // The member's list leads back to the same descriptor (space, level, descriptor).
+    EXPECT_EQ(u.image.word(members[1].list + 8), d1);
+    // Bit-fields: their word is first bit << 8 | width, after the space word.
+    EXPECT_EQ(members[2].name, "bits");
+    EXPECT_EQ(members[2].type_word, 11u);  // shrunk to a char unit
+    EXPECT_EQ(u.image.word(members[2].list + 4), (0u << 8) | 3u);
+    EXPECT_EQ(u.image.word(members[3].list + 4), (3u << 8) | 4u);
+    // The descriptor ends with a null entry and the size.
+    size_t end = d1 + 4 + 16 * members.size();
+    EXPECT_EQ(u.image.word(end), 0u);
+    EXPECT_EQ(u.image.word(end + 4), 5u);
+
+    // An untagged structure's name entry is a single 0 byte.
+    const Entry* anon = u.file_symbol("anon");
+    ASSERT_NE(anon, nullptr);
+    uint32_t da = u.image.word(anon->list + 4);
+    uint32_t name_entry = u.image.word(da);
+    EXPECT_EQ(u.image.bytes.at(name_entry), 0);
+    EXPECT_EQ(read_entries(u.image, da + 4).size(), 2u);
+
+    // An enumeration: constants with their values, coded by the integer type.
+    const Entry* paint = u.file_symbol("paint");
+    ASSERT_NE(paint, nullptr);
+    EXPECT_EQ(paint->type_word, 75u);
+    uint32_t de = u.image.word(paint->list + 4);
+    EXPECT_EQ(u.image.string_at(u.image.word(de)), "colour");
+    EXPECT_EQ(u.image.byte_after_string(u.image.word(de)), 13);
+    std::vector<Entry> constants = read_entries(u.image, de + 4);
+    ASSERT_EQ(constants.size(), 2u);
+    EXPECT_EQ(constants[0].name, "RED");
+    EXPECT_EQ(constants[0].storage_class, 12);
+    EXPECT_EQ(constants[1].value, 200u);
+    EXPECT_EQ(constants[1].type_word, 10u);  // unsigned char values
+
+    const Entry* up = u.file_symbol("up");
+    ASSERT_NE(up, nullptr);
+    EXPECT_EQ(up->type_word, kPointer | 73);
+    uint32_t du = u.image.word(up->list + 8);
+    EXPECT_EQ(u.image.byte_after_string(u.image.word(du)), 11);
+}
+
+TEST(DebugTables, IncludedFilesGetTheirOwnDescriptors) {
+    Unit u = compile({{"t.c", "#include \"part.h\"\nint main_obj;\nint f(void) { return shared.v + helper(); }\n"},
+                      {"part.h", "struct s { int v; } shared;\nint helper(void) { return 2; }\n"}},
+                     {"-x"});
+    ASSERT_EQ(u.status, 0) << u.messages;
+    ASSERT_EQ(u.image.problem, "") << u.dump;
+    ASSERT_EQ(u.files.size(), 2u) << u.dump;
+    EXPECT_EQ(u.files[0].name, "part.h");
+    ASSERT_EQ(u.files[0].functions.size(), 2u);
+    EXPECT_EQ(u.files[0].functions[0].name, "helper");
+    EXPECT_NE(find(u.files[0].functions[1].symbols, "shared"), nullptr);
+    EXPECT_EQ(u.files[1].name, "t.c");
+    ASSERT_EQ(u.files[1].functions.size(), 2u);
+    EXPECT_EQ(u.files[1].functions[0].name, "f");
+    EXPECT_NE(find(u.files[1].functions[1].symbols, "main_obj"), nullptr);
+    EXPECT_EQ(u.files[1].functions[1].last_line, 3u);
+}
+
+TEST(DebugTables, WhatIsDescribed) {
+    Unit u = compile(
+        "static int unused_static;\n"
+        "static int used_static;\n"
+        "extern int elsewhere;\n"
+        "typedef long L;\n"
+        "int f(void) { register int r = 3; static int count; return used_static + elsewhere + r + count++; }\n");
+    ASSERT_EQ(u.status, 0) << u.messages;
+    ASSERT_EQ(u.image.problem, "") << u.dump;
+    EXPECT_EQ(u.file_symbol("unused_static"), nullptr);
+    const Entry* used = u.file_symbol("used_static");
+    ASSERT_NE(used, nullptr);
+    EXPECT_EQ(used->storage_class, 1);
+    EXPECT_EQ(u.file_symbol("elsewhere"), nullptr);
+    EXPECT_EQ(u.file_symbol("L"), nullptr);
+    const Function* f = u.function("f");
+    ASSERT_NE(f, nullptr);
+    const Entry* count = find(f->symbols, "count");
+    ASSERT_NE(count, nullptr) << u.dump;
+    EXPECT_EQ(count->storage_class, 1);
+    EXPECT_EQ(count->address_of, "count");
+    EXPECT_EQ(f->referenced, (std::vector<std::string>{"elsewhere", "used_static"}));
+
+    Unit kept = compile("static int unused_static;\ntypedef long L;\nL lv;\n", {"-x", "-ku", "-xx"});
+    ASSERT_EQ(kept.status, 0) << kept.messages;
+    EXPECT_NE(kept.file_symbol("unused_static"), nullptr) << kept.dump;
+    const Entry* td = kept.file_symbol("L");
+    ASSERT_NE(td, nullptr) << kept.dump;
+    EXPECT_EQ(td->storage_class, 17);
+    EXPECT_EQ(td->value, 0u);
+}
+
+TEST(DebugTables, StaticFrameOfANostackFunction) {
+    Unit u = compile("int @nostack f(int a) { int t = a; return t; }\n");
+    ASSERT_EQ(u.status, 0) << u.messages;
+    ASSERT_EQ(u.image.problem, "") << u.dump;
+    const Function* f = u.function("f");
+    ASSERT_NE(f, nullptr);
+    const Entry* t = find(f->symbols, "t");
+    const Entry* a = find(f->symbols, "a");
+    ASSERT_TRUE(t && a) << u.dump;
+    EXPECT_EQ(t->storage_class, 16);
+    EXPECT_EQ(t->address_of, "f.L");
+    EXPECT_EQ(a->storage_class, 15);
+}
+
+TEST(DebugTables, NothingWithoutTheOptionAndNoFunctionEntriesForDataOnly) {
+    const char* source = "int x;\nint f(void) { return x; }\n";
+    Unit plain = compile(source, {});
+    ASSERT_EQ(plain.status, 0);
+    EXPECT_TRUE(plain.image.file_entries.empty());
+    EXPECT_EQ(plain.dump.find("DEBUG"), std::string::npos);
+    Unit data_only = compile(source, {"-xd"});
+    ASSERT_EQ(data_only.status, 0) << data_only.messages;
+    EXPECT_TRUE(data_only.image.function_texts.empty());
+    ASSERT_EQ(data_only.files.size(), 1u) << data_only.dump;
+    EXPECT_NE(data_only.file_symbol("x"), nullptr);
+}
+
+TEST(DebugTables, AnalyserOutputCarriesDataAndTablesWithLines) {
+    Unit u = compile("int x = 4;\n\nint f(int a)\n{\n    int b = a;\n    return b + x;\n}\n", {"-an"});
+    ASSERT_EQ(u.status, 0) << u.messages;
+    ASSERT_TRUE(u.framing_ok) << u.dump;
+    EXPECT_NE(u.dump.find("header CA 17"), std::string::npos) << u.dump;
+    EXPECT_NE(u.dump.find("131 DATA 0 name(0 81 \"x\")\n137 INTEGER 2 4\n210"), std::string::npos) << u.dump;
+    EXPECT_EQ(u.dump.find("FUNCTION"), std::string::npos) << u.dump;
+    EXPECT_NE(u.dump.find("214 DEBUG_SYMBOL name(0 00 \"t.c~f\")"), std::string::npos) << u.dump;
+    // Each name is followed by its class byte and its line.
+    EXPECT_NE(u.dump.find("148 STRING 1 \"b\"\n137 INTEGER 1 3\n137 INTEGER 4 5\n"), std::string::npos)
+        << u.dump;
+    EXPECT_NE(u.dump.find("148 STRING 1 \"a\"\n137 INTEGER 1 7\n137 INTEGER 4 3\n"), std::string::npos)
+        << u.dump;
+    Unit widened = compile("int f(char c) { return c; }\n", {"-an", "-nw"});
+    EXPECT_NE(widened.dump.find("header CA 1f"), std::string::npos) << widened.dump;
+}
+
+}  // namespace
