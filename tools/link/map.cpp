@@ -29,7 +29,13 @@ std::string filler_line(Addr from, Addr to, Addr len) {
            "         filler ";
 }
 
-std::string bit_addr(Addr a) { return hex(uint64_t(a >> 3), 6) + ":" + std::to_string(a & 7); }
+// A bit address as byte and bit: eight bits to a byte, or two bits to a word
+// on the word-addressed processor.
+int bit_shift() { return p12() ? 1 : 3; }
+std::string bit_addr(Addr a) {
+    Addr mask = (Addr(1) << bit_shift()) - 1;
+    return hex(uint64_t(a >> bit_shift()), 6) + ":" + std::to_string(a & mask);
+}
 
 const LinkState::InitRecord* init_record_of(const OutputSegment* s) {
     for (const auto& r : L.init_records)
@@ -183,7 +189,7 @@ void write_symbols(std::string& out) {
         OutputSegment* seg = s->seg ? segment_by_number(s->seg) : nullptr;
         Addr v = shown_value(s, seg);
         if (s->flags & kSymBit)
-            out += pad(s->name, w) + " " + hex(uint64_t(v >> 3), 6) + ":" + std::to_string(v & 7) + "  ";
+            out += pad(s->name, w) + " " + bit_addr(v) + "  ";
         else
             out += pad(s->name, w) + " " + pad(hex(uint64_t(v), 8), 10);
         out += s->defined() ? " defined in " + s->module : std::string(" *** not defined");

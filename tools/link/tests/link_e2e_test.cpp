@@ -1135,6 +1135,14 @@ xdef d 1 2
                            "start 00000106 end 00000108 length     2 segment data, from\n"
                            "start 00000102 end 00000108 length     6 segment .init\n")) << r.map;
 
+    // Bit addresses print as word and bit (two to a word).
+    object("bits.o", "object proc 12 type 0\nsection .bits bit hilo data 01 00 01\n"
+                     "symbol flag 1 section 1 defined public bit\n");
+    r = link("+seg .text -b0x100 -n text\n+seg .bits -b0x11 -n flags\na.o b.o bits.o\n");
+    ASSERT_EQ(r.status, 0) << r.messages;
+    EXPECT_TRUE(has(r.map, "start 000011:0 end 000012:1 length     3 segment flags\n")) << r.map;
+    EXPECT_TRUE(has(r.map, "flag   000011:1   defined in bits.o section flags (.bits)\n")) << r.map;
+
     // A handler's message gives the offset in words.
     object("c.o", "object proc 12 type 0\nsection .text code hilo data 00 00 00 00\nreloc 2 15 2 ext 19\nxref big\n");
     r = link("+def big=0x8000\n+seg .text -b0x100\nc.o\n");
