@@ -265,7 +265,8 @@ unsigned gen_post_step(CodeNode* node, unsigned want, unsigned free) {
         if (l->loc.attr & 0x4000) r2 |= kRegGpage;
         if (!r2) return 0;
     }
-    if (gpage_changed) gpage_state = saved_gpage;
+    // GPAGE's page comes back; the references made meanwhile stay recorded.
+    if (gpage_changed) gpage_state = (saved_gpage & 3) | (gpage_state & ~3);
     if (b) r2 |= class_register_mask(b->loc.addr_class);
     node->need &= static_cast<uint16_t>(~0x4000);
     node->loc.offset -= step_back;

@@ -137,7 +137,9 @@ OperandForm memory_form(int lvl, int cls, unsigned at, const char* name, unsigne
     if ((free & 0x400) && (cls & 0x04)) return FORM_IND;
     if (!leaf && cls == 0 && is_external_name(name) && (at & 0x1000)) return FORM_IND;
     if (!(at & 0x4000)) return (cls & 0x04) ? FORM_IND_ACC : FORM_MEM;
-    if ((at & 0x48) == 0x48) return FORM_GLOBAL;
+    // GPAGE already loaded for this object (0x08), or a far object: global
+    // addressing reaches it.
+    if (at & 0x48) return FORM_GLOBAL;
     int g = gpage_state;
     if ((g & 3) == 0) return FORM_PAGED;
     if ((g & 1) && !(at & 0x100)) return FORM_PAGED;

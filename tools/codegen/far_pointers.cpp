@@ -45,15 +45,6 @@ PagePlace window_of(uint32_t a, RegisterMask reg) {
     return p;
 }
 
-const char* global_area(const CodeNode* v) {
-    if (v->loc.attr & kSpConst) {
-        gpage_state |= 0x04;
-        return "__sgconst";
-    }
-    gpage_state |= 0x08;
-    return "__sgdata";
-}
-
 // A named far constant with a negative offset is generated at offset 0;
 // the offset comes back as a separate instruction.
 int32_t take_negative_offset(CodeNode* v) {
@@ -84,6 +75,15 @@ unsigned add_signed_offset(unsigned r, int32_t off) {
 }
 
 }  // namespace
+
+const char* global_area_name(const CodeNode* v) {
+    if (v->loc.attr & kSpConst) {
+        gpage_state |= 0x04;
+        return "__sgconst";
+    }
+    gpage_state |= 0x08;
+    return "__sgdata";
+}
 
 void settle_far_sum(CodeNode* node) {
     CodeNode* l = left_of(node);
@@ -133,7 +133,7 @@ RegisterMask load_page_register(CodeNode* node, unsigned free) {
             store = " staa ";
             code_size += 2;
         } else {
-            put(std::string(" movb #phigh(") + global_area(node), 5);
+            put(std::string(" movb #phigh(") + global_area_name(node), 5);
             store = "),";
         }
     } else if (has_name(loc.name)) {
@@ -146,7 +146,7 @@ RegisterMask load_page_register(CodeNode* node, unsigned free) {
             store = "),";
         }
         text_append(pr == kRegGpage ? " #phigh(" : " #page(");
-        text_append(gpage_for_near ? std::string(global_area(node)) : std::string(loc.name));
+        text_append(gpage_for_near ? std::string(global_area_name(node)) : std::string(loc.name));
     } else {
         PagePlace p = window_of(static_cast<uint32_t>(loc.offset), pr);
         if (free & kRegD) {

@@ -11,3 +11,8 @@ struct PagePlace {
     uint32_t offset = 0;
 };
 PagePlace place_in_page(uint32_t value, SpaceFlags space, int processor);
+
+// The symbol of the global area (constants or data) whose page GPAGE holds
+// while a near object of the global space is reached; the reference is
+// recorded for the end of the unit.
+const char* global_area_name(const CodeNode* v);

@@ -58,8 +58,8 @@ void end_of_unit() {
         }
     }
     if (opt.register_symbol) asm_printf(" xref %p;", {*opt.register_symbol});
-    if (uses_sgconst) asm_printf(" xref %p;", {"__sgconst"});
-    if (uses_sgdata) asm_printf(" xref %p;", {"__sgdata"});
+    if (uses_sgconst || (gpage_state & 0x04)) asm_printf(" xref %p;", {"__sgconst"});
+    if (uses_sgdata || (gpage_state & 0x08)) asm_printf(" xref %p;", {"__sgdata"});
     if (header.debug_mode != 0) write_space_table(std::nullopt);
     write_helper_xrefs();
     write_xrefs();

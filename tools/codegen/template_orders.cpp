@@ -6,6 +6,7 @@
 #include "tools/codegen/codegen_interface.h"
 #include "tools/codegen/diagnostics.h"
 #include "tools/codegen/expr_gen.h"
+#include "tools/codegen/far_pointers.h"
 #include "tools/codegen/function_text.h"
 #include "tools/codegen/gen_options.h"
 #include "tools/codegen/template_engine.h"
@@ -21,7 +22,13 @@ void swap_xy_bits(unsigned& f) {
 
 // Pushes the page byte of a paged memory operand.
 void push_page_byte(CodeNode* node, unsigned free) {
-    std::string page = "page(" + std::string(has_name(node->loc.name) ? node->loc.name : "") + ")";
+    // GPAGE holds the high part of a global address: the object's own when
+    // it has a name, else that of the area it lies in.
+    std::string page;
+    if (node->loc.attr & 0x4000)
+        page = "phigh(" + std::string(has_name(node->loc.name) ? node->loc.name : global_area_name(node)) + ")";
+    else
+        page = "page(" + std::string(has_name(node->loc.name) ? node->loc.name : "") + ")";
     if (free & kRegD) {
         text_append(" ldaa #" + page + "; psha;");
         code_size += 3;

@@ -257,4 +257,19 @@ TEST(HandlerShapes, LongShifts) {
     });
 }
 
+TEST(HandlerShapes, GlobalPageData) {
+    const Route s12x = {{"-t3"}, false};
+    check_shapes({
+        {"a long stored into global-page data: GPAGE gets the data area's page, then global stores",
+         "@gpage long gl;\nvoid g(void) { gl = 100000L; }\n",
+         {"\tmovb\t#phigh(__sgdata),GPAGE\n\tldd\t#1\n\tgstd\t_gl\n", "\txref\t__sgdata\n"}, {}, s12x},
+        {"a compound assignment saves the page of a named global-page object as its global page",
+         "@gpage long gl; @gpage int gi;\nvoid g(void) { gl += gi; }\n",
+         {"\tldaa\t#phigh(_gl)\n\tpsha\n", "\tmovb\t1,s+,GPAGE\n\tgstd\t_gl+2\n"}, {"#page("}, s12x},
+        {"reached through a register, the saved page is that of the data area",
+         "@gpage struct { int a; long b; } gs;\nvoid g(void) { gs.b -= gs.a; }\n",
+         {"\tldaa\t#phigh(__sgdata)\n\tpsha\n"}, {"#page("}, s12x},
+    });
+}
+
 }  // namespace
