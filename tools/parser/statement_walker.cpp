@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "tools/parser/conversions.h"
 #include "tools/parser/counted_loops.h"
 #include "tools/parser/expr_tree.h"
 #include "tools/parser/narrowing.h"
@@ -263,6 +264,22 @@ void simplify_constant_switch(StatementNode* s) {
 
 bool is_break(const StatementNode* s) { return s && s->kind == STMT_BREAK; }
 
+// A char value switched on against a case outside the char's range is
+// compared as an int: a byte table would take such a case's low byte for a
+// value the char can hold.
+void widen_char_switch(StatementNode* s) {
+    const TypeNode* t = without_enum(s->expr->type);
+    if (!t || (t->kind != TK_CHAR && t->kind != TK_UCHAR)) return;
+    for (SymbolNode* c = s->cases; c; c = c->next) {
+        if (c->storage == STORAGE_DEFAULT) continue;
+        bool outside = t->kind == TK_CHAR ? (c->value < -128 || c->value > 127) : (c->value < 0 || c->value > 255);
+        if (outside) {
+            s->expr = convert_to(s->expr, basic_type(TK_INT));
+            return;
+        }
+    }
+}
+
 // A switch on a value: cases that only break are dropped when nothing else
 // would run for them, and a single case left becomes a test.
 void simplify_switch_on_value(StatementNode* s) {
@@ -387,6 +404,7 @@ void walk_statement(StatementNode* s) {
             simplify_constant_switch(s);
         } else if (s->cases && s->body && s->expr) {
             simplify_switch_on_value(s);
+            if (s->kind == STMT_SWITCH) widen_char_switch(s);
         } else if (!s->cases) {
             // No case and no default: only the expression's effects are left.
             // A body holding a goto label stays a switch: the table sends

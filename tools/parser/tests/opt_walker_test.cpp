@@ -336,3 +336,26 @@ TEST(CountedLoops, CopiesReadTheVariableInTheReadWidth) {
 }
 
 }  // namespace
+
+namespace {
+
+// A char switched on against a case outside the char's range is compared as
+// an int: a byte table would send the case's low byte (44 for 300) there.
+TEST(StatementWalker, CharSwitchWithAWideCaseUsesAWordTable) {
+    const struct {
+        const char* body;
+        const char* dispatch;
+    } cases[] = {
+        {"char c = x; switch (c) { case 300: g(); break; case 1: h(); break; case 2: g(); }", "SWITCH_WORD"},
+        {"unsigned char c = x; switch (c) { case -1: g(); break; case 1: h(); break; case 2: g(); }", "SWITCH_WORD"},
+        {"char c = x; switch (c) { case 127: g(); break; case 1: h(); break; case -128: g(); }", "SWITCH_BYTE"},
+    };
+    for (const auto& c : cases) {
+        Output o = compile(c.body);
+        ASSERT_EQ(o.status, 0) << c.body << "\n" << o.messages;
+        ASSERT_TRUE(o.read_ok) << c.body;
+        EXPECT_TRUE(o.has(c.dispatch)) << c.body << "\n" << o.dump;
+    }
+}
+
+}  // namespace
