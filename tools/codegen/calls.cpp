@@ -35,9 +35,16 @@ std::vector<CodeNode*> argument_list(CodeNode* call) {
     return args;
 }
 
+// A structure argument arrives from the tree reader as the address of the
+// structure, or a call that returns one, either keeping the structure's
+// size (the only nodes that carry a size).
+bool is_struct_argument(const CodeNode* arg) {
+    return type_code(arg->desc.type) == kTypeStruct || arg->desc.size > 0;
+}
+
 int promoted_size(const CodeNode* arg) {
     int t = type_code(arg->desc.type);
-    if (t == kTypeStruct) return even_alignment() ? (arg->desc.size + 1) & ~1 : arg->desc.size;
+    if (is_struct_argument(arg)) return even_alignment() ? (arg->desc.size + 1) & ~1 : arg->desc.size;
     if (t == kTypeFloat && !header.single_floats) return 8;
     return argument_size[t] == 1 ? 2 : argument_size[t];
 }
@@ -52,27 +59,48 @@ int push_type(const CodeNode* arg) {
 
 bool register_passable(const CodeNode* arg) {
     int t = type_code(arg->desc.type);
-    return t != kTypeStruct && t != kTypeDouble && !(t == kTypeFloat && !header.single_floats) &&
+    return !is_struct_argument(arg) && t != kTypeDouble && !(t == kTypeFloat && !header.single_floats) &&
            argument_size[t] <= 4;
 }
 
 // Pushes a structure argument by copying its bytes onto the stack.
 bool push_struct(CodeNode* arg, unsigned& free) {
     int size = promoted_size(arg);
-    unsigned f = gen_node(arg, 0x110 | FORM_IMM, free, 5);
+    // A call that returns the structure leaves the structure itself (its
+    // buffer) as its place; any other operand is the structure's address.
+    bool call = arg->op == 105 || arg->op == 169;
+    unsigned f = gen_node(arg, call ? FORM_MEM : FORM_XY | FORM_REG_OFS | FORM_IMM, free, 5);
     if (!f) return false;
+    if (call) {
+        if (arg->loc.level == 0) return false;
+        arg->loc.level--;
+    }
     CodeNode* a = arg;
-    std::string end;
     bool named = a->loc.addr_class == 0 && a->loc.level == 0;
-    auto address_text = [&](int offset) {
-        CodeNode copy = *a;
-        copy.loc.offset += offset;
-        std::string text;
-        int32_t start = ftext.pos;
-        (void)start;
-        return copy;
-    };
-    (void)address_text;
+    if (size <= 4) {
+        // Up to two words: loaded from the structure and pushed, the bytes
+        // at the higher offsets first so that they end up above.
+        auto push_part = [&](int offset, bool word) {
+            CodeNode part = *a;
+            part.loc.level = 1;
+            part.loc.offset += offset;
+            text_append(word ? " ldd " : " ldab ");
+            if (!emit_operand(&part, 0, 'W')) return false;
+            text_append(word ? "; pshd;" : "; pshb;");
+            code_size += 3;
+            push_depth += word ? 2 : 1;
+            return true;
+        };
+        bool ok = true;
+        if (size == 1) ok = push_part(0, false);
+        if (size == 2) ok = push_part(0, true);
+        if (size == 3) ok = push_part(2, false) && push_part(0, true);
+        if (size == 4) ok = push_part(2, true) && push_part(0, true);
+        if (!ok) return false;
+        entry_regs() &= static_cast<uint16_t>(~kRegD);
+        free = f | class_register_mask(a->loc.addr_class);
+        return true;
+    }
     if (named) {
         text_append(" ldy #");
         CodeNode copy = *a;
@@ -117,7 +145,7 @@ int push_arguments(CodeNode* call, unsigned& free, bool first_in_register) {
             free = f;
             continue;
         }
-        if (type_code(arg->desc.type) == kTypeStruct) {
+        if (is_struct_argument(arg)) {
             if (!push_struct(arg, free)) panic("ARG");
             pushed += promoted_size(arg);
             continue;
@@ -342,6 +370,13 @@ unsigned gen_call(CodeNode* node, unsigned want, unsigned free) {
     OperandForm form = operand_class(fn, f);
     bool direct = through_memory || (form & (FORM_IMM | FORM_XY | FORM_REG_OFS)) || fn->loc.level == 1;
     if (!direct) {
+        // A function reached through memory (level 2 and up) is called at
+        // the address its pointer holds: that address, one level less, is
+        // the value X or Y must hold, not the code bytes behind it.
+        if (fn->loc.level >= 2 && !far_call) {
+            fn->loc.level--;
+            fn->loc.type = kTypeUInt;
+        }
         f = force_value(fn, FORM_XY | FORM_REG_OFS, f, 5);
         if (!f) panic("FNFORCE");
     }

@@ -415,7 +415,10 @@ CodeNode* read_node(bool appending) {
         n = new_node(name);
         n->desc.type = type;
         read_leaf(n, t);
-        if (n->op != kOpLeaf) return n;
+        // The result of a function that returns a structure became an
+        // indirection through the hidden result pointer: a copy into it
+        // takes that pointer as its destination address.
+        if (n->op != kOpLeaf) return code == kTypeStruct ? struct_fixup(n, t.size) : n;
     } else {
         n = new_node();
         n->op = static_cast<int16_t>(op);

@@ -66,6 +66,47 @@ TEST(Run, ProgramsComputeTheRightValues) {
          "  if (a * b != -0.375) return 2;\n"
          "  if (vd(a) - vd(b) != 1.75) return 3;\n"
          "  return 0;\n}\n"},
+        {"calls through pointers in variables, tables and structures reach the function pointed to",
+         "static int add(int a, int b) { return a + b; }\n"
+         "static int sub(int a, int b) { return a - b; }\n"
+         "static long sq(long v) { return v * v; }\n"
+         "typedef int (*op)(int, int);\n"
+         "static op table[2] = {add, sub};\n"
+         "struct named { char c; op fn; } ops = {'s', sub};\n"
+         "int main(void) {\n"
+         "  op f = add; long (*g)(long) = sq; int i, t = 0;\n"
+         "  if (f(2, 3) != 5) return 1;\n"
+         "  if ((*f)(10, 20) != 30) return 2;\n"
+         "  for (i = 0; i < 2; ++i) t += table[i](7, 2);\n"
+         "  if (t != 14) return 3;\n"
+         "  if (g(70000L) != 605032704L) return 4;\n"
+         "  if (ops.fn(1, 4) != -3) return 5;\n"
+         "  return 0;\n}\n"},
+        {"structures of 1 to 6 bytes are passed by value and returned through the caller's buffer",
+         "struct one { char c; }; struct three { char a, b, c; }; struct pair { int a, b; };\n"
+         "struct six { int a, b, c; };\n"
+         "static struct one next(struct one s) { s.c++; return s; }\n"
+         "static struct three rot(struct three t) { struct three r; r.a = t.b; r.b = t.c; r.c = t.a; return r; }\n"
+         "static struct pair swap(struct pair p) { struct pair q; q.a = p.b; q.b = p.a; return q; }\n"
+         "static int sum6(struct six s, int k) { return s.a + s.b + s.c + k; }\n"
+         "int main(void) {\n"
+         "  struct one o = {'x'}; struct three t = {1, 2, 3}; struct pair p = {3, 4};\n"
+         "  struct six s = {100, 20, 3};\n"
+         "  o = next(next(o)); if (o.c != 'z') return 1;\n"
+         "  t = rot(t); if (t.a != 2 || t.b != 3 || t.c != 1) return 2;\n"
+         "  p = swap(swap(p)); if (p.a != 3 || p.b != 4) return 3;\n"
+         "  p = swap(p); if (p.a != 4 || p.b != 3) return 4;\n"
+         "  if (sum6(s, 5) != 128) return 5;\n"
+         "  return 0;\n}\n"},
+        {"a float result comes back in registers and a double one through the buffer",
+         "float half(float v) { return v / 2.0f; }\n"
+         "double twice(double v) { return v * 2.0; }\n"
+         "int main(void) {\n"
+         "  float f = half(3.0f);\n"
+         "  if (f != 1.5f) return 1;\n"
+         "  if (half(half(8.0f)) != 2.0f) return 2;\n"
+         "  if (twice(half(5.0f)) != 5.0) return 3;\n"
+         "  return 0;\n}\n"},
     };
     for (const Case& c : cases) {
         for (bool optimise : {false, true}) {
