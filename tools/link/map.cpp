@@ -232,7 +232,10 @@ bool write_map_file(const std::string& ctime_text) {
                 if (s->max != kUnset) s->max /= 2;
             }
         for (auto& r : L.init_records)
-            if (!r.seg->is_bit()) r.phys /= 2;
+            if (!r.seg->is_bit()) {
+                r.phys /= 2;
+                r.log /= 2;
+            }
     }
     std::string out = "\nMap of " + L.output_name + " from link file " + L.command_file + " - " + ctime_text + "\n";
     write_segments(out);

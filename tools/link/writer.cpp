@@ -208,7 +208,11 @@ bool write_linked_file(const std::string& date) {
                 Addr v = s->value;
                 if (s->section && s->section->seg) {
                     const OutputSegment* seg = s->section->seg;
-                    v += L.phys_in_map ? seg->phys : seg->log;
+                    Addr start = L.phys_in_map ? seg->phys : seg->log;
+                    // Word-addressed processor: values count words, the segment bytes.
+                    if (L.processor == 12 && !(s->flags & kSymBit) && !seg->is_bit() && !is_debug_or_info(seg->name))
+                        start /= 2;
+                    v += start;
                 }
                 r.value = uint32_t(v);
                 r.flags = s->flags;

@@ -1135,6 +1135,14 @@ xdef d 1 2
                            "start 00000106 end 00000108 length     2 segment data, from\n"
                            "start 00000102 end 00000108 length     6 segment .init\n")) << r.map;
 
+    // Local symbols count words in the linked file as in the map.
+    object("loc.o", "object proc 12 type 0\nsection .text code hilo data 01 02 03 04\n"
+                    "symbol loc 1 section 1 defined code\n");
+    r = link("+seg .text -b0x100 -n text\nloc.o\n", {"-sl"});
+    ASSERT_EQ(r.status, 0) << r.messages;
+    EXPECT_EQ(r.symbol("loc.o:loc"), 0x101);
+    EXPECT_TRUE(has(r.map, "\nloc   00000101   section text\n")) << r.map;
+
     // Bit addresses print as word and bit (two to a word).
     object("bits.o", "object proc 12 type 0\nsection .bits bit hilo data 01 00 01\n"
                      "symbol flag 1 section 1 defined public bit\n");
