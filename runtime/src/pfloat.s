@@ -558,35 +558,7 @@ gx_next:
 	ldab	b,x
 	rts
 gx_frac:
-	ldd	U1+4,y
-	std	U2+4,y
-	ldd	U1+6,y
-	std	U2+6,y
-	ldd	U1+8,y
-	std	U2+8,y
-	ldd	U1+10,y
-	std	U2+10,y
-	leax	U1,y
-	jsr	__fpshl
-	leax	U2,y
-	jsr	__fpshl
-	jsr	__fpshl
-	jsr	__fpshl
-	ldd	U1+10,y
-	addd	U2+10,y
-	std	U1+10,y
-	ldd	U1+8,y
-	adcb	U2+9,y
-	adca	U2+8,y
-	std	U1+8,y
-	ldd	U1+6,y
-	adcb	U2+7,y
-	adca	U2+6,y
-	std	U1+6,y
-	ldd	U1+4,y
-	adcb	U2+5,y
-	adca	U2+4,y
-	std	U1+4,y
+	jsr	frac_x10
 	ldab	U1+4,y
 	lsrb
 	lsrb
@@ -634,6 +606,38 @@ gx_up:
 gx_done:
 	rts
 
+; M of U1 times 10 (U1 * 2 + U1 * 8, through U2); Y = the work area
+frac_x10:
+	ldd	U1+4,y
+	std	U2+4,y
+	ldd	U1+6,y
+	std	U2+6,y
+	ldd	U1+8,y
+	std	U2+8,y
+	ldd	U1+10,y
+	std	U2+10,y
+	leax	U1,y
+	jsr	__fpshl
+	leax	U2,y
+	jsr	__fpshl
+	jsr	__fpshl
+	jsr	__fpshl
+	ldd	U1+10,y
+	addd	U2+10,y
+	std	U1+10,y
+	ldd	U1+8,y
+	adcb	U2+9,y
+	adca	U2+8,y
+	std	U1+8,y
+	ldd	U1+6,y
+	adcb	U2+7,y
+	adca	U2+6,y
+	std	U1+6,y
+	ldd	U1+4,y
+	adcb	U2+5,y
+	adca	U2+4,y
+	std	U1+4,y
+	rts
 ; 12 bytes from Y to X; X kept
 pl_load:
 	ldab	#12
@@ -717,35 +721,7 @@ gn_loop:
 	ldaa	IX,y
 	cmpa	ND,y
 	beq	gn_round
-	ldd	U1+4,y
-	std	U2+4,y
-	ldd	U1+6,y
-	std	U2+6,y
-	ldd	U1+8,y
-	std	U2+8,y
-	ldd	U1+10,y
-	std	U2+10,y
-	leax	U1,y
-	jsr	__fpshl
-	leax	U2,y
-	jsr	__fpshl
-	jsr	__fpshl
-	jsr	__fpshl
-	ldd	U1+10,y
-	addd	U2+10,y
-	std	U1+10,y
-	ldd	U1+8,y
-	adcb	U2+9,y
-	adca	U2+8,y
-	std	U1+8,y
-	ldd	U1+6,y
-	adcb	U2+7,y
-	adca	U2+6,y
-	std	U1+6,y
-	ldd	U1+4,y
-	adcb	U2+5,y
-	adca	U2+4,y
-	std	U1+4,y
+	jsr	frac_x10
 	bra	gn_loop
 gn_round:
 	ldaa	U1+4,y
