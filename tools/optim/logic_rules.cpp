@@ -315,3 +315,69 @@ int rule_U0(AsmLine*& line, const MnemonicInfo*) {
     ++run_state().destructions;
     return 1;
 }
+
+int rule_A2(AsmLine*& line, const MnemonicInfo*) {
+    AsmLine* test = line;
+    const std::string_view name = mnemonic_name(test);
+    const char acc = name.back();
+    if (name.size() != 4 || (acc != 'a' && acc != 'b')) return 0;
+    const uint32_t reg = acc == 'a' ? kA : kB;
+    const std::optional<long> value = immediate_value(test->text);
+    if (!value) return 0;
+    const long m = *value & 0xFF;
+    const bool single_bit = m != 0 && (m & (m - 1)) == 0;
+    AsmLine* load = previous_instruction(test, false);
+    reset_walk_state();
+    if (load && !(mnemonic_name(load) == std::string("ld") + 'a' + acc && (load->writes & kLoad))) load = nullptr;
+    AsmLine* branch = next_instruction(test, kWalkStraight);
+    AsmLine* compare = nullptr;
+    if (branch && mnemonic_name(branch) == std::string("cmp") + acc && branch->text == test->text) {
+        compare = branch;
+        branch = next_instruction(branch, kWalkStraight);
+    }
+    reset_walk_state();
+    if (!branch || branch->untouchable() || (compare && compare->untouchable()) || !branch->target) return 0;
+    const std::string_view bn = mnemonic_name(branch);
+    if (bn != "beq" && bn != "bne") return 0;
+    const bool eq = bn == "beq";
+    // The bit branch sets no flag and leaves the accumulator as it was.
+    if (!dead_after(branch, kCCR) || !regs_dead(branch->target, kCCR)) return 0;
+    if (load && !load->untouchable() && load->text.compare(0, 1, "[") != 0 &&
+        load->text.compare(0, 1, "#") != 0 && !(load->reads & load->writes & kRegs) && regs_dead(branch, reg)) {
+        // (v & m) == 0, (v & m) != 0 and, with the compare, (v & m) == m or != m.
+        std::string bit = (eq != (compare != nullptr)) ? "brclr" : "brset";
+        if (!compare && !eq && !single_bit) return 0;
+        if (compare && !eq && single_bit) bit = "brclr";
+        std::string target(branch->text);
+        AsmLine* jump = nullptr;
+        if (compare && !eq && !single_bit) {
+            // Not all bits set: jump over a bra to the target when they are.
+            jump = insert_text_after(branch, "bra " + target, branch);
+            add_reference(jump);
+            AsmLine* fresh = new_label(jump->next, 1);
+            target = std::string(label_name(fresh));
+            bit = "brset";
+        }
+        AsmLine* fresh_branch = insert_text_after(load, bit + " " + load->text + "," + test->text + "," + target, load);
+        fresh_branch->kind |= load->kind & kUntouchable;
+        add_reference(fresh_branch);
+        if (compare) {
+            delete_line(compare);
+            ++run_state().destructions;
+        }
+        delete_line(branch);
+        delete_line(load);
+        line = delete_line(test);
+        run_state().destructions += jump ? 1 : 2;
+        ++run_state().modifications;
+        return 1;
+    }
+    if (!compare || !single_bit) return 0;
+    // A single bit all set is the bit not clear: the compare goes.
+    AsmLine* fresh = insert_text_after(branch, std::string(eq ? "bne " : "beq ") + branch->text, branch);
+    add_reference(fresh);
+    delete_line(branch);
+    delete_line(compare);
+    ++run_state().destructions;
+    return 1;
+}

@@ -11,7 +11,7 @@ namespace {
 RuleEntry kRules[] = {
     {"A0", 0, rule_A0},
     {"A1", 0, rule_A1},
-    {"A2", 0x2, nullptr},
+    {"A2", 0x2, rule_A2},
     {"A3", 0, rule_A3},
     {"A4", 0x10, nullptr},
     {"A5", 0, rule_A5},

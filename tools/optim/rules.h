@@ -85,6 +85,7 @@ int rule_O0(AsmLine*& line, const MnemonicInfo* info);
 int rule_E0(AsmLine*& line, const MnemonicInfo* info);
 int rule_A1(AsmLine*& line, const MnemonicInfo* info);
 int rule_A7(AsmLine*& line, const MnemonicInfo* info);
+int rule_A2(AsmLine*& line, const MnemonicInfo* info);
 
 // Shift and memory update rules (shift_rules.cpp).
 int rule_S1(AsmLine*& line, const MnemonicInfo* info);
