@@ -229,56 +229,9 @@ packd_fin:
 	addd	#1023
 	cpd	#2047
 	bge	packd_infy
-	cpd	#1
-	bge	packd_norm
-	coma
-	comb
-	addd	#2
-	cpd	#70
-	bls	packd_s1
-	ldd	#70
-packd_s1:
-	tfr	d,y
-packd_s2:
-	jsr	m_jshr
-	dbne	y,packd_s2
-	ldd	#1
-packd_norm:
-	std	2,x
-	movw	#0,2,-s
 	ldy	#11
-packd_sh:
-	ldaa	0,s
-	oraa	1,s
-	staa	1,s
-	jsr	m_shr
-	ldaa	#0
-	adca	#0
-	staa	0,s
-	dbne	y,packd_sh
-	tst	0,s
-	beq	packd_pk
-	tst	1,s
-	bne	packd_up
-	brclr	11,x,#1,packd_pk
-packd_up:
-	ldd	10,x
-	addd	#1
-	std	10,x
-	ldd	8,x
-	adcb	#0
-	adca	#0
-	std	8,x
-	ldd	6,x
-	adcb	#0
-	adca	#0
-	std	6,x
-	ldd	4,x
-	adcb	#0
-	adca	#0
-	std	4,x
+	jsr	pk_round
 packd_pk:
-	leas	2,s
 	ldd	2,x
 	subd	#1
 	lsld
@@ -299,6 +252,64 @@ packd_pk:
 packd_infy:
 	puly
 	bra	packd_inf
+; rounds the finite value at X for packing: D = its biased exponent, Y =
+; the count of M's bits below the format's mantissa (11 double, 40 float).
+; A subnormal is first shifted down to exponent 1. Leaves the biased
+; exponent at (2,x) and M shifted right by Y bits, rounded to nearest even
+; (a guard bit and a sticky bit follow the shift). Y is lost.
+pk_round:
+	cpd	#1
+	bge	pr_norm
+	coma
+	comb
+	addd	#2
+	cpd	#70
+	bls	pr_s1
+	ldd	#70
+pr_s1:
+	pshy
+	tfr	d,y
+pr_s2:
+	jsr	m_jshr
+	dbne	y,pr_s2
+	puly
+	ldd	#1
+pr_norm:
+	std	2,x
+	movw	#0,2,-s
+pr_sh:
+	ldaa	0,s
+	oraa	1,s
+	staa	1,s
+	jsr	m_shr
+	ldaa	#0
+	adca	#0
+	staa	0,s
+	dbne	y,pr_sh
+	tst	0,s
+	beq	pr_out
+	tst	1,s
+	bne	pr_up
+	brclr	11,x,#1,pr_out
+pr_up:
+	ldd	10,x
+	addd	#1
+	std	10,x
+	ldd	8,x
+	adcb	#0
+	adca	#0
+	std	8,x
+	ldd	6,x
+	adcb	#0
+	adca	#0
+	std	6,x
+	ldd	4,x
+	adcb	#0
+	adca	#0
+	std	4,x
+pr_out:
+	leas	2,s
+	rts
 ; packs the value at X into the 4-byte value at Y (rounded to nearest even)
 packf:
 __fppackf:
@@ -329,56 +340,9 @@ packf_fin:
 	addd	#127
 	cpd	#255
 	bge	packf_infy
-	cpd	#1
-	bge	packf_norm
-	coma
-	comb
-	addd	#2
-	cpd	#70
-	bls	packf_s1
-	ldd	#70
-packf_s1:
-	tfr	d,y
-packf_s2:
-	jsr	m_jshr
-	dbne	y,packf_s2
-	ldd	#1
-packf_norm:
-	std	2,x
-	movw	#0,2,-s
 	ldy	#40
-packf_sh:
-	ldaa	0,s
-	oraa	1,s
-	staa	1,s
-	jsr	m_shr
-	ldaa	#0
-	adca	#0
-	staa	0,s
-	dbne	y,packf_sh
-	tst	0,s
-	beq	packf_pk
-	tst	1,s
-	bne	packf_up
-	brclr	11,x,#1,packf_pk
-packf_up:
-	ldd	10,x
-	addd	#1
-	std	10,x
-	ldd	8,x
-	adcb	#0
-	adca	#0
-	std	8,x
-	ldd	6,x
-	adcb	#0
-	adca	#0
-	std	6,x
-	ldd	4,x
-	adcb	#0
-	adca	#0
-	std	4,x
+	jsr	pk_round
 packf_pk:
-	leas	2,s
 	ldd	2,x
 	subd	#1
 	lsld
