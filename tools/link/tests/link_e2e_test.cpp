@@ -1178,3 +1178,16 @@ TEST_F(LinkTest, RootedInputNamesAreNotSearched) {
 }
 
 }  // namespace
+
+namespace {
+
+// Messages name a library member as "(library)member".
+TEST_F(LinkTest, MessagesNameLibraryMembers) {
+    object("main.o", "object\nsection .text code hilo data 16 00 00\nreloc 1 1 3\nxdef f 0 1\nxref g\n");
+    library("lib.h12", {{"module.o", "object\nsection .text code hilo data 3d 3d\nxdef g 0 1\nxdef f 1 1\n"}});
+    LinkRun r = link("+seg .text -b0x4000\nmain.o lib.h12\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(has(r.messages, "link.lkf:2 (lib.h12)module.o: symbol f multiply defined (main.o)\n")) << r.messages;
+}
+
+}  // namespace
