@@ -53,7 +53,9 @@ VT_TEMPLATE_HANDLER(load_long_immediate_handler) {
     if (!(free & kRegD)) return std::nullopt;
     bool push = class_kind(row.left) == 1;
     SpaceFlags lspace = l->loc.space | l->desc.space;
-    bool far_dest = !push && (lspace & kSpFar);
+    // A far address pushed (a structure copy's source, an argument) takes
+    // the layout of a far pointer in memory as well: offset, then page.
+    bool far_dest = (lspace & kSpFar) != 0;
     std::string s;
     if (is_plain_constant(r)) {
         PagePlace p = place_in_page(static_cast<uint32_t>(r->loc.offset), r->loc.space, static_cast<int>(opt.processor));
@@ -76,7 +78,7 @@ VT_TEMPLATE_HANDLER(load_long_immediate_handler) {
     if (!(free & kRegX)) return std::nullopt;
     drop_entry(kRegD | kRegX);
     if (push) s += s.back() == 'Y' ? "Pd;Px" : ";Pd;Px";
-    if (far_dest) node->loc.space |= kSpFar;
+    if (far_dest && !push) node->loc.space |= kSpFar;
     return s;
 }
 

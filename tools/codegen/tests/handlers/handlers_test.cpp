@@ -257,6 +257,15 @@ TEST(HandlerShapes, LongShifts) {
     });
 }
 
+TEST(HandlerShapes, FarStructureCopy) {
+    check_shapes({
+        {"a far source pushed for the copy routine lies as a far pointer in memory: offset on top, then the page",
+         "@far struct rec { int id; char tag[4]; long v; } a, b;\nvoid g(void) { b = a; }\n",
+         {"\tldx\t#_a\n\tldaa\t#page(_a)\n\tclrb\n\tpshd\n\tpshx\n", "\tjsr\tc_dsmov\n"}, {"exg"},
+         {{"-t3"}, false}},
+    });
+}
+
 TEST(HandlerShapes, GlobalPageData) {
     const Route s12x = {{"-t3"}, false};
     check_shapes({
