@@ -1,5 +1,6 @@
 // Simple and compound assignment, prefix and postfix ++ and --: the C checks,
 // the assignment stamps, and the rewrites into cheaper forms.
+#include "tools/parser/const_propagation.h"
 #include "tools/parser/conversions.h"
 #include "tools/parser/diagnostics.h"
 #include "tools/parser/operators.h"
@@ -209,6 +210,8 @@ ExprNode* build_assignment(ExprNode* node) {
         s->set_stamp = assignment_stamp++;
         s->flags |= SYM_ASSIGNED;
     }
+    replace_known_value(node->u.right);
+    note_assignment(node);
     if (extra_warnings_enabled() && node->op == EOP_ASSIGN)
         check_value_range(node->op, target->type, node->u.right);
 

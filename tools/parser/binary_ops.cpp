@@ -3,6 +3,7 @@
 // algebraic rewrites made before the code generator sees the tree.
 #include <cmath>
 
+#include "tools/parser/const_propagation.h"
 #include "tools/parser/conversions.h"
 #include "tools/parser/diagnostics.h"
 #include "tools/parser/folding.h"
@@ -697,6 +698,9 @@ ExprNode* build_binary(ExprNode* node) {
         ExprNode* r = build_assignment(node);
         return r ? zero_chain(r) : r;
     }
+    replace_known_value(node->u.left);
+    replace_known_value(node->u.right);
+    if (node->u.middle) replace_known_value(node->u.middle);
     ExprNode* left = node->u.left;
     ExprNode* right = node->u.right;
     if (left->type->kind == TK_VOID || (right->type->kind == TK_VOID && op != EOP_CONDITIONAL))

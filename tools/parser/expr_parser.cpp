@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "tools/parser/const_propagation.h"
 #include "tools/parser/conversions.h"
 #include "tools/parser/declarations.h"
 #include "tools/parser/diagnostics.h"
@@ -168,7 +169,11 @@ ExprNode* parse_sizeof() {
     }
     if (!type) {
         ++sizeof_depth;
-        operand = parse_unary(0);
+        {
+            // The operand is never evaluated: its stores are not recorded.
+            SuspendKnownValues not_evaluated;
+            operand = parse_unary(0);
+        }
         --sizeof_depth;
         if (!operand) operand = missing("missing expression");
         if (argument_form) decay_if_needed(operand);
@@ -230,6 +235,8 @@ ExprNode* parse_cast_or_group() {
         unget_token();
         ExprNode* operand = parse_unary(0);
         if (!operand) operand = missing("missing expression");
+        if (!(type->kind == TK_POINTER && (type->info & SPACE_SIZE) == SPACE_FAR))
+            replace_known_value(operand);
         ExprNode* cast = unary_node(EOP_CONVERT, operand);
         cast->type = type;
         return fold_conversion(cast);
@@ -325,6 +332,7 @@ void mark_array_argument(ExprNode* argument) {
 }
 
 ExprNode* parse_call(ExprNode* function) {
+    replace_known_value(function);
     ExprNode* call = new_expr_node(EOP_CALL);
     call->u.left = function;
     ++expr_counters.call_count;
@@ -381,6 +389,7 @@ ExprNode* parse_call(ExprNode* function) {
         for (;;) {
             ExprNode* argument = parse_assignment_expr();
             if (!argument) argument = missing("missing argument");
+            replace_known_value(argument);
             decay_if_needed(argument);
             if (argument->type->kind == TK_POINTER) mark_array_argument(argument);
             if (prototype) {
@@ -424,6 +433,8 @@ ExprNode* parse_call(ExprNode* function) {
         }
         call->u.right = list;
     }
+    // The callee may change any object the list knows.
+    clear_known_values();
     return call;
 }
 
@@ -635,6 +646,7 @@ ExprNode* parse_expression(bool discard) {
 }
 
 void reset_expressions() {
+    reset_known_values();
     expr_counters = ExprCounters{};
     sizeof_depth = 0;
     nesting = 0;

@@ -1,6 +1,7 @@
 // Function definitions.
 #include "tools/parser/functions.h"
 
+#include "tools/parser/const_propagation.h"
 #include "tools/parser/conversions.h"
 #include "tools/parser/declarations.h"
 #include "tools/parser/debug_tables.h"
@@ -264,7 +265,10 @@ int parse_function_definition(SymbolNode* f, int32_t start_line) {
     frame_offset = 0;
     lowest_frame_offset = 0;
 
+    clear_known_values();
     StatementNode* body = parse_compound_statement(nullptr, nullptr, nullptr);
+    // The passes after the body see no values of its last statements.
+    clear_known_values();
     scopes.identifier_stop = saved_identifier_stop;
     scopes.tag_stop = saved_tag_stop;
     scopes.tags = saved_tags;

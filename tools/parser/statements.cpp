@@ -5,6 +5,7 @@
 #include <set>
 
 #include "tools/parser/constant_expression.h"
+#include "tools/parser/const_propagation.h"
 #include "tools/parser/conversions.h"
 #include "tools/parser/counted_loops.h"
 #include "tools/parser/declarations.h"
@@ -236,7 +237,11 @@ StatementNode* parse_statement(StatementNode* continue_target, StatementNode* br
         unget_token();
         break;
     }
-    if (labelled) s->label = uint16_t(new_label_number());
+    if (labelled) {
+        s->label = uint16_t(new_label_number());
+        // Control may arrive here from anywhere.
+        clear_known_values();
+    }
 
     const Token& t = next_token();
     switch (t.code) {
@@ -246,6 +251,7 @@ StatementNode* parse_statement(StatementNode* continue_target, StatementNode* br
         break;
     case T_ASM_TEXT: {
         s->kind = STMT_ASM;
+        clear_known_values();
         StatementNode* current = s;
         bool first = true;
         const Token* a = &t;
@@ -297,7 +303,10 @@ StatementNode* parse_statement(StatementNode* continue_target, StatementNode* br
     case T_DO: {
         s->kind = STMT_DO;
         ++expr_counters.loop_depth;
+        clear_known_values();
         s->body = parse_statement(s, s, nullptr);
+        // continue reaches the test with other values than the body's end.
+        if (s->flags & STMT_CONTINUE_USED) clear_known_values();
         s->flags |= s->body->flags & STMT_CONTAINS_LABEL;
         expect_token(T_WHILE);
         // The "(" after while gives the statement's line and the test line.
@@ -310,6 +319,8 @@ StatementNode* parse_statement(StatementNode* continue_target, StatementNode* br
         expect_token(T_RPAREN);
         wrap_expression_statement(&s->expr, true, true);
         --expr_counters.loop_depth;
+        // break leaves the loop with other values.
+        clear_known_values();
         expect_semicolon();
         break;
     }
@@ -321,6 +332,7 @@ StatementNode* parse_statement(StatementNode* continue_target, StatementNode* br
         expect_token(T_LPAREN);
         s->init = parse_expression(true);
         wrap_expression_statement(&s->init, true, false);
+        clear_known_values();
         const Token& first = expect_token(T_SEMICOLON);
         s->test_line = first.line;
         s->test_column = uint16_t(first.column);
@@ -338,6 +350,7 @@ StatementNode* parse_statement(StatementNode* continue_target, StatementNode* br
         if (peek2.code != T_RPAREN) s->increment = parse_expression(true);
         expect_token(T_RPAREN);
         wrap_expression_statement(&s->increment, true, false);
+        clear_known_values();
         int operators_before = expr_counters.operator_count;
         int calls_before = expr_counters.call_count;
         s->body = parse_statement(s, s, nullptr);
@@ -348,6 +361,8 @@ StatementNode* parse_statement(StatementNode* continue_target, StatementNode* br
         if ((!s->expr || nonzero_constant(s->expr)) &&
             !(s->flags & (STMT_BREAK_USED | STMT_HAS_GOTO)))
             s->flags |= STMT_NO_EXIT;
+        // The loop may run any number of times.
+        clear_known_values();
         break;
     }
     case T_GOTO: {
@@ -373,12 +388,21 @@ StatementNode* parse_statement(StatementNode* continue_target, StatementNode* br
         s->expr = read_test("missing if test expression", "invalid if test type");
         expect_token(T_RPAREN);
         wrap_expression_statement(&s->expr, true, true);
+        KnownValueState before = save_known_values();
         s->body = parse_statement(continue_target, break_target, nullptr);
+        KnownValueState after_then = save_known_values();
+        restore_known_values(before);
         const Token& e = next_token();
         if (e.code == T_ELSE)
             s->alt = parse_statement(continue_target, break_target, nullptr);
         else
             unget_token();
+        // Where the two paths meet only what both know stays known.
+        if (nonzero_constant(s->expr))
+            restore_known_values(after_then);
+        else if (!(is_int_constant(s->expr) && s->expr->u.value == 0) &&
+                 !(save_known_values() == after_then))
+            clear_known_values();
         if (s->alt && (s->body->flags & STMT_NO_EXIT) && (s->alt->flags & STMT_NO_EXIT))
             s->flags |= STMT_NO_EXIT;
         uint16_t labels = STMT_CASE_LABELLED | STMT_CONTAINS_LABEL;
@@ -428,6 +452,7 @@ StatementNode* parse_statement(StatementNode* continue_target, StatementNode* br
         function_state.last_switch = s;
         expect_token(T_LPAREN);
         ExprNode* test = parse_expression(false);
+        if (test && test->op == EOP_LEAF) replace_known_value(test);
         if (!test) {
             report_diagnostic("missing switch test expression");
         } else {
@@ -441,6 +466,7 @@ StatementNode* parse_statement(StatementNode* continue_target, StatementNode* br
         function_state.current_switch = s;
         s->body = parse_statement(continue_target, s, nullptr);
         s->flags |= s->body->flags & STMT_CONTAINS_LABEL;
+        clear_known_values();
         if (warnings_on()) {
             StatementNode* first = s->body;
             if (first->kind == STMT_BLOCK) first = first->body;
@@ -459,6 +485,7 @@ StatementNode* parse_statement(StatementNode* continue_target, StatementNode* br
     case T_WHILE: {
         s->kind = STMT_WHILE;
         ++expr_counters.loop_depth;
+        clear_known_values();
         expect_token(T_LPAREN);
         ++assignment_stamp;
         s->expr = read_test("missing while test expression", "invalid while test type");
@@ -469,6 +496,7 @@ StatementNode* parse_statement(StatementNode* continue_target, StatementNode* br
         --expr_counters.loop_depth;
         if (nonzero_constant(s->expr) && !(s->flags & (STMT_BREAK_USED | STMT_HAS_GOTO)))
             s->flags |= STMT_NO_EXIT;
+        clear_known_values();
         break;
     }
     case T_SEMICOLON:

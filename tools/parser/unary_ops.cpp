@@ -1,4 +1,5 @@
 // Unary minus, indirection, address-of, logical not and complement.
+#include "tools/parser/const_propagation.h"
 #include "tools/parser/conversions.h"
 #include "tools/parser/diagnostics.h"
 #include "tools/parser/operators.h"
@@ -181,6 +182,7 @@ ExprNode* build_complement(ExprNode* node) {
 
 ExprNode* build_unary(ExprNode* node) {
     if (!node || !node->u.left || !node->u.left->type) return node;
+    if (node->op != EOP_ADDRESS) replace_known_value(node->u.left);
     switch (node->op) {
     case EOP_NEGATE: return build_negate(node);
     case EOP_INDIRECT: return build_indirect(node);

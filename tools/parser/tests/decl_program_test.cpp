@@ -253,12 +253,13 @@ TEST(DeclProgram, ParameterLayout) {
 TEST(DeclProgram, FrameLayoutByUse) {
     const char* source =
         "int f(void) { int a; char b; int c; a = 1; b = 2; c = 3; c = c + c + a; return c + b + a; }\n";
-    Compiled c = compile(source);
+    // -cp keeps the stores, which known values would fold away.
+    Compiled c = compile(source, {"-cp"});
     ASSERT_EQ(c.status, 0) << c.messages;
     // c is used most and sits at -2; a and b follow; the frame is 5 bytes.
     EXPECT_TRUE(c.contains("(0 3 name(0) -2 c32 m) (0 3 name(0) 3 c0 v)")) << c.dump;
     EXPECT_TRUE(c.contains("129 FRAME -5")) << c.dump;
-    Compiled s = compile(source, {"-s"});
+    Compiled s = compile(source, {"-s", "-cp"});
     EXPECT_TRUE(s.contains("(0 3 name(0) -2 c32 m) (0 3 name(0) 1 c0 v)")) << s.dump;  // a first
     Compiled unused = compile("int f(void) { int a; int b; b = 1; return b; }\n");
     EXPECT_TRUE(unused.contains("129 FRAME -2")) << unused.dump;
@@ -390,13 +391,18 @@ TEST(DeclProgram, CorpusProgramsCompileAndPassTheReader) {
 namespace {
 
 TEST(DeclProgram, ConstRealServesAsTheLiteral) {
-    Compiled c = compile("const float k = 1.5;\nfloat f(void) { return k + 1.5f; }\n");
+    // Under -nc k is read from memory; otherwise its initialiser replaces the
+    // read and the sum folds.
+    Compiled c = compile("const float k = 1.5;\nfloat f(void) { return k + 1.5f; }\n", {"-nc"});
     ASSERT_EQ(c.status, 0) << c.messages;
     ASSERT_TRUE(c.framing_ok) << c.dump;
     // The literal's float form is labelled inside k's data and not written again.
     EXPECT_TRUE(c.contains("name(0 81 \"k\")\n184 LITERAL 0 name(7)\n133 REAL 4 1.5\n210")) << c.dump;
     EXPECT_TRUE(c.contains("(0 9/s8000 name(7) 0 c0 m)")) << c.dump;
     EXPECT_EQ(c.dump.find("184 LITERAL", c.at("211 FUNCTION_END")), std::string::npos) << c.dump;
+    Compiled folded = compile("const float k = 1.5;\nfloat f(void) { return k + 1.5f; }\n");
+    ASSERT_EQ(folded.status, 0) << folded.messages;
+    EXPECT_TRUE(folded.contains("184 LITERAL 0 name(15)\n133 REAL 4 3\n")) << folded.dump;
 }
 
 TEST(DeclProgram, FloatParameterIsConvertedFromItsPassedForm) {
@@ -410,7 +416,7 @@ TEST(DeclProgram, FloatParameterIsConvertedFromItsPassedForm) {
 TEST(DeclProgram, AlignmentHoleTakesALaterChar) {
     Compiled c = compile("int h(void) { char x; int y; char z; x = 1; x = x + 1; x = x + 2; y = x; z = 3; "
                          "return x + y + z; }\n",
-                         {"-b"});
+                         {"-b", "-cp"});
     ASSERT_EQ(c.status, 0) << c.messages;
     EXPECT_TRUE(c.contains("129 FRAME -4")) << c.dump;
     EXPECT_TRUE(c.contains("(136 1 (0 1 name(0) -1 c32 m) (0 1 name(0) 1 c0 v))")) << c.dump;   // x

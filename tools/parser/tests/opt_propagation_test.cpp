@@ -1,0 +1,144 @@
+// Known values and const replacement, seen in the intermediate file: which
+// reads become constants, and which must stay reads because the value may
+// have changed on some path.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "test_support.h"
+#include "tools/parser/testing/ir_reader.h"
+
+using parser_test::run_vpm12;
+using parser_test::ScratchDir;
+
+namespace {
+
+const char* kPrelude =
+    "void g(void); int a; int q[3]; int gl; volatile int vn;\n"
+    "static const int t[3] = {1, 2};\nconst char s[] = \"ab\";\nconst int k = 7;\n"
+    "struct P { int x, y; } sp, sq;\n";
+
+struct Output {
+    int status = -1;
+    std::string messages;
+    std::string dump;
+    bool read_ok = false;
+};
+
+Output compile(const std::string& body, std::vector<std::string> options = {}) {
+    ScratchDir dir;
+    dir.write("t.c", std::string(kPrelude) + "void f(int c, int *p, int i) {\nint n, m;\n" + body + "\n}\n");
+    std::vector<std::string> args = {"-o", "t.i"};
+    args.insert(args.end(), options.begin(), options.end());
+    args.push_back("t.c");
+    parser_test::RunResult r = run_vpm12(dir, args);
+    Output o;
+    o.status = r.status;
+    o.messages = r.out + r.err;
+    if (dir.exists("t.i")) {
+        std::string bytes = dir.read("t.i");
+        o.read_ok = read_intermediate(bytes).ok;
+        o.dump = dump_intermediate(bytes);
+    }
+    return o;
+}
+
+constexpr int kRead = -99999;  // the last "a = ..." keeps a read
+
+struct Case {
+    const char* body;
+    int value;  // the constant the last "a = ..." stores, or kRead
+    std::vector<std::string> options = {};
+};
+
+// The last line that assigns a.
+std::string last_assignment_of_a(const std::string& dump) {
+    size_t at = dump.rfind("(136 3 (0 3 name(0 81 \"a\") 0 c0 m)");
+    if (at == std::string::npos) return "";
+    size_t end = dump.find('\n', at);
+    return dump.substr(at, end == std::string::npos ? std::string::npos : end - at);
+}
+
+void check(const Case& c) {
+    Output o = compile(c.body, c.options);
+    ASSERT_EQ(o.status, 0) << c.body << o.messages;
+    EXPECT_TRUE(o.read_ok) << c.body;
+    std::string line = last_assignment_of_a(o.dump);
+    if (c.value == kRead) {
+        static const std::regex constant(R"(\(136 \d+ \(0 \d+ name\(0 81 "a"\) 0 c0 m\) \(0 \d+ name\(0\) -?\d+ c0 v\)\))");
+        ASSERT_FALSE(line.empty()) << c.body << "\n" << o.dump;
+        EXPECT_FALSE(std::regex_match(line, constant)) << c.body << "\n" << line;
+    } else {
+        std::regex wanted(R"(\(136 3 \(0 3 name\(0 81 "a"\) 0 c0 m\) \(0 \d+ name\(0\) )" +
+                          std::to_string(c.value) + R"( c0 v\)\))");
+        EXPECT_TRUE(std::regex_match(line, wanted)) << c.body << "\n" << line;
+    }
+}
+
+TEST(KnownValues, StoredConstantsReplaceLaterReads) {
+    const Case cases[] = {
+        {"n = 4; a = n * 2;", 8},
+        {"n = 4; m = n + 1; a = m;", 5},
+        {"n = m = 3; a = n;", 3},
+        {"n = 4; n += 3; a = n;", 7},
+        {"n = 20; n /= 3; a = n;", 6},
+        {"n = -8; n >>= 1; a = n;", -4},
+        {"gl = 4; a = gl;", 4},
+        {"q[1] = 5; a = q[1];", 5},
+        {"n = 1; if (c) ; a = n;", 1},
+        {"n = 1; if (1) n = 2; a = n;", 2},
+        {"n = 1; if (0) n = 2; a = n;", 1},
+        {"n = 70000; a = n;", 70000 - 65536},
+        {"n = 4; a = sizeof(n = 5) + n;", 6},
+    };
+    for (const Case& c : cases) check(c);
+}
+
+TEST(KnownValues, ValuesThatMayHaveChangedAreReadAgain) {
+    const Case cases[] = {
+        {"n = 4; g(); a = n;", kRead},
+        {"n = 4; L: a = n; goto L;", kRead},
+        {"n = 4; c && (n = 5); a = n;", kRead},
+        {"n = 4; m = 2; c ? (n = 1) : 0; a = m;", kRead},
+        {"n = 4; n++; a = n;", kRead},
+        {"n = 4; p = &n; a = n;", kRead},
+        {"n = 1; if (c) n = 2; a = n;", kRead},
+        {"n = 1; if (c) n = 2; else n = 2; a = n;", kRead},
+        // Paths that leave or repeat a loop carry other values.
+        {"n = 1; while (c) { n = 2; c = 0; } a = n;", kRead},
+        {"n = 1; for (; c; c = 0) n = 2; a = n;", kRead},
+        {"n = 1; do { a = n; n = 2; } while (c);", kRead},
+        {"do { n = 1; if (c) continue; n = 2; a = n; } while (c); a = n;", kRead},
+        {"n = 1; switch (c) { case 1: n = 2; } a = n;", kRead},
+        // A store through a pointer may reach any object.
+        {"n = 1; *p = 2; a = n;", kRead},
+        {"gl = 1; p[i] = 2; a = gl;", kRead},
+        {"q[1] = 5; q[i] = 6; a = q[1];", kRead},
+        {"sp.x = 1; sp = sq; a = sp.x;", kRead},
+        {"vn = 4; a = vn;", kRead},
+    };
+    for (const Case& c : cases) check(c);
+}
+
+TEST(KnownValues, ConstObjectsServeTheirInitialisers) {
+    const Case cases[] = {
+        {"a = t[1];", 2},
+        {"a = t[2];", 0},
+        {"a = s[1];", 'b'},
+        {"a = s[2];", 0},
+        {"a = \"abc\"[1];", 'b'},
+        {"a = k * 2;", 14},
+        // Under -cp only the propagation of stores stops.
+        {"a = k;", 7, {"-cp"}},
+        {"n = 4; a = n;", kRead, {"-cp"}},
+        // Under -nc const objects are read from memory too.
+        {"a = k;", kRead, {"-nc"}},
+        {"a = t[1];", kRead, {"-nc"}},
+        {"n = 4; a = n;", kRead, {"-nc"}},
+    };
+    for (const Case& c : cases) check(c);
+}
+
+}  // namespace
