@@ -39,6 +39,11 @@ const CopyText kCopyTexts[] = {
 };
 const CopyText& copy_text(int t) { return kCopyTexts[t < 3 ? 0 : (t <= 5 ? 1 : 2)]; }
 
+// Attributes of an operand of a memory-to-memory copy: plain memory, keeping
+// the mark of an address formed from the stack pointer (its offsets stay
+// relative to OFST).
+uint16_t copy_operand_attr(uint16_t attr) { return static_cast<uint16_t>(1 | (attr & 0x0800)); }
+
 // A leaf standing for a placed value.
 CodeNode* leaf_of(const OperandDesc& loc) {
     CodeNode* n = new_node();
@@ -312,7 +317,7 @@ unsigned gen_mem_copy(CodeNode* node, unsigned free) {
             if (has_name(right_of(sum)->desc.name)) leaf->loc.name = right_of(sum)->desc.name;
             leaf->loc.level++;
             leaf->loc.type = l->desc.type;
-            leaf->loc.attr = 1;
+            leaf->loc.attr = copy_operand_attr(leaf->loc.attr);
         }
         CodeNode* copy = new_node();
         init_op_node(copy, 136, l->desc.type, 0, dst, src);
@@ -361,7 +366,7 @@ unsigned gen_mem_copy(CodeNode* node, unsigned free) {
                         leaf->loc.name = "";
                         leaf->loc.level = 1;
                         leaf->loc.type = l->desc.type;
-                        leaf->loc.attr = 1;
+                        leaf->loc.attr = copy_operand_attr(leaf->loc.attr);
                     }
                     CodeNode* copy = new_node();
                     init_op_node(copy, 136, l->desc.type, 0, dst, src);
@@ -416,7 +421,7 @@ unsigned gen_mem_copy(CodeNode* node, unsigned free) {
     for (CodeNode* leaf : {dst, src}) {
         leaf->loc.level++;
         leaf->loc.type = l->desc.type;
-        leaf->loc.attr = 1;
+        leaf->loc.attr = copy_operand_attr(leaf->loc.attr);
     }
     CodeNode* copy = new_node();
     init_op_node(copy, 136, l->desc.type, 0, dst, src);

@@ -13,21 +13,25 @@ namespace {
 using cg_test::RunResult;
 using cg_test::ScratchDir;
 
-// Compiles, links and runs `source` for the HCS12; returns vsim's status
-// (or -1000 - stage on a failed compile or link, with the log in `log`).
-int compile_and_run(const ScratchDir& dir, const std::string& source, bool optimise, std::string* log) {
+// Compiles, links and runs `source` for the HCS12 or the HCS12X; returns
+// vsim's status (or -1000 - stage on a failed compile or link, with the log
+// in `log`).
+int compile_and_run(const ScratchDir& dir, const std::string& source, bool optimise, bool s12x, std::string* log) {
     dir.write("p.c", source);
-    std::vector<std::string> c = {"+hcs12", "-i" + std::string(VT_SOURCE_DIR) + "/runtime/include"};
+    std::vector<std::string> c = {s12x ? "+s12x" : "+hcs12", "-i" + std::string(VT_SOURCE_DIR) + "/runtime/include"};
     if (!optimise) c.push_back("-no");
     c.push_back("p.c");
     RunResult compiled = cg_test::run_program(dir, "vtm12", c);
     *log = compiled.err + compiled.out;
     if (compiled.status != 0 || !dir.exists("p.o")) return -1001;
     RunResult linked = cg_test::run_program(
-        dir, "vbind", {"-o", "p.h12", std::string(VT_BUILD_DIR) + "/lib/hcs12.lkf", "p.o"});
+        dir, "vbind", {"-o", "p.h12", std::string(VT_BUILD_DIR) + (s12x ? "/lib/hcs12x.lkf" : "/lib/hcs12.lkf"), "p.o"});
     *log += linked.err + linked.out;
     if (linked.status != 0) return -1002;
-    RunResult ran = cg_test::run_program(dir, "vsim", {"-n", "-c2000000", "p.h12"});
+    std::vector<std::string> sim = {"-n", "-c2000000"};
+    if (s12x) sim.push_back("-x");
+    sim.push_back("p.h12");
+    RunResult ran = cg_test::run_program(dir, "vsim", sim);
     *log += ran.err + ran.out;
     return ran.status;
 }
@@ -98,6 +102,24 @@ TEST(Run, ProgramsComputeTheRightValues) {
          "  p = swap(p); if (p.a != 4 || p.b != 3) return 4;\n"
          "  if (sum6(s, 5) != 128) return 5;\n"
          "  return 0;\n}\n"},
+        {"a long copied between two elements of a local array addresses both from the frame",
+         "static long dup(int n) {\n"
+         "  long stack[8]; int sp = 0;\n"
+         "  stack[sp++] = n;\n"
+         "  stack[sp] = stack[sp - 1]; ++sp;\n"
+         "  --sp; stack[sp - 1] += stack[sp];\n"
+         "  return stack[0];\n}\n"
+         "int main(void) {\n"
+         "  if (dup(5) != 10L) return 1;\n"
+         "  if (dup(-20000) != -40000L) return 2;\n"
+         "  return 0;\n}\n"},
+        {"an int widened to long keeps its sign",
+         "static long widen(int v) { return v; }\n"
+         "static long first(long a, int b) { return a - b; }\n"
+         "int main(void) {\n"
+         "  if (widen(-3) != -3L || widen(4464) != 4464L) return 1;\n"
+         "  if (first(70000L, 4464) != 65536L) return 2;\n"
+         "  return 0;\n}\n"},
         {"a float result comes back in registers and a double one through the buffer",
          "float half(float v) { return v / 2.0f; }\n"
          "double twice(double v) { return v * 2.0; }\n"
@@ -109,11 +131,14 @@ TEST(Run, ProgramsComputeTheRightValues) {
          "  return 0;\n}\n"},
     };
     for (const Case& c : cases) {
-        for (bool optimise : {false, true}) {
-            ScratchDir dir;
-            std::string log;
-            int status = compile_and_run(dir, c.source, optimise, &log);
-            EXPECT_EQ(status, 0) << c.what << (optimise ? " (optimised)" : "") << "\n" << log;
+        for (bool s12x : {false, true}) {
+            for (bool optimise : {false, true}) {
+                ScratchDir dir;
+                std::string log;
+                int status = compile_and_run(dir, c.source, optimise, s12x, &log);
+                EXPECT_EQ(status, 0) << c.what << (s12x ? " (HCS12X)" : " (HCS12)") << (optimise ? " (optimised)" : "")
+                                     << "\n" << log;
+            }
         }
     }
 }
