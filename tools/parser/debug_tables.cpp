@@ -30,6 +30,7 @@
 #include "tools/parser/ir_format.h"
 #include "tools/parser/ir_writer.h"
 #include "tools/parser/ir_writer_tree.h"
+#include "tools/parser/macros.h"
 #include "tools/parser/settings.h"
 #include "tools/parser/source_files.h"
 #include "tools/parser/statements.h"
@@ -406,6 +407,44 @@ void write_symbol_table(const std::vector<const SymbolNode*>& symbols, uint16_t 
     put_pointer(0);
 }
 
+// ---- C labels (-xx) ----
+
+constexpr uint8_t kLabelClass = 18;
+constexpr uint32_t kLabelTypeWord = 0x58000000;  // the code of a C label, byte-reversed
+
+// The goto labels of the function that were placed.
+std::vector<SymbolNode*> placed_labels() {
+    std::vector<SymbolNode*> out;
+    if (!parser_settings.xx) return out;
+    for (SymbolNode* l = scopes.labels; l; l = l->next)
+        if ((l->flags & SYM_DECLARED) && l->statement && l->statement->label) out.push_back(l);
+    return out;
+}
+
+void write_label_entry(SymbolNode* l, DebugPass pass) {
+    if (pass == NAMES) {
+        uint16_t a = next_label();
+        l->debug_id = int16_t(a);
+        put_label(a);
+        put_string(symbol_name(l));
+        put_item_byte(kLabelClass);
+        if (analyser()) put_word(uint32_t(l->line));
+        return;
+    }
+    StatementNode* s = l->statement;
+    // The code label is written as a switch-table label so that data can
+    // address it. Its odd number names it (the statement writer may give the
+    // even form, which the generator reads as the same label).
+    s->flags |= STMT_CASE_LABELLED;
+    put_pointer(uint16_t(l->debug_id));
+    put_byte(ir::REC_ADDRESS_LONG);
+    write_name_record({}, uint16_t(s->label | 1), 0);
+    if (!analyser()) put_u16(0);
+    put_u32(0);
+    put_word(kLabelTypeWord);
+    put_word(0);
+}
+
 // ---- Files ----
 
 std::string file_text(const std::string& name) {
@@ -528,7 +567,8 @@ void write_function_debug(const SymbolNode* f, StatementNode* blocks, int32_t fi
     for (StatementNode* block = blocks; block; block = block->alt)
         for (const SymbolNode* s = block->locals; s; s = s->next) scope_symbols.push_back(s);
     uint16_t e = next_label();
-    if (!holds_table_symbols(scope_symbols)) {
+    std::vector<SymbolNode*> labels = placed_labels();
+    if (!holds_table_symbols(scope_symbols) && labels.empty()) {
         put_pointer(0);
         put_pointer(e);
     } else {
@@ -538,7 +578,12 @@ void write_function_debug(const SymbolNode* f, StatementNode* blocks, int32_t fi
         std::vector<const SymbolNode*> described;
         for (const SymbolNode* s : scope_symbols)
             if (is_described(s)) described.push_back(s);
-        write_symbol_table(described, v);
+        for (const SymbolNode* s : described) write_symbol_entry(s, NAMES);
+        for (SymbolNode* l : labels) write_label_entry(l, NAMES);
+        put_label(v);
+        for (const SymbolNode* s : described) write_symbol_entry(s, VALUES);
+        for (SymbolNode* l : labels) write_label_entry(l, VALUES);
+        put_pointer(0);
     }
     put_label(e);
     std::vector<const SymbolNode*> everything = list_symbols(scopes.identifiers);
@@ -576,6 +621,14 @@ void close_file_debug_block(ParserFileRecord& file) {
         write_symbol_table(described, v);
     } else {
         put_pointer(0);
+    }
+    if (parser_settings.xx || analyser()) {
+        // The macros used since the last list, each as "#name" and its text.
+        for (const auto& [name, text] : write_used_macros()) {
+            put_byte(ir::REC_TEXT);
+            write_counted_text("#" + name);
+            put_string(text);
+        }
     }
     file.block_label = 0;
     file.second_label = 0;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <sstream>
 #include <string>
@@ -31,6 +32,7 @@ struct DebugImage {
     std::vector<size_t> file_entries;                // offsets of the 215 records
     std::vector<std::string> file_texts, function_texts;
     std::map<size_t, std::vector<std::string>> strings;  // 187 texts by offset
+    std::map<size_t, int> code_addresses;                // addresses of code labels (odd form)
     std::string problem;
 
     uint32_t word(size_t at) const {
@@ -79,8 +81,13 @@ DebugImage lay_out(const std::vector<std::string>& lines) {
     DebugImage image;
     bool debug = false;
     std::vector<std::pair<size_t, int>> fixups;
+    std::map<int, bool> code_labels;
     for (const std::string& line : lines) {
         int code = std::atoi(line.c_str());
+        if (code == 130 || code == 140) {
+            size_t l = line.find(" L");
+            if (l != std::string::npos) code_labels[std::atoi(line.c_str() + l + 2) | 1] = true;
+        }
         int label = 0;
         std::string text;
         switch (code) {
@@ -129,6 +136,10 @@ DebugImage lay_out(const std::vector<std::string>& lines) {
     }
     for (auto [at, label] : fixups) {
         auto it = image.labels.find(label);
+        if (it == image.labels.end() && code_labels.count(label)) {
+            image.code_addresses[at] = label;
+            continue;
+        }
         if (it == image.labels.end()) {
             image.problem += "undefined debug label " + std::to_string(label) + "\n";
             continue;
@@ -591,6 +602,70 @@ TEST(DebugTables, AnalyserOutputCarriesDataAndTablesWithLines) {
         << u.dump;
     Unit widened = compile("int f(char c) { return c; }\n", {"-an", "-nw"});
     EXPECT_NE(widened.dump.find("header CA 1f"), std::string::npos) << widened.dump;
+}
+
+TEST(DebugTables, CorpusProgramsGiveLinkedTables) {
+    // Every program of the corpus: the tables of -x and of the analyser are
+    // framed, every debug label used is defined once, and the file chain ends
+    // with the file scope.
+    std::filesystem::path corpus = std::filesystem::path(VT_SOURCE_DIR) / "tools/parser/tests/corpus/programs";
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(corpus))
+        if (entry.path().extension() == ".c") files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    ASSERT_FALSE(files.empty());
+    for (const char* mode : {"-x", "-an"}) {
+        for (const auto& file : files) {
+            std::vector<std::string> options = {mode};
+            if (file.filename().string().find("c99") != std::string::npos) options.push_back("-c99");
+            Unit u = compile({{"t.c", parser_test::read_file(file)}}, options);
+            ASSERT_EQ(u.status, 0) << mode << " " << file.filename() << ": " << u.messages;
+            EXPECT_TRUE(u.framing_ok) << mode << " " << file.filename() << "\n" << u.dump;
+            EXPECT_EQ(u.image.problem, "") << mode << " " << file.filename();
+            ASSERT_EQ(u.files.size(), 1u) << mode << " " << file.filename();
+            ASSERT_FALSE(u.files[0].functions.empty());
+            EXPECT_EQ(u.files[0].functions.back().name, "") << mode << " " << file.filename();
+        }
+    }
+}
+
+TEST(DebugTables, ExtendedTablesDescribeLabelsAndMacros) {
+    Unit u = compile("#define TWO 2\n#define UNUSED 7\nint f(int a)\n{\n    if (a) goto out;\n    a = TWO;\n"
+                     "out:\n    return a;\n}\n",
+                     {"-x", "-xx"});
+    ASSERT_EQ(u.status, 0) << u.messages;
+    ASSERT_TRUE(u.framing_ok) << u.dump;
+    ASSERT_EQ(u.image.problem, "") << u.dump;
+    const Function* f = u.function("f");
+    ASSERT_NE(f, nullptr);
+    const Entry* out = find(f->symbols, "out");
+    ASSERT_NE(out, nullptr) << u.dump;
+    EXPECT_EQ(out->storage_class, 18);
+    EXPECT_EQ(out->type_word, 0x58u);
+    // The entry's value addresses the labelled statement, whose label is
+    // written as one that data may address.
+    EXPECT_EQ(u.image.code_addresses.size(), 1u) << u.dump;
+    EXPECT_NE(u.dump.find("130 CASE_LABEL"), std::string::npos) << u.dump;
+    // The macros the unit used, each with its text.
+    EXPECT_NE(u.dump.find("187 TEXT \"#TWO\"\n148 STRING 1 \"2\""), std::string::npos) << u.dump;
+    EXPECT_EQ(u.dump.find("#UNUSED"), std::string::npos) << u.dump;
+    // Without -xx neither labels nor macros are described.
+    Unit plain = compile("#define TWO 2\nint f(int a) { if (a) goto out; a = TWO; out: return a; }\n", {"-x"});
+    ASSERT_EQ(plain.status, 0) << plain.messages;
+    EXPECT_EQ(find(plain.function("f")->symbols, "out"), nullptr);
+    EXPECT_EQ(plain.dump.find("#TWO"), std::string::npos);
+    EXPECT_EQ(plain.dump.find("130 CASE_LABEL"), std::string::npos);
+}
+
+TEST(DebugTables, TypeTooComplexIsAnError) {
+    Unit u = compile("int *************deep;\n");
+    EXPECT_EQ(u.status, 1);
+    EXPECT_NE(u.messages.find("type too complex for debug"), std::string::npos) << u.messages;
+    Unit fits = compile("int ************twelve;\n");
+    EXPECT_EQ(fits.status, 0) << fits.messages;
+    const Entry* e = fits.file_symbol("twelve");
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->type_word, 0x55555518u);
 }
 
 }  // namespace
