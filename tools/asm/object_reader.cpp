@@ -57,19 +57,30 @@ bool take_padded_name(const uint8_t* field, uint8_t length_byte, std::string& na
 }
 
 // Bytes a linked file stores after a section's data up to the next stored
-// part (another section's data, the symbols, the debug records or the end).
+// part: another section's data, the end of another section's data, the
+// symbols, the debug records or the end of the file. No boundary lies inside
+// a trailer, so trailers never overlap each other and all of them together
+// take at most the file's size, however the sections are laid out; two
+// sections whose data end at the same place get none.
 void take_trailers(std::span<const uint8_t> bytes, ObjectFile& file) {
-    std::vector<uint64_t> starts = {bytes.size()};
-    for (const ObjectSection& s : file.sections)
-        if (!s.data.empty()) starts.push_back(s.entry.data_offset);
-    if (file.header.symbol_offset) starts.push_back(file.header.symbol_offset);
-    if (file.header.debug_offset) starts.push_back(file.header.debug_offset);
-    for (ObjectSection& s : file.sections) {
+    std::vector<uint64_t> bounds = {bytes.size(), file.header.symbol_offset, file.header.debug_offset};
+    for (const ObjectSection& s : file.sections) {
+        if (s.entry.data_offset == 0 || s.is_bss()) continue;
+        bounds.push_back(s.entry.data_offset);
+    }
+    for (size_t i = 0; i < file.sections.size(); ++i) {
+        ObjectSection& s = file.sections[i];
         if (s.data.empty()) continue;
         uint64_t end = uint64_t(s.entry.data_offset) + s.entry.data_size;
         uint64_t next = bytes.size();
-        for (uint64_t start : starts)
-            if (start >= end && start < next) next = start;
+        for (uint64_t b : bounds)
+            if (b >= end && b < next) next = b;
+        for (size_t j = 0; j < file.sections.size(); ++j) {
+            const ObjectSection& o = file.sections[j];
+            if (j == i || o.data.empty()) continue;
+            uint64_t other_end = uint64_t(o.entry.data_offset) + o.entry.data_size;
+            if (other_end >= end && other_end < next) next = other_end;
+        }
         s.trailer.assign(bytes.begin() + long(end), bytes.begin() + long(next));
     }
 }

@@ -215,6 +215,30 @@ xdef entry 0x101 1
     EXPECT_TRUE(file.sections[2].trailer.empty());
 }
 
+// Sections that share or overlap their data never get the same trailing
+// bytes twice: all trailers together stay within the file.
+TEST(ObjectRoundTrip, TrailersOfSharedDataStayWithinTheFile) {
+    ObjectFile model = make_object("linked proc 7 type 0\n"
+                                   "section a code at 0x100 data 01 02\n"
+                                   "section b code at 0x200 data 03 04\n"
+                                   "section c code at 0x300 data 05 06\n");
+    model.sections[2].trailer.assign(200, 7);
+    Bytes bytes = object_bytes(model);
+    // Every section entry now points at the first section's data.
+    uint32_t first = load_be32(&bytes[28 + 16]);
+    for (size_t i = 1; i < 3; ++i) store_be32(&bytes[28 + 40 * i + 16], first);
+    ObjectFile file;
+    ASSERT_TRUE(read_object_file(bytes, file));
+    size_t total = 0;
+    for (const ObjectSection& s : file.sections) total += s.trailer.size();
+    EXPECT_LE(total, bytes.size());
+    for (const ObjectSection& s : file.sections) EXPECT_TRUE(s.trailer.empty()) << s.name;
+    // What was read writes and reads back the same.
+    ObjectFile again;
+    ASSERT_TRUE(read_object_file(object_bytes(file), again));
+    EXPECT_EQ(again, file);
+}
+
 TEST(ObjectRoundTrip, Library) {
     LibraryFile model = make_library({
         {"a.o", "object\nsection .text code data 01\nxdef _a 0 1\nxdef _a2 0 1\nxref _b\n"},
