@@ -345,6 +345,14 @@ VT_TEMPLATE_HANDLER(bitfield_logic_handler) {
     std::string qs(q);
     std::string s;
     if (is_global_operand(l)) {
+        // An and through a register keeps the bits outside the field: its
+        // constant has them set.
+        if (q == "N1") {
+            e = (e | ~c) & 0xFFFF;
+            hi = e >> 8;
+            lo = e & 0xFF;
+            if (byte || !(c & 0xFF00)) e = lo;
+        }
         if (byte) s = " gldabI BL;" + qs + "b #I" + hnum(e) + (cc_only ? "" : "; gstabI L");
         else if (o >= 8) s = " gldabI HL;" + qs + "b #I" + hnum(hi) + (cc_only ? "" : "; gstabI HL");
         else if (c & 0xFF00)

@@ -269,6 +269,12 @@ TEST(HandlerShapes, FarStructureCopy) {
 TEST(HandlerShapes, GlobalPageData) {
     const Route s12x = {{"-t3"}, false};
     check_shapes({
+        {"and on a global-page char field keeps the neighbouring field's bits",
+         "@gpage struct { unsigned char x:2; unsigned char y:6; } gc;\nvoid g(void) { gc.y &= 3; }\n",
+         {"\tgldab\t_gc\n\tandb\t#15\n\tgstab\t_gc\n"}, {}, s12x},
+        {"and on a global-page int field in the low byte keeps the bits below it",
+         "@gpage struct { unsigned a:3; unsigned b:5; unsigned c:8; } gi;\nvoid g(void) { gi.b &= 3; }\n",
+         {"\tgldab\t_gi+1\n\tandb\t#31\n\tgstab\t_gi+1\n"}, {}, s12x},
         {"a long stored into global-page data: GPAGE gets the data area's page, then global stores",
          "@gpage long gl;\nvoid g(void) { gl = 100000L; }\n",
          {"\tmovb\t#phigh(__sgdata),GPAGE\n\tldd\t#1\n\tgstd\t_gl\n", "\txref\t__sgdata\n"}, {}, s12x},
