@@ -11,6 +11,12 @@ int search_mode = 0;
 
 namespace {
 
+// Sizes and addresses of a segment as symbol values: the linker counts bytes,
+// symbols of the word-addressed processor count words (bit segments count bits).
+Addr in_words(const OutputSegment* seg, Addr a) {
+    return L.processor == 12 && !seg->is_bit() && !is_debug_or_info(seg->name) ? a / 2 : a;
+}
+
 LinkSymbol* chain_head = nullptr;
 LinkSymbol* bucket_first[256];
 std::deque<LinkSymbol> pool;
@@ -170,7 +176,7 @@ bool parse_def_directive(const LinkWord& word) {
         }
         OutputSegment* seg = find_or_create_segment(segname);
         seg->flags |= kSegReferenced;
-        sym->value = seg->size;
+        sym->value = in_words(seg, seg->size);
         sym->flags |= kSymDefined;
         sym->seg = uint8_t(seg->number);
         return true;
@@ -251,16 +257,16 @@ bool value_segment_ref(LinkSymbol* r) {
     r->lflags |= kLinkRelocated;
     switch (r->segfunc) {
     case 0: r->value = 0; r->seg = uint8_t(seg->number); r->lflags &= uint8_t(~kLinkRelocated); break;
-    case 1: r->value = seg->size; r->seg = uint8_t(seg->number); r->lflags &= uint8_t(~kLinkRelocated); break;
-    case 2: r->value = seg->size; r->seg = 0; r->flags |= kSymAbsolute; break;
-    case 3: r->value = seg->phys; r->seg = 0; r->flags |= kSymAbsolute; break;
-    case 4: r->value = seg->phys + seg->size; r->seg = 0; r->flags |= kSymAbsolute; break;
+    case 1: r->value = in_words(seg, seg->size); r->seg = uint8_t(seg->number); r->lflags &= uint8_t(~kLinkRelocated); break;
+    case 2: r->value = in_words(seg, seg->size); r->seg = 0; r->flags |= kSymAbsolute; break;
+    case 3: r->value = in_words(seg, seg->phys); r->seg = 0; r->flags |= kSymAbsolute; break;
+    case 4: r->value = in_words(seg, seg->phys + seg->size); r->seg = 0; r->flags |= kSymAbsolute; break;
     case 5:
         if (!(seg->flags & kSegInitialised) || !L.init_seg) {
             link_message(nullptr, "segment " + r->segref + " not initialized");
             return false;
         }
-        r->value = image_address_of(seg);
+        r->value = in_words(seg, image_address_of(seg));
         r->seg = 0;
         r->flags |= kSymAbsolute;
         break;

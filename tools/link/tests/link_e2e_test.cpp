@@ -1135,6 +1135,20 @@ xdef d 1 2
                            "start 00000106 end 00000108 length     2 segment data, from\n"
                            "start 00000102 end 00000108 length     6 segment .init\n")) << r.map;
 
+    // Symbols the command file takes from a segment count words too.
+    r = link("+seg .text -b0x100 -n text\n+seg .data -b0x200 -n data\na.o\n+def here=@.text\n+def e=end(text)\n"
+             "+def s=size(text)\n+def ps=pstart(text)\n+def pe=pend(text)\nb.o\n");
+    ASSERT_EQ(r.status, 0) << r.messages;
+    EXPECT_EQ(r.symbol("here"), 0x103);
+    EXPECT_EQ(r.symbol("here"), r.symbol("f"));
+    EXPECT_EQ(r.symbol("e"), 0x104);
+    EXPECT_EQ(r.symbol("s"), 4);
+    EXPECT_EQ(r.symbol("ps"), 0x100);
+    EXPECT_EQ(r.symbol("pe"), 0x104);
+    r = link("+seg .text -b0x100 -n text\n+seg .data -b0x200 -n data\n+def img=init(data)\ni.o\n");
+    ASSERT_EQ(r.status, 0) << r.messages;
+    EXPECT_EQ(r.symbol("img"), 0x106);
+
     // Local symbols count words in the linked file as in the map.
     object("loc.o", "object proc 12 type 0\nsection .text code hilo data 01 02 03 04\n"
                     "symbol loc 1 section 1 defined code\n");
