@@ -381,17 +381,31 @@ unsigned gen_call(CodeNode* node, unsigned want, unsigned free) {
         if (!f) panic("FNFORCE");
     }
     if (saved_arg) {
-        if ((fn->loc.addr_class == kClassX || fn->loc.addr_class == kClassD) && fn->loc.level == 0) {
-            // The address must not stay in a register the argument comes back to.
-            if (fn->loc.addr_class != kClassY && (f & kRegY)) {
-                text_append(" tfr " + std::string(class_register_name(fn->loc.addr_class)) + ",y;");
-                code_size += 2;
-                fn->loc.addr_class = kClassY;
+        // The function's address must not stay in (or be reached through) a
+        // register the argument comes back to: it moves into Y.
+        RegisterMask restored = saved_arg == 4 ? (kRegD | kRegX) : kRegD;
+        if (class_register_mask(fn->loc.addr_class) & restored) {
+            if (!(f & kRegY)) panic(saved_arg == 4 ? "FNCALL5" : "FNCALL4");
+            if (fn->loc.addr_class == kClassD && fn->loc.level == 0) {
+                text_append(" tfr d,y;");
+            } else {
+                CodeNode address = *fn;
+                if (address.loc.level == 0) address.loc.level = 1;
+                text_append(" leay ");
+                if (!emit_operand(&address, 0, 'W')) panic(saved_arg == 4 ? "FNCALL5" : "FNCALL4");
+                text_append(";");
             }
+            code_size += 2;
+            fn->loc = OperandDesc{};
+            fn->loc.addr_class = kClassY;
+            fn->loc.name = "";
+            fn->loc.type = kTypeUInt;
+            f &= ~kRegY;
         }
         text_append(saved_arg == 4 ? " pulx; puld;" : " puld;");
         code_size += saved_arg == 4 ? 2 : 1;
         push_depth -= saved_arg;
+        f &= ~restored;  // the argument's registers are busy again
     }
     if (far_call && opt.pic) report_error("far call not allowed", " in pic mode");
     bool target_in_x = fn->loc.addr_class == kClassX || fn->loc.addr_class == 13;

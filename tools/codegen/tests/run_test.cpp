@@ -86,6 +86,24 @@ TEST(Run, ProgramsComputeTheRightValues) {
          "  if (g(70000L) != 605032704L) return 4;\n"
          "  if (ops.fn(1, 4) != -3) return 5;\n"
          "  return 0;\n}\n"},
+        {"a register argument saved while the called address is computed comes back intact",
+         "static int inc(int a) { return a + 1; }\n"
+         "static int dbl(int a) { return a * 2; }\n"
+         "static long linc(long a) { return a + 1; }\n"
+         "typedef int (*f1)(int); typedef long (*fl)(long);\n"
+         "static f1 grid[2][3] = {{inc, dbl, inc}, {dbl, inc, dbl}};\n"
+         "static fl lt[2] = {linc, linc};\n"
+         "struct ops { int pad; fl f[3]; }; static struct ops o = {0, {linc, linc, linc}};\n"
+         "static struct ops *pp[2] = {&o, &o};\n"
+         "static f1 pick(int i) { return i ? dbl : inc; }\n"
+         "int main(void) {\n"
+         "  int i = 1, j = 2, k = 3; long v = 70000L;\n"
+         "  if (grid[i - 1][j * 1](i + j) != 4) return 1;\n"
+         "  if (lt[i](v) != 70001L) return 2;\n"
+         "  if (lt[i - 1](v * 2) != 140001L) return 3;\n"
+         "  if (pick(0)(pick(1)(k + 2)) != 11) return 4;\n"
+         "  if (pp[k - 2]->f[i + 1](v + 1) != 70002L) return 5;\n"
+         "  return 0;\n}\n"},
         {"structures of 1 to 6 bytes are passed by value and returned through the caller's buffer",
          "struct one { char c; }; struct three { char a, b, c; }; struct pair { int a, b; };\n"
          "struct six { int a, b, c; };\n"
