@@ -71,6 +71,22 @@ static int ldense(long v)
     return 9;
 }
 
+static int cdense(char c)
+{
+    switch (c) {
+    case '0': return 100;
+    case '1': return 101;
+    case '2': return 102;
+    case '3': return 103;
+    case '4': return 104;
+    case '5': return 105;
+    case '6': return 106;
+    case '7': return 107;
+    case '9': return 109;
+    }
+    return -1;
+}
+
 int main(void)
 {
     int i, sum = 0;
@@ -83,5 +99,8 @@ int main(void)
     CHECK(lswitch(-1L) == 8);
     CHECK(chars('a') == 11 && chars('b') == 10 && chars('c') == 1100 && chars('z') == 1000);
     CHECK(ldense(13L) == 3 && ldense(16L) == 6 && ldense(17L) == 9 && ldense(65546L) == 9);
+    for (i = 0, sum = 0; i < 128; ++i) sum += cdense((char)i);
+    CHECK(sum == 100 + 101 + 102 + 103 + 104 + 105 + 106 + 107 + 109 - 119);
+    CHECK(cdense('7') == 107 && cdense('8') == -1 && cdense('9') == 109 && cdense((char)-48) == -1);
     return report("switch_table");
 }
