@@ -4,6 +4,7 @@
 ;                           and decimal digits; the result in D
 ; Y is kept.
 	xdef	_abs,_labs,_atoi
+	xref	c_lneg
 	switch	.text
 _abs:
 	tsta
@@ -16,18 +17,7 @@ ab_out:
 _labs:
 	cpx	#0
 	bpl	ab_out
-	pshx
-	pshd
-	ldd	#0
-	subd	0,s
-	std	0,s
-	ldd	#0
-	sbcb	3,s
-	sbca	2,s
-	tfr	d,x
-	puld
-	leas	2,s
-	rts
+	jmp	c_lneg
 _atoi:
 	pshy
 	tfr	d,x
