@@ -12,31 +12,24 @@
 	xdef	c_itof,c_uitof,c_ltof,c_ultof,c_ftoi,c_ftol
 	xref	__fpunpd,__fpunpf,__fppackd,__fppackf,__fpadd,__fpsub,__fpmul,__fpdiv,__fpfroml,__fptol
 	switch	.text
+; int and unsigned int widen to long first.
 ; frame of the conversions to double: 0 value, 12 y, 14 x, 16 d
 c_itod:
-	pshd
 	pshx
-	pshy
-	leas	-12,s
-	ldd	16,s
-	std	6,s
-	movw	#0,4,s
+	ldx	#0
 	tsta
 	bpl	it_pos
-	movw	#$ffff,4,s
+	dex
 it_pos:
-	ldab	#1
-	bra	i_tod
+	bsr	c_ltod
+	pulx
+	rts
 c_uitod:
-	pshd
 	pshx
-	pshy
-	leas	-12,s
-	ldd	16,s
-	std	6,s
-	movw	#0,4,s
-	clrb
-	bra	i_tod
+	ldx	#0
+	bsr	c_ultod
+	pulx
+	rts
 c_ltod:
 	pshd
 	pshx
@@ -114,23 +107,14 @@ c_dtol:
 	rts
 ; frame of the conversions to float: 0 value, 12 result, 16 y
 c_itof:
-	pshy
-	leas	-16,s
-	std	6,s
-	movw	#0,4,s
+	ldx	#0
 	tsta
-	bpl	if_pos
-	movw	#$ffff,4,s
-if_pos:
-	ldab	#1
-	bra	i_tof
+	bpl	c_ltof
+	dex
+	bra	c_ltof
 c_uitof:
-	pshy
-	leas	-16,s
-	std	6,s
-	movw	#0,4,s
-	clrb
-	bra	i_tof
+	ldx	#0
+	bra	c_ultof
 c_ltof:
 	pshy
 	leas	-16,s
