@@ -1,0 +1,32 @@
+/* operations that mix widths and signedness: int by unsigned products widened to long,
+   unsigned long by unsigned int products, unsigned int to double, unsigned long to float,
+   compound or and shift of longs reached through pointers */
+#include "check.h"
+
+static long smul_u(int a, unsigned b) { return (long)a * b; }
+static long umul_s(unsigned a, int b) { return (long)a * b; }
+static unsigned long ul_mul_u(unsigned long a, unsigned b) { return a * b; }
+static double u_to_d(unsigned u) { return u; }
+static float ul_to_f(unsigned long u) { return u; }
+static long or_into(long *p, long v) { return *p |= v; }
+static void shift_into(unsigned long *p, int n) { *p >>= n; }
+
+int main(void)
+{
+    long l = 0x12340000L;
+    unsigned long ul = 0xF0000001UL;
+    CHECK(smul_u(-3, 40000u) == -120000L && smul_u(32767, 65535u) == 2147385345L);
+    CHECK(smul_u(-1, 1u) == -1L && smul_u(0, 65535u) == 0L);
+    CHECK(umul_s(40000u, -3) == -120000L && umul_s(65535u, 2) == 131070L);
+    CHECK(ul_mul_u(0x10001UL, 0xFFFFu) == 0xFFFFFFFFUL && ul_mul_u(0xFFFFFFFFUL, 2u) == 0xFFFFFFFEUL);
+    CHECK(u_to_d(65535u) == 65535.0 && u_to_d(32768u) == 32768.0 && u_to_d(0u) == 0.0);
+    CHECK(ul_to_f(0xFFFFFFFFUL) == 4294967296.0f && ul_to_f(0x80000001UL) == 2147483648.0f);
+    CHECK(ul_to_f(16777217UL) == 16777216.0f && ul_to_f(16777219UL) == 16777220.0f);
+    CHECK(or_into(&l, 0x00005678L) == 0x12345678L && l == 0x12345678L);
+    CHECK(or_into(&l, -0x10000000L) == (long)0xF2345678UL);
+    shift_into(&ul, 4);
+    CHECK(ul == 0x0F000000UL);
+    shift_into(&ul, 27);
+    CHECK(ul == 1UL);
+    return report("mixed_widths");
+}
