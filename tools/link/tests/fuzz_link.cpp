@@ -59,7 +59,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t choice = data[0] % std::size(kCommands);
     const std::string lkf = dir + "/link.lkf", in = dir + "/in.o";
     if (!write_file(in, data + 1, size - 1)) return 0;
-    if (!write_file(lkf, kCommands[choice], std::char_traits<char>::length(kCommands[choice]))) return 0;
+    // The command file names the input by its full path: the process does not
+    // run in the scratch directory.
+    std::string commands = kCommands[choice];
+    for (size_t at = commands.find("in.o"); at != std::string::npos; at = commands.find("in.o", at + in.size()))
+        commands.replace(at, 4, in);
+    if (!write_file(lkf, commands.data(), commands.size())) return 0;
     std::vector<std::string> args = {"vbind", "-e", dir + "/link.err", "-o", dir + "/out.h12",
                                      "-m", dir + "/out.map"};
     if (data[0] & 0x40) args.push_back("-u0xff");
