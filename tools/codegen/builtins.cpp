@@ -8,6 +8,7 @@
 #include "tools/codegen/expr_gen.h"
 #include "tools/codegen/function_text.h"
 #include "tools/codegen/gen_options.h"
+#include "tools/codegen/handler_text.h"
 #include "tools/codegen/template_engine.h"
 
 namespace {
@@ -116,6 +117,29 @@ const char* fixed_copy(int32_t count) {
 
 }  // namespace
 
+bool btas_mask(TypeWord type, int32_t value, int32_t& offset, uint32_t& mask) {
+    int t = type_code(type);
+    uint32_t bits = static_cast<uint32_t>(value);
+    if (is_bitfield_type(t)) {
+        int width = field_width(type);
+        uint32_t field = width >= 32 ? 0xFFFFFFFFu : ((1u << width) - 1);
+        bits = (bits & field) << field_offset(type);
+    }
+    // The byte that holds the lowest bits: objects are stored high byte first.
+    switch (t) {
+        case 1: case 2: case 13: offset = 0; break;
+        case 3: case 4: case 5: offset = 1; break;
+        case 6: case 7: case 8: offset = 3; break;
+        default: return false;
+    }
+    while (bits != 0 && (bits & 0xFF) == 0) {
+        --offset;
+        bits >>= 8;
+    }
+    mask = bits;
+    return true;
+}
+
 bool is_builtin_function(std::string_view name) {
     const Builtin* b = find_builtin(name);
     return b && !(builtin_disabled & b->bit);
@@ -216,15 +240,46 @@ BuiltinResult expand_builtin(CodeNode* call, unsigned want, unsigned& free) {
         static const TemplateEntry kCharMinZero = {0x41, 0x00, 0, 0, "Z1b; ble $$;Qb"};
         static const TemplateEntry kUCharMax = {0x42, 0xC2, 0, 0, "Xb BR; bhs $$;Mab R"};
         static const TemplateEntry kUCharMin = {0x42, 0xC2, 0, 0, "Xb BR; bls $$;Mab R"};
+        // Wider operands: the library compare against the right operand's
+        // address in Y, then the right value loaded when it wins. A double
+        // would be copied over its left operand, so it stays a call.
+        static const TemplateEntry kLongMax = {0x46, 0x86, 0, 0, "&RKlcmp; bge $$;Mx R;Md UR"};
+        static const TemplateEntry kLongMin = {0x46, 0x86, 0, 0, "&RKlcmp; ble $$;Mx R;Md UR"};
+        static const TemplateEntry kULongMax = {0x48, 0x88, 0, 0, "&RKlcmp; bhs $$;Mx R;Md UR"};
+        static const TemplateEntry kULongMin = {0x48, 0x88, 0, 0, "&RKlcmp; bls $$;Mx R;Md UR"};
+        static const TemplateEntry kFloatMax = {0x49, 0x89, 0, 0, "&RKfcmp; bge $$;Mx R;Md UR"};
+        static const TemplateEntry kFloatMin = {0x49, 0x89, 0, 0, "&RKfcmp; ble $$;Mx R;Md UR"};
+        // Unsigned operands in memory: the processor's own max and min.
+        static const TemplateEntry kUIntMaxD = {0x45, 0x85, 0, 0, " emaxd RI"};
+        static const TemplateEntry kUIntMinD = {0x45, 0x85, 0, 0, " emind RI"};
+        static const TemplateEntry kUCharMaxA = {0x42, 0x82, 0, 0, " tfr Ib,a; maxa RI; tfr Ia,b"};
+        static const TemplateEntry kUCharMinA = {0x42, 0x82, 0, 0, " tfr Ib,a; mina RI; tfr Ia,b"};
+        static const TemplateEntry kSCharMaxA = {0x42, 0x81, 0, 0, " tfr Ib,a; maxa RI; tfr Ia,b"};
+        static const TemplateEntry kSCharMinA = {0x42, 0x81, 0, 0, " tfr Ib,a; mina RI; tfr Ia,b"};
         const TemplateEntry* entry = nullptr;
         bool constant = is_plain_constant(c);
         int32_t cv = c->desc.offset;
+        // The instructions with a memory operand need the right operand
+        // there already: a variable or an element reached through a pointer.
+        bool in_memory = (c->op == 0 && c->desc.level >= 1) || c->op == 107;
+        int tcu = is_bitfield_type(tc) ? (tc == 13 ? 2 : 5) : tc;
         // A constant that fits the other operand's char, unsigned char or
         // unsigned int type is compared as that type.
         bool fits = constant && ((ta == 1 && cv >= -128 && cv <= 127) || (ta == 2 && cv >= 0 && cv <= 255) ||
                                  (ta == 5 && cv >= 0 && cv <= 0xFFFF));
         if (fits) c->desc.type = static_cast<TypeWord>((c->desc.type & ~0x0F) | ta);
-        if (ta == 3 && (tc == 3 || tc == 1 || constant)) entry = is_max ? &kIntMax : &kIntMin;
+        if (ta == 6 || ta == 8 || ta == 9) {
+            if (tc != ta && !(constant && ta != 9)) return disable();
+            // A constant partner becomes a 4-byte literal of the left type.
+            if (constant) c->desc.type = static_cast<TypeWord>((c->desc.type & ~0x0F) | ta);
+            if (ta == 6) entry = is_max ? &kLongMax : &kLongMin;
+            else if (ta == 8) entry = is_max ? &kULongMax : &kULongMin;
+            else entry = is_max ? &kFloatMax : &kFloatMin;
+        } else if (ta == 5 && tcu == 5 && in_memory && !opt.pic) {
+            entry = is_max ? &kUIntMaxD : &kUIntMinD;
+        } else if (ta == 2 && (tcu == 1 || tcu == 2) && in_memory && !opt.pic) {
+            entry = tcu == 2 ? (is_max ? &kUCharMaxA : &kUCharMinA) : (is_max ? &kSCharMaxA : &kSCharMinA);
+        } else if (ta == 3 && (tc == 3 || tc == 1 || constant)) entry = is_max ? &kIntMax : &kIntMin;
         else if (ta == 5 && (tc == 5 || tc == 2 || fits)) entry = is_max ? &kUIntMax : &kUIntMin;
         else if (ta == 1 && fits && cv == 0) entry = is_max ? &kCharMaxZero : &kCharMinZero;
         else if (ta == 1 && (tc == 1 || fits)) entry = is_max ? &kCharMax : &kCharMin;
@@ -239,10 +294,46 @@ BuiltinResult expand_builtin(CodeNode* call, unsigned want, unsigned& free) {
         if (!f) return BuiltinResult::kNoRegisters;
         call->loc = pair.loc;
         call->need = static_cast<uint16_t>(pair.need | 0x800);
-        call->loc.addr_class = kClassD;
+        bool wide = ta >= 6;
+        call->loc.addr_class = wide ? kClassXD : kClassD;
         call->loc.level = 0;
         call->loc.type = static_cast<TypeWord>(ta);
-        free = f & ~kRegD;
+        free = f & ~(wide ? kRegD | kRegX : kRegD);
+        return BuiltinResult::kDone;
+    }
+    if (which == "_btas") {
+        if (args.empty() || args.size() > 2) return disable();
+        // Errors leave the call generated without code, its value in D.
+        auto fail = [&](const char* message) {
+            report_error(message, "for _btas");
+            result_in_d(call);
+            return BuiltinResult::kDone;
+        };
+        int32_t value = -1;
+        if (args.size() == 2) {
+            if (!is_plain_constant(args[1])) return fail("bad constant ");
+            value = args[1]->desc.offset;
+        }
+        CodeNode* object = args[0];
+        if (object->op != 0 || object->desc.level != 1 || object->desc.addr_class != 0) return fail("bad address ");
+        int32_t offset = 0;
+        uint32_t mask = 0;
+        if (!btas_mask(object->desc.type, value, offset, mask)) return fail("bad type ");
+        if (mask >= 256) return fail("bad constant value ");
+        CodeNode target = *object;
+        target.loc = object->desc;
+        target.loc.offset += offset;
+        CodeNode pair = *call;
+        pair.op = 165;
+        pair.desc.aux = &target;
+        pair.desc.right = empty_node();
+        bool used = !(want & WANT_VOID) && call != condition_only_node;
+        std::string text = std::string(used ? "Qb;" : "") + " btas L,#" + std::to_string(mask) + (used ? "; beq $$; incb" : "");
+        if (!expand_template(&pair, text, free)) return BuiltinResult::kNoRegisters;
+        result_in_d(call);
+        call->loc.type = 2;
+        if (!used) call->need |= 0x4000;
+        free &= ~kRegD;
         return BuiltinResult::kDone;
     }
     if (which == "abs") {

@@ -16,3 +16,8 @@ BuiltinResult gen_builtin(CodeNode* call, unsigned want, unsigned& free);
 void set_condition_only_node(const CodeNode* node);
 // Forgets the builtins disabled in the unit.
 void reset_builtins();
+// The byte and bit mask that `_btas` tests and sets for `value` in an object
+// of `type`: `offset` is the byte's distance from the object's address (the
+// lowest byte holding a mask bit), `mask` the bits within it (256 or more
+// when they span two bytes). False for a type `_btas` cannot address.
+bool btas_mask(TypeWord type, int32_t value, int32_t& offset, uint32_t& mask);

@@ -175,13 +175,29 @@ TEST(Compile, CodeShapes) {
          {"\tldx\t#_rules\n\tldy\t#_ins\n\tldaa\t#255\n\trev\n", "\tldy\t#_w\n\tsec\n\tldaa\t#255\n\trevw\n",
           "\tclc\n\tldaa\t#255\n\trevw\n", "\tldab\t_k\n\twav\n\tediv\n\ttfr\ty,d\n\tstd\t_r\n"},
          {"jsr"}},
-        // Unsigned operands keep the larger or smaller value by an unsigned test; a char against 0
-        // is tested and cleared.
+        // Unsigned operands keep the larger or smaller value by an unsigned test (two unsigned
+        // ints in memory by the emaxd instruction); a char against 0 is tested and cleared.
         {"@builtin int max(); @builtin int min();\nunsigned u, v, ur; unsigned char uc, ucr; char c, cr;\n"
          "void g(void) { ur = max(u, v); ur = min(u, 40000); ucr = min(uc, 200); cr = max(c, 0); cr = min(c, 0); }\n",
-         {"\tldd\t_u\n\tcpd\t_v\n\tbhs\tL4\n\tldd\t_v\nL4:\n", "\tbls\tL6\n\tldd\t#-25536\nL6:\n",
+         {"\tldd\t_u\n\temaxd\t_v\n", "\tbls\tL4\n\tldd\t#-25536\nL4:\n",
           "\tcmpb\t#200\n\tbls\tL", "\tldab\t_c\n\ttstb\n\tbge\tL", "\ttstb\n\tble\tL"},
-         {"jsr", "bge\tL4", "ble\tL6"}},
+         {"jsr", "bge\tL4", "ble\tL4", "ble\tL6"}},
+        // Longs and floats: the library compare against the right operand's address in Y, then
+        // the right value loaded when it wins (unsigned longs by an unsigned test).
+        {"@builtin long max(); @builtin unsigned long min();\nlong la, lb, lr; unsigned long ua, ub, ur;\n"
+         "void g(void) { lr = max(la, lb); ur = min(ua, ub); }\n",
+         {"\tldy\t#_lb\n\tjsr\tc_lcmp\n\tbge\tL4\n\tldx\t_lb\n\tldd\t_lb+2\nL4:\n", "\tjsr\tc_lcmp\n\tbls\t"},
+         {"jsr\t_max", "jsr\t_min"}},
+        {"@builtin float max();\nfloat fa, fb, fr;\nvoid g(void) { fr = max(fa, fb); }\n",
+         {"\tldy\t#_fb\n\tjsr\tc_fcmp\n\tbge\t"}, {"jsr\t_max"}},
+        // Unsigned operands in memory use the processor's own max and min instructions.
+        {"@builtin unsigned max(); @builtin unsigned char min();\nunsigned u, v, ur; unsigned char c, d, cr;\n"
+         "void g(void) { ur = max(u, v); cr = min(c, d); }\n",
+         {"\tldd\t_u\n\temaxd\t_v\n", "\tldab\t_c\n\ttfr\tb,a\n\tmina\t_d\n\ttfr\ta,b\n"}, {"jsr", "cpd"}},
+        // _btas sets the bits in the byte that holds them; a used value is 1 when one was set.
+        {"@builtin unsigned char _btas();\nunsigned char f; unsigned w; int n;\n"
+         "void g(void) { f = _btas(f, 4); if (_btas(w, 0x200)) n = 1; }\n",
+         {"\tclrb\n\tbtas\t_f,#4\n\tbeq\tL", "\tincb\n", "\tbtas\t_w,#2\n"}, {"jsr"}, {"-t3", "-nx", false}},
         // A pointer plus a constant in an address form needs no instruction: the offset goes
         // into the indexed operand. A pointer plus a variable is addressed through D.
         {"int *p;\nint g(void) { return p[3]; }\n", {"\tldy\t_p\n\tldd\t6,y\n"}, {"addd", "#6"}},

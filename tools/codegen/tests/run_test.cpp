@@ -138,6 +138,25 @@ TEST(Run, ProgramsComputeTheRightValues) {
          "  if (widen(-3) != -3L || widen(4464) != 4464L) return 1;\n"
          "  if (first(70000L, 4464) != 65536L) return 2;\n"
          "  return 0;\n}\n"},
+        {"min and max of longs, unsigned longs, unsigned ints and unsigned chars keep the right value",
+         "@builtin long max(); @builtin long min();\n"
+         "long la = -5, lb = 70000; unsigned long ua = 0x80000000UL, ub = 3; unsigned u1 = 40000, u2 = 3;\n"
+         "unsigned char c1 = 200, c2 = 7; signed char s1 = -3;\n"
+         "int main(void) {\n"
+         "  if (max(la, lb) != 70000L || min(la, lb) != -5L) return 1;\n"
+         "  if (max(ua, ub) != (long)0x80000000UL || min(ua, ub) != 3L) return 2;\n"
+         "  if (max(u1, u2) != 40000L || min(u1, u2) != 3L) return 3;\n"
+         "  if (max(c1, c2) != 200 || min(c1, c2) != 7) return 4;\n"
+         "  if (max(la, 100000L) != 100000L || min(lb, 3) != 3L) return 5;\n"
+         "  if (max(c2, s1) != 253) return 6;\n"
+         "  return 0;\n}\n"},
+        {"min and max of floats keep the right value",
+         "@builtin float max(); @builtin float min();\n"
+         "float fa = 1.5f, fb = -2.0f;\n"
+         "int main(void) {\n"
+         "  if (max(fa, fb) != 1.5f || min(fa, fb) != -2.0f || max(fb, fa) != 1.5f) return 1;\n"
+         "  if (min(fa * 2.0f, fb + 10.0f) != 3.0f) return 2;\n"
+         "  return 0;\n}\n"},
         {"a float result comes back in registers and a double one through the buffer",
          "float half(float v) { return v / 2.0f; }\n"
          "double twice(double v) { return v * 2.0; }\n"
