@@ -251,10 +251,19 @@ bool SimChip::load_logical(uint16_t address, uint8_t value)
 bool SimChip::load_physical(uint32_t physical, uint8_t value)
 {
     long base = flash_page_offset(physical >> 14);
-    if (base < 0)
-        return false;
-    flash_[base + (physical & 0x3FFF)] = value;
-    return true;
+    if (base >= 0) {
+        flash_[base + (physical & 0x3FFF)] = value;
+        return true;
+    }
+    // On the HCS12X, paged EEPROM (the EPAGE window's objects) is linked at
+    // its global address; loading programs it, as a programmer would.
+    int area;
+    long index;
+    if (global_index(physical, area, index) && area == 2) {
+        eeprom_.cells[index] = value;
+        return true;
+    }
+    return false;
 }
 
 uint8_t SimChip::read_paged(uint32_t address)

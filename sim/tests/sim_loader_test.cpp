@@ -61,6 +61,29 @@ symbol missing 0 referenced
     EXPECT_EQ(load_program_bytes(chip, std::vector<uint8_t>{}), "empty file");
 }
 
+TEST(SimLoader, PagedEepromLoadsIntoTheEepromOfTheHcs12x)
+{
+    // EPAGE 0xFC (global 0x13F000) behind the window at 0x800, and page 0xFF
+    // (global 0x13FC00), which is also fixed at 0xC00.
+    std::vector<uint8_t> bytes = make_object_bytes(R"(
+linked
+section .feeprom at 0x13F000 logical 0x800 data 12 34
+section .feeprom2 at 0x13FC02 logical 0x802 data 56
+)");
+    SimChip chip(ChipVariant::HCS12X);
+    ASSERT_FALSE(load_program_bytes(chip, bytes).has_value());
+    EXPECT_EQ(chip.read_global(0x13F000), 0x12);
+    EXPECT_EQ(chip.read_global(0x13F001), 0x34);
+    EXPECT_EQ(chip.read8(0xC02), 0x56);
+    chip.write8(chipreg::EPAGE, 0xFC);
+    EXPECT_EQ(chip.read16(0x800), 0x1234);
+    // The HCS12 has no such addresses.
+    SimChip hcs12;
+    auto error = load_program_bytes(hcs12, bytes);
+    ASSERT_TRUE(error.has_value());
+    EXPECT_NE(error->find(".feeprom"), std::string::npos);
+}
+
 TEST(SimLoader, SRecordsAndBinaries)
 {
     // S1 at 0xC000 and S2 into page 0x31 (physical 0xC4000), CRLF line ends.
