@@ -183,8 +183,9 @@ int sim_step_x(SimContext& c, uint16_t pc, uint8_t opcode)
     switch (s->op) {
     case XOp::Add: set_reg(c, s->reg, add16c(c, get_reg(c, s->reg), operand(), 0)); break;
     case XOp::Adc:
+        // aded, adex and adey set Z from their own result; only the
+        // subtractions and compares with borrow chain it.
         set_reg(c, s->reg, add16c(c, get_reg(c, s->reg), operand(), carry));
-        chain_zero(c, before);
         break;
     case XOp::Sub: set_reg(c, s->reg, sub16c(c, get_reg(c, s->reg), operand(), 0)); break;
     case XOp::Sbc:

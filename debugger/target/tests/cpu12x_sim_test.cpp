@@ -100,6 +100,12 @@ TEST(Cpu12x, WordArithmeticAndChainedCompares)
     EXPECT_FALSE(m.c.r.ccr & CCR_Z);  // 5 - 5 = 0 but the low part differed
     m.run({0xCE, 0x00, 0x05, 0x8E, 0x00, 0x05, 0x18, 0x8E, 0x00, 0x05});  // cpx #5 (Z); cpex #5
     EXPECT_TRUE(m.c.r.ccr & CCR_Z);
+    // The additions with carry set Z from their own result: the high word
+    // of a 32-bit sum is tested for zero without a compare.
+    m.run({0xCE, 0x00, 0x01, 0x8E, 0x00, 0x00,  // ldx #1; cpx #0 (Z clear, C clear)
+           0x18, 0x89, 0xFF, 0xFF});            // adex #0xffff -> x = 0
+    EXPECT_EQ(m.c.r.x, 0);
+    EXPECT_TRUE(m.c.r.ccr & CCR_Z);
 }
 
 TEST(Cpu12x, GlobalAccessesBitTestAndSetCcrwAndSys)
