@@ -10,6 +10,7 @@
 #include "tools/parser/external_decls.h"
 #include "tools/parser/flow_analysis.h"
 #include "tools/parser/frame_layout.h"
+#include "tools/parser/inline_expansion.h"
 #include "tools/parser/statement_walker.h"
 #include "tools/parser/operators.h"
 #include "tools/parser/pragmas.h"
@@ -266,7 +267,18 @@ int parse_function_definition(SymbolNode* f, int32_t start_line) {
     lowest_frame_offset = 0;
 
     clear_known_values();
+    bool records = (f->space & SPACE_INLINE) != 0;
+    int errors_before = error_count();
+    if (records) {
+        // A call of the function inside its own body is a recursive inline call.
+        f->flags |= SYM_INLINE_ACTIVE;
+        start_inline_recording(f);
+    }
     StatementNode* body = parse_compound_statement(nullptr, nullptr, nullptr);
+    if (records) {
+        finish_inline_recording(f, error_count() == errors_before);
+        f->flags &= ~uint32_t(SYM_INLINE_ACTIVE);
+    }
     // The passes after the body see no values of its last statements.
     clear_known_values();
     scopes.identifier_stop = saved_identifier_stop;
@@ -285,7 +297,9 @@ int parse_function_definition(SymbolNode* f, int32_t start_line) {
         }
     if (expr_counters.call_count) body->flags |= STMT_MAKES_CALLS;
 
-    if (error_count() == 0) {
+    if (error_count() == 0 && inline_body_recorded(f)) {
+        // An inline function is not written: its calls are expanded in place.
+    } else if (error_count() == 0) {
         if (!parser_settings.an && !parser_settings.ns && !(f->space & SPACE_INLINE))
             analyse_locals(body);
         for (SymbolNode* s = body->locals; s; s = s->next)
@@ -323,6 +337,7 @@ int parse_function_definition(SymbolNode* f, int32_t start_line) {
 }
 
 void reset_functions() {
+    reset_inline_expansion();
     reset_flow_analysis();
     in_function = false;
     function_space = 0;

@@ -13,6 +13,7 @@
 #include "tools/parser/conversions.h"
 #include "tools/parser/diagnostics.h"
 #include "tools/parser/expr_tree.h"
+#include "tools/parser/inline_expansion.h"
 #include "tools/parser/scanner.h"
 #include "tools/parser/settings.h"
 #include "tools/parser/types.h"
@@ -334,8 +335,12 @@ void narrow_call(ExprNode* q, int depth) {
         a = a->op == EOP_ARGUMENT ? a->u.right : nullptr;
     }
     ExprNode* f = strip_conversions(q->u.left);
-    if (f && f->op == EOP_LEAF && (f->u.leaf & LEAF_SYMBOL) && f->u.symbol && (f->u.symbol->space & SPACE_INLINE))
+    if (f && f->op == EOP_LEAF && (f->u.leaf & LEAF_SYMBOL) && f->u.symbol && (f->u.symbol->space & SPACE_INLINE)) {
+        // An inline function with a body is not written: a call of it that
+        // was not expanded in place has nothing to call.
+        if (inline_body_recorded(f->u.symbol)) report_diagnostic("invalid inline function usage");
         return;
+    }
     narrow(q->u.left, 0, depth + 1);
 }
 

@@ -13,6 +13,7 @@
 #include "tools/parser/expr_tree.h"
 #include "tools/parser/external_decls.h"
 #include "tools/parser/functions.h"
+#include "tools/parser/inline_expansion.h"
 #include "tools/parser/initialisers.h"
 #include "tools/parser/operators.h"
 #include "tools/parser/settings.h"
@@ -441,6 +442,7 @@ StatementNode* parse_statement(StatementNode* continue_target, StatementNode* br
         expect_semicolon();
         wrap_expression_statement(&s->expr, true, true);
         s->flags |= STMT_NO_EXIT;
+        if (!expand_inline_return(s) && inline_expansion_active()) make_expansion_return(s);
         break;
     }
     case T_SWITCH: {
@@ -539,6 +541,8 @@ StatementNode* parse_statement(StatementNode* continue_target, StatementNode* br
         }
         expect_semicolon();
         wrap_expression_statement(&s->expr, true, false);
+        set_end(s);
+        expand_inline_statement(s);
         break;
     }
     set_end(s);

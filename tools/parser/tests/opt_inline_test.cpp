@@ -1,0 +1,114 @@
+// Inline expansion seen through the intermediate file: calls that make up a
+// whole statement are replaced by the function's body, the function itself
+// is not written, and calls that cannot be expanded are errors.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "test_support.h"
+#include "tools/parser/testing/ir_reader.h"
+
+using parser_test::run_vpm12;
+using parser_test::ScratchDir;
+
+namespace {
+
+const char* kFunctions =
+    "int x, y; void g(int);\n"
+    "inline int add(int a, int b) { return a + b; }\n"
+    "inline void bump(int n) { if (n > 3) return; x += n; }\n"
+    "inline int twice(int v) { return add(v, v); }\n"
+    "inline int scan(int n) { int i; for (i = 0; i < n; i++) if (i == y) goto out; return -1; out: return i; }\n"
+    "inline int self(int n) { return n ? self(n - 1) : 0; }\n";
+
+struct Output {
+    int status = -1;
+    std::string messages;
+    std::string dump;
+    bool read_ok = false;
+    bool has(const std::string& text) const { return dump.find(text) != std::string::npos; }
+};
+
+Output compile(const std::string& body, bool with_self = false) {
+    ScratchDir dir;
+    std::string functions = kFunctions;
+    if (!with_self) functions.erase(functions.find("inline int self"));
+    dir.write("t.c", functions + "void f(void) {\n" + body + "\n}\n");
+    parser_test::RunResult r = run_vpm12(dir, {"-c99", "-o", "t.i", "t.c"});
+    Output o;
+    o.status = r.status;
+    o.messages = r.out + r.err;
+    if (dir.exists("t.i")) {
+        std::string bytes = dir.read("t.i");
+        o.read_ok = read_intermediate(bytes).ok;
+        o.dump = dump_intermediate(bytes);
+    }
+    return o;
+}
+
+size_t count_of(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+struct ExpandCase {
+    const char* body;
+    std::vector<const char*> parts;  // parts of the dump, each expected
+};
+
+TEST(InlineExpansion, WholeStatementCallsAreReplacedByTheBody) {
+    const ExpandCase cases[] = {
+        // The result goes to the destination; the parameters are locals
+        // assigned from the arguments.
+        {"x = add(y, 2);",
+         {"(136 3 (0 3 name(0 81 \"x\") 0 c0 m) (222 3 (0 3 name(0) ", "(0 3 name(0 81 \"y\") 0 c0 m))"}},
+        // A return without value jumps to the end of the expansion.
+        {"bump(5);", {"139 GOTO L", "(142 3 (0 3 name(0 81 \"x\") 0 c0 m)"}},
+        // Calls inside an expanded body are expanded too, also in a return.
+        {"y = twice(x);", {"(136 3 (0 3 name(0 81 \"y\") 0 c0 m)"}},
+        {"g(twice(3));", {}},
+    };
+    for (const ExpandCase& c : cases) {
+        Output o = compile(c.body);
+        if (std::string(c.body).rfind("g(", 0) == 0) {
+            // An inline call inside an argument is not expanded: an error.
+            EXPECT_EQ(o.status, 1) << c.body;
+            EXPECT_NE(o.messages.find("invalid inline function usage"), std::string::npos) << o.messages;
+            continue;
+        }
+        ASSERT_EQ(o.status, 0) << c.body << "\n" << o.messages;
+        ASSERT_TRUE(o.read_ok) << c.body;
+        // No call is left and the inline functions themselves are not written.
+        EXPECT_FALSE(o.has("name(0 84 \"add\")")) << c.body << "\n" << o.dump;
+        EXPECT_FALSE(o.has("FUNCTION name(0 84 \"bump\")")) << o.dump;
+        EXPECT_EQ(count_of(o.dump, "134 FUNCTION"), 1u) << o.dump;
+        for (const char* part : c.parts) EXPECT_TRUE(o.has(part)) << c.body << ": " << part << "\n" << o.dump;
+    }
+}
+
+// A body with a goto label expands twice in one function with distinct labels.
+TEST(InlineExpansion, LabelsOfEachExpansionAreDistinct) {
+    Output o = compile("x = scan(3); y = scan(4);");
+    ASSERT_EQ(o.status, 0) << o.messages;
+    ASSERT_TRUE(o.read_ok);
+    std::vector<std::string> labels;
+    for (size_t at = o.dump.find("140 LABEL L"); at != std::string::npos; at = o.dump.find("140 LABEL L", at + 1)) {
+        std::string label = o.dump.substr(at + 10, o.dump.find(' ', at + 10) - at - 10);
+        for (const std::string& seen : labels) EXPECT_NE(seen, label) << o.dump;
+        labels.push_back(label);
+    }
+    EXPECT_GE(labels.size(), 4u) << o.dump;
+}
+
+TEST(InlineExpansion, RecursionAndUnexpandedCallsAreErrors) {
+    Output recursive = compile("x = self(2);", true);
+    EXPECT_EQ(recursive.status, 1);
+    EXPECT_NE(recursive.messages.find("invalid recursive inline function"), std::string::npos) << recursive.messages;
+    Output in_test = compile("if (add(x, 1)) y = 1;");
+    EXPECT_EQ(in_test.status, 1);
+    EXPECT_NE(in_test.messages.find("invalid inline function usage"), std::string::npos) << in_test.messages;
+}
+
+}  // namespace
