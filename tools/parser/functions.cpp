@@ -130,6 +130,7 @@ int parse_function_definition(SymbolNode* f, int32_t start_line) {
     SymbolNode* saved_tags = scopes.tags;
     scopes.identifier_stop = scopes.identifiers;
     scopes.tag_stop = scopes.tags;
+    note_file_scope(scopes.identifiers);
     TypeNode* ftype = f->type;
     auto restore = [&] {
         scopes.identifiers = saved_identifiers;

@@ -30,6 +30,11 @@ std::vector<Expansion> expansions;
 
 int return_label_counter = 0;
 
+// The identifiers visible at file level when the current function began: an
+// expansion sees only these, never the caller's locals.
+SymbolNode* file_scope_head = nullptr;
+bool file_scope_known = false;
+
 // Expansions nest (an inline body calling another inline function) up to
 // this depth; deeper calls stay calls.
 constexpr size_t kMaxNesting = 16;
@@ -133,6 +138,11 @@ void finish_inline_recording(SymbolNode* function, bool keep) {
 
 bool inline_expansion_active() { return !expansions.empty(); }
 
+void note_file_scope(SymbolNode* head) {
+    file_scope_head = head;
+    file_scope_known = true;
+}
+
 void make_expansion_return(StatementNode* s) {
     if (expansions.empty()) return;
     const Expansion& x = expansions.back();
@@ -183,9 +193,14 @@ bool expand_inline_statement(StatementNode* s) {
     for (SymbolNode* p = callee->type->params; p && p->name; p = p->next) parameters.push_back(p);
     if (arguments.size() != parameters.size()) return false;
 
+    if (!file_scope_known) return false;
     // The block that replaces the statement holds the parameters as locals.
+    // The body is read where only file-level names are visible, so that a
+    // local of the caller never stands in for a global the body names.
     SymbolNode* saved_stop = scopes.identifier_stop;
-    SymbolNode* scope_stop = scopes.identifiers;
+    SymbolNode* caller_identifiers = scopes.identifiers;
+    SymbolNode* scope_stop = file_scope_head;
+    scopes.identifiers = scope_stop;
     scopes.identifier_stop = scope_stop;
     StatementNode* head = nullptr;
     StatementNode* tail = nullptr;
@@ -269,10 +284,10 @@ bool expand_inline_statement(StatementNode* s) {
         while (l->next != scope_stop) l = l->next;
         l->next = nullptr;
         s->locals = locals;
-        scopes.identifiers = scope_stop;
     } else {
         s->locals = nullptr;
     }
+    scopes.identifiers = caller_identifiers;
     scopes.identifier_stop = saved_stop;
     s->kind = STMT_BLOCK;
     s->expr = nullptr;
@@ -331,6 +346,8 @@ bool expand_inline_return(StatementNode* s) {
 
 void reset_inline_expansion() {
     recorded_bodies.clear();
+    file_scope_head = nullptr;
+    file_scope_known = false;
     expansions.clear();
     return_label_counter = 0;
 }

@@ -27,6 +27,10 @@ bool expand_inline_return(StatementNode* statement);
 // inline call it consists of; false when it is not such a statement.
 bool expand_inline_statement(StatementNode* statement);
 
+// The head of the identifier list when a function definition begins (the
+// names an expansion may see).
+void note_file_scope(SymbolNode* head);
+
 // True while the body of an expansion is being read.
 bool inline_expansion_active();
 // Turns a return statement read inside an expansion into the jump to the

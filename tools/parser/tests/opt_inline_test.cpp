@@ -102,6 +102,15 @@ TEST(InlineExpansion, LabelsOfEachExpansionAreDistinct) {
     EXPECT_GE(labels.size(), 4u) << o.dump;
 }
 
+// The body names the globals it named where it was defined, even where the
+// caller has locals of the same names.
+TEST(InlineExpansion, CallerLocalsDoNotCaptureTheBodysNames) {
+    Output o = compile("int x = 5, n = 7; bump(1); g(x); g(n);");
+    ASSERT_EQ(o.status, 0) << o.messages;
+    ASSERT_TRUE(o.read_ok);
+    EXPECT_TRUE(o.has("150 EXPRESSION (142 3 (0 3 name(0 81 \"x\") 0 c0 m)")) << o.dump;
+}
+
 TEST(InlineExpansion, RecursionAndUnexpandedCallsAreErrors) {
     Output recursive = compile("x = self(2);", true);
     EXPECT_EQ(recursive.status, 1);

@@ -26,6 +26,14 @@ found:
 }
 inline int count(void) { return ++hits; }
 
+/* A local of the caller named like a global the body uses. */
+static int shadow(void)
+{
+    int x = 100;
+    bump(2);
+    return x;
+}
+
 int main(void)
 {
     char c;
@@ -46,5 +54,7 @@ int main(void)
     CHECK(x == 3);
     i = 7;
     i = add(i, i);          CHECK(i == 14);
+    x = 0;
+    i = shadow();           CHECK(i == 100); CHECK(x == 2);
     return report("inline_calls");
 }
