@@ -66,15 +66,12 @@ bool register_passable(const CodeNode* arg) {
 // Pushes a structure argument by copying its bytes onto the stack.
 bool push_struct(CodeNode* arg, unsigned& free) {
     int size = promoted_size(arg);
-    // A call that returns the structure leaves the structure itself (its
-    // buffer) as its place; any other operand is the structure's address.
+    // The operand is the structure's address; a call that leaves the
+    // structure itself (its buffer) as its place gives it one level up.
     bool call = arg->op == 105 || arg->op == 169;
-    unsigned f = gen_node(arg, call ? FORM_MEM : FORM_XY | FORM_REG_OFS | FORM_IMM, free, 5);
+    unsigned f = gen_node(arg, FORM_XY | FORM_REG_OFS | FORM_IMM, free, 5);
     if (!f) return false;
-    if (call) {
-        if (arg->loc.level == 0) return false;
-        arg->loc.level--;
-    }
+    if (call && arg->loc.level > 0) arg->loc.level--;
     CodeNode* a = arg;
     bool named = a->loc.addr_class == 0 && a->loc.level == 0;
     if (size <= 4) {
@@ -305,7 +302,16 @@ unsigned gen_call(CodeNode* node, unsigned want, unsigned free) {
                     slot->desc.attr = 1;
                     slot->desc.offset = offset;
                     CodeNode* store = new_node();
-                    init_op_node(store, 136, slot->desc.type, 0, slot, arg);
+                    if (is_struct_argument(arg)) {
+                        // A structure is copied into the frame: a copy
+                        // between the two addresses.
+                        slot->desc.type = kTypeUInt;
+                        slot->desc.level = 0;
+                        init_op_node(store, 164, kTypeUInt, 0, slot, arg);
+                        store->desc.size = arg->desc.size;
+                    } else {
+                        init_op_node(store, 136, slot->desc.type, 0, slot, arg);
+                    }
                     store->desc.name = "";
                     unsigned f = gen_node(store, WANT_VOID, free, type_code(slot->desc.type));
                     if (!f) panic("SARG");

@@ -324,7 +324,9 @@ CodeNode* struct_fixup(CodeNode* n, int32_t z) {
             CodeNode* temp = result_temporary(z);
             temp->desc.type = left(n)->desc.type;
             n->desc.result_temp = temp;
-            n->desc.type = temp->desc.type;
+            // Like any structure operand the call stands for the address of
+            // its result: the (near) buffer's address.
+            n->desc.type = kTypeUInt;
             n->desc.space = temp->desc.space;
             break;
         }

@@ -138,6 +138,32 @@ TEST(Run, ProgramsComputeTheRightValues) {
          "  if (widen(-3) != -3L || widen(4464) != 4464L) return 1;\n"
          "  if (first(70000L, 4464) != 65536L) return 2;\n"
          "  return 0;\n}\n"},
+        {"results of every kind come back through function pointers; a member of a returned structure is read",
+         "struct pair { int a, b; };\n"
+         "static float fhalf(float v) { return v / 2.0f; }\n"
+         "static double dsum(double a, double b) { return a + b; }\n"
+         "static struct pair mk(int a, int b) { struct pair p; p.a = a; p.b = b; return p; }\n"
+         "static long lmix(int a, long b, char c) { return a + b + c; }\n"
+         "typedef float (*ff)(float); typedef double (*fd)(double, double);\n"
+         "typedef struct pair (*fp)(int, int); typedef long (*fl)(int, long, char);\n"
+         "static ff tf[1] = {fhalf};\n"
+         "int main(void) {\n"
+         "  ff f = fhalf; fd d = dsum; fp m = mk; fl l = lmix; struct pair q;\n"
+         "  if (f(5.0f) != 2.5f || tf[0](f(8.0f)) != 2.0f) return 1;\n"
+         "  if (d(1.25, 2.5) != 3.75 || d(d(1.0, 2.0), f(4.0f)) != 5.0) return 2;\n"
+         "  q = m(7, 9); if (q.a != 7 || q.b != 9) return 3;\n"
+         "  if (m(1, 2).b != 2 || mk(3, 4).a != 3) return 4;\n"
+         "  if (l(1, 70000L, 'a') != 70098L) return 5;\n"
+         "  return 0;\n}\n"},
+        {"arguments of a function without stack frame are stored into its static frame",
+         "struct pair { int a, b; };\n"
+         "static int @nostack sump(struct pair p, int k) { return p.a + p.b + k; }\n"
+         "static long @nostack lfirst(long a, int b) { return a - b; }\n"
+         "int main(void) {\n"
+         "  struct pair p = {3, 4};\n"
+         "  if (sump(p, 5) != 12) return 1;\n"
+         "  if (lfirst(70000L, 4464) != 65536L) return 2;\n"
+         "  return 0;\n}\n"},
         {"min and max of longs, unsigned longs, unsigned ints and unsigned chars keep the right value",
          "@builtin long max(); @builtin long min();\n"
          "long la = -5, lb = 70000; unsigned long ua = 0x80000000UL, ub = 3; unsigned u1 = 40000, u2 = 3;\n"
