@@ -182,6 +182,13 @@ TEST(Compile, CodeShapes) {
          {"\tldd\t_u\n\temaxd\t_v\n", "\tbls\tL4\n\tldd\t#-25536\nL4:\n",
           "\tcmpb\t#200\n\tbls\tL", "\tldab\t_c\n\ttstb\n\tbge\tL", "\ttstb\n\tble\tL"},
          {"jsr", "bge\tL4", "ble\tL4", "ble\tL6"}},
+        // A structure result: the first argument is pushed too, the buffer's address last, and
+        // all of it is removed after the call.
+        {"struct s { int a, b; };\nextern struct s f(int, int);\nstruct s v;\nvoid g(void) { v = f(5, 6); }\n",
+         {"\tldd\t#6\n\tpshd\n\tldd\t#5\n\tpshd\n\tldd\t#_v\n\tpshd\n\tjsr\t_f\n\tleas\t6,s\n"}, {}},
+        // A call through a pointer variable calls the address the variable holds.
+        {"int (*fp)(int);\nint g(void) { int (*lp)(int) = fp; return lp(3); }\n",
+         {"\tldd\t#3\n\tldy\tOFST-2,s\n\tjsr\t0,y\n"}, {"ldy\t[", "ldx\t["}},
         // Longs and floats: the library compare against the right operand's address in Y, then
         // the right value loaded when it wins (unsigned longs by an unsigned test).
         {"@builtin long max(); @builtin unsigned long min();\nlong la, lb, lr; unsigned long ua, ub, ur;\n"
