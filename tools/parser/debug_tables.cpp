@@ -20,6 +20,7 @@
 //    by a null pointer and the size.
 #include "tools/parser/debug_tables.h"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -479,7 +480,8 @@ void open_file_block(ParserFileRecord& file) {
 void write_marked_names(const std::vector<const SymbolNode*>& symbols, uint32_t mark) {
     std::vector<SymbolNode*> marked;
     for (const SymbolNode* s : symbols)
-        if (s->flags & mark) marked.push_back(const_cast<SymbolNode*>(s));
+        if ((s->flags & mark) && std::find(marked.begin(), marked.end(), s) == marked.end())
+            marked.push_back(const_cast<SymbolNode*>(s));
     if (analyser()) put_word(uint32_t(marked.size()));
     for (SymbolNode* s : marked) {
         put_byte(ir::REC_TEXT);
