@@ -255,15 +255,18 @@ bool SimChip::load_physical(uint32_t physical, uint8_t value)
         flash_[base + (physical & 0x3FFF)] = value;
         return true;
     }
-    // On the HCS12X, paged EEPROM (the EPAGE window's objects) is linked at
-    // its global address; loading programs it, as a programmer would.
+    // On the HCS12X, RAM and EEPROM sections may be linked at their global
+    // addresses (the RPAGE and EPAGE windows' objects, near data); they load
+    // there, EEPROM programmed as a programmer would.
     int area;
     long index;
-    if (global_index(physical, area, index) && area == 2) {
+    if (!global_index(physical, area, index) || area == 3)
+        return false;
+    if (area == 1)
+        ram_[index] = value;
+    else
         eeprom_.cells[index] = value;
-        return true;
-    }
-    return false;
+    return true;
 }
 
 uint8_t SimChip::read_paged(uint32_t address)

@@ -17,14 +17,16 @@ std::string hex_address(uint32_t address)
     return buffer;
 }
 
-// A symbol value as a paged address: a symbol of a paged section gets the
-// page of its physical address in bits 16-23.
+// A symbol value as a paged address: a symbol of a paged section behind the
+// flash window (0x8000-0xBFFF) gets the page of its physical address in
+// bits 16-23. Sections linked elsewhere at another physical address (RAM
+// and EEPROM at their global addresses on the HCS12X) keep the CPU address.
 uint32_t paged_symbol_value(const ObjectFile& file, const SymbolRecord& symbol)
 {
     if (symbol.section == 0 || symbol.section > file.sections.size())
         return symbol.value;
     const ObjectSection& section = file.sections[symbol.section - 1];
-    if (section.physical_address == section.logical_address)
+    if (section.physical_address == section.logical_address || symbol.value < 0x8000 || symbol.value >= 0xC000)
         return symbol.value;
     uint32_t physical = section.physical_address + (symbol.value - section.logical_address);
     return (physical >> 14) << 16 | (symbol.value & 0xFFFF);

@@ -61,7 +61,7 @@ symbol missing 0 referenced
     EXPECT_EQ(load_program_bytes(chip, std::vector<uint8_t>{}), "empty file");
 }
 
-TEST(SimLoader, PagedEepromLoadsIntoTheEepromOfTheHcs12x)
+TEST(SimLoader, GlobalRamAndEepromSectionsOfTheHcs12x)
 {
     // EPAGE 0xFC (global 0x13F000) behind the window at 0x800, and page 0xFF
     // (global 0x13FC00), which is also fixed at 0xC00.
@@ -69,14 +69,23 @@ TEST(SimLoader, PagedEepromLoadsIntoTheEepromOfTheHcs12x)
 linked
 section .feeprom at 0x13F000 logical 0x800 data 12 34
 section .feeprom2 at 0x13FC02 logical 0x802 data 56
+section .data at 0xFE000 logical 0x2000 data 77
+symbol table 0x801 section 1 defined public
+symbol count 0x2000 section 3 defined public
 )");
     SimChip chip(ChipVariant::HCS12X);
-    ASSERT_FALSE(load_program_bytes(chip, bytes).has_value());
+    std::vector<TargetSymbol> symbols;
+    ASSERT_FALSE(load_program_bytes(chip, bytes, std::nullopt, &symbols).has_value());
+    // Their symbols keep the CPU address: only the flash window is paged.
+    ASSERT_EQ(symbols.size(), 2u);
+    EXPECT_EQ(symbols[0].value, 0x801u);
+    EXPECT_EQ(symbols[1].value, 0x2000u);
     EXPECT_EQ(chip.read_global(0x13F000), 0x12);
     EXPECT_EQ(chip.read_global(0x13F001), 0x34);
     EXPECT_EQ(chip.read8(0xC02), 0x56);
     chip.write8(chipreg::EPAGE, 0xFC);
     EXPECT_EQ(chip.read16(0x800), 0x1234);
+    EXPECT_EQ(chip.read8(0x2000), 0x77);  // RAM page 0xFE
     // The HCS12 has no such addresses.
     SimChip hcs12;
     auto error = load_program_bytes(hcs12, bytes);
