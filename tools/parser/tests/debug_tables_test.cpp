@@ -528,6 +528,28 @@ TEST(DebugTables, IncludedFilesGetTheirOwnDescriptors) {
     EXPECT_EQ(u.files[1].functions[1].last_line, 3u);
 }
 
+TEST(DebugTables, FileNamesFollowThePathOptions) {
+    const std::map<std::string, std::string> sources = {
+        {"t.c", "#include \"inc/part.h\"\nint f(void) { return shared; }\n"}, {"inc/part.h", "int shared;\n"}};
+    Unit plain = compile(sources, {"-x"});
+    ASSERT_EQ(plain.status, 0) << plain.messages;
+    EXPECT_EQ(plain.image.file_texts, (std::vector<std::string>{"inc/part.h", "t.c"}));
+    Unit bare = compile(sources, {"-x", "-xp"});
+    ASSERT_EQ(bare.files.size(), 2u) << bare.dump;
+    EXPECT_EQ(bare.files[0].name, "part.h");
+    EXPECT_EQ(bare.image.file_texts, (std::vector<std::string>{"part.h", "t.c"}));
+    EXPECT_EQ(bare.image.function_texts, std::vector<std::string>{"t.c~f"});
+    Unit full = compile(sources, {"-x", "-xf"});
+    ASSERT_EQ(full.files.size(), 2u) << full.dump;
+    auto ends_with = [](const std::string& s, const std::string& end) {
+        return s.size() > end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
+    };
+    EXPECT_EQ(full.files[0].name.front(), '/');
+    EXPECT_TRUE(ends_with(full.files[0].name, "/inc/part.h")) << full.files[0].name;
+    EXPECT_EQ(full.files[1].name.front(), '/');
+    EXPECT_TRUE(ends_with(full.files[1].name, "/t.c")) << full.files[1].name;
+}
+
 TEST(DebugTables, WhatIsDescribed) {
     Unit u = compile(
         "static int unused_static;\n"
