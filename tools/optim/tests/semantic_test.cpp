@@ -5,7 +5,9 @@
 // independent tool); without it the test is skipped.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -347,6 +349,326 @@ TEST(Semantics, EachRuleAloneKeepsEveryBlock) {
     for (const RuleEntry& rule : rule_index())
         if (rule.fn && !changed_some_block.count(rule.id) && !cannot_run.count(rule.id)) untried += std::string(rule.id) + " ";
     EXPECT_EQ(untried, "");
+}
+
+
+// ---------------------------------------------------------------------------
+// The blocks of the parser corpus, compiled by the code generator, run before
+// and after optimisation. Calls go to stubs that log the registers the call
+// reads (after the compiler's hints) and, for run-time routines given a
+// pointer in Y, the long it points to; accesses outside the prepared memory
+// make a trial void.
+
+constexpr uint16_t kLogCursor = 0x27FE;
+// The corpus code runs away from the stack, so a pointer walking up the
+// frame meets unprepared memory rather than code bytes.
+constexpr uint16_t kCorpusCode = 0xC000;
+constexpr uint16_t kLogStart = 0x2800;
+
+class SandboxBus : public Cpu12Bus {
+public:
+    std::vector<uint8_t> ram = std::vector<uint8_t>(0x10000);
+    bool wild = false;
+    SandboxBus() {
+        for (int block : {4, 8, 9, 10, 15, 48, 49}) {
+            read_blocks[block] = ram.data() + block * 0x400;
+            write_blocks[block] = ram.data() + block * 0x400;
+        }
+    }
+    uint8_t read_slow(uint16_t address) override {
+        wild = true;
+        return ram[address];
+    }
+    void write_slow(uint16_t address, uint8_t value) override {
+        wild = true;
+        ram[address] = value;
+    }
+};
+
+struct CorpusBlock {
+    std::string name;
+    std::string body;             // the lines between the two FL: markers
+    uint32_t dead_at_return = 0;  // registers the return's hints leave unread (flags: kCCR)
+};
+
+// The registers a hint line says the next call or return does not read.
+uint32_t hint_mask(const std::string& line) {
+    static const std::regex hint(R"(^\t(no[adfx]|nx[ad])\s*$)");
+    std::smatch m;
+    if (!std::regex_match(line, m, hint)) return ~0u;
+    const std::string h = m[1];
+    if (h == "nof") return kCCR;
+    const int row = lookup_mnemonic(h);
+    return mnemonic_table()[size_t(row)].writes;
+}
+
+// Splits generated code into function blocks; calls of functions get the
+// hint set they carry in their name (f__h5: a hint mask of 5), so that the
+// stub logs only the registers that call reads.
+std::vector<CorpusBlock> split_blocks(const std::string& text) {
+    std::vector<CorpusBlock> blocks;
+    std::istringstream in(text);
+    std::string line, last_label;
+    CorpusBlock* open = nullptr;
+    uint32_t hints = 0;
+    static const std::regex call(R"(^\t(jsr|bsr|lbsr)\t([A-Za-z_][A-Za-z0-9_]*)\s*$)");
+    for (std::string l; std::getline(in, l);) {
+        if (!l.empty() && l.back() == '\r') l.pop_back();
+        if (l == "FL:") {
+            if (open) {
+                open = nullptr;
+            } else {
+                blocks.push_back({last_label, "", 0});
+                open = &blocks.back();
+                hints = 0;
+            }
+            continue;
+        }
+        if (!open) {
+            if (!l.empty() && l.back() == ':') last_label = l;
+            continue;
+        }
+        const uint32_t h = hint_mask(l);
+        if (h != ~0u) {
+            hints |= h;
+            open->body += l + "\n";
+            continue;
+        }
+        std::smatch m;
+        if (std::regex_match(l, m, call) && std::string(m[2]).rfind("c_", 0) != 0) {
+            l = "\t" + std::string(m[1]) + "\t" + std::string(m[2]) + "__h" + std::to_string(hints & (kRegs | kCCR));
+        } else if (l.rfind("\trts", 0) == 0 || l.rfind("\trtc", 0) == 0) {
+            open->dead_at_return |= hints;
+        }
+        // A hint holds for the next call or return.
+        if (l.rfind("\tjsr", 0) == 0 || l.rfind("\tbsr", 0) == 0 || l.rfind("\tlbsr", 0) == 0 ||
+            l.rfind("\trts", 0) == 0 || l.rfind("\trtc", 0) == 0)
+            hints = 0;
+        open->body += l + "\n";
+    }
+    return blocks;
+}
+
+// A stub that logs `regs` (and, with `pointer_y`, the long at 0,y) at the log cursor.
+std::string stub_text(const std::string& name, uint32_t regs, bool pointer_y) {
+    std::string s = name + ":\n\tpshx\n\tldx\t" + std::to_string(kLogCursor) + "\n";
+    if (regs & kA) s += "\tstaa\t1,x+\n";
+    if (regs & kB) s += "\tstab\t1,x+\n";
+    if (regs & kX) s += "\tmovw\t0,sp,2,x+\n";
+    if (regs & kY) s += "\tsty\t2,x+\n";
+    if (pointer_y) s += "\tmovw\t0,y,2,x+\n\tmovw\t2,y,2,x+\n";
+    s += "\tstx\t" + std::to_string(kLogCursor) + "\n\tpulx\n\trts\n";
+    return s;
+}
+
+// The optimiser's output as GNU assembler text with addresses for the data
+// names and stubs for the called names; empty when a line cannot be taken.
+std::string corpus_gnu_syntax(const std::string& body, const CorpusBlock& block) {
+    static const std::regex stack(R"(,(-|\+)?s(\+|-)?(\s|$|,|\]))");
+    static const std::regex ofst(R"(^OFST:\s+set\s+(-?\d+)\s*$)");
+    static const std::regex name(R"([A-Za-z_.][A-Za-z0-9_.]*)");
+    static const std::regex indirect(R"(\[([A-Za-z_][A-Za-z0-9_]*(\+\d+)?)\])");
+    static const std::regex call(R"(^\t(jsr|bsr|lbsr)\t([A-Za-z_][A-Za-z0-9_]*)\s*$)");
+    static const std::set<std::string> not_names = {"a", "b", "d", "x", "y", "s", "sp", "pc", "pcr", "OFST"};
+    std::set<std::string> labels, data, stubs;
+    std::istringstream in(body);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == ';') continue;
+        std::smatch m;
+        if (std::regex_match(line, m, ofst)) {
+            lines.push_back("OFST = " + std::string(m[1]));
+            continue;
+        }
+        if (line.back() == ':') {
+            labels.insert(line.substr(0, line.size() - 1));
+            lines.push_back(line);
+            continue;
+        }
+        if (line[0] != '\t') return "";
+        if (std::regex_match(line, m, call)) {
+            stubs.insert(m[2]);
+            lines.push_back("\tjsr\t" + std::string(m[2]));
+            continue;
+        }
+        const size_t tab = line.find('\t', 1);
+        const std::string mnemonic = line.substr(1, tab == std::string::npos ? std::string::npos : tab - 1);
+        if (mnemonic == "dc.w" || mnemonic == "dc.b" || mnemonic == "dc.l" || mnemonic == "call" ||
+            mnemonic == "rtc" || mnemonic == "swi" || mnemonic == "trap")
+            return "";
+        std::string operand = tab == std::string::npos ? "" : line.substr(tab + 1);
+        if (operand.find('[') != std::string::npos && operand.find(",s]") == std::string::npos &&
+            !std::regex_search(operand, indirect))
+            return "";
+        for (auto it = std::sregex_iterator(operand.begin(), operand.end(), name); it != std::sregex_iterator(); ++it) {
+            const std::string n = it->str();
+            if (!not_names.count(n) && !(std::isdigit(static_cast<unsigned char>(n[0])))) data.insert(n);
+        }
+        operand = std::regex_replace(operand, stack, ",$1sp$2$3");
+        operand = std::regex_replace(operand, indirect, "[$1-" + std::to_string(kCorpusCode) + "-.-4,pc]");
+        lines.push_back("\t" + mnemonic + (operand.empty() ? "" : "\t" + operand));
+    }
+    std::string out;
+    int k = 0;
+    for (const std::string& n : data) {
+        if (labels.count(n) || stubs.count(n)) continue;
+        if (k == 64) return "";
+        out += n + " = " + std::to_string(0x1000 + 16 * k++) + "\n";
+    }
+    out += "\t.text\n";
+    for (const std::string& l : lines) out += l + "\n";
+    for (const std::string& s : stubs) {
+        uint32_t regs = kA | kB | kX, changes = 0;
+        const size_t tag = s.find("__h");
+        if (tag != std::string::npos) {
+            regs &= ~uint32_t(std::stoul(s.substr(tag + 3)));
+        } else if (const RuntimeRoutine* r = find_runtime_routine(s)) {
+            regs = r->reads & (kRegs);
+            changes = r->changes;
+        }
+        (void)changes;
+        out += stub_text(s, regs, tag == std::string::npos && (regs & kY));
+    }
+    (void)block;
+    return out;
+}
+
+// Runs both versions of a corpus block; empty when they agree on every trial
+// that stays in the prepared memory and returns.
+std::string compare_corpus_runs(const CorpusBlock& block, const std::vector<uint8_t>& code_before,
+                                const std::vector<uint8_t>& code_after, int trials, std::mt19937& random,
+                                int& valid) {
+    for (int trial = 0; trial < trials; ++trial) {
+        SandboxBus start;
+        auto fill = [&](uint32_t from, uint32_t to) {
+            for (uint32_t a = from; a < to; a += 2) {
+                // Half the words point into the prepared memory.
+                // Other words never point at the stack or the code, whose bytes
+                // differ between the two runs for reasons of their own.
+                uint16_t w = random() % 2 ? uint16_t(0x2000 + (random() % 0x3F0)) : uint16_t(random());
+                if (w >= 0xB000 || (w >= 0x3000 && w < 0x4000)) w = uint16_t(w & 0x7FFF);
+                start.ram[a] = uint8_t(w >> 8);
+                start.ram[a + 1] = uint8_t(w);
+            }
+        };
+        fill(0x1000, 0x1400);
+        fill(0x2000, 0x2400);
+        fill(0x3C00, 0x4000);
+        start.ram[kLogCursor] = kLogStart >> 8;
+        start.ram[kLogCursor + 1] = kLogStart & 0xFF;
+        Cpu12Registers regs;
+        regs.a = uint8_t(random());
+        regs.b = uint8_t(random());
+        regs.x = uint16_t(0x2000 + random() % 0x3F0);
+        regs.y = uint16_t(0x2000 + random() % 0x3F0);
+        regs.ccr = uint8_t((regs.ccr & 0xF0) | (random() & 0x0F));
+        regs.sp = kStackTop - 2;
+        start.ram[kStackTop - 2] = kReturn >> 8;
+        start.ram[kStackTop - 1] = kReturn & 0xFF;
+        auto run_one = [&](const std::vector<uint8_t>& code, bool& wild) {
+            SandboxBus bus;
+            bus.ram = start.ram;
+            std::copy(code.begin(), code.end(), bus.ram.begin() + kCorpusCode);
+            SimContext context;
+            context.bus = &bus;
+            context.cpu12x = true;
+            context.r = regs;
+            context.r.pc = kCorpusCode;
+            int steps = 0;
+            for (; steps < 20000 && context.r.pc != kReturn && !bus.wild; ++steps) sim_step(context);
+            Outcome out;
+            out.r = context.r;
+            out.returned = context.r.pc == kReturn && !bus.wild;
+            wild = bus.wild;
+            out.ram = std::move(bus.ram);
+            std::fill(out.ram.begin() + kCorpusCode, out.ram.begin() + kCorpusCode + 0x800, 0);
+            if (context.r.sp > 0x3000) std::fill(out.ram.begin() + 0x3000, out.ram.begin() + context.r.sp, 0);
+            return out;
+        };
+        bool wild_before = false, wild_after = false;
+        const Outcome x = run_one(code_before, wild_before);
+        const Outcome y = run_one(code_after, wild_after);
+        if (!x.returned || !y.returned) continue;
+        ++valid;
+        bool same = x.ram == y.ram && x.r.sp == y.r.sp;
+        if (!(block.dead_at_return & kA)) same = same && x.r.a == y.r.a;
+        if (!(block.dead_at_return & kB)) same = same && x.r.b == y.r.b;
+        if (!(block.dead_at_return & kX)) same = same && x.r.x == y.r.x;
+        if (!(block.dead_at_return & kCCR)) same = same && (x.r.ccr & 0x0F) == (y.r.ccr & 0x0F);
+        if (!same) {
+            std::string where;
+            for (size_t a = 0; a < x.ram.size(); ++a)
+                if (x.ram[a] != y.ram[a]) {
+                    char buf[64];
+                    std::snprintf(buf, sizeof buf, "memory 0x%04zx: %02x vs %02x\n", a, x.ram[a], y.ram[a]);
+                    where += buf;
+                    if (where.size() > 200) break;
+                }
+            char regs_text[160];
+            std::snprintf(regs_text, sizeof regs_text, "a %02x/%02x b %02x/%02x x %04x/%04x sp %04x/%04x ccr %x/%x\n",
+                          x.r.a, y.r.a, x.r.b, y.r.b, x.r.x, y.r.x, x.r.sp, y.r.sp, x.r.ccr & 15, y.r.ccr & 15);
+            return "trial " + std::to_string(trial) + "\n" + regs_text + where;
+        }
+    }
+    return "";
+}
+
+TEST(Semantics, ParserCorpusBlocksAgree) {
+    if (!have_assembler()) GTEST_SKIP() << "m68hc11-as not found";
+    const fs::path bin = VT_BIN_DIR, source = VT_SOURCE_DIR;
+    if (!fs::exists(bin / "vpm12") || !fs::exists(bin / "vgm12")) GTEST_SKIP() << "parser or code generator not built";
+    const fs::path dir = fs::temp_directory_path() / ("vom12_corpus_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    std::vector<fs::path> files;
+    // The parser's corpus and the programs of the end-to-end suite.
+    for (const char* sub : {"tools/parser/tests/corpus/programs", "tools/parser/tests/corpus/differential",
+                            "tests/e2e/programs"})
+        if (fs::exists(source / sub))
+            for (const auto& e : fs::directory_iterator(source / sub))
+                if (e.path().extension() == ".c") files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+    // VOM12_CORPUS=name runs only the files whose name holds it, with more trials.
+    const char* only = std::getenv("VOM12_CORPUS");
+    if (only)
+        std::erase_if(files, [&](const fs::path& f) { return f.filename().string().find(only) == std::string::npos; });
+    const int trials = only ? 400 : 20;
+    std::mt19937 random(777);
+    int compiled = 0, blocks = 0, blocks_run = 0, changed = 0, valid = 0;
+    for (const char* type : {"2", "3"})
+    for (const fs::path& file : files) {
+        SCOPED_TRACE(file.filename().string() + " type " + type);
+        const fs::path ir = dir / "unit.i", s = dir / "unit.s";
+        const std::string cmd = (bin / "vpm12").string() + " -o " + ir.string() + " -i " +
+                                (source / "runtime/include").string() + " " + file.string() + " >/dev/null 2>&1 && " +
+                                (bin / "vgm12").string() + " -o " + s.string() + " -t" + type + " " + ir.string() +
+                                " >/dev/null 2>&1";
+        if (std::system(cmd.c_str()) != 0) continue;
+        ++compiled;
+        std::ifstream in(s);
+        const std::string text((std::istreambuf_iterator<char>(in)), {});
+        for (const CorpusBlock& block : split_blocks(text)) {
+            SCOPED_TRACE(block.name);
+            ++blocks;
+            const std::string before = optimize_body(block.body, "");
+            const std::string after = optimize_all(block.body.c_str());
+            if (before == after) continue;
+            ++changed;
+            const std::string gnu_before = corpus_gnu_syntax(before, block);
+            if (gnu_before.empty()) continue;
+            const std::vector<uint8_t> code_before = assemble(gnu_before, "corpus_before");
+            if (code_before.empty()) continue;
+            const std::string gnu_after = corpus_gnu_syntax(after, block);
+            ASSERT_FALSE(gnu_after.empty()) << after;
+            const std::vector<uint8_t> code_after = assemble(gnu_after, "corpus_after");
+            ASSERT_FALSE(code_after.empty()) << gnu_after;
+            ++blocks_run;
+            EXPECT_EQ(compare_corpus_runs(block, code_before, code_after, trials, random, valid), "")
+                << "before:\n" << before << "after:\n" << after;
+        }
+    }
+    std::printf("corpus: %d files compiled, %d blocks, %d changed, %d run, %d valid trials\n", compiled, blocks,
+                changed, blocks_run, valid);
+    EXPECT_GT(blocks_run, 0);
 }
 
 }  // namespace
