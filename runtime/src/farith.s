@@ -2,8 +2,7 @@
 ; Registers: a float in X:D has its high word in X; floats and doubles in
 ; memory are stored high byte first.
 ; c_fadd, c_fsub, c_fmul, c_fdiv      X:D = X:D op (0,y)          Y kept
-; c_fgadd, c_fgsub, c_fgmul, c_fgdiv  (0,y) = (0,y) op X:D        X:D = the
-;                                     result, Y kept
+; c_fgadd, c_fgsub, c_fgmul, c_fgdiv  (0,y) = (0,y) op X:D        X:D, Y kept
 ; c_dadd, c_dsub, c_dmul, c_ddiv      (0,x) = (0,x) op (0,y)      X, Y kept
 	xdef	c_fadd,c_fsub,c_fmul,c_fdiv,c_fgadd,c_fgsub,c_fgmul,c_fgdiv
 	xdef	c_dadd,c_dsub,c_dmul,c_ddiv
@@ -69,9 +68,11 @@ f_mem:
 	jsr	[30,s]
 	ldy	28,s
 	jsr	__fppackf
-	ldx	0,y
-	ldd	2,y
-	leas	32,s
+	leas	24,s
+	pulx
+	puld
+	puly
+	leas	2,s
 	rts
 c_dadd:
 	movw	#__fpadd,2,-s

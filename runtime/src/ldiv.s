@@ -6,10 +6,12 @@
 ; c_ludv   X:D = X:D / (0,y)   unsigned      Y kept
 ; c_lmod   X:D = X:D % (0,y)   signed        Y kept
 ; c_lumd   X:D = X:D % (0,y)   unsigned      Y kept
-; c_lgdiv  (0,y) = (0,y) / X:D signed        X:D = the result, Y kept
-; c_lgudv  (0,y) = (0,y) / X:D unsigned      X:D = the result, Y kept
-; c_lgmod  (0,y) = (0,y) % X:D signed        X:D = the result, Y kept
-; c_lgumd  (0,y) = (0,y) % X:D unsigned      X:D = the result, Y kept
+; c_lgdiv  (0,y) = (0,y) / X:D signed        X:D and Y kept
+; c_lgudv  (0,y) = (0,y) / X:D unsigned      X:D and Y kept
+; c_lgmod  (0,y) = (0,y) % X:D signed        X:D and Y kept
+; c_lgumd  (0,y) = (0,y) % X:D unsigned      X:D and Y kept
+; (compiled code and the optimiser count on the memory forms changing no
+; register: the caller's X:D is saved above the frame and comes back)
 ;
 ; Frame (X = S): 0 remainder, 4 divisor, 8 dividend then quotient,
 ; 12 saved Y, 14 flags (1 signed, 2 remainder, $10 negate quotient,
@@ -36,15 +38,23 @@ dv_reg:
 	movw	0,y,2,-s
 	bra	dv_body
 c_lgdiv:
+	pshd
+	pshx
 	movb	#$81,1,-s
 	bra	dv_mem
 c_lgudv:
+	pshd
+	pshx
 	movb	#$80,1,-s
 	bra	dv_mem
 c_lgmod:
+	pshd
+	pshx
 	movb	#$83,1,-s
 	bra	dv_mem
 c_lgumd:
+	pshd
+	pshx
 	movb	#$82,1,-s
 dv_mem:
 	pshy
@@ -137,6 +147,10 @@ dv_done:
 	bpl	dv_out
 	movw	0,x,0,y
 	movw	2,x,2,y
+	leas	15,s
+	pulx
+	puld
+	rts
 dv_out:
 	ldd	2,x
 	ldx	0,x

@@ -182,7 +182,8 @@ TEST_P(RuntimeTest, LongArithmeticMatchesTheHost) {
             body += "\tmovw\t#" + hex(b >> 16, 4) + ",var\n\tmovw\t#" + hex(b & 0xFFFF, 4) + ",var+2\n";
             body += "\tldy\t#var\n" + load_xd(a) + "\tjsr\t" + op.mem +
                     "\n\tcpy\t#var\n\tlbne\tbad\n\tjsr\tpxd\n\tldx\tvar\n\tldd\tvar+2\n\tjsr\tpxd\n";
-            want.push_back(op.fn(b, a));
+            // the divisions in memory keep X:D; the others leave the result there
+            want.push_back(op.divide ? a : op.fn(b, a));
             want.push_back(op.fn(b, a));
         }
         SimRun r = run_program(std::string("long_") + op.reg, body, x(), data);
@@ -714,10 +715,16 @@ TEST_P(RuntimeTest, FloatArithmeticMatchesTheHost) {
         for (auto [a, b] : pairs) {
             float fa = float_of(a), fb = float_of(b);
             float want = k == 0 ? fa + fb : k == 1 ? fa - fb : k == 2 ? fa * fb : fa / fb;
-            for (int form = 0; form < 3; ++form)
+            for (int form = 0; form < 3; ++form) {
+                // The memory form keeps X:D: its right operand is still there.
+                if (form == 1) {
+                    EXPECT_EQ(got[at + form], b) << mem[k] << " changed X:D";
+                    continue;
+                }
                 EXPECT_TRUE(same_float(got[at + form], want))
                     << reg[k] << " form " << form << " " << std::hex << a << " " << b << " got " << got[at + form]
                     << " want " << bits_of(want);
+            }
             at += 3;
         }
 }
