@@ -374,7 +374,12 @@ unsigned gen_call(CodeNode* node, unsigned want, unsigned free) {
         }
     }
     OperandForm form = operand_class(fn, f);
-    bool direct = through_memory || (form & (FORM_IMM | FORM_XY | FORM_REG_OFS)) || fn->loc.level == 1;
+    // A far pointer held in memory reached through a register is called
+    // through it: call reads the address and the page behind the operand.
+    bool far_indirect = far_call && !opt.pic && fn->loc.level == 2 && fn->loc.addr_class != 0 &&
+                        !(fn->loc.attr & 0x08);
+    bool direct = through_memory || far_indirect || (form & (FORM_IMM | FORM_XY | FORM_REG_OFS)) ||
+                  fn->loc.level == 1;
     if (!direct) {
         // A function reached through memory (level 2 and up) is called at
         // the address its pointer holds: that address, one level less, is
@@ -391,21 +396,29 @@ unsigned gen_call(CodeNode* node, unsigned want, unsigned free) {
         // register the argument comes back to: it moves into Y.
         RegisterMask restored = saved_arg == 4 ? (kRegD | kRegX) : kRegD;
         if (class_register_mask(fn->loc.addr_class) & restored) {
-            if (!(f & kRegY)) panic(saved_arg == 4 ? "FNCALL5" : "FNCALL4");
-            if (fn->loc.addr_class == kClassD && fn->loc.level == 0) {
-                text_append(" tfr d,y;");
+            const char* failure = saved_arg == 4 ? "FNCALL5" : "FNCALL4";
+            if (!(f & kRegY)) panic(failure);
+            if (fn->loc.level == 2) {
+                // A far pointer reached through X: the same operand through Y.
+                if (fn->loc.addr_class != kClassX) panic(failure);
+                text_append(" tfr x,y;");
+                fn->loc.addr_class = kClassY;
             } else {
-                CodeNode address = *fn;
-                if (address.loc.level == 0) address.loc.level = 1;
-                text_append(" leay ");
-                if (!emit_operand(&address, 0, 'W')) panic(saved_arg == 4 ? "FNCALL5" : "FNCALL4");
-                text_append(";");
+                if (fn->loc.addr_class == kClassD && fn->loc.level == 0) {
+                    text_append(" tfr d,y;");
+                } else {
+                    CodeNode address = *fn;
+                    if (address.loc.level == 0) address.loc.level = 1;
+                    text_append(" leay ");
+                    if (!emit_operand(&address, 0, 'W')) panic(failure);
+                    text_append(";");
+                }
+                fn->loc = OperandDesc{};
+                fn->loc.addr_class = kClassY;
+                fn->loc.name = "";
+                fn->loc.type = kTypeUInt;
             }
             code_size += 2;
-            fn->loc = OperandDesc{};
-            fn->loc.addr_class = kClassY;
-            fn->loc.name = "";
-            fn->loc.type = kTypeUInt;
             f &= ~kRegY;
         }
         text_append(saved_arg == 4 ? " pulx; puld;" : " puld;");

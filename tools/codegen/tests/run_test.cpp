@@ -155,6 +155,21 @@ TEST(Run, ProgramsComputeTheRightValues) {
          "  if (m(1, 2).b != 2 || mk(3, 4).a != 3) return 4;\n"
          "  if (l(1, 70000L, 'a') != 70098L) return 5;\n"
          "  return 0;\n}\n"},
+        {"far functions called through pointers in tables, variables and structures",
+         "@far int twice(int v) { return 2 * v; }\n"
+         "@far int thrice(int v) { return 3 * v; }\n"
+         "@far long lsum(long a, long b) { return a + b; }\n"
+         "typedef @far int (*fi)(int); typedef @far long (*fl)(long, long);\n"
+         "static fi tab[2] = {twice, thrice}; static fl lp = lsum;\n"
+         "struct h { char c; fi f; } hh = {'x', thrice};\n"
+         "int main(void) {\n"
+         "  int i = 1; long v = 70000L; fi p = twice;\n"
+         "  if (p(21) != 42) return 1;\n"
+         "  if (tab[i](5) != 15) return 2;\n"
+         "  if (tab[i - 1](tab[i](2)) != 12) return 3;\n"
+         "  if (lp(v, 1L) != 70001L) return 4;\n"
+         "  if (hh.f(4) != 12) return 5;\n"
+         "  return 0;\n}\n"},
         {"arguments of a function without stack frame are stored into its static frame",
          "struct pair { int a, b; };\n"
          "static int @nostack sump(struct pair p, int k) { return p.a + p.b + k; }\n"
