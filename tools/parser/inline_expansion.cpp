@@ -167,8 +167,9 @@ void make_expansion_return(StatementNode* s) {
 }
 
 bool expand_inline_statement(StatementNode* s) {
+    // The body's tokens are read next: no token of the caller may be waiting.
     if (!s || s->kind != STMT_EXPRESSION || !s->expr || token_mode == TOKEN_RECORDING ||
-        expansions.size() >= kMaxNesting || error_count() != 0)
+        expansions.size() >= kMaxNesting || error_count() != 0 || pushed_back_token_count() != 0)
         return false;
     ExprNode* e = s->expr;
     while (e && e->op == EOP_WRAPPER && !e->u.left) e = e->u.right;

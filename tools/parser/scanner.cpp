@@ -220,6 +220,8 @@ const Token& next_token() {
     return t;
 }
 
+int pushed_back_token_count() { return state.pushed_back; }
+
 void unget_token() {
     if (state.pushed_back >= 3) report_fatal("token overflow");
     ++state.pushed_back;

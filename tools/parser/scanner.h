@@ -87,6 +87,8 @@ extern const Keyword kKeywords[32];
 const Token& next_token();
 // Pushes the last token back (at most three; a fourth is fatal, "token overflow").
 void unget_token();
+// The number of tokens pushed back and not yet read again (0 to 3).
+int pushed_back_token_count();
 // Reads a token of `code`; otherwise reports "missing %s"/"syntax error",
 // resynchronises when resync_token is set, and returns the pushed-back token.
 const Token& expect_token(uint16_t code);

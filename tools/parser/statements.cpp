@@ -563,6 +563,8 @@ void parse_local_declarations(StatementNode* block, SymbolNode* scope_stop, Stat
         bool implicit = decl_implicit_int;
         bool implicit_reported = false;
         bool any = false;
+        // Initialisers that call inline functions expand once the ";" is read.
+        std::vector<StatementNode*> awaiting_expansion;
         while (true) {
             SymbolNode n = copy_declaration(record);
             const Token& first = next_token();
@@ -634,6 +636,7 @@ void parse_local_declarations(StatementNode* block, SymbolNode* scope_stop, Stat
                         e->expr = init;
                         wrap_expression_statement(&e->expr, true, false);
                         set_end(e);
+                        awaiting_expansion.push_back(e);
                         if (tail)
                             tail->next_statement = e;
                         else
@@ -675,6 +678,7 @@ void parse_local_declarations(StatementNode* block, SymbolNode* scope_stop, Stat
             report_diagnostic("missing ; in local declaration");
             unget_token();
         }
+        for (StatementNode* e : awaiting_expansion) expand_inline_statement(e);
         if (!any && !declared_something) report_diagnostic("incomplete declaration");
     }
 }

@@ -68,6 +68,8 @@ TEST(InlineExpansion, WholeStatementCallsAreReplacedByTheBody) {
         {"bump(5);", {"139 GOTO L", "(142 3 (0 3 name(0 81 \"x\") 0 c0 m)"}},
         // Calls inside an expanded body are expanded too, also in a return.
         {"y = twice(x);", {"(136 3 (0 3 name(0 81 \"y\") 0 c0 m)"}},
+        // An initialiser of a local expands once its declaration is read.
+        {"int r = add(x, 2), q = 3; y = r + q;", {"(136 3 (0 3 name(0 81 \"y\") 0 c0 m) (222 3 "}},
         {"g(twice(3));", {}},
     };
     for (const ExpandCase& c : cases) {

@@ -54,6 +54,10 @@ int main(void)
     CHECK(x == 3);
     i = 7;
     i = add(i, i);          CHECK(i == 14);
+    {
+        int r = add(i, 1), q = add(r, r);
+        CHECK(r == 15); CHECK(q == 30);
+    }
     x = 0;
     i = shadow();           CHECK(i == 100); CHECK(x == 2);
     return report("inline_calls");
