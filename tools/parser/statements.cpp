@@ -15,6 +15,7 @@
 #include "tools/parser/functions.h"
 #include "tools/parser/inline_expansion.h"
 #include "tools/parser/initialisers.h"
+#include "tools/parser/loop_rewrite.h"
 #include "tools/parser/operators.h"
 #include "tools/parser/settings.h"
 #include "tools/parser/source_files.h"
@@ -305,6 +306,8 @@ StatementNode* parse_statement(StatementNode* continue_target, StatementNode* br
         s->kind = STMT_DO;
         ++expr_counters.loop_depth;
         clear_known_values();
+        int32_t loop_stamp = assignment_stamp;
+        int loop_calls = expr_counters.call_count;
         s->body = parse_statement(s, s, nullptr);
         // continue reaches the test with other values than the body's end.
         if (s->flags & STMT_CONTINUE_USED) clear_known_values();
@@ -319,6 +322,7 @@ StatementNode* parse_statement(StatementNode* continue_target, StatementNode* br
             s->flags |= STMT_NO_EXIT;
         expect_token(T_RPAREN);
         wrap_expression_statement(&s->expr, true, true);
+        if (error_count() == 0) hoist_loop_invariants(s, loop_stamp, expr_counters.call_count != loop_calls);
         --expr_counters.loop_depth;
         // break leaves the loop with other values.
         clear_known_values();
@@ -339,6 +343,8 @@ StatementNode* parse_statement(StatementNode* continue_target, StatementNode* br
         s->test_column = uint16_t(first.column);
         ++expr_counters.loop_depth;
         ++assignment_stamp;
+        int32_t loop_stamp = assignment_stamp;
+        int loop_calls = expr_counters.call_count;
         const Token& peek = next_token();
         unget_token();
         if (peek.code != T_SEMICOLON) s->expr = read_test(nullptr, "invalid for test type");
@@ -355,6 +361,7 @@ StatementNode* parse_statement(StatementNode* continue_target, StatementNode* br
         int operators_before = expr_counters.operator_count;
         int calls_before = expr_counters.call_count;
         s->body = parse_statement(s, s, nullptr);
+        if (error_count() == 0) hoist_loop_invariants(s, loop_stamp, expr_counters.call_count != loop_calls);
         note_loop_body(s, expr_counters.operator_count - operators_before,
                        expr_counters.call_count != calls_before);
         s->flags |= s->body->flags & STMT_CONTAINS_LABEL;
@@ -490,10 +497,16 @@ StatementNode* parse_statement(StatementNode* continue_target, StatementNode* br
         clear_known_values();
         expect_token(T_LPAREN);
         ++assignment_stamp;
+        int32_t loop_stamp = assignment_stamp;
+        int loop_calls = expr_counters.call_count;
         s->expr = read_test("missing while test expression", "invalid while test type");
         expect_token(T_RPAREN);
         wrap_expression_statement(&s->expr, true, true);
         s->body = parse_statement(s, s, nullptr);
+        // An assignment followed by a while loop that steps its variable
+        // becomes a for loop.
+        if (error_count() == 0 && rewrite_while_as_for(s, previous))
+            hoist_loop_invariants(s, loop_stamp, expr_counters.call_count != loop_calls);
         s->flags |= s->body->flags & STMT_CONTAINS_LABEL;
         --expr_counters.loop_depth;
         if (nonzero_constant(s->expr) && !(s->flags & (STMT_BREAK_USED | STMT_HAS_GOTO)))
@@ -774,6 +787,8 @@ StatementNode* parse_compound_statement(StatementNode* continue_target, Statemen
         if (result && without_enum(result)->kind != TK_VOID && parser_settings.warning_level != 0)
             report_diagnostic("W6missing explicit return");
     }
+    // The parameter fix-ups run first: no value of the body's end applies.
+    clear_known_values();
     if (function_body && !parser_settings.nw) fix_up_parameters(block);
 
     // The symbols of this scope become the block's locals.
