@@ -196,3 +196,46 @@ int rule_R0(AsmLine*& line, const MnemonicInfo*) {
     run_state().modifications += 2;
     return 1;
 }
+
+int rule_R1(AsmLine*& line, const MnemonicInfo*) {
+    AsmLine* update = line;
+    if (update->writes & kRegs) return 0;
+    const std::string op = update->text;
+    if (op.empty() || op[0] == '[' || op[0] == '#') return 0;
+    const uint32_t operand_regs = update->reads & (kRegs | kSP);
+    uint32_t candidates = (kX | kY) & ~operand_regs;
+    uint32_t found = 0;
+    bool failed = false;
+    // An index register that some path loads from, or stores to, the word.
+    auto judge = [&](AsmLine* x, AsmLine*) {
+        if (x == update) return Verdict::Hold;
+        if (x->text == op) {
+            const uint32_t loaded = (x->writes & kLoad) ? (x->writes & candidates) : 0;
+            const uint32_t stored = (x->writes & kStore) ? (mnemonic_info(x->kind).reads & candidates) : 0;
+            if ((loaded == kX || loaded == kY) && !(x->reads & loaded)) found = loaded;
+            else if (stored == kX || stored == kY) found = stored;
+            else failed = true;
+            return found ? Verdict::Hold : Verdict::Fail;
+        }
+        if (x->text.compare(0, 1, "[") == 0 && x->text == "[" + op + "]") {
+            failed = true;
+            return Verdict::Fail;
+        }
+        if (x->writes & operand_regs) return Verdict::Hold;
+        candidates &= ~x->writes;
+        return candidates ? Verdict::Pass : Verdict::Fail;
+    };
+    walk_back(update, judge, [&](AsmLine*) { return found ? 1 : 0; });
+    reset_walk_state();
+    if (failed || !found) return 0;
+    // The index increment sets no V: the word's V must go unread.
+    if (!regs_dead(update->next, found | kV)) return 0;
+    const char reg = found == kX ? 'x' : 'y';
+    const std::string_view name = mnemonic_name(update);
+    AsmLine* load = insert_text_after(update, std::string("ld") + reg + " " + op, update);
+    AsmLine* step = insert_text_after(load, std::string(name.substr(0, 2)) + reg, update);
+    insert_text_after(step, std::string("st") + reg + " " + op, update);
+    line = delete_line(update);
+    ++run_state().modifications;
+    return 1;
+}

@@ -76,7 +76,7 @@ RuleEntry kRules[] = {
     {"P5", 0, nullptr},
     {"P6", 0x10, rule_P6},
     {"R0", 0x100, rule_R0},
-    {"R1", 0x2, nullptr},
+    {"R1", 0x2, rule_R1},
     {"R2", 0, rule_R2},
     {"S0", 0, rule_S0},
     {"S1", 0, rule_S1},

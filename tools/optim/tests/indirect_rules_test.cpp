@@ -41,6 +41,21 @@ const RuleCase kIndirect[] = {
     {"I0 a live Y and X leave both accesses", "I0 L5",
      "\tldaa\t[_p]\n\tinca\n\tstaa\t[_p]\n\tsty\t_q\n\tstx\t_r\n\tnod\n\trts\n",
      "\tldaa\t[_p]\n\tinca\t\n\tstaa\t[_p]\n\tsty\t_q\n\tstx\t_r\n\trts\t\n"},
+    {"R1 incw of a word X was loaded from goes through X", "R1",
+     "\tldx\t_v\n\tstab\t_w\n\tincw\t_v\n\tnod\n\trts\n",
+     "\tldx\t_v\n\tstab\t_w\n\tldx\t_v\n\tinx\t\n\tstx\t_v\n\trts\t\n"},
+    {"R1 decw of a word Y was stored to goes through Y", "R1",
+     "\tsty\t_v\n\tdecw\t_v\n\tnod\n\trts\n",
+     "\tsty\t_v\n\tldy\t_v\n\tdey\t\n\tsty\t_v\n\trts\t\n"},
+    {"R1 a live X keeps the word increment", "R1",
+     "\tldx\t_v\n\tincw\t_v\n\tstx\t_w\n\tnod\n\trts\n",
+     "\tldx\t_v\n\tincw\t_v\n\tstx\t_w\n\trts\t\n"},
+    {"R1 no register holding the word keeps it", "R1",
+     "\tstab\t_w\n\tdecw\t_v\n\tnod\n\trts\n",
+     "\tstab\t_w\n\tdecw\t_v\n\trts\t\n"},
+    {"R1 an overflow flag read afterwards keeps it", "R1",
+     "\tldx\t_v\n\tincw\t_v\n\tbvs\tL1\n\tclr\t_w\nL1:\n\tnod\n\trts\n",
+     "\tldx\t_v\n\tincw\t_v\n\tbvs\tL1\n\tclr\t_w\nL1:\n\trts\t\n"},
 };
 
 int ask_for_group(AsmLine*&, const MnemonicInfo*) {
