@@ -3,7 +3,7 @@
 ;           bits 16-22, Y = count; the source global far pointer is on the
 ;           stack above the return address (low word, then the high byte
 ;           and a zero byte). Copies through GPAGE, restores GPAGE and
-;           removes the source pointer. X and Y are kept; D is not.
+;           removes the source pointer. X, Y and D are kept.
 ; c_bfgput  Y = low 16 bits of the global address of a long bit-field's
 ;           storage (GPAGE already holds its high part), X:D = the value
 ;           (not shifted), followed by the field mask as two inline words
@@ -14,6 +14,7 @@
 	switch	.text
 GPAGE:	equ	$10
 c_gsmov:
+	pshd
 	pshy
 	pshx
 	ldab	GPAGE
@@ -21,11 +22,11 @@ c_gsmov:
 	psha
 	tbeq	y,gs_done
 gs_loop:
-	movb	10,s,GPAGE
+	movb	12,s,GPAGE
 	pshx
-	ldx	10,s
+	ldx	12,s
 	gldab	1,x+
-	stx	10,s
+	stx	12,s
 	pulx
 	movb	0,s,GPAGE
 	gstab	1,x+
@@ -35,6 +36,7 @@ gs_done:
 	leas	2,s
 	pulx
 	puly
+	puld
 	movw	0,s,4,s
 	leas	4,s
 	rts

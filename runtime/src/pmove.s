@@ -5,13 +5,14 @@
 ;          through RPAGE, restores RPAGE and removes the source pointer.
 ; c_esmov  the same through the EPAGE window; the destination is EEPROM,
 ;          programmed through its command sequence.
-; X and Y are kept; D is not.
+; X, Y and D are kept.
 	xdef	c_dsmov,c_esmov
 	xref	__eebyte
 	switch	.text
 RPAGE:	equ	$16
 EPAGE:	equ	$17
 c_dsmov:
+	pshd
 	pshy
 	pshx
 	ldab	RPAGE
@@ -19,11 +20,11 @@ c_dsmov:
 	psha
 	tbeq	y,ds_done
 ds_loop:
-	movb	10,s,RPAGE
+	movb	12,s,RPAGE
 	pshx
-	ldx	10,s
+	ldx	12,s
 	ldab	1,x+
-	stx	10,s
+	stx	12,s
 	pulx
 	movb	0,s,RPAGE
 	stab	1,x+
@@ -34,10 +35,12 @@ mv_out:
 	leas	2,s
 	pulx
 	puly
+	puld
 	movw	0,s,4,s
 	leas	4,s
 	rts
 c_esmov:
+	pshd
 	pshy
 	pshx
 	ldab	EPAGE
@@ -45,11 +48,11 @@ c_esmov:
 	psha
 	tbeq	y,es_done
 es_loop:
-	movb	10,s,EPAGE
+	movb	12,s,EPAGE
 	pshx
-	ldx	10,s
+	ldx	12,s
 	ldab	1,x+
-	stx	10,s
+	stx	12,s
 	pulx
 	movb	0,s,EPAGE
 	jsr	__eebyte

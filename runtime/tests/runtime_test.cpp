@@ -530,13 +530,14 @@ TEST(RuntimeS12X, FarPointersAndPagedCopies) {
         want.push_back((f.global >> 16) << 24 | (f.global & 0xFFFF));
     }
     // global copy $2100 -> $3200 (pages $fe, $ff), windowed copy through RPAGE
+    // (the copies keep D: compiled code may still hold a value there)
     // $fe:$1110 -> $ff:$1220 (= $2110 -> $3220)
     body +=
         "\tsts\tspsave\n\tmovw\t#$0f00,2,-s\n\tmovw\t#$e100,2,-s\n\tldx\t#$f200\n\tldaa\t#$0f\n\tclrb\n\tldy\t#5\n"
-        "\tjsr\tc_gsmov\n\tcps\tspsave\n\tlbne\tbad\n\tcpx\t#$f200\n\tlbne\tbad\n\tcpy\t#5\n\tlbne\tbad\n"
+        "\tjsr\tc_gsmov\n\tcps\tspsave\n\tlbne\tbad\n\tcpd\t#$0f00\n\tlbne\tbad\n\tcpx\t#$f200\n\tlbne\tbad\n\tcpy\t#5\n\tlbne\tbad\n"
         "\tldx\t$3200\n\tldd\t$3202\n\tjsr\tpxd\n\tldab\t$3204\n\tjsr\tpb\n"
         "\tmovw\t#$fe00,2,-s\n\tmovw\t#$1110,2,-s\n\tldx\t#$1220\n\tldaa\t#$ff\n\tclrb\n\tldy\t#4\n"
-        "\tjsr\tc_dsmov\n\tcps\tspsave\n\tlbne\tbad\n\tldaa\t$16\n\tcmpa\t#$f9\n\tlbne\tbad\n"
+        "\tjsr\tc_dsmov\n\tcps\tspsave\n\tlbne\tbad\n\tcpd\t#$ff00\n\tlbne\tbad\n\tldaa\t$16\n\tcmpa\t#$f9\n\tlbne\tbad\n"
         "\tldx\t$3220\n\tldd\t$3222\n\tjsr\tpxd\n"
         "\tmovb\t#$0f,$10\n\tmovw\t#$ffff,$2104\n\tmovw\t#$ffff,$2106\n\tldy\t#$e104\n\tldx\t#0\n\tldd\t#$2\n"
         "\tjsr\tc_bfgput\n\tdc.w\t$0000,$0030\n\tldx\t$2104\n\tldd\t$2106\n\tjsr\tpxd\n"
@@ -546,7 +547,7 @@ TEST(RuntimeS12X, FarPointersAndPagedCopies) {
         "\tleas\t4,s\n";
     // EEPROM to EEPROM through the EPAGE window: page $ff offset $0810 (= $0c10) -> page $fe offset $0900
     body += "\tmovw\t#$ff00,2,-s\n\tmovw\t#$0810,2,-s\n\tldx\t#$0900\n\tldaa\t#$fe\n\tclrb\n\tldy\t#3\n"
-            "\tjsr\tc_esmov\n\tcps\tspsave\n\tlbne\tbad\n\tldaa\t$17\n\tcmpa\t#$fd\n\tlbne\tbad\n"
+            "\tjsr\tc_esmov\n\tcps\tspsave\n\tlbne\tbad\n\tcpd\t#$fe00\n\tlbne\tbad\n\tldaa\t$17\n\tcmpa\t#$fd\n\tlbne\tbad\n"
             "\tmovb\t#$fe,$17\n\tldx\t$0900\n\tldd\t$0902\n\tmovb\t#$fd,$17\n\tjsr\tpxd\n";
     std::string data = "\tswitch\t.bss\nspsave:\tds.b\t2\n.eeprom:\tsection\t.data\n\tds.b\t$10\n\tdc.b\t$e1,$e2,$e3\n";
     // sources: $2100.. = 1..5, $2110.. = $a1..$a4
