@@ -427,3 +427,28 @@ int rule_P6(AsmLine*& line, const MnemonicInfo* info) {
     run_state().modifications += 2;
     return 1;
 }
+
+int rule_T0(AsmLine*& line, const MnemonicInfo*) {
+    AsmLine* test = line;
+    const std::string_view name = mnemonic_name(test);
+    if ((name != "tst" && name != "tstw") || test->text.empty()) return 0;
+    if (!need_group(0x2)) return 0;
+    // A load into a free accumulator sets N, Z and V as the test does and
+    // leaves C alone, where the test clears it.
+    if (!regs_dead(test->next, kC)) return 0;
+    std::string text;
+    if (name == "tstw") {
+        if (!regs_dead(test->next, kD)) return 0;
+        text = "ldd ";
+    } else if (regs_dead(test->next, kB)) {
+        text = "ldab ";
+    } else if (regs_dead(test->next, kA)) {
+        text = "ldaa ";
+    } else {
+        return 0;
+    }
+    if (test->reads & kRegs & ~(kX | kY)) return 0;
+    line = replace_line(test, text + test->text);
+    ++run_state().modifications;
+    return 1;
+}

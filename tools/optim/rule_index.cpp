@@ -86,7 +86,7 @@ RuleEntry kRules[] = {
     {"S5", 0, rule_S5},
     {"S6", 0, rule_S6},
     {"S7", 0x20, rule_S7},
-    {"T0", 0x2 | 0x20, nullptr},
+    {"T0", 0x2 | 0x20, rule_T0},
     {"T1", 0, rule_T1},
     {"T2", 0, rule_T2},
     {"T3", 0, rule_T3},

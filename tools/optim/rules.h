@@ -169,3 +169,4 @@ int rule_M1(AsmLine*& line, const MnemonicInfo* info);
 // Operations on a just loaded or just stored operand, and doubling (arith_rules.cpp).
 int rule_C5(AsmLine*& line, const MnemonicInfo* info);
 int rule_P6(AsmLine*& line, const MnemonicInfo* info);
+int rule_T0(AsmLine*& line, const MnemonicInfo* info);

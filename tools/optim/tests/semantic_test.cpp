@@ -259,6 +259,8 @@ const Block kBlocks[] = {
      "\tbeq\tL4\n\tinc\t_p\nL4:\n\tldab\t_r\n\tandb\t#16\n\tcmpb\t#16\n\tbeq\tL5\n\tinc\t_r\nL5:\n\tnod\n\trts\n"},
     {"word increments in memory", "\tldx\t_v\n\tstab\t_w\n\tincw\t_v\n\tldy\t_u\n\tsty\t_x\n\tdecw\t_x\n"
                                   "\tclrw\t_p\n\tdecw\t_p\n\tnod\n\trts\n"},
+    {"memory tests into free accumulators", "\tldaa\t_u\n\ttst\t_v\n\tbeq\tL1\n\tinc\t_w\nL1:\n\tstaa\t_x\n"
+                                            "\ttstw\t_p\n\tbmi\tL2\n\tinc\t_q\nL2:\n\tnod\n\trts\n"},
     {"page register writes", "\tldaa\t_v\n\tpsha\n\tstaa\tPPAGE\n\tldab\t_w\n\tstab\t_u\n"
                              "\tmovb\t1,s+,PPAGE\n\tmovb\t#1,EPAGE\n\tldab\t_x\n\tmovb\t#2,EPAGE\n"
                              "\tldaa\t#5\n\tpsha\n\tstaa\tEPAGE\n\tstab\t_p\n\tmovb\t1,s+,EPAGE\n"
