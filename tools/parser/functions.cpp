@@ -298,7 +298,7 @@ int parse_function_definition(SymbolNode* f, int32_t start_line) {
         }
     if (expr_counters.call_count) body->flags |= STMT_MAKES_CALLS;
 
-    if (error_count() == 0 && inline_body_recorded(f)) {
+    if (error_count() == 0 && inline_function_replaces_calls(f)) {
         // An inline function is not written: its calls are expanded in place.
     } else if (error_count() == 0) {
         if (!parser_settings.an && !parser_settings.ns && !(f->space & SPACE_INLINE))

@@ -132,8 +132,8 @@ void finish_inline_recording(SymbolNode* function, bool keep) {
     if (end >= tokens.size()) return;
     tokens.resize(end + 1);
     recorded_bodies[function] = std::move(tokens);
-    // A function with a body to expand is declared nowhere in the output.
-    if (function->value == 0) function->value = 1;
+    // A function that is not written is declared nowhere in the output.
+    if (inline_function_replaces_calls(function) && function->value == 0) function->value = 1;
 }
 
 bool inline_expansion_active() { return !expansions.empty(); }
@@ -304,6 +304,13 @@ bool expand_inline_statement(StatementNode* s) {
 
 bool inline_body_recorded(const SymbolNode* function) {
     return recorded_bodies.find(function) != recorded_bodies.end();
+}
+
+bool inline_function_replaces_calls(const SymbolNode* function) {
+    if (!inline_body_recorded(function) || !function->type) return false;
+    for (const SymbolNode* p = function->type->params; p; p = p->next)
+        if (p->name) return true;
+    return false;
 }
 
 bool expand_inline_return(StatementNode* s) {

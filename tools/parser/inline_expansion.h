@@ -18,6 +18,11 @@ void finish_inline_recording(SymbolNode* function, bool keep);
 
 // Whether the function's body was recorded for expansion.
 bool inline_body_recorded(const SymbolNode* function);
+// Whether the function is not written at all, so that every call of it must
+// be expanded: a recorded function with parameters (they are locals of each
+// expansion). One without parameters is also written and called as usual
+// where a call cannot be expanded.
+bool inline_function_replaces_calls(const SymbolNode* function);
 
 // Turns "return f(a);" of an inline f into the expansion followed by the
 // return of its value; false when the statement is not such a return.

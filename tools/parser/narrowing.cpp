@@ -338,7 +338,7 @@ void narrow_call(ExprNode* q, int depth) {
     if (f && f->op == EOP_LEAF && (f->u.leaf & LEAF_SYMBOL) && f->u.symbol && (f->u.symbol->space & SPACE_INLINE)) {
         // An inline function with a body is not written: a call of it that
         // was not expanded in place has nothing to call.
-        if (inline_body_recorded(f->u.symbol)) report_diagnostic("invalid inline function usage");
+        if (inline_function_replaces_calls(f->u.symbol)) report_diagnostic("invalid inline function usage");
         return;
     }
     narrow(q->u.left, 0, depth + 1);

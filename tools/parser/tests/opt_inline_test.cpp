@@ -118,6 +118,14 @@ TEST(InlineExpansion, RecursionAndUnexpandedCallsAreErrors) {
     EXPECT_EQ(recursive.status, 1);
     EXPECT_NE(recursive.messages.find("invalid recursive inline function"), std::string::npos) << recursive.messages;
     Output in_test = compile("if (add(x, 1)) y = 1;");
+    // A function without parameters is also written: such a call stays a call.
+    ScratchDir dir;
+    dir.write("t.c", "int x;\ninline int get(void) { return x + 1; }\nint f(void) { if (get()) return get(); return 0; }\n");
+    parser_test::RunResult r = run_vpm12(dir, {"-c99", "-o", "t.i", "t.c"});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    std::string dump = dump_intermediate(dir.read("t.i"));
+    EXPECT_NE(dump.find("134 FUNCTION name(0 84 \"get\")"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("(105 3 (0 3/s0a00 name(0 84 \"get\")"), std::string::npos) << dump;
     EXPECT_EQ(in_test.status, 1);
     EXPECT_NE(in_test.messages.find("invalid inline function usage"), std::string::npos) << in_test.messages;
 }
