@@ -4,11 +4,14 @@
 #include <vector>
 
 #include "tools/codegen/builtins.h"
+
+#include "tools/codegen/asm_writer.h"
 #include "tools/codegen/diagnostics.h"
 #include "tools/codegen/expr_gen.h"
 #include "tools/codegen/function_text.h"
 #include "tools/codegen/gen_options.h"
 #include "tools/codegen/handler_text.h"
+#include "tools/codegen/nodes.h"
 #include "tools/codegen/template_engine.h"
 
 namespace {
@@ -31,7 +34,10 @@ const CodeNode* condition_only_node = nullptr;
 // The C name of a name text: without a leading "f", "<", "'" and "@".
 std::string_view plain(std::string_view name) {
     if (!name.empty() && name[0] == 'f' && name.size() > 1 && name[1] == '<') name.remove_prefix(1);
-    while (!name.empty() && (name[0] == '<' || name[0] == '\'' || name[0] == '@')) name.remove_prefix(1);
+    // The result marker: "@" a value in registers, "^" a double and "&" a
+    // structure through a buffer.
+    while (!name.empty() && (name[0] == '<' || name[0] == '\'' || name[0] == '@' || name[0] == '^' || name[0] == '&'))
+        name.remove_prefix(1);
     return name;
 }
 
@@ -167,6 +173,70 @@ BuiltinResult gen_builtin(CodeNode* call, unsigned want, unsigned& free) {
 }
 
 namespace {
+// The double object at the address `address` (the call's result buffer).
+CodeNode* buffer_object(const CodeNode* address) {
+    CodeNode* n = new_node();
+    n->desc = address->desc;
+    n->desc.level++;
+    n->desc.type = kTypeDouble;
+    if (n->desc.addr_class == kClassFrameTemp) {
+        n->desc.addr_class = func.no_frame ? 0 : kClassFrame;
+        if (func.no_frame) n->desc.name = func.frame_name.c_str();
+    }
+    n->loc = n->desc;
+    return n;
+}
+
+bool same_object(const CodeNode* a, const CodeNode* b) {
+    return a->op == 0 && b->op == 0 && a->desc.addr_class == b->desc.addr_class &&
+           a->desc.offset == b->desc.offset && a->desc.level == b->desc.level &&
+           std::string_view(a->desc.name ? a->desc.name : "") == std::string_view(b->desc.name ? b->desc.name : "");
+}
+
+// min and max of doubles into the call's result buffer: the left value is
+// copied there, compared with the right one and replaced by it when the
+// right one wins.
+BuiltinResult double_min_max(CodeNode* call, CodeNode* a, CodeNode* c, bool is_max, unsigned& free) {
+    CodeNode* address = call->desc.result_temp;
+    if (!address || type_code(c->desc.type) != kTypeDouble) {
+        builtin_disabled |= is_max ? 0x0008 : 0x0004;
+        return BuiltinResult::kDeclined;
+    }
+    CodeNode* result = buffer_object(address);
+    // The right operand may be the buffer itself (d = max(a, d)): it is
+    // then the one copied, which leaves it as it is.
+    if (same_object(c, result)) std::swap(a, c);
+    static const TemplateEntry kCopy = {0x7A, 0x7A, 0, 0, "OKdtod"};
+    static const TemplateEntry kMax = {0x7A, 0x7A, 0, 0, "OKdcmp; bge $$;Kdtod"};
+    static const TemplateEntry kMin = {0x7A, 0x7A, 0, 0, "OKdcmp; ble $$;Kdtod"};
+    note_helper("dtod");
+    note_helper("dcmp");
+    CodeNode copy = *call;
+    copy.op = 165;
+    copy.desc.aux = result;
+    copy.desc.right = a;
+    copy.desc.type = kTypeDouble;
+    unsigned f = free;
+    if (!same_object(a, result)) {
+        f = gen_by_template(&copy, WANT_VOID, free, &kCopy);
+        if (!f) return BuiltinResult::kNoRegisters;
+        f = free;
+    }
+    CodeNode* kept = buffer_object(address);
+    CodeNode pick = *call;
+    pick.op = 165;
+    pick.desc.aux = kept;
+    pick.desc.right = c;
+    pick.desc.type = kTypeDouble;
+    f = gen_by_template(&pick, WANT_VOID, f, is_max ? &kMax : &kMin);
+    if (!f) return BuiltinResult::kNoRegisters;
+    call->loc = buffer_object(address)->loc;
+    call->loc.type = call->desc.type;
+    call->need |= 0x800;
+    free = f;
+    return BuiltinResult::kDone;
+}
+
 BuiltinResult expand_builtin(CodeNode* call, unsigned want, unsigned& free) {
     (void)want;
     CodeNode* fn = left_of(call);
@@ -268,6 +338,7 @@ BuiltinResult expand_builtin(CodeNode* call, unsigned want, unsigned& free) {
         bool fits = constant && ((ta == 1 && cv >= -128 && cv <= 127) || (ta == 2 && cv >= 0 && cv <= 255) ||
                                  (ta == 5 && cv >= 0 && cv <= 0xFFFF));
         if (fits) c->desc.type = static_cast<TypeWord>((c->desc.type & ~0x0F) | ta);
+        if (ta == 10) return double_min_max(call, a, c, is_max, free);
         if (ta == 6 || ta == 8 || ta == 9) {
             if (tc != ta && !(constant && ta != 9)) return disable();
             // A constant partner becomes a 4-byte literal of the left type.

@@ -197,6 +197,11 @@ TEST(Compile, CodeShapes) {
          {"jsr\t_max", "jsr\t_min"}},
         {"@builtin float max();\nfloat fa, fb, fr;\nvoid g(void) { fr = max(fa, fb); }\n",
          {"\tldy\t#_fb\n\tjsr\tc_fcmp\n\tbge\t"}, {"jsr\t_max"}},
+        // Doubles: the left value copied into the result, replaced by the right one when it wins.
+        {"@builtin double max();\ndouble da, db, dr;\nvoid g(void) { dr = max(da, db); }\n",
+         {"\tldx\t#_dr\n\tldy\t#_da\n\tjsr\tc_dtod\n\tldx\t#_dr\n\tldy\t#_db\n\tjsr\tc_dcmp\n\tbge\tL4\n"
+          "\tjsr\tc_dtod\nL4:\n"},
+         {"jsr\t_max"}},
         // Unsigned operands in memory use the processor's own max and min instructions.
         {"@builtin unsigned max(); @builtin unsigned char min();\nunsigned u, v, ur; unsigned char c, d, cr;\n"
          "void g(void) { ur = max(u, v); cr = min(c, d); }\n",

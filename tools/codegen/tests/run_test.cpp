@@ -191,6 +191,21 @@ TEST(Run, ProgramsComputeTheRightValues) {
          "  if (max(la, 100000L) != 100000L || min(lb, 3) != 3L) return 5;\n"
          "  if (max(c2, s1) != 253) return 6;\n"
          "  return 0;\n}\n"},
+        {"min and max of doubles keep the right value in the result buffer, also when it is an operand",
+         "@builtin double max(); @builtin double min();\n"
+         "double da = 1.5, db = -2.0, dr;\n"
+         "double twice(double v) { return v * 2.0; }\n"
+         "int main(void) {\n"
+         "  double l;\n"
+         "  dr = max(da, db); if (dr != 1.5) return 1;\n"
+         "  dr = min(da, db); if (dr != -2.0) return 2;\n"
+         "  l = max(db, da); if (l != 1.5) return 3;\n"
+         "  if (min(da * 2.0, db + 10.0) != 3.0) return 4;\n"
+         "  db = max(da, db); if (db != 1.5) return 5;\n"
+         "  da = -7.0; da = min(db, da); if (da != -7.0) return 6;\n"
+         "  if (twice(max(da, 0.25)) != 0.5) return 7;\n"
+         "  if (da != -7.0 || db != 1.5) return 8;\n"
+         "  return 0;\n}\n"},
         {"min and max of floats keep the right value",
          "@builtin float max(); @builtin float min();\n"
          "float fa = 1.5f, fb = -2.0f;\n"
