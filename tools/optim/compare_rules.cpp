@@ -452,3 +452,53 @@ int rule_T0(AsmLine*& line, const MnemonicInfo*) {
     ++run_state().modifications;
     return 1;
 }
+
+int rule_W0(AsmLine*& line, const MnemonicInfo*) {
+    AsmLine* test = line;
+    if (mnemonic_name(test) != std::string_view("tstw") || test->text.empty() || test->text[0] == '[') return 0;
+    const std::string op = test->text;
+    const uint32_t operand_regs = test->reads & (kRegs | kSP);
+    const bool pointer = through_pointer(test);
+    // Every path loaded the word into, or stored it from, one 16-bit register
+    // that still holds it.
+    uint32_t reg = 0, written = 0;
+    bool agree = true;
+    // Registers written on any path walked so far (paths share their tails).
+    auto judge = [&](AsmLine* x, AsmLine*) {
+        if (x->text == op && (x->writes & (kLoad | kStore)) && !(x->writes & operand_regs)) {
+            const uint32_t r = (x->writes & kLoad) ? (x->writes & kRegs) : (mnemonic_info(x->kind).reads & kRegs);
+            if ((r != kD && r != kX && r != kY) || (x->reads & x->writes & kRegs) || (written & r) ||
+                (reg && r != reg)) {
+                agree = false;
+                return Verdict::Fail;
+            }
+            reg = r;
+            return Verdict::Hold;
+        }
+        if ((x->reads & kCall) || (x->writes & (kSP | kExit)) || (x->writes & operand_regs)) return Verdict::Fail;
+        if (x->writes & (kStore | kMem)) {
+            const std::string_view dest = is_flags_free_move(x) ? last_operand(x->text) : std::string_view(x->text);
+            if (may_alias(dest, through_pointer(x), op, pointer)) return Verdict::Fail;
+        }
+        written |= x->writes;
+        return Verdict::Pass;
+    };
+    const bool held = walk_back(test, judge, [](AsmLine*) { return 0; }) && agree && reg;
+    reset_walk_state();
+    if (held) {
+        // tstx and tsty set the flags as tstw; a scratch store of D leaves C alone.
+        if (reg == kD && !regs_dead(test->next, kC)) return 0;
+        line = replace_line(test, reg == kD ? "std -2,s" : reg == kX ? "tstx" : "tsty");
+        ++run_state().modifications;
+        return 1;
+    }
+    if (!need_group(0x80) || !regs_dead(test->next, kC)) return 0;
+    std::string text;
+    if (regs_dead(test->next, kD)) text = "ldd ";
+    else if (!(operand_regs & kY) && regs_dead(test->next, kY)) text = "ldy ";
+    else if (!(operand_regs & kX) && regs_dead(test->next, kX)) text = "ldx ";
+    else return 0;
+    line = replace_line(test, text + op);
+    ++run_state().modifications;
+    return 1;
+}

@@ -95,7 +95,7 @@ RuleEntry kRules[] = {
     {"T6", 0x1, rule_T6},
     {"T7", 0x2, rule_T7},
     {"U0", 0x1, rule_U0},
-    {"W0", 0x80, nullptr},
+    {"W0", 0x80, rule_W0},
     {"W1", 0x1, rule_W1},
     {"X0", 0, rule_X0},
     {"Z0", 0, nullptr},

@@ -170,3 +170,4 @@ int rule_M1(AsmLine*& line, const MnemonicInfo* info);
 int rule_C5(AsmLine*& line, const MnemonicInfo* info);
 int rule_P6(AsmLine*& line, const MnemonicInfo* info);
 int rule_T0(AsmLine*& line, const MnemonicInfo* info);
+int rule_W0(AsmLine*& line, const MnemonicInfo* info);

@@ -261,6 +261,9 @@ const Block kBlocks[] = {
                                   "\tclrw\t_p\n\tdecw\t_p\n\tnod\n\trts\n"},
     {"memory tests into free accumulators", "\tldaa\t_u\n\ttst\t_v\n\tbeq\tL1\n\tinc\t_w\nL1:\n\tstaa\t_x\n"
                                             "\ttstw\t_p\n\tbmi\tL2\n\tinc\t_q\nL2:\n\tnod\n\trts\n"},
+    {"word tests of held words", "\tldx\t_v\n\tstab\t_w\n\ttstw\t_v\n\tbeq\tL1\n\tstx\t_u\nL1:\n\tldd\t_p\n"
+                                 "\tstd\t_q\n\ttstw\t_q\n\tbmi\tL2\n\tstd\t_r\nL2:\n\tldx\t_x\n\tinx\n\ttstw\t_x\n"
+                                 "\tbne\tL3\n\tstx\t_w\nL3:\n\tnod\n\trts\n"},
     {"page register writes", "\tldaa\t_v\n\tpsha\n\tstaa\tPPAGE\n\tldab\t_w\n\tstab\t_u\n"
                              "\tmovb\t1,s+,PPAGE\n\tmovb\t#1,EPAGE\n\tldab\t_x\n\tmovb\t#2,EPAGE\n"
                              "\tldaa\t#5\n\tpsha\n\tstaa\tEPAGE\n\tstab\t_p\n\tmovb\t1,s+,EPAGE\n"
