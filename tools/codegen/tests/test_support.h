@@ -159,4 +159,29 @@ inline int count_lines_with(const std::string& text, const std::string& needle) 
     return n;
 }
 
+// Compiles `source` with vtm12 for the HCS12 or the HCS12X (optimiser on or
+// off), links it with the run-time library and runs it on vsim; returns the
+// program's status, or -1001 / -1002 for a failed compile / link, with the
+// messages in `log`.
+inline int compile_link_run(const ScratchDir& dir, const std::string& source, bool optimise, bool s12x,
+                            std::string* log) {
+    dir.write("p.c", source);
+    std::vector<std::string> c = {s12x ? "+s12x" : "+hcs12", "-i" + std::string(VT_SOURCE_DIR) + "/runtime/include"};
+    if (!optimise) c.push_back("-no");
+    c.push_back("p.c");
+    RunResult compiled = run_program(dir, "vtm12", c);
+    *log = compiled.err + compiled.out;
+    if (compiled.status != 0 || !dir.exists("p.o")) return -1001;
+    RunResult linked = run_program(
+        dir, "vbind", {"-o", "p.h12", std::string(VT_BUILD_DIR) + (s12x ? "/lib/hcs12x.lkf" : "/lib/hcs12.lkf"), "p.o"});
+    *log += linked.err + linked.out;
+    if (linked.status != 0) return -1002;
+    std::vector<std::string> sim = {"-n", "-c2000000"};
+    if (s12x) sim.push_back("-x");
+    sim.push_back("p.h12");
+    RunResult ran = run_program(dir, "vsim", sim);
+    *log += ran.err + ran.out;
+    return ran.status;
+}
+
 }  // namespace cg_test

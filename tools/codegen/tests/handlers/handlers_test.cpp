@@ -290,4 +290,59 @@ TEST(HandlerShapes, GlobalPageData) {
     });
 }
 
+// Programs that check their own results on the simulated HCS12X: global-page
+// data and bit-fields, far structures copied through the page window.
+TEST(HandlerRuns, GlobalPageAndFarDataOnTheS12X) {
+    struct Case {
+        const char* what;
+        const char* source;
+    };
+    const Case cases[] = {
+        {"global-page scalars and bit-fields: stores, compound assignments, logic on fields",
+         "@gpage long gl; @gpage int gi = 1234;\n"
+         "@gpage struct G { unsigned a:3; unsigned b:5; unsigned c:8; } g;\n"
+         "@gpage struct { int a; long b; } gs = {3, 70000L};\n"
+         "int main(void) {\n"
+         "  gl = 100000L; gl += gi; if (gl != 101234L) return 1;\n"
+         "  gs.b -= gs.a; if (gs.b != 69997L) return 2;\n"
+         "  g.a = 5; g.b = 19; g.c = 200;\n"
+         "  g.b &= 3; if (g.b != 3 || g.a != 5 || g.c != 200) return 3;\n"
+         "  g.b |= 16; g.b ^= 1; if (g.b != 18 || g.a != 5) return 4;\n"
+         "  g.b = g.a; if (g.b != 5 || g.a != 5) return 5;\n"
+         "  return 0;\n}\n"},
+        {"far structures copied through the page window in both directions",
+         "@far struct rec { int id; char tag[4]; long v; } a, b;\n"
+         "int main(void) {\n"
+         "  struct rec r = {7, \"abc\", 123456L};\n"
+         "  a = r; b = a; r.v = 0; r = b;\n"
+         "  if (b.id != 7 || b.tag[2] != 'c' || b.v != 123456L) return 1;\n"
+         "  if (r.v != 123456L || r.id != 7) return 2;\n"
+         "  return 0;\n}\n"},
+        {"the high word of a long sum tested for zero after the addition with carry",
+         "unsigned long vu(unsigned long v) { return v; }\n"
+         "int main(void) {\n"
+         "  if (vu(215UL) + vu(42531UL) != 42746UL) return 1;\n"
+         "  if (vu(0xffffUL) + vu(1UL) != 0x10000UL) return 2;\n"
+         "  return 0;\n}\n"},
+        {"a long divided in memory keeps X:D: the next division reuses the divisor still in B",
+         "unsigned char g1; long g4, g5;\n"
+         "unsigned char v8(unsigned char v) { return v; }\n"
+         "int main(void) {\n"
+         "  g1 = v8(64); g4 = 100000; g5 = 6400;\n"
+         "  g4 /= g1; g5 /= g1;\n"
+         "  if (g4 != 1562 || g5 != 100) return 1;\n"
+         "  g4 %= g1; g5 %= g1;\n"
+         "  if (g4 != 26 || g5 != 36) return 2;\n"
+         "  return 0;\n}\n"},
+    };
+    for (const Case& c : cases) {
+        for (bool optimise : {false, true}) {
+            ScratchDir dir;
+            std::string log;
+            int status = cg_test::compile_link_run(dir, c.source, optimise, true, &log);
+            EXPECT_EQ(status, 0) << c.what << (optimise ? " (optimised)" : "") << "\n" << log;
+        }
+    }
+}
+
 }  // namespace
