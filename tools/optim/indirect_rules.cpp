@@ -239,3 +239,71 @@ int rule_R1(AsmLine*& line, const MnemonicInfo*) {
     ++run_state().modifications;
     return 1;
 }
+
+int rule_L6(AsmLine*& line, const MnemonicInfo*) {
+    AsmLine* load = line;
+    const std::string_view name = mnemonic_name(load);
+    if (name.size() != 3 || (load->reads & load->writes & kRegs) || !(load->writes & kLoad)) return 0;
+    const std::string op = load->text;
+    if (op.empty() || op[0] == '#' || op[0] == '[') return 0;
+    const uint32_t target = load->writes & kRegs;
+    if (target != kD && target != kX && target != kY) return 0;
+    // The transfer sets no flag.
+    AsmLine* next = next_instruction(load, 0);
+    reset_walk_state();
+    if (!next || (next->reads & kCCR)) return 0;
+    if (target != kD) {
+        // An indirect use of the pointer further on is rule D1's.
+        const std::string indirect = "[" + op + "]";
+        for (AsmLine* x = next; x; x = next_instruction(x, kWalkStraight)) {
+            if (x->text.compare(0, indirect.size(), indirect) == 0) {
+                reset_walk_state();
+                return 0;
+            }
+            if (x->writes & target) break;
+        }
+        reset_walk_state();
+        AsmLine* after = next_instruction(load, kWalkStraight);
+        reset_walk_state();
+        if (after && (after->writes & kLoad) && (after->reads & after->writes & kRegs) && !need_group(0x100))
+            return 0;
+    }
+    if (!need_group(0x10)) return 0;
+    const uint32_t operand_regs = load->reads & (kRegs | kSP);
+    const std::string neighbour = offset_operand(op, 3);
+    const bool pointer = through_pointer(load);
+    uint32_t candidates = kRegs & ~target, reg = 0, flags_written = 0;
+    bool agree = true;
+    auto judge = [&](AsmLine* x, AsmLine*) {
+        if (x->text == op && (x->writes & (kLoad | kStore)) && !(x->reads & x->writes & kRegs)) {
+            const uint32_t r = (x->writes & kLoad) ? (x->writes & kRegs) : (mnemonic_info(x->kind).reads & kRegs);
+            if ((r != kD && r != kX && r != kY) || (r & ~candidates) || (reg && r != reg)) {
+                agree = false;
+                return Verdict::Fail;
+            }
+            reg = r;
+            return Verdict::Hold;
+        }
+        if ((x->reads & kCall) || (x->writes & (kSP | kExit | kMem)) || (x->writes & operand_regs))
+            return Verdict::Fail;
+        if (x->writes & kStore) {
+            if (x->text == op || x->text == neighbour) return Verdict::Fail;
+            if (may_alias(x->text, through_pointer(x), op, pointer)) return Verdict::Fail;
+        }
+        candidates &= ~x->writes;
+        flags_written |= x->writes & kCCR;
+        return Verdict::Pass;
+    };
+    const bool held = walk_back(load, judge, [](AsmLine*) { return 0; }) && agree && reg;
+    reset_walk_state();
+    if (!held || (reg & ~candidates)) return 0;
+    if (flags_written && !regs_dead(load->next, load->writes & kCCR)) return 0;
+    auto letter = [](uint32_t r) { return r == kD ? 'd' : r == kX ? 'x' : 'y'; };
+    std::string text = "tfr ";
+    text += letter(reg);
+    text += ',';
+    text += letter(target);
+    line = replace_line(load, text);
+    ++run_state().modifications;
+    return 1;
+}

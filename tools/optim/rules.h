@@ -125,6 +125,7 @@ int rule_T6(AsmLine*& line, const MnemonicInfo* info);
 int rule_D1(AsmLine*& line, const MnemonicInfo* info);
 int rule_R0(AsmLine*& line, const MnemonicInfo* info);
 int rule_R1(AsmLine*& line, const MnemonicInfo* info);
+int rule_L6(AsmLine*& line, const MnemonicInfo* info);
 
 // Stack rules (stack_rules.cpp).
 int rule_P0(AsmLine*& line, const MnemonicInfo* info);

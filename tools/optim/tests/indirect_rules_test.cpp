@@ -56,6 +56,21 @@ const RuleCase kIndirect[] = {
     {"R1 an overflow flag read afterwards keeps it", "R1",
      "\tldx\t_v\n\tincw\t_v\n\tbvs\tL1\n\tclr\t_w\nL1:\n\tnod\n\trts\n",
      "\tldx\t_v\n\tincw\t_v\n\tbvs\tL1\n\tclr\t_w\nL1:\n\trts\t\n"},
+    {"L6 ldx p and later ldd p: tfr x,d", "L6",
+     "\tldx\t_p\n\tstab\t_w\n\tldd\t_p\n\tstd\t_u\n\tstx\t_x\n\tnod\n\trts\n",
+     "\tldx\t_p\n\tstab\t_w\n\ttfr\tx,d\n\tstd\t_u\n\tstx\t_x\n\trts\t\n"},
+    {"L6 a stored word reloaded into Y", "L6",
+     "\tstd\t_p\n\tldx\t_v\n\tldy\t_p\n\tsty\t_u\n\tstx\t_x\n\tnod\n\trts\n",
+     "\tstd\t_p\n\tldx\t_v\n\ttfr\td,y\n\tsty\t_u\n\tstx\t_x\n\trts\t\n"},
+    {"L6 a store through a pointer in between keeps the load", "L6",
+     "\tldx\t_p\n\tstab\t0,y\n\tldd\t_p\n\tstd\t_u\n\tstx\t_x\n\tnod\n\trts\n",
+     "\tldx\t_p\n\tstab\t0,y\n\tldd\t_p\n\tstd\t_u\n\tstx\t_x\n\trts\t\n"},
+    {"L6 flags read after the load keep it", "L6",
+     "\tldx\t_p\n\tldd\t_p\n\tbeq\tL1\n\tstd\t_u\nL1:\n\tstx\t_x\n\tnod\n\trts\n",
+     "\tldx\t_p\n\tldd\t_p\n\tbeq\tL1\n\tstd\t_u\nL1:\n\tstx\t_x\n\trts\t\n"},
+    {"L6 the register changed in between keeps the load", "L6",
+     "\tldx\t_p\n\tinx\n\tldd\t_p\n\tstd\t_u\n\tstx\t_x\n\tnod\n\trts\n",
+     "\tldx\t_p\n\tinx\t\n\tldd\t_p\n\tstd\t_u\n\tstx\t_x\n\trts\t\n"},
 };
 
 int ask_for_group(AsmLine*&, const MnemonicInfo*) {
