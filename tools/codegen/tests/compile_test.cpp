@@ -186,6 +186,12 @@ TEST(Compile, CodeShapes) {
         // all of it is removed after the call.
         {"struct s { int a, b; };\nextern struct s f(int, int);\nstruct s v;\nvoid g(void) { v = f(5, 6); }\n",
          {"\tldd\t#6\n\tpshd\n\tldd\t#5\n\tpshd\n\tldd\t#_v\n\tpshd\n\tjsr\t_f\n\tleas\t6,s\n"}, {}},
+        // Calling an interrupt function builds its frame: the return label, then Y, X, A, B and
+        // the condition codes (the whole word on the S12X), and jumps to it.
+        {"int n;\n@interrupt void tick(void) { n++; }\nvoid g(void) { tick(); }\n",
+         {",pcr\n\tpshx\n\tpshy\n\tpshx\n\tpsha\n\tpshb\n\tpshc\n\tjmp\t_tick\nL6:\n", "\tleax\tL6,pcr\n"}, {"jsr"}},
+        {"int n;\n@interrupt void tick(void) { n++; }\nvoid g(void) { tick(); }\n",
+         {"\tpshb\n\tpshcw\n\tjmp\t_tick\n"}, {"jsr"}, {"-t3", "-nx", false}},
         // A call through a pointer variable calls the address the variable holds.
         {"int (*fp)(int);\nint g(void) { int (*lp)(int) = fp; return lp(3); }\n",
          {"\tldd\t#3\n\tldy\tOFST-2,s\n\tjsr\t0,y\n"}, {"ldy\t[", "ldx\t["}},
