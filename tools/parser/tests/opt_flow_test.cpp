@@ -224,4 +224,18 @@ TEST(FlowAnalysis, AtMostThirtyTwoLocalsByUseCount) {
     EXPECT_TRUE(has(equal[0], "v0"));
 }
 
+TEST(FlowAnalysis, ExpandedInlineBodiesTakePart) {
+    // Both expansions bring a label of their own; the jumps to them are
+    // followed, and a local read after them is still seen unset.
+    const char* source =
+        "@inline void bump(int x) { if (x) goto out; n += x; out: ; }\n"
+        "int t(int c) { int v; if (c) v = 1; bump(c); bump(v); return v; }\n";
+    std::vector<FlowSummary> s = analyse(source);
+    ASSERT_EQ(s.size(), 1u);
+    EXPECT_FALSE(s[0].skipped);
+    Output o = compile(source, {"-w7"});
+    EXPECT_TRUE(warns_used_before_set(o.messages, "v")) << o.messages;
+    EXPECT_TRUE(o.read_ok);
+}
+
 }  // namespace
