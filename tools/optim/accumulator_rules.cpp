@@ -7,6 +7,7 @@
 #include "tools/optim/asmline.h"
 #include "tools/optim/flow.h"
 #include "tools/optim/mnemonics.h"
+#include "tools/optim/reader.h"
 #include "tools/optim/rules.h"
 
 namespace {
@@ -215,5 +216,96 @@ int rule_S5(AsmLine*& line, const MnemonicInfo*) {
     delete_line(n);
     line = delete_line(l);
     run_state().modifications += 2;
+    return 1;
+}
+
+namespace {
+
+// Whether movb and movw can take the operand of `x`: an indexed operand
+// with an offset of -16..15, or an address outside the zero page.
+bool movable_operand(const AsmLine* x) {
+    const std::string& t = x->text;
+    if (t.empty() || t[0] == '[' || t[0] == '#') return false;
+    if (x->reads & (kX | kY | kSP)) {
+        const size_t comma = t.find(',');
+        if (comma == std::string::npos) return false;
+        const std::string_view head = std::string_view(t).substr(0, comma);
+        long offset = 0;
+        if (head == "d" || head.empty()) {
+            offset = 0;
+        } else if (head.substr(0, 4) == "OFST") {
+            const std::string_view n = head.substr(4);
+            if (n.empty()) {
+                offset = stack_offset_value();
+            } else {
+                if (!is_number(n, false) || (n[0] != '+' && n[0] != '-')) return false;
+                if (n.find_first_not_of("0123456789", 1) != std::string_view::npos) return false;
+                offset = leading_number(n) + stack_offset_value();
+            }
+        } else {
+            if (!is_number(head, false) || head.find_first_not_of("+-0123456789") != std::string_view::npos)
+                return false;
+            offset = leading_number(head);
+        }
+        return offset >= -16 && offset <= 15;
+    }
+    const size_t end = t.find_first_of("+-");
+    return !is_zero_page_name(std::string_view(t).substr(0, end));
+}
+
+}  // namespace
+
+int rule_M2(AsmLine*& line, const MnemonicInfo*) {
+    AsmLine* load = line;
+    const std::string_view name = mnemonic_name(load);
+    if (name != "ldaa" && name != "ldab" && name != "ldd") return 0;
+    if ((load->reads & kPC) || (load->reads & load->writes & kRegs) || (load->writes & kSP)) return 0;
+    if (load->reads & (kDPage | kEPage | kPPage | kGPage)) {
+        const char c = load->text.empty() ? 0 : load->text[0];
+        if (c == 'D' || c == 'R' || c == 'E' || c == 'P' || c == 'G') return 0;
+    }
+    if (!movable_operand(load)) return 0;
+    const uint32_t r = load->writes & kRegs;
+    const uint32_t ix = load->reads & (kX | kY | kSP);
+    if (!need_group(0x80)) return 0;
+    const bool pointer = through_pointer(load);
+    AsmLine* store = nullptr;
+    for (AsmLine* x = next_instruction(load, kWalkToLabel); x; x = next_instruction(x, kWalkToLabel)) {
+        if (x->is_label()) {
+            if (!label_passable(x)) break;
+            continue;
+        }
+        if (x->writes & (kBranch | kExit)) break;
+        if ((x->writes & kStore) && (mnemonic_info(x->kind).reads & (kRegs | kSP)) == r) {
+            store = x;
+            break;
+        }
+        // The value is read from memory at the store's place now: nothing on
+        // the way may change it, read the register or read the load's flags.
+        if ((x->reads | x->writes) & r) break;
+        if (x->reads & (kCCR | kCall)) break;
+        if (x->writes & (ix | kSP)) break;
+        if (x->writes & (kStore | kMem)) {
+            const std::string_view dest = is_flags_free_move(x) ? last_operand(x->text) : std::string_view(x->text);
+            if (may_alias(dest, through_pointer(x), load->text, pointer)) break;
+        }
+    }
+    reset_walk_state();
+    if (!store || store->untouchable() || (store->reads & kPC) || store->text == "-2,s") return 0;
+    if (store->writes & (kDPage | kEPage | kPPage | kGPage)) return 0;
+    if (store->reads & load->writes & kRegs & ~r) return 0;
+    if (!movable_operand(store) || !regs_dead(store->next, r | (store->writes & kCCR) | (load->writes & kCCR)))
+        return 0;
+    if (store->text != load->text) {
+        AsmLine* move = insert_text_after(store, std::string(r == kD ? "movw " : "movb ") + load->text + "," +
+                                                     store->text, store);
+        move->reads |= load->reads & (kDPage | kEPage | kPPage);
+        ++run_state().modifications;
+    } else {
+        ++run_state().destructions;
+    }
+    delete_line(store);
+    line = delete_line(load);
+    ++run_state().destructions;
     return 1;
 }

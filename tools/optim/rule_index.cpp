@@ -60,7 +60,7 @@ RuleEntry kRules[] = {
     {"L7", 0x20, rule_L7},
     {"M0", 0, rule_M0},
     {"M1", 0, rule_M1},
-    {"M2", 0x80, nullptr},
+    {"M2", 0x80, rule_M2},
     {"M3", 0x10, rule_M3},
     {"M4", 0x8, rule_M4},
     {"M5", 0, rule_M5},

@@ -155,6 +155,7 @@ int rule_T5(AsmLine*& line, const MnemonicInfo* info);
 int rule_L4(AsmLine*& line, const MnemonicInfo* info);
 int rule_L7(AsmLine*& line, const MnemonicInfo* info);
 int rule_S5(AsmLine*& line, const MnemonicInfo* info);
+int rule_M2(AsmLine*& line, const MnemonicInfo* info);
 
 // Index arithmetic rules (index_rules.cpp).
 int rule_L3(AsmLine*& line, const MnemonicInfo* info);
