@@ -110,7 +110,13 @@ VT_TEMPLATE_HANDLER(bitfield_load_handler) {
         s = g ? " gldabI BR;" : "Mab BR;";
     } else if (t == kTypeLongField) {
         if (o == 8) s = g ? " gldabI HR; gldxI VR;" : "Mab HR;Mx VR;";
-        else if (o != 0 || w == 32 || opt.processor > 2) s = g ? " gldxI R; glddI UR;" : "Mx R;Md UR;";
+        else if (o != 0 || w == 32 || opt.processor > 2) {
+            // Through X (a far object in its window) the low word comes
+            // first: loading X first would lose the address.
+            bool through_x = r->loc.level != 0 && (class_register_mask(r->loc.addr_class) & kRegX);
+            if (through_x) s = g ? " glddI UR; gldxI R;" : "Md UR;Mx R;";
+            else s = g ? " gldxI R; glddI UR;" : "Mx R;Md UR;";
+        }
         else s = g ? " glddI R; gldxI UR;" : "Md R;Mx UR;";
     } else if (o < 8) {
         if (o + w <= 8 && !(operand_class(r, free) & FORM_IND_ACC)) {

@@ -23,18 +23,24 @@ void swap_xy_bits(unsigned& f) {
 // Pushes the page byte of a paged memory operand.
 void push_page_byte(CodeNode* node, unsigned free) {
     // GPAGE holds the high part of a global address: the object's own when
-    // it has a name, else that of the area it lies in.
+    // it has a name, else that of the area it lies in. A named object's page
+    // is known to the assembler; an object reached through a pointer has
+    // its page in the page register already (it was loaded for it).
     std::string page;
+    bool named = has_name(node->loc.name);
     if (node->loc.attr & 0x4000)
-        page = "phigh(" + std::string(has_name(node->loc.name) ? node->loc.name : global_area_name(node)) + ")";
+        page = "#phigh(" + std::string(named ? node->loc.name : global_area_name(node)) + ")";
+    else if (named)
+        page = "#page(" + std::string(node->loc.name) + ")";
     else
-        page = "page(" + std::string(has_name(node->loc.name) ? node->loc.name : "") + ")";
+        page = std::string(page_register_name(node));
     if (free & kRegD) {
-        text_append(" ldaa #" + page + "; psha;");
+        text_append(" ldaa " + page + "; psha;");
         code_size += 3;
         entry_regs() &= static_cast<uint16_t>(~kRegD);
     } else {
-        text_append(" movb #" + page + ",-1,s;");
+        // pre-decremented: the byte is pushed, as the pull (1,s+) expects
+        text_append(" movb " + page + ",1,-s;");
         code_size += 5;
     }
     push_depth += 1;

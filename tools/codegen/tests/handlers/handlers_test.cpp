@@ -269,6 +269,20 @@ TEST(HandlerShapes, FarStructureCopy) {
     });
 }
 
+TEST(HandlerShapes, FarBitFieldsThroughX) {
+    const char* decl =
+        "@far struct bf { unsigned a:3; unsigned b:6; unsigned c:7; unsigned char d:5; unsigned char e:3;"
+        " unsigned long f:20; unsigned long h:12; } t;\n";
+    std::string read = std::string(decl) + "unsigned long r;\nvoid g(void) { r = t.f; }\n";
+    std::string update = std::string(decl) + "void g(void) { t.f |= 1667641UL; }\n";
+    check_shapes({
+        {"a long field of a far structure read through X: the low word first, X last", read.c_str(),
+         {"\tldd\t5,x\n\tldx\t3,x\n\tandx\t#15\n"}, {"\tldx\t3,x\n\tldd\t5,x\n"}, {{"-t3"}, false}},
+        {"the page of a far object reached through a register is pushed from its page register", update.c_str(),
+         {"\tldaa\tRPAGE\n\tpsha\n", "\tmovb\t1,s+,RPAGE\n"}, {"page()"}, {{"-t3"}, false}},
+    });
+}
+
 TEST(HandlerShapes, GlobalPageData) {
     const Route s12x = {{"-t3"}, false};
     check_shapes({
@@ -317,6 +331,14 @@ TEST(HandlerRuns, GlobalPageAndFarDataOnTheS12X) {
          "  a = r; b = a; r.v = 0; r = b;\n"
          "  if (b.id != 7 || b.tag[2] != 'c' || b.v != 123456L) return 1;\n"
          "  if (r.v != 123456L || r.id != 7) return 2;\n"
+         "  return 0;\n}\n"},
+        {"long bit-fields of a far structure written and read back through the page window",
+         "@far struct bf { unsigned a:3; unsigned b:6; unsigned c:7; unsigned long f:20; unsigned long h:12; } s;\n"
+         "int main(void) {\n"
+         "  s.h = 3973UL; s.f = 0x12345UL;\n"
+         "  if (s.h != 3973UL || s.f != 0x12345UL) return 1;\n"
+         "  s.f |= 0x80000UL; s.h &= 0xf0fUL;\n"
+         "  if (s.f != 0x92345UL || s.h != 0xf05UL) return 2;\n"
          "  return 0;\n}\n"},
         {"the high word of a long sum tested for zero after the addition with carry",
          "unsigned long vu(unsigned long v) { return v; }\n"
