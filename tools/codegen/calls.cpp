@@ -72,6 +72,12 @@ bool push_struct(CodeNode* arg, unsigned& free) {
     unsigned f = gen_node(arg, FORM_XY | FORM_REG_OFS | FORM_IMM, free, 5);
     if (!f) return false;
     if (call && arg->loc.level > 0) arg->loc.level--;
+    // An address that adds D to a register cannot take the offsets of the
+    // parts: it goes into an index register of its own first.
+    if (arg->loc.addr_class & 0x04) {
+        f = force_value(arg, FORM_XY, f, 5);
+        if (!f) return false;
+    }
     CodeNode* a = arg;
     bool named = a->loc.addr_class == 0 && a->loc.level == 0;
     if (size <= 4) {

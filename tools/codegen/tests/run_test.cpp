@@ -86,6 +86,22 @@ TEST(Run, ProgramsComputeTheRightValues) {
          "  if (g(70000L) != 605032704L) return 4;\n"
          "  if (ops.fn(1, 4) != -3) return 5;\n"
          "  return 0;\n}\n"},
+        {"structure elements of arrays, global and local, and structures behind pointers are passed by value",
+         "struct big { char name[9]; int n; long v; }; struct pair { int a, b; }; struct three { char a, b, c; };\n"
+         "static long sumb(struct big b) { return b.v + b.n + b.name[0]; }\n"
+         "static int sump(struct pair p) { return p.a * 10 + p.b; }\n"
+         "static int sum3(int k, struct three t) { return k + t.a + t.b + t.c; }\n"
+         "struct big bigs[3]; struct pair pairs[3] = {{1, 2}, {3, 4}, {5, 6}};\n"
+         "struct three ts[2] = {{1, 2, 3}, {4, 5, 6}};\n"
+         "int main(void) {\n"
+         "  int i = 2, j = 1; struct pair *pp = &pairs[1]; struct pair loc[3]; struct big bl[2];\n"
+         "  bigs[i].n = 7; bigs[i].v = 100000L; bigs[i].name[0] = 'a';\n"
+         "  if (sumb(bigs[i]) != 100000L + 7 + 'a') return 1;\n"
+         "  if (sump(pairs[i]) != 56 || sump(*pp) != 34) return 2;\n"
+         "  if (sum3(100, ts[i - 1]) != 115 || sum3(i, ts[0]) != 8) return 3;\n"
+         "  loc[2].a = 5; loc[2].b = 6; bl[j] = bigs[i];\n"
+         "  if (sump(loc[i]) != 56 || sumb(bl[j]) != 100000L + 7 + 'a') return 4;\n"
+         "  return 0;\n}\n"},
         {"a register argument saved while the called address is computed comes back intact",
          "static int inc(int a) { return a + 1; }\n"
          "static int dbl(int a) { return a * 2; }\n"
