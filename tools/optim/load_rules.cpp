@@ -408,6 +408,22 @@ int rule_L1(AsmLine*& line, const MnemonicInfo*) {
     }
     if (!(load->writes & kSP) && dead_after(load, load->writes & (kRegs | kCCR)))
         return finish(line, load, false);
+    // Only the flags of the load are used: a store of a register of the same
+    // size to the operand, with no flag written since, set them alike.
+    if (!(load->writes & kSP) && !immediate && dead_after(load, target)) {
+        bool stored = false;
+        for (AsmLine* p = previous_instruction(load, false); p; p = previous_instruction(p, false)) {
+            if (p->writes & operand_regs) break;
+            if (p->text == load->text && (p->writes & kStore)) {
+                const uint32_t r = mnemonic_info(p->kind).reads & (kRegs | kSP);
+                stored = r && ((r == kA || r == kB) == !word);
+                break;
+            }
+            if ((p->writes & (kN | kZ | kV)) || changes_operand(p, load->text)) break;
+        }
+        reset_walk_state();
+        if (stored && need_group(0x20)) return finish(line, load, false);
+    }
     return 0;
 }
 

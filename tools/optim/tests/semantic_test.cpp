@@ -268,6 +268,8 @@ const Block kBlocks[] = {
                               "\tldy\t_q\n\tsty\t_r\n\tstx\t_w\n\tnod\n\trts\n"},
     {"loads stored elsewhere", "\tldaa\t_v\n\tstaa\t_w\n\tldx\t#4100\n\tldd\t2,x\n\tstd\t_p\n\tldab\t_q\n"
                                "\tclr\t_r\n\tstab\t_u\n\tldaa\t_x\n\tstaa\t_x\n\tnod\n\trts\n"},
+    {"loads read for their flags", "\tldab\t_u\n\tstab\t_v\n\tldaa\t_v\n\tbeq\tL1\n\tinc\t_w\nL1:\n\tldx\t_p\n"
+                                   "\tstx\t_q\n\tldd\t_q\n\tbmi\tL2\n\tinc\t_w\nL2:\n\tnod\n\trts\n"},
     {"page register writes", "\tldaa\t_v\n\tpsha\n\tstaa\tPPAGE\n\tldab\t_w\n\tstab\t_u\n"
                              "\tmovb\t1,s+,PPAGE\n\tmovb\t#1,EPAGE\n\tldab\t_x\n\tmovb\t#2,EPAGE\n"
                              "\tldaa\t#5\n\tpsha\n\tstaa\tEPAGE\n\tstab\t_p\n\tmovb\t1,s+,EPAGE\n"
