@@ -572,6 +572,20 @@ ExprNode* shifted_mask(ExprNode* node) {
         }
         return marked(convert_to(shift, node->type));
     }
+    // Only bits of the low byte of x reach the result: shift and mask in
+    // unsigned char, then widen the result back.
+    // A volatile object keeps the width it is read in.
+    bool volatile_x = x->op == EOP_LEAF && (x->u.leaf & LEAF_SYMBOL) && x->u.symbol &&
+                      (x->u.symbol->space & SPACE_VOLATILE);
+    if (mask < r && !volatile_x && (uint64_t(mask) << c1) >= 1 && (uint64_t(mask) << c1) <= 255) {
+        TypeNode* former = node->type;
+        TypeNode* byte = basic_type(TK_UCHAR);
+        shift->u.left = convert_to(x, byte);
+        shift->type = byte;
+        node->u.right = make_constant(byte, int32_t(mask));
+        node->type = byte;
+        return marked(convert_to(node, former));
+    }
     if (mask > r && (mask & r) == 0 && is_unsigned_kind(x->type->kind))
         return constant_keeping(shift, node->type, 0);
     return nullptr;
