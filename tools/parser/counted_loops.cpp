@@ -257,7 +257,22 @@ void note_loop_body(StatementNode* loop, int operator_growth, bool made_calls) {
     loop_notes.push_back(LoopNote{loop, operator_growth, made_calls, pragma_unroll_count});
 }
 
-bool make_counted_loop(StatementNode* s) {
+namespace {
+
+// What the analysis of a for loop found: the variable, the place of its
+// start assignment in the initialisation, its start, step, count and the
+// value it holds after the loop.
+struct LoopCount {
+    SymbolNode* v = nullptr;
+    ExprNode** start_place = nullptr;
+    int64_t start = 0;
+    int step = 0;
+    int64_t iterations = 0;
+    int64_t final_value = 0;
+};
+
+// Decides whether a for loop is unrolled, without changing it.
+bool count_loop(StatementNode* s, LoopCount& count) {
     follow_function();
     const LoopNote* note = find_note(s);
     if (!note || note->made_calls || s->kind != STMT_FOR || !s->init || !s->expr || !s->body) return false;
@@ -302,6 +317,21 @@ bool make_counted_loop(StatementNode* s) {
     int operators = note->operators > 0 ? note->operators : scan.operators;
     if (operators <= 0) return false;
     if (iterations != 1 && int64_t(operators) * iterations > int64_t(note->unroll_limit)) return false;
+    count = LoopCount{v, start_place, start, step, iterations, x};
+    return true;
+}
+
+}  // namespace
+
+bool make_counted_loop(StatementNode* s) {
+    LoopCount count;
+    if (!count_loop(s, count)) return false;
+    ExprNode* start_node = *count.start_place;
+    SymbolNode* v = count.v;
+    int64_t x = count.final_value;
+    int64_t iterations = count.iterations;
+    int64_t start = count.start;
+    int step = count.step;
 
     // The loop's variable ends with the value the last step gave it.
     ExprNode* final_assignment = start_node;
@@ -333,4 +363,12 @@ bool unrolled_loop_plan(const StatementNode* loop, UnrolledLoop& plan) {
             return true;
         }
     return false;
+}
+
+bool unrolled_final_value(StatementNode* loop, SymbolNode*& variable, int32_t& value) {
+    LoopCount count;
+    if (!count_loop(loop, count)) return false;
+    variable = count.v;
+    value = int32_t(count.final_value);
+    return true;
 }

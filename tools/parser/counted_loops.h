@@ -31,3 +31,8 @@ struct UnrolledLoop {
 };
 // The plan of an unrolled counted loop; false for any other statement.
 bool unrolled_loop_plan(const StatementNode* loop, UnrolledLoop& plan);
+
+// For a for loop that will be unrolled, read when the statement parser has
+// just finished it: the variable it steps and the value that variable holds
+// after the loop.
+bool unrolled_final_value(StatementNode* loop, SymbolNode*& variable, int32_t& value);

@@ -371,6 +371,16 @@ StatementNode* parse_statement(StatementNode* continue_target, StatementNode* br
             s->flags |= STMT_NO_EXIT;
         // The loop may run any number of times.
         clear_known_values();
+        // A loop that will be unrolled leaves its variable with a known value.
+        SymbolNode* stepped = nullptr;
+        int32_t final_value = 0;
+        if (error_count() == 0 && unrolled_final_value(s, stepped, final_value)) {
+            ExprNode* store = new_expr_node(EOP_ASSIGN);
+            store->u.left = make_symbol_leaf(stepped);
+            store->u.right = make_constant(store->u.left->type, final_value);
+            store->type = store->u.left->type;
+            record_assignment(store, store->u.right);
+        }
         break;
     }
     case T_GOTO: {

@@ -319,6 +319,37 @@ TEST(CountedLoops, UnrolledWithinThePragmaCountElseOrdinaryLoops) {
     }
 }
 
+struct FinalValueCase {
+    const char* body;
+    std::vector<std::string> options;
+    const char* stored;  // the constant stored in n after the loop; null: i is read
+};
+
+// After an unrolled loop its variable's final value is known, so later reads
+// of it become that constant (unless propagation is off); after any other
+// loop the variable is read.
+TEST(CountedLoops, FinalValueOfAnUnrolledLoopIsPropagated) {
+    const std::string store_n = "(136 3 (0 3 name(0 81 \"n\") 0 c0 m) (0 3 name(0) ";
+    const FinalValueCase cases[] = {
+        {"#pragma unroll 50\nint i; for (i = 0; i < 10; i++) x += i; n = i;", {}, "10 c0 v))"},
+        {"#pragma unroll 50\nint i; for (i = 3; i > 0; i--) x += i; n = i + 1;", {}, "1 c0 v))"},
+        {"int i; for (i = 7; i <= 7; i++) x += i; n = i;", {}, "8 c0 v))"},
+        {"#pragma unroll 50\nint i; for (i = 0; i < 10; i++) x += i; n = i;", {"-cp"}, nullptr},
+        {"int i; for (i = 0; i < 10; i++) x += i; n = i;", {}, nullptr},
+        {"#pragma unroll 50\nint i; for (i = 0; i < 3; i++) { x += i; if (n) break; } n = i;", {}, nullptr},
+        {"#pragma unroll 50\nint i; for (i = 0; i < 3; i++) x += i; if (x) i = k; n = i;", {}, nullptr},
+    };
+    for (const FinalValueCase& c : cases) {
+        Output o = compile(c.body, c.options);
+        ASSERT_EQ(o.status, 0) << c.body << "\n" << o.messages;
+        ASSERT_TRUE(o.read_ok) << c.body;
+        if (c.stored)
+            EXPECT_TRUE(o.has(store_n + c.stored)) << c.body << "\n" << o.dump;
+        else
+            EXPECT_TRUE(o.has(store_n + "-")) << c.body << "\n" << o.dump;  // a read of i in the frame
+    }
+}
+
 // The copies read the variable in whatever width the body reads it: a char
 // read of an int variable takes the low byte of each value.
 TEST(CountedLoops, CopiesReadTheVariableInTheReadWidth) {
