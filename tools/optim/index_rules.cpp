@@ -259,3 +259,109 @@ int rule_D3(AsmLine*& line, const MnemonicInfo*) {
     ++run_state().destructions;
     return 1;
 }
+
+int rule_P5(AsmLine*& line, const MnemonicInfo*) {
+    AsmLine* step = line;
+    const std::string_view name = mnemonic_name(step);
+    const bool lea = name.substr(0, 3) == "lea";
+    long n = 0;
+    if (lea) {
+        if ((step->reads & (kA | kB | kSP)) || (step->writes & kSP) || !is_number(step->text, false)) return 0;
+        n = leading_number(step->text);
+        if (n < -8 || n > 8 || n == 0) return 0;
+    } else if (name == "inx" || name == "iny") {
+        n = 1;
+    } else if (name == "dex" || name == "dey") {
+        n = -1;
+    } else {
+        return 0;
+    }
+    const uint32_t written = step->writes & (kX | kY);
+    const uint32_t a = step->reads & (kX | kY);
+    if ((written != kX && written != kY) || (a != kX && a != kY)) return 0;
+    const uint32_t b = a & step->writes;
+    AsmLine* store = next_instruction(step, kWalkStraight);
+    reset_walk_state();
+    if (!store || store->untouchable() || !(store->writes & kStore) ||
+        (mnemonic_info(store->kind).reads & (kRegs | kSP)) != written || (store->reads & (kX | kY) & ~written) ||
+        store->text.empty() || store->text[0] == '[')
+        return 0;
+    if (b && lea && (n == 1 || n == -1) && regs_dead(step->next, kZ)) {
+        std::string text = n == 1 ? "in" : "de";
+        text += b == kX ? 'x' : 'y';
+        line = replace_line(step, text);
+        ++run_state().modifications;
+        return 1;
+    }
+    const char base = a == kX ? 'x' : 'y';
+    const std::string pattern = std::string("0,") + base;
+    const std::string back = b ? std::to_string(-n) + "," + base : "";
+    AsmLine* use = nullptr;
+    bool post = false;
+    for (AsmLine* u = next_instruction(store, kWalkStraight); u; u = next_instruction(u, kWalkStraight)) {
+        if (u->text == pattern && !is_flags_free_move(u)) {
+            use = u;
+            break;
+        }
+        if (b && u->text == back && !is_flags_free_move(u)) {
+            use = u;
+            post = true;
+            break;
+        }
+        // The store now comes after the use: nothing between may read its
+        // operand or the flags it set.
+        if (u->text == store->text || through_pointer(u) || (u->reads & (kCall | kCCR | kPC)) ||
+            ((u->reads | u->writes) & (a | written)) || (u->writes & (kSP | kExit | kBranch)))
+            break;
+    }
+    reset_walk_state();
+    if (!use || use->untouchable()) return 0;
+    if ((use->writes & written) || (use->reads & use->writes & (kX | kY))) return 0;
+    if (post && (use->writes & (b | (mnemonic_info(store->kind).reads & kRegs)))) return 0;
+    // The moved store sets N, Z and V after the use: a test gives N and Z back.
+    const MnemonicInfo& ui = mnemonic_info(use->kind);
+    const uint32_t use_flags = use->writes & (kN | kZ | kV);
+    uint32_t e = 0;
+    bool need_test = false;
+    if ((ui.writes & kRegs) || (use->writes & kStore)) {
+        e = (use->writes & kStore) ? (ui.reads & kRegs) : (ui.writes & kRegs);
+        if ((use_flags & kV) && !regs_dead(use->next, kV)) return 0;
+        need_test = (use_flags & (kN | kZ)) && !regs_dead(use->next, use_flags & (kN | kZ));
+        if (need_test && !regs_dead(use->next, kC)) return 0;
+    } else if (use_flags && !regs_dead(use->next, use_flags)) {
+        return 0;
+    }
+    if (!b && ((use->reads & written) || !regs_dead(use->next, kX | kY))) return 0;
+    std::string test;
+    if (need_test) {
+        if (e == kA) test = "tsta";
+        else if (e == kB) test = "tstb";
+        else if (e == kD) test = "std -2,s";
+        else if (e == kX) test = "stx -2,s";
+        else if (e == kY) test = "sty -2,s";
+        else return 0;
+    }
+    const long magnitude = n < 0 ? -n : n;
+    const char sign = n > 0 ? '+' : '-';
+    std::string operand = std::to_string(magnitude) + ",";
+    if (b && !post) {
+        operand += sign;
+        operand += base;
+    } else {
+        operand += base;
+        operand += sign;
+    }
+    std::string text(mnemonic_name(use));
+    text += ' ';
+    text += operand;
+    AsmLine* fresh = insert_text_after(use, text, use);
+    fresh->kind |= use->kind & kUntouchable;
+    AsmLine* moved = insert_text_after(fresh, std::string("st") + base + " " + store->text, store);
+    if (!test.empty()) insert_text_after(moved, test, use);
+    delete_line(use);
+    delete_line(store);
+    line = delete_line(step);
+    ++run_state().destructions;
+    ++run_state().modifications;
+    return 1;
+}

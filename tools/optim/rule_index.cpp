@@ -73,7 +73,7 @@ RuleEntry kRules[] = {
     {"P2", 0, rule_P2},
     {"P3", 0, rule_P3},
     {"P4", 0, rule_P4},
-    {"P5", 0, nullptr},
+    {"P5", 0, rule_P5},
     {"P6", 0x10, rule_P6},
     {"R0", 0x100, rule_R0},
     {"R1", 0x2, rule_R1},

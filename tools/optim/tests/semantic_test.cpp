@@ -270,6 +270,10 @@ const Block kBlocks[] = {
                                "\tclr\t_r\n\tstab\t_u\n\tldaa\t_x\n\tstaa\t_x\n\tnod\n\trts\n"},
     {"loads read for their flags", "\tldab\t_u\n\tstab\t_v\n\tldaa\t_v\n\tbeq\tL1\n\tinc\t_w\nL1:\n\tldx\t_p\n"
                                    "\tstx\t_q\n\tldd\t_q\n\tbmi\tL2\n\tinc\t_w\nL2:\n\tnod\n\trts\n"},
+    {"pointer steps stored before a use", "\tldx\t#4100\n\tinx\n\tstx\t_p\n\tldaa\t0,x\n\tstaa\t_w\n"
+                                          "\tldy\t#4104\n\tleax\t2,y\n\tstx\t_q\n\tldab\t0,y\n\tstab\t_r\n"
+                                          "\tldx\t#4098\n\tdex\n\tstx\t_u\n\tldaa\t1,x\n\tbeq\tL1\n\tinc\t_x\nL1:\n"
+                                          "\tnod\n\trts\n"},
     {"page register writes", "\tldaa\t_v\n\tpsha\n\tstaa\tPPAGE\n\tldab\t_w\n\tstab\t_u\n"
                              "\tmovb\t1,s+,PPAGE\n\tmovb\t#1,EPAGE\n\tldab\t_x\n\tmovb\t#2,EPAGE\n"
                              "\tldaa\t#5\n\tpsha\n\tstaa\tEPAGE\n\tstab\t_p\n\tmovb\t1,s+,EPAGE\n"
