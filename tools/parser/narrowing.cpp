@@ -510,10 +510,18 @@ void narrow_arithmetic(ExprNode* q, unsigned w, int depth) {
             narrow(b, 0, depth + 1);
             return;
         }
-        // The index of a pointer sum keeps its full value: the pointer
-        // may be wider than any narrowed index would reach.
-        narrow(a, 0, depth + 1);
-        narrow(b, 0, depth + 1);
+        // The index of a pointer sum keeps its full value when the pointer
+        // may be wider than any narrowed index would reach. A pointer of at
+        // most two bytes only sees the low 16 bits of a long index: it is read
+        // as an unsigned 16-bit value.
+        bool a_pointer = kind_of(a) == TK_POINTER;
+        ExprNode* pointer = a_pointer ? a : b;
+        ExprNode* index = a_pointer ? b : a;
+        unsigned ik = kind_of(index);
+        bool short_index = kind_of(pointer) == TK_POINTER && type_size(pointer->type) <= 2 &&
+                           is_integer_kind(ik) && !is_bitfield_kind(ik) && ik >= 50 && ik <= TK_ULONG;
+        narrow(pointer, 0, depth + 1);
+        narrow(index, short_index ? unsigned(TK_USHORT) : 0u, depth + 1);
         return;
     }
     if (is_floating_kind(kind_of(a)) || is_floating_kind(kind_of(b)) || is_floating_kind(kind_of(q))) w = 0;

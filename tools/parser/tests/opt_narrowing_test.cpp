@@ -143,6 +143,15 @@ TEST(Narrowing, LowOrderBitsAreComputedAndReadNarrow) {
         {"c = (char)(vl >> 8);", "(0 6/s4000 name(0 81 \"vl\") 0 c0 m)", nullptr},
         {"if ((vl & 0x0400) == 0) g();", "(0 6/s4000 name(0 81 \"vl\") 0 c0 m)", nullptr},
         {"c = *pv;", "(107 3 (0 11/t4000 name(0 81 \"pv\") 0 c0 m))", nullptr},
+        // A pointer of two bytes only needs the low half of a long index.
+        {"c = pc[l];", "(0 3 name(0 81 \"l\") 2 c0 m)", nullptr},
+        {"c = *(pc - ul);", "(0 5 name(0 81 \"ul\") 2 c0 m)", nullptr},
+        {"k = pi[l * 3];", "(226 3 (0 3 name(0 81 \"l\") 2 c0 m)", nullptr},
+        // A far pointer reaches further: the index stays whole, as do
+        // volatile and int indices.
+        {"c = fpc[l];", "(0 6 name(0 81 \"l\") 0 c0 m)", nullptr},
+        {"c = pc[vl];", "(0 6/s4000 name(0 81 \"vl\") 0 c0 m)", nullptr},
+        {"c = pc[i];", "(0 3 name(0 81 \"i\") 0 c0 m)", nullptr},
         // Values used whole are left as they are.
         {"k = (i & 0xF0) + 300;", "(193 3 (0 3 name(0 81 \"i\") 0 c0 m) (0 3 name(0) 240 c0 v))", nullptr},
         {"k = l;", "name(0 81 \"l\") 0 c0 m)", nullptr},
@@ -152,7 +161,7 @@ TEST(Narrowing, LowOrderBitsAreComputedAndReadNarrow) {
         ScratchDir dir;
         dir.write("t.c",
                   "long l; unsigned long ul; int i, k; unsigned u; char c; unsigned char uc; short s;\n"
-                  "volatile int vi; volatile long vl; volatile int *pv; void g(void);\n"
+                  "volatile int vi; volatile long vl; volatile int *pv; void g(void); char *pc, @far *fpc; int *pi;\n"
                   "void f(void) {\n" +
                       std::string(c.statement) + "\n}\n");
         parser_test::RunResult r = run_vpm12(dir, {"-o", "t.i", "t.c"});
