@@ -253,12 +253,7 @@ int sim_step_x(SimContext& c, uint16_t pc, uint8_t opcode)
         set_reg(c, RCCR, pull8(c));
         break;
     case XOp::Sys:
-        push16(c, c.r.pc);
-        push16(c, c.r.y);
-        push16(c, c.r.x);
-        push8(c, c.r.a);
-        push8(c, c.r.b);
-        push8(c, c.r.ccr);
+        stack_all(c);
         c.r.ccr |= CCR_I;
         c.r.pc = bus.read16(VECTOR_SYS);
         break;

@@ -206,6 +206,9 @@ inline bool branch_condition(u8 ccr, int code)
     }
 }
 
+// The interrupt frame: return address, Y, X, A, B and the condition codes.
+// The CPU12X stacks its whole condition-code word (the interrupt level in
+// the high byte, at the lower address), a frame of 10 bytes instead of 9.
 inline void stack_all(SimContext& c)
 {
     push16(c, c.r.pc);
@@ -214,6 +217,8 @@ inline void stack_all(SimContext& c)
     push8(c, c.r.a);
     push8(c, c.r.b);
     push8(c, c.r.ccr);
+    if (c.cpu12x)
+        push8(c, c.ccr_high);
 }
 
 inline void take_vector(SimContext& c, u16 vector)

@@ -426,6 +426,8 @@ void sim_rtc(SimContext& c, const OpcodeEntry&, u32)
 
 void sim_rti(SimContext& c, const OpcodeEntry&, u32)
 {
+    if (c.cpu12x)
+        c.ccr_high = pull8(c);
     set_ccr(c, pull8(c));
     c.r.b = pull8(c);
     c.r.a = pull8(c);

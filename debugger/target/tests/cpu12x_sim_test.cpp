@@ -130,11 +130,28 @@ TEST(Cpu12x, GlobalAccessesBitTestAndSetCcrwAndSys)
     EXPECT_EQ(m.c.ccr_high, 0x05);
     EXPECT_EQ(m.c.r.sp, 0x3F00);
 
+    // sys, swi and rti: the frame holds the whole condition-code word,
+    // 10 bytes, the interrupt level at the lowest address.
     m.bus.put(VECTOR_SYS, {0x20, 0x00});
     m.bus.put(0x2000, {0x00});
+    m.c.ccr_high = 0x03;
+    m.c.r.sp = 0x3F00;
     m.run({0x18, 0xA7});  // sys
     EXPECT_EQ(m.c.r.pc, 0x2001);
-    EXPECT_EQ(m.bus.read16(m.c.r.sp + 7), 0x1002);
+    EXPECT_EQ(m.c.r.sp, 0x3F00 - 10);
+    EXPECT_EQ(m.bus.ram[m.c.r.sp], 0x03);
+    EXPECT_EQ(m.bus.read16(m.c.r.sp + 8), 0x1002);
+
+    m.bus.put(VECTOR_SWI, {0x21, 0x00});
+    m.bus.put(0x2100, {0x18, 0x38, 0x18, 0x39, 0x0B});  // pulcw; pshcw; rti
+    m.c.r.sp = 0x3F00;
+    m.c.ccr_high = 0x06;
+    m.c.r.ccr = CCR_C;
+    m.run({0x3F});  // swi; the handler returns to the bgnd after it
+    EXPECT_EQ(m.c.r.pc, 0x1002);
+    EXPECT_EQ(m.c.r.sp, 0x3F00);
+    EXPECT_EQ(m.c.ccr_high, 0x06);
+    EXPECT_EQ(m.c.r.ccr & (CCR_C | CCR_I), CCR_C);
 
     // Without the extension the same opcodes trap.
     Machine plain;
