@@ -346,6 +346,14 @@ void narrow_call(ExprNode* q, int depth) {
 
 void narrow_indirection(ExprNode* q, unsigned w, int depth) {
     unsigned k = kind_of(q);
+    // A bit-field read through a near pointer uses the narrowest unit that
+    // holds it, as a named one does; a volatile one keeps its unit.
+    if (is_bitfield_kind(k) && q->u.left && !reads_volatile(q) && kind_of(q->u.left) == TK_POINTER &&
+        type_size(q->u.left->type) <= 2) {
+        if (int added = narrow_bit_field(q)) add_address_offset(q->u.left, added);
+        narrow(q->u.left, 0, depth + 1);
+        return;
+    }
     if (w != 0 && is_integer_kind(w) && w <= TK_UINT && is_integer_kind(k) && !is_bitfield_kind(k) &&
         k <= TK_ULONG && width_class(w) < type_class(q->type) && !reads_volatile(q) && q->u.left) {
         int32_t wanted_size = width_class(w) == 16 ? 1 : 2;

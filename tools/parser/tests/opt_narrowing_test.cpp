@@ -187,12 +187,25 @@ TEST(Narrowing, BitFieldsUseTheNarrowestUnit) {
         {"s.hi = k;", "(136 13/b0:4 (0 13/b0:4 name(0 81 \"s\") 0 c0 m)", nullptr},
         // A field across the byte boundary stays in its unit.
         {"k = t.across;", "(0 4/b6:4 name(0 81 \"t\") 0 c0 m)", nullptr},
+        // Through a near pointer the unit narrows the same way, the address
+        // moving to the byte that holds the field; not through a pointer to
+        // a volatile structure.
+        {"k = ps->hi;", "(107 13/b0:4 (0 11/t0000 name(0 81 \"ps\") 0 c0 m))", nullptr},
+        {"k = ps->lo;", "(107 13/b0:4 (222 11/t0000 (0 11/t0000 name(0 81 \"ps\") 0 c0 m) (0 3 name(0) 1 c0 v)))",
+         nullptr},
+        {"ps->lo = k;", "(136 13/b0:4 (107 13/b0:4 (222 11/t0000", nullptr},
+        {"k = pl->c;", "(107 4/b4:12 (222 11/t0000 (0 11/t0000 name(0 81 \"pl\") 0 c0 m) (0 3 name(0) 1 c0 v)))",
+         nullptr},
+        {"k = pl->a;", "(107 13/b0:5 (222 11/t0000 (0 11/t0000 name(0 81 \"pl\") 0 c0 m) (0 3 name(0) 3 c0 v)))",
+         nullptr},
+        {"k = pv->hi;", "(107 4/b8:4 (0 11/t4000 name(0 81 \"pv\") 0 c0 m))", nullptr},
     };
     for (const NarrowCase& c : cases) {
         ScratchDir dir;
         dir.write("t.c",
                   "struct { unsigned lo : 4; unsigned gap : 4; unsigned hi : 4; } s; int k;\n"
-                  "struct { unsigned a : 6; unsigned across : 4; } t;\nvoid f(void) {\n" +
+                  "struct { unsigned a : 6; unsigned across : 4; } t; struct S { unsigned lo : 4, gap : 4, hi : 4; } *ps;"
+                  " struct L { unsigned long a : 5, b : 7, c : 12; } *pl; volatile struct S *pv;\nvoid f(void) {\n" +
                       std::string(c.statement) + "\n}\n");
         parser_test::RunResult r = run_vpm12(dir, {"-o", "t.i", "t.c"});
         ASSERT_EQ(r.status, 0) << c.statement << "\n" << r.out << r.err;
