@@ -500,6 +500,25 @@ void narrow_comparison(ExprNode* q, unsigned w, int depth) {
     if ((q->op == EOP_EQ || q->op == EOP_NE)) narrow_bit_test(q);
     if (width_class(w) == 16 && is_integer_kind(kind_of(q)) && !(q->flags & EXPR_CONVERTED))
         q->type = basic_type(TK_UCHAR);
+    // A char compared with the 0 or 1 of a comparison: both sides are
+    // compared as chars of the char's signedness.
+    ExprNode* l = q->u.left;
+    ExprNode* r = q->u.right;
+    if (l && r && is_comparison(q->op)) {
+        for (int side = 0; side < 2; ++side) {
+            ExprNode* chars = side == 0 ? r : l;
+            ExprNode* test = side == 0 ? l : r;
+            unsigned ck = kind_of(chars);
+            if ((ck == TK_CHAR || ck == TK_UCHAR) && is_comparison(test->op) && !(test->flags & EXPR_CONVERTED)) {
+                narrow(chars, ck, depth + 1);
+                narrow(test, 0, depth + 1);
+                // The same signedness on both sides keeps relations right
+                // for unsigned chars above 127.
+                test->type = basic_type(TypeKind(ck));
+                return;
+            }
+        }
+    }
     for (ExprNode* operand : {q->u.left, q->u.right}) {
         if (!operand) continue;
         unsigned k = kind_of(operand);

@@ -138,6 +138,11 @@ TEST(Narrowing, LowOrderBitsAreComputedAndReadNarrow) {
         {"if ((l & 0x0400) == 0x0800) g();", "(0 6 name(0 81 \"l\") 0 c0 m)", nullptr},
         // A comparison whose value is stored in a char is typed unsigned char.
         {"c = (i > 3);", "(143 2 ", nullptr},
+        // A char compared with a comparison: the comparison gives a char of
+        // the same signedness; beside an int it stays int.
+        {"k = ((i < k) == c);", "(148 3 (149 1 (0 3 name(0 81 \"i\")", nullptr},
+        {"k = (uc > (i < k));", "(149 2 (0 3 name(0 81 \"i\")", nullptr},
+        {"k = ((i < k) == k);", "(148 3 (149 3 (0 3 name(0 81 \"i\")", nullptr},
         // Volatile objects are never read in part.
         {"c = vi;", "(0 3/s4000 name(0 81 \"vi\") 0 c0 m)", nullptr},
         {"c = (char)(vl >> 8);", "(0 6/s4000 name(0 81 \"vl\") 0 c0 m)", nullptr},

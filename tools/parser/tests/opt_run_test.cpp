@@ -19,7 +19,7 @@ struct Program {
     std::vector<std::string> parser_options;  // its own, before the variant's
 };
 const Program kPrograms[] = {
-    {"narrowing", {}}, {"unrolling", {}}, {"char_switch", {}}, {"inline_calls", {"-c99"}}, {"byte_masks", {}}, {"long_index", {}}, {"pointer_fields", {}},
+    {"narrowing", {}}, {"unrolling", {}}, {"char_switch", {}}, {"inline_calls", {"-c99"}}, {"byte_masks", {}}, {"long_index", {}}, {"pointer_fields", {}}, {"compare_chars", {}},
 };
 
 struct Variant {
