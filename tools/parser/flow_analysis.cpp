@@ -11,6 +11,7 @@
 // nothing changed.
 #include "tools/parser/flow_analysis.h"
 
+#include <list>
 #include <map>
 
 #include "tools/parser/diagnostics.h"
@@ -534,33 +535,65 @@ bool can_share(const SymbolNode* a, const SymbolNode* b) {
     return type_size(a->type) == type_size(b->type);
 }
 
-// Places each local, in table order, in the first group it may join: a
-// group none of whose locals interferes with it, all of whose locals are
-// used somewhere and of its size. A local never read keeps a group of its own.
-std::vector<uint32_t> find_sharing_groups(uint32_t used_anywhere, const std::vector<uint32_t>& interference) {
+// A partial assignment of the tracked locals to groups, as the sharing
+// search holds it.
+struct SharingRecord {
+    size_t placed = 0;
+    size_t to_place = 0;
     std::vector<uint32_t> groups;
-    std::vector<bool> open;  // the group may take further locals
-    for (size_t k = 0; k < tracked.size(); ++k) {
+    size_t rank() const { return to_place + groups.size(); }
+};
+
+// Whether local k may join group `mask`: no member interferes with k, every
+// member is read somewhere and has k's size.
+bool group_takes(uint32_t mask, size_t k, uint32_t used_anywhere, const std::vector<uint32_t>& interference) {
+    if (mask & interference[k]) return false;
+    for (size_t j = 0; j < tracked.size(); ++j) {
+        if (!(mask & tracked[j].symbol->flow_bit)) continue;
+        if (!(used_anywhere & tracked[j].symbol->flow_bit)) return false;
+        if (!can_share(tracked[j].symbol, tracked[k].symbol)) return false;
+    }
+    return true;
+}
+
+// A best-first search over the ways of grouping the locals in table order:
+// the records are kept by rising (locals to place + groups), a new record
+// going before the first one whose rank is not smaller, and the first record
+// with nothing left to place is the answer. A local never read keeps a group
+// of its own.
+std::vector<uint32_t> find_sharing_groups(uint32_t used_anywhere, const std::vector<uint32_t>& interference) {
+    std::list<SharingRecord> records;
+    auto insert = [&records](SharingRecord r) {
+        auto at = records.begin();
+        while (at != records.end() && at->rank() < r.rank()) ++at;
+        records.insert(at, std::move(r));
+    };
+    SharingRecord first;
+    first.placed = 1;
+    first.to_place = tracked.size() - 1;
+    first.groups.push_back(tracked[0].symbol->flow_bit);
+    records.push_back(std::move(first));
+    while (records.front().to_place != 0) {
+        SharingRecord r = std::move(records.front());
+        records.pop_front();
+        size_t k = r.placed;
         uint32_t bit = tracked[k].symbol->flow_bit;
-        bool placed = false;
         if (used_anywhere & bit) {
-            for (size_t g = 0; g < groups.size() && !placed; ++g) {
-                if (!open[g] || (groups[g] & interference[k])) continue;
-                bool fits = true;
-                for (size_t j = 0; j < tracked.size() && fits; ++j)
-                    if ((groups[g] & tracked[j].symbol->flow_bit) && !can_share(tracked[j].symbol, tracked[k].symbol))
-                        fits = false;
-                if (!fits) continue;
-                groups[g] |= bit;
-                placed = true;
+            for (size_t g = 0; g < r.groups.size(); ++g) {
+                if (!group_takes(r.groups[g], k, used_anywhere, interference)) continue;
+                SharingRecord joined = r;
+                joined.groups[g] |= bit;
+                ++joined.placed;
+                --joined.to_place;
+                insert(std::move(joined));
             }
         }
-        if (!placed) {
-            groups.push_back(bit);
-            open.push_back((used_anywhere & bit) != 0);
-        }
+        r.groups.push_back(bit);
+        ++r.placed;
+        --r.to_place;
+        insert(std::move(r));
     }
-    return groups;
+    return records.front().groups;
 }
 
 int ancestor_at(int block, int depth) {

@@ -177,6 +177,10 @@ TEST(FlowAnalysis, DisjointLocalsShareStorage) {
         // The outer local represents the inner one.
         {"int a; a = f(); h(a); { int b; b = f(); h(b); }", {{"b", "a"}}},
         {"int a; a = f(); { int b; b = f(); h(b); } h(a);", {}},
+        // A local that may join either of two groups joins the newer one.
+        {"int a, b, c; a = f(); b = f(); h(a); h(b); c = f(); h(c);", {{"c", "b"}}},
+        {"int a, b, c, d; a = f(); b = f(); h(a); h(b); c = f(); d = f(); h(c); h(d);",
+         {{"d", "a"}, {"c", "b"}}},
     };
     for (const Case& c : cases) {
         std::vector<FlowSummary> s = analyse(std::string("void t(void) {\n") + c.body + "\n}\n");
