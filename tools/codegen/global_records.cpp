@@ -342,8 +342,15 @@ void file_record() {
 
 void leave_asm_state() {
     asm_state = false;
-    set_current_section_kind(0);
-    select_section(asm_saved_kind, 0);
+    // Select again the section that was open before the block. When none was
+    // (a section pragma has just reset the state, or a new section is
+    // requested), the state is kept: the next selection writes its directive.
+    if (asm_saved_kind > 0) {
+        set_current_section_kind(0);
+        select_section(asm_saved_kind, 0);
+    } else {
+        set_current_section_kind(asm_saved_kind);
+    }
     asm_printf(" .sfile;");
 }
 

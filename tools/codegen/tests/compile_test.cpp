@@ -3,6 +3,7 @@
 // a diagnostic for the HCS12 and the S12X.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -65,6 +66,61 @@ TEST(Compile, CorpusAssemblesOnEveryRoute) {
                              (parser_options.empty() ? "" : " -x"));
                 ScratchDir dir;
                 compile(dir, corpus(file), parser_options, route);
+            }
+        }
+    }
+}
+
+// The parser's program corpus on the HCS12 and the S12X, with and without
+// debug information, with and without the optimiser. Files needing a parser
+// option get it; a file rejected by design on a processor names the exact
+// message the generator gives instead of assembly.
+TEST(Compile, ParserCorpusAssemblesOnEveryRoute) {
+    struct Special {
+        const char* file;
+        std::vector<std::string> parser_options;
+        const char* rejected_on;  // generator processor option that refuses the file, or nullptr
+        const char* message;
+    };
+    const Special specials[] = {
+        // C99 declarations and comments need the parser's C99 mode.
+        {"26_c99.c", {"-c99"}, nullptr, nullptr},
+        // read_far is a near function that reads a far object: the HCS12 can only switch
+        // PPAGE from a far function (or an interrupt function), so the generator refuses it.
+        {"12_spaces.c", {}, "-t2", "@read_far() invalid PPAGE access from function read_far\n"},
+    };
+    const Route routes[] = {{"-t2", "", false}, {"-t2", "", true}, {"-t3", "-nx", false}, {"-t3", "-nx", true}};
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(std::string(VT_SOURCE_DIR) +
+                                                                 "/tools/parser/tests/corpus/programs"))
+        if (entry.path().extension() == ".c") files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    ASSERT_GE(files.size(), 30u);
+    for (const std::filesystem::path& file : files) {
+        const std::string name = file.filename().string();
+        const Special* special = nullptr;
+        for (const Special& s : specials)
+            if (name == s.file) special = &s;
+        for (const char* debug : {"", "-x"}) {
+            for (const Route& route : routes) {
+                SCOPED_TRACE(name + " " + route.processor + (route.optimiser ? "" : " -no") + " " + debug);
+                ScratchDir dir;
+                std::vector<std::string> options = special ? special->parser_options : std::vector<std::string>{};
+                if (*debug) options.push_back(debug);
+                if (special && special->rejected_on && route.processor == special->rejected_on) {
+                    options.insert(options.end(), {"-o", "c.i", file.string()});
+                    RunResult parsed = cg_test::run_program(dir, "vpm12", options);
+                    ASSERT_EQ(parsed.status, 0) << parsed.err;
+                    std::vector<std::string> g = {route.processor, "-o", "c.s", "c.i"};
+                    if (!route.optimiser) g.insert(g.begin(), "-no");
+                    RunResult generated = cg_test::run_program(dir, "vgm12", g);
+                    EXPECT_NE(generated.status, 0);
+                    const std::string text = generated.err + generated.out;
+                    EXPECT_NE(text.find(special->message), std::string::npos) << text;
+                    EXPECT_EQ(text.find("#error", text.find("#error") + 1), std::string::npos) << text;
+                    continue;
+                }
+                compile(dir, file.string(), options, route);
             }
         }
     }
@@ -237,6 +293,15 @@ TEST(Compile, CodeShapes) {
         {"struct s { int a, b, c; } *p;\nint g(void) { return p->b + p->c; }\nvoid h(void) { p->b = p->c; }\n",
          {"_g:\n\tldy\t_p\n\tldd\t4,y\n\taddd\t2,y\n\trts\n", "_h:\n\tldy\t_p\n\tldd\t4,y\n\tstd\t2,y\n\trts\n"},
          {}},
+        // A file-level assembly block just after a section pragma has reset the constant section:
+        // the block stays where the assembler is, and the next object or function opens its own
+        // section again (the default constant section, then the code).
+        {"#pragma section const {vectors}\nconst int vec = 5;\n#pragma section const {}\n#asm\n nop\n#endasm\n"
+         "int f(void) { return vec; }\n",
+         {".vectors:\tsection\t", "\nnop\n\t.sfile\n\tswitch\t.text\n_f:\n"}, {}},
+        {"#pragma section const {vectors}\nconst int vec = 5;\n#pragma section const {}\n#asm\n nop\n#endasm\n"
+         "const int w = 3;\nint f(void) { return vec + w; }\n",
+         {"\nnop\n\t.sfile\n.const:\tsection\t.data\n_w:\n", "\tswitch\t.text\n_f:\n"}, {}, {"-t3", "-nx", true}},
         // A local array indexed by a variable is addressed through D and the stack pointer.
         {"int g(int n) { int a[10]; a[n] = n; return a[n + 1]; }\n", {"\tsty\td,s\n", "\tldd\td,s\n"}, {}},
     };
