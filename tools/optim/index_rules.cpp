@@ -3,6 +3,7 @@
 // base register replaced by its source, and pushes after a stack release
 // or after a transfer.
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "tools/optim/asmline.h"
@@ -363,5 +364,119 @@ int rule_P5(AsmLine*& line, const MnemonicInfo*) {
     line = delete_line(step);
     ++run_state().destructions;
     ++run_state().modifications;
+    return 1;
+}
+
+namespace {
+
+// The instruction directly before `line` in straight-line code: other lines
+// are passed, a label ends the search (the value may come in another way).
+AsmLine* straight_before(AsmLine* line) {
+    for (AsmLine* p = line->prev; p; p = p->prev) {
+        if (p->is_label()) return nullptr;
+        if (p->is_instruction()) return p;
+    }
+    return nullptr;
+}
+
+// The instruction directly after `line`, labels ending the search.
+AsmLine* straight_after(AsmLine* line) {
+    for (AsmLine* n = line->next; n; n = n->next) {
+        if (n->is_label()) return nullptr;
+        if (n->is_instruction()) return n;
+    }
+    return nullptr;
+}
+
+// The step of a self adjustment of `reg` (inx, dey, leax 3,x); nothing for any other line.
+std::optional<long> index_step(const AsmLine* line, uint32_t reg) {
+    const std::string_view name = mnemonic_name(line);
+    if ((line->writes & (kRegs | kSP)) != reg) return std::nullopt;
+    if (name == "inx" || name == "iny") return 1;
+    if (name == "dex" || name == "dey") return -1;
+    if (name.substr(0, 3) == "lea" && self_adjustment(line)) return leading_number(line->text);
+    return std::nullopt;
+}
+
+// The D form of a word load or store of X or Y ("ldx" to "ldd", "gsty" to "gstd").
+std::string d_form(std::string_view name) {
+    if (name == "ldx" || name == "ldy") return "ldd";
+    if (name == "gldx" || name == "gldy") return "gldd";
+    if (name == "stx" || name == "sty") return "std";
+    if (name == "gstx" || name == "gsty") return "gstd";
+    return "";
+}
+
+}  // namespace
+
+int rule_A4(AsmLine*& line, const MnemonicInfo*) {
+    AsmLine* l = line;
+    if (!need_group(0x10)) return 0;
+    const uint32_t r = l->writes & (kX | kY);
+    if (r != kX && r != kY) return 0;
+    const std::optional<long> step = index_step(l, r);
+    if (!step) return 0;
+    AsmLine* p = straight_before(l);
+    if (!p || p->untouchable() || !(p->writes & r)) return 0;
+    const char letter = r == kX ? 'x' : 'y';
+    const std::string p_name(mnemonic_name(p));
+    const bool p_load = (p->writes & kLoad) && !d_form(p_name).empty();
+    if (!p_load) {
+        // Two adjustments of one register in a row add up.
+        if (const std::optional<long> first = index_step(p, r)) {
+            // inx and dex set Z, a lea sets nothing: whatever they set must not be read.
+            if (!flags_dead_after(l, (l->writes | p->writes) & kCCR)) return 0;
+            const long sum = *first + *step;
+            if (sum != 0) {
+                std::string text = std::string("lea") + letter + " " + std::to_string(sum) + "," + letter;
+                insert_text_after(p, text, p);
+                ++run_state().modifications;
+            } else {
+                ++run_state().destructions;
+            }
+            delete_line(p);
+            line = delete_line(l);
+            ++run_state().destructions;
+            return 1;
+        }
+        if (p_name != "tfr" || (p->reads & (kRegs | kSP)) != kD) return 0;
+    } else if (p->reads & kD) {
+        return 0;
+    }
+    AsmLine* t = straight_after(l);
+    if (!t || t->untouchable() || !(t->writes & kStore) || (mnemonic_info(t->kind).reads & (kRegs | kSP)) != r ||
+        (t->reads & kD) || d_form(mnemonic_name(t)).empty() || t->text.empty())
+        return 0;
+    // A store through the stepped register (stx 0,x) would address from the old value.
+    const size_t comma = t->text.rfind(',');
+    if (comma != std::string::npos && t->text.find_first_of(r == kX ? "xX" : "yY", comma) != std::string::npos) return 0;
+    // addd sets the carry where the index step did not; the store sets N, Z
+    // and V from the same word in both forms.
+    if (!dead_after(t, r | kD | kC)) return 0;
+    // Worth it only when D is loaded again with the stored word before A or
+    // B change: other rules then drop that load.
+    bool reloaded = false;
+    for (AsmLine* n = straight_after(t); n; n = straight_after(n)) {
+        if (!(n->writes & kD)) {
+            if (n->ends_flow() || n->is_conditional_branch()) break;
+            continue;
+        }
+        reloaded = (n->writes & kLoad) && (n->writes & kD) == kD && n->text == t->text && !n->untouchable() &&
+                   !dead_after(n, kD | kZ);
+        break;
+    }
+    if (!reloaded) return 0;
+    insert_text_after(l, "addd #" + std::to_string(*step), l);
+    line = delete_line(l);
+    ++run_state().modifications;
+    insert_text_after(t, d_form(mnemonic_name(t)) + " " + t->text, t);
+    delete_line(t);
+    if (p_load) {
+        insert_text_after(p, d_form(p_name) + " " + p->text, p);
+        delete_line(p);
+    } else {
+        delete_line(p);
+        ++run_state().destructions;
+    }
     return 1;
 }

@@ -13,7 +13,7 @@ RuleEntry kRules[] = {
     {"A1", 0, rule_A1},
     {"A2", 0x2, rule_A2},
     {"A3", 0, rule_A3},
-    {"A4", 0x10, nullptr},
+    {"A4", 0x10, rule_A4},
     {"A5", 0, rule_A5},
     {"A6", 0, nullptr},
     {"A7", 0, rule_A7},

@@ -164,6 +164,7 @@ int rule_E3(AsmLine*& line, const MnemonicInfo* info);
 int rule_P3(AsmLine*& line, const MnemonicInfo* info);
 int rule_D3(AsmLine*& line, const MnemonicInfo* info);
 int rule_P5(AsmLine*& line, const MnemonicInfo* info);
+int rule_A4(AsmLine*& line, const MnemonicInfo* info);
 
 // Factors exchanged before a multiply (logic_rules.cpp) and a minimum or
 // maximum stored back (arith_rules.cpp).

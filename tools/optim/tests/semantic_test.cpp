@@ -278,6 +278,9 @@ const Block kBlocks[] = {
                              "\tmovb\t1,s+,PPAGE\n\tmovb\t#1,EPAGE\n\tldab\t_x\n\tmovb\t#2,EPAGE\n"
                              "\tldaa\t#5\n\tpsha\n\tstaa\tEPAGE\n\tstab\t_p\n\tmovb\t1,s+,EPAGE\n"
                              "\tstaa\tEPAGE\n\tnof\n\trts\n"},
+    {"pointer steps reloaded into D", "\tldx\t_v\n\tinx\n\tstx\t_w\n\tldd\t_w\n\tstd\t_u\n\ttfr\td,y\n"
+                                      "\tleay\t-3,y\n\tsty\t_x\n\tldd\t_x\n\tstd\t_p\n\tldaa\t_q\n\tiny\n\tdey\n"
+                                      "\tsty\t_r\n\tnod\n\trts\n"},
     {"call through an address", "\tleax\t_g,pcr\n\tjsr\t0,x\n\tstab\t_w\n\tnod\n\trts\n"},
 };
 
