@@ -657,7 +657,10 @@ ExprNode* arithmetic(ExprNode* node) {
             if (op == EOP_SUB) return rebuild_unary(EOP_NEGATE, right);
         }
         ExprNode* lx = left->op == EOP_CONVERT ? left->u.left : left;
-        if (same_expression(lx, right, false) && free_of_effects(right)) {
+        // An operand met with itself: folded for integers only, since a
+        // floating NaN or infinity makes x - x and x / x NaN.
+        if (!is_floating_kind(result->kind) && !is_floating_kind(right->type->kind) &&
+            same_expression(lx, right, false) && free_of_effects(right)) {
             TypeNode* int_or = is_floating_kind(result->kind) ? basic_type(TK_INT) : result;
             switch (op) {
             case EOP_DIV: return make_constant(int_or, 1);

@@ -355,7 +355,9 @@ ExprNode* build_comparison(ExprNode* node) {
                 return constant_or_comma(left, outcome);
             }
         }
-    } else if (same_expression(left, right, true)) {
+    } else if (!is_floating_kind(left->type->kind) && !is_floating_kind(right->type->kind) &&
+               same_expression(left, right, true)) {
+        // A floating NaN is unequal to itself, so only integers fold.
         return int_result(node, op == EOP_LE || op == EOP_GE || op == EOP_EQ);
     }
     if (!is_int_constant(right) && left->type->kind < TK_SHORT && right->type->kind < TK_SHORT &&

@@ -197,6 +197,22 @@ TEST(Expressions, ConstantsAndTheirTypes) {
     }
 }
 
+// An operand met with itself folds for integers; a floating NaN or infinity
+// makes d - d and d / d NaN and d == d false, so those stay computed.
+TEST(Expressions, SelfOperandsFoldForIntegersOnly) {
+    expect_trees({
+        {"x / x", "1"},
+        {"x == x", "1"},
+        {"x != x", "0"},
+        {"d - d", "(- d d)"},
+        {"d / d", "(/ d d)"},
+        {"d == d", "(== d d)"},
+        {"d != d", "(!= d d)"},
+        {"d <= d", "(<= d d)"},
+        {"d < d", "(< d d)"},
+    });
+}
+
 TEST(Expressions, ArithmeticRewrites) {
     expect_trees({
         {"1 + x", "(+ x 1)"},
