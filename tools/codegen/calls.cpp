@@ -291,7 +291,9 @@ unsigned gen_call(CodeNode* node, unsigned want, unsigned free) {
             if (args.size() > 1 || buffer) report_error("invalid @nostack indirect call");
             else pushed = push_arguments(node, free, true);
         } else {
-            int offset = 0;
+            // The hidden result pointer goes first in the static frame, the
+            // arguments after it; it is stored last, once argument calls are done.
+            int offset = buffer ? 2 : 0;
             for (size_t i = 0; i < args.size(); ++i) {
                 CodeNode* arg = args[i];
                 int size = promoted_size(arg);
@@ -327,6 +329,25 @@ unsigned gen_call(CodeNode* node, unsigned want, unsigned free) {
                 offset += size;
             }
         }
+    }
+    // A function without stack frame finds its hidden result pointer at the
+    // start of its static frame.
+    if (nostack_callee && buffer && frame.empty() && node->op != 169)
+        report_error("invalid @nostack indirect call");
+    if (nostack_callee && buffer && !frame.empty()) {
+        CodeNode* slot = new_node();
+        slot->text = frame;
+        slot->desc.name = slot->text.c_str();
+        slot->desc.type = kTypeUInt;
+        slot->desc.level = 1;
+        slot->desc.attr = 1;
+        CodeNode* store = new_node();
+        init_op_node(store, 136, kTypeUInt, 0, slot, buffer);
+        store->desc.name = "";
+        unsigned f = gen_node(store, WANT_VOID, free, kTypeUInt);
+        if (!f) panic("SARG");
+        free = f;
+        note_xref(frame);
     }
     entry_regs() &= static_cast<uint16_t>(~(kRegD | kRegX));
     CodeState state;

@@ -117,6 +117,8 @@ std::string write_prologue() {
     // 3. Frame size.
     int a = func.frame_low;
     int args = func.argument_bytes + func.register_arg_size;
+    // A static frame also holds the hidden result pointer, below the arguments.
+    if (nostack && func.result_by_pointer) args += 2;
     if (nostack && (a != 0 || args != 0 || interrupt)) {
         select_section(kKindBss, 0);
         if (a != 0) asm_printf(" ds.b %u;", {-a});

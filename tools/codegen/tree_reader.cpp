@@ -151,8 +151,11 @@ void read_leaf(CodeNode* n, TypeRead& t) {
         asm_printf(" .dcall \":%p\";", {n->text});
     if (c == 160) {
         if (func.no_frame) {
+            // A static frame starts with the hidden result pointer when
+            // there is one; the arguments follow it.
             n->text = func.frame_name;
             n->desc.name = n->text.c_str();
+            if (func.result_by_pointer) n->desc.offset += 2;
         } else {
             s &= static_cast<SpaceFlags>(~0x4040);
             n->desc.addr_class = kClassFrame;
@@ -183,6 +186,8 @@ void read_leaf(CodeNode* n, TypeRead& t) {
             ptr->desc.level = 1;
             ptr->desc.offset = (func.flags & kSpFar) ? 3 : 2;
             if (func.no_frame) {
+                // The caller stores it at the start of the static frame.
+                ptr->desc.offset = 0;
                 ptr->text = func.frame_name;
                 ptr->desc.name = ptr->text.c_str();
             } else {

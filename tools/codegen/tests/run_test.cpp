@@ -195,6 +195,28 @@ TEST(Run, ProgramsComputeTheRightValues) {
          "  if (sump(p, 5) != 12) return 1;\n"
          "  if (lfirst(70000L, 4464) != 65536L) return 2;\n"
          "  return 0;\n}\n"},
+        {"functions without stack frame return structures and doubles through the pointer stored in their static frame",
+         "struct pair { int a, b; };\n"
+         "struct pair g;\n"
+         "static struct pair @nostack mk(int a, int b) { struct pair p; p.a = a; p.b = b; return p; }\n"
+         "static struct pair @nostack zero(void) { struct pair p; p.a = 9; p.b = 8; return p; }\n"
+         "static struct pair @nostack swap(struct pair s, int k) { struct pair p; p.a = s.b + k; p.b = s.a + k; return p; }\n"
+         "static double @nostack dbl(double v, int k) { return v * k; }\n"
+         "int main(void) {\n"
+         "  struct pair q;\n"
+         "  double d;\n"
+         "  q = mk(3, 4);\n"
+         "  if (q.a != 3 || q.b != 4) return 1;\n"
+         "  d = dbl(1.5, 4);\n"
+         "  if (d != 6.0) return 2;\n"
+         "  g = zero();\n"
+         "  if (g.a != 9 || g.b != 8) return 3;\n"
+         "  q = swap(mk(1, 2), 10);\n"
+         "  if (q.a != 12 || q.b != 11) return 4;\n"
+         "  if (mk(5, 6).b != 6) return 5;\n"
+         "  if (dbl(dbl(0.5, 3), 2) != 3.0) return 6;\n"
+         "  return 0;\n"
+         "}\n"},
         {"min and max of longs, unsigned longs, unsigned ints and unsigned chars keep the right value",
          "@builtin long max(); @builtin long min();\n"
          "long la = -5, lb = 70000; unsigned long ua = 0x80000000UL, ub = 3; unsigned u1 = 40000, u2 = 3;\n"
