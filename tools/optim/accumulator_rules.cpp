@@ -309,3 +309,41 @@ int rule_M2(AsmLine*& line, const MnemonicInfo*) {
     ++run_state().destructions;
     return 1;
 }
+
+// A byte loaded into B, stored once and then loaded again into A: loaded
+// into A from the start, so the later load finds A holding it already.
+// Straight-line code only; B must not be needed after its one store.
+int rule_A6(AsmLine*& line, const MnemonicInfo*) {
+    AsmLine* l = line;
+    if (mnemonic_name(l) != "ldab" || l->untouchable() || (l->writes & (kA | kX | kY | kSP)) != 0) return 0;
+    if (l->text.empty() || l->text[0] == '#' || (l->reads & (kA | kB))) return 0;
+    const uint32_t base = l->reads & (kX | kY | kSP);
+    AsmLine* store = nullptr;
+    for (AsmLine* n = l->next; n; n = n->next) {
+        if (n->is_label()) return 0;
+        if (!n->is_instruction()) continue;
+        if (n->untouchable() || (n->writes & (kBranch | kExit | kSP)) || (n->reads & (kPC | kA | kCall))) return 0;
+        if (mnemonic_name(n) == "ldaa" && (n->text == l->text || (store && n->text == store->text)) &&
+            !(n->reads & (kA | kB))) {
+            // A is written here without being read: its old value was dead from L on.
+            if (!store) return 0;
+            break;
+        }
+        if (n->writes & kA) return 0;
+        if (n->reads & kB) {
+            if (store || mnemonic_name(n) != "stab" || (n->reads & (kRegs & ~kB)) || (n->writes & kRegs)) return 0;
+            store = n;
+            // After its store B must be dead for good.
+            if (!dead_after(n, kB)) return 0;
+            continue;
+        }
+        if (!store && (n->writes & (base | kB))) return 0;
+    }
+    if (!store) return 0;
+    insert_text_after(l, "ldaa " + l->text, l);
+    line = delete_line(l);
+    insert_text_after(store, "staa " + store->text, store);
+    delete_line(store);
+    ++run_state().modifications;
+    return 1;
+}

@@ -156,6 +156,7 @@ int rule_L4(AsmLine*& line, const MnemonicInfo* info);
 int rule_L7(AsmLine*& line, const MnemonicInfo* info);
 int rule_S5(AsmLine*& line, const MnemonicInfo* info);
 int rule_M2(AsmLine*& line, const MnemonicInfo* info);
+int rule_A6(AsmLine*& line, const MnemonicInfo* info);
 
 // Index arithmetic rules (index_rules.cpp).
 int rule_L3(AsmLine*& line, const MnemonicInfo* info);
@@ -175,5 +176,3 @@ int rule_C5(AsmLine*& line, const MnemonicInfo* info);
 int rule_P6(AsmLine*& line, const MnemonicInfo* info);
 int rule_T0(AsmLine*& line, const MnemonicInfo* info);
 int rule_W0(AsmLine*& line, const MnemonicInfo* info);
-// Recomputation rule S3 and its variant Z0 (recompute_rules.cpp).
-int rule_S3(AsmLine*& line, const MnemonicInfo* info);

@@ -6,6 +6,21 @@ using namespace optim_test;
 namespace {
 
 const RuleCase kCases[] = {
+    {"A6 ldab v, stab w, ldaa v: the first load goes to A", "A6",
+     "\tldab\t_v\n\tstab\t_w\n\tldaa\t_v\n\tstaa\t_u\n\tnod\n\trts\n",
+     "\tldaa\t_v\n\tstaa\t_w\n\tldaa\t_v\n\tstaa\t_u\n\trts\t\n"},
+    {"A6 B read after the store: no change", "A6",
+     "\tldab\t_v\n\tstab\t_w\n\tldaa\t_v\n\tstd\t_u\n\tnod\n\trts\n",
+     "\tldab\t_v\n\tstab\t_w\n\tldaa\t_v\n\tstd\t_u\n\trts\t\n"},
+    {"A6 A read before the reload: no change", "A6",
+     "\tldab\t_v\n\tstab\t_w\n\tstaa\t_x\n\tldaa\t_v\n\tstaa\t_u\n\tnod\n\trts\n",
+     "\tldab\t_v\n\tstab\t_w\n\tstaa\t_x\n\tldaa\t_v\n\tstaa\t_u\n\trts\t\n"},
+    {"A6 B changed before the store: no change", "A6",
+     "\tldab\t_v\n\tclrb\n\tstab\t_w\n\tldaa\t_v\n\tstaa\t_u\n\tnod\n\trts\n",
+     "\tldab\t_v\n\tclrb\t\n\tstab\t_w\n\tldaa\t_v\n\tstaa\t_u\n\trts\t\n"},
+    {"A6 no reload into A: no change", "A6",
+     "\tldab\t_v\n\tstab\t_w\n\tnod\n\trts\n",
+     "\tldab\t_v\n\tstab\t_w\n\trts\t\n"},
     // A byte load that a 16-bit load or store left in B.
     {"M2 ldaa v, staa w becomes movb v,w", "M2",
      "\tldaa\t_v\n\tstaa\t_w\n\tnod\n\trts\n",
