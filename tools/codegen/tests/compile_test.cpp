@@ -259,6 +259,10 @@ TEST(Compile, CodeShapes) {
          {"jsr\t_max", "jsr\t_min"}},
         {"@builtin float max();\nfloat fa, fb, fr;\nvoid g(void) { fr = max(fa, fb); }\n",
          {"\tldy\t#_fb\n\tjsr\tc_fcmp\n\tbge\t"}, {"jsr\t_max"}},
+        // Float equality goes through the library compare too: +0 equals -0 and a NaN equals
+        // nothing, which comparing the bits gets wrong.
+        {"float fa, fb; int n;\nvoid g(void) { if (fa == fb) n = 1; if (fa != fb) n = 2; }\n",
+         {"\tldy\t#_fb\n\tjsr\tc_fcmp\n\tbne\t", "\tjsr\tc_fcmp\n\tbeq\t"}, {"cpd", "cpx"}},
         // Doubles: the left value copied into the result, replaced by the right one when it wins.
         {"@builtin double max();\ndouble da, db, dr;\nvoid g(void) { dr = max(da, db); }\n",
          {"\tldx\t#_dr\n\tldy\t#_da\n\tjsr\tc_dtod\n\tldx\t#_dr\n\tldy\t#_db\n\tjsr\tc_dcmp\n\tbge\tL4\n"
