@@ -3,15 +3,13 @@
    compiler branches on the opposite condition for < and >= alike, so a NaN
    operand can make only one side of an order false: the run-time library
    makes a NaN unequal to everything and neither less nor less-or-equal.
-   The compiler folds x - x to 0, x == x to true and tests a comparison with
-   0.0 on the sign and bits alone, whatever x holds: so a NaN comes from the
-   difference of two infinities held in two variables and is compared with
-   other variables. Two floats are equal when their bits are (two NaNs with
-   the same bits too), so only doubles check NaN != NaN. */
+   Zeros of both signs are equal; a NaN is unequal to every value, itself
+   included, and the difference of an infinity with itself is a NaN. */
 #include "check.h"
 
 float vf(float v) { return v; }
 double vd(double v) { return v; }
+double dz0(void) { return vd(0.0); }
 
 int main(void)
 {
@@ -30,5 +28,12 @@ int main(void)
     CHECK(vf(1.0f) < vf(1.0000001f) && vf(-2.0f) < vf(-1.9999999f));
     CHECK(vd(1.0) < vd(1.0000000000000002) && vd(-1e-300) < vd(0.0));
     CHECK(vf(1.5f) >= 1.5f && vd(-1.5) <= -1.5);
+    CHECK(pz == nz && nz == pz && !(pz != nz) && nz == 0.0f && pz == -0.0f && dz0() == -dz0());
+    CHECK(nan != nan && !(nan == nan) && nan != 0.0f && !(nan == 0.0f) && dnan != dnan && !(dnan == dnan));
+    {
+        float fd = inf - inf;
+        double dd = dinf - dinf;
+        CHECK(fd != fd && !(fd == 0.0f) && dd != dd && !(dd == 0.0));
+    }
     return report("float_compare");
 }
