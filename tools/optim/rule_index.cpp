@@ -81,7 +81,7 @@ RuleEntry kRules[] = {
     {"S0", 0, rule_S0},
     {"S1", 0, rule_S1},
     {"S2", 0x10, rule_S2},
-    {"S3", 0, nullptr},
+    {"S3", 0, rule_S3},
     {"S4", 0x8, rule_S4},
     {"S5", 0, rule_S5},
     {"S6", 0, rule_S6},

@@ -176,3 +176,5 @@ int rule_C5(AsmLine*& line, const MnemonicInfo* info);
 int rule_P6(AsmLine*& line, const MnemonicInfo* info);
 int rule_T0(AsmLine*& line, const MnemonicInfo* info);
 int rule_W0(AsmLine*& line, const MnemonicInfo* info);
+// Recomputation rule S3 and its variant Z0 (recompute_rules.cpp).
+int rule_S3(AsmLine*& line, const MnemonicInfo* info);

@@ -2,6 +2,7 @@
 // pragmas, "@" placements and the end-of-unit checks of file-level symbols.
 #include "tools/parser/external_decls.h"
 
+#include <unordered_set>
 #include <vector>
 
 #include "tools/parser/declarations.h"
@@ -18,6 +19,13 @@ bool unit_defines_something = false;
 std::string current_const_section;
 
 namespace {
+
+// File-level symbols whose public or extern record has been written.
+std::unordered_set<const SymbolNode*> names_written;
+
+void write_name_once(const SymbolNode* s, unsigned how) {
+    if (names_written.insert(s).second) write_declaration(s, how);
+}
 
 void add_to_debug_list(SymbolNode* s) {
     if (ParserFileRecord* r = current_file_record()) r->symbols.push_back(s);
@@ -453,19 +461,30 @@ void finish_globals(bool final) {
         if (!(s->flags & SYM_DECLARED) || !(s->flags & SYM_FILE_LEVEL)) continue;
         if (s->storage == STORAGE_EXTERN) {
             if (is_function(s) && (s->flags & SYM_EMITTED))
-                write_declaration(s, 1);
+                write_name_once(s, 1);
             else if (s->flags & SYM_USED)
-                write_declaration(s, 0);
+                write_name_once(s, 0);
         } else if (s->storage == 0) {
             if (s->type && s->type->kind == TK_ARRAY && s->type->info == 0)
                 report_diagnostic(format_message("array %.*s size unknown", name_of(s)));
             else
-                write_declaration(s, 1);
+                write_name_once(s, 1);
         }
     }
 }
 
+void write_defined_names() {
+    if (in_function) return;
+    for (SymbolNode* s = scopes.identifiers; s; s = s->next) {
+        if ((s->flags & (SYM_DECLARED | SYM_FILE_LEVEL | SYM_EMITTED)) !=
+            (SYM_DECLARED | SYM_FILE_LEVEL | SYM_EMITTED))
+            continue;
+        if (s->storage == 0 || (s->storage == STORAGE_EXTERN && is_function(s))) write_name_once(s, 1);
+    }
+}
+
 void reset_external_decls() {
+    names_written.clear();
     reset_space_defaults();
     unit_defines_something = false;
     current_const_section.clear();

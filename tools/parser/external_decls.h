@@ -25,6 +25,11 @@ void parse_address_alias(SymbolNode* s, uint16_t declared_space);
 // Writes the file-level objects without initialiser; `final` at the end of
 // the unit also checks undefined symbols and writes the public/extern records.
 void finish_globals(bool final);
+// Writes the public records of the file-level symbols defined so far that
+// have none yet (at the end of each source file under -x). A name only
+// declared waits for the end of the unit, so that it comes out once, as a
+// reference or as a definition, whatever a later file makes of it.
+void write_defined_names();
 
 // Writes the user space modifiers not yet written (oldest first).
 void write_pending_space_names();

@@ -46,7 +46,10 @@ void begin_intermediate_file() {
         if (find_enumeration_constant(name, value)) return value;
         return std::nullopt;
     });
-    set_file_end_hook(close_file_debug_block);
+    set_file_end_hook([](ParserFileRecord& file) {
+        write_defined_names();
+        close_file_debug_block(file);
+    });
     capture_ir_output();
     write_header();
 }

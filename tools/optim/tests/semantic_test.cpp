@@ -235,6 +235,12 @@ const Block kBlocks[] = {
     {"compare of a copied index", "\tldx\t_v\n\ttfr\tx,d\n\tcpd\t#10\n\tbhi\tL1\n\tclr\t_w\nL1:\n\tnod\n\trts\n"},
     {"pointers in memory", "\tmovw\t#4100,_p\n\tmovw\t#4102,_q\nL1:\n\tldx\t_p\n\tldaa\t[_p]\n\tstaa\t_w\n"
                            "\tldab\t[_q]\n\tincb\n\tstab\t[_q]\n\tnod\n\trts\n"},
+    {"recomputed index values", "\tmovw\t#4100,_p\n\tmovw\t#4160,4102\n\tldx\t_p\n\tldx\t2,x\n\tldaa\t0,x\n"
+                                "\tldx\t_p\n\tldx\t2,x\n\tadda\t1,x\n\tstaa\t_w\n\tldd\t#4170\n\ttfr\td,x\n"
+                                "\tstaa\t0,x\n\ttfr\td,x\n\tstab\t1,x\n\tldy\t_p\n\tldd\t0,y\n\tldy\t#4096\n"
+                                "\ttfr\td,x\n\tldy\t_p\n\tldd\t0,y\n\ttfr\td,x\n\tsty\t_u\n\tstx\t_v\n"
+                                "\tldx\t_p\n\tldd\t#2\n\tleax\td,x\n\tldab\t0,x\n\tldx\t_p\n\tldd\t#2\n"
+                                "\tleax\td,x\n\tldaa\t1,x\n\tstd\t_x\n\tnod\n\trts\n"},
     {"equal loads before jumps", "\tldaa\t_v\n\ttsta\n\tbne\tL2\n\tldab\t#1\n\tbra\tL1\nL2:\n\tldab\t#1\n"
                                  "\tbra\tL1\n\tldab\t#1\nL1:\n\tstab\t_w\n\trts\n"},
     {"equal loads after a branch", "\tldaa\t_v\n\ttsta\n\tbcc\tL1\n\tldab\t#1\n\tstab\t_x\n\trts\nL1:\n"

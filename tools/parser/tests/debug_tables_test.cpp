@@ -690,4 +690,43 @@ TEST(DebugTables, TypeTooComplexIsAnError) {
     EXPECT_EQ(e->type_word, 0x55555518u);
 }
 
+// The public and extern records of the dump: name to the record codes it got.
+std::map<std::string, std::vector<int>> name_records(const std::string& dump) {
+    std::map<std::string, std::vector<int>> names;
+    std::istringstream in(dump);
+    for (std::string line; std::getline(in, line);) {
+        int code = std::atoi(line.c_str());
+        if (code != 132 && code != 144) continue;
+        int label = 0;
+        std::string text;
+        parse_name(line, label, text);
+        names[text].push_back(code);
+    }
+    return names;
+}
+
+TEST(DebugTables, EachNameIsWrittenOnceAsWhatItFinallyIs) {
+    const std::string header =
+        "extern int x;\nint f(void);\nextern int y;\nextern int unused;\n"
+        "int g(void) { return y; }\nint early = 4;\n";
+    const std::string main_file =
+        "#include \"part.h\"\nint x = 1;\nint f(void) { return x + g(); }\nint z;\n";
+    const std::map<std::string, std::vector<int>> expected = {
+        {"early", {132}}, {"f", {132}}, {"g", {132}}, {"x", {132}}, {"y", {144}}, {"z", {132}}};
+    for (const char* option : {"-x", "-xx"}) {
+        Unit u = compile({{"t.c", main_file}, {"part.h", header}}, {option});
+        ASSERT_EQ(u.status, 0) << option << "\n" << u.messages;
+        EXPECT_TRUE(u.framing_ok) << option;
+        EXPECT_EQ(u.image.problem, "") << option << "\n" << u.dump;
+        EXPECT_EQ(name_records(u.dump), expected) << option << "\n" << u.dump;
+        // What the header defines is public once the header ends.
+        size_t g = u.dump.find("132 PUBLIC name(0 84 \"g\")");
+        size_t main_entry = u.dump.find("\"t.c\"");
+        EXPECT_LT(g, main_entry) << option << "\n" << u.dump;
+    }
+    Unit plain = compile({{"t.c", main_file}, {"part.h", header}}, {});
+    ASSERT_EQ(plain.status, 0) << plain.messages;
+    EXPECT_EQ(name_records(plain.dump), expected) << plain.dump;
+}
+
 }  // namespace

@@ -1,0 +1,86 @@
+// The recomputation rule and its variant, each alone on small blocks.
+#include "tools/optim/tests/rule_case.h"
+
+using namespace optim_test;
+
+namespace {
+
+const RuleCase kCases[] = {
+    // The second computation and its preparation go.
+    {"ldx 2,x after the same pointer load, nothing stored between", "S3",
+     "\tldx\t_p\n\tldx\t2,x\n\tldaa\t0,x\n\tldx\t_p\n\tldx\t2,x\n\tadda\t1,x\n\tstaa\t_w\n\tnod\n\trts\n",
+     "\tldx\t_p\n\tldx\t2,x\n\tldaa\t0,x\n\tadda\t1,x\n\tstaa\t_w\n\trts\t\n"},
+    {"ldy 0,y with a two-line preparation", "S3",
+     "\tldy\t_p\n\tleay\t4,y\n\tldy\t0,y\n\tldaa\t0,y\n\tldy\t_p\n\tleay\t4,y\n\tldy\t0,y\n"
+     "\tstaa\t1,y\n\tnod\n\trts\n",
+     "\tldy\t_p\n\tleay\t4,y\n\tldy\t0,y\n\tldaa\t0,y\n\tstaa\t1,y\n\trts\t\n"},
+    {"tfr d,x again with D and X unchanged", "S3",
+     "\ttfr\td,x\n\tstaa\t0,x\n\ttfr\td,x\n\tstab\t1,x\n\tnod\n\trts\n",
+     "\ttfr\td,x\n\tstaa\t0,x\n\tstab\t1,x\n\trts\t\n"},
+    {"leax d,x again with the same preparation", "S3",
+     "\tldx\t_p\n\tldd\t_v\n\tleax\td,x\n\tldaa\t0,x\n\tldx\t_p\n\tldd\t_v\n\tleax\td,x\n"
+     "\tldab\t1,x\n\tstab\t_u\n\tnod\n\trts\n",
+     "\tldx\t_p\n\tldd\t_v\n\tleax\td,x\n\tldaa\t0,x\n\tldab\t1,x\n\tstab\t_u\n\trts\t\n"},
+    {"a store to a variable between may change what a pointer reads: no change", "S3",
+     "\tldx\t_p\n\tldx\t2,x\n\tstaa\t_v\n\tldx\t_p\n\tldx\t2,x\n\tstx\t_w\n\tnod\n\trts\n",
+     "\tldx\t_p\n\tldx\t2,x\n\tstaa\t_v\n\tldx\t_p\n\tldx\t2,x\n\tstx\t_w\n\trts\t\n"},
+    {"a line between the preparations on L's side that the result does not need", "S3",
+     "\tldx\t_p\n\tldy\t#4096\n\tldx\t2,x\n\tldaa\t0,y\n\tldx\t_p\n\tldx\t2,x\n\tstaa\t0,x\n\tnod\n\trts\n",
+     "\tldx\t_p\n\tldy\t#4096\n\tldx\t2,x\n\tldaa\t0,y\n\tstaa\t0,x\n\trts\t\n"},
+    {"a store through X between: no change", "S3",
+     "\tldx\t_p\n\tldd\t_v\n\tleax\td,x\n\tclr\t0,x\n\tldx\t_p\n\tldd\t_v\n\tleax\td,x\n\tinc\t1,x\n"
+     "\tnod\n\trts\n",
+     "\tldx\t_p\n\tldd\t_v\n\tleax\td,x\n\tclr\t0,x\n\tldx\t_p\n\tldd\t_v\n\tleax\td,x\n\tinc\t1,x\n"
+     "\trts\t\n"},
+    // Inputs or results changed between the two: no change.
+    {"a store to the loaded pointer between: no change", "S3",
+     "\tldx\t_p\n\tldx\t2,x\n\tstx\t_p\n\tldx\t_p\n\tldx\t2,x\n\tstx\t_w\n\tnod\n\trts\n",
+     "\tldx\t_p\n\tldx\t2,x\n\tstx\t_p\n\tldx\t_p\n\tldx\t2,x\n\tstx\t_w\n\trts\t\n"},
+    {"a store through a pointer between: no change", "S3",
+     "\tldx\t_p\n\tldx\t2,x\n\tstd\t0,y\n\tldx\t_p\n\tldx\t2,x\n\tstx\t_w\n\tnod\n\trts\n",
+     "\tldx\t_p\n\tldx\t2,x\n\tstd\t0,y\n\tldx\t_p\n\tldx\t2,x\n\tstx\t_w\n\trts\t\n"},
+    {"D changed between two tfr d,x: no change", "S3",
+     "\ttfr\td,x\n\tstaa\t0,x\n\tincb\n\ttfr\td,x\n\tstab\t1,x\n\tnod\n\trts\n",
+     "\ttfr\td,x\n\tstaa\t0,x\n\tincb\t\n\ttfr\td,x\n\tstab\t1,x\n\trts\t\n"},
+    {"X changed between and read afterwards: no change", "S3",
+     "\tldx\t_p\n\tldx\t2,x\n\tinx\n\tstx\t_v\n\tldx\t_p\n\tldx\t2,x\n\tstx\t_w\n\tnod\n\trts\n",
+     "\tldx\t_p\n\tldx\t2,x\n\tinx\t\n\tstx\t_v\n\tldx\t_p\n\tldx\t2,x\n\tstx\t_w\n\trts\t\n"},
+    {"the flags of the second load read: no change", "S3",
+     "\tldx\t_p\n\tldx\t2,x\n\tstaa\t0,x\n\tldx\t_p\n\tldx\t2,x\n\tbeq\tL1\n\tstab\t0,x\nL1:\n\tnod\n\trts\n",
+     "\tldx\t_p\n\tldx\t2,x\n\tstaa\t0,x\n\tldx\t_p\n\tldx\t2,x\n\tbeq\tL1\n\tstab\t0,x\nL1:\n\trts\t\n"},
+    {"a label between the two: no change", "S3",
+     "\ttfr\td,x\n\tstaa\t0,x\nL1:\n\ttfr\td,x\n\tstab\t1,x\n\tbra\tL1\n",
+     "\ttfr\td,x\n\tstaa\t0,x\nL1:\n\ttfr\td,x\n\tstab\t1,x\n\tbra\tL1\n"},
+    {"a call between: no change", "S3",
+     "\ttfr\td,x\n\tstaa\t0,x\n\tjsr\t_g\n\ttfr\td,x\n\tstab\t1,x\n\tnod\n\trts\n",
+     "\ttfr\td,x\n\tstaa\t0,x\n\tjsr\t_g\n\ttfr\td,x\n\tstab\t1,x\n\trts\t\n"},
+    {"repeated shifts of D are not one computation", "S3",
+     "\tlsld\n\tlsld\n\tstd\t_w\n\tnod\n\trts\n",
+     "\tlsld\t\n\tlsld\t\n\tstd\t_w\n\trts\t\n"},
+    // A line on L's side without a counterpart writes X last; X is read
+    // afterwards, so the second computation stays unless Z0 is given.
+    {"an unmatched line wrote X last, X live: no change without Z0", "S3",
+     "\tldx\t_p\n\tldd\t0,x\n\tldx\t#4096\n\ttfr\td,y\n\tldx\t_p\n\tldd\t0,x\n\ttfr\td,y\n\tstx\t_u\n\tsty\t_v\n\tnod\n\trts\n",
+     "\tldx\t_p\n\tldd\t0,x\n\tldx\t#4096\n\ttfr\td,y\n\tldx\t_p\n\tldd\t0,x\n\ttfr\td,y\n\tstx\t_u\n\tsty\t_v\n\trts\t\n"},
+};
+
+TEST(RecomputeRules, TableCases) { check_cases(kCases); }
+
+// The Z0 bit of -d switches the variant on: the unmatched line's value is
+// then taken, and the deleted lines name Z0 as the rule that removed them.
+TEST(RecomputeRules, VariantSwitchedOnByDisableBit) {
+    const std::string body =
+        "\tldx\t_p\n\tldd\t0,x\n\tldx\t#4096\n\ttfr\td,y\n\tldx\t_p\n\tldd\t0,x\n\ttfr\td,y\n"
+        "\tstx\t_u\n\tsty\t_v\n\tnod\n\trts\n";
+    OptimizerOptions options;
+    options.keep_comments = true;
+    options.disable_text = disable_all_but("S3") + "Z0";
+    const std::string out = optimize_text("; 1\n; 2\n; 3\n_f:\nFL:\n" + body + "FL:\n", options);
+    EXPECT_NE(out.find(";***** ldx _p ***** Z0\n;***** ldd 0,x ***** Z0\n;***** tfr d,y ***** Z0\n"),
+              std::string::npos)
+        << out;
+    // Without the bit the same block keeps its second computation.
+    EXPECT_EQ(optimize_body(body, "S3", true).find(";*****"), std::string::npos);
+}
+
+}  // namespace
