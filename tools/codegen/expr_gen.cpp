@@ -100,8 +100,11 @@ unsigned shift_right(CodeNode* n, unsigned& want, unsigned free, int& type) {
     CodeNode* l = left_of(n);
     CodeNode* r = right_of(n);
     int t = type_code(n->desc.type);
+    // An unsigned long shifted right by 15 and narrowed to 16 bits is the division by 0x8000:
+    // one shift and two rotates of X:D, shorter than the byte moves of the long shift.
+    bool by_8000 = n->op == 160 && type < 6 && type_code(l->desc.type) == 8 && is_plain_const_value(r, 15, 15);
     if (is_long(t) && is_long(type_code(l->desc.type)) && !is_far(l) && is_plain_constant(r) &&
-        r->desc.offset > 7 && (tree_operand_class(l, free) & FORM_MEM)) {
+        r->desc.offset > 7 && !by_8000 && (tree_operand_class(l, free) & FORM_MEM)) {
         unsigned f = gen_long_shift(n, want, free);
         if (f) return f;
     }

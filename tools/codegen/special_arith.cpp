@@ -152,14 +152,19 @@ unsigned gen_pow2_divide(CodeNode* node, unsigned want, unsigned free) {
         r->desc.offset == 0x8000) {
         result = gen_by_template(node, want, free, &kULongBy8000);
         if (!result) return 0;
+        // The quotient stays in a register its user releases, like the X:D pair it came from.
+        uint16_t need = node->need;
         set_loc(node, kTypeUInt, 0, kClassD, 0);
+        node->need = need;
         return result | kRegX;
     }
     if (!opt.inline_ediv) return 0;
     bool is_signed = lt == kTypeLong;
     result = gen_by_template(node, want, free, is_signed ? &kSignedLongDivide : &kUnsignedLongDivide);
     if (!result) return 0;
+    uint16_t need = node->need;
     set_loc(node, is_signed ? kTypeInt : kTypeUInt, 0, kClassY, 0);
+    node->need = need;
     return result | kRegD | kRegX;
 }
 

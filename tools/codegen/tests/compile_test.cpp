@@ -308,6 +308,30 @@ TEST(Compile, CodeShapes) {
          {"\nnop\n\t.sfile\n.const:\tsection\t.data\n_w:\n", "\tswitch\t.text\n_f:\n"}, {}, {"-t3", "-nx", true}},
         // A local array indexed by a variable is addressed through D and the stack pointer.
         {"int g(int n) { int a[10]; a[n] = n; return a[n + 1]; }\n", {"\tsty\td,s\n", "\tldd\td,s\n"}, {}},
+        // Short forms of widening and narrowing arithmetic. Two unsigned bytes multiply by mul;
+        // an int shifted into a long is a 16 x 16 multiply by the power of two; an unsigned long
+        // shifted right by 15 and narrowed is shifted and rotated in X:D with no divide nor
+        // library call; a signed long shifted right by 40 is the sign in X:D; an int joined as
+        // the high word of a long with an unsigned int costs only the two loads.
+        {"unsigned char uc1, uc2; unsigned r;\nvoid g(void) { r = (unsigned)uc1 * uc2; }\n",
+         {"\tldab\t_uc1\n\tldaa\t_uc2\n\tmul\n\tstd\t_r\n"}, {"jsr", "emul"}},
+        {"int i; long l;\nvoid g(void) { l = (long)i << 3; }\n",
+         {"\tldd\t_i\n\tldy\t#8\n\temuls\n"}, {"jsr", "asl", "lsl"}},
+        {"unsigned long ul; unsigned r;\nvoid g(void) { r = (unsigned int)(ul >> 15); }\n",
+         {"\tldd\t_ul+2\n\tldx\t_ul\n\tlsla\n\ttfr\tx,d\n\trolb\n\trola\n", "\tstd\t_r\n"}, {"jsr", "ediv", "lursha", "dbne"}},
+        {"unsigned long ul; unsigned r;\nvoid g(void) { r = (unsigned int)(ul >> 15); }\n",
+         {"\tldd\t_ul+2\n\tldx\t_ul\n\tlsla\n\ttfr\tx,d\n\trolb\n\trola\n", "\tstd\t_r\n"}, {"jsr", "ediv", "lursha", "dbne"},
+         {"-t3", "-nx", false}},
+        {"long sl, l;\nvoid g(void) { l = sl >> 40; }\n",
+         {"\tldab\t_sl\n", "b,d\n\ttfr\ta,b\n\ttfr\td,x\n\tstd\t_l+2\n\tstx\t_l\n"}, {"jsr", "dbne"}},
+        // With the inline divide option a long divided into a 16-bit quotient is one ediv (edivs).
+        {"unsigned long ul; long sl; unsigned r, d; int q;\n"
+         "void g(void) { r = (unsigned int)(ul / d); q = (int)(sl / 1000); }\n",
+         {"\tldy\t_d\n\texg\tx,y\n\tediv\n\ttfr\ty,d\n", "\tldy\t#1000\n\texg\tx,y\n\tedivs\n\ttfr\ty,d\n",
+          "\tstd\t_r\n", "\tstd\t_q\n"},
+         {"jsr"}, {"-dv", "", false}},
+        {"int a; unsigned b; long l;\nvoid g(void) { l = ((long)a << 16) | b; }\n",
+         {"_g:\n\tldx\t_a\n\tldd\t_b\n\tstd\t_l+2\n\tstx\t_l\n\trts\n"}, {}},
     };
     for (const Case& c : cases) {
         ScratchDir dir;

@@ -42,6 +42,19 @@ TEST(Run, ProgramsComputeTheRightValues) {
         const char* source;
     };
     const Case cases[] = {
+        {"short forms of byte and word multiplies, narrowed and long shifts and high-word joins "
+         "(a computed long shifted and narrowed too)",
+         "unsigned char uc1 = 200, uc2 = 250; int i = -1234, a = -2; unsigned b = 0xBEEF;\n"
+         "unsigned long ul = 0xC3A5F00FUL; long sl = -5L, sp = 0x7FFFFFFFL; unsigned r; long l;\n"
+         "int main(void) {\n"
+         "  r = (unsigned)uc1 * uc2; if (r != 50000u) return 1;\n"
+         "  l = (long)i << 3; if (l != -9872L) return 2;\n"
+         "  r = (unsigned int)(ul >> 15); if (r != 0x874Bu) return 3;\n"
+         "  r = (unsigned int)((ul + 0x10000UL) >> 15); if (r != 0x874Du) return 7;\n"
+         "  l = sl >> 40; if (l != -1L) return 4;\n"
+         "  l = sp >> 40; if (l != 0L) return 5;\n"
+         "  l = ((long)a << 16) | b; if (l != (long)0xFFFEBEEFUL) return 6;\n"
+         "  return 0;\n}\n"},
         {"complement and negation of a char act on the promoted value",
          "unsigned char u = 200; signed char s = -128; int r; long l;\n"
          "int main(void) {\n"
