@@ -3,40 +3,14 @@
 // Input: one byte choosing the command file, then the bytes of the file.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include <unistd.h>
-
+#include "tests/support/scratch_dir.h"
 #include "tools/link/linker.h"
 
 namespace {
-
-std::string scratch;
-
-void remove_scratch() {
-    std::error_code ec;
-    std::filesystem::remove_all(scratch, ec);
-}
-
-const std::string& scratch_directory() {
-    if (scratch.empty()) {
-        char templ[] = "/tmp/vbindfuzzXXXXXX";
-        if (!mkdtemp(templ)) std::abort();
-        scratch = templ;
-        std::atexit(remove_scratch);
-    }
-    return scratch;
-}
-
-bool write_file(const std::string& path, const void* data, size_t size) {
-    std::ofstream f(path, std::ios::binary | std::ios::trunc);
-    f.write(static_cast<const char*>(data), std::streamsize(size));
-    return bool(f);
-}
 
 // Command files that take the input through the different phases: default
 // placement, fixed and paged segments with an initialisation image and a
@@ -55,16 +29,17 @@ const char* const kCommands[] = {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1 || size > 16384) return 0;
-    const std::string& dir = scratch_directory();
+    const std::string& dir = test_support::process_scratch_directory("vbindfuzz");
     const size_t choice = data[0] % std::size(kCommands);
     const std::string lkf = dir + "/link.lkf", in = dir + "/in.o";
-    if (!write_file(in, data + 1, size - 1)) return 0;
+    if (!test_support::write_file(in, std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1)))
+        return 0;
     // The command file names the input by its full path: the process does not
     // run in the scratch directory.
     std::string commands = kCommands[choice];
     for (size_t at = commands.find("in.o"); at != std::string::npos; at = commands.find("in.o", at + in.size()))
         commands.replace(at, 4, in);
-    if (!write_file(lkf, commands.data(), commands.size())) return 0;
+    if (!test_support::write_file(lkf, commands)) return 0;
     std::vector<std::string> args = {"vbind", "-e", dir + "/link.err", "-o", dir + "/out.h12",
                                      "-m", dir + "/out.map"};
     if (data[0] & 0x40) args.push_back("-u0xff");
