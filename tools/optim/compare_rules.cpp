@@ -433,22 +433,68 @@ int rule_T0(AsmLine*& line, const MnemonicInfo*) {
     const std::string_view name = mnemonic_name(test);
     if ((name != "tst" && name != "tstw") || test->text.empty()) return 0;
     if (!need_group(0x2)) return 0;
+    const bool word = name == "tstw";
+    const std::string op = test->text;
+    if (test->reads & kRegs & ~(kX | kY)) return 0;
+    const uint32_t operand_regs = test->reads & (kRegs | kSP);
+    const bool pointer = through_pointer(test);
+    // Walk on to the first line that writes a free accumulator: the test
+    // becomes a load of it, since nothing reads it before.
+    uint32_t candidates = kA | kB, chosen = 0, flags_between = 0;
+    bool passed = false, index_changed = false, memory_changed = false;
+    AsmLine* w = nullptr;
+    for (AsmLine* x = next_instruction(test, kWalkToLabel); x; x = next_instruction(x, kWalkToLabel)) {
+        if (x->is_label()) {
+            passed = true;
+            continue;
+        }
+        if (x->is_conditional_branch() && (!x->target || !regs_dead(x->target, candidates))) break;
+        if ((x->writes & (kStore | kMem)) &&
+            (x->text == op || (is_flags_free_move(x) && last_operand(x->text) == op)))
+            break;
+        candidates &= ~x->reads;
+        if (!candidates) break;
+        if (x->writes & candidates) {
+            w = x;
+            const uint32_t half = x->writes & candidates;
+            if (word && candidates == kD && half != kD && regs_dead(x, kD & ~half)) chosen = kD;
+            else if (half == kA && (candidates & kB) && regs_dead(x, kB)) chosen = kB;
+            else chosen = half;
+            break;
+        }
+        if ((x->writes & kTest) && x->text == op) passed = true;
+        flags_between |= x->writes & kCCR;
+        if (x->writes & operand_regs) index_changed = true;
+        if (x->writes & (kStore | kMem)) {
+            const std::string_view dest = is_flags_free_move(x) ? last_operand(x->text) : std::string_view(x->text);
+            if (may_alias(dest, through_pointer(x), op, pointer)) memory_changed = true;
+        }
+    }
+    reset_walk_state();
+    if (!w) return 0;
+    if (word && chosen != kD) return 0;
+    if (!word) chosen = (chosen & kB) ? kB : kA;
+    // Another rule turns a word load whose value is not used into a word
+    // test in that group: both would go round for ever.
+    if (chosen == kD && (enabled_groups() & 0x20)) return 0;
     // A load into a free accumulator sets N, Z and V as the test does and
     // leaves C alone, where the test clears it.
     if (!regs_dead(test->next, kC)) return 0;
-    std::string text;
-    if (name == "tstw") {
-        if (!regs_dead(test->next, kD)) return 0;
-        text = "ldd ";
-    } else if (regs_dead(test->next, kB)) {
-        text = "ldab ";
-    } else if (regs_dead(test->next, kA)) {
-        text = "ldaa ";
-    } else {
-        return 0;
+    // The later load of the same word goes when the test's load stands in
+    // for it: D unchanged in between (both halves stayed free), the word and
+    // the registers of its address unchanged, and the flags it set either
+    // set alike before it or not read.
+    const bool reload = word && mnemonic_name(w) == std::string_view("ldd") && w->text == op &&
+                        (w->writes & kLoad) && !(w->reads & w->writes & kRegs) && !w->untouchable();
+    AsmLine* drop = nullptr;
+    if (reload && !passed && !index_changed && !memory_changed && regs_dead(w->next, kD) &&
+        (!(flags_between & (kN | kZ | kV)) || regs_dead(w->next, flags_between & (kN | kZ | kV))))
+        drop = w;
+    if (drop) {
+        delete_line(drop);
+        ++run_state().destructions;
     }
-    if (test->reads & kRegs & ~(kX | kY)) return 0;
-    line = replace_line(test, text + test->text);
+    line = replace_line(test, std::string(chosen == kD ? "ldd " : chosen == kB ? "ldab " : "ldaa ") + op);
     ++run_state().modifications;
     return 1;
 }
@@ -459,20 +505,21 @@ int rule_W0(AsmLine*& line, const MnemonicInfo*) {
     const std::string op = test->text;
     const uint32_t operand_regs = test->reads & (kRegs | kSP);
     const bool pointer = through_pointer(test);
-    // Every path loaded the word into, or stored it from, one 16-bit register
-    // that still holds it.
-    uint32_t reg = 0, written = 0;
-    bool agree = true;
-    // Registers written on any path walked so far (paths share their tails).
+    // Every path loaded the word into, or stored it from, one 16-bit register.
+    uint32_t reg = 0, written = 0, flags_since = 0;
+    int paths = 0;
+    bool agree = true, overwritten = false, flags_rewritten = false;
+    // Registers and flags written on any path walked so far (paths share their tails).
     auto judge = [&](AsmLine* x, AsmLine*) {
         if (x->text == op && (x->writes & (kLoad | kStore)) && !(x->writes & operand_regs)) {
             const uint32_t r = (x->writes & kLoad) ? (x->writes & kRegs) : (mnemonic_info(x->kind).reads & kRegs);
-            if ((r != kD && r != kX && r != kY) || (x->reads & x->writes & kRegs) || (written & r) ||
-                (reg && r != reg)) {
+            if ((r != kD && r != kX && r != kY) || (x->reads & x->writes & kRegs) || (reg && r != reg)) {
                 agree = false;
                 return Verdict::Fail;
             }
             reg = r;
+            if (written & r) overwritten = true;
+            if (flags_since & (kN | kZ | kV)) flags_rewritten = true;
             return Verdict::Hold;
         }
         if ((x->reads & kCall) || (x->writes & (kSP | kExit)) || (x->writes & operand_regs)) return Verdict::Fail;
@@ -481,16 +528,38 @@ int rule_W0(AsmLine*& line, const MnemonicInfo*) {
             if (may_alias(dest, through_pointer(x), op, pointer)) return Verdict::Fail;
         }
         written |= x->writes;
+        flags_since |= x->writes & kCCR;
         return Verdict::Pass;
     };
-    const bool held = walk_back(test, judge, [](AsmLine*) { return 0; }) && agree && reg;
+    const bool held = walk_back(test, judge, [&](AsmLine*) {
+        ++paths;
+        return 0;
+    }) && agree && reg;
     reset_walk_state();
     if (held) {
-        // tstx and tsty set the flags as tstw; a scratch store of D leaves C alone.
-        if (reg == kD && !regs_dead(test->next, kC)) return 0;
-        line = replace_line(test, reg == kD ? "std -2,s" : reg == kX ? "tstx" : "tsty");
-        ++run_state().modifications;
-        return 1;
+        // The test clears C, which none of the replacements does.
+        if (!regs_dead(test->next, kC)) return 0;
+        if (reg == kD && (written & kD)) {
+            // D was changed since: a load of the word sets the flags alike.
+            if (regs_dead(test->next, kD)) {
+                line = replace_line(test, "ldd " + op);
+                ++run_state().modifications;
+                return 1;
+            }
+        } else if (overwritten) {
+            // X or Y was changed since, but the flags of its load or store
+            // still stand on the only path.
+            if (paths == 1 && !flags_rewritten && regs_dead(test->next, kZ)) {
+                line = delete_line(test);
+                ++run_state().destructions;
+                return 1;
+            }
+        } else {
+            // tstx and tsty set the flags as tstw; a scratch store of D too.
+            line = replace_line(test, reg == kD ? "std -2,s" : reg == kX ? "tstx" : "tsty");
+            ++run_state().modifications;
+            return 1;
+        }
     }
     if (!need_group(0x80) || !regs_dead(test->next, kC)) return 0;
     std::string text;

@@ -111,6 +111,27 @@ const RuleCase kCases[] = {
     {"T0 both accumulators in use keep the test", "T0",
      "\ttst\t_v\n\tbeq\tL1\n\tstd\t_w\nL1:\n\tnod\n\trts\n",
      "\ttst\t_v\n\tbeq\tL1\n\tstd\t_w\nL1:\n\trts\t\n"},
+    {"T0 a word test takes the place of a later reload of the word", "T0",
+     "\ttstw\t_v\n\tbmi\tL2\n\tldd\t_v\n\tbeq\tL2\n\tclr\t_w\nL2:\n\tnod\n\trts\n",
+     "\tldd\t_v\n\tbmi\tL2\n\tbeq\tL2\n\tclr\t_w\nL2:\n\trts\t\n"},
+    {"T0 a label before the reload keeps it", "T0",
+     "\ttstw\t_v\n\tbmi\tL2\nL1:\n\tldd\t_v\n\tbeq\tL2\n\tclr\t_w\n\tbra\tL1\nL2:\n\tnod\n\trts\n",
+     "\tldd\t_v\n\tbmi\tL2\nL1:\n\tldd\t_v\n\tbeq\tL2\n\tclr\t_w\n\tbra\tL1\nL2:\n\trts\t\n"},
+    {"T0 a changed index register keeps the reload", "T0",
+     "\ttstw\t0,x\n\tbmi\tL2\n\tinx\n\tldd\t0,x\n\tbeq\tL2\n\tclr\t_w\nL2:\n\tnod\n\trts\n",
+     "\tldd\t0,x\n\tbmi\tL2\n\tinx\t\n\tldd\t0,x\n\tbeq\tL2\n\tclr\t_w\nL2:\n\trts\t\n"},
+    {"T0 a store through a pointer keeps the reload", "T0",
+     "\ttstw\t_v\n\tbmi\tL2\n\tmovb\t#1,0,y\n\tldd\t_v\n\tbeq\tL2\n\tclr\t_w\nL2:\n\tnod\n\trts\n",
+     "\tldd\t_v\n\tbmi\tL2\n\tmovb\t#1,0,y\n\tldd\t_v\n\tbeq\tL2\n\tclr\t_w\nL2:\n\trts\t\n"},
+    {"T0 flags set in between and read after the reload keep it", "T0",
+     "\ttstw\t_v\n\tbmi\tL2\n\tinc\t_w\n\tldd\t_v\n\tbeq\tL2\n\tclr\t_w\nL2:\n\tnod\n\trts\n",
+     "\tldd\t_v\n\tbmi\tL2\n\tinc\t_w\n\tldd\t_v\n\tbeq\tL2\n\tclr\t_w\nL2:\n\trts\t\n"},
+    {"W0 X changed since its load, its flags standing: the test goes", "W0",
+     "\tldx\t_v\n\tleax\t2,x\n\ttstw\t_v\n\tbmi\tL1\n\tstx\t_u\nL1:\n\tnod\n\trts\n",
+     "\tldx\t_v\n\tleax\t2,x\n\tbmi\tL1\n\tstx\t_u\nL1:\n\trts\t\n"},
+    {"W0 X changed since, Z read: a free D takes the word", "W0",
+     "\tldx\t_v\n\tleax\t2,x\n\ttstw\t_v\n\tbeq\tL1\n\tstx\t_u\nL1:\n\tnod\n\trts\n",
+     "\tldx\t_v\n\tleax\t2,x\n\tldd\t_v\n\tbeq\tL1\n\tstx\t_u\nL1:\n\trts\t\n"},
     {"W0 a word test after a load of X is tstx", "W0",
      "\tldx\t_v\n\tstab\t_w\n\ttstw\t_v\n\tbeq\tL1\n\tstx\t_u\nL1:\n\tnod\n\trts\n",
      "\tldx\t_v\n\tstab\t_w\n\ttstx\t\n\tbeq\tL1\n\tstx\t_u\nL1:\n\trts\t\n"},
@@ -144,5 +165,32 @@ const RuleCase kCases[] = {
 };
 
 TEST(CompareRules, Examples) { check_cases(kCases); }
+
+// A word held in D that was changed since is loaded again at once, without
+// waiting for the group of the general fallback; a D still holding it is
+// stored below the stack.
+TEST(CompareRules, WordTestOfChangedDReloadsBeforeAnyGroup) {
+    struct Case {
+        const char* body;
+        const char* result;  // the line that stands for the test, nothing when it stays
+    };
+    const Case cases[] = {
+        {"\tldd\t_v\n\tincb\n\ttstw\t_v\n\tbmi\tL1\n\tclr\t_x\nL1:\n\tclra\n\tclrb\n\trts\n", "ldd _v"},
+        {"\tldd\t_v\n\tstab\t_w\n\ttstw\t_v\n\tbmi\tL1\n\tclr\t_x\nL1:\n\tclra\n\tclrb\n\trts\n", "std -2,s"},
+        {"\tldd\t_v\n\tincb\n\ttstw\t_v\n\tbmi\tL1\n\tstd\t_x\nL1:\n\tclra\n\tclrb\n\trts\n", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body);
+        optimize_body("\trts\n", "");  // leaves no group enabled
+        load_block(c.body);
+        AsmLine* test = find_line("tstw _v");
+        ASSERT_NE(test, nullptr);
+        EXPECT_EQ(rule_W0(test, nullptr), c.result ? 1 : 0);
+        if (c.result) {
+            EXPECT_EQ(find_line("tstw _v"), nullptr);
+            EXPECT_NE(find_line(c.result, std::string_view(c.result) == "ldd _v" ? 1 : 0), nullptr);
+        }
+    }
+}
 
 }  // namespace
