@@ -71,6 +71,32 @@ bool memory_changed_between(AsmLine* from, AsmLine* to, const AsmLine* reader) {
     return false;
 }
 
+// A load on R's side of the accumulators a push on L's side saved, from
+// the top of the stack right after that push: "ldd 0,s" after pshd,
+// "ldab 1,s" (its low byte) after pshd, "ldab 0,s" after pshb, also written
+// relative to a stack offset of 0 ("OFST+0,s"). It must give every register
+// the run still needs.
+bool reloads_pushed_value(const AsmLine* push, const AsmLine* load, uint32_t needed) {
+    const std::string_view name = mnemonic_name(push);
+    if (name.substr(0, 2) != "ps" || push->untouchable() || load->untouchable()) return false;
+    const uint32_t pushed = push->reads & kRegs;
+    if (pushed != kD && pushed != kB) return false;
+    const uint32_t loaded = load->writes & kRegs;
+    if (!(load->writes & kLoad) || !(loaded & kB) || !(load->reads & kSP) || (load->reads & (kRegs | kPages)))
+        return false;
+    if (needed & kRegs & ~loaded) return false;
+    std::string_view op = load->text;
+    if (op.substr(0, 4) == "OFST") {
+        if (stack_offset_value() != 0) return false;
+        op.remove_prefix(4);
+        if (op.substr(0, 1) != "+") return false;
+        op.remove_prefix(1);
+    }
+    if (op == "0,s") return loaded == pushed;
+    if (op == "1,s") return pushed == kD && loaded == kB;
+    return false;
+}
+
 }  // namespace
 
 int rule_S3(AsmLine*& line, const MnemonicInfo*) {
@@ -120,10 +146,25 @@ int rule_S3(AsmLine*& line, const MnemonicInfo*) {
         AsmLine* v = straight_before(run_r.front());
         if (!v || v == first || breaks_run(v)) return 0;
         AsmLine* u = straight_before(u_start);
+        bool slot_match = false;
         while (u && !same_instruction(u, v)) {
+            if (reloads_pushed_value(u, v, needed)) {
+                slot_match = true;
+                break;
+            }
             if ((u->writes & needed) || breaks_run(u)) return 0;
             passed |= u->writes & ~run_l_writes;
             u = straight_before(u);
+        }
+        if (slot_match) {
+            // R's side reloads from the stack what L's side pushed: the
+            // registers held that value on L's side. The slot must keep it up
+            // to the reload (checked with the run's memory reads above).
+            run_r.insert(run_r.begin(), v);
+            run_l_writes |= v->writes;
+            u_start = u;
+            needed &= ~v->writes;
+            continue;
         }
         if (!u || breaks_run(u)) return 0;
         run_l.insert(run_l.begin(), u);

@@ -1,7 +1,9 @@
 // Store, move and transfer rules: dead stores, loads of a value just
 // stored, memory moves split into a load and a store, and transfers folded
 // into the load or store next to them.
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "tools/optim/asmline.h"
 #include "tools/optim/flow.h"
@@ -356,28 +358,43 @@ int rule_E4(AsmLine*& line, const MnemonicInfo*) {
     // The value stays in the page register while the stored register (or the
     // index of the store) is unchanged and no other write reaches it.
     const uint32_t sources = first->reads & (kRegs | kSP);
-    AsmLine* pending = nullptr;
+    AsmLine* pending = nullptr;   // one conditional branch whose target is still ahead
     bool page_read = false;
+    bool read_at_branch = false;  // page_read when the pending branch was passed
+    bool left_path = false;       // the walk went on at a branch target, leaving the fall-through
+    std::vector<AsmLine*> jumped; // branches whose targets the walk went on at
     AsmLine* came = first;
+    // A label entered only by `from` (one reference, no fall-through into it).
+    auto entered_only_by = [](AsmLine* label, const AsmLine* from) {
+        const auto* refs = label->refs.get();
+        if (!refs || refs->lines.size() != 1 || refs->lines[0] != from) return false;
+        AsmLine* before = instruction_before(label);
+        for (AsmLine* o = before ? before->next : nullptr; o && o != label; o = o->next)
+            if (o->is_label()) return false;
+        return before && before->ends_flow();
+    };
     for (AsmLine* x = next_instruction(first, kWalkToLabel); x; came = x, x = next_instruction(x, kWalkToLabel)) {
         if (x->is_label()) {
             const auto* refs = x->refs.get();
             const size_t count = refs ? refs->lines.size() : 0;
-            // The pending branch's target, entered from the path walked so far.
-            if (pending && count == 1 && refs->lines[0] == pending &&
-                instruction_before(x) == came && !came->ends_flow()) {
+            // The pending branch's target, entered from the path walked so far:
+            // both ways in hold the value.
+            if (pending && count == 1 && refs->lines[0] == pending && instruction_before(x) == came &&
+                !came->ends_flow()) {
                 pending = nullptr;
                 continue;
             }
             // A label reached only by the jump just followed.
-            if (count == 1 && refs->lines[0] == came && came->is_unconditional_branch() && label_passable(x)) continue;
+            if (came->is_unconditional_branch() && entered_only_by(x, came)) continue;
             break;
         }
         if (x->is_conditional_branch()) {
             if (pending || (x->writes & kExit) || !x->target) break;
             pending = x;
+            read_at_branch = page_read;
             continue;
         }
+        bool stop = false;
         if (writes_page_register(x, page)) {
             if (x == first) break;
             if (mnemonic_name(x) == name && x->text == first->text && !x->untouchable() &&
@@ -387,15 +404,32 @@ int rule_E4(AsmLine*& line, const MnemonicInfo*) {
                 ++run_state().destructions;
                 return 1;
             }
-            if (!page_read && !pending) {
+            // Another value replaces the first one, which no path read: only
+            // while every way from the first write runs through this line.
+            if (!page_read && !pending && !left_path) {
                 reset_walk_state();
                 if (!flags_dead_after(first, first->writes & kCCR)) return 0;
                 return destroy(line, first);
             }
-            break;
+            stop = true;
         }
         if (x->reads & page) page_read = true;
-        if (x->writes & (sources | page)) break;
+        // A line that changes the page register in place (bset PPAGE,#1) is
+        // a write of another value too.
+        if ((x->reads & page) && (x->writes & (kStore | kMem))) stop = true;
+        if (x->writes & (sources | page)) stop = true;
+        if (!stop) continue;
+        // With a branch pending, the value still holds at its target: the walk
+        // goes on there when the branch is the only way in.
+        if (!pending || std::find(jumped.begin(), jumped.end(), pending) != jumped.end() ||
+            !entered_only_by(pending->target, pending))
+            break;
+        jumped.push_back(pending);
+        x = pending->target;
+        came = pending;
+        page_read = read_at_branch;
+        pending = nullptr;
+        left_path = true;
     }
     reset_walk_state();
     return 0;

@@ -32,6 +32,25 @@ const RuleCase kCases[] = {
      "\tnod\n\trts\n",
      "\tldx\t_p\n\tldd\t_v\n\tleax\td,x\n\tclr\t0,x\n\tldx\t_p\n\tldd\t_v\n\tleax\td,x\n\tinc\t1,x\n"
      "\trts\t\n"},
+    // R's side reloads from the stack the value L's side pushed.
+    {"the pushed D reloaded from the top of the stack", "S3",
+     "OFST:\tset\t0\n\tldd\t_v\n\tpshd\n\ttfr\td,x\n\tldaa\t0,x\n\tstaa\t_w\n\tldd\tOFST+0,s\n\ttfr\td,x\n"
+     "\tldab\t1,x\n\tstab\t_u\n\tleas\t2,s\n\tnod\n\trts\n",
+     "OFST:\tset\t0\n\tldd\t_v\n\tpshd\t\n\ttfr\td,x\n\tldaa\t0,x\n\tstaa\t_w\n"
+     "\tldab\t1,x\n\tstab\t_u\n\tleas\t2,s\n\trts\t\n"},
+    {"the low byte of the pushed D reloaded into B", "S3",
+     "\tldab\t_v\n\tpshd\n\tclra\n\tlsld\n\tstd\t_w\n\tldab\t1,s\n\tclra\n\tlsld\n\tstd\t_u\n\tleas\t2,s\n\tnod\n\trts\n",
+     "\tldab\t_v\n\tpshd\t\n\tclra\t\n\tlsld\t\n\tstd\t_w\n\tstd\t_u\n\tleas\t2,s\n\trts\t\n"},
+    {"the pushed slot written in between: no change", "S3",
+     "\tldd\t_v\n\tpshd\n\ttfr\td,x\n\tldaa\t0,x\n\tstaa\t1,s\n\tldd\t0,s\n\ttfr\td,x\n"
+     "\tldab\t1,x\n\tstab\t_u\n\tleas\t2,s\n\tnod\n\trts\n",
+     "\tldd\t_v\n\tpshd\t\n\ttfr\td,x\n\tldaa\t0,x\n\tstaa\t1,s\n\tldd\t0,s\n\ttfr\td,x\n"
+     "\tldab\t1,x\n\tstab\t_u\n\tleas\t2,s\n\trts\t\n"},
+    {"a stack offset other than 0: no change", "S3",
+     "OFST:\tset\t-2\n\tldd\t_v\n\tpshd\n\ttfr\td,x\n\tldaa\t0,x\n\tstaa\t_w\n\tldd\tOFST+0,s\n\ttfr\td,x\n"
+     "\tldab\t1,x\n\tstab\t_u\n\tleas\t2,s\n\tnod\n\trts\n",
+     "OFST:\tset\t-2\n\tldd\t_v\n\tpshd\t\n\ttfr\td,x\n\tldaa\t0,x\n\tstaa\t_w\n\tldd\tOFST+0,s\n\ttfr\td,x\n"
+     "\tldab\t1,x\n\tstab\t_u\n\tleas\t2,s\n\trts\t\n"},
     // Inputs or results changed between the two: no change.
     {"a store to the loaded pointer between: no change", "S3",
      "\tldx\t_p\n\tldx\t2,x\n\tstx\t_p\n\tldx\t_p\n\tldx\t2,x\n\tstx\t_w\n\tnod\n\trts\n",

@@ -93,6 +93,27 @@ const RuleCase kCases[] = {
     {"E4 a branch between the two writes keeps the first", "E4",
      "\tmovb\t#1,PPAGE\n\ttstb\n\tbne\tL1\n\tmovb\t#2,PPAGE\nL1:\n\tnod\n\trts\n",
      "\tmovb\t#1,PPAGE\n\ttstb\t\n\tbne\tL1\n\tmovb\t#2,PPAGE\nL1:\n\trts\t\n"},
+    // At a branch target: the value holds there when the branch is the only way in.
+    {"E4 the write repeated at the branch's target after the register changed on the way", "E4",
+     "\tstaa\tPPAGE\n\ttstb\n\tbne\tL1\n\tldaa\t_v\n\tstaa\t_u\n\tnod\n\trts\nL1:\n\tstaa\tPPAGE\n"
+     "\tstab\t_w\n\tnod\n\trts\n",
+     "\tstaa\tPPAGE\n\ttstb\t\n\tbne\tL1\n\tldaa\t_v\n\tstaa\t_u\n\trts\t\nL1:\n"
+     "\tstab\t_w\n\trts\t\n"},
+    {"E4 a target also entered by falling through keeps its write", "E4",
+     "\tstaa\tPPAGE\n\ttstb\n\tbne\tL1\n\tldaa\t_v\n\tstaa\t_u\nL1:\n\tstaa\tPPAGE\n"
+     "\tstab\t_w\n\tnod\n\trts\n",
+     "\tstaa\tPPAGE\n\ttstb\t\n\tbne\tL1\n\tldaa\t_v\n\tstaa\t_u\nL1:\n\tstaa\tPPAGE\n"
+     "\tstab\t_w\n\trts\t\n"},
+    {"E4 the same value at the target after a call on the way", "E4",
+     "\tmovb\t#1,PPAGE\n\ttstb\n\tbne\tL1\n\tjsr\t_g\n\tnod\n\trts\nL1:\n\tmovb\t#1,PPAGE\n\tnod\n\trts\n",
+     "\tmovb\t#1,PPAGE\n\ttstb\t\n\tbne\tL1\n\tjsr\t_g\n\trts\t\nL1:\n\trts\t\n"},
+    // The call on the way not taken may read the first value: it stays.
+    {"E4 another value at the target keeps the first write", "E4",
+     "\tmovb\t#1,PPAGE\n\ttstb\n\tbne\tL1\n\tjsr\t_g\n\tnod\n\trts\nL1:\n\tmovb\t#2,PPAGE\n\tnod\n\trts\n",
+     "\tmovb\t#1,PPAGE\n\ttstb\t\n\tbne\tL1\n\tjsr\t_g\n\trts\t\nL1:\n\tmovb\t#2,PPAGE\n\trts\t\n"},
+    {"E4 a bit set on the page register in between is a write", "E4",
+     "\tmovb\t#1,PPAGE\n\tbset\tPPAGE,#2\n\tmovb\t#1,PPAGE\n\tnod\n\trts\n",
+     "\tmovb\t#1,PPAGE\n\tbset\tPPAGE,#2\n\tmovb\t#1,PPAGE\n\trts\t\n"},
     {"E5 a pushed page value restored from the stack", "E5",
      "\tldaa\t_w\n\tpsha\n\tstaa\tPPAGE\n\tldab\t_v\n\tstab\t_u\n\tmovb\t1,s+,PPAGE\n\tnod\n\trts\n",
      "\tldaa\t_w\n\tstaa\tPPAGE\n\tldab\t_v\n\tstab\t_u\n\trts\t\n"},
