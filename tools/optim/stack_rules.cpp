@@ -95,28 +95,43 @@ int rule_P2(AsmLine*& line, const MnemonicInfo*) {
         if (!amount || *amount <= 0) return 0;
         n = *amount;
     }
+    // Back over every path into the release, through lines that leave SP
+    // alone, to the one line S that changed it last on all of them. A branch
+    // on the way must go to a label already passed (it stays among these
+    // lines), and not straight to the release.
     bool pointer_load = false;
     AsmLine* s = nullptr;
-    for (AsmLine* p = previous_instruction(release, false); p; p = previous_instruction(p, false)) {
-        if ((p->reads | p->writes) & kSP) {
-            s = p;
-            break;
-        }
-        // A branch leaves with the stack as it is here: nothing may move across it.
-        if (p->writes & (kBranch | kExit)) break;
-        if (through_pointer(p)) {
-            // The pushed bytes may be read through a pointer into the frame.
-            if (p->writes & (kStore | kMem)) break;
-            pointer_load = true;
-        }
-    }
+    const bool all_paths = walk_back(
+        release,
+        [&](AsmLine* x, AsmLine*) {
+            if ((x->reads | x->writes) & kSP) return Verdict::Hold;
+            if (x->writes & kExit) return Verdict::Fail;
+            if (x->writes & kBranch) {
+                if (!x->target || !(x->target->kind & kFlowMark)) return Verdict::Fail;
+                if (x->is_conditional_branch() && next_instruction(x->target, kWalkIgnoreFlow) == release)
+                    return Verdict::Fail;
+            }
+            if (through_pointer(x)) {
+                // The pushed bytes may be read through a pointer into the frame.
+                if (x->writes & (kStore | kMem)) return Verdict::Fail;
+                pointer_load = true;
+            }
+            return Verdict::Pass;
+        },
+        [&](AsmLine* x) {
+            if (s && s != x) return -1;
+            s = x;
+            return 0;
+        });
     reset_walk_state();
+    if (!all_paths) return 0;
     if (!s || s->untouchable()) return 0;
     const std::string_view sn = mnemonic_name(s);
     if (sn.substr(0, 2) == "ps") {
         if (pointer_load) return 0;
         const uint32_t regs = s->reads & kRegs;
-        const long size = (regs == 0 || regs == kA || regs == kB) ? 1 : 2;
+        // pshc pushes one byte, pshcw the whole condition code word.
+        const long size = sn == "pshcw" ? 2 : (regs == 0 || regs == kA || regs == kB) ? 1 : 2;
         if (pull && size != 2) return 0;
         const long rest = n - size;
         if (rest < 0) return 0;
