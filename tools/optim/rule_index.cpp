@@ -55,7 +55,7 @@ RuleEntry kRules[] = {
     {"L2", 0x10 | 0x20 | 0x100, rule_L2},
     {"L3", 0x80, rule_L3},
     {"L4", 0, rule_L4},
-    {"L5", 0x1, nullptr},
+    {"L5", 0x1, rule_L5},
     {"L6", 0x10 | 0x100, rule_L6},
     {"L7", 0x20, rule_L7},
     {"M0", 0, rule_M0},

@@ -156,6 +156,8 @@ int rule_L4(AsmLine*& line, const MnemonicInfo* info);
 int rule_L7(AsmLine*& line, const MnemonicInfo* info);
 int rule_S5(AsmLine*& line, const MnemonicInfo* info);
 int rule_M2(AsmLine*& line, const MnemonicInfo* info);
+// Register reassignment rules (reassign_rules.cpp).
+int rule_L5(AsmLine*& line, const MnemonicInfo* info);
 int rule_A6(AsmLine*& line, const MnemonicInfo* info);
 
 // Index arithmetic rules (index_rules.cpp).

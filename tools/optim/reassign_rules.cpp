@@ -1,0 +1,271 @@
+// Register reassignment rules: a value loaded into D that only a store, a
+// compare or a register branch use is loaded into X or Y instead (L5), and
+// a byte loaded into B and used the same way is loaded into A (A6). The
+// load and its uses change their mnemonics together; no line is added.
+//
+// The register given the value is the one a later reload of the same value
+// loads (so the reload is no longer needed), or one that an earlier load or
+// store of the same operand left holding it (then the load itself goes).
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "tools/optim/asmline.h"
+#include "tools/optim/flow.h"
+#include "tools/optim/mnemonics.h"
+#include "tools/optim/rules.h"
+
+namespace {
+
+// The mnemonics of a register that can take the value over.
+struct Target {
+    uint32_t reg;
+    const char* load;
+    const char* store;
+    const char* compare;
+    char letter;  // register letter of a loop-branch operand
+};
+
+// One rule: the register that holds the value at first, its mnemonics, and
+// the registers that may take it over.
+struct Reassignment {
+    uint32_t source;
+    const char* load;
+    const char* store;
+    const char* compare;
+    char letter;
+    std::array<Target, 2> targets;
+    size_t target_count;
+};
+
+const Reassignment kWordToIndex = {
+    kD, "ldd", "std", "cpd", 'd',
+    {{{kX, "ldx", "stx", "cpx", 'x'}, {kY, "ldy", "sty", "cpy", 'y'}}}, 2};
+const Reassignment kByteToA = {
+    kB, "ldab", "stab", "cmpb", 'b',
+    {{{kA, "ldaa", "staa", "cmpa", 'a'}, {}}}, 1};
+
+constexpr std::string_view kRegisterBranches[] = {"dbeq", "dbne", "ibeq", "ibne", "tbeq", "tbne"};
+
+bool named(const AsmLine* x, std::string_view name) { return x && mnemonic_name(x) == name; }
+
+bool is_register_branch(const AsmLine* x) {
+    for (std::string_view b : kRegisterBranches)
+        if (named(x, b)) return true;
+    return false;
+}
+
+// An operand whose offset is an accumulator ("a,x", "b,y", "d,s").
+bool accumulator_offset(std::string_view text) {
+    return text.size() > 1 && (text[0] == 'a' || text[0] == 'b' || text[0] == 'd') && text[1] == ',';
+}
+
+// The registers an instruction's operand reads (beyond what its mnemonic reads).
+uint32_t operand_registers(const AsmLine* x) {
+    return x->reads & ~mnemonic_info(x->kind).reads & (kX | kY | kSP);
+}
+
+// Whether `x` may change the memory that `reader`'s operand names.
+bool changes_memory(const AsmLine* x, const AsmLine* reader) {
+    if (x->reads & kCall) return true;
+    if (!(x->writes & (kStore | kMem))) return false;
+    if (reader->text.empty() || reader->text[0] == '#') return false;
+    if (is_flags_free_move(x)) {
+        // A move names its source first; an indexed one may write anywhere.
+        if (through_pointer(x)) return true;
+        return may_alias(last_operand(x->text), false, reader->text, through_pointer(reader));
+    }
+    return may_alias(x->text, through_pointer(x), reader->text, through_pointer(reader));
+}
+
+// A label entered only by its one reference: the flow ends before it.
+bool single_entry(const AsmLine* label) {
+    if (!label->refs || label->refs->lines.size() != 1) return false;
+    const AsmLine* before = label->prev;
+    while (before && before->is_other()) before = before->prev;
+    return before && !before->is_label() && before->ends_flow();
+}
+
+// Gives `line` the mnemonic `name`, its register sets exchanging the
+// source register for the target one.
+void retarget(AsmLine* line, std::string_view name, uint32_t source, uint32_t target) {
+    const int index = lookup_mnemonic(name);
+    line->kind = uint16_t((line->kind & ~kMnemonicMask) | uint16_t(index));
+    if (line->reads & source) line->reads = (line->reads & ~source) | target;
+    if (line->writes & source) line->writes = (line->writes & ~source) | target;
+}
+
+// What the forward walk from the load found.
+struct Walk {
+    AsmLine* store = nullptr;
+    AsmLine* compare = nullptr;
+    AsmLine* branch = nullptr;   // a loop-branch on the register
+    AsmLine* reload = nullptr;
+    bool reload_exact = false;   // nothing changed the value's memory or address before the reload
+    uint32_t written_while_watched = 0;
+    uint32_t written_before_reload = 0;
+};
+
+// Follows the loaded value forward until it dies. Returns false when a line
+// uses it in a way that cannot be reassigned or the flow cannot be followed.
+bool follow_value(AsmLine* load, const Reassignment& r, Walk& w) {
+    uint32_t watched = r.source;
+    const uint32_t load_base = operand_registers(load);
+    uint32_t store_base = 0;
+    bool load_source_intact = true;  // L's operand still holds the loaded value
+    bool store_source_intact = false;
+    AsmLine* n = load;
+    for (;;) {
+        n = next_instruction(n, kWalkToLabel);
+        if (!n || n == load) return false;
+        if (n->is_label()) {
+            if (single_entry(n)) continue;
+            // Other ways into the label bring other values: the value must
+            // be dead there (after a reload as well).
+            return regs_dead(n, watched);
+        }
+        if ((n->writes & kExit) || (n->is_unconditional_branch() && !n->target))
+            return regs_dead(n, watched);
+        const bool reads_watched = n->reads & watched;
+        if (n->writes & kSP) {
+            // A call ends the value's life when it writes all that is left.
+            if (!watched) return true;
+            if (reads_watched) return false;
+            return !(n->reads & kSP) && (n->writes & watched) == watched;
+        }
+        if (reads_watched) {
+            if (watched != r.source || n->untouchable()) return false;
+            const uint32_t regs_written = n->writes & (kRegs | kSP);
+            const bool plain_operand = !accumulator_offset(n->text) && !regs_written;
+            if (!w.store && named(n, r.store) && !(n->reads & kGPage) && plain_operand) {
+                w.store = n;
+                store_base = operand_registers(n);
+                store_source_intact = true;
+            } else if (!w.compare && named(n, r.compare) && plain_operand) {
+                w.compare = n;
+            } else if (!w.branch && is_register_branch(n) && n->text.size() > 1 && n->text[0] == r.letter &&
+                       n->text[1] == ',') {
+                w.branch = n;
+            } else {
+                return false;
+            }
+        }
+        if (n->is_conditional_branch() && watched) {
+            // The value must not be wanted where the branch goes.
+            if (!n->target || !regs_dead(n->target, watched)) return false;
+        }
+        // A later load of the same value into a register that can take it over.
+        if (!w.reload && !reads_watched && (n->writes & kLoad) && !(n->writes & (r.source | kSP))) {
+            for (size_t i = 0; i < r.target_count; ++i) {
+                const Target& t = r.targets[i];
+                if (!named(n, t.load) || (n->reads & t.reg)) continue;
+                // The same operand names the value; it is the same value
+                // when nothing changed its memory or address on the way.
+                const bool same_as_load = n->text == load->text && !(n->writes & load_base) &&
+                                          (n->reads & kPages) == (load->reads & kPages);
+                const bool same_as_store = w.store && n->text == w.store->text && !(n->writes & store_base);
+                if (same_as_load || same_as_store) {
+                    w.reload = n;
+                    w.reload_exact = same_as_load ? load_source_intact : store_source_intact;
+                }
+            }
+        }
+        if (n != w.reload) {
+            if (watched) w.written_while_watched |= n->writes;
+            if (!w.reload) w.written_before_reload |= n->writes;
+        }
+        if (changes_memory(n, load) || (n->writes & load_base)) load_source_intact = false;
+        if (w.store && n != w.store && (changes_memory(n, w.store) || (n->writes & store_base)))
+            store_source_intact = false;
+        if (reads_watched)
+            watched = (n->reads & r.source) | (watched & ~n->writes);
+        else
+            watched &= ~n->writes;
+        if (!watched && w.reload) return true;
+    }
+}
+
+// An earlier load or store of the load's operand that left the value in a
+// target register, with nothing on the way changing it; its register or 0.
+uint32_t held_register(AsmLine* load, const Reassignment& r, uint32_t& passed_writes) {
+    const uint32_t base = operand_registers(load);
+    passed_writes = 0;
+    uint32_t found = 0;
+    for (AsmLine* p = previous_instruction(load, false); p; p = previous_instruction(p, false)) {
+        if (p->text == load->text && (p->reads & kPages) == (load->reads & kPages)) {
+            for (size_t i = 0; i < r.target_count; ++i) {
+                const Target& t = r.targets[i];
+                if (named(p, t.load) && !(p->writes & (kD | kSP)) && !(p->reads & t.reg)) found = t.reg;
+                if (named(p, t.store)) found = t.reg;
+            }
+            if (found || (p->writes & (kStore | kMem))) break;
+        }
+        if ((p->writes & base) || p->is_conditional_branch() || changes_memory(p, load)) break;
+        passed_writes |= p->writes;
+    }
+    reset_walk_state();
+    if (found & passed_writes) return 0;
+    return found;
+}
+
+const Target& target_of(const Reassignment& r, uint32_t reg) {
+    for (size_t i = 0; i < r.target_count; ++i)
+        if (r.targets[i].reg == reg) return r.targets[i];
+    return r.targets[0];
+}
+
+// Moves the uses over to the target register.
+void retarget_uses(const Walk& w, const Reassignment& r, const Target& t) {
+    if (w.store) retarget(w.store, t.store, r.source, t.reg);
+    if (w.compare) retarget(w.compare, t.compare, r.source, t.reg);
+    if (w.branch) {
+        w.branch->text[0] = t.letter;
+        if (w.branch->reads & r.source) w.branch->reads = (w.branch->reads & ~r.source) | t.reg;
+        if (w.branch->writes & r.source) w.branch->writes = (w.branch->writes & ~r.source) | t.reg;
+    }
+}
+
+int reassign(AsmLine*& line, const Reassignment& r) {
+    AsmLine* load = line;
+    if (!named(load, r.load) || load->untouchable() || load->text.empty() || (load->reads & kD)) return 0;
+    if (accumulator_offset(load->text) || load->text[0] == '[') return 0;
+    Walk w;
+    const bool followed = follow_value(load, r, w);
+    reset_walk_state();
+    if (!followed) return 0;
+    const bool any_use = w.store || w.compare || w.branch;
+    if (w.reload) {
+        const Target& t = target_of(r, w.reload->writes & (kX | kY | kA));
+        // The target register is overwritten at the load: its old value must
+        // be dead there, and nothing may overwrite the value while it is used.
+        if (!any_use || (w.written_while_watched & t.reg) || (load->reads & t.reg)) return 0;
+        if (!dead_after(load, t.reg)) return 0;
+        const bool reload_goes = w.branch && !(w.branch->writes & r.source) && w.reload_exact && !(w.written_before_reload & t.reg) && !w.reload->untouchable() &&
+                                 flags_dead_after(w.reload, w.reload->writes & kCCR);
+        retarget(load, t.load, r.source, t.reg);
+        retarget_uses(w, r, t);
+        if (reload_goes) {
+            delete_line(w.reload);
+            ++run_state().destructions;
+        }
+        return 1;
+    }
+    // std -2,s only sets the flags; it waits until the first phase is done.
+    if (w.store && w.store->text == "-2,s" && !need_group(0x1)) return 0;
+    uint32_t passed_writes = 0;
+    const uint32_t reg = held_register(load, r, passed_writes);
+    if (!reg || (w.written_while_watched & reg)) return 0;
+    if ((w.store && (w.store->reads & reg)) || (w.compare && (w.compare->reads & reg))) return 0;
+    // The flags the load set come from the earlier load or store now.
+    if ((passed_writes & (kN | kZ | kV)) && !flags_dead_after(load, kN | kZ | kV)) return 0;
+    retarget_uses(w, r, target_of(r, reg));
+    line = delete_line(load);
+    ++run_state().destructions;
+    return 1;
+}
+
+}  // namespace
+
+int rule_L5(AsmLine*& line, const MnemonicInfo*) { return reassign(line, kWordToIndex); }
+
+int rule_A6(AsmLine*& line, const MnemonicInfo*) { return reassign(line, kByteToA); }
