@@ -59,6 +59,45 @@ int retarget_to_jump(AsmLine*& line, AsmLine* branch, AsmLine* jump) {
     return 1;
 }
 
+// Kinds of flag setters, by what their flags can say at once.
+bool starts(std::string_view name, std::string_view prefix) { return name.substr(0, prefix.size()) == prefix; }
+// A subtraction without carry in: equal operands give zero without borrow
+// or overflow.
+bool compare_like(std::string_view n) {
+    return starts(n, "cmp") || (starts(n, "cp") && !starts(n, "cpe")) || starts(n, "sub");
+}
+// Clears C and V: tests and clears.
+bool test_like(std::string_view n) { return starts(n, "tst") || starts(n, "clr"); }
+// Clears V and sets N and Z from one result: loads and logic.
+bool overflow_clear(std::string_view n) {
+    if (n.size() >= 2 && n.substr(n.size() - 2) == "cc") return false;  // andcc, orcc
+    return starts(n, "ld") || starts(n, "gld") || starts(n, "and") || starts(n, "or") || starts(n, "eor") ||
+           starts(n, "bit");
+}
+
+// N (beq or bne) right after L can never branch when L falls through:
+// a fall-through of bge, bhs, ble, bls or bpl leaves Z clear, and one of bhi
+// leaves Z set, provided the flags come from one instruction W of a kind for
+// which that holds (an addition or shift can give zero with carry or
+// overflow, a compare can leave C set with Z clear).
+bool never_after(AsmLine* branch, const AsmLine* next) {
+    const int l = canonical_condition(branch_condition(branch->kind));
+    const int n = branch_condition(next->kind);
+    constexpr int kCc = 0, kEq = 2, kGe = 3, kHi = 5, kLe = 7, kLs = 9, kNe = 12, kPl = 13;
+    const bool beq_after = n == kEq && (l == kGe || l == kCc || l == kLe || l == kLs || l == kPl);
+    const bool bne_after = n == kNe && l == kHi;
+    if (!beq_after && !bne_after) return false;
+    const uint32_t flags = (branch->reads | next->reads) & kCCR;
+    AsmLine* w = previous_instruction(branch, false);
+    while (w && !(w->writes & flags)) w = previous_instruction(w, false);
+    reset_walk_state();
+    if (!w || (w->writes & flags) != flags || (w->writes & kMask)) return false;
+    const std::string_view name = mnemonic_name(w);
+    if (bne_after) return test_like(name);
+    if (l == kCc) return compare_like(name) || test_like(name);
+    return compare_like(name) || test_like(name) || overflow_clear(name);
+}
+
 }  // namespace
 
 int rule_B1(AsmLine*& line, const MnemonicInfo*) {
@@ -91,6 +130,9 @@ int rule_B1(AsmLine*& line, const MnemonicInfo*) {
             AsmLine* first = t;
             while (first->prev && first->prev->is_other()) first = first->prev;
             AsmLine* at = insert_text_after(branch, mnemonic_name(t), t);
+            // The copy leaves the block with what the return's hints said of it.
+            at->reads = t->reads;
+            at->writes = t->writes;
             for (AsmLine* o = first; o != t; o = o->next)
                 if (o->text.compare(0, 7, "\t.dquit") == 0) at = insert_after(at, parse_line(o->text));
             line = delete_line(branch);
@@ -117,6 +159,11 @@ int rule_B1(AsmLine*& line, const MnemonicInfo*) {
         insert_branch(next, "jbr " + next->text, next);
         delete_line(next);
         if (same_target) line = delete_line(branch);
+        return 1;
+    }
+    if (next->is_conditional_branch() && flag_branch(next) && !next->untouchable() && never_after(branch, next)) {
+        delete_line(next);
+        ++run_state().destructions;
         return 1;
     }
     if (next->is_unconditional_branch() && next->target) {
@@ -241,44 +288,74 @@ int rule_C3(AsmLine*& line, const MnemonicInfo*) {
     return 1;
 }
 
+namespace {
+
+// Instructions whose Z flag does not say that the registers they write are
+// zero: the divides set it from the quotient in X or Y, the minimum and
+// maximum forms from their compare, the fuzzy-logic forms from their own
+// results.
+constexpr std::string_view kZeroFromElsewhere[] = {"ediv", "edivs", "emaxd", "emind", "fdiv", "idiv",
+                                                    "idivs", "maxa",  "mem",   "mina",  "rev",  "revw", "wav"};
+
+// The accumulators that are zero when the flags W set say "equal".
+uint32_t zero_when_equal(const AsmLine* w) {
+    if (!(w->writes & kZ)) return 0;
+    const std::string_view name = mnemonic_name(w);
+    for (std::string_view n : kZeroFromElsewhere)
+        if (n == name) return 0;
+    const uint32_t regs = w->writes & kRegs;
+    if (w->writes & kStore) return mnemonic_info(w->kind).reads & (kA | kB);
+    if (regs) return (regs & ~(kA | kB)) ? 0 : regs;
+    // A test of accumulators: tsta, tstb, or a compare with zero (not cba,
+    // bita or tap, whose Z says something else).
+    const bool test = name.substr(0, 3) == "tst" ||
+                      ((name.substr(0, 3) == "cmp" || name.substr(0, 2) == "cp") && w->text == "#0");
+    return test ? w->reads & (kA | kB) & mnemonic_info(w->kind).reads : 0;
+}
+
+}  // namespace
+
 int rule_C4(AsmLine*& line, const MnemonicInfo*) {
     AsmLine* branch = line;
     if (!need_group(0x10)) return 0;
-    if ((branch->reads & (kCCR | kRegs)) != kZ) return 0;
     const std::string_view name = mnemonic_name(branch);
     const bool eq = name.size() >= 3 && (name[2] == 'q' || (name.size() >= 4 && name[3] == 'q'));
-    AsmLine* w = nullptr;
-    uint32_t passed = 0;  // registers written between the flag setter and the branch
-    for (AsmLine* p = previous_instruction(branch, false); p; p = previous_instruction(p, false)) {
-        if (p->writes & kCCR) {
-            w = p;
-            break;
-        }
-        passed |= p->writes;
-    }
-    reset_walk_state();
-    if (!w || ((w->writes & kSP) && !(w->reads & kSP))) return 0;
-    const std::optional<long> loaded = (w->writes & kLoad) ? immediate_value(w->text) : std::nullopt;
-    const uint32_t regs = w->writes & kRegs;
-    if (loaded && (regs == kA || regs == kB || regs == kD || regs == kX || regs == kY)) {
-        const long v = (regs == kA || regs == kB) ? (*loaded & 0xFF) : (*loaded & 0xFFFF);
-        if ((eq && v == 0) || (!eq && v != 0)) {
-            const std::string text = (name[0] == 'b' ? "bra " : "jbr ") + branch->text;
-            insert_branch(branch->prev, text, branch);
-            ++run_state().modifications;
-        } else {
-            ++run_state().destructions;
-        }
-        line = delete_line(branch);
-        return 1;
-    }
-    // Which accumulators are known to be zero where the test says so.
     uint32_t zero = 0;
-    if (!(w->writes & kZ)) return 0;
-    if (w->writes & kStore) zero = mnemonic_info(w->kind).reads & (kA | kB);
-    else if (regs) zero = (regs & ~(kA | kB)) ? 0 : regs;
-    else if (w->text.empty() || w->text == "#0") zero = w->reads & (kA | kB) & mnemonic_info(w->kind).reads;
-    zero &= ~passed;
+    if (branch->reads & kRegs) {
+        // tbeq, dbeq, ibeq and their ne forms test a register: A or B, or
+        // both for D, is zero where they say so.
+        zero = branch->reads & kRegs;
+        if (zero & ~(kA | kB)) return 0;
+    } else {
+        if ((branch->reads & kCCR) != kZ) return 0;
+        AsmLine* w = nullptr;
+        uint32_t passed = 0;  // registers written between the flag setter and the branch
+        for (AsmLine* p = previous_instruction(branch, false); p; p = previous_instruction(p, false)) {
+            if (p->writes & kCCR) {
+                w = p;
+                break;
+            }
+            passed |= p->writes;
+        }
+        reset_walk_state();
+        if (!w || ((w->writes & kSP) && !(w->reads & kSP))) return 0;
+        const std::optional<long> loaded = (w->writes & kLoad) ? immediate_value(w->text) : std::nullopt;
+        const uint32_t regs = w->writes & kRegs;
+        if (loaded && (regs == kA || regs == kB || regs == kD || regs == kX || regs == kY)) {
+            const long v = (regs == kA || regs == kB) ? (*loaded & 0xFF) : (*loaded & 0xFFFF);
+            if ((eq && v == 0) || (!eq && v != 0)) {
+                const std::string text = (name[0] == 'b' ? "bra " : "jbr ") + branch->text;
+                insert_branch(branch->prev, text, branch);
+                ++run_state().modifications;
+            } else {
+                ++run_state().destructions;
+            }
+            line = delete_line(branch);
+            return 1;
+        }
+        // Which accumulators are known to be zero where the test says so.
+        zero = zero_when_equal(w) & ~passed;
+    }
     if (!zero) return 0;
     AsmLine* start = branch;
     if (eq) {

@@ -30,6 +30,21 @@ const RuleCase kCases[] = {
     {"B1 bcc L; bcs M: the second is always taken", "B1",
      "\ttsta\n\tjbcc\tL1\n\tjbcs\tL2\n\tclrb\nL1:\n\tincb\nL2:\n\tstab\t_w\n\tnod\n\trts\n",
      "\ttsta\t\n\tbcc\tL1\n\tbra\tL2\n\tclrb\t\nL1:\n\tincb\t\nL2:\n\tstab\t_w\n\trts\t\n"},
+    // beq or bne right after a branch whose fall-through decides Z.
+    {"B1 a beq after bhs, bge or bpl that falls through never branches", "B1",
+     "\tcmpa\t#5\n\tbhs\tL1\n\tbeq\tL2\n\tldaa\t_v\n\tbge\tL1\n\tbeq\tL2\n\ttstb\n\tbpl\tL1\n\tbeq\tL2\n"
+     "\tclrb\nL1:\n\tincb\nL2:\n\tstab\t_w\n\tnod\n\trts\n",
+     "\tcmpa\t#5\n\tbhs\tL1\n\tldaa\t_v\n\tbge\tL1\n\ttstb\t\n\tbpl\tL1\n"
+     "\tclrb\t\nL1:\n\tincb\t\n\tstab\t_w\n\trts\t\n"},
+    {"B1 a bne after a test's bhi never branches", "B1",
+     "\ttsta\n\tbhi\tL1\n\tbne\tL2\n\tclrb\nL1:\n\tincb\nL2:\n\tstab\t_w\n\tnod\n\trts\n",
+     "\ttsta\t\n\tbhi\tL1\n\tclrb\t\nL1:\n\tincb\t\n\tstab\t_w\n\trts\t\n"},
+    // Flags that can say zero with carry, overflow or a borrow: the second branch stays.
+    {"B1 the second branch stays after an add, a shift or a subtraction", "B1",
+     "\tadda\t#1\n\tbhs\tL1\n\tbeq\tL2\n\tasla\n\tbge\tL1\n\tbeq\tL2\n\tsuba\t#5\n\tbhi\tL1\n\tbne\tL2\n"
+     "\tldaa\t_v\n\tbhs\tL1\n\tbeq\tL2\n\tclrb\nL1:\n\tincb\nL2:\n\tstab\t_w\n\tnod\n\trts\n",
+     "\tadda\t#1\n\tbhs\tL1\n\tbeq\tL2\n\tasla\t\n\tbge\tL1\n\tbeq\tL2\n\tsuba\t#5\n\tbhi\tL1\n\tbne\tL2\n"
+     "\tldaa\t_v\n\tbhs\tL1\n\tbeq\tL2\n\tclrb\t\nL1:\n\tincb\t\nL2:\n\tstab\t_w\n\trts\t\n"},
     {"B6 brset over a bra becomes brclr", "B6",
      "\tbrset\t_v,#4,L1\n\tbra\tL2\nL1:\n\tclrb\nL2:\n\tnod\n\trts\n",
      "\tbrclr\t_v,#4,L2\n\tclrb\t\nL2:\n\trts\t\n"},
@@ -63,6 +78,24 @@ const RuleCase kCases[] = {
     {"C4 a transfer into A after the test keeps the clra", "C4",
      "\ttsta\n\ttfr\tb,a\n\tjbne\tL1\n\tclra\n\tstaa\t_v\nL1:\n\tnod\n\trts\n",
      "\ttsta\t\n\ttfr\tb,a\n\tbne\tL1\n\tclra\t\n\tstaa\t_v\nL1:\n\trts\t\n"},
+    {"C4 tbne a: A is zero when it falls through", "C4",
+     "\tldaa\t_v\n\ttbne\ta,L1\n\tclra\n\tstaa\t_w\nL1:\n\tnod\n\trts\n",
+     "\tldaa\t_v\n\ttbne\ta,L1\n\tstaa\t_w\nL1:\n\trts\t\n"},
+    {"C4 dbeq b: B is zero at the target", "C4",
+     "\tldab\t_v\n\tdbeq\tb,L1\n\tstab\t_w\n\tnod\n\trts\nL1:\n\tclrb\n\tstab\t_u\n\tnod\n\trts\n",
+     "\tldab\t_v\n\tdbeq\tb,L1\n\tstab\t_w\n\trts\t\nL1:\n\tstab\t_u\n\trts\t\n"},
+    {"C4 tbeq d: both accumulators are zero at the target", "C4",
+     "\tldd\t_v\n\ttbeq\td,L1\n\tstd\t_w\n\tnod\n\trts\nL1:\n\tclra\n\tstaa\t_u\n\tnod\n\trts\n",
+     "\tldd\t_v\n\ttbeq\td,L1\n\tstd\t_w\n\trts\t\nL1:\n\tstaa\t_u\n\trts\t\n"},
+    // Z set by something other than the accumulators being zero: the clear stays.
+    {"C4 Z of a compare of A with B, of bita, of tap, of a maximum", "C4",
+     "\tcba\n\tbne\tL1\n\tclra\n\tstaa\t_w\nL1:\n\tbita\t#0\n\tbne\tL2\n\tclra\n\tstaa\t_w\nL2:\n"
+     "\ttap\n\tbne\tL3\n\tclra\n\tstaa\t_w\nL3:\n\tmaxa\t_v\n\tbne\tL4\n\tclra\n\tstaa\t_w\nL4:\n\tnod\n\trts\n",
+     "\tcba\t\n\tbne\tL1\n\tclra\t\n\tstaa\t_w\nL1:\n\tbita\t#0\n\tbne\tL2\n\tclra\t\n\tstaa\t_w\nL2:\n"
+     "\ttap\t\n\tbne\tL3\n\tclra\t\n\tstaa\t_w\nL3:\n\tmaxa\t_v\n\tbne\tL4\n\tclra\t\n\tstaa\t_w\nL4:\n\trts\t\n"},
+    {"C4 a compare of A with zero and a store of B", "C4",
+     "\tcmpa\t#0\n\tbne\tL1\n\tclra\n\tstaa\t_w\nL1:\n\tstab\t_u\n\tbne\tL2\n\tclrb\n\tstab\t_x\nL2:\n\tnod\n\trts\n",
+     "\tcmpa\t#0\n\tbne\tL1\n\tstaa\t_w\nL1:\n\tstab\t_u\n\tbne\tL2\n\tstab\t_x\nL2:\n\trts\t\n"},
 };
 
 TEST(BranchRules, Examples) { check_cases(kCases); }
