@@ -290,6 +290,33 @@ const Block kBlocks[] = {
     {"a byte stored and loaded again into A", "\tldab\t_v\n\tstab\t_w\n\tldaa\t_v\n\tstaa\t_u\n\tldab\t_x\n"
                                              "\tclrb\n\tstab\t_p\n\tldaa\t_x\n\tstaa\t_q\n\tnod\n\trts\n"},
     {"call through an address", "\tleax\t_g,pcr\n\tjsr\t0,x\n\tstab\t_w\n\tnod\n\trts\n"},
+    {"a page register write repeated at a branch target",
+     "\tldaa\t_v\n\tstaa\tEPAGE\n\tldab\t_u\n\tbne\tL1\n\tldaa\t_w\n\tstaa\t_x\n\tnof\n\trts\nL1:\n"
+     "\tstaa\tEPAGE\n\tstab\t_p\n\tnof\n\trts\n"},
+    {"a second branch on Z after a branch that decides it",
+     "\tldaa\t_v\n\tcmpa\t#5\n\tbhs\tL1\n\tbeq\tL2\n\tinc\t_w\nL1:\n\tinc\t_u\nL2:\n\tldab\t_x\n\ttstb\n"
+     "\tbhi\tL3\n\tbne\tL4\n\tinc\t_p\nL3:\n\tinc\t_q\nL4:\n\tldaa\t_r\n\tbge\tL5\n\tbeq\tL6\n\tinc\t_w\nL5:\n"
+     "\tinc\t_u\nL6:\n\tldaa\t_p\n\tadda\t_q\n\tbhs\tL7\n\tbeq\tL8\n\tinc\t_w\nL7:\n\tinc\t_u\nL8:\n"
+     "\tasla\n\tbge\tL9\n\tbeq\tL10\n\tinc\t_x\nL9:\n\tinc\t_r\nL10:\n\tnof\n\trts\n"},
+    {"zero after register branches", "\tldaa\t_v\n\ttbne\ta,L1\n\tclra\n\tstaa\t_w\nL1:\n\tldab\t_u\n"
+                                     "\tdbeq\tb,L2\n\tstab\t_x\n\tnod\n\trts\nL2:\n\tclrb\n\tstab\t_p\n\tcba\n"
+                                     "\tbne\tL3\n\tclra\n\tstaa\t_q\nL3:\n\tnod\n\trts\n"},
+    {"stack adjustments around branches", "\tleas\t-4,s\n\tldab\t_v\n\tbeq\tL1\n\tincb\n\tbra\tL2\nL1:\n"
+                                          "\tdecb\nL2:\n\tstab\t_w\n\tleas\t2,s\n\tpsha\n\tldaa\t_u\n\tbmi\tL3\n"
+                                          "\tinca\nL3:\n\tstaa\t_x\n\tleas\t3,s\n\tnof\n\trts\n"},
+    {"a pushed value reloaded for the same computation",
+     "\tmovw\t#4110,_v\n\tldd\t_v\n\tpshd\n\ttfr\td,x\n\tldaa\t0,x\n\tstaa\t_w\n\tldd\t0,s\n\ttfr\td,x\n\tldab\t1,x\n"
+     "\tstab\t_u\n\tldab\t_x\n\tpshd\n\tclra\n\tlsld\n\tstd\t_p\n\tldab\t1,s\n\tclra\n\tlsld\n"
+     "\tstd\t_q\n\tleas\t4,s\n\tnod\n\trts\n"},
+    {"word tests before reloads", "\ttstw\t_v\n\tbmi\tL2\n\tldd\t_v\n\tbeq\tL2\n\tinc\t_w\nL2:\n\tldx\t_u\n"
+                                  "\tleax\t2,x\n\ttstw\t_u\n\tbmi\tL3\n\tstx\t_x\nL3:\n\tldd\t_p\n\tincb\n"
+                                  "\ttstw\t_p\n\tbmi\tL4\n\tinc\t_q\nL4:\n\ttstw\t0,x\n\tbmi\tL5\n\tinx\n"
+                                  "\tldd\t0,x\n\tbeq\tL5\n\tinc\t_r\nL5:\n\tnod\n\trts\n"},
+    {"pointer words stepped and bit-tested", "\tmovw\t#4100,_p\n\tmovw\t#4097,_q\n\tmovw\t#4098,_r\n"
+                                             "\tldaa\t[_p]\n\tincw\t_p\n\tstaa\t_w\n"
+                                             "\tldab\t[_q]\n\tbitb\t#6\n\tbeq\tL1\n\tinc\t_u\nL1:\n"
+                                             "\tldaa\t[_r]\n\tanda\t#8\n\tcmpa\t#8\n\tbne\tL2\n\tinc\t_x\nL2:\n"
+                                             "\tnod\n\trts\n"},
 };
 
 // Runs `before` and `after` from `trials` random states; an empty string
