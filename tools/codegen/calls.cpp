@@ -63,13 +63,23 @@ bool register_passable(const CodeNode* arg) {
            argument_size[t] <= 4;
 }
 
-// Pushes a structure argument by copying its bytes onto the stack.
+// The optimiser's mark after an instruction that reads through a page window.
+std::string page_mark(RegisterMask page) {
+    return page & kRegPpage ? ";PL:" : page & kRegDpage ? ";DL:" : ";EL:";
+}
+
+// Pushes a structure argument by copying its bytes onto the stack. A far
+// structure is read with its page register loaded first (PPAGE, RPAGE or
+// EPAGE through their windows, GPAGE with global loads), as any far operand.
 bool push_struct(CodeNode* arg, unsigned& free) {
     int size = promoted_size(arg);
     // The operand is the structure's address; a call that leaves the
     // structure itself (its buffer) as its place gives it one level up.
     bool call = arg->op == 105 || arg->op == 169;
-    unsigned f = gen_node(arg, FORM_XY | FORM_REG_OFS | FORM_IMM, free, 5);
+    bool paged = !call && (arg->desc.space & (kSpFar | kSpGpage)) != 0;
+    // A far address may come as a page and offset pair in X:D.
+    unsigned want = FORM_XY | FORM_REG_OFS | FORM_IMM | (paged ? FORM_D : 0);
+    unsigned f = gen_node(arg, want, free, paged ? type_code(arg->desc.type) : 5);
     if (!f) return false;
     if (call && arg->loc.level > 0) arg->loc.level--;
     // An address that adds D to a register cannot take the offsets of the
@@ -78,19 +88,37 @@ bool push_struct(CodeNode* arg, unsigned& free) {
         f = force_value(arg, FORM_XY, f, 5);
         if (!f) return false;
     }
-    CodeNode* a = arg;
-    bool named = a->loc.addr_class == 0 && a->loc.level == 0;
+    // The structure itself as a memory operand; a paged one gets its page
+    // register loaded, which leaves its offset in the window (or the low
+    // 16 bits of its global address) to read through.
+    CodeNode object = *arg;
+    object.loc.level = 1;
+    RegisterMask page = 0;
+    bool global = false;
+    if (paged) {
+        object.loc.attr = object.loc.space;
+        object.loc.type = kTypeUInt;
+        unsigned before = f;
+        f = force_value(&object, FORM_MEM | FORM_IND_ACC | FORM_GLOBAL, f, 0);
+        if (!f || object.loc.level != 1) return false;
+        global = (object.loc.attr & kSpGpage) != 0;
+        page = static_cast<RegisterMask>(before & ~f & (kRegDpage | kRegEpage | kRegPpage | kRegGpage));
+        if (!page && (object.loc.attr & 0x08)) page = page_register_bit(&object);
+    }
+    // The marks the optimiser needs after a read through a page window.
+    std::string mark = optimizer_runs() && page && !global ? page_mark(page) : "";
+    const char* load = global ? " gld" : " ld";
+    bool named = object.loc.addr_class == 0;
     if (size <= 4) {
         // Up to two words: loaded from the structure and pushed, the bytes
         // at the higher offsets first so that they end up above.
         auto push_part = [&](int offset, bool word) {
-            CodeNode part = *a;
-            part.loc.level = 1;
+            CodeNode part = object;
             part.loc.offset += offset;
-            text_append(word ? " ldd " : " ldab ");
+            text_append(std::string(load) + (word ? "d " : "ab "));
             if (!emit_operand(&part, 0, 'W')) return false;
-            text_append(word ? "; pshd;" : "; pshb;");
-            code_size += 3;
+            text_append(mark + (word ? "; pshd;" : "; pshb;"));
+            code_size += global ? 4 : 3;
             push_depth += word ? 2 : 1;
             return true;
         };
@@ -101,37 +129,40 @@ bool push_struct(CodeNode* arg, unsigned& free) {
         if (size == 4) ok = push_part(2, true) && push_part(0, true);
         if (!ok) return false;
         entry_regs() &= static_cast<uint16_t>(~kRegD);
-        free = f | class_register_mask(a->loc.addr_class);
-        return true;
-    }
-    if (named) {
-        text_append(" ldy #");
-        CodeNode copy = *a;
-        copy.loc.offset += size;
-        copy.loc.level = 0;
-        if (!emit_operand(&copy, 0, 'W', '}')) return false;
     } else {
-        text_append(" leay ");
-        CodeNode copy = *a;
-        copy.loc.offset += size;
-        copy.loc.level = 1;
-        if (!emit_operand(&copy, 0, 'W')) return false;
-    }
-    text_append(";");
-    code_size += 3;
-    if (size & 1) {
-        text_append(" ldab 1,-y; pshb;");
+        // Y runs down from the end of the structure.
+        CodeNode end = object;
+        end.loc.offset += size;
+        if (named) {
+            end.loc.level = 0;
+            // A far global address is wider than Y: its low 16 bits.
+            bool far_global = global && (arg->loc.space & kSpFar);
+            text_append(far_global ? " ldy #plow(" : " ldy #");
+            if (!emit_operand(&end, 0, 'W', '}')) return false;
+            if (far_global) text_append(")");
+        } else {
+            text_append(" leay ");
+            if (!emit_operand(&end, 0, 'W')) return false;
+        }
+        text_append(";");
         code_size += 3;
-        push_depth += 1;
+        if (size & 1) {
+            text_append(std::string(load) + "ab 1,-y" + mark + "; pshb;");
+            code_size += global ? 4 : 3;
+            push_depth += 1;
+        }
+        uint16_t label = take_label();
+        text_append(size >= 512 ? " ldd #" : " ldab #");
+        text_append(std::to_string(size / 2) + ";");
+        std::string copy = global ? " gldx 2,-y; pshx" : " movw 2,-y,2,-s" + mark;
+        text_append(label_ref(label) + ":" + copy + "; dbne " + (size >= 512 ? "d," : "b,") + label_ref(label) + ";");
+        code_size += 12;
+        push_depth += size & ~1;
+        entry_regs() &= static_cast<uint16_t>(~(kRegD | kRegY | (global ? kRegX : 0)));
     }
-    uint16_t label = take_label();
-    text_append(size >= 512 ? " ldd #" : " ldab #");
-    text_append(std::to_string(size / 2) + ";");
-    text_append(label_ref(label) + ": movw 2,-y,2,-s; dbne " + (size >= 512 ? "d," : "b,") + label_ref(label) + ";");
-    code_size += 12;
-    push_depth += size & ~1;
-    entry_regs() &= static_cast<uint16_t>(~(kRegD | kRegY));
-    free = f;
+    // GPAGE goes back to the page the rest of the code expects it to hold.
+    if (global) emit_gpage_setup(kRegGpage);
+    free = (size <= 4 ? f | class_register_mask(object.loc.addr_class) : f) | page;
     return true;
 }
 
@@ -497,8 +528,7 @@ unsigned gen_call(CodeNode* node, unsigned want, unsigned free) {
             code_size += opt.pic && named ? 2 : 1;
         }
         if ((fn->loc.attr & 0x08) && optimizer_runs() && fn->loc.level != 0) {
-            RegisterMask page = page_register_bit(fn);
-            text_append(page & kRegPpage ? ";PL:" : page & kRegDpage ? ";DL:" : ";EL:");
+            text_append(page_mark(page_register_bit(fn)));
         }
         func.page_use |= 0x80;
     }
