@@ -290,13 +290,24 @@ bool through_pointer(const AsmLine* x) {
 namespace {
 // The part of an operand that names the object: the symbol before any "+"
 // or "-" offset, or the index register after the ",".
+bool is_index_name(std::string_view reg) {
+    while (!reg.empty() && reg.back() == ']') reg.remove_suffix(1);
+    for (std::string_view r : {"x", "y", "s", "sp", "pc", "pcr"})
+        if (reg.size() == r.size() && std::equal(reg.begin(), reg.end(), r.begin(),
+                                                 [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; }))
+            return true;
+    return false;
+}
+
 std::string_view operand_base(std::string_view text) {
-    size_t comma = text.rfind(',');
-    if (comma != std::string_view::npos) {
+    for (size_t comma = text.rfind(','); comma != std::string_view::npos; comma = text.rfind(',')) {
         std::string_view reg = text.substr(comma + 1);
         while (!reg.empty() && (reg.front() == '+' || reg.front() == '-')) reg.remove_prefix(1);
         while (!reg.empty() && (reg.back() == '+' || reg.back() == '-')) reg.remove_suffix(1);
-        return reg;
+        if (is_index_name(reg)) return reg;
+        // A bit mask or a branch target after the address (bset, brclr): the
+        // address is what comes before it.
+        text = text.substr(0, comma);
     }
     size_t cut = text.find_first_of("+-", 1);
     return text.substr(0, cut);

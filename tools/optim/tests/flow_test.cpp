@@ -129,3 +129,20 @@ TEST_F(FlowTest, PendingPathSetHoldsSixteen) {
 }
 
 }  // namespace
+
+// The address of a bit instruction is what comes before its mask (and the
+// branch target of brset/brclr): a bit set in a stack slot or a variable may
+// change a word read from the same place.
+TEST(MayAlias, BitInstructionsNameTheirAddressBeforeTheMask) {
+    struct Case {
+        const char* a;
+        const char* b;
+        bool alias;
+    };
+    const Case cases[] = {
+        {"OFST-1,s,2", "OFST-2,s", true}, {"_f,4", "_f", true},         {"_f,#4,L3", "_f+1", true},
+        {"2,x,$80", "0,x", true},         {"OFST-1,s,2", "_f", false},  {"_f,4", "_g", false},
+        {"OFST-2,s", "2,x", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(may_alias(c.a, false, c.b, false), c.alias) << c.a << " " << c.b;
+}
