@@ -6,24 +6,8 @@
 
 #include "tools/parser/diagnostics.h"
 #include "tools/parser/expr_tree.h"
+#include "tools/parser/narrowing.h"
 #include "tools/parser/settings.h"
-
-namespace {
-
-// Reports the zero divisors left in a tree that did not fold.
-void report_zero_divisors(const ExprNode* node, int depth) {
-    if (!node || depth > 4096) return;
-    if (node->op == EOP_LEAF) {
-        if (node->u.leaf & LEAF_ZERO_DIVIDE) report_diagnostic("zero divide");
-        if (node->u.leaf & LEAF_ZERO_MODULUS) report_diagnostic("zero modulus");
-        return;
-    }
-    report_zero_divisors(node->u.left, depth + 1);
-    report_zero_divisors(node->u.middle, depth + 1);
-    report_zero_divisors(node->u.right, depth + 1);
-}
-
-}  // namespace
 
 bool parse_constant_expression(int32_t& result, int mode) {
     result = 0;
@@ -34,7 +18,9 @@ bool parse_constant_expression(int32_t& result, int mode) {
         return false;
     }
     if (!is_int_constant(tree) || (tree->flags & EXPR_NOT_LVALUE)) {
-        report_zero_divisors(tree, 0);
+        // The divisions by a constant zero that kept it from folding are
+        // reported at their zeros.
+        narrow_tree(tree, 0);
         report_diagnostic("invalid constant expression");
     }
     result = tree->op == EOP_LEAF ? tree->u.value : 0;

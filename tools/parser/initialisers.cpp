@@ -11,6 +11,7 @@
 #include "tools/parser/expr_tree.h"
 #include "tools/parser/external_decls.h"
 #include "tools/parser/folding.h"
+#include "tools/parser/narrowing.h"
 #include "tools/parser/functions.h"
 #include "tools/parser/ir_writer_tree.h"
 #include "tools/parser/operators.h"
@@ -487,6 +488,10 @@ ExprNode* parse_scalar_initializer(TypeNode* type, uint16_t space, bool* run_tim
     }
     decay_if_needed(v);
     if (parser_settings.warning_level != 0) check_value_range(95, type, v);
+    // A value that must be a constant is folded here, which also reports its
+    // divisions by a constant zero; a value computed at run time is narrowed
+    // with the statement that stores it.
+    if (!(run_time && *run_time)) narrow_tree(v, 0);
     v = fold_address_sum(v);
     TypeNode* outer = v->type;
     while (v->op == EOP_CONVERT && v->u.left) v = v->u.left;

@@ -438,7 +438,24 @@ bool narrow_constant_shift(ExprNode* q, unsigned w) {
     return false;
 }
 
+// (int)c << n of a char c needs no widening of its own: the shift itself
+// works in its type, so a conversion to that type over a plain integer leaf
+// of the same signedness and no wider kind is dropped, and the leaf may then
+// be read in another width below.
+void drop_shift_widening(ExprNode* q) {
+    ExprNode* conversion = q->u.left;
+    if (!conversion || conversion->op != EOP_CONVERT || !conversion->u.left) return;
+    ExprNode* leaf = conversion->u.left;
+    unsigned qk = kind_of(q);
+    unsigned lk = kind_of(leaf);
+    if (leaf->op != EOP_LEAF || kind_of(conversion) != qk || !is_plain_integer(q) || !is_plain_integer(leaf) ||
+        lk > qk || is_unsigned_kind(lk) != is_unsigned_kind(qk))
+        return;
+    q->u.left = leaf;
+}
+
 void narrow_shift(ExprNode* q, unsigned w, int depth) {
+    drop_shift_widening(q);
     if (narrow_constant_shift(q, w)) return;
     ExprNode* left = q->u.left;
     ExprNode* count = q->u.right;

@@ -43,6 +43,44 @@ TEST(DeferredDiagnostics, ZeroDivisorsInBodiesAreErrors) {
     }
 }
 
+// Outside function bodies the same zeros are reported: in file-level and
+// static initialisers, array sizes, bit-field widths, enumeration values, case
+// labels and #if; a value computed at run time is reported once.
+TEST(DeferredDiagnostics, ZeroDivisorsOutsideBodiesAreErrors) {
+    const ZeroCase cases[] = {
+        {"int x = 10 / 0;", {"t.c:1(13) zero divide"}},
+        {"int x = 10 / 0, y = 1 % 0;", {"t.c:1(13) zero divide", "t.c:1(24) zero modulus"}},
+        {"long v = 9L / 0 + 1;", {"t.c:1(16) zero divide", "invalid initializer expression"}},
+        {"char *p = (char *)0 + 4 / 0;", {"t.c:1(26) zero divide"}},
+        {"int a[4 / 0];", {"t.c:1(10) zero divide"}},
+        {"enum { A = 7 % 0 };", {"t.c:1(15) zero modulus"}},
+        {"struct S { int b : 4 / 0; };", {"t.c:1(23) zero divide"}},
+        {"#if 1 / 0\n#endif", {"t.c:1(8) zero divide"}},
+        {"void f(void) { static int z = 3 / 0; }", {"t.c:1(34) zero divide"}},
+        {"void f(int k) { switch (k) { case 2 / 0: break; } }", {"t.c:1(38) zero divide"}},
+        {"void f(int k) { int a[2] = {k / 0, 1}; }", {"t.c:1(32) zero divide"}},
+    };
+    for (const ZeroCase& c : cases) {
+        ScratchDir dir;
+        dir.write("t.c", std::string(c.body) + "\n");
+        parser_test::RunResult r = run_vpm12(dir, {"-o", "t.i", "t.c"});
+        std::string all = r.out + r.err;
+        EXPECT_EQ(r.status, 1) << c.body << "\n" << all;
+        EXPECT_FALSE(dir.exists("t.i")) << c.body;
+        size_t from = 0;
+        for (const std::string& m : c.messages) {
+            size_t at = all.find(m, from);
+            EXPECT_NE(at, std::string::npos) << c.body << ": " << m << "\n" << all;
+            if (at != std::string::npos) from = at + m.size();
+        }
+        size_t zeros = 0;
+        for (size_t at = all.find(" zero "); at != std::string::npos; at = all.find(" zero ", at + 1)) ++zeros;
+        size_t expected_zeros = 0;
+        for (const std::string& m : c.messages) expected_zeros += m.find(" zero ") != std::string::npos;
+        EXPECT_EQ(zeros, expected_zeros) << c.body << "\n" << all;
+    }
+}
+
 TEST(DeferredDiagnostics, NonZeroAndFoldedDivisionsAreQuiet) {
     ScratchDir dir;
     dir.write("t.c", "int x;\nint f(void) { x = 10 / 2; x %= 3; return x / (x + 1); }\n");
@@ -85,6 +123,20 @@ TEST(DeferredDiagnostics, InlineStrlenOfALiteralIsItsLength) {
         else
             EXPECT_NE(line.find("\"strlen\""), std::string::npos) << c.call << "\n" << line;
     }
+}
+
+// A file-level initialiser is folded the same way: strlen of a literal is a
+// constant there.
+TEST(DeferredDiagnostics, InlineStrlenInitialisesFileLevelData) {
+    ScratchDir dir;
+    dir.write("t.c", "inline int strlen(const char *s);\nint n = strlen(\"abc\");\n"
+                     "static char m = strlen(\"a\\0b\");\nint *q = &n;\n");
+    parser_test::RunResult r = run_vpm12(dir, {"-c99", "-o", "t.i", "t.c"});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    std::string dump = dump_intermediate(dir.read("t.i"));
+    EXPECT_NE(dump.find("131 DATA 0 name(0 81 \"n\")\n137 INTEGER 2 3\n"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("137 INTEGER 1 1\n"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("192 ADDRESS_WORD name(0 81 \"n\") 0"), std::string::npos) << dump;
 }
 
 }  // namespace
@@ -157,6 +209,11 @@ TEST(Narrowing, LowOrderBitsAreComputedAndReadNarrow) {
         {"c = fpc[l];", "(0 6 name(0 81 \"l\") 0 c0 m)", nullptr},
         {"c = pc[vl];", "(0 6/s4000 name(0 81 \"vl\") 0 c0 m)", nullptr},
         {"c = pc[i];", "(0 3 name(0 81 \"i\") 0 c0 m)", nullptr},
+        // A shift works in its own type: a widening to it of a plain leaf of
+        // the same signedness is dropped; a change of signedness stays.
+        {"l = (long)i << 12;", "(151 6 (0 3 name(0 81 \"i\") 0 c0 m)", nullptr},
+        {"ul = (unsigned long)u << 9;", "(151 8 (0 5 name(0 81 \"u\") 0 c0 m)", nullptr},
+        {"l = (long)u << 4;", "(151 6 (", "(151 6 (0 5 name(0 81 \"u\")"},
         // Values used whole are left as they are.
         {"k = (i & 0xF0) + 300;", "(193 3 (0 3 name(0 81 \"i\") 0 c0 m) (0 3 name(0) 240 c0 v))", nullptr},
         {"k = l;", "name(0 81 \"l\") 0 c0 m)", nullptr},
