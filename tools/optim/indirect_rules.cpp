@@ -205,7 +205,7 @@ int rule_R1(AsmLine*& line, const MnemonicInfo*) {
     const uint32_t operand_regs = update->reads & (kRegs | kSP);
     uint32_t candidates = (kX | kY) & ~operand_regs;
     uint32_t found = 0;
-    bool failed = false;
+    bool failed = false, indirect = false;
     // An index register that some path loads from, or stores to, the word.
     auto judge = [&](AsmLine* x, AsmLine*) {
         if (x == update) return Verdict::Hold;
@@ -218,7 +218,9 @@ int rule_R1(AsmLine*& line, const MnemonicInfo*) {
             return found ? Verdict::Hold : Verdict::Fail;
         }
         if (x->text.compare(0, 1, "[") == 0 && x->text == "[" + op + "]") {
-            failed = true;
+            // The word is a pointer used indirectly: the register that is
+            // stepped holds it for the accesses other rules then rewrite.
+            indirect = true;
             return Verdict::Fail;
         }
         if (x->writes & operand_regs) return Verdict::Hold;
@@ -227,6 +229,22 @@ int rule_R1(AsmLine*& line, const MnemonicInfo*) {
     };
     walk_back(update, judge, [&](AsmLine*) { return found ? 1 : 0; });
     reset_walk_state();
+    if (indirect) {
+        if (!need_group(0x2) || !(candidates & kY) || !regs_dead(update->next, kY)) return 0;
+        found = kY;
+        // X when a later load of X from the word, before any branch, makes
+        // X free anyway.
+        if (candidates & kX) {
+            for (AsmLine* x = next_instruction(update, kWalkStraight); x && !(x->writes & (kBranch | kExit));
+                 x = next_instruction(x, kWalkStraight)) {
+                if ((x->writes & kLoad) && (x->writes & kRegs) == kX && x->text == op) {
+                    if (regs_dead(update->next, kX)) found = kX;
+                    break;
+                }
+            }
+            reset_walk_state();
+        }
+    }
     if (failed || !found) return 0;
     // The index increment sets no V: the word's V must go unread.
     if (!regs_dead(update->next, found | kV)) return 0;

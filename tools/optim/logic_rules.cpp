@@ -372,6 +372,27 @@ int rule_A2(AsmLine*& line, const MnemonicInfo*) {
         ++run_state().modifications;
         return 1;
     }
+    if (load && !load->untouchable() && load->text.compare(0, 1, "[") == 0 && (compare || eq || single_bit) &&
+        regs_dead(branch, reg) && !(load->reads & load->writes & kRegs)) {
+        // The byte comes through a pointer in memory: with the pointer in a
+        // free index register the bit branch can reach the byte.
+        const std::string_view op = load->text;
+        const size_t close = op.find(']');
+        if (close != std::string_view::npos && close > 1 && need_group(0x2)) {
+            const char index = regs_dead(load, kY) ? 'y' : regs_dead(load, kX) ? 'x' : 0;
+            if (index) {
+                AsmLine* pointer =
+                    insert_text_before(load, std::string("ld") + index + " " + std::string(op.substr(1, close - 1)), load);
+                pointer->kind |= load->kind & kUntouchable;
+                AsmLine* direct = insert_text_after(
+                    load, std::string(mnemonic_name(load)) + " 0," + index + std::string(op.substr(close + 1)), load);
+                direct->kind |= load->kind & kUntouchable;
+                delete_line(load);
+                ++run_state().modifications;
+                return 1;
+            }
+        }
+    }
     if (!compare || !single_bit) return 0;
     // A single bit all set is the bit not clear: the compare goes.
     AsmLine* fresh = insert_text_after(branch, std::string(eq ? "bne " : "beq ") + branch->text, branch);

@@ -301,6 +301,10 @@ const Block kBlocks[] = {
     {"zero after register branches", "\tldaa\t_v\n\ttbne\ta,L1\n\tclra\n\tstaa\t_w\nL1:\n\tldab\t_u\n"
                                      "\tdbeq\tb,L2\n\tstab\t_x\n\tnod\n\trts\nL2:\n\tclrb\n\tstab\t_p\n\tcba\n"
                                      "\tbne\tL3\n\tclra\n\tstaa\t_q\nL3:\n\tnod\n\trts\n"},
+    {"dead stores and transfers across branches",
+     "\tldaa\t_v\n\tstaa\t_w\n\tldab\t_u\n\tbeq\tL1\n\tincb\nL1:\n\tstab\t_w\n\tstaa\t_x\n\tbra\tL2\nL3:\n"
+     "\tincb\nL2:\n\tstab\t_x\n\ttstb\n\tbne\tL3\n\tldaa\t_p\n\ttab\n\tldx\t_q\n\tbne\tL4\n\tstab\t_r\nL4:\n"
+     "\tnod\n\trts\n"},
     {"stack adjustments around branches", "\tleas\t-4,s\n\tldab\t_v\n\tbeq\tL1\n\tincb\n\tbra\tL2\nL1:\n"
                                           "\tdecb\nL2:\n\tstab\t_w\n\tleas\t2,s\n\tpsha\n\tldaa\t_u\n\tbmi\tL3\n"
                                           "\tinca\nL3:\n\tstaa\t_x\n\tleas\t3,s\n\tnof\n\trts\n"},
@@ -317,6 +321,15 @@ const Block kBlocks[] = {
                                              "\tldab\t[_q]\n\tbitb\t#6\n\tbeq\tL1\n\tinc\t_u\nL1:\n"
                                              "\tldaa\t[_r]\n\tanda\t#8\n\tcmpa\t#8\n\tbne\tL2\n\tinc\t_x\nL2:\n"
                                              "\tnod\n\trts\n"},
+    {"a word given to an index register", "\tldd\t_v\n\tcpd\t#0\n\tbeq\tL1\n\tldy\t_v\n\tsty\t_w\nL1:\n\tldd\t_u\n"
+                                          "\ttbeq\td,L2\n\tldx\t_u\n\tstx\t_x\nL2:\n\tldx\t_q\n\tinc\t_r\n\tldd\t_q\n"
+                                          "\tstd\t_p\n\tstx\t_r\n\tnod\n\trts\n"},
+    {"a byte given to A", "\tldab\t_v\n\tcmpb\t#3\n\tbra\tL1\nL2:\n\tnod\n\trts\nL1:\n\tbeq\tL2\n\tldaa\t_v\n"
+                          "\tstaa\t_w\n\tldaa\t_x\n\tinc\t_p\n\tldab\t_x\n\tstab\t_q\n\tbra\tL2\n"},
+    {"a pointer in Y moved to X", "\tmovw\t#4100,_p\n\tmovw\t#4104,_q\n\tldy\t_p\n\tldaa\t0,y\n\tldab\t2,y\n"
+                                  "\tldy\t_q\n\tstaa\t0,y\n\tstab\t_w\n\tnod\n\trts\n"},
+    {"operands exchanged after a store", "\tstab\t_v\n\tldaa\t_w\n\tadda\t_v\n\tstaa\t_x\n\tstx\t_p\n\tldd\t_q\n"
+                                         "\taddd\t_p\n\tstd\t_r\n\tnof\n\trts\n"},
 };
 
 // Runs `before` and `after` from `trials` random states; an empty string
