@@ -11,6 +11,7 @@
 #include "tools/parser/declarations.h"
 #include "tools/parser/diagnostics.h"
 #include "tools/parser/functions.h"
+#include "tools/parser/inline_expansion.h"
 #include "tools/parser/initialisers.h"
 #include "tools/parser/operators.h"
 #include "tools/parser/settings.h"
@@ -359,10 +360,16 @@ ExprNode* parse_call(ExprNode* function) {
         if (named && (named->flags & SYM_REFERENCED))
             named->flags = (named->flags & ~uint32_t(SYM_REFERENCED)) | SYM_CALLED;
         if (named && (named->space & SPACE_INLINE)) {
+            // A call that is expanded in place is no call of the caller; one
+            // of an inline function without a body yet stays a call.
             is_inline = true;
-            if (named->flags & SYM_INLINE_ACTIVE)
+            if (named->flags & SYM_INLINE_ACTIVE) {
                 report_diagnostic("invalid recursive inline function");
-            --expr_counters.call_count;
+                --expr_counters.call_count;
+            } else if (inline_body_recorded(named)) {
+                ++expr_counters.inline_call_count;
+                --expr_counters.call_count;
+            }
         }
         decay(function);
     } else if (ftype->kind == TK_POINTER && ftype->base && ftype->base->kind == TK_FUNCTION) {

@@ -92,6 +92,10 @@ struct ExprOperands {
     const Token* position = nullptr;    // leaf base: zero divisor position
     int32_t value = 0;                  // leaf value
     uint8_t leaf = 0;                   // LeafKind bits
+    // Statement wrapper's left operand: the statements (a chain through
+    // next_statement) run before the wrapper's value, such as the blocks of
+    // inline expansions.
+    struct StatementNode* statements = nullptr;
 };
 
 struct ExprNode {

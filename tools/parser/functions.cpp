@@ -63,6 +63,22 @@ int32_t lay_out_parameters(const std::vector<SymbolNode*>& parameters) {
     return offset;
 }
 
+// The checks an inline definition gets once its body is recorded: its
+// calls bind arguments to a fixed parameter list.
+void check_inline_definition(const SymbolNode* f, bool used_before) {
+    if (error_count() != 0 || !inline_body_recorded(f)) return;
+    const SymbolNode* list = f->type ? f->type->params : nullptr;
+    if (!list || !list->type) {
+        report_diagnostic(format_message("missing prototype for inline function %.*s", symbol_name(f)));
+        return;
+    }
+    bool terminated = false;
+    for (const SymbolNode* p = list; p; p = p->next)
+        if (!p->name && p->type && p->type->kind == TK_VOID) terminated = true;
+    if (!terminated) report_diagnostic(format_message("invalid prototype for inline function %.*s", symbol_name(f)));
+    if (used_before) report_diagnostic(format_message("usage conflict for inline function %.*s", symbol_name(f)));
+}
+
 }  // namespace
 
 bool is_temporary(const SymbolNode* s) {
@@ -89,10 +105,7 @@ ExprNode* get_temporary(TypeNode* type) {
 }
 
 void wrap_expression_statement(ExprNode** slot, bool counted, bool value_needed) {
-    // Inline functions are not expanded yet: the expression stays as it is.
-    (void)slot;
-    (void)counted;
-    (void)value_needed;
+    wrap_inline_calls(slot, counted, value_needed);
 }
 
 void fix_up_parameters(StatementNode* block) {
@@ -132,6 +145,9 @@ int parse_function_definition(SymbolNode* f, int32_t start_line) {
     scopes.tag_stop = scopes.tags;
     note_file_scope(scopes.identifiers);
     TypeNode* ftype = f->type;
+    // An inline function must not have been called or referenced before its
+    // body: such a use is a call of a function that is never written.
+    bool used_before = (f->flags & (SYM_CALLED | SYM_REFERENCED)) != 0;
     auto restore = [&] {
         scopes.identifiers = saved_identifiers;
         scopes.tags = saved_tags;
@@ -259,6 +275,7 @@ int parse_function_definition(SymbolNode* f, int32_t start_line) {
     function_state.function = f;
     function_state.result_type = ftype->base;
     expr_counters.call_count = 0;
+    expr_counters.inline_call_count = 0;
     expr_counters.loop_depth = 0;
     const TypeNode* result = without_enum(ftype->base);
     if (result && (result->kind == TK_STRUCT || result->kind == TK_UNION) && !result->members)
@@ -277,8 +294,9 @@ int parse_function_definition(SymbolNode* f, int32_t start_line) {
     }
     StatementNode* body = parse_compound_statement(nullptr, nullptr, nullptr);
     if (records) {
-        finish_inline_recording(f, error_count() == errors_before);
+        finish_inline_recording(f, error_count() == errors_before, parameters);
         f->flags &= ~uint32_t(SYM_INLINE_ACTIVE);
+        check_inline_definition(f, used_before);
     }
     // The passes after the body see no values of its last statements.
     clear_known_values();
@@ -309,6 +327,7 @@ int parse_function_definition(SymbolNode* f, int32_t start_line) {
         write_pending_space_names();
         walk_statement(body);
         lay_out_function(body);
+        finish_wrapped_expansions(walk_statement);
         if (parser_settings.x && !parser_settings.xd)
             write_function_debug(f, function_state.first_block, start_line,
                                  last_token() ? last_token()->line : brace_line);
@@ -317,6 +336,7 @@ int parse_function_definition(SymbolNode* f, int32_t start_line) {
         f->space &= uint16_t(~SPACE_INLINE);
         lay_out_function(body);
     }
+    forget_wrapped_expansions();
 
     release_symbols(scopes.labels, nullptr);
     scopes.labels = nullptr;

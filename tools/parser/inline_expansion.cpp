@@ -1,16 +1,21 @@
-// Inline expansion of whole-statement calls.
+// Inline expansion of calls, wherever they stand in a statement's expression.
 #include "tools/parser/inline_expansion.h"
 
 #include <map>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "tools/parser/const_propagation.h"
 #include "tools/parser/conversions.h"
 #include "tools/parser/diagnostics.h"
 #include "tools/parser/expr_tree.h"
+#include "tools/parser/frame_layout.h"
 #include "tools/parser/functions.h"
 #include "tools/parser/operators.h"
 #include "tools/parser/scanner.h"
+#include "tools/parser/settings.h"
 #include "tools/parser/source_files.h"
 #include "tools/parser/space_defaults.h"
 #include "tools/parser/statements.h"
@@ -18,8 +23,19 @@
 
 namespace {
 
+// How the recorded body uses one parameter.
+struct ParameterUse {
+    uint32_t flags = 0;      // SYM_USED, SYM_UNTRACKED, SYM_ASSIGNED
+    uint16_t use_count = 0;  // weighted by loop depth
+};
+
+struct RecordedBody {
+    std::vector<RecordedToken> tokens;
+    std::vector<ParameterUse> parameters;
+};
+
 // The recorded bodies, by function.
-std::map<const SymbolNode*, std::vector<RecordedToken>> recorded_bodies;
+std::map<const SymbolNode*, RecordedBody> recorded_bodies;
 
 // One expansion being read.
 struct Expansion {
@@ -39,6 +55,31 @@ bool file_scope_known = false;
 // this depth; deeper calls stay calls.
 constexpr size_t kMaxNesting = 16;
 
+// Statement expressions being expanded; temporaries are freed when the
+// outermost one is done.
+int nesting = 0;
+
+// Wrapper left operands that carry statements, in the order they were made.
+std::vector<ExprNode*> carriers;
+
+// File names the made statements point at.
+std::set<std::string> file_names;
+
+// A list of statements being collected.
+struct StatementList {
+    StatementNode* head = nullptr;
+    StatementNode* tail = nullptr;
+    void append(StatementNode* s) {
+        if (!s) return;
+        if (tail)
+            tail->next_statement = s;
+        else
+            head = s;
+        tail = s;
+        while (tail->next_statement) tail = tail->next_statement;
+    }
+};
+
 ExprNode* strip_conversions(ExprNode* e) {
     while (e && e->op == EOP_CONVERT) e = e->u.left;
     return e;
@@ -46,9 +87,10 @@ ExprNode* strip_conversions(ExprNode* e) {
 
 // The inline function a call names, when its body was recorded and its
 // parameter list can be bound (a prototype ending in void or empty).
-SymbolNode* expandable_callee(ExprNode* call) {
+SymbolNode* expandable_callee(const ExprNode* call) {
     if (!call || call->op != EOP_CALL) return nullptr;
-    ExprNode* f = strip_conversions(call->u.left);
+    const ExprNode* f = call->u.left;
+    while (f && f->op == EOP_CONVERT) f = f->u.left;
     if (!f || f->op != EOP_LEAF || !(f->u.leaf & LEAF_SYMBOL) || !f->u.symbol) return nullptr;
     SymbolNode* callee = f->u.symbol;
     if (!(callee->space & SPACE_INLINE) || (callee->flags & SYM_INLINE_ACTIVE)) return nullptr;
@@ -68,19 +110,36 @@ SymbolNode* expandable_callee(ExprNode* call) {
     return terminated ? callee : nullptr;
 }
 
-// The arguments of a call, in order.
-std::vector<ExprNode*> call_arguments(ExprNode* call) {
-    std::vector<ExprNode*> out;
-    for (ExprNode* a = call->u.right; a;) {
-        if (a->op == EOP_ARGUMENT) {
-            out.push_back(a->u.left);
-            a = a->u.right;
+bool holds_expandable_call(const ExprNode* e) {
+    if (!e) return false;
+    if (e->op == EOP_LEAF) return false;
+    if (expandable_callee(e)) return true;
+    return holds_expandable_call(e->u.left) || holds_expandable_call(e->u.middle) ||
+           holds_expandable_call(e->u.right);
+}
+
+// The places of the arguments of a call, in order.
+std::vector<ExprNode**> argument_places(ExprNode* call) {
+    std::vector<ExprNode**> out;
+    for (ExprNode** a = &call->u.right; *a;) {
+        if ((*a)->op == EOP_ARGUMENT) {
+            out.push_back(&(*a)->u.left);
+            a = &(*a)->u.right;
         } else {
             out.push_back(a);
-            a = nullptr;
+            break;
         }
     }
     return out;
+}
+
+StatementNode* new_statement_here(unsigned kind) {
+    StatementNode* s = new_statement_node(kind);
+    s->file = &*file_names.insert(current_source_name()).first;
+    const Token* t = last_token();
+    s->line = s->end_line = t ? t->line : 0;
+    s->column = s->end_column = t ? uint16_t(t->column & 0x7FFF) : 0;
+    return s;
 }
 
 StatementNode* new_statement_at(unsigned kind, const StatementNode* at) {
@@ -91,13 +150,100 @@ StatementNode* new_statement_at(unsigned kind, const StatementNode* at) {
     return s;
 }
 
-void append(StatementNode*& head, StatementNode*& tail, StatementNode* s) {
-    if (tail)
-        tail->next_statement = s;
+// t = v as an expression statement, v converted to t's type.
+StatementNode* make_assignment_statement(ExprNode* t, ExprNode* v) {
+    ExprNode* assign = new_expr_node(EOP_ASSIGN);
+    assign->u.left = copy_expr_node(t);
+    assign->u.right = convert_to(v, t->type);
+    assign->type = t->type;
+    StatementNode* s = new_statement_here(STMT_EXPRESSION);
+    s->expr = build_assignment(assign);
+    return s;
+}
+
+void link_block(StatementNode* block) {
+    if (function_state.last_block)
+        function_state.last_block->alt = block;
     else
-        head = s;
-    tail = s;
-    while (tail->next_statement) tail = tail->next_statement;
+        function_state.first_block = block;
+    function_state.last_block = block;
+}
+
+// A destination an expansion may store into directly: a named variable.
+bool is_plain_destination(const ExprNode* e) {
+    return e && e->op == EOP_LEAF && (e->u.leaf & LEAF_SYMBOL) && (e->u.leaf & LEAF_MEMORY) && e->u.symbol &&
+           !(e->u.symbol->space & SPACE_VOLATILE) && e->type && !is_aggregate_kind(e->type->kind) && !is_bitfield_kind(e->type->kind);
+}
+
+// ---- Argument substitution ----
+
+using Substitutions = std::vector<std::pair<SymbolNode*, ExprNode*>>;
+
+// Whether a parameter of the body can read the argument itself instead of a
+// copy: only when the body never assigns it nor takes its address, and the
+// argument cannot change while the body runs (a constant, an address, or a
+// local of the caller, which the body cannot name).
+bool can_substitute(const SymbolNode* parameter, const ParameterUse& use, const ExprNode* argument) {
+    if (parser_settings.nc) return false;
+    if (use.flags & (SYM_ASSIGNED | SYM_UNTRACKED)) return false;
+    const TypeNode* t = without_enum(parameter->type);
+    if (!t || is_aggregate_kind(t->kind) || t->kind == TK_ARRAY || is_bitfield_kind(t->kind)) return false;
+    if (!argument || argument->op != EOP_LEAF) return false;
+    if (is_int_constant(argument)) return true;
+    if (argument->type && argument->type->kind == TK_POINTER && !(argument->u.leaf & LEAF_MEMORY)) return true;
+    if ((argument->u.leaf & (LEAF_MEMORY | LEAF_SYMBOL)) != (LEAF_MEMORY | LEAF_SYMBOL)) return false;
+    const SymbolNode* v = argument->u.symbol;
+    if (!v || argument->u.value != 0 || (v->space & SPACE_VOLATILE) || (v->flags & SYM_UNTRACKED)) return false;
+    if (!argument->type || !types_equal(argument->type, parameter->type)) return false;
+    return v->storage == STORAGE_AUTO || v->storage == STORAGE_REGISTER || v->storage == STORAGE_PARAM ||
+           v->storage == STORAGE_REGISTER_PARAM;
+}
+
+void substitute_in(ExprNode*& e, const Substitutions& subs);
+
+void substitute_in(StatementNode* s, const Substitutions& subs) {
+    for (; s; s = s->next_statement) {
+        substitute_in(s->expr, subs);
+        substitute_in(s->init, subs);
+        substitute_in(s->increment, subs);
+        substitute_in(s->body, subs);
+        if (s->kind == STMT_IF) substitute_in(s->alt, subs);
+    }
+}
+
+void substitute_in(ExprNode*& e, const Substitutions& subs) {
+    if (!e) return;
+    if (e->op == EOP_LEAF) {
+        if ((e->u.leaf & (LEAF_MEMORY | LEAF_SYMBOL)) != (LEAF_MEMORY | LEAF_SYMBOL) || e->u.value != 0) return;
+        for (const auto& [parameter, argument] : subs)
+            if (e->u.symbol == parameter) {
+                e = convert_to(copy_expr_node(argument), e->type);
+                return;
+            }
+        return;
+    }
+    substitute_in(e->u.statements, subs);
+    substitute_in(e->u.left, subs);
+    substitute_in(e->u.middle, subs);
+    substitute_in(e->u.right, subs);
+}
+
+// Takes the symbols of `drop` out of a locals list.
+SymbolNode* without_symbols(SymbolNode* list, const std::vector<SymbolNode*>& drop) {
+    SymbolNode* head = nullptr;
+    SymbolNode** tail = &head;
+    for (SymbolNode* s = list; s;) {
+        SymbolNode* next = s->next;
+        bool dropped = false;
+        for (SymbolNode* d : drop) dropped = dropped || d == s;
+        if (!dropped) {
+            *tail = s;
+            tail = &s->next;
+        }
+        s = next;
+    }
+    *tail = nullptr;
+    return head;
 }
 
 // Scanner state that a replay replaces.
@@ -106,6 +252,330 @@ struct SavedTokens {
     std::vector<RecordedToken> list;
     size_t position;
 };
+
+// The block that replaces one call: the parameters as its locals bound to
+// the arguments, the body read again from its tokens, and the end where every
+// return goes. `destination` receives the result (null: it is dropped).
+// Null when the call cannot be expanded here.
+StatementNode* expansion_block(SymbolNode* callee, ExprNode* call, ExprNode* destination) {
+    if (expansions.size() >= kMaxNesting || !file_scope_known || pushed_back_token_count() != 0) return nullptr;
+    const RecordedBody& recorded = recorded_bodies[callee];
+    std::vector<ExprNode**> arguments = argument_places(call);
+    std::vector<SymbolNode*> parameters;
+    for (SymbolNode* p = callee->type->params; p && p->name; p = p->next) parameters.push_back(p);
+    if (arguments.size() != parameters.size()) return nullptr;
+
+    // The body runs after everything the caller knew about its variables may
+    // have changed (earlier expansions, stores of the statement itself).
+    clear_known_values();
+
+    // The block holds the parameters as locals. The body is read where only
+    // file-level names are visible, so that a local of the caller never
+    // stands in for a global the body names.
+    StatementNode* block = new_statement_here(STMT_BLOCK);
+    SymbolNode* saved_stop = scopes.identifier_stop;
+    SymbolNode* caller_identifiers = scopes.identifiers;
+    SymbolNode* scope_stop = file_scope_head;
+    scopes.identifiers = scope_stop;
+    scopes.identifier_stop = scope_stop;
+    StatementList statements;
+    Substitutions substitutions;
+    std::vector<SymbolNode*> dropped;
+    for (size_t i = 0; i < parameters.size(); ++i) {
+        SymbolNode* p = parameters[i];
+        ParameterUse use = i < recorded.parameters.size() ? recorded.parameters[i] : ParameterUse{SYM_USED, 2};
+        SymbolNode* local = install_symbol(scopes.identifiers, p->name, STORAGE_AUTO, p->type);
+        local->space = uint16_t(p->space & ~SPACE_SIZE);
+        apply_default_space(local->space, STORAGE_AUTO, p->type ? unsigned(p->type->kind) : unsigned(TK_INT));
+        local->flags |= SYM_DECLARED | SYM_USED | SYM_ASSIGNED;
+        local->line = block->line;
+        local->column = int16_t(block->column);
+        ExprNode* argument = *arguments[i];
+        if (!(use.flags & SYM_USED)) {
+            // The body never reads it: the argument is still evaluated once.
+            dropped.push_back(local);
+            if (argument && !free_of_effects(argument)) {
+                StatementNode* e = new_statement_at(STMT_EXPRESSION, block);
+                e->expr = argument;
+                statements.append(e);
+            }
+            continue;
+        }
+        if (can_substitute(local, use, argument)) {
+            substitutions.emplace_back(local, argument);
+            dropped.push_back(local);
+            if (is_int_constant(argument) || (argument->type->kind == TK_POINTER && !(argument->u.leaf & LEAF_MEMORY))) {
+                // Read as a const object, so that the body folds with it.
+                local->space |= SPACE_CONST;
+                local->const_value = convert_to(copy_expr_node(argument), local->type);
+            }
+            continue;
+        }
+        ExprNode* assign = new_expr_node(EOP_ASSIGN);
+        assign->u.left = make_symbol_leaf(local);
+        assign->u.right = convert_to(argument, local->type);
+        assign->type = local->type;
+        StatementNode* bind = new_statement_at(STMT_EXPRESSION, block);
+        bind->expr = build_assignment(assign);
+        statements.append(bind);
+    }
+
+    // The end of the expansion, where every return goes.
+    StatementNode* end = new_statement_at(STMT_EXPRESSION, block);
+    end->label = uint16_t(new_label_number());
+    end->flags |= STMT_RETURN_TARGET | STMT_CONTAINS_LABEL;
+    SymbolNode* saved_labels = scopes.labels;
+    scopes.labels = nullptr;
+    std::string name = ".return_" + std::to_string(++return_label_counter) + ".";
+    SymbolNode* label = install_symbol(scopes.labels, intern_name(name), 0, nullptr);
+    label->flags = SYM_DECLARED;
+    label->statement = end;
+    expansions.push_back(Expansion{label, destination});
+
+    // The body is read again from its recorded tokens.
+    SavedTokens saved{token_mode, {}, token_replay_position};
+    saved.list.swap(token_record_list);
+    token_record_list = recorded.tokens;
+    token_replay_position = 0;
+    token_mode = TOKEN_REPLAY;
+    TypeNode* saved_result = function_state.result_type;
+    function_state.result_type = callee->type->base;
+    callee->flags |= SYM_INLINE_ACTIVE;
+
+    StatementNode* body = new_statement_at(STMT_BLOCK, block);
+    parse_compound_statement(nullptr, nullptr, body);
+
+    callee->flags &= ~uint32_t(SYM_INLINE_ACTIVE);
+    function_state.result_type = saved_result;
+    token_mode = saved.mode;
+    token_record_list.swap(saved.list);
+    token_replay_position = saved.position;
+    if (token_mode != TOKEN_REPLAY) set_replay_position(false, 0, nullptr);
+    expansions.pop_back();
+    // The end is reached from every return: nothing stored on one path is known.
+    clear_known_values();
+
+    // Labels of the expansion: every one must be defined; they are kept
+    // apart from the caller's labels.
+    for (SymbolNode* l = scopes.labels; l; l = l->next)
+        if (!(l->flags & SYM_DECLARED)) report_diagnostic(format_message("undefined label %.*s", symbol_name(l)));
+    if (scopes.labels) {
+        SymbolNode* last = scopes.labels;
+        while (last->next) last = last->next;
+        last->next = scopes.expanded_labels;
+        scopes.expanded_labels = scopes.labels;
+    }
+    scopes.labels = saved_labels;
+
+    StatementNode* last = body->body;
+    if (!last) {
+        body->body = end;
+    } else {
+        while (last->next_statement) last = last->next_statement;
+        last->next_statement = end;
+    }
+    body->flags |= STMT_CONTAINS_LABEL;
+    body->flags &= uint16_t(~STMT_NO_EXIT);
+    statements.append(body);
+
+    // The parameters are the block's locals; the substituted and unread ones
+    // are not kept.
+    SymbolNode* locals = scopes.identifiers;
+    if (locals != scope_stop) {
+        SymbolNode* l = locals;
+        while (l->next != scope_stop) l = l->next;
+        l->next = nullptr;
+    } else {
+        locals = nullptr;
+    }
+    scopes.identifiers = caller_identifiers;
+    scopes.identifier_stop = saved_stop;
+    if (!substitutions.empty()) substitute_in(statements.head, substitutions);
+    block->locals = without_symbols(locals, dropped);
+    block->body = statements.head;
+    block->flags |= STMT_CONTAINS_LABEL;
+    link_block(block);
+    return block;
+}
+
+// ---- Expansion inside expressions ----
+
+enum : int {
+    MODE_VALUE = 1,        // the expression's value is used
+    MODE_CONDITIONAL = 2,  // the expression runs only on some paths
+};
+
+bool expand_calls(ExprNode** slot, StatementList& pre, int mode);
+
+// A call of an inline function at `slot` (or an assignment of one to a
+// variable): the arguments, then the expansion; the place reads the result.
+bool expand_call_at(ExprNode** slot, StatementList& pre, int mode, SymbolNode* callee, ExprNode* call,
+                    ExprNode* destination) {
+    if (mode & MODE_CONDITIONAL) return false;
+    for (ExprNode** a : argument_places(call)) expand_calls(a, pre, MODE_VALUE);
+    const TypeNode* result = without_enum(callee->type->base);
+    bool value_used = (mode & MODE_VALUE) && !destination;
+    bool aggregate = result && (result->kind == TK_STRUCT || result->kind == TK_UNION);
+    if ((value_used || destination) && (!result || result->kind == TK_VOID || aggregate)) {
+        // A structure result stays a call.
+        return true;
+    }
+    ExprNode* target = destination ? destination : value_used ? get_temporary(callee->type->base) : nullptr;
+    StatementNode* block = expansion_block(callee, call, target);
+    if (!block) return true;
+    pre.append(block);
+    if (target)
+        *slot = copy_expr_node(target);
+    else
+        *slot = make_int_constant(nullptr, 0);
+    return true;
+}
+
+// "a && b", "a || b": b runs only when a says so. When b holds an inline
+// call, the operator becomes an if statement that sets a temporary.
+bool expand_logical(ExprNode** slot, StatementList& pre, int mode) {
+    ExprNode* e = *slot;
+    bool left_ok = expand_calls(&e->u.left, pre, MODE_VALUE | (mode & MODE_CONDITIONAL));
+    if (!holds_expandable_call(e->u.right)) return left_ok || !(mode & MODE_CONDITIONAL);
+    if (mode & MODE_CONDITIONAL) return false;
+    bool is_and = e->op == EOP_ANDAND;
+    ExprNode* t = get_temporary(basic_type(TK_UCHAR));
+    ExprNode* right = e->u.right;
+    if (!is_comparison(right->op) && right->op != EOP_ANDAND && right->op != EOP_OROR && right->op != EOP_NOT) {
+        ExprNode* ne = new_expr_node(EOP_NE);
+        ne->u.left = right;
+        ne->u.right = make_int_constant(nullptr, 0);
+        right = build_binary(ne);
+    }
+    // Nothing the operands stored is known on the paths of the if.
+    clear_known_values();
+    StatementNode* test_part = make_assignment_statement(t, right);
+    expand_inline_statement(test_part);
+    StatementNode* fixed_part = make_assignment_statement(t, make_int_constant(nullptr, is_and ? 0 : 1));
+    StatementNode* s = new_statement_here(STMT_IF);
+    s->expr = e->u.left;
+    s->body = is_and ? test_part : fixed_part;
+    s->alt = is_and ? fixed_part : test_part;
+    s->flags |= STMT_CONTAINS_LABEL;
+    pre.append(s);
+    clear_known_values();
+    *slot = convert_to(copy_expr_node(t), e->type ? e->type : basic_type(TK_INT));
+    return true;
+}
+
+// "a ? b : c": b and c run only on their path.
+bool expand_conditional(ExprNode** slot, StatementList& pre, int mode) {
+    ExprNode* e = *slot;
+    bool test_ok = expand_calls(&e->u.left, pre, MODE_VALUE | (mode & MODE_CONDITIONAL));
+    if (!holds_expandable_call(e->u.middle) && !holds_expandable_call(e->u.right))
+        return test_ok || !(mode & MODE_CONDITIONAL);
+    if (mode & MODE_CONDITIONAL) return false;
+    const TypeNode* type = without_enum(e->type);
+    bool value_used = (mode & MODE_VALUE) && type && type->kind != TK_VOID;
+    if (value_used && (is_aggregate_kind(type->kind) || type->kind == TK_ARRAY)) return true;  // stays a call
+    ExprNode* t = value_used ? get_temporary(e->type) : nullptr;
+    auto branch = [&](ExprNode* value) {
+        clear_known_values();
+        StatementNode* part = nullptr;
+        if (t) {
+            part = make_assignment_statement(t, value);
+        } else {
+            part = new_statement_here(STMT_EXPRESSION);
+            part->expr = value;
+        }
+        expand_inline_statement(part);
+        return part;
+    };
+    StatementNode* s = new_statement_here(STMT_IF);
+    s->expr = e->u.left;
+    s->body = branch(e->u.middle);
+    s->alt = branch(e->u.right);
+    s->flags |= STMT_CONTAINS_LABEL;
+    pre.append(s);
+    clear_known_values();
+    *slot = t ? copy_expr_node(t) : make_int_constant(nullptr, 0);
+    return true;
+}
+
+bool expand_calls(ExprNode** slot, StatementList& pre, int mode) {
+    ExprNode* e = *slot;
+    if (!e || e->op == EOP_LEAF) return true;
+    bool unconditional = !(mode & MODE_CONDITIONAL);
+    if (SymbolNode* callee = expandable_callee(e)) return expand_call_at(slot, pre, mode, callee, e, nullptr);
+    if (e->op == EOP_ASSIGN && is_plain_destination(e->u.left)) {
+        ExprNode* call = strip_conversions(e->u.right);
+        if (SymbolNode* callee = expandable_callee(call)) return expand_call_at(slot, pre, mode, callee, call, e->u.left);
+    }
+    switch (e->op) {
+    case EOP_ANDAND:
+    case EOP_OROR: return expand_logical(slot, pre, mode);
+    case EOP_CONDITIONAL: return expand_conditional(slot, pre, mode);
+    case EOP_COMMA: {
+        bool left_ok = expand_calls(&e->u.left, pre, mode & MODE_CONDITIONAL);
+        if (!holds_expandable_call(e->u.right)) return left_ok || unconditional;
+        if (!unconditional) return false;
+        // The left operand runs before the expansions of the right one.
+        if (e->u.left && !free_of_effects(e->u.left)) {
+            StatementNode* s = new_statement_here(STMT_EXPRESSION);
+            s->expr = e->u.left;
+            pre.append(s);
+        }
+        *slot = e->u.right;
+        (*slot)->flags |= EXPR_NOT_LVALUE;
+        return expand_calls(slot, pre, mode);
+    }
+    case EOP_WRAPPER: return expand_calls(&e->u.right, pre, mode);
+    default: break;
+    }
+    bool ok = true;
+    int inner = MODE_VALUE | (mode & MODE_CONDITIONAL);
+    for (ExprNode** part : {&e->u.left, &e->u.middle, &e->u.right})
+        if (*part && !expand_calls(part, pre, inner)) ok = false;
+    return ok || unconditional;
+}
+
+void free_temporaries() {
+    for (SymbolNode* s = scopes.identifiers; s; s = s->next)
+        if (is_temporary(s)) s->flags &= ~uint32_t(SYM_ASSIGNED);
+}
+
+// The carrier of a wrapper made here, when `e` is one that carries statements.
+ExprNode* carrier_of(ExprNode* e) {
+    if (!e || e->op != EOP_WRAPPER || !e->u.left || e->u.left->op != EOP_WRAPPER) return nullptr;
+    return e->u.left->u.statements ? e->u.left : nullptr;
+}
+
+// Turns statement `s` (an expression statement or a return whose expression
+// carries expansions) into a block: the expansions, then `s`'s own form.
+bool hoist_expansions(StatementNode* s) {
+    ExprNode* carrier = carrier_of(s->expr);
+    if (!carrier) return false;
+    StatementList list;
+    list.append(carrier->u.statements);
+    carrier->u.statements = nullptr;
+    ExprNode* rest = s->expr->u.right;
+    StatementNode* own = nullptr;
+    if (s->kind == STMT_RETURN) {
+        own = new_statement_at(STMT_RETURN, s);
+        own->end_line = s->end_line;
+        own->end_column = s->end_column;
+        own->expr = rest;
+        own->flags |= STMT_NO_EXIT;
+        if (inline_expansion_active()) make_expansion_return(own);
+    } else if (rest && !free_of_effects(rest)) {
+        own = new_statement_at(STMT_EXPRESSION, s);
+        own->end_line = s->end_line;
+        own->end_column = s->end_column;
+        own->expr = rest;
+    }
+    list.append(own);
+    s->kind = STMT_BLOCK;
+    s->expr = nullptr;
+    s->body = list.head;
+    s->locals = nullptr;
+    s->flags |= STMT_CONTAINS_LABEL;
+    return true;
+}
 
 }  // namespace
 
@@ -116,7 +586,7 @@ void start_inline_recording(SymbolNode* function) {
     token_mode = TOKEN_RECORDING;
 }
 
-void finish_inline_recording(SymbolNode* function, bool keep) {
+void finish_inline_recording(SymbolNode* function, bool keep, const std::vector<SymbolNode*>& parameters) {
     if (token_mode != TOKEN_RECORDING) return;
     token_mode = TOKEN_NORMAL;
     std::vector<RecordedToken> tokens;
@@ -131,7 +601,12 @@ void finish_inline_recording(SymbolNode* function, bool keep) {
     }
     if (end >= tokens.size()) return;
     tokens.resize(end + 1);
-    recorded_bodies[function] = std::move(tokens);
+    RecordedBody& body = recorded_bodies[function];
+    body.tokens = std::move(tokens);
+    body.parameters.clear();
+    for (const SymbolNode* p : parameters)
+        body.parameters.push_back(
+            ParameterUse{p->flags & uint32_t(SYM_USED | SYM_UNTRACKED | SYM_ASSIGNED), p->use_count});
     // A function that is not written is declared nowhere in the output.
     if (inline_function_replaces_calls(function) && function->value == 0) function->value = 1;
 }
@@ -166,141 +641,60 @@ void make_expansion_return(StatementNode* s) {
     }
 }
 
-bool expand_inline_statement(StatementNode* s) {
-    // The body's tokens are read next: no token of the caller may be waiting.
-    if (!s || s->kind != STMT_EXPRESSION || !s->expr || token_mode == TOKEN_RECORDING ||
-        expansions.size() >= kMaxNesting || error_count() != 0 || pushed_back_token_count() != 0)
-        return false;
-    ExprNode* e = s->expr;
-    while (e && e->op == EOP_WRAPPER && !e->u.left) e = e->u.right;
-    if (!e) return false;
-    ExprNode* call = e;
-    ExprNode* destination = nullptr;
-    if (e->op == EOP_ASSIGN) {
-        ExprNode* target = e->u.left;
-        if (!target || target->op != EOP_LEAF || !(target->u.leaf & LEAF_SYMBOL) || !(target->u.leaf & LEAF_MEMORY))
-            return false;
-        destination = target;
-        call = strip_conversions(e->u.right);
+void wrap_inline_calls(ExprNode** slot, bool counted, bool value_needed) {
+    if (!slot || !*slot || token_mode == TOKEN_RECORDING || error_count() != 0) return;
+    if (counted) {
+        // Tokens already read after the expression would be lost to the
+        // replay of a body: such an expression is expanded once they are used.
+        if (!holds_expandable_call(*slot) || pushed_back_token_count() != 0) return;
+        ++nesting;
     }
-    SymbolNode* callee = expandable_callee(call);
-    if (!callee) return false;
-    const TypeNode* result = without_enum(callee->type->base);
-    if (destination && (!result || result->kind == TK_VOID || result->kind == TK_STRUCT || result->kind == TK_UNION))
-        return false;
-
-    std::vector<ExprNode*> arguments = call_arguments(call);
-    std::vector<SymbolNode*> parameters;
-    for (SymbolNode* p = callee->type->params; p && p->name; p = p->next) parameters.push_back(p);
-    if (arguments.size() != parameters.size()) return false;
-
-    if (!file_scope_known) return false;
-    // The block that replaces the statement holds the parameters as locals.
-    // The body is read where only file-level names are visible, so that a
-    // local of the caller never stands in for a global the body names.
-    SymbolNode* saved_stop = scopes.identifier_stop;
-    SymbolNode* caller_identifiers = scopes.identifiers;
-    SymbolNode* scope_stop = file_scope_head;
-    scopes.identifiers = scope_stop;
-    scopes.identifier_stop = scope_stop;
-    StatementNode* head = nullptr;
-    StatementNode* tail = nullptr;
-    for (size_t i = 0; i < parameters.size(); ++i) {
-        SymbolNode* p = parameters[i];
-        SymbolNode* local = install_symbol(scopes.identifiers, p->name, STORAGE_AUTO, p->type);
-        local->space = uint16_t(p->space & ~SPACE_SIZE);
-        apply_default_space(local->space, STORAGE_AUTO, p->type ? unsigned(p->type->kind) : unsigned(TK_INT));
-        local->flags |= SYM_DECLARED | SYM_USED | SYM_ASSIGNED;
-        local->line = s->line;
-        local->column = int16_t(s->column);
-        ExprNode* assign = new_expr_node(EOP_ASSIGN);
-        assign->u.left = make_symbol_leaf(local);
-        assign->u.right = convert_to(arguments[i], local->type);
-        assign->type = local->type;
-        StatementNode* bind = new_statement_at(STMT_EXPRESSION, s);
-        bind->expr = build_assignment(assign);
-        append(head, tail, bind);
+    StatementList pre;
+    expand_calls(slot, pre, value_needed ? MODE_VALUE : 0);
+    if (pre.head) {
+        ExprNode* carrier = new_expr_node(EOP_WRAPPER);
+        carrier->u.statements = pre.head;
+        carrier->type = basic_type(TK_VOID);
+        ExprNode* wrapper = new_expr_node(EOP_WRAPPER);
+        wrapper->u.left = carrier;
+        wrapper->u.right = *slot;
+        wrapper->type = *slot && (*slot)->type ? (*slot)->type : basic_type(TK_INT);
+        *slot = wrapper;
+        carriers.push_back(carrier);
     }
-
-    // The end of the expansion, where every return goes.
-    StatementNode* end = new_statement_at(STMT_EXPRESSION, s);
-    end->label = uint16_t(new_label_number());
-    end->flags |= STMT_RETURN_TARGET | STMT_CONTAINS_LABEL;
-    SymbolNode* saved_labels = scopes.labels;
-    scopes.labels = nullptr;
-    std::string name = ".return_" + std::to_string(++return_label_counter) + ".";
-    SymbolNode* label = install_symbol(scopes.labels, intern_name(name), 0, nullptr);
-    label->flags = SYM_DECLARED;
-    label->statement = end;
-    expansions.push_back(Expansion{label, destination});
-
-    // The body is read again from its recorded tokens.
-    SavedTokens saved{token_mode, {}, token_replay_position};
-    saved.list.swap(token_record_list);
-    token_record_list = recorded_bodies[callee];
-    token_replay_position = 0;
-    token_mode = TOKEN_REPLAY;
-    TypeNode* saved_result = function_state.result_type;
-    function_state.result_type = callee->type->base;
-    callee->flags |= SYM_INLINE_ACTIVE;
-
-    StatementNode* body = new_statement_at(STMT_BLOCK, s);
-    parse_compound_statement(nullptr, nullptr, body);
-
-    callee->flags &= ~uint32_t(SYM_INLINE_ACTIVE);
-    function_state.result_type = saved_result;
-    token_mode = saved.mode;
-    token_record_list.swap(saved.list);
-    token_replay_position = saved.position;
-    if (token_mode != TOKEN_REPLAY) set_replay_position(false, 0, nullptr);
-    expansions.pop_back();
-
-    // Labels of the expansion: every one must be defined; they are kept
-    // apart from the caller's labels.
-    for (SymbolNode* l = scopes.labels; l; l = l->next)
-        if (!(l->flags & SYM_DECLARED)) report_diagnostic(format_message("undefined label %.*s", symbol_name(l)));
-    if (scopes.labels) {
-        SymbolNode* last = scopes.labels;
-        while (last->next) last = last->next;
-        last->next = scopes.expanded_labels;
-        scopes.expanded_labels = scopes.labels;
-    }
-    scopes.labels = saved_labels;
-
-    StatementNode* last = body->body;
-    if (!last) {
-        body->body = end;
-    } else {
-        while (last->next_statement) last = last->next_statement;
-        last->next_statement = end;
-    }
-    body->flags |= STMT_CONTAINS_LABEL;
-    body->flags &= uint16_t(~STMT_NO_EXIT);
-    append(head, tail, body);
-
-    // The statement becomes the block; the parameters are its locals.
-    SymbolNode* locals = scopes.identifiers;
-    if (locals != scope_stop) {
-        SymbolNode* l = locals;
-        while (l->next != scope_stop) l = l->next;
-        l->next = nullptr;
-        s->locals = locals;
-    } else {
-        s->locals = nullptr;
-    }
-    scopes.identifiers = caller_identifiers;
-    scopes.identifier_stop = saved_stop;
-    s->kind = STMT_BLOCK;
-    s->expr = nullptr;
-    s->body = head;
-    s->flags |= STMT_CONTAINS_LABEL;
-    if (function_state.last_block)
-        function_state.last_block->alt = s;
-    else
-        function_state.first_block = s;
-    function_state.last_block = s;
-    return true;
+    if (counted && --nesting == 0) free_temporaries();
 }
+
+bool expand_inline_statement(StatementNode* s) {
+    if (!s || s->kind != STMT_EXPRESSION || !s->expr) return false;
+    if (!carrier_of(s->expr)) wrap_inline_calls(&s->expr, true, false);
+    return hoist_expansions(s);
+}
+
+bool expand_inline_return(StatementNode* s) {
+    if (!s || s->kind != STMT_RETURN || !s->expr) return false;
+    if (!carrier_of(s->expr)) wrap_inline_calls(&s->expr, true, true);
+    return hoist_expansions(s);
+}
+
+void finish_wrapped_expansions(void (*walk)(StatementNode*)) {
+    std::vector<ExprNode*> list;
+    list.swap(carriers);
+    for (ExprNode* c : list)
+        for (StatementNode* s = c->u.statements; s; s = s->next_statement) walk(s);
+    for (ExprNode* c : list) {
+        if (!c->u.statements) continue;
+        // Below every local laid out so far, so that nothing overlaps.
+        StatementNode holder;
+        holder.kind = STMT_BLOCK;
+        holder.body = c->u.statements;
+        frame_offset = lowest_frame_offset;
+        lay_out_block(&holder);
+    }
+    frame_offset = 0;
+}
+
+void forget_wrapped_expansions() { carriers.clear(); }
 
 bool inline_body_recorded(const SymbolNode* function) {
     return recorded_bodies.find(function) != recorded_bodies.end();
@@ -313,49 +707,12 @@ bool inline_function_replaces_calls(const SymbolNode* function) {
     return false;
 }
 
-bool expand_inline_return(StatementNode* s) {
-    if (!s || s->kind != STMT_RETURN || !s->expr || token_mode == TOKEN_RECORDING ||
-        expansions.size() >= kMaxNesting || error_count() != 0)
-        return false;
-    ExprNode* call = strip_conversions(s->expr);
-    SymbolNode* callee = expandable_callee(call);
-    if (!callee) return false;
-    const TypeNode* result = without_enum(callee->type->base);
-    if (!result || result->kind == TK_VOID || result->kind == TK_STRUCT || result->kind == TK_UNION) return false;
-    // t = f(a); return (converted) t;
-    ExprNode* temporary = get_temporary(callee->type->base);
-    StatementNode* expansion = new_statement_at(STMT_EXPRESSION, s);
-    ExprNode* assign = new_expr_node(EOP_ASSIGN);
-    assign->u.left = temporary;
-    assign->u.right = call;
-    assign->type = temporary->type;
-    expansion->expr = assign;
-    if (!expand_inline_statement(expansion)) return false;
-    StatementNode* r = new_statement_at(STMT_RETURN, s);
-    r->end_line = s->end_line;
-    r->end_column = s->end_column;
-    ExprNode* value = copy_expr_node(temporary);
-    r->expr = function_state.result_type ? convert_to(value, function_state.result_type) : value;
-    r->flags |= STMT_NO_EXIT;
-    if (inline_expansion_active()) make_expansion_return(r);
-    expansion->next_statement = r;
-    s->kind = STMT_BLOCK;
-    s->expr = nullptr;
-    s->body = expansion;
-    s->locals = nullptr;
-    s->flags |= STMT_CONTAINS_LABEL | STMT_NO_EXIT;
-    if (function_state.last_block)
-        function_state.last_block->alt = s;
-    else
-        function_state.first_block = s;
-    function_state.last_block = s;
-    return true;
-}
-
 void reset_inline_expansion() {
     recorded_bodies.clear();
     file_scope_head = nullptr;
     file_scope_known = false;
     expansions.clear();
+    carriers.clear();
+    nesting = 0;
     return_label_counter = 0;
 }

@@ -1,36 +1,54 @@
 // Inline expansion of functions declared inline. The tokens of an inline
-// function's body are recorded while its definition is read; a call that
-// makes up a whole expression statement ("f(a);" or "x = f(a);") is then
-// replaced by a block that reads those tokens again with the parameters as
-// locals assigned from the arguments. A return inside the expansion assigns
-// the call's destination and jumps to the end of the block. Calls anywhere
-// else stay calls of the function, which is still written.
+// function's body are recorded while its definition is read; each call of it
+// is then replaced, while the calling statement is read, by a block that reads
+// those tokens again with the parameters bound to the arguments. A return
+// inside the expansion assigns the call's destination (the assigned variable
+// or a temporary) and jumps to the end of the block; the call's place in the
+// expression reads that destination.
+//
+// The blocks run before the statement's expression: an expression statement
+// or a return becomes a block of them followed by the statement; the test of
+// an if, a loop or a switch carries them in a statement wrapper (op 254)
+// whose left operand holds them, so that a loop runs them before each test.
+// A call on the right of && or || or in a branch of ?: runs only when C says
+// it does: the operator becomes an if statement that assigns a temporary.
 #pragma once
 
+#include <vector>
+
+struct ExprNode;
 struct StatementNode;
 struct SymbolNode;
 
 // Starts and ends the recording of an inline function's body (the tokens
 // after its "{" up to its closing "}"). `keep` is false when the definition
-// had errors: nothing is kept then.
+// had errors: nothing is kept then. `parameters` are the body's parameters:
+// their use counts and their assigned and address-taken flags decide at each
+// call whether an argument is bound by assignment or substituted.
 void start_inline_recording(SymbolNode* function);
-void finish_inline_recording(SymbolNode* function, bool keep);
+void finish_inline_recording(SymbolNode* function, bool keep, const std::vector<SymbolNode*>& parameters);
 
 // Whether the function's body was recorded for expansion.
 bool inline_body_recorded(const SymbolNode* function);
 // Whether the function is not written at all, so that every call of it must
 // be expanded: a recorded function with parameters (they are locals of each
-// expansion). One without parameters is also written and called as usual
-// where a call cannot be expanded.
+// expansion). One without parameters is also written.
 bool inline_function_replaces_calls(const SymbolNode* function);
 
-// Turns "return f(a);" of an inline f into the expansion followed by the
-// return of its value; false when the statement is not such a return.
-bool expand_inline_return(StatementNode* statement);
+// Expands the inline calls of the expression at `slot`, the expression of
+// one statement; `value_needed` when its value is used (tests, returns). The
+// expression becomes a statement wrapper carrying the expansions. `counted`:
+// the expression is a whole statement's (temporaries are freed after it);
+// nothing is done then unless it holds an inline call and the tokens after it
+// have not been read yet.
+void wrap_inline_calls(ExprNode** slot, bool counted, bool value_needed);
 
-// Replaces the expression statement `statement` by the expansion of the
-// inline call it consists of; false when it is not such a statement.
+// Turns the expression statement or return `statement` whose expression
+// carries expansions (or holds inline calls still to expand, as an
+// initialiser does once its declaration is read) into a block of the
+// expansions followed by the statement; false when there is nothing to do.
 bool expand_inline_statement(StatementNode* statement);
+bool expand_inline_return(StatementNode* statement);
 
 // The head of the identifier list when a function definition begins (the
 // names an expansion may see).
@@ -41,6 +59,14 @@ bool inline_expansion_active();
 // Turns a return statement read inside an expansion into the jump to the
 // expansion's end (storing its value in the call's destination first).
 void make_expansion_return(StatementNode* statement);
+
+// The expansions that stay inside statement wrappers are not reached by the
+// passes that walk the statement tree: after the function's statement walk
+// and frame layout, this walks them and lays out their locals below every
+// other local of the frame. Forgets them afterwards.
+void finish_wrapped_expansions(void (*walk)(StatementNode*));
+// Forgets the wrapped expansions of a function that is not written.
+void forget_wrapped_expansions();
 
 // Forgets every recorded body (program start and tests).
 void reset_inline_expansion();

@@ -10,6 +10,7 @@
 #include "tools/parser/ir_format.h"
 #include "tools/parser/operators.h"
 #include "tools/parser/settings.h"
+#include "tools/parser/statements.h"
 
 namespace {
 
@@ -286,7 +287,11 @@ void write_tree(ExprNode* node, bool value_unused) {
             return;
         }
         break;
-    case EOP_WRAPPER: write_wrapped_statements(node); return;
+    case EOP_WRAPPER:
+        // Inside a tree only the value: the statements were written before
+        // the record (write_inner_statements).
+        write_tree(node->u.right ? node->u.right : make_int_constant(nullptr, 0), value_unused);
+        return;
     default: break;
     }
     int op = node->op;
@@ -356,6 +361,8 @@ void write_condition(ExprNode* node, uint16_t label, bool negate) {
         right = make_int_constant(nullptr, 0);
     }
     if (negate) op = negated_op(op);
+    write_inner_statements(left);
+    write_inner_statements(right);
     put_byte(ir::branch_record_of_comparison(op));
     put_u16(label);
     write_tree(left, false);
@@ -363,6 +370,7 @@ void write_condition(ExprNode* node, uint16_t label, bool negate) {
 }
 
 void write_value_assignment(ExprNode* node, int leaf_class, const TypeNode* result_type) {
+    write_inner_statements(node);
     const TypeNode* type = leaf_class == ir::kLeafResult && result_type ? result_type : node->type;
     type = without_enum(type);
     if (leaf_class == ir::kLeafSwitch && type) {
@@ -392,12 +400,28 @@ void write_expression_statement(ExprNode* node) {
         write_wrapped_statements(node);
         return;
     }
+    write_inner_statements(node);
     put_byte(ir::REC_EXPRESSION);
     write_tree(node, true);
 }
 
+void write_inner_statements(const ExprNode* node) {
+    if (!node || node->op == EOP_LEAF) return;
+    if (node->op == EOP_WRAPPER) {
+        if (node->u.left) write_expression_statement(node->u.left);
+        write_inner_statements(node->u.right);
+        return;
+    }
+    write_inner_statements(node->u.left);
+    write_inner_statements(node->u.middle);
+    write_inner_statements(node->u.right);
+}
+
 void write_wrapped_statements(ExprNode* wrapper) {
-    // The wrapper's left operand holds the expressions run before its value.
+    // The wrapper's left operand holds the expressions run before its value,
+    // or carries statements.
+    for (StatementNode* s = wrapper->u.statements; s; s = s->next_statement)
+        if (!(s->flags & STMT_UNREACHABLE)) write_statement(s, 0, 0);
     if (wrapper->u.left) write_expression_statement(wrapper->u.left);
     if (wrapper->u.right) write_expression_statement(wrapper->u.right);
 }

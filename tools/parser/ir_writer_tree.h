@@ -47,5 +47,9 @@ void write_function(const SymbolNode* function, StatementNode* body, int32_t fir
                     int32_t last_line, int32_t argument_bytes, int32_t frame_value);
 // 150 with the statements a statement wrapper (op 254) carries, then its value.
 void write_wrapped_statements(ExprNode* wrapper);
+// The statements of wrappers that a rewrite moved inside the tree `node`
+// (a switch value compared with its only case): they run before the tree's
+// record, which then takes only their values.
+void write_inner_statements(const ExprNode* node);
 // Resets the function number (program start and tests).
 void reset_ir_tree_writer();

@@ -336,11 +336,12 @@ StatementNode* parse_statement(StatementNode* continue_target, StatementNode* br
         s->kind = STMT_FOR;
         expect_token(T_LPAREN);
         s->init = parse_expression(true);
-        wrap_expression_statement(&s->init, true, false);
-        clear_known_values();
         const Token& first = expect_token(T_SEMICOLON);
         s->test_line = first.line;
         s->test_column = uint16_t(first.column);
+        // After the ";": an expansion reads tokens of its own.
+        wrap_expression_statement(&s->init, true, false);
+        clear_known_values();
         ++expr_counters.loop_depth;
         ++assignment_stamp;
         int32_t loop_stamp = assignment_stamp;

@@ -1,6 +1,6 @@
-// Inline expansion seen through the intermediate file: calls that make up a
-// whole statement are replaced by the function's body, the function itself
-// is not written, and calls that cannot be expanded are errors.
+// Inline expansion seen through the intermediate file: calls are replaced
+// by the function's body, the function itself is not written, and a
+// recursive call is an error.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -70,16 +70,11 @@ TEST(InlineExpansion, WholeStatementCallsAreReplacedByTheBody) {
         {"y = twice(x);", {"(136 3 (0 3 name(0 81 \"y\") 0 c0 m)"}},
         // An initialiser of a local expands once its declaration is read.
         {"int r = add(x, 2), q = 3; y = r + q;", {"(136 3 (0 3 name(0 81 \"y\") 0 c0 m) (222 3 "}},
-        {"g(twice(3));", {}},
+        // An inline call inside an argument of another call.
+        {"g(twice(3));", {"(169 2 (0 3/s0800 name(0 84 \"g\") 0 c0 m) (0 3 name(0) "}},
     };
     for (const ExpandCase& c : cases) {
         Output o = compile(c.body);
-        if (std::string(c.body).rfind("g(", 0) == 0) {
-            // An inline call inside an argument is not expanded: an error.
-            EXPECT_EQ(o.status, 1) << c.body;
-            EXPECT_NE(o.messages.find("invalid inline function usage"), std::string::npos) << o.messages;
-            continue;
-        }
         ASSERT_EQ(o.status, 0) << c.body << "\n" << o.messages;
         ASSERT_TRUE(o.read_ok) << c.body;
         // No call is left and the inline functions themselves are not written.
@@ -113,21 +108,21 @@ TEST(InlineExpansion, CallerLocalsDoNotCaptureTheBodysNames) {
     EXPECT_TRUE(o.has("150 EXPRESSION (142 3 (0 3 name(0 81 \"x\") 0 c0 m)")) << o.dump;
 }
 
-TEST(InlineExpansion, RecursionAndUnexpandedCallsAreErrors) {
+TEST(InlineExpansion, RecursionIsAnErrorAndTestsExpand) {
     Output recursive = compile("x = self(2);", true);
     EXPECT_EQ(recursive.status, 1);
     EXPECT_NE(recursive.messages.find("invalid recursive inline function"), std::string::npos) << recursive.messages;
     Output in_test = compile("if (add(x, 1)) y = 1;");
-    // A function without parameters is also written: such a call stays a call.
+    EXPECT_EQ(in_test.status, 0) << in_test.messages;
+    EXPECT_FALSE(in_test.has("name(0 84 \"add\")")) << in_test.dump;
+    // A function without parameters is also written; its calls expand too.
     ScratchDir dir;
     dir.write("t.c", "int x;\ninline int get(void) { return x + 1; }\nint f(void) { if (get()) return get(); return 0; }\n");
     parser_test::RunResult r = run_vpm12(dir, {"-c99", "-o", "t.i", "t.c"});
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     std::string dump = dump_intermediate(dir.read("t.i"));
     EXPECT_NE(dump.find("134 FUNCTION name(0 84 \"get\")"), std::string::npos) << dump;
-    EXPECT_NE(dump.find("(105 3 (0 3/s0a00 name(0 84 \"get\")"), std::string::npos) << dump;
-    EXPECT_EQ(in_test.status, 1);
-    EXPECT_NE(in_test.messages.find("invalid inline function usage"), std::string::npos) << in_test.messages;
+    EXPECT_EQ(dump.find("(105 3 (0 3/s0a00 name(0 84 \"get\")"), std::string::npos) << dump;
 }
 
 }  // namespace
