@@ -80,10 +80,31 @@ int rule_S2(AsmLine*& line, const MnemonicInfo*) {
     const bool pointer = (index & (kX | kY)) != 0;
     uint32_t holding = stored;
     bool sp_read = false;
-    for (AsmLine* x = next_instruction(store, kWalkStraight); x; x = next_instruction(x, kWalkStraight)) {
+    // The walk goes over labels and jumps; one conditional branch may be
+    // pending until its target is reached by falling through. While it is
+    // pending, the way it takes is not known to overwrite or leave the store.
+    AsmLine* pending = nullptr;
+    int labels = 0;
+    for (AsmLine* x = next_instruction(store, kWalkToLabel); x; x = next_instruction(x, kWalkToLabel)) {
+        if (x->is_label()) {
+            ++labels;
+            if (pending && x == pending->target) pending = nullptr;
+            continue;
+        }
+        if (x == store) break;
+        if (x->is_conditional_branch()) {
+            // A bit test (a branch on neither flags nor a register) may read the stored bytes.
+            if (pending || !x->target || !(x->reads & (kCCR | kRegs)) || is_indirect(x) || (x->writes & kExit))
+                break;
+            pending = x;
+            holding &= ~x->writes;
+            continue;
+        }
+        if (x->is_unconditional_branch()) continue;
         const std::string_view name = mnemonic_name(x);
-        // Loads of the value just stored, from the register that still holds it.
-        if (stored == kD && !x->untouchable() && !is_indirect(x)) {
+        // Loads of the value just stored, from the register that still holds
+        // it, on the way from the store alone (no label passed).
+        if (stored == kD && labels == 0 && !x->untouchable() && !is_indirect(x)) {
             if (x->text == next_byte && name == "ldab" && (holding & kB)) {
                 if (flags_dead_after(x, kNZV)) {
                     delete_line(x);
@@ -116,7 +137,7 @@ int rule_S2(AsmLine*& line, const MnemonicInfo*) {
             const bool covers = x->text == store->text ? (is_word_store(x) || !word)
                                                        : (!word && is_word_store(x) && offset_operand(x->text, 3) == store->text &&
                                                           !through_pointer(x));
-            if (covers && (x->writes & kStore) && !(operand_registers(x) & ~operand_registers(store)))
+            if (covers && !pending && (x->writes & kStore) && !(operand_registers(x) & ~operand_registers(store)))
                 return drop_dead_store(line, store);
         }
         if (touches_memory(x)) {
@@ -129,7 +150,7 @@ int rule_S2(AsmLine*& line, const MnemonicInfo*) {
         }
         if ((x->writes & (index | kSP | kPC | kBranch)) || (x->reads & kCall)) {
             // The frame is left: a slot on the stack nobody read is dead.
-            const bool frame = (index == kSP) && !sp_read && (x->reads & kSP);
+            const bool frame = (index == kSP) && !sp_read && !pending && labels == 0 && (x->reads & kSP);
             if (frame) {
                 AsmLine* after = (x->writes & kExit) ? x : next_instruction(x, kWalkStraight);
                 if (after && (after->writes & kExit) && !is_indirect(after)) {
@@ -312,7 +333,20 @@ int rule_T2(AsmLine*& line, const MnemonicInfo*) {
             delete_line(x);
             return destroy(line, t);
         }
-        if ((x->writes & (tr.from | tr.to)) || (x->writes & (kBranch | kExit))) break;
+        if ((x->writes & (tr.from | tr.to)) || (x->writes & kExit)) break;
+        if (x->is_unconditional_branch()) {
+            // Followed when it is the only way to its target.
+            AsmLine* target = x->target;
+            AsmLine* before = target ? instruction_before(target) : nullptr;
+            if (!target || !target->refs || target->refs->lines.size() != 1 || !before || !before->ends_flow())
+                break;
+            bool other_label = false;
+            for (AsmLine* o = before->next; o && o != target; o = o->next) other_label |= o->is_label();
+            if (other_label) break;
+        } else if (x->writes & kBranch) {
+            // A branch away from the copy's reader: the copy must be unused there.
+            if (!x->target || !regs_dead(x->target, tr.to)) break;
+        }
     }
     reset_walk_state();
     return 0;
