@@ -117,8 +117,18 @@ CodeNode* spill(CodeNode* sub, bool appending) {
     return result;
 }
 
+// The frame as it was before the last call result slot was taken, so that
+// the slot can be given back when an assignment hands the call its own
+// destination instead.
+struct ResultSlot {
+    const CodeNode* leaf = nullptr;
+    int32_t frame_top = 0, frame_low = 0;
+    uint16_t page_use = 0;
+} last_result_slot;
+
 // The address of a fresh frame slot for a call's result.
 CodeNode* result_temporary(int size) {
+    last_result_slot = {nullptr, func.frame_top, func.frame_low, func.page_use};
     CodeNode* leaf = new_node();
     leaf->desc.type = kTypeUInt;
     leaf->desc.space = kSpNear;
@@ -130,7 +140,22 @@ CodeNode* result_temporary(int size) {
         leaf->desc.addr_class = kClassFrameTemp;
         func.page_use |= 0x0002;
     }
+    last_result_slot.leaf = leaf;
     return leaf;
+}
+
+// A call's result goes straight to the assigned object: its result slot,
+// when it is still the newest one of the frame, is taken back, so that the
+// frame does not grow for bytes nothing uses.
+void give_back_result_temporary(CodeNode* call, CodeNode* destination) {
+    const CodeNode* slot = call->desc.result_temp;
+    if (slot && slot == last_result_slot.leaf && slot->desc.offset == func.frame_top) {
+        func.frame_top = last_result_slot.frame_top;
+        func.frame_low = last_result_slot.frame_low;
+        func.page_use = last_result_slot.page_use;
+        last_result_slot.leaf = nullptr;
+    }
+    call->desc.result_temp = destination;
 }
 
 CodeNode* through_commas(CodeNode* n) {
@@ -341,7 +366,7 @@ CodeNode* struct_fixup(CodeNode* n, int32_t z) {
             if ((source->op == kOpCall || source->op == kOpCallArgs) && source->desc.result_temp &&
                 source->desc.result_temp->desc.addr_class == kClassFrameTemp && code_of(target) == kTypeUInt &&
                 !(target->desc.space & kSpGpage)) {
-                source->desc.result_temp = target;
+                give_back_result_temporary(source, target);
                 return right(n);
             }
             n->desc.type = target->desc.type;
@@ -381,7 +406,7 @@ CodeNode* double_fixup(CodeNode* n) {
             } else {
                 address = left(target);
             }
-            source->desc.result_temp = address;
+            give_back_result_temporary(source, address);
             return source;
         }
     }

@@ -86,6 +86,30 @@ TEST(Calls, FarStructureArgumentsAreReadThroughTheirPage) {
     });
 }
 
+TEST(Calls, ResultAssignedDirectlyTakesNoFrameSlot) {
+    const char* source =
+        "struct big { int a[4]; };\n"
+        "extern struct big mk(int); extern struct big twice(struct big); extern double mkd(int);\n"
+        "extern int use(struct big);\n"
+        "struct big gv; double gd;\n"
+        "void g(void) { gv = mk(1); gd = mkd(2); }\n"
+        "int h(void) { struct big l; l = mk(2); return l.a[1]; }\n"
+        "void k(struct big *p) { *p = mk(3); }\n"
+        "void n(void) { gv = twice(mk(4)); }\n"
+        "int u(void) { return use(mk(5)); }\n";
+    check_shapes({
+        {"the call writes straight into the assigned object, which is all the frame holds", source, {"-t2"},
+         {"_g:\n\tldd\t#1\n\tpshd\n\tldd\t#_gv\n\tpshd\n\tjsr\t_mk\n\tleas\t4,s\n"
+          "\tldd\t#2\n\tpshd\n\tldd\t#_gd\n\tpshd\n\tjsr\t_mkd\n\tleas\t4,s\n\trts\n",
+          "_h:\n\tleas\t-8,s\nOFST:\tset\t8\n", "_k:\n\tpshd\nOFST:\tset\t0\n",
+          // an inner result passed on as an argument keeps its slot; the outer one needs none
+          "_n:\n\tleas\t-8,s\nOFST:\tset\t8\n",
+          // a result that is not assigned is kept in a slot of its own
+          "_u:\n\tleas\t-8,s\n"},
+         {"leas\t-16,s"}},
+    });
+}
+
 // Compiles, links and runs each program on both processors it names, with
 // the optimiser on and off; each returns 0 when all its checks hold.
 struct Program {
@@ -107,6 +131,28 @@ void run_programs(const std::vector<Program>& programs) {
             }
         }
     }
+}
+
+TEST(Calls, ProgramsPassAndReturnStructures) {
+    run_programs({
+        {"results assigned straight to globals, locals, through pointers and passed on",
+         "struct big { int a[4]; };\n"
+         "static struct big mk(int k) { struct big b; int i; for (i = 0; i < 4; ++i) b.a[i] = k + i; return b; }\n"
+         "static struct big twice(struct big b) { int i; for (i = 0; i < 4; ++i) b.a[i] *= 2; return b; }\n"
+         "static double half(int k) { return k / 2.0; }\n"
+         "struct big gv; double gd;\n"
+         "static int local(void) { int guard = 77; struct big l; l = mk(2); return l.a[3] * 100 + guard; }\n"
+         "static void store(struct big *p) { *p = twice(mk(3)); }\n"
+         "int main(void) {\n"
+         "  struct big m;\n"
+         "  gv = mk(1); if (gv.a[0] != 1 || gv.a[3] != 4) return 1;\n"
+         "  gd = half(5); if (gd != 2.5) return 2;\n"
+         "  if (local() != 577) return 3;\n"
+         "  store(&m); if (m.a[0] != 6 || m.a[3] != 12) return 4;\n"
+         "  gv = twice(twice(mk(1))); if (gv.a[2] != 12) return 5;\n"
+         "  return 0;\n}\n",
+         true, true},
+    });
 }
 
 TEST(Calls, FarStructureArgumentsArriveWhole) {
