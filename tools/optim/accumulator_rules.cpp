@@ -2,6 +2,7 @@
 // 16-bit load or store already left in B, two byte loads joined into one
 // 16-bit load, a 16-bit load cut down to the half that is used, and two
 // byte clears joined into one word store.
+#include <optional>
 #include <string>
 
 #include "tools/optim/asmline.h"
@@ -255,6 +256,77 @@ bool movable_operand(const AsmLine* x) {
 
 }  // namespace
 
+namespace {
+
+// The operand with its index register Y (after the first ",", past a "+"
+// or "-") named X instead; nothing when it is not indexed by Y.
+std::optional<std::string> indexed_by_x(std::string_view text) {
+    size_t i = text.find(',');
+    if (i == std::string_view::npos) return std::nullopt;
+    ++i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    if (i >= text.size() || text[i] != 'y') return std::nullopt;
+    std::string out(text);
+    out[i] = 'x';
+    return out;
+}
+
+// The text of `line` with Y exchanged for X, and that text read no Y any
+// more: its mnemonic's last letter when the mnemonic reads Y, else its
+// operand's index register.
+std::optional<std::string> moved_to_x(const AsmLine* line) {
+    std::string name(mnemonic_name(line));
+    std::string operand = line->text;
+    if (mnemonic_info(line->kind).reads & kY) {
+        if (name.back() != 'y') return std::nullopt;
+        name.back() = 'x';
+        if (lookup_mnemonic(name) < 0) return std::nullopt;
+    } else {
+        const std::optional<std::string> o = indexed_by_x(operand);
+        if (!o) return std::nullopt;
+        operand = *o;
+    }
+    const std::string text = name + " " + operand;
+    AsmLine* probe = parse_line(text);
+    const bool clean = !(probe->reads & kY) && !(probe->writes & kY);
+    free_line(probe);
+    if (!clean) return std::nullopt;
+    return text;
+}
+
+// The load `load` addresses through Y, which the instruction right before
+// it loaded and a later line (`writer`) loads again without reading it. When
+// X is free, the pointer goes to X instead: its load becomes ldx, and the
+// load and the one other reader of Y in between (`reader`) use X. Y is then
+// unchanged up to `writer`, and the load can move past it.
+bool move_pointer_to_x(AsmLine* load, AsmLine* reader) {
+    AsmLine* p = load->prev;
+    while (p && p->is_other()) p = p->prev;
+    if (!p || !p->is_instruction() || p->untouchable()) return false;
+    const std::string_view pn = mnemonic_name(p);
+    if (pn != "ldy" && pn != "gldy") return false;
+    if (reader && reader->untouchable()) return false;
+    const std::optional<std::string> new_load = indexed_by_x(load->text);
+    if (!new_load) return false;
+    std::optional<std::string> new_reader;
+    if (reader && !(new_reader = moved_to_x(reader))) return false;
+    if (!regs_dead(p->next, kX)) return false;
+    replace_line(p, std::string(pn == "ldy" ? "ldx " : "gldx ") + p->text);
+    load->text = *new_load;
+    load->reads = (load->reads & ~kY) | kX;
+    if (reader) {
+        if (mnemonic_info(reader->kind).reads & kY) {
+            replace_line(reader, *new_reader);
+        } else {
+            reader->text = new_reader->substr(new_reader->find(' ') + 1);
+            reader->reads = (reader->reads & ~kY) | kX;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 int rule_M2(AsmLine*& line, const MnemonicInfo*) {
     AsmLine* load = line;
     const std::string_view name = mnemonic_name(load);
@@ -270,6 +342,8 @@ int rule_M2(AsmLine*& line, const MnemonicInfo*) {
     if (!need_group(0x80)) return 0;
     const bool pointer = through_pointer(load);
     AsmLine* store = nullptr;
+    AsmLine* y_reader = nullptr;  // the one line reading Y between the load and a new load of Y
+    bool more_readers = false, x_written = false;
     for (AsmLine* x = next_instruction(load, kWalkToLabel); x; x = next_instruction(x, kWalkToLabel)) {
         if (x->is_label()) {
             if (!label_passable(x)) break;
@@ -284,7 +358,18 @@ int rule_M2(AsmLine*& line, const MnemonicInfo*) {
         // the way may change it, read the register or read the load's flags.
         if ((x->reads | x->writes) & r) break;
         if (x->reads & (kCCR | kCall)) break;
-        if (x->writes & (ix | kSP)) break;
+        if (x->writes & (ix | kSP)) {
+            // Y loaded anew: the pointer before it may move to a free X.
+            const bool moved = ix == kY && !(x->writes & kSP) && !(x->reads & kY) && !more_readers &&
+                               !x_written && move_pointer_to_x(load, y_reader);
+            reset_walk_state();
+            return moved ? 1 : 0;
+        }
+        if (x->reads & kY) {
+            more_readers = more_readers || y_reader;
+            y_reader = x;
+        }
+        if (x->writes & kX) x_written = true;
         if (x->writes & (kStore | kMem)) {
             const std::string_view dest = is_flags_free_move(x) ? last_operand(x->text) : std::string_view(x->text);
             if (may_alias(dest, through_pointer(x), load->text, pointer)) break;

@@ -305,13 +305,25 @@ int rule_C5(AsmLine*& line, const MnemonicInfo*) {
         if (!add || p->text != l->text) {
             // The register was just stored to L's operand: the operation
             // works on the stored value with the loaded operand instead.
-            if (!pp || pp->untouchable() || mnemonic_name(pp) != register_load(r, "st") || pp->text != l->text ||
+            if (!pp || pp->untouchable() || pp->text != l->text || !(pp->writes & kStore) ||
                 (pp->writes & (kRegs | kSP)))
                 return 0;
+            if (mnemonic_name(pp) == register_load(r, "st")) {
+                insert_text_after(l, std::string(name) + " " + p->text, p);
+                delete_line(p);
+                line = delete_line(l);
+                ++run_state().destructions;
+                return 1;
+            }
+            // Another register was stored there: the operands change places
+            // (the operation is commutative), so that the load follows the
+            // store of its operand. With both operands the same this would
+            // write the same two lines again for ever, and it cannot help.
+            if (p->text == l->text || (p->reads & ~mnemonic_info(p->kind).reads & r)) return 0;
             insert_text_after(l, std::string(name) + " " + p->text, p);
+            insert_text_after(p, ld + " " + l->text, l);
             delete_line(p);
             line = delete_line(l);
-            ++run_state().destructions;
             return 1;
         }
     } else {

@@ -36,14 +36,15 @@ struct Reassignment {
     char letter;
     std::array<Target, 2> targets;
     size_t target_count;
+    uint32_t target_mask;
 };
 
 const Reassignment kWordToIndex = {
     kD, "ldd", "std", "cpd", 'd',
-    {{{kX, "ldx", "stx", "cpx", 'x'}, {kY, "ldy", "sty", "cpy", 'y'}}}, 2};
+    {{{kX, "ldx", "stx", "cpx", 'x'}, {kY, "ldy", "sty", "cpy", 'y'}}}, 2, kX | kY};
 const Reassignment kByteToA = {
     kB, "ldab", "stab", "cmpb", 'b',
-    {{{kA, "ldaa", "staa", "cmpa", 'a'}, {}}}, 1};
+    {{{kA, "ldaa", "staa", "cmpa", 'a'}, {}}}, 1, kA};
 
 constexpr std::string_view kRegisterBranches[] = {"dbeq", "dbne", "ibeq", "ibne", "tbeq", "tbne"};
 
@@ -170,6 +171,10 @@ bool follow_value(AsmLine* load, const Reassignment& r, Walk& w) {
                 }
             }
         }
+        // A line that overwrites a register that could take the value over
+        // first asks whether the value is still wanted at all.
+        if (watched && n != w.reload && !reads_watched && (n->writes & r.target_mask) && regs_dead(n, watched))
+            watched = 0;
         if (n != w.reload) {
             if (watched) w.written_while_watched |= n->writes;
             if (!w.reload) w.written_before_reload |= n->writes;
@@ -195,7 +200,7 @@ uint32_t held_register(AsmLine* load, const Reassignment& r, uint32_t& passed_wr
         if (p->text == load->text && (p->reads & kPages) == (load->reads & kPages)) {
             for (size_t i = 0; i < r.target_count; ++i) {
                 const Target& t = r.targets[i];
-                if (named(p, t.load) && !(p->writes & (kD | kSP)) && !(p->reads & t.reg)) found = t.reg;
+                if (named(p, t.load) && !(p->writes & ((kD & ~t.reg) | kSP)) && !(p->reads & t.reg)) found = t.reg;
                 if (named(p, t.store)) found = t.reg;
             }
             if (found || (p->writes & (kStore | kMem))) break;
