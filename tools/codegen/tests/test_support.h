@@ -13,39 +13,18 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/scratch_dir.h"
 #include "tools/codegen/asm_writer.h"
 #include "tools/codegen/tests/ir_builder.h"
 
 namespace cg_test {
 
-inline std::string read_file(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using test_support::read_file;
 
-class ScratchDir {
+// A fresh directory per test, removed afterwards.
+class ScratchDir : public test_support::ScratchDir {
 public:
-    ScratchDir() {
-        char pattern[] = "/tmp/vgm12-test-XXXXXX";
-        path_ = mkdtemp(pattern);
-    }
-    ~ScratchDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    const std::filesystem::path& path() const { return path_; }
-    std::string file(const std::string& name) const { return (path_ / name).string(); }
-    void write(const std::string& name, const std::string& bytes) const {
-        std::ofstream out(path_ / name, std::ios::binary);
-        out << bytes;
-    }
-    std::string read(const std::string& name) const { return read_file(path_ / name); }
-    bool exists(const std::string& name) const { return std::filesystem::exists(path_ / name); }
-
-private:
-    std::filesystem::path path_;
+    ScratchDir() : test_support::ScratchDir("vgm12-test") {}
 };
 
 struct RunResult {
