@@ -97,7 +97,50 @@ void write_branch(int kind, uint16_t label) {
     text_append(" " + std::string(branch_mnemonic(entry)) + " " + label_ref(label) + ";");
 }
 
+bool is_real_type(int t) { return t == 9 || t == 10; }
+
+// The constant 0 a bare operand is tested against. A real is tested against
+// the integer constant 0, as the parser writes its comparisons with 0.0, so
+// that the compare templates for reals against zero match it.
+CodeNode* zero_for(const CodeNode* e) {
+    CodeNode* zero = new_node();
+    zero->desc.type = is_real_type(type_code(e->desc.type)) ? TypeWord(3) : e->desc.type;
+    zero->desc.name = "";
+    return zero;
+}
+
 bool plain_address(const CodeNode* n) { return n->op == 0 && n->desc.level == 0 && has_name(n->desc.name); }
+
+// Gives `node` the location of a new frame temporary of `bytes` bytes (in a
+// function without stack frame, of its static frame).
+void place_in_frame_temp(CodeNode* node, int bytes) {
+    set_loc(node, node->desc.type, node->desc.space, kClassFrame, 1);
+    node->loc.offset = alloc_frame_temp(bytes);
+    if (func.no_frame) {
+        node->loc.addr_class = 0;
+        node->loc.name = func.frame_name.c_str();
+    }
+}
+
+bool value_into(CodeNode* place, CodeNode* arm, unsigned free);
+
+// A float compared with zero goes to the library compare, which reads it
+// through its address: a float computed into X:D (a call, an arithmetic
+// result) is stored into a frame temporary first, and the temporary is
+// compared instead. Returns the operand to compare, or null on failure.
+CodeNode* addressable_real(CodeNode* l, unsigned free) {
+    if (type_code(l->desc.type) != 9 || l->op == 0 || l->op == 107) return l;
+    CodeNode place;
+    place.desc = l->desc;
+    place_in_frame_temp(&place, 4);
+    if (!value_into(&place, l, free)) return nullptr;
+    CodeNode* temp = new_node();
+    temp->desc = place.loc;
+    temp->desc.aux = nullptr;
+    temp->desc.right = nullptr;
+    temp->text.clear();
+    return temp;
+}
 
 int32_t incremented_constant = 0;
 CodeNode* incremented_node = nullptr;
@@ -220,13 +263,22 @@ CodeItem* gen_compare_branch(bool statement, int kind, LabelBlock* target, uint1
             write_branch(kItemJump, label);
         }
     } else {
+        if (is_plain_constant(r) && r->desc.offset == 0 && is_real_type(type_code(l->desc.type))) {
+            l = addressable_real(l, free);
+            if (!l) panic("X ? 0");
+            init_op_node(cmp, 174, 0, 0, l, r);
+            cmp->desc.name = "";
+        }
         CodeState state;
         save_code_state(state, 0);
         bool cc_valid = false;
         int lop = l->op;
+        // A real's flags after its load or computation tell only about one of its
+        // words: -0.0, a NaN and a denormal would be taken by their raw bits, so a
+        // real is always compared through the compare templates.
         if (is_plain_constant(r) && r->desc.offset == 0 && lop != 102 && lop != 170 && lop != 167 &&
             lop != 226 && lop != 151 && !plain_address(l) &&
-            !is_bitfield_type(type_code(l->desc.type))) {
+            !is_bitfield_type(type_code(l->desc.type)) && !is_real_type(type_code(l->desc.type))) {
             set_condition_only_node(l);
             unsigned f = gen_node(l, FORM_D | FORM_XY, free, 0);
             set_condition_only_node(nullptr);
@@ -294,9 +346,7 @@ uint16_t jump_if_false(CodeNode* e, uint16_t f_label, uint16_t end, unsigned fre
     if (is_comparison(e->op)) {
         gen_compare_branch(false, row_of_op(e->op)->when_false, nullptr, f_label, left_of(e), right_of(e), free);
     } else {
-        CodeNode* zero = new_node();
-        zero->desc.type = e->desc.type;
-        zero->desc.name = "";
+        CodeNode* zero = zero_for(e);
         gen_compare_branch(false, 138, nullptr, f_label, e, zero, free);
     }
     if (end) define_local_label(end);
@@ -327,9 +377,7 @@ uint16_t jump_if_true(CodeNode* e, uint16_t end, uint16_t t, unsigned free) {
     if (is_comparison(e->op)) {
         gen_compare_branch(false, row_of_op(e->op)->when_true, nullptr, t, left_of(e), right_of(e), free);
     } else {
-        CodeNode* zero = new_node();
-        zero->desc.type = e->desc.type;
-        zero->desc.name = "";
+        CodeNode* zero = zero_for(e);
         gen_compare_branch(false, 143, nullptr, t, e, zero, free);
     }
     if (end) define_local_label(end);
@@ -341,12 +389,7 @@ void set_value_location(CodeNode* node) {
     if (t == 14) {
         set_loc(node, node->desc.type, node->desc.space, kClassY, 1);
     } else if (t == 10) {
-        set_loc(node, node->desc.type, node->desc.space, kClassFrame, 1);
-        node->loc.offset = alloc_frame_temp(8);
-        if (func.no_frame) {
-            node->loc.addr_class = 0;
-            node->loc.name = func.frame_name.c_str();
-        }
+        place_in_frame_temp(node, 8);
     } else {
         int p = promoted_type[t] ? promoted_type[t] : t;
         if (p < 3) p = 3;

@@ -27,6 +27,6 @@ struct RuntimeRoutine {
     uint32_t reads;
     uint32_t changes;
 };
-constexpr size_t kRuntimeRoutineCount = 94;
+constexpr size_t kRuntimeRoutineCount = 96;
 std::span<const RuntimeRoutine> runtime_routine_table();
 const RuntimeRoutine* find_runtime_routine(std::string_view name);

@@ -263,6 +263,25 @@ TEST(Compile, CodeShapes) {
         // nothing, which comparing the bits gets wrong.
         {"float fa, fb; int n;\nvoid g(void) { if (fa == fb) n = 1; if (fa != fb) n = 2; }\n",
          {"\tldy\t#_fb\n\tjsr\tc_fcmp\n\tbne\t", "\tjsr\tc_fcmp\n\tbeq\t"}, {"cpd", "cpx"}},
+        // Reals against zero, as branches, values, bare conditions, ! and &&, go through the
+        // library compares with the value's address in Y: the bits alone would take -0.0 for
+        // non-zero, a NaN for ordered and a denormal with a zero high word for zero.
+        {"float fa; double da; int n;\nvoid g(void) { if (fa < 0) n = 1; if (fa) n = 2; if (!da) n = 3;"
+         " if (da >= 0) n = 4; n = fa >= 0; n = da && fa; }\n",
+         {"\tldy\t#_fa\n\tjsr\tc_fzmp\n\tbge\t", "\tldy\t#_fa\n\tjsr\tc_fzmp\n\tbeq\t",
+          "\tldy\t#_da\n\tjsr\tc_dzmp\n\tbne\t", "\tldy\t#_da\n\tjsr\tc_dzmp\n\tblt\t",
+          "\tldy\t#_fa\n\tjsr\tc_fzmp\n\tblt\t", "\tjsr\tc_dzmp\n\tbeq\tL01\n\tldy\t#_fa\n\tjsr\tc_fzmp\n\tbeq\tL01\n"},
+         {"_fa\n\tb", "_fa+2\n\tb", "_da\n\tb", "tst"}},
+        // A float computed into X:D (an operation, a call) is stored into a frame temporary
+        // whose address the library compare gets.
+        {"float fa, fb; int n; extern float f(void);\nvoid g(void) { if (fa * fb) n = 1; if (f() > 0) n = 2; }\n",
+         {"\tjsr\tc_fmul\n\tstd\tOFST-2,s\n\tstx\tOFST-4,s\n\tleay\tOFST-4,s\n\tjsr\tc_fzmp\n\tbeq\t",
+          "\tjsr\t_f\n\tstd\tOFST-2,s\n\tstx\tOFST-4,s\n\tleay\tOFST-4,s\n\tjsr\tc_fzmp\n\tble\t"},
+         {"\tjsr\tc_fmul\n\tb", "\tjsr\t_f\n\tb"}},
+        // @far reals on the S12X: the page is selected and the address goes into Y.
+        {"@far const float ff = 1.0f; @far const double fd = 0.0;\n@far int h(void) { return (ff == 0) + (fd < 0); }\n",
+         {"\tmovb\t#page(_fd),RPAGE\n\tldy\t#_fd\n\tjsr\tc_dzmp\n", "\tldy\t#_ff\n\tjsr\tc_fzmp\n"}, {"tst"},
+         {"-t3", "-nx", true}},
         // Doubles: the left value copied into the result, replaced by the right one when it wins.
         {"@builtin double max();\ndouble da, db, dr;\nvoid g(void) { dr = max(da, db); }\n",
          {"\tldx\t#_dr\n\tldy\t#_da\n\tjsr\tc_dtod\n\tldx\t#_dr\n\tldy\t#_db\n\tjsr\tc_dcmp\n\tbge\tL4\n"

@@ -193,7 +193,7 @@ TEST(Tables, LabelRulesInOrder) {
 
 TEST(Tables, RuntimeRoutines) {
     auto table = runtime_routine_table();
-    ASSERT_EQ(table.size(), 94u);
+    ASSERT_EQ(table.size(), 96u);
     for (size_t i = 1; i < table.size(); ++i)
         EXPECT_LT(std::string_view(table[i - 1].name), std::string_view(table[i].name));
     const RuntimeRoutine* r = find_runtime_routine("c_lmul");
@@ -203,6 +203,13 @@ TEST(Tables, RuntimeRoutines) {
     r = find_runtime_routine("c_jtab");
     ASSERT_NE(r, nullptr);
     EXPECT_TRUE(r->changes & kExit);
+    // The compares with zero read the value's address in Y and keep every register.
+    for (const char* name : {"c_fzmp", "c_dzmp"}) {
+        r = find_runtime_routine(name);
+        ASSERT_NE(r, nullptr) << name;
+        EXPECT_EQ(r->reads, kY) << name;
+        EXPECT_EQ(r->changes, 0u) << name;
+    }
     EXPECT_EQ(find_runtime_routine("c_nothing"), nullptr);
     EXPECT_EQ(find_runtime_routine("c_lmu"), nullptr);
 }
