@@ -16,6 +16,7 @@ struct LoopNote {
     int operators = 0;
     bool made_calls = false;
     long unroll_limit = 0;
+    int depth = 0;  // the loop depth inside the loop, which weighed the uses in its test and step
 };
 
 // Unrolled loops of the current function.
@@ -254,7 +255,7 @@ const LoopNote* find_note(const StatementNode* loop) {
 
 void note_loop_body(StatementNode* loop, int operator_growth, bool made_calls) {
     follow_function();
-    loop_notes.push_back(LoopNote{loop, operator_growth, made_calls, pragma_unroll_count});
+    loop_notes.push_back(LoopNote{loop, operator_growth, made_calls, pragma_unroll_count, expr_counters.loop_depth});
 }
 
 namespace {
@@ -269,6 +270,7 @@ struct LoopCount {
     int step = 0;
     int64_t iterations = 0;
     int64_t final_value = 0;
+    int depth = 0;
 };
 
 // Decides whether a for loop is unrolled, without changing it.
@@ -317,8 +319,33 @@ bool count_loop(StatementNode* s, LoopCount& count) {
     int operators = note->operators > 0 ? note->operators : scan.operators;
     if (operators <= 0) return false;
     if (iterations != 1 && int64_t(operators) * iterations > int64_t(note->unroll_limit)) return false;
-    count = LoopCount{v, start_place, start, step, iterations, x};
+    count = LoopCount{v, start_place, start, step, iterations, x, note->depth};
     return true;
+}
+
+// Whether a local of the current function shares v's storage.
+bool storage_shared_with(const SymbolNode* v) {
+    for (StatementNode* b = function_state.first_block; b; b = b->alt) {
+        for (const SymbolNode* s = b->locals; s; s = s->next)
+            if (s->storage == STORAGE_SHARED && s->shared_with == v) return true;
+        if (b == function_state.last_block) break;
+    }
+    return false;
+}
+
+// The unrolled loop no longer reads v in its initialisation, test and step:
+// their uses leave v's use count with the weights the parser gave them (the
+// initialisation outside the loop, the test and the step inside it). A
+// variable left without any use is no longer used, so the value stored in it
+// after the loop may go. A parameter keeps its place, and so does a local
+// whose storage another local shares.
+void forget_loop_uses(SymbolNode* v, int depth) {
+    int outside = 2 * (depth - 1) + 1;
+    int inside = 2 * depth + 1;
+    int removed = outside + 2 * inside;
+    v->use_count = uint16_t(v->use_count > removed ? v->use_count - removed : 0);
+    bool local = v->storage == STORAGE_AUTO || v->storage == STORAGE_REGISTER;
+    if (v->use_count == 0 && local && !storage_shared_with(v)) v->flags &= ~uint32_t(SYM_USED);
 }
 
 }  // namespace
@@ -344,13 +371,28 @@ bool make_counted_loop(StatementNode* s) {
     after->file = s->file;
     after->line = after->end_line = s->end_line;
     after->column = after->end_column = s->end_column;
-    after->next_statement = s->next_statement;
-    s->next_statement = after;
 
-    s->kind = STMT_COUNTED_LOOP;
-    s->flags |= STMT_KNOWN_COUNT;
-    s->expr = make_constant(basic_type(TK_INT), int32_t(iterations));
-    unrolled_notes.push_back(UnrolledNote{s, UnrolledLoop{v, int32_t(start), step, int32_t(iterations)}});
+    forget_loop_uses(v, count.depth);
+
+    // The loop may be the single statement of an if, else or loop body, so
+    // the loop and the final store become one block in the loop's place; the
+    // block keeps the loop's label, so jumps and cases still reach it.
+    StatementNode* loop = new_statement_node(STMT_COUNTED_LOOP);
+    StatementNode* link = loop->link;
+    *loop = *s;
+    loop->link = link;
+    loop->label = 0;
+    loop->flags &= uint16_t(~STMT_CASE_LABELLED);
+    loop->kind = STMT_COUNTED_LOOP;
+    loop->flags |= STMT_KNOWN_COUNT;
+    loop->expr = make_constant(basic_type(TK_INT), int32_t(iterations));
+    loop->next_statement = after;
+    s->kind = STMT_BLOCK;
+    s->body = loop;
+    s->expr = s->init = s->increment = nullptr;
+    s->alt = nullptr;
+    s->locals = nullptr;
+    unrolled_notes.push_back(UnrolledNote{loop, UnrolledLoop{v, int32_t(start), step, int32_t(iterations)}});
     return true;
 }
 

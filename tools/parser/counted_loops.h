@@ -18,8 +18,9 @@ struct SymbolNode;
 void note_loop_body(StatementNode* loop, int operator_growth, bool made_calls);
 
 // Turns a for loop into an unrolled counted loop (kind 176 with the known
-// count flag) when it qualifies; the statement that gives the variable its
-// final value follows the loop. Returns true when the loop was unrolled.
+// count flag) when it qualifies: the statement becomes a block of the counted
+// loop followed by the statement that gives the variable its final value.
+// Returns true when the loop was unrolled.
 bool make_counted_loop(StatementNode* loop);
 
 // What the writer needs of an unrolled loop.

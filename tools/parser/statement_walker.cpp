@@ -109,8 +109,23 @@ void take_increment(StatementNode* w) {
         w->body->body = nullptr;
 }
 
+// v = e where the compiler itself stores v (an initialisation, or the value
+// an unrolled loop leaves) and v is never used: only e is left, and nothing
+// at all when e has no effects.
+bool drop_unused_initialisation(StatementNode* s) {
+    ExprNode* e = s->expr;
+    if (e->op != EOP_ASSIGN || !e->u.left || e->u.left->op != EOP_LEAF) return false;
+    const ExprNode* target = e->u.left;
+    if (!(target->u.leaf & LEAF_INIT) || !(target->u.leaf & LEAF_SYMBOL) || !target->u.symbol ||
+        (target->u.symbol->flags & SYM_USED))
+        return false;
+    s->expr = e->u.right && !free_of_effects(e->u.right) ? e->u.right : nullptr;
+    return true;
+}
+
 void walk_expression_statement(StatementNode* s) {
     if (!s->expr) return;
+    if (drop_unused_initialisation(s) && !s->expr) return;
     // An assignment followed by a while loop becomes that loop's initialisation.
     StatementNode* w = s->next_statement;
     if (s->expr->op == EOP_ASSIGN && w && w->kind == STMT_WHILE &&
@@ -139,7 +154,7 @@ void walk_counted_loop(StatementNode* s) {
 
 void walk_for(StatementNode* s) {
     if (make_counted_loop(s)) {
-        walk_counted_loop(s);
+        walk_statement(s);
         return;
     }
     narrow_tree(s->init, 0);

@@ -350,6 +350,45 @@ TEST(CountedLoops, FinalValueOfAnUnrolledLoopIsPropagated) {
     }
 }
 
+struct FinalStoreCase {
+    const char* body;
+    const char* store;  // the final store of i (or j) expected; null: none, and no frame at all
+};
+
+// The variable of an unrolled loop gets its final value only when something
+// still uses it: a variable that only the loop itself read or stepped is
+// stored nowhere and takes no frame space. Where the loop is the single
+// statement of an if, else or loop body, the store still follows it.
+TEST(CountedLoops, FinalStoreOnlyForAVariableStillUsed) {
+    const FinalStoreCase cases[] = {
+        {"#pragma unroll 50\nint i; for (i = 0; i < 3; i++) x += 2;", nullptr},
+        {"#pragma unroll 50\nint i, j; for (j = 0; j < 2; j++) for (i = 0; i < 2; i++) x += 2;", nullptr},
+        {"#pragma unroll 50\nint i; if (n) for (i = 3; i > 0; i--) x += 2; else x = 1;", nullptr},
+        {"#pragma unroll 50\nint i; for (i = 0; i < 3; i++) x += i;",
+         "(136 3 (0 3 name(0) -2 c32 m) (0 3 name(0) 3 c0 v))"},
+        {"#pragma unroll 50\nint i; for (i = 0; i < 3; i++) x += 2; n = i;",
+         "(136 3 (0 3 name(0) -2 c32 m) (0 3 name(0) 3 c0 v))"},
+        {"#pragma unroll 50\nint i; i = 7; if (n) for (i = 0; i < 3; i++) x += 2; k = i;",
+         "(136 3 (0 3 name(0) -2 c32 m) (0 3 name(0) 3 c0 v))"},
+        {"#pragma unroll 50\nint i; i = 7; if (n) x = 1; else for (i = 3; i > 1; i--) x += 2; k = i;",
+         "(136 3 (0 3 name(0) -2 c32 m) (0 3 name(0) 1 c0 v))"},
+        {"#pragma unroll 50\nint i, j; for (j = 0; j < 2; j++) for (i = 0; i < 2; i++) x += 2; k = i;",
+         "(136 3 (0 3 name(0) -2 c32 m) (0 3 name(0) 2 c0 v))"},
+    };
+    for (const FinalStoreCase& c : cases) {
+        Output o = compile(c.body);
+        ASSERT_EQ(o.status, 0) << c.body << "\n" << o.messages;
+        ASSERT_TRUE(o.read_ok) << c.body;
+        EXPECT_FALSE(o.has("BRANCH_GE")) << c.body << "\n" << o.dump;
+        if (c.store) {
+            EXPECT_TRUE(o.has(c.store)) << c.body << "\n" << o.dump;
+        } else {
+            EXPECT_FALSE(o.has(" c32 m)")) << c.body << "\n" << o.dump;
+            EXPECT_FALSE(o.has("129 FRAME")) << c.body << "\n" << o.dump;
+        }
+    }
+}
+
 // The copies read the variable in whatever width the body reads it: a char
 // read of an int variable takes the low byte of each value.
 TEST(CountedLoops, CopiesReadTheVariableInTheReadWidth) {
