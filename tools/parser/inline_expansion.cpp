@@ -65,6 +65,15 @@ std::vector<ExprNode*> carriers;
 // File names the made statements point at.
 std::set<std::string> file_names;
 
+// Where the statement being expanded stands: the statements made for it
+// take its position, not that of the last token a replay read.
+struct Position {
+    const std::string* file = nullptr;
+    int32_t line = 0;
+    uint16_t column = 0;
+};
+Position statement_position;
+
 // A list of statements being collected.
 struct StatementList {
     StatementNode* head = nullptr;
@@ -133,12 +142,20 @@ std::vector<ExprNode**> argument_places(ExprNode* call) {
     return out;
 }
 
+Position current_position() {
+    Position p;
+    p.file = &*file_names.insert(current_source_name()).first;
+    const Token* t = last_token();
+    p.line = t ? t->line : 0;
+    p.column = t ? uint16_t(t->column & 0x7FFF) : 0;
+    return p;
+}
+
 StatementNode* new_statement_here(unsigned kind) {
     StatementNode* s = new_statement_node(kind);
-    s->file = &*file_names.insert(current_source_name()).first;
-    const Token* t = last_token();
-    s->line = s->end_line = t ? t->line : 0;
-    s->column = s->end_column = t ? uint16_t(t->column & 0x7FFF) : 0;
+    s->file = statement_position.file;
+    s->line = s->end_line = statement_position.line;
+    s->column = s->end_column = statement_position.column;
     return s;
 }
 
@@ -643,14 +660,18 @@ void make_expansion_return(StatementNode* s) {
 
 void wrap_inline_calls(ExprNode** slot, bool counted, bool value_needed) {
     if (!slot || !*slot || token_mode == TOKEN_RECORDING || error_count() != 0) return;
+    bool outermost = nesting == 0;
     if (counted) {
         // Tokens already read after the expression would be lost to the
         // replay of a body: such an expression is expanded once they are used.
         if (!holds_expandable_call(*slot) || pushed_back_token_count() != 0) return;
         ++nesting;
     }
+    Position saved_position = statement_position;
+    if (outermost) statement_position = current_position();
     StatementList pre;
     expand_calls(slot, pre, value_needed ? MODE_VALUE : 0);
+    statement_position = saved_position;
     if (pre.head) {
         ExprNode* carrier = new_expr_node(EOP_WRAPPER);
         carrier->u.statements = pre.head;

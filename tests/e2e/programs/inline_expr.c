@@ -32,6 +32,8 @@ found:
 inline long widen(int a) { return (long)a * 1000; }
 inline char low(int a) { return a; }
 inline void note(int a) { last = a; }
+inline int times_v(int k) { return v * k; }
+inline int first(int a, int b) { return a; }
 
 static int twice(int a) { return 2 * a; }
 
@@ -146,6 +148,18 @@ int main(void)
     x = 0;
     for (i = sq(2); i < add(5, 1); i++) x++;
     CHECK(x == 2);
+
+    /* An initialiser's call runs before the later initialisers' stores. */
+    v = 1;
+    {
+        int r = times_v(2), s = (v = 5);
+        CHECK(r == 2); CHECK(s == 5);
+    }
+
+    /* An argument the body never reads is still evaluated. */
+    i = 6;
+    y = first(1, i++);
+    CHECK(y == 1); CHECK(i == 7);
 
     /* A call without value in a comma. */
     last = 0;

@@ -1,0 +1,187 @@
+// Inline calls inside expressions, seen through the intermediate file: every
+// call is replaced by its expansion wherever it stands, calls that run only on
+// some paths become if statements, arguments are bound or substituted, and
+// inline definitions that cannot be expanded are reported.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "test_support.h"
+#include "tools/parser/testing/ir_reader.h"
+
+using parser_test::run_vpm12;
+using parser_test::ScratchDir;
+
+namespace {
+
+const char* kFunctions =
+    "int x, y, v, out; void g(int, int);\n"
+    "inline int sq(int a) { return a * a; }\n"
+    "inline int add(int a, int b) { return a + b; }\n"
+    "inline int dec(int a) { a -= 1; return a; }\n"
+    "inline int times_v(int k) { return v * k; }\n"
+    "inline int scan(int n) { int i; for (i = 0; i < n; i++) if (i == y) goto out; return -1; out: return i; }\n";
+
+struct Output {
+    int status = -1;
+    std::string messages;
+    std::string dump;
+    bool read_ok = false;
+    bool has(const std::string& text) const { return dump.find(text) != std::string::npos; }
+};
+
+Output compile_source(const std::string& source, std::vector<std::string> options = {}) {
+    ScratchDir dir;
+    dir.write("t.c", source);
+    options.insert(options.begin(), "-c99");
+    options.insert(options.end(), {"-o", "t.i", "t.c"});
+    parser_test::RunResult r = run_vpm12(dir, options);
+    Output o;
+    o.status = r.status;
+    o.messages = r.out + r.err;
+    if (dir.exists("t.i")) {
+        std::string bytes = dir.read("t.i");
+        o.read_ok = read_intermediate(bytes).ok;
+        o.dump = dump_intermediate(bytes);
+    }
+    return o;
+}
+
+// `body` inside int f(int c) after the inline functions above.
+Output compile(const std::string& body, std::vector<std::string> options = {}) {
+    return compile_source(std::string(kFunctions) + "int f(int c) {\n" + body + "\nreturn 0;\n}\n", options);
+}
+
+std::string frame_of(const std::string& dump) {
+    size_t at = dump.find("129 FRAME ");
+    return at == std::string::npos ? "" : dump.substr(at, dump.find('\n', at) - at);
+}
+
+TEST(InlineExpressions, CallsExpandWhereverTheyStand) {
+    const char* bodies[] = {
+        "if (sq(x) > 3) y = 1;",
+        "if (x == 1 && sq(y) == 4) y = 1; else y = 2;",
+        "while (sq(x) < 50) x++;",
+        "do x++; while (add(x, 1) < 9);",
+        "for (x = sq(2); x < sq(3); x += sq(1)) y++;",
+        "switch (sq(x)) { case 4: y = 1; break; case 9: y = 2; }",
+        "switch (sq(x)) { case 4: y = 1; }",
+        "g(sq(x), add(x, y));",
+        "y = x && sq(y);",
+        "y = x || sq(y);",
+        "y = x ? sq(y) : add(x, 1);",
+        "y = (x ? sq(y) : 2) + (c ? 1 : sq(c));",
+        "y = sq(x) + sq(y);",
+        "y = sq(sq(x));",
+        "y = (x = 2, sq(x));",
+        "y = scan(3) * 10 + scan(4);",
+        "if (c) return sq(x) + add(y, 1);",
+        "{ int r = sq(x), s = add(r, 1); y = s; }",
+    };
+    for (const char* body : bodies) {
+        Output o = compile(body);
+        ASSERT_EQ(o.status, 0) << body << "\n" << o.messages;
+        ASSERT_TRUE(o.read_ok) << body;
+        for (const char* callee : {"\"sq\"", "\"add\"", "\"scan\""})
+            EXPECT_FALSE(o.has(std::string("name(0 84 ") + callee)) << body << "\n" << o.dump;
+        EXPECT_EQ(o.dump.find("134 FUNCTION"), o.dump.rfind("134 FUNCTION")) << body;
+    }
+}
+
+// x = c ? g(1) : 2: an if statement assigns a temporary on each path, and x
+// receives the temporary. The right side of && likewise runs under a branch.
+TEST(InlineExpressions, ConditionalCallsRunUnderABranch) {
+    Output o = compile("x = c ? add(y, 1) : 2;");
+    ASSERT_EQ(o.status, 0) << o.messages;
+    size_t branch = o.dump.find(" BRANCH_");
+    size_t sum = o.dump.find("(222 3 ");
+    size_t constant = o.dump.find("(0 3 name(0) 2 c0 v))");
+    size_t store = o.dump.find("150 EXPRESSION (136 3 (0 3 name(0 81 \"x\") 0 c0 m) (0 3 name(0) -");
+    ASSERT_NE(branch, std::string::npos) << o.dump;
+    ASSERT_NE(store, std::string::npos) << o.dump;
+    EXPECT_LT(branch, sum) << o.dump;
+    EXPECT_LT(branch, constant) << o.dump;
+    EXPECT_LT(sum, store) << o.dump;
+    EXPECT_LT(constant, store) << o.dump;
+
+    Output a = compile("y = x && sq(y);");
+    ASSERT_EQ(a.status, 0) << a.messages;
+    size_t test = a.dump.find(" BRANCH_EQ L");
+    size_t square = a.dump.find("(226 3 ");
+    ASSERT_NE(test, std::string::npos) << a.dump;
+    EXPECT_LT(test, square) << a.dump;
+}
+
+// A parameter the body never assigns reads a constant argument itself (the
+// body folds with it); one the body assigns is a local assigned from the
+// argument; under -nc every argument is assigned.
+TEST(InlineExpressions, ArgumentsAreSubstitutedOrAssigned) {
+    Output folded = compile("y = sq(3);");
+    ASSERT_EQ(folded.status, 0) << folded.messages;
+    EXPECT_TRUE(folded.has("(136 3 (0 3 name(0 81 \"y\") 0 c0 m) (0 3 name(0) 9 c0 v))")) << folded.dump;
+
+    Output assigned = compile("y = dec(x);");
+    ASSERT_EQ(assigned.status, 0) << assigned.messages;
+    EXPECT_TRUE(assigned.has("c32 m) (0 3 name(0 81 \"x\") 0 c0 m))")) << assigned.dump;
+
+    Output kept = compile("y = sq(3);", {"-nc"});
+    ASSERT_EQ(kept.status, 0) << kept.messages;
+    EXPECT_TRUE(kept.has("c32 m) (0 3 name(0) 3 c0 v))")) << kept.dump;
+    EXPECT_FALSE(kept.has("(0 3 name(0) 9 c0 v)")) << kept.dump;
+}
+
+// Two calls in one statement need two temporaries; the next statement
+// reuses them instead of making new ones.
+TEST(InlineExpressions, TemporariesAreReusedByTheNextStatement) {
+    Output one = compile("y = sq(x) + sq(y);", {"-ns"});
+    Output two = compile("y = sq(x) + sq(y); x = sq(y) - sq(x);", {"-ns"});
+    ASSERT_EQ(one.status, 0) << one.messages;
+    ASSERT_EQ(two.status, 0) << two.messages;
+    EXPECT_NE(frame_of(one.dump), "") << one.dump;
+    EXPECT_EQ(frame_of(one.dump), frame_of(two.dump)) << two.dump;
+}
+
+// A body with a label expanded twice in one statement: its labels are distinct.
+TEST(InlineExpressions, LabelsOfTwoExpansionsInOneStatementAreDistinct) {
+    Output o = compile("x = scan(3) + scan(4);");
+    ASSERT_EQ(o.status, 0) << o.messages;
+    std::vector<std::string> labels;
+    for (size_t at = o.dump.find("140 LABEL L"); at != std::string::npos; at = o.dump.find("140 LABEL L", at + 1)) {
+        std::string label = o.dump.substr(at + 10, o.dump.find(' ', at + 10) - at - 10);
+        for (const std::string& seen : labels) EXPECT_NE(seen, label) << o.dump;
+        labels.push_back(label);
+    }
+    EXPECT_GE(labels.size(), 4u) << o.dump;
+}
+
+// The body of an initialiser's call runs before the later initialisers: a
+// value they store is not known inside it.
+TEST(InlineExpressions, KnownValuesOfTheStatementDoNotReachTheBody) {
+    Output o = compile("v = 1; { int r = times_v(2), s = (v = 5); out = r + s; }");
+    ASSERT_EQ(o.status, 0) << o.messages;
+    EXPECT_FALSE(o.has("(0 3 name(0) 10 c0 v)")) << o.dump;
+    EXPECT_TRUE(o.has("(0 3 name(0 81 \"v\") 0 c0 m)")) << o.dump;
+}
+
+TEST(InlineExpressions, DefinitionsThatCannotBeExpandedAreReported) {
+    struct Case {
+        const char* source;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"inline int g(int a); int h(void) { return g(1); }\ninline int g(int a) { return a; }\n",
+         "usage conflict for inline function g"},
+        {"inline int g() { return 1; }\n", "missing prototype for inline function g"},
+        {"inline int g(a) int a; { return a; }\n", "missing prototype for inline function g"},
+        {"inline int g(int a, ...) { return a; }\n", "invalid prototype for inline function g"},
+        {"inline int g(int a) { return a ? g(a - 1) : 0; }\n", "invalid recursive inline function"},
+    };
+    for (const Case& c : cases) {
+        Output o = compile_source(c.source);
+        EXPECT_EQ(o.status, 1) << c.source;
+        EXPECT_NE(o.messages.find(c.message), std::string::npos) << c.source << "\n" << o.messages;
+    }
+}
+
+}  // namespace
