@@ -74,14 +74,35 @@ bool in_index_register(const CodeNode* n) {
 
 char register_letter(const CodeNode* n) { return n->loc.addr_class == kClassX ? 'x' : 'y'; }
 
+// A node of the call's kind with `left` and `right` as the L and R
+// operands of a template, of the given type (0: the call's own).
+CodeNode operand_pair(const CodeNode* call, CodeNode* left, CodeNode* right, TypeWord type = 0) {
+    CodeNode pair = *call;
+    pair.op = 165;
+    pair.desc.aux = left;
+    pair.desc.right = right;
+    if (type) pair.desc.type = type;
+    return pair;
+}
+
+// The builtin's value is where `where` is (the destination pointer of a
+// string or block builtin, the result buffer of a double min or max) when
+// it is wanted, else a (meaningless) D.
+void place_result(CodeNode* call, const CodeNode* where, bool wanted) {
+    if (!wanted) {
+        result_in_d(call);
+        return;
+    }
+    call->loc = where->loc;
+    call->loc.type = call->desc.type;
+    call->need |= 0x800;
+}
+
 // Places the two address operands of a string or block builtin into X and
 // Y; the pair node has `dest` as its left and `src` as its right operand.
 // Returns the registers still free, or 0.
 unsigned load_address_pair(CodeNode& pair, CodeNode* call, CodeNode* dest, CodeNode* src, unsigned free) {
-    pair = *call;
-    pair.op = 165;
-    pair.desc.aux = dest;
-    pair.desc.right = src;
+    pair = operand_pair(call, dest, src);
     unsigned f = gen_node(dest, FORM_XY, free, 5);
     if (!f || !in_index_register(dest)) return 0;
     f = gen_node(src, FORM_XY, f, 5);
@@ -211,11 +232,7 @@ BuiltinResult double_min_max(CodeNode* call, CodeNode* a, CodeNode* c, bool is_m
     static const TemplateEntry kMin = {0x7A, 0x7A, 0, 0, "OKdcmp; ble $$;Kdtod"};
     note_helper("dtod");
     note_helper("dcmp");
-    CodeNode copy = *call;
-    copy.op = 165;
-    copy.desc.aux = result;
-    copy.desc.right = a;
-    copy.desc.type = kTypeDouble;
+    CodeNode copy = operand_pair(call, result, a, kTypeDouble);
     unsigned f = free;
     if (!same_object(a, result)) {
         f = gen_by_template(&copy, WANT_VOID, free, &kCopy);
@@ -223,16 +240,10 @@ BuiltinResult double_min_max(CodeNode* call, CodeNode* a, CodeNode* c, bool is_m
         f = free;
     }
     CodeNode* kept = buffer_object(address);
-    CodeNode pick = *call;
-    pick.op = 165;
-    pick.desc.aux = kept;
-    pick.desc.right = c;
-    pick.desc.type = kTypeDouble;
+    CodeNode pick = operand_pair(call, kept, c, kTypeDouble);
     f = gen_by_template(&pick, WANT_VOID, f, is_max ? &kMax : &kMin);
     if (!f) return BuiltinResult::kNoRegisters;
-    call->loc = buffer_object(address)->loc;
-    call->loc.type = call->desc.type;
-    call->need |= 0x800;
+    place_result(call, buffer_object(address), true);
     free = f;
     return BuiltinResult::kDone;
 }
@@ -356,11 +367,7 @@ BuiltinResult expand_builtin(CodeNode* call, unsigned want, unsigned& free) {
         else if (ta == 1 && (tc == 1 || fits)) entry = is_max ? &kCharMax : &kCharMin;
         else if (ta == 2 && (tc == 2 || fits)) entry = is_max ? &kUCharMax : &kUCharMin;
         if (!entry) return disable();
-        CodeNode pair = *call;
-        pair.op = 165;
-        pair.desc.aux = a;
-        pair.desc.right = c;
-        pair.desc.type = static_cast<TypeWord>(ta);
+        CodeNode pair = operand_pair(call, a, c, static_cast<TypeWord>(ta));
         unsigned f = gen_by_template(&pair, FORM_D, free, entry);
         if (!f) return BuiltinResult::kNoRegisters;
         call->loc = pair.loc;
@@ -394,10 +401,7 @@ BuiltinResult expand_builtin(CodeNode* call, unsigned want, unsigned& free) {
         CodeNode target = *object;
         target.loc = object->desc;
         target.loc.offset += offset;
-        CodeNode pair = *call;
-        pair.op = 165;
-        pair.desc.aux = &target;
-        pair.desc.right = empty_node();
+        CodeNode pair = operand_pair(call, &target, empty_node());
         bool used = !(want & WANT_VOID) && call != condition_only_node;
         std::string text = std::string(used ? "Qb;" : "") + " btas L,#" + std::to_string(mask) + (used ? "; beq $$; incb" : "");
         if (!expand_template(&pair, text, free)) return BuiltinResult::kNoRegisters;
@@ -456,13 +460,7 @@ BuiltinResult expand_builtin(CodeNode* call, unsigned want, unsigned& free) {
         std::string text = "T:Mab 1,IR+;Cab 1,IL+; bne T";
         if (!expand_keeping(&pair, text, f, wanted ? args[0] : nullptr)) return BuiltinResult::kNoRegisters;
         entry_regs() &= static_cast<uint16_t>(~kRegD);
-        if (wanted) {
-            call->loc = args[0]->loc;
-            call->loc.type = call->desc.type;
-            call->need |= 0x800;
-        } else {
-            result_in_d(call);
-        }
+        place_result(call, args[0], wanted);
         free = (f | pointer_registers(args)) & ~loc_registers(call, false);
         return BuiltinResult::kDone;
     }
@@ -495,13 +493,7 @@ BuiltinResult expand_builtin(CodeNode* call, unsigned want, unsigned& free) {
         bool wanted = !(want & WANT_VOID);
         if (!body.empty() && !expand_keeping(&pair, body, f, wanted ? args[0] : nullptr))
             return BuiltinResult::kNoRegisters;
-        if (wanted) {
-            call->loc = args[0]->loc;
-            call->loc.type = call->desc.type;
-            call->need |= 0x800;
-        } else {
-            result_in_d(call);
-        }
+        place_result(call, args[0], wanted);
         free = (f | pointer_registers(args)) & ~loc_registers(call, false);
         return BuiltinResult::kDone;
     }
@@ -513,22 +505,13 @@ BuiltinResult expand_builtin(CodeNode* call, unsigned want, unsigned& free) {
         int32_t n = constant ? count->desc.offset : 0;
         if (constant && (n < 0 || n > 0xFFFF)) return disable();
         bool wanted = !(want & WANT_VOID);
-        CodeNode pair = *call;
-        pair.op = 165;
-        pair.desc.aux = dest;
-        pair.desc.right = count;
+        CodeNode pair = operand_pair(call, dest, count);
         // The destination goes into Y, the count into X, the value into D.
         unsigned f = gen_node(dest, FORM_XY, free & ~kRegX, 5);
         if (!f || !in_index_register(dest)) return BuiltinResult::kNoRegisters;
         f |= free & kRegX;
         if (constant && n == 0) {
-            if (wanted) {
-                call->loc = dest->loc;
-                call->loc.type = call->desc.type;
-                call->need |= 0x800;
-            } else {
-                result_in_d(call);
-            }
+            place_result(call, dest, wanted);
             free = (f | class_register_mask(dest->loc.addr_class)) & ~loc_registers(call, false);
             return BuiltinResult::kDone;
         }
@@ -558,13 +541,7 @@ BuiltinResult expand_builtin(CodeNode* call, unsigned want, unsigned& free) {
                            : words   ? "T:Cd 2,IL+; dbne xI,T"
                                      : "T:Cab 1,IL+; dbne xI,T";
         if (!expand_keeping(&pair, body, f, wanted ? dest : nullptr)) return BuiltinResult::kNoRegisters;
-        if (wanted) {
-            call->loc = dest->loc;
-            call->loc.type = call->desc.type;
-            call->need |= 0x800;
-        } else {
-            result_in_d(call);
-        }
+        place_result(call, dest, wanted);
         free = (f | class_register_mask(dest->loc.addr_class) | kRegX) & ~loc_registers(call, false);
         return BuiltinResult::kDone;
     }
