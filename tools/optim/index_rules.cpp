@@ -261,6 +261,20 @@ int rule_D3(AsmLine*& line, const MnemonicInfo*) {
     return 1;
 }
 
+namespace {
+
+// An indexed operand based on X or Y ("2,x", "1,y+", "a,x").
+bool names_index_register(std::string_view operand) {
+    const size_t comma = operand.rfind(',');
+    if (comma == std::string_view::npos) return false;
+    std::string_view reg = operand.substr(comma + 1);
+    while (!reg.empty() && (reg.front() == '+' || reg.front() == '-')) reg.remove_prefix(1);
+    while (!reg.empty() && (reg.back() == '+' || reg.back() == '-' || reg.back() == ']')) reg.remove_suffix(1);
+    return reg == "x" || reg == "y" || reg == "X" || reg == "Y";
+}
+
+}  // namespace
+
 int rule_P5(AsmLine*& line, const MnemonicInfo*) {
     AsmLine* step = line;
     const std::string_view name = mnemonic_name(step);
@@ -287,6 +301,9 @@ int rule_P5(AsmLine*& line, const MnemonicInfo*) {
         (mnemonic_info(store->kind).reads & (kRegs | kSP)) != written || (store->reads & (kX | kY) & ~written) ||
         store->text.empty() || store->text[0] == '[')
         return 0;
+    // A store whose address depends on an index register would go to another
+    // place, or be read by the use, once moved.
+    if (names_index_register(store->text)) return 0;
     if (b && lea && (n == 1 || n == -1) && regs_dead(step->next, kZ)) {
         std::string text = n == 1 ? "in" : "de";
         text += b == kX ? 'x' : 'y';
@@ -299,10 +316,31 @@ int rule_P5(AsmLine*& line, const MnemonicInfo*) {
     const std::string back = b ? std::to_string(-n) + "," + base : "";
     AsmLine* use = nullptr;
     bool post = false;
+    // In a memory move the pattern may be the source or the destination;
+    // `other` is the operand of the other side.
+    enum class Part { Whole, Source, Destination } part = Part::Whole;
+    std::string other;
+    uint32_t flags_between = 0;
     for (AsmLine* u = next_instruction(store, kWalkStraight); u; u = next_instruction(u, kWalkStraight)) {
         if (u->text == pattern && !is_flags_free_move(u)) {
             use = u;
             break;
+        }
+        if (is_flags_free_move(u)) {
+            const std::string_view t = u->text;
+            if (t.size() > pattern.size() + 1 && t.substr(0, pattern.size()) == pattern && t[pattern.size()] == ',') {
+                use = u;
+                part = Part::Source;
+                other = std::string(t.substr(pattern.size() + 1));
+                break;
+            }
+            if (t.size() > pattern.size() + 1 && t.substr(t.size() - pattern.size()) == pattern &&
+                t[t.size() - pattern.size() - 1] == ',') {
+                use = u;
+                part = Part::Destination;
+                other = std::string(t.substr(0, t.size() - pattern.size() - 1));
+                break;
+            }
         }
         if (b && u->text == back && !is_flags_free_move(u)) {
             use = u;
@@ -311,12 +349,25 @@ int rule_P5(AsmLine*& line, const MnemonicInfo*) {
         }
         // The store now comes after the use: nothing between may read its
         // operand or the flags it set.
-        if (u->text == store->text || through_pointer(u) || (u->reads & (kCall | kCCR | kPC)) ||
+        // Nor may it read or write the memory of the store.
+        const bool touches_store =
+            is_flags_free_move(u) ? u->text.find(store->text) != std::string::npos
+                                  : may_alias(u->text, through_pointer(u), store->text, false);
+        if (u->text == store->text || touches_store || through_pointer(u) || (u->reads & (kCall | kCCR | kPC)) ||
             ((u->reads | u->writes) & (a | written)) || (u->writes & (kSP | kExit | kBranch)))
             break;
+        flags_between |= u->writes & (kN | kZ | kV);
     }
     reset_walk_state();
-    if (!use || use->untouchable()) return 0;
+    if (!use || use->untouchable() || (use->writes & (kSP | kExit | kBranch))) return 0;
+    if (part != Part::Whole) {
+        // The other side of the move must not use an index register that
+        // changes, nor the memory the moved store writes.
+        if (names_index_register(other) || other.empty() || other[0] == '[' || may_alias(other, false, store->text, false)) return 0;
+    }
+    // The moved store sets N, Z and V after the use, from the same value as
+    // before: flags written in between and not again by the use change.
+    if ((flags_between & ~use->writes) && !regs_dead(use->next, flags_between & ~use->writes)) return 0;
     if ((use->writes & written) || (use->reads & use->writes & (kX | kY))) return 0;
     if (post && (use->writes & (b | (mnemonic_info(store->kind).reads & kRegs)))) return 0;
     // The moved store sets N, Z and V after the use: a test gives N and Z back.
@@ -354,7 +405,9 @@ int rule_P5(AsmLine*& line, const MnemonicInfo*) {
     }
     std::string text(mnemonic_name(use));
     text += ' ';
+    if (part == Part::Destination) text += other + ",";
     text += operand;
+    if (part == Part::Source) text += "," + other;
     AsmLine* fresh = insert_text_after(use, text, use);
     fresh->kind |= use->kind & kUntouchable;
     AsmLine* moved = insert_text_after(fresh, std::string("st") + base + " " + store->text, store);

@@ -321,6 +321,9 @@ const Block kBlocks[] = {
                                              "\tldab\t[_q]\n\tbitb\t#6\n\tbeq\tL1\n\tinc\t_u\nL1:\n"
                                              "\tldaa\t[_r]\n\tanda\t#8\n\tcmpa\t#8\n\tbne\tL2\n\tinc\t_x\nL2:\n"
                                              "\tnod\n\trts\n"},
+    {"pointer steps stored before a move", "\tldx\t#4098\n\tinx\n\tstx\t_p\n\tmovb\t0,x,_w\n\tldx\t#4103\n\tdex\n"
+                                          "\tstx\t_q\n\tmovw\t_u,0,x\n\tldy\t#4097\n\tleax\t2,y\n\tstx\t_r\n"
+                                          "\tmovb\t_v,0,y\n\tnod\n\trts\n"},
     {"a word given to an index register", "\tldd\t_v\n\tcpd\t#0\n\tbeq\tL1\n\tldy\t_v\n\tsty\t_w\nL1:\n\tldd\t_u\n"
                                           "\ttbeq\td,L2\n\tldx\t_u\n\tstx\t_x\nL2:\n\tldx\t_q\n\tinc\t_r\n\tldd\t_q\n"
                                           "\tstd\t_p\n\tstx\t_r\n\tnod\n\trts\n"},
@@ -330,6 +333,8 @@ const Block kBlocks[] = {
                                   "\tldy\t_q\n\tstaa\t0,y\n\tstab\t_w\n\tnod\n\trts\n"},
     {"operands exchanged after a store", "\tstab\t_v\n\tldaa\t_w\n\tadda\t_v\n\tstaa\t_x\n\tstx\t_p\n\tldd\t_q\n"
                                          "\taddd\t_p\n\tstd\t_r\n\tnof\n\trts\n"},
+    {"stack addresses computed again", "\tleax\t2,s\n\tmovb\t#1,0,x\n\tldab\t_v\n\tleax\t2,s\n\tstx\t_w\n\tstab\t1,x\n"
+                                       "\tnod\n\trts\n"},
 };
 
 // Runs `before` and `after` from `trials` random states; an empty string
