@@ -359,33 +359,59 @@ bool changes_operand(const AsmLine* x, std::string_view operand) {
 
 }  // namespace
 
+namespace {
+
+// Whether the B that `load` loads is next read (straight on), or was last
+// read before it, by an instruction that writes X or Y (abx, aby, a
+// transfer): such a load waits until the first phase has settled.
+bool b_reader_feeds_index(AsmLine* load) {
+    AsmLine* next = next_instruction(load, kWalkStraight);
+    while (next && !(next->reads & kB) && !(next->writes & kB)) next = next_instruction(next, kWalkStraight);
+    reset_walk_state();
+    if (next && (next->reads & kB) && (next->writes & (kX | kY))) return true;
+    AsmLine* prev = previous_instruction(load, false);
+    while (prev && !(prev->reads & kB)) prev = previous_instruction(prev, false);
+    reset_walk_state();
+    return prev && (prev->writes & (kX | kY));
+}
+
+}  // namespace
+
 int rule_L1(AsmLine*& line, const MnemonicInfo*) {
     AsmLine* load = line;
     const std::string_view name = mnemonic_name(load);
-    if (name.substr(0, 2) != "ld") return 0;
+    // Loads from memory (plain and global) and address computations (lea).
+    const bool global = name.substr(0, 3) == "gld";
+    const bool address = name.substr(0, 3) == "lea";
+    if (name.substr(0, 2) != "ld" && !global && !address) return 0;
     if (load->text.empty() || load->text[0] == '[') return 0;
     AsmLine* before = load->prev;
     while (before && before->is_other()) before = before->prev;
     if (before && before->is_label() && !need_group(0x1)) return 0;
     const uint32_t target = load->writes & (kRegs | kSP);
-    const uint32_t operand_regs = load->reads & (kRegs | kSP);
+    // What the operand's value depends on: its index registers and the
+    // page register that selects its memory.
+    const uint32_t operand_regs = load->reads & (kRegs | kSP | kPages);
     if (!target || (load->reads & target)) return 0;
+    if (!(enabled_groups() & 0x1) && target == kB && b_reader_feeds_index(load) && !need_group(0x1)) return 0;
     const bool word = target != kA && target != kB;
     const uint32_t live_flags = [&] {
         uint32_t f = 0;
         for (uint32_t flag : {kN, kZ, kV})
-            if (!flags_dead_after(load, flag)) f |= flag;
+            if ((load->writes & flag) && !flags_dead_after(load, flag)) f |= flag;
         return f;
     }();
     uint32_t flags_between = 0;
-    const bool immediate = load->text[0] == '#';
+    // An immediate operand and an address computation read no memory.
+    const bool immediate = load->text[0] == '#' || address;
     const bool holds = walk_back(
         load,
         [&](AsmLine* x, AsmLine*) {
             if (x->text == load->text) {
                 if (x->kind == load->kind) return Verdict::Hold;
+                // A store to the same memory: a global store for a global load.
                 if ((x->writes & kStore) && (mnemonic_info(x->kind).reads & (kRegs | kSP)) == target &&
-                    !immediate && !(x->writes & target))
+                    !immediate && !(x->writes & target) && (mnemonic_name(x)[0] == 'g') == global)
                     return Verdict::Hold;
             }
             if (x->writes & (target | operand_regs)) return Verdict::Fail;
@@ -403,6 +429,13 @@ int rule_L1(AsmLine*& line, const MnemonicInfo*) {
             line = delete_line(load);
             ++run_state().modifications;
             return 1;
+        }
+        if (address && (load->reads & (kRegs | kSP)) == kSP) {
+            // The index register holds a stack address: a move through it
+            // that follows is marked as reading SP, as the lea's was.
+            AsmLine* next = next_instruction(load, 0);
+            reset_walk_state();
+            if (next && is_flags_free_move(next) && (next->reads & target)) next->reads |= kSP;
         }
         return finish(line, load, false);
     }
