@@ -110,6 +110,19 @@ TEST(Calls, ResultAssignedDirectlyTakesNoFrameSlot) {
     });
 }
 
+TEST(Calls, InlineAssemblyLabelLastsTheUnit) {
+    ScratchDir dir;
+    std::string text = compile_source(dir,
+                                      "void g(void) { _asm(\"bra $L\\n$L:\\n\"); }\n"
+                                      "void h(void) { _asm(\"bra $L\\n\"); _asm(\"$N:\\nbra $L\\n\"); }\n",
+                                      {"-t2"});
+    // The later text of the unit goes on with the label of the earlier one
+    // until a "$N" starts the next.
+    EXPECT_EQ(cg_test::count_lines_with(text, "bra L4"), 2) << text;
+    EXPECT_EQ(cg_test::count_lines_with(text, "L4:"), 1) << text;
+    EXPECT_NE(text.find("L01:\nbra L01\n"), std::string::npos) << text;
+}
+
 // Compiles, links and runs each program on both processors it names, with
 // the optimiser on and off; each returns 0 when all its checks hold.
 struct Program {

@@ -49,6 +49,8 @@ TEST_F(Framing, FramesAndEpilogues) {
     const Frame cases[] = {
         {"one byte of locals", 0, -1, 0x02, 0, "\tpshb\nOFST:\tset\t1\n", " leas 1,s; nof; rts;", 3},
         {"aligned: two bytes", 0, -1, 0x02, 0x1C, "\tpshd\nOFST:\tset\t2\n", " puly; nof; rts;", 2},
+        {"aligned: an odd frame grows by one byte", 0, -5, 0x02, 0x1C, "\tleas\t-6,s\nOFST:\tset\t6\n",
+         " leas 6,s; nof; rts;", 3},
         {"no frame", 0, 0, 0, 0, "_f:\n", " nof; rts;", 1},
         {"far", kSpFar, -4, 0x02, 0, "\tleas\t-4,s\n", " leas 4,s; nof; rtc;", 3},
         {"interrupt and far", kSpInterrupt | kSpFar, 0, 0, 0, "_f:\n\t.nobank\n", " rti;", 1},
@@ -80,6 +82,23 @@ TEST_F(Framing, PageEquateOncePerUnit) {
         write_prologue();
     }
     EXPECT_EQ(cg_test::count_lines_with(cap.text(), "PPAGE:\tequ\t48"), 1) << cap.text();
+}
+
+TEST_F(Framing, PageEquateBeforeTheFirstFunctionThatReadsPpage) {
+    Capture cap;
+    const char* names[] = {"<a", "<b", "<c"};
+    const uint16_t uses[] = {0, 0x20, 0x20};
+    for (int i = 0; i < 3; ++i) {
+        func.name = names[i];
+        func.flags = kSpFar;
+        func.page_use = uses[i];
+        write_prologue();
+    }
+    std::string text = cap.text();
+    size_t equate = text.find("PPAGE:\tequ\t48");
+    ASSERT_NE(equate, std::string::npos) << text;
+    EXPECT_LT(text.find("_a:"), equate) << text;
+    EXPECT_LT(equate, text.find("_b:")) << text;
 }
 
 TEST(StackAdjust, SizesAndDepth) {
