@@ -116,7 +116,10 @@ int rule_C2(AsmLine*& line, const MnemonicInfo*) {
     bool single = before && before->next;
     for (AsmLine* l = before ? before->next : nullptr; l && l != test; l = l->next)
         if (l->is_label()) single = false;
-    if (single && !before->untouchable() && name.substr(0, 3) == "tst") {
+    // A push or a stack release just before: the store or the test goes
+    // into a store that moves the stack pointer (what it leaves below the
+    // stack is scratch).
+    if (single && !before->untouchable()) {
         std::string push = "psh";
         push += r;
         if (mnemonic_name(before) == push) {
@@ -149,7 +152,8 @@ int rule_C2(AsmLine*& line, const MnemonicInfo*) {
     const std::string_view branch = mnemonic_name(next);
     if (branch_condition(next->kind) == 2 || branch_condition(next->kind) == 12) {
         if (branch != "beq" && branch != "bne" && branch != "jbeq" && branch != "jbne") return 0;
-        if (!dead_after(next, kZ) || !next->target || !regs_dead(next->target, kZ)) return 0;
+        // The loop branch sets no flag: none the test set may be read on either side.
+        if (!dead_after(next, kCCR) || !next->target || !regs_dead(next->target, kCCR)) return 0;
         if (next->untouchable()) return 0;
         std::string text = branch.back() == 'q' ? "tbeq " : "tbne ";
         text += r;

@@ -125,6 +125,58 @@ int rule_I0(AsmLine*& line, const MnemonicInfo*) {
     return 1;
 }
 
+namespace {
+
+// Whether a backward walk that came to the branch `x` from `came` came
+// along its fall-through side (no label between them in the list).
+bool from_fall_through(const AsmLine* x, const AsmLine* came) {
+    for (const AsmLine* n = x->next; n; n = n->next) {
+        if (n == came) return true;
+        if (n->is_label()) return false;
+    }
+    return false;
+}
+
+// The load L of pointer register `reg` moves back, along the only path into
+// it, to an earlier access through the indirect form `pointer` of its operand,
+// which then goes through the register.
+int load_earlier(AsmLine*& line, uint32_t reg, const std::string& pointer) {
+    AsmLine* l = line;
+    const uint32_t address_regs = operand_registers(l);
+    uint32_t flags_written = 0, flags_read = 0;
+    AsmLine* use = nullptr;
+    AsmLine* came = l;
+    for (AsmLine* x = previous_instruction(l, false); x; came = x, x = previous_instruction(x, false)) {
+        if (x->text.compare(0, pointer.size(), pointer) == 0 && !(x->writes & kSP)) {
+            use = x;
+            break;
+        }
+        if ((x->reads & reg) || (x->writes & (reg | address_regs | kSP)) || may_write(x, l->text)) break;
+        if (x->is_conditional_branch()) {
+            const bool dead = from_fall_through(x, came) ? (x->target && regs_dead(x->target, reg))
+                                                         : regs_dead(x->next, reg);
+            if (!dead) break;
+        }
+        flags_written |= x->writes & kCCR;
+        flags_read |= x->reads & kCCR;
+    }
+    reset_walk_state();
+    if (!use || (use->reads & kCCR) || (use->writes & reg) || (use->reads & use->writes & kRegs)) return 0;
+    // The load now sets N, Z and V before the access: lines in between that
+    // read them must get them from the access; after the load's old place
+    // its flags must be unread or come out the same.
+    const uint32_t load_flags = l->writes & kCCR;
+    if (flags_read & load_flags & ~use->writes) return 0;
+    if (!regs_dead(l->next, load_flags) && ((flags_written | use->writes) & load_flags)) return 0;
+    line = move_after(l, use->prev);
+    through_index(use, use->text.substr(pointer.size()), letter(reg));
+    delete_line(use);
+    ++run_state().modifications;
+    return 1;
+}
+
+}  // namespace
+
 int rule_D1(AsmLine*& line, const MnemonicInfo*) {
     AsmLine* l = line;
     const std::string_view name = mnemonic_name(l);
@@ -139,11 +191,16 @@ int rule_D1(AsmLine*& line, const MnemonicInfo*) {
     if ((reg != kX && reg != kY) || (l->writes & (kRegs | kSP) & ~reg) || is_indirect(l)) return 0;
     const std::string pointer = "[" + l->text + "]";
     bool label_passed = false;
+    // Flags of L still standing, and whether a line read them.
+    uint32_t watched = l->writes & kCCR;
+    bool flags_read = false;
     for (AsmLine* u = next_instruction(l, kWalkToLabel); u; u = next_instruction(u, kWalkToLabel)) {
         if (u->is_label()) {
             label_passed = true;
             continue;
         }
+        if (u->reads & watched) flags_read = true;
+        watched &= ~u->writes;
         if (may_write(u, l->text)) break;
         if (u->text.compare(0, pointer.size(), pointer) == 0 && !(u->writes & kSP)) {
             // The access itself must not write the register it would be indexed by.
@@ -163,7 +220,8 @@ int rule_D1(AsmLine*& line, const MnemonicInfo*) {
         if ((u->writes & (reg | operand_registers(l))) || (u->writes & kExit)) break;
     }
     reset_walk_state();
-    return 0;
+    if (!(l->writes & kLoad) || flags_read) return 0;
+    return load_earlier(line, reg, pointer);
 }
 
 int rule_R0(AsmLine*& line, const MnemonicInfo*) {
