@@ -513,11 +513,25 @@ int rule_W0(AsmLine*& line, const MnemonicInfo*) {
     uint32_t reg = 0, written = 0, flags_since = 0;
     int paths = 0;
     bool agree = true, overwritten = false, flags_rewritten = false;
+    // Paths that end at a word update in memory (incw, clrw ...) whose flags still stand.
+    bool updated = false, cleared_only = true;
     // Registers and flags written on any path walked so far (paths share their tails).
     auto judge = [&](AsmLine* x, AsmLine*) {
+        const std::string_view t = x->text;
+        if ((x->writes & kMem) && !is_flags_free_move(x) && (x->writes & kWord) &&
+            t.substr(0, op.size()) == op && (t.size() == op.size() || t[op.size()] == ',') &&
+            !(x->writes & operand_regs)) {
+            if (reg || (x->writes & (kN | kZ)) != (kN | kZ) || (flags_since & (kN | kZ))) {
+                agree = false;
+                return Verdict::Fail;
+            }
+            updated = true;
+            if (mnemonic_name(x) != std::string_view("clrw") || (flags_since & kCCR)) cleared_only = false;
+            return Verdict::Hold;
+        }
         if (x->text == op && (x->writes & (kLoad | kStore)) && !(x->writes & operand_regs)) {
             const uint32_t r = (x->writes & kLoad) ? (x->writes & kRegs) : (mnemonic_info(x->kind).reads & kRegs);
-            if ((r != kD && r != kX && r != kY) || (x->reads & x->writes & kRegs) || (reg && r != reg)) {
+            if ((r != kD && r != kX && r != kY) || (x->reads & x->writes & kRegs) || (reg && r != reg) || updated) {
                 agree = false;
                 return Verdict::Fail;
             }
@@ -533,13 +547,22 @@ int rule_W0(AsmLine*& line, const MnemonicInfo*) {
         }
         written |= x->writes;
         flags_since |= x->writes & kCCR;
+        // No register can hold the word any more.
+        if ((written & kRegs) == kRegs) return Verdict::Fail;
         return Verdict::Pass;
     };
-    const bool held = walk_back(test, judge, [&](AsmLine*) {
+    const bool walked = walk_back(test, judge, [&](AsmLine*) {
         ++paths;
         return 0;
-    }) && agree && reg;
+    }) && agree;
     reset_walk_state();
+    // The update set N and Z from the word; V and C as a test does only for a clear.
+    if (walked && updated && (cleared_only || regs_dead(test->next, kV | kC))) {
+        line = delete_line(test);
+        ++run_state().destructions;
+        return 1;
+    }
+    const bool held = walked && reg;
     if (held) {
         // The test clears C, which none of the replacements does.
         if (!regs_dead(test->next, kC)) return 0;
