@@ -102,6 +102,8 @@ struct Walk {
     AsmLine* compare = nullptr;
     AsmLine* branch = nullptr;   // a loop-branch on the register
     AsmLine* reload = nullptr;
+    AsmLine* indirect = nullptr;  // the first line reaching memory through the loaded word
+    uint32_t written_before_indirect = 0;
     bool reload_exact = false;   // nothing changed the value's memory or address before the reload
     uint32_t written_while_watched = 0;
     uint32_t written_before_reload = 0;
@@ -175,6 +177,10 @@ bool follow_value(AsmLine* load, const Reassignment& r, Walk& w) {
         // first asks whether the value is still wanted at all.
         if (watched && n != w.reload && !reads_watched && (n->writes & r.target_mask) && regs_dead(n, watched))
             watched = 0;
+        if (!w.indirect && !w.reload && r.target_mask != kA &&
+            (n->text == "[" + load->text + "]" || (w.store && n->text == "[" + w.store->text + "]")))
+            w.indirect = n;
+        if (!w.indirect) w.written_before_indirect |= n->writes;
         if (n != w.reload) {
             if (watched) w.written_while_watched |= n->writes;
             if (!w.reload) w.written_before_reload |= n->writes;
@@ -186,7 +192,7 @@ bool follow_value(AsmLine* load, const Reassignment& r, Walk& w) {
             watched = (n->reads & r.source) | (watched & ~n->writes);
         else
             watched &= ~n->writes;
-        if (!watched && w.reload) return true;
+        if (!watched && (w.reload || w.indirect)) return true;
     }
 }
 
@@ -254,6 +260,18 @@ int reassign(AsmLine*& line, const Reassignment& r) {
             ++run_state().destructions;
         }
         return 1;
+    }
+    if (w.indirect) {
+        // A pointer used through memory: an index register that is free
+        // from the load on takes it, so the indirect access can use it.
+        for (const uint32_t reg : {kY, kX}) {
+            if ((w.written_while_watched | w.written_before_indirect) & reg) continue;
+            if ((load->reads & reg) || !dead_after(load, reg)) continue;
+            const Target& t = target_of(r, reg);
+            retarget(load, t.load, r.source, t.reg);
+            retarget_uses(w, r, t);
+            return 1;
+        }
     }
     // std -2,s only sets the flags; it waits until the first phase is done.
     if (w.store && w.store->text == "-2,s" && !need_group(0x1)) return 0;
