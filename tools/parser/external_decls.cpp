@@ -2,6 +2,8 @@
 // pragmas, "@" placements and the end-of-unit checks of file-level symbols.
 #include "tools/parser/external_decls.h"
 
+#include <deque>
+#include <string>
 #include <unordered_set>
 #include <vector>
 
@@ -20,12 +22,27 @@ std::string current_const_section;
 
 namespace {
 
-// File-level symbols whose public or extern record has been written.
+// File-level symbols whose public or extern record has been written, and
+// the names those records carry.
 std::unordered_set<const SymbolNode*> names_written;
+std::unordered_set<std::string> texts_written;
 
 void write_name_once(const SymbolNode* s, unsigned how) {
-    if (names_written.insert(s).second) write_declaration(s, how);
+    if (!names_written.insert(s).second) return;
+    texts_written.insert(std::string(symbol_name(s)));
+    write_declaration(s, how);
 }
+
+// A used local extern declaration waiting for the end of the unit: what its
+// extern record needs of the symbol, in nodes that outlive the function.
+struct PendingExtern {
+    SymbolNode symbol;
+    TypeNode function;  // a function: its type, and its result's kind and size
+    TypeNode result;
+};
+std::deque<PendingExtern> pending_externs;
+// Stands for the members of a structure result, which the record only sizes.
+SymbolNode result_members;
 
 void add_to_debug_list(SymbolNode* s) {
     if (ParserFileRecord* r = current_file_record()) r->symbols.push_back(s);
@@ -471,6 +488,31 @@ void finish_globals(bool final) {
                 write_name_once(s, 1);
         }
     }
+    // A name declared extern inside functions is a reference only when the
+    // unit neither defines nor declares it at file level, and then once.
+    for (PendingExtern& p : pending_externs)
+        if (texts_written.insert(std::string(symbol_name(&p.symbol))).second) write_declaration(&p.symbol, 0);
+    pending_externs.clear();
+}
+
+void defer_local_extern(const SymbolNode* s) {
+    if (symbol_name(s).empty()) return;
+    PendingExtern& p = pending_externs.emplace_back();
+    p.symbol.name = s->name;
+    p.symbol.space = s->space;
+    p.symbol.storage = STORAGE_EXTERN;
+    p.symbol.type = basic_type(TK_INT);
+    if (s->type && s->type->kind == TK_FUNCTION) {
+        const TypeNode* result = without_enum(s->type->base);
+        p.result.kind = result ? result->kind : uint8_t(TK_INT);
+        if (result && (result->kind == TK_STRUCT || result->kind == TK_UNION)) {
+            p.result.size = type_size(result);
+            p.result.members = &result_members;
+        }
+        p.function.kind = TK_FUNCTION;
+        p.function.base = &p.result;
+        p.symbol.type = &p.function;
+    }
 }
 
 void write_defined_names() {
@@ -485,6 +527,8 @@ void write_defined_names() {
 
 void reset_external_decls() {
     names_written.clear();
+    texts_written.clear();
+    pending_externs.clear();
     reset_space_defaults();
     unit_defines_something = false;
     current_const_section.clear();

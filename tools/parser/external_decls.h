@@ -25,6 +25,10 @@ void parse_address_alias(SymbolNode* s, uint16_t declared_space);
 // Writes the file-level objects without initialiser; `final` at the end of
 // the unit also checks undefined symbols and writes the public/extern records.
 void finish_globals(bool final);
+// A used local declared extern: its extern record is written at the end of
+// the unit, unless a file-level definition or declaration of the name has
+// been written by then (a later definition makes it a reference to that).
+void defer_local_extern(const SymbolNode* s);
 // Writes the public records of the file-level symbols defined so far that
 // have none yet (at the end of each source file under -x). A name only
 // declared waits for the end of the unit, so that it comes out once, as a

@@ -104,7 +104,7 @@ void lay_out_block(StatementNode* block) {
                     s->value = frame_offset;
                 }
             } else if (s->storage == STORAGE_EXTERN) {
-                write_declaration(s, 0);
+                defer_local_extern(s);
             } else if (s->storage == STORAGE_STATIC && !(s->flags & SYM_EMITTED) &&
                        !(s->type && s->type->kind == TK_FUNCTION)) {
                 write_pending_space_names();

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,7 @@ struct Program {
 };
 const Program kPrograms[] = {
     {"narrowing", {}}, {"unrolling", {}}, {"char_switch", {}}, {"inline_calls", {"-c99"}}, {"byte_masks", {}}, {"long_index", {}}, {"pointer_fields", {}}, {"compare_chars", {}},
-    {"shift_widening", {}}, {"unrolled_bodies", {}},
+    {"shift_widening", {}}, {"unrolled_bodies", {}}, {"local_externs", {}},
 };
 
 struct Variant {
@@ -61,6 +62,43 @@ TEST(RunPrograms, NarrowedAndUnrolledCodeKeepsItsResults) {
             fs::remove_all(work);
         }
     }
+}
+
+// A name declared extern inside a function and defined later in the unit is
+// the unit's own: the assembly makes it public once and never refers to it
+// as an external as well.
+TEST(RunPrograms, LocalExternsOfLaterDefinitionsAreOnlyDefined) {
+    e2e::Kit kit = e2e::build_kit(VT_BIN_DIR, VT_BUILD_DIR, VT_SOURCE_DIR);
+    fs::path work = fs::temp_directory_path() / "vpm12-run-local-externs-asm";
+    fs::remove_all(work);
+    fs::create_directories(work);
+    e2e::BuildOptions options;
+    options.driver_options = {"-s"};
+    // The assembly text is written beside the source: compile a copy in the
+    // scratch directory.
+    std::string source = e2e::read_file(std::string(VT_SOURCE_DIR) + "/tools/parser/tests/run_programs/local_externs.c");
+    const std::string relative = "\"../../../../tests/e2e/programs/check.h\"";
+    ASSERT_NE(source.find(relative), std::string::npos);
+    source.replace(source.find(relative), relative.size(),
+                   "\"" + std::string(VT_SOURCE_DIR) + "/tests/e2e/programs/check.h\"");
+    {
+        std::ofstream out(work / "local_externs.c", std::ios::binary);
+        out << source;
+    }
+    std::string log;
+    int status = e2e::compile_only(kit, (work / "local_externs.c").string(), work.string(), options, &log);
+    ASSERT_EQ(status, 0) << log;
+    std::string text = e2e::read_file((work / "local_externs.s").string());
+    ASSERT_FALSE(text.empty()) << log;
+    for (const char* name : {"_q", "_twice", "_pr", "_make", "_big"}) {
+        std::string defined = std::string("\txdef\t") + name + "\n";
+        std::string referenced = std::string("\txref\t") + name + "\n";
+        size_t first = text.find(defined);
+        EXPECT_NE(first, std::string::npos) << name << "\n" << text;
+        EXPECT_EQ(text.find(defined, first + 1), std::string::npos) << name;
+        EXPECT_EQ(text.find(referenced), std::string::npos) << name << "\n" << text;
+    }
+    fs::remove_all(work);
 }
 
 }  // namespace
