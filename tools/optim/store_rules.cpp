@@ -84,7 +84,8 @@ int rule_S2(AsmLine*& line, const MnemonicInfo*) {
     // pending until its target is reached by falling through. While it is
     // pending, the way it takes is not known to overwrite or leave the store.
     AsmLine* pending = nullptr;
-    int labels = 0;
+    uint32_t holding_at_branch = 0;
+    int labels = 0, branches = 0;
     for (AsmLine* x = next_instruction(store, kWalkToLabel); x; x = next_instruction(x, kWalkToLabel)) {
         if (x->is_label()) {
             ++labels;
@@ -98,9 +99,14 @@ int rule_S2(AsmLine*& line, const MnemonicInfo*) {
                 break;
             pending = x;
             holding &= ~x->writes;
+            holding_at_branch = holding;
+            ++branches;
             continue;
         }
-        if (x->is_unconditional_branch()) continue;
+        if (x->is_unconditional_branch()) {
+            ++branches;
+            continue;
+        }
         const std::string_view name = mnemonic_name(x);
         // Loads of the value just stored, from the register that still holds
         // it, on the way from the store alone (no label passed).
@@ -139,9 +145,24 @@ int rule_S2(AsmLine*& line, const MnemonicInfo*) {
                                                           !through_pointer(x));
             if (covers && !pending && (x->writes & kStore) && !(operand_registers(x) & ~operand_registers(store)))
                 return drop_dead_store(line, store);
+            // The same store again just before the pending branch's target,
+            // the stored registers unchanged up to the branch: moved behind
+            // the label it stores on both ways, so the first is dead.
+            if (pending && x->text == store->text && x->mnemonic() == store->mnemonic() && labels == 0 &&
+                branches == 1 && holding_at_branch == stored && !x->untouchable()) {
+                AsmLine* after = x->next;
+                while (after && after->is_other()) after = after->next;
+                if (after && after == pending->target && after->refs && after->refs->lines.size() == 1 &&
+                    flags_dead_after(x, kNZV) && need_group(0x10)) {
+                    reset_walk_state();
+                    move_after(x, after);
+                    drop_dead_store(line, store);
+                    return 1;
+                }
+            }
         }
         if (touches_memory(x)) {
-            if (x->writes & kCall) break;
+            if (x->reads & kCall) break;
             std::string_view op = x->text;
             if (is_flags_free_move(x) || named(x, "movb") || named(x, "movw")) break;
             if (may_alias(op, through_pointer(x), store->text, pointer) ||
