@@ -305,6 +305,8 @@ const Block kBlocks[] = {
      "\tldaa\t_v\n\tstaa\t_w\n\tldab\t_u\n\tbeq\tL1\n\tincb\nL1:\n\tstab\t_w\n\tstaa\t_x\n\tbra\tL2\nL3:\n"
      "\tincb\nL2:\n\tstab\t_x\n\ttstb\n\tbne\tL3\n\tldaa\t_p\n\ttab\n\tldx\t_q\n\tbne\tL4\n\tstab\t_r\nL4:\n"
      "\tnod\n\trts\n"},
+    {"a store repeated before a branch target", "\tldaa\t_v\n\tstaa\t_w\n\tldab\t_u\n\tbeq\tL1\n\tincb\n\tstaa\t_w\n"
+                                                 "L1:\n\tstab\t_x\n\tnod\n\trts\n"},
     {"stack adjustments around branches", "\tleas\t-4,s\n\tldab\t_v\n\tbeq\tL1\n\tincb\n\tbra\tL2\nL1:\n"
                                           "\tdecb\nL2:\n\tstab\t_w\n\tleas\t2,s\n\tpsha\n\tldaa\t_u\n\tbmi\tL3\n"
                                           "\tinca\nL3:\n\tstaa\t_x\n\tleas\t3,s\n\tnof\n\trts\n"},
@@ -324,6 +326,13 @@ const Block kBlocks[] = {
     {"pointer steps stored before a move", "\tldx\t#4098\n\tinx\n\tstx\t_p\n\tmovb\t0,x,_w\n\tldx\t#4103\n\tdex\n"
                                           "\tstx\t_q\n\tmovw\t_u,0,x\n\tldy\t#4097\n\tleax\t2,y\n\tstx\t_r\n"
                                           "\tmovb\t_v,0,y\n\tnod\n\trts\n"},
+    {"pointer loads after indirect accesses", "\tmovw\t#4100,_p\n\tmovw\t#4102,_q\n\tldaa\t[_p]\n\tstaa\t_w\n"
+                                             "\tldx\t_p\n\tstx\t_u\n\tldab\t[_q]\n\tbeq\tL1\n\tldx\t_q\n\tinc\t0,x\nL1:\n"
+                                             "\tldd\t_v\n\tpshd\n\tstd\t-2,s\n\tbmi\tL2\n\tinc\t_x\nL2:\n\tpshx\n"
+                                             "\tldx\t_r\n\tleas\t4,s\n\ttstx\n\tbne\tL3\n\tinc\t_r\nL3:\n\tnod\n\trts\n"},
+    {"word updates tested again", "\tincw\t_v\n\ttstw\t_v\n\tbne\tL1\n\tinc\t_w\nL1:\n\tclrw\t_u\n\ttstw\t_u\n"
+                                  "\tbcs\tL2\n\tinc\t_x\nL2:\n\tdecw\t_p\n\ttstw\t_p\n\tbvs\tL3\n\tinc\t_q\nL3:\n"
+                                  "\tnod\n\trts\n"},
     {"a word given to an index register", "\tldd\t_v\n\tcpd\t#0\n\tbeq\tL1\n\tldy\t_v\n\tsty\t_w\nL1:\n\tldd\t_u\n"
                                           "\ttbeq\td,L2\n\tldx\t_u\n\tstx\t_x\nL2:\n\tldx\t_q\n\tinc\t_r\n\tldd\t_q\n"
                                           "\tstd\t_p\n\tstx\t_r\n\tnod\n\trts\n"},
@@ -333,6 +342,8 @@ const Block kBlocks[] = {
                                   "\tldy\t_q\n\tstaa\t0,y\n\tstab\t_w\n\tnod\n\trts\n"},
     {"operands exchanged after a store", "\tstab\t_v\n\tldaa\t_w\n\tadda\t_v\n\tstaa\t_x\n\tstx\t_p\n\tldd\t_q\n"
                                          "\taddd\t_p\n\tstd\t_r\n\tnof\n\trts\n"},
+    {"a pointer loaded into D and used through memory", "\tmovw\t#4100,_p\n\tldd\t_p\n\tstd\t_w\n\tldaa\t[_p]\n"
+                                                        "\tstaa\t_u\n\tnod\n\trts\n"},
     {"stack addresses computed again", "\tleax\t2,s\n\tmovb\t#1,0,x\n\tldab\t_v\n\tleax\t2,s\n\tstx\t_w\n\tstab\t1,x\n"
                                        "\tnod\n\trts\n"},
 };
