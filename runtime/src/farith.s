@@ -3,7 +3,7 @@
 ; memory are stored high byte first.
 ; c_fadd, c_fsub, c_fmul, c_fdiv      X:D = X:D op (0,y)          Y kept
 ; c_fgadd, c_fgsub, c_fgmul, c_fgdiv  (0,y) = (0,y) op X:D        X:D, Y kept
-; c_dadd, c_dsub, c_dmul, c_ddiv      (0,x) = (0,x) op (0,y)      X, Y kept
+; c_dadd, c_dsub, c_dmul, c_ddiv      (0,x) = (0,x) op (0,y)      D, X, Y kept
 	xdef	c_fadd,c_fsub,c_fmul,c_fdiv,c_fgadd,c_fgsub,c_fgmul,c_fgdiv
 	xdef	c_dadd,c_dsub,c_dmul,c_ddiv
 	xref	__fpunpd,__fpunpf,__fppackd,__fppackf,__fpadd,__fpsub,__fpmul,__fpdiv,__fpfroml,__fptol
@@ -85,7 +85,9 @@ c_dmul:
 	bra	d_bin
 c_ddiv:
 	movw	#__fpdiv,2,-s
+; frame: 0 left unpacked, 12 right unpacked, 24 Y, 26 X, 28 D, 30 operation
 d_bin:
+	pshd
 	pshx
 	pshy
 	leas	-24,s
@@ -97,12 +99,13 @@ d_bin:
 	jsr	__fpunpd
 	tfr	s,x
 	leay	12,s
-	jsr	[28,s]
+	jsr	[30,s]
 	ldy	26,s
 	jsr	__fppackd
 	leas	24,s
 	puly
 	pulx
+	puld
 	leas	2,s
 	rts
 	end

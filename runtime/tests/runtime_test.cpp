@@ -644,7 +644,7 @@ bool same_float(uint32_t got, float want) {
 }
 
 // Double arithmetic bit for bit against the host over a random table; the
-// routines keep X and Y.
+// routines keep D, X and Y (compiled code may hold a value in D across them).
 TEST_P(RuntimeTest, DoubleArithmeticMatchesTheHost) {
     std::vector<uint64_t> ops = double_operands(120, 11);
     std::mt19937 gen(2);
@@ -663,8 +663,8 @@ TEST_P(RuntimeTest, DoubleArithmeticMatchesTheHost) {
         std::string n = std::to_string(k);
         body += "\tmovw\t#tab,ptr\nl" + n + ":\tldx\tptr\n\tcpx\t#tab_end\n\tlbeq\te" + n + "\n";
         for (int b = 0; b < 8; b += 2) body += "\tmovw\t" + std::to_string(b) + ",x,acc+" + std::to_string(b) + "\n";
-        body += "\tleay\t8,x\n\tldx\t#acc\n\tjsr\t" + std::string(routines[k]) +
-                "\n\tcpx\t#acc\n\tlbne\tbad\n\ttfr\ty,d\n\tsubd\t#8\n\tcpd\tptr\n\tlbne\tbad\n\tjsr\tp8\n"
+        body += "\tleay\t8,x\n\tldx\t#acc\n\tldd\t#23117\n\tjsr\t" + std::string(routines[k]) +
+                "\n\tcpd\t#23117\n\tlbne\tbad\n\tcpx\t#acc\n\tlbne\tbad\n\ttfr\ty,d\n\tsubd\t#8\n\tcpd\tptr\n\tlbne\tbad\n\tjsr\tp8\n"
                 "\tldx\tptr\n\tleax\t16,x\n\tstx\tptr\n\tlbra\tl" + n + "\ne" + n + ":\n";
     }
     SimRun r = run_program("double_arith", body, x(), data, 400000000);

@@ -11,16 +11,16 @@ const RuntimeRoutine kRoutines[] = {
     {"c_bfgput", kA | kB | kX | kY | kGPage, kA | kB | kX | kSP},
     {"c_bfput", kA | kB | kX | kY, kA | kB | kX | kSP},
     {"c_check", kY, 0},
-    {"c_dadd", kX | kY, kA | kB},  // the shared double arithmetic body uses D as scratch
+    {"c_dadd", kX | kY, 0},
     {"c_dcmp", kX | kY, 0},
-    {"c_ddiv", kX | kY, kA | kB},  // the shared double arithmetic body uses D as scratch
+    {"c_ddiv", kX | kY, 0},
     {"c_dgtod", kX | kY, 0},
     {"c_dgtos", kY, kA | kB | kX | kSP},
     {"c_divl", kY, kA | kB | kX},
-    {"c_dmul", kX | kY, kA | kB},  // the shared double arithmetic body uses D as scratch
+    {"c_dmul", kX | kY, 0},
     {"c_dneg", kY, 0},
     {"c_dsmov", kA | kB | kX | kY, kY | kSP | kDPage},
-    {"c_dsub", kX | kY, kA | kB},  // the shared double arithmetic body uses D as scratch
+    {"c_dsub", kX | kY, 0},
     {"c_dtod", kX | kY, 0},
     {"c_dtodg", kX | kY, 0},
     {"c_dtof", kY, kA | kB | kX},
