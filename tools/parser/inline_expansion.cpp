@@ -62,6 +62,10 @@ int nesting = 0;
 // Wrapper left operands that carry statements, in the order they were made.
 std::vector<ExprNode*> carriers;
 
+// Whether the body being recorded is also written as a function (one
+// without parameters): its own inline calls are then expanded as it is read.
+bool recorded_body_written = false;
+
 // File names the made statements point at.
 std::set<std::string> file_names;
 
@@ -432,11 +436,7 @@ bool expand_call_at(ExprNode** slot, StatementList& pre, int mode, SymbolNode* c
     for (ExprNode** a : argument_places(call)) expand_calls(a, pre, MODE_VALUE);
     const TypeNode* result = without_enum(callee->type->base);
     bool value_used = (mode & MODE_VALUE) && !destination;
-    bool aggregate = result && (result->kind == TK_STRUCT || result->kind == TK_UNION);
-    if ((value_used || destination) && (!result || result->kind == TK_VOID || aggregate)) {
-        // A structure result stays a call.
-        return true;
-    }
+    if ((value_used || destination) && (!result || result->kind == TK_VOID)) return true;
     ExprNode* target = destination ? destination : value_used ? get_temporary(callee->type->base) : nullptr;
     StatementNode* block = expansion_block(callee, call, target);
     if (!block) return true;
@@ -601,6 +601,9 @@ void start_inline_recording(SymbolNode* function) {
     token_record_list.clear();
     token_replay_position = 0;
     token_mode = TOKEN_RECORDING;
+    recorded_body_written = true;
+    for (const SymbolNode* p = function->type ? function->type->params : nullptr; p; p = p->next)
+        if (p->name) recorded_body_written = false;
 }
 
 void finish_inline_recording(SymbolNode* function, bool keep, const std::vector<SymbolNode*>& parameters) {
@@ -659,7 +662,7 @@ void make_expansion_return(StatementNode* s) {
 }
 
 void wrap_inline_calls(ExprNode** slot, bool counted, bool value_needed) {
-    if (!slot || !*slot || token_mode == TOKEN_RECORDING || error_count() != 0) return;
+    if (!slot || !*slot || (token_mode == TOKEN_RECORDING && !recorded_body_written) || error_count() != 0) return;
     bool outermost = nesting == 0;
     if (counted) {
         // Tokens already read after the expression would be lost to the

@@ -34,6 +34,15 @@ inline char low(int a) { return a; }
 inline void note(int a) { last = a; }
 inline int times_v(int k) { return v * k; }
 inline int first(int a, int b) { return a; }
+inline int next_call(void) { return add(calls, 1); }
+struct pair { int a; long b; };
+inline struct pair make_pair(int a, long b)
+{
+    struct pair p;
+    p.a = a;
+    p.b = b;
+    return p;
+}
 
 static int twice(int a) { return 2 * a; }
 
@@ -160,6 +169,18 @@ int main(void)
     i = 6;
     y = first(1, i++);
     CHECK(y == 1); CHECK(i == 7);
+
+    /* An inline function without parameters whose body calls another. */
+    calls = 4;
+    CHECK(next_call() + next_call() == 10);
+
+    /* A structure result. */
+    {
+        struct pair q;
+        q = make_pair(3, 70000L);
+        CHECK(q.a == 3); CHECK(q.b == 70000L);
+        CHECK(make_pair(5, 6).a + 1 == 6);
+    }
 
     /* A call without value in a comma. */
     last = 0;

@@ -164,6 +164,17 @@ TEST(InlineExpressions, KnownValuesOfTheStatementDoNotReachTheBody) {
     EXPECT_TRUE(o.has("(0 3 name(0 81 \"v\") 0 c0 m)")) << o.dump;
 }
 
+// An inline function without parameters is also written: the inline calls
+// of its body are expanded there too, since the callee is never written.
+TEST(InlineExpressions, AWrittenInlineFunctionExpandsItsOwnCalls) {
+    Output o = compile_source(std::string(kFunctions) +
+                              "inline int get(void) { return add(x, 1); }\nint f(void) { return get() + get(); }\n");
+    ASSERT_EQ(o.status, 0) << o.messages;
+    EXPECT_TRUE(o.has("134 FUNCTION name(0 84 \"get\")")) << o.dump;
+    EXPECT_FALSE(o.has("name(0 84 \"add\")")) << o.dump;
+    EXPECT_FALSE(o.has("(105 3 (0 3/s0a00 name(0 84 \"get\")")) << o.dump;
+}
+
 TEST(InlineExpressions, DefinitionsThatCannotBeExpandedAreReported) {
     struct Case {
         const char* source;
