@@ -96,6 +96,7 @@ struct StaticFrame {
     std::string name;
     uint16_t label = 0;
     uint16_t space = 0;
+    int32_t arguments = 0;  // offset of the arguments: after the result pointer when there is one
 };
 StaticFrame static_frame;
 const SymbolNode* current_function = nullptr;
@@ -348,6 +349,15 @@ void write_debug_type(const SymbolNode* own, TypeNode* type, uint16_t space, Deb
 
 bool nostack_frame() { return static_frame.active; }
 
+// A structure, a union or a double (unless doubles are single floats) is
+// returned through a pointer the caller passes; a function without stack
+// frame finds that pointer at the start of its static block.
+bool returns_through_pointer(const TypeNode* result) {
+    result = without_enum(result);
+    if (!result) return false;
+    return result->kind == TK_STRUCT || result->kind == TK_UNION || (result->kind == TK_DOUBLE && !parser_settings.f);
+}
+
 uint8_t class_of(const SymbolNode* s) {
     bool first = false;
     if ((s->storage == STORAGE_PARAM || s->storage == STORAGE_REGISTER_PARAM) && (s->flags & SYM_FIRST_ARG))
@@ -388,7 +398,7 @@ void write_symbol_entry(const SymbolNode* s, DebugPass pass) {
     case STORAGE_PARAM:
     case STORAGE_AUTO:
         if (nostack_frame())
-            put_static_frame_address(s->value);
+            put_static_frame_address(s->value + (s->storage == STORAGE_PARAM ? static_frame.arguments : 0));
         else
             put_word(uint32_t(absolute(s->value)));
         break;
@@ -546,6 +556,7 @@ void write_function_debug(const SymbolNode* f, StatementNode* blocks, int32_t fi
     }
     open_file_block(*file);
     TypeNode* result = f->type && f->type->kind == TK_FUNCTION ? f->type->base : f->type;
+    if (static_frame.active && returns_through_pointer(result)) static_frame.arguments = 2;
 
     // The function entry: its name, and the descriptor linked into the file's chain.
     uint16_t a = next_label();

@@ -29,6 +29,7 @@ struct DebugImage {
     std::vector<uint8_t> bytes;
     std::map<int, size_t> labels;
     std::map<size_t, std::string> symbol_addresses;  // 4-byte addresses of named objects
+    std::map<size_t, int32_t> symbol_offsets;        // the offsets added to those objects
     std::vector<size_t> file_entries;                // offsets of the 215 records
     std::vector<std::string> file_texts, function_texts;
     std::map<size_t, std::vector<std::string>> strings;  // 187 texts by offset
@@ -123,8 +124,10 @@ DebugImage lay_out(const std::vector<std::string>& lines) {
             if (s.size() < 255) image.bytes.push_back(0);
         } else if (code == 200) {
             parse_name(line, label, text);
-            if (!text.empty())
+            if (!text.empty()) {
                 image.symbol_addresses[image.bytes.size()] = text;
+                image.symbol_offsets[image.bytes.size()] = std::atoi(line.c_str() + line.rfind(' ') + 1);
+            }
             else if (label)
                 fixups.emplace_back(image.bytes.size(), label);
             for (int i = 0; i < 4; ++i) image.bytes.push_back(0);
@@ -155,6 +158,7 @@ struct Entry {
     uint8_t storage_class = 0;
     uint32_t value = 0;
     std::string address_of;  // named object whose address is the value
+    int32_t address_offset = 0;  // added to that object's address
     uint32_t type_word = 0;
     uint32_t list = 0;  // type-descriptor word list
 };
@@ -169,7 +173,10 @@ std::vector<Entry> read_entries(const DebugImage& image, uint32_t at) {
         e.storage_class = image.byte_after_string(name);
         e.value = image.word(at + 4);
         auto named = image.symbol_addresses.find(at + 4);
-        if (named != image.symbol_addresses.end()) e.address_of = named->second;
+        if (named != image.symbol_addresses.end()) {
+            e.address_of = named->second;
+            e.address_offset = image.symbol_offsets.at(at + 4);
+        }
         e.type_word = image.type_word(at + 8);
         e.list = image.word(at + 12);
         out.push_back(e);
@@ -594,6 +601,69 @@ TEST(DebugTables, StaticFrameOfANostackFunction) {
     EXPECT_EQ(t->storage_class, 16);
     EXPECT_EQ(t->address_of, "f.L");
     EXPECT_EQ(a->storage_class, 15);
+}
+
+struct StaticArgumentsCase {
+    const char* source;
+    const char* function;
+    std::vector<std::pair<const char*, int32_t>> arguments;  // name, offset in the static block
+    std::vector<std::string> options;
+};
+
+// The arguments of a function without stack frame lie in its static block
+// after the result pointer when the result is returned through one (a
+// structure, a union, a double unless doubles are single floats). The
+// entries give the offsets the generated code reads them at.
+TEST(DebugTables, StaticFrameArgumentsAreWhereTheCodeReadsThem) {
+    const StaticArgumentsCase cases[] = {
+        {"struct pair { int a, b; };\n"
+         "struct pair @nostack mk(int a, int b) { struct pair p; p.a = a; p.b = b; return p; }\n",
+         "mk", {{"a", 2}, {"b", 4}}, {"-x"}},
+        {"union u { long l; char c; };\nunion u @nostack mu(char c, long l) { union u r; r.l = l + c; return r; }\n",
+         "mu", {{"c", 3}, {"l", 4}}, {"-x"}},
+        {"double @nostack dbl(double v, int k) { return v * k; }\n", "dbl", {{"v", 2}, {"k", 10}}, {"-x"}},
+        {"double @nostack dbl(double v, int k) { return v * k; }\n", "dbl", {{"v", 0}, {"k", 4}}, {"-x", "-f"}},
+        {"int @nostack plain(int a, int b) { return a - b; }\n", "plain", {{"a", 0}, {"b", 2}}, {"-x"}},
+    };
+    for (const StaticArgumentsCase& c : cases) {
+        Unit u = compile(c.source, c.options);
+        ASSERT_EQ(u.status, 0) << c.source << u.messages;
+        ASSERT_EQ(u.image.problem, "") << u.dump;
+        const Function* f = u.function(c.function);
+        ASSERT_NE(f, nullptr) << c.source;
+        // The code generator's own reads of the static block.
+        ScratchDir dir;
+        dir.write("t.c", c.source);
+        std::vector<std::string> args = {"-o", "t.i"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.push_back("t.c");
+        ASSERT_EQ(run_vpm12(dir, args).status, 0) << c.source;
+        std::string command = "cd " + parser_test::quote(dir.path().string()) + " && " +
+                              parser_test::quote(std::string(VT_BIN_DIR) + "/vgm12") + " -o t.s t.i >/dev/null 2>&1";
+        ASSERT_EQ(std::system(command.c_str()), 0) << c.source;
+        std::string text = dir.read("t.s");
+        std::vector<int32_t> read_at;
+        const std::string block = "_" + std::string(c.function) + ".L";
+        std::istringstream lines(text);
+        for (std::string line; std::getline(lines, line);) {
+            if (line.find("dc.w") != std::string::npos || line.find("xdef") != std::string::npos) continue;
+            for (size_t at = line.find(block); at != std::string::npos; at = line.find(block, at + 1)) {
+                size_t after = at + block.size();
+                if (after < line.size() && line[after] == '+')
+                    read_at.push_back(std::atoi(line.c_str() + after + 1));
+                else if (after >= line.size() || (line[after] != '-' && line[after] != ':'))
+                    read_at.push_back(0);
+            }
+        }
+        for (const auto& [name, offset] : c.arguments) {
+            const Entry* e = find(f->symbols, name);
+            ASSERT_NE(e, nullptr) << c.source << name;
+            EXPECT_EQ(e->address_of, std::string(c.function) + ".L") << name;
+            EXPECT_EQ(e->address_offset, offset) << c.source << name;
+            EXPECT_NE(std::find(read_at.begin(), read_at.end(), e->address_offset), read_at.end())
+                << c.source << name << "\n" << text;
+        }
+    }
 }
 
 TEST(DebugTables, NothingWithoutTheOptionAndNoFunctionEntriesForDataOnly) {
