@@ -2,6 +2,7 @@
 // stored, memory moves split into a load and a store, and transfers folded
 // into the load or store next to them.
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,29 @@ bool is_word_store(const AsmLine* x) {
 // A line that reads or writes memory through its operand.
 bool touches_memory(const AsmLine* x) {
     return has_memory_operand(x) || (x->writes & (kStore | kMem)) || is_indirect(x);
+}
+
+// The offset of a stack operand "n,s" or "OFST+n,s" (the block's stack
+// offset added); nothing for any other operand.
+std::optional<long> stack_slot(std::string_view text) {
+    long base = 0;
+    if (text.substr(0, 4) == "OFST") {
+        base = stack_offset_value();
+        text.remove_prefix(4);
+        if (text.empty() || (text[0] != '+' && text[0] != '-')) return std::nullopt;
+    }
+    const size_t comma = text.find(',');
+    if (comma == std::string_view::npos || text.substr(comma) != ",s") return std::nullopt;
+    const std::optional<long> n = immediate_value("#" + std::string(text.substr(0, comma)));
+    if (!n) return std::nullopt;
+    return base + *n;
+}
+
+// The `size` bytes at the stack operand `slot` lie within what "leas
+// `release`" gives back.
+bool released_slot(std::string_view slot, long size, std::string_view release) {
+    const std::optional<long> o = stack_slot(slot), n = stack_slot(release);
+    return o && n && *o >= 0 && *o + size <= *n;
 }
 
 int destroy(AsmLine*& line, AsmLine* old) {
@@ -171,9 +195,13 @@ int rule_S2(AsmLine*& line, const MnemonicInfo*) {
         }
         if ((x->writes & (index | kSP | kPC | kBranch)) || (x->reads & kCall)) {
             // The frame is left: a slot on the stack nobody read is dead.
-            const bool frame = (index == kSP) && !sp_read && !pending && labels == 0 && (x->reads & kSP);
+            // Only bytes that "leas n,s" releases right before the exit: the
+            // bytes above hold the return address the exit reads, and a pull
+            // would read the slot into its register.
+            const bool frame = (index == kSP) && !sp_read && !pending && labels == 0 && (x->reads & kSP) &&
+                               named(x, "leas") && released_slot(store->text, word ? 2 : 1, x->text);
             if (frame) {
-                AsmLine* after = (x->writes & kExit) ? x : next_instruction(x, kWalkStraight);
+                AsmLine* after = next_instruction(x, kWalkStraight);
                 if (after && (after->writes & kExit) && !is_indirect(after)) {
                     reset_walk_state();
                     return drop_dead_store(line, store);
