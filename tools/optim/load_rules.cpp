@@ -186,6 +186,7 @@ int clear_forwards(AsmLine*& line, const ClearNames& c) {
     AsmLine* clear = line;
     bool label_passed = false, branch_passed = false, carry_written = false, flags_read = false;
     bool stored = false;  // the cleared value was stored on the way
+    bool needed_at_branch = false;
     for (AsmLine* x = next_instruction(clear, kWalkToLabel); x; x = next_instruction(x, kWalkToLabel)) {
         if (x->is_label()) {
             label_passed = true;
@@ -227,11 +228,13 @@ int clear_forwards(AsmLine*& line, const ClearNames& c) {
         if (x->reads & kCCR) flags_read = true;
         if (x->writes & kC) carry_written = true;
         if (x->writes & c.reg) {
-            if (stored || !dead_after(clear, kCCR)) return 0;
+            if (stored || needed_at_branch || !dead_after(clear, kCCR)) return 0;
             return finish(line, clear, false);
         }
         if (x->is_conditional_branch()) {
-            if (!x->target || !regs_dead(x->target, c.reg)) return 0;
+            // A branch to where the cleared register is read keeps the
+            // clear; a memory clear further on may still take its value.
+            if (!x->target || !regs_dead(x->target, c.reg)) needed_at_branch = true;
             branch_passed = true;
         }
         if (x->writes & kExit) return 0;
