@@ -126,10 +126,12 @@ bool value_into(CodeNode* place, CodeNode* arm, unsigned free);
 
 // A float compared with zero goes to the library compare, which reads it
 // through its address: a float computed into X:D (a call, an arithmetic
-// result) is stored into a frame temporary first, and the temporary is
-// compared instead. Returns the operand to compare, or null on failure.
+// result) or reached by global addressing (which the routine cannot do) is
+// stored into a frame temporary first, and the temporary is compared
+// instead. Returns the operand to compare, or null on failure.
 CodeNode* addressable_real(CodeNode* l, unsigned free) {
-    if (type_code(l->desc.type) != 9 || l->op == 0 || l->op == 107) return l;
+    bool global = (l->op == 0 && (l->desc.attr & 0x4000)) || (l->op == 107 && (left_of(l)->desc.space & 0x4000));
+    if (type_code(l->desc.type) != 9 || ((l->op == 0 || l->op == 107) && !global)) return l;
     CodeNode place;
     place.desc = l->desc;
     place_in_frame_temp(&place, 4);

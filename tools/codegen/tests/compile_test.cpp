@@ -282,6 +282,11 @@ TEST(Compile, CodeShapes) {
         {"@far const float ff = 1.0f; @far const double fd = 0.0;\n@far int h(void) { return (ff == 0) + (fd < 0); }\n",
          {"\tmovb\t#page(_fd),RPAGE\n\tldy\t#_fd\n\tjsr\tc_dzmp\n", "\tldy\t#_ff\n\tjsr\tc_fzmp\n"}, {"tst"},
          {"-t3", "-nx", true}},
+        // A @gpage float is read by global addressing into a frame temporary, whose address the
+        // library compare gets (it cannot reach the global page itself).
+        {"@gpage float gf; int n;\nvoid g(void) { if (gf < 0) n = 1; }\n",
+         {"\tgldd\t_gf+2\n\tgldx\t_gf\n", "\tstd\tOFST-2,s\n\tstx\tOFST-4,s\n\tleay\tOFST-4,s\n\tjsr\tc_fzmp\n"},
+         {"#_gf"}, {"-t3", "-nx", false}},
         // Doubles: the left value copied into the result, replaced by the right one when it wins.
         {"@builtin double max();\ndouble da, db, dr;\nvoid g(void) { dr = max(da, db); }\n",
          {"\tldx\t#_dr\n\tldy\t#_da\n\tjsr\tc_dtod\n\tldx\t#_dr\n\tldy\t#_db\n\tjsr\tc_dcmp\n\tbge\tL4\n"
