@@ -21,29 +21,10 @@ namespace {
 
 const char* kPrelude = "int f(void); void g(void); void h(int); int *p; int n;\n";
 
-struct Output {
-    int status = -1;
-    std::string messages;
-    std::string dump;
-    bool read_ok = false;
-};
+using Output = parser_test::DumpOutput;
 
 Output compile(const std::string& source, std::vector<std::string> options = {}) {
-    ScratchDir dir;
-    dir.write("t.c", std::string(kPrelude) + source);
-    std::vector<std::string> args = {"-o", "t.i"};
-    args.insert(args.end(), options.begin(), options.end());
-    args.push_back("t.c");
-    parser_test::RunResult r = run_vpm12(dir, args);
-    Output o;
-    o.status = r.status;
-    o.messages = r.out + r.err;
-    if (dir.exists("t.i")) {
-        std::string bytes = dir.read("t.i");
-        o.read_ok = read_intermediate(bytes).ok;
-        o.dump = dump_intermediate(bytes);
-    }
-    return o;
+    return parser_test::compile_and_dump(std::string(kPrelude) + source, options);
 }
 
 // Compiles in this process and gives the analysis record of every function.

@@ -16,27 +16,12 @@ namespace {
 
 const char* kPrelude = "void g(void); int a[10]; int gk; int n; int *p;\n";
 
-struct Output {
-    int status = -1;
-    std::string messages;
-    std::string dump;
-    bool read_ok = false;
-};
+using Output = parser_test::DumpOutput;
 
 // Known values are off so that the stores of 5 stay visible.
 Output compile(const std::string& body) {
-    ScratchDir dir;
-    dir.write("t.c", std::string(kPrelude) + "void f(void) {\nint i, k;\n" + body + "\n}\n");
-    parser_test::RunResult r = run_vpm12(dir, {"-cp", "-o", "t.i", "t.c"});
-    Output o;
-    o.status = r.status;
-    o.messages = r.out + r.err;
-    if (dir.exists("t.i")) {
-        std::string bytes = dir.read("t.i");
-        o.read_ok = read_intermediate(bytes).ok;
-        o.dump = dump_intermediate(bytes);
-    }
-    return o;
+    return parser_test::compile_and_dump(std::string(kPrelude) + "void f(void) {\nint i, k;\n" + body + "\n}\n",
+                                         {"-cp"});
 }
 
 const std::string kStoreOf5 = "name(0) 5 c0 v))";

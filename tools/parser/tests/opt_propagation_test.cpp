@@ -20,29 +20,11 @@ const char* kPrelude =
     "static const int t[3] = {1, 2};\nconst char s[] = \"ab\";\nconst int k = 7;\n"
     "struct P { int x, y; } sp, sq;\n";
 
-struct Output {
-    int status = -1;
-    std::string messages;
-    std::string dump;
-    bool read_ok = false;
-};
+using Output = parser_test::DumpOutput;
 
 Output compile(const std::string& body, std::vector<std::string> options = {}) {
-    ScratchDir dir;
-    dir.write("t.c", std::string(kPrelude) + "void f(int c, int *p, int i) {\nint n, m;\n" + body + "\n}\n");
-    std::vector<std::string> args = {"-o", "t.i"};
-    args.insert(args.end(), options.begin(), options.end());
-    args.push_back("t.c");
-    parser_test::RunResult r = run_vpm12(dir, args);
-    Output o;
-    o.status = r.status;
-    o.messages = r.out + r.err;
-    if (dir.exists("t.i")) {
-        std::string bytes = dir.read("t.i");
-        o.read_ok = read_intermediate(bytes).ok;
-        o.dump = dump_intermediate(bytes);
-    }
-    return o;
+    return parser_test::compile_and_dump(
+        std::string(kPrelude) + "void f(int c, int *p, int i) {\nint n, m;\n" + body + "\n}\n", options);
 }
 
 constexpr int kRead = -99999;  // the last "a = ..." keeps a read

@@ -19,30 +19,10 @@ const char* kPrelude = "void g(void); void h(void); int x; int n; int k;\n";
 const char* kCallG = "name(0 84 \"g\") 0 c0 m)";
 const char* kCallH = "name(0 84 \"h\") 0 c0 m)";
 
-struct Output {
-    int status = -1;
-    std::string messages;
-    std::string dump;
-    bool read_ok = false;
-    bool has(const std::string& text) const { return dump.find(text) != std::string::npos; }
-};
+using Output = parser_test::DumpOutput;
 
 Output compile(const std::string& body, std::vector<std::string> options = {}) {
-    ScratchDir dir;
-    dir.write("t.c", std::string(kPrelude) + "void f(void) {\n" + body + "\n}\n");
-    std::vector<std::string> args = {"-o", "t.i"};
-    args.insert(args.end(), options.begin(), options.end());
-    args.push_back("t.c");
-    parser_test::RunResult r = run_vpm12(dir, args);
-    Output o;
-    o.status = r.status;
-    o.messages = r.out + r.err;
-    if (dir.exists("t.i")) {
-        std::string bytes = dir.read("t.i");
-        o.read_ok = read_intermediate(bytes).ok;
-        o.dump = dump_intermediate(bytes);
-    }
-    return o;
+    return parser_test::compile_and_dump(std::string(kPrelude) + "void f(void) {\n" + body + "\n}\n", options);
 }
 
 struct KeptCase {

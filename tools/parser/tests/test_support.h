@@ -1,5 +1,6 @@
 // Helpers of the parser tests: scratch directories, running vpm12 as a
-// process, and running the scanner in this process over a source text.
+// process (also compiling a source and reading back the intermediate file),
+// and running the scanner in this process over a source text.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 #include "tools/parser/scanner.h"
 #include "tools/parser/settings.h"
 #include "tools/parser/source_files.h"
+#include "tools/parser/testing/ir_reader.h"
 
 namespace parser_test {
 
@@ -84,6 +86,35 @@ inline RunResult run_vpm12(const ScratchDir& dir, const std::vector<std::string>
     std::filesystem::remove(dir.path() / ".stdout");
     std::filesystem::remove(dir.path() / ".stderr");
     return r;
+}
+
+// What compiling one source gives: vpm12's status and messages, and the
+// intermediate file as the strict reader reads and dumps it.
+struct DumpOutput {
+    int status = -1;
+    std::string messages;
+    std::string dump;
+    bool read_ok = false;
+    bool has(const std::string& text) const { return dump.find(text) != std::string::npos; }
+};
+
+// Compiles `source` as t.c with `options` into t.i in a scratch directory.
+inline DumpOutput compile_and_dump(const std::string& source, const std::vector<std::string>& options = {}) {
+    ScratchDir dir;
+    dir.write("t.c", source);
+    std::vector<std::string> args = {"-o", "t.i"};
+    args.insert(args.end(), options.begin(), options.end());
+    args.push_back("t.c");
+    RunResult r = run_vpm12(dir, args);
+    DumpOutput o;
+    o.status = r.status;
+    o.messages = r.out + r.err;
+    if (dir.exists("t.i")) {
+        std::string bytes = dir.read("t.i");
+        o.read_ok = read_intermediate(bytes).ok;
+        o.dump = dump_intermediate(bytes);
+    }
+    return o;
 }
 
 // Runs the scanner in this process over `text` (file "t.c" in a scratch
