@@ -346,6 +346,8 @@ const Block kBlocks[] = {
                                                         "\tstaa\t_u\n\tnod\n\trts\n"},
     {"stack addresses computed again", "\tleax\t2,s\n\tmovb\t#1,0,x\n\tldab\t_v\n\tleax\t2,s\n\tstx\t_w\n\tstab\t1,x\n"
                                        "\tnod\n\trts\n"},
+    {"a clear the branch target reads, then a memory clear", "\tclrb\n\tldaa\t_v\n\tbeq\tL1\n\tclr\t_w\nL1:\n"
+                                                            "\tstab\t_u\n\tnod\n\trts\n"},
 };
 
 // Runs `before` and `after` from `trials` random states; an empty string
