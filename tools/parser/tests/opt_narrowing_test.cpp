@@ -173,6 +173,7 @@ TEST(Narrowing, LowOrderBitsAreComputedAndReadNarrow) {
         {"uc = (unsigned char)(u >> 8);", "(0 2 name(0 81 \"u\") 0 c0 m)", "(160 "},
         // A long read for a char takes its last byte, shifted reads their byte.
         {"c = l;", "(0 1 name(0 81 \"l\") 3 c0 m)", nullptr},
+        {"char d = l;", "(0 1 name(0 81 \"l\") 3 c0 m)", nullptr},
         {"c = (char)(l >> 8);", "(0 1 name(0 81 \"l\") 2 c0 m)", "(160 "},
         {"c = (char)(l >> 16);", "(0 1 name(0 81 \"l\") 1 c0 m)", "(160 "},
         {"c = (char)(l >> 24);", "(0 1 name(0 81 \"l\") 0 c0 m)", "(160 "},
