@@ -279,6 +279,9 @@ int reassign(AsmLine*& line, const Reassignment& r) {
     const uint32_t reg = held_register(load, r, passed_writes);
     if (!reg || (w.written_while_watched & reg)) return 0;
     if ((w.store && (w.store->reads & reg)) || (w.compare && (w.compare->reads & reg))) return 0;
+    // A loop branch that counts the value changes the register from there
+    // on: what the register held must not be wanted after it.
+    if (w.branch && (w.branch->writes & r.source) && !regs_dead(w.branch, reg)) return 0;
     // The flags the load set come from the earlier load or store now.
     if ((passed_writes & (kN | kZ | kV)) && !flags_dead_after(load, kN | kZ | kV)) return 0;
     retarget_uses(w, r, target_of(r, reg));
