@@ -251,6 +251,9 @@ int reassign(AsmLine*& line, const Reassignment& r) {
         // be dead there, and nothing may overwrite the value while it is used.
         if (!any_use || (w.written_while_watched & t.reg) || (load->reads & t.reg)) return 0;
         if (!dead_after(load, t.reg)) return 0;
+        // A counting loop branch changes the register: after it (past the
+        // reload too) the register must not be read for the reloaded value.
+        if (w.branch && (w.branch->writes & r.source) && !regs_dead(w.branch, t.reg)) return 0;
         const bool reload_goes = w.branch && !(w.branch->writes & r.source) && w.reload_exact && !(w.written_before_reload & t.reg) && !w.reload->untouchable() &&
                                  flags_dead_after(w.reload, w.reload->writes & kCCR);
         retarget(load, t.load, r.source, t.reg);
