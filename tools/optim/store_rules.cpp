@@ -51,11 +51,41 @@ std::optional<long> stack_slot(std::string_view text) {
     return base + *n;
 }
 
-// The `size` bytes at the stack operand `slot` lie within what "leas
-// `release`" gives back.
-bool released_slot(std::string_view slot, long size, std::string_view release) {
-    const std::optional<long> o = stack_slot(slot), n = stack_slot(release);
+// The `size` bytes at stack offset `o` lie within what "leas `release`"
+// gives back.
+bool released_slot(std::optional<long> o, long size, std::string_view release) {
+    const std::optional<long> n = stack_slot(release);
     return o && n && *o >= 0 && *o + size <= *n;
+}
+
+// The stack offset a store into the frame writes: its own for "n,s"; for
+// "n,x" or "n,y" the index must be set on every way into the store by a lea
+// from the stack ("leax m,s"), SP unchanged since.
+std::optional<long> frame_offset(AsmLine* store, uint32_t index) {
+    if (index == kSP) return stack_slot(store->text);
+    if (index != kX && index != kY) return std::nullopt;
+    const std::string_view text = store->text;
+    const size_t comma = text.find(',');
+    if (comma == std::string_view::npos || text.substr(comma) != (index == kX ? ",x" : ",y")) return std::nullopt;
+    const std::optional<long> n = immediate_value("#" + std::string(text.substr(0, comma)));
+    if (!n) return std::nullopt;
+    AsmLine* setter = nullptr;
+    const bool found = walk_back(
+        store,
+        [&](AsmLine* x, AsmLine*) {
+            if (x->writes & (kSP | kExit)) return Verdict::Fail;
+            return (x->writes & index) ? Verdict::Hold : Verdict::Pass;
+        },
+        [&](AsmLine* x) {
+            if (setter && setter != x) return -1;
+            setter = x;
+            return 0;
+        });
+    reset_walk_state();
+    if (!found || !setter || mnemonic_name(setter) != (index == kX ? "leax" : "leay")) return std::nullopt;
+    const std::optional<long> m = stack_slot(setter->text);
+    if (!m) return std::nullopt;
+    return *m + *n;
 }
 
 int destroy(AsmLine*& line, AsmLine* old) {
@@ -198,8 +228,8 @@ int rule_S2(AsmLine*& line, const MnemonicInfo*) {
             // Only bytes that "leas n,s" releases right before the exit: the
             // bytes above hold the return address the exit reads, and a pull
             // would read the slot into its register.
-            const bool frame = (index == kSP) && !sp_read && !pending && labels == 0 && (x->reads & kSP) &&
-                               named(x, "leas") && released_slot(store->text, word ? 2 : 1, x->text);
+            const bool frame = !sp_read && !pending && labels == 0 && (x->reads & kSP) && named(x, "leas") &&
+                               released_slot(frame_offset(store, index), word ? 2 : 1, x->text);
             if (frame) {
                 AsmLine* after = next_instruction(x, kWalkStraight);
                 if (after && (after->writes & kExit) && !is_indirect(after)) {

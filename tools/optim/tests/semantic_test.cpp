@@ -307,6 +307,8 @@ const Block kBlocks[] = {
      "\tnod\n\trts\n"},
     {"a store repeated before a branch target", "\tldaa\t_v\n\tstaa\t_w\n\tldab\t_u\n\tbeq\tL1\n\tincb\n\tstaa\t_w\n"
                                                  "L1:\n\tstab\t_x\n\tnod\n\trts\n"},
+    {"a frame slot written through an index", "\tleas\t-4,s\n\tldab\t_v\n\tstab\t_w\n\tleax\t1,s\n\tstab\t1,x\n"
+                                              "\tleas\t4,s\n\tnod\n\trts\n"},
     {"stack adjustments around branches", "\tleas\t-4,s\n\tldab\t_v\n\tbeq\tL1\n\tincb\n\tbra\tL2\nL1:\n"
                                           "\tdecb\nL2:\n\tstab\t_w\n\tleas\t2,s\n\tpsha\n\tldaa\t_u\n\tbmi\tL3\n"
                                           "\tinca\nL3:\n\tstaa\t_x\n\tleas\t3,s\n\tnof\n\trts\n"},
@@ -348,6 +350,8 @@ const Block kBlocks[] = {
                                        "\tnod\n\trts\n"},
     {"a clear the branch target reads, then a memory clear", "\tclrb\n\tldaa\t_v\n\tbeq\tL1\n\tclr\t_w\nL1:\n"
                                                             "\tstab\t_u\n\tnod\n\trts\n"},
+    {"a held word counted by a loop branch", "\tldx\t_v\n\tstx\t_w\n\tldd\t_v\n\tdbeq\td,L1\n\tinc\t_u\nL1:\n"
+                                             "\tldx\t_q\n\tldd\t_q\n\tdbne\td,L2\n\tstx\t_r\nL2:\n\tnod\n\trts\n"},
 };
 
 // Runs `before` and `after` from `trials` random states; an empty string
