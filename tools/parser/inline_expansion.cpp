@@ -529,6 +529,12 @@ bool expand_calls(ExprNode** slot, StatementList& pre, int mode) {
     case EOP_CONDITIONAL: return expand_conditional(slot, pre, mode);
     case EOP_COMMA: {
         bool left_ok = expand_calls(&e->u.left, pre, mode & MODE_CONDITIONAL);
+        if (unconditional && (!e->u.left || free_of_effects(e->u.left))) {
+            // Nothing is left to run on the left: the comma reads its right side.
+            *slot = e->u.right;
+            (*slot)->flags |= EXPR_NOT_LVALUE;
+            return expand_calls(slot, pre, mode);
+        }
         if (!holds_expandable_call(e->u.right)) return left_ok || unconditional;
         if (!unconditional) return false;
         // The left operand runs before the expansions of the right one.
@@ -681,7 +687,8 @@ void wrap_inline_calls(ExprNode** slot, bool counted, bool value_needed) {
         carrier->type = basic_type(TK_VOID);
         ExprNode* wrapper = new_expr_node(EOP_WRAPPER);
         wrapper->u.left = carrier;
-        wrapper->u.right = *slot;
+        // A value nobody reads and that has no effect left is not written.
+        wrapper->u.right = !value_needed && *slot && free_of_effects(*slot) ? nullptr : *slot;
         wrapper->type = *slot && (*slot)->type ? (*slot)->type : basic_type(TK_INT);
         *slot = wrapper;
         carriers.push_back(carrier);
