@@ -102,6 +102,19 @@ int main(void)
     if (bump(1) && bump(1) && bump(1)) x = 7;
     CHECK(x == 7); CHECK(calls == 3);
 
+    /* Calls nested under several of these operators. */
+    calls = 0;
+    x = 1;
+    y = x && (x > 5 ? bump(100) : bump(1));
+    CHECK(y == 1); CHECK(calls == 1);
+    y = (x || bump(100)) && bump(2);
+    CHECK(y == 1); CHECK(calls == 3);
+    x = 0;
+    y = x ? bump(100) : x || bump(4) > 6;
+    CHECK(y == 1); CHECK(calls == 7);
+    y = !x || bump(100);
+    CHECK(y == 1); CHECK(calls == 7);
+
     /* ?: runs one branch. */
     calls = 0;
     x = 1;
