@@ -68,7 +68,8 @@ uint32_t operand_registers(const AsmLine* x) {
 
 // Whether `x` may change the memory that `reader`'s operand names.
 bool changes_memory(const AsmLine* x, const AsmLine* reader) {
-    if (x->reads & kCall) return true;
+    // Calls, traps and pushes may write memory their operand does not name.
+    if ((x->reads & kCall) || (x->writes & kSP)) return true;
     if (!(x->writes & (kStore | kMem))) return false;
     if (reader->text.empty() || reader->text[0] == '#') return false;
     if (is_flags_free_move(x)) {
