@@ -324,14 +324,15 @@ unsigned gen_call(CodeNode* node, unsigned want, unsigned free) {
         } else {
             // The hidden result pointer goes first in the static frame, the
             // arguments after it; it is stored last, once argument calls are done.
+            // The register argument is loaded after the stores, which may
+            // need D themselves (a far structure's page).
             int offset = buffer ? 2 : 0;
+            CodeNode* in_register = nullptr;
             for (size_t i = 0; i < args.size(); ++i) {
                 CodeNode* arg = args[i];
                 int size = promoted_size(arg);
                 if (i == 0 && register_passable(arg) && !buffer) {
-                    unsigned f = gen_node(arg, FORM_D, free, push_type(arg));
-                    if (!f) panic("SARG");
-                    free = f;
+                    in_register = arg;
                 } else {
                     CodeNode* slot = new_node();
                     slot->text = frame;
@@ -358,6 +359,11 @@ unsigned gen_call(CodeNode* node, unsigned want, unsigned free) {
                     note_xref(frame);
                 }
                 offset += size;
+            }
+            if (in_register) {
+                unsigned f = gen_node(in_register, FORM_D, free, push_type(in_register));
+                if (!f) panic("SARG");
+                free = f;
             }
         }
     }

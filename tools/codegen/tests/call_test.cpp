@@ -195,6 +195,27 @@ TEST(Calls, FarStructureArgumentsArriveWhole) {
          "  if (konst != 9) return 6;\n"
          "  return 0;\n}\n",
          false, true},
+        {"a function without stack frame gets its register argument after the far structure's copy, "
+         "which needs D for the page",
+         "struct s5 { char c[5]; };\n"
+         "@far const struct s5 q5 = {{1, 2, 3, 4, 5}};\n"
+         "struct s5 n5 = {{3, 0, 0, 0, 1}};\n"
+         "int a = 3, b = 4;\n"
+         "@nostack int ns(int k, struct s5 s) { return s.c[0] + s.c[4] * 100 + k; }\n"
+         "@nostack int ns2(int k, int m) { return k * 10 + m; }\n"
+         "@far int far_caller(void) { return ns(1, q5); }\n"
+         "int main(void) {\n"
+         "  if (far_caller() != 502) return 1;\n"
+         "  if (ns(7, n5) != 110) return 2;\n"
+         "  if (ns2(1, a + b) != 17) return 3;\n"
+         "  return 0;\n}\n",
+         true, true},
+        {"a global structure for a function without stack frame",
+         "struct s5 { char c[5]; };\n"
+         "@gpage struct s5 g5 = {{6, 7, 8, 9, 10}};\n"
+         "@nostack int ns(int k, struct s5 s) { return s.c[0] + s.c[4] * 100 + k; }\n"
+         "int main(void) { return ns(2, g5) == 1008 ? 0 : 1; }\n",
+         false, true},
         {"a one-byte and a five-byte far structure, named and through a far pointer",
          "struct s1 { char c; }; struct s5 { char c[5]; };\n"
          "@far struct s1 f1 = {42}; @far struct s5 f5 = {{1, 2, 3, 4, 5}};\n"
