@@ -386,6 +386,7 @@ bool make_counted_loop(StatementNode* s) {
     loop->kind = STMT_COUNTED_LOOP;
     loop->flags |= STMT_KNOWN_COUNT;
     loop->expr = make_constant(basic_type(TK_INT), int32_t(iterations));
+    loop->increment = nullptr;  // the copies read the variable as each iteration's value
     loop->next_statement = after;
     s->kind = STMT_BLOCK;
     s->body = loop;

@@ -73,6 +73,8 @@ void remove_loop(StatementNode* s) {
     }
 }
 
+void walk_one(StatementNode* s);
+
 void walk_list(StatementNode* s) {
     for (; s; s = s->next_statement) walk_statement(s);
 }
@@ -110,18 +112,70 @@ void take_increment(StatementNode* w) {
 }
 
 // v = e where the compiler itself stores v (an initialisation, or the value
-// an unrolled loop leaves) and v is never used: only e is left, and nothing
-// at all when e has no effects.
+// an unrolled loop leaves) and v is never used.
+bool is_unused_initialisation(const ExprNode* e) {
+    if (!e || e->op != EOP_ASSIGN || !e->u.left || e->u.left->op != EOP_LEAF) return false;
+    const ExprNode* target = e->u.left;
+    return (target->u.leaf & LEAF_INIT) && (target->u.leaf & LEAF_SYMBOL) && target->u.symbol &&
+           !(target->u.symbol->flags & SYM_USED);
+}
+
+// Such a store keeps only e, and nothing at all when e has no effects; in a
+// statement wrapper e stays, as the wrapped statements may compute it.
 bool drop_unused_initialisation(StatementNode* s) {
     ExprNode* e = s->expr;
-    if (e->op != EOP_ASSIGN || !e->u.left || e->u.left->op != EOP_LEAF) return false;
-    const ExprNode* target = e->u.left;
-    if (!(target->u.leaf & LEAF_INIT) || !(target->u.leaf & LEAF_SYMBOL) || !target->u.symbol ||
-        (target->u.symbol->flags & SYM_USED))
-        return false;
+    if (e && e->op == EOP_WRAPPER && is_unused_initialisation(e->u.right)) {
+        e->u.right = e->u.right->u.right;
+        return true;
+    }
+    if (!is_unused_initialisation(e)) return false;
     s->expr = e->u.right && !free_of_effects(e->u.right) ? e->u.right : nullptr;
     return true;
 }
+
+// A variable may lose its last use after its initialisation was walked (an
+// unrolled loop gives back the uses of its variable): once the whole body
+// has been walked, the stores into variables left unused go, so that no
+// store reaches a variable that is given no storage.
+void drop_stores_of_unused(StatementNode* s, int depth) {
+    for (; s && depth < 1024; s = s->next_statement) {
+        if (s->kind == STMT_EXPRESSION && s->expr) drop_unused_initialisation(s);
+        if (s->kind == STMT_BREAK || s->kind == STMT_CONTINUE) continue;  // their body is the loop left
+        drop_stores_of_unused(s->body, depth + 1);
+        if (s->kind == STMT_IF) drop_stores_of_unused(s->alt, depth + 1);
+    }
+}
+
+// A local that lost its used mark but is still named somewhere (a store the
+// walker could not drop, such as the result of an inline expansion) keeps it,
+// so that it still gets storage.
+void keep_named_locals(StatementNode* s, int depth);
+
+void keep_named_locals(ExprNode* e, int depth) {
+    if (!e || depth > 4096) return;
+    if (e->op == EOP_LEAF) {
+        SymbolNode* v = (e->u.leaf & LEAF_SYMBOL) ? e->u.symbol : nullptr;
+        if (v && (v->storage == STORAGE_AUTO || v->storage == STORAGE_REGISTER)) v->flags |= SYM_USED;
+        return;
+    }
+    keep_named_locals(e->u.statements, depth + 1);
+    keep_named_locals(e->u.left, depth + 1);
+    keep_named_locals(e->u.middle, depth + 1);
+    keep_named_locals(e->u.right, depth + 1);
+}
+
+void keep_named_locals(StatementNode* s, int depth) {
+    for (; s && depth < 1024; s = s->next_statement) {
+        keep_named_locals(s->expr, depth + 1);
+        keep_named_locals(s->init, depth + 1);
+        keep_named_locals(s->increment, depth + 1);
+        if (s->kind == STMT_BREAK || s->kind == STMT_CONTINUE) continue;  // their body is the loop left
+        keep_named_locals(s->body, depth + 1);
+        if (s->kind != STMT_BLOCK) keep_named_locals(s->alt, depth + 1);
+    }
+}
+
+int walk_depth = 0;
 
 void walk_expression_statement(StatementNode* s) {
     if (!s->expr) return;
@@ -385,6 +439,17 @@ int loop_entry_test(const ExprNode* init, const ExprNode* test) {
 
 void walk_statement(StatementNode* s) {
     if (!s) return;
+    ++walk_depth;
+    walk_one(s);
+    if (--walk_depth == 0) {
+        drop_stores_of_unused(s, 0);
+        keep_named_locals(s, 0);
+    }
+}
+
+namespace {
+
+void walk_one(StatementNode* s) {
     switch (s->kind) {
     case STMT_EXPRESSION: walk_expression_statement(s); break;
     case STMT_BLOCK: walk_list(s->body); break;
@@ -434,3 +499,5 @@ void walk_statement(StatementNode* s) {
     default: break;
     }
 }
+
+}  // namespace

@@ -333,6 +333,7 @@ TEST(CountedLoops, FinalValueOfAnUnrolledLoopIsPropagated) {
 struct FinalStoreCase {
     const char* body;
     const char* store;  // the final store of i (or j) expected; null: none, and no frame at all
+    std::vector<std::string> options = {};
 };
 
 // The variable of an unrolled loop gets its final value only when something
@@ -354,18 +355,41 @@ TEST(CountedLoops, FinalStoreOnlyForAVariableStillUsed) {
          "(136 3 (0 3 name(0) -2 c32 m) (0 3 name(0) 1 c0 v))"},
         {"#pragma unroll 50\nint i, j; for (j = 0; j < 2; j++) for (i = 0; i < 2; i++) x += 2; k = i;",
          "(136 3 (0 3 name(0) -2 c32 m) (0 3 name(0) 2 c0 v))"},
+        // An initialisation walked before the loop gave back its uses goes
+        // too, also when no flow analysis removed it as a dead store.
+        {"#pragma unroll 50\nint i = n; for (i = 0; i < 3; i++) x += 2;", nullptr, {"-ns"}},
+        {"#pragma unroll 50\nint i = n; for (i = 0; i < 3; i++) x += 2;", nullptr},
     };
     for (const FinalStoreCase& c : cases) {
-        Output o = compile(c.body);
+        Output o = compile(c.body, c.options);
         ASSERT_EQ(o.status, 0) << c.body << "\n" << o.messages;
         ASSERT_TRUE(o.read_ok) << c.body;
         EXPECT_FALSE(o.has("BRANCH_GE")) << c.body << "\n" << o.dump;
+        // A local is never written as a name of its own (an external).
+        EXPECT_FALSE(o.has("name(0 81 \"i\")")) << c.body << "\n" << o.dump;
+        EXPECT_FALSE(o.has("name(0 81 \"j\")")) << c.body << "\n" << o.dump;
         if (c.store) {
             EXPECT_TRUE(o.has(c.store)) << c.body << "\n" << o.dump;
         } else {
             EXPECT_FALSE(o.has(" c32 m)")) << c.body << "\n" << o.dump;
             EXPECT_FALSE(o.has("129 FRAME")) << c.body << "\n" << o.dump;
         }
+    }
+}
+
+// A store the walker cannot drop (an inline expansion's result) keeps the
+// variable's storage: no store may reach a local that is given none.
+TEST(CountedLoops, VariableStoredByAnExpansionKeepsItsStorage) {
+    const std::string source =
+        "#pragma unroll 50\nint g;\ninline int add(int a, int b) { g += a; return a + b; }\n"
+        "void f(char *p) {\nint i = add(1, 2);\nfor (i = 0; i < 2; i++) *p++ = 0;\n}\n";
+    for (const std::vector<std::string>& options :
+         {std::vector<std::string>{"-c99"}, std::vector<std::string>{"-c99", "-ns"}}) {
+        Output o = parser_test::compile_and_dump(source, options);
+        ASSERT_EQ(o.status, 0) << o.messages;
+        ASSERT_TRUE(o.read_ok);
+        EXPECT_FALSE(o.has("name(0 81 \"i\")")) << options.size() << "\n" << o.dump;
+        EXPECT_FALSE(o.has("BRANCH")) << o.dump;
     }
 }
 
