@@ -8,10 +8,6 @@
 #include <vector>
 
 #include "test_support.h"
-#include "tools/parser/testing/ir_reader.h"
-
-using parser_test::run_vpm12;
-using parser_test::ScratchDir;
 
 namespace {
 
@@ -23,29 +19,11 @@ const char* kFunctions =
     "inline int times_v(int k) { return v * k; }\n"
     "inline int scan(int n) { int i; for (i = 0; i < n; i++) if (i == y) goto out; return -1; out: return i; }\n";
 
-struct Output {
-    int status = -1;
-    std::string messages;
-    std::string dump;
-    bool read_ok = false;
-    bool has(const std::string& text) const { return dump.find(text) != std::string::npos; }
-};
+using Output = parser_test::DumpOutput;
 
 Output compile_source(const std::string& source, std::vector<std::string> options = {}) {
-    ScratchDir dir;
-    dir.write("t.c", source);
     options.insert(options.begin(), "-c99");
-    options.insert(options.end(), {"-o", "t.i", "t.c"});
-    parser_test::RunResult r = run_vpm12(dir, options);
-    Output o;
-    o.status = r.status;
-    o.messages = r.out + r.err;
-    if (dir.exists("t.i")) {
-        std::string bytes = dir.read("t.i");
-        o.read_ok = read_intermediate(bytes).ok;
-        o.dump = dump_intermediate(bytes);
-    }
-    return o;
+    return parser_test::compile_and_dump(source, options);
 }
 
 // `body` inside int f(int c) after the inline functions above.
