@@ -410,6 +410,12 @@ void simplify_switch_on_value(StatementNode* s) {
 int loop_entry_test(const ExprNode* init, const ExprNode* test) {
     if (!test) return 0;
     if (test->flags & EXPR_TRUE_ON_ENTRY) return 2;
+    // What a comma or a statement wrapper runs before the comparison runs at
+    // every test, the first one too: a test known on entry would skip or drop
+    // it, so only a chain whose earlier parts do nothing is judged.
+    for (const ExprNode* e = test; e && (e->op == EOP_COMMA || e->op == EOP_WRAPPER) && e->u.right;
+         e = e->u.right)
+        if (e->op == EOP_WRAPPER || !free_of_effects(e->u.left)) return 0;
     const ExprNode* cmp = last_of_chain(test);
     if (!cmp || !is_comparison(cmp->op) || !cmp->u.left || !is_int_constant(cmp->u.right)) return 0;
     const ExprNode* assignment = nullptr;

@@ -21,7 +21,7 @@ struct Program {
 };
 const Program kPrograms[] = {
     {"narrowing", {}}, {"unrolling", {}}, {"char_switch", {}}, {"inline_calls", {"-c99"}}, {"byte_masks", {}}, {"long_index", {}}, {"pointer_fields", {}}, {"compare_chars", {}},
-    {"shift_widening", {}}, {"unrolled_bodies", {}}, {"local_externs", {}},
+    {"shift_widening", {}}, {"unrolled_bodies", {}}, {"local_externs", {}}, {"loop_entry_effects", {}},
 };
 
 struct Variant {
