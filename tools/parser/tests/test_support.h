@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/scratch_dir.h"
 #include "tools/common/options.h"
 #include "tools/parser/diagnostics.h"
 #include "tools/parser/parser_main.h"
@@ -23,37 +24,13 @@
 
 namespace parser_test {
 
-inline std::string read_file(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using test_support::read_file;
+using test_support::write_file;
 
-inline void write_file(const std::filesystem::path& path, const std::string& text) {
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream out(path, std::ios::binary);
-    out << text;
-}
-
-// A fresh directory under the system's temporary directory.
-class ScratchDir {
+// A fresh directory per test, removed afterwards.
+class ScratchDir : public test_support::ScratchDir {
 public:
-    ScratchDir() {
-        char pattern[] = "/tmp/vpm12-test-XXXXXX";
-        path_ = mkdtemp(pattern);
-    }
-    ~ScratchDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    const std::filesystem::path& path() const { return path_; }
-    void write(const std::string& name, const std::string& text) const { write_file(path_ / name, text); }
-    std::string read(const std::string& name) const { return read_file(path_ / name); }
-    bool exists(const std::string& name) const { return std::filesystem::exists(path_ / name); }
-
-private:
-    std::filesystem::path path_;
+    ScratchDir() : test_support::ScratchDir("vpm12-test") {}
 };
 
 struct RunResult {
