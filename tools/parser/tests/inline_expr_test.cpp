@@ -4,6 +4,7 @@
 // inline definitions that cannot be expanded are reported.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -124,13 +125,9 @@ TEST(InlineExpressions, TemporariesAreReusedByTheNextStatement) {
 TEST(InlineExpressions, LabelsOfTwoExpansionsInOneStatementAreDistinct) {
     Output o = compile("x = scan(3) + scan(4);");
     ASSERT_EQ(o.status, 0) << o.messages;
-    std::vector<std::string> labels;
-    for (size_t at = o.dump.find("140 LABEL L"); at != std::string::npos; at = o.dump.find("140 LABEL L", at + 1)) {
-        std::string label = o.dump.substr(at + 10, o.dump.find(' ', at + 10) - at - 10);
-        for (const std::string& seen : labels) EXPECT_NE(seen, label) << o.dump;
-        labels.push_back(label);
-    }
+    std::vector<std::string> labels = parser_test::defined_labels(o.dump);
     EXPECT_GE(labels.size(), 4u) << o.dump;
+    EXPECT_EQ(std::set<std::string>(labels.begin(), labels.end()).size(), labels.size()) << o.dump;
 }
 
 // The body of an initialiser's call runs before the later initialisers: a

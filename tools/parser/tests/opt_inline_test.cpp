@@ -3,6 +3,7 @@
 // recursive call is an error.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -22,29 +23,12 @@ const char* kFunctions =
     "inline int scan(int n) { int i; for (i = 0; i < n; i++) if (i == y) goto out; return -1; out: return i; }\n"
     "inline int self(int n) { return n ? self(n - 1) : 0; }\n";
 
-struct Output {
-    int status = -1;
-    std::string messages;
-    std::string dump;
-    bool read_ok = false;
-    bool has(const std::string& text) const { return dump.find(text) != std::string::npos; }
-};
+using Output = parser_test::DumpOutput;
 
 Output compile(const std::string& body, bool with_self = false) {
-    ScratchDir dir;
     std::string functions = kFunctions;
     if (!with_self) functions.erase(functions.find("inline int self"));
-    dir.write("t.c", functions + "void f(void) {\n" + body + "\n}\n");
-    parser_test::RunResult r = run_vpm12(dir, {"-c99", "-o", "t.i", "t.c"});
-    Output o;
-    o.status = r.status;
-    o.messages = r.out + r.err;
-    if (dir.exists("t.i")) {
-        std::string bytes = dir.read("t.i");
-        o.read_ok = read_intermediate(bytes).ok;
-        o.dump = dump_intermediate(bytes);
-    }
-    return o;
+    return parser_test::compile_and_dump(functions + "void f(void) {\n" + body + "\n}\n", {"-c99"});
 }
 
 size_t count_of(const std::string& text, const std::string& part) {
@@ -90,13 +74,9 @@ TEST(InlineExpansion, LabelsOfEachExpansionAreDistinct) {
     Output o = compile("x = scan(3); y = scan(4);");
     ASSERT_EQ(o.status, 0) << o.messages;
     ASSERT_TRUE(o.read_ok);
-    std::vector<std::string> labels;
-    for (size_t at = o.dump.find("140 LABEL L"); at != std::string::npos; at = o.dump.find("140 LABEL L", at + 1)) {
-        std::string label = o.dump.substr(at + 10, o.dump.find(' ', at + 10) - at - 10);
-        for (const std::string& seen : labels) EXPECT_NE(seen, label) << o.dump;
-        labels.push_back(label);
-    }
+    std::vector<std::string> labels = parser_test::defined_labels(o.dump);
     EXPECT_GE(labels.size(), 4u) << o.dump;
+    EXPECT_EQ(std::set<std::string>(labels.begin(), labels.end()).size(), labels.size()) << o.dump;
 }
 
 // The body names the globals it named where it was defined, even where the

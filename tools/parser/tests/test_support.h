@@ -94,6 +94,14 @@ inline DumpOutput compile_and_dump(const std::string& source, const std::vector<
     return o;
 }
 
+// The names of the labels a dump defines ("140 LABEL Ln"), in order.
+inline std::vector<std::string> defined_labels(const std::string& dump) {
+    std::vector<std::string> labels;
+    for (size_t at = dump.find("140 LABEL L"); at != std::string::npos; at = dump.find("140 LABEL L", at + 1))
+        labels.push_back(dump.substr(at + 10, dump.find(' ', at + 10) - at - 10));
+    return labels;
+}
+
 // Runs the scanner in this process over `text` (file "t.c" in a scratch
 // directory); messages are collected from an error file.
 class InProcess {
