@@ -18,6 +18,24 @@ struct ZeroCase {
     std::vector<std::string> messages;  // every message expected, in order
 };
 
+// Compiles `source`: it must fail with no intermediate file and give the
+// case's messages in order. Returns everything the parser wrote.
+std::string expect_rejected(const std::string& source, const ZeroCase& c) {
+    ScratchDir dir;
+    dir.write("t.c", source);
+    parser_test::RunResult r = run_vpm12(dir, {"-o", "t.i", "t.c"});
+    std::string all = r.out + r.err;
+    EXPECT_EQ(r.status, 1) << c.body << "\n" << all;
+    EXPECT_FALSE(dir.exists("t.i")) << c.body;
+    size_t from = 0;
+    for (const std::string& m : c.messages) {
+        size_t at = all.find(m, from);
+        EXPECT_NE(at, std::string::npos) << c.body << ": " << m << "\n" << all;
+        if (at != std::string::npos) from = at + m.size();
+    }
+    return all;
+}
+
 TEST(DeferredDiagnostics, ZeroDivisorsInBodiesAreErrors) {
     const ZeroCase cases[] = {
         {"x = 10 / 0;", {"t.c:3(9) zero divide"}},
@@ -28,18 +46,7 @@ TEST(DeferredDiagnostics, ZeroDivisorsInBodiesAreErrors) {
         {"while (x) { switch (x % 0) { case 1: x--; } }", {"t.c:3(24) zero modulus"}},
     };
     for (const ZeroCase& c : cases) {
-        ScratchDir dir;
-        dir.write("t.c", std::string("int x;\nint f(void) {\n") + c.body + "\nreturn 1; }\n");
-        parser_test::RunResult r = run_vpm12(dir, {"-o", "t.i", "t.c"});
-        std::string all = r.out + r.err;
-        EXPECT_EQ(r.status, 1) << c.body << "\n" << all;
-        EXPECT_FALSE(dir.exists("t.i")) << c.body;
-        size_t from = 0;
-        for (const std::string& m : c.messages) {
-            size_t at = all.find(m, from);
-            EXPECT_NE(at, std::string::npos) << c.body << ": " << m << "\n" << all;
-            if (at != std::string::npos) from = at + m.size();
-        }
+        expect_rejected(std::string("int x;\nint f(void) {\n") + c.body + "\nreturn 1; }\n", c);
     }
 }
 
@@ -61,18 +68,7 @@ TEST(DeferredDiagnostics, ZeroDivisorsOutsideBodiesAreErrors) {
         {"void f(int k) { int a[2] = {k / 0, 1}; }", {"t.c:1(32) zero divide"}},
     };
     for (const ZeroCase& c : cases) {
-        ScratchDir dir;
-        dir.write("t.c", std::string(c.body) + "\n");
-        parser_test::RunResult r = run_vpm12(dir, {"-o", "t.i", "t.c"});
-        std::string all = r.out + r.err;
-        EXPECT_EQ(r.status, 1) << c.body << "\n" << all;
-        EXPECT_FALSE(dir.exists("t.i")) << c.body;
-        size_t from = 0;
-        for (const std::string& m : c.messages) {
-            size_t at = all.find(m, from);
-            EXPECT_NE(at, std::string::npos) << c.body << ": " << m << "\n" << all;
-            if (at != std::string::npos) from = at + m.size();
-        }
+        std::string all = expect_rejected(std::string(c.body) + "\n", c);
         size_t zeros = 0;
         for (size_t at = all.find(" zero "); at != std::string::npos; at = all.find(" zero ", at + 1)) ++zeros;
         size_t expected_zeros = 0;
