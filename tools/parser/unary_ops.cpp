@@ -52,11 +52,11 @@ ExprNode* build_negate(ExprNode* node) {
         e->u.value = reduce_unary(int32_t(0u - uint32_t(e->u.value)), e->type->kind);
         result = e;
     } else if (is_real_constant(e)) {
+        // Zero too: -0.0 is a value of its own (its sign bit set), which
+        // a division or a conversion of it shows.
         double value = real_constant_value(e);
-        if (value != 0.0) {
-            if (e->u.literal->uses > 0) --e->u.literal->uses;
-            make_real_constant(e, e->type, -value);
-        }
+        if (e->u.literal->uses > 0) --e->u.literal->uses;
+        make_real_constant(e, e->type, -value);
         result = e;
     }
     return promote_unary(result);
