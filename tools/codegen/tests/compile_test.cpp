@@ -356,6 +356,27 @@ TEST(Compile, CodeShapes) {
          {"jsr"}, {"-dv", "", false}},
         {"int a; unsigned b; long l;\nvoid g(void) { l = ((long)a << 16) | b; }\n",
          {"_g:\n\tldx\t_a\n\tldd\t_b\n\tstd\t_l+2\n\tstx\t_l\n\trts\n"}, {}},
+        // ?: without the optimiser: the jump over the second arm is shortened to bra as well.
+        {"int g(int a) { return a ? 3 : 4; }\n", {"\tldd\t#3\n\tbra\tL6\nL4:\n\tldd\t#4\nL6:\n"}, {"jmp", "jbr"}},
+        // a && b: both operands branch to the one false label.
+        {"int a, b, r;\nvoid g(void) { if (a && b) r = 1; }\n", {"\tldd\t_a\n\tbeq\tL3\n\tldd\t_b\n\tbeq\tL3\n"}, {}},
+        // An assignment generates its right operand first: the call, then the store through p.
+        {"int *p; extern int f(void);\nvoid g(void) { *p = f(); }\n", {"\tjsr\t_f\n\tstd\t[_p]\n"}, {}},
+        // Two operands that both come in D: one is pushed while the other is computed.
+        {"int r; extern int f(void), h(void);\nvoid g(void) { r = f() * h(); }\n",
+         {"\tjsr\t_f\n\tpshd\n\tjsr\t_h\n\ttfr\td,y\n\tpuld\n\temul\n\tstd\t_r\n"}, {}},
+        // (a, b): b gets every register again after a's call.
+        {"int r, x; extern int f(void);\nvoid g(void) { r = (f(), x); }\n", {"\tjsr\t_f\n\tldd\t_x\n\tstd\t_r\n"}, {}},
+        // An unsigned long in X:D made a far pointer: the page byte and address rearranged.
+        {"char @far *fp; unsigned long l;\nvoid g(void) { fp = (char @far *)l; }\n",
+         {"\tldx\t_l\n\texg\td,x\n\ttfr\tb,a\n\tclrb\n\tstd\t_fp+2\n\tstx\t_fp\n"}, {}, {"-t3", "-nx", false}},
+        // *p = *q with offsets of 16 or more: no common base on the HCS12, one movw on the S12X.
+        {"int *p, *q;\nvoid g(void) { p[10] = q[20]; }\n", {"\tldd\t40,y\n", "\tstd\t20,y\n"}, {"movw"}},
+        {"int *p, *q;\nvoid g(void) { p[10] = q[20]; }\n", {"\tmovw\t40,x,20,y\n"}, {}, {"-t3", "-nx", false}},
+        // x++ as a value: the old value stays in Y, one lea makes the new one.
+        {"int x, r;\nvoid g(void) { r = x++; }\n", {"\tldy\t_x\n\tleax\t1,y\n\tstx\t_x\n\tsty\t_r\n"}, {"inx", "iny"}},
+        // l += a * b of signed ints into a long in memory: one emacs.
+        {"long l; int a, b;\nvoid g(void) { l += (long)a * b; }\n", {"\tldx\t#_a\n\tldy\t#_b\n\temacs\t_l\n"}, {"jsr"}},
     };
     for (const Case& c : cases) {
         ScratchDir dir;
@@ -364,6 +385,15 @@ TEST(Compile, CodeShapes) {
         for (const char* p : c.present) EXPECT_NE(text.find(p), std::string::npos) << c.source << "\n" << p << "\n" << text;
         for (const char* a : c.absent) EXPECT_EQ(text.find(a), std::string::npos) << c.source << "\n" << a << "\n" << text;
     }
+}
+
+// A long constant used twice as a memory operand: one literal serves both uses.
+TEST(Compile, LongLiteralIsShared) {
+    ScratchDir dir;
+    dir.write("t.c", "long la, lb, lc, ld;\nvoid g(void) { la = lb * 70000; lc = ld * 70000; }\n");
+    std::string text = compile(dir, dir.file("t.c"), {}, {"-t2", "", false});
+    EXPECT_EQ(cg_test::count_lines_with(text, "\tdc.l\t70000"), 1) << text;
+    EXPECT_EQ(cg_test::count_lines_with(text, "\tjsr\tc_lmul"), 2) << text;
 }
 
 }  // namespace

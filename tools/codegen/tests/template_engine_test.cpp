@@ -216,6 +216,27 @@ TEST_F(Engine, MatchFiltersRows) {
             }
 }
 
+// An unsigned long against a plain constant for bls/bhi on the HCS12: the
+// inline rows lack the flags, and the skip row behind them passes over the
+// memory and handler rows, so the library compare is chosen.
+TEST_F(Engine, CompareSkipRowLeadsToTheLibraryCompare) {
+    opt.processor = 2;
+    CodeNode* l = leaf(8, 0, 1, 0, "<ul");
+    CodeNode* r = leaf(8, 0, 0, 5);
+    CodeNode* n = op(174, 0, l, r);
+    cc_needed = 0x28;
+    const TemplateEntry* row = match_template(n, false, 7);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->left, 0x48);
+    EXPECT_EQ(row->right, 0x78);
+    EXPECT_STREQ(row->text, "&R?6Kpcmp?Klcmp?");
+    // For equality the inline row before the skip is taken.
+    cc_needed = 0x08;
+    row = match_template(n, false, 7);
+    ASSERT_NE(row, nullptr);
+    EXPECT_STREQ(row->text, "Z2x SR; bne T;Z2d SUR");
+}
+
 TEST_F(Engine, CheckpointKeepsLiteralLabels) {
     next_label = 40;
     CodeState state;

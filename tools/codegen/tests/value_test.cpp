@@ -80,6 +80,24 @@ TEST_F(Values, DeepMoveWithEveryRegisterFreeIsFatal) {
     move_depth = 10;
 }
 
+// A char in memory is widened in D on its way into X or Y: without D free the
+// value cannot be forced there, with D free it can.
+TEST_F(Values, CharIntoIndexRegisterNeedsD) {
+    for (unsigned free : {kRegX | kRegY, kRegD | kRegX | kRegY}) {
+        CodeNode c;
+        set_loc(&c, 1, 0, 0, 1);
+        c.loc.name = "<c";
+        c.desc = c.loc;
+        unsigned left = force_value(&c, FORM_XY, free, 3);
+        if (free & kRegD) {
+            EXPECT_NE(left, 0u);
+            EXPECT_TRUE(c.loc.addr_class == kClassX || c.loc.addr_class == kClassY) << int(c.loc.addr_class);
+        } else {
+            EXPECT_EQ(left, 0u);
+        }
+    }
+}
+
 TEST_F(Values, FrameTemporariesBelowSixteenRecountShortReferences) {
     LabelBlock* b = find_label(take_label());
     place_block(b);
