@@ -98,6 +98,29 @@ TEST_F(Values, CharIntoIndexRegisterNeedsD) {
     }
 }
 
+// a + b wanted in D while D is busy: the left operand fails in the first
+// order, which ends the tries (a later order that saves the left operand
+// would stop the generator on that same failure).
+TEST_F(Values, LeftFailureEndsTheOrders) {
+    CodeNode a, b, sum;
+    set_loc(&a, 3, 0, 0, 1);
+    set_loc(&b, 3, 0, 0, 1);
+    a.loc.name = "<a";
+    b.loc.name = "<b";
+    a.desc = a.loc;
+    b.desc = b.loc;
+    init_op_node(&sum, 222, 3, 0, &a, &b);
+    sum.desc.name = "";
+    sum.loc.name = "";
+    const TemplateEntry* entry = match_template(&sum, false, 0x2DF);
+    ASSERT_NE(entry, nullptr);
+    int32_t start = ftext.pos;
+    for (unsigned free : {kRegX | kRegY, kRegX | kRegY | KEEP_D}) {
+        EXPECT_EQ(gen_by_template(&sum, FORM_D, free, entry), 0u) << free;
+        EXPECT_EQ(ftext.pos, start);
+    }
+}
+
 TEST_F(Values, FrameTemporariesBelowSixteenRecountShortReferences) {
     LabelBlock* b = find_label(take_label());
     place_block(b);
