@@ -245,9 +245,13 @@ TEST(DeclProgram, ParameterLayout) {
     EXPECT_TRUE(c.contains("218 ARGUMENT_BYTES 6")) << c.dump;
     EXPECT_TRUE(c.contains("(0 1 name(0) 1 c160 m)")) << c.dump;  // c: the low byte of an int
     EXPECT_TRUE(c.contains("(0 6 name(0) 2 c160 m)")) << c.dump;
-    Compiled nw = compile(source, {"-nw", "-b"});
-    EXPECT_TRUE(nw.contains("218 ARGUMENT_BYTES 5")) << nw.dump;
-    EXPECT_TRUE(nw.contains("(0 6 name(0) 1 c160 m)")) << nw.dump;
+    // Declared types as passed: packed, with or without -b.
+    for (std::vector<std::string> options : {std::vector<std::string>{"-nw", "-b"}, std::vector<std::string>{"-nw"}}) {
+        Compiled nw = compile(source, options);
+        EXPECT_TRUE(nw.contains("218 ARGUMENT_BYTES 5")) << nw.dump;
+        EXPECT_TRUE(nw.contains("(0 6 name(0) 1 c160 m)")) << nw.dump;
+        EXPECT_TRUE(nw.contains("(0 1 name(0) 0 c160 m)")) << nw.dump;
+    }
 }
 
 TEST(DeclProgram, FrameLayoutByUse) {

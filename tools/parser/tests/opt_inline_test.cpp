@@ -91,7 +91,9 @@ TEST(InlineExpansion, CallerLocalsDoNotCaptureTheBodysNames) {
 TEST(InlineExpansion, RecursionIsAnErrorAndTestsExpand) {
     Output recursive = compile("x = self(2);", true);
     EXPECT_EQ(recursive.status, 1);
-    EXPECT_NE(recursive.messages.find("invalid recursive inline function"), std::string::npos) << recursive.messages;
+    // At the inner call in the body (line 6), not at the outer one.
+    EXPECT_NE(recursive.messages.find("t.c:6(40) invalid recursive inline function"), std::string::npos)
+        << recursive.messages;
     Output in_test = compile("if (add(x, 1)) y = 1;");
     EXPECT_EQ(in_test.status, 0) << in_test.messages;
     EXPECT_FALSE(in_test.has("name(0 84 \"add\")")) << in_test.dump;

@@ -69,6 +69,8 @@ TEST(KnownValues, StoredConstantsReplaceLaterReads) {
         {"n = -8; n >>= 1; a = n;", -4},
         {"gl = 4; a = gl;", 4},
         {"q[1] = 5; a = q[1];", 5},
+        // Member access reaches the structure through its address without taking it.
+        {"sp.x = 1; a = sp.x;", 1},
         {"n = 1; if (c) ; a = n;", 1},
         {"n = 1; if (1) n = 2; a = n;", 2},
         {"n = 1; if (0) n = 2; a = n;", 1},
@@ -86,6 +88,8 @@ TEST(KnownValues, ValuesThatMayHaveChangedAreReadAgain) {
         {"n = 4; m = 2; c ? (n = 1) : 0; a = m;", kRead},
         {"n = 4; n++; a = n;", kRead},
         {"n = 4; p = &n; a = n;", kRead},
+        // Once its address is taken n is not followed, even after a new store.
+        {"p = &n; n = 4; a = n;", kRead},
         {"n = 1; if (c) n = 2; a = n;", kRead},
         {"n = 1; if (c) n = 2; else n = 2; a = n;", kRead},
         // Paths that leave or repeat a loop carry other values.
@@ -112,6 +116,10 @@ TEST(KnownValues, ConstObjectsServeTheirInitialisers) {
         {"a = s[2];", 0},
         {"a = \"abc\"[1];", 'b'},
         {"a = k * 2;", 14},
+        // Inside sizeof the element keeps its own type: a char, not an int constant.
+        {"a = sizeof(s[1]);", 1},
+        {"a = sizeof(\"abc\"[1]);", 1},
+        {"a = sizeof(t[1] + k);", 2},
         // Under -cp only the propagation of stores stops.
         {"a = k;", 7, {"-cp"}},
         {"n = 4; a = n;", kRead, {"-cp"}},
