@@ -262,7 +262,7 @@ int rule_M1(AsmLine*& line, const MnemonicInfo*) {
     }
     reset_walk_state();
     if (!s || s == l || s->untouchable() || !(s->writes & kStore)) return 0;
-    if ((mnemonic_info(s->kind).reads & kRegs) != r || s->text != l->text) return 0;
+    if ((mnemonic_info(s->kind).reads & kRegs) != r) return 0;
     const uint32_t operand_regs = s->reads & ~mnemonic_info(s->kind).reads & (kRegs | kSP);
     if ((operand_regs & written) || !dead_after(s, r | (s->writes & kCCR))) return 0;
     const auto table = mnemonic_table();
@@ -270,11 +270,41 @@ int rule_M1(AsmLine*& line, const MnemonicInfo*) {
     if (index < 0 || size_t(index) + 1 >= table.size()) return 0;
     std::string text = table[size_t(index) + 1].name;
     text += ' ';
-    text += l->text;
+    if (s->text == l->text) {
+        text += l->text;
+        insert_text_after(l, text, l);
+        delete_line(s);
+        line = delete_line(l);
+        ++run_state().destructions;
+        return 1;
+    }
+    // The register was loaded from the stored operand: load L's operand
+    // instead and update the stored one in memory (the larger or smaller of
+    // two values does not depend on their order). The internal compare then
+    // runs the other way round, so its carry must be unread as well.
+    AsmLine* e = previous_instruction(l, false);
+    for (; e; e = previous_instruction(e, false)) {
+        if ((e->writes & kLoad) && (e->writes & kRegs) == r) break;
+        // The load moves to L's operand at E: nothing in between may change memory.
+        if (((e->reads | e->writes) & r) || (e->writes & (kStore | kMem)) || (e->reads & kCall)) {
+            e = nullptr;
+            break;
+        }
+    }
+    reset_walk_state();
+    if (!e || e->untouchable() || (e->reads & r) || e->text != s->text) return 0;
+    if (operand_regs || (l->reads & ~mnemonic_info(l->kind).reads & (kRegs | kSP))) return 0;
+    AsmLine* after_e = next_instruction(e, kWalkStraight);
+    reset_walk_state();
+    if (after_e && (after_e->reads & kCCR)) return 0;
+    if (!dead_after(s, kC)) return 0;
+    text += s->text;
+    insert_text_after(e, std::string(mnemonic_name(e)) + " " + l->text, e);
     insert_text_after(l, text, l);
+    delete_line(e);
     delete_line(s);
     line = delete_line(l);
-    ++run_state().destructions;
+    run_state().destructions += 2;
     return 1;
 }
 
@@ -294,7 +324,10 @@ int rule_C5(AsmLine*& line, const MnemonicInfo*) {
     AsmLine* l = line;
     const std::string_view name = mnemonic_name(l);
     const uint32_t r = mnemonic_info(l->kind).writes & kRegs;
-    if (!r || l->text.empty() || (l->reads & ~mnemonic_info(l->kind).reads & (kRegs | kSP))) return 0;
+    if (!r || l->text.empty()) return 0;
+    // An operand through an index register is only taken as the same memory
+    // when the load of it stands directly before L (the doubling below).
+    const bool indexed = l->reads & ~mnemonic_info(l->kind).reads & (kRegs | kSP);
     const bool add = name.substr(0, 3) == "add";
     const std::string ld = register_load(r, "ld");
     AsmLine* p = previous_instruction(l, false);
@@ -303,6 +336,7 @@ int rule_C5(AsmLine*& line, const MnemonicInfo*) {
     if (!p || p->untouchable()) return 0;
     if (mnemonic_name(p) == ld && !(p->reads & p->writes & kRegs)) {
         if (!add || p->text != l->text) {
+            if (indexed) return 0;
             // The register was just stored to L's operand: the operation
             // works on the stored value with the loaded operand instead.
             if (!pp || pp->untouchable() || pp->text != l->text || !(pp->writes & kStore) ||
@@ -327,7 +361,7 @@ int rule_C5(AsmLine*& line, const MnemonicInfo*) {
             return 1;
         }
     } else {
-        if (!add) return 0;
+        if (!add || indexed) return 0;
         // The operand loaded earlier, with neither the register nor the
         // operand's memory changed since.
         const bool pointer = through_pointer(l);

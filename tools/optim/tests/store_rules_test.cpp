@@ -24,6 +24,14 @@ const RuleCase kCases[] = {
     {"S2 a stack slot nobody reads before leas and rts goes", "S2",
      "\tstaa\t1,s\n\tleas\t2,s\n\tnod\n\trts\n",
      "\tleas\t2,s\n\trts\t\n"},
+    {"S2 a dead word slot store whose flags the return passes on is a scratch store", "S2",
+     "\tstd\t0,s\n\tleas\t2,s\n\trts\n",
+     "\tstd\t-2,s\n\tleas\t2,s\n\trts\t\n"},
+    // tsta would stand in for N, Z and V but also clear C, which the return
+    // passes on as well: the byte store stays.
+    {"S2 a dead byte slot store whose flags and carry the return passes on stays", "S2",
+     "\tstaa\t1,s\n\tleas\t2,s\n\trts\n",
+     "\tstaa\t1,s\n\tleas\t2,s\n\trts\t\n"},
     {"S2 a slot given by the stack offset within the released frame goes", "S2",
      "OFST:\tset\t-2\n\tstaa\tOFST+3,s\n\tleas\t2,s\n\tnod\n\trts\n",
      "OFST:\tset\t-2\n\tleas\t2,s\n\trts\t\n"},
