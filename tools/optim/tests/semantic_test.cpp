@@ -630,13 +630,18 @@ std::string compare_corpus_runs(const CorpusBlock& block, const std::vector<uint
                                 int& valid) {
     for (int trial = 0; trial < trials; ++trial) {
         SandboxBus start;
+        // Half the words point into the prepared memory. The others never
+        // point at the stack (0x3000-0x3FFF) or near the code (from 0xB000),
+        // whose bytes differ between the two runs for reasons of their own.
+        auto any_word = [&]() {
+            uint16_t w = random() % 2 ? uint16_t(0x2000 + (random() % 0x3F0)) : uint16_t(random());
+            if (w >= 0xB000) w = uint16_t(w - 0x8000);
+            if (w >= 0x3000 && w < 0x4000) w = uint16_t(w - 0x2000);
+            return w;
+        };
         auto fill = [&](uint32_t from, uint32_t to) {
             for (uint32_t a = from; a < to; a += 2) {
-                // Half the words point into the prepared memory.
-                // Other words never point at the stack or the code, whose bytes
-                // differ between the two runs for reasons of their own.
-                uint16_t w = random() % 2 ? uint16_t(0x2000 + (random() % 0x3F0)) : uint16_t(random());
-                if (w >= 0xB000 || (w >= 0x3000 && w < 0x4000)) w = uint16_t(w & 0x7FFF);
+                uint16_t w = any_word();
                 start.ram[a] = uint8_t(w >> 8);
                 start.ram[a + 1] = uint8_t(w);
             }
@@ -647,8 +652,10 @@ std::string compare_corpus_runs(const CorpusBlock& block, const std::vector<uint
         start.ram[kLogCursor] = kLogStart >> 8;
         start.ram[kLogCursor + 1] = kLogStart & 0xFF;
         Cpu12Registers regs;
-        regs.a = uint8_t(random());
-        regs.b = uint8_t(random());
+        // D may be a pointer argument: it is chosen as the words in memory are.
+        const uint16_t d = any_word();
+        regs.a = uint8_t(d >> 8);
+        regs.b = uint8_t(d);
         regs.x = uint16_t(0x2000 + random() % 0x3F0);
         regs.y = uint16_t(0x2000 + random() % 0x3F0);
         regs.ccr = uint8_t((regs.ccr & 0xF0) | (random() & 0x0F));
