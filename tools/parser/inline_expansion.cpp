@@ -448,6 +448,18 @@ bool expand_call_at(ExprNode** slot, StatementList& pre, int mode, SymbolNode* c
     return true;
 }
 
+// Appends "if (test) body else alt" made for an expansion: its parts hold
+// labels of their own, and nothing either path stores is known after it.
+void append_expansion_if(StatementList& pre, ExprNode* test, StatementNode* body, StatementNode* alt) {
+    StatementNode* s = new_statement_here(STMT_IF);
+    s->expr = test;
+    s->body = body;
+    s->alt = alt;
+    s->flags |= STMT_CONTAINS_LABEL;
+    pre.append(s);
+    clear_known_values();
+}
+
 // "a && b", "a || b": b runs only when a says so. When b holds an inline
 // call, the operator becomes an if statement that sets a temporary.
 bool expand_logical(ExprNode** slot, StatementList& pre, int mode) {
@@ -469,13 +481,7 @@ bool expand_logical(ExprNode** slot, StatementList& pre, int mode) {
     StatementNode* test_part = make_assignment_statement(t, right);
     expand_inline_statement(test_part);
     StatementNode* fixed_part = make_assignment_statement(t, make_int_constant(nullptr, is_and ? 0 : 1));
-    StatementNode* s = new_statement_here(STMT_IF);
-    s->expr = e->u.left;
-    s->body = is_and ? test_part : fixed_part;
-    s->alt = is_and ? fixed_part : test_part;
-    s->flags |= STMT_CONTAINS_LABEL;
-    pre.append(s);
-    clear_known_values();
+    append_expansion_if(pre, e->u.left, is_and ? test_part : fixed_part, is_and ? fixed_part : test_part);
     *slot = convert_to(copy_expr_node(t), e->type ? e->type : basic_type(TK_INT));
     return true;
 }
@@ -503,13 +509,8 @@ bool expand_conditional(ExprNode** slot, StatementList& pre, int mode) {
         expand_inline_statement(part);
         return part;
     };
-    StatementNode* s = new_statement_here(STMT_IF);
-    s->expr = e->u.left;
-    s->body = branch(e->u.middle);
-    s->alt = branch(e->u.right);
-    s->flags |= STMT_CONTAINS_LABEL;
-    pre.append(s);
-    clear_known_values();
+    StatementNode* when_true = branch(e->u.middle);
+    append_expansion_if(pre, e->u.left, when_true, branch(e->u.right));
     *slot = t ? copy_expr_node(t) : make_int_constant(nullptr, 0);
     return true;
 }
@@ -579,16 +580,12 @@ bool hoist_expansions(StatementNode* s) {
     ExprNode* rest = s->expr->u.right;
     StatementNode* own = nullptr;
     if (s->kind == STMT_RETURN) {
-        own = new_statement_at(STMT_RETURN, s);
-        own->end_line = s->end_line;
-        own->end_column = s->end_column;
+        own = new_statement_spanning(STMT_RETURN, s);
         own->expr = rest;
         own->flags |= STMT_NO_EXIT;
         if (inline_expansion_active()) make_expansion_return(own);
     } else if (rest && !free_of_effects(rest)) {
-        own = new_statement_at(STMT_EXPRESSION, s);
-        own->end_line = s->end_line;
-        own->end_column = s->end_column;
+        own = new_statement_spanning(STMT_EXPRESSION, s);
         own->expr = rest;
     }
     list.append(own);

@@ -204,15 +204,10 @@ StatementNode* hoist_loop_invariants(StatementNode* L, int32_t stamp, bool calls
         return nullptr;
     }
 
-    StatementNode* d = new_statement_node(STMT_DO);
+    StatementNode* d = new_statement_spanning(STMT_DO, L);
     d->expr = L->expr;
     d->body = body;
-    d->file = L->file;
-    d->line = L->line;
-    d->end_line = L->end_line;
     d->test_line = L->test_line;
-    d->column = L->column;
-    d->end_column = L->end_column;
     d->test_column = L->test_column;
     d->flags = uint16_t(L->flags & ~(STMT_CASE_LABELLED | STMT_CONTAINS_LABEL));
     if (body->kind == STMT_BLOCK) {
@@ -220,12 +215,7 @@ StatementNode* hoist_loop_invariants(StatementNode* L, int32_t stamp, bool calls
         body->body = moved.back()->next_statement;
         moved.back()->next_statement = d;
     } else {
-        StatementNode* empty = new_statement_node(STMT_EXPRESSION);
-        empty->file = body->file;
-        empty->line = body->line;
-        empty->column = body->column;
-        empty->end_line = body->end_line;
-        empty->end_column = body->end_column;
+        StatementNode* empty = new_statement_spanning(STMT_EXPRESSION, body);
         empty->flags = body->flags;
         d->body = empty;
         L->body = body;

@@ -243,12 +243,7 @@ void walk_if(StatementNode* s) {
 
 // A jump to the statement that a case-list entry labels.
 StatementNode* new_jump_to(const StatementNode* at, SymbolNode* entry) {
-    StatementNode* j = new_statement_node(STMT_GOTO);
-    j->file = at->file;
-    j->line = at->line;
-    j->column = at->column;
-    j->end_line = at->end_line;
-    j->end_column = at->end_column;
+    StatementNode* j = new_statement_spanning(STMT_GOTO, at);
     j->target_label = entry;
     return j;
 }

@@ -132,6 +132,15 @@ StatementNode* new_statement_node(unsigned kind) {
     s->kind = uint8_t(kind);
     return s;
 }
+StatementNode* new_statement_spanning(unsigned kind, const StatementNode* at) {
+    StatementNode* s = new_statement_node(kind);
+    s->file = at->file;
+    s->line = at->line;
+    s->column = at->column;
+    s->end_line = at->end_line;
+    s->end_column = at->end_column;
+    return s;
+}
 void release_statement_nodes() { statement_pool.release(); }
 void pin_statement_nodes() { statement_pool.pin(); }
 

@@ -78,6 +78,8 @@ struct StatementNode {
 
 // ---- Statement pool ----
 StatementNode* new_statement_node(unsigned kind);
+// A new statement covering the same source text as `at` (file, start, end).
+StatementNode* new_statement_spanning(unsigned kind, const StatementNode* at);
 void release_statement_nodes();
 void pin_statement_nodes();
 

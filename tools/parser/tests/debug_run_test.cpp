@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/e2e/e2e_run.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
@@ -28,21 +29,17 @@ TEST(DebugRun, ProgramsWithDebugTablesKeepTheirResults) {
     };
     const std::string folder = std::string(VT_SOURCE_DIR) + "/tools/parser/tests/debug_programs/";
     const std::string expected = e2e::read_file(folder + "described.expected");
-    int n = 0;
     for (const Variant& v : variants) {
-        fs::path work = fs::temp_directory_path() / ("vpm12-debug-run-" + std::to_string(n++));
-        fs::remove_all(work);
-        fs::create_directories(work);
+        test_support::ScratchDir work("vpm12-debug-run");
         e2e::BuildOptions options;
         options.type = v.type;
         options.optimise = v.optimise;
         options.parser_options = v.parser_options;
-        e2e::RunResult r = e2e::compile_link_run(kit, folder + "described.c", work.string(), options);
+        e2e::RunResult r = e2e::compile_link_run(kit, folder + "described.c", work.path().string(), options);
         std::string label = "type " + std::to_string(v.type) + (v.optimise ? " on " : " off ") + v.parser_options[0];
         EXPECT_EQ(r.failed_stage, "") << label << "\n" << r.log;
         EXPECT_EQ(r.status, 0) << label << "\n" << r.log;
         EXPECT_EQ(r.out, expected) << label;
-        fs::remove_all(work);
     }
 }
 

@@ -5,11 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "tests/e2e/e2e_run.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
@@ -42,24 +42,19 @@ TEST(RunPrograms, NarrowedAndUnrolledCodeKeepsItsResults) {
         const std::string name = program.name;
         std::string expected = e2e::read_file(folder + name + ".expected");
         for (const Variant& v : variants) {
-            fs::path work = fs::temp_directory_path() / ("vpm12-run-" + name + "-" +
-                                                         std::to_string(v.type) + (v.optimise ? "o" : "n") +
-                                                         std::to_string(v.parser_options.size()));
-            fs::remove_all(work);
-            fs::create_directories(work);
+            test_support::ScratchDir work("vpm12-run");
             e2e::BuildOptions options;
             options.type = v.type;
             options.optimise = v.optimise;
             options.parser_options = program.parser_options;
             options.parser_options.insert(options.parser_options.end(), v.parser_options.begin(),
                                           v.parser_options.end());
-            e2e::RunResult r = e2e::compile_link_run(kit, folder + name + ".c", work.string(), options);
+            e2e::RunResult r = e2e::compile_link_run(kit, folder + name + ".c", work.path().string(), options);
             std::string label = name + " type " + std::to_string(v.type) + (v.optimise ? " on" : " off") +
                                 (v.parser_options.empty() ? "" : " passes off");
             EXPECT_EQ(r.failed_stage, "") << label << "\n" << r.log;
             EXPECT_EQ(r.status, 0) << label << "\n" << r.log;
             EXPECT_EQ(r.out, expected) << label;
-            fs::remove_all(work);
         }
     }
 }
@@ -69,9 +64,8 @@ TEST(RunPrograms, NarrowedAndUnrolledCodeKeepsItsResults) {
 // as an external as well.
 TEST(RunPrograms, LocalExternsOfLaterDefinitionsAreOnlyDefined) {
     e2e::Kit kit = e2e::build_kit(VT_BIN_DIR, VT_BUILD_DIR, VT_SOURCE_DIR);
-    fs::path work = fs::temp_directory_path() / "vpm12-run-local-externs-asm";
-    fs::remove_all(work);
-    fs::create_directories(work);
+    test_support::ScratchDir scratch("vpm12-run-local-externs");
+    const fs::path& work = scratch.path();
     e2e::BuildOptions options;
     options.driver_options = {"-s"};
     // The assembly text is written beside the source: compile a copy in the
@@ -81,10 +75,7 @@ TEST(RunPrograms, LocalExternsOfLaterDefinitionsAreOnlyDefined) {
     ASSERT_NE(source.find(relative), std::string::npos);
     source.replace(source.find(relative), relative.size(),
                    "\"" + std::string(VT_SOURCE_DIR) + "/tests/e2e/programs/check.h\"");
-    {
-        std::ofstream out(work / "local_externs.c", std::ios::binary);
-        out << source;
-    }
+    ASSERT_TRUE(scratch.write("local_externs.c", source));
     std::string log;
     int status = e2e::compile_only(kit, (work / "local_externs.c").string(), work.string(), options, &log);
     ASSERT_EQ(status, 0) << log;
@@ -98,7 +89,6 @@ TEST(RunPrograms, LocalExternsOfLaterDefinitionsAreOnlyDefined) {
         EXPECT_EQ(text.find(defined, first + 1), std::string::npos) << name;
         EXPECT_EQ(text.find(referenced), std::string::npos) << name << "\n" << text;
     }
-    fs::remove_all(work);
 }
 
 }  // namespace
