@@ -1,0 +1,249 @@
+#include "debugger/kernel/command_files.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "debugger/kernel/command_table.h"
+#include "debugger/kernel/dispatch.h"
+#include "debugger/kernel/events.h"
+#include "debugger/kernel/messages.h"
+#include "debugger/kernel/monitors.h"
+#include "debugger/kernel/number_text.h"
+#include "debugger/kernel/options.h"
+#include "debugger/kernel/services.h"
+#include "debugger/kernel/string_routines.h"
+#include "debugger/kernel/text_pieces.h"
+
+namespace {
+
+bool command_file_flag = false;
+int command_file_depth = 0;
+std::FILE* record_file = nullptr;
+std::FILE* redirection = nullptr;
+
+std::FILE* open_on_search_path(const std::string& name)
+{
+    std::FILE* f = Frame().OpenFile(HostPath(name), "r");
+    if (f != nullptr || !Frame().settings.searchPath)
+        return f;
+    const std::string& list = *Frame().settings.searchPath;
+    size_t start = 0;
+    while (start <= list.size()) {
+        size_t bar = list.find('|', start);
+        if (bar == std::string::npos)
+            bar = list.size();
+        std::string entry = list.substr(start, bar - start);
+        if (entry.empty())
+            break;
+        if (entry.back() == '\\' || entry.back() == '/')
+            entry.pop_back();
+        std::string path = entry + "/" + name;
+        if (path.size() <= COMMAND_FILE_PATH) {
+            f = Frame().OpenFile(HostPath(path), "r");
+            if (f != nullptr)
+                return f;
+        }
+        start = bar + 1;
+    }
+    return nullptr;
+}
+
+// Every statement of the line, at least one (so an empty line is reported
+// as an empty command), as a typed line runs.
+void run_line(const char* line)
+{
+    const char* at = line;
+    do {
+        at = SkipWhiteSpace(docmd(at, 1));
+        while (*at == ';')
+            at = SkipWhiteSpace(at + 1);
+    } while (*at != '\0' && *at != '}' && !QuitFlag());
+}
+
+}  // namespace
+
+std::string HostPath(std::string_view name)
+{
+    std::string path(name);
+    for (char& c : path)
+        if (c == '\\')
+            c = '/';
+    return path;
+}
+
+bool CommandFileRunning() { return command_file_flag; }
+
+int RunCommandFile(const char* name)
+{
+    if (name == nullptr)
+        return 1;
+    if (command_file_depth >= MAX_COMMAND_FILE_NESTING) {
+        PrintError({name, ": ", GetMessageText(30), "\n"});
+        return 0;
+    }
+    std::FILE* f = open_on_search_path(name);
+    if (f == nullptr) {
+        PrintError({name, ": ", GetMessageText(22), "\n"});
+        return 0;
+    }
+    ++command_file_depth;
+    bool close_requested = false;
+    char line[COMMAND_FILE_LINE + 1];
+    for (;;) {
+        size_t n = ReadLine(f, line, COMMAND_FILE_LINE);
+        if (n == 0)
+            break;
+        line[n] = '\0';
+        if (Frame().IsEscapeDown())
+            break;
+        command_file_flag = true;
+        if (!Frame().settings.quiet)
+            Frame().WriteCommandOutput({line, n});
+        // The line end, LF or CRLF.
+        if (n > 0 && line[n - 1] == '\n')
+            line[--n] = '\0';
+        if (n > 0 && line[n - 1] == '\r')
+            line[--n] = '\0';
+        run_line(line);
+        if (Frame().IsEscapeDown() || QuitFlag())
+            break;
+        PumpResult pump = Frame().PumpCommandFileMessages();
+        if (pump == PumpResult::Escape)
+            break;
+        if (pump == PumpResult::Close)
+            close_requested = true;
+    }
+    command_file_flag = false;
+    --command_file_depth;
+    std::fclose(f);
+    if (close_requested) {
+        SetQuitFlag();
+        Frame().QuitDebugger();
+    }
+    return 1;
+}
+
+const char* HandleInputCommand(const char* rest, int)
+{
+    size_t n = std::strcspn(rest, "\t;}");
+    const std::string name(rest, n);
+    RunCommandFile(name.c_str());
+    return rest + n;
+}
+
+void WriteRecordLine(const char* text)
+{
+    if (record_file == nullptr)
+        return;
+    std::fputs(text, record_file);
+    std::fputc('\n', record_file);
+    std::fflush(record_file);
+}
+
+bool RecordFileOpen() { return record_file != nullptr; }
+
+const char* SetRecordFile(const char* rest, int)
+{
+    if (*rest == '\0') {
+        if (record_file != nullptr) {
+            std::fclose(record_file);
+            record_file = nullptr;
+        }
+    } else if (record_file != nullptr) {
+        PrintError({GetMessageText(36), "\n"});
+    } else {
+        record_file = Frame().OpenFile(HostPath(rest), "w+");
+        if (record_file == nullptr)
+            PrintError({GetMessageText(37), " ", rest, "\n"});
+    }
+    return EmptyText();
+}
+
+int OpenOutputRedirection(std::string_view name, bool append)
+{
+    CloseOutputRedirection();
+    size_t skip = 0;
+    while (skip < name.size() && IsWhiteSpace(name[skip]))
+        ++skip;
+    name.remove_prefix(skip);
+    if (name.empty())
+        return 1;
+    redirection = Frame().OpenFile(HostPath(name), append ? "a+" : "w+");
+    if (redirection != nullptr)
+        return 1;
+    PrintError({"Can't Open ", name, " for output redirection\n"});
+    return 0;
+}
+
+void WriteRedirectedOutput(std::string_view text)
+{
+    if (redirection == nullptr)
+        return;
+    std::fwrite(text.data(), 1, text.size(), redirection);
+    std::fflush(redirection);
+}
+
+void CloseOutputRedirection()
+{
+    if (redirection != nullptr)
+        std::fclose(redirection);
+    redirection = nullptr;
+}
+
+bool OutputRedirectionOpen() { return redirection != nullptr; }
+
+const char* HandleOutputCommand(const char* rest, int)
+{
+    OptionSet options;
+    if (!ReadOptions(rest, "A", options, "Unknown Option "))
+        return EmptyText();
+    rest = SkipWhiteSpace(rest);
+    const char* end = FindStatementEnd(rest);
+    const std::string name(rest, end);
+    if (name.size() > OUTPUT_NAME) {
+        PrintError({GetMessageText(14), ": ", name.substr(0, 40), "...\n"});
+        return EmptyText();
+    }
+    OpenOutputRedirection(name, options.has('A'));
+    return end;
+}
+
+const char* HandleWriteCommand(const char* rest, int)
+{
+    OptionSet options;
+    if (!ReadOptions(rest, "EMF", options, "Unknown Option "))
+        return EmptyText();
+    rest = SkipWhiteSpace(rest);
+    int kinds = 0;
+    if (options.has('E'))
+        kinds |= WRITE_EVENTS;
+    if (options.has('M'))
+        kinds |= WRITE_MONITORS;
+    if (options.letters.empty())
+        kinds = WRITE_EVENTS | WRITE_MONITORS;
+    WriteCommandsToFile(kinds, rest);
+    return EmptyText();
+}
+
+void WriteCommandsToFile(int kinds, const std::string& name)
+{
+    std::FILE* f = Frame().OpenFile(HostPath(name), "w+");
+    if (f == nullptr) {
+        PrintError({GetMessageText(37), " ", name, "\n"});
+        return;
+    }
+    if (kinds & WRITE_EVENTS)
+        WriteEventsAsCommands(f);
+    if (kinds & WRITE_MONITORS)
+        WriteMonitorsAsCommands(f);
+    std::fclose(f);
+}
+
+void ResetCommandFiles()
+{
+    if (record_file != nullptr)
+        std::fclose(record_file);
+    record_file = nullptr;
+    CloseOutputRedirection();
+    command_file_flag = false;
+}

@@ -1,0 +1,49 @@
+// Command files, the record file, output redirection and the `write`
+// command that writes events and monitors back as commands.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Runs a command file: the name as written, else each directory of the
+// search path. 0 when it cannot be opened, else 1; a null name gives 1.
+int RunCommandFile(const char* name);
+// True while a line of a command file runs (errors then go to the output).
+bool CommandFileRunning();
+
+// Lines of a command file: at most 511 characters are read at once; longer
+// lines run in pieces.
+constexpr size_t COMMAND_FILE_LINE = 511;
+// Path of a search-path entry, "/" and the name: at most 1023 characters.
+constexpr size_t COMMAND_FILE_PATH = 1023;
+// Command files inside command files: deeper nesting is refused.
+constexpr int MAX_COMMAND_FILE_NESTING = 32;
+// The name of `output`: at most 511 characters.
+constexpr size_t OUTPUT_NAME = 511;
+
+// The record file.
+void WriteRecordLine(const char* text);
+bool RecordFileOpen();
+
+// Output redirection.
+int OpenOutputRedirection(std::string_view name, bool append);
+void WriteRedirectedOutput(std::string_view text);
+void CloseOutputRedirection();
+bool OutputRedirectionOpen();
+
+// `write`: the kinds are bits.
+constexpr int WRITE_EVENTS = 1;
+constexpr int WRITE_MONITORS = 2;
+void WriteCommandsToFile(int kinds, const std::string& name);
+
+// A user's file name as the host reads it: "\" is a directory separator.
+std::string HostPath(std::string_view name);
+
+// Closes the record and redirection files and clears the command-file state.
+void ResetCommandFiles();
+
+// Handlers.
+const char* HandleInputCommand(const char* rest, int userFlag);
+const char* SetRecordFile(const char* rest, int userFlag);
+const char* HandleOutputCommand(const char* rest, int userFlag);
+const char* HandleWriteCommand(const char* rest, int userFlag);

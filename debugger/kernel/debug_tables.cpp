@@ -1,0 +1,3 @@
+#include "debugger/kernel/debug_tables.h"
+
+bool StatementListEmpty() { return true; }

@@ -1,0 +1,3 @@
+#include "debugger/kernel/frames.h"
+
+bool HasCurrentFrame() { return false; }

@@ -1,0 +1,59 @@
+// Random command lines through docmd against the fake target: no crash,
+// no hang, no sanitizer report. Files are opened only by plain names in a
+// scratch directory; loops end through the stop flag the fake views raise.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include <unistd.h>
+
+#include "debugger/kernel/dispatch.h"
+#include "debugger/kernel/kernel.h"
+#include "debugger/kernel/registers.h"
+#include "debugger/kernel/testing/fake_target_layer.h"
+#include "debugger/kernel/testing/headless_services.h"
+#include "tests/support/scratch_dir.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static bool ready = [] {
+        if (::chdir(test_support::process_scratch_directory("vt-docmd-fuzz").c_str()) != 0)
+            std::abort();
+        return true;
+    }();
+    (void)ready;
+    if (size > 4096)
+        return 0;
+    FakeTargetLayer target;
+    target.put(0xFFFE, {0xC0, 0x00});
+    HeadlessFrame frame;
+    frame.plainNamesOnly = true;
+    HeadlessViews views;
+    views.stopEveryPolls = 200;
+    HeadlessExtensions extensions;
+    extensions.commandNames = {"ext"};
+    KernelTargetServices bridge;
+    set_target_services(&bridge);
+    SetKernelServices({&target, &frame, &views, &extensions});
+    ResetKernel();
+    RefreshRegisters();
+
+    // Each line of the input is one command line; a first byte below 0x20
+    // runs it as a command file line instead (whole line, errors inline).
+    std::string text(reinterpret_cast<const char*>(data), size);
+    size_t start = 0;
+    while (start <= text.size() && !QuitFlag()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string line = text.substr(start, end - start);
+        RunCommandLine(line.c_str(), 1);
+        if (frame.output.size() > (1u << 20))
+            frame.output.clear();
+        start = end + 1;
+    }
+    ResetKernel();
+    SetKernelServices({});
+    set_target_services(nullptr);
+    return 0;
+}

@@ -1,0 +1,24 @@
+// The kernel as a whole: its start-up state and the bridge that lets the
+// processor layer (disassembler, instruction simulator) see the kernel's
+// register cache and target memory.
+#pragma once
+
+#include "debugger/target/target_services.h"
+
+// Puts every module of the kernel back to its start-up state: dispatcher,
+// command files (record and redirection closed), register cache, memory
+// read window, stop flag.
+void ResetKernel();
+
+// The processor layer's view of the kernel: registers from the register
+// cache, memory through the kernel's readers and writers (and so through
+// the memory read window and the target layer).
+class KernelTargetServices : public TargetServices {
+public:
+    uint32_t get_register(int code) override;
+    void set_register(int code, uint32_t value) override;
+    uint8_t read_byte(uint32_t address) override;
+    void write_byte(uint32_t address, uint8_t value) override;
+    uint32_t map_to_global(uint16_t address) override;
+    std::string message_text(int number) override;
+};

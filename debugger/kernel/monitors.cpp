@@ -1,0 +1,3 @@
+#include "debugger/kernel/monitors.h"
+
+void WriteMonitorsAsCommands(std::FILE*) {}

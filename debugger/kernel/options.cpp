@@ -1,0 +1,35 @@
+#include "debugger/kernel/options.h"
+
+#include <cctype>
+
+#include "debugger/kernel/messages.h"
+#include "debugger/kernel/number_text.h"
+
+char OptionSet::last_of(std::string_view set) const
+{
+    for (size_t i = letters.size(); i-- > 0;)
+        if (set.find(letters[i]) != std::string_view::npos)
+            return letters[i];
+    return 0;
+}
+
+bool ReadOptions(const char*& text, std::string_view known, OptionSet& options, const char* unknownMessage)
+{
+    const char* at = SkipWhiteSpace(text);
+    while (*at == '/') {
+        ++at;
+        while (*at != '\0' && !IsWhiteSpace(*at) && *at != ':' && *at != ';') {
+            char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(*at)));
+            if (known.find(letter) == std::string_view::npos || letter == '\0') {
+                PrintText({unknownMessage, at});
+                text = at;
+                return false;
+            }
+            options.letters += letter;
+            ++at;
+        }
+        at = SkipWhiteSpace(at);
+    }
+    text = at;
+    return true;
+}

@@ -1,0 +1,20 @@
+// The option groups of command handlers: "/" followed by letters, any
+// number of groups, white space after each; a letter with a value is the
+// letter, ":" and the value.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+struct OptionSet {
+    std::string letters;  // the letters read, upper case, in their order
+    bool has(char letter) const { return letters.find(letter) != std::string::npos; }
+    // The last of the given letters that was read (0 for none).
+    char last_of(std::string_view set) const;
+};
+
+// Reads the groups at `text` (advanced past them). `known` lists the
+// accepted letters in upper case (either case is accepted). An unknown
+// letter prints `unknownMessage` and the text from that letter to the end
+// of the line, and the result is false (the command then ends).
+bool ReadOptions(const char*& text, std::string_view known, OptionSet& options, const char* unknownMessage);

@@ -1,0 +1,20 @@
+// The program and window commands: load, zero, reset, path, session,
+// layout, quit, sys and the window toggles and prints.
+#pragma once
+
+const char* HandleLoadCommand(const char* rest, int userFlag);
+const char* HandleZeroCommand(const char* rest, int userFlag);
+const char* HandleResetCommand(const char* rest, int userFlag);
+const char* HandleSessionCommand(const char* rest, int userFlag);
+const char* HandleLayoutCommand(const char* rest, int userFlag);
+const char* HandlePathCommand(const char* rest, int userFlag);
+const char* HandleQuitCommand(const char* rest, int userFlag);
+const char* HandleSysCommand(const char* rest, int userFlag);
+const char* HandleMaximizeCommand(const char* rest, int userFlag);
+const char* HandleMinimizeCommand(const char* rest, int userFlag);
+const char* HandleCmdwinCommand(const char* rest, int userFlag);
+const char* HandleDisaCommand(const char* rest, int userFlag);
+const char* HandleWregsCommand(const char* rest, int userFlag);
+const char* HandleWstackCommand(const char* rest, int userFlag);
+const char* HandleRegsCommand(const char* rest, int userFlag);
+const char* HandleStackCommand(const char* rest, int userFlag);

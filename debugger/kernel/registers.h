@@ -1,0 +1,59 @@
+// The register cache, the register codes and the paged address.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "debugger/target/target_services.h"  // RegisterCode
+
+struct RegisterCache {
+    uint8_t a = 0, b = 0, ccr = 0;
+    uint16_t x = 0, y = 0, sp = 0, pc = 0;
+    uint8_t ppage = 0, dpage = 0, epage = 0, windef = 0;
+};
+RegisterCache& TheRegisterCache();
+
+// WINDEF bits.
+constexpr uint8_t WINDEF_EPAGE_WINDOW = 0x20;
+constexpr uint8_t WINDEF_PPAGE_WINDOW = 0x40;
+constexpr uint8_t WINDEF_DPAGE_WINDOW = 0x80;
+
+// The saved register block: A, B, CCR, -, X, Y, SP, PC, PPAGE, DPAGE, EPAGE, -.
+using SavedRegisterBlock = std::array<uint8_t, 16>;
+
+uint32_t GetCachedRegister(int code);
+void SetCachedRegister(int code, uint32_t value);
+// The cache, then the target (PPAGE first, then PC, SP, X, Y, CCR, A, B).
+// 1 when the target took the registers, 0 when it refused them.
+int SetRegisterChecked(int code, uint32_t value);
+int SetRegisterByCode(int code, uint32_t value);
+uint32_t ReadPagedPC();
+uint32_t ReadCorePC(int core);
+void SetPagedPC(uint32_t pagedAddress);
+uint32_t MapToGlobalAddress(uint16_t address);
+
+uint32_t GetSavedRegisterValue(const SavedRegisterBlock& block, int code);
+uint32_t GetSavedPagedPC(const SavedRegisterBlock& block);
+constexpr int GetSavedBlockSize() { return 16; }
+void SaveRegistersHook(SavedRegisterBlock& block);
+// The cache as a saved block (WINDEF is not part of it) and back.
+SavedRegisterBlock SaveRegisterBlock();
+void RestoreRegisterBlock(const SavedRegisterBlock& block);
+
+int LookupRegisterCode(const char* name);
+const char* GetRegisterName(int code);
+// The 13 names, each ended by a NUL, the list ended by an empty name.
+std::string GetRegisterListText();
+int GetRegisterCodeSize(int code);
+int GetRegisterNameSize(const char* name);
+
+// The `regs` line into a buffer of 512 bytes; returns its length.
+size_t FormatRegisterText(char* buffer);
+std::string FormatRegisterText();
+
+void ResetRegisterCache();
+
+// Reads PC, SP, X, Y, CCR, A, B and PPAGE from the target into the cache;
+// returns the paged PC. The cache is left as it was when the target refuses.
+uint32_t RefreshRegisters();

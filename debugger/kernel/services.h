@@ -1,0 +1,182 @@
+// The kernel's neighbours: the narrow interfaces through which the kernel
+// reaches the target layer, the frame and text windows, the data windows and
+// the extension interface. Each has a do-nothing default so that a missing
+// neighbour never leaves the kernel with a null to call; the real
+// implementations (and the recording fakes of the tests) derive from them
+// and are made current with SetKernelServices.
+//
+// Nothing here throws; no exception crosses these calls.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+// The seven CPU registers exchanged with the pod, and PPAGE.
+struct CpuRegisterSet {
+    uint16_t pc = 0;
+    uint16_t sp = 0;
+    uint16_t x = 0;
+    uint16_t y = 0;
+    uint8_t ccr = 0;
+    uint8_t a = 0;
+    uint8_t b = 0;
+    uint8_t ppage = 0;
+};
+
+// The processor and target layer as the kernel uses it.
+class TargetLayer {
+public:
+    virtual ~TargetLayer() = default;
+
+    // Memory at a paged address. A read that the target refuses (it runs and
+    // the address cannot be read in real time) returns false and leaves the
+    // buffer as it was; a write returns false after a failed verification.
+    virtual bool ReadTargetMemory(std::span<uint8_t> buffer, uint32_t address);
+    virtual bool WriteTargetMemory(std::span<const uint8_t> bytes, uint32_t address);
+
+    // PC, SP, X, Y, CCR, A, B and PPAGE from the target; false when they
+    // could not be read.
+    virtual bool ReadCpuRegisters(CpuRegisterSet& registers);
+    // PPAGE first, then PC, SP, X, Y, CCR, A, B.
+    virtual bool WriteRegistersToTarget(const CpuRegisterSet& registers);
+    // PPAGE from bits 16-23 and the PC from bits 0-15.
+    virtual bool SetProgramCounter(uint32_t pagedAddress);
+    // The page of the fixed area at 0xC000: 7 on the small chip models, else 0x3F.
+    virtual int GetPageMask() { return 0x3F; }
+
+    // Connection.
+    virtual bool ConnectTarget() { return true; }
+    virtual bool ConnectDialogLoop() { return false; }
+    virtual void TargetConnectedHook() {}
+    virtual void ShutdownTarget() {}
+
+    // Program loading.
+    virtual void BeginProgramLoad() {}
+    virtual void EndProgramLoad() {}
+    virtual void BeginObjectLoad() {}
+    virtual bool WriteLoadMemory(std::span<const uint8_t> bytes, uint32_t address)
+    {
+        return WriteTargetMemory(bytes, address);
+    }
+    virtual void ClearBreakpointTable() {}
+
+    // Run control: resume until a stop (free 1) or step (free 0); the paged
+    // PC after the halt. The default target cannot run.
+    virtual uint32_t SelectExecMode(int freeRunning);
+    virtual uint32_t StepOneInstruction();
+};
+
+// What the kernel reads of the frame: its window flags and its switches and
+// settings. Owned by the frame, read and set by the kernel.
+struct FrameWindows {
+    bool running = false;               // the target runs
+    bool registerWindowShown = false;
+    bool disassemblyWindowShown = false;
+    bool stackWindowShown = false;
+    bool monitorCapture = false;        // structures print inline while set
+    bool commandWindowCommand = false;  // a command typed in the command window runs
+    bool sourceRepaintMark = false;
+};
+
+struct FrameSettings {
+    bool quiet = false;         // -v: no echo of command-file lines, no load lines
+    bool debugTrace = false;    // -z
+    bool loadCode = true;       // a load writes the program to the target
+    bool noDupFiles = false;    // NODUPFILES of section Options
+    std::optional<std::string> entryText;   // the load dialog's entry point
+    std::optional<std::string> searchPath;  // '|'-separated; none when unset
+};
+
+// What a command file sees of the window messages between two lines.
+enum class PumpResult { None, Escape, Close };
+
+// The frame and text windows.
+class FrameServices {
+public:
+    virtual ~FrameServices() = default;
+
+    FrameWindows windows;
+    FrameSettings settings;
+
+    // The one destination of command output.
+    virtual void WriteCommandOutput(std::string_view text);
+    // An error shown to the user ("Error" box); `text` is the joined message.
+    virtual void ShowErrorBox(std::string_view text);
+    virtual void ShowWarning(std::string_view text);
+    // Ends the debugger's session; the caller returns normally afterwards
+    // (the quit flag of the dispatcher keeps later commands from refreshing).
+    virtual void QuitDebugger() {}
+    // Ends the process with the exit code (injectable for tests).
+    virtual void ExitDebugger(int code);
+    virtual void RunShellCommand(std::string_view command);
+    // Every file the kernel opens by a user's name (command files, record,
+    // redirection and `write` files) is opened here; "\\" in the path has
+    // been read as "/". Null when it cannot be opened.
+    virtual std::FILE* OpenFile(const std::string& path, const char* mode);
+    // The search path: no text prints it, a text sets it (leading "|"
+    // appends, trailing "|" prepends, else replaces).
+    virtual void SetSourcePath(std::optional<std::string_view> text);
+    virtual void UpdateSourceViews() {}
+    virtual void ToggleDisassemblyWindow() { windows.disassemblyWindowShown = !windows.disassemblyWindowShown; }
+    virtual void MaximizeMainWindow() {}
+    virtual void MinimizeMainWindow() {}
+    virtual void LeftStatus(std::string_view) {}
+    virtual void RightStatus(std::string_view) {}
+    // `pause`: sleep that many milliseconds, or wait for a key without one.
+    virtual void Pause(std::optional<long> milliseconds);
+    // Command files: whether Escape is held down now, and the messages
+    // pending between two lines.
+    virtual bool IsEscapeDown() { return false; }
+    virtual PumpResult PumpCommandFileMessages() { return PumpResult::None; }
+};
+
+// The data windows and browsers.
+class DataViews {
+public:
+    virtual ~DataViews() = default;
+    // Handles pending window messages; Escape or OK sets the stop flag
+    // (RequestStop of the run engine).
+    virtual void PollStopRequest() {}
+    virtual void PaintRegisterText(std::string_view) {}
+    virtual void ShowRegisterWindow(bool) {}
+    virtual void ShowStackWindow(bool) {}
+    virtual void RefreshStackWindow(int) {}
+    virtual void PrintCallStack() {}
+    virtual void ClearCallFrames() {}
+};
+
+// The extension interface.
+class Extensions {
+public:
+    virtual ~Extensions() = default;
+    // True when the text began with a loaded extension's command name and
+    // went to that extension.
+    virtual bool RunExtensionCommand(std::string_view) { return false; }
+    // True while an extension's ExecKivCommand captures the error text: the
+    // text becomes that call's result.
+    virtual bool CaptureErrorText(std::string_view) { return false; }
+    virtual void StartTargetCode() {}
+    virtual void StopExecution();
+    virtual void CommandDisplay(int show) { (void)show; }
+    virtual void NotifyLoadFunctions(std::string_view, int) {}
+    virtual void NotifyUpdateFunctions(int) {}
+    virtual void NotifyEventFunctions(int) {}
+};
+
+struct KernelServices {
+    TargetLayer* target = nullptr;
+    FrameServices* frame = nullptr;
+    DataViews* views = nullptr;
+    Extensions* extensions = nullptr;
+};
+
+// Makes the given neighbours current; a null member stands for the default.
+void SetKernelServices(const KernelServices& services);
+TargetLayer& Target();
+FrameServices& Frame();
+DataViews& Views();
+Extensions& Ext();

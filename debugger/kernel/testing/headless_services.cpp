@@ -1,0 +1,80 @@
+#include "debugger/kernel/testing/headless_services.h"
+
+#include "debugger/kernel/command_files.h"
+#include "debugger/kernel/run_state.h"
+
+void HeadlessFrame::WriteCommandOutput(std::string_view text)
+{
+    for (std::optional<std::string>* capture : {&monitorCapture, &stackCapture, &generalCapture})
+        if (capture->has_value()) {
+            (*capture)->append(text);
+            return;
+        }
+    if (!commandWindowOpen && !autocmd)
+        return;
+    commandWindowOpen = true;
+    output.append(text);
+    if (echo != nullptr) {
+        std::fwrite(text.data(), 1, text.size(), echo);
+        std::fflush(echo);
+    }
+    WriteRedirectedOutput(text);
+}
+
+void HeadlessFrame::ShowErrorBox(std::string_view text)
+{
+    errorBoxes.emplace_back(text);
+    if (boxesInline) {
+        std::string line = "[Error] " + std::string(text);
+        output.append(line);
+        if (echo != nullptr)
+            std::fwrite(line.data(), 1, line.size(), echo);
+    }
+}
+
+void HeadlessFrame::ShowWarning(std::string_view text) { warnings.emplace_back(text); }
+
+std::FILE* HeadlessFrame::OpenFile(const std::string& path, const char* mode)
+{
+    if (plainNamesOnly && (path.empty() || path.find('/') != std::string::npos || path == "." || path == ".."))
+        return nullptr;
+    return FrameServices::OpenFile(path, mode);
+}
+
+PumpResult HeadlessFrame::PumpCommandFileMessages()
+{
+    if (pumpResults.empty())
+        return PumpResult::None;
+    PumpResult r = pumpResults.front();
+    pumpResults.pop_front();
+    return r;
+}
+
+void HeadlessViews::PollStopRequest()
+{
+    ++polls;
+    if ((stopAtPoll != 0 && polls == stopAtPoll) || (stopEveryPolls != 0 && polls % stopEveryPolls == 0))
+        RequestStop();
+    if (onPoll)
+        onPoll(polls);
+}
+
+bool HeadlessExtensions::RunExtensionCommand(std::string_view text)
+{
+    for (const std::string& name : commandNames)
+        if (!name.empty() && text.substr(0, name.size()) == name) {
+            commandsRun.emplace_back(text);
+            return true;
+        }
+    return false;
+}
+
+bool HeadlessExtensions::CaptureErrorText(std::string_view text)
+{
+    if (!capturing)
+        return false;
+    capturedError = text;
+    return true;
+}
+
+void HeadlessExtensions::StopExecution() { RequestStop(); }

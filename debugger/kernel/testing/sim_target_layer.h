@@ -1,0 +1,23 @@
+// The target layer over the simulated chip and the instruction simulator:
+// the same simulator the simulated pod uses. Memory by paged address,
+// registers from the simulator's processor state and the chip's PPAGE.
+#pragma once
+
+#include "debugger/kernel/services.h"
+#include "sim/sim_chip.h"
+
+class SimTargetLayer : public TargetLayer {
+public:
+    SimTargetLayer(SimChip& chip, SimContext& context) : chip_(chip), context_(context) {}
+
+    bool ReadTargetMemory(std::span<uint8_t> buffer, uint32_t address) override;
+    bool WriteTargetMemory(std::span<const uint8_t> bytes, uint32_t address) override;
+    bool ReadCpuRegisters(CpuRegisterSet& r) override;
+    bool WriteRegistersToTarget(const CpuRegisterSet& r) override;
+    bool SetProgramCounter(uint32_t pagedAddress) override;
+    int GetPageMask() override { return chip_.variant() == ChipVariant::HCS12X ? 0xFF : 0x3F; }
+
+private:
+    SimChip& chip_;
+    SimContext& context_;
+};
