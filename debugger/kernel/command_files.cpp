@@ -54,7 +54,10 @@ void run_line(const char* line)
 {
     const char* at = line;
     do {
-        at = SkipWhiteSpace(docmd(at, 1));
+        const char* rest = docmd(at, 1);
+        if (rest == at)
+            return;  // a line that starts with ";" is a comment as a whole
+        at = SkipWhiteSpace(rest);
         while (*at == ';')
             at = SkipWhiteSpace(at + 1);
     } while (*at != '\0' && *at != '}' && !QuitFlag());

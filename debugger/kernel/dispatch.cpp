@@ -66,7 +66,10 @@ const char* RunCommandLine(const char* text, int userFlag)
 {
     const char* at = SkipWhiteSpace(text);
     while (*at != '\0' && *at != '}') {
-        at = SkipWhiteSpace(docmd(at, userFlag));
+        const char* rest = docmd(at, userFlag);
+        if (rest == at)
+            break;  // a line that starts with ";" is a comment as a whole
+        at = SkipWhiteSpace(rest);
         while (*at == ';')
             at = SkipWhiteSpace(at + 1);
     }

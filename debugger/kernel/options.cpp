@@ -13,10 +13,21 @@ char OptionSet::last_of(std::string_view set) const
     return 0;
 }
 
+bool StartsHostPath(const char* text)
+{
+    // Letters of an option group run to NUL, white space, ":" or ";"; a
+    // second "/" before that is never an option letter, so the text is a
+    // path ("/tmp/x"), not a group.
+    for (const char* at = text + 1; *at != '\0' && !IsWhiteSpace(*at) && *at != ':' && *at != ';'; ++at)
+        if (*at == '/')
+            return true;
+    return false;
+}
+
 bool ReadOptions(const char*& text, std::string_view known, OptionSet& options, const char* unknownMessage)
 {
     const char* at = SkipWhiteSpace(text);
-    while (*at == '/') {
+    while (*at == '/' && !StartsHostPath(at)) {
         ++at;
         while (*at != '\0' && !IsWhiteSpace(*at) && *at != ':' && *at != ';') {
             char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(*at)));

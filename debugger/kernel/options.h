@@ -17,4 +17,7 @@ struct OptionSet {
 // accepted letters in upper case (either case is accepted). An unknown
 // letter prints `unknownMessage` and the text from that letter to the end
 // of the line, and the result is false (the command then ends).
+// True when the "/" at the text starts an absolute path of the host (a
+// second "/" follows before the group would end) rather than an option group.
+bool StartsHostPath(const char* text);
 bool ReadOptions(const char*& text, std::string_view known, OptionSet& options, const char* unknownMessage);
