@@ -1,0 +1,195 @@
+// Command files, nesting and the search path, redirection and `write`.
+#include "debugger/kernel/tests/kernel_fixture.h"
+
+#include "debugger/kernel/options.h"
+
+namespace {
+
+using CommandFiles = KernelTest;
+
+TEST_F(CommandFiles, EachLineRunsWholeWithErrorsInline)
+{
+    EXPECT_EQ(run_file("x 1; x 2\r\n\r\n  \n;x 3\nnosuch; x 4\n"),
+              "x 1; x 2\r\n    1 = 1\n    2 = 2\n"
+              "\r\n#error: unknown command: \n"
+              "  \n#error: unknown command: \n"
+              ";x 3\n"
+              "nosuch; x 4\n#error: unknown command: nosuch; x 4\n");  // the rest is dropped
+    // After the file, errors go to the box again.
+    frame.boxesInline = false;
+    run("nosuch");
+    EXPECT_EQ(frame.errorBoxes.size(), 1u);
+}
+
+TEST_F(CommandFiles, QuietEchoesNothing)
+{
+    frame.settings.quiet = true;
+    EXPECT_EQ(run_file("x 1\n"), "    1 = 1\n");
+}
+
+TEST_F(CommandFiles, NestedFilesAndTheRestOfTheLine)
+{
+    dir.write("two words.cmd", "x 2\n");
+    dir.write("inner.cmd", "x 20\nnosuch\n");
+    std::string out = run_file("input " + dir.file("inner.cmd") + "; x 3\ninput " + dir.file("two words.cmd") +
+                               "\tx 9\nx 4\n");
+    EXPECT_EQ(out, "input " + dir.file("inner.cmd") + "; x 3\nx 20\n    20 = 20\nnosuch\n#error: unknown command: nosuch\n"
+                   "    3 = 3\n"
+                   "input " + dir.file("two words.cmd") + "\tx 9\nx 2\n    2 = 2\n"
+                   "[Error] missing ';': x 9\n    9 = 9\n"
+                   "x 4\n    4 = 4\n");
+    // The rest of the line after a nested file runs with the flag clear.
+    dir.write("bad.cmd", "x 1\n");
+    frame.errorBoxes.clear();
+    run_file("input " + dir.file("bad.cmd") + "; nosuch\n");
+    EXPECT_EQ(frame.errorBoxes, std::vector<std::string>{"unknown command: nosuch\n"});
+}
+
+TEST_F(CommandFiles, MissingFilesAndRunawayNesting)
+{
+    frame.boxesInline = false;
+    run("input nofile.cmd; x 5");
+    EXPECT_EQ(frame.errorBoxes.back(), "nofile.cmd: cannot redirect\n");
+    EXPECT_EQ(frame.output, "    5 = 5\n");
+    EXPECT_EQ(RunCommandFile(nullptr), 1);
+    EXPECT_EQ(RunCommandFile("nofile.cmd"), 0);
+    // A file that runs itself stops at the nesting bound.
+    dir.write("self.cmd", "input " + dir.file("self.cmd") + "\n");
+    frame.settings.quiet = true;
+    EXPECT_EQ(RunCommandFile(dir.file("self.cmd").c_str()), 1);
+    EXPECT_NE(frame.output.find("#error: " + dir.file("self.cmd") + ": stack overflow\n"), std::string::npos);
+}
+
+TEST_F(CommandFiles, SearchPath)
+{
+    dir.write("d1/x.txt", "");
+    dir.write("d2/only2.cmd", "x 2\n");
+    frame.settings.quiet = true;
+    frame.boxesInline = false;
+    struct Case {
+        std::string path;
+        bool found;
+    };
+    const std::string d1 = dir.file("d1"), d2 = dir.file("d2");
+    const Case cases[] = {
+        {d1 + "|" + d2, true},
+        {d1 + "||" + d2, false},  // an empty entry ends the search
+        {d1 + "\\|" + d2 + "\\", true},  // a trailing "\" is dropped
+        {d1 + "/|" + d2 + "/", true},
+        {"|" + d2, false},
+    };
+    for (const Case& c : cases) {
+        frame.settings.searchPath = c.path;
+        frame.output.clear();
+        EXPECT_EQ(RunCommandFile("only2.cmd"), c.found ? 1 : 0) << c.path;
+        EXPECT_EQ(frame.output, c.found ? "    2 = 2\n" : "") << c.path;
+    }
+    // An entry and name beyond the path buffer are not tried.
+    frame.settings.searchPath = std::string(1100, 'a') + "|" + d2;
+    EXPECT_EQ(RunCommandFile("only2.cmd"), 1);
+    // Names given with "\" read as host paths.
+    frame.settings.searchPath.reset();
+    std::string windows = dir.file("d2");
+    windows += "\\only2.cmd";
+    EXPECT_EQ(RunCommandFile(windows.c_str()), 1);
+}
+
+TEST_F(CommandFiles, LongLinesRunInPieces)
+{
+    std::string line = "x 1" + std::string(508, ' ') + "x 2\n";  // 511 characters, then the rest
+    frame.settings.quiet = true;
+    EXPECT_EQ(run_file(line), "    1 = 1\n    2 = 2\n");
+}
+
+TEST_F(CommandFiles, EscapeAndCloseRequests)
+{
+    frame.settings.quiet = true;
+    // Escape held down after the second line: the third does not run.
+    views.onPoll = [&](int polls) {
+        if (polls == 2)
+            frame.escapeDown = true;
+    };
+    EXPECT_EQ(run_file("x 1\nx 2\nx 3\n"), "    1 = 1\n    2 = 2\n");
+    frame.escapeDown = false;
+    views.onPoll = nullptr;
+    // Escape taken from the messages between two lines.
+    frame.pumpResults = {PumpResult::None, PumpResult::Escape};
+    EXPECT_EQ(run_file("x 1\nx 2\nx 3\n"), "    1 = 1\n    2 = 2\n");
+    // A close request lets the file finish, then the debugger ends.
+    frame.pumpResults = {PumpResult::Close};
+    EXPECT_EQ(run_file("x 1\nx 2\n"), "    1 = 1\n    2 = 2\n");
+    EXPECT_EQ(frame.quitRequests, 1);
+}
+
+TEST_F(CommandFiles, OutputRedirection)
+{
+    const std::string a = dir.file("a.txt");
+    struct Step {
+        std::string line;
+    };
+    run("output " + a + "; x 1");
+    run("x 2");
+    run("output /A " + a);
+    run("x 3");
+    run("output");
+    run("output");  // nothing open: nothing happens, nothing is reported
+    run("x 4");
+    EXPECT_EQ(dir.read("a.txt"), "    1 = 1\n    2 = 2\n    3 = 3\n");
+    run("output " + a);
+    run("x 5; output");
+    EXPECT_EQ(dir.read("a.txt"), "    5 = 5\n");
+    EXPECT_TRUE(frame.errorBoxes.empty());
+    run("output /nonexistent/dir/o.txt");
+    EXPECT_EQ(frame.errorBoxes.back(), "Can't Open /nonexistent/dir/o.txt for output redirection\n");
+    EXPECT_FALSE(OutputRedirectionOpen());
+    EXPECT_EQ(run("output /Q x"), "Unknown Option Q x");
+    run("output " + std::string(600, 'n'));
+    EXPECT_EQ(frame.errorBoxes.back().substr(0, 15), "name too long: ");
+}
+
+TEST_F(CommandFiles, WriteEventsAndMonitors)
+{
+    struct Case {
+        std::string options;
+        std::string output;
+    };
+    const std::string name = dir.file("w.cmd");
+    const Case cases[] = {{"", ""}, {"/E /M", ""}, {"/F", ""}, {"/eMf", ""}, {"/X", "Unknown Option X " + name}};
+    for (const Case& c : cases) {
+        std::filesystem::remove(name);
+        EXPECT_EQ(run("write " + c.options + " " + name), c.output) << c.options;
+        EXPECT_EQ(dir.exists("w.cmd"), c.output.empty()) << c.options;
+        if (c.output.empty()) {
+            EXPECT_EQ(dir.read("w.cmd"), "");
+        }
+    }
+    // A file that cannot be created: the message, and nothing written.
+    run("write /nonexistent/dir/w.cmd");
+    EXPECT_EQ(frame.errorBoxes.back(), "cannot create file /nonexistent/dir/w.cmd\n");
+}
+
+TEST(Options, Groups)
+{
+    struct Case {
+        const char* text;
+        bool ok;
+        const char* letters;
+        const char* rest;
+    };
+    const Case cases[] = {
+        {"/a /B x", true, "AB", "x"},  {"/ab:v", true, "AB", ":v"}, {"/a;x", true, "A", ";x"},
+        {"x /a", true, "", "x /a"},     {"/tmp/file", true, "", "/tmp/file"}, {"/c", false, "", "c"},
+        {"/", true, "", ""},
+    };
+    for (const Case& c : cases) {
+        const char* at = c.text;
+        OptionSet set;
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(ReadOptions(at, "AB", set, "Unknown Option "), c.ok) << c.text;
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(set.letters, c.letters) << c.text;
+        EXPECT_STREQ(at, c.rest) << c.text;
+    }
+}
+
+}  // namespace
