@@ -1,0 +1,3 @@
+x 1
+input lib/second.cmd
+nosuch
