@@ -30,6 +30,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     frame.plainNamesOnly = true;
     HeadlessViews views;
     views.stopEveryPolls = 200;
+    // A budget of commands per input: command files that run themselves
+    // again and again are held as Escape holds them.
+    views.onPoll = [&frame](int polls) {
+        if (polls > 5000)
+            frame.escapeDown = true;
+    };
     HeadlessExtensions extensions;
     extensions.commandNames = {"ext"};
     KernelTargetServices bridge;
@@ -38,11 +44,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ResetKernel();
     RefreshRegisters();
 
-    // Each line of the input is one command line; a first byte below 0x20
-    // runs it as a command file line instead (whole line, errors inline).
+    // Each line of the input is one command line.
     std::string text(reinterpret_cast<const char*>(data), size);
     size_t start = 0;
-    while (start <= text.size() && !QuitFlag()) {
+    while (start <= text.size() && !QuitFlag() && !frame.escapeDown) {
         size_t end = text.find('\n', start);
         if (end == std::string::npos)
             end = text.size();
