@@ -6,15 +6,9 @@
 
 size_t ParseDouble(const char* text, size_t length, double& result)
 {
-    size_t i = 0;
     auto at = [&](size_t k) -> unsigned char { return k < length ? static_cast<unsigned char>(text[k]) : 0; };
-    while (i < length && at(i) != 0 && (at(i) <= 32 || at(i) >= 127))
-        ++i;
     bool negative = false;
-    if (at(i) == '-' || at(i) == '+') {
-        negative = at(i) == '-';
-        ++i;
-    }
+    size_t i = ReadNumberSign(text, length, negative);
     double value = 0;
     int exponent = 0;
     while (at(i) >= '0' && at(i) <= '9') {

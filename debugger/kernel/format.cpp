@@ -129,20 +129,26 @@ size_t LongLongToText(char* out, int64_t value, int base)
     return integer_to_text(out, pattern, value < 0, value < 0 ? 0ull - pattern : pattern, base);
 }
 
-namespace {
-
-// The number-parsing steps over an accumulator of `bits` bits.
-size_t parse_number(const char* text, size_t length, uint64_t& result, int radix, int bits)
+size_t ReadNumberSign(const char* text, size_t length, bool& negative)
 {
     size_t i = 0;
     auto at = [&](size_t k) -> unsigned char { return k < length ? static_cast<unsigned char>(text[k]) : 0; };
     while (i < length && at(i) != 0 && (at(i) <= 32 || at(i) >= 127))
         ++i;
-    bool negative = false;
-    if (at(i) == '-' || at(i) == '+') {
-        negative = at(i) == '-';
+    negative = at(i) == '-';
+    if (at(i) == '-' || at(i) == '+')
         ++i;
-    }
+    return i;
+}
+
+namespace {
+
+// The number-parsing steps over an accumulator of `bits` bits.
+size_t parse_number(const char* text, size_t length, uint64_t& result, int radix, int bits)
+{
+    auto at = [&](size_t k) -> unsigned char { return k < length ? static_cast<unsigned char>(text[k]) : 0; };
+    bool negative = false;
+    size_t i = ReadNumberSign(text, length, negative);
     auto remain = [&](size_t k) { return k < length && text[k] != '\0' ? length - k : 0; };
     auto has_two = [&] { return remain(i) >= 2 && at(i + 1) != 0; };
     if (radix == 1) {

@@ -68,6 +68,11 @@ size_t LongToText(char* out, int32_t value, int base);
 size_t ShortToText(char* out, int32_t value, int base);
 size_t LongLongToText(char* out, int64_t value, int base);
 
+// The start of a number text within `length` characters: leading
+// characters that are not printable ASCII (1 to 32, 127 to 255) skipped,
+// then one "-" (negative set) or "+". Returns the count consumed.
+size_t ReadNumberSign(const char* text, size_t length, bool& negative);
+
 // Reads a number from at most `length` characters (radix 1: automatic by
 // "0x", "0b", a leading "0"; else 2 to 36); returns the count consumed.
 size_t ParseShortNumber(const char* text, size_t length, int16_t& result, int radix);

@@ -60,6 +60,18 @@ bool loop_stopped()
     return StopRequested();
 }
 
+// The passes of a loop after its first test: the body copy runs while the
+// condition, read again from its copy, holds (an error there ends the loop
+// silently) and neither Escape nor quit stops it.
+void repeat(int32_t value, const std::string& condition, const std::string& body, int userFlag)
+{
+    while (value != 0 && !loop_stopped() && !QuitFlag()) {
+        RunBlock(body.c_str(), userFlag);
+        Condition again = read_condition(condition.c_str());
+        value = again.ok ? again.value : 0;
+    }
+}
+
 const char* run_if(const char* text, int userFlag)
 {
     const char* open = SkipWhiteSpace(text + 2);
@@ -117,12 +129,7 @@ const char* run_while(const char* text, int userFlag)
     }
     const std::string copy(body);
     const char* after = SkipStatement(body);
-    int32_t value = c.value;
-    while (value != 0 && !loop_stopped() && !QuitFlag()) {
-        RunBlock(copy.c_str(), userFlag);
-        Condition again = read_condition(condition.c_str());
-        value = again.ok ? again.value : 0;
-    }
+    repeat(c.value, condition, copy, userFlag);
     return after;
 }
 
@@ -151,12 +158,7 @@ const char* run_do(const char* text, int userFlag)
         statement_error("do while", 13);
         return nullptr;
     }
-    int32_t value = c.value;
-    while (value != 0 && !loop_stopped() && !QuitFlag()) {
-        RunBlock(copy.c_str(), userFlag);
-        Condition again = read_condition(condition.c_str());
-        value = again.ok ? again.value : 0;
-    }
+    repeat(c.value, condition, copy, userFlag);
     const char* semicolon = SkipWhiteSpace(c.after);
     if (*semicolon != ';') {
         statement_error("do while", 13);

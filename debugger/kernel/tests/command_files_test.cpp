@@ -38,6 +38,11 @@ TEST_F(CommandFiles, NestedFilesAndTheRestOfTheLine)
                    "input " + dir.file("two words.cmd") + "\tx 9\nx 2\n    2 = 2\n"
                    "[Error] missing ';': x 9\n    9 = 9\n"
                    "x 4\n    4 = 4\n");
+    // A blank before the ";" belongs to the name.
+    dir.write("blank.cmd ", "x 7\n");
+    frame.settings.quiet = true;
+    EXPECT_EQ(run_file("input " + dir.file("blank.cmd") + " ; x 8\n"), "    7 = 7\n    8 = 8\n");
+    frame.settings.quiet = false;
     // The rest of the line after a nested file runs with the flag clear.
     dir.write("bad.cmd", "x 1\n");
     frame.errorBoxes.clear();
