@@ -54,7 +54,7 @@ static void BM_DispatchLoop(benchmark::State& state)
     ResetKernel();
     for (auto _ : state) {
         frame.output.clear();
-        docmd("eval $b = 0; while ($b < 100) { eval $b = $b + 1 }", 1);
+        RunCommandLine("eval $b = 0; while ($b < 100) { eval $b = $b + 1 }", 1);
     }
     SetKernelServices({});
 }
