@@ -3,6 +3,7 @@
 // scratch directory; loops end through the stop flag the fake views raise.
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 #include <unistd.h>
@@ -60,5 +61,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ResetKernel();
     SetKernelServices({});
     set_target_services(nullptr);
+    // Each input starts in an empty directory: what one wrote (record,
+    // output /A) does not grow across inputs.
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(".", ec))
+        std::filesystem::remove_all(entry.path(), ec);
     return 0;
 }
