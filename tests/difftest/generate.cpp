@@ -124,7 +124,11 @@ Generated generate_program(const Config& config, uint32_t seed, const std::strin
     std::string cmd;
     for (const std::string& word : csmith_command(config, seed, path)) cmd += e2e::quote(word) + " ";
     std::string log = path + ".log";
-    if (e2e::shell("timeout 60 " + cmd + "> " + e2e::quote(log) + " 2>&1") != 0 || !std::filesystem::exists(path))
+    // csmith writes "platform.info" into its working directory: the program's.
+    std::string folder = std::filesystem::path(path).parent_path().string();
+    if (e2e::shell("cd " + e2e::quote(folder.empty() ? "." : folder) + " && timeout 60 " + cmd + "> " +
+                   e2e::quote(log) + " 2>&1") != 0 ||
+        !std::filesystem::exists(path))
         return {false, "csmith failed: " + e2e::read_file(log).substr(0, 200)};
     // The host compiler checks the program as C99 (its int is 32 bits, but
     // the constraints checked do not depend on that).
