@@ -40,7 +40,7 @@ std::string first_error(std::string_view log) {
         std::smatch m;
         if (std::regex_match(line, m, error) || std::regex_match(line, m, plain)) {
             // The code generator names the node and function: ">164<@func_30() PANIC! ARG".
-            static const std::regex where(R"(^>\d+<@\w*\(\)\s*)");
+            static const std::regex where(R"(^>\d+<\S*\(\)\s*)");
             return m[1].str() + ": " + std::regex_replace(m[2].str(), where, "");
         }
     }

@@ -55,8 +55,9 @@ Verdict compare_with_reference(const Config& config, const std::string& source, 
         return {Verdict::Skipped, "the kit's builds differ", ""};
     }
     if (kit.kind != Verdict::Clean) return {Verdict::Skipped, kit.signature, ""};
+    // The checksums only: the reference's exit status is not seen.
     const BuildOutcome& first = outcomes[0];
-    if (first.status == 0 && first.checksum == ref.checksum) return {Verdict::Clean, "", ""};
+    if (first.checksum == ref.checksum) return {Verdict::Clean, "", ""};
     Verdict v{Verdict::Failed, "reference differs", "kit: " + value_text(first.checksum, first.status) +
                                                          "; avr -O1: " + ref.checksum};
     if (!config.triage) return v;
@@ -71,7 +72,7 @@ Verdict compare_with_reference(const Config& config, const std::string& source, 
     // The kit's parser passes, one at a time.
     for (const char* option : {"-cp", "-nc", "-ns"}) {
         BuildOutcome o = run_build(config, source, dir + "/triage", kBuilds[0], {std::string("-p") + option});
-        if (o.kind == BuildOutcome::Ran && o.status == 0 && o.checksum == ref.checksum) {
+        if (o.kind == BuildOutcome::Ran && o.checksum == ref.checksum) {
             v.signature += std::string(": kit agrees with -p") + option;
             return v;
         }

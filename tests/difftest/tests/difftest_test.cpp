@@ -79,6 +79,7 @@ TEST(ToolResults, ReadTheChecksumAndTheFirstError) {
     EXPECT_EQ(first_error("p.c:\n#error vpm12 /w/p.c:481(736) const assignment\n#error vpm12 /w/p.c:9(1) x\n"),
               "vpm12: const assignment");
     EXPECT_EQ(first_error("#error vgm12 /tmp/vt1:12\t>164<@func_30() PANIC! ARG\n"), "vgm12: PANIC! ARG");
+    EXPECT_EQ(first_error("#error vgm12 /tmp/vt1:12\t>574<&func_1() PANIC! ARG\n"), "vgm12: PANIC! ARG");
     EXPECT_EQ(first_error("p.c:\nvom12: bad branch label L\n"), "vom12: bad branch label L");
     EXPECT_EQ(first_error("#error vam12 /tmp/vt2:301 value too large\n"), "vam12: value too large");
     EXPECT_EQ(first_error("p.c:\n"), "");
