@@ -76,6 +76,10 @@ struct Verdict {
 // Judges the six outcomes of one program (timeouts already retried).
 Verdict judge(const std::array<BuildOutcome, kBuildCount>& outcomes);
 
+// The optimiser rules whose switching off (vtm12 -o-dXN...) the cause of a
+// failure is looked for with.
+std::vector<std::string> optimiser_rule_ids();
+
 // True when a line of assembly text has a conditional branch's mnemonic
 // where no instruction starts: "sex bne\tstd", "ldd\t#-19446bne", "jsr\t_bne".
 bool has_spliced_branch(std::string_view assembly);

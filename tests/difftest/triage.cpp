@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "tests/difftest/difftest.h"
+#include "tools/optim/rules.h"
 
 namespace difftest {
 
@@ -26,13 +27,20 @@ std::string join(const std::vector<std::string>& ids) {
     return text;
 }
 
-// Every rule name the optimiser's -d option can switch off.
-std::vector<std::string> all_rule_ids() {
+// The optimiser's rules that -d can switch off: the rows of its rule index
+// that have a function (Z0 has none: it is a variant that -d switches on).
+// All of them in one -d fit the 255 characters of the .info text the
+// optimiser writes its options into.
+}  // namespace
+
+std::vector<std::string> optimiser_rule_ids() {
     std::vector<std::string> ids;
-    for (char letter = 'A'; letter <= 'Z'; ++letter)
-        for (char digit = '0'; digit <= '7'; ++digit) ids.push_back(std::string{letter, digit});
+    for (const RuleEntry& rule : rule_index())
+        if (rule.fn) ids.push_back(rule.id);
     return ids;
 }
+
+namespace {
 
 struct Rebuilder {
     const Config& config;
@@ -52,7 +60,7 @@ struct Rebuilder {
 // does not.
 std::string find_rule(Rebuilder& r, const BuildSpec& build, const std::function<bool(const BuildOutcome&)>& good) {
     auto fixes = [&](const std::vector<std::string>& ids) { return good(r.outcome(build, {"-o-d" + join(ids)})); };
-    std::vector<std::string> candidates = all_rule_ids();
+    std::vector<std::string> candidates = optimiser_rule_ids();
     if (!fixes(candidates)) return "";
     while (candidates.size() > 1) {
         std::vector<std::string> low(candidates.begin(), candidates.begin() + long(candidates.size() / 2));

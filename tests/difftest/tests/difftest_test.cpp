@@ -4,6 +4,7 @@
 // the platform header's arithmetic on the chips and the host.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -185,6 +186,28 @@ TEST(Triage, FindsABranchSplicedIntoAnotherLine) {
     for (const char* garbled : {"\tsex bne\tstd\tOFST-290,s\n", "\tldd\t#-19446bne\tldd\t#-21465\n",
                                 "\tjsr\t_bne OFST-2,s\n", "\tpshbneb\n", "\tlbneOFST-4,s\n", "\tjsr\tc_lcmbnelt\n"})
         EXPECT_TRUE(has_spliced_branch(std::string(clean) + garbled)) << garbled;
+}
+
+// The search for an optimiser rule starts with all of them switched off:
+// the kit must take that option (the optimiser writes it into the assembly
+// text, whose strings have a limit) and still build a program that runs.
+TEST(Triage, EveryRuleSwitchedOffAtOnceStillBuilds) {
+    std::vector<std::string> ids = optimiser_rule_ids();
+    ASSERT_GT(ids.size(), 40u);
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), "Z0"), 0);  // a variant that -d switches on
+    std::string all;
+    for (const std::string& id : ids) all += id;
+    test_support::ScratchDir dir("vt-difftest");
+    e2e::Kit kit = e2e::build_kit(VT_BIN_DIR, VT_BUILD_DIR, VT_SOURCE_DIR);
+    for (int type : {2, 3}) {
+        e2e::BuildOptions options;
+        options.type = type;
+        options.driver_options = {"-o-d" + all};
+        e2e::RunResult r =
+            e2e::compile_link_run(kit, std::string(VT_SOURCE_DIR) + "/examples/hello/hello.c", dir.path().string(), options);
+        EXPECT_EQ(r.failed_stage, "") << r.log;
+        EXPECT_EQ(r.status, 0) << type;
+    }
 }
 
 TEST(Reference, ReadsTheLinesSimavrShows) {
