@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Installs what the build and the tests need, when it is missing (Debian).
-# Usage: scripts/deps.sh [fuzz]
+# Usage: scripts/deps.sh [fuzz | difftest | reference]
 set -eu
 need=(cmake g++ ninja-build libgtest-dev libbenchmark-dev binutils-m68hc1x gcc)
 if [ "${1:-}" = fuzz ]; then need+=(clang libclang-rt-14-dev); fi
+if [ "${1:-}" = difftest ]; then need+=(csmith); fi
+if [ "${1:-}" = reference ]; then need+=(csmith gcc-avr avr-libc simavr); fi
 missing=()
 for p in "${need[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

@@ -41,6 +41,13 @@ long module_code_size(const std::string& map, const std::string& module) {
     return total;
 }
 
+// The command that runs `program`, under `timeout` when the options set a limit.
+std::string tool(const Kit& kit, const char* program, const BuildOptions& options) {
+    std::string path = quote(kit.bin + "/" + program);
+    if (options.time_limit <= 0) return path;
+    return "timeout -k 5 " + std::to_string(options.time_limit) + " " + path;
+}
+
 }  // namespace
 
 std::string quote(const std::string& s) {
@@ -78,7 +85,7 @@ int compile_only(const Kit& kit, const std::string& source, const std::string& w
         if (log) *log = "no such processor type";
         return -1;
     }
-    std::string cmd = quote(kit.bin + "/vtm12") + " " + chip->macro + (options.optimise ? "" : " -no") + " -i" +
+    std::string cmd = tool(kit, "vtm12", options) + " " + chip->macro + (options.optimise ? "" : " -no") + " -i" +
                       quote(kit.include) + " -co" + quote(work_dir) + " -t" + quote(work_dir);
     for (const std::string& p : options.parser_options) cmd += " -p" + quote(p);
     for (const std::string& o : options.driver_options) cmd += " " + quote(o);
@@ -103,7 +110,7 @@ RunResult compile_link_run(const Kit& kit, const std::string& source, const std:
     std::string link_log = work_dir + "/link.log", libraries;
     for (const std::string& o : options.driver_options)
         if (o.rfind("-gcr", 0) == 0) libraries = " " + quote(kit.lib + "/" + chip->pic_library);
-    rc = shell(quote(kit.bin + "/vbind") + " -o " + quote(program) + " -m " + quote(map) + " " +
+    rc = shell(tool(kit, "vbind", options) + " -o " + quote(program) + " -m " + quote(map) + " " +
                quote(kit.lib + "/" + chip->link_file) + " " + quote(object) + libraries + " > " + quote(link_log) +
                " 2>&1");
     if (rc != 0) {
@@ -113,7 +120,7 @@ RunResult compile_link_run(const Kit& kit, const std::string& source, const std:
     }
     r.code_size = module_code_size(read_file(map), object);
     std::string out = work_dir + "/run.out", err = work_dir + "/run.err";
-    r.status = shell(quote(kit.bin + "/vsim") + " -n -c" + std::to_string(options.cycle_limit) + " " +
+    r.status = shell(tool(kit, "vsim", options) + " -n -c" + std::to_string(options.cycle_limit) + " " +
                      chip->sim_option + " " + quote(program) + " > " + quote(out) + " 2> " + quote(err));
     r.out = read_file(out);
     std::string messages = read_file(err);

@@ -33,6 +33,7 @@ struct BuildOptions {
     std::vector<std::string> parser_options;  // given to vpm12 through -p
     std::vector<std::string> driver_options;  // more vtm12 options (-gcr# links the position-independent library)
     long cycle_limit = 20000000;
+    int time_limit = 0;  // seconds each program may run (0: no limit); a stage stopped by it has status 124
 };
 
 struct RunResult {

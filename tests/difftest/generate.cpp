@@ -1,0 +1,154 @@
+// Making a random program: csmith with the options that keep it inside
+// this C, then the host compiler's check, with the generator's mixed-sign
+// pointer operands mended by casts.
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+
+#include "tests/difftest/difftest.h"
+
+namespace difftest {
+
+namespace {
+
+// What every program leaves out: 64-bit types and arithmetic (the kit has
+// none), bit-fields (every bit-field is unsigned here), packed structures
+// (a pragma of other compilers), floating point, and main's arguments
+// (the chip has none to give).
+const char* const kFixedOptions[] = {"--no-longlong", "--no-math64",     "--no-bitfields",
+                                     "--no-packed-struct", "--no-float", "--no-argc"};
+
+bool write_text(const std::string& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+    return bool(out);
+}
+
+bool is_word_char(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+
+// Where the operand that ends at or contains byte `at` of `line` begins: the
+// first byte after the "(", "[", ",", "=", "{" or "return" that opens it.
+size_t operand_start(const std::string& line, size_t at) {
+    size_t c = std::min(at, line.size());
+    int depth = 0;
+    while (c > 0) {
+        char ch = line[c - 1];
+        if (depth == 0) {
+            if (ch == '(' || ch == '[' || ch == ',' || ch == '=' || ch == '{') break;
+            if (c >= 6 && line.compare(c - 6, 6, "return") == 0 && (c == 6 || !is_word_char(line[c - 7])) &&
+                (c == line.size() || !is_word_char(line[c])))
+                break;
+        }
+        if (ch == ')' || ch == ']') ++depth;
+        if ((ch == '(' || ch == '[') && depth > 0) --depth;
+        --c;
+    }
+    return c;
+}
+
+}  // namespace
+
+std::vector<std::string> default_csmith_options() {
+    // Small enough for the chips' 16 KB of code and 8 KB of RAM (HCS12X)
+    // most of the time; a program that does not fit is skipped.
+    return {"--max-funcs", "6", "--max-array-dim", "2", "--max-array-len-per-dim", "6", "--max-struct-fields", "6",
+            "--max-union-fields", "4", "--max-block-depth", "4"};
+}
+
+std::vector<std::string> csmith_command(const Config& config, uint32_t seed, const std::string& output) {
+    std::vector<std::string> cmd = {"csmith", "--seed", std::to_string(seed)};
+    for (const char* o : kFixedOptions) cmd.push_back(o);
+    // The reference stores bytes low first, the kit high first: a union read
+    // through another member than the one written differs between them.
+    if (config.reference) cmd.push_back("--no-unions");
+    cmd.insert(cmd.end(), config.csmith_options.begin(), config.csmith_options.end());
+    cmd.push_back("-o");
+    cmd.push_back(output);
+    return cmd;
+}
+
+std::vector<Diagnostic> parse_diagnostics(std::string_view text) {
+    std::vector<Diagnostic> errors;
+    static const std::regex error_line(R"(^[^:\n]*:(\d+):(\d+): error: (.*)$)");
+    std::istringstream in{std::string(text)};
+    for (std::string line; std::getline(in, line);) {
+        std::smatch m;
+        if (std::regex_match(line, m, error_line))
+            errors.push_back({std::stoi(m[1]), std::stoi(m[2]), m[3].str()});
+    }
+    return errors;
+}
+
+bool cast_mixed_pointers(std::string& source, const std::vector<Diagnostic>& errors) {
+    std::vector<std::string> lines;
+    {
+        std::istringstream in(source);
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+    }
+    std::map<int, std::vector<size_t>> inserts;  // line -> byte offsets
+    for (const Diagnostic& e : errors) {
+        if (e.line < 1 || size_t(e.line) > lines.size() || e.column < 1) return false;
+        const std::string& line = lines[size_t(e.line) - 1];
+        size_t at = size_t(e.column) - 1;
+        if (at >= line.size()) return false;
+        bool compare = e.message.find("comparison of distinct pointer types") != std::string::npos;
+        bool mixed = e.message.find("pointer targets in") != std::string::npos &&
+                     e.message.find("differ in signedness") != std::string::npos;
+        if (!compare && !mixed) return false;
+        if (compare) {
+            // The error points at the operator; only equality may take void *.
+            if (line.compare(at, 2, "==") != 0 && line.compare(at, 2, "!=") != 0) return false;
+            inserts[e.line].push_back(at + 2);
+        } else if (line[at] == '=' && (at + 1 >= line.size() || line[at + 1] != '=')) {
+            inserts[e.line].push_back(at + 1);  // an assignment: the operator again
+        } else {
+            inserts[e.line].push_back(operand_start(line, at));  // an argument, initialiser or return value
+        }
+    }
+    for (auto& [number, offsets] : inserts) {
+        std::string& line = lines[size_t(number) - 1];
+        std::sort(offsets.begin(), offsets.end());
+        offsets.erase(std::unique(offsets.begin(), offsets.end()), offsets.end());
+        for (auto it = offsets.rbegin(); it != offsets.rend(); ++it) line.insert(*it, " (void*)");
+    }
+    std::string text;
+    for (const std::string& line : lines) text += line + "\n";
+    source = text;
+    return true;
+}
+
+Generated generate_program(const Config& config, uint32_t seed, const std::string& path) {
+    std::string cmd;
+    for (const std::string& word : csmith_command(config, seed, path)) cmd += e2e::quote(word) + " ";
+    std::string log = path + ".log";
+    // csmith writes "platform.info" into its working directory: the program's.
+    std::string folder = std::filesystem::path(path).parent_path().string();
+    if (e2e::shell("cd " + e2e::quote(folder.empty() ? "." : folder) + " && timeout 60 " + cmd + "> " +
+                   e2e::quote(log) + " 2>&1") != 0 ||
+        !std::filesystem::exists(path))
+        return {false, "csmith failed: " + e2e::read_file(log).substr(0, 200)};
+    // The host compiler checks the program as C99 (its int is 32 bits, but
+    // the constraints checked do not depend on that).
+    std::string check = "gcc -fsyntax-only -std=c99 -pedantic-errors -fdiagnostics-column-unit=byte "
+                        "-fno-diagnostics-show-caret -I" +
+                        e2e::quote(config.include_dir) + " " + e2e::quote(path) + " > " + e2e::quote(log) + " 2>&1";
+    for (int round = 0; round < 8; ++round) {
+        if (e2e::shell(check) == 0) {
+            std::filesystem::remove(log);
+            return {true, ""};
+        }
+        std::vector<Diagnostic> errors = parse_diagnostics(e2e::read_file(log));
+        std::string source = e2e::read_file(path);
+        if (errors.empty() || !cast_mixed_pointers(source, errors)) {
+            std::string first = errors.empty() ? e2e::read_file(log).substr(0, 200) : errors.front().message;
+            return {false, "not valid C: " + first};
+        }
+        if (!write_text(path, source)) return {false, "cannot write " + path};
+    }
+    return {false, "not valid C: casts do not converge"};
+}
+
+}  // namespace difftest
