@@ -271,7 +271,9 @@ int parse_declarator(SymbolNode& record) {
                 if (p.code == T_RPAREN) --depth;
             }
             result = 1;
-        } else if (!parameters && parse_declarator(nested)) {
+        } else if (!parameters && (parse_declarator(nested) || nested.type)) {
+            // A nested declarator: named, an abstract pointer, or an abstract
+            // one made of suffixes only, as in "int ([4])".
             nested_read = true;
             record.name = nested.name;
             result = 1;

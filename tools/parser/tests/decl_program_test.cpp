@@ -143,6 +143,17 @@ TEST(DeclProgram, InitialiserErrors) {
         {"struct s { int a; } v = { [0] = 1 };\n", "wrong designator type"},
         {"struct s { int a; } v = { . = 1 };\n", "invalid struct/union designator"},
         {"struct s { int a; } v = { .a 1 };\n", "invalid designator syntax"},
+        // A structure value for a member: at run time only, of the member's
+        // own type, and not overlapping another part.
+        {"struct p { int a, b; } g; struct { int x; struct p p; } v = { 1, g };\n",
+         "invalid initializer expression"},
+        {"struct p { int a, b; }; struct r { int a, b; };\n"
+         "void f(struct r r) { struct { int x; struct p p; } v = { 1, r }; }\n",
+         "invalid initializer"},
+        {"struct p { int a, b; };\n"
+         "void f(struct p p) { struct { int x; struct p p; } v = { .p = p, .p.b = 1 }; }\n",
+         "duplicate initializer"},
+        {"char s[2][4] = { \"abc\", [0][1] = 'x' };\n", "duplicate initializer"},
     };
     for (const Case& k : cases) {
         Compiled c = compile(k.source, {"-c99"});
