@@ -1,4 +1,5 @@
-/* declarator forms: abstract declarators in prototypes, type names and casts (parenthesised arrays, pointers to arrays, functions and pointers to them), nested named declarators */
+/* options: -p-c99 */
+/* declarator forms: abstract declarators in prototypes, type names and casts (parenthesised arrays, pointers to arrays, functions and pointers to them), nested named declarators, static, qualifiers and * in array parameters */
 #include "check.h"
 
 typedef int row3[3];
@@ -10,6 +11,7 @@ int pick(char (*(*)[3])(void), int);
 int apply(int *[2], int (*[2])(int));
 int twice(int (*)(int), int);
 long (*chooser(int))(long);
+int sum3(int [static 3], int [*]);
 
 static int ones(void) { return 1; }
 static char ca(void) { return 'a'; }
@@ -27,6 +29,7 @@ int pick(char (*(*t)[3])(void), int i) { return (*t)[i](); }
 int apply(int **v, int (**f)(int)) { return f[0](*v[0]) + f[1](*v[1]); }
 int twice(int (*f)(int), int v) { return f(f(v)); }
 long (*chooser(int k))(long) { return k ? neg : same; }
+int sum3(int v[static 3], int w[const]) { return v[0] + v[1] + v[2] + *w; }
 
 int main(void)
 {
@@ -50,5 +53,6 @@ int main(void)
     CHECK(sizeof(int [2][3]) == 6 * sizeof(int) && sizeof(row3) == 3 * sizeof(int));
     CHECK(((int (*)[3])vp)[1][0] == 7 && (*(int (*)[2][3])vp)[0][2] == 6);
     CHECK(((int (*)(int))inc)(4) == 5);
+    CHECK(sum3(four + 1, &x) == 6 + 7 + 8 + 20);
     return report("decl_forms");
 }
