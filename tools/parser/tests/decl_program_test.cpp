@@ -181,6 +181,12 @@ TEST(DeclProgram, AddressConstantsWithOffsets) {
          "192 ADDRESS_WORD name(0 81 \"s\") 3"},
         {"char *p = \"abc\" + 2;\n", "192 ADDRESS_WORD name(3) 2"},
         {"struct { int a; long b; } @far s; long @far *p = &s.b;\n", "ADDRESS_LONG"},
+        // A member of a structure at a constant address: a constant, as
+        // offsetof builds it.
+        {"struct S { char c; int a; long b; };\nunsigned o = (unsigned)&((struct S *)0)->b;\n",
+         "name(0 81 \"o\")\n137 INTEGER 2 3\n"},
+        {"struct S { char c; int a; long b; };\nchar buf[(unsigned)&((struct S *)16)->a];\n",
+         "PUBLIC name(0 81 \"buf\") 0000 17"},
     };
     for (const Case& k : cases) {
         Compiled c = compile(k.source);
