@@ -66,6 +66,21 @@ std::string with_forward_slashes(std::string_view name) {
     return out;
 }
 
+// Opens a path as given (a backslash may be part of a file's name here),
+// else with every backslash taken as a separator; `opened` is the path that
+// opened.
+std::FILE* open_as_given(const std::string& path, std::string& opened) {
+    if (std::FILE* stream = open_regular(path)) {
+        opened = path;
+        return stream;
+    }
+    std::string slashes = with_forward_slashes(path);
+    if (slashes == path) return nullptr;
+    std::FILE* stream = open_regular(slashes);
+    if (stream) opened = slashes;
+    return stream;
+}
+
 void add_dependency(const std::string& name) {
     if (!dependency_names.insert(name).second) return;
     std::string shown = name;
@@ -89,10 +104,10 @@ void add_dependency(const std::string& name) {
 void set_include_directories(std::vector<std::string> list) { directories = std::move(list); }
 
 bool open_source_file(std::string_view given, bool search, const DiagnosticPosition* at) {
-    std::string name = with_forward_slashes(given);
-    std::FILE* stream = name.empty() ? nullptr : open_regular(name);
+    std::string name(given);
     std::string opened = name;
-    if (!stream && search && !name.empty() && name[0] != '/') {
+    std::FILE* stream = name.empty() ? nullptr : open_as_given(name, opened);
+    if (!stream && search && !name.empty() && name[0] != '/' && name[0] != '\\') {
         for (const std::string& dir : directories) {
             if (dir.size() + 1 + name.size() > kMaxPathLength) {
                 std::string text =
@@ -103,14 +118,11 @@ bool open_source_file(std::string_view given, bool search, const DiagnosticPosit
                     report_diagnostic(text);
                 continue;
             }
-            std::string candidate = with_forward_slashes(dir);
-            if (!candidate.empty() && candidate.back() != '/') candidate += '/';
+            std::string candidate = dir;
+            if (!candidate.empty() && !is_path_separator(candidate.back())) candidate += '/';
             candidate += name;
-            stream = open_regular(candidate);
-            if (stream) {
-                opened = candidate;
-                break;
-            }
+            stream = open_as_given(candidate, opened);
+            if (stream) break;
         }
     }
     if (!stream) {

@@ -141,6 +141,24 @@ TEST(ParserProgram, IncludeSearchOrder) {
     EXPECT_EQ(run_vpm12(dir, {"-e", "y.c"}).out, "inc-b\n");
 }
 
+TEST(ParserProgram, ABackslashMayBePartOfAFileName) {
+    ScratchDir dir;
+    // A name is opened as given first: here the backslash is part of it.
+    dir.write("src\\x.c", "#include \"inc\\b.h\"\n#include \"sub\\c.h\"\n__FILE__\n");
+    dir.write("inc\\b.h", "literal __FILE__\n");
+    dir.write("inc/b.h", "separated\n");
+    dir.write("sub/c.h", "only-separated\n");
+    dir.write("we\\ird/d.h", "in-directory\n");
+    RunResult r = run_vpm12(dir, {"-e", "src\\x.c"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "literal \"inc\\\\b.h\"\nonly-separated\n\"src\\\\x.c\"\n");
+    // Searched directories join the name as given, then with separators.
+    dir.write("lib/e\\f.h", "in-directory\n");
+    dir.write("z.c", "#include <e\\f.h>\n");
+    RunResult z = run_vpm12(dir, {"-e", "-i", "lib", "z.c"});
+    EXPECT_EQ(z.out, "in-directory\n") << z.err;
+}
+
 TEST(ParserProgram, IncludeWithBlanksInsideAngleBrackets) {
     ScratchDir dir;
     dir.write("ab.h", "found\n");
