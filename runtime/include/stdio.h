@@ -3,6 +3,14 @@
 #ifndef _STDIO_H
 #define _STDIO_H
 
+#ifndef _SIZE_T
+#define _SIZE_T
+typedef unsigned int size_t;
+#endif
+#ifndef NULL
+#define NULL ((void *)0)
+#endif
+
 #define EOF (-1)
 
 int putchar(int c);

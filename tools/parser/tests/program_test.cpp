@@ -159,6 +159,37 @@ TEST(ParserProgram, ABackslashMayBePartOfAFileName) {
     EXPECT_EQ(z.out, "in-directory\n") << z.err;
 }
 
+// The C library headers compile under the options that change what they
+// define; the pointer-sized types follow the memory model (wide enough for
+// any pointer under -sa, where #if knows no sizeof).
+TEST(ParserProgram, LibraryHeadersUnderTheOptionsTheyFollow) {
+    ScratchDir dir;
+    const std::string include = std::string(VT_SOURCE_DIR) + "/runtime/include";
+    const std::string headers =
+        "#include <stdio.h>\n#include <string.h>\n#include <stdlib.h>\n#include <stddef.h>\n"
+        "#include <stdarg.h>\n#include <limits.h>\n#include <float.h>\n#include <iso646.h>\n"
+        "#include <stdint.h>\n";
+    const struct {
+        std::vector<std::string> options;
+        const char* facts;  // constant expressions that must hold
+    } cases[] = {
+        {{}, "sizeof(intptr_t) == 2 && sizeof(ptrdiff_t) == 2 && CHAR_MIN < 0 && DBL_DIG == 15"},
+        {{"-m0x3000"}, "sizeof(void *) == 4 && sizeof(uintptr_t) == 4 && sizeof(ptrdiff_t) == 4"},
+        {{"-sa"}, "sizeof(intptr_t) == 4 && PTRDIFF_MAX == LONG_MAX && INT_MAX == 32767"},
+        {{"-sa", "-c99"}, "sizeof(uintptr_t) >= sizeof(void *) && UINT16_C(1) == 1u"},
+        {{"-u"}, "CHAR_MIN == 0 && CHAR_MAX == 255 && WCHAR_MAX == 255"},
+        {{"-f"}, "sizeof(DBL_MAX) == 4 && DBL_MANT_DIG == 24 && DECIMAL_DIG == 9"},
+    };
+    for (const auto& c : cases) {
+        dir.write("t.c", headers + "int holds[(" + c.facts + ") ? 1 : -1];\n");
+        std::vector<std::string> args = c.options;
+        args.insert(args.end(), {"-i", include, "-o", "t.i", "t.c"});
+        RunResult r = run_vpm12(dir, args);
+        EXPECT_EQ(r.status, 0) << c.facts << "\n" << r.err;
+        EXPECT_EQ(r.err, "") << c.facts;
+    }
+}
+
 TEST(ParserProgram, IncludeWithBlanksInsideAngleBrackets) {
     ScratchDir dir;
     dir.write("ab.h", "found\n");
