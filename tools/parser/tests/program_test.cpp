@@ -148,7 +148,6 @@ TEST(ParserProgram, ABackslashMayBePartOfAFileName) {
     dir.write("inc\\b.h", "literal __FILE__\n");
     dir.write("inc/b.h", "separated\n");
     dir.write("sub/c.h", "only-separated\n");
-    dir.write("we\\ird/d.h", "in-directory\n");
     RunResult r = run_vpm12(dir, {"-e", "src\\x.c"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "literal \"inc\\\\b.h\"\nonly-separated\n\"src\\\\x.c\"\n");
