@@ -99,11 +99,31 @@ void add_dependency(const std::string& name) {
     std::fputs(shown.c_str(), stdout);
 }
 
+// Leaves every file opened above the source file, as at their ends (a file
+// that includes itself, once or more, then costs one descent).
+void abandon_included_files() {
+    while (file_stack.size() > 1) {
+        OpenFile& file = file_stack.back();
+        close_open_comment();
+        if (parser_settings.x && file_end_hook) file_end_hook(*file.record);
+        std::fclose(file.stream);
+        file_stack.pop_back();
+    }
+}
+
 }  // namespace
 
 void set_include_directories(std::vector<std::string> list) { directories = std::move(list); }
 
 bool open_source_file(std::string_view given, bool search, const DiagnosticPosition* at) {
+    if (search && file_stack.size() >= kMaxIncludeDepth) {
+        if (at)
+            report_diagnostic_at(*at, "#include nesting too deep");
+        else
+            report_diagnostic("#include nesting too deep");
+        abandon_included_files();
+        return false;
+    }
     std::string name(given);
     std::string opened = name;
     std::FILE* stream = name.empty() ? nullptr : open_as_given(name, opened);

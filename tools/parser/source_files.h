@@ -20,6 +20,10 @@ struct ParserFileRecord {
 
 // Bound of a combined directory and file name.
 constexpr size_t kMaxPathLength = 510;
+// Bound of the files open at once (the source, -h headers and includes):
+// an #include beyond it reports "#include nesting too deep" and leaves every
+// file above the source.
+constexpr size_t kMaxIncludeDepth = 200;
 
 // Opens `name` (searching the directory list when `search`) and makes it the
 // current file. Reports "can't open %s" and returns false when nothing opens.

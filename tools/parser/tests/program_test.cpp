@@ -346,6 +346,32 @@ TEST(ParserProgram, InterruptRemovesTheOutput) {
     EXPECT_FALSE(std::filesystem::exists(out));
 }
 
+// Includes nest up to a bound; beyond it one message, and every file above
+// the source is left, so a header that includes itself (twice, here) costs
+// one descent instead of running out of files or memory.
+TEST(ParserProgram, IncludeNestingIsBounded) {
+    ScratchDir dir;
+    dir.write("self.c", "#include \"self.c\"\nint x;\n");
+    dir.write("twice.h", "#include \"twice.h\"\n#include \"twice.h\"\nint y;\n");
+    dir.write("t.c", "#include \"twice.h\"\nint z;\n#include \"twice.h\"\nafter\n");
+    RunResult self = run_vpm12(dir, {"-o", "self.i", "self.c"});
+    EXPECT_EQ(self.status, 1);
+    EXPECT_EQ(self.err, "#error vpm12 self.c:1(1+7) #include nesting too deep\n");
+    EXPECT_FALSE(dir.exists("self.i"));
+    RunResult twice = run_vpm12(dir, {"-e", "t.c"});
+    EXPECT_EQ(twice.status, 1);
+    EXPECT_EQ(twice.err, "#error vpm12 twice.h:1(1+7) #include nesting too deep\n");
+    EXPECT_NE(twice.out.find("after"), std::string::npos);
+    // A chain of distinct headers as deep as the bound allows is read whole.
+    for (size_t i = 1; i < kMaxIncludeDepth; ++i)
+        dir.write("h" + std::to_string(i) + ".h",
+                  i + 1 < kMaxIncludeDepth ? "#include \"h" + std::to_string(i + 1) + ".h\"\n" : "deepest\n");
+    dir.write("chain.c", "#include \"h1.h\"\n");
+    RunResult chain = run_vpm12(dir, {"-e", "chain.c"});
+    EXPECT_EQ(chain.status, 0) << chain.err;
+    EXPECT_EQ(chain.out, "deepest\n");
+}
+
 TEST(ParserProgram, RunawayInputStaysBounded) {
     ScratchDir dir;
     // Doubling macros: 2 to the 40th tokens if nothing stopped them.
