@@ -200,6 +200,32 @@ TEST(DeclProgram, AddressConstantsWithOffsets) {
     EXPECT_FALSE(bad.has_output);
 }
 
+// A constant pointer offset is computed exactly: one beyond the 32 bits of
+// address arithmetic is reported; one at their edge wraps as the target's
+// arithmetic does (the frame offset added to it included).
+TEST(DeclProgram, ConstantPointerOffsetsBeyond32Bits) {
+    for (const char* source : {
+             "int f(void) { char frame[4]; return frame[2147483648]; }\n",
+             "int f(char *p) { return *(p - 2147483648); }\n",
+             "int f(char *p) { return *(p + 0x80000000); }\n",
+             "long *f(long *p) { return p - 0x40000000; }\n",
+             "long *f(long *p) { return p + 0x20000000L; }\n",
+         }) {
+        Compiled c = compile(source);
+        EXPECT_EQ(c.status, 1) << source;
+        EXPECT_TRUE(c.reported("pointer offset out of range")) << source << c.messages;
+    }
+    for (const char* source : {
+             "int f(void) { char frame[4]; return frame[-2147483647 - 1]; }\n",
+             "int f(void) { char frame[4]; return frame[2147483647]; }\n",
+             "long *f(long *p) { return p - 0x1fffffff; }\n",
+         }) {
+        Compiled c = compile(source);
+        EXPECT_EQ(c.status, 0) << source << c.messages;
+        EXPECT_TRUE(c.framing_ok) << source;
+    }
+}
+
 TEST(DeclProgram, SpaceModifiersInFrontOfLaterDeclarators) {
     Compiled c = compile("char @far *a, @far *b, @near *n, *c;\n"
                          "void f(void) { char @far *x, @far *y; *x = *y; }\n");
