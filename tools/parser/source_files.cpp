@@ -47,8 +47,11 @@ char interrupt_output_path[4096];
 std::set<std::string> dependency_names;
 size_t dependency_column = 1;
 
+bool (*open_filter)(const std::string& path) = nullptr;
+
 // Opens a file for reading; a directory does not open.
 std::FILE* open_regular(const std::string& path) {
+    if (open_filter && !open_filter(path)) return nullptr;
     std::FILE* stream = std::fopen(path.c_str(), "rb");
     if (!stream) return nullptr;
     struct stat info;
@@ -114,6 +117,8 @@ void abandon_included_files() {
 }  // namespace
 
 void set_include_directories(std::vector<std::string> list) { directories = std::move(list); }
+
+void set_open_filter(bool (*accept)(const std::string& path)) { open_filter = accept; }
 
 bool open_source_file(std::string_view given, bool search, const DiagnosticPosition* at) {
     if (search && file_stack.size() >= kMaxIncludeDepth) {

@@ -60,6 +60,10 @@ void end_dependency_line();
 // The directory list that include search walks, in order.
 void set_include_directories(std::vector<std::string> directories);
 
+// When set, a source or header path that `accept` refuses does not open (the
+// fuzzer keeps every file the parser reads inside its scratch directory).
+void set_open_filter(bool (*accept)(const std::string& path));
+
 // Replay mode (token replay of the scanner): the line and file of the token
 // being replayed replace the current ones while set.
 void set_replay_position(bool active, int32_t line, const std::string* name);
