@@ -4,13 +4,7 @@
 #ifndef _STDDEF_H
 #define _STDDEF_H
 
-#ifndef _SIZE_T
-#define _SIZE_T
-typedef unsigned int size_t;
-#endif
-#ifndef NULL
-#define NULL ((void *)0)
-#endif
+#include "_size_t.h"
 #ifndef _PTRDIFF_T
 #define _PTRDIFF_T
 #include "_pointer_size.h"

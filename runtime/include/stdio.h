@@ -3,13 +3,7 @@
 #ifndef _STDIO_H
 #define _STDIO_H
 
-#ifndef _SIZE_T
-#define _SIZE_T
-typedef unsigned int size_t;
-#endif
-#ifndef NULL
-#define NULL ((void *)0)
-#endif
+#include "_size_t.h"
 
 #define EOF (-1)
 
