@@ -1,8 +1,9 @@
 /* Variable arguments. The arguments of a call lie in the stack one after
    the other, the first at the lowest address (the first one, passed in a
    register, is stored there by the function); each takes the size of its
-   promoted type. va_start points after the last named parameter, which must
-   have a promoted type itself (int, unsigned, long, double, a pointer ...). */
+   promoted type (of its own type under -nw, which does not widen them).
+   va_start points after the last named parameter, which must have a
+   promoted type itself (int, unsigned, long, double, a pointer ...). */
 #ifndef _STDARG_H
 #define _STDARG_H
 
