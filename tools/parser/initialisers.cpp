@@ -439,9 +439,10 @@ InitializerEntry* parse_aggregate_initializer(TypeNode** slot, uint16_t space, b
                     r.enter(inner, r.current_offset(), mode);
                     break;
                 }
-                if ((*inner)->kind != TK_ARRAY) {
+                if ((*inner)->kind != TK_ARRAY && b.code != T_STRING) {
                     // A structure or union member takes a value of its own
-                    // type, or the first scalar inside it with braces elided.
+                    // type, or the first scalar inside it with braces elided
+                    // (a string is for a char array inside it).
                     cursor = expr_node_cursor();
                     read = parse_assignment_expr();
                     if (read && read->type && is_aggregate_kind(read->type->kind)) break;
