@@ -3,6 +3,8 @@
 #ifndef _STDIO_H
 #define _STDIO_H
 
+#include "_size_t.h"
+
 #define EOF (-1)
 
 int putchar(int c);

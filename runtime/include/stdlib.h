@@ -3,13 +3,7 @@
 #ifndef _STDLIB_H
 #define _STDLIB_H
 
-#ifndef _SIZE_T
-#define _SIZE_T
-typedef unsigned int size_t;
-#endif
-#ifndef NULL
-#define NULL ((void *)0)
-#endif
+#include "_size_t.h"
 
 int abs(int v);
 long labs(long v);

@@ -2,13 +2,7 @@
 #ifndef _STRING_H
 #define _STRING_H
 
-#ifndef _SIZE_T
-#define _SIZE_T
-typedef unsigned int size_t;
-#endif
-#ifndef NULL
-#define NULL ((void *)0)
-#endif
+#include "_size_t.h"
 
 void *memcpy(void *d, const void *s, size_t n);
 void *memmove(void *d, const void *s, size_t n);

@@ -96,7 +96,7 @@ ExprNode* add_to_base(ExprNode* p, int32_t offset) {
     ExprNode* base = p;
     while (base->op == EOP_ADD) base = base->u.left;
     if (base->op != EOP_LEAF || (base->u.leaf & LEAF_MEMORY)) return nullptr;
-    base->u.value += offset;
+    base->u.value = int32_t(uint32_t(base->u.value) + uint32_t(offset));
     if (base == p && !(base->u.leaf & (LEAF_SYMBOL | LEAF_LITERAL)) && p->type->kind == TK_POINTER) {
         uint32_t size = p->type->info & SPACE_SIZE;
         bool direct = base->u.value >= 0 && base->u.value <= 255;
@@ -198,8 +198,15 @@ ExprNode* pointer_arithmetic(ExprNode* node) {
     int32_t size = left->type->base ? type_size(left->type->base) : 1;
     if (is_int_constant(right)) {
         if (right->u.value == 0) return marked(left);
-        int32_t offset = int32_t(uint32_t(right->u.value) * uint32_t(size));
-        if (ExprNode* p = add_to_base(left, node->op == EOP_SUB ? -offset : offset)) {
+        // The scaled offset, exactly: beyond the 32 bits of address arithmetic
+        // it can reach no object.
+        int64_t index = is_unsigned_kind(right->type->kind) ? int64_t(uint32_t(right->u.value))
+                                                             : int64_t(right->u.value);
+        int64_t scaled = index * size;
+        if (scaled < INT32_MIN || scaled > INT32_MAX || (node->op == EOP_SUB && scaled == INT32_MIN))
+            report_diagnostic("pointer offset out of range");
+        int32_t offset = int32_t(uint32_t(uint64_t(scaled)));
+        if (ExprNode* p = add_to_base(left, node->op == EOP_SUB ? int32_t(0u - uint32_t(offset)) : offset)) {
             p->flags &= uint8_t(~EXPR_CONVERTED);
             return p;
         }

@@ -29,6 +29,37 @@ namespace {
 constexpr int kMaxDeclarationNesting = 100;
 bool nesting_reported = false;
 
+// The qualifiers written inside the brackets of an array parameter under
+// -c99 ("int a[const 3]"): they qualify the pointer the parameter becomes.
+uint16_t array_parameter_space = 0;
+
+// Under -c99, the outermost array of a parameter may hold "static" and
+// qualifiers before its count, or "*" in place of it; the qualifiers are
+// kept in array_parameter_space. False when no count follows.
+bool read_array_parameter_prefix() {
+    while (true) {
+        const Token& t = next_token();
+        if (t.code == T_CONST) {
+            array_parameter_space |= SPACE_CONST;
+        } else if (t.code == T_VOLATILE) {
+            array_parameter_space |= SPACE_VOLATILE;
+        } else if (t.code != T_STATIC) {
+            unget_token();
+            break;
+        }
+    }
+    const Token& star = next_token();
+    if (star.code != T_STAR) {
+        unget_token();
+        return true;
+    }
+    const Token& close = next_token();
+    unget_token();
+    if (close.code == T_RBRACKET) return false;
+    unget_token();
+    return true;
+}
+
 struct DeclarationNest {
     DeclarationNest() { ++declaration_nesting; }
     ~DeclarationNest() { --declaration_nesting; }
@@ -271,7 +302,9 @@ int parse_declarator(SymbolNode& record) {
                 if (p.code == T_RPAREN) --depth;
             }
             result = 1;
-        } else if (!parameters && parse_declarator(nested)) {
+        } else if (!parameters && (parse_declarator(nested) || nested.type)) {
+            // A nested declarator: named, an abstract pointer, or an abstract
+            // one made of suffixes only, as in "int ([4])".
             nested_read = true;
             record.name = nested.name;
             result = 1;
@@ -328,9 +361,13 @@ int parse_declarator(SymbolNode& record) {
             previous_suffix = a;
             *slot = a;
             slot = &a->base;
+            bool count_follows = true;
+            if (parser_settings.c99 && scopes.proto_depth > 0 && a == record.type &&
+                !(nested_read && nested.type))
+                count_follows = read_array_parameter_prefix();
             const Token& c = next_token();
             unget_token();
-            if (c.code != T_RBRACKET) {
+            if (count_follows && c.code != T_RBRACKET) {
                 int32_t count = 0;
                 parse_constant_expression(count, 1);
                 if (count < 1)
@@ -417,7 +454,10 @@ void parse_parameter_list(TypeNode* function) {
             bool ended_at_ellipsis = false;
             while (true) {
                 SymbolNode d = copy_declaration(record);
+                array_parameter_space = 0;
                 parse_declarator(d);
+                const uint16_t bracket_space = array_parameter_space;
+                array_parameter_space = 0;
                 if (find_entry(d.name))
                     report_diagnostic(format_message("redeclared proto argument %.*s",
                                                      symbol_name(&d)));
@@ -430,6 +470,7 @@ void parse_parameter_list(TypeNode* function) {
                     report_diagnostic("bad void argument");
                 } else {
                     adjust_parameter_type(d);
+                    d.space |= bracket_space;
                     if (d.storage == 0 || d.storage == STORAGE_REGISTER)
                         apply_default_space(d.space, STORAGE_PARAM, d.type->kind);
                     SymbolNode* e = install_symbol(scratch_list, d.name, d.storage, d.type);

@@ -299,6 +299,11 @@ ExprNode* parse_member(ExprNode* pointer, bool not_lvalue) {
     if (member && member->value != 0) {
         if (pointer->op == EOP_ADD && is_int_constant(pointer->u.right)) {
             pointer->u.right->u.value += member->value;
+        } else if (is_int_or_pointer_constant(pointer) && pointer->type->kind == TK_POINTER) {
+            // A member of a structure at a constant address is at a constant
+            // address too, so &((T *)0)->m is a constant expression.
+            pointer = copy_expr_node(pointer);
+            pointer->u.value = int32_t(uint32_t(pointer->u.value) + uint32_t(member->value));
         } else {
             ExprNode* offset = make_int_constant(nullptr, member->value);
             ExprNode* sum = binary_node(EOP_ADD, pointer, offset);

@@ -1,6 +1,7 @@
 // Initialisers of file-level, static and local objects.
 #include "tools/parser/initialisers.h"
 
+#include <algorithm>
 #include <cstring>
 #include <deque>
 #include <vector>
@@ -68,6 +69,8 @@ bool auto_symbol(const SymbolNode* s) {
     return s && (s->storage == STORAGE_AUTO || s->storage == STORAGE_REGISTER ||
                  s->storage == STORAGE_PARAM || s->storage == STORAGE_REGISTER_PARAM);
 }
+
+ExprNode* scalar_initializer_value(ExprNode* v, TypeNode* type, bool* run_time, size_t cursor);
 
 // Reads an optional "}" after "{" of a braced scalar.
 void close_scalar_brace() {
@@ -208,31 +211,36 @@ struct AggregateReader {
         return false;
     }
 
+    // Whether two entries initialise a common byte (bit-fields of one unit
+    // only when their masks share a bit). An entry may cover more than one
+    // scalar: a string for a whole char array, a structure value.
+    static bool overlap(const InitializerEntry* a, const InitializerEntry* b) {
+        if (a->offset == b->offset && a->mask && b->mask) return (a->mask & b->mask) != 0;
+        const InitializerEntry* low = a->offset <= b->offset ? a : b;
+        const InitializerEntry* high = low == a ? b : a;
+        return low->offset == high->offset || high->offset - low->offset < type_size(low->type);
+    }
+
     void insert(InitializerEntry* e) {
         // Entries mostly come in offset order: append after the last one.
-        if (tail && e->offset > tail->offset) {
+        if (tail && e->offset > tail->offset && !overlap(tail, e)) {
             tail->next = e;
             e->next = nullptr;
             tail = e;
             return;
         }
         InitializerEntry** at = &entries;
-        while (*at) {
-            InitializerEntry* o = *at;
-            if (o->offset < e->offset) {
-                at = &o->next;
-                continue;
-            }
-            if (o->offset == e->offset) {
-                if (o->mask && e->mask && !(o->mask & e->mask)) {
-                    at = &o->next;
-                    continue;
-                }
+        while (*at && ((*at)->offset < e->offset || ((*at)->offset == e->offset && (*at)->mask && e->mask))) {
+            if (overlap(*at, e)) break;
+            at = &(*at)->next;
+        }
+        for (InitializerEntry* o = *at; o && o->offset < e->offset + std::max<int32_t>(type_size(e->type), 1);
+             o = o->next) {
+            if (overlap(o, e)) {
                 report_diagnostic("duplicate initializer");
                 error = true;
                 return;
             }
-            break;
         }
         e->next = *at;
         *at = e;
@@ -306,7 +314,9 @@ struct AggregateReader {
         return true;
     }
 
-    void read_value() {
+    // A value for the current slot; `read` is a value read before while
+    // looking for the slot it belongs to (with the pool cursor from before it).
+    void read_value(ExprNode* read = nullptr, size_t cursor = 0) {
         TypeNode** slot = current_slot();
         TypeNode* type = *slot;
         int32_t offset = current_offset();
@@ -321,7 +331,25 @@ struct AggregateReader {
             e->mask = (w >= 32 ? 0xFFFFFFFFu : ((1u << w) - 1)) << p;
         }
         TypeNode* lt = level_type(l);
-        if (t.code == T_STRING && lt->kind == TK_ARRAY && l.index == 0 && is_char_array(lt)) {
+        if (read && is_aggregate_kind(type->kind)) {
+            // A structure or union value for a structure or union member.
+            if (!run_time_allowed) {
+                report_diagnostic("invalid initializer expression");
+                restore_expr_node_cursor(cursor);
+                return;
+            }
+            if (!types_equal(read->type, type)) {
+                report_diagnostic("invalid initializer");
+                return;
+            }
+            e->value = read;
+            e->run_time = true;
+        } else if (read) {
+            bool run_time = run_time_allowed;
+            e->value = scalar_initializer_value(read, type, &run_time, cursor);
+            e->run_time = e->value && run_time;
+            if (!e->value) return;
+        } else if (t.code == T_STRING && lt->kind == TK_ARRAY && l.index == 0 && is_char_array(lt)) {
             const Token& s = next_token();
             LiteralPoolEntry* literal = s.literal;
             uint32_t length = literal ? literal->length() : 0;
@@ -375,42 +403,62 @@ InitializerEntry* parse_aggregate_initializer(TypeNode** slot, uint16_t space, b
     }
     while (!r.error && !r.levels.empty()) {
         // Nested aggregates: a "{" opens a brace level, else braces are elided.
+        // A designator may start the element, and again after each "{".
         bool designated = false;
-        const Token* t = &next_token();
-        if (t->code == T_LBRACKET || t->code == T_DOT) {
-            if (!r.designators(t)) {
-                r.error = true;
-                break;
-            }
-            designated = true;
-            t = &next_token();
-        }
-        unget_token();
+        bool element_start = true;
+        ExprNode* read = nullptr;  // a value read while looking for its slot
+        size_t cursor = 0;
         while (true) {
+            if (element_start) {
+                const Token* t = &next_token();
+                if (t->code == T_LBRACKET || t->code == T_DOT) {
+                    if (!r.designators(t)) {
+                        r.error = true;
+                        break;
+                    }
+                    designated = true;
+                } else {
+                    unget_token();
+                }
+                element_start = false;
+            }
             TypeNode** inner = r.current_slot();
             if (!*inner || !is_aggregate_kind((*inner)->kind)) break;
-            const Token& b = next_token();
-            bool string_for_chars = b.code == T_STRING && is_char_array(*inner);
-            if (designated && parser_settings.c99 && b.code != T_LBRACE && !string_for_chars) {
-                // A designated aggregate takes a braced list or a string.
-                report_diagnostic("unexpected initialization syntax");
-                unget_token();
-                r.error = true;
-                break;
-            }
             unsigned mode = designated ? 0x4 : 0;
-            if (b.code == T_LBRACE) {
-                mode |= 3;
-                ++r.open_braces;
-            } else {
+            designated = false;
+            if (!read) {
+                const Token& b = next_token();
+                if (b.code == T_LBRACE) {
+                    ++r.open_braces;
+                    if (!r.enter(inner, r.current_offset(), mode | 3)) break;
+                    element_start = true;
+                    continue;
+                }
                 unget_token();
+                if (b.code == T_STRING && is_char_array(*inner)) {
+                    r.enter(inner, r.current_offset(), mode);
+                    break;
+                }
+                if ((*inner)->kind != TK_ARRAY && b.code != T_STRING) {
+                    // A structure or union member takes a value of its own
+                    // type, or the first scalar inside it with braces elided
+                    // (a string is for a char array inside it).
+                    cursor = expr_node_cursor();
+                    read = parse_assignment_expr();
+                    if (read && read->type && is_aggregate_kind(read->type->kind)) break;
+                }
+                if ((mode & 0x4) && parser_settings.c99) {
+                    // A designated aggregate takes a braced list, a string or
+                    // a value of its own type.
+                    report_diagnostic("unexpected initialization syntax");
+                    r.error = true;
+                    break;
+                }
             }
             if (!r.enter(inner, r.current_offset(), mode)) break;
-            if (string_for_chars) break;
-            designated = false;
         }
         if (r.error) break;
-        r.read_value();
+        r.read_value(read, cursor);
         if (r.error) break;
         // Commas and closing braces.
         bool done = false;
@@ -474,14 +522,24 @@ InitializerEntry* parse_aggregate_initializer(TypeNode** slot, uint16_t space, b
 
 ExprNode* parse_scalar_initializer(TypeNode* type, uint16_t space, bool* run_time) {
     (void)space;
-    // The nodes used to read a constant are given back once its value has been
-    // copied out, so long file-level tables do not grow the pool; a value
-    // computed at run time lives in those nodes and keeps them.
     const size_t cursor = expr_node_cursor();
     const Token& open = next_token();
     bool brace = open.code == T_LBRACE;
     if (!brace) unget_token();
     ExprNode* v = parse_assignment_expr();
+    ExprNode* result = scalar_initializer_value(v, type, run_time, cursor);
+    if (brace) close_scalar_brace();
+    return result;
+}
+
+namespace {
+
+// The value `v` (read from `cursor` on) of a scalar of type `type`: see
+// parse_scalar_initializer.
+ExprNode* scalar_initializer_value(ExprNode* v, TypeNode* type, bool* run_time, size_t cursor) {
+    // The nodes used to read a constant are given back once its value has been
+    // copied out, so long file-level tables do not grow the pool; a value
+    // computed at run time lives in those nodes and keeps them.
     if (!v) {
         report_diagnostic("missing initializer");
         v = make_int_constant(nullptr, 0);
@@ -559,10 +617,11 @@ ExprNode* parse_scalar_initializer(TypeNode* type, uint16_t space, bool* run_tim
         if (is_bitfield_kind(type->kind) || !is_floating_kind(t->kind)) result->type = type;
         if (run_time) *run_time = false;
     }
-    if (brace) close_scalar_brace();
     if (!finished || !result) restore_expr_node_cursor(cursor);
     return result;
 }
+
+}  // namespace
 
 bool emit_scalar_initializer(ExprNode* v, TypeNode* type, bool keep, uint16_t space) {
     const TypeNode* t = without_enum(type);
@@ -755,6 +814,7 @@ ExprNode* parse_local_initializer(SymbolNode* s) {
         for (InitializerEntry* e = entries; e; e = e->next) {
             if (!e->run_time || !e->value) continue;
             ExprNode* target = make_symbol_leaf(s);
+            target->u.leaf |= LEAF_INIT;  // an initialisation, also of a const object
             target->u.value = e->offset;
             target->type = e->type;
             ExprNode* value = e->value;

@@ -34,7 +34,7 @@ bool is_file_level_named(const SymbolNode* s) {
 void write_symbol_reference(const SymbolNode* s, int32_t offset) {
     if (s->storage == STORAGE_ALIAS && s->alias_address && s->alias_address->u.symbol) {
         write_name(s->alias_address->u.symbol);
-        put_u32(uint32_t(s->value + offset));
+        put_u32(uint32_t(s->value) + uint32_t(offset));
         return;
     }
     if (is_file_level_named(s)) {
@@ -43,7 +43,7 @@ void write_symbol_reference(const SymbolNode* s, int32_t offset) {
         return;
     }
     write_empty_name();
-    put_u32(uint32_t(s->value + offset));
+    put_u32(uint32_t(s->value) + uint32_t(offset));
 }
 
 uint8_t leaf_class_of(const SymbolNode* s) {

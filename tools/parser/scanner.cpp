@@ -1,7 +1,9 @@
 #include "tools/parser/scanner.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "tools/parser/diagnostics.h"
 #include "tools/parser/directives.h"
@@ -392,20 +394,6 @@ int32_t character_constant_value(std::string_view text) {
 
 namespace {
 
-double scale_by_ten(double mantissa, long exponent) {
-    static const double kPowers[] = {10.0, 100.0, 1e4, 1e8, 1e16, 1e32, 1e64, 1e128, 1e256};
-    bool negative = exponent < 0;
-    unsigned long e = negative ? 0UL - static_cast<unsigned long>(exponent) : static_cast<unsigned long>(exponent);
-    for (int bit = 0; bit < 9 && e != 0; ++bit, e >>= 1) {
-        if (e & 1) mantissa = negative ? mantissa / kPowers[bit] : mantissa * kPowers[bit];
-    }
-    return mantissa;
-}
-
-double scale_by_two(double mantissa, long exponent) {
-    return std::ldexp(mantissa, int(std::max(-2000L, std::min(2000L, exponent))));
-}
-
 // Reads a real's exponent digits after "e"/"p" at `i`; `missing` when none.
 long read_exponent(std::string_view t, size_t& i, bool& missing) {
     bool negative = false;
@@ -434,20 +422,19 @@ NumberValue finish_real(std::string_view t, size_t i, double value) {
     return v;
 }
 
+// The value of a real's text, rounded once to the nearest double (a
+// mantissa scaled by several inexact powers of ten is rounded at each step,
+// and the largest double came out as infinity).
+double nearest_double(const std::string& text) { return std::strtod(text.c_str(), nullptr); }
+
 NumberValue convert_decimal_real(std::string_view t) {
     size_t i = 0;
-    double mantissa = 0;
-    while (i < t.size() && t[i] >= '0' && t[i] <= '9') mantissa = mantissa * 10 + (t[i++] - '0');
+    while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i;
     if (i < t.size() && t[i] == '.') {
         ++i;
-        double fraction = 0;
-        long digits = 0;
-        while (i < t.size() && t[i] >= '0' && t[i] <= '9') {
-            fraction = fraction * 10 + (t[i++] - '0');
-            ++digits;
-        }
-        mantissa += scale_by_ten(fraction, -digits);
+        while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i;
     }
+    std::string text(t.substr(0, i));
     if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
         ++i;
         bool missing = false;
@@ -458,23 +445,19 @@ NumberValue convert_decimal_real(std::string_view t) {
             report_diagnostic("exponent overflow in real");
             exponent = exponent > 0 ? 310 : -310;
         }
-        mantissa = scale_by_ten(mantissa, exponent);
+        text += "e" + std::to_string(exponent);
     }
-    return finish_real(t, i, mantissa);
+    return finish_real(t, i, nearest_double(text));
 }
 
 NumberValue convert_hex_real(std::string_view t) {
     size_t i = 2;
-    double mantissa = 0;
-    while (i < t.size() && is_hex_digit(t[i])) mantissa = mantissa * 16 + hex_value(t[i++]);
+    while (i < t.size() && is_hex_digit(t[i])) ++i;
     if (i < t.size() && t[i] == '.') {
         ++i;
-        double scale = 1.0 / 16;
-        while (i < t.size() && is_hex_digit(t[i])) {
-            mantissa += hex_value(t[i++]) * scale;
-            scale /= 16;
-        }
+        while (i < t.size() && is_hex_digit(t[i])) ++i;
     }
+    std::string text(t.substr(0, i));
     if (i < t.size() && (t[i] == 'p' || t[i] == 'P')) {
         ++i;
         bool missing = false;
@@ -485,9 +468,9 @@ NumberValue convert_hex_real(std::string_view t) {
             report_diagnostic("exponent overflow in real");
             exponent = exponent > 0 ? 713 : -713;
         }
-        mantissa = scale_by_two(mantissa, exponent);
+        text += "p" + std::to_string(exponent);
     }
-    return finish_real(t, i, mantissa);
+    return finish_real(t, i, nearest_double(text));
 }
 
 }  // namespace

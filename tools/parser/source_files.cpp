@@ -47,8 +47,11 @@ char interrupt_output_path[4096];
 std::set<std::string> dependency_names;
 size_t dependency_column = 1;
 
+bool (*open_filter)(const std::string& path) = nullptr;
+
 // Opens a file for reading; a directory does not open.
 std::FILE* open_regular(const std::string& path) {
+    if (open_filter && !open_filter(path)) return nullptr;
     std::FILE* stream = std::fopen(path.c_str(), "rb");
     if (!stream) return nullptr;
     struct stat info;
@@ -64,6 +67,21 @@ std::string with_forward_slashes(std::string_view name) {
     for (char& c : out)
         if (c == '\\') c = '/';
     return out;
+}
+
+// Opens a path as given (a backslash may be part of a file's name here),
+// else with every backslash taken as a separator; `opened` is the path that
+// opened.
+std::FILE* open_as_given(const std::string& path, std::string& opened) {
+    if (std::FILE* stream = open_regular(path)) {
+        opened = path;
+        return stream;
+    }
+    std::string slashes = with_forward_slashes(path);
+    if (slashes == path) return nullptr;
+    std::FILE* stream = open_regular(slashes);
+    if (stream) opened = slashes;
+    return stream;
 }
 
 void add_dependency(const std::string& name) {
@@ -84,15 +102,37 @@ void add_dependency(const std::string& name) {
     std::fputs(shown.c_str(), stdout);
 }
 
+// Leaves every file opened above the source file, as at their ends (a file
+// that includes itself, once or more, then costs one descent).
+void abandon_included_files() {
+    while (file_stack.size() > 1) {
+        OpenFile& file = file_stack.back();
+        close_open_comment();
+        if (parser_settings.x && file_end_hook) file_end_hook(*file.record);
+        std::fclose(file.stream);
+        file_stack.pop_back();
+    }
+}
+
 }  // namespace
 
 void set_include_directories(std::vector<std::string> list) { directories = std::move(list); }
 
+void set_open_filter(bool (*accept)(const std::string& path)) { open_filter = accept; }
+
 bool open_source_file(std::string_view given, bool search, const DiagnosticPosition* at) {
-    std::string name = with_forward_slashes(given);
-    std::FILE* stream = name.empty() ? nullptr : open_regular(name);
+    if (search && file_stack.size() >= kMaxIncludeDepth) {
+        if (at)
+            report_diagnostic_at(*at, "#include nesting too deep");
+        else
+            report_diagnostic("#include nesting too deep");
+        abandon_included_files();
+        return false;
+    }
+    std::string name(given);
     std::string opened = name;
-    if (!stream && search && !name.empty() && name[0] != '/') {
+    std::FILE* stream = name.empty() ? nullptr : open_as_given(name, opened);
+    if (!stream && search && !name.empty() && name[0] != '/' && name[0] != '\\') {
         for (const std::string& dir : directories) {
             if (dir.size() + 1 + name.size() > kMaxPathLength) {
                 std::string text =
@@ -103,14 +143,11 @@ bool open_source_file(std::string_view given, bool search, const DiagnosticPosit
                     report_diagnostic(text);
                 continue;
             }
-            std::string candidate = with_forward_slashes(dir);
-            if (!candidate.empty() && candidate.back() != '/') candidate += '/';
+            std::string candidate = dir;
+            if (!candidate.empty() && !is_path_separator(candidate.back())) candidate += '/';
             candidate += name;
-            stream = open_regular(candidate);
-            if (stream) {
-                opened = candidate;
-                break;
-            }
+            stream = open_as_given(candidate, opened);
+            if (stream) break;
         }
     }
     if (!stream) {

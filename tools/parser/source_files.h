@@ -20,6 +20,10 @@ struct ParserFileRecord {
 
 // Bound of a combined directory and file name.
 constexpr size_t kMaxPathLength = 510;
+// Bound of the files open at once (the source, -h headers and includes):
+// an #include beyond it reports "#include nesting too deep" and leaves every
+// file above the source.
+constexpr size_t kMaxIncludeDepth = 200;
 
 // Opens `name` (searching the directory list when `search`) and makes it the
 // current file. Reports "can't open %s" and returns false when nothing opens.
@@ -55,6 +59,10 @@ void end_dependency_line();
 
 // The directory list that include search walks, in order.
 void set_include_directories(std::vector<std::string> directories);
+
+// When set, a source or header path that `accept` refuses does not open (the
+// fuzzer keeps every file the parser reads inside its scratch directory).
+void set_open_filter(bool (*accept)(const std::string& path));
 
 // Replay mode (token replay of the scanner): the line and file of the token
 // being replayed replace the current ones while set.

@@ -156,6 +156,74 @@ TEST(Declarations, DeclaratorShapes) {
     }
 }
 
+// The shape of a type: "ptr(arr3(fn(int)))".
+std::string shape(const TypeNode* t) {
+    if (!t) return "null";
+    switch (t->kind) {
+    case TK_POINTER: return "ptr(" + shape(t->base) + ")";
+    case TK_ARRAY: return "arr" + std::to_string(t->info) + "(" + shape(t->base) + ")";
+    case TK_FUNCTION: return "fn(" + shape(t->base) + ")";
+    case TK_CHAR: return "char";
+    case TK_INT: return "int";
+    case TK_VOID: return "void";
+    default: return "kind" + std::to_string(t->kind);
+    }
+}
+
+// The parameters of a prototype, one shape each, without the terminator.
+std::string parameter_shapes(const TypeNode* f) {
+    std::string out;
+    for (const SymbolNode* p = f ? f->params : nullptr; p; p = p->next) {
+        if (!p->name && p->type && p->type->kind == TK_VOID && !p->next) break;
+        out += (out.empty() ? "" : " ") + shape(p->type);
+    }
+    return out;
+}
+
+TEST(Declarations, AbstractDeclaratorsInParameters) {
+    struct Case {
+        const char* text;
+        const char* parameters;
+    } cases[] = {
+        {"int f(int ([4]), int);", "ptr(int) int"},
+        {"int f(int (*)[3]);", "ptr(arr3(int))"},
+        {"int f(int (void), int ());", "ptr(fn(int)) ptr(fn(int))"},
+        {"int f(char (*(*)[3])(void));", "ptr(arr3(ptr(fn(char))))"},
+        {"int f(int *[2], int (*[2])(int));", "ptr(ptr(int)) ptr(ptr(fn(int)))"},
+        {"int f(int (*(void))[3]);", "ptr(fn(ptr(arr3(int))))"},
+        {"int f(int ((*))(int), int (((*)))[2]);", "ptr(fn(int)) ptr(arr2(int))"},
+        {"int f(int ([2])[3], int (x)[4]);", "ptr(arr3(int)) ptr(int)"},
+    };
+    for (const Case& c : cases) {
+        Decl d(c.text);
+        SymbolNode s = d.parse();
+        EXPECT_EQ(d.messages(), "") << c.text;
+        ASSERT_NE(s.type, nullptr) << c.text;
+        EXPECT_EQ(parameter_shapes(s.type), c.parameters) << c.text;
+    }
+    // Under -c99 the outermost array of a parameter may hold "static" and
+    // qualifiers, which qualify the pointer it becomes, or "*" for its count.
+    auto c99 = [](ParserSettings& s) { s.c99 = 1; };
+    {
+        Decl d("int f(int a[static 3], int [const volatile], char b[*], int c[static const 2][5]);", c99);
+        SymbolNode s = d.parse();
+        EXPECT_EQ(d.messages(), "");
+        EXPECT_EQ(parameter_shapes(s.type), "ptr(int) ptr(int) ptr(char) ptr(arr5(int))");
+        const SymbolNode* p = s.type->params;
+        EXPECT_EQ(p->space & (SPACE_CONST | SPACE_VOLATILE), 0);
+        EXPECT_EQ(p->next->space & (SPACE_CONST | SPACE_VOLATILE), SPACE_CONST | SPACE_VOLATILE);
+        EXPECT_EQ(p->next->next->next->space & SPACE_CONST, SPACE_CONST);
+    }
+    for (const char* text : {"int f(int (*p)[const 3]);", "int f(int a[3][static 2]);", "int a[static 3];"}) {
+        Decl d(text, c99);
+        d.parse();
+        EXPECT_NE(d.messages(), "") << text;
+    }
+    Decl plain("int f(int a[static 3]);");
+    plain.parse();
+    EXPECT_NE(plain.messages(), "");
+}
+
 TEST(Declarations, DeclaratorErrors) {
     struct Case {
         const char* text;

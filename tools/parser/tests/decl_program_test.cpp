@@ -143,6 +143,17 @@ TEST(DeclProgram, InitialiserErrors) {
         {"struct s { int a; } v = { [0] = 1 };\n", "wrong designator type"},
         {"struct s { int a; } v = { . = 1 };\n", "invalid struct/union designator"},
         {"struct s { int a; } v = { .a 1 };\n", "invalid designator syntax"},
+        // A structure value for a member: at run time only, of the member's
+        // own type, and not overlapping another part.
+        {"struct p { int a, b; } g; struct { int x; struct p p; } v = { 1, g };\n",
+         "invalid initializer expression"},
+        {"struct p { int a, b; }; struct r { int a, b; };\n"
+         "void f(struct r r) { struct { int x; struct p p; } v = { 1, r }; }\n",
+         "invalid initializer"},
+        {"struct p { int a, b; };\n"
+         "void f(struct p p) { struct { int x; struct p p; } v = { .p = p, .p.b = 1 }; }\n",
+         "duplicate initializer"},
+        {"char s[2][4] = { \"abc\", [0][1] = 'x' };\n", "duplicate initializer"},
     };
     for (const Case& k : cases) {
         Compiled c = compile(k.source, {"-c99"});
@@ -170,6 +181,12 @@ TEST(DeclProgram, AddressConstantsWithOffsets) {
          "192 ADDRESS_WORD name(0 81 \"s\") 3"},
         {"char *p = \"abc\" + 2;\n", "192 ADDRESS_WORD name(3) 2"},
         {"struct { int a; long b; } @far s; long @far *p = &s.b;\n", "ADDRESS_LONG"},
+        // A member of a structure at a constant address: a constant, as
+        // offsetof builds it.
+        {"struct S { char c; int a; long b; };\nunsigned o = (unsigned)&((struct S *)0)->b;\n",
+         "name(0 81 \"o\")\n137 INTEGER 2 3\n"},
+        {"struct S { char c; int a; long b; };\nchar buf[(unsigned)&((struct S *)16)->a];\n",
+         "PUBLIC name(0 81 \"buf\") 0000 17"},
     };
     for (const Case& k : cases) {
         Compiled c = compile(k.source);
@@ -181,6 +198,32 @@ TEST(DeclProgram, AddressConstantsWithOffsets) {
     Compiled bad = compile("struct { int a; long b; } @far s; long *p = &s.b;\n");
     EXPECT_TRUE(bad.reported("invalid pointer initializer")) << bad.messages;
     EXPECT_FALSE(bad.has_output);
+}
+
+// A constant pointer offset is computed exactly: one beyond the 32 bits of
+// address arithmetic is reported; one at their edge wraps as the target's
+// arithmetic does (the frame offset added to it included).
+TEST(DeclProgram, ConstantPointerOffsetsBeyond32Bits) {
+    for (const char* source : {
+             "int f(void) { char frame[4]; return frame[2147483648]; }\n",
+             "int f(char *p) { return *(p - 2147483648); }\n",
+             "int f(char *p) { return *(p + 0x80000000); }\n",
+             "long *f(long *p) { return p - 0x40000000; }\n",
+             "long *f(long *p) { return p + 0x20000000L; }\n",
+         }) {
+        Compiled c = compile(source);
+        EXPECT_EQ(c.status, 1) << source;
+        EXPECT_TRUE(c.reported("pointer offset out of range")) << source << c.messages;
+    }
+    for (const char* source : {
+             "int f(void) { char frame[4]; return frame[-2147483647 - 1]; }\n",
+             "int f(void) { char frame[4]; return frame[2147483647]; }\n",
+             "long *f(long *p) { return p - 0x1fffffff; }\n",
+         }) {
+        Compiled c = compile(source);
+        EXPECT_EQ(c.status, 0) << source << c.messages;
+        EXPECT_TRUE(c.framing_ok) << source;
+    }
 }
 
 TEST(DeclProgram, SpaceModifiersInFrontOfLaterDeclarators) {

@@ -141,6 +141,54 @@ TEST(ParserProgram, IncludeSearchOrder) {
     EXPECT_EQ(run_vpm12(dir, {"-e", "y.c"}).out, "inc-b\n");
 }
 
+TEST(ParserProgram, ABackslashMayBePartOfAFileName) {
+    ScratchDir dir;
+    // A name is opened as given first: here the backslash is part of it.
+    dir.write("src\\x.c", "#include \"inc\\b.h\"\n#include \"sub\\c.h\"\n__FILE__\n");
+    dir.write("inc\\b.h", "literal __FILE__\n");
+    dir.write("inc/b.h", "separated\n");
+    dir.write("sub/c.h", "only-separated\n");
+    RunResult r = run_vpm12(dir, {"-e", "src\\x.c"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "literal \"inc\\\\b.h\"\nonly-separated\n\"src\\\\x.c\"\n");
+    // Searched directories join the name as given, then with separators.
+    dir.write("lib/e\\f.h", "in-directory\n");
+    dir.write("z.c", "#include <e\\f.h>\n");
+    RunResult z = run_vpm12(dir, {"-e", "-i", "lib", "z.c"});
+    EXPECT_EQ(z.out, "in-directory\n") << z.err;
+}
+
+// The C library headers compile under the options that change what they
+// define; the pointer-sized types follow the memory model (wide enough for
+// any pointer under -sa, where #if knows no sizeof).
+TEST(ParserProgram, LibraryHeadersUnderTheOptionsTheyFollow) {
+    ScratchDir dir;
+    const std::string include = std::string(VT_SOURCE_DIR) + "/runtime/include";
+    const std::string headers =
+        "#include <stdio.h>\n#include <string.h>\n#include <stdlib.h>\n#include <stddef.h>\n"
+        "#include <stdarg.h>\n#include <limits.h>\n#include <float.h>\n#include <iso646.h>\n"
+        "#include <stdint.h>\n";
+    const struct {
+        std::vector<std::string> options;
+        const char* facts;  // constant expressions that must hold
+    } cases[] = {
+        {{}, "sizeof(intptr_t) == 2 && sizeof(ptrdiff_t) == 2 && CHAR_MIN < 0 && DBL_DIG == 15"},
+        {{"-m0x3000"}, "sizeof(void *) == 4 && sizeof(uintptr_t) == 4 && sizeof(ptrdiff_t) == 4"},
+        {{"-sa"}, "sizeof(intptr_t) == 4 && PTRDIFF_MAX == LONG_MAX && INT_MAX == 32767"},
+        {{"-sa", "-c99"}, "sizeof(uintptr_t) >= sizeof(void *) && UINT16_C(1) == 1u"},
+        {{"-u"}, "CHAR_MIN == 0 && CHAR_MAX == 255 && WCHAR_MAX == 255"},
+        {{"-f"}, "sizeof(DBL_MAX) == 4 && DBL_MANT_DIG == 24 && DECIMAL_DIG == 9"},
+    };
+    for (const auto& c : cases) {
+        dir.write("t.c", headers + "int holds[(" + c.facts + ") ? 1 : -1];\n");
+        std::vector<std::string> args = c.options;
+        args.insert(args.end(), {"-i", include, "-o", "t.i", "t.c"});
+        RunResult r = run_vpm12(dir, args);
+        EXPECT_EQ(r.status, 0) << c.facts << "\n" << r.err;
+        EXPECT_EQ(r.err, "") << c.facts;
+    }
+}
+
 TEST(ParserProgram, IncludeWithBlanksInsideAngleBrackets) {
     ScratchDir dir;
     dir.write("ab.h", "found\n");
@@ -296,6 +344,32 @@ TEST(ParserProgram, InterruptRemovesTheOutput) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 2);
     EXPECT_FALSE(std::filesystem::exists(out));
+}
+
+// Includes nest up to a bound; beyond it one message, and every file above
+// the source is left, so a header that includes itself (twice, here) costs
+// one descent instead of running out of files or memory.
+TEST(ParserProgram, IncludeNestingIsBounded) {
+    ScratchDir dir;
+    dir.write("self.c", "#include \"self.c\"\nint x;\n");
+    dir.write("twice.h", "#include \"twice.h\"\n#include \"twice.h\"\nint y;\n");
+    dir.write("t.c", "#include \"twice.h\"\nint z;\n#include \"twice.h\"\nafter\n");
+    RunResult self = run_vpm12(dir, {"-o", "self.i", "self.c"});
+    EXPECT_EQ(self.status, 1);
+    EXPECT_EQ(self.err, "#error vpm12 self.c:1(1+7) #include nesting too deep\n");
+    EXPECT_FALSE(dir.exists("self.i"));
+    RunResult twice = run_vpm12(dir, {"-e", "t.c"});
+    EXPECT_EQ(twice.status, 1);
+    EXPECT_EQ(twice.err, "#error vpm12 twice.h:1(1+7) #include nesting too deep\n");
+    EXPECT_NE(twice.out.find("after"), std::string::npos);
+    // A chain of distinct headers as deep as the bound allows is read whole.
+    for (size_t i = 1; i < kMaxIncludeDepth; ++i)
+        dir.write("h" + std::to_string(i) + ".h",
+                  i + 1 < kMaxIncludeDepth ? "#include \"h" + std::to_string(i + 1) + ".h\"\n" : "deepest\n");
+    dir.write("chain.c", "#include \"h1.h\"\n");
+    RunResult chain = run_vpm12(dir, {"-e", "chain.c"});
+    EXPECT_EQ(chain.status, 0) << chain.err;
+    EXPECT_EQ(chain.out, "deepest\n");
 }
 
 TEST(ParserProgram, RunawayInputStaysBounded) {

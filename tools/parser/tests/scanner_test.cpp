@@ -155,6 +155,36 @@ TEST(ParserScanner, ConvertsRealConstants) {
     EXPECT_NE(p.messages().find("bad integer constant 0x1.8p1"), std::string::npos);
 }
 
+// A real constant is the double nearest to its text, as the host's own
+// compiler reads the same text: the limits of the C library's float.h,
+// long mantissas and long hexadecimal ones.
+TEST(ParserScanner, RealConstantsAreTheNearestDouble) {
+    const struct {
+        const char* text;
+        double value;
+    } cases[] = {
+        {"1.7976931348623157E+308", 1.7976931348623157E+308},
+        {"2.2250738585072014E-308", 2.2250738585072014E-308},
+        {"2.2204460492503131E-16", 2.2204460492503131E-16},
+        {"3.40282347E+38F", 3.40282347E+38},
+        {"1.19209290E-07F", 1.19209290E-07},
+        {"3.14159265358979323846264338", 3.14159265358979323846264338},
+        {"0.1", 0.1},
+        {"123456789012345678901234567890.5e-3", 123456789012345678901234567890.5e-3},
+        {"9007199254740993.0", 9007199254740993.0},
+        {"0x1.fffffffffffffp-700", 0x1.fffffffffffffp-700},
+        {"0x1.00000000000008p0", 0x1.00000000000008p0},
+        {"0x123456789abcdef123p-4", 0x123456789abcdef123p-4},
+    };
+    for (const auto& c : cases) {
+        InProcess p(std::string(c.text) + "\n", c99);
+        std::vector<Token> t = p.tokens();
+        ASSERT_EQ(t.size(), 1u) << c.text;
+        EXPECT_EQ(real_of(t[0]), c.value) << c.text;
+        EXPECT_EQ(p.messages(), "") << c.text;
+    }
+}
+
 TEST(ParserScanner, ClassifiesKeywordsAndIdentifiers) {
     InProcess p("auto while _Bool restrict inline sizeof Int x\n");
     std::vector<Token> t = p.tokens();
