@@ -9,6 +9,7 @@
 
 #include "platform/environ.h"
 #include "platform/interrupt.h"
+#include "platform/output_file.h"
 #include "tools/asm/conditionals.h"
 #include "tools/asm/debug_records.h"
 #include "tools/asm/diagnostics.h"
@@ -41,6 +42,7 @@ constexpr const char* kFixedDateVariable = "VTASM_FIXED_DATE";
 
 bool listing_due = false;  // one extra listing pass after the ordinary ones
 
+// Output files being written are discarded before this runs.
 void on_interrupt(int) { _exit(2); }
 
 std::string make_date_text() {
@@ -352,8 +354,14 @@ int assembler_main(std::vector<std::string> args) {
         reset_symbols();
     }
     if (!error_file_name().empty()) {
-        if (failed) std::fprintf(stderr, "errors reported in %s\n", error_file_name().c_str());
-        close_error_file(failed);
+        if (!close_error_file(failed))
+            std::fprintf(stderr, "%s: can't write %s\n", program_name.c_str(), error_file_name().c_str());
+        else if (failed)
+            std::fprintf(stderr, "errors reported in %s\n", error_file_name().c_str());
+    }
+    if (!flush_standard_output()) {
+        std::fprintf(stderr, "%s: can't write standard output\n", program_name.c_str());
+        failed = true;
     }
     return failed ? 1 : 0;
 }

@@ -1,6 +1,8 @@
 // Pending diagnostic of the statement and its reporting forms.
 #include "tools/asm/diagnostics.h"
 
+#include "platform/output_file.h"
+
 #include <cstdio>
 
 #include "tools/asm/assembler.h"
@@ -74,7 +76,7 @@ bool report_error(bool to_listing) {
 }
 
 bool open_error_file(const std::string& name) {
-    error_file = std::fopen(name.c_str(), "w");
+    error_file = create_output_file(name, true);
     error_name = name;
     return error_file != nullptr;
 }
@@ -82,11 +84,12 @@ bool open_error_file(const std::string& name) {
 std::FILE* error_output() { return error_file ? error_file : stderr; }
 const std::string& error_file_name() { return error_name; }
 
-void close_error_file(bool keep) {
-    if (!error_file) return;
-    std::fclose(error_file);
-    error_file = nullptr;
-    if (!keep) std::remove(error_name.c_str());
+bool close_error_file(bool keep) {
+    if (!error_file) return true;
+    if (keep) return commit_output_file(error_file);
+    // An error file that received no error goes, also one an earlier run left.
+    discard_output_file(error_file, true);
+    return true;
 }
 
 void report_fixed_form(std::string_view file, long line, std::string_view message) {

@@ -25,8 +25,9 @@ bool report_error(bool to_listing);
 // The error output: the +e file, else stderr.
 bool open_error_file(const std::string& name);
 std::FILE* error_output();
-// Closes the +e file; deletes it when `keep` is false.
-void close_error_file(bool keep);
+// Closes the +e file; deletes it when `keep` is false. False when a kept
+// file could not be written.
+bool close_error_file(bool keep);
 const std::string& error_file_name();
 
 // "#error vam12 file:line\t" + message, always in that form (numbering, sections).

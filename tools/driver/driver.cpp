@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/interrupt.h"
+#include "platform/output_file.h"
 #include "platform/selfpath.h"
 #include "tools/common/cmdfile.h"
 #include "tools/common/fatal.h"
@@ -119,5 +120,9 @@ int driver_main(int argc, char** argv) {
         if (run_passes(kind, operand) != 0) failed = true;
     }
     remove_temporaries();
+    if (!flush_standard_output()) {
+        write_stderr(program_name + ": can't write standard output\n");
+        failed = true;
+    }
     return failed ? 1 : 0;
 }
