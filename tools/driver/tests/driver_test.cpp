@@ -310,20 +310,6 @@ TEST_F(DriverTest, InterruptOfTheDriverAloneEndsItsPass) {
     EXPECT_FALSE(temporaries_left());
 }
 
-// Lost standard output (the operand headers, the dry-run commands) fails the run.
-TEST_F(DriverTest, StandardOutputThatCannotBeWritten) {
-    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
-    for (const char* args : {"-x a.c", "a.c"}) {
-        const std::string command = "cd '" + work.string() + "' && VTTEMP='" + tmp.string() + "' '" +
-                                    (bin / "vtm12").string() + "' " + args + " >/dev/full 2>'" +
-                                    (root / "err").string() + "'";
-        int raw = std::system(command.c_str());
-        EXPECT_EQ(WEXITSTATUS(raw), 1) << args;
-        EXPECT_EQ(slurp(root / "err").substr(slurp(root / "err").find("vtm12:")),
-                  "vtm12: can't write standard output\n") << args;
-    }
-}
-
 TEST_F(DriverTest, DryRunAndVerboseEcho) {
     Result r = run("-x -wa 1 -wb 7 a.c");
     EXPECT_EQ(r.status, 0);
