@@ -72,7 +72,27 @@ bool report_error(bool to_listing) {
         std::fflush(out);
     }
     ++asm_state.error_count;
+    if (++asm_state.reported >= kReportLimit) abandon_source("too many errors");
     return true;
+}
+
+void abandon_source(std::string_view message) {
+    if (asm_state.abandoned) return;
+    asm_state.abandoned = true;
+    report_now(message);
+}
+
+void report_now(std::string_view message) {
+    std::FILE* out = error_output();
+    std::string file = diagnostic_file_name();
+    long line = diagnostic_line_number();
+    if (asm_options.editor_errors)
+        std::fprintf(out, "%s:%ld:1: ", file.c_str(), line);
+    else
+        std::fprintf(out, "#error %s %s:%ld\t", program_name.c_str(), file.c_str(), line);
+    std::fprintf(out, "%.*s\n", int(message.size()), message.data());
+    std::fflush(out);
+    ++asm_state.error_count;
 }
 
 bool open_error_file(const std::string& name) {

@@ -22,6 +22,10 @@ void clear_pending_error();
 // and counts it; returns whether there was one.
 bool report_error(bool to_listing);
 
+// Reports `message` at the current line to the error output at once and
+// counts it (the work bounds of assembler.h).
+void report_now(std::string_view message);
+
 // The error output: the +e file, else stderr.
 bool open_error_file(const std::string& name);
 std::FILE* error_output();
