@@ -30,3 +30,9 @@ vt_add_fuzzer(fuzz_assembler
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/asm/fuzz_assembler.cpp
   LIBS vtasm
   CORPUS ${CMAKE_CURRENT_LIST_DIR}/tests/asm/fuzz_corpus)
+
+# Source text with include files, under the program's own work bounds.
+vt_add_fuzzer(fuzz_assembler_includes
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/asm/fuzz_assembler_includes.cpp
+  LIBS vtasm
+  CORPUS ${CMAKE_CURRENT_LIST_DIR}/tests/asm/fuzz_include_corpus)

@@ -103,8 +103,7 @@ int driver_main(int argc, char** argv) {
     std::vector<std::string> operands(argv, argv + argc);
     parse_options(operands, "68HC12 C Cross Compiler", "files", table);
 
-    read_driver_config();
-    apply_option_macros();
+    if (!read_driver_config() || !apply_option_macros()) return 1;
     if (o.depends_only || o.analyser_only) o.preprocess_only = 1;
     make_temporary_names();
 

@@ -1,0 +1,43 @@
+// Fuzz target: source text with include files through the whole assembler, in
+// process, with the work bounds the program ships with. Nothing may crash or
+// hang. Input: one byte choosing processor and options, then the source; a
+// zero byte ends the source and starts the include file "a.inc", a second one
+// starts "b.inc" (also read as the -h header when chosen). Both are found in
+// an include directory.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tests/support/scratch_dir.h"
+#include "tools/asm/assembler.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 1 || size > 8192) return 0;
+    const std::string& dir = test_support::process_scratch_directory("vam12incfuzz");
+    std::string_view text(reinterpret_cast<const char*>(data) + 1, size - 1);
+    std::string_view parts[3];
+    for (std::string_view& part : parts) {
+        size_t cut = text.find('\0');
+        part = text.substr(0, cut);
+        text = cut == std::string_view::npos ? std::string_view() : text.substr(cut + 1);
+    }
+    const std::string source = dir + "/f.s";
+    if (!test_support::write_file(source, parts[0]) || !test_support::write_file(dir + "/a.inc", parts[1]) ||
+        !test_support::write_file(dir + "/b.inc", parts[2]))
+        return 0;
+    static const char* processors[] = {"", "s12", "sp", "x"};
+    const uint8_t choice = data[0];
+    std::vector<std::string> args = {"vam12", "+e" + dir + "/f.err", "-o", dir + "/f.o", "-i", dir};
+    if (processors[choice & 3][0]) args.push_back(std::string("-n") + processors[choice & 3]);
+    if (choice & 0x04) args.push_back("-b");
+    if (choice & 0x08) args.push_back("+l" + dir + "/f.ls");
+    if (choice & 0x10) args.push_back("-xx");
+    else if (choice & 0x20) args.push_back("-x");
+    if (choice & 0x40) args.push_back("-c");
+    if (choice & 0x80) args.push_back("-hb.inc");
+    args.push_back(source);
+    assembler_main(args);
+    return 0;
+}
