@@ -155,7 +155,7 @@ bool run_pass() {
     const long statement_limit =
         asm_statement_limit > 0 && asm_statement_limit < kStatementLimit ? asm_statement_limit : kStatementLimit;
     while (!asm_state.abandoned && read_line(line)) {
-        if (++asm_state.statements > statement_limit) {
+        if (line_from_expansion() && ++asm_state.statements > statement_limit) {
             abandon_source("too many statements");
             break;
         }

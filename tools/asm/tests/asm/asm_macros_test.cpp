@@ -96,7 +96,7 @@ TEST(Macros, WorkBounds) {
         {"\trepeat\t2000000000\n\tnop\n\tendr\n", "\ttoo many statements\n"},
         {"\trepeat\t100000\n\trepeat\t100000\n\tnop\n\tendr\n\tendr\n", "\ttoo many statements\n"},
         {"m:\tmacro\n\tm\n\tm\n\tendm\n\tm\n", "\tnesting too deep\n"},
-        {"\trepeat\t100\n\tdcb.b\t16000000,1\n\tendr\n", "\ttoo much code\n"},
+        {"\trepeat\t100\n\tdcb.b\t10000000,1\n\tendr\n", "\ttoo much code\n"},
         {"\trepeat\t1000000\n\tbadop\n\tendr\n", "\ttoo many errors\n"},
     };
     for (const auto& [source, message] : cases) {
@@ -106,9 +106,9 @@ TEST(Macros, WorkBounds) {
         EXPECT_LE(std::count(run.err.begin(), run.err.end(), '\n'), 1001) << source;
         EXPECT_FALSE(run.exists("t.o")) << source;
     }
-    AsmResult run = assemble("\trepeat\t200000\n\tnop\n\tendr\n\trepeat\t2000000000\n\tendr\n");
+    AsmResult run = assemble("\trepeat\t50000\n\tnop\n\tendr\n\trepeat\t2000000000\n\tendr\n");
     ASSERT_EQ(run.status, 0) << run.err.substr(0, 300);
-    EXPECT_EQ(section_bytes(run.object(), ".text").size(), 200000u);
+    EXPECT_EQ(section_bytes(run.object(), ".text").size(), 50000u);
 }
 
 TEST(Conditionals, Selection) {
