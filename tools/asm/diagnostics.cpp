@@ -51,6 +51,23 @@ bool error_pending() { return pending; }
 const std::string& pending_error_text() { return pending_text; }
 void clear_pending_error() { pending = false; pending_text.clear(); }
 
+namespace {
+
+// One diagnostic line on the error output, at the current file and line.
+void print_diagnostic(std::string_view message) {
+    std::FILE* out = error_output();
+    std::string file = diagnostic_file_name();
+    long line = diagnostic_line_number();
+    if (asm_options.editor_errors)
+        std::fprintf(out, "%s:%ld:1: ", file.c_str(), line);
+    else
+        std::fprintf(out, "#error %s %s:%ld\t", program_name.c_str(), file.c_str(), line);
+    std::fprintf(out, "%.*s\n", int(message.size()), message.data());
+    std::fflush(out);
+}
+
+}  // namespace
+
 bool report_error(bool to_listing) {
     if (!pending) return false;
     pending = false;
@@ -60,17 +77,7 @@ bool report_error(bool to_listing) {
         listing_error_line(pending_text);
         listed = true;
     }
-    if (!listed || asm_options.no_branch_opt) {
-        std::FILE* out = error_output();
-        std::string file = diagnostic_file_name();
-        long line = diagnostic_line_number();
-        if (asm_options.editor_errors)
-            std::fprintf(out, "%s:%ld:1: ", file.c_str(), line);
-        else
-            std::fprintf(out, "#error %s %s:%ld\t", program_name.c_str(), file.c_str(), line);
-        std::fprintf(out, "%s\n", pending_text.c_str());
-        std::fflush(out);
-    }
+    if (!listed || asm_options.no_branch_opt) print_diagnostic(pending_text);
     ++asm_state.error_count;
     if (++asm_state.reported >= kReportLimit) abandon_source("too many errors");
     return true;
@@ -83,15 +90,7 @@ void abandon_source(std::string_view message) {
 }
 
 void report_now(std::string_view message) {
-    std::FILE* out = error_output();
-    std::string file = diagnostic_file_name();
-    long line = diagnostic_line_number();
-    if (asm_options.editor_errors)
-        std::fprintf(out, "%s:%ld:1: ", file.c_str(), line);
-    else
-        std::fprintf(out, "#error %s %s:%ld\t", program_name.c_str(), file.c_str(), line);
-    std::fprintf(out, "%.*s\n", int(message.size()), message.data());
-    std::fflush(out);
+    print_diagnostic(message);
     ++asm_state.error_count;
 }
 

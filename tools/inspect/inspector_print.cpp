@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "tools/asm/object_format.h"
+#include "tools/common/be32.h"
 #include "tools/inspect/inspector.h"
 
 namespace {
@@ -56,9 +57,7 @@ struct Entry {
     std::array<uint8_t, kSectionEntrySize> raw{};
     uint8_t attributes() const { return raw[0]; }
     uint8_t name_byte() const { return raw[1]; }
-    uint32_t word(size_t at) const {
-        return uint32_t(raw[at]) << 24 | uint32_t(raw[at + 1]) << 16 | uint32_t(raw[at + 2]) << 8 | raw[at + 3];
-    }
+    uint32_t word(size_t at) const { return load_be32(&raw[at]); }
     uint32_t data_offset() const { return word(16); }
     uint32_t data_size() const { return word(20); }
     uint32_t flow_offset() const { return word(24); }
@@ -85,13 +84,11 @@ struct Listing {
     Reader in;
     InspectFlags& flags;
     std::string& out;
-    uint8_t magic = 0, processor_number = 0, processor_type = 0, section_count = 0;
-    uint32_t symbol_count = 0, symbol_offset = 0, symbol_size = 0;
-    uint32_t debug_count = 0, debug_offset = 0, debug_size = 0;
+    ObjectHeader header;
     std::vector<Entry> sections;
 
-    bool linked() const { return magic == kLinkedMagic; }
-    bool byte_processor() const { return processor_number == 12; }
+    bool linked() const { return header.magic == kLinkedMagic; }
+    bool byte_processor() const { return header.processor_number == 12; }
 };
 
 // Words of the file are 32-bit; counts and offsets print as signed 32-bit numbers.
@@ -111,21 +108,21 @@ std::string c_text(std::span<const uint8_t> bytes) {
 void print_header(Listing& f) {
     std::string& out = f.out;
     put(out, "\nheader:\n\n%s format\n", f.linked() ? "executable" : "object");
-    put(out, "processor number %d, type %d\n", f.processor_number, f.processor_type);
-    if (f.section_count) put(out, "%d sections\n", f.section_count);
+    put(out, "processor number %d, type %d\n", f.header.processor_number, f.header.processor_type);
+    if (f.header.section_count) put(out, "%d sections\n", f.header.section_count);
     else put(out, "no sections\n");
-    if (f.symbol_count) {
-        put(out, "%ld symbols", as_long(f.symbol_count));
+    if (f.header.symbol_count) {
+        put(out, "%ld symbols", as_long(f.header.symbol_count));
         if (f.flags.verbose)
-            put(out, " in %ld bytes at offset %ld", as_long(f.symbol_size), as_long(f.symbol_offset));
+            put(out, " in %ld bytes at offset %ld", as_long(f.header.symbol_size), as_long(f.header.symbol_offset));
         put(out, "\n");
     } else {
         put(out, "no symbols\n");
     }
-    if (f.debug_count) {
-        put(out, "%ld debug symbols", as_long(f.debug_count));
+    if (f.header.debug_count) {
+        put(out, "%ld debug symbols", as_long(f.header.debug_count));
         if (f.flags.verbose)
-            put(out, " in %ld bytes at offset %ld\n", as_long(f.debug_size), as_long(f.debug_offset));
+            put(out, " in %ld bytes at offset %ld\n", as_long(f.header.debug_size), as_long(f.header.debug_offset));
         put(out, "\n");
     } else {
         put(out, "no debug symbols\n");
@@ -293,7 +290,7 @@ void print_sections(Listing& f) {
             dump_data_bytes(f, s.data_size());
             if (f.in.failed) return;
             // Processor-7 linked files store a byte map after the data of code sections.
-            if (f.linked() && f.processor_number == 7 && f.processor_type == 0 && (s.attributes() & SA_CODE)) {
+            if (f.linked() && f.header.processor_number == 7 && f.header.processor_type == 0 && (s.attributes() & SA_CODE)) {
                 put(out, "\n");
                 dump_data_bytes(f, s.data_size());
             }
@@ -309,12 +306,12 @@ void print_sections(Listing& f) {
 void print_symbols(Listing& f) {
     std::string& out = f.out;
     const InspectFlags& flags = f.flags;
-    f.in.seek(f.symbol_offset);
+    f.in.seek(f.header.symbol_offset);
     put(out, "\nsymbols:\n\n");
-    for (uint32_t i = 0; i < f.symbol_count; ++i) {
+    for (uint32_t i = 0; i < f.header.symbol_count; ++i) {
         std::span<const uint8_t> head, raw;
         if (!f.in.read(kSymbolHeadSize, head)) return;
-        uint32_t value = uint32_t(head[0]) << 24 | uint32_t(head[1]) << 16 | uint32_t(head[2]) << 8 | head[3];
+        const uint32_t value = load_be32(head.data());
         const uint8_t symbol_flags = head[4], section = head[5];
         if (!f.in.read(head[6], raw)) return;
         bool weak = !raw.empty() && raw[0] == ' ';
@@ -330,7 +327,7 @@ void print_symbols(Listing& f) {
         else if (section == 0) where = "absolute";
         else if (section <= f.sections.size()) where = f.sections[section - 1u].name();
         else where = "(" + std::to_string(section) + ")";  // no such section
-        if (flags.relocs) put(out, "(%ld) ", long(f.section_count) + 1 + long(i));
+        if (flags.relocs) put(out, "(%ld) ", long(f.header.section_count) + 1 + long(i));
         if (symbol_flags & SF_BIT) {
             unsigned shift = f.byte_processor() ? 1 : 3;
             put(out, "%-15s %06lx:%ld section %s", name.c_str(), as_hex(value >> shift),
@@ -351,12 +348,12 @@ void print_symbols(Listing& f) {
 
 void print_debug_symbols(Listing& f) {
     std::string& out = f.out;
-    f.in.seek(f.debug_offset);
+    f.in.seek(f.header.debug_offset);
     put(out, "\ndebug symbols:\n\n");
-    for (uint32_t i = 0; i < f.debug_count; ++i) {
+    for (uint32_t i = 0; i < f.header.debug_count; ++i) {
         std::span<const uint8_t> head, text_bytes;
         if (!f.in.read(kDebugHeadSize, head)) return;
-        uint32_t value = uint32_t(head[0]) << 24 | uint32_t(head[1]) << 16 | uint32_t(head[2]) << 8 | head[3];
+        const uint32_t value = load_be32(head.data());
         const uint8_t kind = head[4], section = head[5];
         if (!f.in.read(head[6], text_bytes)) return;
         std::string text = c_text(text_bytes);
@@ -384,24 +381,11 @@ InspectResult inspect_bytes(std::span<const uint8_t> bytes, InspectFlags& flags,
     Listing f(bytes, flags, out);
     std::span<const uint8_t> head, table;
     if (f.in.read(kObjectHeaderSize, head)) {
-        f.magic = head[0];
-        if (f.magic != kObjectMagic && f.magic != kLinkedMagic) return InspectResult::bad_format;
-        f.processor_number = head[1];
-        f.processor_type = head[2];
-        f.section_count = head[3];
-        std::array<uint32_t, 6> words;
-        for (size_t i = 0; i < words.size(); ++i)
-            words[i] = uint32_t(head[4 + 4 * i]) << 24 | uint32_t(head[5 + 4 * i]) << 16 |
-                       uint32_t(head[6 + 4 * i]) << 8 | head[7 + 4 * i];
-        f.symbol_count = words[0];
-        f.symbol_offset = words[1];
-        f.symbol_size = words[2];
-        f.debug_count = words[3];
-        f.debug_offset = words[4];
-        f.debug_size = words[5];
+        f.header = decode_object_header(head.first<kObjectHeaderSize>());
+        if (!f.linked() && f.header.magic != kObjectMagic) return InspectResult::bad_format;
     }
-    if (f.in.read(size_t(f.section_count) * kSectionEntrySize, table)) {
-        f.sections.resize(f.section_count);
+    if (f.in.read(size_t(f.header.section_count) * kSectionEntrySize, table)) {
+        f.sections.resize(f.header.section_count);
         for (size_t i = 0; i < f.sections.size(); ++i)
             std::copy_n(table.begin() + std::ptrdiff_t(i * kSectionEntrySize), kSectionEntrySize,
                         f.sections[i].raw.begin());
