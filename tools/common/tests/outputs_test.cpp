@@ -163,6 +163,20 @@ TEST_F(Outputs, WriteThatFailsFailsTheRunAndKeepsTheOldFile) {
     }
 }
 
+// A device that fails the write (a full device) fails the run, and stays.
+TEST_F(Outputs, DeviceThatFailsStaysADevice) {
+    if (!fs::is_character_file("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+    for (const Output& o : kOutputs) {
+        if (o.error_file) continue;
+        SCOPED_TRACE(o.command);
+        EXPECT_EQ(run(command(o.command, "/dev/full")).status, 1);
+        EXPECT_NE(err, "");
+        ASSERT_TRUE(fs::is_character_file("/dev/full"));
+        fs::remove(dir.path() / "x.h12");
+        EXPECT_EQ(entries(dir.path()), inputs);
+    }
+}
+
 // Output written to the standard output: lost output fails the run.
 TEST_F(Outputs, StandardOutputThatCannotBeWritten) {
     const char* const commands[] = {
