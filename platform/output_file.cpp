@@ -25,6 +25,26 @@ struct OutputSlot {
 std::array<OutputSlot, 16> slots;
 bool exit_hook_installed = false;
 
+// Holds back the interrupt while a slot and its files change, so that the
+// handler sees every file that exists (a temporary is made before its slot
+// records it) and none that is gone.
+class InterruptsHeld {
+public:
+    InterruptsHeld() {
+        sigset_t held;
+        sigemptyset(&held);
+        sigaddset(&held, SIGINT);
+        sigaddset(&held, SIGTERM);
+        sigprocmask(SIG_BLOCK, &held, &saved_);
+    }
+    ~InterruptsHeld() { sigprocmask(SIG_SETMASK, &saved_, nullptr); }
+    InterruptsHeld(const InterruptsHeld&) = delete;
+    InterruptsHeld& operator=(const InterruptsHeld&) = delete;
+
+private:
+    sigset_t saved_;
+};
+
 bool copy_path(char (&to)[PATH_MAX], const std::string& from) {
     if (from.size() >= PATH_MAX) return false;
     std::memcpy(to, from.c_str(), from.size() + 1);
@@ -68,7 +88,7 @@ mode_t new_file_mode() {
 
 std::FILE* create_output_file(const std::string& path, bool in_place) {
     OutputSlot* slot = free_slot();
-    if (!slot || path.empty() || path.size() >= PATH_MAX) {
+    if (!slot || path.empty() || path.size() >= PATH_MAX - 8) {
         errno = path.empty() ? ENOENT : (slot ? ENAMETOOLONG : EMFILE);
         return nullptr;
     }
@@ -80,34 +100,43 @@ std::FILE* create_output_file(const std::string& path, bool in_place) {
     const bool exists = ::lstat(path.c_str(), &st) == 0;
     int fd = -1;
     copy_path(slot->named, path);
-    if (in_place) {
+    if (in_place || (exists && !S_ISREG(st.st_mode))) {
+        // Written where it is: a file read while it is written, or a device, a
+        // pipe, or a link, never replaced. Opening a pipe waits for its reader,
+        // so the interrupt is not held back here.
         fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    } else if (!exists || S_ISREG(st.st_mode)) {
+        if (fd >= 0) {
+            InterruptsHeld held;
+            slot->active = 1;
+        }
+    } else {
+        InterruptsHeld held;
         size_t cut = path.rfind('/');
         std::string temp = (cut == std::string::npos ? std::string() : path.substr(0, cut + 1)) +
                            "vtXXXXXX";
-        if (temp.size() < PATH_MAX) fd = ::mkstemp(temp.data());
+        if (copy_path(slot->written, temp)) fd = ::mkstemp(slot->written);
         if (fd >= 0) {
             ::fcntl(fd, F_SETFD, FD_CLOEXEC);
-            copy_path(slot->written, temp);
             slot->replace = true;
             slot->mode = exists ? (st.st_mode & 07777) : new_file_mode();
+            slot->active = 1;
         } else if (exists && (errno == EACCES || errno == EPERM || errno == EROFS)) {
             // The directory takes no new file; the file itself may still be writable.
             fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-            if (fd >= 0) copy_path(slot->written, path);
+            copy_path(slot->written, path);
+            if (fd >= 0) slot->active = 1;
         }
-    } else {
-        // A device, a pipe, or a link: written where it is, never replaced.
-        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     }
     if (fd < 0) {
+        int saved = errno;
         release(*slot);
+        errno = saved;
         return nullptr;
     }
     std::FILE* file = ::fdopen(fd, "wb");
     if (!file) {
         int saved = errno;
+        InterruptsHeld held;
         ::close(fd);
         if (slot->replace) ::unlink(slot->written);
         release(*slot);
@@ -115,7 +144,6 @@ std::FILE* create_output_file(const std::string& path, bool in_place) {
         return nullptr;
     }
     slot->file = file;
-    slot->active = 1;
     return file;
 }
 
@@ -123,6 +151,7 @@ bool commit_output_file(std::FILE*& file) {
     if (!file) return true;
     OutputSlot* slot = slot_of(file);
     bool ok = std::fflush(file) == 0 && !std::ferror(file);
+    InterruptsHeld held;
     ok = std::fclose(file) == 0 && ok;
     file = nullptr;
     if (!slot) return ok;
@@ -141,6 +170,7 @@ void discard_output_file(std::FILE*& file, bool remove_named) {
     std::fclose(file);
     file = nullptr;
     if (!slot) return;
+    InterruptsHeld held;
     if (slot->written[0]) ::unlink(slot->written);
     if (remove_named && slot->named[0]) remove_regular_file(slot->named);
     release(*slot);
