@@ -2,10 +2,42 @@
 
 #include <csignal>
 
-void install_interrupt_handler(void (*handler)(int)) {
+#include "platform/output_file.h"
+
+namespace {
+
+void (*volatile program_handler)(int) = nullptr;
+
+void on_signal(int signal) {
+    discard_outputs_in_signal();
+    if (program_handler) {
+        program_handler(signal);
+        return;
+    }
+    // No handler of the program's: end by the signal itself.
     struct sigaction sa {};
-    sa.sa_handler = handler ? handler : SIG_DFL;
+    sa.sa_handler = SIG_DFL;
+    sigemptyset(&sa.sa_mask);
+    sigaction(signal, &sa, nullptr);
+    raise(signal);
+}
+
+void install(void (*handler)(int)) {
+    struct sigaction sa {};
+    sa.sa_handler = handler;
     sigemptyset(&sa.sa_mask);
     sigaction(SIGINT, &sa, nullptr);
     sigaction(SIGTERM, &sa, nullptr);
+}
+
+}  // namespace
+
+void install_interrupt_handler(void (*handler)(int)) {
+    program_handler = handler;
+    install(handler ? on_signal : SIG_DFL);
+}
+
+void install_interrupt_cleanup() {
+    program_handler = nullptr;
+    install(on_signal);
 }

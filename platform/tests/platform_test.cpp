@@ -6,10 +6,14 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/environ.h"
 #include "platform/interrupt.h"
+#include "platform/output_file.h"
 #include "platform/process.h"
 #include "platform/selfpath.h"
 #include "platform/tempname.h"
@@ -47,10 +51,172 @@ TEST(RunProcess, Statuses) {
         {{"/bin/sh", "-c", "exit 3"}, 3},
         {{"/bin/sh", "-c", "exit 2"}, 2},
         {{"/bin/sh", "-c", "kill -TERM $$"}, 128 + SIGTERM},
+        {{"/bin/sh", "-c", "kill -SEGV $$"}, 128 + SIGSEGV},
         {{"/nonexistent/program"}, -1},  // cannot start
         {{}, -1},
     };
-    for (const auto& k : cases) EXPECT_EQ(run_process(k.argv), k.status) << ::testing::PrintToString(k.argv);
+    for (const auto& k : cases) {
+        int signal = -1;
+        EXPECT_EQ(run_process(k.argv, {}, &signal), k.status) << ::testing::PrintToString(k.argv);
+        EXPECT_EQ(signal, k.status > 128 ? k.status - 128 : 0) << ::testing::PrintToString(k.argv);
+    }
+}
+
+// A child that an interrupt handler ends through end_running_process gets the
+// interrupt itself and is waited for.
+TEST_F(PlatformTest, RunningProcessIsEndedFromTheInterruptHandler) {
+    const std::string mark = (dir / "ended").string();
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        install_interrupt_handler([](int) {
+            end_running_process();
+            _exit(2);
+        });
+        ::alarm(5);
+        run_process({"/bin/sh", "-c", "trap 'echo x > \"$0\"; exit 2' INT; kill -INT $PPID; "
+                                      "while :; do sleep 0.05; done", mark});
+        _exit(1);
+    }
+    int raw = 0;
+    ASSERT_EQ(::waitpid(pid, &raw, 0), pid);
+    ASSERT_TRUE(WIFEXITED(raw));
+    EXPECT_EQ(WEXITSTATUS(raw), 2);
+    EXPECT_EQ(slurp(mark), "x\n");
+}
+
+// What an output of each kind of name becomes: regular files are replaced
+// whole and keep their mode, links and pipes stay what they are, a directory
+// is refused.
+TEST_F(PlatformTest, OutputFilesByKindOfName) {
+    const fs::path out = dir / "out";
+    auto write = [&](const std::string& text) {
+        std::FILE* f = create_output_file(out.string());
+        if (!f) return false;
+        std::fputs(text.c_str(), f);
+        return commit_output_file(f) && f == nullptr;
+    };
+    auto names = [&] {
+        std::vector<std::string> n;
+        for (const auto& e : fs::directory_iterator(dir)) n.push_back(e.path().filename().string());
+        std::sort(n.begin(), n.end());
+        return n;
+    };
+
+    EXPECT_TRUE(write("new"));  // a new name
+    EXPECT_EQ(slurp(out), "new");
+    fs::permissions(out, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_TRUE(write("again"));  // an existing file: replaced, mode kept
+    EXPECT_EQ(slurp(out), "again");
+    EXPECT_EQ(fs::status(out).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    fs::remove(out);
+
+    std::ofstream(dir / "target") << "old";
+    fs::create_symlink("target", out);
+    EXPECT_TRUE(write("through"));
+    EXPECT_TRUE(fs::is_symlink(out));
+    EXPECT_EQ(slurp(dir / "target"), "through");
+    fs::remove(out);
+    fs::remove(dir / "target");
+
+    ASSERT_EQ(::mkfifo(out.c_str(), 0600), 0);
+    int reader = ::open(out.c_str(), O_RDONLY | O_NONBLOCK);
+    EXPECT_TRUE(write("piped"));
+    char buffer[16] = {};
+    EXPECT_EQ(::read(reader, buffer, sizeof buffer), 5);
+    EXPECT_EQ(std::string(buffer), "piped");
+    ::close(reader);
+    EXPECT_TRUE(fs::is_fifo(out));
+    fs::remove(out);
+
+    fs::create_directory(out);
+    EXPECT_FALSE(write("x"));
+    EXPECT_TRUE(fs::is_directory(out));
+    fs::remove(out);
+    EXPECT_EQ(create_output_file((dir / "no" / "such").string()), nullptr);
+    EXPECT_TRUE(names().empty()) << "no temporary file is left";
+}
+
+// Until it is committed an output leaves the named file as it was; discarding
+// it removes only what was written, or on request a regular file of the name.
+TEST_F(PlatformTest, DiscardedOutputsLeaveTheNamedFile) {
+    const std::string out = (dir / "out").string();
+    std::ofstream(out) << "old";
+    std::FILE* f = create_output_file(out);
+    ASSERT_NE(f, nullptr);
+    std::fputs("new", f);
+    std::fflush(f);
+    EXPECT_EQ(slurp(out), "old");
+    discard_output_file(f);
+    EXPECT_EQ(f, nullptr);
+    EXPECT_EQ(slurp(out), "old");
+
+    f = create_output_file(out);
+    discard_output_file(f, true);
+    EXPECT_FALSE(fs::exists(out));
+
+    std::ofstream(dir / "target") << "kept";
+    fs::create_symlink("target", out);
+    f = create_output_file(out, true);  // in place: an error file
+    discard_output_file(f, true);
+    EXPECT_TRUE(fs::is_symlink(out));
+    EXPECT_TRUE(fs::exists(dir / "target"));
+    EXPECT_TRUE(remove_regular_file(out));
+    EXPECT_TRUE(fs::is_symlink(out));
+    EXPECT_TRUE(remove_regular_file((dir / "target").string()));
+    EXPECT_FALSE(fs::exists(dir / "target"));
+}
+
+// A write that fails (here: a file-size limit, as a full disk) makes the
+// commit fail and leaves the named file as it was.
+TEST_F(PlatformTest, OutputWriteFailureIsReported) {
+    const std::string out = (dir / "out").string();
+    std::ofstream(out) << "old";
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit {4, 4};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        std::FILE* f = create_output_file(out);
+        if (!f) _exit(3);
+        std::fputs("longer than four bytes", f);
+        _exit(commit_output_file(f) ? 0 : 1);
+    }
+    int raw = 0;
+    ASSERT_EQ(::waitpid(pid, &raw, 0), pid);
+    EXPECT_EQ(WEXITSTATUS(raw), 1);
+    EXPECT_EQ(slurp(out), "old");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+}
+
+// Outputs still open at an interrupt or at exit() are taken away; an error
+// file (written in place) stays at exit() with the messages written to it.
+TEST_F(PlatformTest, OpenOutputsGoAtInterruptAndExit) {
+    const std::string out = (dir / "out").string();
+    const std::string log = (dir / "log").string();
+    for (bool by_signal : {true, false}) {
+        pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            install_interrupt_handler([](int) { _exit(2); });
+            std::FILE* f = create_output_file(out);
+            std::FILE* g = create_output_file(log, true);
+            if (!f || !g) _exit(3);
+            std::fputs("partial", f);
+            std::fflush(f);
+            if (by_signal) std::raise(SIGINT);
+            std::exit(1);
+        }
+        int raw = 0;
+        ASSERT_EQ(::waitpid(pid, &raw, 0), pid);
+        EXPECT_EQ(WEXITSTATUS(raw), by_signal ? 2 : 1);
+        EXPECT_FALSE(fs::exists(out)) << by_signal;
+        EXPECT_EQ(fs::exists(log), !by_signal);
+        fs::remove(log);
+        EXPECT_TRUE(fs::is_empty(dir)) << by_signal;
+    }
 }
 
 TEST_F(PlatformTest, ArgumentsReachTheChildVerbatim) {

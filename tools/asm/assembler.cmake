@@ -30,3 +30,12 @@ vt_add_fuzzer(fuzz_assembler
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/asm/fuzz_assembler.cpp
   LIBS vtasm
   CORPUS ${CMAKE_CURRENT_LIST_DIR}/tests/asm/fuzz_corpus)
+
+# The same with include files and the program's own work bounds.
+vt_add_fuzzer(fuzz_assembler_includes
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/asm/fuzz_assembler.cpp
+  LIBS vtasm
+  CORPUS ${CMAKE_CURRENT_LIST_DIR}/tests/asm/fuzz_include_corpus)
+if(TARGET fuzz_assembler_includes)
+  target_compile_definitions(fuzz_assembler_includes PRIVATE VT_SHIPPED_BOUNDS)
+endif()

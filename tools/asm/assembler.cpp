@@ -9,6 +9,7 @@
 
 #include "platform/environ.h"
 #include "platform/interrupt.h"
+#include "platform/output_file.h"
 #include "tools/asm/conditionals.h"
 #include "tools/asm/debug_records.h"
 #include "tools/asm/diagnostics.h"
@@ -41,6 +42,7 @@ constexpr const char* kFixedDateVariable = "VTASM_FIXED_DATE";
 
 bool listing_due = false;  // one extra listing pass after the ordinary ones
 
+// Output files being written are discarded before this runs.
 void on_interrupt(int) { _exit(2); }
 
 std::string make_date_text() {
@@ -120,6 +122,7 @@ bool run_pass() {
     asm_state.another_pass = false;
     asm_state.deferred_branch_error = false;
     asm_state.global_line = 0;
+    asm_state.stored_bytes = 0;
     clear_pending_error();
     start_pass_statements();
     reset_local_scope();
@@ -149,9 +152,13 @@ bool run_pass() {
     }
     if (asm_options.line_debug) expand_file_macro();
     std::string line;
-    long statements = 0;
-    while (read_line(line)) {
-        if (asm_statement_limit > 0 && ++statements > asm_statement_limit) break;
+    const long statement_limit =
+        asm_statement_limit > 0 && asm_statement_limit < kStatementLimit ? asm_statement_limit : kStatementLimit;
+    while (!asm_state.abandoned && read_line(line)) {
+        if (line_from_expansion() && ++asm_state.statements > statement_limit) {
+            abandon_source("too many statements");
+            break;
+        }
         process_statement(line);
     }
     asm_state.previous_line_count = source_line_count();
@@ -167,7 +174,7 @@ bool run_pass() {
         asm_state.optimising = false;
         asm_state.another_pass = true;
     }
-    return asm_state.another_pass;
+    return asm_state.another_pass && !asm_state.abandoned;
 }
 
 // Group factor for `r` new requests among `s` sections.
@@ -218,7 +225,7 @@ long assemble_source(const std::string& source) {
         finish_dependency_line();
         return 0;
     }
-    if (all_sections().size() > 255) {
+    if (all_sections().size() > 255 && !asm_state.abandoned) {
         int s = int(all_sections().size());
         int r = new_request_count();
         if (r > s - 255) {
@@ -244,7 +251,7 @@ long assemble_source(const std::string& source) {
             break;
         }
     }
-    if (listing_due) {
+    if (listing_due && !asm_state.abandoned) {
         asm_state.listing_pass = true;
         run_pass();
     }
@@ -352,8 +359,14 @@ int assembler_main(std::vector<std::string> args) {
         reset_symbols();
     }
     if (!error_file_name().empty()) {
-        if (failed) std::fprintf(stderr, "errors reported in %s\n", error_file_name().c_str());
-        close_error_file(failed);
+        if (!close_error_file(failed))
+            std::fprintf(stderr, "%s: can't write %s\n", program_name.c_str(), error_file_name().c_str());
+        else if (failed)
+            std::fprintf(stderr, "errors reported in %s\n", error_file_name().c_str());
+    }
+    if (!flush_standard_output()) {
+        std::fprintf(stderr, "%s: can't write standard output\n", program_name.c_str());
+        failed = true;
     }
     return failed ? 1 : 0;
 }

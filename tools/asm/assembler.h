@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Option values of one run, filled by the command line.
@@ -51,6 +52,10 @@ struct AsmPassState {
     std::string source_name;
     std::string object_name;
     std::string listing_name;
+    long statements = 0;          // statements of expansions read through all passes so far
+    uint32_t stored_bytes = 0;    // section bytes emitted in this pass
+    long reported = 0;            // diagnostics reported for the source
+    bool abandoned = false;       // a work bound was passed: no more input, no more passes
 };
 
 extern AsmPassState asm_state;
@@ -62,12 +67,27 @@ void request_another_pass();
 // sizes that keep changing cannot hold the assembler in its pass loop.
 constexpr int kPassLimit = 64;
 
-// Work bounds (0: the program's own). Only the fuzz target sets them, so that
-// a generated `repeat 99999999` or a run of large `dcb`s ends quickly:
-// statements one pass reads at most, and bytes one directive may fill or
-// reserve (below the program's own 16 MiB).
+// Bounds of the work one source may ask for, so that a `repeat` of a billion
+// lines, nested repeats, macros that call themselves twice, large fills inside
+// repeats or an error repeated a million times end soon with a message:
+// statements of macro and repeat expansions read through all passes together
+// (the lines of the files are bounded by their size), section bytes emitted in
+// one pass, and diagnostics reported. Past one of them the source is abandoned
+// ("too many statements", "too much code", "too many errors") and no object
+// is written.
+constexpr long kStatementLimit = 1L << 19;
+constexpr uint32_t kStoredByteLimit = 1u << 24;
+constexpr long kReportLimit = 1000;
+
+// Lower work bounds (0: the program's own). Only a fuzz target sets them, so
+// that its runs end quickly: expansion statements of kStatementLimit, and bytes one
+// directive may fill or reserve (below the program's own 16 MiB).
 extern long asm_statement_limit;
 extern uint32_t asm_reserve_limit;
+
+// Abandons the source being assembled: reports `message` at the current line
+// (once) and ends its input and its passes.
+void abandon_source(std::string_view message);
 
 // The date text of the run (17 characters) used by ".info." and the listing.
 extern std::string asm_date_text;

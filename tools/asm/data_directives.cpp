@@ -41,7 +41,7 @@ void fill(uint32_t count, uint8_t byte) {
         sec->state |= kSecStateUsed;
         return;
     }
-    for (uint32_t i = 0; i < count; ++i) emit_byte(byte);
+    for (uint32_t i = 0; i < count && !asm_state.abandoned; ++i) emit_byte(byte);
 }
 
 bool at_end() {

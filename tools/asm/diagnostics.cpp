@@ -1,6 +1,8 @@
 // Pending diagnostic of the statement and its reporting forms.
 #include "tools/asm/diagnostics.h"
 
+#include "platform/output_file.h"
+
 #include <cstdio>
 
 #include "tools/asm/assembler.h"
@@ -49,6 +51,23 @@ bool error_pending() { return pending; }
 const std::string& pending_error_text() { return pending_text; }
 void clear_pending_error() { pending = false; pending_text.clear(); }
 
+namespace {
+
+// One diagnostic line on the error output, at the current file and line.
+void print_diagnostic(std::string_view message) {
+    std::FILE* out = error_output();
+    std::string file = diagnostic_file_name();
+    long line = diagnostic_line_number();
+    if (asm_options.editor_errors)
+        std::fprintf(out, "%s:%ld:1: ", file.c_str(), line);
+    else
+        std::fprintf(out, "#error %s %s:%ld\t", program_name.c_str(), file.c_str(), line);
+    std::fprintf(out, "%.*s\n", int(message.size()), message.data());
+    std::fflush(out);
+}
+
+}  // namespace
+
 bool report_error(bool to_listing) {
     if (!pending) return false;
     pending = false;
@@ -58,23 +77,25 @@ bool report_error(bool to_listing) {
         listing_error_line(pending_text);
         listed = true;
     }
-    if (!listed || asm_options.no_branch_opt) {
-        std::FILE* out = error_output();
-        std::string file = diagnostic_file_name();
-        long line = diagnostic_line_number();
-        if (asm_options.editor_errors)
-            std::fprintf(out, "%s:%ld:1: ", file.c_str(), line);
-        else
-            std::fprintf(out, "#error %s %s:%ld\t", program_name.c_str(), file.c_str(), line);
-        std::fprintf(out, "%s\n", pending_text.c_str());
-        std::fflush(out);
-    }
+    if (!listed || asm_options.no_branch_opt) print_diagnostic(pending_text);
     ++asm_state.error_count;
+    if (++asm_state.reported >= kReportLimit) abandon_source("too many errors");
     return true;
 }
 
+void abandon_source(std::string_view message) {
+    if (asm_state.abandoned) return;
+    asm_state.abandoned = true;
+    report_now(message);
+}
+
+void report_now(std::string_view message) {
+    print_diagnostic(message);
+    ++asm_state.error_count;
+}
+
 bool open_error_file(const std::string& name) {
-    error_file = std::fopen(name.c_str(), "w");
+    error_file = create_output_file(name, true);
     error_name = name;
     return error_file != nullptr;
 }
@@ -82,11 +103,12 @@ bool open_error_file(const std::string& name) {
 std::FILE* error_output() { return error_file ? error_file : stderr; }
 const std::string& error_file_name() { return error_name; }
 
-void close_error_file(bool keep) {
-    if (!error_file) return;
-    std::fclose(error_file);
-    error_file = nullptr;
-    if (!keep) std::remove(error_name.c_str());
+bool close_error_file(bool keep) {
+    if (!error_file) return true;
+    if (keep) return commit_output_file(error_file);
+    // An error file that received no error goes, also one an earlier run left.
+    discard_output_file(error_file, true);
+    return true;
 }
 
 void report_fixed_form(std::string_view file, long line, std::string_view message) {

@@ -22,11 +22,16 @@ void clear_pending_error();
 // and counts it; returns whether there was one.
 bool report_error(bool to_listing);
 
+// Reports `message` at the current line to the error output at once and
+// counts it (the work bounds of assembler.h).
+void report_now(std::string_view message);
+
 // The error output: the +e file, else stderr.
 bool open_error_file(const std::string& name);
 std::FILE* error_output();
-// Closes the +e file; deletes it when `keep` is false.
-void close_error_file(bool keep);
+// Closes the +e file; deletes it when `keep` is false. False when a kept
+// file could not be written.
+bool close_error_file(bool keep);
 const std::string& error_file_name();
 
 // "#error vam12 file:line\t" + message, always in that form (numbering, sections).

@@ -1,6 +1,8 @@
 // Listing lines, pages, titles, the symbol table and the verilog file.
 #include "tools/asm/listing.h"
 
+#include "platform/output_file.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -202,17 +204,16 @@ void start_pass_listing() {
     page_number = 0;
     if (!asm_state.listing_pass) return;
     // Each listing pass writes the files anew (with -b every pass after the first).
-    if (list_file) std::fclose(list_file);
-    if (verilog_file) std::fclose(verilog_file);
-    list_file = verilog_file = nullptr;
+    discard_output_file(list_file);
+    discard_output_file(verilog_file);
     if (asm_options.listing) {
-        list_file = std::fopen(asm_state.listing_name.c_str(), "w");
+        list_file = create_output_file(asm_state.listing_name);
         if (!list_file) report_command_line_error(asm_state.listing_name,
                                                   format_message("can't create %s", asm_state.listing_name));
     }
     if (list_file) state = kListOn;
     if (!asm_options.verilog_file.empty()) {
-        verilog_file = std::fopen(asm_options.verilog_file.c_str(), "w");
+        verilog_file = create_output_file(asm_options.verilog_file);
         if (!verilog_file)
             report_command_line_error(asm_options.verilog_file,
                                       format_message("can't create %s", asm_options.verilog_file));
@@ -227,13 +228,19 @@ void finish_listing() {
         else
             while (page_lines++ < page_length) out("\n");
     }
-    std::fclose(list_file);
-    list_file = nullptr;
+    if (!commit_output_file(list_file)) {
+        report_command_line_error(asm_state.listing_name,
+                                  format_message("can't write %s", asm_state.listing_name));
+        ++asm_state.error_count;
+    }
 }
 
 void finish_verilog() {
-    if (verilog_file) std::fclose(verilog_file);
-    verilog_file = nullptr;
+    if (verilog_file && !commit_output_file(verilog_file)) {
+        report_command_line_error(asm_options.verilog_file,
+                                  format_message("can't write %s", asm_options.verilog_file));
+        ++asm_state.error_count;
+    }
 }
 
 bool listing_active_file() { return list_file != nullptr && asm_state.listing_pass; }

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sys/stat.h>
 
-#include "platform/tempname.h"
+#include "platform/output_file.h"
 #include "tools/asm/relocation_flow.h"
 #include "tools/common/be32.h"
 #include "tools/common/cmdfile.h"
@@ -240,23 +240,5 @@ bool write_library_bytes(const LibraryFile& library, std::vector<uint8_t>& bytes
 }
 
 bool write_file_bytes(const std::string& path, std::span<const uint8_t> bytes) {
-    std::string target = native_path(path);
-    size_t cut = target.rfind('/');
-    std::string directory = cut == std::string::npos ? std::string() : target.substr(0, cut + 1);
-    std::string temp = make_temp_name(directory);
-    if (temp.empty()) return false;
-    bool ok;
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-        out.close();
-        ok = bool(out);
-    }
-    // The temporary file is private; the result gets the ordinary mode.
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    if (ok) ok = ::chmod(temp.c_str(), 0666 & ~mask) == 0;
-    if (ok) ok = std::rename(temp.c_str(), target.c_str()) == 0;
-    if (!ok) std::remove(temp.c_str());
-    return ok;
+    return write_output_bytes(native_path(path), bytes);
 }

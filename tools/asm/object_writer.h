@@ -33,6 +33,6 @@ bool write_object_bytes(const ObjectFile& file, std::vector<uint8_t>& bytes, std
 bool write_library_bytes(const LibraryFile& library, std::vector<uint8_t>& bytes,
                          std::string& error);
 
-// Writes `bytes` to `path` through a temporary file in the same directory that
-// is renamed over the target, so a failure never leaves a partial file.
+// Writes `bytes` as the output file `path` ("\" and "/" separate directories),
+// as platform/output_file.h writes outputs: a failure never leaves a partial file.
 bool write_file_bytes(const std::string& path, std::span<const uint8_t> bytes);

@@ -141,6 +141,11 @@ int group_factor() { return group_k; }
 
 void emit_byte(uint8_t byte) {
     AsmSection* s = current_section();
+    if (asm_state.abandoned) return;
+    if (++asm_state.stored_bytes > kStoredByteLimit) {
+        abandon_source("too much code");
+        return;
+    }
     if (asm_state.pass > 0) {
         if (!(s->attributes & kSecBss)) s->data.append(byte);
         listing_capture_byte((s->attributes & kSecBss) ? 0 : byte);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "platform/output_file.h"
 #include "tools/codegen/asm_writer.h"
 #include "tools/codegen/gen_options.h"
 #include "tools/codegen/trees.h"
@@ -74,14 +75,16 @@ void clear_error_state() { error_state = false; }
 
 void finish_error_file() {
     if (error_file_name.empty() || !error_out) return;
-    std::fclose(error_out);
-    error_out = nullptr;
     if (error_state) {
-        std::string text = "errors reported in " + error_file_name + "\n";
+        std::string text = commit_output_file(error_out)
+                               ? "errors reported in " + error_file_name + "\n"
+                               : program_name + ": can't write " + error_file_name + "\n";
         std::fwrite(text.data(), 1, text.size(), stderr);
     } else {
-        std::remove(error_file_path.c_str());
+        // An error file that received no error goes, also one an earlier run left.
+        discard_output_file(error_out, true);
     }
+    error_out = nullptr;
     error_file_name.clear();
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/interrupt.h"
+#include "platform/output_file.h"
 #include "tools/codegen/asm_writer.h"
 #include "tools/codegen/builtins.h"
 #include "tools/codegen/code_state.h"
@@ -25,23 +26,17 @@
 
 namespace {
 
-char output_path[4096];  // for the interrupt handler: a plain buffer
 std::FILE* output_file = nullptr;
 
 void remove_output() {
     if (output_file) {
-        std::fclose(output_file);
-        output_file = nullptr;
+        discard_output_file(output_file);
         set_asm_output(stdout);
     }
-    if (output_path[0]) std::remove(output_path);
-    output_path[0] = 0;
 }
 
-void on_interrupt(int) {
-    if (output_path[0]) unlink(output_path);
-    _exit(2);
-}
+// The output being written is discarded before this runs.
+void on_interrupt(int) { _exit(2); }
 
 int fail_start(const std::string& message) {
     write_stderr(message + "\n");
@@ -94,19 +89,18 @@ int generator_main(std::vector<std::string> args) {
     std::FILE* in = std::fopen(native_path(args[0]).c_str(), "rb");
     if (!in) return fail_start("can't open input file " + args[0]);
     if (opt.output) {
-        output_file = std::fopen(native_path(*opt.output).c_str(), "w");
+        output_file = create_output_file(native_path(*opt.output));
         if (!output_file) {
             std::fclose(in);
             return fail_start("can't create output file " + *opt.output);
         }
-        std::snprintf(output_path, sizeof output_path, "%s", native_path(*opt.output).c_str());
         set_asm_output(output_file);
     } else {
         set_asm_output(stdout);
     }
     std::FILE* err = nullptr;
     if (opt.error_file) {
-        err = std::fopen(native_path(*opt.error_file).c_str(), "w");
+        err = create_output_file(native_path(*opt.error_file), true);
         if (!err) {
             std::fclose(in);
             remove_output();
@@ -163,14 +157,14 @@ int generator_main(std::vector<std::string> args) {
     }
     end_of_unit();
     std::fclose(in);
-    bool write_failed = false;
+    bool written = true;
     if (output_file) {
-        write_failed = std::fclose(output_file) != 0;
-        output_file = nullptr;
+        written = commit_output_file(output_file);
         set_asm_output(stdout);
+    } else {
+        written = flush_standard_output();
     }
-    output_path[0] = 0;
-    if (write_failed) report_error("can't write!");
+    if (!written) report_error("can't write!");
     finish_error_file();
     return error_reported() ? 1 : 0;
 }

@@ -26,6 +26,21 @@ bool option_tried = false;
 
 [[noreturn]] void exit_status_1() { std::exit(1); }
 
+// Set while parse_option_words runs: a failure is kept there instead of ending
+// the program, and parsing stops.
+std::string* kept_failure = nullptr;
+bool parse_failed = false;
+
+void fail_options(const std::string& message) {
+    if (kept_failure) {
+        if (!parse_failed) *kept_failure = message;
+        parse_failed = true;
+        return;
+    }
+    write_stderr(message + "\n");
+    exit_status_1();
+}
+
 void print_usage(std::string_view title, const char* operand_word,
                  std::span<const OptionEntry> table) {
     std::string text;
@@ -83,10 +98,7 @@ void add_to_list(const OptionTarget& target, const MatchedValue& value) {
     OptionValue v;
     v.text = value.text.value_or(std::string());
     v.number = value.number;
-    if (!list->add(std::move(v))) {
-        write_stderr("argument list overflow\n");
-        exit_status_1();
-    }
+    if (!list->add(std::move(v))) fail_options("argument list overflow");
 }
 
 // Tries one option declaration against `arg` from `pos`. On a match returns true
@@ -116,8 +128,9 @@ bool match_spec(const OptionEntry& entry, std::vector<std::string>& args, size_t
             long number = 0;
             size_t stop = scan_number(text, &number, 1);
             if (stop < text.size()) {
-                write_stderr("invalid number: " + text.substr(0, stop + 1) + "\n");
-                exit_status_1();
+                fail_options("invalid number: " + text.substr(0, stop + 1));
+                pos = arg.size();
+                return true;
             }
             value.number = number;
             break;
@@ -234,6 +247,11 @@ void parse_options(std::vector<std::string>& args, std::string_view title,
                     break;
                 }
             }
+            if (parse_failed) {
+                // Kept for parse_option_words: the words up to the failing one are used.
+                args.erase(args.begin(), args.begin() + long(next));
+                return;
+            }
             if (matched) continue;
             if (!operand_word) {
                 // Word-list mode: leave the vector at the word that failed.
@@ -243,9 +261,9 @@ void parse_options(std::vector<std::string>& args, std::string_view title,
             std::string message = program_name + ": unknown option ";
             if (arg[pos] != '+') message += '-';
             message += arg.substr(pos);
-            message += '\n';
-            write_stderr(message);
-            exit_status_1();
+            fail_options(message);
+            args.erase(args.begin(), args.begin() + long(next));
+            return;
         }
     }
     args.erase(args.begin(), args.begin() + long(stop));
@@ -253,6 +271,15 @@ void parse_options(std::vector<std::string>& args, std::string_view title,
         expand_wildcards(args);
         if (!option_tried && args.empty()) print_usage(title, operand_word, table);
     }
+}
+
+bool parse_option_words(std::vector<std::string>& args, std::string_view title, const char* operand_word,
+                        std::span<const OptionEntry> table, std::string& error) {
+    kept_failure = &error;
+    parse_failed = false;
+    parse_options(args, title, operand_word, table);
+    kept_failure = nullptr;
+    return !parse_failed;
 }
 
 void expand_wildcards(std::vector<std::string>& operands) {

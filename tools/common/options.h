@@ -62,6 +62,13 @@ void prepare_options();
 void parse_options(std::vector<std::string>& args, std::string_view title,
                    const char* operand_word, std::span<const OptionEntry> table);
 
+// As parse_options, for option words read from a file: a bad number, a full
+// list and an unknown option (with an operand word) do not end the program:
+// parsing stops after the failing word, `error` receives the message (without
+// a line end) and the result is false. -help and -vers still end the program.
+bool parse_option_words(std::vector<std::string>& args, std::string_view title, const char* operand_word,
+                        std::span<const OptionEntry> table, std::string& error);
+
 // Replaces operands holding "*" or "?" by the matching names (sorted, case kept).
 void expand_wildcards(std::vector<std::string>& operands);
 [[noreturn]] void fail_too_many_files();

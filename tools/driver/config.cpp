@@ -1,6 +1,5 @@
 // The driver's configuration file and the option macros it defines.
 #include <cstdio>
-#include <cstdlib>
 #include <vector>
 
 #include "tools/common/cmdfile.h"
@@ -31,14 +30,16 @@ void print_error(const std::string& text) { write_stderr(text); }
 
 }  // namespace
 
-void read_driver_config() {
+void reset_driver_config() { macros.clear(); }
+
+bool read_driver_config() {
     DriverOptions& o = driver_options;
     const std::string path = o.config_file ? *o.config_file
                                            : driver_location.directory + driver_location.base + ".vtf";
     std::vector<CommandFileWord> words;
     if (auto error = read_command_file(path, words)) {
         print_error(*error + "\n");
-        std::exit(1);
+        return false;
     }
     const OptionEntry table[] = {
         {"a*>  assembler options", &o.assembler},
@@ -61,10 +62,14 @@ void read_driver_config() {
     };
     std::vector<std::string> args{""};
     for (auto& w : words) args.push_back(std::move(w.text));
-    parse_options(args, "", nullptr, table);
+    std::string failure;
+    if (!parse_option_words(args, "", nullptr, table, failure)) {
+        print_error(failure + "\n");
+        return false;
+    }
     if (!args.empty()) {
         print_error("invalid option " + args[0] + " in configuration file\n");
-        std::exit(1);
+        return false;
     }
 
     // Definitions from the last given to the first; each goes before the
@@ -95,10 +100,10 @@ void read_driver_config() {
         }
         macros.insert(macros.begin(), std::move(macro));
     }
-    if (failed) std::exit(1);
+    return !failed;
 }
 
-void apply_option_macros() {
+bool apply_option_macros() {
     DriverOptions& o = driver_options;
     struct PassList {
         OptionList* list;
@@ -140,5 +145,5 @@ void apply_option_macros() {
             }
         }
     }
-    if (failed) std::exit(1);
+    return !failed;
 }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/interrupt.h"
+#include "platform/output_file.h"
 #include "platform/selfpath.h"
 #include "tools/common/cmdfile.h"
 #include "tools/common/fatal.h"
@@ -102,8 +103,7 @@ int driver_main(int argc, char** argv) {
     std::vector<std::string> operands(argv, argv + argc);
     parse_options(operands, "68HC12 C Cross Compiler", "files", table);
 
-    read_driver_config();
-    apply_option_macros();
+    if (!read_driver_config() || !apply_option_macros()) return 1;
     if (o.depends_only || o.analyser_only) o.preprocess_only = 1;
     make_temporary_names();
 
@@ -119,5 +119,9 @@ int driver_main(int argc, char** argv) {
         if (run_passes(kind, operand) != 0) failed = true;
     }
     remove_temporaries();
+    if (!flush_standard_output()) {
+        write_stderr(program_name + ": can't write standard output\n");
+        failed = true;
+    }
     return failed ? 1 : 0;
 }

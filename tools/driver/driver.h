@@ -71,9 +71,12 @@ int driver_main(int argc, char** argv);
 void split_driver_path(std::string_view path);
 SourceKind classify_operand(const std::string& operand);
 
-// config.cpp: the configuration file and the option macros.
-void read_driver_config();
-void apply_option_macros();
+// config.cpp: the configuration file and the option macros. Each prints its
+// messages and returns false when the driver must end (status 1).
+bool read_driver_config();
+bool apply_option_macros();
+// Forgets the macros of an earlier reading (tests and the fuzz target).
+void reset_driver_config();
 
 // temporaries.cpp: the two temporary names, their removal and Ctrl-C.
 void make_temporary_names();

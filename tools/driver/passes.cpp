@@ -1,6 +1,8 @@
 // The passes of one operand: which run, the files they hand on, their
 // command texts, starting them and what their exit statuses mean.
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 #include <unistd.h>
@@ -148,12 +150,22 @@ void build_command(Pass pass, SourceKind kind, const std::string& output, const 
 }
 
 // Starts the command in the buffer and waits; returns its exit status, or -1
-// when it could not be started.
+// when it could not be started. A pass that a signal ended is named with the
+// signal; one that was interrupted counts as status 2.
 int start_command() {
     std::vector<std::string> args = split_command_text(command_text());
     if (args.empty()) return -1;
     if (driver_location.directory.empty()) args[0] = find_program(args[0]);
-    return run_process(args);
+    int signal = 0;
+    int status = run_process(args, {}, &signal);
+    if (signal == SIGINT || signal == SIGTERM) return 2;
+    if (signal != 0) {
+        std::string pass = args[0].substr(find_last_separator(args[0]) + 1);
+        const char* description = strsignal(signal);
+        write_stderr(pass + " terminated by signal " + std::to_string(signal) +
+                     (description ? std::string(" (") + description + ")" : std::string()) + "\n");
+    }
+    return status;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "platform/environ.h"
+#include "platform/process.h"
 #include "platform/tempname.h"
 #include "tools/common/cmdfile.h"
 #include "tools/driver/driver.h"
@@ -51,6 +52,9 @@ void remove_temporaries() {
 }
 
 void on_interrupt(int) {
+    // A pass still running (the driver alone was interrupted) ends first, so
+    // that it removes its own output and no longer reads the temporaries.
+    end_running_process();
     remove_temporaries();
     ::_exit(2);
 }

@@ -7,8 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "tools/asm/object_format.h"
-
 // The option flags (1 when set); the rules of apply_option_rules change them.
 struct InspectFlags {
     long data = 0;      // d: hex dumps of section data
@@ -24,24 +22,19 @@ struct InspectFlags {
 // Applied for each file after its header is read; the flags stay changed.
 void apply_option_rules(InspectFlags& flags);
 
-// One file to print: its model and its bytes.
-struct InspectedFile {
-    const ObjectFile& file;
-    std::span<const uint8_t> bytes;
+// How the listing of one file ended.
+enum class InspectResult {
+    printed,     // everything was printed
+    bad_format,  // not an object or a linked file: nothing printed
+    read_error,  // the file ended before a read: what came before it was printed
 };
 
-// The printers; each appends to `out`.
-void print_object_header(std::string& out, const InspectedFile& in, const InspectFlags& flags);
-void print_info_section(std::string& out, const InspectedFile& in);
-void print_sections(std::string& out, const InspectedFile& in, const InspectFlags& flags);
-void dump_data_bytes(std::string& out, std::span<const uint8_t> data);
-void print_relocation_flow(std::string& out, const RelocationFlow& flow);
-void print_symbols(std::string& out, const InspectedFile& in, const InspectFlags& flags);
-void print_debug_symbols(std::string& out, const InspectedFile& in, const InspectFlags& flags);
-
-// True when the file holds every byte the printers read beyond the model
-// (the second dump of code sections in linked files of processor 7, type 0).
-bool has_printed_bytes(const InspectedFile& in);
+// Prints the listing of the file whose bytes are `bytes` into `out`. The file
+// is read as its header and tables direct, part by part; a part that lies
+// beyond the end of the file ends the listing with read_error and the number
+// of bytes that read asked for in `wanted`.
+InspectResult inspect_bytes(std::span<const uint8_t> bytes, InspectFlags& flags, std::string& out,
+                            size_t& wanted);
 
 // The program: returns 0 when every file was printed, 1 otherwise.
 int inspector_main(std::vector<std::string> args);

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <optional>
 
+#include "platform/interrupt.h"
+#include "platform/output_file.h"
 #include "tools/asm/object_reader.h"
 #include "tools/common/cmdfile.h"
 #include "tools/common/fatal.h"
@@ -13,20 +15,19 @@ namespace {
 
 // Where the listing goes: standard output, or the result file.
 std::FILE* listing = stdout;
-std::string listing_path;
+std::string listing_name;  // the result file as given
 
 void emit(const std::string& text) {
     if (!text.empty()) std::fwrite(text.data(), 1, text.size(), listing);
 }
 
+void message(const std::string& text) { write_stderr(program_name + ": " + text + "\n"); }
+
 // A short read ends the program at once; a result file is not left half-written.
 [[noreturn]] void fail_read(size_t count) {
-    std::fflush(listing);
-    if (listing != stdout) {
-        std::fclose(listing);
-        std::remove(listing_path.c_str());
-    }
-    write_stderr("read error (" + std::to_string(count) + ")\n");
+    if (listing != stdout) discard_output_file(listing);
+    else std::fflush(stdout);
+    message("read error (" + std::to_string(count) + ")");
     std::exit(1);
 }
 
@@ -35,28 +36,17 @@ void emit(const std::string& text) {
 bool inspect_file(const std::string& path, InspectFlags& flags, bool more_follow) {
     std::vector<uint8_t> bytes;
     if (!read_file_bytes(path, bytes)) {
-        write_stderr("can't open " + path + "\n");
+        message("can't open " + path);
         return false;
     }
-    ObjectFile file;
-    ObjectReadResult r = read_object_file(bytes, file);
-    if (r.status == ObjectReadStatus::short_file) fail_read(r.wanted);
-    bool ok = r && has_printed_bytes({file, bytes});
-    if (ok) {
-        apply_option_rules(flags);
-        InspectedFile in{file, bytes};
-        std::string out;
-        if (flags.header) print_object_header(out, in, flags);
-        if (flags.info) print_info_section(out, in);
-        if (flags.sections) print_sections(out, in, flags);
-        if (flags.symbols) print_symbols(out, in, flags);
-        if (flags.debug) print_debug_symbols(out, in, flags);
-        emit(out);
-    } else {
-        write_stderr("bad file format\n");
-    }
+    std::string out;
+    size_t wanted = 0;
+    InspectResult result = inspect_bytes(bytes, flags, out, wanted);
+    emit(out);
+    if (result == InspectResult::read_error) fail_read(wanted);
+    if (result == InspectResult::bad_format) message("bad file format");
     if (more_follow) emit("\n");
-    return ok;
+    return result == InspectResult::printed;
 }
 
 }  // namespace
@@ -64,6 +54,8 @@ bool inspect_file(const std::string& path, InspectFlags& flags, bool more_follow
 int inspector_main(std::vector<std::string> args) {
     tool_version = "V4.5.3";
     tool_build_date = "01 Mar 2016";
+    // No handler of its own: an interrupt only takes the unfinished result file away.
+    install_interrupt_cleanup();
     InspectFlags flags;
     std::optional<std::string> result_file;
     const OptionEntry table[] = {
@@ -80,11 +72,11 @@ int inspector_main(std::vector<std::string> args) {
     parse_options(args, "Object Inspector", "files", table);
 
     if (result_file && !args.empty()) {
-        listing_path = native_path(*result_file);
-        listing = std::fopen(listing_path.c_str(), "w");
+        listing_name = *result_file;
+        listing = create_output_file(native_path(*result_file));
         if (!listing) {
             listing = stdout;
-            write_stderr("can't create " + *result_file + "\n");
+            message("can't create " + *result_file);
             return 1;
         }
     }
@@ -93,8 +85,19 @@ int inspector_main(std::vector<std::string> args) {
         if (args.size() > 1) emit("************* " + args[i] + ":\n");
         if (!inspect_file(args[i], flags, i + 1 < args.size())) ++failures;
     }
-    if (listing != stdout) std::fclose(listing);
-    else std::fflush(stdout);
+    if (listing != stdout) {
+        // A result file that lists nothing (every file failed) is not left behind.
+        if (failures == int(args.size())) {
+            discard_output_file(listing);
+        } else if (!commit_output_file(listing)) {
+            message("can't write " + listing_name);
+            return 1;
+        }
+        listing = stdout;
+    } else if (!flush_standard_output()) {
+        message("can't write standard output");
+        return 1;
+    }
     return failures ? 1 : 0;
 }
 

@@ -150,7 +150,9 @@ size_t parse_seg(const std::vector<LinkWord>& words, size_t at) {
     size_t before = args.size();
     // -f with 0 must be told from no -f: a sentinel outside the 16-bit range.
     o_f = -1;
-    parse_options(args, "", nullptr, kSegmentOptions);
+    std::string failure;
+    if (!parse_option_words(args, "", nullptr, kSegmentOptions, failure))
+        error(words[std::min(words.size() - 1, at + (before - args.size()) - 1)], failure);
     size_t consumed = before - args.size();
     f_given = o_f != -1;
     size_t next = at + consumed;

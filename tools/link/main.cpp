@@ -11,6 +11,7 @@
 
 #include "platform/environ.h"
 #include "platform/interrupt.h"
+#include "platform/output_file.h"
 #include "platform/selfpath.h"
 #include "tools/common/alloc.h"
 #include "tools/common/cmdfile.h"
@@ -21,23 +22,8 @@
 
 namespace {
 
-// Files the interrupt handler removes (fixed buffers: read in signal context).
-char output_path[4096];
-char map_path[4096];
-char error_path[4096];
-
-void on_interrupt(int) {
-    if (output_path[0]) ::unlink(output_path);
-    if (map_path[0]) ::unlink(map_path);
-    if (error_path[0]) ::unlink(error_path);
-    _exit(2);
-}
-
-void remember(char (&slot)[4096], const std::string& path) {
-    size_t n = std::min(path.size(), sizeof slot - 1);
-    std::memcpy(slot, path.data(), n);
-    slot[n] = 0;
-}
+// The output, map and error files being written are discarded before this runs.
+void on_interrupt(int) { _exit(2); }
 
 bool is_directory(const std::string& path) {
     struct stat st;
@@ -77,7 +63,6 @@ std::FILE* error_stream = nullptr;
 
 // Everything a previous link in this process left behind.
 void reset_link() {
-    output_path[0] = map_path[0] = error_path[0] = 0;
     set_error_file(nullptr);
     L = LinkState();
     reset_symbols();
@@ -88,15 +73,12 @@ void reset_link() {
     reset_init_image();
 }
 
-// Removes what a link that was abandoned half-way had opened or written.
+// Closes what a link that was abandoned half-way had opened: the error file
+// keeps the messages written so far (the output and the map are written whole
+// or not at all).
 void discard_partial_outputs() {
-    if (output_path[0]) ::unlink(output_path);
-    if (map_path[0]) ::unlink(map_path);
-    output_path[0] = map_path[0] = 0;
-    error_path[0] = 0;
     set_error_file(nullptr);
-    if (error_stream) std::fclose(error_stream);
-    error_stream = nullptr;
+    commit_output_file(error_stream);
 }
 
 }  // namespace
@@ -176,13 +158,12 @@ int link_program(std::vector<std::string> args) {
 
     std::FILE* errfile = nullptr;
     if (e) {
-        errfile = error_stream = std::fopen(host_path(*e).c_str(), "w");
+        errfile = error_stream = create_output_file(host_path(*e), true);
         if (!errfile) {
             std::string text = "can't open error file " + *e + "\n";
             std::fputs(text.c_str(), stderr);
             return 1;
         }
-        remember(error_path, host_path(*e));
         set_error_file(errfile);
     }
     L.bank_shift_given = bs != -1;
@@ -208,38 +189,35 @@ int link_program(std::vector<std::string> args) {
     ok = ok && relocate_init_images();
     if (!ok) {
         if (errfile) {
-            std::fclose(errfile);
-            error_stream = nullptr;
             set_error_file(nullptr);
-            std::string text = "errors reported in " + *e + "\n";
+            std::string text = commit_output_file(error_stream)
+                                   ? "errors reported in " + *e + "\n"
+                                   : program_name + ": can't write " + *e + "\n";
             std::fputs(text.c_str(), stderr);
-            error_path[0] = 0;
         }
         return 1;
     }
     if (errfile) {
-        std::fclose(errfile);
-        error_stream = nullptr;
-        std::remove(host_path(*e).c_str());
-        error_path[0] = 0;
+        // A successful link leaves no error file, also none an earlier run left.
         set_error_file(nullptr);
+        discard_output_file(error_stream, true);
     }
     patch_vector_checksum();
     if (L.checksum_seg && !build_checksum_descriptor()) return 1;
     std::time_t now = link_time();
     char date[32] = {0};
     std::strftime(date, sizeof date, "%e %b %Y %H:%M", std::localtime(&now));
-    remember(output_path, host_path(L.output_name));
     if (!write_linked_file(date)) return 1;
-    output_path[0] = 0;
     if (L.unused_mask) print_unused_symbols(stdout);
     if (m) {
         L.map_name = *m;
-        remember(map_path, host_path(*m));
         char text[64] = {0};
         std::strftime(text, sizeof text, "%a %b %e %H:%M:%S %Y\n", std::localtime(&now));
         if (!write_map_file(text)) return 1;
-        map_path[0] = 0;
+    }
+    if (!flush_standard_output()) {
+        write_stderr(program_name + ": can't write standard output\n");
+        return 1;
     }
     return 0;
 }

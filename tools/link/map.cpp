@@ -2,6 +2,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/output_file.h"
+
 #include "tools/link/model.h"
 
 namespace {
@@ -217,7 +219,7 @@ void write_symbols(std::string& out) {
 }  // namespace
 
 bool write_map_file(const std::string& ctime_text) {
-    std::FILE* f = std::fopen(host_path(L.map_name).c_str(), "w");
+    std::FILE* f = create_output_file(host_path(L.map_name));
     if (!f) {
         link_message(nullptr, "can't create map file " + L.map_name);
         return false;
@@ -255,9 +257,9 @@ bool write_map_file(const std::string& ctime_text) {
     }
     write_symbols(out);
     bool ok = std::fwrite(out.data(), 1, out.size(), f) == out.size();
-    ok = std::fclose(f) == 0 && ok;
+    if (!ok) discard_output_file(f);
+    else ok = commit_output_file(f);
     if (!ok) {
-        std::remove(host_path(L.map_name).c_str());
         link_message(nullptr, "can't write map file " + L.map_name);
         return false;
     }

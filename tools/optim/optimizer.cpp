@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "platform/interrupt.h"
+#include "platform/output_file.h"
 #include "tools/common/alloc.h"
 #include "tools/common/fatal.h"
 #include "tools/common/options.h"
@@ -21,14 +22,6 @@
 #include "tools/optim/writer.h"
 
 namespace {
-
-// The -o file is removed when the program ends before it is complete
-// (a fatal error in the middle of the input), so no half-written result is left.
-std::string pending_output;
-
-void remove_incomplete_output() {
-    if (!pending_output.empty()) std::remove(pending_output.c_str());
-}
 
 // Run-wide state back to its start, so that one process may optimise several texts.
 void start_run(const OptimizerOptions& options) {
@@ -68,6 +61,7 @@ std::string optimize_text(std::string_view input, const OptimizerOptions& option
 }
 
 int optimizer_main(std::vector<std::string> args) {
+    // The output being written is discarded before the handler runs.
     install_interrupt_handler([](int) { _exit(2); });
     std::set_new_handler([] { fail_no_memory(); });
     long keep_comments = 0, statistics = 0;
@@ -104,20 +98,19 @@ int optimizer_main(std::vector<std::string> args) {
     std::ifstream in(input_name, std::ios::binary);
     if (!in) report_fatal("can't open ", args[0]);
     LineSource source(in);
-    std::ofstream file;
-    if (output_name) {
-        file.open(*output_path, std::ios::binary | std::ios::trunc);
-        if (!file) report_fatal("can't create ", *output_name);
-        pending_output = *output_path;
-        std::atexit(remove_incomplete_output);
-    }
-    std::ostream& out = output_name ? static_cast<std::ostream&>(file) : std::cout;
+    // The -o file is written whole at the end, so a fatal error in the middle
+    // of the input leaves no half-written result.
+    std::ostringstream text;
+    std::ostream& out = output_name ? static_cast<std::ostream&>(text) : std::cout;
     run_blocks(source, out, options);
     out.flush();
     if (output_name) {
-        file.close();
-        if (!file) report_fatal("can't create ", *output_name);
-        pending_output.clear();
+        const std::string& bytes = text.str();
+        if (!write_output_bytes(*output_path, std::span(reinterpret_cast<const uint8_t*>(bytes.data()),
+                                                        bytes.size())))
+            report_fatal("can't create ", *output_name);
+    } else if (!out || !flush_standard_output()) {
+        report_fatal("can't write standard output");
     }
     if (statistics) print_statistics();
     return 0;

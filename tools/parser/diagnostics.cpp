@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "platform/output_file.h"
 #include "tools/common/options.h"
 #include "tools/parser/settings.h"
 #include "tools/parser/source_files.h"
@@ -121,7 +122,7 @@ void report_diagnostic_at(const DiagnosticPosition& given, std::string_view text
 }
 
 bool open_error_file(const std::string& name) {
-    error_stream = std::fopen(name.c_str(), "w");
+    error_stream = create_output_file(name, true);
     if (!error_stream) return false;
     error_file_name = name;
     return true;
@@ -139,13 +140,14 @@ int finish_error_file(long failure) {
         error_stream = nullptr;  // a redirected stream belongs to its owner
         return status;
     }
-    std::fclose(error_stream);
-    error_stream = nullptr;
     if (status != 0) {
-        std::string line = "errors reported in " + error_file_name + "\n";
+        std::string line = commit_output_file(error_stream)
+                               ? "errors reported in " + error_file_name + "\n"
+                               : program_name + ": can't write " + error_file_name + "\n";
         write_text(stderr, line);
     } else {
-        std::remove(error_file_name.c_str());
+        // An error file that received no error goes, also one an earlier run left.
+        discard_output_file(error_stream, true);
     }
     return status;
 }
@@ -156,7 +158,7 @@ void reset_diagnostics() {
     errors = 0;
     previous_line = -1;
     previous_column = -1;
-    if (error_stream && !error_file_name.empty()) std::fclose(error_stream);
+    if (error_stream && !error_file_name.empty()) discard_output_file(error_stream);
     error_stream = nullptr;
     error_file_name.clear();
 }

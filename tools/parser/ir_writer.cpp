@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/output_file.h"
 #include "tools/common/options.h"
 #include "tools/parser/ir_format.h"
 #include "tools/parser/settings.h"
@@ -31,7 +32,7 @@ void flush_buffer() {
 
 bool open_ir_output(const std::string& path) {
     discard_ir_output();
-    out_file = std::fopen(path.c_str(), "wb");
+    out_file = create_output_file(path);
     if (!out_file) return false;
     out_path = path;
     write_failed = false;
@@ -56,10 +57,9 @@ bool close_ir_output() {
     }
     if (!out_file) return true;
     flush_buffer();
-    if (std::fclose(out_file) != 0) write_failed = true;
-    out_file = nullptr;
+    if (write_failed) discard_output_file(out_file);
+    else if (!commit_output_file(out_file)) write_failed = true;
     if (write_failed) {
-        std::remove(out_path.c_str());
         out_path.clear();
         return false;
     }
@@ -68,11 +68,7 @@ bool close_ir_output() {
 }
 
 void discard_ir_output() {
-    if (out_file) {
-        std::fclose(out_file);
-        out_file = nullptr;
-        std::remove(out_path.c_str());
-    }
+    if (out_file) discard_output_file(out_file);
     out_path.clear();
     capturing = false;
     buffer.clear();

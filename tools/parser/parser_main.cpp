@@ -7,6 +7,8 @@
 
 #include "platform/interrupt.h"
 #include "tools/common/cmdfile.h"
+#include "tools/common/fatal.h"
+#include "tools/common/options.h"
 #include "tools/parser/diagnostics.h"
 #include "tools/parser/directives.h"
 #include "tools/parser/logical_lines.h"
@@ -67,16 +69,17 @@ const OptionEntry kOptionTable[] = {
     {"x    debug information", &o.x},
 };
 
-void on_interrupt(int) {
-    const char* path = output_file_path_for_interrupt();
-    if (path[0] != 0) ::unlink(path);
-    ::_exit(2);
-}
+// The output being written is discarded before this runs.
+void on_interrupt(int) { ::_exit(2); }
 
 // Ends the run: removes the output after errors, finishes the error file.
 int finish_run(long failure) {
     if (o.md) end_dependency_line();
-    close_output_file(failure != 0);
+    if (!close_output_file(failure != 0)) {
+        write_stderr(program_name + ": can't write " +
+                     (o.output && !o.md ? *o.output : std::string("standard output")) + "\n");
+        failure = 1;
+    }
     return finish_error_file(failure);
 }
 

@@ -8,6 +8,7 @@
 #include <memory>
 #include <set>
 
+#include "platform/output_file.h"
 #include "tools/common/cmdfile.h"
 #include "tools/parser/diagnostics.h"
 #include "tools/parser/logical_lines.h"
@@ -41,7 +42,6 @@ FileEndHook file_end_hook = nullptr;
 std::FILE* output = nullptr;
 bool output_is_file = false;
 std::string output_name;
-char interrupt_output_path[4096];
 
 // Dependency line of -md.
 std::set<std::string> dependency_names;
@@ -296,31 +296,29 @@ bool open_output_files(const std::string& source_name) {
         std::fprintf(stderr, "can't create %s\n", output_name.c_str());
         return false;
     }
-    output = std::fopen(output_name.c_str(), s.e ? "w" : "wb");
+    output = create_output_file(output_name);
     if (!output) {
         report_file_header(stderr, source_name, true);
         std::fprintf(stderr, "can't create %s\n", output_name.c_str());
         return false;
     }
     output_is_file = true;
-    size_t n = std::min(output_name.size(), sizeof interrupt_output_path - 1);
-    std::memcpy(interrupt_output_path, output_name.data(), n);
-    interrupt_output_path[n] = 0;
     return true;
 }
 
 std::FILE* output_stream() { return output ? output : stdout; }
 
-void close_output_file(bool remove_it) {
+bool close_output_file(bool remove_it) {
+    bool ok = true;
     if (output && output_is_file) {
-        std::fclose(output);
-        interrupt_output_path[0] = 0;
-        if (remove_it) std::remove(output_name.c_str());
+        if (remove_it) discard_output_file(output);
+        else ok = commit_output_file(output);
     } else if (output) {
-        std::fflush(output);
+        ok = std::fflush(output) == 0 && !std::ferror(output);
     }
     output = nullptr;
     output_is_file = false;
+    return ok;
 }
 
 void end_dependency_line() {
@@ -336,8 +334,6 @@ ParserFileRecord* current_file_record() {
     return file_stack.empty() ? nullptr : file_stack.back().record;
 }
 
-const char* output_file_path_for_interrupt() { return interrupt_output_path; }
-
 void reset_source_files() {
     for (OpenFile& f : file_stack) std::fclose(f.stream);
     file_stack.clear();
@@ -350,11 +346,10 @@ void reset_source_files() {
     override_name_set = false;
     replay_active = false;
     replay_name = nullptr;
-    if (output && output_is_file) std::fclose(output);
+    if (output && output_is_file) discard_output_file(output);
     output = nullptr;
     output_is_file = false;
     output_name.clear();
-    interrupt_output_path[0] = 0;
     dependency_names.clear();
     dependency_column = 1;
 }

@@ -52,8 +52,9 @@ void set_line_override(int32_t next_line, const std::string& name);
 bool open_output_files(const std::string& source_name);
 // The output stream (the -o file, or the standard output).
 std::FILE* output_stream();
-// Closes the output; removes it when `remove_it`.
-void close_output_file(bool remove_it);
+// Closes the output; drops what was written to a file when `remove_it`.
+// False when something written was lost (the file then keeps what it held).
+bool close_output_file(bool remove_it);
 // Ends the dependency line of -md.
 void end_dependency_line();
 
@@ -77,9 +78,5 @@ void set_file_end_hook(FileEndHook hook);
 // Every file record in the order of opening.
 const std::vector<ParserFileRecord*>& file_records();
 ParserFileRecord* current_file_record();
-
-// Name of the output file for the interrupt handler (a fixed buffer it can read
-// in signal context); empty when none was named.
-const char* output_file_path_for_interrupt();
 
 void reset_source_files();

@@ -196,6 +196,41 @@ TEST(ParseOptionsDeathTest, FatalMessagesEndWithStatus1) {
     }
 }
 
+// Words read from a file: the same failures end the parse instead of the
+// program, with the message and the words after the failing one left.
+TEST(ParseOptionWords, FailuresAreReturned) {
+    struct Case {
+        std::vector<std::string> words;
+        const char* operand_word;
+        const char* error;
+        std::vector<std::string> left;
+    } cases[] = {
+        {{"-w3x", "-l", "a.c"}, "file", "invalid number: 3x", {"-l", "a.c"}},
+        {{"-x", "-m", "12ab", "b.c"}, "file", "invalid number: 12a", {"b.c"}},
+        {{"-xq", "a.c"}, "file", "prog: unknown option -q", {"a.c"}},
+        {{"-x", "-w2", "word"}, nullptr, "", {"word"}},  // word-list mode: no failure
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(::testing::PrintToString(k.words));
+        Vars v;
+        program_name = "prog";
+        std::vector<std::string> args{"prog"};
+        args.insert(args.end(), k.words.begin(), k.words.end());
+        auto table = make_table(v);
+        std::string error;
+        EXPECT_EQ(parse_option_words(args, "Test Tool", k.operand_word, table, error), *k.error == 0);
+        EXPECT_EQ(error, k.error);
+        EXPECT_EQ(args, k.left);
+    }
+    OptionList list(1);
+    std::vector<OptionEntry> table{{"i*>", &list}};
+    std::vector<std::string> args{"p", "-ia", "-ib", "-ic"};
+    std::string error;
+    EXPECT_FALSE(parse_option_words(args, "", nullptr, table, error));
+    EXPECT_EQ(error, "argument list overflow");
+    EXPECT_EQ(args, std::vector<std::string>{"-ic"});
+}
+
 TEST(ParseOptionsDeathTest, UsageListsVisibleOptions) {
     const char* usage =
         "^VARNEL Software Test Tool V1.2.3\n"

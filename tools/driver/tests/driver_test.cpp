@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include "platform/wildcard.h"
+#include <csignal>
 #include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -230,6 +231,15 @@ TEST_F(DriverTest, PassStatuses) {
         {"FAKE_STATUS_vom12=2", 2, {"vpm12", "vgm12", "vom12"}, ""},
         {"FAKE_STATUS_vpm12=0", 0,
          {"vpm12", "vgm12", "vom12", "vam12", "vpm12", "vgm12", "vom12", "vam12"}, ""},
+        // a pass that a signal ends is named with the signal, and fails its operand
+        {"FAKE_SIGNAL_vgm12=11", 1, {"vpm12", "vgm12", "vpm12", "vgm12"},
+         "vgm12 terminated by signal 11 (Segmentation fault)\n"
+         "vgm12 terminated by signal 11 (Segmentation fault)\n"},
+        {"FAKE_SIGNAL_vam12=6", 1,
+         {"vpm12", "vgm12", "vom12", "vam12", "vpm12", "vgm12", "vom12", "vam12"},
+         "vam12 terminated by signal 6 (Aborted)\nvam12 terminated by signal 6 (Aborted)\n"},
+        // one that the interrupt signal ends was interrupted: status 2 at once
+        {"FAKE_SIGNAL_vom12=2", 2, {"vpm12", "vgm12", "vom12"}, ""},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.env);
@@ -263,6 +273,40 @@ TEST_F(DriverTest, InterruptRemovesTemporaries) {
     Result r = run("a.c b.c", "FAKE_INTERRUPT=vom12");
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.calls.size(), 3u);
+    EXPECT_FALSE(temporaries_left());
+}
+
+// The driver alone interrupted (its passes are not in the signal's reach)
+// ends the running pass before it removes the temporaries the pass works on.
+TEST_F(DriverTest, InterruptOfTheDriverAloneEndsItsPass) {
+    const fs::path log = root / "calls.log";
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (::chdir(work.c_str()) != 0) _exit(99);
+        ::setenv("VTTEMP", tmp.c_str(), 1);
+        ::unsetenv("TMP");
+        ::setenv("FAKE_PASS_LOG", log.c_str(), 1);
+        ::setenv("FAKE_SLEEP_vgm12", "20", 1);
+        ::setpgid(0, 0);  // away from the test's own process group
+        std::FILE* out = std::freopen((root / "out").c_str(), "w", stdout);
+        std::FILE* err = std::freopen((root / "err").c_str(), "w", stderr);
+        if (!out || !err) _exit(99);
+        ::execl((bin / "vtm12").c_str(), "vtm12", "a.c", static_cast<char*>(nullptr));
+        _exit(99);
+    }
+    // Wait until the generator runs, then interrupt the driver alone.
+    for (int tick = 0; tick < 200 && slurp(log).find("vgm12\n") == std::string::npos; ++tick)
+        ::usleep(50 * 1000);
+    ::usleep(100 * 1000);
+    ::kill(pid, SIGINT);
+    int raw = 0;
+    ASSERT_EQ(::waitpid(pid, &raw, 0), pid);
+    ASSERT_TRUE(WIFEXITED(raw));
+    EXPECT_EQ(WEXITSTATUS(raw), 2);
+    EXPECT_NE(slurp(log).find("vgm12\n"), std::string::npos);
+    EXPECT_NE(slurp(log).find("interrupted\n"), std::string::npos) << "the pass was left running";
+    EXPECT_EQ(slurp(root / "err"), "");
     EXPECT_FALSE(temporaries_left());
 }
 

@@ -223,11 +223,11 @@ flow 41 10 8F 00 00
                      "      400 data  bytes (0x0190)\n"
                      "        5 reloc bytes (0x0005)\n"
                      "           skip(272) rel(15,0)0\n");
-    // Index 300 is above the 3 entries of f.o's tables: refused.
+    // Index 300 is above the 3 entries of f.o's tables: printed as it stands.
     r = run("-r f.o");
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "bad file format\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(r.out.ends_with(" skip(1) rel(12,300)\n")) << r.out;
     file("h.o", make_object_bytes(R"(
 object
 section .text code fill 400 0
@@ -328,9 +328,12 @@ TEST_F(Inspector, SecondDumpOfProcessorSeven) {
                      "        2 data  bytes (0x0002)\n"
                      "   0000   01 02\n\n"
                      "   0000   aa bb\n");
-    r = run("-d short.h12");
+    r = run("-d short.h12");  // the map is missing: the data, then the read that fails
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "bad file format\n");
+    EXPECT_EQ(r.out, "\nsections:\n\n.text: code, at address 0x0\n"
+                     "        2 data  bytes (0x0002)\n"
+                     "   0000   01 02\n\n");
+    EXPECT_EQ(r.err, "vinsp: read error (2)\n");
 }
 
 TEST_F(Inspector, InfoSectionCases) {
@@ -351,15 +354,22 @@ TEST_F(Inspector, SeveralFilesAndFailures) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "************* a.o:\nA\n\n************* missing.o:\n"
                      "************* lib.h12:\n\n************* a.o:\nA\n");
-    EXPECT_EQ(r.err, "can't open missing.o\nbad file format\n");
+    EXPECT_EQ(r.err, "vinsp: can't open missing.o\nvinsp: bad file format\n");
     r = run("lib.h12");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "bad file format\n");
+    EXPECT_EQ(r.err, "vinsp: bad file format\n");
+    // A result file that would list nothing is not left behind.
+    r = run("-o list.txt lib.h12 missing.o");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "vinsp: bad file format\nvinsp: can't open missing.o\n");
+    EXPECT_EQ(::access((dir + "/list.txt").c_str(), F_OK), -1);
 }
 
-// Files that end early stop the program with "read error"; counts, offsets,
-// lengths and indices outside the file or its tables are a bad format.
+// A damaged file is printed as far as it can be read: counts, offsets, lengths
+// and indices are taken as they stand, and the first read that reaches past
+// the end of the file ends the program with "read error" and the count it
+// asked for, after what was read before it.
 TEST_F(Inspector, DamagedFiles) {
     std::vector<uint8_t> good = make_object_bytes(R"(
 object
@@ -377,39 +387,58 @@ debug line 0 1 "1"
     file("good.o", good);
     file("tiny.o", std::vector<uint8_t>(good.begin(), good.begin() + 20));
     file("table.o", std::vector<uint8_t>(good.begin(), good.begin() + 50));
+    file("symbols.o", std::vector<uint8_t>(good.begin(), good.begin() + 85));
     EXPECT_EQ(run("good.o").status, 0);
     Outcome r = run("-o out.txt good.o tiny.o");
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "read error (28)\n");
+    EXPECT_EQ(r.err, "vinsp: read error (28)\n");
     EXPECT_EQ(::access((dir + "/out.txt").c_str(), F_OK), -1) << "no half-written result file";
     r = run("table.o");
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "read error (40)\n");
+    EXPECT_EQ(r.err, "vinsp: read error (40)\n");
+    EXPECT_EQ(r.out, "");
+    // The header and the sections, then the symbols as far as they go.
+    r = run("symbols.o good.o");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "vinsp: read error (7)\n");
+    EXPECT_EQ(r.out, "************* symbols.o:\n\nheader:\n\nobject format\nprocessor number 1, type 5\n"
+                     "1 sections\n2 symbols\n1 debug symbols\n\nsections:\n\n.text: code\n"
+                     "        3 data  bytes (0x0003)\n        3 reloc bytes (0x0003)\n\nsymbols:\n\n"
+                     "a:              00000000 section .text defined public\n");
+    // Data at 68, flow 01 81 02 at 71, symbols at 74, debug records at 90.
     struct Case {
         const char* what;
         size_t at;
         uint8_t value;
+        const char* options;
+        const char* err;      // "" when the file is printed whole
+        const char* printed;  // a line of the listing
     } cases[] = {
-        {"section name length 15", 28 + 1, 0x0F},
-        {"data offset beyond the file", 28 + 16, 0x7F},
-        {"data size beyond the file", 28 + 20, 0x7F},
-        {"flow size beyond the file", 28 + 28, 0x7F},
-        {"symbol count above the records", 7, 3},
-        {"symbol offset beyond the file", 8, 0x7F},
-        {"debug count above the records", 19, 2},
-        {"debug offset beyond the file", 20, 0x7F},
-        // Data at 68, flow 01 81 02 at 71, symbols at 74.
-        {"relocation index above the tables", 73, 4},
-        {"skip past the data", 71, 4},
-        {"symbol section above the table", 74 + 5, 2},
-        {"symbol name longer than the table", 74 + 6, 200},
+        {"section name length 15", 28 + 1, 0x0F, "-n", "", ".text: code\n"},
+        {"data offset beyond the file", 28 + 16, 0x7F, "-n", "", "3 data  bytes"},
+        {"data offset beyond the file, dumped", 28 + 16, 0x7F, "-d", "vinsp: read error (3)\n",
+         ".text: code\n"},
+        {"data size beyond the file, dumped", 28 + 20, 0x7F, "-d", "vinsp: read error (16)\n",
+         "   0000   01 02 03 01 81 02"},
+        {"flow size beyond the file", 28 + 28, 0x7F, "-r", "vinsp: read error (256)\n", "reloc bytes"},
+        {"symbol count above the records", 7, 4, "-s", "vinsp: read error (7)\n", "b:  "},
+        {"symbol offset beyond the file", 8, 0x7F, "-s", "vinsp: read error (7)\n", "\nsymbols:\n\n"},
+        {"debug count above the records", 19, 2, "-x", "vinsp: read error (7)\n", ".dline   1\n"},
+        {"debug offset beyond the file", 20, 0x7F, "-x", "vinsp: read error (7)\n", "\ndebug symbols:\n\n"},
+        {"relocation index above the tables", 73, 9, "-r", "", " skip(1) rel(1,9)\n"},
+        {"skip past the data", 71, 4, "-r", "", " skip(4) rel(1,2)\n"},
+        {"symbol section above the table", 74 + 5, 2, "-s", "", "a:              00000000 section (2) defined"},
+        {"symbol name longer than the table", 74 + 6, 200, "-s", "vinsp: read error (200)\n", "\nsymbols:\n\n"},
     };
     for (const auto& c : cases) {
         file("bad.o", damaged(c.at, c.value));
-        r = run("bad.o good.o");
-        EXPECT_EQ(r.status, 1) << c.what;
-        EXPECT_EQ(r.err, "bad file format\n") << c.what;
-        EXPECT_TRUE(r.out.starts_with("************* bad.o:\n\n************* good.o:\n")) << c.what;
+        r = run(std::string(c.options) + " bad.o good.o");
+        const bool clean = std::string(c.err).empty();
+        EXPECT_EQ(r.status, clean ? 0 : 1) << c.what;
+        EXPECT_EQ(r.err, c.err) << c.what;
+        EXPECT_TRUE(r.out.starts_with("************* bad.o:\n")) << c.what;
+        EXPECT_NE(r.out.find(c.printed), std::string::npos) << c.what << "\n" << r.out;
+        EXPECT_EQ(r.out.find("************* good.o:") == std::string::npos, !clean) << c.what;
     }
 }
 
@@ -421,7 +450,7 @@ TEST_F(Inspector, ResultFile) {
     EXPECT_EQ(slurp(dir + "/list.txt"), kDefaultListing);
     r = run("-o nodir/list.txt a.o");
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "can't create nodir/list.txt\n");
+    EXPECT_EQ(r.err, "vinsp: can't create nodir/list.txt\n");
     EXPECT_EQ(r.out, "");
 }
 

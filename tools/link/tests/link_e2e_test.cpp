@@ -233,6 +233,10 @@ TEST_F(LinkTest, DirectiveErrors) {
         {"+seg .text -c -ck\n", "-c not allowed with -ck"},
         {"+seg .text -n t -a t\n", "-a and -n are identical"},
         {"+seg .text -iq\n", "invalid -i option"},
+        // a bad number is reported at its line; the walk goes on to the next error
+        {"+seg .text\n+seg .data -f0x1g -b1\n+bad\n", "link.lkf:2 invalid number: 0x1g"},
+        {"+seg .text -ds 12q\n+bad\n", "link.lkf:1 invalid number: 12q"},
+        {"+seg .text -f0x1g\n+bad\n", "link.lkf:2 unknown directive +bad"},
         {"+def x\n", "missing '=' in +def x"},
         {"+def x=1\n+def x=2\n", "link.lkf:2 +def symbol x multiply defined"},
         {"+def a=b\n+def b=a\n", "recursive definition in +def b=a"},

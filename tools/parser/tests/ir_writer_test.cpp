@@ -228,6 +228,7 @@ TEST(IrOutput, WriteErrorsAreReported) {
     ASSERT_TRUE(open_ir_output("/dev/full"));
     for (int i = 0; i < 100000; ++i) put_byte(1);
     EXPECT_FALSE(close_ir_output());
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/full")) << "a device is never removed";
     reset_ir_writer();
 }
 

@@ -334,15 +334,23 @@ TEST(ParserProgram, InterruptRemovesTheOutput) {
     int writer = open(fifo.c_str(), O_WRONLY);  // blocks until vpm12 opens the source
     ASSERT_GE(writer, 0);
     ASSERT_EQ(write(writer, "int x;\n", 7), 7);
-    for (int i = 0; i < 100 && !std::filesystem::exists(out); ++i)
+    // The output is written to a temporary file beside it until it is complete.
+    auto entries = [&] {
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+            names.push_back(e.path().filename().string());
+        return names;
+    };
+    for (int i = 0; i < 100 && entries().size() < 2; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_TRUE(std::filesystem::exists(out));
+    EXPECT_EQ(entries().size(), 2u);
     kill(pid, SIGINT);
     int status = 0;
     waitpid(pid, &status, 0);
     close(writer);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 2);
+    EXPECT_EQ(entries(), std::vector<std::string>{"in.c"});
     EXPECT_FALSE(std::filesystem::exists(out));
 }
 

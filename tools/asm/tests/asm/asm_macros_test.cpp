@@ -1,6 +1,8 @@
 // Macros, repeat blocks and conditional assembly.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tools/asm/tests/asm/asm_test_util.h"
 
 namespace {
@@ -84,6 +86,29 @@ TEST(Macros, Errors) {
         EXPECT_EQ(run.status, 1) << source;
         EXPECT_NE(run.err.find(message + "\n"), std::string::npos) << source << run.err;
     }
+}
+
+// Repeats that would run for hours, fill memory or print a message a million
+// times end soon with a message, and no object is written; a large repeat
+// within the bounds still assembles.
+TEST(Macros, WorkBounds) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"\trepeat\t2000000000\n\tnop\n\tendr\n", "\ttoo many statements\n"},
+        {"\trepeat\t100000\n\trepeat\t100000\n\tnop\n\tendr\n\tendr\n", "\ttoo many statements\n"},
+        {"m:\tmacro\n\tm\n\tm\n\tendm\n\tm\n", "\tnesting too deep\n"},
+        {"\trepeat\t100\n\tdcb.b\t10000000,1\n\tendr\n", "\ttoo much code\n"},
+        {"\trepeat\t1000000\n\tbadop\n\tendr\n", "\ttoo many errors\n"},
+    };
+    for (const auto& [source, message] : cases) {
+        AsmResult run = assemble(source);
+        EXPECT_EQ(run.status, 1) << source;
+        EXPECT_TRUE(run.err.ends_with(message)) << source << run.err.substr(0, 300);
+        EXPECT_LE(std::count(run.err.begin(), run.err.end(), '\n'), 1001) << source;
+        EXPECT_FALSE(run.exists("t.o")) << source;
+    }
+    AsmResult run = assemble("\trepeat\t50000\n\tnop\n\tendr\n\trepeat\t2000000000\n\tendr\n");
+    ASSERT_EQ(run.status, 0) << run.err.substr(0, 300);
+    EXPECT_EQ(section_bytes(run.object(), ".text").size(), 50000u);
 }
 
 TEST(Conditionals, Selection) {

@@ -103,8 +103,9 @@ TEST(Program, FailedSourceLeavesAnOlderObjectAlone) {
 }
 
 TEST(Program, InterruptEndsWithStatus2) {
-    AsmResult run = run_vam12({{"t.s", "\trepeat\t100000000\n\tnop\n\tendr\n"}}, "-help");
-    std::string command = "cd '" + run.dir + "' && (" + VT_BIN_DIR +
+    // The source is a pipe nobody writes to: the assembler waits for it.
+    AsmResult run = run_vam12({}, "-help");
+    std::string command = "cd '" + run.dir + "' && mkfifo t.s && (" + VT_BIN_DIR +
                           "/vam12 t.s & pid=$!; sleep 0.3; kill -INT $pid; wait $pid; echo $? >status.txt)";
     std::system(command.c_str());
     EXPECT_EQ(run.read("status.txt"), "2\n");

@@ -1,7 +1,13 @@
-// Fuzz target: arbitrary source text through the whole assembler, in process.
-// Nothing may crash or hang. Input: one byte choosing processor and options,
-// then the source. Each run writes the source, object, listing and error
-// file into one scratch directory of the process.
+// Fuzz target: arbitrary source text with include files through the whole
+// assembler, in process. Nothing may crash or hang. Input: one byte choosing
+// processor and options, then the source; a zero byte ends the source and
+// starts the include file "a.inc", a second one starts "b.inc" (also read as
+// the -h header when chosen). Both are found in an include directory. Each run
+// writes its files into one scratch directory of the process.
+//
+// Built twice: with low work bounds, so that runs stay quick whatever repeat
+// counts the input asks for, and (VT_SHIPPED_BOUNDS) with the bounds the
+// program ships with.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -13,23 +19,32 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1 || size > 8192) return 0;
-    // Repeat counts and loops in the input could ask for any amount of work.
+#ifndef VT_SHIPPED_BOUNDS
     asm_statement_limit = 2000;
     asm_reserve_limit = 4096;
+#endif
     const std::string& dir = test_support::process_scratch_directory("vam12fuzz");
+    std::string_view text(reinterpret_cast<const char*>(data) + 1, size - 1);
+    std::string_view parts[3];
+    for (std::string_view& part : parts) {
+        size_t cut = text.find('\0');
+        part = text.substr(0, cut);
+        text = cut == std::string_view::npos ? std::string_view() : text.substr(cut + 1);
+    }
     const std::string source = dir + "/f.s";
-    if (!test_support::write_file(source, std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1)))
+    if (!test_support::write_file(source, parts[0]) || !test_support::write_file(dir + "/a.inc", parts[1]) ||
+        !test_support::write_file(dir + "/b.inc", parts[2]))
         return 0;
     static const char* processors[] = {"", "s12", "sp", "x"};
-    uint8_t choice = data[0];
-    std::vector<std::string> args = {"vam12", "+e" + dir + "/f.err", "-o", dir + "/f.o"};
+    const uint8_t choice = data[0];
+    std::vector<std::string> args = {"vam12", "+e" + dir + "/f.err", "-o", dir + "/f.o", "-i", dir};
     if (processors[choice & 3][0]) args.push_back(std::string("-n") + processors[choice & 3]);
     if (choice & 0x04) args.push_back("-b");
     if (choice & 0x08) args.push_back("+l" + dir + "/f.ls");
     if (choice & 0x10) args.push_back("-xx");
     else if (choice & 0x20) args.push_back("-x");
     if (choice & 0x40) args.push_back("-c");
-    if (choice & 0x80) args.push_back("-a");
+    if (choice & 0x80) args.push_back("-hb.inc");
     args.push_back(source);
     assembler_main(args);
     return 0;

@@ -1,0 +1,54 @@
+// Output files of the console programs, written so that nothing is lost
+// silently and nothing is touched that the program was not asked to write.
+//
+// A name that is a regular file, or that does not exist yet, is written to a
+// new temporary file ("vt" and six characters) in the same directory, which
+// replaces the named file only when every byte was written and the file closed;
+// until then the named file keeps what it held. Anything else - a device, a
+// pipe, a terminal, and whatever a symbolic link points to - is opened and
+// written in place, and is never replaced or removed. When the directory
+// cannot take a temporary file but the named regular file can be written, that
+// file is written in place and removed again when the output is discarded.
+//
+// A file that is read while it is being written (an error file) is opened in
+// place: it is never replaced, and removed only on request when it is regular.
+//
+// Every output still open when the program ends through exit() is discarded;
+// an interrupt handler calls discard_outputs_in_signal().
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <span>
+#include <string>
+
+// Opens the output `path` (taken as given) for writing; `in_place` for a file
+// read while it is written. Returns nullptr (errno set) when it cannot be created.
+std::FILE* create_output_file(const std::string& path, bool in_place = false);
+
+// Flushes and closes `file` and, for a temporary, puts it in place of the named
+// file. False when any write, the close or the replacement failed; the named
+// file then keeps what it held before (or, written in place, what was written).
+// `file` is null afterwards.
+bool commit_output_file(std::FILE*& file);
+
+// Closes `file` and drops what was written to it. With `remove_named`, a regular
+// file of the output's name that existed before is removed too (an error file
+// that received no message); devices, pipes and links are never removed.
+// `file` is null afterwards; a null `file` does nothing.
+void discard_output_file(std::FILE*& file, bool remove_named = false);
+
+// Removes a regular file named `path` (an earlier run's output); anything else
+// is left alone. False when a regular file was there and could not be removed.
+bool remove_regular_file(const std::string& path);
+
+// Writes `bytes` as the whole output `path`. False when it could not be created
+// or written; the named file then keeps what it held.
+bool write_output_bytes(const std::string& path, std::span<const uint8_t> bytes);
+
+// Safe in a signal handler: removes the temporary file of every output that is
+// still open, and every regular file that is being written in place.
+void discard_outputs_in_signal();
+
+// Flushes the standard output; false when anything written to it was lost.
+bool flush_standard_output();

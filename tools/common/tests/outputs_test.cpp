@@ -1,0 +1,246 @@
+// What every program does with the files it writes: a link or a pipe given as
+// an output stays what it is, a write that fails (a full disk) fails the run
+// and leaves the named file as it was, and Ctrl-C leaves nothing behind.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <filesystem>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "tests/support/run_program.h"
+#include "tests/support/scratch_dir.h"
+
+namespace fs = std::filesystem;
+using test_support::ProgramOutcome;
+using test_support::ProgramRun;
+using test_support::ScratchDir;
+
+namespace {
+
+std::string program(const std::string& name) { return std::string(VT_BIN_DIR) + "/" + name; }
+
+// Splits "vpm12 -o OUT a.c" into a vector, the program with its full path and
+// OUT replaced by `out`.
+std::vector<std::string> command(const std::string& text, const std::string& out) {
+    std::vector<std::string> argv;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find(' ', at);
+        if (end == std::string::npos) end = text.size();
+        std::string word = text.substr(at, end - at);
+        if (word == "OUT") word = out;
+        argv.push_back(argv.empty() ? program(word) : word);
+        at = end + 1;
+    }
+    return argv;
+}
+
+std::vector<std::string> entries(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A scratch directory with one small program at every stage: a.c, its
+// intermediate file a.i, generated text a.gs, optimised text a.os, object a.o,
+// a link command file a.lkf and the linked file a.h12.
+class Outputs : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.write("a.c", "int f(int x) { return x + 1; }\n"));
+        ASSERT_TRUE(dir.write("a.lkf", "+seg .text -b0x4000\na.o\n"));
+        for (const char* step : {"vpm12 -o a.i a.c", "vgm12 -o a.gs a.i", "vom12 -o a.os a.gs",
+                                 "vam12 -o a.o a.os", "vbind -o a.h12 a.lkf"})
+            ASSERT_EQ(run(command(step, "")).status, 0) << step;
+        inputs = entries(dir.path());
+    }
+
+    ProgramOutcome run(std::vector<std::string> argv, bool full_disk = false) {
+        ProgramRun r;
+        r.argv = std::move(argv);
+        r.directory = dir.path().string();
+        r.stdout_path = dir.file("stdout.txt");
+        r.full_disk = full_disk;
+        ProgramOutcome out = run_program(r);
+        err = out.err;
+        fs::remove(dir.file("stdout.txt"));
+        return out;
+    }
+
+    ScratchDir dir{"vt-outputs"};
+    std::vector<std::string> inputs;
+    std::string err;
+};
+
+// Every output each program writes to a named file. Error files: each of
+// those runs reports no error, so its error file goes again, but only when it
+// is a regular file.
+struct Output {
+    const char* command;
+    bool error_file;
+};
+const Output kOutputs[] = {
+    {"vpm12 -o OUT a.c", false},             // intermediate file
+    {"vpm12 -e -o OUT a.c", false},          // preprocessed text
+    {"vgm12 -o OUT a.i", false},             // assembly text
+    {"vom12 -o OUT a.gs", false},            // optimised text
+    {"vam12 -o OUT a.os", false},            // object
+    {"vam12 +l OUT a.os", false},            // listing
+    {"vbind -o OUT a.lkf", false},           // linked file
+    {"vbind -o x.h12 -m OUT a.lkf", false},  // map
+    {"vinsp -o OUT a.o", false},             // listing of an object
+    {"vpm12 +e OUT -o x.i a.c", true},
+    {"vgm12 +e OUT -o x.s a.i", true},
+    {"vam12 +e OUT -o x.o a.os", true},
+    {"vbind -e OUT -o x.h12 a.lkf", true},
+};
+
+// A symbolic link given as the output stays a link; the file it points to is written.
+TEST_F(Outputs, LinkGivenAsOutputStaysALink) {
+    for (const Output& o : kOutputs) {
+        {
+            const char* text = o.command;
+            SCOPED_TRACE(text);
+            const bool error_file = o.error_file;
+            ASSERT_TRUE(dir.write("target", "old"));
+            fs::create_symlink("target", dir.path() / "link");
+            EXPECT_EQ(run(command(text, "link")).status, 0) << err;
+            EXPECT_TRUE(fs::is_symlink(dir.path() / "link"));
+            ASSERT_TRUE(fs::exists(dir.path() / "target"));
+            if (error_file) EXPECT_EQ(dir.read("target"), "");
+            else EXPECT_NE(dir.read("target"), "old");
+            fs::remove(dir.path() / "link");
+            fs::remove(dir.path() / "target");
+            for (const char* made : {"x.i", "x.s", "x.o", "x.h12", "a.ls"}) fs::remove(dir.path() / made);
+            EXPECT_EQ(entries(dir.path()), inputs);
+        }
+    }
+}
+
+// A pipe given as the output stays a pipe and receives the output.
+TEST_F(Outputs, PipeGivenAsOutputStaysAPipe) {
+    const std::string fifo = dir.file("pipe");
+    for (const Output& o : kOutputs) {
+        {
+            const char* text = o.command;
+            SCOPED_TRACE(text);
+            ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+            int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+            ASSERT_GE(reader, 0);
+            EXPECT_EQ(run(command(text, fifo)).status, 0) << err;
+            struct stat st;
+            ASSERT_EQ(::lstat(fifo.c_str(), &st), 0);
+            EXPECT_TRUE(S_ISFIFO(st.st_mode));
+            char buffer[65536];
+            ssize_t n = ::read(reader, buffer, sizeof buffer);
+            if (o.error_file) EXPECT_LE(n, 0);
+            else EXPECT_GT(n, 0);
+            ::close(reader);
+            fs::remove(fifo);
+            for (const char* made : {"x.i", "x.s", "x.o", "x.h12", "a.ls"}) fs::remove(dir.path() / made);
+            EXPECT_EQ(entries(dir.path()), inputs);
+        }
+    }
+}
+
+// On a full disk every output fails the run with a message; the named file
+// keeps what it held and no temporary file is left.
+TEST_F(Outputs, WriteThatFailsFailsTheRunAndKeepsTheOldFile) {
+    for (const Output& o : kOutputs) {
+        if (o.error_file) continue;
+        const char* text = o.command;
+        SCOPED_TRACE(text);
+        ASSERT_TRUE(dir.write("out", "old"));
+        EXPECT_EQ(run(command(text, "out"), true).status, 1);
+        EXPECT_NE(err, "");
+        EXPECT_EQ(dir.read("out"), "old");
+        fs::remove(dir.path() / "out");
+        EXPECT_EQ(entries(dir.path()), inputs);
+    }
+}
+
+// A device that fails the write (a full device) fails the run, and stays.
+TEST_F(Outputs, DeviceThatFailsStaysADevice) {
+    if (!fs::is_character_file("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+    for (const Output& o : kOutputs) {
+        if (o.error_file) continue;
+        SCOPED_TRACE(o.command);
+        EXPECT_EQ(run(command(o.command, "/dev/full")).status, 1);
+        EXPECT_NE(err, "");
+        ASSERT_TRUE(fs::is_character_file("/dev/full"));
+        fs::remove(dir.path() / "x.h12");
+        EXPECT_EQ(entries(dir.path()), inputs);
+    }
+}
+
+// Output written to the standard output: lost output fails the run.
+TEST_F(Outputs, StandardOutputThatCannotBeWritten) {
+    const char* const commands[] = {
+        "vpm12 -e a.c",           // preprocessed text
+        "vpm12 -md -o a.i a.c",   // dependency line
+        "vgm12 a.i",              // assembly text
+        "vom12 a.gs",             // optimised text
+        "vam12 -md a.os",         // dependency line
+        "vinsp a.o",              // listing
+        "vbind -u15 -o x.h12 a.lkf",  // unused symbols
+        "vtm12 -x a.c",           // the commands of a dry run
+    };
+    for (const char* text : commands) {
+        SCOPED_TRACE(text);
+        ProgramRun r;
+        r.argv = command(text, "");
+        r.directory = dir.path().string();
+        r.stdout_path = dir.file("stdout.txt");  // a regular file on the full disk
+        r.full_disk = true;
+        ProgramOutcome out = run_program(r);
+        EXPECT_EQ(out.status, 1);
+        EXPECT_NE(out.err, "");
+        fs::remove(dir.file("stdout.txt"));
+    }
+}
+
+// Ctrl-C while an output is being written leaves nothing behind: the
+// generator and the inspector wait for the rest of an input that comes
+// through a pipe; the linker writes a large image.
+TEST_F(Outputs, InterruptWhileWritingLeavesNothingBehind) {
+    struct Case {
+        const char* command;
+        const char* input;      // written into the pipe "in", or "" when none
+        bool through_pipe;
+    } cases[] = {
+        {"vgm12 -o out.s in", "a.i", true},
+        {"vinsp -o out.txt in", "a.o", true},
+        {"vbind -o out.h12 big.lkf", "", false},
+    };
+    ASSERT_TRUE(dir.write("big.lkf", "+seg .text -b0x4000 -m0x8000000 -f0xff\na.o\n"));
+    inputs = entries(dir.path());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        int writer = -1;
+        if (c.through_pipe) {
+            ASSERT_EQ(::mkfifo(dir.file("in").c_str(), 0600), 0);
+            writer = ::open(dir.file("in").c_str(), O_RDWR);  // keeps the pipe open
+            std::string start = dir.read(c.input).substr(0, 8);
+            ASSERT_EQ(::write(writer, start.data(), start.size()), ssize_t(start.size()));
+        }
+        ProgramRun r;
+        r.argv = command(c.command, "");
+        r.directory = dir.path().string();
+        r.interrupt_when = [&] {
+            for (const std::string& name : entries(dir.path()))
+                if (name.starts_with("vt")) return true;
+            return false;
+        };
+        ProgramOutcome out = run_program(r);
+        if (writer >= 0) ::close(writer);
+        fs::remove(dir.file("in"));
+        EXPECT_TRUE(out.status == 2 || out.signal == SIGINT) << out.status << " " << out.signal;
+        EXPECT_EQ(entries(dir.path()), inputs);
+    }
+}
+
+}  // namespace
