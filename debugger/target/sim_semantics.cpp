@@ -350,17 +350,22 @@ void sim_exg(SimContext& c, const OpcodeEntry&, u32)
 {
     if (extended_transfer(c, true))
         return;
+    // Both registers take their new values from the old ones, the first
+    // register written before the second (which matters when one is d and
+    // the other a or b).
     int first = (c.postbyte >> 4) & 7, second = c.postbyte & 7;
     u16 a = transfer_get(c, first), b = transfer_get(c, second);
     if (!transfer_wide(first) && transfer_wide(second)) {
-        // The low byte of the 16-bit register goes to the 8-bit one, then
-        // $00:r1 to the 16-bit register. The 16-bit write comes last, so
-        // "exg a,d" and "exg b,d" zero-extend into D as generated code expects.
+        // 8-bit r1, 16-bit r2: r2's low byte goes to r1 and $00:r1 to r2,
+        // so "exg a,d" and "exg b,d" zero-extend into D.
         transfer_set(c, first, b & 0xFF);
         transfer_set(c, second, a & 0xFF);
     } else if (transfer_wide(first) && !transfer_wide(second)) {
-        // only the low byte of the 16-bit register takes part
-        transfer_set(c, first, static_cast<u16>((a & 0xFF00) | (b & 0xFF)));
+        // 16-bit r1, 8-bit r2: r1's low byte goes to r2, and r2 goes to r1
+        // with a high byte of $00 for a and of $FF for b and ccr ("exg x,b"
+        // gives X = $FF:B); "exg d,a" thus exchanges a and b.
+        u16 high = second == 0 ? 0x0000 : 0xFF00;
+        transfer_set(c, first, static_cast<u16>(high | (b & 0xFF)));
         transfer_set(c, second, a & 0xFF);
     } else {
         transfer_set(c, first, b);
