@@ -595,8 +595,9 @@ void sim_idiv(SimContext& c, const OpcodeEntry&, u32)
 void sim_idivs(SimContext& c, const OpcodeEntry&, u32)
 {
     if (c.r.x == 0) {
-        c.r.x = 0xFFFF;
-        set_flags(c, NZVC, CCR_C);
+        // The division is not made: D and X keep their values, C is set
+        // (N, Z and V are undefined and kept).
+        set_flags(c, CCR_C, CCR_C);
         return;
     }
     int dividend = static_cast<int16_t>(c.r.d()), divisor = static_cast<int16_t>(c.r.x);
@@ -610,8 +611,9 @@ void sim_idivs(SimContext& c, const OpcodeEntry&, u32)
 void sim_fdiv(SimContext& c, const OpcodeEntry&, u32)
 {
     if (c.r.x == 0) {
+        // A zero denominator is also not above the numerator: V with C.
         c.r.x = 0xFFFF;
-        set_flags(c, CCR_Z | CCR_V | CCR_C, CCR_C);
+        set_flags(c, CCR_Z | CCR_V | CCR_C, CCR_V | CCR_C);
         return;
     }
     if (c.r.x <= c.r.d()) {
