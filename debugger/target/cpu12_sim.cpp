@@ -11,6 +11,18 @@ namespace {
 
 constexpr int kMaxVariants = 5;
 
+// Bus cycles of a pattern without alternatives.
+constexpr int letter_count(const char* pattern)
+{
+    int n = 0;
+    for (; *pattern != 0; ++pattern)
+        n += (*pattern >= 'a' && *pattern <= 'z') || (*pattern >= 'A' && *pattern <= 'Z') ? 1 : 0;
+    return n;
+}
+
+// The trap an unimplemented opcode takes, by core (HC12, HCS12).
+constexpr int kTrapCycles[2] = {letter_count("OfVSPSSPSsP"), letter_count("OVSPSSPSsP")};
+
 // Per entry and core: the cycles of each pattern alternative.
 struct CycleCounts {
     std::vector<std::array<uint8_t, kMaxVariants>> counts[2];
@@ -263,7 +275,7 @@ int sim_step(SimContext& c)
         // Unimplemented opcode: the trap routine stacks the address after it.
         c.r.pc = pc;
         sim_trap(c, *fast.page1[0x3C], 0);
-        c.cycles += 10;
+        c.cycles += kTrapCycles[c.hcs12 ? 1 : 0];
         return pc - c.start;
     }
 

@@ -78,7 +78,7 @@ constexpr uint8_t P2 = 0x18;
 #define MMW16_IDX "ORPW/ORPWO/OfRPWP/OfIfRPW/OfIPRPW", nullptr
 #define BIT_DIR "rPOw", "rPwO"
 #define BIT_EXT "rPPw", "rPwP"
-#define BIT_IDX "rPOw/rPwP/frPPw", "rPwO/rPwP/frPwPO"
+#define BIT_IDX "rPOw/rPPw/frPPw", "rPwO/rPwP/frPwPO"
 #define BRB_DIR "rPPP", nullptr
 #define BRB_EXT "rfPPP", nullptr
 #define BRB_IDX "rPPP/rffPPP/frPffPPP", "rPPP/rfPPP/PrfPPP"
@@ -294,20 +294,20 @@ constexpr OpcodeEntry kRows[] = {
 
 // Page-2 rows (behind the prefix 0x18), in opcode order.
 constexpr OpcodeEntry kPage2Rows[] = {
-    {0x00, M("movw"), 0x57, P2, sim_movw, "PPW", nullptr},
-    {0x01, M("movw"), 0x54, P2, sim_movw, "PROW", "PRPW"},
-    {0x02, M("movw"), 0x55, P2, sim_movw, "PRWO", nullptr},
+    {0x00, M("movw"), 0x57, P2, sim_movw, "OPPW", nullptr},
+    {0x01, M("movw"), 0x54, P2, sim_movw, "OPROW", "OPRPW"},
+    {0x02, M("movw"), 0x55, P2, sim_movw, "ORPWO", nullptr},
     {0x03, M("movw"), 0x47, P2, sim_movw, "OPWPO", nullptr},
     {0x04, M("movw"), 0x44, P2, sim_movw, "ORPWPO", nullptr},
-    {0x05, M("movw"), 0x45, P2, sim_movw, "PRWP", nullptr},
+    {0x05, M("movw"), 0x45, P2, sim_movw, "ORPWP", nullptr},
     {0x06, M("aba"), 0x10, P2, sim_aba, INH2},
     {0x07, M("daa"), 0x10, P2, sim_daa, "OfO", nullptr},
-    {0x08, M("movb"), 0x57, P2, sim_movb, "PwO", nullptr},
-    {0x09, M("movb"), 0x54, P2, sim_movb, "PrOw", "PrPw"},
-    {0x0A, M("movb"), 0x55, P2, sim_movb, "PrwO", nullptr},
+    {0x08, M("movb"), 0x57, P2, sim_movb, "OPwO", nullptr},
+    {0x09, M("movb"), 0x54, P2, sim_movb, "OPrOw", "OPrPw"},
+    {0x0A, M("movb"), 0x55, P2, sim_movb, "OrPwO", nullptr},
     {0x0B, M("movb"), 0x47, P2, sim_movb, "OPwP", nullptr},
     {0x0C, M("movb"), 0x44, P2, sim_movb, "OrPwPO", nullptr},
-    {0x0D, M("movb"), 0x45, P2, sim_movb, "PrwP", nullptr},
+    {0x0D, M("movb"), 0x45, P2, sim_movb, "OrPwP", nullptr},
     {0x0E, M("tab"), 0x20, P2, sim_tab, INH2},
     {0x0F, M("tba"), 0x10, P2, sim_tba, INH2},
     {0x10, M("idiv"), 0x00, P2, sim_idiv, "OffffffffffO", nullptr},
@@ -347,7 +347,7 @@ constexpr OpcodeEntry kPage2Rows[] = {
     {0x3A, M("rev"), 0x00, P2, sim_rev, "Orf(t,tx)O", nullptr},
     {0x3B, M("revw"), 0x00, P2, sim_revw, "ORf(t,Tx)O", nullptr},
     {0x3C, M("wav"), 0x00, P2, sim_wav, "Of(frr,ffff)O", nullptr},
-    {0x3D, M("tbl"), 0x15, P2, sim_tbl, "ORfffP", "OrrffffP"},
+    {0x3D, M("tbl"), 0x15, P2, sim_tbl, "OrrffffP", "ORfffP"},
     {0x3E, M("stop"), 0x00, P2, sim_stop, "OOSSSfSs", "OOSSSSsf"},
     {0x3F, M("etbl"), 0x45, P2, sim_etbl, "ORRffffffP", nullptr},
 };
