@@ -675,7 +675,8 @@ void sim_tbl(SimContext& c, const OpcodeEntry&, u32 operand)
     int product = (y2 - y1) * c.r.b;
     u8 r = static_cast<u8>(y1 + (product >> 8));
     c.r.a = r;
-    set_flags(c, NZVC, static_cast<u8>(nz8(r) | (product & 0x80 ? CCR_C : 0)));
+    // V is not changed; C tells whether the result can be rounded up.
+    set_flags(c, CCR_N | CCR_Z | CCR_C, static_cast<u8>(nz8(r) | (product & 0x80 ? CCR_C : 0)));
 }
 
 void sim_etbl(SimContext& c, const OpcodeEntry&, u32 operand)
@@ -685,7 +686,7 @@ void sim_etbl(SimContext& c, const OpcodeEntry&, u32 operand)
     int32_t product = (y2 - y1) * c.r.b;
     u16 r = static_cast<u16>(y1 + (product >> 8));
     c.r.set_d(r);
-    set_flags(c, NZVC, static_cast<u8>(nz16(r) | (product & 0x80 ? CCR_C : 0)));
+    set_flags(c, CCR_N | CCR_Z | CCR_C, static_cast<u8>(nz16(r) | (product & 0x80 ? CCR_C : 0)));
 }
 
 // Fuzzy logic.

@@ -440,3 +440,41 @@ TEST(Cpu12Flags, DivisionsByZeroAndOverflow)
         }
     }
 }
+
+// Table interpolation: y1 + (y2 - y1) * b / 256 rounded down, rising and
+// falling; N and Z from the result, C when the dropped fraction is at least
+// one half, V unchanged.
+TEST(Cpu12Flags, TableInterpolation)
+{
+    struct Case {
+        const char* what;
+        uint8_t opcode;  // 0x3d tbl, 0x3f etbl
+        std::vector<uint8_t> table;
+        uint8_t b;
+        uint16_t result;  // a for tbl, d for etbl
+        uint8_t flags;    // N Z C
+    } cases[] = {
+        {"tbl rising half", 0x3D, {0x10, 0x30}, 0x80, 0x20, 0},
+        {"tbl rising, fraction rounds up", 0x3D, {0x10, 0x13}, 0x80, 0x11, CCR_C},
+        {"tbl falling", 0x3D, {0x30, 0x10}, 0x01, 0x2F, CCR_C},
+        {"tbl negative result", 0x3D, {0x90, 0xA0}, 0x00, 0x90, CCR_N},
+        {"tbl zero", 0x3D, {0x00, 0x40}, 0x00, 0x00, CCR_Z},
+        {"etbl rising quarter", 0x3F, {0x01, 0x00, 0x03, 0x00}, 0x40, 0x0180, 0},
+        {"etbl falling", 0x3F, {0x80, 0x00, 0x00, 0x00}, 0x80, 0x4000, 0},
+        {"etbl negative", 0x3F, {0xFF, 0x00, 0xFF, 0x10}, 0x80, 0xFF08, CCR_N},
+    };
+    for (const Case& t : cases) {
+        for (uint8_t before : {uint8_t{0x00}, uint8_t{CCR_V}}) {
+            Machine m;
+            for (size_t i = 0; i < t.table.size(); ++i)
+                m.bus.ram[0x2000 + i] = t.table[i];
+            m.c.r.x = 0x2000;
+            m.c.r.b = t.b;
+            m.c.r.ccr = before;
+            m.run({0x18, t.opcode, 0x00});
+            uint16_t result = t.opcode == 0x3D ? m.c.r.a : m.c.r.d();
+            EXPECT_EQ(result, t.result) << t.what;
+            EXPECT_EQ(m.c.r.ccr, t.flags | before) << t.what;
+        }
+    }
+}
