@@ -1,67 +1,90 @@
 // The simulator engine: decode, operand, semantic routine, cycle count.
+//
+// Each opcode has its own step handler, instantiated at compile time from
+// its row of the opcode table: the handler reads the operand bytes the row's
+// mode has, computes the effective address, runs the row's semantic routine
+// (inlined) and adds the cycles of the row's pattern. A step is one table
+// look-up by opcode and one call; nothing of the mode is decoded at run time.
 #include "debugger/target/cpu12_sim.h"
 
 #include <array>
+#include <span>
+#include <utility>
 
 #include "debugger/target/indexed.h"
-#include "debugger/target/sim_routines.h"
+#include "debugger/target/opcode_rows.h"
+#include "debugger/target/sim_helpers.h"
+#include "debugger/target/sim_semantics.h"
 #include "debugger/target/target_services.h"
 
 namespace {
 
+using opcode_rows::kPage2Rows;
+using opcode_rows::kRows;
+
 constexpr int kMaxVariants = 5;
 
-// Bus cycles of a pattern without alternatives.
-constexpr int letter_count(const char* pattern)
+constexpr bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// Bus cycles of one alternative of a pattern (the last one for a variant
+// past it); letters in parentheses (the loops of the fuzzy-logic
+// instructions) are not counted.
+constexpr int alternative_cycles(const char* pattern, int variant)
 {
-    int n = 0;
-    for (; *pattern != 0; ++pattern)
-        n += (*pattern >= 'a' && *pattern <= 'z') || (*pattern >= 'A' && *pattern <= 'Z') ? 1 : 0;
-    return n;
+    if (pattern == nullptr)
+        return 0;
+    int alternatives = 1, depth = 0;
+    for (const char* p = pattern; *p != 0; ++p) {
+        depth += *p == '(' ? 1 : *p == ')' ? -1 : 0;
+        alternatives += *p == '/' && depth == 0 ? 1 : 0;
+    }
+    int wanted = variant < alternatives ? variant : alternatives - 1;
+    int alternative = 0, count = 0;
+    depth = 0;
+    for (const char* p = pattern; *p != 0; ++p) {
+        if (*p == '(' || *p == ')')
+            depth += *p == '(' ? 1 : -1;
+        else if (*p == '/' && depth == 0)
+            ++alternative;
+        else if (depth == 0 && alternative == wanted && is_letter(*p))
+            ++count;
+    }
+    return count;
 }
 
 // The trap an unimplemented opcode takes, by core (HC12, HCS12).
-constexpr int kTrapCycles[2] = {letter_count("OfVSPSSPSsP"), letter_count("OVSPSSPSsP")};
+constexpr int kTrapCycles[2] = {alternative_cycles("OfVSPSSPSsP", 0), alternative_cycles("OVSPSSPSsP", 0)};
 
-// Per entry and core: the cycles of each pattern alternative.
-struct CycleCounts {
-    std::vector<std::array<uint8_t, kMaxVariants>> counts[2];
-    std::vector<uint8_t> alternatives[2];
-    CycleCounts()
-    {
-        auto rows = opcode_table();
-        for (int core = 0; core < 2; ++core) {
-            counts[core].resize(rows.size());
-            alternatives[core].resize(rows.size());
-            for (size_t i = 0; i < rows.size(); ++i) {
-                const char* pattern = cycle_pattern(rows[i], core == 1);
-                std::array<uint8_t, kMaxVariants>& out = counts[core][i];
-                out.fill(0);
-                int variant = 0, depth = 0;
-                for (const char* p = pattern; p != nullptr && *p != 0; ++p) {
-                    char c = *p;
-                    if (c == '(')
-                        ++depth;
-                    else if (c == ')')
-                        --depth;
-                    else if (c == '/' && depth == 0)
-                        variant = variant + 1 < kMaxVariants ? variant + 1 : variant;
-                    else if (depth == 0 && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')))
-                        ++out[variant];
-                }
-                alternatives[core][i] = static_cast<uint8_t>(variant + 1);
-            }
-        }
-    }
+// Cycles of a row by core (HC12, HCS12) and variant.
+struct RowCycles {
+    uint8_t count[2][kMaxVariants];
 };
 
-const CycleCounts& cycle_counts()
+constexpr RowCycles cycles_of(const OpcodeEntry& entry)
 {
-    static const CycleCounts instance;
-    return instance;
+    RowCycles cycles{};
+    for (int core = 0; core < 2; ++core) {
+        const char* pattern = core == 1 && entry.cycles_hcs12 != nullptr ? entry.cycles_hcs12 : entry.cycles_hc12;
+        for (int v = 0; v < kMaxVariants; ++v)
+            cycles.count[core][v] = static_cast<uint8_t>(alternative_cycles(pattern, v));
+    }
+    return cycles;
 }
 
-size_t entry_index(const OpcodeEntry& entry) { return static_cast<size_t>(&entry - opcode_table().data()); }
+constexpr bool same_text(const char* a, const char* b)
+{
+    if (a == nullptr || b == nullptr)
+        return a == b;
+    for (; *a != 0 && *a == *b; ++a, ++b) {
+    }
+    return *a == *b;
+}
+
+constexpr bool same_routine_and_cycles(const OpcodeEntry& a, const OpcodeEntry& b)
+{
+    return a.simulate == b.simulate && same_text(a.cycles_hc12, b.cycles_hc12) &&
+           same_text(a.cycles_hcs12, b.cycles_hcs12);
+}
 
 // Wait states of the range that covers the address.
 int waits_at(const SimContext& c, uint16_t address)
@@ -76,11 +99,9 @@ int waits_at(const SimContext& c, uint16_t address)
 }
 
 // Wait states of one instruction by its pattern letters (only when a memory
-// map is set).
-// Wait states of one instruction by its pattern letters (only when a memory
 // map is set): program fetches at the instruction, data accesses (r w R W I
 // s u S U V) at the recorded addresses in their order.
-int pattern_waits(const SimContext& c, const char* pattern, int variant)
+[[gnu::noinline]] int pattern_waits(const SimContext& c, const char* pattern, int variant)
 {
     int waits = 0, alternative = 0, depth = 0, next = 0;
     auto data_address = [&](uint16_t fallback) {
@@ -116,140 +137,226 @@ int pattern_waits(const SimContext& c, const char* pattern, int variant)
     return waits;
 }
 
-struct FastTable {
-    const OpcodeEntry* page1[256];
-    const OpcodeEntry* page2[256];
-    uint8_t movb, movw, call;
-    const OpcodeEntry* base;
-    // Cycles by core, entry and variant (variants past the last alternative
-    // repeat it).
-    std::vector<std::array<uint8_t, kMaxVariants>> cycles[2];
-    FastTable()
-    {
-        base = opcode_table().data();
-        for (int core = 0; core < 2; ++core) {
-            for (size_t i = 0; i < opcode_table().size(); ++i) {
-                std::array<uint8_t, kMaxVariants> row{};
-                for (int v = 0; v < kMaxVariants; ++v)
-                    row[v] = static_cast<uint8_t>(pattern_cycles(opcode_table()[i], core == 1, v));
-                cycles[core].push_back(row);
+void count_cycles(SimContext& c, const RowCycles& cycles, const OpcodeEntry& entry)
+{
+    c.cycles += cycles.count[c.hcs12 ? 1 : 0][c.variant] + c.extra_cycles;
+    if (c.record_accesses) [[unlikely]]
+        c.cycles += pattern_waits(c, cycle_pattern(entry, c.hcs12), c.variant);
+}
+
+// An unimplemented opcode: the trap routine stacks the address after it.
+[[gnu::noinline]] int take_trap(SimContext& c, uint16_t pc)
+{
+    c.r.pc = pc;
+    semantics::sim_trap(c, kRows[0], 0);
+    c.cycles += kTrapCycles[c.hcs12 ? 1 : 0];
+    return static_cast<uint16_t>(pc - c.start);
+}
+
+// A page-2 opcode without a row: a CPU12X instruction, or the trap.
+int step_missing(SimContext& c, uint16_t pc)
+{
+    uint8_t opcode = c.bus->fetch8(static_cast<uint16_t>(pc - 1));
+    if (c.cpu12x) {
+        int length = sim_step_x(c, pc, opcode);
+        if (length > 0)
+            return length;
+    }
+    return take_trap(c, pc);
+}
+
+// The rows of a page (0: page 1, 1: behind the prefix 0x18) and the index of
+// the first row of an opcode there, -1 when it has none (synonyms follow
+// the first name, which decoding yields).
+template <int Page>
+constexpr std::span<const OpcodeEntry> page_rows()
+{
+    if constexpr (Page == 0)
+        return kRows;
+    else
+        return kPage2Rows;
+}
+
+template <int Page>
+constexpr int first_row(int opcode)
+{
+    auto rows = page_rows<Page>();
+    for (size_t i = 0; i < rows.size(); ++i)
+        if (rows[i].opcode == opcode && rows[i].mnemonic != 0)
+            return static_cast<int>(i);
+    return -1;
+}
+
+// The loop primitives of opcode 0x04: six rows chosen by the postbyte
+// (bits 7-6 decrement, test or increment, bit 5 "ne"), one routine.
+template <int First>
+[[gnu::flatten]] int step_loop(SimContext& c, uint16_t pc)
+{
+    constexpr const OpcodeEntry& row = kRows[First];
+    static_assert(same_routine_and_cycles(row, kRows[First + 5]) && kRows[First + 5].opcode == 0x04);
+    static constexpr RowCycles cycles = cycles_of(row);
+    int operation = c.postbyte >> 6;
+    if (operation == 3)
+        return take_trap(c, pc);
+    const OpcodeEntry& chosen = kRows[First + operation * 2 + ((c.postbyte >> 5) & 1)];
+    int offset = c.bus->fetch8(pc++);
+    if (c.postbyte & 0x10)
+        offset -= 256;
+    c.target = static_cast<uint16_t>(pc + offset);
+    c.r.pc = pc;
+    row.simulate(c, chosen, 0);
+    count_cycles(c, cycles, row);
+    return static_cast<uint16_t>(pc - c.start);
+}
+
+// tfr, sex and exg of opcode 0xB7: bit 7 of the postbyte selects exg; a
+// transfer from a, b or ccr to a 16-bit register is a sign extension.
+template <int First>
+[[gnu::flatten]] int step_transfer(SimContext& c, uint16_t pc)
+{
+    constexpr const OpcodeEntry& transfer = kRows[First];
+    constexpr const OpcodeEntry& exchange = kRows[First + 2];
+    static_assert(same_routine_and_cycles(transfer, kRows[First + 1]) && same_text(transfer.cycles_hc12, exchange.cycles_hc12));
+    static constexpr RowCycles cycles = cycles_of(transfer);
+    c.r.pc = pc;
+    if (c.postbyte & 0x80)
+        exchange.simulate(c, exchange, 0);
+    else
+        transfer.simulate(c, *select_postbyte_entry(&transfer, c.postbyte), 0);
+    count_cycles(c, cycles, transfer);
+    return static_cast<uint16_t>(pc - c.start);
+}
+
+using StepHandler = int (*)(SimContext& c, uint16_t pc);
+
+// The handler of an opcode that has a row; `pc` is the address after the
+// opcode byte. Everything it calls is inlined into it (flatten) but the
+// slow paths: wait states, traps, the bus's own slow accesses.
+template <int Page, int Opcode>
+[[gnu::flatten]] int step_opcode(SimContext& c, uint16_t pc)
+{
+    constexpr int first = first_row<Page>(Opcode);
+    constexpr const OpcodeEntry& row = page_rows<Page>()[first];
+    static constexpr RowCycles cycles = cycles_of(row);
+    constexpr int kind = row.kind();
+    constexpr bool move = row.mnemonic == opcode_rows::M("movb") || row.mnemonic == opcode_rows::M("movw");
+    constexpr bool call = row.mnemonic == opcode_rows::M("call");
+    Cpu12Bus& bus = *c.bus;
+    if constexpr (move) {
+        // The move routines read their own operands from r.pc.
+        c.r.pc = pc;
+        row.simulate(c, row, 0);
+        count_cycles(c, cycles, row);
+        return static_cast<uint16_t>(c.r.pc - c.start);
+    } else if constexpr (kind == KIND_REGISTER) {
+        c.postbyte = bus.fetch8(pc++);
+        if constexpr (Opcode == 0x04)
+            return step_loop<first>(c, pc);
+        else
+            return step_transfer<first>(c, pc);
+    } else {
+        uint32_t operand = 0;
+        [[maybe_unused]] IndexedOperand indexed;
+        if constexpr (kind == KIND_DIRECT) {
+            c.ea = static_cast<uint16_t>(bus.direct_page << 8 | bus.fetch8(pc));
+            pc += 1;
+            operand = c.ea;
+        } else if constexpr (kind == KIND_EXTENDED) {
+            c.ea = bus.fetch16(pc);
+            pc += 2;
+            operand = c.ea;
+        } else if constexpr (kind == KIND_IMMEDIATE && row.mode >= 0x40) {
+            operand = bus.fetch16(pc);
+            c.ea = static_cast<uint16_t>(pc + 1);
+            pc += 2;
+        } else if constexpr (kind == KIND_IMMEDIATE) {
+            operand = bus.fetch8(pc);
+            c.ea = pc;
+            pc += 1;
+        } else if constexpr (kind == KIND_INDEXED) {
+            uint8_t xb = bus.fetch8(pc++);
+            indexed = decode_indexed_from(xb, [&]() { return bus.fetch8(pc++); });
+            c.indirect = indexed.indirect();
+            c.variant = indexed.variant();
+        }
+        if constexpr (call) {
+            if (!c.indirect)
+                c.page = bus.fetch8(pc++);
+        }
+        if constexpr (row.reg() == 0xF)
+            c.mask = bus.fetch8(pc++);
+        if constexpr (row.relative() && Page == 0) {
+            int offset = static_cast<int8_t>(bus.fetch8(pc));
+            pc += 1;
+            c.target = static_cast<uint16_t>(pc + offset);
+        } else if constexpr (row.relative()) {
+            int offset = static_cast<int16_t>(bus.fetch16(pc));
+            pc += 2;
+            c.target = static_cast<uint16_t>(pc + offset);
+        }
+        if constexpr (kind == KIND_INDEXED) {
+            // PC-relative from the end of the instruction.
+            c.ea = simhelp::indexed_address(c, indexed, pc);
+            operand = c.ea;
+            if constexpr (call) {
+                if (c.indirect)
+                    c.page = bus.read8(static_cast<uint16_t>(c.pointer + 2));
             }
         }
-        for (int i = 0; i < 256; ++i) {
-            page1[i] = FindOpcodeEntry(0, i);
-            page2[i] = FindOpcodeEntry(0x18, i);
-        }
-        movb = static_cast<uint8_t>(LookupMnemonic("movb"));
-        movw = static_cast<uint8_t>(LookupMnemonic("movw"));
-        call = static_cast<uint8_t>(LookupMnemonic("call"));
-    }
-};
-
-const FastTable* fast_table_instance = nullptr;
-
-const FastTable& fast_table()
-{
-    if (fast_table_instance == nullptr) {
-        static const FastTable instance;
-        fast_table_instance = &instance;
-    }
-    return *fast_table_instance;
-}
-
-uint16_t index_base(SimContext& c, int reg, uint16_t pc_value)
-{
-    switch (reg) {
-    case 0: return c.r.x;
-    case 1: return c.r.y;
-    case 2: return c.r.sp;
-    default: return pc_value;
+        c.r.pc = pc;
+        int length = static_cast<uint16_t>(pc - c.start);
+        row.simulate(c, row, operand);
+        count_cycles(c, cycles, row);
+        return length;
     }
 }
 
-void set_index(SimContext& c, int reg, uint16_t value)
+int step_page2(SimContext& c, uint16_t pc);
+
+template <int Page, int Opcode>
+constexpr StepHandler handler_of()
 {
-    switch (reg) {
-    case 0: c.r.x = value; break;
-    case 1: c.r.y = value; break;
-    case 2: c.r.sp = value; break;
-    default: break;
-    }
+    if constexpr (Page == 0 && Opcode == 0x18)
+        return &step_page2;
+    else if constexpr (first_row<Page>(Opcode) < 0)
+        return &step_missing;
+    else
+        return &step_opcode<Page, Opcode>;
+}
+
+template <int Page, size_t... Opcode>
+constexpr std::array<StepHandler, 256> make_handlers(std::index_sequence<Opcode...>)
+{
+    return {{handler_of<Page, static_cast<int>(Opcode)>()...}};
+}
+
+constexpr std::array<StepHandler, 256> kPage2Handlers = make_handlers<1>(std::make_index_sequence<256>{});
+constexpr std::array<StepHandler, 256> kPage1Handlers = make_handlers<0>(std::make_index_sequence<256>{});
+
+int step_page2(SimContext& c, uint16_t pc)
+{
+    return kPage2Handlers[c.bus->fetch8(pc)](c, static_cast<uint16_t>(pc + 1));
 }
 
 }  // namespace
 
-// Decodes an indexed operand at `pc` (the postbyte); returns the address of
-// the byte after it. The effective address is computed by finish_indexed
-// once the end of the instruction is known (the PC-relative base).
-static uint16_t read_indexed(SimContext& c, uint16_t pc, IndexedOperand& op)
-{
-    Cpu12Bus& bus = *c.bus;
-    uint8_t xb = bus.read8(pc);
-    uint8_t n0 = bus.read8(static_cast<uint16_t>(pc + 1));
-    uint8_t n1 = bus.read8(static_cast<uint16_t>(pc + 2));
-    op = decode_indexed(xb, n0, n1);
-    return static_cast<uint16_t>(pc + 1 + op.extra_bytes);
-}
-
-static uint16_t finish_indexed(SimContext& c, const IndexedOperand& op, uint16_t end)
-{
-    uint16_t base = index_base(c, op.reg, end);
-    uint16_t ea = 0;
-    switch (op.form) {
-    case IndexedForm::Offset5:
-    case IndexedForm::Offset9:
-    case IndexedForm::Offset16:
-        ea = static_cast<uint16_t>(base + op.offset);
-        break;
-    case IndexedForm::AutoPre:
-        ea = static_cast<uint16_t>(base + op.offset);
-        set_index(c, op.reg, ea);
-        break;
-    case IndexedForm::AutoPost:
-        ea = base;
-        set_index(c, op.reg, static_cast<uint16_t>(base + op.offset));
-        break;
-    case IndexedForm::Accumulator: {
-        uint16_t offset = op.accumulator == 0 ? c.r.a : op.accumulator == 1 ? c.r.b : c.r.d();
-        ea = static_cast<uint16_t>(base + offset);
-        break;
-    }
-    case IndexedForm::Indirect16:
-        c.pointer = static_cast<uint16_t>(base + op.offset);
-        c.record(c.pointer);
-        ea = c.bus->read16(c.pointer);
-        break;
-    case IndexedForm::IndirectD:
-        c.pointer = static_cast<uint16_t>(base + c.r.d());
-        c.record(c.pointer);
-        ea = c.bus->read16(c.pointer);
-        break;
-    }
-    return ea;
-}
-
 uint16_t sim_decode_indexed(SimContext& c, uint16_t& pc, int trailing)
 {
-    IndexedOperand op;
-    pc = read_indexed(c, pc, op);
+    Cpu12Bus& bus = *c.bus;
+    uint8_t xb = bus.fetch8(pc++);
+    IndexedOperand op = decode_indexed_from(xb, [&]() { return bus.fetch8(pc++); });
     c.indirect = op.indirect();
     c.variant = op.variant();
-    return finish_indexed(c, op, static_cast<uint16_t>(pc + trailing));
+    return simhelp::indexed_address(c, op, static_cast<uint16_t>(pc + trailing));
 }
 
 int pattern_cycles(const OpcodeEntry& entry, bool hcs12, int variant)
 {
-    const CycleCounts& counts = cycle_counts();
-    size_t index = entry_index(entry);
-    int core = hcs12 ? 1 : 0;
-    int last = counts.alternatives[core][index] - 1;
-    return counts.counts[core][index][variant > last ? last : variant];
+    return alternative_cycles(cycle_pattern(entry, hcs12), variant);
 }
 
 int sim_step(SimContext& c)
 {
-    const FastTable& fast = fast_table();
-    Cpu12Bus& bus = *c.bus;
     uint16_t pc = c.r.pc;
     c.start = pc;
     c.variant = 0;
@@ -257,97 +364,7 @@ int sim_step(SimContext& c)
     c.indirect = false;
     c.access_count = 0;
     c.record_accesses = !c.memory_map.empty();
-    uint8_t opcode = bus.read8(pc++);
-    bool page2 = opcode == 0x18;
-    if (page2)
-        opcode = bus.read8(pc++);
-    const OpcodeEntry* entry = page2 ? fast.page2[opcode] : fast.page1[opcode];
-    if (entry != nullptr && entry->kind() == KIND_REGISTER) {
-        c.postbyte = bus.read8(pc++);
-        entry = select_postbyte_entry(entry, c.postbyte);
-    }
-    if (entry == nullptr && page2 && c.cpu12x) {
-        int length = sim_step_x(c, pc, opcode);
-        if (length > 0)
-            return length;
-    }
-    if (entry == nullptr) {
-        // Unimplemented opcode: the trap routine stacks the address after it.
-        c.r.pc = pc;
-        sim_trap(c, *fast.page1[0x3C], 0);
-        c.cycles += kTrapCycles[c.hcs12 ? 1 : 0];
-        return pc - c.start;
-    }
-
-    uint32_t operand = 0;
-    int kind = entry->kind();
-    bool move = entry->mnemonic == fast.movb || entry->mnemonic == fast.movw;
-    if (move) {
-        // The move routines read their two operands themselves from r.pc.
-        c.r.pc = pc;
-    } else {
-        IndexedOperand op;
-        bool has_index = false;
-        switch (kind) {
-        case KIND_DIRECT:
-            c.ea = static_cast<uint16_t>(bus.direct_page << 8 | bus.read8(pc));
-            pc += 1;
-            operand = c.ea;
-            break;
-        case KIND_EXTENDED: c.ea = bus.read16(pc); pc += 2; operand = c.ea; break;
-        case KIND_IMMEDIATE:
-            if (entry->mode >= 0x40) {
-                operand = bus.read16(pc);
-                pc += 2;
-            } else {
-                operand = bus.read8(pc);
-                pc += 1;
-            }
-            c.ea = static_cast<uint16_t>(pc - 1);
-            break;
-        case KIND_INDEXED:
-            pc = read_indexed(c, pc, op);
-            has_index = true;
-            c.indirect = op.indirect();
-            c.variant = op.variant();
-            break;
-        default: break;
-        }
-        if (entry->mnemonic == fast.call && !c.indirect)
-            c.page = bus.read8(pc++);
-        if (entry->reg() == 0xF)
-            c.mask = bus.read8(pc++);
-        int offset = 0;
-        if (kind == KIND_REGISTER && entry->opcode == 0x04 && !page2) {
-            offset = bus.read8(pc++);
-            if (c.postbyte & 0x10)
-                offset -= 256;
-        } else if (entry->relative()) {
-            if (page2) {
-                offset = static_cast<int16_t>(bus.read16(pc));
-                pc += 2;
-            } else {
-                offset = static_cast<int8_t>(bus.read8(pc));
-                pc += 1;
-            }
-        }
-        c.target = static_cast<uint16_t>(pc + offset);
-        if (has_index) {
-            c.ea = finish_indexed(c, op, pc);
-            operand = c.ea;
-            if (entry->mnemonic == fast.call && c.indirect)
-                c.page = bus.read8(static_cast<uint16_t>(c.pointer + 2));
-        }
-        c.r.pc = pc;
-    }
-    int length = static_cast<uint16_t>(c.r.pc - c.start);
-    entry->simulate(c, *entry, operand);
-    if (move)
-        length = static_cast<uint16_t>(c.r.pc - c.start);
-    c.cycles += fast.cycles[c.hcs12 ? 1 : 0][entry - fast.base][c.variant] + c.extra_cycles;
-    if (!c.memory_map.empty())
-        c.cycles += pattern_waits(c, cycle_pattern(*entry, c.hcs12), c.variant);
-    return length;
+    return kPage1Handlers[c.bus->fetch8(pc)](c, static_cast<uint16_t>(pc + 1));
 }
 
 // Simulation through the target services.

@@ -83,8 +83,22 @@ public:
         write8(static_cast<uint16_t>(address + 1), static_cast<uint8_t>(value));
     }
 
+    // Instruction fetches (opcode and operand bytes): as read8, but a bus
+    // that tells data accesses apart serves them through fetch_slow.
+    uint8_t fetch8(uint16_t address)
+    {
+        const uint8_t* block = read_blocks[address >> 10];
+        return block != nullptr ? block[address & 0x3FF] : fetch_slow(address);
+    }
+    uint16_t fetch16(uint16_t address)
+    {
+        uint16_t high = fetch8(address);
+        return static_cast<uint16_t>(high << 8 | fetch8(static_cast<uint16_t>(address + 1)));
+    }
+
     virtual uint8_t read_slow(uint16_t address) = 0;
     virtual void write_slow(uint16_t address, uint8_t value) = 0;
+    virtual uint8_t fetch_slow(uint16_t address) { return read_slow(address); }
     // The program page register used by call and rtc.
     virtual uint8_t ppage() { return read8(0x0030); }
     virtual void set_ppage(uint8_t page) { write8(0x0030, page); }

@@ -36,9 +36,10 @@ struct IndexedOperand {
     bool indirect() const { return form == IndexedForm::Indirect16 || form == IndexedForm::IndirectD; }
 };
 
-// Decodes the postbyte; `next0` and `next1` are the two bytes after it
-// (read by the caller, used only when the form needs them).
-inline IndexedOperand decode_indexed(uint8_t xb, uint8_t next0, uint8_t next1)
+// Decodes the postbyte; `next()` gives the bytes after it, one per call,
+// and is called only for as many bytes as the form has (extra_bytes).
+template <typename Next>
+inline IndexedOperand decode_indexed_from(uint8_t xb, Next&& next)
 {
     IndexedOperand op;
     if ((xb & 0x20) == 0) {
@@ -57,12 +58,15 @@ inline IndexedOperand decode_indexed(uint8_t xb, uint8_t next0, uint8_t next1)
     op.reg = (xb >> 3) & 3;
     if ((xb & 0x04) == 0) {
         if ((xb & 0x02) == 0) {
+            uint8_t low = next();
             op.form = IndexedForm::Offset9;
-            op.offset = (xb & 1) ? static_cast<int>(next0) - 256 : next0;
+            op.offset = (xb & 1) ? static_cast<int>(low) - 256 : low;
             op.extra_bytes = 1;
         } else {
+            uint8_t high = next();
+            uint8_t low = next();
             op.form = (xb & 1) ? IndexedForm::Indirect16 : IndexedForm::Offset16;
-            op.offset = next0 << 8 | next1;
+            op.offset = high << 8 | low;
             op.extra_bytes = 2;
         }
         return op;
@@ -74,4 +78,12 @@ inline IndexedOperand decode_indexed(uint8_t xb, uint8_t next0, uint8_t next1)
     op.form = IndexedForm::Accumulator;
     op.accumulator = xb & 3;
     return op;
+}
+
+// Decodes the postbyte; `next0` and `next1` are the two bytes after it
+// (read by the caller, used only when the form needs them).
+inline IndexedOperand decode_indexed(uint8_t xb, uint8_t next0, uint8_t next1)
+{
+    int n = 0;
+    return decode_indexed_from(xb, [&]() { return n++ == 0 ? next0 : next1; });
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "debugger/target/cpu12_sim.h"
+#include "debugger/target/indexed.h"
 
 namespace simhelp {
 
@@ -81,6 +82,37 @@ inline void write16(SimContext& c, u16 address, u16 value)
 {
     c.record(address);
     c.bus->write16(address, value);
+}
+
+// The effective address of a decoded indexed operand; `end` is the address
+// after the instruction (the base of the PC-relative forms). Applies the
+// auto increment or decrement and reads the pointer of the indirect forms.
+inline u16 indexed_address(SimContext& c, const IndexedOperand& op, u16 end)
+{
+    u16* const index[4] = {&c.r.x, &c.r.y, &c.r.sp, nullptr};
+    u16 base = op.reg == 3 ? end : *index[op.reg];
+    switch (op.form) {
+    case IndexedForm::AutoPre: {
+        u16 ea = static_cast<u16>(base + op.offset);
+        if (op.reg != 3)
+            *index[op.reg] = ea;
+        return ea;
+    }
+    case IndexedForm::AutoPost:
+        if (op.reg != 3)
+            *index[op.reg] = static_cast<u16>(base + op.offset);
+        return base;
+    case IndexedForm::Accumulator:
+        return static_cast<u16>(base + (op.accumulator == 0 ? c.r.a : op.accumulator == 1 ? c.r.b : c.r.d()));
+    case IndexedForm::Indirect16:
+        c.pointer = static_cast<u16>(base + op.offset);
+        return read16(c, c.pointer);
+    case IndexedForm::IndirectD:
+        c.pointer = static_cast<u16>(base + c.r.d());
+        return read16(c, c.pointer);
+    default:
+        return static_cast<u16>(base + op.offset);
+    }
 }
 
 // Operand of an instruction: the immediate itself or the memory at the EA.
