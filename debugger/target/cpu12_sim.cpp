@@ -386,6 +386,7 @@ public:
     {
         services_.write_byte_with_events(services_.map_to_global(address), value);
     }
+    uint8_t fetch_slow(uint16_t address) override { return services_.read_byte(services_.map_to_global(address)); }
     uint8_t ppage() override { return static_cast<uint8_t>(services_.get_register(REG_PPAGE)); }
     void set_ppage(uint8_t page) override { services_.set_register(REG_PPAGE, page); }
 

@@ -539,8 +539,15 @@ TEST(Cpu12Sim, SimulationThroughTargetServices)
     EXPECT_EQ(target.registers[REG_PC], 0x1002u);
     EXPECT_EQ(DisassembleInstruction(0x1002, DISASM_TEXT | DISASM_SIMULATE, text), 3);
     EXPECT_EQ(target.memory[0x2000], 0x42);
+    // Only the data accesses reach the memory hooks, not the fetches of the
+    // opcodes and operands.
+    EXPECT_EQ(target.data_reads, std::vector<uint32_t>{});
+    EXPECT_EQ(target.data_writes, std::vector<uint32_t>{0x2000});
+    target.put(0x1005, {0xFC, 0x20, 0x00});  // ldd 0x2000
+    EXPECT_EQ(DisassembleInstruction(0x1005, DISASM_TEXT | DISASM_SIMULATE, text), 3);
+    EXPECT_EQ(target.data_reads, (std::vector<uint32_t>{0x2000, 0x2001}));
     EXPECT_TRUE(set_simulation_option(".star12"));
     EXPECT_TRUE(set_simulation_option(".memory"));
     EXPECT_FALSE(set_simulation_option(".other"));
-    EXPECT_EQ(target_simulation_cycles(), 4u);
+    EXPECT_EQ(target_simulation_cycles(), 4u + 3u);
 }
