@@ -15,7 +15,6 @@
 #include "debugger/target/opcode_rows.h"
 #include "debugger/target/sim_helpers.h"
 #include "debugger/target/sim_semantics.h"
-#include "debugger/target/target_services.h"
 
 namespace {
 
@@ -137,12 +136,61 @@ int waits_at(const SimContext& c, uint16_t address)
     return waits;
 }
 
-void count_cycles(SimContext& c, const RowCycles& cycles, const OpcodeEntry& entry)
+// What of a row's cycle count is known before it runs: whether the two
+// cores count the same, whether the variant can be other than 0 (indexed
+// operands, branches taken or not) and whether the routine adds cycles of
+// its own (the fuzzy-logic loops, stop).
+struct CycleRule {
+    RowCycles cycles;
+    bool same_cores;
+    bool variable_variant;
+    bool extra;
+};
+
+constexpr CycleRule cycle_rule(const OpcodeEntry& row)
 {
-    c.cycles += cycles.count[c.hcs12 ? 1 : 0][c.variant] + c.extra_cycles;
+    using namespace semantics;
+    CycleRule rule{cycles_of(row), true, false, false};
+    for (int v = 0; v < kMaxVariants; ++v)
+        rule.same_cores = rule.same_cores && rule.cycles.count[0][v] == rule.cycles.count[1][v];
+    rule.variable_variant = row.kind() == KIND_INDEXED || row.simulate == &sim_branch || row.simulate == &sim_loop;
+    rule.extra = row.simulate == &sim_rev || row.simulate == &sim_revw || row.simulate == &sim_wav ||
+                 row.simulate == &sim_stop;
+    return rule;
+}
+
+template <CycleRule Rule>
+void count_cycles(SimContext& c, const OpcodeEntry& entry)
+{
+    int variant = Rule.variable_variant ? c.variant : 0;
+    int core = Rule.same_cores ? 0 : c.hcs12 ? 1 : 0;
+    c.cycles += Rule.cycles.count[core][variant];
+    if constexpr (Rule.extra)
+        c.cycles += c.extra_cycles;
     if (c.record_accesses) [[unlikely]]
         c.cycles += pattern_waits(c, cycle_pattern(entry, c.hcs12), c.variant);
 }
+
+// The bytes of an instruction after its opcode, read in order: straight
+// from host memory when the whole instruction lies in one block of it,
+// else one by one through the bus.
+struct InstructionBytes {
+    Cpu12Bus& bus;
+    const uint8_t* host;  // null: through the bus
+    uint16_t pc;          // address of the next byte
+
+    uint8_t next()
+    {
+        uint8_t byte = host != nullptr ? *host++ : bus.fetch8(pc);
+        ++pc;
+        return byte;
+    }
+    uint16_t next16()
+    {
+        uint16_t high = next();
+        return static_cast<uint16_t>(high << 8 | next());
+    }
+};
 
 // An unimplemented opcode: the trap routine stacks the address after it.
 [[gnu::noinline]] int take_trap(SimContext& c, uint16_t pc)
@@ -154,7 +202,7 @@ void count_cycles(SimContext& c, const RowCycles& cycles, const OpcodeEntry& ent
 }
 
 // A page-2 opcode without a row: a CPU12X instruction, or the trap.
-int step_missing(SimContext& c, uint16_t pc)
+int step_missing(SimContext& c, const uint8_t*, uint16_t pc)
 {
     uint8_t opcode = c.bus->fetch8(static_cast<uint16_t>(pc - 1));
     if (c.cpu12x) {
@@ -190,128 +238,122 @@ constexpr int first_row(int opcode)
 // The loop primitives of opcode 0x04: six rows chosen by the postbyte
 // (bits 7-6 decrement, test or increment, bit 5 "ne"), one routine.
 template <int First>
-[[gnu::flatten]] int step_loop(SimContext& c, uint16_t pc)
+int step_loop(SimContext& c, InstructionBytes& bytes)
 {
     constexpr const OpcodeEntry& row = kRows[First];
     static_assert(same_routine_and_cycles(row, kRows[First + 5]) && kRows[First + 5].opcode == 0x04);
-    static constexpr RowCycles cycles = cycles_of(row);
     int operation = c.postbyte >> 6;
     if (operation == 3)
-        return take_trap(c, pc);
+        return take_trap(c, bytes.pc);
     const OpcodeEntry& chosen = kRows[First + operation * 2 + ((c.postbyte >> 5) & 1)];
-    int offset = c.bus->fetch8(pc++);
+    int offset = bytes.next();
     if (c.postbyte & 0x10)
         offset -= 256;
+    uint16_t pc = bytes.pc;
     c.target = static_cast<uint16_t>(pc + offset);
     c.r.pc = pc;
     row.simulate(c, chosen, 0);
-    count_cycles(c, cycles, row);
+    count_cycles<cycle_rule(row)>(c, row);
     return static_cast<uint16_t>(pc - c.start);
 }
 
 // tfr, sex and exg of opcode 0xB7: bit 7 of the postbyte selects exg; a
 // transfer from a, b or ccr to a 16-bit register is a sign extension.
 template <int First>
-[[gnu::flatten]] int step_transfer(SimContext& c, uint16_t pc)
+int step_transfer(SimContext& c, InstructionBytes& bytes)
 {
     constexpr const OpcodeEntry& transfer = kRows[First];
     constexpr const OpcodeEntry& exchange = kRows[First + 2];
     static_assert(same_routine_and_cycles(transfer, kRows[First + 1]) && same_text(transfer.cycles_hc12, exchange.cycles_hc12));
-    static constexpr RowCycles cycles = cycles_of(transfer);
-    c.r.pc = pc;
+    c.r.pc = bytes.pc;
     if (c.postbyte & 0x80)
         exchange.simulate(c, exchange, 0);
     else
         transfer.simulate(c, *select_postbyte_entry(&transfer, c.postbyte), 0);
-    count_cycles(c, cycles, transfer);
-    return static_cast<uint16_t>(pc - c.start);
+    count_cycles<cycle_rule(transfer)>(c, transfer);
+    return static_cast<uint16_t>(bytes.pc - c.start);
 }
 
-using StepHandler = int (*)(SimContext& c, uint16_t pc);
+// A handler gets the address after the opcode and the host bytes there
+// (null when they have to be fetched through the bus).
+using StepHandler = int (*)(SimContext& c, const uint8_t* host, uint16_t pc);
 
-// The handler of an opcode that has a row; `pc` is the address after the
-// opcode byte. Everything it calls is inlined into it (flatten) but the
-// slow paths: wait states, traps, the bus's own slow accesses.
+// The handler of an opcode that has a row; `bytes` start after the opcode.
+// Everything it calls is inlined into it (flatten) but the slow paths: wait
+// states, traps, the bus's own slow accesses.
 template <int Page, int Opcode>
-[[gnu::flatten]] int step_opcode(SimContext& c, uint16_t pc)
+[[gnu::flatten]] int step_opcode(SimContext& c, const uint8_t* host, uint16_t next_pc)
 {
+    InstructionBytes bytes{*c.bus, host, next_pc};
     constexpr int first = first_row<Page>(Opcode);
     constexpr const OpcodeEntry& row = page_rows<Page>()[first];
-    static constexpr RowCycles cycles = cycles_of(row);
     constexpr int kind = row.kind();
     constexpr bool move = row.mnemonic == opcode_rows::M("movb") || row.mnemonic == opcode_rows::M("movw");
     constexpr bool call = row.mnemonic == opcode_rows::M("call");
-    Cpu12Bus& bus = *c.bus;
     if constexpr (move) {
         // The move routines read their own operands from r.pc.
-        c.r.pc = pc;
+        c.r.pc = bytes.pc;
         row.simulate(c, row, 0);
-        count_cycles(c, cycles, row);
+        count_cycles<cycle_rule(row)>(c, row);
         return static_cast<uint16_t>(c.r.pc - c.start);
     } else if constexpr (kind == KIND_REGISTER) {
-        c.postbyte = bus.fetch8(pc++);
+        c.postbyte = bytes.next();
         if constexpr (Opcode == 0x04)
-            return step_loop<first>(c, pc);
+            return step_loop<first>(c, bytes);
         else
-            return step_transfer<first>(c, pc);
+            return step_transfer<first>(c, bytes);
     } else {
         uint32_t operand = 0;
         [[maybe_unused]] IndexedOperand indexed;
         if constexpr (kind == KIND_DIRECT) {
-            c.ea = static_cast<uint16_t>(bus.direct_page << 8 | bus.fetch8(pc));
-            pc += 1;
+            c.ea = static_cast<uint16_t>(c.bus->direct_page << 8 | bytes.next());
             operand = c.ea;
         } else if constexpr (kind == KIND_EXTENDED) {
-            c.ea = bus.fetch16(pc);
-            pc += 2;
+            c.ea = bytes.next16();
             operand = c.ea;
         } else if constexpr (kind == KIND_IMMEDIATE && row.mode >= 0x40) {
-            operand = bus.fetch16(pc);
-            c.ea = static_cast<uint16_t>(pc + 1);
-            pc += 2;
+            operand = bytes.next16();
+            c.ea = static_cast<uint16_t>(bytes.pc - 1);
         } else if constexpr (kind == KIND_IMMEDIATE) {
-            operand = bus.fetch8(pc);
-            c.ea = pc;
-            pc += 1;
+            operand = bytes.next();
+            c.ea = static_cast<uint16_t>(bytes.pc - 1);
         } else if constexpr (kind == KIND_INDEXED) {
-            uint8_t xb = bus.fetch8(pc++);
-            indexed = decode_indexed_from(xb, [&]() { return bus.fetch8(pc++); });
+            indexed = decode_indexed_from(bytes.next(), [&]() { return bytes.next(); });
             c.indirect = indexed.indirect();
             c.variant = indexed.variant();
         }
         if constexpr (call) {
             if (!c.indirect)
-                c.page = bus.fetch8(pc++);
+                c.page = bytes.next();
         }
         if constexpr (row.reg() == 0xF)
-            c.mask = bus.fetch8(pc++);
+            c.mask = bytes.next();
         if constexpr (row.relative() && Page == 0) {
-            int offset = static_cast<int8_t>(bus.fetch8(pc));
-            pc += 1;
-            c.target = static_cast<uint16_t>(pc + offset);
+            int offset = static_cast<int8_t>(bytes.next());
+            c.target = static_cast<uint16_t>(bytes.pc + offset);
         } else if constexpr (row.relative()) {
-            int offset = static_cast<int16_t>(bus.fetch16(pc));
-            pc += 2;
-            c.target = static_cast<uint16_t>(pc + offset);
+            int offset = static_cast<int16_t>(bytes.next16());
+            c.target = static_cast<uint16_t>(bytes.pc + offset);
         }
+        uint16_t pc = bytes.pc;
         if constexpr (kind == KIND_INDEXED) {
             // PC-relative from the end of the instruction.
             c.ea = simhelp::indexed_address(c, indexed, pc);
             operand = c.ea;
             if constexpr (call) {
                 if (c.indirect)
-                    c.page = bus.read8(static_cast<uint16_t>(c.pointer + 2));
+                    c.page = c.bus->read8(static_cast<uint16_t>(c.pointer + 2));
             }
         }
         c.r.pc = pc;
         int length = static_cast<uint16_t>(pc - c.start);
         row.simulate(c, row, operand);
-        count_cycles(c, cycles, row);
+        count_cycles<cycle_rule(row)>(c, row);
         return length;
     }
 }
 
-int step_page2(SimContext& c, uint16_t pc);
+int step_page2(SimContext& c, const uint8_t* host, uint16_t pc);
 
 template <int Page, int Opcode>
 constexpr StepHandler handler_of()
@@ -333,10 +375,16 @@ constexpr std::array<StepHandler, 256> make_handlers(std::index_sequence<Opcode.
 constexpr std::array<StepHandler, 256> kPage2Handlers = make_handlers<1>(std::make_index_sequence<256>{});
 constexpr std::array<StepHandler, 256> kPage1Handlers = make_handlers<0>(std::make_index_sequence<256>{});
 
-int step_page2(SimContext& c, uint16_t pc)
+int step_page2(SimContext& c, const uint8_t* host, uint16_t pc)
 {
-    return kPage2Handlers[c.bus->fetch8(pc)](c, static_cast<uint16_t>(pc + 1));
+    InstructionBytes bytes{*c.bus, host, pc};
+    uint8_t opcode = bytes.next();
+    return kPage2Handlers[opcode](c, bytes.host, bytes.pc);
 }
+
+// The longest instruction has 6 bytes: when they all lie in the block of
+// host memory that holds the opcode, the handler reads them from there.
+constexpr unsigned kLastFastOffset = 0x3FF - 5;
 
 }  // namespace
 
@@ -355,7 +403,10 @@ int pattern_cycles(const OpcodeEntry& entry, bool hcs12, int variant)
     return alternative_cycles(cycle_pattern(entry, hcs12), variant);
 }
 
-int sim_step(SimContext& c)
+namespace {
+
+// One step: the state of the instruction reset, its handler by opcode.
+inline int step(SimContext& c)
 {
     uint16_t pc = c.r.pc;
     c.start = pc;
@@ -364,79 +415,24 @@ int sim_step(SimContext& c)
     c.indirect = false;
     c.access_count = 0;
     c.record_accesses = !c.memory_map.empty();
-    return kPage1Handlers[c.bus->fetch8(pc)](c, static_cast<uint16_t>(pc + 1));
+    Cpu12Bus& bus = *c.bus;
+    const uint8_t* block = bus.read_blocks[pc >> 10];
+    unsigned offset = pc & 0x3FF;
+    if (block != nullptr && offset <= kLastFastOffset) [[likely]]
+        return kPage1Handlers[block[offset]](c, block + offset + 1, static_cast<uint16_t>(pc + 1));
+    return kPage1Handlers[bus.fetch8(pc)](c, nullptr, static_cast<uint16_t>(pc + 1));
 }
-
-// Simulation through the target services.
-
-namespace {
-
-bool star12_cycles = false;
-uint64_t services_cycles = 0;
-std::vector<WaitRange> services_memory_map;
-
-class ServicesBus : public Cpu12Bus {
-public:
-    explicit ServicesBus(TargetServices& services) : services_(services) {}
-    uint8_t read_slow(uint16_t address) override
-    {
-        return services_.read_byte_with_events(services_.map_to_global(address));
-    }
-    void write_slow(uint16_t address, uint8_t value) override
-    {
-        services_.write_byte_with_events(services_.map_to_global(address), value);
-    }
-    uint8_t fetch_slow(uint16_t address) override { return services_.read_byte(services_.map_to_global(address)); }
-    uint8_t ppage() override { return static_cast<uint8_t>(services_.get_register(REG_PPAGE)); }
-    void set_ppage(uint8_t page) override { services_.set_register(REG_PPAGE, page); }
-
-private:
-    TargetServices& services_;
-};
 
 }  // namespace
 
-bool set_simulation_option(std::string_view option)
+int sim_step(SimContext& c) { return step(c); }
+
+uint64_t sim_run(SimContext& c, uint64_t cycle_limit)
 {
-    if (option == ".star12") {
-        star12_cycles = true;
-        return true;
+    uint64_t count = 0;
+    while (c.stop == SimStop::None && c.cycles < cycle_limit) {
+        step(c);
+        ++count;
     }
-    return option == ".memory";
-}
-
-uint64_t& target_simulation_cycles() { return services_cycles; }
-
-void add_wait_range(uint16_t start, uint16_t end, int waits)
-{
-    auto it = services_memory_map.begin();
-    while (it != services_memory_map.end() && it->start < start)
-        ++it;
-    services_memory_map.insert(it, WaitRange{start, end, waits});
-}
-
-int simulate_target_instruction(TargetServices& services)
-{
-    ServicesBus bus(services);
-    SimContext c;
-    c.bus = &bus;
-    c.hcs12 = star12_cycles;
-    c.memory_map = services_memory_map;
-    c.r.a = static_cast<uint8_t>(services.get_register(REG_A));
-    c.r.b = static_cast<uint8_t>(services.get_register(REG_B));
-    c.r.ccr = static_cast<uint8_t>(services.get_register(REG_CCR));
-    c.r.x = static_cast<uint16_t>(services.get_register(REG_X));
-    c.r.y = static_cast<uint16_t>(services.get_register(REG_Y));
-    c.r.sp = static_cast<uint16_t>(services.get_register(REG_S));
-    c.r.pc = static_cast<uint16_t>(services.get_register(REG_PC));
-    int length = sim_step(c);
-    services.set_register(REG_A, c.r.a);
-    services.set_register(REG_B, c.r.b);
-    services.set_register(REG_CCR, c.r.ccr);
-    services.set_register(REG_X, c.r.x);
-    services.set_register(REG_Y, c.r.y);
-    services.set_register(REG_S, c.r.sp);
-    services.set_register(REG_PC, c.r.pc);
-    services_cycles += c.cycles;
-    return length;
+    return count;
 }

@@ -89,18 +89,23 @@ inline void write16(SimContext& c, u16 address, u16 value)
 // auto increment or decrement and reads the pointer of the indirect forms.
 inline u16 indexed_address(SimContext& c, const IndexedOperand& op, u16 end)
 {
-    u16* const index[4] = {&c.r.x, &c.r.y, &c.r.sp, nullptr};
-    u16 base = op.reg == 3 ? end : *index[op.reg];
+    static constexpr u16 Cpu12Registers::*kIndex[3] = {&Cpu12Registers::x, &Cpu12Registers::y,
+                                                        &Cpu12Registers::sp};
+    u16 base = op.reg == 3 ? end : c.r.*kIndex[op.reg];
+    if (op.plain_offset()) [[likely]]
+        return static_cast<u16>(base + op.offset);
     switch (op.form) {
-    case IndexedForm::AutoPre: {
+    case IndexedForm::Offset5:
+    case IndexedForm::Offset9:
+    case IndexedForm::Offset16:
+        return static_cast<u16>(base + op.offset);
+    case IndexedForm::AutoPre: {  // never on the PC
         u16 ea = static_cast<u16>(base + op.offset);
-        if (op.reg != 3)
-            *index[op.reg] = ea;
+        c.r.*kIndex[op.reg] = ea;
         return ea;
     }
     case IndexedForm::AutoPost:
-        if (op.reg != 3)
-            *index[op.reg] = static_cast<u16>(base + op.offset);
+        c.r.*kIndex[op.reg] = static_cast<u16>(base + op.offset);
         return base;
     case IndexedForm::Accumulator:
         return static_cast<u16>(base + (op.accumulator == 0 ? c.r.a : op.accumulator == 1 ? c.r.b : c.r.d()));
@@ -110,9 +115,8 @@ inline u16 indexed_address(SimContext& c, const IndexedOperand& op, u16 end)
     case IndexedForm::IndirectD:
         c.pointer = static_cast<u16>(base + c.r.d());
         return read16(c, c.pointer);
-    default:
-        return static_cast<u16>(base + op.offset);
     }
+    return base;
 }
 
 // Operand of an instruction: the immediate itself or the memory at the EA.
