@@ -490,6 +490,59 @@ TEST(Cpu12Sim, CyclesOfEachAddressingMode)
     }
 }
 
+// Code that changes itself runs as written at each step, wherever it lies:
+// in one block of host memory, across two blocks, or in memory the bus
+// serves only through its slow accesses. The loop increments the immediate
+// operand of its own ldaa; then a move turns the following nop into inca.
+TEST(Cpu12Sim, SelfModifyingCodeWhereverItLies)
+{
+    // A bus whose block 0x0800-0x0bff has no host memory.
+    class SlowBlockBus : public FlatBus {
+    public:
+        SlowBlockBus()
+        {
+            read_blocks[2] = nullptr;
+            write_blocks[2] = nullptr;
+        }
+    };
+    auto program = [](uint16_t b) {
+        auto high = [](int address) { return static_cast<uint8_t>(address >> 8); };
+        auto low = [](int address) { return static_cast<uint8_t>(address); };
+        return std::vector<uint8_t>{
+            0xCE, high(b + 6), low(b + 6),                     // ldx #b+6 (the ldaa operand)
+            0xC6, 0x05,                                        // ldab #5
+            0x86, 0x00,                                        // loop: ldaa #0
+            0x62, 0x00,                                        // inc 0,x
+            0x04, 0x31, 0xF9,                                  // dbne b,loop
+            0x18, 0x0B, 0x42, high(b + 17), low(b + 17),       // movb #0x42,b+17
+            0xA7,                                              // nop, then inca
+            0x00,                                              // bgnd
+        };
+    };
+    for (uint16_t base : {0x2000, 0x23F8, 0x0800, 0x0BF9}) {
+        SlowBlockBus bus;
+        SimContext c;
+        c.bus = &bus;
+        c.r.sp = 0x3F00;
+        for (bool hcs12 : {false, true}) {
+            c.hcs12 = hcs12;
+            c.cycles = 0;
+            c.stop = SimStop::None;
+            std::vector<uint8_t> code = program(base);
+            for (size_t i = 0; i < code.size(); ++i)
+                bus.ram[base + i] = code[i];
+            c.r.pc = base;
+            uint64_t steps = sim_run(c, 1000);
+            EXPECT_EQ(c.stop, SimStop::Background) << std::hex << base;
+            EXPECT_EQ(steps, 20u) << std::hex << base;
+            EXPECT_EQ(c.r.a, 5) << std::hex << base;
+            EXPECT_EQ(bus.ram[base + 6], 5) << std::hex << base;
+            EXPECT_EQ(bus.ram[base + 17], 0x42) << std::hex << base;
+            EXPECT_EQ(c.cycles, 48u) << std::hex << base;  // 2 + 1 + 5 * (1 + 3 + 3) + 4 + 1 + 5
+        }
+    }
+}
+
 TEST(Cpu12Sim, WaitStatesOfTheMemoryMap)
 {
     Machine m;
