@@ -406,7 +406,8 @@ int pattern_cycles(const OpcodeEntry& entry, bool hcs12, int variant)
 namespace {
 
 // One step: the state of the instruction reset, its handler by opcode.
-inline int step(SimContext& c)
+// `record_accesses` tells whether a memory map with wait states is set.
+inline int step(SimContext& c, bool record_accesses)
 {
     uint16_t pc = c.r.pc;
     c.start = pc;
@@ -414,7 +415,7 @@ inline int step(SimContext& c)
     c.extra_cycles = 0;
     c.indirect = false;
     c.access_count = 0;
-    c.record_accesses = !c.memory_map.empty();
+    c.record_accesses = record_accesses;
     Cpu12Bus& bus = *c.bus;
     const uint8_t* block = bus.read_blocks[pc >> 10];
     unsigned offset = pc & 0x3FF;
@@ -425,13 +426,14 @@ inline int step(SimContext& c)
 
 }  // namespace
 
-int sim_step(SimContext& c) { return step(c); }
+int sim_step(SimContext& c) { return step(c, !c.memory_map.empty()); }
 
 uint64_t sim_run(SimContext& c, uint64_t cycle_limit)
 {
+    bool record_accesses = !c.memory_map.empty();
     uint64_t count = 0;
     while (c.stop == SimStop::None && c.cycles < cycle_limit) {
-        step(c);
+        step(c, record_accesses);
         ++count;
     }
     return count;
