@@ -138,8 +138,8 @@ int waits_at(const SimContext& c, uint16_t address)
 
 // What of a row's cycle count is known before it runs: whether the two
 // cores count the same, whether the variant can be other than 0 (indexed
-// operands, branches taken or not) and whether the routine adds cycles of
-// its own (the fuzzy-logic loops, stop).
+// operands, branches and loop primitives taken or not) and whether the
+// routine adds cycles of its own (the fuzzy-logic loops, stop).
 struct CycleRule {
     RowCycles cycles;
     bool same_cores;
@@ -149,13 +149,13 @@ struct CycleRule {
 
 constexpr CycleRule cycle_rule(const OpcodeEntry& row)
 {
-    using namespace semantics;
+    using opcode_rows::M;
     CycleRule rule{cycles_of(row), true, false, false};
     for (int v = 0; v < kMaxVariants; ++v)
         rule.same_cores = rule.same_cores && rule.cycles.count[0][v] == rule.cycles.count[1][v];
-    rule.variable_variant = row.kind() == KIND_INDEXED || row.simulate == &sim_branch || row.simulate == &sim_loop;
-    rule.extra = row.simulate == &sim_rev || row.simulate == &sim_revw || row.simulate == &sim_wav ||
-                 row.simulate == &sim_stop;
+    rule.variable_variant = row.kind() == KIND_INDEXED || row.kind() == KIND_REGISTER || row.relative();
+    rule.extra = row.mnemonic == M("rev") || row.mnemonic == M("revw") || row.mnemonic == M("wav") ||
+                 row.mnemonic == M("stop");
     return rule;
 }
 

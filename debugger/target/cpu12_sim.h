@@ -76,12 +76,7 @@ public:
     }
     uint16_t read16(uint16_t address)
     {
-        const uint8_t* block = read_blocks[address >> 10];
-        unsigned offset = address & 0x3FF;
-        if (block != nullptr && offset != 0x3FF) [[likely]]
-            return static_cast<uint16_t>(block[offset] << 8 | block[offset + 1]);
-        uint16_t high = read8(address);
-        return static_cast<uint16_t>(high << 8 | read8(static_cast<uint16_t>(address + 1)));
+        return word_at(address, [this](uint16_t a) { return read8(a); });
     }
     void write16(uint16_t address, uint16_t value)
     {
@@ -107,12 +102,7 @@ public:
     }
     uint16_t fetch16(uint16_t address)
     {
-        const uint8_t* block = read_blocks[address >> 10];
-        unsigned offset = address & 0x3FF;
-        if (block != nullptr && offset != 0x3FF) [[likely]]
-            return static_cast<uint16_t>(block[offset] << 8 | block[offset + 1]);
-        uint16_t high = fetch8(address);
-        return static_cast<uint16_t>(high << 8 | fetch8(static_cast<uint16_t>(address + 1)));
+        return word_at(address, [this](uint16_t a) { return fetch8(a); });
     }
 
     virtual uint8_t read_slow(uint16_t address) = 0;
@@ -125,6 +115,20 @@ public:
     virtual uint8_t read_global(uint32_t address) { return read8(static_cast<uint16_t>(address)); }
     virtual void write_global(uint32_t address, uint8_t value) { write8(static_cast<uint16_t>(address), value); }
     virtual uint8_t gpage() { return read8(0x0010); }
+
+private:
+    // A big-endian word: from host memory when both bytes lie in one block,
+    // else byte by byte through `byte`.
+    template <typename Byte>
+    uint16_t word_at(uint16_t address, Byte byte)
+    {
+        const uint8_t* block = read_blocks[address >> 10];
+        unsigned offset = address & 0x3FF;
+        if (block != nullptr && offset != 0x3FF) [[likely]]
+            return static_cast<uint16_t>(block[offset] << 8 | block[offset + 1]);
+        uint16_t high = byte(address);
+        return static_cast<uint16_t>(high << 8 | byte(static_cast<uint16_t>(address + 1)));
+    }
 };
 
 // Why the simulation stopped.
