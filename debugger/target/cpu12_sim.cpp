@@ -25,21 +25,26 @@ constexpr int kMaxVariants = 5;
 
 constexpr bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
-// Bus cycles of one alternative of a pattern (the last one for a variant
-// past it); letters in parentheses (the loops of the fuzzy-logic
-// instructions) are not counted.
+// The alternative of a pattern that a variant selects: the last one for a
+// variant past it.
+constexpr int chosen_alternative(const char* pattern, int variant)
+{
+    int alternatives = 1, depth = 0;
+    for (const char* p = pattern; p != nullptr && *p != 0; ++p) {
+        depth += *p == '(' ? 1 : *p == ')' ? -1 : 0;
+        alternatives += *p == '/' && depth == 0 ? 1 : 0;
+    }
+    return variant < alternatives ? variant : alternatives - 1;
+}
+
+// Bus cycles of the alternative of a pattern a variant selects; letters in
+// parentheses (the loops of the fuzzy-logic instructions) are not counted.
 constexpr int alternative_cycles(const char* pattern, int variant)
 {
     if (pattern == nullptr)
         return 0;
-    int alternatives = 1, depth = 0;
-    for (const char* p = pattern; *p != 0; ++p) {
-        depth += *p == '(' ? 1 : *p == ')' ? -1 : 0;
-        alternatives += *p == '/' && depth == 0 ? 1 : 0;
-    }
-    int wanted = variant < alternatives ? variant : alternatives - 1;
-    int alternative = 0, count = 0;
-    depth = 0;
+    int wanted = chosen_alternative(pattern, variant);
+    int alternative = 0, count = 0, depth = 0;
     for (const char* p = pattern; *p != 0; ++p) {
         if (*p == '(' || *p == ')')
             depth += *p == '(' ? 1 : -1;
@@ -102,6 +107,7 @@ int waits_at(const SimContext& c, uint16_t address)
 // s u S U V) at the recorded addresses in their order.
 [[gnu::noinline]] int pattern_waits(const SimContext& c, const char* pattern, int variant)
 {
+    variant = chosen_alternative(pattern, variant);
     int waits = 0, alternative = 0, depth = 0, next = 0;
     auto data_address = [&](uint16_t fallback) {
         return next < c.access_count ? c.accesses[next++] : fallback;
