@@ -571,6 +571,14 @@ TEST(Cpu12Sim, WaitStatesOfTheMemoryMap)
         sim_step(m.c);
         EXPECT_EQ(m.c.cycles, move.cycles) << std::hex << move.from << " -> " << move.to;
     }
+    // tbl has one pattern for every indexed form: a 9-bit offset still pays
+    // for its word read (6 cycles and one wait state).
+    m.c.r.x = 0x2000;
+    m.load(0x1000, {0x18, 0x3D, 0xE0, 0x10});  // tbl 16,x
+    m.c.r.pc = 0x1000;
+    m.c.cycles = 0;
+    sim_step(m.c);
+    EXPECT_EQ(m.c.cycles, 7u);
     // Stack accesses: pshd into the slow range at an odd address costs
     // the wait state and the extra access.
     m.c.r.sp = 0x2101;
