@@ -43,10 +43,7 @@ RunResult run_chip(SimChip& chip, SimContext& c, const RunOptions& options)
     uint64_t start_cycles = c.cycles;
     uint64_t count = 0;
     if (options.trace == nullptr) {
-        while (c.stop == SimStop::None && c.cycles < limit) {
-            sim_step(c);
-            ++count;
-        }
+        count = sim_run(c, limit);
     } else {
         while (c.stop == SimStop::None && c.cycles < limit) {
             trace_line(options.trace, chip, c, options.symbols);

@@ -17,7 +17,13 @@ namespace {
 
 void on_interrupt(int) { _exit(2); }
 
-void write_output(uint8_t byte) { std::fputc(byte, stdout); }
+bool output_failed = false;
+
+void write_output(uint8_t byte)
+{
+    if (std::fputc(byte, stdout) == EOF)
+        output_failed = true;
+}
 
 }  // namespace
 
@@ -67,9 +73,13 @@ int main(int argc, char** argv)
     options.symbols = &symbols;
     options.start = start >= 0 ? start & 0xFFFF : -1;
     RunResult result = run_from_reset(chip, context, options);
-    std::fflush(stdout);
+    // The program's output must have reached its file (a full disk, /dev/full).
+    bool written = std::fflush(stdout) == 0 && !std::ferror(stdout) && !output_failed;
+    written = std::fclose(stdout) == 0 && written;
     if (count)
         std::fprintf(stderr, "cycles: %llu\n", static_cast<unsigned long long>(result.cycles));
+    if (!written)
+        report_fatal("can't write output");
 
     switch (result.end) {
     case RunEnd::Background: return result.status;

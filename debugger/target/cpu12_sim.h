@@ -62,29 +62,52 @@ public:
     uint8_t read8(uint16_t address)
     {
         const uint8_t* block = read_blocks[address >> 10];
-        return block != nullptr ? block[address & 0x3FF] : read_slow(address);
+        if (block != nullptr) [[likely]]
+            return block[address & 0x3FF];
+        return read_slow(address);
     }
     void write8(uint16_t address, uint8_t value)
     {
         uint8_t* block = write_blocks[address >> 10];
-        if (block != nullptr)
+        if (block != nullptr) [[likely]]
             block[address & 0x3FF] = value;
         else
             write_slow(address, value);
     }
     uint16_t read16(uint16_t address)
     {
-        uint16_t high = read8(address);
-        return static_cast<uint16_t>(high << 8 | read8(static_cast<uint16_t>(address + 1)));
+        return word_at(address, [this](uint16_t a) { return read8(a); });
     }
     void write16(uint16_t address, uint16_t value)
     {
+        uint8_t* block = write_blocks[address >> 10];
+        unsigned offset = address & 0x3FF;
+        if (block != nullptr && offset != 0x3FF) {
+            block[offset] = static_cast<uint8_t>(value >> 8);
+            block[offset + 1] = static_cast<uint8_t>(value);
+            return;
+        }
         write8(address, static_cast<uint8_t>(value >> 8));
         write8(static_cast<uint16_t>(address + 1), static_cast<uint8_t>(value));
     }
 
+    // Instruction fetches (opcode and operand bytes): as read8, but a bus
+    // that tells data accesses apart serves them through fetch_slow.
+    uint8_t fetch8(uint16_t address)
+    {
+        const uint8_t* block = read_blocks[address >> 10];
+        if (block != nullptr) [[likely]]
+            return block[address & 0x3FF];
+        return fetch_slow(address);
+    }
+    uint16_t fetch16(uint16_t address)
+    {
+        return word_at(address, [this](uint16_t a) { return fetch8(a); });
+    }
+
     virtual uint8_t read_slow(uint16_t address) = 0;
     virtual void write_slow(uint16_t address, uint8_t value) = 0;
+    virtual uint8_t fetch_slow(uint16_t address) { return read_slow(address); }
     // The program page register used by call and rtc.
     virtual uint8_t ppage() { return read8(0x0030); }
     virtual void set_ppage(uint8_t page) { write8(0x0030, page); }
@@ -92,6 +115,20 @@ public:
     virtual uint8_t read_global(uint32_t address) { return read8(static_cast<uint16_t>(address)); }
     virtual void write_global(uint32_t address, uint8_t value) { write8(static_cast<uint16_t>(address), value); }
     virtual uint8_t gpage() { return read8(0x0010); }
+
+private:
+    // A big-endian word: from host memory when both bytes lie in one block,
+    // else byte by byte through `byte`.
+    template <typename Byte>
+    uint16_t word_at(uint16_t address, Byte byte)
+    {
+        const uint8_t* block = read_blocks[address >> 10];
+        unsigned offset = address & 0x3FF;
+        if (block != nullptr && offset != 0x3FF) [[likely]]
+            return static_cast<uint16_t>(block[offset] << 8 | block[offset + 1]);
+        uint16_t high = byte(address);
+        return static_cast<uint16_t>(high << 8 | byte(static_cast<uint16_t>(address + 1)));
+    }
 };
 
 // Why the simulation stopped.
@@ -148,6 +185,9 @@ struct SimContext {
 // Runs one instruction at r.pc. Returns its length in bytes; an
 // unimplemented opcode takes the trap vector.
 int sim_step(SimContext& context);
+// Runs instructions as sim_step does until one stops the processor or the
+// cycle count reaches `cycle_limit`; returns how many it ran.
+uint64_t sim_run(SimContext& context, uint64_t cycle_limit);
 
 // Runs a CPU12X page-2 instruction (`pc` after its opcode byte); returns
 // its length, or 0 when the opcode has no CPU12X row.

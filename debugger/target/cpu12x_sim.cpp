@@ -62,6 +62,40 @@ const XSemantic* semantic_of(std::string_view name)
     return nullptr;
 }
 
+// Per page-2 opcode: its row, what it does and its cycles by variant, found
+// once. The counts are estimated from the page-1 form of the same opcode
+// byte (HCS12 column) and one more cycle for the prefix; sys counts as swi.
+struct XStep {
+    const XRow* row = nullptr;
+    const XSemantic* semantic = nullptr;
+    uint8_t cycles[5] = {};
+};
+
+struct XStepTable {
+    std::array<XStep, 256> steps;
+    XStepTable()
+    {
+        for (int opcode = 0; opcode < 256; ++opcode) {
+            XStep& step = steps[opcode];
+            step.row = cpu12x_row(static_cast<uint8_t>(opcode));
+            step.semantic = step.row ? semantic_of(step.row->mnemonic) : nullptr;
+            const OpcodeEntry* base = FindOpcodeEntry(0, opcode);
+            for (int variant = 0; variant < 5; ++variant) {
+                int cycles = step.semantic && step.semantic->op == XOp::Sys
+                                 ? 10
+                                 : (base ? pattern_cycles(*base, true, variant) : 2) + 1;
+                step.cycles[variant] = static_cast<uint8_t>(cycles);
+            }
+        }
+    }
+};
+
+const XStepTable& x_steps()
+{
+    static const XStepTable table;
+    return table;
+}
+
 // Compare and arithmetic with carry keep Z only when it was set before, so
 // that chains over several words test the whole number.
 void chain_zero(SimContext& c, u8 before)
@@ -151,11 +185,10 @@ uint32_t global_address(SimContext& c, u16 ea) { return static_cast<uint32_t>(c.
 
 int sim_step_x(SimContext& c, uint16_t pc, uint8_t opcode)
 {
-    const XRow* row = cpu12x_row(opcode);
-    if (row == nullptr || (row->xe_only && !c.cpu12xe))
-        return 0;
-    const XSemantic* s = semantic_of(row->mnemonic);
-    if (s == nullptr)
+    const XStep& step = x_steps().steps[opcode];
+    const XRow* row = step.row;
+    const XSemantic* s = step.semantic;
+    if (s == nullptr || (row->xe_only && !c.cpu12xe))
         return 0;
     Cpu12Bus& bus = *c.bus;
     bool immediate = false;
@@ -163,17 +196,17 @@ int sim_step_x(SimContext& c, uint16_t pc, uint8_t opcode)
     bool mask_form = row->form == XForm::MaskDirect || row->form == XForm::MaskExtended || row->form == XForm::MaskIndexed;
     switch (row->form) {
     case XForm::Direct: case XForm::MaskDirect:
-        c.ea = static_cast<u16>(bus.direct_page << 8 | bus.read8(pc));
+        c.ea = static_cast<u16>(bus.direct_page << 8 | bus.fetch8(pc));
         pc += 1;
         break;
-    case XForm::Extended: case XForm::MaskExtended: c.ea = bus.read16(pc); pc += 2; break;
+    case XForm::Extended: case XForm::MaskExtended: c.ea = bus.fetch16(pc); pc += 2; break;
     case XForm::Indexed: case XForm::MaskIndexed: c.ea = sim_decode_indexed(c, pc, mask_form ? 1 : 0); break;
-    case XForm::Imm8: value = bus.read8(pc); pc += 1; immediate = true; break;
-    case XForm::Imm16: value = bus.read16(pc); pc += 2; immediate = true; break;
+    case XForm::Imm8: value = bus.fetch8(pc); pc += 1; immediate = true; break;
+    case XForm::Imm16: value = bus.fetch16(pc); pc += 2; immediate = true; break;
     case XForm::Inherent: break;
     }
     if (mask_form)
-        c.mask = bus.read8(pc++);
+        c.mask = bus.fetch8(pc++);
     int length = static_cast<u16>(pc - c.start);
     c.r.pc = pc;
     auto operand = [&]() { return immediate ? value : bus.read16(c.ea); };
@@ -258,10 +291,6 @@ int sim_step_x(SimContext& c, uint16_t pc, uint8_t opcode)
         c.r.pc = bus.read16(VECTOR_SYS);
         break;
     }
-    // Cycles: the CPU12X counts are estimated from the page-1 form of the
-    // same opcode byte and one more cycle for the prefix (sys as swi).
-    const OpcodeEntry* base = FindOpcodeEntry(0, opcode);
-    int cycles = s->op == XOp::Sys ? 10 : (base ? pattern_cycles(*base, true, c.variant) : 2) + 1;
-    c.cycles += static_cast<uint64_t>(cycles);
+    c.cycles += step.cycles[c.variant < 5 ? c.variant : 4];
     return length;
 }

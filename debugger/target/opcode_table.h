@@ -47,9 +47,9 @@ struct OpcodeEntry {
     const char* cycles_hc12;     // bus-cycle pattern of the HC12 core
     const char* cycles_hcs12;    // that of the HCS12 core; null when equal
 
-    uint8_t kind() const { return mode & 7; }
-    uint8_t reg() const { return mode >> 4; }
-    bool relative() const { return (mode & MODE_RELATIVE) != 0; }
+    constexpr uint8_t kind() const { return mode & 7; }
+    constexpr uint8_t reg() const { return mode >> 4; }
+    constexpr bool relative() const { return (mode & MODE_RELATIVE) != 0; }
 };
 }  // namespace cpu12
 

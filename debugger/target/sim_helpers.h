@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "debugger/target/cpu12_sim.h"
+#include "debugger/target/indexed.h"
 
 namespace simhelp {
 
@@ -81,6 +82,41 @@ inline void write16(SimContext& c, u16 address, u16 value)
 {
     c.record(address);
     c.bus->write16(address, value);
+}
+
+// The effective address of a decoded indexed operand; `end` is the address
+// after the instruction (the base of the PC-relative forms). Applies the
+// auto increment or decrement and reads the pointer of the indirect forms.
+inline u16 indexed_address(SimContext& c, const IndexedOperand& op, u16 end)
+{
+    static constexpr u16 Cpu12Registers::*kIndex[3] = {&Cpu12Registers::x, &Cpu12Registers::y,
+                                                        &Cpu12Registers::sp};
+    u16 base = op.reg == 3 ? end : c.r.*kIndex[op.reg];
+    if (op.plain_offset()) [[likely]]
+        return static_cast<u16>(base + op.offset);
+    switch (op.form) {
+    case IndexedForm::Offset5:
+    case IndexedForm::Offset9:
+    case IndexedForm::Offset16:
+        return static_cast<u16>(base + op.offset);
+    case IndexedForm::AutoPre: {  // never on the PC
+        u16 ea = static_cast<u16>(base + op.offset);
+        c.r.*kIndex[op.reg] = ea;
+        return ea;
+    }
+    case IndexedForm::AutoPost:
+        c.r.*kIndex[op.reg] = static_cast<u16>(base + op.offset);
+        return base;
+    case IndexedForm::Accumulator:
+        return static_cast<u16>(base + (op.accumulator == 0 ? c.r.a : op.accumulator == 1 ? c.r.b : c.r.d()));
+    case IndexedForm::Indirect16:
+        c.pointer = static_cast<u16>(base + op.offset);
+        return read16(c, c.pointer);
+    case IndexedForm::IndirectD:
+        c.pointer = static_cast<u16>(base + c.r.d());
+        return read16(c, c.pointer);
+    }
+    return base;
 }
 
 // Operand of an instruction: the immediate itself or the memory at the EA.

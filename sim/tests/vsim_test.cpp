@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "programs.h"
 
@@ -25,15 +26,18 @@ std::string slurp(const std::string& path)
     return s.str();
 }
 
-VsimRun run_vsim(const std::string& arguments)
+// Runs vsim; its standard output goes to a file that is read back, or where
+// `redirection` (shell text such as "> /dev/full") sends it.
+VsimRun run_vsim(const std::string& arguments, const std::string& redirection = "")
 {
     // Files named after the running test: tests may run in parallel.
     std::string dir = VT_BUILD_DIR;
     std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
     std::string out = dir + "/vsim_" + name + ".out", err = dir + "/vsim_" + name + ".err";
-    std::string command = std::string(VT_BIN_DIR) + "/vsim " + arguments + " > " + out + " 2> " + err;
+    std::string command = std::string(VT_BIN_DIR) + "/vsim " + arguments + " " +
+                          (redirection.empty() ? "> " + out : redirection) + " 2> " + err;
     int raw = std::system(command.c_str());
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(out), slurp(err)};
+    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, redirection.empty() ? slurp(out) : "", slurp(err)};
 }
 
 // A 64 KB image (ends at 0xffff) with the hello program and its reset vector.
@@ -107,6 +111,24 @@ TEST(Vsim, EndsWithMessagesWhenTheRunCannotEnd)
 
     r = run_vsim("");
     EXPECT_EQ(r.status, 1);
+}
+
+// Output that cannot be written (a closed standard output, a full device)
+// ends the run with status 1 and a message, not with the program's status.
+TEST(Vsim, OutputThatCannotBeWrittenEndsWithStatusOne)
+{
+    std::string path = write_image("vsim_full.bin", hello_program());
+    std::vector<std::string> redirections = {">&-"};
+    if (std::system("test -c /dev/full") == 0)
+        redirections.push_back("> /dev/full");
+    for (const std::string& redirection : redirections) {
+        VsimRun r = run_vsim(path, redirection);
+        EXPECT_EQ(r.status, 1) << redirection;
+        EXPECT_EQ(r.err, "vsim: can't write output\n") << redirection;
+        r = run_vsim("-n " + path, redirection);
+        EXPECT_EQ(r.status, 1) << redirection;
+        EXPECT_NE(r.err.find("vsim: can't write output\n"), std::string::npos) << redirection << ": " << r.err;
+    }
 }
 
 // Hand-written assembly programs, assembled by vam12 and linked by vbind.

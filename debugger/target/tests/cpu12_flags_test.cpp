@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <string>
 #include <vector>
 
 #include "debugger/target/cpu12_sim.h"
@@ -379,12 +380,101 @@ TEST(Cpu12Flags, AccumulatorPairsMultiplyAndDivide)
             }
         }
     }
-    // division by zero: C set, x = 0xffff for idiv
-    m.c.r.set_d(1234);
-    m.c.r.x = 0;
-    m.c.r.ccr = 0;
-    m.run({0x18, 0x10});
-    EXPECT_EQ(m.c.r.ccr & CCR_C, CCR_C);
-    EXPECT_EQ(m.c.r.x, 0xFFFF);
     EXPECT_EQ(differences, 0);
+}
+
+// Every divide on a zero divisor and on overflow, and one ordinary case
+// each: the result registers and the flags the instruction defines there
+// (flags the manual leaves undefined are not looked at; registers shown as
+// `kAny` are not either).
+TEST(Cpu12Flags, DivisionsByZeroAndOverflow)
+{
+    constexpr long kAny = -1;
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> code;
+        uint16_t d, x, y;       // before
+        long want_d, want_x, want_y;
+        uint8_t checked, want;  // flags looked at and their values
+    } cases[] = {
+        {"idiv", {0x18, 0x10}, 1000, 7, 0, 6, 142, 0, CCR_Z | CCR_V | CCR_C, 0},
+        {"idiv zero quotient", {0x18, 0x10}, 5, 7, 0, 5, 0, 0, CCR_Z | CCR_V | CCR_C, CCR_Z},
+        {"idiv by zero", {0x18, 0x10}, 1234, 0, 0, kAny, 0xFFFF, 0, CCR_Z | CCR_V | CCR_C, CCR_C},
+        {"fdiv", {0x18, 0x11}, 0x4000, 0x8000, 0, 0, 0x8000, 0, CCR_Z | CCR_V | CCR_C, 0},
+        {"fdiv numerator not below", {0x18, 0x11}, 0x8000, 0x8000, 0, kAny, 0xFFFF, 0, CCR_V | CCR_C, CCR_V},
+        {"fdiv by zero", {0x18, 0x11}, 0x1234, 0, 0, kAny, 0xFFFF, 0, CCR_Z | CCR_V | CCR_C, CCR_V | CCR_C},
+        {"fdiv zero by zero", {0x18, 0x11}, 0, 0, 0, kAny, 0xFFFF, 0, CCR_Z | CCR_V | CCR_C, CCR_V | CCR_C},
+        {"idivs", {0x18, 0x15}, 0xFFF9, 2, 0, 0xFFFF, 0xFFFD, 0, NZVC, CCR_N},
+        {"idivs overflow", {0x18, 0x15}, 0x8000, 0xFFFF, 0, kAny, kAny, 0, CCR_V | CCR_C, CCR_V},
+        {"idivs by zero", {0x18, 0x15}, 0x1234, 0, 0, 0x1234, 0, 0, CCR_C, CCR_C},
+        {"ediv", {0x11}, 0x0000, 3, 0x0001, 1, 3, 0x5555, NZVC, 0},
+        {"ediv overflow", {0x11}, 0x0000, 1, 0x0001, kAny, 1, kAny, CCR_V | CCR_C, CCR_V},
+        {"ediv by zero", {0x11}, 0x5678, 0, 0x1234, 0x5678, 0, 0x1234, CCR_C, CCR_C},
+        // -100000 / 7 = -14285 remainder -5
+        {"edivs", {0x18, 0x14}, 0x7960, 7, 0xFFFE, 0xFFFB, 7, 0xC833, NZVC, CCR_N},
+        {"edivs overflow", {0x18, 0x14}, 0xFFFF, 1, 0x7FFF, kAny, 1, kAny, CCR_V | CCR_C, CCR_V},
+        {"edivs overflow of -2^31 / -1", {0x18, 0x14}, 0x0000, 0xFFFF, 0x8000, kAny, 0xFFFF, kAny, CCR_V | CCR_C,
+         CCR_V},
+        {"edivs by zero", {0x18, 0x14}, 0x5678, 0, 0x1234, 0x5678, 0, 0x1234, CCR_C, CCR_C},
+    };
+    for (const Case& t : cases) {
+        for (uint8_t before : {uint8_t{0x00}, uint8_t{0x0F}}) {
+            Machine m;
+            m.c.r.set_d(t.d);
+            m.c.r.x = t.x;
+            m.c.r.y = t.y;
+            m.c.r.ccr = before;
+            m.run(t.code);
+            std::string what = std::string(t.what) + (before ? " (flags set before)" : "");
+            if (t.want_d != kAny) {
+                EXPECT_EQ(m.c.r.d(), t.want_d) << what;
+            }
+            if (t.want_x != kAny) {
+                EXPECT_EQ(m.c.r.x, t.want_x) << what;
+            }
+            if (t.want_y != kAny) {
+                EXPECT_EQ(m.c.r.y, t.want_y) << what;
+            }
+            EXPECT_EQ(m.c.r.ccr & t.checked, t.want) << what;
+            EXPECT_EQ(m.c.r.ccr & ~NZVC, before & ~NZVC) << what;
+        }
+    }
+}
+
+// Table interpolation: y1 + (y2 - y1) * b / 256 rounded down, rising and
+// falling; N and Z from the result, C when the dropped fraction is at least
+// one half, V unchanged.
+TEST(Cpu12Flags, TableInterpolation)
+{
+    struct Case {
+        const char* what;
+        uint8_t opcode;  // 0x3d tbl, 0x3f etbl
+        std::vector<uint8_t> table;
+        uint8_t b;
+        uint16_t result;  // a for tbl, d for etbl
+        uint8_t flags;    // N Z C
+    } cases[] = {
+        {"tbl rising half", 0x3D, {0x10, 0x30}, 0x80, 0x20, 0},
+        {"tbl rising, fraction rounds up", 0x3D, {0x10, 0x13}, 0x80, 0x11, CCR_C},
+        {"tbl falling", 0x3D, {0x30, 0x10}, 0x01, 0x2F, CCR_C},
+        {"tbl negative result", 0x3D, {0x90, 0xA0}, 0x00, 0x90, CCR_N},
+        {"tbl zero", 0x3D, {0x00, 0x40}, 0x00, 0x00, CCR_Z},
+        {"etbl rising quarter", 0x3F, {0x01, 0x00, 0x03, 0x00}, 0x40, 0x0180, 0},
+        {"etbl falling", 0x3F, {0x80, 0x00, 0x00, 0x00}, 0x80, 0x4000, 0},
+        {"etbl negative", 0x3F, {0xFF, 0x00, 0xFF, 0x10}, 0x80, 0xFF08, CCR_N},
+    };
+    for (const Case& t : cases) {
+        for (uint8_t before : {uint8_t{0x00}, uint8_t{CCR_V}}) {
+            Machine m;
+            for (size_t i = 0; i < t.table.size(); ++i)
+                m.bus.ram[0x2000 + i] = t.table[i];
+            m.c.r.x = 0x2000;
+            m.c.r.b = t.b;
+            m.c.r.ccr = before;
+            m.run({0x18, t.opcode, 0x00});
+            uint16_t result = t.opcode == 0x3D ? m.c.r.a : m.c.r.d();
+            EXPECT_EQ(result, t.result) << t.what;
+            EXPECT_EQ(m.c.r.ccr, t.flags | before) << t.what;
+        }
+    }
 }

@@ -3,6 +3,7 @@
 // fuzzy-logic group, cycle totals of both cores.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "debugger/target/cpu12_sim.h"
@@ -175,24 +176,6 @@ TEST(Cpu12Sim, TransfersExchangesAndLoops)
     EXPECT_EQ(m.c.r.y, 0x0000);
     EXPECT_EQ(m.c.r.d(), 0xABCD);
     EXPECT_EQ(m.c.r.x, 0x8000);
-    // exg between 8- and 16-bit registers: zero high byte
-    m.load(0x1000, {0x86, 0x12, 0xCE, 0x34, 0x56, 0xB7, 0x05 | 0x80, 0x00});  // exg a,x
-    m.run(0x1000);
-    EXPECT_EQ(m.c.r.a, 0x56);
-    EXPECT_EQ(m.c.r.x, 0x0012);
-    // 16-bit register first: only its low byte is exchanged
-    m.load(0x1000, {0x86, 0x12, 0xCE, 0x34, 0x56, 0xB7, 0xD0, 0x00});  // exg x,a
-    m.run(0x1000);
-    EXPECT_EQ(m.c.r.a, 0x56);
-    EXPECT_EQ(m.c.r.x, 0x3412);
-    // exg a,d and exg b,d zero-extend the 8-bit register into D (the code
-    // generator's unsigned shifts and divisions by 256 rely on it)
-    m.load(0x1000, {0xCC, 0x12, 0x34, 0xB7, 0x04 | 0x80, 0x00});  // ldd #0x1234; exg a,d
-    m.run(0x1000);
-    EXPECT_EQ(m.c.r.d(), 0x0012);
-    m.load(0x1000, {0xCC, 0x12, 0x34, 0xB7, 0x14 | 0x80, 0x00});  // ldd #0x1234; exg b,d
-    m.run(0x1000);
-    EXPECT_EQ(m.c.r.d(), 0x0034);
 
     // loop: dbne b counts 5 times, ibne x until zero from 0xfffd
     m.load(0x1000, {
@@ -208,6 +191,78 @@ TEST(Cpu12Sim, TransfersExchangesAndLoops)
     EXPECT_EQ(m.c.r.a, 5);
     EXPECT_EQ(m.c.r.b, 0);
     EXPECT_EQ(m.c.r.x, 0);
+}
+
+// Transfers and exchanges between an 8-bit and a 16-bit register, every
+// pair of the exchange table: with the 8-bit register first the 16-bit one
+// gets $00:r1; with the 16-bit register first r1 gets r2 with a high byte of
+// $00 for a and $FF for b and ccr. Transfers from 8 to 16 bits sign-extend.
+// The same on the CPU12X core.
+TEST(Cpu12Sim, TransfersAndExchangesOfMixedSizes)
+{
+    struct Case {
+        const char* text;
+        uint8_t postbyte;
+        uint8_t a, b, ccr;
+        uint16_t x, y, sp;
+    } cases[] = {
+        // before:                    a     b     ccr   x       y       sp
+        {"exg a,b", 0x81, 0x34, 0x12, 0x81, 0x5688, 0x9A9B, 0x3E20},
+        {"exg x,y", 0xD6, 0x12, 0x34, 0x81, 0x9A9B, 0x5688, 0x3E20},
+        {"exg a,d", 0x84, 0x00, 0x12, 0x81, 0x5688, 0x9A9B, 0x3E20},
+        {"exg a,x", 0x85, 0x88, 0x34, 0x81, 0x0012, 0x9A9B, 0x3E20},
+        {"exg a,y", 0x86, 0x9B, 0x34, 0x81, 0x5688, 0x0012, 0x3E20},
+        {"exg a,sp", 0x87, 0x20, 0x34, 0x81, 0x5688, 0x9A9B, 0x0012},
+        {"exg b,d", 0x94, 0x00, 0x34, 0x81, 0x5688, 0x9A9B, 0x3E20},
+        {"exg b,x", 0x95, 0x12, 0x88, 0x81, 0x0034, 0x9A9B, 0x3E20},
+        {"exg b,y", 0x96, 0x12, 0x9B, 0x81, 0x5688, 0x0034, 0x3E20},
+        {"exg b,sp", 0x97, 0x12, 0x20, 0x81, 0x5688, 0x9A9B, 0x0034},
+        {"exg ccr,d", 0xA4, 0x00, 0x81, 0x34, 0x5688, 0x9A9B, 0x3E20},
+        {"exg ccr,x", 0xA5, 0x12, 0x34, 0x88, 0x0081, 0x9A9B, 0x3E20},
+        {"exg ccr,y", 0xA6, 0x12, 0x34, 0x9B, 0x5688, 0x0081, 0x3E20},
+        {"exg ccr,sp", 0xA7, 0x12, 0x34, 0x20, 0x5688, 0x9A9B, 0x0081},
+        {"exg d,a", 0xC0, 0x34, 0x12, 0x81, 0x5688, 0x9A9B, 0x3E20},
+        {"exg d,b", 0xC1, 0xFF, 0x34, 0x81, 0x5688, 0x9A9B, 0x3E20},
+        {"exg d,ccr", 0xC2, 0xFF, 0x81, 0x34, 0x5688, 0x9A9B, 0x3E20},
+        {"exg x,a", 0xD0, 0x88, 0x34, 0x81, 0x0012, 0x9A9B, 0x3E20},
+        {"exg x,b", 0xD1, 0x12, 0x88, 0x81, 0xFF34, 0x9A9B, 0x3E20},
+        {"exg x,ccr", 0xD2, 0x12, 0x34, 0x88, 0xFF81, 0x9A9B, 0x3E20},
+        {"exg y,a", 0xE0, 0x9B, 0x34, 0x81, 0x5688, 0x0012, 0x3E20},
+        {"exg y,b", 0xE1, 0x12, 0x9B, 0x81, 0x5688, 0xFF34, 0x3E20},
+        {"exg y,ccr", 0xE2, 0x12, 0x34, 0x9B, 0x5688, 0xFF81, 0x3E20},
+        {"exg sp,a", 0xF0, 0x20, 0x34, 0x81, 0x5688, 0x9A9B, 0x0012},
+        {"exg sp,b", 0xF1, 0x12, 0x20, 0x81, 0x5688, 0x9A9B, 0xFF34},
+        {"exg sp,ccr", 0xF2, 0x12, 0x34, 0x20, 0x5688, 0x9A9B, 0xFF81},
+        {"sex a,x", 0x05, 0x12, 0x34, 0x81, 0x0012, 0x9A9B, 0x3E20},
+        {"sex ccr,y", 0x26, 0x12, 0x34, 0x81, 0x5688, 0xFF81, 0x3E20},
+        {"tfr x,a", 0x50, 0x88, 0x34, 0x81, 0x5688, 0x9A9B, 0x3E20},
+        {"tfr d,b", 0x41, 0x12, 0x34, 0x81, 0x5688, 0x9A9B, 0x3E20},
+        {"tfr y,ccr", 0x62, 0x12, 0x34, 0x9B, 0x5688, 0x9A9B, 0x3E20},
+        {"tfr sp,d", 0x74, 0x3E, 0x20, 0x81, 0x5688, 0x9A9B, 0x3E20},
+    };
+    for (bool cpu12x : {false, true}) {
+        for (const Case& t : cases) {
+            Machine m;
+            m.c.cpu12x = cpu12x;
+            m.c.r.a = 0x12;
+            m.c.r.b = 0x34;
+            m.c.r.ccr = 0x81;  // X clear: no value below sets it
+            m.c.r.x = 0x5688;
+            m.c.r.y = 0x9A9B;
+            m.c.r.sp = 0x3E20;
+            m.load(0x1000, {0xB7, t.postbyte});
+            m.c.r.pc = 0x1000;
+            sim_step(m.c);
+            std::string what = std::string(t.text) + (cpu12x ? " cpu12x" : "");
+            EXPECT_EQ(m.c.r.a, t.a) << what;
+            EXPECT_EQ(m.c.r.b, t.b) << what;
+            EXPECT_EQ(m.c.r.ccr, t.ccr) << what;
+            EXPECT_EQ(m.c.r.x, t.x) << what;
+            EXPECT_EQ(m.c.r.y, t.y) << what;
+            EXPECT_EQ(m.c.r.sp, t.sp) << what;
+            EXPECT_EQ(m.c.r.pc, 0x1002) << what;
+        }
+    }
 }
 
 TEST(Cpu12Sim, MovesAndBitOperations)
@@ -345,6 +400,149 @@ TEST(Cpu12Sim, CycleTotals)
     }
 }
 
+// The bus cycles of one instruction on each core, as the access details of
+// the CPU12 reference give them: representative rows of every addressing
+// mode and each indexed variant (short, 9-bit, 16-bit, [d,r], [n16,r]),
+// taken and not taken branches, all twelve moves and the trap.
+TEST(Cpu12Sim, CyclesOfEachAddressingMode)
+{
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> code;
+        int hc12, hcs12;
+        uint8_t ccr = CCR_S | CCR_I;
+    } cases[] = {
+        // inherent
+        {"nop", {0xA7}, 1, 1}, {"aba", {0x18, 0x06}, 2, 2}, {"daa", {0x18, 0x07}, 3, 3},
+        {"mul", {0x12}, 3, 1}, {"emul", {0x13}, 3, 3}, {"emuls", {0x18, 0x13}, 3, 3},
+        {"ediv", {0x11}, 11, 11}, {"edivs", {0x18, 0x14}, 12, 12}, {"idiv", {0x18, 0x10}, 12, 12},
+        {"fdiv", {0x18, 0x11}, 12, 12}, {"idivs", {0x18, 0x15}, 12, 12},
+        {"psha", {0x36}, 2, 2}, {"pshd", {0x3B}, 2, 2}, {"pula", {0x32}, 3, 3}, {"puld", {0x3A}, 3, 3},
+        {"rts", {0x3D}, 5, 5}, {"rtc", {0x0A}, 7, 6}, {"rti", {0x0B}, 8, 8}, {"swi", {0x3F}, 9, 9},
+        {"bgnd", {0x00}, 5, 5}, {"wai", {0x3E}, 7, 7}, {"stop disabled", {0x18, 0x3E}, 2, 2},
+        {"tfr", {0xB7, 0x45}, 1, 1}, {"exg", {0xB7, 0xC5}, 1, 1}, {"mem", {0x01}, 5, 5},
+        {"trap", {0x18, 0x30}, 11, 10},
+        // immediate
+        {"ldaa #", {0x86, 0x01}, 1, 1}, {"ldd #", {0xCC, 0x12, 0x34}, 2, 2}, {"andcc", {0x10, 0xFE}, 1, 1},
+        // direct
+        {"ldaa dir", {0x96, 0x40}, 3, 3}, {"staa dir", {0x5A, 0x40}, 2, 2}, {"std dir", {0x5C, 0x40}, 2, 2},
+        {"jsr dir", {0x17, 0x40}, 4, 4}, {"bset dir", {0x4C, 0x40, 0x01}, 4, 4},
+        {"brset dir", {0x4E, 0x40, 0x01, 0x00}, 4, 4},
+        // extended
+        {"ldaa ext", {0xB6, 0x20, 0x00}, 3, 3}, {"staa ext", {0x7A, 0x20, 0x00}, 3, 3},
+        {"inc ext", {0x72, 0x20, 0x00}, 4, 4}, {"clr ext", {0x79, 0x20, 0x00}, 3, 3},
+        {"jmp ext", {0x06, 0x20, 0x00}, 3, 3}, {"jsr ext", {0x16, 0x20, 0x00}, 4, 4},
+        {"bclr ext", {0x1D, 0x20, 0x00, 0x01}, 4, 4}, {"brclr ext", {0x1F, 0x20, 0x00, 0x01, 0x00}, 5, 5},
+        {"call ext", {0x4A, 0x20, 0x00, 0x30}, 8, 7}, {"emacs", {0x18, 0x12, 0x20, 0x00}, 13, 13},
+        // indexed: short forms, 9-bit, 16-bit, [d,r], [n16,r]
+        {"ldaa 0,x", {0xA6, 0x00}, 3, 3}, {"ldaa 1,x+", {0xA6, 0x30}, 3, 3}, {"ldaa a,x", {0xA6, 0xE4}, 3, 3},
+        {"ldaa 16,x", {0xA6, 0xE0, 0x10}, 3, 3}, {"ldaa 256,x", {0xA6, 0xE2, 0x01, 0x00}, 4, 4},
+        {"ldaa [d,x]", {0xA6, 0xE7}, 6, 6}, {"ldaa [16,x]", {0xA6, 0xE3, 0x00, 0x10}, 6, 6},
+        {"ldd [16,x]", {0xEC, 0xE3, 0x00, 0x10}, 6, 6},
+        {"staa 0,x", {0x6A, 0x00}, 2, 2}, {"staa 16,x", {0x6A, 0xE0, 0x10}, 3, 3},
+        {"staa 256,x", {0x6A, 0xE2, 0x01, 0x00}, 3, 3}, {"staa [d,x]", {0x6A, 0xE7}, 5, 4},
+        {"staa [16,x]", {0x6A, 0xE3, 0x00, 0x10}, 5, 4},
+        {"inc 0,x", {0x62, 0x00}, 3, 3}, {"inc 16,x", {0x62, 0xE0, 0x10}, 4, 4},
+        {"inc 256,x", {0x62, 0xE2, 0x01, 0x00}, 5, 5}, {"inc [d,x]", {0x62, 0xE7}, 6, 6},
+        {"inc [16,x]", {0x62, 0xE3, 0x00, 0x10}, 6, 6},
+        {"leax 0,x", {0x1A, 0x00}, 2, 2}, {"leax 16,x", {0x1A, 0xE0, 0x10}, 2, 2},
+        {"leax 256,x", {0x1A, 0xE2, 0x01, 0x00}, 2, 2},
+        {"jmp 0,x", {0x05, 0x00}, 3, 3}, {"jmp 256,x", {0x05, 0xE2, 0x01, 0x00}, 4, 4},
+        {"jmp [d,x]", {0x05, 0xE7}, 6, 6}, {"jsr 0,x", {0x15, 0x00}, 4, 4}, {"jsr [d,x]", {0x15, 0xE7}, 7, 7},
+        {"call 0,x", {0x4B, 0x00, 0x30}, 8, 7}, {"call [d,x]", {0x4B, 0xE7}, 10, 10},
+        {"bset 0,x", {0x0C, 0x00, 0x01}, 4, 4}, {"bset 16,x", {0x0C, 0xE0, 0x10, 0x01}, 4, 4},
+        {"bset 256,x", {0x0C, 0xE2, 0x01, 0x00, 0x01}, 5, 6},
+        {"brset 0,x", {0x0E, 0x00, 0x01, 0x00}, 4, 4}, {"brset 16,x", {0x0E, 0xE0, 0x10, 0x01, 0x00}, 6, 5},
+        {"brset 256,x", {0x0E, 0xE2, 0x01, 0x00, 0x01, 0x00}, 8, 6},
+        {"maxa 0,x", {0x18, 0x18, 0x00}, 4, 4}, {"maxa 16,x", {0x18, 0x18, 0xE0, 0x10}, 4, 4},
+        {"maxa 256,x", {0x18, 0x18, 0xE2, 0x01, 0x00}, 5, 5}, {"maxa [d,x]", {0x18, 0x18, 0xE7}, 7, 7},
+        {"maxm 0,x", {0x18, 0x1C, 0x00}, 4, 4}, {"maxm 16,x", {0x18, 0x1C, 0xE0, 0x10}, 5, 5},
+        {"maxm 256,x", {0x18, 0x1C, 0xE2, 0x01, 0x00}, 6, 6}, {"maxm [16,x]", {0x18, 0x1C, 0xE3, 0x00, 0x10}, 7, 7},
+        {"tbl", {0x18, 0x3D, 0x00}, 8, 6}, {"etbl", {0x18, 0x3F, 0x00}, 10, 10},
+        // relative
+        {"bra", {0x20, 0x00}, 3, 3}, {"brn", {0x21, 0x00}, 1, 1}, {"bsr", {0x07, 0x00}, 4, 4},
+        {"beq taken", {0x27, 0x00}, 3, 3, CCR_Z}, {"beq not taken", {0x27, 0x00}, 1, 1, 0},
+        {"lbeq taken", {0x18, 0x27, 0x00, 0x00}, 4, 4, CCR_Z}, {"lbeq not taken", {0x18, 0x27, 0x00, 0x00}, 3, 3, 0},
+        {"lbra", {0x18, 0x20, 0x00, 0x00}, 4, 4},
+        {"dbne x taken", {0x04, 0x35, 0x00}, 3, 3}, {"dbeq x not taken", {0x04, 0x15, 0x00}, 3, 3},
+        // moves
+        {"movb #,ext", {0x18, 0x0B, 0x01, 0x20, 0x00}, 4, 4}, {"movb #,idx", {0x18, 0x08, 0x00, 0x01}, 4, 4},
+        {"movb ext,ext", {0x18, 0x0C, 0x20, 0x00, 0x20, 0x02}, 6, 6},
+        {"movb ext,idx", {0x18, 0x09, 0x00, 0x20, 0x00}, 5, 5}, {"movb idx,ext", {0x18, 0x0D, 0x00, 0x20, 0x00}, 5, 5},
+        {"movb idx,idx", {0x18, 0x0A, 0x00, 0x02}, 5, 5},
+        {"movw #,ext", {0x18, 0x03, 0x00, 0x01, 0x20, 0x00}, 5, 5}, {"movw #,idx", {0x18, 0x00, 0x00, 0x00, 0x01}, 4, 4},
+        {"movw ext,ext", {0x18, 0x04, 0x20, 0x00, 0x20, 0x02}, 6, 6},
+        {"movw ext,idx", {0x18, 0x01, 0x00, 0x20, 0x00}, 5, 5}, {"movw idx,ext", {0x18, 0x05, 0x00, 0x20, 0x00}, 5, 5},
+        {"movw idx,idx", {0x18, 0x02, 0x00, 0x02}, 5, 5},
+    };
+    for (const Case& t : cases) {
+        for (bool hcs12 : {false, true}) {
+            Machine m(hcs12);
+            m.load(0x1000, t.code);
+            m.c.r.ccr = t.ccr;
+            m.c.r.x = 0x2000;
+            m.c.r.y = 0x2100;
+            m.c.r.set_d(0x0010);
+            m.c.r.pc = 0x1000;
+            sim_step(m.c);
+            EXPECT_EQ(m.c.cycles, static_cast<uint64_t>(hcs12 ? t.hcs12 : t.hc12)) << t.what << (hcs12 ? " hcs12" : " hc12");
+        }
+    }
+}
+
+// Code that changes itself runs as written at each step, wherever it lies:
+// in one block of host memory, across two blocks, or in memory the bus
+// serves only through its slow accesses. The loop increments the immediate
+// operand of its own ldaa; then a move turns the following nop into inca.
+TEST(Cpu12Sim, SelfModifyingCodeWhereverItLies)
+{
+    // A bus whose block 0x0800-0x0bff has no host memory.
+    class SlowBlockBus : public FlatBus {
+    public:
+        SlowBlockBus()
+        {
+            read_blocks[2] = nullptr;
+            write_blocks[2] = nullptr;
+        }
+    };
+    auto program = [](uint16_t b) {
+        auto high = [](int address) { return static_cast<uint8_t>(address >> 8); };
+        auto low = [](int address) { return static_cast<uint8_t>(address); };
+        return std::vector<uint8_t>{
+            0xCE, high(b + 6), low(b + 6),                     // ldx #b+6 (the ldaa operand)
+            0xC6, 0x05,                                        // ldab #5
+            0x86, 0x00,                                        // loop: ldaa #0
+            0x62, 0x00,                                        // inc 0,x
+            0x04, 0x31, 0xF9,                                  // dbne b,loop
+            0x18, 0x0B, 0x42, high(b + 17), low(b + 17),       // movb #0x42,b+17
+            0xA7,                                              // nop, then inca
+            0x00,                                              // bgnd
+        };
+    };
+    for (uint16_t base : {0x2000, 0x23F8, 0x0800, 0x0BF9}) {
+        SlowBlockBus bus;
+        SimContext c;
+        c.bus = &bus;
+        c.r.sp = 0x3F00;
+        for (bool hcs12 : {false, true}) {
+            c.hcs12 = hcs12;
+            c.cycles = 0;
+            c.stop = SimStop::None;
+            std::vector<uint8_t> code = program(base);
+            for (size_t i = 0; i < code.size(); ++i)
+                bus.ram[base + i] = code[i];
+            c.r.pc = base;
+            uint64_t steps = sim_run(c, 1000);
+            EXPECT_EQ(c.stop, SimStop::Background) << std::hex << base;
+            EXPECT_EQ(steps, 20u) << std::hex << base;
+            EXPECT_EQ(c.r.a, 5) << std::hex << base;
+            EXPECT_EQ(bus.ram[base + 6], 5) << std::hex << base;
+            EXPECT_EQ(bus.ram[base + 17], 0x42) << std::hex << base;
+            EXPECT_EQ(c.cycles, 48u) << std::hex << base;  // 2 + 1 + 5 * (1 + 3 + 3) + 4 + 1 + 5
+        }
+    }
+}
+
 TEST(Cpu12Sim, WaitStatesOfTheMemoryMap)
 {
     Machine m;
@@ -373,6 +571,14 @@ TEST(Cpu12Sim, WaitStatesOfTheMemoryMap)
         sim_step(m.c);
         EXPECT_EQ(m.c.cycles, move.cycles) << std::hex << move.from << " -> " << move.to;
     }
+    // tbl has one pattern for every indexed form: a 9-bit offset still pays
+    // for its word read (6 cycles and one wait state).
+    m.c.r.x = 0x2000;
+    m.load(0x1000, {0x18, 0x3D, 0xE0, 0x10});  // tbl 16,x
+    m.c.r.pc = 0x1000;
+    m.c.cycles = 0;
+    sim_step(m.c);
+    EXPECT_EQ(m.c.cycles, 7u);
     // Stack accesses: pshd into the slow range at an odd address costs
     // the wait state and the extra access.
     m.c.r.sp = 0x2101;
@@ -394,8 +600,15 @@ TEST(Cpu12Sim, SimulationThroughTargetServices)
     EXPECT_EQ(target.registers[REG_PC], 0x1002u);
     EXPECT_EQ(DisassembleInstruction(0x1002, DISASM_TEXT | DISASM_SIMULATE, text), 3);
     EXPECT_EQ(target.memory[0x2000], 0x42);
+    // Only the data accesses reach the memory hooks, not the fetches of the
+    // opcodes and operands.
+    EXPECT_EQ(target.data_reads, std::vector<uint32_t>{});
+    EXPECT_EQ(target.data_writes, std::vector<uint32_t>{0x2000});
+    target.put(0x1005, {0xFC, 0x20, 0x00});  // ldd 0x2000
+    EXPECT_EQ(DisassembleInstruction(0x1005, DISASM_TEXT | DISASM_SIMULATE, text), 3);
+    EXPECT_EQ(target.data_reads, (std::vector<uint32_t>{0x2000, 0x2001}));
     EXPECT_TRUE(set_simulation_option(".star12"));
     EXPECT_TRUE(set_simulation_option(".memory"));
     EXPECT_FALSE(set_simulation_option(".other"));
-    EXPECT_EQ(target_simulation_cycles(), 4u);
+    EXPECT_EQ(target_simulation_cycles(), 4u + 3u);
 }

@@ -43,6 +43,18 @@ public:
         return it == memory.end() ? 0 : it->second;
     }
     void write_byte(uint32_t address, uint8_t value) override { memory[address] = value; }
+    // The accesses the simulator makes with data events, in order.
+    std::vector<uint32_t> data_reads, data_writes;
+    uint8_t read_byte_with_events(uint32_t address) override
+    {
+        data_reads.push_back(address);
+        return read_byte(address);
+    }
+    void write_byte_with_events(uint32_t address, uint8_t value) override
+    {
+        data_writes.push_back(address);
+        write_byte(address, value);
+    }
     std::optional<TargetSymbol> find_symbol_by_address(uint32_t address) override
     {
         const TargetSymbol* best = nullptr;

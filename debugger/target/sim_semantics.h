@@ -1,19 +1,23 @@
-// Semantic routines of the instruction simulator: what each group of
-// instructions does to the registers, memory and condition codes.
+// Semantic routines of the instruction simulator, one per group of
+// instructions: what the group does to the registers, memory and condition
+// codes. The opcode table names them in its routine column; they are inline
+// so that the engine's handler of each opcode can inline its routine.
+#pragma once
+
 #include <algorithm>
 
 #include "debugger/target/cpu12_sim.h"
 #include "debugger/target/cpu12x_rows.h"
 #include "debugger/target/indexed.h"
-#include "debugger/target/sim_routines.h"
-
 #include "debugger/target/sim_helpers.h"
+
+namespace semantics {
 
 using namespace simhelp;
 
 // Loads, stores, address arithmetic.
 
-void sim_load(SimContext& c, const OpcodeEntry& e, u32 operand)
+inline void sim_load(SimContext& c, const OpcodeEntry& e, u32 operand)
 {
     int reg = e.reg();
     if (wide_register(reg)) {
@@ -27,7 +31,7 @@ void sim_load(SimContext& c, const OpcodeEntry& e, u32 operand)
     }
 }
 
-void sim_store(SimContext& c, const OpcodeEntry& e, u32 operand)
+inline void sim_store(SimContext& c, const OpcodeEntry& e, u32 operand)
 {
     int reg = e.reg();
     u16 v = get_reg(c, reg);
@@ -40,9 +44,9 @@ void sim_store(SimContext& c, const OpcodeEntry& e, u32 operand)
     }
 }
 
-void sim_lea(SimContext& c, const OpcodeEntry& e, u32 operand) { set_reg(c, e.reg(), static_cast<u16>(operand)); }
+inline void sim_lea(SimContext& c, const OpcodeEntry& e, u32 operand) { set_reg(c, e.reg(), static_cast<u16>(operand)); }
 
-void sim_clr(SimContext& c, const OpcodeEntry& e, u32 operand)
+inline void sim_clr(SimContext& c, const OpcodeEntry& e, u32 operand)
 {
     if (e.reg() == RMEM)
         write8(c, static_cast<u16>(operand), 0);
@@ -51,7 +55,7 @@ void sim_clr(SimContext& c, const OpcodeEntry& e, u32 operand)
     set_flags(c, NZVC, CCR_Z);
 }
 
-void sim_tst(SimContext& c, const OpcodeEntry& e, u32 operand)
+inline void sim_tst(SimContext& c, const OpcodeEntry& e, u32 operand)
 {
     u8 v = e.reg() == RMEM ? read8(c, static_cast<u16>(operand)) : static_cast<u8>(get_reg(c, e.reg()));
     set_flags(c, NZVC, nz8(v));
@@ -59,7 +63,7 @@ void sim_tst(SimContext& c, const OpcodeEntry& e, u32 operand)
 
 // Increments, decrements, negation, complement.
 
-void sim_inc(SimContext& c, const OpcodeEntry& e, u32 operand)
+inline void sim_inc(SimContext& c, const OpcodeEntry& e, u32 operand)
 {
     modify(c, e, operand, [&](u8 v) {
         u8 r = static_cast<u8>(v + 1);
@@ -68,7 +72,7 @@ void sim_inc(SimContext& c, const OpcodeEntry& e, u32 operand)
     }, [](u16 v) { return v; });
 }
 
-void sim_dec(SimContext& c, const OpcodeEntry& e, u32 operand)
+inline void sim_dec(SimContext& c, const OpcodeEntry& e, u32 operand)
 {
     modify(c, e, operand, [&](u8 v) {
         u8 r = static_cast<u8>(v - 1);
@@ -77,21 +81,21 @@ void sim_dec(SimContext& c, const OpcodeEntry& e, u32 operand)
     }, [](u16 v) { return v; });
 }
 
-void sim_inc16(SimContext& c, const OpcodeEntry& e, u32)
+inline void sim_inc16(SimContext& c, const OpcodeEntry& e, u32)
 {
     u16 r = static_cast<u16>(get_reg(c, e.reg()) + 1);
     set_reg(c, e.reg(), r);
     set_flags(c, CCR_Z, r == 0 ? CCR_Z : 0);
 }
 
-void sim_dec16(SimContext& c, const OpcodeEntry& e, u32)
+inline void sim_dec16(SimContext& c, const OpcodeEntry& e, u32)
 {
     u16 r = static_cast<u16>(get_reg(c, e.reg()) - 1);
     set_reg(c, e.reg(), r);
     set_flags(c, CCR_Z, r == 0 ? CCR_Z : 0);
 }
 
-void sim_neg(SimContext& c, const OpcodeEntry& e, u32 operand)
+inline void sim_neg(SimContext& c, const OpcodeEntry& e, u32 operand)
 {
     modify(c, e, operand, [&](u8 v) {
         u8 r = static_cast<u8>(0 - v);
@@ -100,7 +104,7 @@ void sim_neg(SimContext& c, const OpcodeEntry& e, u32 operand)
     }, [](u16 v) { return v; });
 }
 
-void sim_com(SimContext& c, const OpcodeEntry& e, u32 operand)
+inline void sim_com(SimContext& c, const OpcodeEntry& e, u32 operand)
 {
     modify(c, e, operand, [&](u8 v) {
         u8 r = static_cast<u8>(~v);
@@ -111,7 +115,7 @@ void sim_com(SimContext& c, const OpcodeEntry& e, u32 operand)
 
 // Shifts and rotates.
 
-void sim_asl(SimContext& c, const OpcodeEntry& e, u32 operand)
+inline void sim_asl(SimContext& c, const OpcodeEntry& e, u32 operand)
 {
     modify(c, e, operand, [&](u8 v) {
         u8 r = static_cast<u8>(v << 1);
@@ -124,7 +128,7 @@ void sim_asl(SimContext& c, const OpcodeEntry& e, u32 operand)
     });
 }
 
-void sim_lsr(SimContext& c, const OpcodeEntry& e, u32 operand)
+inline void sim_lsr(SimContext& c, const OpcodeEntry& e, u32 operand)
 {
     modify(c, e, operand, [&](u8 v) {
         u8 r = static_cast<u8>(v >> 1);
@@ -137,7 +141,7 @@ void sim_lsr(SimContext& c, const OpcodeEntry& e, u32 operand)
     });
 }
 
-void sim_asr(SimContext& c, const OpcodeEntry& e, u32 operand)
+inline void sim_asr(SimContext& c, const OpcodeEntry& e, u32 operand)
 {
     modify(c, e, operand, [&](u8 v) {
         u8 r = static_cast<u8>((v >> 1) | (v & 0x80));
@@ -146,7 +150,7 @@ void sim_asr(SimContext& c, const OpcodeEntry& e, u32 operand)
     }, [](u16 v) { return v; });
 }
 
-void sim_rol(SimContext& c, const OpcodeEntry& e, u32 operand)
+inline void sim_rol(SimContext& c, const OpcodeEntry& e, u32 operand)
 {
     modify(c, e, operand, [&](u8 v) {
         u8 r = static_cast<u8>((v << 1) | (c.r.ccr & CCR_C));
@@ -155,7 +159,7 @@ void sim_rol(SimContext& c, const OpcodeEntry& e, u32 operand)
     }, [](u16 v) { return v; });
 }
 
-void sim_ror(SimContext& c, const OpcodeEntry& e, u32 operand)
+inline void sim_ror(SimContext& c, const OpcodeEntry& e, u32 operand)
 {
     modify(c, e, operand, [&](u8 v) {
         u8 r = static_cast<u8>((v >> 1) | ((c.r.ccr & CCR_C) << 7));
@@ -166,7 +170,7 @@ void sim_ror(SimContext& c, const OpcodeEntry& e, u32 operand)
 
 // Additions, subtractions, compares.
 
-void sim_add(SimContext& c, const OpcodeEntry& e, u32 operand)
+inline void sim_add(SimContext& c, const OpcodeEntry& e, u32 operand)
 {
     int reg = e.reg();
     if (wide_register(reg))
@@ -175,13 +179,13 @@ void sim_add(SimContext& c, const OpcodeEntry& e, u32 operand)
         set_reg(c, reg, add8(c, static_cast<u8>(get_reg(c, reg)), operand8(c, e, operand), 0));
 }
 
-void sim_adc(SimContext& c, const OpcodeEntry& e, u32 operand)
+inline void sim_adc(SimContext& c, const OpcodeEntry& e, u32 operand)
 {
     int reg = e.reg();
     set_reg(c, reg, add8(c, static_cast<u8>(get_reg(c, reg)), operand8(c, e, operand), c.r.ccr & CCR_C));
 }
 
-void sim_sub(SimContext& c, const OpcodeEntry& e, u32 operand)
+inline void sim_sub(SimContext& c, const OpcodeEntry& e, u32 operand)
 {
     int reg = e.reg();
     if (wide_register(reg))
@@ -190,13 +194,13 @@ void sim_sub(SimContext& c, const OpcodeEntry& e, u32 operand)
         set_reg(c, reg, sub8(c, static_cast<u8>(get_reg(c, reg)), operand8(c, e, operand), 0));
 }
 
-void sim_sbc(SimContext& c, const OpcodeEntry& e, u32 operand)
+inline void sim_sbc(SimContext& c, const OpcodeEntry& e, u32 operand)
 {
     int reg = e.reg();
     set_reg(c, reg, sub8(c, static_cast<u8>(get_reg(c, reg)), operand8(c, e, operand), c.r.ccr & CCR_C));
 }
 
-void sim_cmp(SimContext& c, const OpcodeEntry& e, u32 operand)
+inline void sim_cmp(SimContext& c, const OpcodeEntry& e, u32 operand)
 {
     int reg = e.reg();
     if (wide_register(reg))
@@ -205,11 +209,11 @@ void sim_cmp(SimContext& c, const OpcodeEntry& e, u32 operand)
         sub8(c, static_cast<u8>(get_reg(c, reg)), operand8(c, e, operand), 0);
 }
 
-void sim_aba(SimContext& c, const OpcodeEntry&, u32) { c.r.a = add8(c, c.r.a, c.r.b, 0); }
-void sim_sba(SimContext& c, const OpcodeEntry&, u32) { c.r.a = sub8(c, c.r.a, c.r.b, 0); }
-void sim_cba(SimContext& c, const OpcodeEntry&, u32) { sub8(c, c.r.a, c.r.b, 0); }
+inline void sim_aba(SimContext& c, const OpcodeEntry&, u32) { c.r.a = add8(c, c.r.a, c.r.b, 0); }
+inline void sim_sba(SimContext& c, const OpcodeEntry&, u32) { c.r.a = sub8(c, c.r.a, c.r.b, 0); }
+inline void sim_cba(SimContext& c, const OpcodeEntry&, u32) { sub8(c, c.r.a, c.r.b, 0); }
 
-void sim_daa(SimContext& c, const OpcodeEntry&, u32)
+inline void sim_daa(SimContext& c, const OpcodeEntry&, u32)
 {
     u8 a = c.r.a;
     bool carry = c.r.ccr & CCR_C, half = c.r.ccr & CCR_H;
@@ -227,47 +231,47 @@ void sim_daa(SimContext& c, const OpcodeEntry&, u32)
 
 // Logical operations.
 
-void sim_and(SimContext& c, const OpcodeEntry& e, u32 operand)
+inline void sim_and(SimContext& c, const OpcodeEntry& e, u32 operand)
 {
     u8 r = static_cast<u8>(get_reg(c, e.reg()) & operand8(c, e, operand));
     set_reg(c, e.reg(), r);
     logic_flags8(c, r);
 }
 
-void sim_or(SimContext& c, const OpcodeEntry& e, u32 operand)
+inline void sim_or(SimContext& c, const OpcodeEntry& e, u32 operand)
 {
     u8 r = static_cast<u8>(get_reg(c, e.reg()) | operand8(c, e, operand));
     set_reg(c, e.reg(), r);
     logic_flags8(c, r);
 }
 
-void sim_eor(SimContext& c, const OpcodeEntry& e, u32 operand)
+inline void sim_eor(SimContext& c, const OpcodeEntry& e, u32 operand)
 {
     u8 r = static_cast<u8>(get_reg(c, e.reg()) ^ operand8(c, e, operand));
     set_reg(c, e.reg(), r);
     logic_flags8(c, r);
 }
 
-void sim_bit(SimContext& c, const OpcodeEntry& e, u32 operand)
+inline void sim_bit(SimContext& c, const OpcodeEntry& e, u32 operand)
 {
     logic_flags8(c, static_cast<u8>(get_reg(c, e.reg()) & operand8(c, e, operand)));
 }
 
-void sim_andcc(SimContext& c, const OpcodeEntry&, u32 operand) { c.r.ccr &= static_cast<u8>(operand); }
+inline void sim_andcc(SimContext& c, const OpcodeEntry&, u32 operand) { c.r.ccr &= static_cast<u8>(operand); }
 
-void sim_orcc(SimContext& c, const OpcodeEntry&, u32 operand)
+inline void sim_orcc(SimContext& c, const OpcodeEntry&, u32 operand)
 {
     u8 keep_x = c.r.ccr & CCR_X;
     c.r.ccr = static_cast<u8>((c.r.ccr | operand) & ~CCR_X) | keep_x;
 }
 
-void sim_tab(SimContext& c, const OpcodeEntry&, u32)
+inline void sim_tab(SimContext& c, const OpcodeEntry&, u32)
 {
     c.r.b = c.r.a;
     logic_flags8(c, c.r.b);
 }
 
-void sim_tba(SimContext& c, const OpcodeEntry&, u32)
+inline void sim_tba(SimContext& c, const OpcodeEntry&, u32)
 {
     c.r.a = c.r.b;
     logic_flags8(c, c.r.a);
@@ -275,11 +279,10 @@ void sim_tba(SimContext& c, const OpcodeEntry&, u32)
 
 // Transfers and exchanges.
 
-namespace {
 
 // The CPU12X registers of the extended transfer pairs: byte halves of the
 // word registers and the condition code word.
-u16 xreg_get(SimContext& c, uint8_t reg)
+inline u16 xreg_get(SimContext& c, uint8_t reg)
 {
     switch (reg) {
     case XREG_CCRH: return c.ccr_high;
@@ -295,7 +298,7 @@ u16 xreg_get(SimContext& c, uint8_t reg)
     }
 }
 
-void xreg_set(SimContext& c, uint8_t reg, u16 v)
+inline void xreg_set(SimContext& c, uint8_t reg, u16 v)
 {
     auto high = [&](u16 word) { return static_cast<u16>((word & 0x00FF) | (v & 0xFF) << 8); };
     auto low = [&](u16 word) { return static_cast<u16>((word & 0xFF00) | (v & 0xFF)); };
@@ -314,7 +317,7 @@ void xreg_set(SimContext& c, uint8_t reg, u16 v)
 }
 
 // CPU12X postbytes with bit 3 set; false when it is no such transfer.
-bool extended_transfer(SimContext& c, bool exchange)
+inline bool extended_transfer(SimContext& c, bool exchange)
 {
     uint8_t source, destination;
     if (!c.cpu12x || (c.postbyte & 0x08) == 0 || !cpu12x_transfer_pair(c.postbyte, exchange, source, destination))
@@ -326,9 +329,8 @@ bool extended_transfer(SimContext& c, bool exchange)
     return true;
 }
 
-}  // namespace
 
-void sim_tfr(SimContext& c, const OpcodeEntry&, u32)
+inline void sim_tfr(SimContext& c, const OpcodeEntry&, u32)
 {
     // CPU12X sex d,x and sex d,y: the sign of D fills the other word of
     // the 32-bit pair (D keeps its value).
@@ -346,21 +348,26 @@ void sim_tfr(SimContext& c, const OpcodeEntry&, u32)
     transfer_set(c, destination, v);
 }
 
-void sim_exg(SimContext& c, const OpcodeEntry&, u32)
+inline void sim_exg(SimContext& c, const OpcodeEntry&, u32)
 {
     if (extended_transfer(c, true))
         return;
+    // Both registers take their new values from the old ones, the first
+    // register written before the second (which matters when one is d and
+    // the other a or b).
     int first = (c.postbyte >> 4) & 7, second = c.postbyte & 7;
     u16 a = transfer_get(c, first), b = transfer_get(c, second);
     if (!transfer_wide(first) && transfer_wide(second)) {
-        // The low byte of the 16-bit register goes to the 8-bit one, then
-        // $00:r1 to the 16-bit register. The 16-bit write comes last, so
-        // "exg a,d" and "exg b,d" zero-extend into D as generated code expects.
+        // 8-bit r1, 16-bit r2: r2's low byte goes to r1 and $00:r1 to r2,
+        // so "exg a,d" and "exg b,d" zero-extend into D.
         transfer_set(c, first, b & 0xFF);
         transfer_set(c, second, a & 0xFF);
     } else if (transfer_wide(first) && !transfer_wide(second)) {
-        // only the low byte of the 16-bit register takes part
-        transfer_set(c, first, static_cast<u16>((a & 0xFF00) | (b & 0xFF)));
+        // 16-bit r1, 8-bit r2: r1's low byte goes to r2, and r2 goes to r1
+        // with a high byte of $00 for a and of $FF for b and ccr ("exg x,b"
+        // gives X = $FF:B); "exg d,a" thus exchanges a and b.
+        u16 high = second == 0 ? 0x0000 : 0xFF00;
+        transfer_set(c, first, static_cast<u16>(high | (b & 0xFF)));
         transfer_set(c, second, a & 0xFF);
     } else {
         transfer_set(c, first, b);
@@ -370,7 +377,7 @@ void sim_exg(SimContext& c, const OpcodeEntry&, u32)
 
 // Branches, jumps, calls and returns.
 
-void sim_branch(SimContext& c, const OpcodeEntry& e, u32)
+inline void sim_branch(SimContext& c, const OpcodeEntry& e, u32)
 {
     if (branch_condition(c.r.ccr, e.opcode))
         c.r.pc = c.target;
@@ -378,7 +385,7 @@ void sim_branch(SimContext& c, const OpcodeEntry& e, u32)
         c.variant = 1;
 }
 
-void sim_loop(SimContext& c, const OpcodeEntry&, u32)
+inline void sim_loop(SimContext& c, const OpcodeEntry&, u32)
 {
     static constexpr int kReg[8] = {RA, RB, 0, 0, RD, RX, RY, RS};
     int operation = c.postbyte >> 6, reg = kReg[c.postbyte & 7];
@@ -394,23 +401,23 @@ void sim_loop(SimContext& c, const OpcodeEntry&, u32)
         c.variant = 1;
 }
 
-void sim_bsr(SimContext& c, const OpcodeEntry&, u32)
+inline void sim_bsr(SimContext& c, const OpcodeEntry&, u32)
 {
     push16(c, c.r.pc);
     c.r.pc = c.target;
 }
 
-void sim_jmp(SimContext& c, const OpcodeEntry&, u32 operand) { c.r.pc = static_cast<u16>(operand); }
+inline void sim_jmp(SimContext& c, const OpcodeEntry&, u32 operand) { c.r.pc = static_cast<u16>(operand); }
 
-void sim_jsr(SimContext& c, const OpcodeEntry&, u32 operand)
+inline void sim_jsr(SimContext& c, const OpcodeEntry&, u32 operand)
 {
     push16(c, c.r.pc);
     c.r.pc = static_cast<u16>(operand);
 }
 
-void sim_rts(SimContext& c, const OpcodeEntry&, u32) { c.r.pc = pull16(c); }
+inline void sim_rts(SimContext& c, const OpcodeEntry&, u32) { c.r.pc = pull16(c); }
 
-void sim_call(SimContext& c, const OpcodeEntry&, u32 operand)
+inline void sim_call(SimContext& c, const OpcodeEntry&, u32 operand)
 {
     push16(c, c.r.pc);
     push8(c, c.bus->ppage());
@@ -418,13 +425,13 @@ void sim_call(SimContext& c, const OpcodeEntry&, u32 operand)
     c.r.pc = static_cast<u16>(operand);
 }
 
-void sim_rtc(SimContext& c, const OpcodeEntry&, u32)
+inline void sim_rtc(SimContext& c, const OpcodeEntry&, u32)
 {
     c.bus->set_ppage(pull8(c));
     c.r.pc = pull16(c);
 }
 
-void sim_rti(SimContext& c, const OpcodeEntry&, u32)
+inline void sim_rti(SimContext& c, const OpcodeEntry&, u32)
 {
     if (c.cpu12x)
         c.ccr_high = pull8(c);
@@ -436,7 +443,7 @@ void sim_rti(SimContext& c, const OpcodeEntry&, u32)
     c.r.pc = pull16(c);
 }
 
-void sim_push(SimContext& c, const OpcodeEntry& e, u32)
+inline void sim_push(SimContext& c, const OpcodeEntry& e, u32)
 {
     if (wide_register(e.reg()))
         push16(c, get_reg(c, e.reg()));
@@ -444,7 +451,7 @@ void sim_push(SimContext& c, const OpcodeEntry& e, u32)
         push8(c, static_cast<u8>(get_reg(c, e.reg())));
 }
 
-void sim_pull(SimContext& c, const OpcodeEntry& e, u32)
+inline void sim_pull(SimContext& c, const OpcodeEntry& e, u32)
 {
     if (wide_register(e.reg()))
         set_reg(c, e.reg(), pull16(c));
@@ -454,25 +461,25 @@ void sim_pull(SimContext& c, const OpcodeEntry& e, u32)
 
 // Interrupts and processor control.
 
-void sim_swi(SimContext& c, const OpcodeEntry&, u32)
+inline void sim_swi(SimContext& c, const OpcodeEntry&, u32)
 {
     stack_all(c);
     take_vector(c, VECTOR_SWI);
 }
 
-void sim_trap(SimContext& c, const OpcodeEntry&, u32)
+inline void sim_trap(SimContext& c, const OpcodeEntry&, u32)
 {
     stack_all(c);
     take_vector(c, VECTOR_TRAP);
 }
 
-void sim_wai(SimContext& c, const OpcodeEntry&, u32)
+inline void sim_wai(SimContext& c, const OpcodeEntry&, u32)
 {
     stack_all(c);
     c.stop = SimStop::Wait;
 }
 
-void sim_stop(SimContext& c, const OpcodeEntry&, u32)
+inline void sim_stop(SimContext& c, const OpcodeEntry&, u32)
 {
     if (c.r.ccr & CCR_S) {
         c.extra_cycles = 2 - pattern_cycles(*FindOpcodeEntry(0x18, 0x3E), c.hcs12, 0);
@@ -482,33 +489,33 @@ void sim_stop(SimContext& c, const OpcodeEntry&, u32)
     c.stop = SimStop::Stop;
 }
 
-void sim_bgnd(SimContext& c, const OpcodeEntry&, u32) { c.stop = SimStop::Background; }
+inline void sim_bgnd(SimContext& c, const OpcodeEntry&, u32) { c.stop = SimStop::Background; }
 
-void sim_nop(SimContext&, const OpcodeEntry&, u32) {}
+inline void sim_nop(SimContext&, const OpcodeEntry&, u32) {}
 
 // Bit operations.
 
-void sim_bset(SimContext& c, const OpcodeEntry&, u32 operand)
+inline void sim_bset(SimContext& c, const OpcodeEntry&, u32 operand)
 {
     u8 r = static_cast<u8>(read8(c, static_cast<u16>(operand)) | c.mask);
     write8(c, static_cast<u16>(operand), r);
     logic_flags8(c, r);
 }
 
-void sim_bclr(SimContext& c, const OpcodeEntry&, u32 operand)
+inline void sim_bclr(SimContext& c, const OpcodeEntry&, u32 operand)
 {
     u8 r = static_cast<u8>(read8(c, static_cast<u16>(operand)) & ~c.mask);
     write8(c, static_cast<u16>(operand), r);
     logic_flags8(c, r);
 }
 
-void sim_brset(SimContext& c, const OpcodeEntry&, u32 operand)
+inline void sim_brset(SimContext& c, const OpcodeEntry&, u32 operand)
 {
     if ((~read8(c, static_cast<u16>(operand)) & c.mask) == 0)
         c.r.pc = c.target;
 }
 
-void sim_brclr(SimContext& c, const OpcodeEntry&, u32 operand)
+inline void sim_brclr(SimContext& c, const OpcodeEntry&, u32 operand)
 {
     if ((read8(c, static_cast<u16>(operand)) & c.mask) == 0)
         c.r.pc = c.target;
@@ -516,14 +523,14 @@ void sim_brclr(SimContext& c, const OpcodeEntry&, u32 operand)
 
 // Multiplications and divisions.
 
-void sim_mul(SimContext& c, const OpcodeEntry&, u32)
+inline void sim_mul(SimContext& c, const OpcodeEntry&, u32)
 {
     u16 r = static_cast<u16>(c.r.a * c.r.b);
     c.r.set_d(r);
     set_flags(c, CCR_C, r & 0x80 ? CCR_C : 0);
 }
 
-void sim_emul(SimContext& c, const OpcodeEntry&, u32)
+inline void sim_emul(SimContext& c, const OpcodeEntry&, u32)
 {
     u32 r = static_cast<u32>(c.r.d()) * c.r.y;
     c.r.y = static_cast<u16>(r >> 16);
@@ -531,7 +538,7 @@ void sim_emul(SimContext& c, const OpcodeEntry&, u32)
     set_flags(c, CCR_N | CCR_Z | CCR_C, static_cast<u8>(nz32(r) | (r & 0x8000 ? CCR_C : 0)));
 }
 
-void sim_emuls(SimContext& c, const OpcodeEntry&, u32)
+inline void sim_emuls(SimContext& c, const OpcodeEntry&, u32)
 {
     u32 r = static_cast<u32>(static_cast<int32_t>(static_cast<int16_t>(c.r.d())) * static_cast<int16_t>(c.r.y));
     c.r.y = static_cast<u16>(r >> 16);
@@ -539,7 +546,7 @@ void sim_emuls(SimContext& c, const OpcodeEntry&, u32)
     set_flags(c, CCR_N | CCR_Z | CCR_C, static_cast<u8>(nz32(r) | (r & 0x8000 ? CCR_C : 0)));
 }
 
-void sim_ediv(SimContext& c, const OpcodeEntry&, u32)
+inline void sim_ediv(SimContext& c, const OpcodeEntry&, u32)
 {
     if (c.r.x == 0) {
         set_flags(c, CCR_C, CCR_C);
@@ -556,7 +563,7 @@ void sim_ediv(SimContext& c, const OpcodeEntry&, u32)
     set_flags(c, NZVC, nz16(static_cast<u16>(q)));
 }
 
-void sim_edivs(SimContext& c, const OpcodeEntry&, u32)
+inline void sim_edivs(SimContext& c, const OpcodeEntry&, u32)
 {
     if (c.r.x == 0) {
         set_flags(c, CCR_C, CCR_C);
@@ -574,7 +581,7 @@ void sim_edivs(SimContext& c, const OpcodeEntry&, u32)
     set_flags(c, NZVC, nz16(static_cast<u16>(q)));
 }
 
-void sim_idiv(SimContext& c, const OpcodeEntry&, u32)
+inline void sim_idiv(SimContext& c, const OpcodeEntry&, u32)
 {
     if (c.r.x == 0) {
         c.r.x = 0xFFFF;
@@ -587,11 +594,12 @@ void sim_idiv(SimContext& c, const OpcodeEntry&, u32)
     set_flags(c, CCR_Z | CCR_V | CCR_C, q == 0 ? CCR_Z : 0);
 }
 
-void sim_idivs(SimContext& c, const OpcodeEntry&, u32)
+inline void sim_idivs(SimContext& c, const OpcodeEntry&, u32)
 {
     if (c.r.x == 0) {
-        c.r.x = 0xFFFF;
-        set_flags(c, NZVC, CCR_C);
+        // The division is not made: D and X keep their values, C is set
+        // (N, Z and V are undefined and kept).
+        set_flags(c, CCR_C, CCR_C);
         return;
     }
     int dividend = static_cast<int16_t>(c.r.d()), divisor = static_cast<int16_t>(c.r.x);
@@ -602,11 +610,12 @@ void sim_idivs(SimContext& c, const OpcodeEntry&, u32)
     set_flags(c, NZVC, static_cast<u8>(flags | nz16(c.r.x)));
 }
 
-void sim_fdiv(SimContext& c, const OpcodeEntry&, u32)
+inline void sim_fdiv(SimContext& c, const OpcodeEntry&, u32)
 {
     if (c.r.x == 0) {
+        // A zero denominator is also not above the numerator: V with C.
         c.r.x = 0xFFFF;
-        set_flags(c, CCR_Z | CCR_V | CCR_C, CCR_C);
+        set_flags(c, CCR_Z | CCR_V | CCR_C, CCR_V | CCR_C);
         return;
     }
     if (c.r.x <= c.r.d()) {
@@ -623,7 +632,7 @@ void sim_fdiv(SimContext& c, const OpcodeEntry&, u32)
 
 // Extended arithmetic: multiply-and-accumulate, minimum and maximum, tables.
 
-void sim_emacs(SimContext& c, const OpcodeEntry&, u32 operand)
+inline void sim_emacs(SimContext& c, const OpcodeEntry&, u32 operand)
 {
     u16 ea = static_cast<u16>(operand);
     int32_t product = static_cast<int16_t>(read16(c, c.r.x)) * static_cast<int16_t>(read16(c, c.r.y));
@@ -640,7 +649,7 @@ void sim_emacs(SimContext& c, const OpcodeEntry&, u32 operand)
 
 // maxa 0x18 ... eminm 0x1F: opcode bit 0 minimum, bit 1 sixteen bits (d),
 // bit 2 the result goes to memory. Flags of register minus memory.
-void sim_minmax(SimContext& c, const OpcodeEntry& e, u32 operand)
+inline void sim_minmax(SimContext& c, const OpcodeEntry& e, u32 operand)
 {
     bool minimum = e.opcode & 1, wide = e.opcode & 2, to_memory = e.opcode & 4;
     u16 ea = static_cast<u16>(operand);
@@ -661,31 +670,32 @@ void sim_minmax(SimContext& c, const OpcodeEntry& e, u32 operand)
     }
 }
 
-void sim_tbl(SimContext& c, const OpcodeEntry&, u32 operand)
+inline void sim_tbl(SimContext& c, const OpcodeEntry&, u32 operand)
 {
     u16 ea = static_cast<u16>(operand);
     int y1 = read8(c, ea), y2 = read8(c, static_cast<u16>(ea + 1));
     int product = (y2 - y1) * c.r.b;
     u8 r = static_cast<u8>(y1 + (product >> 8));
     c.r.a = r;
-    set_flags(c, NZVC, static_cast<u8>(nz8(r) | (product & 0x80 ? CCR_C : 0)));
+    // V is not changed; C tells whether the result can be rounded up.
+    set_flags(c, CCR_N | CCR_Z | CCR_C, static_cast<u8>(nz8(r) | (product & 0x80 ? CCR_C : 0)));
 }
 
-void sim_etbl(SimContext& c, const OpcodeEntry&, u32 operand)
+inline void sim_etbl(SimContext& c, const OpcodeEntry&, u32 operand)
 {
     u16 ea = static_cast<u16>(operand);
     int32_t y1 = read16(c, ea), y2 = read16(c, static_cast<u16>(ea + 2));
     int32_t product = (y2 - y1) * c.r.b;
     u16 r = static_cast<u16>(y1 + (product >> 8));
     c.r.set_d(r);
-    set_flags(c, NZVC, static_cast<u8>(nz16(r) | (product & 0x80 ? CCR_C : 0)));
+    set_flags(c, CCR_N | CCR_Z | CCR_C, static_cast<u8>(nz16(r) | (product & 0x80 ? CCR_C : 0)));
 }
 
 // Fuzzy logic.
 
 // Grade of membership of input a in the trapezoid at x (point 1, point 2,
 // slope 1, slope 2), written to y; x advances by 4, y by 1.
-void sim_mem(SimContext& c, const OpcodeEntry&, u32)
+inline void sim_mem(SimContext& c, const OpcodeEntry&, u32)
 {
     int a = c.r.a;
     int p1 = read8(c, c.r.x), p2 = read8(c, static_cast<u16>(c.r.x + 1));
@@ -704,7 +714,7 @@ void sim_mem(SimContext& c, const OpcodeEntry&, u32)
 // Unweighted rule evaluation: x walks the rule list (offsets from y,
 // 0xFE separates antecedents and consequents, 0xFF ends), a keeps the
 // minimum of the antecedents, V tells which part is being read.
-void sim_rev(SimContext& c, const OpcodeEntry&, u32)
+inline void sim_rev(SimContext& c, const OpcodeEntry&, u32)
 {
     for (int guard = 0; guard < 0x10000; ++guard) {
         u8 element = read8(c, c.r.x);
@@ -734,7 +744,7 @@ void sim_rev(SimContext& c, const OpcodeEntry&, u32)
 // Weighted rule evaluation: 16-bit addresses in the rule list (0xFFFE
 // separator, 0xFFFF end); with C set each rule's minimum is weighted by the
 // next byte of the weight table at y.
-void sim_revw(SimContext& c, const OpcodeEntry&, u32)
+inline void sim_revw(SimContext& c, const OpcodeEntry&, u32)
 {
     for (int guard = 0; guard < 0x10000; ++guard) {
         u16 element = read16(c, c.r.x);
@@ -766,7 +776,7 @@ void sim_revw(SimContext& c, const OpcodeEntry&, u32)
 
 // Weighted average: over b elements, sum of S(x)*F(y) into y:d and sum of
 // F(y) into x.
-void sim_wav(SimContext& c, const OpcodeEntry&, u32)
+inline void sim_wav(SimContext& c, const OpcodeEntry&, u32)
 {
     u32 numerator = 0, denominator = 0;
     u16 x = c.r.x, y = c.r.y;
@@ -787,72 +797,42 @@ void sim_wav(SimContext& c, const OpcodeEntry&, u32)
 
 // Memory-to-memory moves: the operands follow the opcode at r.pc.
 
-namespace {
 
-// Reads one operand of a move at r.pc: an immediate value, an extended
-// address or an indexed address (short forms; PC-relative from the end of
-// the instruction, which the caller gives).
+// One operand of a move read at r.pc: an immediate value, an extended
+// address or a decoded indexed operand.
 struct MoveOperand {
     int kind;
     u16 value;  // immediate value or address
     IndexedOperand indexed;
 };
 
-MoveOperand read_move_operand(SimContext& c, int kind, bool wide)
+inline MoveOperand read_move_operand(SimContext& c, int kind, bool wide)
 {
     MoveOperand op{kind, 0, {}};
     Cpu12Bus& bus = *c.bus;
     if (kind == KIND_IMMEDIATE) {
-        op.value = wide ? bus.read16(c.r.pc) : bus.read8(c.r.pc);
+        op.value = wide ? bus.fetch16(c.r.pc) : bus.fetch8(c.r.pc);
         c.r.pc = static_cast<u16>(c.r.pc + (wide ? 2 : 1));
     } else if (kind == KIND_EXTENDED) {
-        op.value = bus.read16(c.r.pc);
+        op.value = bus.fetch16(c.r.pc);
         c.r.pc = static_cast<u16>(c.r.pc + 2);
     } else {
-        u8 xb = bus.read8(c.r.pc);
-        op.indexed = decode_indexed(xb, bus.read8(static_cast<u16>(c.r.pc + 1)),
-                                    bus.read8(static_cast<u16>(c.r.pc + 2)));
-        c.r.pc = static_cast<u16>(c.r.pc + 1 + op.indexed.extra_bytes);
+        u16 pc = c.r.pc;
+        u8 xb = bus.fetch8(pc++);
+        op.indexed = decode_indexed_from(xb, [&]() { return bus.fetch8(pc++); });
+        c.r.pc = pc;
     }
     return op;
 }
 
-u16 move_address(SimContext& c, MoveOperand& op, u16 end)
+// The address of a move operand; PC-relative from the end of the
+// instruction.
+inline u16 move_address(SimContext& c, MoveOperand& op, u16 end)
 {
-    if (op.kind != KIND_INDEXED)
-        return op.value;
-    const IndexedOperand& ix = op.indexed;
-    u16 base = ix.reg == 0 ? c.r.x : ix.reg == 1 ? c.r.y : ix.reg == 2 ? c.r.sp : end;
-    u16 ea = base;
-    switch (ix.form) {
-    case IndexedForm::AutoPre:
-        ea = static_cast<u16>(base + ix.offset);
-        break;
-    case IndexedForm::AutoPost:
-        break;
-    case IndexedForm::Accumulator:
-        ea = static_cast<u16>(base + (ix.accumulator == 0 ? c.r.a : ix.accumulator == 1 ? c.r.b : c.r.d()));
-        break;
-    case IndexedForm::Indirect16:
-        ea = read16(c, static_cast<u16>(base + ix.offset));
-        break;
-    case IndexedForm::IndirectD:
-        ea = read16(c, static_cast<u16>(base + c.r.d()));
-        break;
-    default:
-        ea = static_cast<u16>(base + ix.offset);
-        break;
-    }
-    if (ix.reg < 3 && (ix.form == IndexedForm::AutoPre || ix.form == IndexedForm::AutoPost)) {
-        u16 updated = static_cast<u16>(base + ix.offset);
-        if (ix.reg == 0) c.r.x = updated;
-        else if (ix.reg == 1) c.r.y = updated;
-        else c.r.sp = updated;
-    }
-    return ea;
+    return op.kind == KIND_INDEXED ? indexed_address(c, op.indexed, end) : op.value;
 }
 
-void move(SimContext& c, const OpcodeEntry& e, bool wide)
+inline void move(SimContext& c, const OpcodeEntry& e, bool wide)
 {
     int source_kind = e.mode & 7, destination_kind = (e.mode >> 4) & 7;
     MoveOperand source, destination;
@@ -880,7 +860,8 @@ void move(SimContext& c, const OpcodeEntry& e, bool wide)
         write8(c, address, static_cast<u8>(value));
 }
 
-}  // namespace
 
-void sim_movb(SimContext& c, const OpcodeEntry& e, u32) { move(c, e, false); }
-void sim_movw(SimContext& c, const OpcodeEntry& e, u32) { move(c, e, true); }
+inline void sim_movb(SimContext& c, const OpcodeEntry& e, u32) { move(c, e, false); }
+inline void sim_movw(SimContext& c, const OpcodeEntry& e, u32) { move(c, e, true); }
+
+}  // namespace semantics
