@@ -225,13 +225,16 @@ int take_call_result(CodeNode* call, unsigned want, bool nostack_callee, const s
     return 0;
 }
 
-std::string hint_for(unsigned free, const CodeNode* first_arg, bool target_in_x) {
+// The register hint before a call. A char argument is always passed
+// promoted to int in D, and nothing in the tree tells a char parameter from
+// an int, unsigned or pointer one it is converted to (the conversions of a
+// char to them add no node): A carries the argument's high byte whatever the
+// argument's type, so the call always needs all of D.
+std::string hint_for(unsigned free, bool target_in_x) {
     if (!optimizer_runs()) return {};
     bool d_free = free & kRegD, x_free = free & kRegX;
     if (d_free) return target_in_x ? " nxd;" : " nod;";
     if (!x_free) return {};
-    int t = first_arg ? type_code(first_arg->desc.type) : 0;
-    if (t == 1 || t == 2) return target_in_x ? " nxa;" : " noa;";
     return target_in_x ? std::string() : " nox;";
 }
 
@@ -519,7 +522,7 @@ unsigned gen_call(CodeNode* node, unsigned want, unsigned free) {
         if (optimizer_runs()) text_append("VL:;");
         code_size += 9;
     } else {
-        text_append(hint_for(f, args.empty() ? nullptr : args[0], target_in_x));
+        text_append(hint_for(f, target_in_x));
         if (far_call) {
             text_append(" call ");
             if (fn->loc.level == 1 && fn->loc.addr_class == 0 && !has_name(fn->loc.name) && fn->loc.offset >= 0x10000)
