@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "tools/codegen/asm_writer.h"
+#include "tools/codegen/conditions.h"
 #include "tools/codegen/diagnostics.h"
 #include "tools/codegen/function_text.h"
 #include "tools/codegen/gen_options.h"
@@ -40,6 +41,7 @@ uint16_t restore_code_state(const CodeState& s) {
     short_frame_refs = s.short_frame_refs;
     ftext.mark = s.text_mark;
     ftext.pos = s.text_pos;
+    forget_local_branches_after(s.text_pos);
     func.frame_low = s.frame_low;
     func.frame_top = s.frame_top;
     push_depth = s.push_depth;

@@ -56,6 +56,14 @@ void note_local_branch(int kind, uint16_t label) {
     if (recording_local) local_branches.push_back({ftext.pos + 1, code_size, label, static_cast<int16_t>(kind)});
 }
 
+}  // namespace
+
+void forget_local_branches_after(int32_t text_pos) {
+    while (!local_branches.empty() && local_branches.back().position > text_pos) local_branches.pop_back();
+}
+
+namespace {
+
 void define_local_label(uint16_t label) {
     note_local_branch(100, label);
     text_append(label_ref(label) + ":;");

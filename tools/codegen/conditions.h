@@ -5,6 +5,10 @@
 #include "tools/codegen/function_text.h"
 #include "tools/codegen/trees.h"
 
+// Forgets the branches and labels noted for shortening inside an expression
+// whose text lies beyond `text_pos`: the text they point into was taken
+// back by restore_code_state, and new text is written there.
+void forget_local_branches_after(int32_t text_pos);
 // The type code that decides the signedness of a comparison.
 int wider_type(const CodeNode* l, const CodeNode* r);
 // Builds the compare node `cmp` (operator 174) of l and r for the branch
