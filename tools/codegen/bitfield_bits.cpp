@@ -280,12 +280,12 @@ unsigned gen_bit_from_condition(CodeNode* node, unsigned want, unsigned free) {
     }
     node->loc = d->loc;
     node->loc.type = node->desc.type;
-    uint16_t t = flag ? jump_if_true(e, 0, 0, b) : jump_if_false(e, 0, 0, b);
+    Label t = flag ? jump_if_true(e, 0, 0, b) : jump_if_false(e, 0, 0, b);
     std::string mask = mask_text(dbit);
     text_append(op == kOpAndAssign ? " bclr " : " bset ");
     emit_operand(d, byte_adjust, 'B');
     text_append("," + mask);
-    uint16_t u = 0;
+    Label u = 0;
     if (op == kOpAssign) {
         u = take_label();
         text_append("; bra " + label_ref(u));

@@ -20,7 +20,7 @@ namespace {
 constexpr unsigned kAllRegisters = 0x2DF;
 
 // Label of "$L" in inline assembly, kept across the unit (0: none yet).
-uint16_t asm_label = 0;
+Label asm_label = 0;
 
 // Arguments in call order (first argument first).
 std::vector<CodeNode*> argument_list(CodeNode* call) {
@@ -151,7 +151,7 @@ bool push_struct(CodeNode* arg, unsigned& free) {
             code_size += global ? 4 : 3;
             push_depth += 1;
         }
-        uint16_t label = take_label();
+        Label label = take_label();
         text_append(size >= 512 ? " ldd #" : " ldab #");
         text_append(std::to_string(size / 2) + ";");
         std::string copy = global ? " gldx 2,-y; pshx" : " movw 2,-y,2,-s" + mark;
@@ -508,7 +508,7 @@ unsigned gen_call(CodeNode* node, unsigned want, unsigned free) {
         return emit_operand(&target, 0, 'W');
     };
     if (interrupt_call) {
-        uint16_t label = take_label();
+        Label label = take_label();
         text_append(target_in_x ? " leay " + label_ref(label) + ",pcr; pshy;" : " leax " + label_ref(label) + ",pcr; pshx;");
         text_append(opt.processor >= 3 ? " pshy; pshx; psha; pshb; pshcw; " : " pshy; pshx; psha; pshb; pshc; ");
         bool lbra = opt.pic && fn->op == 0;

@@ -13,7 +13,7 @@
 int32_t code_size = 0;
 int32_t short_frame_refs = 0;
 int32_t push_depth = 0;
-uint16_t literal_label_floor = 0;
+Label literal_label_floor = 0;
 
 const uint8_t kToUnsigned[16] = {0, 2, 2, 5, 4, 5, 8, 7, 8, 9, 10, 5, 5, 13, 14, 0};
 const uint8_t kPromote[16] = {0, 3, 3, 3, 5, 5, 6, 8, 8, 9, 10, 5, 5, 5, 14, 0};
@@ -226,7 +226,6 @@ bool register_argument_intact() {
 
 std::string label_ref(unsigned label) {
     std::string s = ">";
-    label &= 0xFFFF;
     while (label) {
         s += static_cast<char>('0' + (label & 7));
         label >>= 3;

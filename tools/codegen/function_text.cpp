@@ -12,13 +12,13 @@
 #include "tools/codegen/gen_options.h"
 
 FunctionText ftext;
-uint16_t next_label = 0;
+Label next_label = 0;
 
 namespace {
 std::vector<std::unique_ptr<char[]>> blocks;  // kept for the whole run
 std::deque<CodeItem> items;                     // this function's items
 std::deque<LabelBlock> labels;                  // this function's blocks
-std::unordered_map<uint16_t, LabelBlock*> by_number;
+std::unordered_map<Label, LabelBlock*> by_number;
 LabelBlock* head = nullptr;
 LabelBlock* tail = nullptr;
 
@@ -114,7 +114,7 @@ void link_at_end(LabelBlock* b) {
 }
 }  // namespace
 
-LabelBlock* find_label(uint16_t label) {
+LabelBlock* find_label(Label label) {
     if (auto it = by_number.find(label); it != by_number.end()) return it->second;
     labels.emplace_back();
     LabelBlock* b = &labels.back();
@@ -124,8 +124,8 @@ LabelBlock* find_label(uint16_t label) {
     return b;
 }
 
-uint16_t take_label() {
-    next_label = static_cast<uint16_t>(next_label + 2);
+Label take_label() {
+    next_label += 2;
     return next_label;
 }
 
