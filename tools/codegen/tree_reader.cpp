@@ -424,6 +424,28 @@ void check_pointer_cast(CodeNode* l, SpaceFlags ps) {
     }
 }
 
+// A long constant operand of a char or int operation whose result keeps only
+// the low bits of its operands (the parser narrows such an operation and
+// leaves its constant as written): the constant takes the operation's type,
+// cut to its width, as a constant written in that type would be.
+void narrow_constant_operands(CodeNode* n) {
+    int op = n->op, code = code_of(n);
+    if (op != 156 && op != 163 && op != 193 && op != kOpAdd && op != kOpSubtract && op != kOpMultiply) return;
+    if (code != kTypeSChar && code != kTypeUChar && code != kTypeInt && code != kTypeUInt) return;
+    for (CodeNode* c : {left(n), right(n)}) {
+        if (!is_number_leaf(c) || width(c) <= width(n)) continue;
+        int32_t v = c->desc.offset;
+        switch (code) {
+            case kTypeSChar: v = static_cast<int8_t>(v); break;
+            case kTypeUChar: v = static_cast<uint8_t>(v); break;
+            case kTypeInt: v = static_cast<int16_t>(v); break;
+            default: v = static_cast<uint16_t>(v); break;
+        }
+        c->desc.offset = v;
+        c->desc.type = static_cast<TypeWord>(code);
+    }
+}
+
 int depth = 0;
 // Trees nest at most this deep; deeper input is not a file the parser writes.
 constexpr int kMaxDepth = 2000;
@@ -482,6 +504,7 @@ CodeNode* read_node(bool appending) {
     }
 
     // Rewrites by operator.
+    narrow_constant_operands(n);
     CodeNode* l = left(n);
     CodeNode* r = right(n);
     switch (op) {
