@@ -236,6 +236,7 @@ std::string label_ref(unsigned label) {
 void clear_node(CodeNode* n) {
     n->op = 0;
     n->need = 0;
+    n->walked = 0;
     n->text.clear();
     n->loc = OperandDesc{};
     n->desc = OperandDesc{};

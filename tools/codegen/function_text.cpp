@@ -17,6 +17,7 @@ Label next_label = 0;
 namespace {
 std::vector<std::unique_ptr<char[]>> blocks;  // kept for the whole run
 std::deque<CodeItem> items;                     // this function's items
+size_t scratch_committed = 0;                   // items before it have no scratch left
 std::deque<LabelBlock> labels;                  // this function's blocks
 std::unordered_map<Label, LabelBlock*> by_number;
 LabelBlock* head = nullptr;
@@ -74,6 +75,7 @@ void reset_function_text() {
     ftext = FunctionText{};
     for (auto& b : blocks) b[0] = 0;
     items.clear();
+    scratch_committed = 0;
     labels.clear();
     by_number.clear();
     head = tail = nullptr;
@@ -95,6 +97,14 @@ CodeItem* new_code_item(int kind, LabelBlock* target, int32_t size) {
         ftext.freeze = frozen;
     }
     return item;
+}
+
+void commit_item_scratch() {
+    for (; scratch_committed < items.size(); ++scratch_committed) {
+        CodeItem& item = items[scratch_committed];
+        item.size += item.scratch;
+        item.scratch = 0;
+    }
 }
 
 void set_code_item(CodeItem* item, int kind, LabelBlock* target, int32_t size) {

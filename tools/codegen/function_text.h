@@ -77,6 +77,10 @@ void write_text_piece(int32_t position);
 void reset_function_text();
 
 CodeItem* new_code_item(int kind, LabelBlock* target, int32_t size);
+// Adds every item's scratch bytes to its size: the frame grew past the
+// reach of 5-bit offsets. Each item is visited once: an item's scratch is
+// set when it is made, and committed items keep none.
+void commit_item_scratch();
 void set_code_item(CodeItem* item, int kind, LabelBlock* target, int32_t size);
 LabelBlock* find_label(Label label);
 // A block for a fresh label (not in the list until placed by the caller).

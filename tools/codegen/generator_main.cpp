@@ -1,11 +1,13 @@
 // The code generator's main program.
 #include "tools/codegen/generator_main.h"
 
+#include <pthread.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "platform/interrupt.h"
 #include "tools/codegen/asm_writer.h"
@@ -19,6 +21,7 @@
 #include "tools/codegen/global_records.h"
 #include "tools/codegen/input_reader.h"
 #include "tools/codegen/sections.h"
+#include "tools/codegen/tree_reader.h"
 #include "tools/common/cmdfile.h"
 #include "tools/common/fatal.h"
 #include "tools/common/options.h"
@@ -173,4 +176,36 @@ int generator_main(std::vector<std::string> args) {
     if (write_failed) report_error("can't write!");
     finish_error_file();
     return error_reported() ? 1 : 0;
+}
+
+namespace {
+
+// Stack bytes per level of the deepest tree, with room for the sanitizers'
+// larger frames; the stack's pages are only taken as they are used.
+constexpr size_t kStackPerLevel = 8192;
+
+struct GeneratorRun {
+    std::vector<std::string> args;
+    int status = 1;
+};
+
+void* run_on_thread(void* data) {
+    auto* run = static_cast<GeneratorRun*>(data);
+    run->status = generator_main(std::move(run->args));
+    return nullptr;
+}
+
+}  // namespace
+
+int run_generator(std::vector<std::string> args) {
+    GeneratorRun run{std::move(args)};
+    pthread_attr_t attr;
+    if (pthread_attr_init(&attr) != 0) return generator_main(std::move(run.args));
+    pthread_t thread;
+    bool started = pthread_attr_setstacksize(&attr, kStackPerLevel * kMaxTreeDepth + (16u << 20)) == 0 &&
+                   pthread_create(&thread, &attr, run_on_thread, &run) == 0;
+    pthread_attr_destroy(&attr);
+    if (!started) return generator_main(std::move(run.args));
+    pthread_join(thread, nullptr);
+    return run.status;
 }

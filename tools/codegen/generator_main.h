@@ -6,3 +6,8 @@
 
 // Returns the exit status: 0 no error reported, 1 an error or a start-up failure.
 int generator_main(std::vector<std::string> args);
+
+// Runs generator_main on a thread whose stack holds the deepest expression
+// tree the reader accepts (the walks over a tree recurse once per level);
+// when no such thread can be made, on the caller's stack.
+int run_generator(std::vector<std::string> args);

@@ -301,6 +301,7 @@ CodeNode* rewrite_sum(CodeNode* n, TypeWord t) {
         n->desc.right = left(r);
         r->desc.aux = l;
         n->desc.aux = r;
+        r->walked &= static_cast<uint8_t>(~kWalkedSum);  // r now sums other terms
     }
     CodeNode* root = n;
     l = left(n);
@@ -315,9 +316,18 @@ CodeNode* rewrite_sum(CodeNode* n, TypeWord t) {
     CodeNode* x = root;
     if (is_constant_leaf(right(x)))
         while (is_sum(left(x), w) && is_constant_leaf(right(left(x)))) x = left(x);
-    for (int guard = 0; guard < 10000 && is_sum(left(x), w); ++guard) {
+    // The constant terms of a sum move to its top. A sum gathered before
+    // has its constants at its top and none below its first other term:
+    // the walk ends there, so a long chain is walked once, not once a level.
+    bool complete = true;
+    for (int guard = 0; is_sum(left(x), w); ++guard) {
         CodeNode* y = left(x);
+        if (guard == 10000) {
+            complete = false;
+            break;
+        }
         if (!is_constant_leaf(right(y))) {
+            if (y->walked & kWalkedSum) break;
             x = y;
             continue;
         }
@@ -328,6 +338,7 @@ CodeNode* rewrite_sum(CodeNode* n, TypeWord t) {
         root = y;
     }
     if (x->op == kOpAdd && is_leaf(left(x)) && !is_leaf(right(x))) std::swap(x->desc.aux, x->desc.right);
+    if (complete) root->walked |= kWalkedSum;
     return root;
 }
 
@@ -447,12 +458,10 @@ void narrow_constant_operands(CodeNode* n) {
 }
 
 int depth = 0;
-// Trees nest at most this deep; deeper input is not a file the parser writes.
-constexpr int kMaxDepth = 2000;
 
 struct DepthGuard {
     DepthGuard() {
-        if (++depth > kMaxDepth) panic("BAD INPUT");
+        if (++depth > kMaxTreeDepth) fatal_error("expression too complex");
     }
     ~DepthGuard() { --depth; }
 };

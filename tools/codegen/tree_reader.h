@@ -6,3 +6,8 @@
 // `appending` tells whether statements may be appended (a spilled subtree
 // is then generated at once as a statement of its own).
 CodeNode* read_tree(bool appending);
+
+// The deepest expression tree read; a deeper one ends the run with
+// "expression too complex". The generator runs on a stack made for it
+// (run_generator, generator_main.h).
+constexpr int kMaxTreeDepth = 100000;

@@ -67,11 +67,7 @@ int32_t alloc_frame_temp(int size) {
 }
 
 void commit_short_frame_refs() {
-    for (LabelBlock* b = first_block(); b; b = b->next)
-        for (CodeItem* item = b->items; item; item = item->next) {
-            item->size += item->scratch;
-            item->scratch = 0;
-        }
+    commit_item_scratch();
     code_size += short_frame_refs;
     short_frame_refs = 0;
 }

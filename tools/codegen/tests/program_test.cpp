@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tools/codegen/tests/test_support.h"
+#include "tools/codegen/tree_reader.h"
 
 namespace {
 
@@ -346,6 +347,32 @@ TEST(Program, OptimiserRouteAssembles) {
     auto a = cg_test::assemble(dir, dir.read("o.s"));
     EXPECT_EQ(a.status, 0) << a.out << a.err;
     EXPECT_EQ(a.out + a.err, "");
+}
+
+}  // namespace
+
+namespace {
+
+// An expression tree as deep as the reader takes is generated; one level
+// more ends the run with a message (no crash, no output file).
+TEST(Program, DeepestExpressionTree) {
+    auto unit = [](int depth) {
+        std::string text = "HDR\nFILE t\"t.c\"\nDATA b1 n\"x\" INT b2 l1 DEND\n";
+        text += "FUNC fn\"f\" w0x0800 l0 RANGE l1 l1 ARGBYTES l0\nEXPR #136 b3 #0 b3 n\"x\" l0 b0 b1 ";
+        // x = x + x + ...: the assignment, depth - 2 additions and a leaf.
+        for (int i = 1; i < depth - 1; ++i) text += "#222 b3 ";
+        text += "#0 b3 n\"x\" l0 b0 b1 ";
+        for (int i = 1; i < depth - 1; ++i) text += "#0 b3 n\"x\" l0 b0 b1 ";
+        return text + "\nRETURN\nFEND\n";
+    };
+    ScratchDir dir;
+    auto deepest = generate(dir, unit(kMaxTreeDepth), {"-no"});
+    EXPECT_EQ(deepest.status, 0) << deepest.err;
+    EXPECT_EQ(cg_test::count_lines_with(deepest.text, "\taddd\t_x"), kMaxTreeDepth - 2);
+    auto deeper = generate(dir, unit(kMaxTreeDepth + 1), {"-no"});
+    EXPECT_EQ(deeper.status, 1);
+    EXPECT_NE(deeper.err.find("expression too complex"), std::string::npos) << deeper.err;
+    EXPECT_FALSE(dir.exists("t.s"));
 }
 
 }  // namespace
