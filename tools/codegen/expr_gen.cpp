@@ -489,7 +489,22 @@ const std::array<Handler, 227>& dispatch_table() {
 
 }  // namespace
 
+namespace {
+// gen_node calls per statement: a fixed part and a part per node of its
+// tree, far above what any statement of a real program takes (tens of
+// thousands for the busiest).
+constexpr uint64_t kWorkBase = 2000000, kWorkPerNode = 2000;
+uint64_t work_done = 0;
+uint64_t work_limit = kWorkBase;
+}  // namespace
+
+void limit_generation_work(uint64_t nodes) {
+    if (nodes == 0) work_done = 0;
+    work_limit = kWorkBase + kWorkPerNode * nodes;
+}
+
 unsigned gen_node(CodeNode* node, unsigned want, unsigned free, int type) {
+    if (++work_done > work_limit) fatal_error("expression too complex");
     if (node->op < 0 || node->op >= 227 || !dispatch_table()[node->op]) panic("FIXOP");
     if (type == 0) type = type_code(node->desc.type);
     unsigned w = want;

@@ -20,6 +20,7 @@
 #include "tools/codegen/framing.h"
 #include "tools/codegen/global_records.h"
 #include "tools/codegen/input_reader.h"
+#include "tools/codegen/nodes.h"
 #include "tools/codegen/sections.h"
 #include "tools/codegen/tree_reader.h"
 #include "tools/common/cmdfile.h"
@@ -30,8 +31,13 @@ namespace {
 
 char output_path[4096];  // for the interrupt handler: a plain buffer
 std::FILE* output_file = nullptr;
+std::FILE* input_file = nullptr;
 
 void remove_output() {
+    if (input_file) {
+        std::fclose(input_file);
+        input_file = nullptr;
+    }
     if (output_file) {
         std::fclose(output_file);
         output_file = nullptr;
@@ -93,13 +99,16 @@ int generator_main(std::vector<std::string> args) {
     literal_label_floor = 0;
     init_sections();
 
+    free_chain(nullptr);  // nodes a run ended by a panic left behind
     if (args.empty()) return fail_start("missing input file");
     std::FILE* in = std::fopen(native_path(args[0]).c_str(), "rb");
     if (!in) return fail_start("can't open input file " + args[0]);
+    input_file = in;
     if (opt.output) {
         output_file = std::fopen(native_path(*opt.output).c_str(), "w");
         if (!output_file) {
             std::fclose(in);
+            input_file = nullptr;
             return fail_start("can't create output file " + *opt.output);
         }
         std::snprintf(output_path, sizeof output_path, "%s", native_path(*opt.output).c_str());
@@ -112,6 +121,7 @@ int generator_main(std::vector<std::string> args) {
         err = std::fopen(native_path(*opt.error_file).c_str(), "w");
         if (!err) {
             std::fclose(in);
+            input_file = nullptr;
             remove_output();
             return fail_start("can't create error file " + *opt.error_file);
         }
@@ -136,6 +146,7 @@ int generator_main(std::vector<std::string> args) {
     }
     if (bad) {
         std::fclose(in);
+        input_file = nullptr;
         remove_output();
         finish_error_file();
         return 1;
@@ -166,6 +177,7 @@ int generator_main(std::vector<std::string> args) {
     }
     end_of_unit();
     std::fclose(in);
+    input_file = nullptr;
     bool write_failed = false;
     if (output_file) {
         write_failed = std::fclose(output_file) != 0;

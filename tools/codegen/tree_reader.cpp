@@ -7,6 +7,7 @@
 #include "tools/codegen/asm_writer.h"
 #include "tools/codegen/codegen_interface.h"
 #include "tools/codegen/diagnostics.h"
+#include "tools/codegen/expr_gen.h"
 #include "tools/codegen/function_loop.h"
 #include "tools/codegen/gen_options.h"
 #include "tools/codegen/input_reader.h"
@@ -458,6 +459,7 @@ void narrow_constant_operands(CodeNode* n) {
 }
 
 int depth = 0;
+uint64_t nodes_read = 0;  // of the statement's tree
 
 struct DepthGuard {
     DepthGuard() {
@@ -468,6 +470,7 @@ struct DepthGuard {
 
 CodeNode* read_node(bool appending) {
     DepthGuard guard;
+    ++nodes_read;
     int op = read_byte();
     TypeRead t = read_type();
     TypeWord type = t.type;
@@ -633,4 +636,10 @@ CodeNode* read_node(bool appending) {
 
 }  // namespace
 
-CodeNode* read_tree(bool appending) { return read_node(appending); }
+CodeNode* read_tree(bool appending) {
+    nodes_read = 0;
+    limit_generation_work(0);
+    CodeNode* tree = read_node(appending);
+    limit_generation_work(nodes_read);
+    return tree;
+}

@@ -376,3 +376,34 @@ TEST(Program, DeepestExpressionTree) {
 }
 
 }  // namespace
+
+namespace {
+
+// Damaged units found by fuzzing, each ending with status 1 and a message
+// within a few seconds (before, the moves nested and retried the
+// evaluation orders without end, taking memory until the program died).
+TEST(Program, DamagedUnitsEndWithAMessage) {
+    struct Case {
+        const char* file;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"exploding_moves.ic", "expression too complex"},
+    };
+    ScratchDir dir;
+    for (const Case& c : cases) {
+        std::string input = std::string(VT_SOURCE_DIR) + "/tools/codegen/tests/damaged/" + c.file;
+        for (const char* options : {"", "-no -t3"}) {
+            std::string command = "cd " + cg_test::quote(dir.path().string()) + " && timeout 60 " +
+                                  cg_test::quote(std::string(VT_BIN_DIR) + "/vgm12") + " " + options +
+                                  " -o d.s " + cg_test::quote(input) + " >out.txt 2>&1";
+            int raw = std::system(command.c_str());
+            ASSERT_TRUE(WIFEXITED(raw)) << c.file;
+            EXPECT_EQ(WEXITSTATUS(raw), 1) << c.file << " " << options;
+            EXPECT_NE(dir.read("out.txt").find(c.message), std::string::npos) << dir.read("out.txt");
+            EXPECT_FALSE(dir.exists("d.s"));
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,48 @@
+// Fuzzes the code generator on whole intermediate files: its own reader of
+// the records and trees, and the generation of every function it reads.
+// Any input ends in a translated unit, an error line or a panic; a panic
+// leaves the generator's thread, so the next input starts afresh.
+#include <pthread.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "tools/codegen/diagnostics.h"
+#include "tools/codegen/generator_main.h"
+
+namespace {
+
+[[noreturn]] void leave_generator(int) { pthread_exit(nullptr); }
+
+const std::string& work_dir() {
+    static const std::string dir = [] {
+        char pattern[] = "/tmp/vgm12-fuzz-XXXXXX";
+        const char* made = mkdtemp(pattern);
+        if (!made) std::abort();
+        return std::string(made);
+    }();
+    return dir;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string input = work_dir() + "/in.ic", output = work_dir() + "/out.s";
+    std::FILE* f = std::fopen(input.c_str(), "wb");
+    if (!f) std::abort();
+    if (size) std::fwrite(data, 1, size, f);
+    std::fclose(f);
+    set_exit_hook(leave_generator);
+    // The size picks one of the option sets, so each seed runs under all.
+    static const std::vector<std::vector<std::string>> kOptionSets = {
+        {}, {"-no", "-t3"}, {"-t3", "-dl1", "-cr1"}};
+    std::vector<std::string> args = {"vgm12"};
+    for (const std::string& o : kOptionSets[size % kOptionSets.size()]) args.push_back(o);
+    args.insert(args.end(), {"+e" + work_dir() + "/errors", "-o", output, input});
+    run_generator(args);
+    return 0;
+}
