@@ -162,7 +162,10 @@ bool push_struct(CodeNode* arg, unsigned& free) {
     }
     // GPAGE goes back to the page the rest of the code expects it to hold.
     if (global) emit_gpage_setup(kRegGpage);
-    free = (size <= 4 ? f | class_register_mask(object.loc.addr_class) : f) | page;
+    // The copy is on the stack: the register that held the structure's
+    // address is free again, whatever the size (a larger copy left it busy,
+    // and a first argument computed after it then found no registers).
+    free = f | (class_register_mask(object.loc.addr_class) & ~kRegSP) | page;
     return true;
 }
 

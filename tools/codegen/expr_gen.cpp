@@ -493,7 +493,7 @@ namespace {
 // gen_node calls per statement: a fixed part and a part per node of its
 // tree, far above what any statement of a real program takes (tens of
 // thousands for the busiest).
-constexpr uint64_t kWorkBase = 2000000, kWorkPerNode = 2000;
+constexpr uint64_t kWorkBase = 400000, kWorkPerNode = 400;
 uint64_t work_done = 0;
 uint64_t work_limit = kWorkBase;
 }  // namespace
