@@ -458,6 +458,39 @@ void narrow_constant_operands(CodeNode* n) {
     }
 }
 
+// A comparison of a char or int operand with a long constant, as the
+// parser writes one when the constant does not fit an int (32768, 40000L):
+// a constant the operand's own type holds takes that type, so that the
+// comparison keeps its width and its signedness (an unsigned operand is
+// compared unsigned); otherwise the operand is widened to the constant's
+// type. (Cut to 16 bits, 32768 became -32768 in a signed comparison.)
+void narrow_compared(CodeNode*& a, CodeNode*& b) {
+    for (int turn = 0; turn < 2; ++turn) {
+        CodeNode*& operand = turn == 0 ? a : b;
+        CodeNode*& constant = turn == 0 ? b : a;
+        int oc = code_of(operand), cc = code_of(constant);
+        if (!is_number_leaf(constant) || (cc != kTypeLong && cc != kTypeULong)) continue;
+        if (oc != kTypeSChar && oc != kTypeUChar && oc != kTypeInt && oc != kTypeUInt) continue;
+        int32_t v = constant->desc.offset;
+        bool unsigned_operand = oc == kTypeUChar || oc == kTypeUInt;
+        if (oc == kTypeUInt && v >= 0 && v <= 0xFFFF) {
+            constant->desc.type = static_cast<TypeWord>(kTypeUInt);
+        } else if ((cc == kTypeLong || unsigned_operand) && v >= -32768 && v <= 32767 &&
+                   (oc != kTypeUInt || v >= 0)) {
+            constant->desc.type = static_cast<TypeWord>(kTypeInt);
+        } else {
+            CodeNode* cast = new_node();
+            cast->op = kOpCast;
+            cast->desc.type = static_cast<TypeWord>(cc);
+            cast->desc.aux = operand;
+            cast->desc.right = empty_node();
+            cast->need = compute_need(cast);
+            operand = cast;
+        }
+        return;
+    }
+}
+
 int depth = 0;
 uint64_t nodes_read = 0;  // of the statement's tree
 
@@ -517,6 +550,8 @@ CodeNode* read_node(bool appending) {
 
     // Rewrites by operator.
     narrow_constant_operands(n);
+    if (op == 143 || op == 144 || op == 148 || op == 149 || op == 150 || op == 155)
+        narrow_compared(n->desc.aux, n->desc.right);
     CodeNode* l = left(n);
     CodeNode* r = right(n);
     switch (op) {
@@ -643,3 +678,5 @@ CodeNode* read_tree(bool appending) {
     limit_generation_work(nodes_read);
     return tree;
 }
+
+void narrow_compared_constant(CodeNode*& a, CodeNode*& b) { narrow_compared(a, b); }
