@@ -381,7 +381,8 @@ namespace {
 
 // Damaged units found by fuzzing, each ending with status 1 and a message
 // within a few seconds (before, the moves nested and retried the
-// evaluation orders without end, taking memory until the program died).
+// evaluation orders without end, taking memory until the program died, and
+// a bit-field type beyond its container shifted by 48 bits).
 TEST(Program, DamagedUnitsEndWithAMessage) {
     struct Case {
         const char* file;
@@ -389,6 +390,7 @@ TEST(Program, DamagedUnitsEndWithAMessage) {
     };
     const Case cases[] = {
         {"exploding_moves.ic", "expression too complex"},
+        {"field_beyond_container.ic", "PANIC! BAD INPUT"},  // a long bit-field from bit 48
     };
     ScratchDir dir;
     for (const Case& c : cases) {
