@@ -491,17 +491,20 @@ const std::array<Handler, 227>& dispatch_table() {
 
 namespace {
 // gen_node calls per statement: a fixed part and a part per node of its
-// tree, far above what any statement of a real program takes (tens of
-// thousands for the busiest).
-constexpr uint64_t kWorkBase = 400000, kWorkPerNode = 400;
+// tree, ten times what the busiest statements of large random programs
+// take (under 500,000), a second or two of work.
+constexpr uint64_t kWorkBase = 5000000, kWorkPerNode = 5000;
+uint64_t work_base = kWorkBase;
 uint64_t work_done = 0;
 uint64_t work_limit = kWorkBase;
 }  // namespace
 
 void limit_generation_work(uint64_t nodes) {
     if (nodes == 0) work_done = 0;
-    work_limit = kWorkBase + kWorkPerNode * nodes;
+    work_limit = work_base + kWorkPerNode * nodes;
 }
+
+void set_generation_work_base(uint64_t base) { work_base = base ? base : kWorkBase; }
 
 unsigned gen_node(CodeNode* node, unsigned want, unsigned free, int type) {
     if (++work_done > work_limit) fatal_error("expression too complex");

@@ -23,6 +23,9 @@ unsigned gen_node(CodeNode* node, unsigned want, unsigned free, int type);
 // the bound the run ends with "expression too complex". The reader starts
 // each statement's count (with 0 nodes while the tree is being read).
 void limit_generation_work(uint64_t nodes);
+// The fixed part of that bound (0: the usual one), for a harness that runs
+// the generator on many damaged inputs in its own process.
+void set_generation_work_base(uint64_t base);
 
 // Operators that templates implement, with the evaluation orders.
 unsigned gen_by_template(CodeNode* node, unsigned want, unsigned free, const TemplateEntry* entry);

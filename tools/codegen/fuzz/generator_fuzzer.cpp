@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tools/codegen/diagnostics.h"
+#include "tools/codegen/expr_gen.h"
 #include "tools/codegen/generator_main.h"
 
 namespace {
@@ -37,6 +38,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size) std::fwrite(data, 1, size, f);
     std::fclose(f);
     set_exit_hook(leave_generator);
+    // A statement whose evaluation orders explode ends sooner than in the
+    // program, so that the sanitizers' slower runs stay within the time limit.
+    set_generation_work_base(200000);
     // The size picks one of the option sets, so each seed runs under all.
     static const std::vector<std::vector<std::string>> kOptionSets = {
         {}, {"-no", "-t3"}, {"-t3", "-dl1", "-cr1"}};
