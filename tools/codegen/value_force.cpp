@@ -167,9 +167,16 @@ unsigned fold_index_offset(CodeNode* node, unsigned free, bool force) {
     return free | kRegD;
 }
 
+namespace {
+constexpr int kMaxForcePasses = 100;
+}  // namespace
+
 unsigned force_value(CodeNode* node, unsigned want, unsigned free, int type) {
     OperandDesc& loc = node->loc;
-    for (;;) {
+    // Each pass brings the value one step nearer to the wanted form; a
+    // damaged tree can leave it where no step changes the form.
+    for (int pass = 0;; ++pass) {
+        if (pass == kMaxForcePasses) panic("FORCE");
         if (free == 0) return 0;
         if (want & WANT_VOID) {
             if (loc.addr_class & 0x20) {
