@@ -411,8 +411,13 @@ TEST(Compile, LabelsGoOnPastSixteenBits) {
         source += "}\n";
     }
     dir.write("t.c", source);
-    std::string text = compile(dir, dir.file("t.c"), {}, {"-t2", "", false});
-    std::istringstream lines(text);
+    // The text itself shows a repeated label; assembling it would only
+    // repeat that check at much greater cost.
+    RunResult parsed = cg_test::run_program(dir, "vpm12", {"-o", "t.i", "t.c"});
+    ASSERT_EQ(parsed.status, 0) << parsed.err;
+    RunResult generated = cg_test::run_program(dir, "vgm12", {"-no", "-o", "t.s", "t.i"});
+    ASSERT_EQ(generated.status, 0) << generated.err;
+    std::istringstream lines(dir.read("t.s"));
     std::set<std::string> defined;
     std::string line;
     size_t labels = 0;

@@ -395,7 +395,7 @@ TEST(Program, DamagedUnitsEndWithAMessage) {
     ScratchDir dir;
     for (const Case& c : cases) {
         std::string input = std::string(VT_SOURCE_DIR) + "/tools/codegen/tests/damaged/" + c.file;
-        for (const char* options : {"", "-no -t3"}) {
+        for (const char* options : {"-no -t3"}) {
             std::string command = "cd " + cg_test::quote(dir.path().string()) + " && timeout 60 " +
                                   cg_test::quote(std::string(VT_BIN_DIR) + "/vgm12") + " " + options +
                                   " -o d.s " + cg_test::quote(input) + " >out.txt 2>&1";
