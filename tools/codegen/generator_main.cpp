@@ -209,12 +209,13 @@ void* run_on_thread(void* data) {
 
 }  // namespace
 
-int run_generator(std::vector<std::string> args) {
+int run_generator(std::vector<std::string> args, size_t stack_bytes) {
+    if (stack_bytes == 0) stack_bytes = kStackPerLevel * kMaxTreeDepth + (16u << 20);
     GeneratorRun run{std::move(args)};
     pthread_attr_t attr;
     if (pthread_attr_init(&attr) != 0) return generator_main(std::move(run.args));
     pthread_t thread;
-    bool started = pthread_attr_setstacksize(&attr, kStackPerLevel * kMaxTreeDepth + (16u << 20)) == 0 &&
+    bool started = pthread_attr_setstacksize(&attr, stack_bytes) == 0 &&
                    pthread_create(&thread, &attr, run_on_thread, &run) == 0;
     pthread_attr_destroy(&attr);
     if (!started) return generator_main(std::move(run.args));

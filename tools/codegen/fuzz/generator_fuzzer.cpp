@@ -47,6 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<std::string> args = {"vgm12"};
     for (const std::string& o : kOptionSets[size % kOptionSets.size()]) args.push_back(o);
     args.insert(args.end(), {"+e" + work_dir() + "/errors", "-o", output, input});
-    run_generator(args);
+    // Inputs of a few kilobytes nest a few thousand levels at most.
+    run_generator(args, 64u << 20);
     return 0;
 }
