@@ -3,6 +3,7 @@
 
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "tools/codegen/asm_writer.h"
 #include "tools/codegen/codegen_interface.h"
@@ -340,6 +341,17 @@ CodeNode* rewrite_sum(CodeNode* n, TypeWord t) {
     }
     if (x->op == kOpAdd && is_leaf(left(x)) && !is_leaf(right(x))) std::swap(x->desc.aux, x->desc.right);
     if (complete) root->walked |= kWalkedSum;
+    // The sums the walk moved have new operands: their weights are counted
+    // again, bottom up, so that the spill rule sees the real weight of the
+    // chain (stale weights of 1 let a long chain of heavy terms go unspilled,
+    // and trying its evaluation orders then took time exponential in its
+    // length).
+    std::vector<CodeNode*> moved;
+    for (CodeNode* p = root; p->op == kOpAdd; p = left(p)) {
+        moved.push_back(p);
+        if (p == x) break;
+    }
+    for (auto it = moved.rbegin(); it != moved.rend(); ++it) (*it)->need = compute_need(*it);
     return root;
 }
 
