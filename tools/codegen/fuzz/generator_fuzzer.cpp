@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -19,20 +20,19 @@ namespace {
 
 [[noreturn]] void leave_generator(int) { pthread_exit(nullptr); }
 
-const std::string& work_dir() {
-    static const std::string dir = [] {
-        char pattern[] = "/tmp/vgm12-fuzz-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        if (!made) std::abort();
-        return std::string(made);
-    }();
-    return dir;
+// A fresh directory for one input, removed after it.
+std::string make_work_dir() {
+    char pattern[] = "/tmp/vgm12-fuzz-XXXXXX";
+    const char* made = mkdtemp(pattern);
+    if (!made) std::abort();
+    return made;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const std::string input = work_dir() + "/in.ic", output = work_dir() + "/out.s";
+    const std::string dir = make_work_dir();
+    const std::string input = dir + "/in.ic", output = dir + "/out.s";
     std::FILE* f = std::fopen(input.c_str(), "wb");
     if (!f) std::abort();
     if (size) std::fwrite(data, 1, size, f);
@@ -46,8 +46,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         {}, {"-no", "-t3"}, {"-t3", "-dl1", "-cr1"}};
     std::vector<std::string> args = {"vgm12"};
     for (const std::string& o : kOptionSets[size % kOptionSets.size()]) args.push_back(o);
-    args.insert(args.end(), {"+e" + work_dir() + "/errors", "-o", output, input});
+    args.insert(args.end(), {"+e" + dir + "/errors", "-o", output, input});
     // Inputs of a few kilobytes nest a few thousand levels at most.
     run_generator(args, 64u << 20);
+    std::filesystem::remove_all(dir);
     return 0;
 }
