@@ -85,7 +85,7 @@ void percent_code(char c, Args& args) {
         case 'u': put_number(static_cast<uint16_t>(args.next()->number), false, 10); return;
         case 'o': put_number(static_cast<uint16_t>(args.next()->number), false, 8); return;
         case 'x': put_number(static_cast<uint16_t>(args.next()->number), false, 16); return;
-        case 'n': puts_raw(label_text(static_cast<uint16_t>(args.next()->number))); return;
+        case 'n': puts_raw(label_text(static_cast<uint32_t>(args.next()->number))); return;
         case 'p': {
             const FmtArg* a = args.next();
             Args none{nullptr, nullptr};

@@ -325,7 +325,8 @@ unsigned gen_mem_copy(CodeNode* node, unsigned free) {
         if (!expand_template(copy, text.through_d, f)) return 0;
         node->loc = dst->loc;
         entry_regs() &= static_cast<uint16_t>(~kRegD);
-        return f | class_register_mask(base->loc.addr_class);
+        // A base in the stack pointer (a local structure) frees no register.
+        return f | (class_register_mask(base->loc.addr_class) & ~kRegSP);
     }
     // A term common to two sums (the index of p[i] = q[i]) is computed once
     // into D; both pointers address through D plus their other term.

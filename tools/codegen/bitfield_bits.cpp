@@ -199,11 +199,13 @@ unsigned gen_bit_copy(CodeNode* node, unsigned want, unsigned free) {
     else text = " br" + cond + " BR," + src + ",T; bclr L," + dst + "; bra $$;T: bset L," + dst;
     const TemplateEntry entry = {0x9D, 0x9D, 0x00, 0x00, text.c_str()};
     unsigned r = gen_by_template(node, want, free, &entry);
-    if (!r) {
-        node->desc.right = saved_right;
-        undo.run();
-        return 0;
-    }
+    // The tree is left as it was, whether the form is taken or not: the
+    // operands' places are known by now, and a caller that takes the code
+    // back (to try another order of evaluation) generates the node again
+    // from its own operands, with the complement, test or mask they hold.
+    node->desc.right = saved_right;
+    undo.run();
+    if (!r) return 0;
     code_size += op == kOpAssign ? 3 : 2;
     return r;
 }
@@ -278,12 +280,12 @@ unsigned gen_bit_from_condition(CodeNode* node, unsigned want, unsigned free) {
     }
     node->loc = d->loc;
     node->loc.type = node->desc.type;
-    uint16_t t = flag ? jump_if_true(e, 0, 0, b) : jump_if_false(e, 0, 0, b);
+    Label t = flag ? jump_if_true(e, 0, 0, b) : jump_if_false(e, 0, 0, b);
     std::string mask = mask_text(dbit);
     text_append(op == kOpAndAssign ? " bclr " : " bset ");
     emit_operand(d, byte_adjust, 'B');
     text_append("," + mask);
-    uint16_t u = 0;
+    Label u = 0;
     if (op == kOpAssign) {
         u = take_label();
         text_append("; bra " + label_ref(u));
@@ -297,5 +299,8 @@ unsigned gen_bit_from_condition(CodeNode* node, unsigned want, unsigned free) {
     } else {
         code_size += 2;
     }
+    // The tree keeps its own type: the caller may take this code back and
+    // generate the node again (another order of evaluation).
+    d->desc.type = own_type;
     return b;
 }

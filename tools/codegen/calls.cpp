@@ -20,7 +20,7 @@ namespace {
 constexpr unsigned kAllRegisters = 0x2DF;
 
 // Label of "$L" in inline assembly, kept across the unit (0: none yet).
-uint16_t asm_label = 0;
+Label asm_label = 0;
 
 // Arguments in call order (first argument first).
 std::vector<CodeNode*> argument_list(CodeNode* call) {
@@ -151,7 +151,7 @@ bool push_struct(CodeNode* arg, unsigned& free) {
             code_size += global ? 4 : 3;
             push_depth += 1;
         }
-        uint16_t label = take_label();
+        Label label = take_label();
         text_append(size >= 512 ? " ldd #" : " ldab #");
         text_append(std::to_string(size / 2) + ";");
         std::string copy = global ? " gldx 2,-y; pshx" : " movw 2,-y,2,-s" + mark;
@@ -162,7 +162,10 @@ bool push_struct(CodeNode* arg, unsigned& free) {
     }
     // GPAGE goes back to the page the rest of the code expects it to hold.
     if (global) emit_gpage_setup(kRegGpage);
-    free = (size <= 4 ? f | class_register_mask(object.loc.addr_class) : f) | page;
+    // The copy is on the stack: the register that held the structure's
+    // address is free again, whatever the size (a larger copy left it busy,
+    // and a first argument computed after it then found no registers).
+    free = f | (class_register_mask(object.loc.addr_class) & ~kRegSP) | page;
     return true;
 }
 
@@ -225,13 +228,16 @@ int take_call_result(CodeNode* call, unsigned want, bool nostack_callee, const s
     return 0;
 }
 
-std::string hint_for(unsigned free, const CodeNode* first_arg, bool target_in_x) {
+// The register hint before a call. A char argument is always passed
+// promoted to int in D, and nothing in the tree tells a char parameter from
+// an int, unsigned or pointer one it is converted to (the conversions of a
+// char to them add no node): A carries the argument's high byte whatever the
+// argument's type, so the call always needs all of D.
+std::string hint_for(unsigned free, bool target_in_x) {
     if (!optimizer_runs()) return {};
     bool d_free = free & kRegD, x_free = free & kRegX;
     if (d_free) return target_in_x ? " nxd;" : " nod;";
     if (!x_free) return {};
-    int t = first_arg ? type_code(first_arg->desc.type) : 0;
-    if (t == 1 || t == 2) return target_in_x ? " nxa;" : " noa;";
     return target_in_x ? std::string() : " nox;";
 }
 
@@ -505,7 +511,7 @@ unsigned gen_call(CodeNode* node, unsigned want, unsigned free) {
         return emit_operand(&target, 0, 'W');
     };
     if (interrupt_call) {
-        uint16_t label = take_label();
+        Label label = take_label();
         text_append(target_in_x ? " leay " + label_ref(label) + ",pcr; pshy;" : " leax " + label_ref(label) + ",pcr; pshx;");
         text_append(opt.processor >= 3 ? " pshy; pshx; psha; pshb; pshcw; " : " pshy; pshx; psha; pshb; pshc; ");
         bool lbra = opt.pic && fn->op == 0;
@@ -519,7 +525,7 @@ unsigned gen_call(CodeNode* node, unsigned want, unsigned free) {
         if (optimizer_runs()) text_append("VL:;");
         code_size += 9;
     } else {
-        text_append(hint_for(f, args.empty() ? nullptr : args[0], target_in_x));
+        text_append(hint_for(f, target_in_x));
         if (far_call) {
             text_append(" call ");
             if (fn->loc.level == 1 && fn->loc.addr_class == 0 && !has_name(fn->loc.name) && fn->loc.offset >= 0x10000)

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "tools/codegen/asm_writer.h"
+#include "tools/codegen/conditions.h"
 #include "tools/codegen/diagnostics.h"
 #include "tools/codegen/function_text.h"
 #include "tools/codegen/gen_options.h"
@@ -12,7 +13,7 @@
 int32_t code_size = 0;
 int32_t short_frame_refs = 0;
 int32_t push_depth = 0;
-uint16_t literal_label_floor = 0;
+Label literal_label_floor = 0;
 
 const uint8_t kToUnsigned[16] = {0, 2, 2, 5, 4, 5, 8, 7, 8, 9, 10, 5, 5, 13, 14, 0};
 const uint8_t kPromote[16] = {0, 3, 3, 3, 5, 5, 6, 8, 8, 9, 10, 5, 5, 5, 14, 0};
@@ -40,6 +41,7 @@ uint16_t restore_code_state(const CodeState& s) {
     short_frame_refs = s.short_frame_refs;
     ftext.mark = s.text_mark;
     ftext.pos = s.text_pos;
+    forget_local_branches_after(s.text_pos);
     func.frame_low = s.frame_low;
     func.frame_top = s.frame_top;
     push_depth = s.push_depth;
@@ -224,7 +226,6 @@ bool register_argument_intact() {
 
 std::string label_ref(unsigned label) {
     std::string s = ">";
-    label &= 0xFFFF;
     while (label) {
         s += static_cast<char>('0' + (label & 7));
         label >>= 3;
@@ -235,6 +236,7 @@ std::string label_ref(unsigned label) {
 void clear_node(CodeNode* n) {
     n->op = 0;
     n->need = 0;
+    n->walked = 0;
     n->text.clear();
     n->loc = OperandDesc{};
     n->desc = OperandDesc{};

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "tools/codegen/function_text.h"
 #include "tools/codegen/trees.h"
 
 // Live values of the code state (the label counter, the text positions,
@@ -17,10 +18,10 @@ extern int32_t push_depth;
 // Registers that still hold their entry values: func.entry_register_mask.
 uint16_t& entry_regs();
 // The highest label given to a string literal (restores never go below it).
-extern uint16_t literal_label_floor;
+extern Label literal_label_floor;
 
 struct CodeState {
-    uint16_t next_label = 0;
+    Label next_label = 0;
     uint16_t entry_regs = 0;
     int32_t code_size = 0;
     int32_t short_frame_refs = 0;

@@ -46,17 +46,25 @@ bool is_unsigned_code(int t) { return t == 2 || t == 5 || t == 8 || t == 13; }
 struct LocalBranch {
     int32_t position;  // of the mnemonic
     int32_t size;      // code size at that moment
-    uint16_t label;
+    Label label;
     int16_t kind;      // 100 label, else the short form's entry
 };
 std::vector<LocalBranch> local_branches;
 bool recording_local = false;
 
-void note_local_branch(int kind, uint16_t label) {
+void note_local_branch(int kind, Label label) {
     if (recording_local) local_branches.push_back({ftext.pos + 1, code_size, label, static_cast<int16_t>(kind)});
 }
 
-void define_local_label(uint16_t label) {
+}  // namespace
+
+void forget_local_branches_after(int32_t text_pos) {
+    while (!local_branches.empty() && local_branches.back().position > text_pos) local_branches.pop_back();
+}
+
+namespace {
+
+void define_local_label(Label label) {
     note_local_branch(100, label);
     text_append(label_ref(label) + ":;");
 }
@@ -90,7 +98,7 @@ void shorten_local_branches() {
 }
 
 // Writes a long branch of `kind` to `label` into the text.
-void write_branch(int kind, uint16_t label) {
+void write_branch(int kind, Label label) {
     int entry = branch_entry_of_kind(kind);
     code_size += branch_row(entry).attributes & 7;
     note_local_branch(entry - 11, label);
@@ -233,7 +241,7 @@ int choose_condition(CodeNode* cmp, CodeNode*& l, CodeNode*& r, int kind) {
 
 // Generates the compare and the branch. With `items` the code goes into
 // statement items (returned, linked); otherwise into the text.
-CodeItem* gen_compare_branch(bool statement, int kind, LabelBlock* target, uint16_t label, CodeNode* l,
+CodeItem* gen_compare_branch(bool statement, int kind, LabelBlock* target, Label label, CodeNode* l,
                              CodeNode* r, unsigned free) {
     CodeNode* cmp = new_node();
     incremented_node = nullptr;
@@ -322,9 +330,9 @@ CodeItem* gen_branch_record(int kind, LabelBlock* target, CodeNode* left, CodeNo
     return gen_compare_branch(true, kind, target, 0, left, right, func.register_mask | 0x2DF);
 }
 
-uint16_t jump_if_true(CodeNode* e, uint16_t end, uint16_t t, unsigned free);
+Label jump_if_true(CodeNode* e, Label end, Label t, unsigned free);
 
-uint16_t jump_if_false(CodeNode* e, uint16_t f_label, uint16_t end, unsigned free) {
+Label jump_if_false(CodeNode* e, Label f_label, Label end, unsigned free) {
     if (!f_label) f_label = take_label();
     while (e->op == 168) {
         if (!gen_node(left_of(e), WANT_VOID, free, type_code(left_of(e)->desc.type))) free = 0;
@@ -335,7 +343,7 @@ uint16_t jump_if_false(CodeNode* e, uint16_t f_label, uint16_t end, unsigned fre
         return f_label;
     }
     if (e->op == 130) {
-        uint16_t g = jump_if_false(left_of(e), f_label, 0, free);
+        Label g = jump_if_false(left_of(e), f_label, 0, free);
         jump_if_false(right_of(e), g, end, free);
         return f_label;
     }
@@ -355,7 +363,7 @@ uint16_t jump_if_false(CodeNode* e, uint16_t f_label, uint16_t end, unsigned fre
     return f_label;
 }
 
-uint16_t jump_if_true(CodeNode* e, uint16_t end, uint16_t t, unsigned free) {
+Label jump_if_true(CodeNode* e, Label end, Label t, unsigned free) {
     if (!t) t = take_label();
     while (e->op == 168) {
         if (!gen_node(left_of(e), WANT_VOID, free, type_code(left_of(e)->desc.type))) free = 0;
@@ -418,12 +426,12 @@ unsigned gen_conditional_value(CodeNode* node, CodeNode* test, CodeNode* when_tr
     std::vector<LocalBranch> saved_list;
     saved_list.swap(local_branches);
     recording_local = true;
-    uint16_t f_label = jump_if_false(test, 0, 0, free);
+    Label f_label = jump_if_false(test, 0, 0, free);
     CodeNode place;
     place.desc = node->desc;
     set_value_location(&place);
     if (!value_into(&place, when_true, free)) panic("? X");
-    uint16_t end = take_label();
+    Label end = take_label();
     write_branch(kItemJump, end);
     uint16_t entry_after_true = entry_regs();
     define_local_label(f_label);

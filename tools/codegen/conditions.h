@@ -5,6 +5,10 @@
 #include "tools/codegen/function_text.h"
 #include "tools/codegen/trees.h"
 
+// Forgets the branches and labels noted for shortening inside an expression
+// whose text lies beyond `text_pos`: the text they point into was taken
+// back by restore_code_state, and new text is written there.
+void forget_local_branches_after(int32_t text_pos);
 // The type code that decides the signedness of a comparison.
 int wider_type(const CodeNode* l, const CodeNode* r);
 // Builds the compare node `cmp` (operator 174) of l and r for the branch
@@ -13,5 +17,5 @@ int wider_type(const CodeNode* l, const CodeNode* r);
 int choose_condition(CodeNode* cmp, CodeNode*& l, CodeNode*& r, int kind);
 // Writes the code that branches to `false_label` when `e` is false (a new
 // label when 0) and defines `end` after it when not 0; returns the label.
-uint16_t jump_if_false(CodeNode* e, uint16_t false_label, uint16_t end, unsigned free);
-uint16_t jump_if_true(CodeNode* e, uint16_t end, uint16_t true_label, unsigned free);
+Label jump_if_false(CodeNode* e, Label false_label, Label end, unsigned free);
+Label jump_if_true(CodeNode* e, Label end, Label true_label, unsigned free);

@@ -20,6 +20,7 @@ bool error_state = false;
 bool source_lines_enabled = false;
 int32_t highest_shown = 0;
 void (*fatal_hook)() = nullptr;
+void (*exit_hook)(int) = nullptr;
 
 std::string function_part() {
     std::string_view name = func.name;
@@ -60,14 +61,21 @@ void report_error(std::string_view message, std::string_view argument) {
     error_state = true;
 }
 
-[[noreturn]] void panic(std::string_view text) {
-    std::string message = "PANIC! ";
-    message += text;
+[[noreturn]] void fatal_error(std::string_view message) {
     report_error(message);
     if (fatal_hook) fatal_hook();
     finish_error_file();
+    if (exit_hook) exit_hook(1);
     std::exit(1);
 }
+
+[[noreturn]] void panic(std::string_view text) {
+    std::string message = "PANIC! ";
+    message += text;
+    fatal_error(message);
+}
+
+void set_exit_hook(void (*hook)(int status)) { exit_hook = hook; }
 
 bool error_reported() { return error_state; }
 void set_error_state() { error_state = true; }

@@ -12,6 +12,13 @@ void set_error_output(std::FILE* out, std::string_view file_name);
 void report_error(std::string_view message, std::string_view argument = {});
 // Reports "PANIC! " and the text and ends the program with status 1.
 [[noreturn]] void panic(std::string_view text);
+// Reports the message as an error line and ends the program with status 1,
+// as a panic does (the input cannot be read on).
+[[noreturn]] void fatal_error(std::string_view message);
+// Replaces the end of the program after a panic or fatal error (by default
+// std::exit with the status): a harness that runs the generator inside its
+// own process leaves through it instead. It must not return.
+void set_exit_hook(void (*hook)(int status));
 bool error_reported();
 // The error file as the file system names it (removed when no error was reported).
 void set_error_file_path(std::string_view path);

@@ -489,7 +489,25 @@ const std::array<Handler, 227>& dispatch_table() {
 
 }  // namespace
 
+namespace {
+// gen_node calls per statement: a fixed part and a part per node of its
+// tree, ten times what the busiest statements of large random programs
+// take (under 500,000), a second or two of work.
+constexpr uint64_t kWorkBase = 5000000, kWorkPerNode = 5000;
+uint64_t work_base = kWorkBase;
+uint64_t work_done = 0;
+uint64_t work_limit = kWorkBase;
+}  // namespace
+
+void limit_generation_work(uint64_t nodes) {
+    if (nodes == 0) work_done = 0;
+    work_limit = work_base + kWorkPerNode * nodes;
+}
+
+void set_generation_work_base(uint64_t base) { work_base = base ? base : kWorkBase; }
+
 unsigned gen_node(CodeNode* node, unsigned want, unsigned free, int type) {
+    if (++work_done > work_limit) fatal_error("expression too complex");
     if (node->op < 0 || node->op >= 227 || !dispatch_table()[node->op]) panic("FIXOP");
     if (type == 0) type = type_code(node->desc.type);
     unsigned w = want;

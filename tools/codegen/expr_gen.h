@@ -17,6 +17,15 @@ constexpr unsigned KEEP_D = 0x0400;
 // Generates `node` into a form of `want`, using the registers of `free`, as
 // type code `type` (0: its own). Returns the registers still free, or 0.
 unsigned gen_node(CodeNode* node, unsigned want, unsigned free, int type);
+// Bounds the work spent on one statement's tree of `nodes` nodes: the
+// evaluation orders are tried again and again in nested moves, and a
+// tree no file of the parser holds can make their number explode. Past
+// the bound the run ends with "expression too complex". The reader starts
+// each statement's count (with 0 nodes while the tree is being read).
+void limit_generation_work(uint64_t nodes);
+// The fixed part of that bound (0: the usual one), for a harness that runs
+// the generator on many damaged inputs in its own process.
+void set_generation_work_base(uint64_t base);
 
 // Operators that templates implement, with the evaluation orders.
 unsigned gen_by_template(CodeNode* node, unsigned want, unsigned free, const TemplateEntry* entry);

@@ -62,8 +62,10 @@ void add_global_constant(bool add, int64_t v) {
     put(std::string(add ? " addx #" : " subx #") + low16(v) + (add ? "; adca #" : "; sbca #") + page8(v) + ";", 6);
 }
 
+// A sum already settled keeps its marks: each addition of a long chain
+// settles its operands, which must not walk the chain below again.
 void settle_one(CodeNode* n) {
-    if (n->op == 222) settle_far_sum(n);
+    if (n->op == 222 && !(n->walked & kWalkedFar)) settle_far_sum(n);
 }
 
 unsigned add_signed_offset(unsigned r, int32_t off) {
@@ -89,6 +91,7 @@ void settle_far_sum(CodeNode* node) {
     CodeNode* l = left_of(node);
     CodeNode* r = right_of(node);
     if (!l || !r) return;
+    node->walked |= kWalkedFar;
     settle_one(l);
     settle_one(r);
     if (!far_of(node) || far_of(l) || far_of(r)) return;

@@ -160,6 +160,7 @@ void read_body() {
                 CodeNode* mark = node_chain();
                 CodeNode* l = read_tree(appending());
                 CodeNode* r = read_tree(appending());
+                narrow_compared_constant(l, r);
                 if (appending()) append_item(gen_branch_record(code, target, l, r));
                 free_chain(mark);
                 func.frame_top = saved;

@@ -12,13 +12,14 @@
 #include "tools/codegen/gen_options.h"
 
 FunctionText ftext;
-uint16_t next_label = 0;
+Label next_label = 0;
 
 namespace {
 std::vector<std::unique_ptr<char[]>> blocks;  // kept for the whole run
 std::deque<CodeItem> items;                     // this function's items
+size_t scratch_committed = 0;                   // items before it have no scratch left
 std::deque<LabelBlock> labels;                  // this function's blocks
-std::unordered_map<uint16_t, LabelBlock*> by_number;
+std::unordered_map<Label, LabelBlock*> by_number;
 LabelBlock* head = nullptr;
 LabelBlock* tail = nullptr;
 
@@ -74,6 +75,7 @@ void reset_function_text() {
     ftext = FunctionText{};
     for (auto& b : blocks) b[0] = 0;
     items.clear();
+    scratch_committed = 0;
     labels.clear();
     by_number.clear();
     head = tail = nullptr;
@@ -97,6 +99,14 @@ CodeItem* new_code_item(int kind, LabelBlock* target, int32_t size) {
     return item;
 }
 
+void commit_item_scratch() {
+    for (; scratch_committed < items.size(); ++scratch_committed) {
+        CodeItem& item = items[scratch_committed];
+        item.size += item.scratch;
+        item.scratch = 0;
+    }
+}
+
 void set_code_item(CodeItem* item, int kind, LabelBlock* target, int32_t size) {
     item->kind = static_cast<int16_t>(kind);
     item->target = target;
@@ -114,7 +124,7 @@ void link_at_end(LabelBlock* b) {
 }
 }  // namespace
 
-LabelBlock* find_label(uint16_t label) {
+LabelBlock* find_label(Label label) {
     if (auto it = by_number.find(label); it != by_number.end()) return it->second;
     labels.emplace_back();
     LabelBlock* b = &labels.back();
@@ -124,8 +134,8 @@ LabelBlock* find_label(uint16_t label) {
     return b;
 }
 
-uint16_t take_label() {
-    next_label = static_cast<uint16_t>(next_label + 2);
+Label take_label() {
+    next_label += 2;
     return next_label;
 }
 

@@ -10,6 +10,11 @@
 
 struct LabelBlock;
 
+// A label number. The generator's own labels (even) are counted over the
+// whole unit and only appear in the assembly text, so they are not bound
+// to the 16 bits of the intermediate file's labels (odd).
+using Label = uint32_t;
+
 // Item kinds.
 enum : int16_t {
     kItemCode = 160,     // a piece of generated code
@@ -44,7 +49,7 @@ struct LabelBlock {
     LabelBlock* next = nullptr;
     CodeItem* items = nullptr;
     int32_t address = 0;
-    uint16_t label = 0;
+    Label label = 0;
     int16_t use_count = 0;
     uint16_t flags = kBlockUnplaced;
     int32_t line = 0;
@@ -60,7 +65,7 @@ struct FunctionText {
 
 extern FunctionText ftext;
 // The label counter of the code state: take_label hands out even numbers.
-extern uint16_t next_label;
+extern Label next_label;
 
 void text_append(std::string_view text);
 void text_append_strings(std::initializer_list<std::string_view> texts);
@@ -72,10 +77,14 @@ void write_text_piece(int32_t position);
 void reset_function_text();
 
 CodeItem* new_code_item(int kind, LabelBlock* target, int32_t size);
+// Adds every item's scratch bytes to its size: the frame grew past the
+// reach of 5-bit offsets. Each item is visited once: an item's scratch is
+// set when it is made, and committed items keep none.
+void commit_item_scratch();
 void set_code_item(CodeItem* item, int kind, LabelBlock* target, int32_t size);
-LabelBlock* find_label(uint16_t label);
+LabelBlock* find_label(Label label);
 // A block for a fresh label (not in the list until placed by the caller).
-uint16_t take_label();
+Label take_label();
 LabelBlock* first_block();
 // Moves a block to the end of the list and marks it placed.
 void place_block(LabelBlock* block);

@@ -1,11 +1,13 @@
 // The code generator's main program.
 #include "tools/codegen/generator_main.h"
 
+#include <pthread.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "platform/interrupt.h"
 #include "platform/output_file.h"
@@ -19,7 +21,9 @@
 #include "tools/codegen/framing.h"
 #include "tools/codegen/global_records.h"
 #include "tools/codegen/input_reader.h"
+#include "tools/codegen/nodes.h"
 #include "tools/codegen/sections.h"
+#include "tools/codegen/tree_reader.h"
 #include "tools/common/cmdfile.h"
 #include "tools/common/fatal.h"
 #include "tools/common/options.h"
@@ -27,8 +31,13 @@
 namespace {
 
 std::FILE* output_file = nullptr;
+std::FILE* input_file = nullptr;
 
 void remove_output() {
+    if (input_file) {
+        std::fclose(input_file);
+        input_file = nullptr;
+    }
     if (output_file) {
         discard_output_file(output_file);
         set_asm_output(stdout);
@@ -85,13 +94,16 @@ int generator_main(std::vector<std::string> args) {
     literal_label_floor = 0;
     init_sections();
 
+    free_chain(nullptr);  // nodes a run ended by a panic left behind
     if (args.empty()) return fail_start("missing input file");
     std::FILE* in = std::fopen(native_path(args[0]).c_str(), "rb");
     if (!in) return fail_start("can't open input file " + args[0]);
+    input_file = in;
     if (opt.output) {
         output_file = create_output_file(native_path(*opt.output));
         if (!output_file) {
             std::fclose(in);
+            input_file = nullptr;
             return fail_start("can't create output file " + *opt.output);
         }
         set_asm_output(output_file);
@@ -103,6 +115,7 @@ int generator_main(std::vector<std::string> args) {
         err = create_output_file(native_path(*opt.error_file), true);
         if (!err) {
             std::fclose(in);
+            input_file = nullptr;
             remove_output();
             return fail_start("can't create error file " + *opt.error_file);
         }
@@ -127,6 +140,7 @@ int generator_main(std::vector<std::string> args) {
     }
     if (bad) {
         std::fclose(in);
+        input_file = nullptr;
         remove_output();
         finish_error_file();
         return 1;
@@ -157,6 +171,7 @@ int generator_main(std::vector<std::string> args) {
     }
     end_of_unit();
     std::fclose(in);
+    input_file = nullptr;
     bool written = true;
     if (output_file) {
         written = commit_output_file(output_file);
@@ -167,4 +182,37 @@ int generator_main(std::vector<std::string> args) {
     if (!written) report_error("can't write!");
     finish_error_file();
     return error_reported() ? 1 : 0;
+}
+
+namespace {
+
+// Stack bytes per level of the deepest tree, with room for the sanitizers'
+// larger frames; the stack's pages are only taken as they are used.
+constexpr size_t kStackPerLevel = 8192;
+
+struct GeneratorRun {
+    std::vector<std::string> args;
+    int status = 1;
+};
+
+void* run_on_thread(void* data) {
+    auto* run = static_cast<GeneratorRun*>(data);
+    run->status = generator_main(std::move(run->args));
+    return nullptr;
+}
+
+}  // namespace
+
+int run_generator(std::vector<std::string> args, size_t stack_bytes) {
+    if (stack_bytes == 0) stack_bytes = kStackPerLevel * kMaxTreeDepth + (16u << 20);
+    GeneratorRun run{std::move(args)};
+    pthread_attr_t attr;
+    if (pthread_attr_init(&attr) != 0) return generator_main(std::move(run.args));
+    pthread_t thread;
+    bool started = pthread_attr_setstacksize(&attr, stack_bytes) == 0 &&
+                   pthread_create(&thread, &attr, run_on_thread, &run) == 0;
+    pthread_attr_destroy(&attr);
+    if (!started) return generator_main(std::move(run.args));
+    pthread_join(thread, nullptr);
+    return run.status;
 }

@@ -29,7 +29,7 @@ std::string constant_object;  // the constant object being defined (for ".dcall"
 int32_t far_data_total = 0;
 int32_t far_eeprom_total = 0;
 std::vector<std::pair<int32_t, std::string>> constant_pool;
-uint16_t space_table_label = 0;
+Label space_table_label = 0;
 
 constexpr int32_t kFarDataLimit = 4096;
 constexpr int32_t kFarEepromLimit = 1024;
@@ -376,7 +376,7 @@ int section_kind(SpaceFlags f) {
 std::string constant_label(int32_t value) {
     for (const auto& [v, label] : constant_pool)
         if (v == value) return label;
-    uint16_t label = take_label();
+    Label label = take_label();
     // The pooled constant is written out at once and outlives any trial
     // generation that is rolled back: its number must never be handed out again.
     literal_label_floor = label;

@@ -136,6 +136,9 @@ TypeRead read_type() {
     } else if (t == kTypeIntField || t == kTypeLongField || t == kTypeCharField) {
         int b1 = read_byte();
         int b2 = read_byte();
+        // The first bit and the width must lie in the field's container.
+        int bits = t == kTypeCharField ? 8 : t == kTypeIntField ? 16 : 32;
+        if (b2 < 1 || b1 + b2 > bits) panic("BAD INPUT");
         r.type = static_cast<TypeWord>(t | (b1 << 4) | (b2 << 10));
     } else if (t == kTypeStruct) {
         r.size = static_cast<int32_t>(read_u32());

@@ -8,5 +8,5 @@
 int main(int argc, char** argv) {
     tool_version = "V4.8.11";
     tool_build_date = "24 Mar 2015";
-    return generator_main(std::vector<std::string>(argv, argv + argc));
+    return run_generator(std::vector<std::string>(argv, argv + argc));
 }

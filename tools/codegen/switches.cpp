@@ -51,7 +51,7 @@ void gen_switch(LabelBlock* default_block, SwitchForm form) {
             tables_size += 1;
         }
         any_table = true;
-        uint16_t over = take_label();
+        Label over = take_label();
         int64_t delta = static_cast<int64_t>(v) - previous;
         if (delta < -form.wrap / 2) delta += form.wrap;
         if (!form.word && delta == 1) {

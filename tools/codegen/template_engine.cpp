@@ -767,6 +767,12 @@ unsigned apply_template(CodeNode* n, const TemplateEntry& row, unsigned* free_se
     }
     if (l->loc.addr_class & 0x20) {
         if (!(free = pull_pushed_value(l, free, (l->need & 0x1020) != 0))) return 0;
+        // A pushed address taken off the stack for good: the result is
+        // reached through the register it now is in, not through the stack.
+        if (n->loc.addr_class == 19 && l->loc.addr_class != 19) {
+            n->loc.addr_class = l->loc.addr_class;
+            n->loc.level = l->loc.level;
+        }
     }
     if (r->loc.addr_class & 0x20) {
         if (!(free = pull_pushed_value(r, free, (r->need & 0x800) != 0))) return 0;

@@ -3,10 +3,12 @@
 
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "tools/codegen/asm_writer.h"
 #include "tools/codegen/codegen_interface.h"
 #include "tools/codegen/diagnostics.h"
+#include "tools/codegen/expr_gen.h"
 #include "tools/codegen/function_loop.h"
 #include "tools/codegen/gen_options.h"
 #include "tools/codegen/input_reader.h"
@@ -301,6 +303,7 @@ CodeNode* rewrite_sum(CodeNode* n, TypeWord t) {
         n->desc.right = left(r);
         r->desc.aux = l;
         n->desc.aux = r;
+        r->walked &= static_cast<uint8_t>(~kWalkedSum);  // r now sums other terms
     }
     CodeNode* root = n;
     l = left(n);
@@ -315,9 +318,18 @@ CodeNode* rewrite_sum(CodeNode* n, TypeWord t) {
     CodeNode* x = root;
     if (is_constant_leaf(right(x)))
         while (is_sum(left(x), w) && is_constant_leaf(right(left(x)))) x = left(x);
-    for (int guard = 0; guard < 10000 && is_sum(left(x), w); ++guard) {
+    // The constant terms of a sum move to its top. A sum gathered before
+    // has its constants at its top and none below its first other term:
+    // the walk ends there, so a long chain is walked once, not once a level.
+    bool complete = true;
+    for (int guard = 0; is_sum(left(x), w); ++guard) {
         CodeNode* y = left(x);
+        if (guard == 10000) {
+            complete = false;
+            break;
+        }
         if (!is_constant_leaf(right(y))) {
+            if (y->walked & kWalkedSum) break;
             x = y;
             continue;
         }
@@ -328,6 +340,18 @@ CodeNode* rewrite_sum(CodeNode* n, TypeWord t) {
         root = y;
     }
     if (x->op == kOpAdd && is_leaf(left(x)) && !is_leaf(right(x))) std::swap(x->desc.aux, x->desc.right);
+    if (complete) root->walked |= kWalkedSum;
+    // The sums the walk moved have new operands: their weights are counted
+    // again, bottom up, so that the spill rule sees the real weight of the
+    // chain (stale weights of 1 let a long chain of heavy terms go unspilled,
+    // and trying its evaluation orders then took time exponential in its
+    // length).
+    std::vector<CodeNode*> moved;
+    for (CodeNode* p = root; p->op == kOpAdd; p = left(p)) {
+        moved.push_back(p);
+        if (p == x) break;
+    }
+    for (auto it = moved.rbegin(); it != moved.rend(); ++it) (*it)->need = compute_need(*it);
     return root;
 }
 
@@ -424,19 +448,74 @@ void check_pointer_cast(CodeNode* l, SpaceFlags ps) {
     }
 }
 
+// A long constant operand of a char or int operation whose result keeps only
+// the low bits of its operands (the parser narrows such an operation and
+// leaves its constant as written): the constant takes the operation's type,
+// cut to its width, as a constant written in that type would be.
+void narrow_constant_operands(CodeNode* n) {
+    int op = n->op, code = code_of(n);
+    if (op != 156 && op != 163 && op != 193 && op != kOpAdd && op != kOpSubtract && op != kOpMultiply) return;
+    if (code != kTypeSChar && code != kTypeUChar && code != kTypeInt && code != kTypeUInt) return;
+    for (CodeNode* c : {left(n), right(n)}) {
+        if (!is_number_leaf(c) || width(c) <= width(n)) continue;
+        int32_t v = c->desc.offset;
+        switch (code) {
+            case kTypeSChar: v = static_cast<int8_t>(v); break;
+            case kTypeUChar: v = static_cast<uint8_t>(v); break;
+            case kTypeInt: v = static_cast<int16_t>(v); break;
+            default: v = static_cast<uint16_t>(v); break;
+        }
+        c->desc.offset = v;
+        c->desc.type = static_cast<TypeWord>(code);
+    }
+}
+
+// A comparison of a char or int operand with a long constant, as the
+// parser writes one when the constant does not fit an int (32768, 40000L):
+// a constant the operand's own type holds takes that type, so that the
+// comparison keeps its width and its signedness (an unsigned operand is
+// compared unsigned); otherwise the operand is widened to the constant's
+// type. (Cut to 16 bits, 32768 became -32768 in a signed comparison.)
+void narrow_compared(CodeNode*& a, CodeNode*& b) {
+    for (int turn = 0; turn < 2; ++turn) {
+        CodeNode*& operand = turn == 0 ? a : b;
+        CodeNode*& constant = turn == 0 ? b : a;
+        int oc = code_of(operand), cc = code_of(constant);
+        if (!is_number_leaf(constant) || (cc != kTypeLong && cc != kTypeULong)) continue;
+        if (oc != kTypeSChar && oc != kTypeUChar && oc != kTypeInt && oc != kTypeUInt) continue;
+        int32_t v = constant->desc.offset;
+        bool unsigned_operand = oc == kTypeUChar || oc == kTypeUInt;
+        if (oc == kTypeUInt && v >= 0 && v <= 0xFFFF) {
+            constant->desc.type = static_cast<TypeWord>(kTypeUInt);
+        } else if ((cc == kTypeLong || unsigned_operand) && v >= -32768 && v <= 32767 &&
+                   (oc != kTypeUInt || v >= 0)) {
+            constant->desc.type = static_cast<TypeWord>(kTypeInt);
+        } else {
+            CodeNode* cast = new_node();
+            cast->op = kOpCast;
+            cast->desc.type = static_cast<TypeWord>(cc);
+            cast->desc.aux = operand;
+            cast->desc.right = empty_node();
+            cast->need = compute_need(cast);
+            operand = cast;
+        }
+        return;
+    }
+}
+
 int depth = 0;
-// Trees nest at most this deep; deeper input is not a file the parser writes.
-constexpr int kMaxDepth = 2000;
+uint64_t nodes_read = 0;  // of the statement's tree
 
 struct DepthGuard {
     DepthGuard() {
-        if (++depth > kMaxDepth) panic("BAD INPUT");
+        if (++depth > kMaxTreeDepth) fatal_error("expression too complex");
     }
     ~DepthGuard() { --depth; }
 };
 
 CodeNode* read_node(bool appending) {
     DepthGuard guard;
+    ++nodes_read;
     int op = read_byte();
     TypeRead t = read_type();
     TypeWord type = t.type;
@@ -482,6 +561,9 @@ CodeNode* read_node(bool appending) {
     }
 
     // Rewrites by operator.
+    narrow_constant_operands(n);
+    if (op == 143 || op == 144 || op == 148 || op == 149 || op == 150 || op == 155)
+        narrow_compared(n->desc.aux, n->desc.right);
     CodeNode* l = left(n);
     CodeNode* r = right(n);
     switch (op) {
@@ -601,4 +683,12 @@ CodeNode* read_node(bool appending) {
 
 }  // namespace
 
-CodeNode* read_tree(bool appending) { return read_node(appending); }
+CodeNode* read_tree(bool appending) {
+    nodes_read = 0;
+    limit_generation_work(0);
+    CodeNode* tree = read_node(appending);
+    limit_generation_work(nodes_read);
+    return tree;
+}
+
+void narrow_compared_constant(CodeNode*& a, CodeNode*& b) { narrow_compared(a, b); }

@@ -58,7 +58,12 @@ struct CodeNode {
     OperandDesc loc;           // where code generation placed the value
     OperandDesc desc;          // the node as read
     std::string text;          // a leaf's name text; desc.name points here unless redirected
+    uint8_t walked = 0;        // kWalked* bits: walks that need not see this subtree again
 };
+
+// Walks over a subtree done once: a sum whose constant terms the reader has
+// gathered at its top; a sum whose far marks were settled.
+enum : uint8_t { kWalkedSum = 0x01, kWalkedFar = 0x02 };
 
 // Per-type tables indexed by the type code (0..15).
 extern uint8_t width_class[16];

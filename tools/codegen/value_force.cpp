@@ -67,11 +67,7 @@ int32_t alloc_frame_temp(int size) {
 }
 
 void commit_short_frame_refs() {
-    for (LabelBlock* b = first_block(); b; b = b->next)
-        for (CodeItem* item = b->items; item; item = item->next) {
-            item->size += item->scratch;
-            item->scratch = 0;
-        }
+    commit_item_scratch();
     code_size += short_frame_refs;
     short_frame_refs = 0;
 }
@@ -171,9 +167,16 @@ unsigned fold_index_offset(CodeNode* node, unsigned free, bool force) {
     return free | kRegD;
 }
 
+namespace {
+constexpr int kMaxForcePasses = 100;
+}  // namespace
+
 unsigned force_value(CodeNode* node, unsigned want, unsigned free, int type) {
     OperandDesc& loc = node->loc;
-    for (;;) {
+    // Each pass brings the value one step nearer to the wanted form; a
+    // damaged tree can leave it where no step changes the form.
+    for (int pass = 0;; ++pass) {
+        if (pass == kMaxForcePasses) panic("FORCE");
         if (free == 0) return 0;
         if (want & WANT_VOID) {
             if (loc.addr_class & 0x20) {

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -397,3 +399,32 @@ TEST(Compile, LongLiteralIsShared) {
 }
 
 }  // namespace
+
+// The generator's own labels are counted over the whole unit: past 65535
+// they go on growing instead of starting again, so no label repeats.
+TEST(Compile, LabelsGoOnPastSixteenBits) {
+    ScratchDir dir;
+    std::string source = "int v, a;\n";
+    for (int f = 0; f < 100; ++f) {
+        source += "void f" + std::to_string(f) + "(void) {\n";
+        for (int s = 0; s < 200; ++s) source += " v = a ? " + std::to_string(s) + " : v;\n";
+        source += "}\n";
+    }
+    dir.write("t.c", source);
+    // The text itself shows a repeated label; assembling it would only
+    // repeat that check at much greater cost.
+    RunResult parsed = cg_test::run_program(dir, "vpm12", {"-o", "t.i", "t.c"});
+    ASSERT_EQ(parsed.status, 0) << parsed.err;
+    RunResult generated = cg_test::run_program(dir, "vgm12", {"-no", "-o", "t.s", "t.i"});
+    ASSERT_EQ(generated.status, 0) << generated.err;
+    std::istringstream lines(dir.read("t.s"));
+    std::set<std::string> defined;
+    std::string line;
+    size_t labels = 0;
+    while (std::getline(lines, line)) {
+        if (line.empty() || line[0] != 'L' || line.back() != ':') continue;
+        ++labels;
+        EXPECT_TRUE(defined.insert(line).second) << line;
+    }
+    EXPECT_EQ(labels, 40000u);
+}

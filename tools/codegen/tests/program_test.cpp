@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tools/codegen/tests/test_support.h"
+#include "tools/codegen/tree_reader.h"
 
 namespace {
 
@@ -346,6 +347,65 @@ TEST(Program, OptimiserRouteAssembles) {
     auto a = cg_test::assemble(dir, dir.read("o.s"));
     EXPECT_EQ(a.status, 0) << a.out << a.err;
     EXPECT_EQ(a.out + a.err, "");
+}
+
+}  // namespace
+
+namespace {
+
+// An expression tree as deep as the reader takes is generated; one level
+// more ends the run with a message (no crash, no output file).
+TEST(Program, DeepestExpressionTree) {
+    auto unit = [](int depth) {
+        std::string text = "HDR\nFILE t\"t.c\"\nDATA b1 n\"x\" INT b2 l1 DEND\n";
+        text += "FUNC fn\"f\" w0x0800 l0 RANGE l1 l1 ARGBYTES l0\nEXPR #136 b3 #0 b3 n\"x\" l0 b0 b1 ";
+        // x = x + x + ...: the assignment, depth - 2 additions and a leaf.
+        for (int i = 1; i < depth - 1; ++i) text += "#222 b3 ";
+        text += "#0 b3 n\"x\" l0 b0 b1 ";
+        for (int i = 1; i < depth - 1; ++i) text += "#0 b3 n\"x\" l0 b0 b1 ";
+        return text + "\nRETURN\nFEND\n";
+    };
+    ScratchDir dir;
+    auto deepest = generate(dir, unit(kMaxTreeDepth), {"-no"});
+    EXPECT_EQ(deepest.status, 0) << deepest.err;
+    EXPECT_EQ(cg_test::count_lines_with(deepest.text, "\taddd\t_x"), kMaxTreeDepth - 2);
+    auto deeper = generate(dir, unit(kMaxTreeDepth + 1), {"-no"});
+    EXPECT_EQ(deeper.status, 1);
+    EXPECT_NE(deeper.err.find("expression too complex"), std::string::npos) << deeper.err;
+    EXPECT_FALSE(dir.exists("t.s"));
+}
+
+}  // namespace
+
+namespace {
+
+// Damaged units found by fuzzing, each ending with status 1 and a message
+// within a few seconds (before, the moves nested and retried the
+// evaluation orders without end, taking memory until the program died, and
+// a bit-field type beyond its container shifted by 48 bits).
+TEST(Program, DamagedUnitsEndWithAMessage) {
+    struct Case {
+        const char* file;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"exploding_moves.ic", "expression too complex"},
+        {"field_beyond_container.ic", "PANIC! BAD INPUT"},  // a long bit-field from bit 48
+    };
+    ScratchDir dir;
+    for (const Case& c : cases) {
+        std::string input = std::string(VT_SOURCE_DIR) + "/tools/codegen/tests/damaged/" + c.file;
+        for (const char* options : {"-no -t3"}) {
+            std::string command = "cd " + cg_test::quote(dir.path().string()) + " && timeout 60 " +
+                                  cg_test::quote(std::string(VT_BIN_DIR) + "/vgm12") + " " + options +
+                                  " -o d.s " + cg_test::quote(input) + " >out.txt 2>&1";
+            int raw = std::system(command.c_str());
+            ASSERT_TRUE(WIFEXITED(raw)) << c.file;
+            EXPECT_EQ(WEXITSTATUS(raw), 1) << c.file << " " << options;
+            EXPECT_NE(dir.read("out.txt").find(c.message), std::string::npos) << dir.read("out.txt");
+            EXPECT_FALSE(dir.exists("d.s"));
+        }
+    }
 }
 
 }  // namespace
