@@ -170,7 +170,8 @@ int rule_L7(AsmLine*& line, const MnemonicInfo*) {
     if (immediate && !value) return 0;
     const long word = value ? (*value & 0xFFFF) : 0;
     if (dead_after(l, kB | kZ)) {
-        if (dead_after(l, kA | kN)) {
+        // The load clears V: it goes only when V is not read either.
+        if (dead_after(l, kA | kN | kV)) {
             line = delete_line(l);
             ++run_state().destructions;
             return 1;

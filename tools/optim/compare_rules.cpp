@@ -151,7 +151,9 @@ int rule_C2(AsmLine*& line, const MnemonicInfo*) {
     }
     const std::string_view branch = mnemonic_name(next);
     if (branch_condition(next->kind) == 2 || branch_condition(next->kind) == 12) {
-        if (branch != "beq" && branch != "bne" && branch != "jbeq" && branch != "jbne") return 0;
+        // Only the short forms: tbeq and tbne reach no further than a short
+        // branch, while a jb form may need the long branch it stands for.
+        if (branch != "beq" && branch != "bne") return 0;
         // The loop branch sets no flag: none the test set may be read on either side.
         if (!dead_after(next, kCCR) || !next->target || !regs_dead(next->target, kCCR)) return 0;
         if (next->untouchable()) return 0;

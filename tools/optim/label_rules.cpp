@@ -406,7 +406,10 @@ bool find_sink_candidate(AsmLine* head, AsmLine* back, AsmLine* after, uint32_t 
         } else if (x->writes & kStore) {
             uint32_t stored = info.reads & (kRegs | kSP);
             if (!d) {
-                if (stored && !(stored & ~candidates) && !(x->writes & 0x13001C)) {
+                // The lines between the store and the loop branch, walked
+                // already, must leave the stored registers as they are: the
+                // value stored last in the loop is then what they hold after it.
+                if (stored && !(stored & ~candidates) && !(x->writes & 0x13001C) && !(out.written & stored)) {
                     d = x;
                     out.regs = stored;
                     out.neighbour = offset_operand(x->text, stored);

@@ -3,6 +3,7 @@
 
 #include "tools/optim/asmline.h"
 #include "tools/optim/flow.h"
+#include "tools/optim/optimizer.h"
 #include "tools/optim/tests/fixture.h"
 
 using namespace optim_test;
@@ -124,6 +125,35 @@ TEST(LabelTables, TableLinesNameWholeLabels) {
     EXPECT_EQ(l1->refs->lines.size(), 2u);
     EXPECT_EQ(l12->refs->lines.size(), 1u);
     discard_block();
+}
+
+TEST(LabelTables, LabelNumbersBeyondSixteenBits) {
+    // L1, L65537 and L131073 share their low 16 bits: each keeps its own
+    // references, and a whole run with every rule on keeps them apart.
+    const std::string body =
+        "\tldab\t_v\n\tjbeq\tL65537\n\tjbmi\tL131073\n\tjmp\t[d,x]\n\tdc.w\tL1\n\tdc.w\tL65537\n"
+        "L1:\n\tincb\n\tstab\t_w\nL65537:\n\tstab\t_u\n\tnod\n\trts\nL131073:\n\tclr\t_x\n\tjbr\tL1\n";
+    load_block(body);
+    AsmLine* low = find_line("L1:");
+    AsmLine* mid = find_line("L65537:");
+    AsmLine* high = find_line("L131073:");
+    ASSERT_TRUE(low && mid && high);
+    EXPECT_EQ(find_line("jbeq L65537")->target, mid);
+    EXPECT_EQ(find_line("jbmi L131073")->target, high);
+    EXPECT_EQ(find_line("\tdc.w\tL1")->target, low);
+    EXPECT_EQ(find_line("\tdc.w\tL65537")->target, mid);
+    EXPECT_EQ(mid->refs->lines.size(), 2u);
+    discard_block();
+    std::string text = "; 1\n; 2\n; 3\n";
+    for (int block = 0; block < 4; ++block) {
+        const std::string n = std::to_string(65534 + 2 * block);
+        text += "_f" + n + ":\nFL:\n\ttstb\n\tjbne\tL" + n + "\n\tincb\nL" + n + ":\n\tnod\n\trts\nFL:\n";
+    }
+    text += "_g:\nFL:\n" + body + "FL:\n";
+    const std::string out = optimize_text(text, {});
+    for (const char* expected : {"\tbne\tL65534\n", "\tbne\tL65540\n", "\tbeq\tL65537\n", "\tbmi\tL131073\n",
+                                 "\tdc.w\tL1\n", "\tdc.w\tL65537\n", "\nL1:\n", "\nL65537:\n", "\nL131073:\n"})
+        EXPECT_NE(out.find(expected), std::string::npos) << expected << " in\n" << out;
 }
 
 TEST(LabelTables, UnreferencedLabelsGoAndBlockExitsStay) {
