@@ -372,7 +372,7 @@ int rule_M2(AsmLine*& line, const MnemonicInfo*) {
         }
         if (x->writes & kX) x_written = true;
         if (x->writes & (kStore | kMem)) {
-            const std::string_view dest = is_flags_free_move(x) ? last_operand(x->text) : std::string_view(x->text);
+            const std::string_view dest = is_flags_free_move(x) ? move_destination(x->text) : std::string_view(x->text);
             if (may_alias(dest, through_pointer(x), load->text, pointer)) break;
         }
     }

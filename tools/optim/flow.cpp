@@ -314,6 +314,18 @@ std::string_view operand_base(std::string_view text) {
 }
 }  // namespace
 
+std::string_view move_destination(std::string_view text) {
+    const size_t first = text.find(',');
+    if (first == std::string_view::npos) return text;
+    const size_t second = text.find(',', first + 1);
+    std::string_view index = text.substr(first + 1, second == std::string_view::npos ? second : second - first - 1);
+    while (!index.empty() && (index.front() == '+' || index.front() == '-')) index.remove_prefix(1);
+    while (!index.empty() && (index.back() == '+' || index.back() == '-')) index.remove_suffix(1);
+    // An indexed source takes the register after its first ",".
+    if (is_index_name(index)) return second == std::string_view::npos ? std::string_view() : text.substr(second + 1);
+    return text.substr(first + 1);
+}
+
 bool may_alias(std::string_view a, bool a_pointer, std::string_view b, bool b_pointer) {
     if (a_pointer || b_pointer) return true;
     if (a.empty() || b.empty() || a[0] == '#' || b[0] == '#') return a == b;

@@ -355,7 +355,7 @@ bool changes_operand(const AsmLine* x, std::string_view operand) {
     if (is_flags_free_move(x)) {
         // A move names its source as well: the text up to the destination is no write.
         if (through_pointer(x)) return true;
-        return may_alias(last_operand(x->text), false, operand, false);
+        return may_alias(move_destination(x->text), false, operand, false);
     }
     return may_alias(x->text, through_pointer(x), operand, false);
 }

@@ -75,7 +75,7 @@ bool changes_memory(const AsmLine* x, const AsmLine* reader) {
     if (is_flags_free_move(x)) {
         // A move names its source first; an indexed one may write anywhere.
         if (through_pointer(x)) return true;
-        return may_alias(last_operand(x->text), false, reader->text, through_pointer(reader));
+        return may_alias(move_destination(x->text), false, reader->text, through_pointer(reader));
     }
     return may_alias(x->text, through_pointer(x), reader->text, through_pointer(reader));
 }
