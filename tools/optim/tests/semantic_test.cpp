@@ -10,6 +10,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -57,7 +58,7 @@ bool have_assembler() {
 std::string gnu_syntax(const std::string& body) {
     static const std::regex stack(R"(,(-|\+)?s(\+|-)?(\s|$|,))");
     static const std::regex pc_relative(R"(,pcr(\s|$))");
-    static const std::regex long_call(R"(^\tlbsr\t)");
+    static const std::regex long_call(R"(^\t(lbsr|jsr)\t(_[a-z]+)$)");
     static const std::regex indirect(R"(\[(_[a-z]+)\])");
     std::string out;
     for (int i = 0; i < int(std::size(kVariables)); ++i)
@@ -71,8 +72,9 @@ std::string gnu_syntax(const std::string& body) {
         line = std::regex_replace(line, ofst, "OFST = $1");
         line = std::regex_replace(line, stack, ",$1sp$2$3");
         line = std::regex_replace(line, pc_relative, ",pc$1");
-        // A long call within the block reaches its target with a short one.
-        line = std::regex_replace(line, long_call, "\tbsr\t");
+        // A call of a function of the block reaches it with a short one
+        // (the code is not linked).
+        line = std::regex_replace(line, long_call, "\tbsr\t$2");
         // A pointer in memory is reached PC-relative; the code runs at kCode
         // and the operand ends 4 bytes after the start of the instruction.
         line = std::regex_replace(line, indirect, "[$1-" + std::to_string(kCode) + "-.-4,pc]");
@@ -486,7 +488,7 @@ GeneratedBlock generate_block(std::mt19937& random) {
     for (int segments = 2 + pick(5); segments > 0; --segments) {
         const std::string skip = label(), v = var(), w = var();
         const std::string count = std::to_string(1 + pick(5));
-        switch (pick(8)) {
+        switch (pick(10)) {
         case 0:
         case 1:  // return early when the argument has some value
             if (!argument_in_d || pick(2)) b += argument;
@@ -525,6 +527,16 @@ GeneratedBlock generate_block(std::mt19937& random) {
         }
         case 6:
             b += "\tldab\t" + v + "\n\taddb\t#" + count + "\n\tstab\t" + w + "\n";
+            argument_in_d = false;
+            break;
+        case 8:  // a call, its result tested
+            b += "\tldd\t" + v + "\n\tjsr\t_g\n\tstab\t" + w + "\n\ttfr\tb,x\n\tstx\t-2,s\n\tbne\t" + skip +
+                 "\n\tinc\t" + v + "\n" + skip + ":\n";
+            argument_in_d = false;
+            break;
+        case 9:  // a decrement kept and tested
+            b += "\tldd\t" + v + "\n\tsubd\t#1\n\tstd\t" + w + "\n\tbne\t" + skip + "\n\tinc\t" + v + "\n" + skip +
+                 ":\n";
             argument_in_d = false;
             break;
         default:
@@ -573,9 +585,12 @@ std::string compare_generated(const GeneratedBlock& g, const std::vector<uint8_t
 
 TEST(Semantics, GeneratedFunctionsAgreeBeforeAndAfterOptimisation) {
     if (!have_assembler()) GTEST_SKIP() << "m68hc11-as not found";
-    std::mt19937 random(2468);
+    // VOM12_GENERATED=n runs n blocks from a seed of its own instead.
+    const char* more = std::getenv("VOM12_GENERATED");
+    const int rounds = more ? std::atoi(more) : 120;
+    std::mt19937 random(more ? unsigned(std::time(nullptr)) : 2468u);
     int changed = 0;
-    for (int round = 0; round < 120; ++round) {
+    for (int round = 0; round < rounds; ++round) {
         const GeneratedBlock g = generate_block(random);
         SCOPED_TRACE(g.body);
         const std::string before = optimize_body(g.body, "");
@@ -589,7 +604,7 @@ TEST(Semantics, GeneratedFunctionsAgreeBeforeAndAfterOptimisation) {
         EXPECT_EQ(compare_generated(g, code_before, code_after, 40, random), "") << "after:\n" << after;
         if (HasFailure()) break;
     }
-    EXPECT_GT(changed, 100);
+    EXPECT_GT(changed, rounds * 5 / 6);
 }
 
 // ---------------------------------------------------------------------------
