@@ -323,6 +323,7 @@ bool move_pointer_to_x(AsmLine* load, AsmLine* reader) {
             reader->reads = (reader->reads & ~kY) | kX;
         }
     }
+    line_changed();
     return true;
 }
 
@@ -386,6 +387,7 @@ int rule_M2(AsmLine*& line, const MnemonicInfo*) {
         AsmLine* move = insert_text_after(store, std::string(r == kD ? "movw " : "movb ") + load->text + "," +
                                                      store->text, store);
         move->reads |= load->reads & (kDPage | kEPage | kPPage);
+        line_changed();
         ++run_state().modifications;
     } else {
         ++run_state().destructions;

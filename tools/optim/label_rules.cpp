@@ -270,6 +270,7 @@ int rule_F0(AsmLine*& label, const MnemonicInfo*) {
         r->reads = jbr_info.reads;
         r->writes = jbr_info.writes;
         r->text = std::string(label_name(fresh));
+        line_changed();
         attach_reference(fresh, r);
         delete_line(p);
         ++run_state().destructions;

@@ -87,6 +87,7 @@ std::unordered_set<std::string_view> names_used_elsewhere(const LineList& list) 
 }  // namespace
 
 void build_label_tables() {
+    line_changed();
     LineList& list = block_list();
     std::unordered_map<std::string_view, AsmLine*> labels;
     const auto elsewhere = names_used_elsewhere(list);
@@ -108,6 +109,7 @@ void build_label_tables() {
         }
         if (label) attach_reference(label, line);
     }
+    index_label_names();
     for (AsmLine* l = list.first_label; l;) {
         AsmLine* next = l->next_label;
         l->writes = 0;
@@ -129,25 +131,27 @@ void build_label_tables() {
     }
 }
 
-void merge_labels() {
-    LineList& list = block_list();
-    for (AsmLine* l = list.first_label; l; l = l->next_label) {
-        if (l->untouchable()) continue;
-        while (true) {
-            AsmLine* m = l->next;
-            while (m && m->is_other()) m = m->next;
-            if (!m || !m->is_label() || m->untouchable() || !m->refs) break;
-            std::string old_name(label_name(m));
-            std::string new_name(label_name(l));
-            if (!l->refs) l->refs = std::make_unique<LabelRefs>();
-            for (AsmLine* r : m->refs->lines) {
-                if (!r) continue;
-                replace_label_name(r, old_name, new_name);
-                r->target = l;
-                l->refs->lines.push_back(r);
-            }
-            m->refs->lines.clear();
-            delete_line(m);
+void merge_following_labels(AsmLine* l) {
+    if (!l->is_label() || l->untouchable()) return;
+    while (true) {
+        AsmLine* m = l->next;
+        while (m && m->is_other()) m = m->next;
+        if (!m || !m->is_label() || m->untouchable() || !m->refs) break;
+        std::string old_name(label_name(m));
+        std::string new_name(label_name(l));
+        if (!l->refs) l->refs = std::make_unique<LabelRefs>();
+        for (AsmLine* r : m->refs->lines) {
+            if (!r) continue;
+            replace_label_name(r, old_name, new_name);
+            r->target = l;
+            l->refs->lines.push_back(r);
         }
+        m->refs->lines.clear();
+        line_changed();
+        delete_line(m);
     }
+}
+
+void merge_labels() {
+    for (AsmLine* l = block_list().first_label; l; l = l->next_label) merge_following_labels(l);
 }

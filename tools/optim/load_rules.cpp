@@ -438,7 +438,10 @@ int rule_L1(AsmLine*& line, const MnemonicInfo*) {
             // that follows is marked as reading SP, as the lea's was.
             AsmLine* next = next_instruction(load, 0);
             reset_walk_state();
-            if (next && is_flags_free_move(next) && (next->reads & target)) next->reads |= kSP;
+            if (next && is_flags_free_move(next) && (next->reads & target)) {
+                next->reads |= kSP;
+                line_changed();
+            }
         }
         return finish(line, load, false);
     }

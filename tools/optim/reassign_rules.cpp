@@ -95,6 +95,7 @@ void retarget(AsmLine* line, std::string_view name, uint32_t source, uint32_t ta
     line->kind = uint16_t((line->kind & ~kMnemonicMask) | uint16_t(index));
     if (line->reads & source) line->reads = (line->reads & ~source) | target;
     if (line->writes & source) line->writes = (line->writes & ~source) | target;
+    line_changed();
 }
 
 // What the forward walk from the load found.
@@ -234,6 +235,7 @@ void retarget_uses(const Walk& w, const Reassignment& r, const Target& t) {
         w.branch->text[0] = t.letter;
         if (w.branch->reads & r.source) w.branch->reads = (w.branch->reads & ~r.source) | t.reg;
         if (w.branch->writes & r.source) w.branch->writes = (w.branch->writes & ~r.source) | t.reg;
+        line_changed();
     }
 }
 

@@ -260,6 +260,34 @@ TEST(ListOperations, InsertMoveAndNewLabel) {
     discard_block();
 }
 
+TEST(ListOperations, PositionsFollowTheListAndTheChainBothWays) {
+    load_block("L1:\n\tldaa\t#1\n\tjbr\tL2\nL2:\n\tldab\t#2\n\tjbr\tL1\n");
+    // Many lines put in at one place use up the room between two positions.
+    AsmLine* a = find_line("ldaa #1");
+    for (int i = 0; i < 80; ++i) insert_after(a, parse_line("nop"));
+    move_after(find_line("ldab #2"), a);
+    AsmLine* fresh = new_label(find_line("jbr L2"), 1);
+    for (AsmLine* l = block_list().head; l && l->next; l = l->next) ASSERT_LT(l->position, l->next->position);
+    // The chain in list order, and linked back: L1, LC001, L2.
+    AsmLine* l1 = find_line("L1:");
+    AsmLine* l2 = find_line("L2:");
+    EXPECT_EQ(l1->next_label, fresh);
+    EXPECT_EQ(fresh->prev_label, l1);
+    EXPECT_EQ(fresh->next_label, l2);
+    EXPECT_EQ(l2->prev_label, fresh);
+    // Gone from the chain, a label is found by its name no more.
+    AsmLine* jump = insert_after(block_list().tail, parse_line("jbr L2"));
+    delete_line(find_line("jbr L2"));
+    EXPECT_EQ(find_line("L2:"), nullptr);
+    add_reference(jump);
+    EXPECT_EQ(jump->target, nullptr);
+    EXPECT_EQ(fresh->next_label, nullptr);
+    AsmLine* back = insert_after(block_list().tail, parse_line("jbr LC001"));
+    add_reference(back);
+    EXPECT_EQ(back->target, fresh);
+    discard_block();
+}
+
 TEST(ListOperations, ReplaceKeepsPageReads) {
     load_block("\tldd\t#0\nPL:\n\tstd\t_x\n\trts\n");
     AsmLine* load = find_line("ldd #0");
