@@ -169,7 +169,10 @@ OptimizerRunState& run_state();
 void line_changed();
 
 // Labels (labels.cpp).
-void build_label_tables();
+// Builds the label tables of the block. A conditional branch to a label
+// that is not in the block stops it: its operand is the result (the block
+// is then not to be optimised).
+std::optional<std::string> build_label_tables();
 void merge_labels();
 // Merges into `label` the labels that directly follow it (only other lines
 // between), when it and they may be changed.

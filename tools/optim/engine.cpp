@@ -132,8 +132,8 @@ void apply_result_hints() {
     }
 }
 
-void optimize_block() {
-    build_label_tables();
+std::optional<std::string> optimize_block() {
+    if (std::optional<std::string> bad = build_label_tables()) return bad;
     apply_result_hints();
     enabled = pending = 0;
     budget = kFiringBase;
@@ -181,4 +181,5 @@ void optimize_block() {
     reset_walk_state();
     pop_path(true);
     run_state().rule_id = {};
+    return std::nullopt;
 }

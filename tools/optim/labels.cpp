@@ -5,7 +5,6 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "tools/common/fatal.h"
 #include "tools/optim/asmline.h"
 
 namespace {
@@ -86,7 +85,7 @@ std::unordered_set<std::string_view> names_used_elsewhere(const LineList& list) 
 
 }  // namespace
 
-void build_label_tables() {
+std::optional<std::string> build_label_tables() {
     line_changed();
     LineList& list = block_list();
     std::unordered_map<std::string_view, AsmLine*> labels;
@@ -121,14 +120,14 @@ void build_label_tables() {
     }
     for (AsmLine* line = list.head; line; line = line->next) {
         if (!line->is_instruction() || !(line->writes & kBranch) || line->target) continue;
-        if ((line->reads & kPC) && line->text.compare(0, 1, "[") != 0)
-            report_fatal("bad branch label ", line->text);
+        if ((line->reads & kPC) && line->text.compare(0, 1, "[") != 0) return line->text;
         line->writes = (line->writes & ~kBranch) | kExit;
         AsmLine* after = line->next;
         while (after && !after->is_instruction() && !(after->is_other() && after->text.compare(0, 1, "_") == 0))
             after = after->next;
         if (after && after->is_instruction() && !after->untouchable()) line->kind &= uint16_t(~kUntouchable);
     }
+    return std::nullopt;
 }
 
 void merge_following_labels(AsmLine* l) {

@@ -182,8 +182,21 @@ TEST(LabelTables, LabelsNamedByOtherOperandsStay) {
     discard_block();
 }
 
-TEST(LabelTablesDeath, ConditionalBranchOutOfTheBlockIsFatal) {
-    EXPECT_EXIT(load_block("\tjbne\tL77\n\trts\n"), testing::ExitedWithCode(1), "bad branch label L77");
+TEST(LabelTables, ConditionalBranchOutOfTheBlockStopsIt) {
+    discard_block();
+    reset_reader();
+    std::istringstream in("_f:\nFL:\n\ttstb\n\tjbne\tL77\n\trts\nFL:\n");
+    LineSource source(in);
+    read_block(source);
+    EXPECT_EQ(build_label_tables(), std::optional<std::string>("L77"));
+    discard_block();
+    // The run stops at the block; what came before is written.
+    const std::string good = "; 1\n_f:\nFL:\n\ttstb\n\tbne\tL1\n\tincb\nL1:\n\trts\nFL:\n";
+    std::string error;
+    const std::string out = optimize_text(good, {}, &error);
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(optimize_text(good + "_g:\nFL:\n\tbeq\tL5\n\trts\nFL:\n", {}, &error), out);
+    EXPECT_EQ(error, "bad branch label L5");
 }
 
 TEST(LabelTables, MergeMovesEveryReference) {
