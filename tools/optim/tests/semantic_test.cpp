@@ -358,6 +358,32 @@ const Block kBlocks[] = {
                                              "\tldx\t_q\n\tldd\t_q\n\tdbne\td,L2\n\tstx\t_r\nL2:\n\tnod\n\trts\n"},
 };
 
+// A random start: variables, pointer targets and the stack filled, X and Y
+// pointing into the filled memory, the return address on the stack. With
+// `small_argument`, D is in half the trials one of the few values that
+// returns compare an argument with.
+Cpu12Registers start_state(RamBus& start, std::mt19937& random, bool small_argument) {
+    for (uint32_t a = 0x1000; a < 0x1100; ++a) start.ram[a] = uint8_t(random());
+    for (uint32_t a = 0x2000; a < 0x2100; ++a) start.ram[a] = uint8_t(random());
+    for (uint32_t a = 0x3E00; a < 0x4000; ++a) start.ram[a] = uint8_t(random());
+    Cpu12Registers regs;
+    if (small_argument) {
+        const uint16_t d = uint16_t(random() % 2 ? random() % 5 : random());
+        regs.a = uint8_t(d >> 8);
+        regs.b = uint8_t(d);
+    } else {
+        regs.a = uint8_t(random());
+        regs.b = uint8_t(random());
+    }
+    regs.x = uint16_t(0x2000 + random() % 0xF0);
+    regs.y = uint16_t(0x2000 + random() % 0xF0);
+    regs.ccr = uint8_t((regs.ccr & 0xF0) | (random() & 0x0F));
+    regs.sp = kStackTop - 2;
+    start.ram[kStackTop - 2] = kReturn >> 8;
+    start.ram[kStackTop - 1] = kReturn & 0xFF;
+    return regs;
+}
+
 // Runs `before` and `after` from `trials` random states; an empty string
 // when they agree, otherwise a description of the first difference.
 std::string compare_runs(const Block& block, const std::string& before, const std::string& after,
@@ -369,18 +395,7 @@ std::string compare_runs(const Block& block, const std::string& before, const st
     const bool flags_dead = dead_at_return || body.find("\tnof\n") != std::string_view::npos;
     for (int trial = 0; trial < trials; ++trial) {
         RamBus start;
-        for (uint32_t a = 0x1000; a < 0x1100; ++a) start.ram[a] = uint8_t(random());
-        for (uint32_t a = 0x2000; a < 0x2100; ++a) start.ram[a] = uint8_t(random());
-        for (uint32_t a = 0x3E00; a < 0x4000; ++a) start.ram[a] = uint8_t(random());
-        Cpu12Registers regs;
-        regs.a = uint8_t(random());
-        regs.b = uint8_t(random());
-        regs.x = uint16_t(0x2000 + random() % 0xF0);
-        regs.y = uint16_t(0x2000 + random() % 0xF0);
-        regs.ccr = uint8_t((regs.ccr & 0xF0) | (random() & 0x0F));
-        regs.sp = kStackTop - 2;
-        start.ram[kStackTop - 2] = kReturn >> 8;
-        start.ram[kStackTop - 1] = kReturn & 0xFF;
+        const Cpu12Registers regs = start_state(start, random, false);
         const Outcome x = run(code_before, start, regs);
         const Outcome y = run(code_after, start, regs);
         bool same = x.returned == y.returned && x.ram == y.ram && x.r.sp == y.r.sp;
@@ -474,8 +489,11 @@ GeneratedBlock generate_block(std::mt19937& random) {
         b += "\tleas\t-4,s\nOFST:\tset\t-4\n\tstd\tOFST+6,s\n";
         slot = "OFST+6,s";
     }
+    // Half the functions with a pushed argument, and a few others, only
+    // choose what to return (a result in D).
+    const bool returns_only = pick(frame == 1 ? 2 : 4) == 0;
     // The hints of every return: D is the result, or nothing is.
-    const bool result = pick(2);
+    const bool result = returns_only || pick(2);
     g.dead_at_return = result ? (kX | kCCR) : (kA | kB | kX | kCCR);
     auto epilogue = [&] {
         std::string e = result ? "\tnox\n" : "\tnod\n";
@@ -488,7 +506,7 @@ GeneratedBlock generate_block(std::mt19937& random) {
     for (int segments = 2 + pick(5); segments > 0; --segments) {
         const std::string skip = label(), v = var(), w = var();
         const std::string count = std::to_string(1 + pick(5));
-        switch (pick(10)) {
+        switch (returns_only ? 0 : pick(10)) {
         case 0:
         case 1:  // return early when the argument has some value
             if (!argument_in_d || pick(2)) b += argument;
@@ -553,19 +571,8 @@ std::string compare_generated(const GeneratedBlock& g, const std::vector<uint8_t
                               const std::vector<uint8_t>& code_after, int trials, std::mt19937& random) {
     for (int trial = 0; trial < trials; ++trial) {
         RamBus start;
-        for (uint32_t a = 0x1000; a < 0x1100; ++a) start.ram[a] = uint8_t(random());
-        for (uint32_t a = 0x3E00; a < 0x4000; ++a) start.ram[a] = uint8_t(random());
-        Cpu12Registers regs;
-        // The argument takes the few values the returns compare it with.
-        const uint16_t d = uint16_t(random() % 2 ? random() % 5 : random());
-        regs.a = uint8_t(d >> 8);
-        regs.b = uint8_t(d);
-        regs.x = uint16_t(random());
-        regs.y = uint16_t(random());
-        regs.ccr = uint8_t((regs.ccr & 0xF0) | (random() & 0x0F));
-        regs.sp = kStackTop - 2;
-        start.ram[kStackTop - 2] = kReturn >> 8;
-        start.ram[kStackTop - 1] = kReturn & 0xFF;
+        const Cpu12Registers regs = start_state(start, random, true);
+        const uint16_t d = uint16_t(regs.a << 8 | regs.b);
         const Outcome x = run(code_before, start, regs);
         const Outcome y = run(code_after, start, regs);
         bool same = x.returned && y.returned && x.ram == y.ram && x.r.sp == y.r.sp;
