@@ -91,10 +91,16 @@ public:
     std::string capturedError;
     int targetStarts = 0;
     std::vector<int> commandDisplays;
+    // The load functions' calls: the file name, a blank and 0 or 1.
+    std::vector<std::string> loadNotifications;
 
     bool RunExtensionCommand(std::string_view text) override;
     bool CaptureErrorText(std::string_view text) override;
     void StartTargetCode() override { ++targetStarts; }
     void StopExecution() override;
     void CommandDisplay(int show) override { commandDisplays.push_back(show); }
+    void NotifyLoadFunctions(std::string_view name, int code) override
+    {
+        loadNotifications.push_back(std::string(name) + " " + std::to_string(code));
+    }
 };

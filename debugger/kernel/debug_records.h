@@ -1,0 +1,27 @@
+// The debug record reader: each debug record of the object file becomes a
+// DebugNode with its text parsed; the nodes are sorted by address into the
+// main list (option and string nodes into their own lists), then the main
+// list is tidied so that every line belongs to a function.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "tools/asm/object_format.h"
+
+struct DebugNode;
+
+// Reads the records; `sectionPhysical` gives the page of addresses in the
+// program page window. False after a read error or a broken debug list
+// (reported; the load is then abandoned) or a cancelled load.
+bool ReadDebugRecords(const std::vector<DebugRecord>& records, std::span<const uint32_t> sectionPhysical);
+
+// Parses a record's text into the node (kind and address already set);
+// false for a text without the ":" its kind needs.
+bool ParseDebugRecordText(DebugNode& node, const std::string& text);
+// Inserts a node into the list its kind belongs to.
+void InsertDebugNode(DebugNode* node);
+// The tidying passes over the main list; false (reported) when a line or
+// an end of function lies outside every function.
+bool TidyDebugList();
