@@ -424,12 +424,11 @@ std::string ReadDebugSectionString(uint32_t offset)
 std::string CopyDebugSectionString(uint32_t offset, uint8_t* classByte)
 {
     std::string s = ReadDebugSectionString(offset);
-    if (failed)
+    if (failed || classByte == nullptr)
         return s;
     uint32_t after = offset + static_cast<uint32_t>(s.size()) + 1;
     uint8_t cls = ReadDebugSectionByte(after);
-    if (classByte != nullptr)
-        *classByte = cls;
+    *classByte = cls;
     if (cls == SC_REGARG || cls == SC_RRARG || cls == SC_RFARG)
         pending_second = ReadDebugSectionWord(after + 1);
     return s;

@@ -31,9 +31,9 @@ uint32_t ReadDebugSectionWord(uint32_t offset);
 uint32_t ReadDebugSectionTypeWord(uint32_t offset);
 uint8_t ReadDebugSectionByte(uint32_t offset);
 std::string ReadDebugSectionString(uint32_t offset);
-// The string and the byte after its zero (the storage class or processor
-// byte); for classes 5, 21 and 22 the word after that byte becomes the
-// pending second location.
+// The string and, when `classByte` is given, the byte after its zero (the
+// storage class or processor byte); for classes 5, 21 and 22 the word after
+// that byte becomes the pending second location.
 std::string CopyDebugSectionString(uint32_t offset, uint8_t* classByte);
 
 // The attribute map of the option table in force.

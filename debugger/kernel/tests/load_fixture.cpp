@@ -102,7 +102,7 @@ std::string DebugProgram(const std::vector<File>& files, const std::string& extr
             }
         }
         if (!file.attributeMap.empty()) {
-            debug += p + "opt:\n\tdc.l\t" + p + "map\n" + p + "map:\n";
+            debug += p + "opt:\n";
             for (size_t k = 0; k < 16; ++k)
                 debug += "\tdc.l\t" + std::to_string(k < file.attributeMap.size() ? file.attributeMap[k] : 0) + "\n";
         }

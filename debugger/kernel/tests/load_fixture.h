@@ -18,6 +18,11 @@ namespace load_test {
 
 // One symbol entry of the debug section.
 struct Symbol {
+    Symbol(std::string n, int cls, std::string v, uint32_t t, std::vector<std::string> d = {}, std::string after = "")
+        : name(std::move(n)), storageClass(cls), value(std::move(v)), type(t), descriptor(std::move(d)),
+          afterClass(std::move(after))
+    {
+    }
     std::string name;
     int storageClass;
     std::string value;  // an expression of the assembler
@@ -28,6 +33,11 @@ struct Symbol {
 
 // One function descriptor; the last of a file is its file scope.
 struct Function {
+    Function() = default;
+    Function(std::string n, int cls, uint32_t t, uint32_t first, uint32_t last)
+        : name(std::move(n)), storageClass(cls), type(t), firstLine(first), lastLine(last)
+    {
+    }
     std::string name;  // "" for the file scope
     int storageClass = 6;
     uint32_t type = 0x80000018;  // function returning int
@@ -40,6 +50,7 @@ struct Function {
 };
 
 struct File {
+    File(std::string n, std::vector<Function> f) : name(std::move(n)), functions(std::move(f)) {}
     std::string name;
     std::vector<Function> functions;  // the file scope is added last
     std::vector<Symbol> fileScope;
