@@ -263,6 +263,8 @@ LoadResult LoadProgram(const std::string& fileName, const std::optional<std::str
     }
     CloseObjectFile();
     SetDebugSection({});
+    if (LoadAbortRequested())
+        return LoadResult::Cancelled;
 
     Frame().CreateSourcePanes();
     if (Frame().windows.disassemblyWindowShown)

@@ -46,6 +46,14 @@ public:
     // directory (the fuzz target's sandbox).
     bool plainNamesOnly = false;
 
+    // Load progress: the advances made, and the advance (1-based) at which
+    // the user presses the progress dialog's cancel button (0: never).
+    int progressAdvances = 0;
+    int cancelAtAdvance = 0;
+    // Information boxes and multi-line message boxes, as "caption: text".
+    std::vector<std::string> informationBoxes;
+    std::vector<std::string> traceLog;
+
     void WriteCommandOutput(std::string_view text) override;
     void ShowErrorBox(std::string_view text) override;
     void ShowWarning(std::string_view text) override;
@@ -58,6 +66,9 @@ public:
     void MinimizeMainWindow() override { ++minimizes; }
     void Pause(std::optional<long> milliseconds) override { pauses.push_back(milliseconds); }
     bool IsEscapeDown() override { return escapeDown || quitRequests > 0; }
+    void AdvanceLoadProgress(uint32_t) override;
+    void ShowInformation(std::string_view caption, std::string_view text) override;
+    void WriteTraceLog(std::string_view text, bool newline) override;
     PumpResult PumpCommandFileMessages() override;
 };
 
