@@ -109,8 +109,8 @@ void trace_list(const char* heading)
         std::string line = "SYMBOLE: " + FormatToString("%hl ", {++serial}) + n->text + " ";
         if (!n->functionName.empty())
             line += n->functionName + "() ";
-        line += std::string(FormatDecimal(n->line)) + "-" + FormatDecimal(n->endLine) + kind_word(n->kind) + "(" +
-                FormatDecimal(n->kind) + ") " + FormatHexValue(n->address);
+        line += std::to_string(n->line) + "-" + std::to_string(n->endLine) + kind_word(n->kind) + "(" +
+                std::to_string(n->kind) + ") " + FormatHexValue(n->address);
         Frame().WriteTraceLog(line, true);
     }
 }

@@ -78,7 +78,7 @@ void read_type_descriptor(VariableRecord& variable, uint32_t entry, int depth);
 
 // A structure, union or enumeration description at offset t, read once
 // and shared.
-StructTypeRecord* read_struct(uint32_t t, int depth)
+StructTypeRecord* read_struct(uint32_t t, uint8_t code, int depth)
 {
     if (StructTypeRecord* known = find_struct(t))
         return known;
@@ -113,7 +113,11 @@ StructTypeRecord* read_struct(uint32_t t, int depth)
         read_type_descriptor(m, entry, depth + 1);
         m.size = GetTypeSize(m);
     }
-    s->size = ReadDebugSectionWord(e + 4);
+    // An enumeration ends without a size word: nothing need follow it.
+    if (code == TYPE_STRUCT || code == TYPE_UNION)
+        s->size = ReadDebugSectionWord(e + 4);
+    else if (inside(e + 4, 4))
+        s->size = ReadDebugSectionWord(e + 4);
     return s;
 }
 
@@ -147,7 +151,7 @@ void read_type_descriptor(VariableRecord& variable, uint32_t entry, int depth)
         l += 4;
     }
     if (struct_type(code))
-        d.tag = read_struct(ReadDebugSectionWord(l), depth);
+        d.tag = read_struct(ReadDebugSectionWord(l), code, depth);
     variable.descriptor = std::move(d);
 }
 
@@ -481,7 +485,7 @@ std::string DescribeSymbolEntry(uint32_t e)
             break;
         uint32_t w = ReadDebugSectionWord(l);
         if (level == LEVEL_POINTER)
-            declarator = PointerQualifier(w) + declarator;
+            declarator = PointerQualifier(option_table ? MapAttributeIn(static_cast<uint16_t>(w)) : w) + declarator;
         else if (level == LEVEL_ARRAY)
             declarator += "[" + std::string(FormatDecimal(static_cast<int32_t>(w))) + "]";
         else

@@ -144,6 +144,22 @@ TEST_F(DebugRecords, AssemblyFunctionsKeepTheirLinesAndTakeTheTextOfAnIncludedFi
     EXPECT_EQ(Tables().mainList->endLine, 4);  // the start took its line's numbers
 }
 
+TEST_F(DebugRecords, TheTraceSwitchWritesTheListTwice)
+{
+    frame.settings.debugTrace = true;
+    ASSERT_TRUE(read({{0x10, DK_START, 1, "a.c~f:1"}, {0x10, DK_LINE, 1, "a.c:1"}, {0x12, DK_ENDFN, 1, "a.c:1-1"}}));
+    EXPECT_EQ(frame.traceLog, (std::vector<std::string>{
+                                  " APRES REFILL AVANT PATCH DSTORE\n",
+                                  "SYMBOLE: 1 a.c f() 1-1 DSTART (32) 0x10\n",
+                                  "SYMBOLE: 2 a.c f() 1-1 DLINE (8) 0x10\n",
+                                  "SYMBOLE: 3 a.c:1-1 0-0 DENDFN (16) 0x12\n",
+                                  " APRES REFILL \n",
+                                  "SYMBOLE: 1 a.c f() 1-1 DSTART (32) 0x10\n",
+                                  "SYMBOLE: 2 a.c f() 1-1 DLINE (8) 0x10\n",
+                                  "SYMBOLE: 3 a.c:1-1 0-0 DENDFN (16) 0x12\n",
+                              }));
+}
+
 TEST_F(DebugRecords, PagedAddressesTakeTheirSectionsPage)
 {
     ASSERT_TRUE(read({{0x9000, DK_START, 2, "a.c~f:1"},
