@@ -149,8 +149,11 @@ const char* HandleZeroCommand(const char* rest, int)
         SetPagedPC(*entry);
     if ((mode & RESET_AT_VECTOR) != 0)
         mode |= RESET_REGISTERS;
-    if ((mode & RESET_REGISTERS) != 0)
+    if ((mode & RESET_REGISTERS) != 0) {
+        // The target starts over from the same registers the cache shows.
         ResetRegisterCache();
+        WriteRegisterCache();
+    }
     ClearFunctionFrames();
     uint32_t pc = ReadPagedPC();
     RunFlags().sourcePositionMissing = IsSourceBoundary(pc) ? 0 : 1;

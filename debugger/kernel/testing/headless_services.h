@@ -65,7 +65,8 @@ public:
     void MaximizeMainWindow() override { ++maximizes; }
     void MinimizeMainWindow() override { ++minimizes; }
     void Pause(std::optional<long> milliseconds) override { pauses.push_back(milliseconds); }
-    bool IsEscapeDown() override { return escapeDown || quitRequests > 0; }
+    // A quit or an exit request ends the command files as the session's end does.
+    bool IsEscapeDown() override { return escapeDown || quitRequests > 0 || !exitCodes.empty(); }
     void AdvanceLoadProgress(uint32_t) override;
     void ShowInformation(std::string_view caption, std::string_view text) override;
     void WriteTraceLog(std::string_view text, bool newline) override;

@@ -248,7 +248,8 @@ TEST_F(Loaded, ZeroAndResetPutTheProgramBackToItsStart)
     EXPECT_EQ(run("reset ; regs").substr(0, 4), "ccr:");  // the rest of its line runs
     EXPECT_EQ(cache.a, 0);
     EXPECT_EQ(ReadPagedPC(), 0xC000u);
-    EXPECT_EQ(target.registers.pc, 0x4004);  // the target's PC went to the entry point first
+    EXPECT_EQ(target.registers.pc, 0xC000);  // the target takes the reset registers too
+    EXPECT_EQ(target.registers.ccr, 0x50);
 
     // zero at the entry point makes its node the current position.
     run("zero /e /m");
