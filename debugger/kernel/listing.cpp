@@ -40,9 +40,10 @@ void ListInstructionRange(uint32_t start, uint32_t end)
 {
     const bool counted = end == 0;
     int count = LISTING_COUNT;
-    uint32_t address = start;
-    while (counted || (address & ADDRESS_MASK) < end) {
-        address &= ADDRESS_MASK;
+    uint32_t address = start & ADDRESS_MASK;
+    // The listing ends at the top of the 24-bit address space: an end above
+    // it would otherwise never be reached.
+    while (address <= ADDRESS_MASK && (counted || address < end)) {
         Views().PollStopRequest();
         if (DebuggerSymbol* s = FindSymbolByAddress(address); s != nullptr && s->value == address) {
             PrintFormatted("    0x%+0nhl %np%p:\n", {6, address, 7, "", s->name.c_str()});

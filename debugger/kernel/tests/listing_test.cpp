@@ -48,6 +48,10 @@ TEST_F(Listing, EmptyRangesLabelsAndTwentyFourBitAddresses)
     std::string out = list(0xFF001000, 0x1002);
     EXPECT_EQ(out, "    0x001000        main:\n    0x001000 a7           " + text_at(0x1000) +
                        "\n    0x001001 a7           " + text_at(0x1001) + "\n");
+    // An end above the 24-bit space stops at its top instead of wrapping round.
+    target.put(0xFFFFFE, {0xA7, 0xA7});
+    out = list(0xFFFFFE, 0x1000005);
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 2);
 }
 
 TEST_F(Listing, ACountedListingTakesTwentyTwoLinesWithItsLabels)
