@@ -1,5 +1,6 @@
 #include "debugger/kernel/debug_records.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 
@@ -19,6 +20,16 @@ constexpr size_t LONG_DIGITS = 12;
 // The last node inserted into the main list: records arrive nearly in
 // address order, so the search for the next place starts there.
 DebugNode* last_inserted = nullptr;
+DebugNode* last_string = nullptr;
+
+// Whether the new node goes in front of `n`: a node of a greater address;
+// for an end of function also a start of its address whose text differs.
+bool goes_before(const DebugNode& node, const DebugNode& n)
+{
+    if (n.address > node.address)
+        return true;
+    return node.kind == DK_ENDFN && n.address == node.address && n.kind == DK_START && n.text != node.text;
+}
 
 // A cursor over the numbers of a record text.
 struct NumberCursor {
@@ -178,29 +189,44 @@ void InsertDebugNode(DebugNode* node)
         t.optionList = node;
         return;
     }
-    if (node->kind == DK_STRING) {
-        DebugNode** at = &t.stringList;
-        while (*at != nullptr && (*at)->address <= node->address)
-            at = &(*at)->next;
-        node->next = *at;
-        *at = node;
-        return;
-    }
-    // Before the first node of a greater address; an end of function also
-    // before a start node of its address whose text differs from its own.
-    auto goes_before = [node](const DebugNode* n) {
-        if (n->address > node->address)
-            return true;
-        return node->kind == DK_ENDFN && n->address == node->address && n->kind == DK_START && n->text != node->text;
-    };
-    DebugNode** at = &t.mainList;
-    if (last_inserted != nullptr && last_inserted->address < node->address)
-        at = &last_inserted->next;
-    while (*at != nullptr && !goes_before(*at))
+    // Strings and main nodes: before the first node of a greater address.
+    // The search starts at the node inserted last when that lies below.
+    DebugNode*& head = node->kind == DK_STRING ? t.stringList : t.mainList;
+    DebugNode*& hint = node->kind == DK_STRING ? last_string : last_inserted;
+    if (head == nullptr)
+        hint = nullptr;  // a hint of an earlier list
+    DebugNode** at = hint != nullptr && hint->address < node->address ? &hint->next : &head;
+    while (*at != nullptr && !goes_before(*node, **at))
         at = &(*at)->next;
     node->next = *at;
     *at = node;
-    last_inserted = node;
+    hint = node;
+}
+
+void BuildMainList(std::vector<DebugNode*>& nodes)
+{
+    // Sorted by address, equal addresses in reading order; within a group
+    // of one address the nodes are inserted by the rule, one after the
+    // other, as they were read.
+    std::stable_sort(nodes.begin(), nodes.end(),
+                     [](const DebugNode* a, const DebugNode* b) { return a->address < b->address; });
+    DebugNode** tail = &Tables().mainList;
+    for (size_t i = 0; i < nodes.size();) {
+        size_t end = i;
+        DebugNode* group = nullptr;
+        for (; end < nodes.size() && nodes[end]->address == nodes[i]->address; ++end) {
+            DebugNode** at = &group;
+            while (*at != nullptr && !goes_before(*nodes[end], **at))
+                at = &(*at)->next;
+            nodes[end]->next = *at;
+            *at = nodes[end];
+        }
+        *tail = group;
+        while (*tail != nullptr)
+            tail = &(*tail)->next;
+        i = end;
+    }
+    *tail = nullptr;
 }
 
 bool TidyDebugList()
@@ -279,7 +305,9 @@ bool TidyDebugList()
 bool ReadDebugRecords(const std::vector<DebugRecord>& records, std::span<const uint32_t> sectionPhysical)
 {
     DebugTables& t = Tables();
-    last_inserted = nullptr;
+    last_inserted = last_string = nullptr;
+    std::vector<DebugNode*> main_nodes;
+    main_nodes.reserve(records.size());
     if (!records.empty()) {
         Frame().SetSegmentProgress("DEBUG SYMBOLS", 0, static_cast<uint32_t>(records.size()));
         t.debugInfoPresent = true;
@@ -315,8 +343,12 @@ bool ReadDebugRecords(const std::vector<DebugRecord>& records, std::span<const u
             PrintError({GetMessageText(8), " debug symbol: ", r.text, "\n"});
             return false;
         }
-        InsertDebugNode(node);
+        if (node->kind == DK_OPT || node->kind == DK_STRING)
+            InsertDebugNode(node);
+        else
+            main_nodes.push_back(node);
     }
-    last_inserted = nullptr;
+    last_inserted = last_string = nullptr;
+    BuildMainList(main_nodes);
     return TidyDebugList();
 }

@@ -128,6 +128,42 @@ TEST_F(DebugRecords, NodesAreSortedAndTidiedSoThatEveryLineHasAFunction)
     EXPECT_TRUE(Tables().stringRecordsPresent);
 }
 
+TEST_F(DebugRecords, TheListBuiltAtOnceIsTheListOfInsertionsOneByOne)
+{
+    // Random nodes at a few addresses: starts and ends of two texts, lines.
+    uint32_t seed = 12345;
+    auto next = [&seed](uint32_t n) {
+        seed = seed * 1103515245 + 12345;
+        return (seed >> 16) % n;
+    };
+    const uint8_t kinds[] = {DK_START, DK_ENDFN, DK_LINE, DK_TABLE};
+    for (int round = 0; round < 200; ++round) {
+        std::vector<DebugNode> made(1 + next(12));
+        for (DebugNode& n : made) {
+            n.address = next(4);
+            n.kind = kinds[next(4)];
+            n.text = next(2) != 0 ? "a.c" : "b.c";
+        }
+        std::vector<DebugNode> one_by_one = made;
+        Tables().mainList = nullptr;
+        for (DebugNode& n : one_by_one)
+            InsertDebugNode(&n);
+        std::vector<size_t> inserted;
+        for (DebugNode* n = Tables().mainList; n != nullptr; n = n->next)
+            inserted.push_back(static_cast<size_t>(n - one_by_one.data()));
+        std::vector<DebugNode*> pointers;
+        for (DebugNode& n : made)
+            pointers.push_back(&n);
+        Tables().mainList = nullptr;
+        BuildMainList(pointers);
+        std::vector<size_t> built;
+        for (DebugNode* n = Tables().mainList; n != nullptr; n = n->next)
+            built.push_back(static_cast<size_t>(n - made.data()));
+        ASSERT_EQ(built, inserted) << round;
+    }
+    Tables().mainList = nullptr;
+}
+
 TEST_F(DebugRecords, AssemblyFunctionsKeepTheirLinesAndTakeTheTextOfAnIncludedFile)
 {
     ASSERT_TRUE(read({
