@@ -7,6 +7,7 @@
 #include "debugger/kernel/debugger_symbols.h"
 #include "debugger/kernel/frames.h"
 #include "debugger/kernel/load_driver.h"
+#include "debugger/kernel/program_commands.h"
 #include "debugger/kernel/program_lookups.h"
 #include "debugger/kernel/run_state.h"
 
@@ -126,6 +127,18 @@ TEST_F(Loaded, TheLoadCommandsOptionsAndItsRefusals)
     load(path, "/S");
     EXPECT_EQ(extensions.loadNotifications, (std::vector<std::string>{path + " 0", path + " 1"}));
     EXPECT_TRUE(frame.settings.loadCode);  // /S held for that load only
+}
+
+TEST_F(Loaded, AReloadLoadsTheFileAgainAsTheProgramsNewTables)
+{
+    program();
+    FunctionRecord* before = function("two");
+    ASSERT_NE(before, nullptr);
+    extensions.loadNotifications.clear();
+    ReloadProgram(dir.file("s.h12"));
+    ASSERT_NE(function("two"), nullptr);
+    EXPECT_EQ(extensions.loadNotifications.size(), 2u);
+    EXPECT_EQ(ReadPagedPC(), 0x4000u);
 }
 
 TEST_F(Loaded, ACancelledLoadFreesEveryTableItBuilt)
