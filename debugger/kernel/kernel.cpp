@@ -1,6 +1,10 @@
 #include "debugger/kernel/kernel.h"
 
 #include "debugger/kernel/command_files.h"
+#include "debugger/kernel/debug_searches.h"
+#include "debugger/kernel/debug_tables.h"
+#include "debugger/kernel/debugger_symbols.h"
+#include "debugger/kernel/load_driver.h"
 #include "debugger/kernel/dispatch.h"
 #include "debugger/kernel/messages.h"
 #include "debugger/kernel/registers.h"
@@ -14,6 +18,11 @@ void ResetKernel()
     TheRegisterCache() = RegisterCache{};
     InitTargetMemory();
     ClearStop();
+    FreeProgramTables();
+    FreeDebuggerSymbols();
+    ClearLoadAbortFlag();
+    ResetRunState();
+    RunFlags() = RunControlFlags{};
 }
 
 uint32_t KernelTargetServices::get_register(int code)
@@ -26,3 +35,24 @@ uint8_t KernelTargetServices::read_byte(uint32_t address) { return ReadTargetByt
 void KernelTargetServices::write_byte(uint32_t address, uint8_t value) { WriteTargetByte(address, value); }
 uint32_t KernelTargetServices::map_to_global(uint16_t address) { return MapToGlobalAddress(address); }
 std::string KernelTargetServices::message_text(int number) { return GetMessageText(number); }
+
+std::optional<TargetSymbol> KernelTargetServices::find_symbol_by_address(uint32_t address)
+{
+    DebuggerSymbol* s = FindSymbolByAddress(address);
+    if (s == nullptr)
+        return std::nullopt;
+    return TargetSymbol{s->name, s->value};
+}
+
+std::optional<LineNode> KernelTargetServices::find_exact_line_node(uint32_t address)
+{
+    for (DebugNode* n = Tables().mainList; n != nullptr; n = n->next) {
+        if (n->kind != DK_LINE && n->kind != DK_START)
+            continue;
+        if (n->address == address)
+            return LineNode{n->kind, n->line, n->column, n->address};
+        if (n->address > address)
+            break;
+    }
+    return std::nullopt;
+}

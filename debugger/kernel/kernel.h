@@ -7,7 +7,8 @@
 
 // Puts every module of the kernel back to its start-up state: dispatcher,
 // command files (record and redirection closed), register cache, memory
-// read window, stop flag.
+// read window, stop flag, the loaded program's tables and every debugger
+// symbol.
 void ResetKernel();
 
 // The processor layer's view of the kernel: registers from the register
@@ -21,4 +22,7 @@ public:
     void write_byte(uint32_t address, uint8_t value) override;
     uint32_t map_to_global(uint16_t address) override;
     std::string message_text(int number) override;
+    // The debugger symbols and the statement nodes of the loaded program.
+    std::optional<TargetSymbol> find_symbol_by_address(uint32_t address) override;
+    std::optional<LineNode> find_exact_line_node(uint32_t address) override;
 };

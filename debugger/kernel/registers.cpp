@@ -117,8 +117,10 @@ void SetCachedRegister(int code, uint32_t value)
 int SetRegisterChecked(int code, uint32_t value)
 {
     SetCachedRegister(code, value);
-    return Target().WriteRegistersToTarget(cpu_set()) ? 1 : 0;
+    return WriteRegisterCache();
 }
+
+int WriteRegisterCache() { return Target().WriteRegistersToTarget(cpu_set()) ? 1 : 0; }
 
 int SetRegisterByCode(int code, uint32_t value)
 {

@@ -53,6 +53,9 @@ size_t FormatRegisterText(char* buffer);
 std::string FormatRegisterText();
 
 void ResetRegisterCache();
+// Writes the cache's PPAGE, PC, SP, X, Y, CCR, A and B to the target; 1 when
+// the target took them.
+int WriteRegisterCache();
 
 // Reads PC, SP, X, Y, CCR, A, B and PPAGE from the target into the cache;
 // returns the paged PC. The cache is left as it was when the target refuses.

@@ -63,6 +63,9 @@ public:
         return WriteTargetMemory(bytes, address);
     }
     virtual void ClearBreakpointTable() {}
+    // Sets the load-write flag: the next WriteLoadMemory starts a new block
+    // and runs its once-per-block preparation first.
+    virtual void SetLoadWriteFlag() {}
 
     // Run control: resume until a stop (free 1) or step (free 0); the paged
     // PC after the halt. The default target cannot run.
@@ -126,6 +129,33 @@ public:
     virtual void MinimizeMainWindow() {}
     virtual void LeftStatus(std::string_view) {}
     virtual void RightStatus(std::string_view) {}
+    virtual void CursorWait() {}
+    virtual void CursorStd() {}
+    // A task-modal information box.
+    virtual void ShowInformation(std::string_view caption, std::string_view text);
+    // A message box of several lines with a title (the exclamation icon).
+    virtual void ShowMessageLines(std::string_view title, std::string_view text);
+    // The trace log of the -z switch.
+    virtual void WriteTraceLog(std::string_view text, bool newline);
+
+    // The load progress dialogs; their cancel button calls SetLoadAbortFlag.
+    virtual void ShowFileLoadProgress(bool, std::string_view) {}
+    virtual void ShowDebugLoadProgress(bool, uint32_t) {}
+    virtual void ClearLoadProgress() {}
+    virtual void SetLoadProgressFile(std::string_view) {}
+    virtual void SetLoadProgressItem(std::string_view) {}
+    virtual void SetSegmentProgress(std::string_view, uint32_t, uint32_t) {}
+    virtual void AdvanceLoadProgress(uint32_t) {}
+    virtual void ShowLoadProgressStep(uint32_t) {}
+    virtual void ClearSegmentProgress() {}
+
+    // The windows that follow the loaded program.
+    virtual void CloseSourceBrowsers(int) {}
+    virtual void CloseListWindows() {}
+    virtual void CreateSourcePanes() {}
+    virtual void EnableBrowseMenu(bool) {}
+    // Forgets the source panes' position (a load that stopped away from code).
+    virtual void ClearSourcePosition() {}
     // `pause`: sleep that many milliseconds, or wait for a key without one.
     virtual void Pause(std::optional<long> milliseconds);
     // Command files: whether Escape is held down now, and the messages
@@ -147,6 +177,17 @@ public:
     virtual void RefreshStackWindow(int) {}
     virtual void PrintCallStack() {}
     virtual void ClearCallFrames() {}
+    // The windows that follow the loaded program.
+    virtual void BuildProjectTrees(int) {}
+    virtual void DestroyProjectTrees() {}
+    virtual void CloseAllAggregateWindows() {}
+    virtual void FreeRealTimeMonitors(int) {}
+    virtual void KivCodeMemUpdate(int) {}
+    virtual void KivDataMemUpdate(int) {}
+    virtual void CreateDisassemblyPanes() {}
+    virtual void CreateStackPanes() {}
+    virtual void ReopenRegisterWindow() {}
+    virtual void RepaintDisassemblyWindow() {}
 };
 
 // The extension interface.

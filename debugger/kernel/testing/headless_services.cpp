@@ -1,6 +1,7 @@
 #include "debugger/kernel/testing/headless_services.h"
 
 #include "debugger/kernel/command_files.h"
+#include "debugger/kernel/load_driver.h"
 #include "debugger/kernel/run_state.h"
 
 void HeadlessFrame::WriteCommandOutput(std::string_view text)
@@ -78,3 +79,19 @@ bool HeadlessExtensions::CaptureErrorText(std::string_view text)
 }
 
 void HeadlessExtensions::StopExecution() { RequestStop(); }
+
+void HeadlessFrame::AdvanceLoadProgress(uint32_t)
+{
+    if (++progressAdvances == cancelAtAdvance)
+        SetLoadAbortFlag();
+}
+
+void HeadlessFrame::ShowInformation(std::string_view caption, std::string_view text)
+{
+    informationBoxes.push_back(std::string(caption) + ": " + std::string(text));
+}
+
+void HeadlessFrame::WriteTraceLog(std::string_view text, bool newline)
+{
+    traceLog.push_back(std::string(text) + (newline ? "\n" : ""));
+}

@@ -46,6 +46,14 @@ public:
     // directory (the fuzz target's sandbox).
     bool plainNamesOnly = false;
 
+    // Load progress: the advances made, and the advance (1-based) at which
+    // the user presses the progress dialog's cancel button (0: never).
+    int progressAdvances = 0;
+    int cancelAtAdvance = 0;
+    // Information boxes and multi-line message boxes, as "caption: text".
+    std::vector<std::string> informationBoxes;
+    std::vector<std::string> traceLog;
+
     void WriteCommandOutput(std::string_view text) override;
     void ShowErrorBox(std::string_view text) override;
     void ShowWarning(std::string_view text) override;
@@ -57,7 +65,11 @@ public:
     void MaximizeMainWindow() override { ++maximizes; }
     void MinimizeMainWindow() override { ++minimizes; }
     void Pause(std::optional<long> milliseconds) override { pauses.push_back(milliseconds); }
-    bool IsEscapeDown() override { return escapeDown || quitRequests > 0; }
+    // A quit or an exit request ends the command files as the session's end does.
+    bool IsEscapeDown() override { return escapeDown || quitRequests > 0 || !exitCodes.empty(); }
+    void AdvanceLoadProgress(uint32_t) override;
+    void ShowInformation(std::string_view caption, std::string_view text) override;
+    void WriteTraceLog(std::string_view text, bool newline) override;
     PumpResult PumpCommandFileMessages() override;
 };
 
@@ -91,10 +103,16 @@ public:
     std::string capturedError;
     int targetStarts = 0;
     std::vector<int> commandDisplays;
+    // The load functions' calls: the file name, a blank and 0 or 1.
+    std::vector<std::string> loadNotifications;
 
     bool RunExtensionCommand(std::string_view text) override;
     bool CaptureErrorText(std::string_view text) override;
     void StartTargetCode() override { ++targetStarts; }
     void StopExecution() override;
     void CommandDisplay(int show) override { commandDisplays.push_back(show); }
+    void NotifyLoadFunctions(std::string_view name, int code) override
+    {
+        loadNotifications.push_back(std::string(name) + " " + std::to_string(code));
+    }
 };

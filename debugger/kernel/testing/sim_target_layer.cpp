@@ -14,6 +14,20 @@ bool SimTargetLayer::WriteTargetMemory(std::span<const uint8_t> bytes, uint32_t 
     return true;
 }
 
+bool SimTargetLayer::WriteLoadMemory(std::span<const uint8_t> bytes, uint32_t address)
+{
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        uint32_t a = address + static_cast<uint32_t>(i);
+        uint16_t cpu = static_cast<uint16_t>(a);
+        bool ok = a > 0xFFFF && cpu >= 0x8000 && cpu < 0xC000 ? chip_.load_physical((a >> 16) * 0x4000 + (cpu & 0x3FFF), bytes[i])
+                  : a <= 0xFFFF                                ? chip_.load_logical(cpu, bytes[i])
+                                                               : false;
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
 bool SimTargetLayer::ReadCpuRegisters(CpuRegisterSet& r)
 {
     r.pc = context_.r.pc;

@@ -12,6 +12,10 @@ public:
 
     bool ReadTargetMemory(std::span<uint8_t> buffer, uint32_t address) override;
     bool WriteTargetMemory(std::span<const uint8_t> bytes, uint32_t address) override;
+    // Loads as the chip's loader does, past the write protection of flash
+    // and EEPROM: program-window addresses by their physical flash address,
+    // the others by CPU address.
+    bool WriteLoadMemory(std::span<const uint8_t> bytes, uint32_t address) override;
     bool ReadCpuRegisters(CpuRegisterSet& r) override;
     bool WriteRegistersToTarget(const CpuRegisterSet& r) override;
     bool SetProgramCounter(uint32_t pagedAddress) override;

@@ -28,6 +28,10 @@ TranscriptResult RunTranscript(const std::string& commandFile, const TranscriptO
 
     TranscriptResult result;
     result.status = RunCommandFile(commandFile.c_str()) ? 0 : 1;
+    if (!frame.exitCodes.empty()) {
+        result.status = frame.exitCodes.front();
+        frame.WriteCommandOutput("[Exit " + std::to_string(result.status) + "]\n");
+    }
     ResetKernel();
     SetKernelServices({});
     set_target_services(previous);
