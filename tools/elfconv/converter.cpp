@@ -47,7 +47,9 @@ void check_paging(Conversion& cv) {
     }
 }
 
-void convert(Conversion& cv, std::span<const uint8_t> bytes, ObjectFile& file) {
+}  // namespace
+
+void read_conversion_input(Conversion& cv, std::span<const uint8_t> bytes, ObjectFile& file) {
     if (bytes.size() < kObjectHeaderSize)
         fail_input("read error on file header (" + std::to_string(kObjectHeaderSize) + ")\n");
     ObjectHeader header = decode_object_header(bytes.first<kObjectHeaderSize>());
@@ -70,10 +72,7 @@ void convert(Conversion& cv, std::span<const uint8_t> bytes, ObjectFile& file) {
     cv.file = &file;
     cv.bytes = bytes;
     read_linked_file(cv);
-    write_elf_file(cv);
 }
-
-}  // namespace
 
 ConversionResult convert_linked_file(std::span<const uint8_t> bytes, const std::string& input_name,
                                      const ConverterOptions& options) {
@@ -84,7 +83,8 @@ ConversionResult convert_linked_file(std::span<const uint8_t> bytes, const std::
     result.output_name = options_output_name(options, input_name);
     ObjectFile file;
     try {
-        convert(cv, bytes, file);
+        read_conversion_input(cv, bytes, file);
+        write_elf_file(cv);
         result.elf = cv.out.take();
         result.stdout_text = std::move(cv.progress);
         return result;

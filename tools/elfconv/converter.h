@@ -182,6 +182,10 @@ struct ConversionResult {
     std::string stderr_text;       // framed error messages
 };
 
+// The checks of the header, the processor and the paging options, then the
+// reader: everything before the output is written. Throws ConversionError.
+void read_conversion_input(Conversion& cv, std::span<const uint8_t> bytes, ObjectFile& file);
+
 // Converts the bytes of a linked file named `input_name`.
 ConversionResult convert_linked_file(std::span<const uint8_t> bytes, const std::string& input_name,
                                      const ConverterOptions& options);
