@@ -27,7 +27,7 @@ void write_elf_header(Conversion& cv, bool final_pass, uint32_t shoff, uint16_t 
         if (cv.target.family == 20 && entry != 0) entry |= 1;
     }
     o.u32(entry);
-    o.u32(kElfHeaderSize);
+    o.u32(cv.phdr_count ? kElfHeaderSize : 0);  // no table: no offset (readers take 52 as a table)
     o.u32(final_pass ? shoff : 0);
     o.u32(0);
     o.u16(kElfHeaderSize);

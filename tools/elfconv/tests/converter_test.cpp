@@ -2,6 +2,9 @@
 // the line programs, types, units, location lists and call frames.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
+#include "tests/support/scratch_dir.h"
 #include "tools/elfconv/tests/elf_view.h"
 
 namespace {
@@ -43,9 +46,24 @@ std::string main_records(uint32_t descriptor, const std::string& entry = "-4.2",
            "debug endfn 0x8010 1 \"t.c:12\"\n";
 }
 
+// What readelf -a -w says on its error output about an ELF file ("" when
+// it decodes everything quietly; "(no readelf)" when it is not installed).
+std::string readelf_complaints(const Bytes& elf) {
+    if (std::system("m68hc11-readelf --version >/dev/null 2>&1") != 0) return "(no readelf)";
+    test_support::ScratchDir dir("vdbconv-readelf");
+    dir.write("t.elf", std::string(elf.begin(), elf.end()));
+    std::string command = "m68hc11-readelf -a -w '" + dir.file("t.elf") + "' >/dev/null 2>'" + dir.file("err") + "'";
+    int raw = std::system(command.c_str());
+    std::string err = dir.read("err");
+    if (!WIFEXITED(raw) || WEXITSTATUS(raw) != 0) err += "(status)";
+    return err;
+}
+
 ConversionResult convert_ok(const std::string& description, ConverterOptions options = {}) {
     ConversionResult r = convert(description, options);
     EXPECT_EQ(r.status, 0) << r.stderr_text << r.stdout_text;
+    std::string complaints = readelf_complaints(r.elf);
+    if (complaints != "(no readelf)") EXPECT_EQ(complaints, "");
     return r;
 }
 
@@ -270,6 +288,7 @@ TEST(ConverterElf, NoSectionsStillGivesAConsistentFile) {
     ElfView elf(r.elf);
     EXPECT_EQ(elf.sections().size(), 9u);
     EXPECT_EQ(elf.u16(44), 0);
+    EXPECT_EQ(elf.u32(28), 0u);  // no program header table
 }
 
 // ---------------------------------------------------------------- line programs
