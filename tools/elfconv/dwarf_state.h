@@ -59,6 +59,7 @@ struct DwarfState {
     uint32_t unit_base = 0;
     uint32_t bit_number = 0;
     int depth = 0;               // nesting of type and aggregate writing
+    uint64_t steps = 0;          // type walks so far
     std::vector<LocationListRecord> locations;
 };
 

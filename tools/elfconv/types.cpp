@@ -37,6 +37,9 @@ constexpr BaseTypeRow kBaseTypes[] = {
 
 constexpr uint8_t kBitFieldContainers[] = {11, 12, 18, 19, 25, 27, 34, 35};
 constexpr int kMaxTypeDepth = 64;
+// Type descriptions that share parts can make the walk exponential; a
+// conversion gives up past this many steps (real programs take a few per type).
+constexpr uint64_t kMaxTypeSteps = 4000000;
 
 enum Derivation { NONE = 0, POINTER = 1, FUNCTION = 2, ARRAY = 3 };
 
@@ -65,7 +68,7 @@ const BaseTypeRow* base_row(uint32_t code) {
 struct DepthGuard {
     Conversion& cv;
     explicit DepthGuard(Conversion& c) : cv(c) {
-        if (++cv.dw.depth > kMaxTypeDepth) fail_plain("Type not found !!\n");
+        if (++cv.dw.depth > kMaxTypeDepth || ++cv.dw.steps > kMaxTypeSteps) fail_plain("Type not found !!\n");
     }
     ~DepthGuard() { --cv.dw.depth; }
 };
