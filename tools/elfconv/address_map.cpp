@@ -6,7 +6,7 @@ MappedAddress map_section_address(const Mapping& m, uint32_t physical, uint32_t 
         return {global_to_paged(m, physical), (physical - logical) | kGlobalMark};
     if (m.bank_shift != 0) {
         if (m.bank_start <= logical && logical < m.bank_end) {
-            uint32_t page = m.bank_shift >= 32 ? 0 : physical >> m.bank_shift;
+            uint32_t page = (m.bank_shift < 0 || m.bank_shift >= 32) ? 0 : physical >> m.bank_shift;
             return {(page << 16) | logical, page << 16};
         }
         return {logical, 0};

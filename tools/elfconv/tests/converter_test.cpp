@@ -63,7 +63,9 @@ ConversionResult convert_ok(const std::string& description, ConverterOptions opt
     ConversionResult r = convert(description, options);
     EXPECT_EQ(r.status, 0) << r.stderr_text << r.stdout_text;
     std::string complaints = readelf_complaints(r.elf);
-    if (complaints != "(no readelf)") EXPECT_EQ(complaints, "");
+    if (complaints != "(no readelf)") {
+        EXPECT_EQ(complaints, "");
+    }
     return r;
 }
 
@@ -339,7 +341,8 @@ TEST(ConverterLines, UnitRanges) {
     Blob blob;
     uint32_t d = write_unit(blob, "t.c", 0x8C, {{"main", 6, 24, 0, {}}}, {});
     ElfView elf(convert_ok(fixture(blob, main_records(d))).elf);
-    const Die* unit = find_die(elf.dies(), TAG_compile_unit, "t.c");
+    std::vector<Die> dies = elf.dies();
+    const Die* unit = find_die(dies, TAG_compile_unit, "t.c");
     ASSERT_NE(unit, nullptr);
     EXPECT_EQ(unit->at(kLowPc).number, 0x8000u);
     EXPECT_EQ(unit->at(kHighPc).number, 0x8010u);
@@ -348,7 +351,8 @@ TEST(ConverterLines, UnitRanges) {
     std::string no_start = "debug file " + std::to_string(d) + " 5 \"t.c\"\n"
                            "debug line 0x8004 1 \"t.c:3\"\ndebug endfn 0x8008 1 \"t.c:4\"\n";
     ElfView lines_only(convert_ok(fixture(blob, no_start)).elf);
-    unit = find_die(lines_only.dies(), TAG_compile_unit, "t.c");
+    dies = lines_only.dies();
+    unit = find_die(dies, TAG_compile_unit, "t.c");
     ASSERT_NE(unit, nullptr);
     EXPECT_FALSE(unit->has(kLowPc));
     EXPECT_TRUE(unit->has(kStmtList));
@@ -357,7 +361,8 @@ TEST(ConverterLines, UnitRanges) {
     std::string no_lines = "debug file " + std::to_string(d) + " 5 \"t.c\"\n";
     ElfView bare(convert_ok(fixture(blob, no_lines)).elf);
     EXPECT_EQ(bare.section(".debug_line")->size, 0u);
-    unit = find_die(bare.dies(), TAG_compile_unit, "t.c");
+    dies = bare.dies();
+    unit = find_die(dies, TAG_compile_unit, "t.c");
     ASSERT_NE(unit, nullptr);
     EXPECT_FALSE(unit->has(kStmtList));
 }
