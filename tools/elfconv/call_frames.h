@@ -1,4 +1,4 @@
-// Call-frame instruction pieces shared with the tests.
+// Call-frame instructions, shared with the tests.
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-// Line-number program pieces shared with the tests.
+// Line-number rows and sequences, shared with the tests.
 #pragma once
 
 #include <cstdint>

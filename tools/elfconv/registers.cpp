@@ -7,7 +7,7 @@ namespace {
 
 using Expr = std::vector<uint8_t>;
 
-constexpr uint8_t OP_reg0 = 0x50, OP_regx = 0x90, OP_piece = 0x93, OP_fbreg = 0x91;
+constexpr uint8_t OP_regx = 0x90, OP_piece = 0x93, OP_fbreg = 0x91;
 
 Expr s12z_location(uint32_t r, uint32_t w) {
     int k = -1;  // -7/-8: the single registers 7 and 8
