@@ -1,18 +1,24 @@
 // The converter checked by independent tools over the end-to-end corpus:
 // every program of tests/e2e/programs is compiled with debug information for
-// the HCS12 and the HCS12X, linked, and converted with and without +page;
+// the HCS12 and the HCS12X, linked, and converted with and without +page
+// (+page 5 on the HCS12: the 16 KB window, and variables outside it at their
+// 16-bit addresses; +page 1 on the HCS12X);
 // then GNU binutils read the ELF file and what they show is compared with
 // what the inspector prints of the linked file and with the assembler listing:
 //  - readelf -a -w decodes everything with no warning or error;
 //  - objdump --dwarf=decodedline rows are the line and start records, mapped;
 //  - readelf -x of each image section is the data the inspector dumps;
 //  - readelf -s values are the inspector's symbol values, mapped;
+//  - each function's low_pc and each global variable's DW_OP_addr is the
+//    value of its public symbol in .symtab (two mapping paths that must meet;
+//    without +page an HCS12 variable's address is its 16-bit address, so only
+//    near variables are compared there);
 //  - the instruction objdump decodes at each function's low_pc is the first
 //    instruction of the function in the assembler listing (its opcode: the
 //    listing shows operands before relocation, the same opcode may have two
 //    mnemonics, and objdump takes some S12X operand forms a byte short).
 // The address mapping is restated here from its documented rules (16 KB
-// window under +page 1 on the HCS12, the global-to-paged rules on the HCS12X).
+// window under +page on the HCS12, the global-to-paged rules on the HCS12X).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -74,7 +80,7 @@ std::vector<std::string> lines_of(const std::string& text) {
 
 struct Chip {
     int type;          // 2 HCS12, 3 HCS12X
-    bool page;         // converted with +page 1
+    bool page;         // converted with +page
 };
 
 uint32_t global_to_paged(uint32_t a, bool page) {
@@ -288,6 +294,33 @@ std::vector<std::pair<std::string, uint32_t>> subprograms(const std::string& dum
     return out;
 }
 
+// (name, DW_OP_addr) of every variable of readelf -w at a fixed address.
+std::vector<std::pair<std::string, uint32_t>> fixed_variables(const std::string& dump) {
+    std::vector<std::pair<std::string, uint32_t>> out;
+    bool inside = false;
+    uint32_t address = 0;
+    bool have = false;
+    static const std::regex addr(R"(DW_AT_location\s+: 5 byte block: .*\(DW_OP_addr: ([0-9a-f]+)\))"),
+        name(R"(DW_AT_name\s+: (\S+))");
+    for (const std::string& l : lines_of(dump)) {
+        if (l.find("Abbrev Number:") != std::string::npos) {
+            inside = l.find("DW_TAG_variable") != std::string::npos;
+            have = false;
+            continue;
+        }
+        std::smatch m;
+        if (!inside) continue;
+        if (std::regex_search(l, m, addr)) {
+            address = uint32_t(std::stoul(m[1], nullptr, 16));
+            have = true;
+        } else if (have && std::regex_search(l, m, name)) {
+            out.push_back({m[1], address});
+            inside = false;
+        }
+    }
+    return out;
+}
+
 // Address -> instruction bytes (hex digits) of objdump -D.
 std::map<uint32_t, std::string> disassembly(const std::string& dump) {
     std::map<uint32_t, std::string> out;
@@ -361,10 +394,11 @@ std::vector<Program> corpus() {
 void check_conversion(const e2e::Kit& kit, const std::string& dir, const std::string& name, const ObjectFile& linked,
                       const std::string& records, const std::string& symbols_listing, const std::string& data_listing,
                       const std::string& asm_listing, Chip chip, Report& report) {
-    const std::string where = name + (chip.type == 3 ? " hcs12x" : " hcs12") + (chip.page ? " +page 1" : "");
+    const std::string page_option = chip.page ? (chip.type == 3 ? " +page 1" : " +page 5") : "";
+    const std::string where = name + (chip.type == 3 ? " hcs12x" : " hcs12") + page_option;
     const std::string elf = dir + "/" + name + (chip.page ? "_page" : "") + ".elf";
     int status = 0;
-    std::string out = run_capture(quote(kit.bin + "/vdbconv") + (chip.page ? " +page 1" : "") + " -o " + quote(elf) +
+    std::string out = run_capture(quote(kit.bin + "/vdbconv") + page_option + " -o " + quote(elf) +
                                       " " + quote(dir + "/" + name + ".h12") + " 2>&1",
                                   &status);
     if (status != 0) return report.add(where, "vdbconv status " + std::to_string(status) + ": " + out);
@@ -423,6 +457,31 @@ void check_conversion(const e2e::Kit& kit, const std::string& dir, const std::st
             std::ostringstream m;
             m << "symbol " << s.name << ": want 0x" << std::hex << want << (b == e ? ", not in .symtab" : ", readelf shows 0x");
             if (b != e) m << b->second;
+            report.add(where, m.str());
+        }
+    }
+
+    // Debug information and symbol table agree.
+    auto public_value = [&](const std::string& name, uint32_t& value) {
+        auto it = elf_values.find("_" + name);
+        if (it == elf_values.end() || elf_values.count("_" + name) != 1) return false;
+        value = it->second;
+        return true;
+    };
+    for (const auto& [function, low] : subprograms(all)) {
+        uint32_t value;
+        if (public_value(function, value) && value != low) {
+            std::ostringstream m;
+            m << "function " << function << ": low_pc 0x" << std::hex << low << ", symbol 0x" << value;
+            report.add(where, m.str());
+        }
+    }
+    for (const auto& [variable, address] : fixed_variables(all)) {
+        uint32_t value;
+        if (!public_value(variable, value) || (chip.type == 2 && !chip.page && value > 0xFFFF)) continue;
+        if (value != address) {
+            std::ostringstream m;
+            m << "variable " << variable << ": DW_OP_addr 0x" << std::hex << address << ", symbol 0x" << value;
             report.add(where, m.str());
         }
     }
