@@ -1,8 +1,8 @@
 // The converter checked by independent tools over the end-to-end corpus:
 // every program of tests/e2e/programs is compiled with debug information for
-// the HCS12 and the HCS12X, linked, and converted with and without +page
-// (+page 5 on the HCS12: the 16 KB window, and variables outside it at their
-// 16-bit addresses; +page 1 on the HCS12X);
+// the HCS12 and the HCS12X, linked, and converted plainly and with +page and
+// location lists (-loc; +page 5 on the HCS12: the 16 KB window, and variables
+// outside it at their 16-bit addresses; +page 1 on the HCS12X);
 // then GNU binutils read the ELF file and what they show is compared with
 // what the inspector prints of the linked file and with the assembler listing:
 //  - readelf -a -w decodes everything with no warning or error;
@@ -394,7 +394,7 @@ std::vector<Program> corpus() {
 void check_conversion(const e2e::Kit& kit, const std::string& dir, const std::string& name, const ObjectFile& linked,
                       const std::string& records, const std::string& symbols_listing, const std::string& data_listing,
                       const std::string& asm_listing, Chip chip, Report& report) {
-    const std::string page_option = chip.page ? (chip.type == 3 ? " +page 1" : " +page 5") : "";
+    const std::string page_option = chip.page ? (chip.type == 3 ? " +page 1 -loc" : " +page 5 -loc") : "";
     const std::string where = name + (chip.type == 3 ? " hcs12x" : " hcs12") + page_option;
     const std::string elf = dir + "/" + name + (chip.page ? "_page" : "") + ".elf";
     int status = 0;
