@@ -262,6 +262,15 @@ TEST(ConverterElf, SymbolTable) {
     EXPECT_EQ(elf.section(".symtab")->info, 3u);
 }
 
+TEST(ConverterElf, InfoSectionTakesNoNumber) {
+    ConversionResult r = convert_ok("linked\nsection .text code at 0x8000 data 3d\nsection .info. data 41 00\n"
+                                    "section .data at 0x1000 data 01\nsymbol _v 0x1000 section 3 defined public\n");
+    ElfView elf(r.elf);
+    EXPECT_EQ(elf.sections()[2].name, ".data");
+    EXPECT_EQ(elf.symbols()[1].shndx, 2);
+    EXPECT_EQ(elf.u16(44), 2);
+}
+
 TEST(ConverterElf, EntryAddress) {
     struct Case {
         std::string header, symbols;
@@ -365,6 +374,34 @@ TEST(ConverterLines, UnitRanges) {
     unit = find_die(dies, TAG_compile_unit, "t.c");
     ASSERT_NE(unit, nullptr);
     EXPECT_FALSE(unit->has(kStmtList));
+}
+
+TEST(ConverterLines, FileOverTwoCodeSections) {
+    Blob blob;
+    uint32_t d = write_unit(blob, "t.c", 0x8C, {{"near", 6, 24, 0, {}}, {"far", 6, 24, 0, {}}}, {});
+    std::string description =
+        "linked proc 1 type 5\n"
+        "section .text code at 0x4000 fill 16 0xa7\n"
+        "section .ftext code at 0xc0000 logical 0x8000 fill 16 0xa7\n"
+        "section .debug data" + hex_bytes(blob.bytes()) + "\n"
+        "module t.o\nmsec 1 .text 0x4000\nmsec 2 .ftext 0xc0000 0x8000\n"
+        "debug file " + std::to_string(d) + " 3 \"t.c\"\n"
+        "debug start 0x4000 1 \"t.c~near:1\"\ndebug entry 0x4000 1 \"t.c~near:-0.0\"\ndebug endfn 0x4008 1 \"t.c:2\"\n"
+        "debug start 0x8000 2 \"t.c~far:+5\"\ndebug entry 0x8000 2 \"t.c~far:-0.0\"\ndebug endfn 0x8008 2 \"t.c:6\"\n";
+    ElfView elf(convert_ok(description).elf);
+    std::vector<Die> dies = elf.dies();
+    const Die* unit = find_die(dies, TAG_compile_unit, "t.c");
+    ASSERT_NE(unit, nullptr);
+    EXPECT_FALSE(unit->has(kLowPc));
+    EXPECT_TRUE(unit->has(kStmtList));
+    // Two sequences in one program; the paged function at its physical address.
+    EXPECT_EQ(find_die(dies, TAG_subprogram, "far")->at(kLowPc).number, 0xC0000u);
+    const Bytes program = line_program(elf);
+    const Bytes end_sequence = {0x00, 0x01, 0x01};
+    size_t sequences = 0;
+    for (auto at = program.begin(); (at = std::search(at, program.end(), end_sequence.begin(), end_sequence.end())) != program.end(); at += 3)
+        ++sequences;
+    EXPECT_EQ(sequences, 2u);
 }
 
 // ---------------------------------------------------------------- types
