@@ -63,11 +63,13 @@ SymbolEntry read_symbol(Conversion& cv, uint32_t at) {
     return s;
 }
 
-Expr address_expr(const Conversion& cv, uint32_t value) {
+// DW_OP_addr of a fixed address (variables also take the HCS08 rule; fixed
+// parameters and locals of functions without a stack frame do not).
+Expr address_expr(const Conversion& cv, uint32_t value, bool hcs08_rule = true) {
     int f = cv.target.family;
     if (f == 6) value = hc12_variable_address(cv.mapping, value);
     else if (f == 15 || f == 14) value = global_to_paged(cv.mapping, value);
-    else if (f == 16) value = hcs08_variable_address(cv.mapping, value);
+    else if (f == 16 && hcs08_rule) value = hcs08_variable_address(cv.mapping, value);
     Expr e = {OP_addr, 0, 0, 0, 0};
     store_target_u32(e.data() + 1, value, cv.target.little_endian());
     return e;
@@ -279,7 +281,7 @@ void write_symbol(Conversion& cv, SymbolEntry s, uint8_t cls, ListContext& ctx) 
                 e = register_location(cv, ctx.register_parameters != 0 ? 1 : 0, s.type, w);
             ++ctx.register_parameters;
         } else {
-            e = address_expr(cv, s.value);
+            e = address_expr(cv, s.value, false);
         }
         begin_entry(cv, cls == 16 ? TAG_variable : TAG_formal_parameter, 0);
         if (cls == 16) o.byte(0);
