@@ -182,7 +182,6 @@ void read_debug_records(Conversion& cv) {
                 n.address = item.address;
                 n.file = item.file;
                 n.line = number_at(text, line_at, 10);
-                item.n1 = n.line;
                 lines.push_back(std::move(n));
                 cv.items.push_back(std::move(item));
                 current_start = int(cv.items.size() - 1);

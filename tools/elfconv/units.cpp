@@ -420,7 +420,6 @@ void write_aggregate_members(Conversion& cv, uint32_t list) {
 void write_debug_info(Conversion& cv) {
     cv.verbose("Outputing DEBUG INFO\n");
     DwarfOutput& o = cv.out;
-    const size_t section_start = o.position();
     const int table_family = cv.target.family;
     for (size_t k : cv.files) {
         const DebugItem& file = cv.items[k];
@@ -478,5 +477,4 @@ void write_debug_info(Conversion& cv) {
         cv.target.family = table_family;
         o.patch_u32(cv.dw.unit_start, uint32_t(o.position() - cv.dw.unit_start - 4));
     }
-    (void)section_start;
 }
