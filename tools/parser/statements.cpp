@@ -425,11 +425,17 @@ StatementNode* parse_statement(StatementNode* continue_target, StatementNode* br
             s->alt = parse_statement(continue_target, break_target, nullptr);
         else
             unget_token();
-        // Where the two paths meet only what both know stays known.
-        if (nonzero_constant(s->expr))
+        // Where the two paths meet only what both know stays known. A branch
+        // that a constant test never takes still leads here when a label
+        // inside it is the target of a jump.
+        uint16_t entered = STMT_CASE_LABELLED | STMT_CONTAINS_LABEL;
+        bool then_entered = (s->body->flags & entered) != 0;
+        bool else_entered = s->alt && (s->alt->flags & entered);
+        bool only_then = nonzero_constant(s->expr) && !else_entered;
+        bool only_else = is_int_constant(s->expr) && s->expr->u.value == 0 && !then_entered;
+        if (only_then)
             restore_known_values(after_then);
-        else if (!(is_int_constant(s->expr) && s->expr->u.value == 0) &&
-                 !(save_known_values() == after_then))
+        else if (!only_else && !(save_known_values() == after_then))
             clear_known_values();
         if (s->alt && (s->body->flags & STMT_NO_EXIT) && (s->alt->flags & STMT_NO_EXIT))
             s->flags |= STMT_NO_EXIT;
