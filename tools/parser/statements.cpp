@@ -810,8 +810,14 @@ StatementNode* parse_compound_statement(StatementNode* continue_target, Statemen
             block->body = r;
         tail = r;
         TypeNode* result = function_state.result_type;
-        if (result && without_enum(result)->kind != TK_VOID && parser_settings.warning_level != 0)
+        bool valued = result && without_enum(result)->kind != TK_VOID;
+        if (valued && parser_settings.c99 && !inline_expansion_active() &&
+            symbol_name(function_state.function) == "main" && is_integer_kind(without_enum(result)->kind)) {
+            // C99: reaching the } that ends main returns 0.
+            r->expr = convert_to(make_int_constant(nullptr, 0), result);
+        } else if (valued && parser_settings.warning_level != 0) {
             report_diagnostic("W6missing explicit return");
+        }
     }
     // The parameter fix-ups run first: no value of the body's end applies.
     clear_known_values();
