@@ -41,7 +41,7 @@ std::string without_line_marks_and_space(const std::string& text) {
 
 std::vector<std::string> corpus_files() {
     std::vector<std::string> names;
-    std::filesystem::path dir = std::filesystem::path(__FILE__).parent_path() / "corpus/differential";
+    std::filesystem::path dir = std::filesystem::path(VT_SOURCE_DIR) / "tools/parser/tests/corpus/differential";
     for (const auto& entry : std::filesystem::directory_iterator(dir))
         if (entry.path().extension() == ".c") names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
@@ -53,7 +53,7 @@ std::vector<std::string> corpus_files() {
 TEST(ParserDifferential, PreprocessedTokensMatchGcc) {
     if (!have_gcc()) GTEST_SKIP() << "gcc is not available";
     ScratchDir dir;
-    std::filesystem::path source = std::filesystem::path(__FILE__).parent_path() / "corpus/differential";
+    std::filesystem::path source = std::filesystem::path(VT_SOURCE_DIR) / "tools/parser/tests/corpus/differential";
     std::filesystem::copy(source, dir.path(), std::filesystem::copy_options::recursive);
     std::vector<std::string> files = corpus_files();
     ASSERT_GE(files.size(), 4u);
