@@ -43,25 +43,45 @@ struct StatementNest {
     StatementNest& operator=(const StatementNest&) = delete;
 };
 
-// Skips a statement that is nested too deeply: up to its ";" or through its
-// balanced braces.
-void skip_statement() {
-    int depth = 0;
+// Skips one piece of a statement: up to its ";" outside parentheses or
+// through its balanced braces. Answers the first token's code.
+uint16_t skip_statement_piece() {
+    int depth = 0, parentheses = 0;
+    uint16_t first = 0;
     while (true) {
         const Token& t = next_token();
+        if (!first) first = t.code;
         if (t.code == T_END) {
             unget_token();
-            return;
+            return first;
         }
+        if (t.code == T_LPAREN) ++parentheses;
+        if (t.code == T_RPAREN && parentheses > 0) --parentheses;
         if (t.code == T_LBRACE) ++depth;
         if (t.code == T_RBRACE) {
             if (depth == 0) {
                 unget_token();
-                return;
+                return first;
             }
-            if (--depth == 0) return;
+            if (--depth == 0 && parentheses == 0) return first;
         }
-        if (t.code == T_SEMICOLON && depth == 0) return;
+        if (t.code == T_SEMICOLON && depth == 0 && parentheses == 0) return first;
+    }
+}
+
+// Skips a statement that is nested too deeply, with the else parts of an
+// if and the test of a do that belong to it, so that the statements around
+// it see no stray else or while.
+void skip_statement() {
+    uint16_t first = skip_statement_piece();
+    while (true) {
+        const Token& t = next_token();
+        if (t.code == T_ELSE || (first == T_DO && t.code == T_WHILE)) {
+            first = skip_statement_piece();
+            continue;
+        }
+        unget_token();
+        return;
     }
 }
 
