@@ -372,3 +372,21 @@ TEST(ParserProgram, LongChainsCompileOrAreTooComplex) {
         EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << c.name << ": one message\n" << r.err.substr(0, 300);
     }
 }
+
+// A local alias is named by the number of its function, a 16-bit field of the
+// intermediate file: past it the file is too large, never two functions'
+// aliases under one name.
+TEST(ParserProgram, FunctionNumbersPast16BitsAreReported) {
+    std::string source;
+    for (int i = 0; i < 32766; ++i) source += "void f" + std::to_string(i) + "(void) {}\n";
+    source += "int g(void) { int x @ 0x10; return x; }\n";
+    ScratchDir dir;
+    dir.write("fits.c", source);
+    RunResult fits = run_vpm12(dir, {"-o", "fits.i", "fits.c"});
+    EXPECT_EQ(fits.status, 0) << fits.err;
+    dir.write("over.c", source + "int h(void) { int y @ 0x12; return y; }\n");
+    RunResult over = run_vpm12(dir, {"-o", "over.i", "over.c"});
+    EXPECT_EQ(over.status, 1);
+    EXPECT_NE(over.err.find("over.c:32768(22+4) file too large for label information"), std::string::npos) << over.err;
+    EXPECT_FALSE(dir.exists("over.i"));
+}
