@@ -1,0 +1,110 @@
+// Time of vpm12 and of the whole driver on generated C files of 100 to
+// 10,000 functions. Each function reads globals, calls the function before
+// it and updates a structure, so that every function looks names up among
+// all those declared before it. "per_function" stays flat where the time
+// grows linearly with the file; the growth benchmarks print the ratio of the
+// time per function at 10,000 functions to that at 1,000 (1 is linear).
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <map>
+#include <string>
+
+#include "platform/process.h"
+#include "tests/support/scratch_dir.h"
+
+namespace {
+
+// A unit of n functions with two globals each and a structure every ten. It
+// stays within the 32767 label numbers of a unit: one loop every eight functions.
+std::string generated_source(int n) {
+    std::string text = "struct rec { int a; long b; char c[4]; };\n";
+    for (int i = 0; i < n; ++i) {
+        std::string k = std::to_string(i > 0 ? i - 1 : 0), is = std::to_string(i);
+        std::string r = std::to_string(i / 10 * 10);
+        text += "int g" + is + "; long h" + is + " = " + is + ";\n";
+        if (i % 10 == 0) text += "struct rec r" + is + ";\n";
+        text += "int f" + is + "(int x, unsigned char *p)\n{\n    int i = x, s = g" + is + ";\n    long t = h" +
+                std::to_string(i / 2) + ";\n";
+        if (i % 8 == 0)
+            text += "    for (i = 0; i < x; i++) s += p[i] ^ g" + k + ";\n";
+        else
+            text += "    if (x > " + std::to_string(i % 7) + ") s -= g" + k + ";\n";
+        text += "    s += p[i] ^ (int)(t >> 3) ^ g" + k + ";\n    r" + r + ".a += s;\n";
+        if (i > 0) text += "    s += f" + k + "(x - 1, p);\n";
+        text += "    return s + (int)t;\n}\n";
+    }
+    return text;
+}
+
+const test_support::ScratchDir& scratch() {
+    static const test_support::ScratchDir dir("vpm12-bench");
+    return dir;
+}
+
+// The source of n functions, written once.
+std::string source_of(int n) {
+    static std::map<int, std::string> written;
+    auto it = written.find(n);
+    if (it != written.end()) return it->second;
+    std::string name = "f" + std::to_string(n) + ".c";
+    scratch().write(name, generated_source(n));
+    return written[n] = scratch().file(name);
+}
+
+const std::string kBin = VT_BIN_DIR;
+
+int run_vpm12(int n) { return run_process({kBin + "/vpm12", "-o", scratch().file("out.vt1"), source_of(n)}); }
+
+int run_vtm12(int n) {
+    return run_process({kBin + "/vtm12", "+hcs12", "-co", scratch().path().string(), "-t",
+                        scratch().path().string(), source_of(n)});
+}
+
+template <int (*Run)(int)>
+void BM_PerFunction(benchmark::State& state) {
+    int n = int(state.range(0));
+    source_of(n);
+    for (auto _ : state)
+        if (Run(n) != 0) state.SkipWithError("the compile failed");
+    state.counters["per_function"] =
+        benchmark::Counter(double(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+// Seconds per function of one run over n functions.
+template <int (*Run)(int)>
+double seconds_per_function(int n) {
+    auto start = std::chrono::steady_clock::now();
+    if (Run(n) != 0) return -1;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / n;
+}
+
+template <int (*Run)(int)>
+void BM_Growth(benchmark::State& state) {
+    source_of(1000);
+    source_of(10000);
+    double small = 0, large = 0;
+    for (auto _ : state) {
+        double a = seconds_per_function<Run>(1000), b = seconds_per_function<Run>(10000);
+        if (a < 0 || b < 0) {
+            state.SkipWithError("the compile failed");
+            return;
+        }
+        small += a;
+        large += b;
+    }
+    state.counters["growth"] = large / small;
+}
+
+BENCHMARK_TEMPLATE(BM_PerFunction, run_vpm12)->Name("Vpm12")->Arg(100)->Arg(1000)->Arg(3000)->Arg(10000)
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_TEMPLATE(BM_Growth, run_vpm12)->Name("Vpm12Growth")->Unit(benchmark::kMillisecond)->UseRealTime()
+    ->Iterations(3);
+BENCHMARK_TEMPLATE(BM_PerFunction, run_vtm12)->Name("Vtm12")->Arg(100)->Arg(1000)->Arg(3000)->Arg(10000)
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_TEMPLATE(BM_Growth, run_vtm12)->Name("Vtm12Growth")->Unit(benchmark::kMillisecond)->UseRealTime()
+    ->Iterations(2);
+
+}  // namespace
+
+BENCHMARK_MAIN();
