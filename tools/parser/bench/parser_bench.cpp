@@ -4,13 +4,15 @@
 // all those declared before it. "per_function" stays flat where the time
 // grows linearly with the file; the growth benchmarks print the ratio of the
 // time per function at 10,000 functions to that at 1,000 (1 is linear).
+// VT_BIN_DIR in the environment names another directory of the programs.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <map>
 #include <string>
 
-#include "platform/process.h"
+#include "tests/e2e/e2e_run.h"
 #include "tests/support/scratch_dir.h"
 
 namespace {
@@ -52,13 +54,20 @@ std::string source_of(int n) {
     return written[n] = scratch().file(name);
 }
 
-const std::string kBin = VT_BIN_DIR;
+// The programs timed: those of this build, or of the directory VT_BIN_DIR
+// names (to time another build the same way).
+const std::string kBin = std::getenv("VT_BIN_DIR") ? std::getenv("VT_BIN_DIR") : VT_BIN_DIR;
 
-int run_vpm12(int n) { return run_process({kBin + "/vpm12", "-o", scratch().file("out.vt1"), source_of(n)}); }
+int run_vpm12(int n) {
+    return e2e::shell(e2e::quote(kBin + "/vpm12") + " -o " + e2e::quote(scratch().file("out.vt1")) + " " +
+                      e2e::quote(source_of(n)));
+}
 
+// The driver names the file it compiles: that line is dropped.
 int run_vtm12(int n) {
-    return run_process({kBin + "/vtm12", "+hcs12", "-co", scratch().path().string(), "-t",
-                        scratch().path().string(), source_of(n)});
+    std::string dir = e2e::quote(scratch().path().string());
+    return e2e::shell(e2e::quote(kBin + "/vtm12") + " +hcs12 -co" + dir + " -t" + dir + " " +
+                      e2e::quote(source_of(n)) + " > /dev/null");
 }
 
 template <int (*Run)(int)>
