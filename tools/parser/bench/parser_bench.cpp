@@ -3,11 +3,13 @@
 // it and updates a structure, so that every function looks names up among
 // all those declared before it. "per_function" stays flat where the time
 // grows linearly with the file; the growth benchmarks print the ratio of the
-// time per function at 10,000 functions to that at 1,000 (1 is linear).
+// processor time per function at 10,000 functions to that at 1,000 (1 is
+// linear).
 // VT_BIN_DIR in the environment names another directory of the programs.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <sys/resource.h>
+
 #include <cstdlib>
 #include <map>
 #include <string>
@@ -70,22 +72,35 @@ int run_vtm12(int n) {
                       e2e::quote(source_of(n)) + " > /dev/null");
 }
 
+// Processor seconds (user and system) the finished child processes took.
+double child_cpu_seconds() {
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// "per_function" is wall time, "cpu_per_function" the processor time of the
+// programs run (steadier on a loaded machine).
 template <int (*Run)(int)>
 void BM_PerFunction(benchmark::State& state) {
     int n = int(state.range(0));
     source_of(n);
+    double cpu = child_cpu_seconds();
     for (auto _ : state)
         if (Run(n) != 0) state.SkipWithError("the compile failed");
+    cpu = child_cpu_seconds() - cpu;
     state.counters["per_function"] =
         benchmark::Counter(double(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["cpu_per_function"] = cpu / (double(state.iterations()) * n);
 }
 
-// Seconds per function of one run over n functions.
+// Processor seconds per function of one run over n functions.
 template <int (*Run)(int)>
 double seconds_per_function(int n) {
-    auto start = std::chrono::steady_clock::now();
+    double start = child_cpu_seconds();
     if (Run(n) != 0) return -1;
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / n;
+    return (child_cpu_seconds() - start) / n;
 }
 
 template <int (*Run)(int)>
