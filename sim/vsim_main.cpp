@@ -87,6 +87,7 @@ int main(int argc, char** argv)
     case RunEnd::CycleLimit: report_fatal("cycle limit reached");
     case RunEnd::Stopped: report_fatal("stopped by stop");
     case RunEnd::Waiting: report_fatal("wai with no interrupt source");
+    case RunEnd::Breakpoint: report_fatal("stopped at a hardware breakpoint");
     }
     return 1;
 }
