@@ -67,7 +67,11 @@ public:
         case FTSTMOD: return test_mode_;
         case FCNFG: return config_;
         case FPROT: return a.protection;
-        case FSTAT: return a.read_status();
+        case FSTAT:
+            // Time passes for every block; the selected one answers.
+            for (SimCommandArray& b : blocks_)
+                b.advance();
+            return a.status();
         case FCMD: return a.command();
         case FADDRHI: return static_cast<uint8_t>(a.address_register >> 8);
         case FADDRHI + 1: return static_cast<uint8_t>(a.address_register);

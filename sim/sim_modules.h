@@ -90,8 +90,10 @@ public:
     void write_address(bool high, uint8_t value);
     void write_data(bool high, uint8_t value, bool ready);
     uint8_t command() const { return command_; }
-    // Reading the status advances a running command.
+    // Reading the status advances a running command (advance() alone lets
+    // the time of one status read pass).
     uint8_t read_status();
+    void advance() { tick(); }
     uint8_t status() const;
     bool is_protected(uint32_t index) const;
     bool any_protected() const;
