@@ -289,8 +289,8 @@ TEST(Hcs12Security, SecuredChipIsUnsecuredByMassEraseAndTheSecurityWord)
     EXPECT_EQ(chip.read8(0x101), 0xFE);
     EXPECT_FALSE(chip.secured());
 
-    // Without the test mode's write-all the mass erase reaches one block
-    // only and a protected block refuses it.
+    // Without the test mode's write-all the mass erase reaches the
+    // selected block only.
     ASSERT_TRUE(chip.load_physical(0x30 * 0x4000, 0x12));
     ASSERT_TRUE(chip.load_physical(0x3F * 0x4000 + 0x3F0F, 0xFF));
     chip.reset();
