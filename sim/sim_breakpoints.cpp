@@ -85,9 +85,16 @@ private:
 
 std::unique_ptr<SimBreakpointModule> make_breakpoints(SimChip& chip)
 {
-    switch (chip.model().breakpoints) {
-    case BreakpointKind::Hc12: return std::make_unique<Hc12Breakpoints>(chip);
-    case BreakpointKind::Hcs12: return std::make_unique<Hcs12Breakpoints>(chip);
-    default: return nullptr;
-    }
+    struct Maker {
+        BreakpointKind kind;
+        std::unique_ptr<SimBreakpointModule> (*make)(SimChip&);
+    };
+    static const Maker kMakers[] = {
+        {BreakpointKind::Hc12, [](SimChip& c) -> std::unique_ptr<SimBreakpointModule> { return std::make_unique<Hc12Breakpoints>(c); }},
+        {BreakpointKind::Hcs12, [](SimChip& c) -> std::unique_ptr<SimBreakpointModule> { return std::make_unique<Hcs12Breakpoints>(c); }},
+    };
+    for (const Maker& m : kMakers)
+        if (m.kind == chip.model().breakpoints)
+            return m.make(chip);
+    return nullptr;
 }

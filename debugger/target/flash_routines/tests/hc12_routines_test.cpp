@@ -7,16 +7,6 @@
 
 namespace {
 
-// The array index of a paged address of the 128 KB chips (pages 0-7, 6 and
-// 7 fixed at 0x4000 and 0xC000).
-size_t index_of(const SimChip& chip, uint32_t paged)
-{
-    uint16_t cpu = static_cast<uint16_t>(paged);
-    const SimChipModel& m = chip.model();
-    uint32_t page = cpu >= 0xC000 ? m.fixed_high_page : cpu < 0x8000 ? m.fixed_low_page : paged >> 16;
-    return static_cast<size_t>(chip.flash_index(page, cpu & 0x3FFF));
-}
-
 bool all_erased(std::span<const uint8_t> bytes)
 {
     return std::all_of(bytes.begin(), bytes.end(), [](uint8_t b) { return b == 0xFF; });
@@ -88,7 +78,7 @@ TEST_F(PulseFlash, EraseThenProgramRandomImages)
                 continue;
             ASSERT_EQ(program(at, data), 0) << std::hex << at;
             for (size_t i = 0; i < data.size(); ++i)
-                expected[index_of(chip, at + static_cast<uint32_t>(i))] = data[i];
+                expected[flash_index_of(chip, at + static_cast<uint32_t>(i))] = data[i];
         }
     EXPECT_TRUE(std::equal(cells.begin(), cells.end(), expected.begin()));
 }
@@ -167,7 +157,7 @@ TEST_F(RowFlash, EraseThenProgramRowsAndTheTimingWords)
         std::vector<uint8_t> data = random_bytes(address == 0xFFC0u ? 64 : 300, seed++);
         ASSERT_TRUE(program(address, data)) << std::hex << address;
         for (size_t i = 0; i < data.size(); ++i)
-            expected[index_of(chip, address + static_cast<uint32_t>(i))] = data[i];
+            expected[flash_index_of(chip, address + static_cast<uint32_t>(i))] = data[i];
     }
     EXPECT_TRUE(std::equal(cells.begin(), cells.end(), expected.begin()));
 }
@@ -277,7 +267,7 @@ TEST(BlockFlashRoutines, EraseThenProgramRandomImages)
             std::vector<uint8_t> data = random_bytes(address == 0xFF80u ? 128 : 200, seed++);
             ASSERT_TRUE(f.program(address, data)) << std::hex << address;
             for (size_t i = 0; i < data.size(); ++i)
-                expected[index_of(f.chip, address + static_cast<uint32_t>(i))] = data[i];
+                expected[flash_index_of(f.chip, address + static_cast<uint32_t>(i))] = data[i];
         }
         EXPECT_TRUE(std::equal(cells.begin(), cells.end(), expected.begin()));
 
@@ -286,11 +276,11 @@ TEST(BlockFlashRoutines, EraseThenProgramRandomImages)
         std::vector<uint8_t> data = random_bytes(64, 40);
         EXPECT_FALSE(f.program(0xE000, data, true));
         EXPECT_TRUE(f.erase(6, true));
-        EXPECT_EQ(f.chip.read8(0xFF80), expected[index_of(f.chip, 0xFF80)]);
+        EXPECT_EQ(f.chip.read8(0xFF80), expected[flash_index_of(f.chip, 0xFF80)]);
         EXPECT_EQ(f.chip.read8(0x4000), 0xFF);
         // Without the timing registers the high voltage never comes on.
         EXPECT_FALSE(f.program(0x018000, data, false, 0));
-        EXPECT_EQ(f.chip.read_paged(0x018000), expected[index_of(f.chip, 0x018000)]);
+        EXPECT_EQ(f.chip.read_paged(0x018000), expected[flash_index_of(f.chip, 0x018000)]);
     }
 }
 
@@ -406,9 +396,8 @@ TEST_F(ExternalFlash, EraseThenProgramRandomImages)
         std::vector<uint8_t> data = random_bytes(256, seed++);
         ASSERT_EQ(program(address, data).end, RunEnd::Background);
         ASSERT_EQ(run.byte(0x0F8), 0) << std::hex << address;
-        uint16_t cpu = static_cast<uint16_t>(address);
-        uint32_t page = cpu >= 0xC000 ? 0x1F : cpu < 0x8000 ? 0x1E : address >> 16;
-        std::copy(data.begin(), data.end(), expected.begin() + page * 0x4000 + (cpu & 0x3FFF));
+        for (size_t i = 0; i < data.size(); ++i)
+            expected[flash_index_of(chip, address + static_cast<uint32_t>(i))] = data[i];
     }
     EXPECT_TRUE(std::equal(cells.begin(), cells.end(), expected.begin()));
 }

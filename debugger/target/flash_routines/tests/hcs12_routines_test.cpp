@@ -58,15 +58,6 @@ public:
         EXPECT_EQ(r.end, RunEnd::Background);
         return run.context().r.a;
     }
-    // The array index of a paged address (page 0: the fixed pages).
-    size_t index_of(uint32_t paged) const
-    {
-        uint16_t cpu = static_cast<uint16_t>(paged);
-        const SimChipModel& m = chip.model();
-        uint32_t page = cpu >= 0xC000 ? m.fixed_high_page : cpu < 0x8000 ? m.fixed_low_page : paged >> 16;
-        return static_cast<size_t>(chip.flash_index(page, cpu & 0x3FFF));
-    }
-
     Family family;
     SimChip chip;
     RoutineRunner run;
@@ -113,7 +104,7 @@ TEST(Hcs12FlashRoutines, EraseThenProgramRandomImages)
                     << std::hex << "at 0x" << address + at;
             }
             for (size_t i = 0; i < size; ++i)
-                expected[c.index_of(address + static_cast<uint32_t>(i))] = data[i];
+                expected[flash_index_of(c.chip, address + static_cast<uint32_t>(i))] = data[i];
         }
         EXPECT_TRUE(std::equal(cells.begin(), cells.end(), expected.begin()));
     }

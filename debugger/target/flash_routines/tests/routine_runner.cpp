@@ -34,6 +34,14 @@ RunResult RoutineRunner::run(uint16_t entry, uint16_t stack_operand, uint64_t cy
     return run_chip(chip_, context_, options);
 }
 
+size_t flash_index_of(const SimChip& chip, uint32_t paged)
+{
+    uint16_t cpu = static_cast<uint16_t>(paged);
+    const SimChipModel& m = chip.model();
+    uint32_t page = cpu >= 0xC000 ? m.fixed_high_page : cpu < 0x8000 ? m.fixed_low_page : paged >> 16;
+    return static_cast<size_t>(chip.flash_index(page, cpu & 0x3FFF));
+}
+
 std::vector<uint8_t> random_bytes(size_t count, unsigned seed)
 {
     std::mt19937 random(seed);

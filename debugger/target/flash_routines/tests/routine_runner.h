@@ -40,5 +40,9 @@ private:
     SimContext context_;
 };
 
+// The flash array index of a paged address (page 0 outside the window:
+// the fixed pages).
+size_t flash_index_of(const SimChip& chip, uint32_t paged);
+
 // Random bytes of a fixed seed.
 std::vector<uint8_t> random_bytes(size_t count, unsigned seed);
