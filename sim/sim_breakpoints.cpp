@@ -81,6 +81,12 @@ private:
     uint8_t r_[8] = {};
 };
 
+template <typename Layout>
+std::unique_ptr<SimBreakpointModule> make_layout(SimChip& chip)
+{
+    return std::make_unique<Layout>(chip);
+}
+
 }  // namespace
 
 std::unique_ptr<SimBreakpointModule> make_breakpoints(SimChip& chip)
@@ -90,8 +96,8 @@ std::unique_ptr<SimBreakpointModule> make_breakpoints(SimChip& chip)
         std::unique_ptr<SimBreakpointModule> (*make)(SimChip&);
     };
     static const Maker kMakers[] = {
-        {BreakpointKind::Hc12, [](SimChip& c) -> std::unique_ptr<SimBreakpointModule> { return std::make_unique<Hc12Breakpoints>(c); }},
-        {BreakpointKind::Hcs12, [](SimChip& c) -> std::unique_ptr<SimBreakpointModule> { return std::make_unique<Hcs12Breakpoints>(c); }},
+        {BreakpointKind::Hc12, make_layout<Hc12Breakpoints>},
+        {BreakpointKind::Hcs12, make_layout<Hcs12Breakpoints>},
     };
     for (const Maker& m : kMakers)
         if (m.kind == chip.model().breakpoints)
