@@ -149,7 +149,10 @@ public:
 
     // The breakpoint module's decision before the instruction at `pc`.
     bool breakpoints_armed() const { return breakpoints_ && breakpoints_->armed(); }
-    BreakAction breakpoint_check(uint16_t pc) { return breakpoints_ ? breakpoints_->check(pc, ppage()) : BreakAction::None; }
+    BreakAction breakpoint_check(uint16_t pc)
+    {
+        return breakpoints_ ? breakpoints_->check(pc, ppage()) : BreakAction::None;
+    }
 
     // The oscillator and the bus clock it gives (half the oscillator, or
     // half the PLL clock when the PLL is selected).

@@ -62,7 +62,8 @@ TEST(ChipModels, TheDebuggersEighteenModels)
         EXPECT_EQ(m->eeprom, r.eeprom);
         // The flash of a HCS12 model ends with pages 0x3E and 0x3F, fixed
         // at 0x4000 and 0xC000; the 128 KB HC12 models have pages 0-7.
-        EXPECT_EQ(m->flash_first_page + m->flash_pages - 1, r.flash == F::Hcs12 ? 0x3F : r.flash == F::External29F ? 0x1F : 7);
+        int last = r.flash == F::Hcs12 ? 0x3F : r.flash == F::External29F ? 0x1F : 7;
+        EXPECT_EQ(m->flash_first_page + m->flash_pages - 1, last);
         SimChip chip(*m);
         chip.write8(r.ppage, static_cast<uint8_t>(m->flash_first_page + 1));
         EXPECT_EQ(chip.ppage(), m->flash_first_page + 1);

@@ -202,7 +202,8 @@ TEST_F(Hcs12Eeprom, ProgramRewritesSectorsKeepingTheirOtherWord)
     for (size_t i = 0; i < first.size(); ++i)
         ASSERT_EQ(chip.read8(static_cast<uint16_t>(0x0600 + i)), first[i]) << i;
     EXPECT_EQ(erase(), 0);
-    EXPECT_TRUE(std::all_of(chip.eeprom_cells().begin(), chip.eeprom_cells().end(), [](uint8_t b) { return b == 0xFF; }));
+    const std::vector<uint8_t>& cells = chip.eeprom_cells();
+    EXPECT_TRUE(std::all_of(cells.begin(), cells.end(), [](uint8_t b) { return b == 0xFF; }));
 }
 
 TEST_F(Hcs12Eeprom, ProtectedEepromGivesTheViolation)

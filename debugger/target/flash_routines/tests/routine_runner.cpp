@@ -10,7 +10,8 @@ bool RoutineRunner::load(const std::string& name)
     std::vector<uint8_t> bytes;
     if (!read_file_bytes(std::string(VT_BIN_DIR) + "/" + name, bytes))
         return false;
-    RoutineFileRead file = read_routine_file(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    RoutineFileRead file = read_routine_file(text);
     if (file.error)
         return false;
     for (const RoutineRecord& r : file.records)
