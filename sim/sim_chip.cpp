@@ -89,7 +89,7 @@ constexpr FlashMaker kFlashMakers[] = {
     {FlashKind::Hc12Pulse, make_pulse_flash},
     {FlashKind::Hc12Row, make_row_flash},
     {FlashKind::Hc12RowBlocks, make_row_flash},
-    {FlashKind::External29F, make_external_flash},
+    {FlashKind::External, make_external_flash},
 };
 
 }  // namespace

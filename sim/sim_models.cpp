@@ -30,7 +30,7 @@ constexpr SimChipModel kModels[] = {
      B::Hc12, true},
     {"KD128", 3, S, 0x400, 0x30, 0x20, 0x09, 0x2000, 0x800, E::Hcs12, F::Hc12RowBlocks, 0, 8, 6, 7, 4, 0, P::Hc12,
      B::Hcs12, false},
-    {"A4", 4, S, 0x200, 0x35, 0x08, 0x11, 0x400, 0x1000, E::Hc12, F::External29F, 0, 32, 0x1E, 0x1F, 1, 0, P::None,
+    {"A4", 4, S, 0x200, 0x35, 0x08, 0x11, 0x400, 0x1000, E::Hc12, F::External, 0, 32, 0x1E, 0x1F, 1, 0, P::None,
      B::None, false},
     {"K128", 5, S, 0x400, 0x30, 0x20, 0x09, 0x2000, 0x800, E::Hcs12, F::Hc12RowBlocks, 0, 8, 6, 7, 4, 0, P::Hc12,
      B::Hcs12, false},

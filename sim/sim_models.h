@@ -18,7 +18,7 @@ enum class FlashKind : uint8_t {
     Hc12Pulse,     // programming register with latch and pulse (FEECTL: LAT, ENPE, ERAS)
     Hc12Row,       // row programming with high-voltage enable (FEECTL: PGM, ERAS, HVEN)
     Hc12RowBlocks, // as Hc12Row, blocks chosen by a block-select register
-    External29F,   // a 16-bit external flash device with command cycles
+    External,   // a 16-bit external flash device with command cycles
 };
 
 // EEPROM controllers.

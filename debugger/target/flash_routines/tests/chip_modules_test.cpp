@@ -29,7 +29,7 @@ TEST(ChipModels, TheDebuggersEighteenModels)
         {1, "TK144", 0xFF, F::Hc12Pulse, 4, B::Hc12, E::Hc12},
         {2, "TK144A", 0xFF, F::Hc12Row, 4, B::Hc12, E::Hc12},
         {3, "KD128", 0x30, F::Hc12RowBlocks, 4, B::Hcs12, E::Hcs12},
-        {4, "A4", 0x35, F::External29F, 1, B::None, E::Hc12},
+        {4, "A4", 0x35, F::External, 1, B::None, E::Hc12},
         {5, "K128", 0x30, F::Hc12RowBlocks, 4, B::Hcs12, E::Hcs12},
         {6, "DT128", 0xFF, F::Hc12Row, 4, B::Hc12, E::Hc12},
         {7, "DP256", 0x30, F::Hcs12, 4, B::Hcs12, E::Hcs12},
@@ -62,7 +62,7 @@ TEST(ChipModels, TheDebuggersEighteenModels)
         EXPECT_EQ(m->eeprom, r.eeprom);
         // The flash of a HCS12 model ends with pages 0x3E and 0x3F, fixed
         // at 0x4000 and 0xC000; the 128 KB HC12 models have pages 0-7.
-        int last = r.flash == F::Hcs12 ? 0x3F : r.flash == F::External29F ? 0x1F : 7;
+        int last = r.flash == F::Hcs12 ? 0x3F : r.flash == F::External ? 0x1F : 7;
         EXPECT_EQ(m->flash_first_page + m->flash_pages - 1, last);
         SimChip chip(*m);
         chip.write8(r.ppage, static_cast<uint8_t>(m->flash_first_page + 1));
