@@ -2,21 +2,48 @@
 
 #include "platform/clock.h"
 
-SimBdmTarget::SimBdmTarget(ChipVariant variant) : chip_(variant)
+namespace {
+
+// 64 KB of RAM, every 1 KB block served directly.
+class FlatBus : public Cpu12Bus {
+public:
+    FlatBus() : ram_(0x10000, 0)
+    {
+        for (int i = 0; i < 64; ++i) {
+            read_blocks[i] = ram_.data() + i * 0x400;
+            write_blocks[i] = ram_.data() + i * 0x400;
+        }
+    }
+    uint8_t read_slow(uint16_t address) override { return ram_[address]; }
+    void write_slow(uint16_t address, uint8_t value) override { ram_[address] = value; }
+
+private:
+    std::vector<uint8_t> ram_;
+};
+
+}  // namespace
+
+SimBdmTarget::SimBdmTarget(ChipVariant variant) : chip_(variant), bus_(&chip_)
 {
-    cpu_.bus = &chip_;
+    cpu_.bus = bus_;
     cpu_.cpu12x = cpu_.cpu12xe = variant == ChipVariant::HCS12X;
+    reset(true);
+}
+
+SimBdmTarget::SimBdmTarget(FlatMemory) : chip_(ChipVariant::HCS12), flat_(std::make_unique<FlatBus>()), bus_(flat_.get())
+{
+    cpu_.bus = bus_;
     reset(true);
 }
 
 void SimBdmTarget::reset(bool into_background)
 {
     chip_.reset();
-    cpu_.bus = &chip_;
+    cpu_.bus = bus_;
     cpu_.r = Cpu12Registers{};
     cpu_.stop = SimStop::None;
     halted_ = false;
-    uint16_t vector = chip_.read16(VECTOR_RESET);
+    uint16_t vector = bus_->read16(VECTOR_RESET);
     cpu_.r.pc = vector;
     // Special single-chip mode enables BDM and enters it; normal mode runs.
     status_ = into_background ? (BDMSTS_ENBDM | BDMSTS_BDMACT) : 0;
@@ -26,20 +53,20 @@ void SimBdmTarget::reset(bool into_background)
 bool SimBdmTarget::memory_readable(uint16_t address) const
 {
     uint16_t register_end = chip_.variant() == ChipVariant::HCS12X ? 0x0800 : 0x0400;
-    return !secured || address < register_end;
+    return !secured || (!flat_ && address < register_end);
 }
 
 uint8_t SimBdmTarget::read_byte(uint16_t address)
 {
     run_until(clock_now().now_micros());
-    return memory_readable(address) ? chip_.read8(address) : 0xFF;
+    return memory_readable(address) ? bus_->read8(address) : 0xFF;
 }
 
 void SimBdmTarget::write_byte(uint16_t address, uint8_t value)
 {
     run_until(clock_now().now_micros());
     if (!secured)
-        chip_.write8(address, value);
+        bus_->write8(address, value);
 }
 
 uint16_t SimBdmTarget::read_word(uint16_t address)
@@ -65,7 +92,7 @@ uint8_t SimBdmTarget::read_bd_byte(uint16_t address)
     if (address >= 0xFF00 && address <= 0xFF0B)
         return bd_space_[address - 0xFF00];
     // Outside the BDM registers the BDM space shows the memory map.
-    return memory_readable(address) ? chip_.read8(address) : 0xFF;
+    return memory_readable(address) ? bus_->read8(address) : 0xFF;
 }
 
 void SimBdmTarget::write_bd_byte(uint16_t address, uint8_t value)
@@ -84,7 +111,7 @@ void SimBdmTarget::write_bd_byte(uint16_t address, uint8_t value)
     if (address >= 0xFF00 && address <= 0xFF0B)
         bd_space_[address - 0xFF00] = value;
     else if (!secured)
-        chip_.write8(address, value);
+        bus_->write8(address, value);
 }
 
 void SimBdmTarget::background()
@@ -122,7 +149,7 @@ bool SimBdmTarget::write_register(BdmRegister r, uint16_t value)
     run_until(clock_now().now_micros());
     if (!active())
         return false;
-    if (secured)
+    if (secured || (stuck_registers & (1u << static_cast<unsigned>(r))))
         return true;  // accepted and lost
     Cpu12Registers& regs = cpu_.r;
     switch (r) {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "sim/sim_chip.h"
 
@@ -19,11 +20,18 @@ constexpr uint16_t BDM_CCR_ADDRESS = 0xFF06;
 
 enum class BdmRegister : uint8_t { PC, D, X, Y, SP };
 
+// A target with 64 KB of plain RAM in place of the chip's memory map (every
+// address readable and writable, as on a board with external RAM).
+struct FlatMemory {};
+
 class SimBdmTarget {
 public:
     explicit SimBdmTarget(ChipVariant variant = ChipVariant::HCS12);
+    explicit SimBdmTarget(FlatMemory);
 
     SimChip& chip() { return chip_; }
+    // The memory the CPU and the BDM see: the chip, or the flat RAM.
+    Cpu12Bus& bus() { return *bus_; }
     SimContext& cpu() { return cpu_; }
 
     // Clocks: the BDM clock is the oscillator clock, or the bus clock when
@@ -35,6 +43,8 @@ public:
     // A secured chip: memory reads outside the register block give 0xFF and
     // writes to memory and CPU registers do not stick.
     bool secured = false;
+    // CPU registers whose writes do not stick (bit 1 << BdmRegister).
+    uint8_t stuck_registers = 0;
     // Supply switched by the pods that power their target; without it the
     // chip does not answer.
     bool powered = true;
@@ -73,6 +83,8 @@ private:
     bool memory_readable(uint16_t address) const;
 
     SimChip chip_;
+    std::unique_ptr<Cpu12Bus> flat_;
+    Cpu12Bus* bus_;
     SimContext cpu_;
     uint8_t status_ = 0;
     uint8_t bd_space_[12] = {};  // 0xFF00-0xFF0B

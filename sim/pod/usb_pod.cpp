@@ -148,7 +148,13 @@ SimPodRack::~SimPodRack() { usbkit_remove_source(this); }
 
 SimPodRack::Unit& SimPodRack::add_usb_pod(const PodPersonality& personality, ChipVariant variant, uint16_t product)
 {
-    units_.push_back(std::make_unique<Unit>(variant, personality, product));
+    units_.push_back(std::make_unique<Unit>(std::make_unique<SimBdmTarget>(variant), personality, product));
+    return *units_.back();
+}
+
+SimPodRack::Unit& SimPodRack::add_usb_pod(const PodPersonality& personality, FlatMemory, uint16_t product)
+{
+    units_.push_back(std::make_unique<Unit>(std::make_unique<SimBdmTarget>(FlatMemory{}), personality, product));
     return *units_.back();
 }
 

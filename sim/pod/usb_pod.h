@@ -67,11 +67,13 @@ private:
 class SimPodRack : public UsbKitDeviceSource {
 public:
     struct Unit {
-        Unit(ChipVariant variant, const PodPersonality& personality, uint16_t product)
-            : target(variant), core(target, personality), usb(std::make_shared<SimUsbPod>(core, product))
+        Unit(std::unique_ptr<SimBdmTarget> made, const PodPersonality& personality, uint16_t product)
+            : owned(std::move(made)), target(*owned), core(target, personality),
+              usb(std::make_shared<SimUsbPod>(core, product))
         {
         }
-        SimBdmTarget target;
+        std::unique_ptr<SimBdmTarget> owned;
+        SimBdmTarget& target;
         SimPodCore core;
         std::shared_ptr<SimUsbPod> usb;
         bool attached = true;  // listed by the kit
@@ -84,6 +86,8 @@ public:
 
     Unit& add_usb_pod(const PodPersonality& personality = {}, ChipVariant variant = ChipVariant::HCS12,
                       uint16_t product = 1);
+    // A pod whose target has 64 KB of plain RAM.
+    Unit& add_usb_pod(const PodPersonality& personality, FlatMemory, uint16_t product = 1);
     std::vector<std::unique_ptr<Unit>>& units() { return units_; }
 
     void list_devices(uint16_t vendor, std::vector<std::shared_ptr<UsbKitDevice>>& out) override;
