@@ -108,13 +108,19 @@ void SimUsbPod::packet(std::span<const uint8_t> payload)
         return;
     }
     if (payload.size() == 2 && payload[0] == 0x07 && payload[1] == 0xFF) {
-        if (!last_payload_.empty())
+        // The last answer again, once the pod has it.
+        if (!last_payload_.empty()) {
+            int64_t ready = ready_at_;
             answer(last_payload_, 100);
+            ready_at_ = std::max(ready_at_, ready);
+        }
         return;
     }
     PodAnswer a = core_.execute(payload);
-    if (a.silent)
+    if (a.silent) {
+        last_payload_.clear();  // nothing to send again
         return;
+    }
     std::vector<uint8_t> bytes;
     bytes.reserve(a.data.size() + 1);
     bytes.push_back(a.ack);

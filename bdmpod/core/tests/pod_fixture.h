@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -16,6 +17,7 @@
 #include "bdmpod/core/host.h"
 #include "bdmpod/core/library.h"
 #include "bdmpod/core/port_io.h"
+#include "bdmpod/core/usb_drivers.h"
 #include "platform/clock.h"
 #include "platform/usbkit.h"
 #include "sim/pod/parallel_pod.h"
@@ -52,6 +54,44 @@ struct ParallelRig : bdmpod::PortIo {
     SimBdmTarget target;
     SimPodCore core;
     SimParallelPod pod;
+};
+
+// A pod behind the FTDI driver's calls with scripted answers.
+class ScriptedFtdi : public bdmpod::FtdiDriver {
+public:
+    std::vector<std::vector<uint8_t>> written;
+    std::deque<std::vector<uint8_t>> answers;
+    std::deque<uint8_t> queue;
+    bool lie_about_queue = false;  // reports a waiting byte that a read does not give
+
+    int32_t PodCount() override { return 1; }
+    bool Open(int32_t) override { return true; }
+    void Close() override {}
+    void ResetAndPurge() override { queue.clear(); }
+    int32_t QueueCount() override { return lie_about_queue ? 1 : static_cast<int32_t>(queue.size()); }
+    int32_t Read(uint8_t* data, int32_t n) override
+    {
+        if (lie_about_queue)
+            return 0;
+        int32_t moved = 0;
+        while (moved < n && !queue.empty()) {
+            data[moved++] = queue.front();
+            queue.pop_front();
+        }
+        return moved;
+    }
+    bool Write(const uint8_t* data, int32_t n) override
+    {
+        written.emplace_back(data, data + n);
+        if (!answers.empty()) {
+            queue.insert(queue.end(), answers.front().begin(), answers.front().end());
+            answers.pop_front();
+        }
+        return true;
+    }
+    int32_t LastStatus() override { return 0; }
+    std::string SerialText(int32_t) override { return "FT0001"; }
+    std::string DescriptionText(int32_t) override { return "USB BDM (FT)"; }
 };
 
 class PodTest : public ::testing::Test {
