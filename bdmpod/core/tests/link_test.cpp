@@ -143,7 +143,7 @@ TEST_F(LinkTest, UsbAnswersThatFailTheLink)
 TEST_F(LinkTest, AUsbPacketIsFramedAndOnlyAFreshAcknowledgePasses)
 {
     ScriptedFtdi ftdi;
-    InstalledFtdi = &ftdi;
+    Install<FtdiDriver> installed(InstalledFtdi, &ftdi);
     ASSERT_EQ(get_enumerated_number_of_ports(BDMPOD_KIND_USB_BDM), 1);
     ASSERT_EQ(open_port(BDMPOD_KIND_USB_BDM, 1), 1);
     ftdi.answers.push_back({0xEE, 0x12, 0x34});
@@ -186,7 +186,7 @@ public:
 TEST_F(LinkTest, AProgrammerPodAnswerEndsWithTheAcknowledge)
 {
     ScriptedProgrammer programmer;
-    InstalledProgrammer = &programmer;
+    Install<ProgrammerTransport> installed(InstalledProgrammer, &programmer);
     LinkProtocol = LINK_PROGRAMMER;
     ResetLink();
     programmer.answer = {0x12, 0x34, 0xEE};
@@ -218,7 +218,7 @@ TEST_F(LinkTest, ThePciCardsRegistersThroughTheirShadows)
         uint8_t In(uint32_t) override { return status; }
         void Out(uint32_t port, uint8_t value) override { writes.emplace_back(port, value); }
     } card;
-    PciPortIo = &card;
+    Install<PortIo> installed(PciPortIo, &card);
     PortKind = PORT_PCI;
     LinkProtocol = LINK_PARALLEL;
     PortRegisters[0] = 0x1000;

@@ -94,6 +94,24 @@ public:
     std::string DescriptionText(int32_t) override { return "USB BDM (FT)"; }
 };
 
+// Installs a fake driver or transport for the scope of a test: the port is
+// closed and the fake removed before it goes.
+template <class T>
+class Install {
+public:
+    Install(T*& slot, T* fake) : slot_(slot) { slot_ = fake; }
+    ~Install()
+    {
+        close_port();
+        slot_ = nullptr;
+    }
+    Install(const Install&) = delete;
+    Install& operator=(const Install&) = delete;
+
+private:
+    T*& slot_;
+};
+
 class PodTest : public ::testing::Test {
 protected:
     void SetUp() override;

@@ -77,7 +77,7 @@ TEST_F(SpeedTest, CodesAndFrequenciesByPodClock)
 TEST_F(SpeedTest, MeasurementAnswersOfOldAndNewFirmware)
 {
     ScriptedFtdi ftdi;
-    InstalledFtdi = &ftdi;
+    Install<FtdiDriver> installed(InstalledFtdi, &ftdi);
     ASSERT_EQ(get_enumerated_number_of_ports(BDMPOD_KIND_USB_BDM), 1);
     ASSERT_EQ(open_port(BDMPOD_KIND_USB_BDM, 1), 1);
     struct Case {
@@ -113,7 +113,7 @@ TEST_F(SpeedTest, MeasurementAnswersOfOldAndNewFirmware)
 TEST_F(SpeedTest, SyncAcceptsAStatusWithEnableSetAndItsLowBitsClear)
 {
     ScriptedFtdi ftdi;
-    InstalledFtdi = &ftdi;
+    Install<FtdiDriver> installed(InstalledFtdi, &ftdi);
     ASSERT_EQ(get_enumerated_number_of_ports(BDMPOD_KIND_USB_BDM), 1);
     ASSERT_EQ(open_port(BDMPOD_KIND_USB_BDM, 1), 1);
     PodMajor = 5;
