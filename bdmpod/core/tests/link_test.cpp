@@ -159,16 +159,12 @@ TEST_F(LinkTest, AUsbPacketIsFramedAndOnlyAFreshAcknowledgePasses)
 }
 
 // A programmer pod's command transaction with a scripted answer.
-class ScriptedProgrammer : public ProgrammerTransport {
+class ScriptedProgrammer : public ScriptedProgrammerBase {
 public:
     std::vector<uint8_t> answer;
     std::vector<uint8_t> stream;
     uint8_t address = 0;
     int32_t timeout = 0;
-    bool SerialPortPresent(int32_t) override { return false; }
-    int32_t OpenSerial(int32_t) override { return 16; }
-    int32_t OpenUsb(int32_t, int32_t) override { return 16; }
-    void Close() override {}
     bool Transact(std::span<const uint8_t> s, uint8_t a, std::vector<uint8_t>& out, int32_t t) override
     {
         stream.assign(s.begin(), s.end());
@@ -177,10 +173,6 @@ public:
         out = answer;
         return true;
     }
-    bool CheckIdentity() override { return true; }
-    void ResetPod(int32_t) override {}
-    bool VersionText(std::string&) override { return false; }
-    int32_t Link() override { return 2; }
 };
 
 TEST_F(LinkTest, AProgrammerPodAnswerEndsWithTheAcknowledge)

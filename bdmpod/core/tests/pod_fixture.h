@@ -17,6 +17,7 @@
 #include "bdmpod/core/host.h"
 #include "bdmpod/core/library.h"
 #include "bdmpod/core/port_io.h"
+#include "bdmpod/core/programmer_link.h"
 #include "bdmpod/core/usb_drivers.h"
 #include "platform/clock.h"
 #include "platform/usbkit.h"
@@ -92,6 +93,19 @@ public:
     int32_t LastStatus() override { return 0; }
     std::string SerialText(int32_t) override { return "FT0001"; }
     std::string DescriptionText(int32_t) override { return "USB BDM (FT)"; }
+};
+
+// A programmer-pod transport that offers nothing; tests override what they need.
+struct ScriptedProgrammerBase : bdmpod::ProgrammerTransport {
+    bool SerialPortPresent(int32_t) override { return false; }
+    int32_t OpenSerial(int32_t) override { return 16; }
+    int32_t OpenUsb(int32_t, int32_t) override { return 16; }
+    void Close() override {}
+    bool Transact(std::span<const uint8_t>, uint8_t, std::vector<uint8_t>&, int32_t) override { return false; }
+    bool CheckIdentity() override { return false; }
+    void ResetPod(int32_t) override {}
+    bool VersionText(std::string&) override { return false; }
+    int32_t Link() override { return 2; }
 };
 
 // Installs a fake driver or transport for the scope of a test: the port is
