@@ -138,7 +138,7 @@ void SimUsbPod::answer(std::vector<uint8_t> payload, int64_t busy_micros)
     std::vector<uint8_t> frame(total, 0);
     frame[0] = long_form ? 0x88 : 0x99;
     frame[1] = long_form ? 0xA5 : 0x66;
-    size_t claimed = payload.size() + (fault(UsbFault::BadLength, true) ? 8 : 0);
+    size_t claimed = fault(UsbFault::BadLength, true) ? total - 3 : payload.size();
     frame[2] = static_cast<uint8_t>(claimed >> 8);
     frame[3] = static_cast<uint8_t>(claimed);
     if (fault(UsbFault::BadHeader, true))

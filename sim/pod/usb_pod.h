@@ -19,7 +19,7 @@ constexpr uint16_t POD_USB_VENDOR = 0x1357;
 
 enum class UsbFault : uint8_t {
     LostDevice,  // the transfer fails with the device gone, and the kit is told
-    BadLength,   // the answer's length field claims 8 bytes more than it holds
+    BadLength,   // the answer's length field claims more bytes than its frame holds
     BadHeader,   // the answer starts with neither "99 66" nor "88 A5"
 };
 
