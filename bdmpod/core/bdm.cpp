@@ -15,9 +15,6 @@ namespace bdmpod {
 
 namespace {
 
-uint8_t hi(uint32_t v) { return static_cast<uint8_t>(v >> 8); }
-uint8_t lo(uint32_t v) { return static_cast<uint8_t>(v); }
-
 // OSBDM driver calls: 16-bit values travel low byte first.
 uint16_t osbdm_read(uint8_t type, uint8_t width, uint32_t address)
 {
@@ -237,13 +234,8 @@ void SingleStep()
 
 bool TestForFreeze()
 {
-    if (SpeedFromFrequency) {
-        int32_t f = DetermineFrequency(1);
-        if (FrequencyValid) {
-            SpeedCode = static_cast<uint16_t>(SpeedCodeFromFrequency(f, &PodDelayCode, &BdmClockKhz));
-            SetSpeed();
-        }
-    }
+    if (SpeedFromFrequency)
+        FollowMeasuredFrequency(1);
     return (ReadStatusChecked() & 0x40) != 0;
 }
 
@@ -264,13 +256,8 @@ bool WaitForBackground()
 
 bool GoToBackground()
 {
-    if (SpeedFromFrequency) {
-        int32_t f = DetermineFrequency(10);
-        if (FrequencyValid) {
-            SpeedCode = static_cast<uint16_t>(SpeedCodeFromFrequency(f, &PodDelayCode, &BdmClockKhz));
-            SetSpeed();
-        }
-    }
+    if (SpeedFromFrequency)
+        FollowMeasuredFrequency(10);
     if ((ReadStatusChecked() & 0xC0) == 0xC0)
         return WaitForBackground();
     if (OsbdmPod()) {

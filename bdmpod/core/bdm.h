@@ -33,6 +33,10 @@ enum BdmCommand : uint8_t {
     BDM_WRITE_SP = 0x47,
 };
 constexpr uint16_t kBdmStatus = 0xFF01;
+
+// The high and low byte of a 16-bit value, as commands carry them.
+constexpr uint8_t hi(uint32_t v) { return static_cast<uint8_t>(v >> 8); }
+constexpr uint8_t lo(uint32_t v) { return static_cast<uint8_t>(v); }
 constexpr uint16_t kBdmCcr = 0xFF06;
 
 // One command: the bytes, the last with the given time-out; `words` answer

@@ -10,9 +10,6 @@ TMCURegisters Registers;
 
 namespace {
 
-uint8_t hi(uint32_t v) { return static_cast<uint8_t>(v >> 8); }
-uint8_t lo(uint32_t v) { return static_cast<uint8_t>(v); }
-
 uint16_t osbdm_register(uint32_t number)
 {
     uint8_t buffer[2] = {0, 0};

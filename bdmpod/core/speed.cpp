@@ -33,9 +33,6 @@ namespace {
 
 constexpr int32_t kFxDelayClock = 100'000'000;
 
-uint8_t hi(uint32_t v) { return static_cast<uint8_t>(v >> 8); }
-uint8_t lo(uint32_t v) { return static_cast<uint8_t>(v); }
-
 bool link_good() { return LinkStatus != 0; }
 
 bool firmware_between(uint8_t major, uint8_t low_minor, uint8_t high_minor)
@@ -190,6 +187,15 @@ int32_t DetermineFrequencyTwice(int32_t n)
     if (f == 0)
         f = DetermineFrequency(n);
     return f;
+}
+
+void FollowMeasuredFrequency(int32_t n)
+{
+    int32_t f = DetermineFrequency(n);
+    if (FrequencyValid) {
+        code_from_frequency(f);
+        SetSpeed();
+    }
 }
 
 bool SetSpeed()

@@ -30,6 +30,9 @@ void MeasureFrequency(int32_t n);
 int32_t DetermineFrequency(int32_t n);
 int32_t DetermineFrequencyTwice(int32_t n);
 bool SetSpeed();
+// A fresh measurement (count n); when it is valid the code follows it and
+// goes to the pod. The speed of a code derived from the frequency.
+void FollowMeasuredFrequency(int32_t n);
 bool SyncAtSpeed();
 bool SyncByFrequency();
 bool TrySync();

@@ -3,7 +3,9 @@
 // functions the loaders share.
 #include <cstring>
 
+#include "bdmpod/core/checksums.h"
 #include "bdmpod/core/connection_settings.h"
+#include "bdmpod/core/errors.h"
 #include "bdmpod/core/host.h"
 #include "bdmpod/core/speed.h"
 #include "bdmpod/core/strings.h"
@@ -165,6 +167,22 @@ TEST_F(SettingsTest, HostOutputLinesAndTheirPrefixes)
     SetHostTerminating(true);
     WriteLineToHost("after");
     EXPECT_EQ(current_host().output.size(), 5u);
+}
+
+TEST_F(SettingsTest, ACommandAbortEndsTheCommandAndTheHostsOutput)
+{
+    install_host();
+    EXPECT_THROW(RaiseCommandAbort(), CommandException);
+    EXPECT_TRUE(HostTerminating());
+    WriteLineToHost("after the abort");
+    EXPECT_TRUE(current_host().output.empty());
+}
+
+TEST(Checksums, Crc8OfTheCheckString)
+{
+    const std::string check = "123456789";
+    EXPECT_EQ(Crc8(std::span(reinterpret_cast<const uint8_t*>(check.data()), check.size())), 0xF4);
+    EXPECT_EQ(Crc8({}), 0);
 }
 
 TEST(Trace, NestingAndItsErrorLine)
