@@ -249,10 +249,8 @@ int32_t query_number_of_usb_devices(void)
 
 void init_port(int16_t port)
 {
-    RunVoidExport("init_port", [&] {
-        if (port >= 1 && port <= 179)
-            OpenPortNumber(static_cast<uint16_t>(port));
-    });
+    // A negative number becomes one above 179, which no port has.
+    RunVoidExport("init_port", [&] { OpenPortNumber(static_cast<uint16_t>(port)); });
 }
 
 uint8_t init_port_usb(int16_t index)
