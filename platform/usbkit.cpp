@@ -22,22 +22,32 @@ struct Held {
     bool gone = false;
 };
 
-std::recursive_mutex& lock()
+// The kit's registry lives as long as the process: a library may call the
+// kit from its start-up and its shutdown code, before or after the other
+// objects of the process are made or gone.
+struct Registry {
+    std::recursive_mutex lock;
+    std::vector<UsbKitDeviceSource*> sources;
+    std::map<UsbKitHandle, Held> held;
+    UsbKitHandle next_handle = 1;
+    bool use_host = true;
+};
+
+Registry& registry()
 {
-    static std::recursive_mutex m;
-    return m;
+    static Registry* r = new Registry;
+    return *r;
 }
-std::vector<UsbKitDeviceSource*> sources;
-std::map<UsbKitHandle, Held> held;
-UsbKitHandle next_handle = 1;
-bool use_host = true;
+
+std::recursive_mutex& lock() { return registry().lock; }
+std::map<UsbKitHandle, Held>& held_devices() { return registry().held; }
 
 // The device of a handle, or nullptr with the status to report.
 std::shared_ptr<UsbKitDevice> find(UsbKitHandle handle, uint32_t& status)
 {
     std::lock_guard guard(lock());
-    auto it = held.find(handle);
-    if (it == held.end()) {
+    auto it = held_devices().find(handle);
+    if (it == held_devices().end()) {
         status = USBKIT_INVALID_HANDLE;
         return nullptr;
     }
@@ -54,6 +64,7 @@ std::shared_ptr<UsbKitDevice> find(UsbKitHandle handle, uint32_t& status)
 void usbkit_add_source(UsbKitDeviceSource* source)
 {
     std::lock_guard guard(lock());
+    auto& sources = registry().sources;
     if (source != nullptr && std::find(sources.begin(), sources.end(), source) == sources.end())
         sources.push_back(source);
 }
@@ -61,6 +72,7 @@ void usbkit_add_source(UsbKitDeviceSource* source)
 void usbkit_remove_source(UsbKitDeviceSource* source)
 {
     std::lock_guard guard(lock());
+    auto& sources = registry().sources;
     sources.erase(std::remove(sources.begin(), sources.end(), source), sources.end());
 }
 
@@ -73,8 +85,8 @@ uint32_t usbkit_init(UsbKitSession** session, std::span<const UsbKitMatch> match
     std::vector<std::shared_ptr<UsbKitDevice>> found;
     {
         std::lock_guard guard(lock());
-        std::vector<UsbKitDeviceSource*> all = sources;
-        if (UsbKitDeviceSource* host = use_host ? usbkit_host_source() : nullptr)
+        std::vector<UsbKitDeviceSource*> all = registry().sources;
+        if (UsbKitDeviceSource* host = registry().use_host ? usbkit_host_source() : nullptr)
             all.push_back(host);
         for (const UsbKitMatch& m : match)
             for (UsbKitDeviceSource* source : all) {
@@ -91,16 +103,16 @@ uint32_t usbkit_init(UsbKitSession** session, std::span<const UsbKitMatch> match
         UsbKitHandle handle;
         {
             std::lock_guard guard(lock());
-            handle = next_handle++;
-            if (next_handle == 0)
-                next_handle = 1;
-            held[handle] = Held{s, device};
+            handle = registry().next_handle++;
+            if (registry().next_handle == 0)
+                registry().next_handle = 1;
+            held_devices()[handle] = Held{s, device};
             s->handles.push_back(handle);
         }
         bool kept = events.attach != nullptr && events.attach(handle, events.interface_number, events.data);
         if (!kept) {
             std::lock_guard guard(lock());
-            held.erase(handle);
+            held_devices().erase(handle);
             s->handles.erase(std::remove(s->handles.begin(), s->handles.end(), handle), s->handles.end());
         }
     }
@@ -114,7 +126,7 @@ void usbkit_uninit(UsbKitSession* session)
     {
         std::lock_guard guard(lock());
         for (UsbKitHandle h : session->handles)
-            held.erase(h);
+            held_devices().erase(h);
     }
     delete session;
 }
@@ -161,7 +173,7 @@ void usbkit_device_gone(const UsbKitDevice* device)
     std::vector<std::pair<UsbKitHandle, UsbKitEvents>> calls;
     {
         std::lock_guard guard(lock());
-        for (auto& [handle, h] : held)
+        for (auto& [handle, h] : held_devices())
             if (h.device.get() == device && !h.gone) {
                 h.gone = true;
                 calls.emplace_back(handle, h.session->events);
@@ -191,11 +203,11 @@ std::string usbkit_status_text(uint32_t status)
 bool usbkit_has_host_usb()
 {
     std::lock_guard guard(lock());
-    return use_host && usbkit_host_source() != nullptr;
+    return registry().use_host && usbkit_host_source() != nullptr;
 }
 
 void usbkit_use_host_usb(bool use)
 {
     std::lock_guard guard(lock());
-    use_host = use;
+    registry().use_host = use;
 }

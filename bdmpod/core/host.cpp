@@ -17,7 +17,11 @@ const THostCallbacks* record = nullptr;
 int32_t host_context = 0;
 bool terminating = false;
 std::string library_path;
-PromptHook prompt_hook;
+PromptHook& prompt_hook()
+{
+    static PromptHook hook;
+    return hook;
+}
 
 // The settings file's path: a name without a directory part lives in the
 // library's own folder.
@@ -188,13 +192,13 @@ int32_t ShowMessageDialog(std::string_view text, int32_t type, int32_t buttons, 
     if (TraceOn())
         TraceLine("MESSAGE: " + std::string(text));
     try {
-        return prompt_hook ? prompt_hook(text, type, buttons) : 2;
+        return prompt_hook() ? prompt_hook()(text, type, buttons) : 2;
     } catch (...) {
         return 2;
     }
 }
 
-void SetPromptHook(PromptHook hook) { prompt_hook = std::move(hook); }
+void SetPromptHook(PromptHook hook) { prompt_hook() = std::move(hook); }
 
 void RaiseCommandAbort()
 {
@@ -208,7 +212,7 @@ void ResetHost()
     record = nullptr;
     host_context = 0;
     terminating = false;
-    prompt_hook = nullptr;
+    prompt_hook() = nullptr;
 }
 
 }  // namespace bdmpod

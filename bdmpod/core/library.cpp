@@ -16,6 +16,7 @@
 #include "bdmpod/core/trace.h"
 #include "bdmpod/core/usb_kit.h"
 #include "bdmpod/core/usb_port.h"
+#include "platform/clock.h"
 #include "platform/environ.h"
 #include "sim/pod/pod_config.h"
 
@@ -69,6 +70,7 @@ void ResetLibraryState()
 
 void LibraryAttach(bool default_pods)
 {
+    clock_now();  // made now, so it outlives the detach
     ResetLibraryState();
     default_rack.reset();
     if (!default_pods)

@@ -43,7 +43,7 @@ constexpr std::array<uint8_t, 256> make_decode_table()
 
 // The programmer-pod stream: command bytes from position 1.
 constexpr size_t kStreamSize = 8192;
-std::vector<uint8_t> stream(kStreamSize + 1, 0);
+std::array<uint8_t, kStreamSize + 1> stream{};
 uint16_t stream_count = 1;
 uint16_t read_position = 1;
 

@@ -27,7 +27,11 @@ FirmwareCheck LastFirmwareCheck;
 
 namespace {
 
-FirmwareCheckHook firmware_hook;
+FirmwareCheckHook& firmware_hook()
+{
+    static FirmwareCheckHook hook;
+    return hook;
+}
 
 std::string two_digits(uint8_t v) { return PadLeftWith(std::to_string(v), '0', 2); }
 
@@ -107,13 +111,13 @@ void prepare_firmware_check()
     check.version = static_cast<uint16_t>(major * 100 + minor);
     check.link_protocol = LinkProtocol;
     LastFirmwareCheck = check;
-    if (firmware_hook)
-        firmware_hook(check);
+    if (firmware_hook())
+        firmware_hook()(check);
 }
 
 }  // namespace
 
-void SetFirmwareCheckHook(FirmwareCheckHook hook) { firmware_hook = std::move(hook); }
+void SetFirmwareCheckHook(FirmwareCheckHook hook) { firmware_hook() = std::move(hook); }
 
 void ReadPodRevision(uint16_t a)
 {
@@ -268,7 +272,7 @@ void ResetPodState()
     CableBootByte = 0xAA;
     PodResetSinceOpen = false;
     LastFirmwareCheck = FirmwareCheck{};
-    firmware_hook = nullptr;
+    firmware_hook() = nullptr;
 }
 
 }  // namespace bdmpod

@@ -1,9 +1,16 @@
-// The shared library's attach and detach, run by the loader.
+// The shared library's attach, run by the loader, and its detach, run when
+// the library is unloaded or the process ends: registered after the attach,
+// it runs before the objects the attach made are gone.
+#include <cstdlib>
+
 #include "bdmpod/core/library.h"
 
 namespace {
 
-__attribute__((constructor)) void library_attach() { bdmpod::LibraryAttach(true); }
-__attribute__((destructor)) void library_detach() { bdmpod::LibraryDetach(); }
+__attribute__((constructor)) void library_attach()
+{
+    bdmpod::LibraryAttach(true);
+    std::atexit([] { bdmpod::LibraryDetach(); });
+}
 
 }  // namespace
