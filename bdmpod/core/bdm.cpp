@@ -212,25 +212,22 @@ void PodWriteMemory(uint16_t a, uint16_t w)
     Command({0x02, hi(a), lo(a), hi(w), lo(w)});
 }
 
-void Resume()
+namespace {
+
+// A run-control command, or its OSBDM driver call.
+void run_control(uint8_t command, void (OsbdmDriver::*osbdm_call)())
 {
-    if (OsbdmPod()) {
-        if (InstalledOsbdm)
-            InstalledOsbdm->TargetGo();
-        return;
-    }
-    Command({BDM_GO});
+    if (!OsbdmPod())
+        Command({command});
+    else if (InstalledOsbdm)
+        (InstalledOsbdm->*osbdm_call)();
 }
 
-void SingleStep()
-{
-    if (OsbdmPod()) {
-        if (InstalledOsbdm)
-            InstalledOsbdm->TargetStep();
-        return;
-    }
-    Command({BDM_TRACE1});
-}
+}  // namespace
+
+void Resume() { run_control(BDM_GO, &OsbdmDriver::TargetGo); }
+
+void SingleStep() { run_control(BDM_TRACE1, &OsbdmDriver::TargetStep); }
 
 bool TestForFreeze()
 {
