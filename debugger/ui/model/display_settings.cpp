@@ -233,9 +233,13 @@ void ReadDisplaySettings(const ScreenMetrics& metrics)
 {
     settings.metrics = metrics;
     settings.positions[POS_MAIN] = {0, 0, metrics.screenWidth, metrics.screenHeight};
+    // Without NEWFONTS every view takes the default font this time, and the
+    // setting is written so that the next start reads [Fonts].
+    char newfonts = FirstLetter(ReadSetting("OPTIONS", "NEWFONTS", ""));
+    const bool readFonts = newfonts == 'y' || newfonts == 'Y';
     for (int i = 0; i < FONT_COUNT; ++i) {
         ViewFont& font = settings.fonts[static_cast<size_t>(i)];
-        std::optional<LogicalFont> read = ReadFontSetting(font_keys[i]);
+        std::optional<LogicalFont> read = readFonts ? ReadFontSetting(font_keys[i]) : std::nullopt;
         font.record = read ? *read : LogicalFont{};
         font.deleteAtExit = true;
         if (!read && i == FONT_ASSEMBLER)

@@ -70,7 +70,9 @@ public:
     virtual void ArrangeFrame(bool /*full*/) {}
 
     // The main window and its MDI client.
-    virtual bool CreateMainWindow() { return true; }
+    // Makes the main window (hidden) at the rectangle; false when it cannot.
+    virtual bool CreateMainWindow(const Rect&) { return true; }
+    virtual void ShowMainWindow() {}
     virtual void DestroyMainWindow() {}
     virtual bool MainWindowExists() { return false; }
     virtual void FocusMainWindow() {}
@@ -193,7 +195,8 @@ public:
     virtual void UpdateAllMemoryWindows(int) {}
     virtual void CloseSourceBrowsers(int) {}
     virtual void CloseVariablesBrowsers() {}
-    virtual void CreateSourceWindow() {}
+    // The source host and its panes at the rectangle (MDI client coordinates).
+    virtual void CreateSourceWindow(const Rect&) {}
     virtual void CreateProjectBrowser() {}
     virtual void SetDefaultRadix(int /*id*/) {}
     virtual void EnableMemoryAddressMenus(bool) {}

@@ -62,9 +62,10 @@ void SaveLayout()
 
 void RestoreLayout()
 {
+    // The flag follows the file; a file that says nothing leaves it on.
     std::string save = ReadSetting("LayOut", "Save", "", 13);
     bool yes = FirstLetter(save) == 'Y';
-    if (yes != TheDisplaySettings().saveOnExit)
+    if (!save.empty() && yes != TheDisplaySettings().saveOnExit)
         FrameCommand(MENU_SAVE_ON_EXIT);
 
     struct Step {

@@ -250,7 +250,8 @@ void RunShellCommand(std::string_view text)
 }
 
 namespace {
-constexpr const char* REGISTERED_OPEN_COMMAND = "xdg-open ";
+// The desktop's opener, registered with a trailing option the address replaces.
+constexpr const char* REGISTERED_OPEN_COMMAND = "xdg-open -";
 std::string web_command;
 bool web_ready = false;
 }  // namespace

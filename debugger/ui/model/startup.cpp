@@ -108,6 +108,48 @@ void FindProgramDir(const std::string& programPath)
     TheFrame().programDir = dir;
 }
 
+bool CreateMainWindow()
+{
+    FrameState& frame = TheFrame();
+    DisplaySettings& display = TheDisplaySettings();
+    MainWindowPlacement placement = PlaceMainWindow(display.positions[POS_MAIN], display.metrics);
+    if (!Ui().CreateMainWindow(placement.rect))
+        return false;
+    frame.statusBarShown = true;
+    CreateStatusBar(true);
+    Ui().ArrangeFrame(true);
+    FrameCommand(MENU_TOOL_BAR);
+    if (placement.full && frame.normalShow)
+        Ui().MaximizeMainWindow();
+    Rect main = Ui().MainWindowScreenRect();
+    ReadWindowPositions(main);
+    Ui().ShowMainWindow();
+    Ui().CreateProjectBrowser();
+    Ui().ArrangeFrame(true);
+    PumpMessages();
+    if (frame.normalShow)
+        MDIUpdate();
+    else
+        Ui().MinimizeMainWindow();
+    // The source host fills the client between the bars, or takes its saved
+    // place in the free arrangement.
+    Rect client = Ui().MainClientRect();
+    Rect source{0, frame.toolBarHeight, client.width(),
+                frame.toolBarHeight + client.height() - frame.statusBarHeight - frame.toolBarHeight};
+    if (frame.arrangement == ARRANGE_FREE) {
+        Rect fallback = DefaultToolWindowRect(main, display.metrics);
+        auto coordinate = [](const char* key, int fallback_value) {
+            std::optional<int32_t> n = NumberAtStart(ReadSetting("SrcWindow", key, ""));
+            return n ? *n : fallback_value;
+        };
+        source = {coordinate("Left", fallback.left), coordinate("Top", fallback.top),
+                  coordinate("Right", fallback.right), coordinate("Bottom", fallback.bottom)};
+    }
+    Ui().CreateSourceWindow(source);
+    Ui().InitMemoryDialogDefaults();
+    return true;
+}
+
 void QuitDebugger()
 {
     TheFrame().quitRequested = true;
@@ -155,7 +197,7 @@ int RunDebugger(const std::vector<std::string>& args, const std::string& program
 
     // 10-11: the main window and the settings that are menu commands.
     LoadMainMenu();
-    if (!Ui().CreateMainWindow()) {
+    if (!CreateMainWindow()) {
         PrintError({"Can't create the main window"});
         return EXIT_FAILURE_STATUS;
     }

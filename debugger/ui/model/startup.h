@@ -28,6 +28,11 @@ std::span<const char* const> ExtensionDirectories();
 // and the program's path; returns its exit status.
 int RunDebugger(const std::vector<std::string>& args, const std::string& programPath);
 
+// `CreateMainWindow`: the main window at its saved place, its bars, its
+// tool windows' positions and the source window. False when the window
+// cannot be made.
+bool CreateMainWindow();
+
 // `QuitDebugger`: the quit point takes over once the running command returns.
 void QuitDebugger();
 // `ExitDebugger`: ends the process at once with the status.
