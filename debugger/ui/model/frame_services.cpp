@@ -55,9 +55,9 @@ void KivDataViews::PollStopRequest() { Ui().PollStopRequest(); }
 void KivDataViews::ShowRegisterWindow(bool on) { Ui().ShowRegisterWindow(on); }
 void KivDataViews::ShowStackWindow(bool on) { Ui().ShowStackWindow(on); }
 
-void InstallFrameServices(TargetLayer* target)
+void InstallFrameServices(TargetLayer* target, Extensions* extensions)
 {
-    SetKernelServices({target, &frame_services, &data_views, nullptr});
+    SetKernelServices({target, &frame_services, &data_views, extensions});
 }
 
 void RemoveFrameServices() { SetKernelServices({}); }

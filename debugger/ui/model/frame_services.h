@@ -38,7 +38,8 @@ public:
     void ShowStackWindow(bool on) override;
 };
 
-// The frame's kernel neighbours, made current with the given target layer.
-void InstallFrameServices(TargetLayer* target);
+// The frame's kernel neighbours, made current with the given target layer
+// (and extensions, none for the default).
+void InstallFrameServices(TargetLayer* target, Extensions* extensions = nullptr);
 void RemoveFrameServices();
 KivFrameServices& TheFrameServices();

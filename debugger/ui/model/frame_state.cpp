@@ -5,7 +5,7 @@ FrameState frame;
 VersionTexts versions;
 
 // The fixed texts of this build.
-constexpr const char* KERNEL_VERSION = "V1.0";
+constexpr const char* KERNEL_VERSION = "Version 1.0";
 constexpr const char* PROCESSOR_VERSION = "V1.0";
 constexpr const char* TARGET_VERSION = "V1.0";
 constexpr const char* BUILD_DATE = __DATE__;
