@@ -30,8 +30,6 @@ CursorShape CursorStd();
 CursorShape CurrentCursor();
 void ResetCursorState();
 
-// The file name of the loaded program (null text when none).
-const char* GetExecName();
 // Re-tiles the MDI children in the tiled arrangements; 1 when it did.
 int MDIUpdate();
 void EnableBrowseMenu(bool enabled);
