@@ -152,9 +152,12 @@ const Row* find_word(std::span<const Row> rows, std::string_view word)
 
 }  // namespace
 
-int ShowKeywordHelp(std::string_view word, bool show)
+namespace {
+
+// A word of a keyword table: its length, and its pop-up help when shown.
+int show_table_help(std::span<const KeywordHelp> rows, std::string_view word, bool show)
 {
-    const KeywordHelp* row = find_word(CKeywords(), word);
+    const KeywordHelp* row = find_word(rows, word);
     if (row == nullptr)
         return 0;
     if (show && row->context != 0)
@@ -162,14 +165,13 @@ int ShowKeywordHelp(std::string_view word, bool show)
     return static_cast<int>(word.size());
 }
 
+}  // namespace
+
+int ShowKeywordHelp(std::string_view word, bool show) { return show_table_help(CKeywords(), word, show); }
+
 int ShowDirectiveHelp(std::string_view word, bool show)
 {
-    const KeywordHelp* row = find_word(PreprocessorDirectives(), word);
-    if (row == nullptr)
-        return 0;
-    if (show && row->context != 0)
-        Ui().OpenHelp("CPOP.HLP", row->context);
-    return static_cast<int>(word.size());
+    return show_table_help(PreprocessorDirectives(), word, show);
 }
 
 int ShowLibraryFunctionHelp(std::string_view word, bool show, int flags)
