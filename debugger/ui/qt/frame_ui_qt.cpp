@@ -122,6 +122,7 @@ HostWindow* QtFrameUi::createHost(const char* hostClass, const QString& title, Q
         pane->setPalette(pal);
     }
     auto* host = new HostWindow(*c, title, pane);
+    host->onDestroyed = [] { MDIUpdate(); };
     main_->mdi()->addSubWindow(host);
     host->resize(360, 200);
     host->show();

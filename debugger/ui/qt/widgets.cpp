@@ -373,9 +373,11 @@ void HostWindow::closeEvent(QCloseEvent* event)
     }
     QMdiSubWindow::closeEvent(event);
     if (event->isAccepted() && onDestroyed) {
-        auto done = std::move(onDestroyed);
+        // Once the window is gone from the MDI client (the arrangement then
+        // tiles the others).
+        QObject* context = mdiArea() != nullptr ? static_cast<QObject*>(mdiArea()) : qApp;
+        QTimer::singleShot(0, context, std::move(onDestroyed));
         onDestroyed = nullptr;
-        done();
     }
 }
 
