@@ -342,10 +342,10 @@ int source_path(int, const CommandParam&)
 
 int exec_mode(int id, const CommandParam&)
 {
+    // "Use Step" (452) or "Use Breakpoints" (451); the breakpoints are
+    // planted again for the mode.
     FrameState& frame = TheFrame();
-    bool was = frame.stepExecMode;
     frame.stepExecMode = id == 452;
-    (void)was;  // the kernel's breakpoint-state byte is the target layer's to reset
     Ui().InsertEventBreakpoints(0);
     CheckMenuItem(452, frame.stepExecMode);
     CheckMenuItem(451, !frame.stepExecMode);
