@@ -202,6 +202,22 @@ public:
     }
 };
 
+// Every command line the frame hands the kernel passes the extension hook
+// first: noted in the window layer's log, so a menu item that only runs a
+// command is seen to act whatever the command prints.
+class LoggingExtensions : public HeadlessExtensions {
+public:
+    explicit LoggingExtensions(RecordingQtUi& ui) : ui_(ui) {}
+    bool RunExtensionCommand(std::string_view text) override
+    {
+        ui_.note("Command " + std::string(text));
+        return HeadlessExtensions::RunExtensionCommand(text);
+    }
+
+private:
+    RecordingQtUi& ui_;
+};
+
 class QtFrameTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -276,7 +292,7 @@ protected:
     test_support::ScratchDir dir{"vt-ui-qt"};
     RecordingQtUi ui;
     FakeTargetLayer target;
-    HeadlessExtensions extensions;
+    LoggingExtensions extensions{ui};
     KernelTargetServices bridge;
 };
 
@@ -323,8 +339,8 @@ TEST_F(QtFrameTest, EveryMenuIdReachesItsAction)
     main()->actionFor(MENU_EXIT)->trigger();
     EXPECT_TRUE(logged("RequestClose"));
     // The kernel's command words reached the kernel.
-    EXPECT_TRUE(logged("Box Error: go: command not available in this version\n"));
-    EXPECT_TRUE(logged("Box Error: zero: command not available in this version\n"));
+    EXPECT_TRUE(logged("Command go"));
+    EXPECT_TRUE(logged("Command zero"));
 }
 
 TEST_F(QtFrameTest, ToolBarEntriesRunTheirCommands)
