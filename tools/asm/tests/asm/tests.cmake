@@ -24,5 +24,5 @@ endif()
 vt_add_benchmark(vtasm_bench
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/asm_benchmark.cpp)
 if(TARGET vtasm_bench)
-  add_dependencies(vtasm_bench vam12)
+  add_dependencies(vtasm_bench vam12 vtm12 vpm12 vgm12 vom12)
 endif()
