@@ -314,6 +314,9 @@ bool resolve_pc_relative(EncoderHost& host, Operand& op, int32_t reference, int 
         return true;
     }
     op.base = kBasePc;
+    // The form depends on the distance when the target lies in this section
+    // (known only once it is defined).
+    host.note_distance_operand();
     if (abs_section || target.absolute() || in_current_section(host, target)) {
         int64_t d = distance(target.value, reference) + adjust;
         if (fits5(d)) {
