@@ -13,6 +13,7 @@ add_library(vtasm STATIC
   ${CMAKE_CURRENT_LIST_DIR}/listing.cpp
   ${CMAKE_CURRENT_LIST_DIR}/macros.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sections.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/sizing_forecast.cpp
   ${CMAKE_CURRENT_LIST_DIR}/source_input.cpp
   ${CMAKE_CURRENT_LIST_DIR}/statement.cpp
   ${CMAKE_CURRENT_LIST_DIR}/symbols.cpp)

@@ -307,6 +307,7 @@ void encoder_begin_pass() {
 }
 
 int encoder_direct_page() { return enc_state.direct_page; }
+void encoder_set_pic(bool on) { enc_state.pic = on; }
 bool encoder_pic_on() { return enc_state.pic; }
 
 namespace {

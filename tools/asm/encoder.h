@@ -164,6 +164,8 @@ int encoder_resize(EncoderHost& host, const EncSized& sized, const EncValue& tar
 // passes ahead of the source puts back those of the pass it resumes after).
 EncSizes encoder_sizes();
 void encoder_set_sizes(EncSizes sizes);
+// Turns pic on or off as the keyword does (a host replaying a pass).
+void encoder_set_pic(bool on);
 
 // Processor keywords. Each takes the rest of its statement and returns the
 // characters read (pic ignores the rest of the line: all of it).

@@ -16,6 +16,7 @@
 #include "tools/asm/lexer.h"
 #include "tools/asm/listing.h"
 #include "tools/asm/sections.h"
+#include "tools/asm/sizing_forecast.h"
 #include "tools/asm/symbols.h"
 
 namespace {
@@ -61,6 +62,12 @@ public:
         consumed = scanner_unread_position();
         if (consumed > text.size()) consumed = text.size();
         out = to_enc(e);
+        // How the value depends on label positions, for the sizing forecast.
+        const AsmPositionReads& reads = asm_last_position_reads();
+        if (reads.count == 1 && !reads.here && reads.symbol != e.symbol)
+            out.host_data = 0x0F;
+        else
+            out.host_data = uint8_t((reads.count < 15 ? reads.count : 15) | (reads.here ? 0x10 : 0));
         return true;
     }
     int32_t location() override { return int32_t(current_location()); }
@@ -84,6 +91,12 @@ public:
     bool another_pass_requested() override { return asm_state.another_pass; }
     void set_deferred_branch_error() override { asm_state.deferred_branch_error = true; }
     void error(std::string_view message) override { record_error(message); }
+    void note_sized(const EncSized& sized) override {
+        if (forecast_recording()) forecast_sized(sized);
+    }
+    void note_distance_operand() override {
+        if (forecast_recording()) forecast_unmodelled();
+    }
 };
 
 AssemblerHost host;
@@ -153,6 +166,7 @@ void directive_setdp(const KeywordEntry&, std::string_view) {
 
 void directive_pic(const KeywordEntry&, std::string_view) {
     run_keyword([](const std::string& ops) { return encoder_pic(host, ops); });
+    if (forecast_recording()) forecast_pic(encoder_pic_on());
 }
 
 void directive_nobank(const KeywordEntry&, std::string_view) { encoder_nobank(host); }

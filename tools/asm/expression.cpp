@@ -10,6 +10,17 @@
 
 namespace {
 
+AsmPositionReads reads;
+AsmPositionReads last_reads;
+int position_values = 0;
+
+void note_position_read(AsmSymbol* s) {
+    if (++reads.count == 1) {
+        reads.symbol = s;
+        reads.here = s == nullptr;
+    }
+}
+
 int precedence(int token) {
     switch (token) {
         case kTokMul: case kTokDiv: case kTokPercent: return 14;
@@ -48,6 +59,10 @@ void close_paren() { asm_expect_token(kTokRParen); }
 
 void symbol_value(AsmExpression& e, AsmSymbol* s) {
     mark_referenced(s);
+    if (s->position || !(s->flags & kSymDefined)) {
+        note_position_read(s);
+        if (asm_state.pass == 0 && !(s->flags & kSymDefined)) s->read_undefined = true;
+    }
     if (asm_options.undefined_each && asm_state.pass > 0 && !(s->flags & (kSymDefined | kSymPublic)))
         record_error("symbol %.*s not defined", s->name);
     e = AsmExpression{};
@@ -183,6 +198,7 @@ void parse_primary(AsmExpression& e) {
             symbol_value(e, asm_token.symbol);
             return;
         case kTokMul: {
+            note_position_read(nullptr);
             e = AsmExpression{};
             e.value = int32_t(current_location());
             if (current_section_is_abs()) return;
@@ -307,7 +323,16 @@ void parse_binary(AsmExpression& left, int min_precedence) {
 
 }  // namespace
 
-void asm_parse_expression(AsmExpression& out) { parse_full(out); }
+void asm_parse_expression(AsmExpression& out) {
+    reads = AsmPositionReads{};
+    parse_full(out);
+    last_reads = reads;
+    if (reads.count > 0) position_values |= out.is_absolute() ? kPositionAbsolute : kPositionRelocatable;
+}
+
+const AsmPositionReads& asm_last_position_reads() { return last_reads; }
+int asm_position_values() { return position_values; }
+void asm_clear_position_values() { position_values = 0; }
 
 bool asm_fits_signed_byte(const AsmExpression& e) {
     if (e.is_absolute()) return e.value >= -256 && e.value <= 255;

@@ -27,6 +27,21 @@ struct AsmExpression {
     bool is_absolute() const { return flags == 0; }
 };
 
+// What the last expression parsed read of label positions: the labels,
+// symbols not yet defined and "*" it read (`count`), the symbol when it read
+// one, and whether it read "*".
+struct AsmPositionReads {
+    int count = 0;
+    AsmSymbol* symbol = nullptr;
+    bool here = false;
+};
+const AsmPositionReads& asm_last_position_reads();
+// Values that depend on label positions, parsed since the last clear: bit 0
+// an absolute one (a distance, a label of an abs section), bit 1 a relocatable one.
+enum : int { kPositionAbsolute = 1, kPositionRelocatable = 2 };
+int asm_position_values();
+void asm_clear_position_values();
+
 // Parses a full expression; the first token that cannot continue it is pushed back.
 // Returns false when a diagnostic was recorded (the value is then still usable).
 void asm_parse_expression(AsmExpression& out);

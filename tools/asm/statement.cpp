@@ -16,6 +16,7 @@
 #include "tools/asm/listing.h"
 #include "tools/asm/macros.h"
 #include "tools/asm/sections.h"
+#include "tools/asm/sizing_forecast.h"
 #include "tools/asm/source_input.h"
 #include "tools/asm/symbols.h"
 
@@ -97,6 +98,8 @@ void define_label(std::string_view name, bool make_public) {
         if (sec->state & kSecStateDebug) s->state |= kStateDebugSection;
     }
     int32_t value = int32_t(sec->here());
+    s->position = !in_offset_block();
+    if (s->position && forecast_recording()) forecast_label(s, sec, sec->here());
     if (asm_state.pass > 0 && (asm_state.error_count == 0 || asm_state.pass == 1) &&
         (value != s->value || section != s->section))
         request_another_pass();
@@ -122,7 +125,22 @@ void size_last_label() {
     the_last_label->size = sec->location - last_label_location;
 }
 
+namespace {
+
+// Tells the sizing forecast, at the statement's end, what kind of statement
+// parsed its values.
+struct StatementForecast {
+    bool data = false;
+    bool instruction = false;
+    ~StatementForecast() {
+        if (forecast_recording()) forecast_statement_end(data, instruction);
+    }
+};
+
+}  // namespace
+
 void process_statement(const std::string& line) {
+    StatementForecast forecast;
     // The escape of this line was seen while the expansion produced it.
     bool escaped = escape_seen;
     escape_seen = false;
@@ -275,6 +293,7 @@ void process_statement(const std::string& line) {
         return;
     }
     if (entry->flags & kKwInstruction) {
+        forecast.instruction = true;
         end_offset_block();
         if (asm_options.line_debug) debug_line_record();
         std::string rest(scanner_rest());
@@ -284,6 +303,7 @@ void process_statement(const std::string& line) {
         return;
     }
     listed_in_debug = entry->handler == directive_xref;
+    forecast.data = entry->handler == directive_dc;
     entry->handler(*entry, label);
     finish(true);
 }

@@ -53,6 +53,12 @@ struct AsmSymbol {
     uint8_t flags = 0;
     int section = 0;
     std::string name;
+    // Sizing ahead of the passes (sizing_forecast.h): a label of a section of
+    // the source, read while not yet defined in the first pass, and its value
+    // in the pass being sized.
+    bool position = false;
+    bool read_undefined = false;
+    int32_t forecast_value = 0;
 
     bool defined() const { return flags & kSymDefined; }
 };
