@@ -138,7 +138,9 @@ void begin_encoder_pass() {
 int encoder_processor_type() { return isa_processor_type(variant.variant); }
 
 size_t assemble_instruction(const KeywordEntry& entry, std::string_view operands) {
-    std::string line = scanner_text();
+    // The encoder scans each operand expression on its own: the statement's
+    // text and position come back afterwards.
+    std::string_view line = scanner_text();
     size_t pos = scanner_position();
     size_t used = encode_instruction(host, entry.mnemonic, operands);
     scanner_set_line(line, pos);
@@ -151,9 +153,9 @@ namespace {
 // statement's read position past what it read.
 template <typename F>
 void run_keyword(F&& call) {
-    std::string line = scanner_text();
+    std::string_view line = scanner_text();
     size_t pos = std::min(scanner_position(), line.size());
-    std::string rest = line.substr(pos);
+    std::string_view rest = line.substr(pos);
     size_t used = call(rest);
     scanner_set_line(line, pos + std::min(used, rest.size()));
 }
@@ -161,11 +163,11 @@ void run_keyword(F&& call) {
 }  // namespace
 
 void directive_setdp(const KeywordEntry&, std::string_view) {
-    run_keyword([](const std::string& ops) { return encoder_setdp(host, ops); });
+    run_keyword([](std::string_view ops) { return encoder_setdp(host, ops); });
 }
 
 void directive_pic(const KeywordEntry&, std::string_view) {
-    run_keyword([](const std::string& ops) { return encoder_pic(host, ops); });
+    run_keyword([](std::string_view ops) { return encoder_pic(host, ops); });
     if (forecast_recording()) forecast_pic(encoder_pic_on());
 }
 

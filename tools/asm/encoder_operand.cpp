@@ -1,13 +1,12 @@
 // Operand parsing of the encoder: the operand cursor, the general operand
 // (immediate aside) with every indexed form, and pc-relative offsets.
-#include <cctype>
-
+#include "tools/asm/ascii.h"
 #include "tools/asm/encoder_internal.h"
 
 namespace {
 
 bool ident_char(char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.' || c == '$';
+    return ascii_alnum(c) || c == '_' || c == '.' || c == '$';
 }
 
 bool fits5(int64_t v) { return v >= -16 && v <= 15; }
@@ -76,7 +75,7 @@ size_t OperandCursor::register_end(int& number) {
     skip_blanks();
     number = 0;
     size_t end = pos_;
-    if (end >= text_.size() || !std::isalpha(static_cast<unsigned char>(text_[end]))) return pos_;
+    if (end >= text_.size() || !ascii_alpha(text_[end])) return pos_;
     while (end < text_.size() && ident_char(text_[end])) ++end;
     number = isa_find_register(text_.substr(pos_, end - pos_), enc_state.variant);
     return number ? end : pos_;

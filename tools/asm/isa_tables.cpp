@@ -3,7 +3,8 @@
 #include "tools/asm/isa_tables.h"
 
 #include <array>
-#include <cctype>
+
+#include "tools/asm/ascii.h"
 
 namespace {
 
@@ -320,8 +321,7 @@ constexpr IsaKeywordEntry kKeywords[] = {
 bool same_letters(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i])))
+        if (ascii_lower(a[i]) != ascii_lower(b[i]))
             return false;
     return true;
 }
@@ -341,7 +341,7 @@ const FirstRows& first_rows() {
     return f;
 }
 
-char lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
+char lower(char c) { return ascii_lower(c); }
 
 }  // namespace
 
@@ -394,8 +394,11 @@ std::vector<const OpcodeEntry*> isa_rows_with_opcode(uint8_t page, uint8_t opcod
 std::span<const RegisterName> isa_registers() { return kRegisters; }
 
 int isa_find_register(std::string_view name, int variant) {
+    // Register names have one to four letters.
+    if (name.empty() || name.size() > 4) return 0;
     for (const RegisterName& r : kRegisters)
-        if (variant >= r.min_variant && same_letters(r.name, name)) return r.number;
+        if (variant >= r.min_variant && r.name[0] == ascii_lower(name[0]) && same_letters(r.name, name))
+            return r.number;
     return 0;
 }
 

@@ -1,10 +1,10 @@
 // Keyword table and the directive rows.
 #include "tools/asm/keywords.h"
 
-#include <cctype>
 #include <memory>
 #include <vector>
 
+#include "tools/asm/ascii.h"
 #include "tools/asm/directives.h"
 #include "tools/asm/macros.h"
 #include "tools/asm/sections.h"
@@ -126,7 +126,7 @@ constexpr DirectiveRow kDirectives[] = {
 
 std::string lowered(std::string_view name) {
     std::string s(name);
-    for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : s) c = ascii_lower(c);
     return s;
 }
 
@@ -154,7 +154,7 @@ KeywordEntry* find_keyword(std::string_view name, bool skip_redefinition) {
     char buf[64];
     if (name.size() >= sizeof buf) return nullptr;
     for (size_t i = 0; i < name.size(); ++i)
-        buf[i] = char(std::tolower(static_cast<unsigned char>(name[i])));
+        buf[i] = ascii_lower(name[i]);
     std::string_view low(buf, name.size());
     for (KeywordEntry* e = buckets[symbol_hash(low)]; e; e = e->link) {
         if (e->name == low) {

@@ -2,8 +2,12 @@
 // the dependency line.
 #include "tools/asm/source_input.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "tools/asm/assembler.h"
@@ -22,8 +26,69 @@ struct FileRecord {
     long lines = 0;
 };
 
+// The lines of an open file, read through a buffer of its own (straight from
+// its descriptor: a pipe's lines are delivered as they come).
+class LineReader {
+public:
+    explicit LineReader(std::FILE* file) : file_(file) {}
+    ~LineReader() { std::fclose(file_); }
+    LineReader(const LineReader&) = delete;
+    LineReader& operator=(const LineReader&) = delete;
+
+    // The next line without its end (and without a carriage return before
+    // it); false at the end of the file. Of a line longer than the line
+    // buffer the first kLineMax characters are kept and `too_long` is set.
+    bool read(std::string& line, bool& too_long) {
+        line.clear();
+        too_long = false;
+        bool any = false;
+        for (;;) {
+            if (pos_ == len_ && !fill()) break;
+            any = true;
+            const char* start = buffer_.get() + pos_;
+            const char* end = static_cast<const char*>(std::memchr(start, '\n', len_ - pos_));
+            size_t n = end ? size_t(end - start) : len_ - pos_;
+            size_t room = kLineMax - std::min(line.size(), kLineMax);
+            if (n > room) too_long = true;
+            line.append(start, std::min(n, room));
+            pos_ += n;
+            if (end) {
+                ++pos_;
+                break;
+            }
+        }
+        if (!any) return false;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        return true;
+    }
+
+    void rewind() {
+        lseek(fileno(file_), 0, SEEK_SET);
+        pos_ = len_ = 0;
+    }
+
+private:
+    static constexpr size_t kBufferSize = 1 << 15;
+
+    bool fill() {
+        pos_ = len_ = 0;
+        for (;;) {
+            ssize_t n = ::read(fileno(file_), buffer_.get(), kBufferSize);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return false;
+            len_ = size_t(n);
+            return true;
+        }
+    }
+
+    std::FILE* file_;
+    std::unique_ptr<char[]> buffer_{new char[kBufferSize]};
+    size_t pos_ = 0;
+    size_t len_ = 0;
+};
+
 struct Input {
-    std::FILE* file = nullptr;
+    std::unique_ptr<LineReader> file;
     MacroExpansion* expansion = nullptr;
     int record = -1;
 };
@@ -45,7 +110,7 @@ long long override_offset = 0;
 int dep_column = 0;
 
 // .source state.
-std::FILE* listing_source = nullptr;
+std::unique_ptr<LineReader> listing_source;
 std::string listing_source_name;
 long listing_source_line = 0;
 long source_first = 0;
@@ -102,13 +167,11 @@ void enter_file(std::FILE* f, const std::string& name) {
         }
     }
     records[size_t(index)].lines = 0;
-    stack.push_back({f, nullptr, index});
+    stack.push_back({std::make_unique<LineReader>(f), nullptr, index});
     current_record = index;
 }
 
 void pop_input() {
-    Input& top = stack.back();
-    if (top.file) std::fclose(top.file);
     stack.pop_back();
     if (stack.empty()) return;  // the last position stays for end-of-pass reports
     current_record = -1;
@@ -120,19 +183,9 @@ void pop_input() {
 }
 
 // Reads one line of a file; false at its end. A line longer than the buffer is diagnosed.
-bool read_file_line(std::FILE* f, std::string& line) {
-    line.clear();
-    int c;
-    bool any = false;
+bool read_file_line(LineReader& file, std::string& line) {
     bool too_long = false;
-    while ((c = getc(f)) != EOF) {
-        any = true;
-        if (c == '\n') break;
-        if (line.size() < kLineMax) line.push_back(char(c));
-        else too_long = true;
-    }
-    if (!any) return false;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!file.read(line, too_long)) return false;
     if (too_long) record_error("line too long");
     return true;
 }
@@ -140,7 +193,7 @@ bool read_file_line(std::FILE* f, std::string& line) {
 bool next_listing_source_line(std::string& line) {
     while (source_left > 0 && listing_source) {
         std::string text;
-        if (!read_file_line(listing_source, text)) {
+        if (!read_file_line(*listing_source, text)) {
             source_left = 0;
             return false;
         }
@@ -164,8 +217,7 @@ void start_source_input() {
     records.clear();
     current_record = -1;
     dep_column = 0;
-    if (listing_source) std::fclose(listing_source);
-    listing_source = nullptr;
+    listing_source.reset();
     listing_source_name.clear();
     last_first = last_last = -1;
 }
@@ -261,7 +313,7 @@ bool read_line(std::string& line) {
             finish_expansion(done);
             continue;
         }
-        if (!end_seen && read_file_line(top.file, line)) {
+        if (!end_seen && read_file_line(*top.file, line)) {
             ++records[size_t(top.record)].lines;
             ++asm_state.global_line;
             return true;
@@ -393,8 +445,8 @@ void directive_source(const KeywordEntry&, std::string_view) {
     }
     std::string name = spec.substr(0, colon);
     if (name != listing_source_name || !listing_source) {
-        if (listing_source) std::fclose(listing_source);
-        listing_source = open_text(os_path(name));
+        std::FILE* f = open_text(os_path(name));
+        listing_source.reset(f ? new LineReader(f) : nullptr);
         listing_source_name = name;
         listing_source_line = 0;
         last_first = last_last = -1;
@@ -407,7 +459,7 @@ void directive_source(const KeywordEntry&, std::string_view) {
     last_first = first;
     last_last = last;
     if (first <= listing_source_line) {
-        std::rewind(listing_source);
+        listing_source->rewind();
         listing_source_line = 0;
     }
     source_first = first;

@@ -3,8 +3,8 @@
 #include "tools/asm/statement.h"
 
 #include <algorithm>
-#include <cctype>
 
+#include "tools/asm/ascii.h"
 #include "tools/asm/assembler.h"
 #include "tools/asm/conditionals.h"
 #include "tools/asm/debug_records.h"
@@ -27,10 +27,10 @@ uint32_t last_label_location = 0;
 bool escape_seen = false;
 
 bool is_name_start(char c) {
-    return std::isalpha(static_cast<unsigned char>(c)) || c == '_' || c == '.';
+    return ascii_alpha(c) || c == '_' || c == '.';
 }
 bool is_name_char(char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$' || c == '.';
+    return ascii_alnum(c) || c == '_' || c == '$' || c == '.';
 }
 
 // Reads a name at `pos` of `line`; with `escapes`, "\x" pairs belong to the name.
@@ -43,7 +43,7 @@ std::string_view read_name(const std::string& line, size_t& pos, bool escapes) {
         }
         return false;
     };
-    if (pos < line.size() && (is_name_start(line[pos]) || std::isdigit(static_cast<unsigned char>(line[pos])) ||
+    if (pos < line.size() && (is_name_start(line[pos]) || ascii_digit(line[pos]) ||
                               accept_escape())) {
         if (pos == start) ++pos;
         for (;;) {
@@ -59,7 +59,7 @@ void skip_blanks(const std::string& line, size_t& pos) {
 }
 
 bool dot_digit_name(std::string_view name) {
-    return name.size() >= 2 && name[0] == '.' && std::isdigit(static_cast<unsigned char>(name[1]));
+    return name.size() >= 2 && name[0] == '.' && ascii_digit(name[1]);
 }
 
 void define_label(std::string_view name, bool make_public) {
@@ -296,7 +296,7 @@ void process_statement(const std::string& line) {
         forecast.instruction = true;
         end_offset_block();
         if (asm_options.line_debug) debug_line_record();
-        std::string rest(scanner_rest());
+        std::string_view rest = scanner_rest();
         size_t used = assemble_instruction(*entry, rest);
         scanner_set_position(scanner_position() + std::min(used, rest.size()));
         finish(true);
