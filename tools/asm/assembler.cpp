@@ -156,7 +156,7 @@ bool run_pass() {
         if (!open_input_file(asm_options.header)) report_error(false);
     }
     if (asm_options.line_debug) expand_file_macro();
-    std::string line;
+    std::string_view line;
     const long statement_limit =
         asm_statement_limit > 0 && asm_statement_limit < kStatementLimit ? asm_statement_limit : kStatementLimit;
     while (!asm_state.abandoned && read_line(line)) {

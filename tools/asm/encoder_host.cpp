@@ -49,19 +49,25 @@ AsmExpression from_enc(const EncValue& v) {
 class AssemblerHost final : public EncoderHost {
 public:
     bool evaluate(std::string_view text, EncValue& out, size_t& consumed) override {
-        scanner_set_line(text, 0);
-        int t = asm_read_token();
-        asm_unread_token(t);
-        consumed = 0;
-        out = EncValue{};
-        if (t == kTokEnd || t == kTokNone || t == kTokComma || t == kTokRParen ||
-            t == kTokRBracket || t == kTokRegister || t == kTokHash || t == kTokColon)
-            return false;
         AsmExpression e;
-        asm_parse_expression(e);
-        consumed = scanner_unread_position();
-        if (consumed > text.size()) consumed = text.size();
-        out = to_enc(e);
+        bool register_seen = false;
+        if (asm_parse_plain_value(text, e, consumed, register_seen)) {
+            out = to_enc(e);
+        } else {
+            consumed = 0;
+            out = EncValue{};
+            if (register_seen) return false;
+            scanner_set_line(text, 0);
+            int t = asm_read_token();
+            asm_unread_token(t);
+            if (t == kTokEnd || t == kTokNone || t == kTokComma || t == kTokRParen ||
+                t == kTokRBracket || t == kTokRegister || t == kTokHash || t == kTokColon)
+                return false;
+            asm_parse_expression(e);
+            consumed = scanner_unread_position();
+            if (consumed > text.size()) consumed = text.size();
+            out = to_enc(e);
+        }
         // How the value depends on label positions, for the sizing forecast.
         const AsmPositionReads& reads = asm_last_position_reads();
         if (reads.count == 1 && !reads.here && reads.symbol != e.symbol)

@@ -2,6 +2,7 @@
 // the relocation rules of relocatable operands.
 #include "tools/asm/expression.h"
 
+#include "tools/asm/ascii.h"
 #include "tools/asm/assembler.h"
 #include "tools/asm/diagnostics.h"
 #include "tools/asm/lexer.h"
@@ -328,6 +329,47 @@ void asm_parse_expression(AsmExpression& out) {
     parse_full(out);
     last_reads = reads;
     if (reads.count > 0) position_values |= out.is_absolute() ? kPositionAbsolute : kPositionRelocatable;
+}
+
+bool asm_parse_plain_value(std::string_view text, AsmExpression& out, size_t& consumed, bool& register_seen) {
+    register_seen = false;
+    if (text.empty()) return false;
+    char c = text[0];
+    size_t end = 1;
+    bool number = ascii_digit(c);
+    if (number) {
+        while (end < text.size() && ascii_digit(text[end])) ++end;
+    } else if (ascii_alpha(c) || c == '_' || c == '.') {
+        while (end < text.size() && (ascii_alnum(text[end]) || text[end] == '_' || text[end] == '$' || text[end] == '.'))
+            ++end;
+    } else {
+        return false;
+    }
+    if (end < text.size() && text[end] != ',' && text[end] != ']' && text[end] != ')') return false;
+    if (number) {
+        if (default_radix() != 10) return false;
+        uint32_t v = 0;
+        for (size_t i = 0; i < end; ++i) v = v * 10u + uint32_t(text[i] - '0');
+        reads = AsmPositionReads{};
+        last_reads = reads;
+        out = AsmExpression{};
+        out.value = int32_t(v);
+        consumed = end;
+        return true;
+    }
+    if (end > 255) return false;
+    AsmSymbol* s = find_symbol(text.substr(0, end));
+    if (s->state & kStateReserved) {
+        register_seen = true;
+        return false;
+    }
+    if (s->state & kStateLiteral) return false;
+    reads = AsmPositionReads{};
+    symbol_value(out, s);
+    last_reads = reads;
+    if (reads.count > 0) position_values |= out.is_absolute() ? kPositionAbsolute : kPositionRelocatable;
+    consumed = end;
+    return true;
 }
 
 const AsmPositionReads& asm_last_position_reads() { return last_reads; }

@@ -1,7 +1,9 @@
 // Expression values and the evaluator of operands.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 struct AsmSymbol;
 
@@ -45,6 +47,14 @@ void asm_clear_position_values();
 // Parses a full expression; the first token that cannot continue it is pushed back.
 // Returns false when a diagnostic was recorded (the value is then still usable).
 void asm_parse_expression(AsmExpression& out);
+
+// The most common operand values, read without the scanner: a decimal number
+// (default radix 10) or a symbol name that stands alone before ",", "]", ")"
+// or the end of `text`. Gives the same value, references and position reads
+// as asm_parse_expression; `consumed` is the value's length. Returns false
+// (nothing read, nothing defined) for any other text, and for a register
+// name with `register_seen` set.
+bool asm_parse_plain_value(std::string_view text, AsmExpression& out, size_t& consumed, bool& register_seen);
 
 // An absolute value in -256..255, or a relocatable expression of class 2 or flagged high or page.
 bool asm_fits_signed_byte(const AsmExpression& e);

@@ -36,29 +36,40 @@ public:
     LineReader& operator=(const LineReader&) = delete;
 
     // The next line without its end (and without a carriage return before
-    // it); false at the end of the file. Of a line longer than the line
-    // buffer the first kLineMax characters are kept and `too_long` is set.
-    bool read(std::string& line, bool& too_long) {
-        line.clear();
+    // it), valid until the next call; false at the end of the file. Of a line
+    // longer than the line buffer the first kLineMax characters are kept and
+    // `too_long` is set.
+    bool read(std::string_view& line, bool& too_long) {
         too_long = false;
-        bool any = false;
-        for (;;) {
-            if (pos_ == len_ && !fill()) break;
-            any = true;
-            const char* start = buffer_.get() + pos_;
-            const char* end = static_cast<const char*>(std::memchr(start, '\n', len_ - pos_));
-            size_t n = end ? size_t(end - start) : len_ - pos_;
-            size_t room = kLineMax - std::min(line.size(), kLineMax);
-            if (n > room) too_long = true;
-            line.append(start, std::min(n, room));
-            pos_ += n;
-            if (end) {
-                ++pos_;
-                break;
+        if (pos_ == len_ && !fill()) return false;
+        const char* start = buffer_.get() + pos_;
+        const char* end = static_cast<const char*>(std::memchr(start, '\n', len_ - pos_));
+        if (end) {
+            // The common case: the whole line is in the buffer.
+            size_t n = size_t(end - start);
+            pos_ += n + 1;
+            line = std::string_view(start, std::min(n, kLineMax));
+            too_long = n > kLineMax;
+        } else {
+            // The line goes on past the buffer (or the file ends without a line end).
+            spill_.clear();
+            for (;;) {
+                if (pos_ == len_ && !fill()) break;
+                start = buffer_.get() + pos_;
+                end = static_cast<const char*>(std::memchr(start, '\n', len_ - pos_));
+                size_t n = end ? size_t(end - start) : len_ - pos_;
+                size_t room = kLineMax - std::min(spill_.size(), kLineMax);
+                if (n > room) too_long = true;
+                spill_.append(start, std::min(n, room));
+                pos_ += n;
+                if (end) {
+                    ++pos_;
+                    break;
+                }
             }
+            line = spill_;
         }
-        if (!any) return false;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         return true;
     }
 
@@ -85,6 +96,7 @@ private:
     std::unique_ptr<char[]> buffer_{new char[kBufferSize]};
     size_t pos_ = 0;
     size_t len_ = 0;
+    std::string spill_;  // a line that does not lie whole in the buffer
 };
 
 struct Input {
@@ -108,6 +120,9 @@ long long override_offset = 0;
 
 // -md dependency line.
 int dep_column = 0;
+
+// A line made by a macro expansion or for the listing.
+std::string built_line;
 
 // .source state.
 std::unique_ptr<LineReader> listing_source;
@@ -183,7 +198,7 @@ void pop_input() {
 }
 
 // Reads one line of a file; false at its end. A line longer than the buffer is diagnosed.
-bool read_file_line(LineReader& file, std::string& line) {
+bool read_file_line(LineReader& file, std::string_view& line) {
     bool too_long = false;
     if (!file.read(line, too_long)) return false;
     if (too_long) record_error("line too long");
@@ -192,7 +207,7 @@ bool read_file_line(LineReader& file, std::string& line) {
 
 bool next_listing_source_line(std::string& line) {
     while (source_left > 0 && listing_source) {
-        std::string text;
+        std::string_view text;
         if (!read_file_line(*listing_source, text)) {
             source_left = 0;
             return false;
@@ -287,9 +302,12 @@ MacroExpansion* current_expansion() {
     return nullptr;
 }
 
-bool read_line(std::string& line) {
+bool read_line(std::string_view& line) {
     from_expansion = false;
-    if (asm_state.listing_pass && next_listing_source_line(line)) return true;
+    if (asm_state.listing_pass && next_listing_source_line(built_line)) {
+        line = built_line;
+        return true;
+    }
     while (unwinding && stack.size() > 1) {
         MacroExpansion* done = stack.back().expansion;
         if (done) {
@@ -303,7 +321,8 @@ bool read_line(std::string& line) {
     while (!stack.empty()) {
         Input& top = stack.back();
         if (top.expansion) {
-            if (next_expansion_line(top.expansion, line)) {
+            if (next_expansion_line(top.expansion, built_line)) {
+                line = built_line;
                 ++asm_state.global_line;
                 from_expansion = true;
                 return true;

@@ -34,7 +34,7 @@ bool is_name_char(char c) {
 }
 
 // Reads a name at `pos` of `line`; with `escapes`, "\x" pairs belong to the name.
-std::string_view read_name(const std::string& line, size_t& pos, bool escapes) {
+std::string_view read_name(std::string_view line, size_t& pos, bool escapes) {
     size_t start = pos;
     auto accept_escape = [&]() {
         if (escapes && pos + 1 < line.size() && line[pos] == '\\') {
@@ -51,10 +51,10 @@ std::string_view read_name(const std::string& line, size_t& pos, bool escapes) {
             else if (!accept_escape()) break;
         }
     }
-    return std::string_view(line).substr(start, pos - start);
+    return line.substr(start, pos - start);
 }
 
-void skip_blanks(const std::string& line, size_t& pos) {
+void skip_blanks(std::string_view line, size_t& pos) {
     while (pos < line.size() && (line[pos] == ' ' || line[pos] == '\t')) ++pos;
 }
 
@@ -139,7 +139,7 @@ struct StatementForecast {
 
 }  // namespace
 
-void process_statement(const std::string& line) {
+void process_statement(std::string_view line) {
     StatementForecast forecast;
     // The escape of this line was seen while the expansion produced it.
     bool escaped = escape_seen;
