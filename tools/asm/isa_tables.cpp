@@ -326,13 +326,17 @@ bool same_letters(std::string_view a, std::string_view b) {
     return true;
 }
 
-// First row of each mnemonic, filled on first use.
+// First row and row count of each mnemonic, filled on first use.
 struct FirstRows {
     std::array<int, 286> first{};
+    std::array<int, 286> count{};
     FirstRows() {
         first.fill(-1);
         auto rows = isa_opcode_table();
-        for (size_t i = rows.size(); i-- > 0;) first[rows[i].mnemonic] = static_cast<int>(i);
+        for (size_t i = rows.size(); i-- > 0;) {
+            first[rows[i].mnemonic] = static_cast<int>(i);
+            ++count[rows[i].mnemonic];
+        }
         first[285] = static_cast<int>(rows.size());
     }
 };
@@ -376,10 +380,7 @@ int isa_first_row(int mnemonic) {
 std::span<const OpcodeEntry> isa_rows(int mnemonic) {
     int first = isa_first_row(mnemonic);
     if (first < 0) return {};
-    auto rows = isa_opcode_table();
-    size_t end = static_cast<size_t>(first);
-    while (end < rows.size() && rows[end].mnemonic == static_cast<uint32_t>(mnemonic)) ++end;
-    return rows.subspan(first, end - first);
+    return isa_opcode_table().subspan(size_t(first), size_t(first_rows().count[size_t(mnemonic)]));
 }
 
 std::vector<const OpcodeEntry*> isa_rows_with_opcode(uint8_t page, uint8_t opcode) {
@@ -394,8 +395,12 @@ std::vector<const OpcodeEntry*> isa_rows_with_opcode(uint8_t page, uint8_t opcod
 std::span<const RegisterName> isa_registers() { return kRegisters; }
 
 int isa_find_register(std::string_view name, int variant) {
-    // Register names have one to four letters.
+    // Register names have one to four letters and begin with one of these.
     if (name.empty() || name.size() > 4) return 0;
+    switch (ascii_lower(name[0])) {
+    case 'a': case 'b': case 'c': case 'd': case 'p': case 's': case 'x': case 'y': break;
+    default: return 0;
+    }
     for (const RegisterName& r : kRegisters)
         if (variant >= r.min_variant && r.name[0] == ascii_lower(name[0]) && same_letters(r.name, name))
             return r.number;

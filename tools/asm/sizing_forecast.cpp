@@ -25,7 +25,7 @@ struct Event {
     uint32_t location = 0;     // first-pass location
     int32_t addend = 0;        // kSized: target minus symbol or location; kAlign: boundary
     uint32_t extra = 0;        // kSized: index of the note; kAlign: the first pass's padding
-    AsmSymbol* symbol = nullptr;
+    int32_t slot = -1;         // kLabel, kSized kSymbol: the symbol's slot
 };
 
 bool recording = false;
@@ -33,6 +33,16 @@ bool unmodelled = false;
 std::vector<Event> events;
 std::vector<EncSized> notes;
 std::vector<AsmSection*> section_of;  // by first-pass section number
+std::vector<AsmSymbol*> slot_symbols; // the symbols the record names, by slot
+std::vector<int32_t> slot_values;     // their values in the pass being run
+
+int32_t slot_of(AsmSymbol* s) {
+    if (s->forecast_slot < 0) {
+        s->forecast_slot = int32_t(slot_symbols.size());
+        slot_symbols.push_back(s);
+    }
+    return s->forecast_slot;
+}
 
 uint32_t section_index(AsmSection* s) {
     uint32_t n = uint32_t(s->number);
@@ -71,28 +81,28 @@ public:
     void error(std::string_view) override { failed = true; }
 };
 
-// The target value a pass computes for an event from the current values.
-EncValue target_of(const Event& e, const EncSized& note, int32_t here) {
-    EncValue v = note.target;
-    switch (e.target) {
-    case TargetKind::kConstant:
-        break;
-    case TargetKind::kHere:
-        v.value = here + e.addend;
-        v.section = section_of[e.section]->number;
-        break;
-    case TargetKind::kSymbol: {
-        const AsmSymbol* s = e.symbol;
-        v.value = int32_t(uint32_t(s->position ? s->forecast_value : s->value) + uint32_t(e.addend));
-        v.symbol = s;
-        v.section = s->section;
-        v.flags = (s->flags & kSymZpage) ? kValDirectPage : (s->flags & kSymLong) ? kValLong : kValRelocatable;
-        v.external = !s->defined();
-        v.xref_bits = (s->state & kStateXref5) ? 5 : (s->state & kStateXref9) ? 9 : 0;
-        break;
+// The target values of the sized instructions as the later passes compute
+// them, but for the label's value or the location added at each use: a symbol
+// never defined stays what it is, so its target is a constant.
+void prepare_targets() {
+    for (Event& e : events) {
+        if (e.kind != EventKind::kSized) continue;
+        EncValue& v = notes[e.extra].target;
+        if (e.target == TargetKind::kHere) {
+            v.section = section_of[e.section]->number;
+        } else if (e.target == TargetKind::kSymbol) {
+            const AsmSymbol* s = slot_symbols[size_t(e.slot)];
+            v.symbol = s;
+            v.section = s->section;
+            v.flags = (s->flags & kSymZpage) ? kValDirectPage : (s->flags & kSymLong) ? kValLong : kValRelocatable;
+            v.external = !s->defined();
+            v.xref_bits = (s->state & kStateXref5) ? 5 : (s->state & kStateXref9) ? 9 : 0;
+            if (!s->defined()) {
+                v.value = int32_t(uint32_t(s->value) + uint32_t(e.addend));
+                e.target = TargetKind::kConstant;
+            }
+        }
     }
-    }
-    return v;
 }
 
 // The symbols the record names must still mean what they meant in the first
@@ -101,13 +111,16 @@ EncValue target_of(const Event& e, const EncSized& note, int32_t here) {
 bool record_still_holds() {
     for (const Event& e : events) {
         if (e.kind != EventKind::kSized || e.target != TargetKind::kSymbol) continue;
-        const AsmSymbol* s = e.symbol;
+        const AsmSymbol* s = slot_symbols[size_t(e.slot)];
         if (s->state & (kStateAlias | kStateWeak | kStateLiteral | kStateSet | kStateReserved)) return false;
         if (s->defined() && !s->position) return false;
         if (s->defined() && (s->flags & kSymAbsolute)) return false;
     }
+    // A symbol read before its definition must have been read as what it
+    // became: a label of an ordinary section.
     for (AsmSymbol* s = first_symbol(); s; s = s->link)
-        if (s->read_undefined && s->defined() && !s->position) return false;
+        if (s->read_undefined && (s->defined() ? !s->position : false)) return false;
+        else if (s->read_undefined && (s->flags & (kSymZpage | kSymLong | kSymBit))) return false;
     return true;
 }
 
@@ -119,7 +132,16 @@ void forecast_begin_first_pass(bool enabled) {
     events.clear();
     notes.clear();
     section_of.clear();
+    for (AsmSymbol* s : slot_symbols) s->forecast_slot = -1;
+    slot_symbols.clear();
     asm_clear_position_values();
+}
+
+void forecast_forget_symbols() {
+    slot_symbols.clear();
+    events.clear();
+    notes.clear();
+    recording = false;
 }
 
 bool forecast_recording() { return recording; }
@@ -133,7 +155,7 @@ void forecast_label(AsmSymbol* label, AsmSection* section, uint32_t location) {
     Event e{EventKind::kLabel};
     e.section = section_index(section);
     e.location = location;
-    e.symbol = label;
+    e.slot = slot_of(label);
     events.push_back(e);
 }
 
@@ -157,9 +179,10 @@ void forecast_sized(const EncSized& sized) {
         e.target = TargetKind::kHere;
         e.addend = int32_t(uint32_t(t.value) - uint32_t(sized.start));
     } else if (reads == 1 && !here && t.symbol && plain) {
+        AsmSymbol* symbol = const_cast<AsmSymbol*>(static_cast<const AsmSymbol*>(t.symbol));
         e.target = TargetKind::kSymbol;
-        e.symbol = const_cast<AsmSymbol*>(static_cast<const AsmSymbol*>(t.symbol));
-        e.addend = int32_t(uint32_t(t.value) - uint32_t(e.symbol->value));
+        e.slot = slot_of(symbol);
+        e.addend = int32_t(uint32_t(t.value) - uint32_t(symbol->value));
     } else {
         forecast_unmodelled();
         return;
@@ -204,8 +227,9 @@ int forecast_passes() {
     recording = false;
     if (!usable || !record_still_holds()) return 0;
 
-    for (const Event& e : events)
-        if (e.kind == EventKind::kLabel) e.symbol->forecast_value = e.symbol->value;
+    prepare_targets();
+    slot_values.resize(slot_symbols.size());
+    for (size_t i = 0; i < slot_symbols.size(); ++i) slot_values[i] = slot_symbols[i]->value;
     const EncSizes first = encoder_sizes();
     ForecastHost host;
     std::vector<int64_t> delta(section_of.size());
@@ -216,39 +240,40 @@ int forecast_passes() {
         host.another = false;
         std::fill(delta.begin(), delta.end(), 0);
         for (const Event& e : events) {
-            int32_t here = int32_t(int64_t(e.location) + (e.kind == EventKind::kPic ? 0 : delta[e.section]));
-            switch (e.kind) {
-            case EventKind::kLabel:
-                if (here != e.symbol->forecast_value) host.another = true;
-                e.symbol->forecast_value = here;
-                break;
-            case EventKind::kAlign: {
+            if (e.kind == EventKind::kPic) {
+                encoder_set_pic(e.pic);
+                continue;
+            }
+            int32_t here = int32_t(int64_t(e.location) + delta[e.section]);
+            if (e.kind == EventKind::kLabel) {
+                int32_t& value = slot_values[size_t(e.slot)];
+                if (here != value) host.another = true;
+                value = here;
+            } else if (e.kind == EventKind::kAlign) {
                 uint32_t n = uint32_t(e.addend);
                 uint32_t pad = (n - uint32_t(here) % n) % n;
                 delta[e.section] += int64_t(pad) - int64_t(e.extra);
-                break;
-            }
-            case EventKind::kPic:
-                encoder_set_pic(e.pic);
-                break;
-            case EventKind::kSized: {
+            } else {
                 const EncSized& note = notes[e.extra];
+                EncValue target = note.target;
+                if (e.target == TargetKind::kSymbol)
+                    target.value = int32_t(uint32_t(slot_values[size_t(e.slot)]) + uint32_t(e.addend));
+                else if (e.target == TargetKind::kHere)
+                    target.value = int32_t(uint32_t(here) + uint32_t(e.addend));
                 AsmSection* s = section_of[e.section];
                 host.at = here;
                 host.section = s->number;
                 host.abs = s->attributes & kSecAbs;
-                int size = encoder_resize(host, note, target_of(e, note, here));
+                int size = encoder_resize(host, note, target);
                 delta[e.section] += size - note.size;
-                break;
+                if (host.failed) break;
             }
-            }
-            if (host.failed) break;
         }
         if (host.failed) break;
         if (!host.another) {
             encoder_set_sizes(std::move(before));
-            for (const Event& e : events)
-                if (e.kind == EventKind::kLabel) e.symbol->value = e.symbol->forecast_value;
+            for (size_t i = 0; i < slot_symbols.size(); ++i)
+                if (slot_symbols[i]->position) slot_symbols[i]->value = slot_values[i];
             return pass;
         }
     }

@@ -31,6 +31,8 @@ void forecast_align(AsmSection* section, uint32_t location, uint32_t boundary, u
 void forecast_pic(bool on);
 // Something the record cannot describe was met.
 void forecast_unmodelled();
+// The symbol table is emptied: the record forgets its symbols.
+void forecast_forget_symbols();
 // End of a statement: `data` for the dc family (values of any kind), and
 // `instruction` for mnemonics (a relocatable value's form does not depend on
 // it); the position-dependent values the statement parsed decide whether the

@@ -433,14 +433,15 @@ void BM_Compiled(benchmark::State& state) {
 BENCHMARK(BM_Compiled)->RangeMultiplier(2)->Range(250, 2000)->Iterations(5)->UseManualTime()
     ->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 
-// --vtasm_sources=DIR: writes the largest generated sources of each kind to DIR.
-bool write_sources(const std::string& dir) {
+// --vtasm_sources=DIR[,LINES[,FUNCTIONS]]: writes the generated sources of
+// each kind to DIR (by default the largest sizes).
+bool write_sources(const std::string& dir, int lines, int functions) {
     Syntax ours{false}, gnu{true};
-    bool ok = test_support::write_file(dir + "/mixed.s", mixed_source(ours, 400000)) &&
-              test_support::write_file(dir + "/mixed_gnu.s", mixed_source(gnu, 400000)) &&
-              test_support::write_file(dir + "/jumps.s", jump_source(ours, 400000)) &&
-              test_support::write_file(dir + "/jumps_gnu.s", jump_source(gnu, 400000));
-    Sources c = compiled(2000);
+    bool ok = test_support::write_file(dir + "/mixed.s", mixed_source(ours, lines)) &&
+              test_support::write_file(dir + "/mixed_gnu.s", mixed_source(gnu, lines)) &&
+              test_support::write_file(dir + "/jumps.s", jump_source(ours, lines)) &&
+              test_support::write_file(dir + "/jumps_gnu.s", jump_source(gnu, lines));
+    Sources c = compiled(functions);
     ok = ok && c.ok && test_support::write_file(dir + "/compiled.s", test_support::read_file(c.ours)) &&
          test_support::write_file(dir + "/compiled_gnu.s", test_support::read_file(c.gnu));
     return ok;
@@ -452,7 +453,13 @@ int main(int argc, char** argv) {
     const char* kFlag = "--vtasm_sources=";
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], kFlag, std::strlen(kFlag)) == 0) {
-            bool ok = write_sources(argv[i] + std::strlen(kFlag));
+            std::string dir = argv[i] + std::strlen(kFlag);
+            int lines = 400000, functions = 2000;
+            if (size_t comma = dir.find(','); comma != std::string::npos) {
+                std::sscanf(dir.c_str() + comma + 1, "%d,%d", &lines, &functions);
+                dir.resize(comma);
+            }
+            bool ok = write_sources(dir, lines, functions);
             if (!ok) std::fprintf(stderr, "vtasm_bench: the sources could not be written\n");
             return ok ? 0 : 1;
         }
