@@ -40,6 +40,8 @@ constexpr const char* kTitle = "68HC12 Macro-Assembler";
 constexpr const char* kVersion = "V4.7.8";
 // Test-only: a fixed date text for ".info." and the listing.
 constexpr const char* kFixedDateVariable = "VTASM_FIXED_DATE";
+// Test-only: every pass runs on the source (no sizing forecast), to compare with.
+constexpr const char* kNoForecastVariable = "VTASM_NO_FORECAST";
 
 bool listing_due = false;  // one extra listing pass after the ordinary ones
 bool forecast_wanted = false;  // the first pass is recorded for the sizing forecast
@@ -223,11 +225,11 @@ bool run_later_passes() {
 }
 
 // One assembly of a source; false when the forecast failed and nothing was
-// written (see run_later_passes).
-bool assemble_once(const std::string& source, bool forecast, long& errors) {
+// written (see run_later_passes). `repeated`: the source was assembled before.
+bool assemble_once(const std::string& source, bool forecast, bool repeated, long& errors) {
     asm_state = AsmPassState{};
     asm_state.source_name = source;
-    asm_state.first_pass_repeated = !forecast;
+    asm_state.first_pass_repeated = repeated;
     asm_state.object_name = asm_options.object_file.empty() ? replace_extension(source, ".o")
                                                            : asm_options.object_file;
     asm_state.listing_name = asm_options.listing_file.empty()
@@ -301,11 +303,12 @@ long assemble_source(const std::string& source) {
     // The first pass may turn the line debug information off for the source.
     const long line_debug = asm_options.line_debug, full_debug = asm_options.full_debug;
     long errors = 0;
-    if (!assemble_once(source, true, errors)) {
+    static const bool forecast = !get_environment(kNoForecastVariable);
+    if (!assemble_once(source, forecast, false, errors)) {
         asm_options.line_debug = line_debug;
         asm_options.full_debug = full_debug;
         reset_symbols();
-        assemble_once(source, false, errors);
+        assemble_once(source, false, true, errors);
     }
     return errors;
 }

@@ -15,6 +15,7 @@ vt_add_gtest(vtasm_tests
     ${CMAKE_CURRENT_LIST_DIR}/asm_program_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/asm_golden_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/asm_oracle_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/asm_forecast_test.cpp
   LIBS vtasm vtobj
   DEPENDS vam12 vinsp)
 if(TARGET vtasm_tests)
