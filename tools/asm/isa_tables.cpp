@@ -394,16 +394,42 @@ std::vector<const OpcodeEntry*> isa_rows_with_opcode(uint8_t page, uint8_t opcod
 
 std::span<const RegisterName> isa_registers() { return kRegisters; }
 
-int isa_find_register(std::string_view name, int variant) {
-    // Register names have one to four letters and begin with one of these.
-    if (name.empty() || name.size() > 4) return 0;
-    switch (ascii_lower(name[0])) {
-    case 'a': case 'b': case 'c': case 'd': case 'p': case 's': case 'x': case 'y': break;
-    default: return 0;
+namespace {
+
+// A name of one to four characters packed into a number with its length, lower case.
+uint64_t packed_name(std::string_view name) {
+    uint64_t key = name.size();
+    for (char c : name) key = key << 8 | static_cast<unsigned char>(ascii_lower(c));
+    return key;
+}
+
+// The register table by packed name: an open-addressed table, made once.
+struct RegisterIndex {
+    struct Slot {
+        uint64_t key = 0;
+        const RegisterName* reg = nullptr;
+    };
+    std::array<Slot, 64> slots{};
+    static size_t home(uint64_t key) { return size_t((key * 0x9E3779B97F4A7C15ull) >> 58); }
+    RegisterIndex() {
+        for (const RegisterName& r : kRegisters) {
+            uint64_t key = packed_name(r.name);
+            size_t i = home(key);
+            while (slots[i].reg) i = (i + 1) & 63;
+            slots[i] = {key, &r};
+        }
     }
-    for (const RegisterName& r : kRegisters)
-        if (variant >= r.min_variant && r.name[0] == ascii_lower(name[0]) && same_letters(r.name, name))
-            return r.number;
+};
+
+}  // namespace
+
+int isa_find_register(std::string_view name, int variant) {
+    if (name.empty() || name.size() > 4) return 0;
+    static const RegisterIndex index;
+    uint64_t key = packed_name(name);
+    for (size_t i = RegisterIndex::home(key); index.slots[i].reg; i = (i + 1) & 63)
+        if (index.slots[i].key == key)
+            return variant >= index.slots[i].reg->min_variant ? index.slots[i].reg->number : 0;
     return 0;
 }
 
