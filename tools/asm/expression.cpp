@@ -331,41 +331,64 @@ void asm_parse_expression(AsmExpression& out) {
     if (reads.count > 0) position_values |= out.is_absolute() ? kPositionAbsolute : kPositionRelocatable;
 }
 
+namespace {
+
+// A run of decimal digits at `at`: its end, and its value modulo 2^32.
+size_t decimal_run(std::string_view text, size_t at, uint32_t& value) {
+    value = 0;
+    while (at < text.size() && ascii_digit(text[at])) value = value * 10u + uint32_t(text[at++] - '0');
+    return at;
+}
+
+bool ends_plain_value(std::string_view text, size_t at) {
+    return at >= text.size() || text[at] == ',' || text[at] == ']' || text[at] == ')';
+}
+
+}  // namespace
+
 bool asm_parse_plain_value(std::string_view text, AsmExpression& out, size_t& consumed, bool& register_seen) {
     register_seen = false;
     if (text.empty()) return false;
     char c = text[0];
     size_t end = 1;
     bool number = ascii_digit(c);
+    uint32_t value = 0;
     if (number) {
-        while (end < text.size() && ascii_digit(text[end])) ++end;
+        if (default_radix() != 10) return false;
+        end = decimal_run(text, 0, value);
     } else if (ascii_alpha(c) || c == '_' || c == '.') {
         while (end < text.size() && (ascii_alnum(text[end]) || text[end] == '_' || text[end] == '$' || text[end] == '.'))
             ++end;
+        if (end > 255) return false;
     } else {
         return false;
     }
-    if (end < text.size() && text[end] != ',' && text[end] != ']' && text[end] != ')') return false;
-    if (number) {
+    // An added or subtracted decimal number may follow.
+    size_t name_end = end;
+    char op = 0;
+    uint32_t addend = 0;
+    if (end + 1 < text.size() && (text[end] == '+' || text[end] == '-') && ascii_digit(text[end + 1])) {
         if (default_radix() != 10) return false;
-        uint32_t v = 0;
-        for (size_t i = 0; i < end; ++i) v = v * 10u + uint32_t(text[i] - '0');
+        op = text[end];
+        end = decimal_run(text, end + 1, addend);
+    }
+    if (!ends_plain_value(text, end)) return false;
+    if (number) {
         reads = AsmPositionReads{};
-        last_reads = reads;
         out = AsmExpression{};
-        out.value = int32_t(v);
-        consumed = end;
-        return true;
+        out.value = int32_t(value);
+    } else {
+        AsmSymbol* s = find_symbol(text.substr(0, name_end));
+        if (s->state & kStateReserved) {
+            if (op == 0) register_seen = true;
+            return false;
+        }
+        if (s->state & kStateLiteral) return false;
+        reads = AsmPositionReads{};
+        symbol_value(out, s);
     }
-    if (end > 255) return false;
-    AsmSymbol* s = find_symbol(text.substr(0, end));
-    if (s->state & kStateReserved) {
-        register_seen = true;
-        return false;
-    }
-    if (s->state & kStateLiteral) return false;
-    reads = AsmPositionReads{};
-    symbol_value(out, s);
+    if (op == '+') out.value = int32_t(uint32_t(out.value) + addend);
+    else if (op == '-') out.value = int32_t(uint32_t(out.value) - addend);
     last_reads = reads;
     if (reads.count > 0) position_values |= out.is_absolute() ? kPositionAbsolute : kPositionRelocatable;
     consumed = end;
