@@ -73,12 +73,19 @@ char OperandCursor::peek() {
 
 size_t OperandCursor::register_end(int& number) {
     skip_blanks();
+    if (pos_ == register_at_) {
+        number = register_number_;
+        return register_end_;
+    }
     number = 0;
     size_t end = pos_;
     if (end >= text_.size() || !ascii_alpha(text_[end])) return pos_;
     while (end < text_.size() && ident_char(text_[end])) ++end;
     number = isa_find_register(text_.substr(pos_, end - pos_), enc_state.variant);
-    return number ? end : pos_;
+    register_at_ = pos_;
+    register_number_ = number;
+    register_end_ = number ? end : pos_;
+    return register_end_;
 }
 
 int OperandCursor::peek_register() {
