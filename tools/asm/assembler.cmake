@@ -40,3 +40,11 @@ vt_add_fuzzer(fuzz_assembler_includes
 if(TARGET fuzz_assembler_includes)
   target_compile_definitions(fuzz_assembler_includes PRIVATE VT_SHIPPED_BOUNDS)
 endif()
+
+# The assembler's statement loop runs through many of its modules for every
+# line: link-time optimisation lets the compiler inline across them.
+include(CheckIPOSupported)
+check_ipo_supported(RESULT vt_asm_ipo LANGUAGES CXX)
+if(vt_asm_ipo AND NOT VT_SANITIZE AND NOT VT_FUZZ)
+  set_property(TARGET vtasm vam12 PROPERTY INTERPROCEDURAL_OPTIMIZATION TRUE)
+endif()
