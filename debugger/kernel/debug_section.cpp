@@ -10,6 +10,7 @@
 #include "debugger/kernel/load_driver.h"
 #include "debugger/kernel/messages.h"
 #include "debugger/kernel/number_text.h"
+#include "debugger/kernel/registers.h"
 #include "debugger/kernel/services.h"
 #include "debugger/kernel/type_table.h"
 
@@ -238,6 +239,24 @@ bool describe_function_type(uint32_t f, FunctionRecord& function)
     return true;
 }
 
+// Classes whose value is the object's address in the program.
+bool holds_address(uint8_t storageClass)
+{
+    switch (storageClass) {
+    case SC_FIX:
+    case SC_FIXEXT:
+    case SC_ABSOLU:
+    case SC_STATARG:
+    case SC_STATFARG:
+    case SC_STATAUT:
+    case SC_TLABEL:
+    case SC_TGLABEL:
+        return true;
+    default:
+        return false;
+    }
+}
+
 void build_variable_table(uint32_t s, FunctionRecord& function, uint32_t count, uint8_t core)
 {
     std::vector<VariableRecord> collected;
@@ -273,6 +292,8 @@ void build_variable_table(uint32_t s, FunctionRecord& function, uint32_t count, 
                 bit >>= 8;
             }
         }
+        if (holds_address(v.storageClass))
+            v.value = ProgramAddress(v.value);
         if ((handling & SCH_ARGUMENT) != 0)
             v.value += GetArgumentOffsetBias(function.type);
         if ((handling & SCH_SECOND_LOCATION) != 0) {

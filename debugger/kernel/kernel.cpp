@@ -31,6 +31,7 @@ uint32_t KernelTargetServices::get_register(int code)
 }
 
 void KernelTargetServices::set_register(int code, uint32_t value) { SetCachedRegister(code, value); }
+void KernelTargetServices::set_register_checked(int code, uint32_t value) { SetRegisterChecked(code, value); }
 uint8_t KernelTargetServices::read_byte(uint32_t address) { return ReadTargetByte(address); }
 void KernelTargetServices::write_byte(uint32_t address, uint8_t value) { WriteTargetByte(address, value); }
 uint32_t KernelTargetServices::map_to_global(uint16_t address) { return MapToGlobalAddress(address); }

@@ -18,6 +18,8 @@ class KernelTargetServices : public TargetServices {
 public:
     uint32_t get_register(int code) override;
     void set_register(int code, uint32_t value) override;
+    // SetRegisterChecked: the target takes it as well as the cache.
+    void set_register_checked(int code, uint32_t value) override;
     uint8_t read_byte(uint32_t address) override;
     void write_byte(uint32_t address, uint8_t value) override;
     uint32_t map_to_global(uint16_t address) override;

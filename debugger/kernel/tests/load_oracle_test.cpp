@@ -456,7 +456,9 @@ TEST_F(StorageClasses, Globals)
                       {"", "big", {SC_FIXEXT}, TYPE_LONG, 4},
                       {"", "cursor", {SC_FIXEXT}, 0x40000000 | TYPE_UCHAR, 2},
                       {"", "limits", {SC_FIXEXT}, 0xF0000018, 12}});
-    for (const char* name : {"counter", "name", "big", "cursor"})
+    // limits lies in the constants at 0xC000, outside the page window: the
+    // linker's page of it (physical >> 14) is no part of its address.
+    for (const char* name : {"counter", "name", "big", "cursor", "limits"})
         at_its_symbol(name);
 }
 
