@@ -28,3 +28,7 @@ public:
     std::optional<TargetSymbol> find_symbol_by_address(uint32_t address) override;
     std::optional<LineNode> find_exact_line_node(uint32_t address) override;
 };
+
+// The kernel's own instance: what the calling convention of the processor
+// layer reads and writes the target through.
+KernelTargetServices& KernelTarget();

@@ -42,6 +42,13 @@ std::FILE* HeadlessFrame::OpenFile(const std::string& path, const char* mode)
     return FrameServices::OpenFile(path, mode);
 }
 
+bool HeadlessFrame::RemoveFile(const std::string& path)
+{
+    if (plainNamesOnly && (path.empty() || path.find('/') != std::string::npos || path == "." || path == ".."))
+        return false;
+    return FrameServices::RemoveFile(path);
+}
+
 PumpResult HeadlessFrame::PumpCommandFileMessages()
 {
     if (pumpResults.empty())

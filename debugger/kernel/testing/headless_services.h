@@ -61,6 +61,7 @@ public:
     void ExitDebugger(int code) override { exitCodes.push_back(code); }
     void RunShellCommand(std::string_view command) override { shellCommands.emplace_back(command); }
     std::FILE* OpenFile(const std::string& path, const char* mode) override;
+    bool RemoveFile(const std::string& path) override;
     void UpdateSourceViews() override { ++sourceViewUpdates; }
     void MaximizeMainWindow() override { ++maximizes; }
     void MinimizeMainWindow() override { ++minimizes; }
