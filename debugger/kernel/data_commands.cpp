@@ -380,6 +380,8 @@ const char* HandleMessCommand(const char* rest, int)
         flush();
         int error = 0;
         args = SkipWhiteSpace(args);
+        if (*args == ',')
+            args = SkipWhiteSpace(args + 1);
         Value v = evaluate(args, error, true);
         if (error != 0) {
             PrintError({"\n", GetMessageText(error), "\n"});
@@ -518,6 +520,9 @@ const char* HandleFillCommand(const char* rest, int)
         PrintError({" Wrong Range for FILL "});
         return EmptyText();
     }
+    at = SkipWhiteSpace(at);
+    if (*at == ',')
+        ++at;
     if (!random && !memory_value(at, value)) {
         PrintError({" Missing Filler Value "});
         return EmptyText();

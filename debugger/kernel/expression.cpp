@@ -293,7 +293,9 @@ void register_value(ValueBlock& v, const std::string& name)
 
 void function_value(ValueBlock& v, const FunctionRecord& f)
 {
-    v.type = AddDerivationLevel(f.type, LEVEL_POINTER);
+    // The record's type is the function's, or (from the compiler) its result's.
+    const uint32_t type = DerivationLevel(f.type, 0) == LEVEL_FUNCTION ? f.type : AddDerivationLevel(f.type, LEVEL_FUNCTION);
+    v.type = AddDerivationLevel(type, LEVEL_POINTER);
     const bool far = f.startNode != nullptr && (f.startNode->flags & NODE_PLUS_FLAG) != 0;
     v.descriptor = TypeDescriptor{};
     v.descriptor.words.assign(LevelWordIndex(v.type), 0);

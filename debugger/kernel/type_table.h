@@ -94,7 +94,7 @@ inline uint32_t AddDerivationLevel(uint32_t type, uint32_t level)
     return (type & 0xFF) | ((type >> 2) & 0x3FFFFF00u) | level << 30;
 }
 // The type without its outermost level.
-inline uint32_t RemoveOuterLevel(uint32_t type) { return (type & 0xFF) | ((type << 2) & 0xFFFFFF00u); }
+inline uint32_t RemoveOuterLevel(uint32_t type) { return (type & 0xFF) | ((type & 0xFFFFFF00u) << 2); }
 // The floating types: float, double and long double without a level.
 inline bool IsFloatingType(uint32_t type) { return type >= 40 && type <= 42; }
 // True for the four bit-field codes.

@@ -16,6 +16,9 @@ TranscriptResult RunTranscript(const std::string& commandFile, const TranscriptO
     HeadlessFrame frame;
     frame.echo = options.echo;
     frame.settings.quiet = options.quiet;
+    // The session runs as commands typed in the command window: structures
+    // print inline.
+    frame.windows.commandWindowCommand = true;
     HeadlessViews views;
     HeadlessExtensions extensions;
     KernelTargetServices bridge;
