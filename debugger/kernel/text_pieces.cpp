@@ -26,6 +26,16 @@ const char* FindStatementEnd(const char* text)
     return at;
 }
 
+namespace {
+std::string trimmed(const char* begin, const char* end)
+{
+    begin = SkipWhiteSpace(begin);
+    while (end > begin && IsWhiteSpace(end[-1]))
+        --end;
+    return std::string(begin, end > begin ? end : begin);
+}
+}  // namespace
+
 std::optional<std::string> CopyCommandBlock(const char*& cursor)
 {
     const char* at = SkipWhiteSpace(cursor);
@@ -38,7 +48,7 @@ std::optional<std::string> CopyCommandBlock(const char*& cursor)
         if (end == nullptr)
             end = at + std::strlen(at);
         cursor = end;
-        return std::string(at, end);
+        return trimmed(at, end);
     }
     int depth = 1;
     const char* p = at + 1;
@@ -47,12 +57,12 @@ std::optional<std::string> CopyCommandBlock(const char*& cursor)
             ++depth;
         } else if (*p == '}' && --depth == 0) {
             cursor = SkipWhiteSpace(p + 1);
-            return std::string(at + 1, p);
+            return trimmed(at + 1, p);
         }
     }
     PrintError({"'}' missing, assumed at end of line\n"});
     cursor = p;
-    return std::string(at + 1, p);
+    return trimmed(at + 1, p);
 }
 
 std::optional<std::string> CopyText(const char* text)

@@ -10,8 +10,8 @@ const char* FindStatementEnd(const char* text);
 #include <optional>
 #include <string>
 
-// The command block at the cursor, or none at the end of the text; the
-// cursor moves past it. A block that starts with "{" is the text up to the
+// The command block at the cursor (its white space at either end dropped),
+// or none at the end of the text; the cursor moves past it. A block that starts with "{" is the text up to the
 // matching "}" (nested braces counted, the braces not copied) and the
 // cursor moves past the "}" and the white space after it; without a
 // matching "}" the message "'}' missing, assumed at end of line" is printed

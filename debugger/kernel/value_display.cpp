@@ -144,7 +144,7 @@ void print_one(ValueBlock& v, int letter)
         break;
     }
     const uint32_t outer = DerivationLevel(type, 0);
-    if ((type == TYPE_STRUCT || type == TYPE_UNION || outer == LEVEL_ARRAY) && pattern == nullptr) {
+    if (type == TYPE_STRUCT || type == TYPE_UNION || outer == LEVEL_ARRAY) {
         if (!print_inline()) {
             Views().ShowAggregateWindow(v, v.text, letter);
             return;
