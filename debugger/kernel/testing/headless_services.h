@@ -53,6 +53,11 @@ public:
     // Information boxes and multi-line message boxes, as "caption: text".
     std::vector<std::string> informationBoxes;
     std::vector<std::string> traceLog;
+    // The variables browsers opened ("kind options function"); a browser of
+    // a kind that is open stays as it is.
+    std::vector<std::string> variableBrowsers;
+    // Sessions and layouts written and read ("w path 1", "r path 0").
+    std::vector<std::string> sessionFiles;
 
     void WriteCommandOutput(std::string_view text) override;
     void ShowErrorBox(std::string_view text) override;
@@ -72,6 +77,9 @@ public:
     void ShowInformation(std::string_view caption, std::string_view text) override;
     void WriteTraceLog(std::string_view text, bool newline) override;
     PumpResult PumpCommandFileMessages() override;
+    void OpenVariablesBrowser(int kind, FunctionFrame* frame, std::string_view options) override;
+    void WriteSessionFile(const std::string& path, int session) override;
+    void ReadSessionFile(const std::string& path, int session) override;
 };
 
 class HeadlessViews : public DataViews {
