@@ -465,3 +465,27 @@ void PrintVariable(const VariableRecord& entry)
     }
     print_one(v, 0);
 }
+
+void PrintCallStackText()
+{
+    FunctionFrame* selected = SelectedFrame(0);
+    for (FunctionFrame* f = InnermostFrame(0); f != nullptr; f = f->next) {
+        if (f->function == nullptr || (!f->function->name.empty() && f->function->name[0] == '.'))
+            continue;
+        // Arguments are read in their own frame.
+        SelectFrame(0, f);
+        SetFrameReadyFlag(f->ready != 0);
+        PrintText({f->function->name, "("});
+        bool first = true;
+        for (const VariableRecord& v : f->function->variableSpan()) {
+            if (!IsArgumentClass(v.storageClass))
+                continue;
+            if (!first)
+                PrintText({","});
+            first = false;
+            PrintVariable(v);
+        }
+        PrintText({")\n"});
+    }
+    SelectFrame(0, selected);
+}

@@ -39,6 +39,12 @@ bool IsStringFormat(const char* pattern);
 // its core (the stack window's call texts).
 void PrintVariable(const VariableRecord& entry);
 
+// The call chain of the main core, innermost first: per frame its
+// function's name and its arguments ("name=value", separated by ",") in
+// parentheses; functions whose names start with "." are left out. What the
+// stack command prints.
+void PrintCallStackText();
+
 // The value as text: the floating printer, the escaped character, the
 // target string in quotes (what the displays and monitors show).
 std::string FloatingText(double value);

@@ -3,6 +3,7 @@
 #include "debugger/kernel/command_files.h"
 #include "debugger/kernel/debug_tables.h"
 #include "debugger/kernel/frames.h"
+#include "debugger/kernel/value_display.h"
 #include "debugger/kernel/load_driver.h"
 #include "debugger/kernel/run_state.h"
 
@@ -123,4 +124,10 @@ void HeadlessFrame::WriteSessionFile(const std::string& path, int session)
 void HeadlessFrame::ReadSessionFile(const std::string& path, int session)
 {
     sessionFiles.push_back("r " + path + " " + std::to_string(session));
+}
+
+void HeadlessViews::PrintCallStack()
+{
+    ++callStackPrints;
+    PrintCallStackText();
 }

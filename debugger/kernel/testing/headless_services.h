@@ -98,7 +98,8 @@ public:
     void PaintRegisterText(std::string_view text) override { registerPaints.emplace_back(text); }
     void ShowRegisterWindow(bool on) override { registerWindowShows.push_back(on); }
     void ShowStackWindow(bool on) override { stackWindowShows.push_back(on); }
-    void PrintCallStack() override { ++callStackPrints; }
+    // The kernel's text of the call chain.
+    void PrintCallStack() override;
 };
 
 class HeadlessExtensions : public Extensions {

@@ -180,6 +180,10 @@ TEST_F(Frames, MoveSelectsFramesAndFramePrintsTheCallers)
     EXPECT_EQ(SelectedFrame(0), f);
     EXPECT_EQ(run("frame"), "| main():4|line 4\n");
     EXPECT_EQ(SelectedFrame(0), f);
+    // The call chain with the arguments read in their frames.
+    target.put(f->frameBase, {0x00, 0x01});
+    target.put(f->frameBase + 4, {0x00, 0x02});
+    EXPECT_EQ(run("stack"), "f(x=1,y=2)\nmain()\n");
     frame.errorBoxes.clear();
     run("move");
     ASSERT_EQ(frame.errorBoxes.size(), 1u);
