@@ -15,6 +15,8 @@ namespace {
 // The text of one argument of `fread` (an assignment target) is at most
 // this long; the format and the update command are not bounded here.
 constexpr size_t ARGUMENT_TEXT = 511;
+// Widths and precisions of `fwrite` are held to this.
+constexpr int MAX_FIELD = 1024;
 
 struct Argument {
     int32_t integer = 0;
@@ -32,7 +34,7 @@ Argument next_argument(const char*& arguments)
     if (error == 0) {
         if (v->floating()) {
             a.real = v->value.real;
-            a.integer = static_cast<int32_t>(static_cast<int64_t>(v->value.real));
+            a.integer = TruncatedInteger(v->value.real);
         } else {
             a.integer = v->value.integer;
             a.real = static_cast<double>(v->value.integer);
@@ -81,11 +83,13 @@ bool ReadFieldNumber(const char*& format, int& result, const char*& arguments, c
         }
     } else {
         while (*format >= '0' && *format <= '9') {
-            if (result < 100000)
+            if (result < MAX_FIELD)
                 result = result * 10 + (*format - '0');
             ++format;
         }
     }
+    if (result > MAX_FIELD)
+        result = MAX_FIELD;
     return negative;
 }
 
@@ -102,10 +106,10 @@ std::string NextArgumentText(const char*& arguments)
 
 int PrintFormattedToFile(std::FILE* stream, const char*& format, const char*& arguments)
 {
-    int written = 0;
+    long written = 0;
     auto put = [&](const std::string& s) {
         std::fwrite(s.data(), 1, s.size(), stream);
-        written += static_cast<int>(s.size());
+        written += static_cast<long>(s.size());
     };
     const char* f = format;
     while (*f != '\0') {
@@ -238,7 +242,7 @@ int PrintFormattedToFile(std::FILE* stream, const char*& format, const char*& ar
         }
     }
     format = f;
-    return written;
+    return static_cast<int>(std::min<long>(written, INT32_MAX));
 }
 
 int FloatSyntaxStep(int c, int state)

@@ -16,8 +16,8 @@ int PrintFormattedToFile(std::FILE* stream, const char*& format, const char*& ar
 int ScanFormattedFromFile(std::FILE* stream, const char*& format, const char*& arguments);
 
 // A width or precision at the format ("-" left-justifies, "0" makes the pad
-// "0", digits or "*" for the next argument's value); true when it was
-// negative (left-justified).
+// "0", digits or "*" for the next argument's value, held to 1024); true
+// when it was negative (left-justified).
 bool ReadFieldNumber(const char*& format, int& result, const char*& arguments, char* pad);
 // The text of the next argument up to "," or ";" (a "," stepped over),
 // leading white space skipped.

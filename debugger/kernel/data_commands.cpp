@@ -54,7 +54,7 @@ bool is_aggregate_or_array(uint32_t type)
 // An unsigned 32-bit value of an evaluation (doubles truncated).
 uint32_t unsigned_value(const ValueBlock& v)
 {
-    return v.floating() ? static_cast<uint32_t>(static_cast<int64_t>(v.value.real)) : static_cast<uint32_t>(v.value.integer);
+    return static_cast<uint32_t>(v.integerValue());
 }
 
 // A letter of the set in either case, stored in lower case.
@@ -310,7 +310,7 @@ const char* HandleUpdateCommand(const char* rest, int)
         if (target_floating && !value->floating())
             slot.real = static_cast<double>(value->value.integer);
         else if (!target_floating && value->floating())
-            slot.integer = static_cast<int32_t>(static_cast<int64_t>(value->value.real));
+            slot.integer = TruncatedInteger(value->value.real);
         WriteTypedValue(slot, target->address, target->type, target->storageClass, target->descriptor);
         value->value = slot;
         break;
@@ -331,7 +331,7 @@ const char* HandleUpdateCommand(const char* rest, int)
     if (target_floating && !value->floating())
         shown.value.real = static_cast<double>(value->value.integer);
     else if (!target_floating && value->floating())
-        shown.value.integer = static_cast<int32_t>(static_cast<int64_t>(value->value.real));
+        shown.value.integer = TruncatedInteger(value->value.real);
     putresult(shown, 0);
     PrintText({"\n"});
     UpdateDataViews();

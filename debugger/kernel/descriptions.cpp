@@ -153,15 +153,7 @@ void add_pointer_levels(ValueBlock& value, int levels)
     }
 }
 
-int32_t integer_of(const ValueBlock& v)
-{
-    if (!v.floating())
-        return v.value.integer;
-    double d = std::trunc(v.value.real);
-    if (!(d > -2147483649.0 && d < 2147483648.0))
-        return d > 0 ? INT32_MAX : INT32_MIN;
-    return static_cast<int32_t>(d);
-}
+int32_t integer_of(const ValueBlock& v) { return v.integerValue(); }
 
 }  // namespace
 

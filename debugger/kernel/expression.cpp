@@ -190,15 +190,7 @@ uint32_t checked_type(uint32_t type) { return is_enum(type) ? static_cast<uint32
 
 double as_double(const ValueBlock& v) { return v.floating() ? v.value.real : static_cast<double>(v.value.integer); }
 
-int32_t as_integer(const ValueBlock& v)
-{
-    if (!v.floating())
-        return v.value.integer;
-    double d = std::trunc(v.value.real);
-    if (!(d > -2147483649.0 && d < 2147483648.0))
-        return d > 0 ? INT32_MAX : INT32_MIN;
-    return static_cast<int32_t>(d);
-}
+int32_t as_integer(const ValueBlock& v) { return v.integerValue(); }
 
 void set_integer(ValueBlock& v, int32_t value)
 {

@@ -6,6 +6,8 @@
 #include "debugger/kernel/format.h"
 #include "debugger/kernel/messages.h"
 #include "debugger/kernel/number_text.h"
+#include "debugger/kernel/run_state.h"
+#include "debugger/kernel/services.h"
 #include "debugger/kernel/target_memory.h"
 
 namespace {
@@ -43,13 +45,25 @@ std::minstd_rand& generator()
     return g;
 }
 
+// Long ranges end early when the user presses Escape.
+bool stopped(uint32_t step)
+{
+    if (step % 256 != 255)
+        return false;
+    Views().PollStopRequest();
+    return StopRequested();
+}
+
 }  // namespace
 
 void PrintMemoryDump(uint32_t from, uint32_t to, int unitSize, int radix, bool ascii)
 {
     if (unitSize != 1 && unitSize != 2 && unitSize != 4)
         unitSize = 1;
-    for (uint32_t a = from; a <= to && a >= from; a += 16) {
+    from &= 0xFFFFFF;
+    to &= 0xFFFFFF;
+    uint32_t step = 0;
+    for (uint32_t a = from; a <= to && a >= from && !stopped(step++); a += 16) {
         std::string line = FormatToString("%+06hl ", {a});
         const MemoryReadWindow& w = TheMemoryReadWindow();
         if (!IsInMemoryReadWindow(w.valid, a, 8) || !IsInMemoryReadWindow(w.valid, a + 4, 8)) {
@@ -78,7 +92,10 @@ bool FillMemoryRange(uint32_t from, uint32_t to, int unitSize, bool verify, uint
     if (unitSize != 1 && unitSize != 2 && unitSize != 4)
         unitSize = 1;
     InvalidateMemoryReadWindow();
-    for (uint32_t a = from; a <= to && a >= from; a += static_cast<uint32_t>(unitSize)) {
+    from &= 0xFFFFFF;
+    to &= 0xFFFFFF;
+    uint32_t step = 0;
+    for (uint32_t a = from; a <= to && a >= from && !stopped(step++); a += static_cast<uint32_t>(unitSize)) {
         if (random)
             value = static_cast<uint32_t>(generator()() % 32768);
         switch (unitSize) {

@@ -16,6 +16,17 @@ struct ValueSlot {
     double real = 0;
 };
 
+// A double as a 32-bit integer: truncated towards zero, values beyond the
+// range (and NaN) held at its ends.
+inline int32_t TruncatedInteger(double d)
+{
+    if (!(d > -2147483649.0))
+        return d != d ? 0 : INT32_MIN;
+    if (!(d < 2147483648.0))
+        return INT32_MAX;
+    return static_cast<int32_t>(d);
+}
+
 struct ValueBlock {
     const VariableRecord* link = nullptr;  // the symbol entry the value came from
     uint8_t coreIndex = 0;
@@ -31,6 +42,8 @@ struct ValueBlock {
     uint32_t count = 0;        // elements of an array slice to display (0: one value)
 
     bool floating() const { return type >= 40 && type <= 42; }
+    // The value as an integer (a floating value truncated).
+    int32_t integerValue() const { return floating() ? TruncatedInteger(value.real) : value.integer; }
     // The storage-class byte stored after the text: 9 for a value that is
     // not an object.
     uint8_t textClass() const { return storageClass != 0 ? storageClass : 9; }

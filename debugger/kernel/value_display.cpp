@@ -114,7 +114,7 @@ void print_one(ValueBlock& v, int letter)
 {
     const uint32_t type = v.type;
     const char* pattern = nullptr;
-    const int32_t integer = v.floating() ? static_cast<int32_t>(v.value.real) : v.value.integer;
+    const int32_t integer = v.integerValue();
     switch (letter) {
     case 'C':
         WriteFormattedOutput("'%p'", {EscapedCharacter(integer & 0xFF).c_str()});
