@@ -421,6 +421,23 @@ bool memory_value(const char*& at, uint32_t& value)
     return true;
 }
 
+// The range of dump and fill: a start, then an end or "," and a count.
+// 0 when both read, else 1 (the start failed) or 2 (the second value).
+struct MemoryRange {
+    uint32_t start = 0, second = 0;
+    bool countForm = false;
+};
+int memory_range(const char*& at, MemoryRange& range)
+{
+    if (!memory_value(at, range.start))
+        return 1;
+    at = SkipWhiteSpace(at);
+    range.countForm = *at == ',';
+    if (range.countForm)
+        ++at;
+    return memory_value(at, range.second) ? 0 : 2;
+}
+
 }  // namespace
 
 const char* HandleDumpCommand(const char* rest, int)
@@ -457,25 +474,17 @@ const char* HandleDumpCommand(const char* rest, int)
     if (!ok)
         return EmptyText();
     const char* at = rest;
-    uint32_t start = 0, second = 0;
-    if (!memory_value(at, start)) {
-        PrintError({" Wrong Start Address for DUMP "});
+    MemoryRange range;
+    if (int failed = memory_range(at, range); failed != 0) {
+        PrintError({failed == 1 ? " Wrong Start Address for DUMP " : " Wrong Size or End Address for DUMP "});
         return EmptyText();
     }
-    at = SkipWhiteSpace(at);
-    const bool count_form = *at == ',';
-    if (count_form)
-        ++at;
-    if (!memory_value(at, second)) {
-        PrintError({" Wrong Size or End Address for DUMP "});
-        return EmptyText();
-    }
-    const uint32_t end = count_form ? start + second : second;
-    if (end <= start) {
+    const uint32_t end = range.countForm ? range.start + range.second : range.second;
+    if (end <= range.start) {
         PrintError({" Wrong Range for DUMP "});
         return EmptyText();
     }
-    PrintMemoryDump(start, end, unit, radix, ascii);
+    PrintMemoryDump(range.start, end, unit, radix, ascii);
     return at;
 }
 
@@ -498,24 +507,18 @@ const char* HandleFillCommand(const char* rest, int)
     if (!ok)
         return EmptyText();
     const char* at = rest;
-    uint32_t start = 0, second = 0, value = 0;
-    if (!memory_value(at, start)) {
-        PrintError({" Wrong Start Address for FILL "});
+    MemoryRange range;
+    uint32_t value = 0;
+    if (int failed = memory_range(at, range); failed != 0) {
+        PrintError({failed == 1 ? " Wrong Start Address for FILL " : " Wrong Size or End Address for FILL "});
         return EmptyText();
     }
-    at = SkipWhiteSpace(at);
-    const bool count_form = *at == ',';
-    if (count_form)
-        ++at;
-    if (!memory_value(at, second)) {
-        PrintError({" Wrong Size or End Address for FILL "});
-        return EmptyText();
-    }
-    if (count_form && second == 0) {
+    if (range.countForm && range.second == 0) {
         PrintError({" Illegal count (zero) "});
         return EmptyText();
     }
-    const uint32_t end = count_form ? start + second - 1 : second;
+    const uint32_t start = range.start;
+    const uint32_t end = range.countForm ? start + range.second - 1 : range.second;
     if (end < start) {
         PrintError({" Wrong Range for FILL "});
         return EmptyText();

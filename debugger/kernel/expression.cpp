@@ -831,19 +831,8 @@ bool is_comparison(Tok k)
     return k == Tok::Lt || k == Tok::Le || k == Tok::Gt || k == Tok::Ge || k == Tok::Eq || k == Tok::Ne;
 }
 
-int32_t compare(Tok k, double a, double b)
-{
-    switch (k) {
-    case Tok::Lt: return a < b;
-    case Tok::Le: return a <= b;
-    case Tok::Gt: return a > b;
-    case Tok::Ge: return a >= b;
-    case Tok::Eq: return a == b;
-    default: return a != b;
-    }
-}
-
-int32_t compare(Tok k, int32_t a, int32_t b)
+template <typename T>
+int32_t compare(Tok k, T a, T b)
 {
     switch (k) {
     case Tok::Lt: return a < b;

@@ -177,7 +177,11 @@ const char* HandleFopenCommand(const char* rest, int)
     return EmptyText();
 }
 
-const char* HandleFcloseCommand(const char* rest, int)
+namespace {
+
+// fclose and rewind: the channel of the number, or "Unknown Channel:".
+template <typename Action>
+const char* with_channel(const char* rest, Action action)
 {
     int32_t number = 0;
     const char* at = number_argument(rest, number);
@@ -185,25 +189,26 @@ const char* HandleFcloseCommand(const char* rest, int)
         return EmptyText();
     for (auto it = channels.begin(); it != channels.end(); ++it)
         if (it->number == number) {
-            std::fclose(it->stream);
-            channels.erase(it);
+            action(it);
             return at;
         }
     PrintError({"Unknown Channel:", FormatSignedDecimal(number), "\n"});
     return at;
 }
 
+}  // namespace
+
+const char* HandleFcloseCommand(const char* rest, int)
+{
+    return with_channel(rest, [](std::list<FileChannel>::iterator it) {
+        std::fclose(it->stream);
+        channels.erase(it);
+    });
+}
+
 const char* HandleRewindCommand(const char* rest, int)
 {
-    int32_t number = 0;
-    const char* at = number_argument(rest, number);
-    if (at == nullptr)
-        return EmptyText();
-    if (FileChannel* c = find_channel(number))
-        std::rewind(c->stream);
-    else
-        PrintError({"Unknown Channel:", FormatSignedDecimal(number), "\n"});
-    return at;
+    return with_channel(rest, [](std::list<FileChannel>::iterator it) { std::rewind(it->stream); });
 }
 
 const char* HandleRemoveCommand(const char* rest, int)

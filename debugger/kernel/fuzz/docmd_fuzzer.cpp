@@ -2,7 +2,8 @@
 // no hang, no sanitizer report. Files are opened only by plain names in a
 // scratch directory; loops end through the stop flag the fake views raise.
 // Each input starts with a compiled program loaded (program/data.h12, the
-// data session's program, with its source) and a frame of main, so that
+// data session's program, built from tests/transcripts/data.c, with that
+// source) and a frame of main, so that
 // names, frames and source lines reach the evaluator and the commands.
 #include <cstddef>
 #include <cstdint>
@@ -53,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!std::filesystem::exists("data.h12")) {
         std::error_code ec;
         std::filesystem::copy_file(VT_FUZZ_PROGRAM "/data.h12", "data.h12", ec);
-        std::filesystem::copy_file(VT_FUZZ_PROGRAM "/data.c", "data.c", ec);
+        std::filesystem::copy_file(VT_FUZZ_SOURCE "/data.c", "data.c", ec);
     }
     RunCommandLine("load /S data.h12", 0);
     frame.output.clear();

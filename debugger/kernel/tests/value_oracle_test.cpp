@@ -34,46 +34,31 @@ class ValueOracle : public ::testing::TestWithParam<int> {
 protected:
     void SetUp() override
     {
-        const bool x = GetParam() == 3;
-        chip = std::make_unique<SimChip>(x ? ChipVariant::HCS12X : ChipVariant::HCS12);
-        context.bus = chip.get();
-        context.cpu12x = x;
-        chip->sci_output = [this](uint8_t b) { printed += static_cast<char>(b); };
-        target = std::make_unique<SimTargetLayer>(*chip, context);
-        frame.windows.commandWindowCommand = true;
-        set_target_services(&bridge);
-        SetKernelServices({target.get(), &frame, &views, &extensions});
-        ResetKernel();
-        RefreshRegisters();
-        TheRegisterCache().windef = WINDEF_PPAGE_WINDOW;
+        kernel = std::make_unique<SimKernel>(GetParam() == 3);
+        kernel->chip.sci_output = [this](uint8_t b) { printed += static_cast<char>(b); };
     }
-    void TearDown() override
-    {
-        ResetKernel();
-        SetKernelServices({});
-        set_target_services(nullptr);
-    }
+    void TearDown() override { kernel.reset(); }
     std::string run(const std::string& line)
     {
-        size_t before = frame.output.size();
+        size_t before = kernel->frame.output.size();
         RunCommandLine(line.c_str(), 1);
-        return frame.output.substr(before);
+        return kernel->frame.output.substr(before);
     }
     // Runs the simulated chip until the PC is at the address (false at the
     // cycle limit or a stop of the processor).
     bool run_to(uint32_t address)
     {
+        SimContext& context = kernel->context;
         const uint64_t limit = context.cycles + 20000000;
         do {
             sim_step(context);
-        } while (context.stop == SimStop::None && context.cycles < limit &&
-                 map_pc() != address);
+        } while (context.stop == SimStop::None && context.cycles < limit && map_pc() != address);
         return map_pc() == address;
     }
     uint32_t map_pc() const
     {
-        const uint16_t pc = context.r.pc;
-        return pc >= 0x8000 && pc < 0xC000 ? static_cast<uint32_t>(chip->ppage()) << 16 | pc : pc;
+        const uint16_t pc = kernel->context.r.pc;
+        return pc >= 0x8000 && pc < 0xC000 ? static_cast<uint32_t>(kernel->chip.ppage()) << 16 | pc : pc;
     }
     // The stop as the run engine sees it: registers, the frames of the
     // function at the PC and its callers, its caller selected.
@@ -119,13 +104,7 @@ protected:
         }
     }
 
-    std::unique_ptr<SimChip> chip;
-    SimContext context;
-    std::unique_ptr<SimTargetLayer> target;
-    HeadlessFrame frame;
-    HeadlessViews views;
-    HeadlessExtensions extensions;
-    KernelTargetServices bridge;
+    std::unique_ptr<SimKernel> kernel;
     std::string printed;
     size_t compared = 0;
     int checked = 0;
@@ -143,13 +122,14 @@ TEST_P(ValueOracle, EvalAgreesWithThePrograms)
     }(GetParam());
     ASSERT_FALSE(built.program.empty()) << built.log;
     std::string out = run("load " + built.program);
-    ASSERT_TRUE(frame.errorBoxes.empty()) << out;
-    ASSERT_TRUE(frame.exitCodes.empty()) << out;
+    ASSERT_TRUE(kernel->frame.errorBoxes.empty()) << out;
+    ASSERT_TRUE(kernel->frame.exitCodes.empty()) << out;
     uint32_t checkpoint = 0;
     ASSERT_EQ(getsymbolvalue("_checkpoint", &checkpoint), 1);
     // From reset, as the chip starts.
+    SimContext& context = kernel->context;
     context.r = Cpu12Registers{};
-    context.r.pc = static_cast<uint16_t>(chip->read_paged(0xFFFE) << 8 | chip->read_paged(0xFFFF));
+    context.r.pc = static_cast<uint16_t>(kernel->chip.read_paged(0xFFFE) << 8 | kernel->chip.read_paged(0xFFFF));
 
     // The first stop: checkpoint called from probe, called from main.
     ASSERT_TRUE(run_to(checkpoint)) << printed;
@@ -168,7 +148,6 @@ TEST_P(ValueOracle, EvalAgreesWithThePrograms)
     EXPECT_EQ(run("eval rec.at"), "{x=3, y=-4}\n");
 
     // The second stop: called from leaf, whose first argument stays in D.
-    context.r.pc = static_cast<uint16_t>(context.r.pc);
     sim_step(context);
     ASSERT_TRUE(run_to(checkpoint)) << printed;
     stopped();
