@@ -36,6 +36,10 @@ update counter = nothing
 update $a = 0x12
 update .v = 7
 eval .v, $a
+* Asked values: the kernel has no console, the line it reads is empty.
+update counter = ?
+update name = ?s, "xy"
+eval /s name
 * monit: monitors are added quietly; errors name the expression.
 monit counter, /x total
 monit /x counter, total
