@@ -244,24 +244,29 @@ TEST(Hcs12Security, SecuredChipIsUnsecuredByMassEraseAndTheSecurityWord)
         while (!(chip.read8(status) & NVM_CCIF))
             ASSERT_LT(++reads, 100);
     };
+    auto launch = [&](uint16_t command_register, uint16_t status, uint8_t command) {
+        chip.write8(command_register, command);
+        chip.write8(status, NVM_CBEIF);
+        wait(status);
+    };
+    // The address and data registers stand for the array write.
+    auto flash_mass_erase = [&] {
+        write16(FADDR, 0x8000);
+        write16(FDATA, 0x8000);
+        launch(FCMD, FSTAT, NVM_MASS_ERASE);
+    };
     const uint8_t divider = 0x40 | (16000 / 8 / 200);  // 16 000 kHz
     EXPECT_EQ(divider, 0x4A);
     chip.write8(FCLKDIV, divider);
     chip.write8(FCNFG, 0);
     chip.write8(FTSTMOD, 0x10);
     chip.write8(FPROT, 0xFF);
-    write16(FADDR, 0x8000);
-    write16(FDATA, 0x8000);
-    chip.write8(FCMD, 0x41);
-    chip.write8(FSTAT, 0x80);
-    wait(FSTAT);
+    flash_mass_erase();
     chip.write8(ECLKDIV, divider);
     chip.write8(EPROT, 0xFF);
     write16(EADDR, 0x0400);
     write16(EDATA, 0x0000);
-    chip.write8(ECMD, 0x41);
-    chip.write8(ESTAT, 0x80);
-    wait(ESTAT);
+    launch(ECMD, ESTAT, NVM_MASS_ERASE);
     EXPECT_TRUE(std::all_of(chip.flash_cells().begin(), chip.flash_cells().end(), [](uint8_t b) { return b == 0xFF; }));
     EXPECT_EQ(chip.eeprom_cells()[0x100], 0xFF);
 
@@ -273,9 +278,7 @@ TEST(Hcs12Security, SecuredChipIsUnsecuredByMassEraseAndTheSecurityWord)
     chip.write8(FPROT, 0xFF);
     chip.write8(0xFF0E, 0xFF);
     chip.write8(0xFF0F, 0xFE);
-    chip.write8(FCMD, 0x20);
-    chip.write8(FSTAT, 0x80);
-    wait(FSTAT);
+    launch(FCMD, FSTAT, NVM_PROGRAM);
     chip.reset();
     EXPECT_EQ(chip.security_byte(), 0xFE);
     EXPECT_EQ(chip.read8(0x101), 0xFE);
@@ -289,11 +292,7 @@ TEST(Hcs12Security, SecuredChipIsUnsecuredByMassEraseAndTheSecurityWord)
     EXPECT_TRUE(chip.secured());
     chip.write8(FCLKDIV, divider);
     chip.write8(FCNFG, 0);
-    write16(FADDR, 0x8000);
-    write16(FDATA, 0x8000);
-    chip.write8(FCMD, 0x41);
-    chip.write8(FSTAT, 0x80);
-    wait(FSTAT);
+    flash_mass_erase();
     chip.reset();
     EXPECT_TRUE(chip.secured());  // block 3 still holds the program
     EXPECT_EQ(chip.read_paged(0x308000), 0x12);
