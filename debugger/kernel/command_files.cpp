@@ -250,3 +250,5 @@ void ResetCommandFiles()
     CloseOutputRedirection();
     command_file_flag = false;
 }
+
+std::FILE* OpenOnSearchPath(const std::string& name) { return open_on_search_path(name); }

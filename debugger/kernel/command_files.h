@@ -2,6 +2,7 @@
 // command that writes events and monitors back as commands.
 #pragma once
 
+#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -38,6 +39,10 @@ void WriteCommandsToFile(int kinds, const std::string& name);
 
 // A user's file name as the host reads it: "\" is a directory separator.
 std::string HostPath(std::string_view name);
+
+// Opens a file for reading as named, else in each directory of the search
+// path (source files, command files); null when none opens.
+std::FILE* OpenOnSearchPath(const std::string& name);
 
 // Closes the record and redirection files and clears the command-file state.
 void ResetCommandFiles();
