@@ -22,9 +22,15 @@ constexpr int MAX_COMMAND_FILE_NESTING = 32;
 // The name of `output`: at most 511 characters.
 constexpr size_t OUTPUT_NAME = 511;
 
+// A file by its name as given, else in each directory of the search path
+// ('|'-separated; an empty entry ends it); null when none opens.
+std::FILE* OpenOnSearchPath(const std::string& name, bool binary);
+
 // The record file.
 void WriteRecordLine(const char* text);
 bool RecordFileOpen();
+// While suspended nothing is recorded (the assignments `fread` runs).
+void SuspendRecordFile(bool suspended);
 
 // Output redirection.
 int OpenOutputRedirection(std::string_view name, bool append);
@@ -39,10 +45,6 @@ void WriteCommandsToFile(int kinds, const std::string& name);
 
 // A user's file name as the host reads it: "\" is a directory separator.
 std::string HostPath(std::string_view name);
-
-// Opens a file for reading as named, else in each directory of the search
-// path (source files, command files); null when none opens.
-std::FILE* OpenOnSearchPath(const std::string& name);
 
 // Closes the record and redirection files and clears the command-file state.
 void ResetCommandFiles();

@@ -73,7 +73,7 @@ int PrintSourceLines(const DebugNode& node)
 {
     if (kept.file == nullptr || kept.name != node.text || node.line < kept.linesRead) {
         CloseSourceLines();
-        kept.file = OpenOnSearchPath(node.text);
+        kept.file = OpenOnSearchPath(node.text, false);
         if (kept.file == nullptr) {
             note(13, node.text, node.line);
             return 0;

@@ -217,9 +217,10 @@ TEST_F(TargetLayerTest, AnInstructionIsWrittenIntoTargetMemoryAndErrorsWriteNoth
     EXPECT_EQ(chip_byte(unit, 0x2002), 0x34);
     ASSERT_NE(rensym("start"), nullptr);
     EXPECT_EQ(rensym("start")->value, 0x2000u);
-    EXPECT_EQ(AssembleInstruction(0x2003, "bne start"), 0);  // no evaluator for symbols here: not a number
-    EXPECT_EQ(AssembleInstruction(0x2003, "bne 0x2000"), 2);
+    EXPECT_EQ(AssembleInstruction(0x2003, "bne start"), 2);  // the label just defined, through the evaluator
     EXPECT_EQ(chip_byte(unit, 0x2004), 0xFB);
+    EXPECT_EQ(AssembleInstruction(0x2003, "bne start+1"), 2);
+    EXPECT_EQ(chip_byte(unit, 0x2004), 0xFC);
     EXPECT_EQ(AssembleInstruction(0x2005, "ldaa #300"), 0);
     EXPECT_EQ(frame.errorBoxes.back(), "value too large");
     EXPECT_NE(chip_byte(unit, 0x2005), 0x86);
