@@ -78,7 +78,7 @@ bool open_chosen_port(bool first, bool reconnection)
     bool usb = first_is(state.linkText, 'u') && (!first || state.usbCount != 0);
     if (usb) {
         if (port < 1 || state.usbCount < port) {
-            PrintError({"USB port number too big, defaulting to 1"});
+            ReportTargetError({"USB port number too big, defaulting to 1"});
             if (first)
                 state.portText = "1";
             port = 1;
@@ -86,7 +86,7 @@ bool open_chosen_port(bool first, bool reconnection)
         note_usb_revision(port, reconnection);
     } else {
         if (port < 1 || state.parallelCount < port) {
-            PrintError({"LPT port number too big, defaulting to 1"});
+            ReportTargetError({"LPT port number too big, defaulting to 1"});
             if (first)
                 state.portText = "1";
             port = 1;
@@ -96,7 +96,7 @@ bool open_chosen_port(bool first, bool reconnection)
     }
     const uint8_t opened = Pod().open_port(usb ? PORT_KIND_USB : PORT_KIND_PARALLEL, static_cast<int16_t>(port));
     if (opened == 0) {
-        PrintError({"Cannot Connect on Port: ", state.portText, " Check Cable and Power Connections "});
+        ReportTargetError({"Cannot Connect on Port: ", state.portText, " Check Cable and Power Connections "});
         return false;
     }
     state.portOpen = true;
@@ -111,7 +111,7 @@ bool search_speed()
 {
     status(" Trying to Calculate Target Speed ");
     if (!Pod().find_speed(0, 20, 0) && !Pod().find_speed(0, 300, 0)) {
-        PrintError({"Can't Find Target Speed "});
+        ReportTargetError({"Can't Find Target Speed "});
         Frame().CursorStd();
         status(" Command ");
         return false;
@@ -119,7 +119,7 @@ bool search_speed()
     status(" Connecting ");
     Pod().preset_communication_speed(Pod().read_communication_speed());
     if (!Pod().force_background_mode()) {
-        PrintError({"Can't Connect With Target "});
+        ReportTargetError({"Can't Connect With Target "});
         Frame().CursorStd();
         return false;
     }
@@ -215,7 +215,7 @@ int ConnectTarget()
     Frame().CursorWait();
     status(" Loading DLL(s) .... ");
     if (!BindPodLibrary()) {
-        PrintError({MISSING_LIBRARY});
+        ReportTargetError({MISSING_LIBRARY});
         status(" Command ");
         Frame().CursorStd();
         return 0;
@@ -268,7 +268,7 @@ int ReconnectTarget()
 {
     status(" Connecting ");
     if (!BindPodLibrary()) {
-        PrintError({MISSING_LIBRARY});
+        ReportTargetError({MISSING_LIBRARY});
         status(" Command ");
         return 0;
     }
@@ -287,7 +287,7 @@ int ReconnectTarget()
     }
     Pod().reset_cable();
     if (Pod().check_cable_error() != 0) {
-        PrintError({"Cannot Connect on Port: ", state.portText, " Check Cable and Power Connections "});
+        ReportTargetError({"Cannot Connect on Port: ", state.portText, " Check Cable and Power Connections "});
         UpdateTargetMenu();
         return 0;
     }
@@ -392,13 +392,13 @@ void AbortTarget()
 {
     CheckTargetSync();
     if (!Pod().go_to_background())
-        PrintError({"Can't Abort Target "});
+        ReportTargetError({"Can't Abort Target "});
 }
 
 void AbortRunningTarget()
 {
     if (!Pod().go_to_background()) {
-        PrintError({"Can't Abort Target "});
+        ReportTargetError({"Can't Abort Target "});
         return;
     }
     RefreshRegisters();

@@ -1,6 +1,7 @@
 #include "debugger/target/flash_dispatch.h"
 
 #include "debugger/kernel/messages.h"
+#include "debugger/target/target_host.h"
 #include "debugger/target/target_options.h"
 
 namespace {
@@ -51,7 +52,7 @@ public:
 private:
     static int fail(std::string_view text)
     {
-        PrintError({text});
+        ReportTargetError({text});
         return 0;
     }
 };

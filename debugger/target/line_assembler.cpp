@@ -7,6 +7,7 @@
 #include "debugger/kernel/debugger_symbols.h"
 #include "debugger/kernel/evaluator.h"
 #include "debugger/kernel/messages.h"
+#include "debugger/target/target_host.h"
 #include "debugger/kernel/target_memory.h"
 #include "debugger/target/opcode_table.h"
 
@@ -590,7 +591,7 @@ int AssembleInstruction(uint32_t address, std::string_view text)
 {
     AssembledInstruction a = AssembleText(address, text);
     if (a.error != 0) {
-        PrintErrorMessage(a.error);
+        ReportTargetError({GetMessageText(a.error)});
         return 0;
     }
     for (const std::string& label : a.labels)

@@ -96,7 +96,7 @@ void verify_end()
 
 int not_motorola()
 {
-    PrintError({"Record is NOT MOTOROLA ", " S-records"});
+    ReportTargetError({"Record is NOT MOTOROLA ", " S-records"});
     verify_end();
     return 0;
 }
@@ -158,7 +158,7 @@ int WriteLoadMemory(std::span<const uint8_t> data, uint32_t address)
     if (o.verifyOnLoad && result != 0) {
         std::vector<uint8_t> back(data.size());
         if (!ReadTargetBlockPaged(back, address)) {
-            PrintError({" Error writing memory at ", hex(address)});
+            ReportTargetError({" Error writing memory at ", hex(address)});
             result = 0;
         }
         for (size_t i = 0; result != 0 && i < data.size(); ++i) {
@@ -166,7 +166,7 @@ int WriteLoadMemory(std::span<const uint8_t> data, uint32_t address)
                 char text[96];
                 std::snprintf(text, sizeof text, " Error writing memory at 0x%x File: 0x%x Mem: 0x%x ",
                               address + static_cast<uint32_t>(i), data[i], back[i]);
-                PrintError({text});
+                ReportTargetError({text});
                 result = 0;
             }
         }
@@ -253,7 +253,7 @@ int VerifySrecordFile(const std::string& file, const VerifyRange& range, const V
                     std::snprintf(text, sizeof text, "Error at: 0x%x Target:0x%x File:0x%x ", at, target[i], bytes[i]);
                 else
                     std::snprintf(text, sizeof text, "Error at: 0x%x Target:?? File:0x%x ", at, bytes[i]);
-                PrintError({text});
+                ReportTargetError({text});
                 verify_end();
                 return 0;
             }
@@ -286,19 +286,19 @@ bool VerifyDialogVerify(std::string_view file, bool select, std::string_view fro
     range.physical = physical_addresses;
     if (select) {
         if (from.empty() || to.empty()) {
-            PrintError({"Missing From/to Addresses"});
+            ReportTargetError({"Missing From/to Addresses"});
             return false;
         }
         range.from = ParseSettingUnsigned(from);
         range.to = ParseSettingUnsigned(to);
     }
     if (file.empty()) {
-        PrintError({"Missing File Name"});
+        ReportTargetError({"Missing File Name"});
         return false;
     }
     const std::string name(file);
     if (!std::ifstream(name, std::ios::binary)) {
-        PrintError({"Can't Locate: ", name});
+        ReportTargetError({"Can't Locate: ", name});
         return false;
     }
     VerifySrecordFile(name, range, progress);

@@ -7,6 +7,7 @@
 #include "debugger/kernel/debugger_symbols.h"
 #include "debugger/kernel/format.h"
 #include "debugger/kernel/messages.h"
+#include "debugger/target/target_host.h"
 #include "debugger/kernel/number_text.h"
 #include "debugger/kernel/run_state.h"
 #include "debugger/kernel/services.h"
@@ -154,7 +155,7 @@ std::optional<uint32_t> ResolveRealTimeAddress(std::string_view text)
         return value;
     if (const DebuggerSymbol* symbol = rensym(text))
         return symbol->value;
-    PrintError({"Can't evaluate ", text});
+    ReportTargetError({"Can't evaluate ", text});
     return std::nullopt;
 }
 
@@ -184,7 +185,7 @@ void OpenRealTimeDataWindow(int open)
         return;
     }
     settings.base = previous;
-    PrintError({"Real Time DATA cannot be IN PAGED Area"});
+    ReportTargetError({"Real Time DATA cannot be IN PAGED Area"});
     OpenRealTimeDataWindow(0);
     data_toggle = false;
 }
@@ -201,7 +202,7 @@ bool RealTimeDataWindowOpen() { return data_window != 0; }
 int SetRealTimeDataBase(uint32_t address)
 {
     if (!IsRealTimeReadable(address)) {
-        PrintError({"Real Time DATA cannot be IN PAGED Area"});
+        ReportTargetError({"Real Time DATA cannot be IN PAGED Area"});
         return 0;
     }
     settings.base = address;

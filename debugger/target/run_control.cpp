@@ -169,7 +169,7 @@ uint32_t run_bgnd()
     uint32_t pc = RefreshRegisters();
     const int hit = HardwareBreakHit(pc);
     if (hit != 0) {
-        PrintError({"Hardware Breakpoint", hit == 1 ? " 0 " : " 1 "});
+        ReportTargetError({"Hardware Breakpoint", hit == 1 ? " 0 " : " 1 "});
     } else if (Options().pcAdjust && !user) {
         // Only a free run stops after a background opcode.
         pc = one_below(pc);
@@ -235,7 +235,7 @@ uint32_t run_hardware()
         if (HardwareBreakHit(pc) == 0 && !user) {
             char text[16];
             std::snprintf(text, sizeof text, "0x%x", pc);
-            PrintError({"Unknown or USER Breakpoint at:", text});
+            ReportTargetError({"Unknown or USER Breakpoint at:", text});
         }
         Host().CancelExecution();
     }

@@ -4,6 +4,7 @@
 #include "debugger/kernel/debug_searches.h"
 #include "debugger/kernel/debug_tables.h"
 #include "debugger/kernel/messages.h"
+#include "debugger/target/target_host.h"
 #include "debugger/kernel/registers.h"
 #include "debugger/kernel/target_memory.h"
 
@@ -115,7 +116,7 @@ int PrintSourceLines(const DebugNode& node)
 std::optional<uint32_t> FindLineAddress(const std::string* fileName, uint32_t line, uint32_t column)
 {
     if (Tables().mainList == nullptr) {
-        PrintErrorMessage(41);
+        ReportTargetError({GetMessageText(41)});
         return std::nullopt;
     }
     std::string name;
@@ -127,7 +128,7 @@ std::optional<uint32_t> FindLineAddress(const std::string* fileName, uint32_t li
     }
     DebugNode* node = FindLineNode(nullptr, name, line, column, true);
     if (node == nullptr) {
-        PrintErrorMessage(41);
+        ReportTargetError({GetMessageText(41)});
         return std::nullopt;
     }
     return node->address;

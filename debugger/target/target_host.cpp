@@ -2,7 +2,9 @@
 
 #include <string>
 
+#include "debugger/kernel/command_files.h"
 #include "debugger/kernel/evaluator.h"
+#include "debugger/kernel/messages.h"
 #include "debugger/kernel/run_state.h"
 #include "debugger/kernel/services.h"
 #include "platform/clock.h"
@@ -61,6 +63,16 @@ std::optional<uint32_t> TargetHost::EvaluateNumber(std::string_view text)
     if (v.error != 0)
         return std::nullopt;
     return static_cast<uint32_t>(v.value);
+}
+
+void ReportTargetError(std::initializer_list<std::string_view> pieces)
+{
+    std::string text;
+    for (std::string_view p : pieces)
+        text += p;
+    if (CommandFileRunning())
+        text += "\n";
+    PrintError({text});
 }
 
 namespace {

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -159,6 +160,11 @@ private:
 // The host in use (a default one until the frame sets its own).
 TargetHost& Host();
 void SetTargetHost(TargetHost* host);
+
+// Reports an error of the target layer as the kernel reports errors
+// (PrintError): a box shows the text as it is; in the output of a command
+// file it ends its line.
+void ReportTargetError(std::initializer_list<std::string_view> pieces);
 
 // The settings file's name.
 constexpr std::string_view TARGET_SETTINGS_FILE = "KIVDEBUG.INI";

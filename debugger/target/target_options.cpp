@@ -5,6 +5,7 @@
 #include "debugger/kernel/dispatch.h"
 #include "debugger/kernel/format.h"
 #include "debugger/kernel/messages.h"
+#include "debugger/target/target_host.h"
 #include "debugger/target/chip_models.h"
 #include "debugger/target/connection.h"
 #include "debugger/target/flash_dispatch.h"
@@ -123,7 +124,7 @@ void ReadTargetOptions()
         if (row->ramForProgramming)
             options.ramForProgramming = *row->ramForProgramming;
     } else {
-        PrintError({" Unknown CHIP MODEL ", chip});
+        ReportTargetError({" Unknown CHIP MODEL ", chip});
     }
     UpdateTargetMenu();
 
@@ -135,7 +136,7 @@ void ReadTargetOptions()
     else
         options.execMode = EXEC_HDBKSTEP;
     if (options.execMode == EXEC_HDBKSTEP && options.chipModel == CHIP_A4) {
-        PrintError({"HARD Breaks Not Available On A4\n\n", " Switching to BGND Steps "});
+        ReportTargetError({"HARD Breaks Not Available On A4\n\n", " Switching to BGND Steps "});
         options.execMode = EXEC_BGNDSTEP;
     }
 
@@ -465,6 +466,6 @@ int TrySpecifiedSpeed()
         if (equal)
             return 1;
     }
-    PrintError({"Can't Connect at Specified Speed "});
+    ReportTargetError({"Can't Connect at Specified Speed "});
     return 0;
 }
