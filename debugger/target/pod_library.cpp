@@ -1,5 +1,7 @@
 #include "debugger/target/pod_library.h"
 
+#include <type_traits>
+
 #include "platform/dynlib.h"
 
 namespace {
@@ -16,7 +18,11 @@ template <class F>
 struct Unbound;
 template <class R, class... A>
 struct Unbound<R (*)(A...)> {
-    static R call(A...) { return R{}; }
+    static R call(A...)
+    {
+        if constexpr (!std::is_void_v<R>)
+            return R{};
+    }
 };
 
 constexpr PodLibraryTable unbound_table = {
