@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <tuple>
 
 #include "debugger/kernel/debug_tables.h"
 #include "debugger/kernel/debugger_symbols.h"
@@ -183,9 +184,9 @@ protected:
     void SetUp() override
     {
         fs::copy(programs->dir.path(), dir.path(), fs::copy_options::recursive);
-        fs::copy_file(dir.path() / "settings.ini", dir.path() / "KIVDEBUG.INI");
+        fs::copy_file(dir.path() / (hcs12x() ? "hcs12x.ini" : "settings.ini"), dir.path() / "KIVDEBUG.INI");
         ::setenv("KIVDEBUG_HOME", dir.path().c_str(), 1);
-        ::setenv("VT_SIMPOD", "pods=1;chip=hcs12", 1);
+        ::setenv("VT_SIMPOD", hcs12x() ? "pods=1;chip=hcs12x" : "pods=1;chip=hcs12", 1);
         ::setenv("VT_VIRTUAL_CLOCK", "1", 1);
         cwd = fs::current_path();
         fs::current_path(dir.path());
@@ -224,6 +225,8 @@ protected:
         ::unsetenv("VT_SIMPOD");
         ::unsetenv("VT_VIRTUAL_CLOCK");
     }
+    // An HCS12X chip (9S12XX512) behind the pod instead of the HCS12 (DP256).
+    virtual bool hcs12x() const { return false; }
     void run(const std::string& line) { RunCommandLine(line.c_str(), 1); }
     // Target memory as the chip holds it (planted opcodes included).
     std::vector<uint8_t> raw(uint32_t address, size_t count)
@@ -280,11 +283,18 @@ protected:
     std::vector<uint8_t> code;
 };
 
-class ExecutionModes : public CProgram, public ::testing::WithParamInterface<int> {};
+// The execution mode, on either chip.
+class ExecutionModes : public CProgram, public ::testing::WithParamInterface<std::tuple<int, bool>> {
+protected:
+    bool hcs12x() const override { return std::get<1>(GetParam()); }
+};
 
 TEST_P(ExecutionModes, StopsAtBreakpointsStepsAndReadsAndWritesVariables)
 {
-    Options().execMode = GetParam();
+    Options().execMode = std::get<0>(GetParam());
+    // The chip behind the pod is the one asked for: the HCS12X's RAM page
+    // register comes out of reset at 0xFD.
+    EXPECT_EQ(raw(0x16, 1)[0] == 0xFD, hcs12x());
     stop_at("_step");
     go_expecting("_step");
     EXPECT_EQ(variable("_counter"), 0);
@@ -315,7 +325,9 @@ TEST_P(ExecutionModes, StopsAtBreakpointsStepsAndReadsAndWritesVariables)
     EXPECT_EQ(raw(0x1000, code.size()), code);
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, ExecutionModes, ::testing::Values(EXEC_ISTEP, EXEC_BGNDSTEP, EXEC_HDBKSTEP));
+INSTANTIATE_TEST_SUITE_P(Modes, ExecutionModes,
+                         ::testing::Combine(::testing::Values(EXEC_ISTEP, EXEC_BGNDSTEP, EXEC_HDBKSTEP),
+                                            ::testing::Bool()));
 
 TEST_F(CProgram, PlantedBreakpointsHideFromReadsAndLeaveWithTheTable)
 {
