@@ -1,11 +1,22 @@
 #include "debugger/kernel/typed_values.h"
 
+#include <cfloat>
+#include <cmath>
+
 #include "debugger/kernel/kernel.h"
 #include "debugger/kernel/target_memory.h"
 #include "debugger/kernel/type_table.h"
 #include "debugger/target/calling_convention.h"
 
 namespace {
+
+// The value rounded to a float's precision; a value beyond a float's range
+// (whose conversion C++ leaves undefined) is kept as it is: its image is
+// the largest float, or infinity from 2^128 on.
+double rounded_to_float(double value)
+{
+    return std::fabs(value) <= FLT_MAX ? static_cast<double>(static_cast<float>(value)) : value;
+}
 
 // Width codes of the register access.
 constexpr uint32_t WIDTH_BYTE = 10;
@@ -233,7 +244,7 @@ void WriteTypedValue(const ValueSlot& slot, uint32_t address, uint32_t type, uin
         return;
     case TYPE_FLOAT: {
         uint8_t image[4];
-        DoubleToTargetFloat(static_cast<double>(static_cast<float>(slot.real)), image);
+        DoubleToTargetFloat(rounded_to_float(slot.real), image);
         if (float_register_class(storageClass)) {
             uint32_t bits = static_cast<uint32_t>(image[0]) << 24 | image[1] << 16 | image[2] << 8 | image[3];
             WriteResultRegisters(KernelTarget(), bits, WIDTH_LONG);

@@ -155,8 +155,7 @@ void DoubleToTargetFloat(double value, std::span<uint8_t> image)
         long exponent = static_cast<long>(e2) + 1022;
         uint64_t mantissa = 0;
         if (exponent >= 0x7FF) {
-            exponent = 0x7FE;  // clamped: the largest finite double
-            mantissa = 0xFFFFFFFFFFFFFull;
+            exponent = 0x7FF;  // beyond the range: infinity, never a NaN pattern
         } else if (exponent <= 0) {
             exponent = 0;
         } else {
@@ -169,8 +168,7 @@ void DoubleToTargetFloat(double value, std::span<uint8_t> image)
         long exponent = static_cast<long>(e2) + 126;
         uint64_t mantissa = 0;
         if (exponent >= 0xFF) {
-            exponent = 0xFE;
-            mantissa = 0x7FFFFF;
+            exponent = 0xFF;  // beyond the range: infinity, never a NaN pattern
         } else if (exponent <= 0) {
             exponent = 0;
         } else {

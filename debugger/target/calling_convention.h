@@ -82,9 +82,10 @@ bool StoresFirstArgument(uint8_t firstOpcode);
 // first two bytes are 0 is 0; a single at or above the largest finite
 // single (infinity, NaN) reads as the largest finite single.
 double TargetFloatToDouble(std::span<const uint8_t> image);
-// The big-endian image of 4 or 8 bytes: 0 gives zero bytes; otherwise the
-// exponent is clamped to its field and the mantissa bits that do not fit
-// are dropped (no rounding).
+// The big-endian image of 4 or 8 bytes: 0 (and a NaN) gives zero bytes; a
+// value beyond the format's range gives infinity of its sign, one below it
+// zero; otherwise the mantissa bits that do not fit are dropped (no
+// rounding).
 void DoubleToTargetFloat(double value, std::span<uint8_t> image);
 
 // ---------------------------------------------------------------- pointers

@@ -3,6 +3,7 @@
 #include "debugger/kernel/command_files.h"
 #include "debugger/kernel/kernel.h"
 #include "debugger/kernel/registers.h"
+#include "debugger/kernel/target_memory.h"
 #include "debugger/kernel/testing/headless_services.h"
 #include "debugger/kernel/testing/sim_target_layer.h"
 
@@ -12,13 +13,25 @@ TranscriptResult RunTranscript(const std::string& commandFile, const TranscriptO
     HeadlessFrame& frame = kernel.frame;
     frame.echo = options.echo;
     frame.settings.quiet = options.quiet;
+    if (options.target != nullptr) {
+        SetKernelServices({options.target, &frame, &kernel.views, &kernel.extensions});
+        ResetKernel();
+    }
 
     TranscriptResult result;
-    result.status = RunCommandFile(commandFile.c_str()) ? 0 : 1;
+    const bool connected = !options.connect || OpenTargetConnection() != 0;
+    RefreshRegisters();
+    TheRegisterCache().windef = WINDEF_PPAGE_WINDOW;
+    if (connected && frame.exitCodes.empty())
+        result.status = RunCommandFile(commandFile.c_str()) ? 0 : 1;
+    else
+        result.status = 1;
     if (!frame.exitCodes.empty()) {
         result.status = frame.exitCodes.front();
         frame.WriteCommandOutput("[Exit " + std::to_string(result.status) + "]\n");
     }
+    if (options.connect)
+        CloseTargetConnection();
     result.output = std::move(frame.output);
     return result;
 }

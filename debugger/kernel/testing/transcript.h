@@ -8,10 +8,18 @@
 #include <cstdio>
 #include <string>
 
+class TargetLayer;
+
 struct TranscriptOptions {
     bool hcs12x = false;
     bool quiet = false;        // -v: no echo of the command file's lines
     std::FILE* echo = nullptr; // also written here as it runs
+    // The target layer of the session; none: the simulated chip behind the
+    // kernel's own stand-in. With `connect` the session starts by opening
+    // the connection as the debugger does (it ends with status 1 when no
+    // connection is made) and closes it at the end.
+    TargetLayer* target = nullptr;
+    bool connect = false;
 };
 
 struct TranscriptResult {

@@ -100,20 +100,17 @@ TEST(Transcripts, EverySessionMatchesItsGoldenFile)
     }
 }
 
-// The console harness prints the same session.
-TEST(Transcripts, TheConsoleHarnessPrintsTheSession)
+// The console harness: its command line (its sessions over the pod
+// library run with the target layer's tests).
+TEST(Transcripts, TheConsoleHarnessChecksItsCommandLine)
 {
     test_support::ScratchDir dir("vt-kivcli");
-    fs::copy(source_dir, dir.path(), fs::copy_options::recursive);
-    const std::string out = dir.file("stdout.txt");
-    std::vector<std::string> argv = {"/bin/sh", "-c", "cd \"$0\" && \"$1\" -i statements.cmd > \"$2\"",
-                                     dir.path().string(), std::string(VT_BIN_DIR) + "/kivcli", out};
-    ASSERT_EQ(run_process(argv), 0);
-    EXPECT_EQ(test_support::read_file(out), test_support::read_file(source_dir / "statements.expected"));
-    argv[2] = "\"$1\" -i \"$0\"/none.cmd > /dev/null 2>&1";
+    std::vector<std::string> argv = {"/bin/sh", "-c", "KIVDEBUG_HOME=\"$0\" \"$1\" -i \"$0\"/none.cmd > /dev/null 2>&1",
+                                     dir.path().string(), std::string(VT_BIN_DIR) + "/kivcli"};
     EXPECT_EQ(run_process(argv), 1);
-    argv[2] = "\"$1\" > /dev/null 2>&1";
+    argv[2] = "KIVDEBUG_HOME=\"$0\" \"$1\" > /dev/null 2>&1";
     EXPECT_EQ(run_process(argv), 1);
+    EXPECT_FALSE(dir.exists("KIVDEBUG.INI"));  // no connection was tried
 }
 
 }  // namespace

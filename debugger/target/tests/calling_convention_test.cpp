@@ -134,7 +134,28 @@ TEST(CallingConvention, FloatEdges)
     EXPECT_EQ(std::vector<uint8_t>(image, image + 4), (std::vector<uint8_t>{0x3F, 0x80, 0, 0}));
     DoubleToTargetFloat(0.0, image);
     EXPECT_EQ(std::vector<uint8_t>(image, image + 4), (std::vector<uint8_t>{0, 0, 0, 0}));
-    // Too large for a single: the largest finite one.
+    // Beyond a single's range: infinity of the sign (read back as the
+    // largest finite single), or zero; never an image with a NaN's bits.
+    const struct {
+        double value;
+        std::vector<uint8_t> single;
+        std::vector<uint8_t> wide;
+    } range[] = {
+        {1e300, {0x7F, 0x80, 0, 0}, {0x7E, 0x37, 0xE4, 0x3C, 0x88, 0x00, 0x75, 0x9C}},
+        {-1e300, {0xFF, 0x80, 0, 0}, {0xFE, 0x37, 0xE4, 0x3C, 0x88, 0x00, 0x75, 0x9C}},
+        {INFINITY, {0x7F, 0x80, 0, 0}, {0x7F, 0xF0, 0, 0, 0, 0, 0, 0}},
+        {-INFINITY, {0xFF, 0x80, 0, 0}, {0xFF, 0xF0, 0, 0, 0, 0, 0, 0}},
+        {1e-50, {0, 0, 0, 0}, {0x35, 0x8D, 0xEE, 0x7A, 0x4A, 0xD4, 0xB8, 0x1F}},
+        {1e-320, {0, 0, 0, 0}, {0, 0, 0, 0, 0, 0, 0, 0}},
+        {NAN, {0, 0, 0, 0}, {0, 0, 0, 0, 0, 0, 0, 0}},
+    };
+    for (const auto& c : range) {
+        DoubleToTargetFloat(c.value, image);
+        EXPECT_EQ(std::vector<uint8_t>(image, image + 4), c.single) << c.value;
+        uint8_t wide[8];
+        DoubleToTargetFloat(c.value, wide);
+        EXPECT_EQ(std::vector<uint8_t>(wide, wide + 8), c.wide) << c.value;
+    }
     DoubleToTargetFloat(1e300, image);
     EXPECT_EQ(TargetFloatToDouble(std::span<const uint8_t>(image, 4)), 3.4028234663852886e38);
     const uint8_t infinity[4] = {0x7F, 0x80, 0, 0};

@@ -1,0 +1,57 @@
+// Which chip family programs a model's flash and EEPROM and owns its
+// breakpoint module, and the operations the load path, the Target menu and
+// the run control call through that choice. The families themselves plug
+// in here (SetFlashFamily); a family that has not been installed reports
+// that its routines cannot be loaded, and fails.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+enum class FlashFamilyId : uint8_t { None, TK144, TK144A, KD128, A4, DB128, DJ64, DP256, E256 };
+constexpr int FLASH_FAMILY_COUNT = 9;
+
+// One model's choices (a model outside 1-18 takes the last row).
+struct FlashDispatchRow {
+    int model;  // 0 for the row of the models outside 1-18
+    FlashFamilyId eraseEeprom, eraseFlash, programEeprom, programFlash;
+    const char* flashDialog;
+    FlashFamilyId hardwareBreaks;  // None: no module (hit test 0)
+    const char* hardwareBreakDialog;  // null: no dialog
+    bool hardwareBreaksSettable;      // false: set and clear do nothing
+};
+std::span<const FlashDispatchRow> FlashDispatchTable();
+const FlashDispatchRow& FlashDispatchOf(int model);
+
+// A chip family's operations. Results: 1 success, 0 failure (the family
+// reports its own messages).
+class FlashFamily {
+public:
+    virtual ~FlashFamily() = default;
+    virtual int EraseEeprom() = 0;
+    virtual int EraseFlash() = 0;
+    virtual int ProgramEeprom(std::span<const uint8_t> data, uint32_t address, int load) = 0;
+    virtual int ProgramFlash(std::span<const uint8_t> data, uint32_t address, int load) = 0;
+    // Breakpoint module: 0 when the stop at pc was not the module's, else
+    // 1 or 2 for its breakpoint 0 or 1.
+    virtual int HardwareBreakHit(uint32_t pc) = 0;
+    virtual void SetHardwareBreakpoint(uint32_t address, int first) = 0;
+    virtual void ClearHardwareBreakpoints() = 0;
+};
+// Installs a family (null: the family that is not available).
+void SetFlashFamily(FlashFamilyId id, FlashFamily* family);
+
+// The dispatch operations of the current chip model.
+int EraseEeprom();
+int EraseFlash();
+int ProgramEeprom(std::span<const uint8_t> data, uint32_t address, int load);
+int ProgramFlash(std::span<const uint8_t> data, uint32_t address, int load);
+int HardwareBreakHit(uint32_t pc);
+void SetHardwareBreakpoint(uint32_t address, int first);
+void ClearHardwareBreakpoints();
+
+// The owner flag of the chip's breakpoint module: set while the user has
+// it (hardware-breakpoint dialogs), cleared by a target reset.
+bool HardwareBreaksAllocatedToUser();
+void SetHardwareBreaksAllocatedToUser(bool user);

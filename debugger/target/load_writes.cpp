@@ -1,0 +1,306 @@
+#include "debugger/target/load_writes.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <optional>
+#include <vector>
+
+#include "debugger/kernel/messages.h"
+#include "debugger/kernel/run_state.h"
+#include "debugger/kernel/services.h"
+#include "debugger/target/chip_models.h"
+#include "debugger/target/connection.h"
+#include "debugger/target/flash_dispatch.h"
+#include "debugger/target/memory_access.h"
+#include "debugger/target/target_host.h"
+#include "debugger/target/target_options.h"
+
+namespace {
+
+bool load_start = false;
+bool eeprom_erased = false;
+bool flash_erased = false;
+bool eeprom_block = false;
+bool flash_block = false;
+bool new_block = false;
+bool physical_addresses = false;
+
+std::string hex(uint32_t value)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%x", value);
+    return text;
+}
+
+// Erases once per load; false when the user stops the load after a failure.
+bool erase_once(bool& erased, bool wanted, const char* status, int (*erase)(), const char* failure)
+{
+    if (erased || !wanted)
+        return true;
+    Frame().LeftStatus(status);
+    const int ok = erase();
+    SleepMilliseconds(100);
+    Frame().LeftStatus(" Command ");
+    if (!ok && !Host().AskYesNo(std::string(failure) + " Continue Load ??? "))
+        return false;
+    erased = true;
+    return true;
+}
+
+// The location takes a write: flash (and missing memory) does not.
+bool takes_writes(uint32_t address, uint8_t value)
+{
+    const uint8_t probe = static_cast<uint8_t>(~value);
+    uint8_t back = value;
+    WriteTargetMemory({&probe, 1}, address);
+    if (!ReadTargetMemory({&back, 1}, address) || back != probe)
+        return false;
+    WriteTargetMemory({&value, 1}, address);
+    back = static_cast<uint8_t>(~value);
+    return ReadTargetMemory({&back, 1}, address) && back == value;
+}
+
+int hex_digit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+// `digits` hexadecimal digits at `at`; none when the line ends or a
+// character is not a digit.
+std::optional<uint32_t> hex_field(const std::string& line, size_t at, int digits)
+{
+    if (at + static_cast<size_t>(digits) > line.size())
+        return std::nullopt;
+    uint32_t value = 0;
+    for (int i = 0; i < digits; ++i) {
+        int d = hex_digit(line[at + static_cast<size_t>(i)]);
+        if (d < 0)
+            return std::nullopt;
+        value = value << 4 | static_cast<uint32_t>(d);
+    }
+    return value;
+}
+
+void verify_end()
+{
+    Frame().CursorStd();
+    Frame().LeftStatus(" Command ");
+}
+
+int not_motorola()
+{
+    ReportTargetError({"Record is NOT MOTOROLA ", " S-records"});
+    verify_end();
+    return 0;
+}
+
+}  // namespace
+
+void BeginProgramLoad() { load_start = true; }
+void BeginObjectLoad() { load_start = true; }
+void EndProgramLoad() {}
+void SetNewBlockFlag() { new_block = true; }
+bool LoadBlockIsFlash() { return flash_block; }
+bool LoadBlockIsEeprom() { return eeprom_block; }
+
+int WriteLoadMemory(std::span<const uint8_t> data, uint32_t address)
+{
+    if (data.empty())
+        return 1;
+    TargetOptions& o = Options();
+    Frame().CursorWait();
+    const bool first = load_start;
+    if (first) {
+        eeprom_erased = flash_erased = false;
+        if (o.resetOnLoad)
+            ResetTarget(0, 1);
+    }
+    bool start_of_block = false;
+    if (new_block && (o.flashEnable || (o.eepromPresent && o.eepromEnable))) {
+        eeprom_block = flash_block = false;
+        if (o.eepromStart <= address && address <= o.eepromEnd)
+            eeprom_block = true;
+        else
+            flash_block = !takes_writes(address, data[0]);
+        start_of_block = eeprom_block || flash_block;
+    }
+    new_block = false;
+
+    if (!erase_once(eeprom_erased, o.eraseEepromOnLoad, " Erasing EEPROM ", EraseEeprom, " Error Erasing EEPROM ") ||
+        !erase_once(flash_erased, o.eraseFlashOnLoad, " Erasing All Flash ", EraseFlash, " Error Erasing Flash ")) {
+        Frame().CursorStd();
+        return 0;
+    }
+
+    int result = 0;
+    if (o.eepromEnable && eeprom_block) {
+        result = ProgramEeprom(data, address, start_of_block ? 1 : 0);
+    } else if (o.flashEnable && flash_block) {
+        if (o.chipModel == CHIP_A4) {
+            o.execMode = EXEC_ISTEP;
+            if (first)
+                Host().ShowInfoBox("Flash Detected on A4.\nExecution will use Single Stepping ");
+        } else if (o.execMode == EXEC_BGNDSTEP) {
+            o.execMode = EXEC_HDBKSTEP;
+        }
+        result = ProgramFlash(data, address, start_of_block ? 1 : 0);
+    } else {
+        result = WriteTargetMemory(data, address);
+    }
+
+    if (o.verifyOnLoad && result != 0) {
+        std::vector<uint8_t> back(data.size());
+        if (!ReadTargetBlockPaged(back, address)) {
+            ReportTargetError({" Error writing memory at ", hex(address)});
+            result = 0;
+        }
+        for (size_t i = 0; result != 0 && i < data.size(); ++i) {
+            if (back[i] != data[i]) {
+                char text[96];
+                std::snprintf(text, sizeof text, " Error writing memory at 0x%x File: 0x%x Mem: 0x%x ",
+                              address + static_cast<uint32_t>(i), data[i], back[i]);
+                ReportTargetError({text});
+                result = 0;
+            }
+        }
+    }
+    load_start = false;
+    Frame().CursorStd();
+    return result;
+}
+
+std::optional<uint32_t> PhysicalToPaged(uint32_t physical)
+{
+    if (physical >= 0x400000)
+        return std::nullopt;
+    return (physical >> 14) << 16 | (0x8000 + (physical & 0x3FFF));
+}
+
+int VerifySrecordFile(const std::string& file, const VerifyRange& range, const VerifyProgress& progress)
+{
+    Frame().CursorWait();
+    Frame().LeftStatus("Verifying .... Please Wait");
+    ClearStop();
+    std::ifstream in(file, std::ios::binary);
+    in.seekg(0, std::ios::end);
+    const uint64_t size = static_cast<uint64_t>(std::max<std::streamoff>(in.tellg(), 0));
+    in.seekg(0);
+    uint64_t read = 0;
+    uint32_t verified = 0;
+    int width = 4;
+    std::string line;
+    while (std::getline(in, line)) {
+        read += line.size() + 1;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        Views().PollStopRequest();
+        if (StopRequested()) {
+            Host().ShowInfoBox("Verify Cancelled");
+            verify_end();
+            return 0;
+        }
+        if (progress)
+            progress(read, size, verified);
+        if (line.empty() && in.peek() == EOF)
+            break;
+        if (line.size() > 509 || line.empty() || line[0] != 'S' || line.size() < 2)
+            return not_motorola();
+        const char type = line[1];
+        if (type == '0')
+            continue;
+        if (type == '7' || type == '8' || type == '9')
+            break;
+        if (type == '1' || type == '2' || type == '3')
+            width = 4 + 2 * (type - '1');
+        std::optional<uint32_t> count = hex_field(line, 2, 2);
+        if (!count)
+            return not_motorola();
+        // A count below the address and checksum bytes (an S5 record after
+        // S2 or S3 records) holds no data.
+        const int length = static_cast<int>(*count) - 1 - width / 2;
+        if (length <= 0)
+            continue;
+        std::optional<uint32_t> file_address = hex_field(line, 4, width);
+        if (!file_address || line.size() < 4 + static_cast<size_t>(width) + 2 * static_cast<size_t>(length))
+            return not_motorola();
+        const uint32_t first = *file_address;
+        if (range.select && (first + static_cast<uint32_t>(length) < range.from || range.to < first))
+            continue;
+        std::vector<uint8_t> bytes(static_cast<size_t>(length));
+        for (int i = 0; i < length; ++i) {
+            std::optional<uint32_t> b = hex_field(line, 4 + static_cast<size_t>(width) + 2 * static_cast<size_t>(i), 2);
+            if (!b)
+                return not_motorola();
+            bytes[static_cast<size_t>(i)] = static_cast<uint8_t>(*b);
+        }
+        std::optional<uint32_t> paged = range.physical ? PhysicalToPaged(first) : std::optional<uint32_t>(first);
+        std::vector<uint8_t> target(bytes.size());
+        const bool readable = paged && ReadTargetMemory(target, *paged);
+        for (size_t i = 0; i < bytes.size(); ++i) {
+            const uint32_t at = first + static_cast<uint32_t>(i);
+            if (range.select && (at < range.from || at > range.to))
+                continue;
+            if (!readable || target[i] != bytes[i]) {
+                char text[96];
+                if (readable)
+                    std::snprintf(text, sizeof text, "Error at: 0x%x Target:0x%x File:0x%x ", at, target[i], bytes[i]);
+                else
+                    std::snprintf(text, sizeof text, "Error at: 0x%x Target:?? File:0x%x ", at, bytes[i]);
+                ReportTargetError({text});
+                verify_end();
+                return 0;
+            }
+        }
+        verified += static_cast<uint32_t>(length);
+        if (progress)
+            progress(read, size, verified);
+    }
+    Host().ShowInfoBox("Verify Successfull");
+    verify_end();
+    return 1;
+}
+
+std::string VerifyDialogFile()
+{
+    std::string file = Host().ReadSetting("FLASH", "FILE", "");
+    if (file.size() > 509)
+        file.resize(509);
+    return file;
+}
+
+bool VerifyAddressesPhysical() { return physical_addresses; }
+void SetVerifyAddressesPhysical(bool physical) { physical_addresses = physical; }
+
+bool VerifyDialogVerify(std::string_view file, bool select, std::string_view from, std::string_view to,
+                        const VerifyProgress& progress)
+{
+    VerifyRange range;
+    range.select = select;
+    range.physical = physical_addresses;
+    if (select) {
+        if (from.empty() || to.empty()) {
+            ReportTargetError({"Missing From/to Addresses"});
+            return false;
+        }
+        range.from = ParseSettingUnsigned(from);
+        range.to = ParseSettingUnsigned(to);
+    }
+    if (file.empty()) {
+        ReportTargetError({"Missing File Name"});
+        return false;
+    }
+    const std::string name(file);
+    if (!std::ifstream(name, std::ios::binary)) {
+        ReportTargetError({"Can't Locate: ", name});
+        return false;
+    }
+    VerifySrecordFile(name, range, progress);
+    return true;
+}

@@ -1,0 +1,398 @@
+#include "debugger/target/run_control.h"
+
+#include <cstdio>
+
+#include "debugger/kernel/debug_tables.h"
+#include "debugger/kernel/messages.h"
+#include "debugger/kernel/registers.h"
+#include "debugger/kernel/run_state.h"
+#include "debugger/kernel/services.h"
+#include "debugger/target/breakpoint_table.h"
+#include "debugger/target/connection.h"
+#include "debugger/target/flash_dispatch.h"
+#include "debugger/target/memory_access.h"
+#include "debugger/target/pod_library.h"
+#include "debugger/target/realtime_views.h"
+#include "debugger/target/target_host.h"
+#include "debugger/target/target_options.h"
+
+namespace {
+
+constexpr uint8_t CCR_I = 0x10;
+
+CodeEventLister event_lister;
+bool go_from_reset = false;
+bool masked_step_request = false;
+int run_mode = 0;
+
+bool in_window(uint32_t cpu) { return cpu >= 0x8000 && cpu < 0xC000; }
+
+// The paged address one byte below: the page stays only inside the window.
+uint32_t one_below(uint32_t paged)
+{
+    const uint32_t cpu = ((paged & 0xFFFF) - 1) & 0xFFFF;
+    return in_window(cpu) ? (paged & 0xFF0000) | cpu : cpu;
+}
+
+// One turn of a wait: window messages, then the timer's chance.
+void poll()
+{
+    Views().PollStopRequest();
+    Host().Timer().Service();
+}
+
+// A step never runs a planted opcode: when the byte under the PC is one,
+// its entry becomes the entry at the PC and gets its code byte back.
+void uncover_pc(uint32_t pc)
+{
+    TargetBreakpoint* e = FindTargetBreakpoint(pc);
+    if (e == nullptr) {
+        for (const TargetBreakpoint& t : TargetBreakpoints())
+            if (t.patched && SameTargetLocation(t.address, pc))
+                e = const_cast<TargetBreakpoint*>(&t);
+    }
+    if (e != nullptr && e->patched && e != EntryAtPc()) {
+        UnplantBreakpoint(*e);
+        SetEntryAtPc(e);
+    }
+}
+
+// One instruction from the PC; the entry left behind is armed again in
+// BGND mode (unless the instruction came back to it).
+uint32_t step_from_pc(bool masked)
+{
+    uncover_pc(ReadPagedPC());
+    if (masked)
+        MaskedStep();
+    else
+        StepAndSync();
+    const uint32_t pc = RefreshRegisters();
+    TargetBreakpoint* left = EntryAtPc();
+    if (left != nullptr && !SameTargetLocation(left->address, pc)) {
+        if (Options().execMode == EXEC_BGNDSTEP && left->planted)
+            PlantBreakpoint(*left);
+        SetEntryAtPc(nullptr);
+    }
+    return pc;
+}
+
+// The entry at the PC after a stop: it keeps its code byte while the PC is there.
+TargetBreakpoint* take_entry_at(uint32_t pc)
+{
+    TargetBreakpoint* e = FindTargetBreakpoint(pc);
+    if (e != nullptr) {
+        SetEntryAtPc(e);
+        UnplantBreakpoint(*e);
+    }
+    return e;
+}
+
+uint32_t finish(TargetBreakpoint* entry, uint32_t pc)
+{
+    if (entry != nullptr && !entry->nonStopping && entry->kind == 'a')
+        Host().CancelExecution();
+    Frame().RightStatus("");
+    run_mode = 0;
+    return pc;
+}
+
+void sleep_delay() { SleepMilliseconds(Options().delayMs); }
+
+// Waits for the target to halt or the user to stop it; true when the user did.
+bool wait_for_halt(bool timer)
+{
+    SetTargetRunning(true);
+    if (timer)
+        StartRealTimeTimer();
+    bool user = false;
+    for (;;) {
+        poll();
+        if (StopRequested()) {
+            user = true;
+            break;
+        }
+        if (IsTargetHalted())
+            break;
+        if (RealTime().timingMs == 0)
+            RefreshRealTimeViews();
+        sleep_delay();
+    }
+    SetTargetRunning(false);
+    return user;
+}
+
+uint32_t run_istep()
+{
+    for (;;) {
+        poll();
+        if (StopRequested()) {
+            Host().CancelExecution();
+            uint32_t pc = RefreshRegisters();
+            RefreshRealTimeViews();
+            return finish(nullptr, pc);
+        }
+        uint32_t pc = step_from_pc(true);
+        if (TargetBreakpoint* e = take_entry_at(pc)) {
+            Frame().RightStatus("");
+            RefreshRealTimeViews();
+            return finish(e, pc);
+        }
+    }
+}
+
+uint32_t run_bgnd()
+{
+    run_mode = EXEC_BGNDSTEP;
+    if (go_from_reset) {
+        if (TargetBreakpoint* e = EntryAtPc(); e != nullptr && e->planted)
+            PlantBreakpoint(*e);
+        SetEntryAtPc(nullptr);
+        ResetTarget(1, 0);
+        Pod().resume();
+        go_from_reset = false;
+    } else {
+        // The step leaves the entry at the PC (armed again); one that lands
+        // on a planted breakpoint stops there as the run would at once.
+        const uint32_t pc = step_from_pc(true);
+        if (TargetBreakpoint* e = FindTargetBreakpoint(pc); e != nullptr && e->patched)
+            return finish(take_entry_at(pc), pc);
+        Pod().resume();
+    }
+    const bool timer = RealTime().timingMs != 0;
+    const bool user = wait_for_halt(timer);
+    if (user) {
+        AbortTarget();
+        Host().CancelExecution();
+    }
+    if (timer)
+        StopRealTimeTimer();
+    uint32_t pc = RefreshRegisters();
+    const int hit = HardwareBreakHit(pc);
+    if (hit != 0) {
+        ReportTargetError({"Hardware Breakpoint", hit == 1 ? " 0 " : " 1 "});
+    } else if (Options().pcAdjust && !user) {
+        // Only a free run stops after a background opcode.
+        pc = one_below(pc);
+    }
+    TargetBreakpoint* e = FindTargetBreakpoint(pc);
+    if (e == nullptr)
+        Host().CancelExecution();
+    else if (hit == 0)
+        take_entry_at(pc);
+    SetPagedProgramCounter(pc);
+    return finish(hit == 0 ? e : nullptr, pc);
+}
+
+uint32_t run_hardware()
+{
+    run_mode = EXEC_HDBKSTEP;
+    uint32_t pc = 0;
+    if (go_from_reset) {
+        ResetTarget(1, 0);
+        InsertEventBreakpoints(1);
+        Pod().resume();
+        go_from_reset = false;
+    } else {
+        pc = step_from_pc(true);
+        if (TargetBreakpoint* e = FindTargetBreakpoint(pc))
+            return finish(e, pc);
+        Pod().resume();
+    }
+    ClearStop();
+    const bool timer = RealTime().timingMs != 0;
+    if (timer)
+        StartRealTimeTimer();
+    TargetBreakpoint* found = nullptr;
+    bool user = false;
+    SetTargetRunning(true);
+    for (;;) {
+        poll();
+        const bool stop = StopRequested();
+        if (stop || IsTargetHalted()) {
+            SetTargetRunning(false);
+            user = stop;
+            if (user)
+                AbortTarget();
+            pc = RefreshRegisters();
+            found = FindTargetBreakpoint(pc);
+            if (found != nullptr || user)
+                break;
+            // The module matched the CPU address in another page: go on.
+            if (FindTargetBreakpointCpu(pc) == nullptr)
+                break;
+            MaskedStep();
+            SetTargetRunning(true);
+            Pod().resume();
+        }
+        if (RealTime().timingMs == 0)
+            RefreshRealTimeViews();
+        sleep_delay();
+    }
+    SetTargetRunning(false);
+    if (timer)
+        StopRealTimeTimer();
+    if (found == nullptr || user) {
+        if (HardwareBreakHit(pc) == 0 && !user) {
+            char text[16];
+            std::snprintf(text, sizeof text, "0x%x", pc);
+            ReportTargetError({"Unknown or USER Breakpoint at:", text});
+        }
+        Host().CancelExecution();
+    }
+    return finish(user ? nullptr : found, pc);
+}
+
+}  // namespace
+
+void SetCodeEventLister(CodeEventLister lister) { event_lister = std::move(lister); }
+
+void SetGoFromResetRequest(bool on) { go_from_reset = on; }
+void SetMaskedStepRequest(bool on) { masked_step_request = on; }
+int CurrentRunMode() { return run_mode; }
+
+void InsertEventBreakpoints(int noStatementEntries)
+{
+    Frame().RightStatus("Loading breakpoints");
+    Frame().CursorWait();
+    RemoveTargetBreakpoints();
+    std::vector<TargetEventView> events = event_lister ? event_lister() : std::vector<TargetEventView>{};
+    for (const TargetEventView& ev : events) {
+        if (!ev.enabled)
+            continue;
+        switch (ev.kind) {
+        case 't': {
+            DebugNode* node = ev.function != nullptr && ev.function->startNode != nullptr ? ev.function->startNode
+                                                                                          : Tables().mainList;
+            for (; node != nullptr; node = node->next) {
+                if (node->kind != DK_LINE && node->kind != DK_START)
+                    continue;
+                if (node->text != ev.fileName)
+                    continue;
+                if (ev.firstLine != 0 && (node->line < ev.firstLine || node->line > ev.lastLine))
+                    continue;
+                AddTargetBreakpoint(node->address, true, 't', false);
+            }
+            break;
+        }
+        case 'a':
+        case 's':
+        case 'l': AddTargetBreakpoint(ev.address, true, 'a', ev.nonStopping); break;
+        default: break;
+        }
+    }
+    if (!noStatementEntries) {
+        for (SourceFileRecord* file = Tables().files; file != nullptr; file = file->next) {
+            for (FunctionRecord* f = file->functions; f != nullptr; f = f->next) {
+                f->linesPlanted = 0;
+                if (f->active == 0)
+                    continue;
+                for (DebugNode* node = f->startNode; node != nullptr && node->kind != DK_ENDFN; node = node->next)
+                    if (node->kind == DK_ENTRY || node->kind == DK_QUIT || node->kind == DK_START)
+                        AddTargetBreakpoint(node->address, false, 't', false);
+            }
+        }
+    }
+    Frame().CursorStd();
+    Frame().RightStatus("");
+}
+
+void InsertFunctionLineBreakpoints(FunctionRecord* function)
+{
+    if (function == nullptr)
+        return;
+    Frame().CursorWait();
+    Frame().RightStatus("Loading breakpoints");
+    function->linesPlanted = 1;
+    for (DebugNode* node = function->startNode; node != nullptr && node->kind != DK_ENDFN; node = node->next)
+        if (node->kind == DK_LINE)
+            AddTargetBreakpoint(node->address, false, 't', false);
+    Frame().CursorStd();
+    Frame().RightStatus("");
+}
+
+void StepAndSync()
+{
+    Pod().single_step();
+    CheckTargetSync();
+}
+
+void MaskedStep()
+{
+    const uint8_t c = static_cast<uint8_t>(GetCachedRegister(REG_CCR));
+    const bool was_clear = (c & CCR_I) == 0;
+    uint8_t op[2] = {0, 0};
+    if (was_clear) {
+        ReadTargetMemory(op, ReadPagedPC());
+        WriteCcrRegister(static_cast<uint8_t>(c | CCR_I));
+    }
+    StepAndSync();
+    if (!was_clear)
+        return;
+    uint8_t c2 = ReadCcrRegister();
+    const bool keep = op[0] == 0x38 || op[0] == 0x0B || op[0] == 0x3F ||
+                      (op[0] == 0xB7 && op[1] != 0x22 && (op[1] & 0x0F) == 2) || (op[0] == 0x14 && op[1] == 0x10);
+    if (keep)
+        return;
+    if (!(op[0] == 0x14 && (op[1] & CCR_I) != 0))
+        c2 = static_cast<uint8_t>(c2 & ~CCR_I);
+    WriteCcrRegister(c2);
+    SetCachedRegister(REG_CCR, c2);
+}
+
+uint32_t SelectExecMode(int go)
+{
+    const uint32_t pc = ReadPagedPC();
+    int mode = Options().execMode;
+    if (mode == EXEC_BGNDSTEP && go == 0)
+        mode = EXEC_ISTEP;
+    if (mode == EXEC_HDBKSTEP && !TargetBreakpoints().empty()) {
+        const char* question = nullptr;
+        if (HardwareBreaksAllocatedToUser())
+            question = "Hardware Breakpoints Allocated to User.\n\n";
+        else if (go == 0)
+            mode = EXEC_ISTEP;
+        else if (TargetBreakpointCount() > 2)
+            question = "Too Many Breakpoints.\n\n";
+        if (question != nullptr) {
+            if (!Host().AskYesNo(std::string(question) + "Do You Want To Use Instruction Steps ? ")) {
+                Host().CancelExecution();
+                return pc;
+            }
+            mode = EXEC_ISTEP;
+        }
+    }
+    Frame().RightStatus(mode == EXEC_ISTEP ? "Stepping Mode" : mode == EXEC_BGNDSTEP ? "BDM Mode" : "Hard Breaks Mode");
+    ClearStop();
+    run_mode = mode;
+    switch (mode) {
+    case EXEC_ISTEP: return run_istep();
+    case EXEC_BGNDSTEP: return run_bgnd();
+    default: return run_hardware();
+    }
+}
+
+uint32_t StepOneInstruction()
+{
+    const uint32_t pc = step_from_pc(masked_step_request);
+    take_entry_at(pc);
+    RefreshRealTimeViews();
+    return pc;
+}
+
+int IsTargetHalted()
+{
+    if (!CheckTargetSync())
+        return 1;
+    const uint8_t s = Pod().read_status();
+    return (s & 0xC0) == 0xC0 && (s & 0x01) == 0 ? 1 : 0;
+}
+
+int ShowCodeEventCount(int count)
+{
+    if (count > 2) {
+        Host().SetToolbarInfo("Warning: too many active Code Events (Max 2)");
+        return 0;
+    }
+    Host().SetToolbarInfo(count == 0 ? "" : " " + std::to_string(count) + " active Code Event(s)");
+    return 1;
+}

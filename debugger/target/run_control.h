@@ -1,0 +1,58 @@
+// Running and stepping the target program in the three execution modes:
+// instruction steps compared with the breakpoint table, background opcodes
+// planted in code memory, or the chip's breakpoint module. While the target
+// runs, the BDM status is polled every DELAY milliseconds with the window
+// messages pumped between polls, so that Escape stops the run; at the stop
+// the registers are read, the code byte under the PC is put back and the
+// kernel's run request is ended when a stopping breakpoint was reached.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+struct FunctionRecord;
+
+// A code event of the kernel as the breakpoint table reads it.
+struct TargetEventView {
+    char kind = 'a';  // 't' function or line range, 'a' address, 's' debugger symbol, 'l' label
+    bool enabled = true;
+    bool nonStopping = false;
+    uint32_t address = 0;                      // 'a', 's', and the label's address for 'l'
+    const FunctionRecord* function = nullptr;  // 't': the function named, or null
+    std::string fileName;                      // 't': the source file
+    uint32_t firstLine = 0, lastLine = 0;      // 't': 0 for the whole file or function
+};
+// The kernel's code events (set by the kernel's event list; none until then).
+using CodeEventLister = std::function<std::vector<TargetEventView>()>;
+void SetCodeEventLister(CodeEventLister lister);
+
+// Rebuilds the breakpoint table from the kernel's events; without
+// `noStatementEntries` also comparison-only entries at the entry, quit and
+// start statements of the active functions.
+void InsertEventBreakpoints(int noStatementEntries);
+// Comparison-only entries at the line statements of one function.
+void InsertFunctionLineBreakpoints(FunctionRecord* function);
+
+// Runs (go 1) or performs a step-like request (go 0); the paged PC at the stop.
+uint32_t SelectExecMode(int go);
+// One machine instruction; the paged PC after it.
+uint32_t StepOneInstruction();
+// Halted: background mode active (status bits 7 and 6 set, bit 0 clear),
+// or the link lost.
+int IsTargetHalted();
+// The tool bar's count of active code events; 0 (with a warning) above 2.
+int ShowCodeEventCount(int count);
+
+// The masked step: one instruction with interrupts masked.
+void MaskedStep();
+// single_step, then the link check.
+void StepAndSync();
+
+// Requests of the frame and of the kernel's commands.
+void SetGoFromResetRequest(bool on);  // "G&o from Reset" around its "go"
+void SetMaskedStepRequest(bool on);   // `mstep` around its step
+
+// The execution mode of the run in progress (0 when none).
+int CurrentRunMode();

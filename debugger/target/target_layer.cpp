@@ -1,0 +1,70 @@
+#include "debugger/target/target_layer.h"
+
+#include "debugger/target/breakpoint_table.h"
+#include "debugger/target/chip_models.h"
+#include "debugger/target/connection.h"
+#include "debugger/target/flash_dispatch.h"
+#include "debugger/target/load_writes.h"
+#include "debugger/target/memory_access.h"
+#include "debugger/target/pod_library.h"
+#include "debugger/target/realtime_views.h"
+#include "debugger/target/run_control.h"
+#include "debugger/target/target_options.h"
+
+bool PodTargetLayer::ReadTargetMemory(std::span<uint8_t> buffer, uint32_t address)
+{
+    return ::ReadTargetMemory(buffer, address) != 0;
+}
+
+bool PodTargetLayer::WriteTargetMemory(std::span<const uint8_t> bytes, uint32_t address)
+{
+    return ::WriteTargetMemory(bytes, address) != 0;
+}
+
+bool PodTargetLayer::ReadCpuRegisters(CpuRegisterSet& registers) { return ReadPodRegisters(registers); }
+
+bool PodTargetLayer::WriteRegistersToTarget(const CpuRegisterSet& registers) { return WritePodRegisters(registers); }
+
+bool PodTargetLayer::SetProgramCounter(uint32_t pagedAddress)
+{
+    ::SetProgramCounter(pagedAddress);
+    return true;
+}
+
+int PodTargetLayer::GetPageMask()
+{
+    const int model = Options().chipModel;
+    return model == CHIP_TK144 || model == CHIP_KD128 || model == CHIP_DT128 ? 7 : 0x3F;
+}
+
+bool PodTargetLayer::ConnectTarget() { return ::ConnectTarget() != 0; }
+bool PodTargetLayer::ConnectDialogLoop() { return ::ConnectDialogLoop() != 0; }
+void PodTargetLayer::TargetConnectedHook() { ::TargetConnectedHook(); }
+void PodTargetLayer::ShutdownTarget() { ::ShutdownTarget(); }
+
+void PodTargetLayer::BeginProgramLoad() { ::BeginProgramLoad(); }
+void PodTargetLayer::EndProgramLoad() { ::EndProgramLoad(); }
+void PodTargetLayer::BeginObjectLoad() { ::BeginObjectLoad(); }
+
+bool PodTargetLayer::WriteLoadMemory(std::span<const uint8_t> bytes, uint32_t address)
+{
+    return ::WriteLoadMemory(bytes, address) != 0;
+}
+
+void PodTargetLayer::ClearBreakpointTable() { ::ClearBreakpointTable(); }
+void PodTargetLayer::SetLoadWriteFlag() { SetNewBlockFlag(); }
+
+uint32_t PodTargetLayer::SelectExecMode(int freeRunning) { return ::SelectExecMode(freeRunning); }
+uint32_t PodTargetLayer::StepOneInstruction() { return ::StepOneInstruction(); }
+
+void ResetTargetLayer()
+{
+    ShutdownTarget();
+    ResetConnectionState();
+    ResetTargetOptions();
+    ResetRealTimeViews();
+    SetGoFromResetRequest(false);
+    SetMaskedStepRequest(false);
+    SetHardwareBreaksAllocatedToUser(false);
+    SetTargetRunning(false);
+}

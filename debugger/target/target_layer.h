@@ -1,0 +1,37 @@
+// The processor and target layer behind the kernel's TargetLayer seam: the
+// pod library, the connection, memory and registers, program loads and run
+// control, as the kernel calls them.
+#pragma once
+
+#include "debugger/kernel/services.h"
+
+class PodTargetLayer : public TargetLayer {
+public:
+    bool ReadTargetMemory(std::span<uint8_t> buffer, uint32_t address) override;
+    bool WriteTargetMemory(std::span<const uint8_t> bytes, uint32_t address) override;
+    bool ReadCpuRegisters(CpuRegisterSet& registers) override;
+    bool WriteRegistersToTarget(const CpuRegisterSet& registers) override;
+    bool SetProgramCounter(uint32_t pagedAddress) override;
+    // 7 on the chip models TK144, KD128 and DT128, else 0x3F.
+    int GetPageMask() override;
+
+    bool ConnectTarget() override;
+    bool ConnectDialogLoop() override;
+    void TargetConnectedHook() override;
+    void ShutdownTarget() override;
+
+    void BeginProgramLoad() override;
+    void EndProgramLoad() override;
+    void BeginObjectLoad() override;
+    bool WriteLoadMemory(std::span<const uint8_t> bytes, uint32_t address) override;
+    void ClearBreakpointTable() override;
+    void SetLoadWriteFlag() override;
+
+    uint32_t SelectExecMode(int freeRunning) override;
+    uint32_t StepOneInstruction() override;
+};
+
+// Every module of the layer back to its state at start-up: options, menu,
+// connection (the pod library is freed), breakpoint table, load and
+// real-time state, the requests of the frame.
+void ResetTargetLayer();

@@ -1,0 +1,354 @@
+// End to end with no hardware: a C program built by the kit is loaded by
+// the kernel through the target layer, the pod library (libbdmpod.so, bound
+// by name) and the simulated USB pod, stepped, stopped at breakpoints in
+// each execution mode, its variables read and written; and golden sessions
+// of the console harness over the same road (transcripts/: NAME.cmd with
+// NAME.expected; NAME.ini the settings file, else settings.ini; NAME.env
+// the simulated pods, else one HCS12 pod). VT_UPDATE_GOLDEN=1 rewrites the
+// expected files.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <tuple>
+
+#include "debugger/kernel/debug_tables.h"
+#include "debugger/kernel/debugger_symbols.h"
+#include "debugger/kernel/dispatch.h"
+#include "debugger/kernel/kernel.h"
+#include "debugger/kernel/registers.h"
+#include "debugger/kernel/target_memory.h"
+#include "debugger/kernel/testing/headless_services.h"
+#include "debugger/target/breakpoint_table.h"
+#include "debugger/target/connection.h"
+#include "debugger/target/flash_dispatch.h"
+#include "debugger/target/pod_library.h"
+#include "debugger/target/run_control.h"
+#include "debugger/target/target_host.h"
+#include "debugger/target/target_layer.h"
+#include "debugger/target/target_options.h"
+#include "platform/dynlib.h"
+#include "platform/process.h"
+#include "tests/support/scratch_dir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path source_dir = fs::path(VT_SOURCE_DIR) / "debugger/target/tests/transcripts";
+const std::string bin = VT_BIN_DIR;
+const std::string lib = std::string(VT_BUILD_DIR) + "/lib";
+
+// The program of the sessions: prog.h12 in RAM, flash.h12 in the chip's flash.
+void build_programs(const fs::path& dir)
+{
+    const std::string d = dir.string();
+    const std::string command = "cd \"" + d + "\" && \"" + bin + "/vtm12\" +hcs12 +debug -i\"" + VT_SOURCE_DIR +
+                                "/runtime/include\" prog.c > build.log 2>&1 && \"" + bin +
+                                "/vbind\" -o prog.h12 ram.lkf prog.o >> build.log 2>&1 && \"" + bin +
+                                "/vbind\" -o flash.h12 \"" + lib + "/hcs12.lkf\" prog.o >> build.log 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << test_support::read_file(dir / "build.log");
+}
+
+class Programs : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        fs::copy(source_dir, dir.path(), fs::copy_options::recursive);
+        build_programs(dir.path());
+    }
+    test_support::ScratchDir dir{"vt-target-e2e"};
+};
+Programs* programs = nullptr;
+
+// ------------------------------------------------------------ golden sessions
+
+std::string first_line(const fs::path& path, const std::string& fallback)
+{
+    if (!fs::exists(path))
+        return fallback;
+    std::string text = test_support::read_file(path);
+    return text.substr(0, text.find('\n'));
+}
+
+std::string session(const std::string& name)
+{
+    test_support::ScratchDir dir("vt-target-session");
+    fs::copy(programs->dir.path(), dir.path(), fs::copy_options::recursive);
+    const fs::path ini = dir.path() / (name + ".ini");
+    fs::copy_file(fs::exists(ini) ? ini : dir.path() / "settings.ini", dir.path() / "KIVDEBUG.INI");
+    const std::string pods = first_line(dir.path() / (name + ".env"), "pods=1;chip=hcs12");
+    const std::string out = dir.file("stdout.txt");
+    const std::vector<std::string> argv = {
+        "/bin/sh", "-c",
+        "cd \"$0\" && KIVDEBUG_HOME=\"$0\" VT_VIRTUAL_CLOCK=1 VT_SIMPOD=\"$1\" \"$2\" -i \"$3\".cmd > \"$4\" 2>&1",
+        dir.path().string(), pods, bin + "/kivcli", name, out};
+    const int status = run_process(argv);
+    return test_support::read_file(out) + "[status " + std::to_string(status) + "]\n==== KIVDEBUG.INI ====\n" +
+           dir.read("KIVDEBUG.INI");
+}
+
+TEST(TargetSessions, MatchTheirTranscripts)
+{
+    const bool update = std::getenv("VT_UPDATE_GOLDEN") != nullptr;
+    int sessions = 0;
+    for (const auto& e : fs::directory_iterator(source_dir)) {
+        if (e.path().extension() != ".cmd")
+            continue;
+        const std::string name = e.path().stem().string();
+        SCOPED_TRACE(name);
+        const std::string got = session(name);
+        const fs::path expected = source_dir / (name + ".expected");
+        if (update)
+            test_support::write_file(expected, got);
+        EXPECT_EQ(got, test_support::read_file(expected));
+        ++sessions;
+    }
+    EXPECT_GE(sessions, 6);
+}
+
+// ------------------------------------------------------------ run control
+
+// The chip's breakpoint module is not simulated yet: here the pod's resume
+// of the library runs the target by single steps until its PC reaches an
+// address given to the module (or it runs a bgnd), where the module would
+// stop it.
+std::vector<uint32_t> module_addresses;
+PodLibraryTable library;
+
+void resume_with_module()
+{
+    for (int i = 0; i < 100000; ++i) {
+        int32_t pc = 0;
+        uint16_t sp, x, y, ccr;
+        uint8_t a, b;
+        library.get_cpu_values(&pc, &sp, &x, &y, &ccr, &a, &b);
+        if (i > 0)
+            for (uint32_t m : module_addresses)
+                if ((m & 0xFFFF) == static_cast<uint32_t>(pc & 0xFFFF))
+                    return;
+        const uint8_t opcode = library.read_data_byte(pc);
+        library.single_step();
+        if (opcode == 0x00)
+            return;
+    }
+}
+
+class LibraryWithModule : public PodLibraryModule {
+public:
+    bool Load() override
+    {
+        handle_ = load_library("BDMPOD.DLL");
+        if (handle_ == nullptr)
+            return false;
+#define TAKE(name) library.name = reinterpret_cast<decltype(&::name)>(library_symbol(handle_, #name));
+        POD_LIBRARY_ENTRIES(TAKE)
+#undef TAKE
+        return true;
+    }
+    void* Symbol(const char* name) override
+    {
+        if (std::string(name) == "resume")
+            return reinterpret_cast<void*>(&resume_with_module);
+        return library_symbol(handle_, name);
+    }
+    void Free() override
+    {
+        free_library(handle_);
+        handle_ = nullptr;
+    }
+
+private:
+    LibraryHandle handle_ = nullptr;
+};
+
+class ModuleFamily : public FlashFamily {
+public:
+    int EraseEeprom() override { return 0; }
+    int EraseFlash() override { return 0; }
+    int ProgramEeprom(std::span<const uint8_t>, uint32_t, int) override { return 0; }
+    int ProgramFlash(std::span<const uint8_t>, uint32_t, int) override { return 0; }
+    int HardwareBreakHit(uint32_t) override { return 0; }
+    void SetHardwareBreakpoint(uint32_t address, int first) override
+    {
+        if (first)
+            module_addresses.clear();
+        module_addresses.push_back(address);
+    }
+    void ClearHardwareBreakpoints() override { module_addresses.clear(); }
+};
+
+class CProgram : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        fs::copy(programs->dir.path(), dir.path(), fs::copy_options::recursive);
+        fs::copy_file(dir.path() / (hcs12x() ? "hcs12x.ini" : "settings.ini"), dir.path() / "KIVDEBUG.INI");
+        ::setenv("KIVDEBUG_HOME", dir.path().c_str(), 1);
+        ::setenv("VT_SIMPOD", hcs12x() ? "pods=1;chip=hcs12x" : "pods=1;chip=hcs12", 1);
+        ::setenv("VT_VIRTUAL_CLOCK", "1", 1);
+        cwd = fs::current_path();
+        fs::current_path(dir.path());
+        set_library_directory(bin);
+        SetPodLibraryModule(&module);
+        SetFlashFamily(FlashFamilyId::DP256, &family);
+        set_target_services(&bridge);
+        SetKernelServices({&layer, &frame, &views, &extensions});
+        ResetKernel();
+        ResetTargetLayer();
+        ASSERT_EQ(OpenTargetConnection(), 1) << frame.output;
+        run("load prog.h12");
+        ASSERT_NE(frame.output.find("entry point at 0x1000"), std::string::npos) << frame.output;
+        for (const char* name : {"_main", "_step", "_add", "_counter", "_total", "_limit"}) {
+            DebuggerSymbol* s = rensym(name);
+            ASSERT_NE(s, nullptr) << name;
+            symbols[name] = s->value;
+        }
+        // The code: the .text section as the load left it.
+        for (LoadedSection* section = Tables().sections; section != nullptr; section = section->next)
+            if (section->name == ".text")
+                code = raw(section->logical, section->size);
+        ASSERT_EQ(code.size(), 0x67u);
+    }
+    void TearDown() override
+    {
+        CloseTargetConnection();
+        ResetTargetLayer();
+        ResetKernel();
+        SetKernelServices({});
+        set_target_services(nullptr);
+        SetFlashFamily(FlashFamilyId::DP256, nullptr);
+        SetPodLibraryModule(nullptr);
+        set_library_directory(std::nullopt);
+        fs::current_path(cwd);
+        ::unsetenv("VT_SIMPOD");
+        ::unsetenv("VT_VIRTUAL_CLOCK");
+    }
+    // An HCS12X chip (9S12XX512) behind the pod instead of the HCS12 (DP256).
+    virtual bool hcs12x() const { return false; }
+    void run(const std::string& line) { RunCommandLine(line.c_str(), 1); }
+    // Target memory as the chip holds it (planted opcodes included).
+    std::vector<uint8_t> raw(uint32_t address, size_t count)
+    {
+        std::vector<uint8_t> bytes(count);
+        Pod().get_data_byte_block(static_cast<int32_t>(address), static_cast<int32_t>(count), bytes.data());
+        return bytes;
+    }
+    // Target memory as the debugger shows it.
+    std::vector<uint8_t> shown(uint32_t address, size_t count)
+    {
+        std::vector<uint8_t> bytes(count);
+        EXPECT_TRUE(ReadTargetBlock(bytes, address));
+        return bytes;
+    }
+    uint16_t variable(const char* name) { return ReadTargetWord(symbols[name]); }
+    void stop_at(const char* name)
+    {
+        TargetEventView event;
+        event.kind = 'a';
+        event.address = symbols[name];
+        events.push_back(event);
+    }
+    void go_expecting_address(uint32_t address)
+    {
+        SetCodeEventLister([this] { return events; });
+        InsertEventBreakpoints(1);
+        EXPECT_EQ(SelectExecMode(1), address) << frame.output;
+        EXPECT_EQ(shown(0x1000, code.size()), code);
+    }
+    void go_expecting(const char* name) { go_expecting_address(symbols[name]); }
+    // The bgnd of the start-up after its "jsr _main".
+    uint32_t program_end()
+    {
+        const uint32_t main = symbols["_main"];
+        for (size_t i = 0; i + 3 < code.size(); ++i)
+            if (code[i] == 0x16 && code[i + 1] == (main >> 8) && code[i + 2] == (main & 0xFF) && code[i + 3] == 0)
+                return 0x1000 + static_cast<uint32_t>(i + 3);
+        ADD_FAILURE() << "no jsr _main";
+        return 0;
+    }
+
+    test_support::ScratchDir dir{"vt-cprogram"};
+    fs::path cwd;
+    LibraryWithModule module;
+    ModuleFamily family;
+    PodTargetLayer layer;
+    HeadlessFrame frame;
+    HeadlessViews views;
+    HeadlessExtensions extensions;
+    KernelTargetServices bridge;
+    std::map<std::string, uint32_t> symbols;
+    std::vector<TargetEventView> events;
+    std::vector<uint8_t> code;
+};
+
+// The execution mode, on either chip.
+class ExecutionModes : public CProgram, public ::testing::WithParamInterface<std::tuple<int, bool>> {
+protected:
+    bool hcs12x() const override { return std::get<1>(GetParam()); }
+};
+
+TEST_P(ExecutionModes, StopsAtBreakpointsStepsAndReadsAndWritesVariables)
+{
+    Options().execMode = std::get<0>(GetParam());
+    // The chip behind the pod is the one asked for: the HCS12X's RAM page
+    // register comes out of reset at 0xFD.
+    EXPECT_EQ(raw(0x16, 1)[0] == 0xFD, hcs12x());
+    stop_at("_step");
+    go_expecting("_step");
+    EXPECT_EQ(variable("_counter"), 0);
+    EXPECT_EQ(variable("_limit"), 5);  // initialised by the start-up
+    go_expecting("_step");
+    EXPECT_EQ(variable("_counter"), 1);
+    EXPECT_EQ(variable("_total"), 1);
+
+    // A second breakpoint; the steps of one instruction move the PC.
+    stop_at("_add");
+    go_expecting("_add");
+    const uint32_t pc = ReadPagedPC();
+    EXPECT_NE(StepOneInstruction(), pc);
+    EXPECT_EQ(variable("_counter"), 2);
+
+    // A variable written: the program stops counting at 3; then a run to
+    // the start-up's bgnd after main.
+    ASSERT_TRUE(WriteTargetWord(symbols["_limit"], 3));
+    events.clear();
+    TargetEventView end;
+    end.address = program_end();
+    events.push_back(end);
+    go_expecting_address(end.address);
+    EXPECT_EQ(variable("_counter"), 3);
+    EXPECT_EQ(variable("_total"), 6);
+    EXPECT_EQ(GetCachedRegister(REG_B), 6u);  // main's result
+    RemoveTargetBreakpoints();
+    EXPECT_EQ(raw(0x1000, code.size()), code);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, ExecutionModes,
+                         ::testing::Combine(::testing::Values(EXEC_ISTEP, EXEC_BGNDSTEP, EXEC_HDBKSTEP),
+                                            ::testing::Bool()));
+
+TEST_F(CProgram, PlantedBreakpointsHideFromReadsAndLeaveWithTheTable)
+{
+    Options().execMode = EXEC_BGNDSTEP;
+    stop_at("_add");
+    stop_at("_step");
+    SetCodeEventLister([this] { return events; });
+    InsertEventBreakpoints(1);
+    EXPECT_EQ(raw(symbols["_add"], 1)[0], 0x00);
+    EXPECT_EQ(shown(0x1000, code.size()), code);
+    // A reload while they are planted leaves no opcode behind.
+    run("load /S prog.h12");
+    EXPECT_EQ(raw(0x1000, code.size()), code);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    programs = new Programs;
+    ::testing::AddGlobalTestEnvironment(programs);
+    return RUN_ALL_TESTS();
+}

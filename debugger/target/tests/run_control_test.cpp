@@ -1,0 +1,439 @@
+// Run control in the three execution modes over the simulated pod: the
+// breakpoint table and its planted opcodes, stops and their reported PC,
+// Escape, the masked step, the hardware mode's questions and its
+// breakpoint module, the events entered before a run, and the invariant
+// that code memory equals the loaded image whatever was run and stepped.
+#include <random>
+
+#include "debugger/kernel/debug_tables.h"
+#include "debugger/target/breakpoint_table.h"
+#include "debugger/target/flash_dispatch.h"
+#include "debugger/target/memory_access.h"
+#include "debugger/target/run_control.h"
+#include "debugger/target/tests/target_fixture.h"
+
+namespace {
+
+// 2000 ldx #0 / 2003 inx / 2004 cpx #16 / 2007 bne 2003 / 2009 jsr 2011 /
+// 200C bra 2000 / 200E nop / 200F nop / 2010 rts / 2011 clra / 2012 inca / 2013 rts
+const std::vector<uint8_t> kProgram = {0xCE, 0x00, 0x00, 0x08, 0x8E, 0x00, 0x10, 0x26, 0xFA, 0x16,
+                                       0x20, 0x11, 0x20, 0xF2, 0xA7, 0xA7, 0x3D, 0x87, 0x42, 0x3D};
+constexpr uint32_t kStart = 0x2000;
+// The instruction boundaries of the program.
+const std::vector<uint32_t> kBoundaries = {0x2000, 0x2003, 0x2004, 0x2007, 0x2009, 0x200C,
+                                           0x200E, 0x200F, 0x2010, 0x2011, 0x2012, 0x2013};
+
+// The chip's breakpoint module as the tests need it: the addresses given
+// to it stop a run before the instruction there, as the chip does.
+std::vector<uint32_t> armed;
+class ModuleFamily : public FlashFamily {
+public:
+    int EraseEeprom() override { return 1; }
+    int EraseFlash() override { return 1; }
+    int ProgramEeprom(std::span<const uint8_t>, uint32_t, int) override { return 1; }
+    int ProgramFlash(std::span<const uint8_t>, uint32_t, int) override { return 1; }
+    int HardwareBreakHit(uint32_t pc) override
+    {
+        for (size_t i = 0; i < armed.size(); ++i)
+            if ((armed[i] & 0xFFFF) == (pc & 0xFFFF))
+                return static_cast<int>(i) + 1;
+        return 0;
+    }
+    void SetHardwareBreakpoint(uint32_t address, int first) override
+    {
+        if (first)
+            armed.clear();
+        armed.push_back(address);
+    }
+    void ClearHardwareBreakpoints() override { armed.clear(); }
+};
+
+// resume with the module: the target runs (by single steps) until its PC
+// reaches an armed address or it runs a bgnd.
+void module_resume()
+{
+    for (int i = 0; i < 3000; ++i) {
+        int32_t pc = 0;
+        get_register(0, &pc);
+        for (uint32_t a : armed)
+            if ((a & 0xFFFF) == static_cast<uint32_t>(pc & 0xFFFF) && i > 0)
+                return;
+        const uint8_t opcode = read_data_byte(pc);
+        single_step();
+        if (opcode == 0x00)
+            return;
+    }
+}
+
+class RunTest : public TargetLayerTest {
+protected:
+    void SetUp() override
+    {
+        TargetLayerTest::SetUp();
+        unit = &connected_pod();
+        ASSERT_EQ(WriteTargetMemory(kProgram, kStart), 1);
+        SetRegisterChecked(REG_S, 0x3F00);
+        SetRegisterChecked(REG_CCR, 0xD0);
+        SetPagedPC(kStart);
+        Options().execMode = EXEC_BGNDSTEP;
+        SetFlashFamily(FlashFamilyId::DP256, &family);
+        armed.clear();
+    }
+    void TearDown() override
+    {
+        SetFlashFamily(FlashFamilyId::DP256, nullptr);
+        TargetLayerTest::TearDown();
+    }
+    void use_module()
+    {
+        Options().execMode = EXEC_HDBKSTEP;
+        module.replaced["resume"] = reinterpret_cast<void*>(&module_resume);
+        FreePodLibrary();
+        ASSERT_EQ(BindPodLibrary(), 1);
+    }
+    std::vector<uint8_t> chip_image()
+    {
+        std::vector<uint8_t> bytes;
+        for (size_t i = 0; i < kProgram.size(); ++i)
+            bytes.push_back(chip_byte(*unit, static_cast<uint16_t>(kStart + i)));
+        return bytes;
+    }
+    std::vector<uint8_t> read_image()
+    {
+        std::vector<uint8_t> bytes(kProgram.size());
+        EXPECT_EQ(ReadTargetMemory(bytes, kStart), 1);
+        return bytes;
+    }
+    SimPodRack::Unit* unit = nullptr;
+    ModuleFamily family;
+};
+
+TEST_F(RunTest, ABackgroundRunStopsAtAPlantedEntryAndReportsItsAddress)
+{
+    AddTargetBreakpoint(0x2012, true, 'a', false);
+    EXPECT_EQ(chip_byte(*unit, 0x2012), 0x00);
+    EXPECT_EQ(read_image(), kProgram);
+    EXPECT_EQ(SelectExecMode(1), 0x2012u);
+    EXPECT_EQ(GetCachedRegister(REG_PC), 0x2012u);
+    EXPECT_EQ(host.cancels, 1);                     // an address event ends the run request
+    EXPECT_EQ(chip_byte(*unit, 0x2012), 0x42);      // the entry at the PC keeps its code
+    EXPECT_EQ(GetCachedRegister(REG_X), 16u);
+    // The next run leaves it, plants it again, and comes back to it.
+    EXPECT_EQ(SelectExecMode(1), 0x2012u);
+    EXPECT_EQ(host.cancels, 2);
+    EXPECT_EQ(GetCachedRegister(REG_A), 0u);  // clra ran, inca not yet
+    EXPECT_TRUE(frame.errorBoxes.empty());
+    RemoveTargetBreakpoints();
+    EXPECT_EQ(chip_image(), kProgram);
+}
+
+TEST_F(RunTest, AnEntryAtThePcIsPlantedWhenTheProgramLeavesIt)
+{
+    SetPagedPC(0x2003);
+    AddTargetBreakpoint(0x2003, true, 't', false);
+    EXPECT_EQ(chip_byte(*unit, 0x2003), 0x08);
+    EXPECT_EQ(EntryAtPc()->address, 0x2003u);
+    EXPECT_EQ(StepOneInstruction(), 0x2004u);
+    EXPECT_EQ(chip_byte(*unit, 0x2003), 0x00);
+    EXPECT_EQ(EntryAtPc(), nullptr);
+    // A second entry of the same address changes nothing.
+    AddTargetBreakpoint(0x2003, false, 'a', true);
+    EXPECT_EQ(TargetBreakpoints().size(), 1u);
+    EXPECT_EQ(TargetBreakpointCount(), 1);
+    // A line entry ends nothing: the kernel decides about lines.
+    EXPECT_EQ(SelectExecMode(1), 0x2003u);
+    EXPECT_EQ(host.cancels, 0);
+}
+
+TEST_F(RunTest, AStepLandingAfterAPlantedByteKeepsItsPc)
+{
+    // An rts breakpoint right before the called function: the step of the
+    // jsr lands after it and is no hit there.
+    AddTargetBreakpoint(0x2010, true, 'a', false);
+    SetPagedPC(0x2009);
+    EXPECT_EQ(StepOneInstruction(), 0x2011u);
+    EXPECT_EQ(GetCachedRegister(REG_PC), 0x2011u);
+    EXPECT_EQ(EntryAtPc(), nullptr);
+    EXPECT_EQ(chip_byte(*unit, 0x2010), 0x00);
+}
+
+TEST_F(RunTest, AStepNeverRunsAPlantedOpcode)
+{
+    AddTargetBreakpoint(0x2003, true, 'a', false);
+    SetRegisterChecked(REG_X, 5);
+    SetPagedPC(0x2003);  // moved there by hand: the opcode is in memory
+    EXPECT_EQ(chip_byte(*unit, 0x2003), 0x00);
+    EXPECT_EQ(StepOneInstruction(), 0x2004u);
+    EXPECT_EQ(GetCachedRegister(REG_X), 6u);  // the inx ran
+    EXPECT_EQ(chip_byte(*unit, 0x2003), 0x00);  // and its breakpoint is armed again
+    EXPECT_EQ(Pod().test_for_freeze(), 1);
+}
+
+TEST_F(RunTest, EscapeStopsARunWithoutABreakpointMessage)
+{
+    AddTargetBreakpoint(0x200E, false, 't', false);  // comparison only, never reached
+    views.stopAtPoll = 5;
+    SelectExecMode(1);
+    EXPECT_TRUE(frame.errorBoxes.empty());
+    EXPECT_GE(host.cancels, 1);
+    EXPECT_EQ(Pod().test_for_freeze(), 1);
+    EXPECT_FALSE(TargetRunning());
+    // Nothing was planted for the comparison-only entry, now or on the next run.
+    EXPECT_EQ(chip_image(), kProgram);
+    views.stopAtPoll = views.polls + 3;
+    SelectExecMode(1);
+    EXPECT_EQ(chip_image(), kProgram);
+}
+
+TEST_F(RunTest, InstructionStepsStopAtEntriesOrAtOnceOnEscape)
+{
+    Options().execMode = EXEC_ISTEP;
+    views.stopAtPoll = 1;  // before the first step
+    EXPECT_EQ(SelectExecMode(1), kStart);
+    EXPECT_EQ(host.cancels, 1);
+    views.stopAtPoll = 0;
+    AddTargetBreakpoint(0x2011, true, 'a', true);  // non-stopping
+    AddTargetBreakpoint(0x2013, true, 'a', false);
+    EXPECT_EQ(chip_image(), kProgram);  // nothing is planted in this mode
+    EXPECT_EQ(SelectExecMode(1), 0x2011u);
+    EXPECT_EQ(host.cancels, 1);
+    EXPECT_EQ(SelectExecMode(1), 0x2013u);
+    EXPECT_EQ(host.cancels, 2);
+    // A step-like request in BGND mode runs by instruction steps.
+    Options().execMode = EXEC_BGNDSTEP;
+    SetPagedPC(kStart);
+    RemoveTargetBreakpoints();
+    AddTargetBreakpoint(0x2004, false, 't', false);
+    EXPECT_EQ(SelectExecMode(0), 0x2004u);
+    EXPECT_EQ(chip_image(), kProgram);
+}
+
+TEST_F(RunTest, GoFromResetStartsAtTheResetVector)
+{
+    unit->target.chip().load_logical(0xFFFE, 0x20);
+    unit->target.chip().load_logical(0xFFFF, 0x00);
+    SetPagedPC(0x2012);
+    AddTargetBreakpoint(0x2012, true, 'a', false);  // at the PC: armed before the reset
+    SetGoFromResetRequest(true);
+    EXPECT_EQ(SelectExecMode(1), 0x2012u);
+    EXPECT_EQ(GetCachedRegister(REG_X), 16u);  // it ran the loop from the start
+    SetGoFromResetRequest(false);
+}
+
+struct MaskCase {
+    std::vector<uint8_t> code;
+    uint8_t ccrBefore;
+    uint8_t a;
+    uint8_t ccrAfter;
+};
+
+class MaskedStepTest : public RunTest, public ::testing::WithParamInterface<MaskCase> {};
+
+TEST_P(MaskedStepTest, InterruptsAreMaskedForOneInstructionOnly)
+{
+    const MaskCase& k = GetParam();
+    ASSERT_EQ(WriteTargetMemory(k.code, 0x2100), 1);
+    SetRegisterChecked(REG_A, k.a);
+    SetRegisterChecked(REG_CCR, k.ccrBefore);
+    SetPagedPC(0x2100);
+    SetMaskedStepRequest(true);
+    StepOneInstruction();
+    SetMaskedStepRequest(false);
+    EXPECT_EQ(GetCachedRegister(REG_CCR), k.ccrAfter);
+    uint8_t ccr = 0;
+    int32_t pc = 0;
+    uint16_t sp, x, y, c;
+    uint8_t a, b;
+    Pod().get_cpu_values(&pc, &sp, &x, &y, &c, &a, &b);
+    ccr = static_cast<uint8_t>(c);
+    EXPECT_EQ(ccr, k.ccrAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Instructions, MaskedStepTest,
+    ::testing::Values(MaskCase{{0x14, 0x10}, 0x00, 0, 0x10},   // sei keeps I set
+                      MaskCase{{0x14, 0x01}, 0x00, 0, 0x01},   // sec: the mask is undone
+                      MaskCase{{0x14, 0x30}, 0x00, 0, 0x30},   // an orcc with I keeps it
+                      MaskCase{{0xA7}, 0x04, 0, 0x04},         // nop
+                      MaskCase{{0xB7, 0x02}, 0x00, 0x15, 0x15},  // tfr a,ccr: the CCR as transferred
+                      MaskCase{{0x10, 0xEF}, 0x10, 0, 0x00}));  // cli with I set before: its own effect
+
+TEST_F(RunTest, HardwareModeStopsAtTheModulesAddresses)
+{
+    use_module();
+    AddTargetBreakpoint(0x2012, true, 'a', false);
+    AddTargetBreakpoint(0x2010, true, 't', false);
+    EXPECT_EQ(armed, (std::vector<uint32_t>{0x2012, 0x2010}));
+    EXPECT_EQ(chip_image(), kProgram);  // no opcode in this mode
+    EXPECT_EQ(SelectExecMode(1), 0x2012u);
+    EXPECT_EQ(host.cancels, 1);
+    EXPECT_TRUE(frame.errorBoxes.empty());
+    RemoveTargetBreakpoints();
+    EXPECT_TRUE(armed.empty());
+}
+
+TEST_F(RunTest, HardwareModeAsksWhenTheModuleCannotServeTheRun)
+{
+    use_module();
+    AddTargetBreakpoint(0x2003, true, 'a', false);
+    AddTargetBreakpoint(0x2009, true, 'a', false);
+    AddTargetBreakpoint(0x2012, true, 'a', false);
+    EXPECT_EQ(armed.size(), 2u);  // the module takes two
+    host.answers = {false, true};
+    EXPECT_EQ(SelectExecMode(1), kStart);  // No: nothing ran
+    EXPECT_EQ(host.questions.back(), "Too Many Breakpoints.\n\nDo You Want To Use Instruction Steps ? ");
+    EXPECT_EQ(host.cancels, 1);
+    EXPECT_EQ(SelectExecMode(1), 0x2003u);  // Yes: instruction steps
+    // A step-like request steps without asking (round the loop to the same entry).
+    EXPECT_EQ(SelectExecMode(0), 0x2003u);
+    EXPECT_EQ(host.questions.size(), 2u);
+    // The module given to the user: asked even with few entries.
+    SetHardwareBreaksAllocatedToUser(true);
+    host.answers = {false};
+    SelectExecMode(1);
+    EXPECT_EQ(host.questions.back(), "Hardware Breakpoints Allocated to User.\n\nDo You Want To Use Instruction Steps ? ");
+}
+
+TEST_F(RunTest, HardwareModeReportsAStopAtNoEntryButNotAnEscape)
+{
+    use_module();
+    const uint8_t bgnd[] = {0xA7, 0x00, 0xA7};
+    ASSERT_EQ(WriteTargetMemory(bgnd, 0x2200), 1);
+    AddTargetBreakpoint(0x2003, false, 't', false);
+    SetPagedPC(0x2200);
+    EXPECT_EQ(SelectExecMode(1), 0x2202u);
+    EXPECT_EQ(frame.errorBoxes, std::vector<std::string>{"Unknown or USER Breakpoint at:0x2202"});
+    EXPECT_EQ(host.cancels, 1);
+}
+
+TEST_F(RunTest, HardwareModeGoesOnWhenTheModuleMatchedAnotherPage)
+{
+    use_module();
+    // Page 0x3C: 8000 inx / 8001 cpx #3 / 8004 bne 8000 / 8006 bgnd
+    const uint8_t code[] = {0x08, 0x8E, 0x00, 0x03, 0x26, 0xFA, 0x00};
+    for (size_t i = 0; i < sizeof code; ++i)
+        unit->target.chip().load_physical(0x3C * 0x4000 + i, code[i]);
+    AddTargetBreakpoint(0x3D8000, true, 'a', false);  // the same CPU address in page 0x3D
+    SetRegisterChecked(REG_X, 0);
+    SetPagedPC(0x3C8000);
+    EXPECT_EQ(SelectExecMode(1), 0x3C8007u);
+    EXPECT_EQ(GetCachedRegister(REG_X), 3u);  // twice past the module's match
+    EXPECT_EQ(frame.errorBoxes, std::vector<std::string>{"Unknown or USER Breakpoint at:0x3c8007"});
+}
+
+TEST_F(RunTest, EventsBecomeTableEntries)
+{
+    auto node = [](uint8_t kind, uint16_t line, uint32_t address, const char* file) {
+        DebugNode* n = NewDebugNode();
+        n->kind = kind;
+        n->line = line;
+        n->address = address;
+        n->text = file;
+        return n;
+    };
+    // a.c: entry, lines 10-12 (12 a start), quit, end; b.c: line 5.
+    DebugNode* nodes[] = {node(DK_ENTRY, 9, 0x2000, "a.c"),  node(DK_LINE, 10, 0x2000, "a.c"),
+                          node(DK_LINE, 11, 0x2003, "a.c"),  node(DK_START, 12, 0x2009, "a.c"),
+                          node(DK_QUIT, 12, 0x200C, "a.c"),  node(DK_ENDFN, 12, 0x200E, "a.c"),
+                          node(DK_LINE, 5, 0x2010, "b.c")};
+    for (size_t i = 0; i + 1 < std::size(nodes); ++i)
+        nodes[i]->next = nodes[i + 1];
+    Tables().mainList = nodes[0];
+    SourceFileRecord* file = NewSourceFile();
+    file->name = "a.c";
+    FunctionRecord* f = NewFunctionRecord();
+    f->startNode = nodes[0];
+    f->active = 1;
+    f->linesPlanted = 1;
+    file->functions = f;
+    Tables().files = file;
+
+    SetCodeEventLister([] {
+        std::vector<TargetEventView> events(4);
+        events[0].kind = 't';
+        events[0].fileName = "a.c";
+        events[0].firstLine = 11;
+        events[0].lastLine = 12;
+        events[1].kind = 'a';
+        events[1].address = 0x2013;
+        events[1].nonStopping = true;
+        events[2].kind = 'a';
+        events[2].address = 0x2012;
+        events[2].enabled = false;
+        events[3].kind = 'l';
+        events[3].address = 0x2011;
+        return events;
+    });
+    InsertEventBreakpoints(0);
+    std::vector<std::string> entries;
+    for (const TargetBreakpoint& e : TargetBreakpoints()) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%c %x %d %d", e.kind, e.address, e.planted, e.nonStopping);
+        entries.push_back(text);
+    }
+    EXPECT_EQ(entries, (std::vector<std::string>{"t 200c 0 0", "t 2000 0 0", "a 2011 1 0", "a 2013 1 1",
+                                                 "t 2009 1 0", "t 2003 1 0"}));
+    EXPECT_EQ(f->linesPlanted, 0);
+    // Without the statement entries only the events.
+    InsertEventBreakpoints(1);
+    EXPECT_EQ(TargetBreakpoints().size(), 4u);
+    SetCodeEventLister({});
+    // The line entries of one function.
+    RemoveTargetBreakpoints();
+    InsertFunctionLineBreakpoints(f);
+    EXPECT_EQ(TargetBreakpoints().size(), 2u);
+    EXPECT_EQ(f->linesPlanted, 1);
+    EXPECT_EQ(chip_image(), kProgram);  // comparison only
+    FreeSymbolTables(true);
+}
+
+TEST_F(RunTest, TheCountOfActiveCodeEvents)
+{
+    EXPECT_EQ(ShowCodeEventCount(0), 1);
+    EXPECT_EQ(ShowCodeEventCount(2), 1);
+    EXPECT_EQ(ShowCodeEventCount(3), 0);
+    EXPECT_EQ(host.toolbarInfo, (std::vector<std::string>{"", " 2 active Code Event(s)",
+                                                          "Warning: too many active Code Events (Max 2)"}));
+}
+
+// Any sequence of inserts, runs, steps, PC moves and removals leaves code
+// memory equal to the image, and no read ever shows a planted byte.
+class Invariant : public RunTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(Invariant, CodeMemoryEqualsTheImage)
+{
+    const int mode = GetParam();
+    if (mode == EXEC_HDBKSTEP)
+        use_module();
+    Options().execMode = mode;
+    std::mt19937 random(1234 + mode);
+    auto pick = [&](size_t n) { return static_cast<size_t>(random() % n); };
+    for (int turn = 0; turn < 300; ++turn) {
+        switch (pick(6)) {
+        case 0:
+        case 1:
+            AddTargetBreakpoint(kBoundaries[pick(kBoundaries.size())], pick(4) != 0, pick(2) ? 'a' : 't',
+                                pick(3) == 0);
+            break;
+        case 2:
+            views.stopAtPoll = views.polls + 2 + static_cast<int>(pick(4));
+            SelectExecMode(pick(4) != 0 ? 1 : 0);
+            break;
+        case 3: StepOneInstruction(); break;
+        case 4: SetPagedPC(kBoundaries[pick(kBoundaries.size())]); break;
+        case 5:
+            if (pick(3) == 0)
+                RemoveTargetBreakpoints();
+            break;
+        }
+        SetRegisterChecked(REG_S, 0x3F00);
+        ASSERT_EQ(read_image(), kProgram) << "turn " << turn;
+        ASSERT_TRUE(frame.errorBoxes.empty() || mode == EXEC_HDBKSTEP) << frame.errorBoxes.front();
+    }
+    RemoveTargetBreakpoints();
+    EXPECT_EQ(chip_image(), kProgram);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, Invariant, ::testing::Values(EXEC_ISTEP, EXEC_BGNDSTEP, EXEC_HDBKSTEP));
+
+}  // namespace

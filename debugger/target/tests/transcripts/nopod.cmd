@@ -1,0 +1,2 @@
+* Never run: without a USB pod the parallel port is tried, and there is none.
+regs
