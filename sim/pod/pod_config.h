@@ -16,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-#include "sim/pod/usb_pod.h"
+#include "sim/pod/pod_rack.h"
 
 // Adds the pods the text describes to the rack; false with a message on a
 // setting it does not know or a program that does not load.

@@ -11,7 +11,7 @@
 #include "bdmpod/core/library.h"
 #include "platform/clock.h"
 #include "platform/usbkit.h"
-#include "sim/pod/usb_pod.h"
+#include "sim/pod/pod_rack.h"
 
 namespace {
 

@@ -149,8 +149,10 @@ struct FuzzPort : bdmpod::PortIo {
 struct FuzzProgrammer : bdmpod::ProgrammerTransport {
     bool SerialPortPresent(int32_t) override { return false; }
     int32_t OpenSerial(int32_t) override { return 16; }
-    int32_t OpenUsb(int32_t, int32_t) override { return 16; }
+    int32_t OpenUsb(int32_t, int32_t) override { return 17; }
+    int32_t OpenEthernet(const std::string&) override { return 11; }
     void Close() override {}
+    bool Send(std::span<const uint8_t>, uint8_t, std::vector<uint8_t>&) override { return input.byte() & 1; }
     bool Transact(std::span<const uint8_t>, uint8_t, std::vector<uint8_t>& answer, int32_t) override
     {
         size_t n = input.byte() % 24;

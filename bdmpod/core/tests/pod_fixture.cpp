@@ -1,6 +1,7 @@
 #include "bdmpod/core/tests/pod_fixture.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "bdmpod/core/link.h"
@@ -105,10 +106,17 @@ void PodTest::SetUp()
 {
     the_host = Host{};
     set_clock(&clock);
+    // Only the simulated pods: no host device is listed, opened or sent to,
+    // and the registry lives in the scratch directory.
     usbkit_use_host_usb(false);
+    portio_use_host_ports(false);
+    serial_use_host_ports(false);
+    ftdi_use_host_usb(false);
+    ::setenv("KIVDEBUG_HOME", dir.path().c_str(), 1);
+    rack = std::make_unique<SimPodRack>(&network);
+    udp_set_network(&network);
     bdmpod::LibraryAttach(false);
     bdmpod::SetLibraryFileName((dir.path() / "libbdmpod.so").string());
-    rack = std::make_unique<SimPodRack>();
 }
 
 void PodTest::TearDown()
@@ -121,9 +129,14 @@ void PodTest::TearDown()
     bdmpod::InstalledFtdi = nullptr;
     bdmpod::SetLibraryFileName("");
     parallel.reset();
+    udp_set_network(nullptr);
     rack.reset();
     set_clock(nullptr);
     usbkit_use_host_usb(true);
+    portio_use_host_ports(true);
+    serial_use_host_ports(true);
+    ftdi_use_host_usb(true);
+    ::unsetenv("KIVDEBUG_HOME");
 }
 
 SimPodRack::Unit& PodTest::add_usb_pod(const PodPersonality& personality, ChipVariant variant, uint16_t product)

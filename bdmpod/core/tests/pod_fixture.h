@@ -22,7 +22,7 @@
 #include "platform/clock.h"
 #include "platform/usbkit.h"
 #include "sim/pod/parallel_pod.h"
-#include "sim/pod/usb_pod.h"
+#include "sim/pod/pod_rack.h"
 #include "tests/support/scratch_dir.h"
 
 namespace pod_test {
@@ -99,9 +99,11 @@ public:
 struct ScriptedProgrammerBase : bdmpod::ProgrammerTransport {
     bool SerialPortPresent(int32_t) override { return false; }
     int32_t OpenSerial(int32_t) override { return 16; }
-    int32_t OpenUsb(int32_t, int32_t) override { return 16; }
+    int32_t OpenUsb(int32_t, int32_t) override { return 17; }
+    int32_t OpenEthernet(const std::string&) override { return 11; }
     void Close() override {}
     bool Transact(std::span<const uint8_t>, uint8_t, std::vector<uint8_t>&, int32_t) override { return false; }
+    bool Send(std::span<const uint8_t>, uint8_t, std::vector<uint8_t>&) override { return false; }
     bool CheckIdentity() override { return false; }
     void ResetPod(int32_t) override {}
     bool VersionText(std::string&) override { return false; }
@@ -145,6 +147,8 @@ protected:
 
     VirtualClock clock{0, 0};
     test_support::ScratchDir dir{"bdmpod-test"};
+    // The network every socket of the library is made on.
+    SimNetwork network;
     std::unique_ptr<SimPodRack> rack;
     std::unique_ptr<ParallelRig> parallel;
 };
