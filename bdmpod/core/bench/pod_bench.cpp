@@ -20,15 +20,20 @@ struct Bench {
     {
         set_clock(&clock);
         usbkit_use_host_usb(false);
+        portio_use_host_ports(false);
+        serial_use_host_ports(false);
+        ftdi_use_host_usb(false);
+        rack = std::make_unique<SimPodRack>();
+        udp_set_network(&rack->network());
         bdmpod::LibraryAttach(false);
         bdmpod::SetLibraryFileName("/nonexistent/libbdmpod.so");
-        rack = std::make_unique<SimPodRack>();
         rack->add_usb_pod(PodPersonality{}, FlatMemory{});
         ok = open_port(3, 1) && force_background_mode();
     }
     ~Bench()
     {
         bdmpod::LibraryDetach();
+        udp_set_network(nullptr);
         rack.reset();
         set_clock(nullptr);
     }

@@ -16,7 +16,12 @@
 #include "bdmpod/core/ports.h"
 #include "bdmpod/core/programmer_link.h"
 #include "platform/clock.h"
+#include "platform/ftdi.h"
+#include "platform/portio.h"
+#include "platform/serial.h"
+#include "platform/udp.h"
 #include "platform/usbkit.h"
+#include "sim/pod/network_pod.h"
 
 namespace {
 
@@ -205,8 +210,13 @@ void exercise_target()
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static VirtualClock clock(0, 1);
+    static SimNetwork network;  // no datagram leaves the process
     set_clock(&clock);
     usbkit_use_host_usb(false);
+    portio_use_host_ports(false);
+    serial_use_host_ports(false);
+    ftdi_use_host_usb(false);
+    udp_set_network(&network);
     bdmpod::LibraryAttach(false);
     bdmpod::SetLibraryFileName("/nonexistent/libbdmpod.so");
     input = Input{std::span(data, size)};
