@@ -45,14 +45,11 @@ bool SimOsbdmDevice::read_block(uint8_t type, uint8_t width, uint32_t address, s
         return false;
     target_.run_until(clock_now().now_micros());
     clock_now().elapse(200 + static_cast<int64_t>(data.size()) * 20);
-    if (type == kMemory) {
-        for (size_t i = 0; i < data.size(); ++i)
-            data[i] = target_.read_byte(static_cast<uint16_t>(address + i));
-        return true;
-    }
-    if (type == kBdmRegisters) {
-        for (size_t i = 0; i < data.size(); ++i)
-            data[i] = target_.read_bd_byte(static_cast<uint16_t>(address + i));
+    if (type == kMemory || type == kBdmRegisters) {
+        for (size_t i = 0; i < data.size(); ++i) {
+            auto at = static_cast<uint16_t>(address + (width == 16 ? i ^ 1 : i));
+            data[i] = type == kMemory ? target_.read_byte(at) : target_.read_bd_byte(at);
+        }
         return true;
     }
     BdmRegister r;
@@ -72,14 +69,14 @@ bool SimOsbdmDevice::write_block(uint8_t type, uint8_t width, uint32_t address, 
         return false;
     target_.run_until(clock_now().now_micros());
     clock_now().elapse(200 + static_cast<int64_t>(data.size()) * 20);
-    if (type == kMemory) {
-        for (size_t i = 0; i < data.size(); ++i)
-            target_.write_byte(static_cast<uint16_t>(address + i), data[i]);
-        return true;
-    }
-    if (type == kBdmRegisters) {
-        for (size_t i = 0; i < data.size(); ++i)
-            target_.write_bd_byte(static_cast<uint16_t>(address + i), data[i]);
+    if (type == kMemory || type == kBdmRegisters) {
+        for (size_t i = 0; i < data.size(); ++i) {
+            auto at = static_cast<uint16_t>(address + (width == 16 ? i ^ 1 : i));
+            if (type == kMemory)
+                target_.write_byte(at, data[i]);
+            else
+                target_.write_bd_byte(at, data[i]);
+        }
         return true;
     }
     BdmRegister r;

@@ -1,6 +1,7 @@
 // The simulated target behind an embedded OSBDM/OSJTAG circuit, reached by
 // the OSBDM driver calls (platform/osbdm.h): memory, CPU registers (D 0,
-// X 1, Y 2, SP 3, PC 4, low byte first) and BDM registers by block calls,
+// X 1, Y 2, SP 3, PC 4) and BDM registers by block calls (every 16-bit
+// value low byte first in the buffer, at width 16 also in memory),
 // reset, halt, go and step, the BDM clock, the special commands 1, 51, 52
 // and 170, and a bootloader mode with erasable flash for the firmware.
 #pragma once

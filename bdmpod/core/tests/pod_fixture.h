@@ -157,6 +157,17 @@ protected:
 std::string hex(const std::vector<uint8_t>& bytes);
 std::vector<std::string> hex(const std::vector<std::vector<uint8_t>>& commands);
 
+// The round-trip suite of every transport: random blocks written and read
+// back through every path of the exports (blocks, bytes, words, longs; every
+// fourth block across 0xBF00 or 0xFF00) and random CPU register sets put and
+// read back. `model` holds the target's memory as it stands and follows
+// every write; with `memory`, the target's memory is compared with it after
+// every write, with `cpu` the registers with what was put.
+void round_trip(std::vector<uint8_t>& model, int rounds, uint32_t seed, Cpu12Bus* memory = nullptr,
+                SimContext* cpu = nullptr);
+// The 64 KB a bus holds.
+std::vector<uint8_t> memory_of(Cpu12Bus& memory);
+
 // Personalities used across the tests.
 PodPersonality usb_personality(uint8_t major = 5, uint8_t minor = 10, const std::string& model = "USB-HB-12 Rev C");
 PodPersonality parallel_personality(uint8_t major, uint8_t minor);
