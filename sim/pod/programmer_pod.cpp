@@ -41,6 +41,8 @@ std::string SimProgrammerPod::version_text() const
 
 std::string SimProgrammerPod::identity() const
 {
+    if (!identity_text.empty())
+        return identity_text;
     return "Orlen," + std::to_string(type_) + "," + description + "," + core_.personality().serial + ",1,0," +
            version_text() + ",HCS12,Rev. C";
 }

@@ -70,6 +70,7 @@ public:
     SimPodCore& core() { return core_; }
 
     std::string description;
+    std::string identity_text;  // when set, the identity answer instead of the pod's own
     uint8_t hardware_address[6] = {0x00, 0x50, 0xC2, 0x12, 0x34, 0x56};
     bool in_use = false;
     bool acknowledge_discovery_only = false;  // answers the discovery with an acknowledgement
