@@ -1,0 +1,64 @@
+// Port enumeration over the port driver and port access: parallel ports
+// from the BIOS table (read once), from the host's list or from the
+// registry, PCI cards only where a driver device answers, and the oldest
+// platform class that needs no access request.
+#include "bdmpod/core/port_driver.h"
+#include "bdmpod/core/port_registry.h"
+#include "bdmpod/core/ports.h"
+#include "bdmpod/core/tests/pod_fixture.h"
+
+namespace pod_test {
+namespace {
+
+using namespace bdmpod;
+
+class PortsTest : public PodTest {
+protected:
+    void TearDown() override
+    {
+        OverridePlatformClass(0);
+        PodTest::TearDown();
+    }
+};
+
+TEST_F(PortsTest, ARegistryAddressMakesAUserGivenParallelPort)
+{
+    WriteVirtualLptAddress(1, 0x3BC);
+    ASSERT_EQ(reenumerate_all_port_types(), 1);
+    EXPECT_EQ(get_enumerated_number_of_ports(BDMPOD_KIND_PARALLEL), 1);
+    EXPECT_EQ(PortTable[1], 0x3BCu);
+    EXPECT_EQ(PortUserFlag[1], 1);
+    EXPECT_STREQ(get_port_descriptor(BDMPOD_KIND_PARALLEL, 1), "LPT1 : Parallel Port 1 (Address $03BC)");
+    EXPECT_STREQ(get_port_descriptor_short(BDMPOD_KIND_PARALLEL, 1), "$03BC");
+    EXPECT_EQ(ReadVirtualLptAddress(2), 0);
+}
+
+TEST_F(PortsTest, NoDriverDeviceNoPciCard)
+{
+    ASSERT_EQ(reenumerate_all_port_types(), 1);
+    EXPECT_EQ(get_enumerated_number_of_ports(BDMPOD_KIND_PCI), 0);
+    EXPECT_EQ(OpenPortDriver(1), kDriverDeviceNotOpened);
+    EXPECT_STREQ(get_port_descriptor(BDMPOD_KIND_PCI, 1), "PCI1 : BDM Quorel Card 1 (Not Detected)");
+    EXPECT_EQ(open_port(BDMPOD_KIND_PCI, 1), 0);
+    // The oldest class needs no access request and no driver.
+    OverridePlatformClass(2);
+    EXPECT_EQ(RequestPortAccess(), kDriverOk);
+}
+
+TEST_F(PortsTest, TheBiosTableIsReadOnce)
+{
+    rack->add_pci_card(parallel_personality(3, 20), SimPodRack::flat(), 1);
+    rack->add_parallel_pod(parallel_personality(3, 20), SimPodRack::flat(), 0x378);
+    ASSERT_EQ(reenumerate_all_port_types(), 1);
+    EXPECT_EQ(get_enumerated_number_of_ports(BDMPOD_KIND_PCI), 1);
+    ASSERT_EQ(get_enumerated_number_of_ports(BDMPOD_KIND_PARALLEL), 1);
+    EXPECT_EQ(PortTable[1], 0x378u);
+    EXPECT_EQ(PortUserFlag[1], 0);
+    // A port that appears later is not in the table already read.
+    rack->add_parallel_pod(parallel_personality(3, 20), SimPodRack::flat(), 0x278);
+    ASSERT_EQ(reenumerate_all_port_types(), 1);
+    EXPECT_EQ(get_enumerated_number_of_ports(BDMPOD_KIND_PARALLEL), 1);
+}
+
+}  // namespace
+}  // namespace pod_test
