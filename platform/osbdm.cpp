@@ -1,7 +1,6 @@
 #include "platform/osbdm.h"
 
 #include <algorithm>
-#include <cstring>
 #include <map>
 #include <set>
 #include <string>
@@ -85,7 +84,7 @@ uint8_t exchange(uint8_t command, uint32_t* length, uint8_t* buffer)
     if (!device()->special(command, std::span(buffer, *length), answer))
         return kFailed;
     answer.resize(std::min<size_t>(answer.size(), 63));
-    std::memcpy(buffer, answer.data(), answer.size());
+    std::copy(answer.begin(), answer.end(), buffer);
     *length = static_cast<uint32_t>(answer.size());
     return kOk;
 }
