@@ -86,6 +86,9 @@ protected:
     void SetUp() override
     {
         PodTest::SetUp();
+        // No discovery request leaves for the broadcast address: a test that
+        // wants one names its loopback address.
+        ::setenv("VT_POD_DISCOVERY", "off", 1);
         bdmpod::LibraryDetach();
         serial_use_host_ports(true);
         udp_set_network(nullptr);
