@@ -2,6 +2,7 @@
 // from the BIOS table (read once), from the host's list or from the
 // registry, PCI cards only where a driver device answers, and the oldest
 // platform class that needs no access request.
+#include "bdmpod/core/link.h"
 #include "bdmpod/core/port_driver.h"
 #include "bdmpod/core/port_registry.h"
 #include "bdmpod/core/ports.h"
@@ -58,6 +59,23 @@ TEST_F(PortsTest, TheBiosTableIsReadOnce)
     rack->add_parallel_pod(parallel_personality(3, 20), SimPodRack::flat(), 0x278);
     ASSERT_EQ(reenumerate_all_port_types(), 1);
     EXPECT_EQ(get_enumerated_number_of_ports(BDMPOD_KIND_PARALLEL), 1);
+}
+
+TEST_F(PortsTest, ThePciCardsControlByteGoesOutInverted)
+{
+    SimPodRack::Unit& unit = rack->add_pci_card(parallel_personality(3, 20), SimPodRack::flat(), 1);
+    unit.pci->keep_writes = true;
+    ASSERT_EQ(reenumerate_all_port_types(), 1);
+    ASSERT_EQ(open_port(BDMPOD_KIND_PCI, 1), 1);
+    WritePodPort(PortRegisters[2], 0x04);
+    EXPECT_EQ(PciShadowWord() >> 8, 0x0F);
+    ASSERT_FALSE(unit.pci->region4_writes.empty());
+    EXPECT_EQ(unit.pci->region4_writes.back() >> 8 & 0xFF, 0x0Fu);
+    // Addresses up to 0x40 are no ports.
+    size_t writes = unit.pci->region4_writes.size();
+    WritePodPort(0x40, 0x55);
+    EXPECT_EQ(unit.pci->region4_writes.size(), writes);
+    close_port();
 }
 
 }  // namespace

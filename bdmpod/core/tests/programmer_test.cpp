@@ -241,6 +241,14 @@ TEST_F(ProgrammerTest, BlockNumbersAdvanceAfterExchangesOnly)
     EXPECT_EQ(EthernetBlockNumber(), 1);  // after 65534
     // The pod saw the same block again and answered it from its first answer.
     EXPECT_EQ(unit.programmer->repeats - repeats, 1u);
+
+    // A data answer of only its 6-byte header is an answer of those 6 bytes.
+    unit.programmer->description.clear();
+    const uint8_t description[] = {47};
+    ASSERT_TRUE(PodTransact(description, 1));
+    ASSERT_EQ(bdmpod::PodAnswer.size(), 6u);
+    EXPECT_EQ(bdmpod::PodAnswer[1], 3);   // the data kind
+    EXPECT_EQ(bdmpod::PodAnswer[5], 47);  // the command
 }
 
 }  // namespace
