@@ -2,11 +2,13 @@
 // from the BIOS table (read once), from the host's list or from the
 // registry, PCI cards only where a driver device answers, and the oldest
 // platform class that needs no access request.
+#include "bdmpod/core/library.h"
 #include "bdmpod/core/link.h"
 #include "bdmpod/core/port_driver.h"
 #include "bdmpod/core/port_registry.h"
 #include "bdmpod/core/ports.h"
 #include "bdmpod/core/tests/pod_fixture.h"
+#include "sim/pod/pod_config.h"
 
 namespace pod_test {
 namespace {
@@ -76,6 +78,36 @@ TEST_F(PortsTest, ThePciCardsControlByteGoesOutInverted)
     WritePodPort(0x40, 0x55);
     EXPECT_EQ(unit.pci->region4_writes.size(), writes);
     close_port();
+}
+
+TEST_F(PortsTest, TheLibraryOffersSimulatedPodsOnEveryLinkItIsAskedFor)
+{
+    ::setenv("VT_SIMPOD", "pods=1;parallel=2;pci=1;ftdi=2;osbdm=1;chip=hcs12x", 1);
+    LibraryDetach();
+    LibraryAttach(true);
+    SetLibraryFileName((dir.path() / "libbdmpod.so").string());
+    ::unsetenv("VT_SIMPOD");
+    ASSERT_EQ(reenumerate_all_port_types(), 1);
+    EXPECT_EQ(get_enumerated_number_of_ports(BDMPOD_KIND_PARALLEL), 2);
+    EXPECT_STREQ(get_port_descriptor(BDMPOD_KIND_PARALLEL, 2), "LPT2 : Parallel Port 2 (Address $0278)");
+    EXPECT_EQ(get_enumerated_number_of_ports(BDMPOD_KIND_PCI), 1);
+    EXPECT_EQ(get_enumerated_number_of_ports(BDMPOD_KIND_USB_BDM), 4);  // FTDI, USB kit, OSBDM
+    for (auto [kind, index] : {std::pair{BDMPOD_KIND_PARALLEL, 2}, std::pair{BDMPOD_KIND_PCI, 1},
+                               std::pair{BDMPOD_KIND_USB_BDM, 2}, std::pair{BDMPOD_KIND_USB_BDM, 4}}) {
+        SCOPED_TRACE(std::to_string(kind) + "/" + std::to_string(index));
+        ASSERT_EQ(open_port(kind, static_cast<int16_t>(index)), 1);
+        reset_cable();
+        ASSERT_EQ(force_background_mode(), 1);
+        write_data_word(0x2000, 0x1234 + index);
+        EXPECT_EQ(read_data_word(0x2000), 0x1234 + index);
+        EXPECT_EQ(check_cable_error(), 0);
+        close_port();
+    }
+
+    std::string error;
+    SimPodRack rack;
+    EXPECT_FALSE(configure_sim_pods(rack, "parallel=4", error));
+    EXPECT_EQ(error, "simulated pod: bad setting \"parallel=4\"");
 }
 
 }  // namespace
