@@ -153,6 +153,17 @@ TEST_F(VpodTest, NetworkPodOnLoopbackFoundByTheDiscovery)
     exercise_and_compare(vpod, 8, 22);
 }
 
+TEST(VpodOptions, BadOptionsEndItWithStatusOne)
+{
+    const std::vector<std::vector<std::string>> rows = {
+        {}, {"-u", "300.1.1.1"}, {"-s", "-t3"}, {"-s", "-f", "6.3"}, {"-s", "-m", "-i", "program.s19"}, {"-s", "extra"}};
+    for (const auto& args : rows) {
+        Vpod vpod(args);
+        EXPECT_EQ(vpod.line(), "");  // no link line: it ended before serving
+        EXPECT_EQ(vpod.stop(), 1);
+    }
+}
+
 TEST_F(VpodTest, ALinkThatEndsReportsFailure)
 {
     Vpod vpod({"-s", "-m"});
