@@ -80,6 +80,20 @@ TEST_F(PortsTest, ThePciCardsControlByteGoesOutInverted)
     close_port();
 }
 
+TEST_F(PortsTest, UsbDevicesTenAndUpShowTheirTwoDigitNumber)
+{
+    for (int i = 1; i <= 11; ++i) {
+        PodPersonality p = usb_personality();
+        p.serial = "SIM000" + std::string(i < 10 ? "0" : "") + std::to_string(i);
+        rack->add_usb_pod(p, FlatMemory{});
+    }
+    ASSERT_EQ(get_enumerated_number_of_ports(BDMPOD_KIND_USB_BDM), 11);
+    EXPECT_STREQ(get_port_descriptor(BDMPOD_KIND_USB_BDM, 10), "USB10 : USB-HB-12 Rev C (SIM00010)");
+    ASSERT_EQ(open_port(BDMPOD_KIND_USB_BDM, 10), 1);
+    EXPECT_STREQ(get_port_descriptor(BDMPOD_KIND_USB_BDM, 10), "USB10 : USB-HB-12 Rev C (SIM00010)");
+    EXPECT_STREQ(get_port_descriptor(BDMPOD_KIND_USB_BDM, 11), "USB11 : USB-HB-12 Rev C (SIM00011)");
+}
+
 TEST_F(PortsTest, TheLibraryOffersSimulatedPodsOnEveryLinkItIsAskedFor)
 {
     ::setenv("VT_SIMPOD", "pods=1;parallel=2;pci=1;ftdi=2;osbdm=1;chip=hcs12x", 1);
