@@ -185,7 +185,9 @@ int32_t get_enumerated_number_of_ports(uint32_t kind)
         case KIND_SERIAL: return SerialCount();
         case KIND_USB_PROGRAMMER: return UsbProgrammerCount;
         case KIND_USB_TRACE: return UsbTraceCount;
-        default: return 0;  // the Ethernet lists are empty in this build
+        case KIND_ETHERNET_A: return static_cast<int32_t>(EthernetListA.size());
+        case KIND_ETHERNET_B: return static_cast<int32_t>(EthernetListB.size());
+        default: return 0;
         }
     });
 }

@@ -50,6 +50,15 @@ const std::string& SettingsFileName();
 std::string GetLibraryFileName();
 void SetLibraryFileName(std::string path);
 
+// Message box kinds, buttons and answers.
+constexpr int32_t kDialogError = 1;
+constexpr int32_t kDialogConfirmation = 3;
+constexpr int32_t kButtonsYesNo = 3;
+constexpr int32_t kButtonOk = 4;
+constexpr int32_t kAnswerOk = 1;
+constexpr int32_t kAnswerYes = 6;
+constexpr int32_t kAnswerNo = 7;
+
 // A message box; without a display the answer comes from the prompt hook
 // (default: 2, as when it could not be shown).
 int32_t ShowMessageDialog(std::string_view text, int32_t type, int32_t buttons, int32_t help_context);

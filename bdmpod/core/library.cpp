@@ -5,12 +5,18 @@
 
 #include "bdmpod/core/bdmpod.h"
 #include "bdmpod/core/connection_settings.h"
+#include "bdmpod/core/ethernet.h"
+#include "bdmpod/core/ftdi_transport.h"
 #include "bdmpod/core/host.h"
 #include "bdmpod/core/image_load.h"
 #include "bdmpod/core/link.h"
+#include "bdmpod/core/osbdm_transport.h"
 #include "bdmpod/core/pod_reset.h"
+#include "bdmpod/core/port_driver.h"
 #include "bdmpod/core/ports.h"
 #include "bdmpod/core/programmer_link.h"
+#include "bdmpod/core/programmer_pod.h"
+#include "bdmpod/core/serial_port.h"
 #include "bdmpod/core/registers.h"
 #include "bdmpod/core/speed.h"
 #include "bdmpod/core/trace.h"
@@ -62,6 +68,10 @@ void ResetLibraryState()
     ResetRegisters();
     ByteWriterReset();
     ResetProgrammerLinkState();
+    ResetProgrammerPodState();
+    ResetSerialPortState();
+    ResetPortDriverState();
+    ResetOsbdmState();
     reset_only_mode = 0;
     rev_b_cable = false;
     serial_counted = false;
@@ -73,6 +83,14 @@ void LibraryAttach(bool default_pods)
     clock_now();  // made now, so it outlives the detach
     ResetLibraryState();
     default_rack.reset();
+    // The transports: the library's own port access and links, the FTDI
+    // and OSBDM drivers, the network socket.
+    InstallPortAccess();
+    InstallProgrammerLinks();
+    InstallFtdiTransport();
+    InstallOsbdmTransport();
+    LoadFtdiDriver();
+    EthernetAttach();
     if (!default_pods)
         return;
     default_rack = std::make_unique<SimPodRack>();
@@ -85,8 +103,13 @@ void LibraryDetach()
 {
     try {
         close_port();
+        if (SerialPortIsOpen())
+            CloseSerialPort();
         UNLOAD_PORT_DRIVER();
         UnloadUsbKit();
+        UnloadFtdiDriver();
+        UnloadOsbdmLibrary();
+        EthernetDetach();
         if (TraceOn())
             TraceLine("Done.");
     } catch (...) {

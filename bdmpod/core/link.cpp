@@ -306,8 +306,12 @@ void WritePodPort(uint32_t port, uint8_t value)
             if (PciPortIo)
                 PciPortIo->Out(port, value);
         } else if (port == control_port()) {
-            control_shadow = value;  // the card is not written
+            // The card takes its strobe and reset lines from the control
+            // byte of its register word, so the control byte reaches it too.
+            control_shadow = value;
             control_shadow_valid = true;
+            if (PciPortIo)
+                PciPortIo->Out(port, value);
         } else if (PciPortIo) {
             PciPortIo->Out(port, value);
         }

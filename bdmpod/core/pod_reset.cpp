@@ -96,7 +96,7 @@ void prepare_firmware_check()
             check.patterns = {folder + "usbkitpodfw.???"};
         }
     } else if (OsbdmPod()) {
-        check.patterns = {folder + (InstalledOsbdm ? InstalledOsbdm->DescriptionText(0) : std::string())};
+        check.patterns = {folder + (InstalledOsbdm ? InstalledOsbdm->FirmwarePattern() : std::string())};
     } else if (FtdiPod()) {
         check.patterns = {folder + "usbftpodfw.???"};
     } else {

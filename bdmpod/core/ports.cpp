@@ -3,9 +3,12 @@
 #include <algorithm>
 
 #include "bdmpod/core/connection_settings.h"
+#include "bdmpod/core/ethernet.h"
+#include "bdmpod/core/port_registry.h"
 #include "bdmpod/core/programmer_link.h"
 #include "bdmpod/core/strings.h"
 #include "bdmpod/core/trace.h"
+#include "bdmpod/core/usb_drivers.h"
 #include "bdmpod/core/usb_kit.h"
 #include "bdmpod/core/usb_port.h"
 
@@ -22,8 +25,14 @@ uint32_t PortRegisters[3];
 bool PortIsOpen;
 uint16_t OpenPortNum;
 bool PortsEnumerated;
+std::array<PciRegions, 10> PciPortRegions;
+std::string LastEthernetIp;
+std::vector<EthernetPodEntry> EthernetListA, EthernetListB;
+int8_t PortListIndex[180];
 
 namespace {
+
+PortListView* list_view = nullptr;
 
 constexpr uint16_t kBases[9] = {0, 0, 10, 20, 40, 100, 60, 160, 120};
 
@@ -46,6 +55,10 @@ void EnumerateUsbPods()
 {
     LoadUsbKit();
     EnumerateUsbKit();
+    if (InstalledOsbdm)
+        InstalledOsbdm->List();
+    if (InstalledFtdi)
+        InstalledFtdi->List();
     UsbProgrammerCount = static_cast<int32_t>(KitProgrammerPods.size());
     UsbTraceCount = static_cast<int32_t>(KitTracePods.size());
     mark(101, UsbProgrammerCount, 119);
@@ -108,8 +121,114 @@ void ClosePortDriver()
 
 void UNLOAD_PORT_DRIVER() { log("UNLOAD_PORT_DRIVER"); }
 
-// The connection dialog's port list; without the dialog nothing is listed.
-void FillPortList() {}
+void SetPortListView(PortListView* view) { list_view = view; }
+
+// The connection dialog's port list, in the order of the kinds; without the
+// dialog nothing is listed.
+void FillPortList()
+{
+    std::fill(std::begin(PortListIndex), std::end(PortListIndex), int8_t{-1});
+    if (list_view == nullptr)
+        return;
+    list_view->Clear();
+    uint8_t kinds = InterfacePortKinds();
+    auto add = [](uint16_t n) {
+        int32_t line = list_view->Add(GetPortDescriptorText(static_cast<uint8_t>(n), static_cast<int32_t>(PortTable[n])));
+        PortListIndex[n] = static_cast<int8_t>(line < 127 ? line : 127);
+    };
+    if (kinds & 1)
+        for (uint16_t n = 1; n <= 5; ++n)
+            if (PortTable[n] != 0 || n == 1)
+                add(n);
+    if (kinds & 2)
+        for (uint16_t n = 11; n <= 16; ++n)
+            if (PortTable[n] != 0)
+                add(n);
+    if (kinds & 4)
+        for (int32_t i = 1; i <= UsbBdmCount && i <= 19; ++i)
+            add(static_cast<uint16_t>(20 + i));
+    if ((kinds & 16) && InterfaceSelection == 3)
+        for (size_t i = 1; i <= EthernetListA.size(); ++i)
+            add(static_cast<uint16_t>(60 + i));
+    if ((kinds & 16) && InterfaceSelection == 91)
+        for (size_t i = 1; i <= EthernetListB.size(); ++i)
+            add(static_cast<uint16_t>(120 + i));
+    if (kinds & 8)
+        for (uint16_t n = 41; n <= 44; ++n)
+            add(n);
+    if ((kinds & 32) && InterfaceSelection == 4)
+        for (int32_t i = 1; i <= UsbProgrammerCount && i <= 19; ++i)
+            add(static_cast<uint16_t>(100 + i));
+    if ((kinds & 32) && InterfaceSelection == 90)
+        for (int32_t i = 1; i <= UsbTraceCount && i <= 19; ++i)
+            add(static_cast<uint16_t>(160 + i));
+}
+
+int32_t PortToListIndex(int32_t number)
+{
+    if (!PortsEnumerated)
+        EnumeratePorts();
+    return number >= 1 && number <= 179 ? PortListIndex[number] : -1;
+}
+
+int32_t ListIndexToPort(int32_t line)
+{
+    if (!PortsEnumerated)
+        EnumeratePorts();
+    if (line == -1)
+        return 0;
+    for (int32_t n = 1; n <= 179; ++n)
+        if (PortListIndex[n] == line)
+            return n;
+    return 0;
+}
+
+void AddUserEthernetPod(const std::string& ip)
+{
+    for (auto* list : {&EthernetListA, &EthernetListB}) {
+        bool listed = std::any_of(list->begin(), list->end(), [&](const EthernetPodEntry& e) { return e.ip == ip; });
+        if (listed || list->size() >= kEthernetListMax)
+            continue;
+        list->push_back({ip.substr(0, 60), "User Specified"});
+        uint16_t n = static_cast<uint16_t>((list == &EthernetListA ? 60 : 120) + list->size());
+        PortUserFlag[n] = 1;
+        PortTable[n] = kPresent;
+    }
+}
+
+void FindEthernetPort(const std::string& ip, int16_t& number, bool add, uint8_t family)
+{
+    if (!PortsEnumerated)
+        EnumeratePorts();
+    auto search = [&] {
+        const auto& list = family == 1 ? EthernetListB : EthernetListA;
+        bool found = false;
+        for (size_t i = 0; i < list.size(); ++i)
+            if (list[i].ip == ip) {
+                number = static_cast<int16_t>((family == 1 ? 120 : 60) + i + 1);
+                found = true;
+            }
+        return found;
+    };
+    if (!search() && !ip.empty() && add) {
+        AddUserEthernetPod(ip);
+        search();
+    }
+}
+
+std::string GetEthernetPortIp(int32_t number)
+{
+    const std::vector<EthernetPodEntry>* list = nullptr;
+    size_t i = 0;
+    if (number >= 61 && number <= 99) {
+        list = &EthernetListA;
+        i = static_cast<size_t>(number - 61);
+    } else if (number >= 121 && number <= 159) {
+        list = &EthernetListB;
+        i = static_cast<size_t>(number - 121);
+    }
+    return list != nullptr && i < list->size() ? (*list)[i].ip : "";
+}
 
 void EnumeratePorts()
 {
@@ -118,16 +237,57 @@ void EnumeratePorts()
         ClosePortDriver();
         std::fill(std::begin(PortTable), std::end(PortTable), 0);
         std::fill(std::begin(PortUserFlag), std::end(PortUserFlag), 0);
+        PciPortRegions = {};
         ParallelPortCount = PciCardCount = UsbBdmCount = UsbProgrammerCount = UsbTraceCount = 0;
-        // Parallel ports and PCI cards come from their port drivers, serial
-        // ports from the serial transport, Ethernet pods from discovery:
-        // none of them answers in this build, so their ports stay absent.
+        EthernetListA.clear();
+        EthernetListB.clear();
+        StartDiscovery();
+        // Parallel ports: the BIOS table through the port driver, else the
+        // port-access component's list, then the user's addresses.
+        OpenPortDriver(1);
+        RequestPortAccess();
+        for (int32_t n = 1; n <= 3; ++n) {
+            uint16_t address = 0;
+            if (ReadBiosLptAddress(address, n) == kDriverOk)
+                PortTable[n] = address;
+        }
+        if (PortTable[1] == 0 && PortTable[2] == 0 && PortTable[3] == 0) {
+            WriteVicHwServiceEntry();
+            ReadLptAddressesThroughVicHw(PortTable);
+            CloseVicHw();
+        }
+        for (int32_t n = 1; n <= 5; ++n)
+            if (PortTable[n] == 0) {
+                PortTable[n] = static_cast<uint32_t>(ReadVirtualLptAddress(n));
+                PortUserFlag[n] = 1;
+            }
+        for (int32_t card = 1; card <= 6; ++card)
+            if (OpenPortDriver(card) == kDriverOk) {
+                PortTable[10 + card] = kPresent;
+                PciPortRegions[static_cast<size_t>(card)] = QueriedPciRegions();
+                ++PciCardCount;
+            }
         for (uint16_t n = 1; n <= 5; ++n)
             if (PortTable[n] != 0)
                 ++ParallelPortCount;
-        for (int32_t n = 1; n <= CountSerialPorts(); ++n)
-            PortTable[40 + n] = kPresent;
+        for (uint16_t n = 41; n <= 59; ++n)
+            PortTable[n] = kPresent;
         EnumerateUsbPods();
+        // Ethernet pods: the discovery's answers, then the user's addresses.
+        int32_t found = CollectDiscovery();
+        for (int32_t i = 0; i < found && static_cast<size_t>(i) < DiscoveryTable.size(); ++i) {
+            const DiscoveryRecord& r = DiscoveryTable[static_cast<size_t>(i)];
+            auto* list = r.type == 0 ? &EthernetListA : r.type == 2 ? &EthernetListB : nullptr;
+            if (list != nullptr && list->size() < kEthernetListMax)
+                list->push_back({r.ip.substr(0, 60), r.description.substr(0, 120)});
+        }
+        int32_t users = CountUserIpAddresses();
+        for (int32_t n = 1; n <= users; ++n)
+            AddUserEthernetPod(ReadUserIpAddress(n));
+        for (size_t i = 1; i <= EthernetListA.size(); ++i)
+            PortTable[60 + i] = kPresent;
+        for (size_t i = 1; i <= EthernetListB.size(); ++i)
+            PortTable[120 + i] = kPresent;
     }
     FillPortList();
 }
@@ -163,11 +323,16 @@ bool LOAD_PORT_DRIVER(uint16_t number)
         CurrentPort = number;
         set_registers(value);
     } else if (in(number, 10, 19)) {
-        // The PCI card's regions come from its driver, which this build lacks.
         PortKind = PORT_PCI;
         LinkProtocol = LINK_PARALLEL;
-        clear_open_registers();
-        return false;
+        const PciRegions& regions = PciPortRegions[number - 10u];
+        if (regions[0] == 0) {
+            clear_open_registers();
+            return false;
+        }
+        CurrentPort = number;
+        ActivatePciRegions(regions);
+        set_registers(value);
     } else if (in(number, 20, 39)) {
         PortKind = PORT_USB_BDM;
         LinkProtocol = LINK_USB;
@@ -192,6 +357,13 @@ bool LOAD_PORT_DRIVER(uint16_t number)
         FamilySelector = number >= 120 ? 1 : 0;
         clear_open_registers();
         result = false;
+        std::string ip = GetEthernetPortIp(number);
+        if (OpenEthernetPod(ip) == 0) {
+            CurrentPort = number;
+            set_registers(value);
+            LastEthernetIp = ip;
+            result = true;
+        }
     } else {
         PortKind = PORT_USB_PROGRAMMER;
         CurrentPort = number;
@@ -224,7 +396,7 @@ std::string GetPortShortText(uint8_t number, int32_t value)
     if (in(n, 41, 59))
         return value != 0 ? std::to_string(n - 40) : "";
     if (in(n, 61, 99) || in(n, 121, 159))
-        return "";  // the Ethernet lists are empty in this build
+        return value > 0 ? GetEthernetPortIp(n) : "";
     if (in(n, 101, 119))
         return value > 0 ? UsbProgrammerSerial(n - 100, 0) : "";
     if (in(n, 161, 179))
@@ -282,8 +454,13 @@ std::string GetPortDescriptorText(uint8_t number, int32_t value)
                                 : ")";
         return "USB" + k(base) + " : " + (trace ? "Skeinpath" : "Gyrex Pro") + " (" + s + close;
     }
-    if (in(n, 61, 99) || in(n, 121, 159))
-        return "Ethernet Device : Not Detected.";
+    if (in(n, 61, 99) || in(n, 121, 159)) {
+        if (value <= 0)
+            return "Ethernet Device : Not Detected.";
+        const auto& list = n >= 121 ? EthernetListB : EthernetListA;
+        size_t i = n - (n >= 121 ? 121u : 61u);
+        return i < list.size() ? ShortString(list[i].ip + "  :  " + list[i].description) : "Ethernet Device : Not Detected.";
+    }
     return invalid;
 }
 
@@ -299,6 +476,12 @@ void ResetPortsState()
     PortIsOpen = false;
     OpenPortNum = 0;
     PortsEnumerated = false;
+    PciPortRegions = {};
+    LastEthernetIp.clear();
+    EthernetListA.clear();
+    EthernetListB.clear();
+    std::fill(std::begin(PortListIndex), std::end(PortListIndex), int8_t{-1});
+    list_view = nullptr;
 }
 
 }  // namespace bdmpod

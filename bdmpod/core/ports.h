@@ -5,9 +5,13 @@
 // layer speaks.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include "bdmpod/core/port_driver.h"
 
 namespace bdmpod {
 
@@ -51,6 +55,39 @@ extern uint32_t PortRegisters[3];  // data, status, control
 extern bool PortIsOpen;
 extern uint16_t OpenPortNum;
 extern bool PortsEnumerated;
+// The four region addresses of each PCI card's port (entry number - 10).
+extern std::array<PciRegions, 10> PciPortRegions;
+// The IP of the Ethernet pod opened last (read by the connection dialog).
+extern std::string LastEthernetIp;
+
+// Ethernet pods: list A the programmer family (ports 61..99), list B the
+// trace family (ports 121..159); at most 39 each.
+struct EthernetPodEntry {
+    std::string ip;           // at most 60 characters
+    std::string description;  // at most 120
+};
+constexpr size_t kEthernetListMax = 39;
+extern std::vector<EthernetPodEntry> EthernetListA, EthernetListB;
+
+// The connection dialog's port list, while the dialog exists.
+class PortListView {
+public:
+    virtual ~PortListView() = default;
+    virtual void Clear() = 0;
+    // Adds a line; its number (from 0).
+    virtual int32_t Add(const std::string& line) = 0;
+};
+void SetPortListView(PortListView* view);
+// Per port number the line of the list that shows it; -1 when not listed.
+extern int8_t PortListIndex[180];
+int32_t PortToListIndex(int32_t number);
+int32_t ListIndexToPort(int32_t line);
+
+// The port number of an Ethernet pod by its IP in list B (family 1) or A;
+// with `add`, an IP in neither is added as a user pod and searched again.
+void FindEthernetPort(const std::string& ip, int16_t& number, bool add, uint8_t family);
+std::string GetEthernetPortIp(int32_t number);
+void AddUserEthernetPod(const std::string& ip);
 
 void EnumeratePorts();
 void FillPortList();
@@ -61,8 +98,7 @@ void UNLOAD_PORT_DRIVER();
 std::string GetPortDescriptorText(uint8_t number, int32_t value);
 std::string GetPortShortText(uint8_t number, int32_t value);
 
-// Serial ports present from COM1 on (at most 19); the serial transport
-// answers, none until it is built.
+// Serial ports present from COM1 on (at most 19).
 int32_t CountSerialPorts();
 
 void ResetPortsState();

@@ -1,5 +1,6 @@
 // The two other drivers behind the USB pod port: the FTDI driver and the
-// OSBDM driver. Their transports load them and install them here; while a
+// OSBDM driver. Their transports (ftdi_transport.h, osbdm_transport.h)
+// install themselves here at load; tests may install others. While a
 // driver is not installed it offers no pods and every call through it does
 // nothing and fails.
 #pragma once
@@ -14,6 +15,8 @@ namespace bdmpod {
 class FtdiDriver {
 public:
     virtual ~FtdiDriver() = default;
+    // Lists the pods again (each enumeration of the ports).
+    virtual void List() {}
     virtual int32_t PodCount() = 0;
     virtual bool Open(int32_t n) = 0;
     virtual void Close() = 0;
@@ -34,6 +37,8 @@ enum OsbdmRegister : uint32_t { OSBDM_D = 0, OSBDM_X = 1, OSBDM_Y = 2, OSBDM_SP 
 class OsbdmDriver {
 public:
     virtual ~OsbdmDriver() = default;
+    // Lists the devices again (each enumeration of the ports).
+    virtual void List() {}
     virtual int32_t PodCount() = 0;
     virtual bool Open(int32_t n) = 0;
     virtual void Close() = 0;
@@ -53,6 +58,8 @@ public:
     virtual bool Transact(std::span<const uint8_t> payload, std::vector<uint8_t>& answer, int32_t timeout_ms) = 0;
     virtual std::string SerialText(int32_t n) = 0;
     virtual std::string DescriptionText(int32_t n) = 0;
+    // The file-name pattern of the open device's firmware images.
+    virtual std::string FirmwarePattern() { return ""; }
 };
 
 extern FtdiDriver* InstalledFtdi;

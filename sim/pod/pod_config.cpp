@@ -32,6 +32,7 @@ bool configure_sim_pods(SimPodRack& rack, std::string_view text, std::string& er
     PodPersonality p;
     ChipVariant chip = ChipVariant::HCS12;
     long pods = 1, product = 1, osc = 8'000'000, bus = 24'000'000;
+    long parallel = 0, pci = 0, ftdi = 0, osbdm = 0;
     bool secured = false;
     std::string image;
     while (!text.empty()) {
@@ -47,6 +48,14 @@ bool configure_sim_pods(SimPodRack& rack, std::string_view text, std::string& er
         bool ok = true;
         if (key == "pods")
             ok = n && *n >= 0 && *n <= 19 && (pods = *n, true);
+        else if (key == "parallel")
+            ok = n && *n >= 0 && *n <= 3 && (parallel = *n, true);
+        else if (key == "pci")
+            ok = n && *n >= 0 && *n <= 6 && (pci = *n, true);
+        else if (key == "ftdi")
+            ok = n && *n >= 0 && *n <= 19 && (ftdi = *n, true);
+        else if (key == "osbdm")
+            ok = n && *n >= 0 && *n <= 19 && (osbdm = *n, true);
         else if (key == "chip")
             ok = (value == "hcs12" && (chip = ChipVariant::HCS12, true)) ||
                  (value == "hcs12x" && (chip = ChipVariant::HCS12X, true));
@@ -79,23 +88,50 @@ bool configure_sim_pods(SimPodRack& rack, std::string_view text, std::string& er
             return false;
         }
     }
-    for (long i = 0; i < pods; ++i) {
-        PodPersonality own = p;
-        if (i > 0 && own.serial.back() >= '0' && own.serial.back() <= '9')
-            own.serial.back() = static_cast<char>('0' + (own.serial.back() - '0' + i) % 10);
-        else if (i > 0)
-            own.serial += static_cast<char>('0' + i % 10);
-        SimPodRack::Unit& unit = rack.add_usb_pod(own, chip, static_cast<uint16_t>(product));
-        unit.target.secured = secured;
-        unit.target.oscillator_hz = static_cast<uint32_t>(osc);
-        unit.target.bus_hz = static_cast<uint32_t>(bus);
+    // The chip behind every pod: its variant, security, clocks and program.
+    auto prepare = [&](SimBdmTarget& target) {
+        target.secured = secured;
+        target.oscillator_hz = static_cast<uint32_t>(osc);
+        target.bus_hz = static_cast<uint32_t>(bus);
         if (!image.empty()) {
-            if (auto e = load_program_file(unit.target.chip(), image)) {
+            if (auto e = load_program_file(target.chip(), image)) {
                 error = "simulated pod: " + *e;
                 return false;
             }
-            unit.target.reset(true);
+            target.reset(true);
         }
+        return true;
+    };
+    auto numbered = [&](std::string serial, long i) {
+        if (i > 0 && serial.back() >= '0' && serial.back() <= '9')
+            serial.back() = static_cast<char>('0' + (serial.back() - '0' + i) % 10);
+        else if (i > 0)
+            serial += static_cast<char>('0' + i % 10);
+        return serial;
+    };
+    for (long i = 0; i < pods; ++i) {
+        PodPersonality own = p;
+        own.serial = numbered(own.serial, i);
+        if (!prepare(rack.add_usb_pod(own, chip, static_cast<uint16_t>(product)).target))
+            return false;
     }
+    PodPersonality parallel_pod;
+    parallel_pod.link = PodLink::Parallel;
+    parallel_pod.major = 3;
+    parallel_pod.minor = 20;
+    parallel_pod.measures = p.measures;
+    const uint32_t bases[] = {0x378, 0x278, 0x3BC};
+    for (long i = 0; i < parallel; ++i)
+        if (!prepare(rack.add_parallel_pod(parallel_pod, SimPodRack::chip(chip), bases[i]).target))
+            return false;
+    for (long i = 0; i < pci; ++i)
+        if (!prepare(rack.add_pci_card(parallel_pod, SimPodRack::chip(chip), static_cast<int>(i + 1)).target))
+            return false;
+    for (long i = 0; i < ftdi; ++i)
+        if (!prepare(rack.add_ftdi_pod(p, SimPodRack::chip(chip), numbered("QZ3SIM01", i)).target))
+            return false;
+    for (long i = 0; i < osbdm; ++i)
+        if (!prepare(rack.add_osbdm_board(SimPodRack::chip(chip)).target))
+            return false;
     return true;
 }

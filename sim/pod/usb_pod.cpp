@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/clock.h"
+#include "sim/pod/programmer_pod.h"
 
 namespace {
 constexpr uint8_t kPipeOut = 0x02;
@@ -116,6 +117,14 @@ void SimUsbPod::packet(std::span<const uint8_t> payload)
         }
         return;
     }
+    if (programmer != nullptr) {
+        if (payload.empty())
+            return;
+        SimProgrammerPod::Reply r = programmer->command(payload[0], payload.subspan(1));
+        if (!r.silent)
+            answer(r.bytes, r.busy_micros);
+        return;
+    }
     PodAnswer a = core_.execute(payload);
     if (a.silent) {
         last_payload_.clear();  // nothing to send again
@@ -146,27 +155,4 @@ void SimUsbPod::answer(std::vector<uint8_t> payload, int64_t busy_micros)
     std::copy(payload.begin(), payload.end(), frame.begin() + 4);
     in_.assign(frame.begin(), frame.end());
     ready_at_ = clock_now().now_micros() + round_trip_micros + busy_micros;
-}
-
-SimPodRack::SimPodRack() { usbkit_add_source(this); }
-
-SimPodRack::~SimPodRack() { usbkit_remove_source(this); }
-
-SimPodRack::Unit& SimPodRack::add_usb_pod(const PodPersonality& personality, ChipVariant variant, uint16_t product)
-{
-    units_.push_back(std::make_unique<Unit>(std::make_unique<SimBdmTarget>(variant), personality, product));
-    return *units_.back();
-}
-
-SimPodRack::Unit& SimPodRack::add_usb_pod(const PodPersonality& personality, FlatMemory, uint16_t product)
-{
-    units_.push_back(std::make_unique<Unit>(std::make_unique<SimBdmTarget>(FlatMemory{}), personality, product));
-    return *units_.back();
-}
-
-void SimPodRack::list_devices(uint16_t vendor, std::vector<std::shared_ptr<UsbKitDevice>>& out)
-{
-    for (auto& unit : units_)
-        if (unit->attached && (vendor == 0 || vendor == POD_USB_VENDOR))
-            out.push_back(unit->usb);
 }

@@ -29,6 +29,8 @@ struct UsbFaultRule {
     int times = 1;
 };
 
+class SimProgrammerPod;
+
 class SimUsbPod : public UsbKitDevice {
 public:
     explicit SimUsbPod(SimPodCore& core, uint16_t product = 1) : core_(core), product_(product) {}
@@ -47,6 +49,9 @@ public:
 
     void inject(UsbFaultRule rule) { faults_.push_back(rule); }
     uint64_t transfers = 0;
+    // A programmer or trace pod: each payload is an address byte and a
+    // command for it, answered by the command's answer bytes.
+    SimProgrammerPod* programmer = nullptr;
 
 private:
     void packet(std::span<const uint8_t> payload);
@@ -60,38 +65,4 @@ private:
     int64_t ready_at_ = 0;      // time the answer is ready
     std::vector<uint8_t> last_payload_;
     std::vector<UsbFaultRule> faults_;
-};
-
-// A set of simulated pods with their chips, offered to the USB kit's calls
-// while it lives.
-class SimPodRack : public UsbKitDeviceSource {
-public:
-    struct Unit {
-        Unit(std::unique_ptr<SimBdmTarget> made, const PodPersonality& personality, uint16_t product)
-            : owned(std::move(made)), target(*owned), core(target, personality),
-              usb(std::make_shared<SimUsbPod>(core, product))
-        {
-        }
-        std::unique_ptr<SimBdmTarget> owned;
-        SimBdmTarget& target;
-        SimPodCore core;
-        std::shared_ptr<SimUsbPod> usb;
-        bool attached = true;  // listed by the kit
-    };
-
-    SimPodRack();
-    ~SimPodRack() override;
-    SimPodRack(const SimPodRack&) = delete;
-    SimPodRack& operator=(const SimPodRack&) = delete;
-
-    Unit& add_usb_pod(const PodPersonality& personality = {}, ChipVariant variant = ChipVariant::HCS12,
-                      uint16_t product = 1);
-    // A pod whose target has 64 KB of plain RAM.
-    Unit& add_usb_pod(const PodPersonality& personality, FlatMemory, uint16_t product = 1);
-    std::vector<std::unique_ptr<Unit>>& units() { return units_; }
-
-    void list_devices(uint16_t vendor, std::vector<std::shared_ptr<UsbKitDevice>>& out) override;
-
-private:
-    std::vector<std::unique_ptr<Unit>> units_;
 };

@@ -170,88 +170,17 @@ TEST_F(BdmTest, OddBlockWritesOnARunningTarget)
 // is the oracle.
 class RoundTrip : public BdmTest {
 protected:
-    void exercise(Cpu12Bus& memory, int rounds, uint32_t seed)
+    void exercise(SimBdmTarget& target, int rounds, uint32_t seed)
     {
-        std::mt19937 random(seed);
-        std::vector<uint8_t> model(0x10000);
-        for (uint32_t i = 0; i < 0x10000; ++i)
-            model[i] = memory.read8(static_cast<uint16_t>(i));
-        auto pick = [&](uint32_t low, uint32_t high) {
-            return std::uniform_int_distribution<uint32_t>(low, high)(random);
-        };
-        for (int round = 0; round < rounds; ++round) {
-            uint32_t n = pick(1, 600);
-            uint32_t address = pick(0, 0x10000 - n);
-            // Every fourth block crosses 0xBF00 or 0xFF00.
-            if (round % 4 == 0)
-                address = (round % 8 == 0 ? 0xBF00 : 0xFF00) - pick(1, n > 1 ? n - 1 : 1);
-            if (address + n > 0x10000)
-                n = 0x10000 - address;
-            std::vector<uint8_t> data(n);
-            for (uint8_t& byte : data)
-                byte = static_cast<uint8_t>(random());
-            int way = round % 4;
-            SCOPED_TRACE("round " + std::to_string(round) + " way " + std::to_string(way) + " at " +
-                         std::to_string(address) + " n " + std::to_string(n));
-            if (way == 0) {
-                put_data_byte_block(static_cast<int32_t>(address), static_cast<int32_t>(n), data.data());
-            } else if (way == 1) {
-                for (uint32_t i = 0; i < n; ++i)
-                    write_data_byte(static_cast<int32_t>(address + i), data[i]);
-            } else if (way == 2) {
-                uint32_t i = 0;
-                for (; i + 1 < n; i += 2)
-                    write_data_word(static_cast<int32_t>(address + i), static_cast<int16_t>(data[i] << 8 | data[i + 1]));
-                if (i < n)
-                    write_data_byte(static_cast<int32_t>(address + i), data[i]);
-            } else {
-                uint32_t i = 0;
-                for (; i + 3 < n; i += 4)
-                    write_data_long(static_cast<int32_t>(address + i),
-                                    static_cast<int32_t>(uint32_t{data[i]} << 24 | uint32_t{data[i + 1]} << 16 |
-                                                         uint32_t{data[i + 2]} << 8 | data[i + 3]));
-                for (; i < n; ++i)
-                    write_data_byte(static_cast<int32_t>(address + i), data[i]);
-            }
-            ASSERT_EQ(check_cable_error(), 0);
-            std::copy(data.begin(), data.end(), model.begin() + address);
-            for (uint32_t i = 0; i < 0x10000; ++i)
-                ASSERT_EQ(memory.read8(static_cast<uint16_t>(i)), model[i]) << "target byte " << i;
-            // Read back a block around it by another path.
-            uint32_t from = address > 3 ? address - pick(0, 3) : address;
-            uint32_t count = std::min<uint32_t>(n + pick(0, 5), 0x10000 - from);
-            std::vector<uint8_t> back(count);
-            int read_way = (round / 4) % 4;
-            if (read_way == 0) {
-                get_data_byte_block(static_cast<int32_t>(from), static_cast<int32_t>(count), back.data());
-            } else if (read_way == 1) {
-                for (uint32_t i = 0; i < count; ++i)
-                    back[i] = read_data_byte(static_cast<int32_t>(from + i));
-            } else if (read_way == 2) {
-                for (uint32_t i = 0; i < count; i += 2) {
-                    uint16_t w = read_data_word(static_cast<int32_t>(from + i));
-                    back[i] = static_cast<uint8_t>(w >> 8);
-                    if (i + 1 < count)
-                        back[i + 1] = static_cast<uint8_t>(w);
-                }
-            } else {
-                for (uint32_t i = 0; i < count; i += 4) {
-                    uint32_t v = static_cast<uint32_t>(read_data_long(static_cast<int32_t>(from + i)));
-                    for (uint32_t j = 0; j < 4 && i + j < count; ++j)
-                        back[i + j] = static_cast<uint8_t>(v >> (24 - 8 * j));
-                }
-            }
-            ASSERT_EQ(check_cable_error(), 0);
-            for (uint32_t i = 0; i < count; ++i)
-                ASSERT_EQ(back[i], model[from + i]) << "read way " << read_way << " byte " << from + i;
-        }
+        std::vector<uint8_t> model = memory_of(target.bus());
+        round_trip(model, rounds, seed, &target.bus(), &target.cpu());
     }
 };
 
 TEST_F(RoundTrip, UsbKitPod)
 {
     SimPodRack::Unit& unit = connect_usb_flat();
-    exercise(unit.target.bus(), 48, 1);
+    exercise(unit.target, 48, 1);
 }
 
 TEST_F(RoundTrip, UsbKitPodWithOtherFirmwareAndFiveTransferPackets)
@@ -259,14 +188,14 @@ TEST_F(RoundTrip, UsbKitPodWithOtherFirmwareAndFiveTransferPackets)
     SimPodRack::Unit& unit = rack->add_usb_pod(usb_personality(4, 2), FlatMemory{}, 0);
     ASSERT_EQ(open_port(BDMPOD_KIND_USB_BDM, 1), 1);
     ASSERT_EQ(force_background_mode(), 1);
-    exercise(unit.target.bus(), 24, 2);
+    exercise(unit.target, 24, 2);
 }
 
 TEST_F(RoundTrip, ParallelPod)
 {
     ParallelRig& rig = connect_parallel(parallel_personality(3, 20));
     ASSERT_EQ(force_background_mode(), 1);
-    exercise(rig.target.bus(), 24, 3);
+    exercise(rig.target, 24, 3);
 }
 
 TEST_F(RoundTrip, ParallelPodOfTheFirstGeneration)
@@ -274,7 +203,7 @@ TEST_F(RoundTrip, ParallelPodOfTheFirstGeneration)
     ParallelRig& rig = connect_parallel(parallel_personality(2, 1));
     rig.core.window = std::make_pair(uint16_t{10}, uint16_t{14});
     ASSERT_EQ(force_background_mode(), 1);
-    exercise(rig.target.bus(), 12, 4);
+    exercise(rig.target, 12, 4);
 }
 
 TEST_F(RoundTrip, TheChipsMemoryMap)

@@ -223,8 +223,9 @@ TEST_F(LinkTest, ThePciCardsRegistersThroughTheirShadows)
     WritePodPort(0x1000, 0x5A);
     EXPECT_EQ(ReadPodPort(0x1002), 0x07);
     EXPECT_EQ(ReadPodPort(0x1000), 0x5A);
-    // Only the data register reaches the card; ports up to 0x40 are no ports.
-    EXPECT_EQ(card.writes, (std::vector<std::pair<uint32_t, uint8_t>>{{0x1000, 0x5A}}));
+    // Both registers reach the card (it takes its strobe from the control
+    // byte); the reads come from the shadows. Ports up to 0x40 are no ports.
+    EXPECT_EQ(card.writes, (std::vector<std::pair<uint32_t, uint8_t>>{{0x1002, 0x07}, {0x1000, 0x5A}}));
     EXPECT_EQ(ReadPodPort(0x40), 0);
 }
 

@@ -1,7 +1,9 @@
 #include "bdmpod/core/tests/pod_fixture.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <random>
 
 #include "bdmpod/core/link.h"
 #include "bdmpod/core/programmer_link.h"
@@ -82,6 +84,111 @@ Host& current_host() { return the_host; }
 
 THostCallbacks host_callbacks() { return THostCallbacks{debug_output, settings_write, settings_read}; }
 
+std::vector<uint8_t> memory_of(Cpu12Bus& memory)
+{
+    std::vector<uint8_t> bytes(0x10000);
+    for (uint32_t i = 0; i < 0x10000; ++i)
+        bytes[i] = memory.read8(static_cast<uint16_t>(i));
+    return bytes;
+}
+
+void round_trip(std::vector<uint8_t>& model, int rounds, uint32_t seed, Cpu12Bus* memory, SimContext* cpu)
+{
+    std::mt19937 random(seed);
+    auto pick = [&](uint32_t low, uint32_t high) { return std::uniform_int_distribution<uint32_t>(low, high)(random); };
+    for (int round = 0; round < rounds; ++round) {
+        uint32_t n = pick(1, 600);
+        uint32_t address = pick(0, 0x10000 - n);
+        // Every fourth block crosses 0xBF00 or 0xFF00.
+        if (round % 4 == 0)
+            address = (round % 8 == 0 ? 0xBF00 : 0xFF00) - pick(1, n > 1 ? n - 1 : 1);
+        if (address + n > 0x10000)
+            n = 0x10000 - address;
+        std::vector<uint8_t> data(n);
+        for (uint8_t& byte : data)
+            byte = static_cast<uint8_t>(random());
+        int way = round % 4;
+        SCOPED_TRACE("round " + std::to_string(round) + " way " + std::to_string(way) + " at " +
+                     std::to_string(address) + " n " + std::to_string(n));
+        if (way == 0) {
+            put_data_byte_block(static_cast<int32_t>(address), static_cast<int32_t>(n), data.data());
+        } else if (way == 1) {
+            for (uint32_t i = 0; i < n; ++i)
+                write_data_byte(static_cast<int32_t>(address + i), data[i]);
+        } else if (way == 2) {
+            uint32_t i = 0;
+            for (; i + 1 < n; i += 2)
+                write_data_word(static_cast<int32_t>(address + i), static_cast<int16_t>(data[i] << 8 | data[i + 1]));
+            if (i < n)
+                write_data_byte(static_cast<int32_t>(address + i), data[i]);
+        } else {
+            uint32_t i = 0;
+            for (; i + 3 < n; i += 4)
+                write_data_long(static_cast<int32_t>(address + i),
+                                static_cast<int32_t>(uint32_t{data[i]} << 24 | uint32_t{data[i + 1]} << 16 |
+                                                     uint32_t{data[i + 2]} << 8 | data[i + 3]));
+            for (; i < n; ++i)
+                write_data_byte(static_cast<int32_t>(address + i), data[i]);
+        }
+        ASSERT_EQ(check_cable_error(), 0);
+        std::copy(data.begin(), data.end(), model.begin() + address);
+        if (memory != nullptr) {
+            for (uint32_t i = 0; i < 0x10000; ++i)
+                ASSERT_EQ(memory->read8(static_cast<uint16_t>(i)), model[i]) << "target byte " << i;
+        }
+        // Read back a block around it by another path.
+        uint32_t from = address > 3 ? address - pick(0, 3) : address;
+        uint32_t count = std::min<uint32_t>(n + pick(0, 5), 0x10000 - from);
+        std::vector<uint8_t> back(count);
+        int read_way = (round / 4) % 4;
+        if (read_way == 0) {
+            get_data_byte_block(static_cast<int32_t>(from), static_cast<int32_t>(count), back.data());
+        } else if (read_way == 1) {
+            for (uint32_t i = 0; i < count; ++i)
+                back[i] = read_data_byte(static_cast<int32_t>(from + i));
+        } else if (read_way == 2) {
+            for (uint32_t i = 0; i < count; i += 2) {
+                uint16_t w = read_data_word(static_cast<int32_t>(from + i));
+                back[i] = static_cast<uint8_t>(w >> 8);
+                if (i + 1 < count)
+                    back[i + 1] = static_cast<uint8_t>(w);
+            }
+        } else {
+            for (uint32_t i = 0; i < count; i += 4) {
+                uint32_t v = static_cast<uint32_t>(read_data_long(static_cast<int32_t>(from + i)));
+                for (uint32_t j = 0; j < 4 && i + j < count; ++j)
+                    back[i + j] = static_cast<uint8_t>(v >> (24 - 8 * j));
+            }
+        }
+        ASSERT_EQ(check_cable_error(), 0);
+        for (uint32_t i = 0; i < count; ++i)
+            ASSERT_EQ(back[i], model[from + i]) << "read way " << read_way << " byte " << from + i;
+
+        // A random register set goes out and comes back.
+        int32_t pc = static_cast<int32_t>(pick(0, 0xFFFF));
+        uint16_t sp = static_cast<uint16_t>(random()), x = static_cast<uint16_t>(random()),
+                 y = static_cast<uint16_t>(random()), ccr = static_cast<uint16_t>(random() & 0xFF);
+        uint8_t a = static_cast<uint8_t>(random()), b = static_cast<uint8_t>(random());
+        const int32_t put[] = {pc, sp, x, y, ccr, a, b};
+        put_cpu_values(&pc, &sp, &x, &y, &ccr, &a, &b);
+        ASSERT_EQ(check_cable_error(), 0);
+        if (cpu != nullptr) {
+            const Cpu12Registers& r = cpu->r;
+            const int32_t held[] = {r.pc, r.sp, r.x, r.y, r.ccr, r.a, r.b};
+            for (size_t i = 0; i < 7; ++i)
+                ASSERT_EQ(held[i], put[i]) << "target register " << i;
+        }
+        pc = 0;
+        sp = x = y = ccr = 0;
+        a = b = 0;
+        get_cpu_values(&pc, &sp, &x, &y, &ccr, &a, &b);
+        ASSERT_EQ(check_cable_error(), 0);
+        const int32_t got[] = {pc, sp, x, y, ccr, a, b};
+        for (size_t i = 0; i < 7; ++i)
+            ASSERT_EQ(got[i], put[i]) << "register " << i;
+    }
+}
+
 PodPersonality usb_personality(uint8_t major, uint8_t minor, const std::string& model)
 {
     PodPersonality p;
@@ -105,10 +212,17 @@ void PodTest::SetUp()
 {
     the_host = Host{};
     set_clock(&clock);
+    // Only the simulated pods: no host device is listed, opened or sent to,
+    // and the registry lives in the scratch directory.
     usbkit_use_host_usb(false);
+    portio_use_host_ports(false);
+    serial_use_host_ports(false);
+    ftdi_use_host_usb(false);
+    ::setenv("KIVDEBUG_HOME", dir.path().c_str(), 1);
+    rack = std::make_unique<SimPodRack>(&network);
+    udp_set_network(&network);
     bdmpod::LibraryAttach(false);
     bdmpod::SetLibraryFileName((dir.path() / "libbdmpod.so").string());
-    rack = std::make_unique<SimPodRack>();
 }
 
 void PodTest::TearDown()
@@ -121,9 +235,14 @@ void PodTest::TearDown()
     bdmpod::InstalledFtdi = nullptr;
     bdmpod::SetLibraryFileName("");
     parallel.reset();
+    udp_set_network(nullptr);
     rack.reset();
     set_clock(nullptr);
     usbkit_use_host_usb(true);
+    portio_use_host_ports(true);
+    serial_use_host_ports(true);
+    ftdi_use_host_usb(true);
+    ::unsetenv("KIVDEBUG_HOME");
 }
 
 SimPodRack::Unit& PodTest::add_usb_pod(const PodPersonality& personality, ChipVariant variant, uint16_t product)

@@ -22,7 +22,7 @@
 #include "platform/clock.h"
 #include "platform/usbkit.h"
 #include "sim/pod/parallel_pod.h"
-#include "sim/pod/usb_pod.h"
+#include "sim/pod/pod_rack.h"
 #include "tests/support/scratch_dir.h"
 
 namespace pod_test {
@@ -99,9 +99,11 @@ public:
 struct ScriptedProgrammerBase : bdmpod::ProgrammerTransport {
     bool SerialPortPresent(int32_t) override { return false; }
     int32_t OpenSerial(int32_t) override { return 16; }
-    int32_t OpenUsb(int32_t, int32_t) override { return 16; }
+    int32_t OpenUsb(int32_t, int32_t) override { return 17; }
+    int32_t OpenEthernet(const std::string&) override { return 11; }
     void Close() override {}
     bool Transact(std::span<const uint8_t>, uint8_t, std::vector<uint8_t>&, int32_t) override { return false; }
+    bool Send(std::span<const uint8_t>, uint8_t, std::vector<uint8_t>&) override { return false; }
     bool CheckIdentity() override { return false; }
     void ResetPod(int32_t) override {}
     bool VersionText(std::string&) override { return false; }
@@ -145,6 +147,8 @@ protected:
 
     VirtualClock clock{0, 0};
     test_support::ScratchDir dir{"bdmpod-test"};
+    // The network every socket of the library is made on.
+    SimNetwork network;
     std::unique_ptr<SimPodRack> rack;
     std::unique_ptr<ParallelRig> parallel;
 };
@@ -152,6 +156,17 @@ protected:
 // Commands as hex texts ("E8 10 00"), for readable comparisons.
 std::string hex(const std::vector<uint8_t>& bytes);
 std::vector<std::string> hex(const std::vector<std::vector<uint8_t>>& commands);
+
+// The round-trip suite of every transport: random blocks written and read
+// back through every path of the exports (blocks, bytes, words, longs; every
+// fourth block across 0xBF00 or 0xFF00) and random CPU register sets put and
+// read back. `model` holds the target's memory as it stands and follows
+// every write; with `memory`, the target's memory is compared with it after
+// every write, with `cpu` the registers with what was put.
+void round_trip(std::vector<uint8_t>& model, int rounds, uint32_t seed, Cpu12Bus* memory = nullptr,
+                SimContext* cpu = nullptr);
+// The 64 KB a bus holds.
+std::vector<uint8_t> memory_of(Cpu12Bus& memory);
 
 // Personalities used across the tests.
 PodPersonality usb_personality(uint8_t major = 5, uint8_t minor = 10, const std::string& model = "USB-HB-12 Rev C");

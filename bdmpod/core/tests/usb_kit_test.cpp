@@ -2,6 +2,7 @@
 // packet framing on the pipes, answers that do not fit, and the re-open of
 // a lost pod.
 #include "bdmpod/core/link.h"
+#include "bdmpod/core/programmer_link.h"
 #include "bdmpod/core/tests/pod_fixture.h"
 #include "bdmpod/core/trace.h"
 #include "bdmpod/core/usb_kit.h"
@@ -97,8 +98,9 @@ TEST_F(UsbKitTest, PodsAreNamedOrderedAndClassifiedByTheirIdentity)
     EXPECT_EQ(unknown.text.size(), std::string("Orlen,UNKNOWN,").size() + 8 + 5);
     EXPECT_EQ(unknown.text.substr(unknown.text.size() - 5), ",,,,,");
     EXPECT_EQ(unknown.serial, unknown.text.substr(14, 8));
-    // Programmer pods open through their own protocol, not here.
-    EXPECT_EQ(open_port(BDMPOD_KIND_USB_PROGRAMMER, 1), 0);
+    // A programmer pod opens as the programmer-pod protocol's USB link.
+    EXPECT_EQ(open_port(BDMPOD_KIND_USB_PROGRAMMER, 1), 1);
+    EXPECT_EQ(bdmpod::PodLink(), POD_USB);
 }
 
 TEST_F(UsbKitTest, PacketsAreFramedIn256Or1280Bytes)

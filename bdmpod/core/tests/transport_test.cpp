@@ -1,0 +1,94 @@
+// Every transport carries the same round trips: the parallel port at
+// register level behind the port driver, the PCI card, the programmer pod
+// on a serial port, on the network and on the USB kit, the FTDI pod and the
+// OSBDM board, each against the simulated chip's memory and registers.
+#include "bdmpod/core/tests/pod_fixture.h"
+
+namespace pod_test {
+namespace {
+
+// A programmer pod; on the USB kit its model field begins with its type.
+PodPersonality programmer_personality(uint8_t major = 6, uint8_t minor = 30)
+{
+    PodPersonality p;
+    p.link = PodLink::Programmer;
+    p.major = major;
+    p.minor = minor;
+    p.model = "0 Programmer Pod";
+    return p;
+}
+
+struct TransportCase {
+    const char* name;
+    uint32_t kind;
+    int16_t index;
+    // Puts the pod on its link in the rack.
+    SimPodRack::Unit& (*add)(SimPodRack& rack);
+    int rounds;
+};
+
+const TransportCase kTransports[] = {
+    {"Parallel", BDMPOD_KIND_PARALLEL, 1,
+     [](SimPodRack& rack) -> SimPodRack::Unit& {
+         return rack.add_parallel_pod(parallel_personality(3, 20), SimPodRack::flat(), 0x378);
+     },
+     16},
+    {"Pci", BDMPOD_KIND_PCI, 1,
+     [](SimPodRack& rack) -> SimPodRack::Unit& {
+         return rack.add_pci_card(parallel_personality(3, 20), SimPodRack::flat(), 1);
+     },
+     16},
+    {"Serial", BDMPOD_KIND_SERIAL, 1,
+     [](SimPodRack& rack) -> SimPodRack::Unit& {
+         return rack.add_serial_pod(programmer_personality(), SimPodRack::flat(), 1);
+     },
+     12},
+    {"Ethernet", BDMPOD_KIND_ETHERNET_A, 1,
+     [](SimPodRack& rack) -> SimPodRack::Unit& {
+         return rack.add_network_pod(programmer_personality(), SimPodRack::flat(), "10.11.12.50");
+     },
+     12},
+    {"EthernetTracePod", BDMPOD_KIND_ETHERNET_B, 1,
+     [](SimPodRack& rack) -> SimPodRack::Unit& {
+         return rack.add_network_pod(programmer_personality(), SimPodRack::flat(), "10.11.12.51", 2);
+     },
+     8},
+    {"UsbProgrammer", BDMPOD_KIND_USB_PROGRAMMER, 1,
+     [](SimPodRack& rack) -> SimPodRack::Unit& {
+         return rack.add_usb_programmer_pod(programmer_personality(), SimPodRack::flat());
+     },
+     12},
+    {"Ftdi", BDMPOD_KIND_USB_BDM, 1,
+     [](SimPodRack& rack) -> SimPodRack::Unit& {
+         PodPersonality p = usb_personality(5, 10);
+         return rack.add_ftdi_pod(p, SimPodRack::flat(), "QZ3A0001");
+     },
+     12},
+    {"Osbdm", BDMPOD_KIND_USB_BDM, 1,
+     [](SimPodRack& rack) -> SimPodRack::Unit& { return rack.add_osbdm_board(SimPodRack::flat()); }, 12},
+};
+
+class TransportRoundTrip : public PodTest, public ::testing::WithParamInterface<TransportCase> {};
+
+TEST_P(TransportRoundTrip, MemoryAndRegistersAgreeWithTheTarget)
+{
+    const TransportCase& c = GetParam();
+    ::setenv("VT_POD_DISCOVERY", "255.255.255.255", 1);
+    SimPodRack::Unit& unit = c.add(*rack);
+    ASSERT_EQ(reenumerate_all_port_types(), 1);
+    ASSERT_GE(get_enumerated_number_of_ports(c.kind), c.index);
+    ASSERT_EQ(open_port(c.kind, c.index), 1) << current_host().text();
+    reset_cable();
+    ASSERT_EQ(force_background_mode(), 1) << current_host().text();
+    ASSERT_EQ(check_cable_error(), 0);
+    std::vector<uint8_t> model = memory_of(unit.target.bus());
+    round_trip(model, c.rounds, 11, &unit.target.bus(), &unit.target.cpu());
+    close_port();
+    ::unsetenv("VT_POD_DISCOVERY");
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, TransportRoundTrip, ::testing::ValuesIn(kTransports),
+                         [](const ::testing::TestParamInfo<TransportCase>& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace pod_test
