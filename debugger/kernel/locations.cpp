@@ -1,5 +1,7 @@
 #include "debugger/kernel/locations.h"
 
+#include "debugger/kernel/program_lookups.h"
+
 #include <cstring>
 
 #include "debugger/kernel/debug_tables.h"
@@ -163,3 +165,18 @@ bool IsBareNumber(const LocationSpec& spec)
 }
 
 bool IsNamedLocation(const LocationSpec& spec) { return spec.present && spec.name.has_value(); }
+
+bool NameAsFunction(LocationSpec& spec, const char* rest)
+{
+    if (!IsNamedLocation(spec) || spec.fileForm || spec.fileName || spec.functionName || spec.line != 0)
+        return false;
+    while (*rest == ' ' || *rest == '\t')
+        ++rest;
+    if (*rest != '\0' && *rest != ';' && *rest != ',' && *rest != '{' && *rest != '}' && *rest != '\n' && *rest != '\r')
+        return false;
+    if (FindFunctionByName(*spec.name, nullptr) == nullptr)
+        return false;
+    spec.functionName = spec.name;
+    spec.name.reset();
+    return true;
+}

@@ -33,3 +33,7 @@ bool IsCodeLocation(const LocationSpec& spec);
 bool IsBareNumber(const LocationSpec& spec);
 // A plain name is given.
 bool IsNamedLocation(const LocationSpec& spec);
+// A plain name alone (`rest` the text after it ends the destination) that
+// names a C function of the program is taken as the function ("main" as
+// "main()"); true when the spec was changed so.
+bool NameAsFunction(LocationSpec& spec, const char* rest);

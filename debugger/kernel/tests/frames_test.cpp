@@ -39,6 +39,8 @@ protected:
         frame.settings.searchPath = dir.path().string();
         std::string out = load(assemble("f", DebugProgram({file})));
         ASSERT_TRUE(frame.errorBoxes.empty()) << out;
+        // The tests build their own frames: none from the stop at the load.
+        ClearCallFrames();
         target.put(0x1000, {0x00, 0x2A});
         set_sp(0x3F00);
     }

@@ -1,0 +1,242 @@
+// The run and step engine and the events on the simulated chip: a C
+// program compiled by the kit is stepped line by line against the trail
+// of lines it records itself, run to breakpoints with counts and command
+// texts, and watched; after every sequence the code bytes equal the loaded
+// image (the planted bgnd opcodes never show and never stay behind).
+#include <gtest/gtest.h>
+
+#include <map>
+#include <vector>
+
+#include "debugger/kernel/debug_tables.h"
+#include "debugger/kernel/debugger_symbols.h"
+#include "debugger/kernel/dispatch.h"
+#include "debugger/kernel/events.h"
+#include "debugger/kernel/frames.h"
+#include "debugger/kernel/kernel.h"
+#include "debugger/kernel/registers.h"
+#include "debugger/kernel/run_state.h"
+#include "debugger/kernel/target_memory.h"
+#include "debugger/kernel/testing/sim_target_layer.h"
+#include "debugger/kernel/tests/load_fixture.h"
+#include "tests/support/scratch_dir.h"
+
+namespace {
+
+const std::string kStepping = std::string(VT_SOURCE_DIR) + "/debugger/kernel/tests/programs/stepping.c";
+
+const load_test::Built& stepping_program()
+{
+    static const load_test::Built built =
+        load_test::build(kStepping, test_support::process_scratch_directory("vt-stepping"), 2);
+    return built;
+}
+
+class RunEngine : public ::testing::Test {
+public:
+    void SetUp() override
+    {
+        kernel = std::make_unique<SimKernel>(false);
+        const load_test::Built& built = stepping_program();
+        ASSERT_FALSE(built.program.empty()) << built.log;
+        std::string out = run("load " + built.program);
+        ASSERT_TRUE(kernel->frame.exitCodes.empty()) << out;
+        // The code as loaded, for the bgnd invariant.
+        for (SourceFileRecord* f = Tables().files; f != nullptr; f = f->next)
+            for (FunctionRecord* fn = f->functions; fn != nullptr; fn = fn->next)
+                if (fn->startNode != nullptr && fn->endNode != nullptr)
+                    for (uint32_t a = fn->startNode->address; a <= fn->endNode->address; ++a)
+                        image[a] = kernel->chip.read_paged(a);
+        ASSERT_FALSE(image.empty());
+    }
+    void TearDown() override { kernel.reset(); }
+    // The output of a command line, the program's directory dropped from
+    // its file names.
+    std::string run(const std::string& line)
+    {
+        size_t before = kernel->frame.output.size();
+        RunCommandLine(line.c_str(), 1);
+        std::string out = kernel->frame.output.substr(before);
+        const std::string dir = kStepping.substr(0, kStepping.rfind('/') + 1);
+        for (size_t at; (at = out.find(dir)) != std::string::npos;)
+            out.erase(at, dir.size());
+        return out;
+    }
+    int global(const std::string& name, int index = 0)
+    {
+        uint32_t address = 0;
+        EXPECT_EQ(getsymbolvalue(name.c_str(), &address), 1) << name;
+        return static_cast<int16_t>(ReadTargetWord(address + static_cast<uint32_t>(index) * 2));
+    }
+    uint32_t line() { return SelectedFrame(0) != nullptr ? SelectedFrame(0)->line : 0; }
+    std::string function()
+    {
+        FunctionFrame* f = SelectedFrame(0);
+        return f != nullptr && f->function != nullptr ? f->function->name : "";
+    }
+    // No read shows a planted byte; with the table emptied the target's
+    // own bytes are the image's.
+    void expect_image_intact()
+    {
+        for (auto [address, byte] : image) {
+            bool ok = false;
+            ASSERT_EQ(ReadTargetByte(address, &ok), byte) << std::hex << address;
+        }
+        kernel->target.RemoveTargetBreakpoints();
+        for (auto [address, byte] : image)
+            ASSERT_EQ(kernel->chip.read_paged(address), byte) << std::hex << address;
+    }
+
+    std::unique_ptr<SimKernel> kernel;
+    std::map<uint32_t, uint8_t> image;
+};
+
+// The lines a step stops at, outside the functions' first lines (the
+// start of a called function is a stop of its own), until the program
+// left main.
+std::vector<int> step_to_the_end(RunEngine& t, const std::string& command)
+{
+    std::vector<int> lines;
+    for (int i = 0; i < 200 && !StopRequested(); ++i) {
+        t.run(command);
+        FunctionFrame* f = SelectedFrame(0);
+        if (f == nullptr || f->function == nullptr)
+            break;
+        if (f->line != f->function->firstLine)
+            lines.push_back(static_cast<int>(f->line));
+    }
+    return lines;
+}
+
+std::vector<int> trail(RunEngine& t)
+{
+    std::vector<int> seen;
+    for (int i = 0; i < t.global("_count"); ++i)
+        seen.push_back(t.global("_seen", i));
+    return seen;
+}
+
+TEST_F(RunEngine, StepVisitsTheLinesOfTheProgramsTrail)
+{
+    std::vector<int> lines = step_to_the_end(*this, "step");
+    ASSERT_EQ(global("_count"), 19);
+    EXPECT_EQ(lines, trail(*this));
+    EXPECT_TRUE(kernel->frame.errorBoxes.empty());
+    expect_image_intact();
+}
+
+TEST_F(RunEngine, OstepStepsOverTheCallsTheTrailShowsAndFinishReturnsToTheCaller)
+{
+    // ostep: main's lines only, each in its order.
+    run("step");
+    std::vector<int> lines = step_to_the_end(*this, "ostep");
+    std::vector<int> in_main;
+    for (int l : trail(*this))
+        if (l >= 15)
+            in_main.push_back(l);
+    EXPECT_EQ(lines, in_main);
+
+    // finish from the first line of square: the caller's next line, and
+    // square ran to its end.
+    run("zero");
+    run("break square():11");
+    run("go");
+    ASSERT_EQ(function(), "square");
+    EXPECT_EQ(line(), 11u);
+    run("del *");
+    run("finish");
+    EXPECT_EQ(function(), "main");
+    EXPECT_EQ(line(), 20u);
+    EXPECT_EQ(trail(*this).back(), 12);
+    expect_image_intact();
+}
+
+TEST_F(RunEngine, StepWithACountStopsAfterThatManyPositions)
+{
+    run("step 3");
+    EXPECT_EQ(function(), "main");
+    EXPECT_EQ(line(), 18u);  // main's start, 17, 18
+    EXPECT_EQ(RunFlags().stepsDone, 3);
+    run("step 2");
+    EXPECT_EQ(function(), "square");  // the start of square counts as one
+    EXPECT_EQ(trail(*this), (std::vector<int>{17, 18, 19}));
+}
+
+TEST_F(RunEngine, ABreakpointWithACountStopsOnItsPassAndCountsAgain)
+{
+    EXPECT_EQ(run("break /C:3 main():19"), "(1)   stepping.c main():19  {} (user) (count = 3, left = 3) (on)\n");
+    run("go");
+    EXPECT_EQ(line(), 19u);
+    EXPECT_EQ(run("eval i"), "    i = 2\n");  // the third pass
+    EXPECT_EQ(run("break"), "(1)    stepping.c main():19  {} (user) (count = 3, left = 3) (on)\n");
+    // The hit of another event; line 19 has no pass left after it.
+    run("break /C:1 main():20");
+    EXPECT_EQ(run("break"), "(1)    stepping.c main():19  {} (user) (count = 3, left = 3) (on)\n"
+                            "(2)    stepping.c main():20  {} (user) (count = 1, left = 1) (on)\n");
+    run("go");
+    EXPECT_EQ(line(), 20u);
+    run("del 2");
+    run("go");
+    EXPECT_EQ(global("_count"), 19);  // ran to the end
+    expect_image_intact();
+}
+
+TEST_F(RunEngine, CommandTextsRunAtEachHitAndGoInsideThemResumes)
+{
+    run("watch main():20 {eval i}");
+    run("break main():22 {eval total; go}");
+    run("break main():23");
+    std::string out = run("go");
+    EXPECT_EQ(out, "    i = 0\n    i = 1\n    i = 2\n***** breakpoint stepping.c main():22\n    total = 8\n"
+                   "***** breakpoint stepping.c main():23\n");
+    EXPECT_EQ(line(), 23u);
+    EXPECT_EQ(Events().front().hits, 3u);
+    expect_image_intact();
+}
+
+TEST_F(RunEngine, ADestinationLeavesNoEventBehind)
+{
+    run("go main():22");
+    EXPECT_EQ(line(), 22u);
+    EXPECT_TRUE(Events().empty());
+    EXPECT_EQ(run("go nofile.c:3"), "[Error] nofile.c: file not found\n");
+    EXPECT_EQ(run("go main():99"), "[Error] main():99: line not found\n");
+    EXPECT_EQ(line(), 22u);  // no run
+    run("go @0x4000");  // never reached: removed after the run
+    EXPECT_TRUE(Events().empty());
+    expect_image_intact();
+}
+
+TEST_F(RunEngine, AWriteDataBreakStopsAtTheStoreThatChangesTheVariable)
+{
+    EXPECT_EQ(run("dbreak /t:w changed"), "(1)   changed (write)   {} (user) (count = 1, left = 1) (on)\n");
+    std::string out = run("go");
+    EXPECT_EQ(out, "***** breakpoint: changed (write) \n");
+    EXPECT_EQ(global("_changed"), 8);
+    EXPECT_EQ(trail(*this).back(), 22);  // the line that stores it
+    EXPECT_EQ(function(), "main");
+    // A local cannot be watched.
+    run("del *");
+    run("zero");
+    run("go main():19");
+    EXPECT_EQ(run("dbreak i"), "[Error] Illegal argument for Variable break (dynamic allocation)\n");
+    EXPECT_TRUE(Events().empty());
+}
+
+TEST_F(RunEngine, EscapeEndsTheRunAndIstepOpensTheDisassembly)
+{
+    run("break main():23");
+    kernel->views.stopAtPoll = kernel->views.polls + 3;  // the command's own poll, then two in the run
+    kernel->target.pollInterval = 8;
+    run("go");
+    EXPECT_NE(line(), 23u);  // stopped before it
+    kernel->views.stopAtPoll = 0;
+    kernel->frame.windows.disassemblyWindowShown = false;
+    const uint32_t pc = ReadPagedPC();
+    run("istep");
+    EXPECT_NE(ReadPagedPC(), pc);
+    EXPECT_TRUE(kernel->frame.windows.disassemblyWindowShown);
+    expect_image_intact();
+}
+
+}  // namespace
