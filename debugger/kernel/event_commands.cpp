@@ -143,7 +143,7 @@ const char* break_or_watch(const char* text, int user, int nonStopping)
     do {
         at = SkipWhiteSpace(at);
         LocationSpec where;
-        const char* rest = ParseLocation(at, where);
+        const char* rest = ParseLocationArgument(at, where);
         NameAsFunction(where, rest);
         if (IsCodeLocation(where) || IsBareNumber(where)) {
             at = AddLineEvent(rest, where, o.count, user, whole, nonStopping, enabled);
@@ -248,7 +248,7 @@ const char* activate_functions(const char* text, uint8_t value)
     }
     do {
         LocationSpec where;
-        const char* rest = ParseLocation(at, where);
+        const char* rest = ParseLocationArgument(at, where);
         if (where.present && !where.functionName) {
             PrintText({GetMessageText(32), ": ", where.name.value_or(where.text), "\n"});
         } else if (where.present) {
@@ -271,7 +271,7 @@ bool delete_event_argument(const char*& at)
         return false;
     const char* start = at;
     LocationSpec where;
-    const char* rest = ParseLocation(at, where);
+    const char* rest = ParseLocationArgument(at, where);
     NameAsFunction(where, rest);
     if (IsBareNumber(where)) {
         rmevent(static_cast<int>(where.line), 1);

@@ -3,6 +3,7 @@
 #include "debugger/kernel/program_lookups.h"
 
 #include <cstring>
+#include <string>
 
 #include "debugger/kernel/debug_tables.h"
 #include "debugger/kernel/format.h"
@@ -179,4 +180,23 @@ bool NameAsFunction(LocationSpec& spec, const char* rest)
     spec.functionName = spec.name;
     spec.name.reset();
     return true;
+}
+
+const char* ParseLocationArgument(const char* text, LocationSpec& spec)
+{
+    int depth = 0;
+    const char* end = text;
+    for (; *end != '\0'; ++end) {
+        if (*end == '(' || *end == '[' || *end == '{')
+            ++depth;
+        else if ((*end == ')' || *end == ']' || *end == '}') && depth > 0)
+            --depth;
+        else if ((*end == ',' || *end == ';') && depth == 0)
+            break;
+    }
+    if (*end == '\0')
+        return ParseLocation(text, spec);
+    const std::string argument(text, static_cast<size_t>(end - text));
+    const char* rest = ParseLocation(argument.c_str(), spec);
+    return text + (rest - argument.c_str());
 }

@@ -27,6 +27,9 @@ constexpr size_t MAX_LOCATION_TEXT = 1023;
 // returns the text after it. A text that is no location gives present 0.
 const char* ParseLocation(const char* text, LocationSpec& spec);
 
+// ParseLocation of one argument of a list: the scan ends at a "," outside
+// parentheses, brackets and braces ("del 5, main():12").
+const char* ParseLocationArgument(const char* text, LocationSpec& spec);
 // No plain name, and a file, a function, or a line in the file form.
 bool IsCodeLocation(const LocationSpec& spec);
 // Only a number: present, no address, name, file, function or separator.

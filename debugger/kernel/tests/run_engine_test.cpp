@@ -14,6 +14,9 @@
 #include "debugger/kernel/events.h"
 #include "debugger/kernel/frames.h"
 #include "debugger/kernel/kernel.h"
+#include "debugger/kernel/monitors.h"
+#include "debugger/kernel/program_commands.h"
+#include "debugger/kernel/program_lookups.h"
 #include "debugger/kernel/registers.h"
 #include "debugger/kernel/run_state.h"
 #include "debugger/kernel/target_memory.h"
@@ -69,6 +72,7 @@ public:
         return static_cast<int16_t>(ReadTargetWord(address + static_cast<uint32_t>(index) * 2));
     }
     uint32_t line() { return SelectedFrame(0) != nullptr ? SelectedFrame(0)->line : 0; }
+    static FunctionRecord* function_record(const std::string& name) { return FindFunctionByName(name, nullptr); }
     std::string function()
     {
         FunctionFrame* f = SelectedFrame(0);
@@ -236,6 +240,140 @@ TEST_F(RunEngine, EscapeEndsTheRunAndIstepOpensTheDisassembly)
     run("istep");
     EXPECT_NE(ReadPagedPC(), pc);
     EXPECT_TRUE(kernel->frame.windows.disassemblyWindowShown);
+    expect_image_intact();
+}
+
+TEST_F(RunEngine, EventsTakeTheLowestFreeNumberAndAnUpdateKeepsIt)
+{
+    EXPECT_EQ(run("break"), "[Error] no breakpoint\n");
+    run("break main():17, main():18");
+    run("watch main():20");
+    run("del 2");
+    EXPECT_EQ(run("break main():22"), "(2)   stepping.c main():22  {} (user) (count = 1, left = 1) (on)\n");
+    // The same line again: count and command text change, the number stays.
+    EXPECT_EQ(run("break /C:4 main():22 {eval i}"),
+              " stepping.c main():22  {eval i} (user) (count = 4, left = 4) (on)\n");
+    run("break /i main():23");
+    EXPECT_EQ(run("break"), "(1)    stepping.c main():17  {} (user) (count = 1, left = 1) (on)\n"
+                            "(2)    stepping.c main():22  {eval i} (user) (count = 4, left = 4) (on)\n"
+                            "(4)    stepping.c main():23  {} (user) (count = 1, left = 1) (off)\n");
+    EXPECT_EQ(run("watch"), "(3)    stepping.c main():20  {} (user) (count = 1, left = 1) (on)\n");
+    run("break /S *");
+    run("break /A 1, 4");
+    EXPECT_EQ(run("break"), "(1)    stepping.c main():17  {} (user) (count = 1, left = 1) (on)\n"
+                            "(2)    stepping.c main():22  {eval i} (user) (count = 4, left = 4) (off)\n"
+                            "(4)    stepping.c main():23  {} (user) (count = 1, left = 1) (on)\n");
+    // /E: a function's first line only; without it, all its lines.
+    EXPECT_EQ(run("break /E main()"), "(5)   stepping.c main():15  {} (user) (count = 1, left = 1) (on)\n");
+    EXPECT_EQ(run("watch square"), "(6)   stepping.c square():9:13  {} (user) (count = 1, left = 1) (on)\n");
+    // Errors: each creates nothing.
+    const struct {
+        const char* line;
+        const char* out;
+    } errors[] = {
+        {"break main():99", "[Error] main():99: line not found\n"},
+        {"break nofile.c:3", "[Error] nofile.c: file not found\n"},
+        {"break nothing()", "[Error] nothing(): function not found\n"},
+        {"break main():16", "[Error] stepping.c:16: no code at that location\n"},
+        {"break 12", "[Error] Missing File/function specification for Breakpoint\n"},  // no frame
+        {"break nothing", "[Error] variable can't be accessed: nothing\n"},
+        {"break (3 + 4)", "[Error] illegal breakpoint: (3 + 4)\n"},
+        {"break /C main()", "[Error] Wrong option C main()\n"},
+        {"break /q main()", "[Error] Unknown Option q main()\n"},
+        {"break /A x", "[Error] incorrect argumentfor:  Break/Watch activate \n"},
+        {"del 9", "[Error] breakpoint not found\n"},
+        {"del main():21", "Unknown Code Event: main():21\n"},
+        {"del @0x4321", "Unknown Absolute Event: @0x4321\n"},
+        {"dbreak nothing", "[Error] Incorrect argument for Variable break\n"},
+        {"deact nothing()", "nothing(): function not found\n"},
+        {"activ", "Missing function for activate \n"},
+    };
+    const size_t count = Events().size();
+    for (const auto& e : errors)
+        EXPECT_EQ(run(e.line), e.out) << e.line;
+    EXPECT_EQ(Events().size(), count);
+    EXPECT_EQ(run("del 5, main():17, @0x4000"), "Unknown Absolute Event: @0x4000\n");
+    EXPECT_EQ(run("del 6"), "");
+    EXPECT_EQ(Events().size(), 3u);
+    run("del *");
+    EXPECT_EQ(run("del *"), "[Error] no breakpoint\n");
+}
+
+TEST_F(RunEngine, WriteThenInputRestoresEveryEventWithItsCount)
+{
+    run("break /C:3 main():19");
+    run("watch /C:2 main():20 {eval i; eval total}");
+    run("break square():11:12");
+    run("break @0x4000");
+    run("dbreak /t:w changed");
+    run("dwatch /C:2 total");
+    run("watch changed");
+    const std::string before = run("break") + run("watch");
+    test_support::ScratchDir dir("vt-events");
+    run("write /E " + dir.file("events.cmd"));
+    EXPECT_EQ(dir.read("events.cmd"), "break /C:3 main():19\n"
+                                      "watch /C:2 main():20 {eval i; eval total}\n"
+                                      "break square():11:12\n"
+                                      "break @0x4000   \n"
+                                      "dbreak changed\n"
+                                      "dwatch /C:2 total\n"
+                                      "watch changed\n");
+    run("del *");
+    run("input " + dir.file("events.cmd"));
+    // The data-access kind is not written: the write event comes back as
+    // an access event.
+    std::string after = run("break") + run("watch");
+    EXPECT_EQ(after.replace(after.find("(access)"), 8, "(write)"), before);
+}
+
+TEST_F(RunEngine, DeactivatedFunctionsRunAtFullSpeedAndFramesOnTheStackStayActive)
+{
+    run("go main():19");
+    EXPECT_EQ(run("deact *"), "main(): function in stack frame\n");
+    EXPECT_EQ(function_record("square")->active, 0);
+    EXPECT_EQ(function_record("main")->active, 1);
+    run("step");
+    EXPECT_EQ(function(), "main");
+    EXPECT_EQ(line(), 20u);  // square ran without a stop
+    run("activ square()");
+    run("step; step; step");  // 18, 19, square
+    EXPECT_EQ(function(), "square");
+    EXPECT_EQ(run("deact square()"), "square(): function in stack frame\n");
+    run("finish");
+    EXPECT_EQ(function(), "main");
+    // A stop inside an inactive function, reached through an event, is
+    // accepted with its frame.
+    EXPECT_EQ(run("deact square()"), "");
+    run("break square():12");
+    run("go");
+    EXPECT_EQ(function(), "square");
+    EXPECT_EQ(line(), 12u);
+    expect_image_intact();
+}
+
+TEST_F(RunEngine, AReloadKeepsTheUserEventsAndMonitorsThatStillResolve)
+{
+    run("break /C:5 main():19 {eval i}");
+    run("break /S 1");
+    run("watch main():20");
+    run("monit /x total, count");
+    run("go main():22");  // an internal destination, removed at its hit
+    run("break main():23");
+    run("del 2");
+    const std::string events = run("break") + run("watch");
+    ASSERT_EQ(events, "(1)    stepping.c main():19  {eval i} (user) (count = 5, left = 5) (off)\n"
+                      "(3)    stepping.c main():23  {} (user) (count = 1, left = 1) (on)\n");
+    ReloadProgram(stepping_program().program);
+    // Re-created in order under the lowest free numbers.
+    EXPECT_EQ(run("break") + run("watch"),
+              "(1)    stepping.c main():19  {eval i} (user) (count = 5, left = 5) (off)\n"
+              "(2)    stepping.c main():23  {} (user) (count = 1, left = 1) (on)\n");
+    ASSERT_EQ(Monitors().size(), 2u);
+    EXPECT_EQ(Monitors().front().text, "total");
+    EXPECT_EQ(Monitors().front().format, 'x');
+    EXPECT_EQ(Monitors().back().text, "count");
+    run("go");
+    EXPECT_EQ(line(), 23u);
     expect_image_intact();
 }
 
