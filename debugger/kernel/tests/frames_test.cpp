@@ -295,3 +295,17 @@ TEST_F(Monitors, WrittenBackAsCommandsAndMemoryMonitors)
 }
 
 }  // namespace
+
+// A function start whose debug table is missing cannot be entered: the
+// debugger ends, and its status says it failed.
+TEST_F(Frames, AStartWithoutItsDebugTableEndsTheDebuggerWithAFailure)
+{
+    DebugNode* start = function("main")->startNode;
+    ASSERT_NE(start, nullptr);
+    start->functionName = "ghost";
+    EXPECT_EQ(UpdatePositionAtNode(start), 0);
+    EXPECT_EQ(frame.exitCodes, std::vector<int>{1});
+    ASSERT_EQ(frame.errorBoxes.size(), 2u);
+    EXPECT_EQ(frame.errorBoxes[0], "can't locate debug tables for: f.c ghost");
+    EXPECT_EQ(InnermostFrame(0), nullptr);
+}

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <random>
 #include <vector>
 
 #include "debugger/kernel/debug_tables.h"
@@ -374,6 +375,32 @@ TEST_F(RunEngine, AReloadKeepsTheUserEventsAndMonitorsThatStillResolve)
     EXPECT_EQ(Monitors().back().text, "count");
     run("go");
     EXPECT_EQ(line(), 23u);
+    expect_image_intact();
+}
+
+// Random sequences of break, go, step and delete (a fixed seed): after
+// each command no read shows a planted byte, and at the end, with the
+// table emptied, the code is the loaded image byte for byte.
+TEST_F(RunEngine, NoSequenceOfRunsAndEventsLeavesAPlantedByteBehind)
+{
+    std::mt19937 random(12);
+    const char* commands[] = {"go", "step", "istep", "ostep", "finish", "del *", "zero", "break /S *", "break /A *"};
+    for (int i = 0; i < 150; ++i) {
+        const unsigned pick = random() % 12;
+        std::string line;
+        if (pick < 9)
+            line = commands[pick];
+        else if (pick == 9)
+            line = "break main():" + std::to_string(17 + random() % 7);
+        else if (pick == 10)
+            line = "watch square():" + std::to_string(11 + random() % 2);
+        else
+            line = "del " + std::to_string(1 + random() % 4);
+        SCOPED_TRACE(line);
+        run(line);
+        for (auto [address, byte] : image)
+            ASSERT_EQ(ReadTargetByte(address), byte) << std::hex << address;
+    }
     expect_image_intact();
 }
 
