@@ -404,4 +404,45 @@ TEST_F(RunEngine, NoSequenceOfRunsAndEventsLeavesAPlantedByteBehind)
     expect_image_intact();
 }
 
+TEST_F(RunEngine, TheStatusBarCountsThePassesOfAStepWithACount)
+{
+    kernel->frame.leftStatus.clear();
+    run("step 3");
+    std::vector<std::string> passes;
+    for (const std::string& t : kernel->frame.leftStatus)
+        if (t.rfind(" Stepping:", 0) == 0)
+            passes.push_back(t);
+    EXPECT_EQ(passes, (std::vector<std::string>{" Stepping: 1 out of 3 ", " Stepping: 2 out of 3 ",
+                                                " Stepping: 3 out of 3 "}));
+    EXPECT_EQ(kernel->frame.leftStatus.back(), "Command");
+    // ostep never shows " out of ".
+    kernel->frame.leftStatus.clear();
+    run("ostep");
+    for (const std::string& t : kernel->frame.leftStatus)
+        EXPECT_EQ(t.find(" out of "), std::string::npos) << t;
+    // go with a number: that many halts (here at a watch, which stops
+    // nothing itself).
+    run("watch main():20 {eval i}");
+    EXPECT_EQ(run("go 2"), "    i = 0\n    i = 1\n");
+    EXPECT_EQ(line(), 20u);
+    EXPECT_EQ(Events().front().hits, 2u);
+}
+
+TEST_F(RunEngine, ASymbolDestinationLeavesItsUserEventAndWithoutAProgramStepIsAnInstruction)
+{
+    EXPECT_EQ(run("go _square"), "(1)   at: _square (0x403f)  {} (user) (count = 1, left = 1) (on)\n"
+                                 "***** breakpoint at absolute address: 0x403f   \n");
+    EXPECT_EQ(Events().size(), 1u);
+    EXPECT_EQ(ReadPagedPC(), 0x403Fu);
+    expect_image_intact();
+
+    // No program: step is istep, and the disassembly window opens.
+    ResetKernel();
+    kernel->frame.windows.disassemblyWindowShown = false;
+    SetPagedPC(0x4000);
+    run("step");
+    EXPECT_NE(ReadPagedPC(), 0x4000u);
+    EXPECT_TRUE(kernel->frame.windows.disassemblyWindowShown);
+}
+
 }  // namespace
