@@ -151,30 +151,8 @@ const char* break_or_watch(const char* text, int user, int nonStopping)
                 return at;
         } else if (where.present && where.addressGiven) {
             at = AddAddressEvent(rest, where, o.count, user, nonStopping, enabled);
-        } else {
-            const char* start = at;
-            int error = 0;
-            ValueBlock* v = xexpr(&at, &error, 1);
-            std::string expression(start, static_cast<size_t>(at - start));
-            if (v == nullptr || error != 0 || v->storageClass == 0) {
-                PrintError({GetMessageText(error != 0 ? error : 59), ": ", expression, "\n"});
-                xfree(v);
-                return EmptyText();
-            }
-            if (v->storageClass == SC_SYMBOL) {
-                DebuggerSymbol* s = rensym(v->text);
-                if (s == nullptr) {
-                    PrintError({GetMessageText(0), ": ", expression, "\n"});
-                    xfree(v);
-                    return EmptyText();
-                }
-                at = AddSymbolEvent(at, *s, o.count, user, nonStopping, enabled);
-            } else if (v->storageClass == SC_TLABEL) {
-                at = AddLabelEvent(at, *v, o.count, user, nonStopping, enabled);
-            } else {
-                at = AddDataEvent(at, *v, o.count, user, nonStopping, enabled);
-            }
-            xfree(v);
+        } else if (!AddExpressionEvent(at, o.count, user, user, nonStopping, enabled)) {
+            return EmptyText();
         }
     } while (next_destination(at));
     return at;

@@ -437,6 +437,32 @@ const char* AddDataAccessEvent(const char* text, const ValueBlock& value, int co
     return text;
 }
 
+bool AddExpressionEvent(const char*& cursor, int count, int user, int symbolUser, int nonStopping, int enabled)
+{
+    const char* start = cursor;
+    int error = 0;
+    ValueBlock* v = xexpr(&cursor, &error, 1);
+    const std::string expression(start, static_cast<size_t>(cursor - start));
+    bool made = false;
+    if (v == nullptr || error != 0 || v->storageClass == 0) {
+        if (!silent)
+            PrintError({GetMessageText(error != 0 ? error : 59), ": ", expression, "\n"});
+    } else if (v->storageClass == SC_SYMBOL) {
+        if (DebuggerSymbol* s = rensym(v->text)) {
+            cursor = AddSymbolEvent(cursor, *s, count, symbolUser, nonStopping, enabled);
+            made = true;
+        } else if (!silent) {
+            PrintError({GetMessageText(0), ": ", expression, "\n"});
+        }
+    } else {
+        cursor = v->storageClass == SC_TLABEL ? AddLabelEvent(cursor, *v, count, user, nonStopping, enabled)
+                                              : AddDataEvent(cursor, *v, count, user, nonStopping, enabled);
+        made = true;
+    }
+    xfree(v);
+    return made;
+}
+
 EventRecord* CheckEvents(FunctionFrame* frame, DebugNode* node)
 {
     if (pending_access != 0) {
@@ -743,19 +769,7 @@ void RestoreEventsFromText()
             continue;
         }
         const char* at = k.text.c_str();
-        int error = 0;
-        ValueBlock* v = xexpr(&at, &error, 1);
-        if (v != nullptr && error == 0 && v->storageClass != 0) {
-            if (v->storageClass == SC_SYMBOL) {
-                if (DebuggerSymbol* s = rensym(v->text))
-                    AddSymbolEvent(at, *s, count, 1, k.nonStopping, k.enabled);
-            } else if (v->storageClass == SC_TLABEL) {
-                AddLabelEvent(at, *v, count, 1, k.nonStopping, k.enabled);
-            } else {
-                AddDataEvent(at, *v, count, 1, k.nonStopping, k.enabled);
-            }
-        }
-        xfree(v);
+        AddExpressionEvent(at, count, 1, 1, k.nonStopping, k.enabled);
     }
     silent = false;
     CountActiveEvents();

@@ -71,6 +71,13 @@ const char* AddSymbolEvent(const char* text, const DebuggerSymbol& symbol, int c
                            int enabled);
 const char* AddDataAccessEvent(const char* text, const ValueBlock& value, int count, int user, char accessKind,
                                int nonStopping, int enabled);
+// Evaluates the destination at the cursor and makes the event its value
+// asks for: a debugger symbol's (with the user flag `symbolUser`), a C
+// label's, or else a data-change event; the cursor moves past the event's
+// command block. An error (no storage class: "illegal breakpoint"; an
+// unknown symbol) is printed with the expression's text and makes nothing:
+// false.
+bool AddExpressionEvent(const char*& cursor, int count, int user, int symbolUser, int nonStopping, int enabled);
 // The message number of the last line event's location error (75, 76, 77,
 // 85), 0 when it resolved.
 int LineEventError();

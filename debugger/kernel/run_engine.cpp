@@ -271,29 +271,10 @@ const char* RunProgram(const char* text)
         if (error == 75 || error == 76 || error == 77 || error == 85)
             return stopped(EmptyText());
     } else {
-        const char* at = start;
-        int error = 0;
-        ValueBlock* v = xexpr(&at, &error, 1);
-        std::string expression(start, static_cast<size_t>(at - start));
-        if (v == nullptr || error != 0 || v->storageClass == 0) {
-            PrintError({GetMessageText(error != 0 ? error : 59), ": ", expression, "\n"});
-            xfree(v);
+        result = start;
+        // A debugger symbol's event is a user event; the others go at their hit.
+        if (!AddExpressionEvent(result, 1, 0, 1, 0, 1))
             return stopped(EmptyText());
-        }
-        if (v->storageClass == SC_SYMBOL) {
-            DebuggerSymbol* s = rensym(v->text);
-            if (s == nullptr) {
-                PrintError({GetMessageText(0), ": ", expression, "\n"});
-                xfree(v);
-                return stopped(EmptyText());
-            }
-            result = AddSymbolEvent(at, *s, 1, 1, 0, 1);
-        } else if (v->storageClass == SC_TLABEL) {
-            result = AddLabelEvent(at, *v, 1, 0, 0, 1);
-        } else {
-            result = AddDataEvent(at, *v, 1, 0, 0, 1);
-        }
-        xfree(v);
     }
 
     ClearStop();

@@ -27,7 +27,7 @@
 
 namespace {
 
-const std::string kStepping = std::string(VT_SOURCE_DIR) + "/debugger/kernel/tests/programs/stepping.c";
+const std::string kStepping = std::string(VT_SOURCE_DIR) + "/debugger/kernel/tests/transcripts/stepping.c";
 
 const load_test::Built& stepping_program()
 {
