@@ -469,7 +469,12 @@ EventRecord* CheckEvents(FunctionFrame* frame, DebugNode* node)
         if (EventRecord* e = find_number(pending_access)) {
             if (frame != nullptr || node != nullptr) {
                 print_access(*e, true);
+                fired_copy = *e;
+                const int number = e->number;
                 run_command_text(*e);
+                e = find_number(number);
+                if (e == nullptr)
+                    return &fired_copy;
             }
             return e;
         }
@@ -525,13 +530,13 @@ EventRecord* CheckEvents(FunctionFrame* frame, DebugNode* node)
         }
     }
     const int number = e.number;
+    // The command text may remove the event: what the run engine reads of
+    // it afterwards is kept here.
+    fired_copy = e;
     run_command_text(e);
-    // The command text may have removed it.
     fired = find_number(number);
-    if (fired == nullptr) {
-        fired_copy = e;
+    if (fired == nullptr)
         return &fired_copy;
-    }
     if (fired->nonStopping != 0)
         ++fired->hits;
     fired->countLeft = static_cast<uint32_t>(fired->count);

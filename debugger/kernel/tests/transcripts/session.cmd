@@ -45,7 +45,25 @@ update total = 0
 go main():20
 eval i, count
 break
+* A data-change event fires at the first stop after the change (here the
+* halt at a watch).
+update changed = 0
+break changed
+watch main():23
+go
+break
+del *
+* A command text may delete its own event.
+zero
+update count = 0
+update total = 0
+break main():17 {del *}
+go
+break
 * A data event stops at the store that changes the variable.
+zero
+update count = 0
+update total = 0
 update changed = 0
 dbreak /t:w changed
 go
