@@ -170,6 +170,12 @@ TEST_F(RunEngine, StepWithACountStopsAfterThatManyPositions)
 TEST_F(RunEngine, ABreakpointWithACountStopsOnItsPassAndCountsAgain)
 {
     EXPECT_EQ(run("break /C:3 main():19"), "(1)   stepping.c main():19  {} (user) (count = 3, left = 3) (on)\n");
+    run("break main():20");
+    run("go");
+    EXPECT_EQ(line(), 20u);  // the first pass of line 19 counted
+    EXPECT_EQ(run("break"), "(1)    stepping.c main():19  {} (user) (count = 3, left = 2) (on)\n"
+                            "(2)    stepping.c main():20  {} (user) (count = 1, left = 1) (on)\n");
+    run("del 2");
     run("go");
     EXPECT_EQ(line(), 19u);
     EXPECT_EQ(run("eval i"), "    i = 2\n");  // the third pass
@@ -233,8 +239,10 @@ TEST_F(RunEngine, EscapeEndsTheRunAndIstepOpensTheDisassembly)
     run("break main():23");
     kernel->views.stopAtPoll = kernel->views.polls + 3;  // the command's own poll, then two in the run
     kernel->target.pollInterval = 8;
+    kernel->frame.leftStatus.clear();
     run("go");
     EXPECT_NE(line(), 23u);  // stopped before it
+    EXPECT_EQ(kernel->frame.leftStatus.back(), "Command");
     kernel->views.stopAtPoll = 0;
     kernel->frame.windows.disassemblyWindowShown = false;
     const uint32_t pc = ReadPagedPC();
