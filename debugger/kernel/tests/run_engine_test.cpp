@@ -9,6 +9,7 @@
 #include <random>
 #include <vector>
 
+#include "debugger/kernel/command_table.h"
 #include "debugger/kernel/debug_tables.h"
 #include "debugger/kernel/debugger_symbols.h"
 #include "debugger/kernel/dispatch.h"
@@ -18,6 +19,7 @@
 #include "debugger/kernel/monitors.h"
 #include "debugger/kernel/program_commands.h"
 #include "debugger/kernel/program_lookups.h"
+#include "debugger/kernel/run_commands.h"
 #include "debugger/kernel/registers.h"
 #include "debugger/kernel/run_state.h"
 #include "debugger/kernel/target_memory.h"
@@ -451,6 +453,35 @@ TEST_F(RunEngine, ASymbolDestinationLeavesItsUserEventAndWithoutAProgramStepIsAn
     run("step");
     EXPECT_NE(ReadPagedPC(), 0x4000u);
     EXPECT_TRUE(kernel->frame.windows.disassemblyWindowShown);
+}
+
+// The rows of the run commands: one per command word, in the order of
+// their handlers, with the cells that tell the commands apart.
+TEST(RunCommands, EachRowIsTheRowOfItsCommandWord)
+{
+    const CommandHandler handlers[] = {HandleGoCommand,    HandleTgoCommand,   HandleTigoCommand,
+                                       HandleStepCommand,  HandleIstepCommand, HandleMstepCommand,
+                                       HandleOstepCommand, HandleFinishCommand};
+    std::span<const RunCommandRow> rows = RunCommandTable();
+    ASSERT_EQ(rows.size(), 8u);
+    std::string free_running, stepping, kept, boundary;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const CommandTableEntry* entry = FindCommand(rows[i].name);
+        ASSERT_NE(entry, nullptr) << rows[i].name;
+        EXPECT_EQ(entry->handler, handlers[i]) << rows[i].name;
+        free_running += std::to_string(rows[i].freeRunning);
+        stepping += std::to_string(rows[i].stepping);
+        kept += rows[i].keptInsideRun ? "k" : "-";
+        boundary += rows[i].over == RunSetting::Boundary ? "b" : "-";
+    }
+    EXPECT_EQ(free_running, "11100000");
+    EXPECT_EQ(stepping, "00011111");
+    EXPECT_EQ(kept, "k--kkk--");
+    EXPECT_EQ(boundary, "------bb");
+    EXPECT_EQ(rows[7].levels, RunSetting::On);          // finish leaves one level
+    EXPECT_EQ(rows[3].instructionStep, RunSetting::NoDebugList);  // step without debug information
+    EXPECT_EQ(rows[2].secondTrace, 1);
+    EXPECT_EQ(rows[5].maskedStep, 1);
 }
 
 }  // namespace
