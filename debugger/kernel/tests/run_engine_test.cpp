@@ -484,4 +484,35 @@ TEST(RunCommands, EachRowIsTheRowOfItsCommandWord)
     EXPECT_EQ(rows[5].maskedStep, 1);
 }
 
+// A step that starts in an inactive function activates it for the time
+// of its frame; the table is planted again after every change of events.
+TEST_F(RunEngine, AStepInAnInactiveFunctionActivatesItUntilItsFrameIsLeft)
+{
+    run("deact square()");
+    run("break square():11");
+    run("go");
+    auto addresses = [this] {
+        std::vector<uint32_t> a;
+        for (const auto& e : kernel->target.breakpoints())
+            a.push_back(e.address);
+        return a;
+    };
+    // A free run plants the events only.
+    EXPECT_EQ(addresses().size(), 1u);
+    ASSERT_EQ(function(), "square");
+    run("step");
+    EXPECT_EQ(kernel->frame.warnings, std::vector<std::string>{"square() is now ACTIVE !!\n"});
+    EXPECT_EQ(line(), 12u);
+    EXPECT_GT(addresses().size(), 1u);  // stepping plants the starts, entries, quits and lines too
+    run("step");
+    EXPECT_EQ(function(), "main");
+    EXPECT_EQ(line(), 20u);
+    EXPECT_EQ(kernel->frame.warnings.back(), "square() is now DEACTIVATED !!");
+    EXPECT_EQ(function_record("square")->active, 0);
+    run("del *");
+    run("go");
+    EXPECT_TRUE(addresses().empty());
+    expect_image_intact();
+}
+
 }  // namespace
