@@ -39,7 +39,8 @@ void pop_all_frames()
     const bool shown = w.stackWindowShown;
     w.stackWindowShown = false;
     while (InnermostFrame(0) != nullptr)
-        LeaveFunctionFrame(0);
+        if (LeaveFunctionFrame(0) == 0)
+            break;
     w.stackWindowShown = shown;
 }
 

@@ -128,8 +128,9 @@ void SimTargetLayer::RemoveTargetBreakpoints()
 
 void SimTargetLayer::ClearBreakpointTable()
 {
-    table_.clear();
-    at_pc_ = -1;
+    // The planted bytes are put back as well: a load that writes no code
+    // (symbols only) would otherwise leave them in the program.
+    RemoveTargetBreakpoints();
 }
 
 // One instruction; the entry at the PC is armed again once the PC left it.

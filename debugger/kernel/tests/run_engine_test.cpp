@@ -218,6 +218,14 @@ TEST_F(RunEngine, ADestinationLeavesNoEventBehind)
     run("go @0x4000");  // never reached: removed after the run
     EXPECT_TRUE(Events().empty());
     expect_image_intact();
+    // A symbols-only load over planted breakpoints leaves the code as it was.
+    run("zero");
+    run("break main():19, main():22");
+    run("go");
+    ASSERT_EQ(kernel->target.breakpoints().size(), 2u);  // 22 is planted
+    run("load /S " + stepping_program().program);
+    for (auto [address, byte] : image)
+        ASSERT_EQ(kernel->chip.read_paged(address), byte) << std::hex << address;
 }
 
 TEST_F(RunEngine, AWriteDataBreakStopsAtTheStoreThatChangesTheVariable)
