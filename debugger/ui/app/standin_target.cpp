@@ -24,8 +24,8 @@ StandInTarget::StandInTarget(ChipVariant variant)
 bool StandInTarget::ConnectTarget()
 {
     // The simulated chip is always there: it starts from reset.
-    StandInChip::chip.reset();
     ClearBreakpointTable();
+    StandInChip::chip.reset();
     context.r = Cpu12Registers{};
     context.r.ccr = RESET_CCR;
     context.r.pc = StandInChip::chip.read16(RESET_VECTOR);
