@@ -12,6 +12,7 @@
 #include "debugger/kernel/debugger_symbols.h"
 #include "debugger/kernel/load_driver.h"
 #include "debugger/kernel/dispatch.h"
+#include "debugger/kernel/events.h"
 #include "debugger/kernel/messages.h"
 #include "debugger/kernel/registers.h"
 #include "debugger/kernel/run_state.h"
@@ -24,6 +25,8 @@ void ResetKernel()
     TheRegisterCache() = RegisterCache{};
     InitTargetMemory();
     ClearStop();
+    ResetEvents();
+    ClearPositionState();
     FreeProgramTables();
     FreeDebuggerSymbols();
     ClearLoadAbortFlag();

@@ -1,6 +1,9 @@
 #include "debugger/kernel/locations.h"
 
+#include "debugger/kernel/program_lookups.h"
+
 #include <cstring>
+#include <string>
 
 #include "debugger/kernel/debug_tables.h"
 #include "debugger/kernel/format.h"
@@ -163,3 +166,37 @@ bool IsBareNumber(const LocationSpec& spec)
 }
 
 bool IsNamedLocation(const LocationSpec& spec) { return spec.present && spec.name.has_value(); }
+
+bool NameAsFunction(LocationSpec& spec, const char* rest)
+{
+    if (!IsNamedLocation(spec) || spec.fileForm || spec.fileName || spec.functionName || spec.line != 0)
+        return false;
+    while (*rest == ' ' || *rest == '\t')
+        ++rest;
+    if (*rest != '\0' && *rest != ';' && *rest != ',' && *rest != '{' && *rest != '}' && *rest != '\n' && *rest != '\r')
+        return false;
+    if (FindFunctionByName(*spec.name, nullptr) == nullptr)
+        return false;
+    spec.functionName = spec.name;
+    spec.name.reset();
+    return true;
+}
+
+const char* ParseLocationArgument(const char* text, LocationSpec& spec)
+{
+    int depth = 0;
+    const char* end = text;
+    for (; *end != '\0'; ++end) {
+        if (*end == '(' || *end == '[' || *end == '{')
+            ++depth;
+        else if ((*end == ')' || *end == ']' || *end == '}') && depth > 0)
+            --depth;
+        else if ((*end == ',' || *end == ';') && depth == 0)
+            break;
+    }
+    if (*end == '\0')
+        return ParseLocation(text, spec);
+    const std::string argument(text, static_cast<size_t>(end - text));
+    const char* rest = ParseLocation(argument.c_str(), spec);
+    return text + (rest - argument.c_str());
+}

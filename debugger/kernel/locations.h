@@ -27,9 +27,16 @@ constexpr size_t MAX_LOCATION_TEXT = 1023;
 // returns the text after it. A text that is no location gives present 0.
 const char* ParseLocation(const char* text, LocationSpec& spec);
 
+// ParseLocation of one argument of a list: the scan ends at a "," outside
+// parentheses, brackets and braces ("del 5, main():12").
+const char* ParseLocationArgument(const char* text, LocationSpec& spec);
 // No plain name, and a file, a function, or a line in the file form.
 bool IsCodeLocation(const LocationSpec& spec);
 // Only a number: present, no address, name, file, function or separator.
 bool IsBareNumber(const LocationSpec& spec);
 // A plain name is given.
 bool IsNamedLocation(const LocationSpec& spec);
+// A plain name alone (`rest` the text after it ends the destination) that
+// names a C function of the program is taken as the function ("main" as
+// "main()"); true when the spec was changed so.
+bool NameAsFunction(LocationSpec& spec, const char* rest);

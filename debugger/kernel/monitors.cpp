@@ -1,6 +1,7 @@
 #include "debugger/kernel/monitors.h"
 
 #include <cctype>
+#include <vector>
 
 #include "debugger/kernel/debug_searches.h"
 #include "debugger/kernel/dispatch.h"
@@ -137,8 +138,36 @@ void EvaluateMonitor(MonitorEntry& monitor)
     monitor.valueText = std::move(text);
 }
 
-void SaveMonitorsAsText() {}
-void RestoreMonitorsFromText() {}
+namespace {
+// The monitors kept across a reload: the format letter and the expression.
+struct KeptMonitor {
+    char format = ' ';
+    std::string text;
+};
+std::vector<KeptMonitor> kept_monitors;
+}  // namespace
+
+void SaveMonitorsAsText()
+{
+    kept_monitors.clear();
+    for (const MonitorEntry& m : monitors)
+        kept_monitors.push_back(KeptMonitor{m.format, m.text});
+}
+
+void RestoreMonitorsFromText()
+{
+    for (const KeptMonitor& k : kept_monitors) {
+        const char* at = k.text.c_str();
+        while (*at == ' ' || *at == '\t')
+            ++at;
+        int error = 0;
+        ValueBlock* v = xexpr(&at, &error, 1);
+        if (v != nullptr && error == 0)
+            AddMonitor(*v, k.format);
+        xfree(v);
+    }
+    UpdateDataViews();
+}
 
 void UpdateDataViews()
 {

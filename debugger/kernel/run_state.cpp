@@ -14,6 +14,7 @@ void RequestStop() { stop_flag.store(true); }
 bool StopRequested() { return stop_flag.load(); }
 void ClearStop() { stop_flag.store(false); }
 int RunNesting() { return nesting.load(); }
+void SetRunNesting(int n) { nesting.store(n); }
 
 RunControlFlags& RunFlags() { return flags; }
 
@@ -37,11 +38,4 @@ void ClearPositionState()
     current_node = nullptr;
 }
 
-int UpdatePositionAtNode(DebugNode* node)
-{
-    flags.entered = false;
-    if (node == nullptr)
-        return 0;
-    current_node = node;
-    return node->kind == DK_LINE || node->kind == DK_START ? 1 : 0;
-}
+void SetCurrentPositionNode(DebugNode* node) { current_node = node; }

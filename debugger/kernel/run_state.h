@@ -16,13 +16,22 @@ bool StopRequested();
 // Lowers it (at the start of a run or a top-level command line).
 void ClearStop();
 
-// Runs of the run/step engine in progress (0: none).
+// Runs of the run/step engine in progress (0: none; 2: a run command met
+// inside an event's command text while the loop runs).
 int RunNesting();
+void SetRunNesting(int nesting);
+// The count of a run without a count.
+constexpr int RUN_WITHOUT_COUNT = 32000;
 
 // The flags of the run engine that other commands set.
 struct RunControlFlags {
     int stepping = 1;
+    int freeRunning = 0;   // go, tgo, tigo: the loop does not count down
+    int animate = 0;       // an animated step: passes do not count down
+    int maskedStep = 0;    // mstep: interrupts masked around the step
     int countLeft = 0;
+    int firstCount = 0;
+    int stepsDone = 0;
     int instructionStep = 0;
     int trace = 0;
     int secondTrace = 0;
@@ -50,6 +59,7 @@ CorePositionState& CorePosition(int core);
 // The current position: the debug node of the last stop (none after a load
 // that stopped away from the program's code).
 DebugNode* CurrentPositionNode();
+void SetCurrentPositionNode(DebugNode* node);
 // Clears both cores' position states and the current position.
 void ClearPositionState();
 // Makes the node at a halt the current position; non-zero when the halt is

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "debugger/kernel/run_engine.h"
 #include "debugger/kernel/run_state.h"
 
 bool TargetLayer::ReadTargetMemory(std::span<uint8_t>, uint32_t) { return false; }
@@ -16,6 +17,8 @@ bool TargetLayer::SetProgramCounter(uint32_t) { return true; }
 
 uint32_t TargetLayer::SelectExecMode(int)
 {
+    // A target that cannot run ends every run request where it stands.
+    CancelExecution();
     CpuRegisterSet r;
     ReadCpuRegisters(r);
     return r.pc;

@@ -27,6 +27,8 @@ struct CpuRegisterSet {
     uint8_t ppage = 0;
 };
 
+struct FunctionRecord;
+
 // The processor and target layer as the kernel uses it.
 class TargetLayer {
 public:
@@ -68,9 +70,31 @@ public:
     virtual void SetLoadWriteFlag() {}
 
     // Run control: resume until a stop (free 1) or step (free 0); the paged
-    // PC after the halt. The default target cannot run.
+    // PC after the halt. The target calls CancelExecution (run_engine.h)
+    // when it halts at a stopping address entry, at an address it has no
+    // entry for, or on the stop flag. The default target cannot run.
     virtual uint32_t SelectExecMode(int freeRunning);
+    // One instruction (interrupts masked while MaskedStepRequested()); the
+    // paged PC after it.
     virtual uint32_t StepOneInstruction();
+
+    // The target breakpoint table. An entry is kind 't' (a statement) or
+    // 'a' (an address, label or symbol event); a planted entry may patch
+    // code memory. Adding an address that is in the table does nothing.
+    virtual void AddTargetBreakpoint(uint32_t address, bool planted, char kind, bool nonStopping)
+    {
+        (void)address, (void)planted, (void)kind, (void)nonStopping;
+    }
+    // Puts back every patched byte and empties the table.
+    virtual void RemoveTargetBreakpoints() {}
+    // Rebuilds the table from the kernel's enabled events; unless
+    // `eventsOnly`, the entries, quits and starts of every active function
+    // are added as comparison entries. The default walks the kernel's
+    // tables (events.h) and calls AddTargetBreakpoint.
+    virtual void InsertEventBreakpoints(int eventsOnly);
+    // Adds the line starts of one function as comparison entries and marks
+    // its lines planted.
+    virtual void InsertFunctionLineBreakpoints(FunctionRecord& function);
 };
 
 // What the kernel reads of the frame: its window flags and its switches and
@@ -130,6 +154,9 @@ public:
     // appends, trailing "|" prepends, else replaces).
     virtual void SetSourcePath(std::optional<std::string_view> text);
     virtual void UpdateSourceViews() {}
+    // The target starts (true) or stopped running: the running flag, the
+    // run commands of the menus greyed or enabled.
+    virtual void UpdateRunState(bool running) { windows.running = running; }
     virtual void ToggleDisassemblyWindow() { windows.disassemblyWindowShown = !windows.disassemblyWindowShown; }
     virtual void MaximizeMainWindow() {}
     virtual void MinimizeMainWindow() {}

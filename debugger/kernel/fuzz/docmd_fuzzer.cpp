@@ -1,6 +1,7 @@
-// Random command lines through docmd against the fake target: no crash,
+// Random command lines through docmd against the simulated chip: no crash,
 // no hang, no sanitizer report. Files are opened only by plain names in a
-// scratch directory; loops end through the stop flag the fake views raise.
+// scratch directory; loops end through the stop flag the fake views raise,
+// and every run or step of the target has a small budget of cycles.
 // Each input starts with a compiled program loaded (program/data.h12, the
 // data session's program, built from tests/transcripts/data.c, with that
 // source) and a frame of main, so that
@@ -18,8 +19,8 @@
 #include "debugger/kernel/program_lookups.h"
 #include "debugger/kernel/kernel.h"
 #include "debugger/kernel/registers.h"
-#include "debugger/kernel/testing/fake_target_layer.h"
 #include "debugger/kernel/testing/headless_services.h"
+#include "debugger/kernel/testing/sim_target_layer.h"
 #include "tests/support/scratch_dir.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -32,8 +33,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)ready;
     if (size > 4096)
         return 0;
-    FakeTargetLayer target;
-    target.put(0xFFFE, {0xC0, 0x00});
+    SimChip chip(ChipVariant::HCS12);
+    SimContext context;
+    context.bus = &chip;
+    SimTargetLayer target(chip, context);
+    // A run that meets no breakpoint ends as if stopped by the user.
+    target.runBudget = 20000;
+    target.pollInterval = 256;
     HeadlessFrame frame;
     frame.plainNamesOnly = true;
     HeadlessViews views;
@@ -56,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::filesystem::copy_file(VT_FUZZ_PROGRAM "/data.h12", "data.h12", ec);
         std::filesystem::copy_file(VT_FUZZ_SOURCE "/data.c", "data.c", ec);
     }
-    RunCommandLine("load /S data.h12", 0);
+    RunCommandLine("load data.h12", 0);
     frame.output.clear();
     if (FunctionRecord* main = FindFunctionByName("main", nullptr))
         PushFunctionFrame(0, main->startNode != nullptr ? main->startNode->next : nullptr, 0);

@@ -68,6 +68,9 @@ public:
     std::FILE* OpenFile(const std::string& path, const char* mode) override;
     bool RemoveFile(const std::string& path) override;
     void UpdateSourceViews() override { ++sourceViewUpdates; }
+    // The texts of the status bar's first part, in order.
+    std::vector<std::string> leftStatus;
+    void LeftStatus(std::string_view text) override { leftStatus.emplace_back(text); }
     void MaximizeMainWindow() override { ++maximizes; }
     void MinimizeMainWindow() override { ++minimizes; }
     void Pause(std::optional<long> milliseconds) override { pauses.push_back(milliseconds); }

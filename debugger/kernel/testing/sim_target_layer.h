@@ -8,6 +8,8 @@
 #include "debugger/kernel/testing/headless_services.h"
 #include "sim/sim_chip.h"
 
+#include <vector>
+
 class SimTargetLayer : public TargetLayer {
 public:
     SimTargetLayer(SimChip& chip, SimContext& context) : chip_(chip), context_(context) {}
@@ -23,9 +25,59 @@ public:
     bool SetProgramCounter(uint32_t pagedAddress) override;
     int GetPageMask() override { return chip_.variant() == ChipVariant::HCS12X ? 0xFF : 0x3F; }
 
+    // Run control in background mode: planted entries hold the bgnd opcode
+    // (0x00) in code memory (written past the protection of flash, as a
+    // load writes), except the entry at the PC; reads show the
+    // saved bytes. A run ends at an entry, at a bgnd the table does not
+    // know, on the stop flag, or when the cycle budget of one run is spent
+    // (then as if stopped by the user). A stopping data event of the write
+    // or access kind stops the run after the store that changes its
+    // variable.
+    uint32_t SelectExecMode(int freeRunning) override;
+    uint32_t StepOneInstruction() override;
+    void AddTargetBreakpoint(uint32_t address, bool planted, char kind, bool nonStopping) override;
+    void RemoveTargetBreakpoints() override;
+    void ClearBreakpointTable() override;
+
+    uint64_t runBudget = 50000000;  // cycles one run may take
+    uint64_t pollInterval = 4096;   // instructions between two polls of the window messages
+    // The table, for the tests.
+    struct Entry {
+        uint32_t address;
+        bool planted;
+        char kind;
+        bool nonStopping;
+        uint8_t saved;
+        bool patched;
+    };
+    const std::vector<Entry>& breakpoints() const { return table_; }
+
 private:
+    uint32_t paged_pc() const;
+    Entry* find(uint32_t address);
+    void patch(Entry& e);
+    void unpatch(Entry& e);
+    void step();
+    // One instruction of a run: false when it ends the run (a store
+    // changed a variable a stopping write or access data event watches, or
+    // the stop flag was raised at a poll of the window messages).
+    bool run_instruction();
+    void watch_data();
+    // A watched byte changed: the pending data-access hit is recorded.
+    bool store_hit();
+    struct Watched {
+        uint32_t address;
+        std::vector<uint8_t> bytes;
+    };
+    std::vector<Watched> watched_;
+    uint64_t instructions_ = 0;
+    // The program's own bgnd is at the PC: running it would leave the program.
+    bool at_program_bgnd();
+
     SimChip& chip_;
     SimContext& context_;
+    std::vector<Entry> table_;
+    int at_pc_ = -1;  // the entry at the PC (left unpatched)
 };
 
 // The kernel over a simulated chip with headless neighbours, the way the

@@ -261,7 +261,7 @@ TEST_F(Dispatch, WindowCommands)
         {"pause 0x10", ""},
         {"maximize; minimize", ""},
         {"minimize", ""},
-        {"go", "[Error] go: command not available in this version\n"},
+        {"rmonit", "[Error] rmonit: command not available in this version\n"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(run(c.line), c.output) << c.line;

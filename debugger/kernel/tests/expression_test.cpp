@@ -12,6 +12,7 @@
 
 #include "debugger/kernel/debugger_symbols.h"
 #include "debugger/kernel/expression.h"
+#include "debugger/kernel/frames.h"
 #include "debugger/kernel/number_text.h"
 #include "debugger/kernel/program_lookups.h"
 #include "debugger/kernel/type_table.h"
@@ -292,6 +293,7 @@ protected:
         std::string out = load(assemble("v", DebugProgram({file}, kLayout)), "/S");
         ASSERT_TRUE(frame.errorBoxes.empty()) << out;
         ASSERT_NE(FindSourceFile("v.c"), nullptr);
+        ClearCallFrames();  // no frame of main: its locals are not there
         target.put(0x1000, {0x12, 0x34});             // n
         target.put(0x1002, {0xFE});                   // c
         target.put(0x1004, {0x00, 0x01, 0x00, 0x02}); // l

@@ -39,6 +39,8 @@ protected:
         frame.settings.searchPath = dir.path().string();
         std::string out = load(assemble("f", DebugProgram({file})));
         ASSERT_TRUE(frame.errorBoxes.empty()) << out;
+        // The tests build their own frames: none from the stop at the load.
+        ClearCallFrames();
         target.put(0x1000, {0x00, 0x2A});
         set_sp(0x3F00);
     }
@@ -293,3 +295,17 @@ TEST_F(Monitors, WrittenBackAsCommandsAndMemoryMonitors)
 }
 
 }  // namespace
+
+// A function start whose debug table is missing cannot be entered: the
+// debugger ends, and its status says it failed.
+TEST_F(Frames, AStartWithoutItsDebugTableEndsTheDebuggerWithAFailure)
+{
+    DebugNode* start = function("main")->startNode;
+    ASSERT_NE(start, nullptr);
+    start->functionName = "ghost";
+    EXPECT_EQ(UpdatePositionAtNode(start), 0);
+    EXPECT_EQ(frame.exitCodes, std::vector<int>{1});
+    ASSERT_EQ(frame.errorBoxes.size(), 2u);
+    EXPECT_EQ(frame.errorBoxes[0], "can't locate debug tables for: f.c ghost");
+    EXPECT_EQ(InnermostFrame(0), nullptr);
+}

@@ -1,37 +1,27 @@
 // The target of kivdebug until the target layer over the pod library takes
 // its place: the simulated HCS12 chip and the instruction simulator behind
-// the kernel's target-layer interface. Memory by paged address, the CPU
-// registers from the simulator, loads past the write protection of flash
-// and EEPROM, single steps and free runs that the pump can stop.
+// the kernel's target-layer interface (the target layer over the simulated
+// chip that the kernel's sessions use), started from reset at connection.
+// Runs go until a breakpoint, the program's own bgnd or Escape.
 #pragma once
 
-#include "debugger/kernel/services.h"
+#include "debugger/kernel/testing/sim_target_layer.h"
 #include "sim/sim_chip.h"
 
-class StandInTarget : public TargetLayer {
+// The chip and the processor state, made before the target layer over them.
+struct StandInChip {
+    explicit StandInChip(ChipVariant variant) : chip(variant) {}
+    SimChip chip;
+    SimContext context;
+};
+
+class StandInTarget : private StandInChip, public SimTargetLayer {
 public:
     explicit StandInTarget(ChipVariant variant = ChipVariant::HCS12);
-
-    bool ReadTargetMemory(std::span<uint8_t> buffer, uint32_t address) override;
-    bool WriteTargetMemory(std::span<const uint8_t> bytes, uint32_t address) override;
-    bool WriteLoadMemory(std::span<const uint8_t> bytes, uint32_t address) override;
-    bool ReadCpuRegisters(CpuRegisterSet& r) override;
-    bool WriteRegistersToTarget(const CpuRegisterSet& r) override;
-    bool SetProgramCounter(uint32_t pagedAddress) override;
-    int GetPageMask() override { return chip_.variant() == ChipVariant::HCS12X ? 0xFF : 0x3F; }
 
     bool ConnectTarget() override;
     void TargetConnectedHook() override;
     void ShutdownTarget() override {}
 
-    uint32_t SelectExecMode(int freeRunning) override;
-    uint32_t StepOneInstruction() override;
-
-    SimChip& chip() { return chip_; }
-
-private:
-    uint32_t paged_pc();
-
-    SimChip chip_;
-    SimContext context_;
+    SimChip& chip() { return StandInChip::chip; }
 };

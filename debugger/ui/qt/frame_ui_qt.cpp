@@ -21,6 +21,8 @@
 #include <cstdlib>
 
 #include "debugger/kernel/dispatch.h"
+#include "debugger/kernel/program_commands.h"
+#include "debugger/kernel/program_file.h"
 #include "debugger/kernel/run_state.h"
 #include "debugger/kernel/services.h"
 #include "debugger/ui/model/frame_command.h"
@@ -631,7 +633,14 @@ void QtFrameUi::ShowStartFromDialog(int) { notAvailable("Start From"); }
 void QtFrameUi::SessionMenuCommand(int, int session) { notAvailable(session != 0 ? "Session" : "Layout"); }
 void QtFrameUi::ShowSegmentLoadDialog() { notAvailable("Reload Segment"); }
 void QtFrameUi::OpenRecentFile(int) { notAvailable("Recent files"); }
-void QtFrameUi::ReloadProgram() { notAvailable("Reload"); }
+void QtFrameUi::ReloadProgram()
+{
+    // The most recent program again, its user events and monitors kept.
+    if (ProgramFileName().empty())
+        notAvailable("Reload");
+    else
+        ::ReloadProgram(ProgramFileName());
+}
 void QtFrameUi::ShowSearchWindow(long) { notAvailable("Search"); }
 void QtFrameUi::GoStepDialog(int) { notAvailable("Go and step dialogs"); }
 void QtFrameUi::DataRefreshCommand(int) { notAvailable("Data Refresh"); }

@@ -56,8 +56,13 @@ protected:
         for (std::string line; std::getline(lines, line);)
             if (!line.empty() && line[0] == '[')
                 boxes += line + "\n";
-        return "==== boxes ====\n" + boxes + "==== status " + std::to_string(out.status) + " signal " +
-               std::to_string(out.signal) + " ====\n==== " + output + " ====\n" + dir.read(output);
+        std::string text = "==== boxes ====\n" + boxes + "==== status " + std::to_string(out.status) + " signal " +
+                           std::to_string(out.signal) + " ====\n==== " + output + " ====\n" + dir.read(output);
+        // The program's source is named by its path in the scratch directory.
+        const std::string prefix = dir.path().string() + "/";
+        for (size_t at; (at = text.find(prefix)) != std::string::npos;)
+            text.erase(at, prefix.size());
+        return text;
     }
 
     void check(const std::string& golden, const std::string& text)
