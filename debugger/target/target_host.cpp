@@ -5,6 +5,7 @@
 #include "debugger/kernel/command_files.h"
 #include "debugger/kernel/evaluator.h"
 #include "debugger/kernel/messages.h"
+#include "debugger/kernel/run_engine.h"
 #include "debugger/kernel/run_state.h"
 #include "debugger/kernel/services.h"
 #include "platform/clock.h"
@@ -49,12 +50,7 @@ void TargetHost::WriteSetting(std::string_view section, std::string_view key, st
     write_profile_string(section, key, value, TARGET_SETTINGS_FILE);
 }
 
-void TargetHost::CancelExecution()
-{
-    RequestStop();
-    RunFlags().stepping = 1;
-    RunFlags().countLeft = 1;
-}
+void TargetHost::CancelExecution() { ::CancelExecution(); }
 
 std::optional<uint32_t> TargetHost::EvaluateNumber(std::string_view text)
 {

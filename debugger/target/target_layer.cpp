@@ -1,5 +1,7 @@
 #include "debugger/target/target_layer.h"
 
+#include "debugger/kernel/run_engine.h"
+
 #include "debugger/target/breakpoint_table.h"
 #include "debugger/target/chip_models.h"
 #include "debugger/target/connection.h"
@@ -54,8 +56,31 @@ bool PodTargetLayer::WriteLoadMemory(std::span<const uint8_t> bytes, uint32_t ad
 void PodTargetLayer::ClearBreakpointTable() { ::ClearBreakpointTable(); }
 void PodTargetLayer::SetLoadWriteFlag() { SetNewBlockFlag(); }
 
-uint32_t PodTargetLayer::SelectExecMode(int freeRunning) { return ::SelectExecMode(freeRunning); }
-uint32_t PodTargetLayer::StepOneInstruction() { return ::StepOneInstruction(); }
+uint32_t PodTargetLayer::SelectExecMode(int freeRunning)
+{
+    SetMaskedStepRequest(MaskedStepRequested());
+    return ::SelectExecMode(freeRunning);
+}
+
+uint32_t PodTargetLayer::StepOneInstruction()
+{
+    SetMaskedStepRequest(MaskedStepRequested());
+    return ::StepOneInstruction();
+}
+
+void PodTargetLayer::AddTargetBreakpoint(uint32_t address, bool planted, char kind, bool nonStopping)
+{
+    ::AddTargetBreakpoint(address, planted, kind, nonStopping);
+}
+
+void PodTargetLayer::RemoveTargetBreakpoints() { ::RemoveTargetBreakpoints(); }
+
+void PodTargetLayer::InsertEventBreakpoints(int eventsOnly)
+{
+    Frame().RightStatus("Loading breakpoints");
+    TargetLayer::InsertEventBreakpoints(eventsOnly);
+    Frame().RightStatus("");
+}
 
 void ResetTargetLayer()
 {

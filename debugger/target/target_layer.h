@@ -29,6 +29,11 @@ public:
 
     uint32_t SelectExecMode(int freeRunning) override;
     uint32_t StepOneInstruction() override;
+
+    // The breakpoint table of the run control; the kernel's walks fill it.
+    void AddTargetBreakpoint(uint32_t address, bool planted, char kind, bool nonStopping) override;
+    void RemoveTargetBreakpoints() override;
+    void InsertEventBreakpoints(int eventsOnly) override;
 };
 
 // Every module of the layer back to its state at start-up: options, menu,
