@@ -12,6 +12,7 @@ add_library(vtasm STATIC
   ${CMAKE_CURRENT_LIST_DIR}/lexer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/listing.cpp
   ${CMAKE_CURRENT_LIST_DIR}/macros.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/pass_replay.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sections.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sizing_forecast.cpp
   ${CMAKE_CURRENT_LIST_DIR}/source_input.cpp
@@ -39,6 +40,16 @@ vt_add_fuzzer(fuzz_assembler_includes
   CORPUS ${CMAKE_CURRENT_LIST_DIR}/tests/asm/fuzz_include_corpus)
 if(TARGET fuzz_assembler_includes)
   target_compile_definitions(fuzz_assembler_includes PRIVATE VT_SHIPPED_BOUNDS)
+endif()
+
+# Each input assembled with the last pass from the record of the first and on
+# the source: the outputs must be the same.
+vt_add_fuzzer(fuzz_assembler_replay
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/asm/fuzz_assembler.cpp
+  LIBS vtasm
+  CORPUS ${CMAKE_CURRENT_LIST_DIR}/tests/asm/fuzz_replay_corpus)
+if(TARGET fuzz_assembler_replay)
+  target_compile_definitions(fuzz_assembler_replay PRIVATE VT_LAST_PASS_BOTH_WAYS)
 endif()
 
 # The assembler's statement loop runs through many of its modules for every

@@ -81,14 +81,22 @@ int loop_register(int reg) {
 int64_t check_loop_reach(EncoderHost& host, const EncValue& target, int32_t start) {
     int64_t off = distance(target.value, start, 3);
     if (!target.absolute() && !in_current_section(host, target)) {
-        host.error(encmsg::kBadRelocatable);
+        host.target_error(encmsg::kBadRelocatable);
     } else if (off < -256 || off > 255) {
         if (host.optimising() && (host.another_pass_requested() || (host.pass() >= 1 && host.pass() <= 5)))
             host.request_another_pass();
         else
-            host.error(encmsg::kValueTooLarge);
+            host.target_error(encmsg::kValueTooLarge);
     }
     return off;
+}
+
+// The three bytes of a loop primitive: opcode, postbyte with the offset's
+// sign, and the offset's low 8 bits.
+void emit_loop(EncoderHost& host, const OpcodeEntry& row, uint8_t postbyte, int64_t off) {
+    host.emit_byte(row.opcode);
+    host.emit_byte(static_cast<uint8_t>(postbyte | (off < 0 ? 0x10 : 0)));
+    host.emit_byte(static_cast<uint8_t>(off & 0xFF));
 }
 
 void encode_loop(EncoderHost& host, int mnemonic, const OpcodeEntry& row, OperandCursor& cur) {
@@ -110,10 +118,9 @@ void encode_loop(EncoderHost& host, int mnemonic, const OpcodeEntry& row, Operan
     int64_t off = check_loop_reach(host, target, start);
     int kind = mnemonic == m.dbeq ? 0 : mnemonic == m.dbne ? 1 : mnemonic == m.tbeq ? 2
              : mnemonic == m.tbne ? 3 : mnemonic == m.ibeq ? 4 : 5;
-    host.emit_byte(row.opcode);
-    host.emit_byte(static_cast<uint8_t>(kind << 5 | (off < 0 ? 0x10 : 0) | code));
-    host.emit_byte(static_cast<uint8_t>(off & 0xFF));
-    host.note_sized({EncSizedKind::kLoop, mnemonic, &row, target, start, 3, 0});
+    uint8_t postbyte = static_cast<uint8_t>(kind << 5 | code);
+    emit_loop(host, row, postbyte, off);
+    host.note_sized({EncSizedKind::kLoop, mnemonic, &row, target, start, 3, 0, postbyte});
 }
 
 void encode_pair(EncoderHost& host, int mnemonic, const OpcodeEntry& row, OperandCursor& cur) {
@@ -367,7 +374,7 @@ void encode(EncoderHost& host, int mnemonic, OperandCursor& cur) {
     if (has_branch) {
         if (!expect_comma(host, cur)) return;
         require_expression(host, cur, target);
-        if (!target.absolute() && !in_current_section(host, target)) host.error(encmsg::kBadRelocatable);
+        if (!target.absolute() && !in_current_section(host, target)) host.target_error(encmsg::kBadRelocatable);
     }
     if ((mnemonic == m.tbl || mnemonic == m.etbl) && op.form == kFormIndexed &&
         (op.ext != 0 || op.indirect)) {
@@ -445,21 +452,25 @@ size_t encode_instruction(EncoderHost& host, int mnemonic, std::string_view oper
     return cur.position();
 }
 
-int encoder_resize(EncoderHost& host, const EncSized& sized, const EncValue& target) {
-    int32_t start = host.location();
+void encoder_emit_sized(EncoderHost& host, const EncSized& sized, const EncValue& target) {
     switch (sized.kind) {
     case EncSizedKind::kBranch: encode_sized_branch(host, sized.mnemonic, *sized.row, target); break;
     case EncSizedKind::kJump: encode_sized_jump(host, sized.mnemonic, *sized.row, target); break;
     case EncSizedKind::kLoop:
-        check_loop_reach(host, target, start);
-        for (int i = 0; i < sized.size; ++i) host.emit_byte(0);
+        emit_loop(host, *sized.row, sized.postbyte, check_loop_reach(host, target, host.location()));
         break;
-    case EncSizedKind::kBitBranch:
-        for (int i = 0; i < sized.field; ++i) host.emit_byte(0);
-        emit_branch8(host, target, true);
-        for (int i = sized.field + 1; i < sized.size; ++i) host.emit_byte(0);
-        break;
+    case EncSizedKind::kBitBranch: emit_branch8(host, target, true); break;
     }
+}
+
+int encoder_resize(EncoderHost& host, const EncSized& sized, const EncValue& target) {
+    int32_t start = host.location();
+    bool bit_branch = sized.kind == EncSizedKind::kBitBranch;
+    if (bit_branch)
+        for (int i = 0; i < sized.field; ++i) host.emit_byte(0);
+    encoder_emit_sized(host, sized, target);
+    if (bit_branch)
+        for (int i = sized.field + 1; i < sized.size; ++i) host.emit_byte(0);
     return int(distance(host.location(), start));
 }
 

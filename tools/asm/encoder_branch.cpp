@@ -162,12 +162,12 @@ void emit_branch8(EncoderHost& host, const EncValue& target, bool deferrable) {
     int32_t field = host.location();
     int64_t off = distance(target.value, field, 1);
     if (!target.absolute() && !in_current_section(host, target)) {
-        host.error(encmsg::kBadRelocatable);
+        host.target_error(encmsg::kBadRelocatable);
     } else if (!fits8(off)) {
         if (deferrable && host.optimising() && host.pass() > 0)
             host.set_deferred_branch_error();
         else
-            host.error(encmsg::kValueTooLarge);
+            host.target_error(encmsg::kValueTooLarge);
     }
     host.emit_byte(static_cast<uint8_t>(off & 0xFF));
 }
