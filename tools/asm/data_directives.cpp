@@ -255,6 +255,8 @@ void directive_dcb(const KeywordEntry& entry, std::string_view) {
     end_offset_block();
     AsmExpression count;
     asm_parse_expression(count);
+    // The values are data, the count sizes the section.
+    if (forecast_recording() && asm_last_position_reads().count > 0) forecast_unmodelled();
     int32_t n = count.value;
     if (!count.is_absolute()) {
         record_error("relocatable expression not allowed");

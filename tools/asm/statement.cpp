@@ -305,7 +305,7 @@ void process_statement(std::string_view line) {
         return;
     }
     listed_in_debug = entry->handler == directive_xref;
-    forecast.data = entry->handler == directive_dc;
+    forecast.data = entry->handler == directive_dc || entry->handler == directive_dcb;
     entry->handler(*entry, label);
     finish(true);
 }

@@ -77,9 +77,10 @@ void expect_same_both_ways(const SourceFiles& files, const std::string& args, co
 // symbols and of "*", with page, high and low, in immediate, direct,
 // extended, indexed and indirect pc-relative operands, moves, calls with
 // their page and jsr with its bank check, xref.5 and xref.9 offsets, data of
-// every width, strings, fills and reserved space, alignments with a fill
-// value, section changes with save and restore, pic, ".info." texts and debug
-// records, between branches whose sizes keep changing.
+// every width (also repeated: constants, labels and "*"), strings, fills and
+// reserved space, alignments with a fill value, section changes with save and
+// restore, pic, ".info." texts and debug records, between branches whose
+// sizes keep changing.
 std::string emitting_source(uint32_t seed, int blocks) {
     Random r{seed};
     std::string s =
@@ -106,7 +107,7 @@ std::string emitting_source(uint32_t seed, int blocks) {
             case 11: s += "\tsave\n\tswitch\tb2\n\tds.w\t" + std::to_string(1 + r.next(4)) + "\n\trestore\n"; break;
             case 12: s += "\tds.b\t" + std::to_string(1 + r.next(6)) + "\n"; break;
             case 13: s += "\talign\t4,$ff\n"; break;
-            case 14: s += "\tdcb.w\t2,K+1\n"; break;
+            case 14: s += "\tdcb.w\t2,K+1\n\tdcb.w\t2," + near + "\n\tdcb.l\t2,*+1\n\tdcb.b\t3,low(" + far_ + ")\n"; break;
             case 15: s += "\t.info\t\"block " + std::to_string(b) + "\"\n"; break;
             case 16: s += "\t.dline\t\"t.c:" + std::to_string(b) + "\"\n"; break;
             case 17: s += "\tbrclr\tK,#1," + label(b) + "\n"; break;
@@ -179,6 +180,7 @@ TEST(Forecast, SourcesItCannotTakeAreAssembledAsBefore) {
         {"symbol declared after its use", "\tldaa\tZ,x\n\tbne\tL\n" + far + "L:\tnop\n\txref.5\tZ\n"},
         {"pc-relative offset of the location", "\tldaa\t[*+4,pcr]\n\tbne\tL\n" + far + "L:\tnop\n"},
         {"two labels in one value", "A:\tbne\tL\n" + far + "L:\tdc.w\tL-A\n"},
+        {"repeat count from a branch's size", "A:\tbne\tL\nB:\tdcb.b\tB-A,1\n" + far + "L:\tnop\n"},
     };
     for (const auto& c : cases) {
         expect_same_both_ways({{"t.s", c.source}}, "t.s", c.what);
