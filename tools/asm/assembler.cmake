@@ -52,10 +52,15 @@ if(TARGET fuzz_assembler_replay)
   target_compile_definitions(fuzz_assembler_replay PRIVATE VT_LAST_PASS_BOTH_WAYS)
 endif()
 
-# The assembler's statement loop runs through many of its modules for every
-# line: link-time optimisation lets the compiler inline across them.
+# The assembler's statement loop runs through many of its modules and the
+# encoder for every line: link-time optimisation lets the compiler inline
+# across them, and the optimised builds optimise them further (-O3).
 include(CheckIPOSupported)
 check_ipo_supported(RESULT vt_asm_ipo LANGUAGES CXX)
 if(vt_asm_ipo AND NOT VT_SANITIZE AND NOT VT_FUZZ)
-  set_property(TARGET vtasm vam12 PROPERTY INTERPROCEDURAL_OPTIMIZATION TRUE)
+  set_property(TARGET vtasm vtisa vam12 PROPERTY INTERPROCEDURAL_OPTIMIZATION TRUE)
+  foreach(target vtasm vtisa)
+    target_compile_options(${target} PRIVATE $<$<NOT:$<CONFIG:Debug>>:-O3>)
+  endforeach()
+  target_link_options(vam12 PRIVATE $<$<NOT:$<CONFIG:Debug>>:-O3>)
 endif()

@@ -23,6 +23,13 @@ public:
         --left_;
     }
     void append(const uint8_t* bytes, size_t count) {
+        if (count <= left_ && count <= 4) {
+            // A value's few bytes: no copy call.
+            uint8_t* to = blocks_.back()->data() + (kBlockSize - left_);
+            for (size_t i = 0; i < count; ++i) to[i] = bytes[i];
+            left_ -= count;
+            return;
+        }
         while (count > 0) {
             if (left_ == 0) {
                 blocks_.push_back(std::make_unique<std::array<uint8_t, kBlockSize>>());

@@ -130,7 +130,7 @@ void begin_sizes_pass() {
 }
 
 int size_floor(EncoderHost& host) {
-    if (!host.optimising() || host.pass() < kGrowOnlyPass) return 0;
+    if (host.pass() < kGrowOnlyPass || !host.optimising()) return 0;
     size_t section = size_t(host.current_section());
     if (section >= g_previous_sizes.size()) return 0;
     const std::vector<uint8_t>& previous = g_previous_sizes[section];

@@ -117,7 +117,11 @@ void emit_branch8(EncoderHost& host, const EncValue& target, bool deferrable);
 void record_jump(EncoderHost& host, const EncValue& target, int32_t location);
 void clear_jumps();
 // The target lies in the current section (relocatable, not external).
-bool in_current_section(EncoderHost& host, const EncValue& v);
+inline bool in_current_section(EncoderHost& host, const EncValue& v) {
+    return !v.absolute() && !v.external && v.section != 0 && v.section == host.current_section();
+}
 // The target is in the current section, counting an absolute target in an
 // abs section as such (labels of abs sections are absolute).
-bool same_section(EncoderHost& host, const EncValue& v);
+inline bool same_section(EncoderHost& host, const EncValue& v) {
+    return in_current_section(host, v) || (v.absolute() && host.section_is_abs());
+}

@@ -182,14 +182,18 @@ void emit_byte(uint8_t byte) {
 
 void emit_bytes(const uint8_t* bytes, size_t count) {
     AsmSection* s = in_offset ? &offset_block : current;
-    if (asm_state.abandoned || asm_state.listing_pass || asm_state.pass == 0 ||
+    if (asm_state.abandoned || asm_state.listing_pass ||
         count > kStoredByteLimit - std::min(asm_state.stored_bytes, kStoredByteLimit)) {
         for (size_t i = 0; i < count; ++i) emit_byte(bytes[i]);
         return;
     }
     if (count == 0) return;
     asm_state.stored_bytes += uint32_t(count);
-    if (!(s->attributes & kSecBss)) s->data.append(bytes, count);
+    if (asm_state.pass > 0) {
+        if (!(s->attributes & kSecBss)) s->data.append(bytes, count);
+    } else if (recording_emission()) {
+        for (size_t i = 0; i < count; ++i) replay_byte(bytes[i]);
+    }
     s->location += uint32_t(count);
     s->state |= kSecStateUsed;
 }
@@ -283,10 +287,12 @@ void emit_relocation(int code, const AsmExpression* e, int position_code) {
 
 static void emit_word_bytes(uint32_t v, int count) {
     bool hilo = current_section()->attributes & kSecHilo;
+    uint8_t bytes[4];
     for (int i = 0; i < count; ++i) {
         int shift = hilo ? 8 * (count - 1 - i) : 8 * i;
-        emit_byte(uint8_t(v >> shift));
+        bytes[i] = uint8_t(v >> shift);
     }
+    emit_bytes(bytes, size_t(count));
 }
 
 void emit_short_value(const AsmExpression& e, bool one_byte, int position_code) {
