@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tools/asm/assembler.h"
+#include "tools/asm/encoder_sizing.h"
 #include "tools/asm/expression.h"
 #include "tools/asm/sections.h"
 #include "tools/asm/symbols.h"
@@ -279,7 +280,7 @@ int forecast_passes() {
                 host.at = here;
                 host.section = s->number;
                 host.abs = s->attributes & kSecAbs;
-                int size = encoder_resize(host, note, target);
+                int size = resize_for(host, note, target);
                 delta[e.section] += size - note.size;
                 if (host.failed) break;
             }
