@@ -71,8 +71,17 @@ bool in_instruction = false;
 // harmless when the instruction turns out to be made again as a whole.
 bool instruction_unmodelled = false;
 
+// The record's bound: a first pass of more items (or half as many values:
+// a huge repetition, say) keeps its last pass on the source rather than hold
+// them all.
+constexpr size_t kItemLimit = size_t(1) << 21;
+
 void push(Item item) {
     bytes_open = false;
+    if (items.size() >= kItemLimit) {
+        replay_unmodelled();
+        return;
+    }
     items.push_back(item);
 }
 
@@ -116,6 +125,10 @@ bool describe(const AsmExpression& e, uint8_t code, Value& out) {
 }
 
 uint32_t add_value(const AsmExpression& e, uint8_t code) {
+    if (values.size() >= kItemLimit / 2) {
+        replay_unmodelled();
+        return kNone;
+    }
     Value v;
     if (!describe(e, code, v)) {
         if (in_instruction) instruction_unmodelled = true;
@@ -178,6 +191,7 @@ void replay_forget_symbols() {
 void replay_byte(uint8_t byte) {
     if (!bytes_open) {
         push({Op::kBytes, 0, uint32_t(pool.size()), 0});
+        if (!recording) return;
         bytes_open = true;
     }
     pool.push_back(byte);

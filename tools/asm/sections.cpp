@@ -295,8 +295,19 @@ static void emit_word_bytes(uint32_t v, int count) {
     emit_bytes(bytes, size_t(count));
 }
 
+// A constant read of no position is recorded as its bytes.
+static bool constant_bytes(const AsmExpression& e, int position_code) {
+    return e.is_absolute() && (code_of(e, position_code) & kPositionCount) == 0;
+}
+
 void emit_short_value(const AsmExpression& e, bool one_byte, int position_code) {
-    if (recording_emission()) replay_value(e, code_of(e, position_code), one_byte ? 1 : 2);
+    if (recording_emission()) {
+        if (constant_bytes(e, position_code)) {
+            emit_word_bytes(uint32_t(e.value), one_byte ? 1 : 2);
+            return;
+        }
+        replay_value(e, code_of(e, position_code), one_byte ? 1 : 2);
+    }
     PauseRecord pause;
     if (e.is_absolute()) {
         emit_word_bytes(uint32_t(e.value), one_byte ? 1 : 2);
@@ -324,7 +335,13 @@ void emit_short_value(const AsmExpression& e, bool one_byte, int position_code) 
 }
 
 void emit_long_value(const AsmExpression& e, int position_code) {
-    if (recording_emission()) replay_value(e, code_of(e, position_code), 4);
+    if (recording_emission()) {
+        if (constant_bytes(e, position_code)) {
+            emit_word_bytes(uint32_t(e.value), 4);
+            return;
+        }
+        replay_value(e, code_of(e, position_code), 4);
+    }
     PauseRecord pause;
     if (!e.is_absolute()) emit_relocation(kRelocLong, &e);
     emit_word_bytes(uint32_t(e.value), 4);
