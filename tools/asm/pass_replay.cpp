@@ -64,8 +64,9 @@ std::vector<Value> values;
 std::vector<AsmSection*> sections;
 std::vector<AsmSymbol*> symbols;
 std::vector<std::string> texts;
-size_t instruction_items = 0;  // the items and bytes before the instruction being encoded
+size_t instruction_items = 0;  // the items, bytes and values before the instruction being encoded
 size_t instruction_pool = 0;
+size_t instruction_values = 0;
 bool in_instruction = false;
 // A value of the instruction being encoded that the record cannot make again:
 // harmless when the instruction turns out to be made again as a whole.
@@ -226,6 +227,7 @@ void replay_instruction_start() {
     bytes_open = false;
     instruction_items = items.size();
     instruction_pool = pool.size();
+    instruction_values = values.size();
     in_instruction = true;
     instruction_unmodelled = false;
 }
@@ -252,6 +254,7 @@ void replay_sized(const EncSized& sized, int note) {
     } else {
         items.resize(instruction_items);
         pool.resize(instruction_pool);
+        values.resize(instruction_values);
         instruction_unmodelled = false;
     }
     push({Op::kSized, 0, uint32_t(note), 0});
