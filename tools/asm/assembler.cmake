@@ -12,6 +12,7 @@ add_library(vtasm STATIC
   ${CMAKE_CURRENT_LIST_DIR}/lexer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/listing.cpp
   ${CMAKE_CURRENT_LIST_DIR}/macros.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/pass_replay.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sections.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sizing_forecast.cpp
   ${CMAKE_CURRENT_LIST_DIR}/source_input.cpp
@@ -41,10 +42,25 @@ if(TARGET fuzz_assembler_includes)
   target_compile_definitions(fuzz_assembler_includes PRIVATE VT_SHIPPED_BOUNDS)
 endif()
 
-# The assembler's statement loop runs through many of its modules for every
-# line: link-time optimisation lets the compiler inline across them.
+# Each input assembled with the last pass from the record of the first and on
+# the source: the outputs must be the same.
+vt_add_fuzzer(fuzz_assembler_replay
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/asm/fuzz_assembler.cpp
+  LIBS vtasm
+  CORPUS ${CMAKE_CURRENT_LIST_DIR}/tests/asm/fuzz_replay_corpus)
+if(TARGET fuzz_assembler_replay)
+  target_compile_definitions(fuzz_assembler_replay PRIVATE VT_LAST_PASS_BOTH_WAYS)
+endif()
+
+# The assembler's statement loop runs through many of its modules and the
+# encoder for every line: link-time optimisation lets the compiler inline
+# across them, and the optimised builds optimise them further (-O3).
 include(CheckIPOSupported)
 check_ipo_supported(RESULT vt_asm_ipo LANGUAGES CXX)
 if(vt_asm_ipo AND NOT VT_SANITIZE AND NOT VT_FUZZ)
-  set_property(TARGET vtasm vam12 PROPERTY INTERPROCEDURAL_OPTIMIZATION TRUE)
+  set_property(TARGET vtasm vtisa vam12 PROPERTY INTERPROCEDURAL_OPTIMIZATION TRUE)
+  foreach(target vtasm vtisa)
+    target_compile_options(${target} PRIVATE $<$<NOT:$<CONFIG:Debug>>:-O3>)
+  endforeach()
+  target_link_options(vam12 PRIVATE $<$<NOT:$<CONFIG:Debug>>:-O3>)
 endif()

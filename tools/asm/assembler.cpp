@@ -20,6 +20,7 @@
 #include "tools/asm/lexer.h"
 #include "tools/asm/listing.h"
 #include "tools/asm/macros.h"
+#include "tools/asm/pass_replay.h"
 #include "tools/asm/sections.h"
 #include "tools/asm/sizing_forecast.h"
 #include "tools/asm/source_input.h"
@@ -42,9 +43,13 @@ constexpr const char* kVersion = "V4.7.8";
 constexpr const char* kFixedDateVariable = "VTASM_FIXED_DATE";
 // Test-only: every pass runs on the source (no sizing forecast), to compare with.
 constexpr const char* kNoForecastVariable = "VTASM_NO_FORECAST";
+// Test-only: the last pass runs on the source, not from the record of the first.
+constexpr const char* kNoReplayVariable = "VTASM_NO_REPLAY";
 
 bool listing_due = false;  // one extra listing pass after the ordinary ones
 bool forecast_wanted = false;  // the first pass is recorded for the sizing forecast
+bool replay_wanted = false;    // and for running the last pass from the record
+long first_pass_statements = 0;  // statements of expansions the first pass read
 
 // Output files being written are discarded before this runs.
 void on_interrupt(int) { _exit(2); }
@@ -121,8 +126,8 @@ void emit_info_line() {
     append_info_text(line + "\n");
 }
 
-// One pass over the source; returns whether another pass is needed.
-bool run_pass() {
+// The start of every pass: the state of all modules reset.
+void begin_pass() {
     asm_state.another_pass = false;
     asm_state.deferred_branch_error = false;
     asm_state.global_line = 0;
@@ -140,9 +145,39 @@ bool run_pass() {
         for (AsmSymbol* s = first_symbol(); s; s = s->link) s->references.clear();
     begin_encoder_pass();
     append_info_text("> " + asm_state.object_name + ": " + asm_date_text + "\n");
+}
 
-    if (asm_state.pass == 0) forecast_begin_first_pass(forecast_wanted);
+// The end of every pass; returns whether another pass is needed.
+bool end_pass() {
+    if (asm_options.line_debug) {
+        end_offset_block();
+        end_pass_line_debug();
+    }
+    end_pass_debug_records();
+    if (asm_state.pass > 0) pad_even_sections();
+    end_pass_conditionals();
+    ++asm_state.pass;
+    if (!asm_state.another_pass && asm_state.deferred_branch_error && asm_state.error_count == 0) {
+        asm_state.optimising = false;
+        asm_state.another_pass = true;
+    }
+    return asm_state.another_pass && !asm_state.abandoned;
+}
+
+long statement_limit() {
+    return asm_statement_limit > 0 && asm_statement_limit < kStatementLimit ? asm_statement_limit : kStatementLimit;
+}
+
+// One pass over the source; returns whether another pass is needed.
+bool run_pass() {
+    begin_pass();
+    if (asm_state.pass == 0) {
+        forecast_begin_first_pass(forecast_wanted);
+        replay_begin_first_pass(forecast_wanted && replay_wanted);
+    }
     if (!open_source_file(asm_state.source_name)) {
+        // Later passes report it: they must run on the source.
+        if (replay_recording()) replay_unmodelled();
         if (asm_state.pass > 0) {
             if (!diagnostics_muted()) {
                 std::fprintf(error_output(), "can't open %s\n", asm_state.source_name.c_str());
@@ -159,29 +194,39 @@ bool run_pass() {
     }
     if (asm_options.line_debug) expand_file_macro();
     std::string_view line;
-    const long statement_limit =
-        asm_statement_limit > 0 && asm_statement_limit < kStatementLimit ? asm_statement_limit : kStatementLimit;
+    const long limit = statement_limit();
     while (!asm_state.abandoned && read_line(line)) {
-        if (line_from_expansion() && ++asm_state.statements > statement_limit) {
+        if (line_from_expansion() && ++asm_state.statements > limit) {
             abandon_source("too many statements");
             break;
         }
         process_statement(line);
     }
     asm_state.previous_line_count = source_line_count();
-    if (asm_options.line_debug) {
-        end_offset_block();
-        end_pass_line_debug();
-    }
-    end_pass_debug_records();
-    if (asm_state.pass > 0) pad_even_sections();
-    end_pass_conditionals();
-    ++asm_state.pass;
-    if (!asm_state.another_pass && asm_state.deferred_branch_error && asm_state.error_count == 0) {
-        asm_state.optimising = false;
-        asm_state.another_pass = true;
-    }
-    return asm_state.another_pass && !asm_state.abandoned;
+    return end_pass();
+}
+
+// The last pass run from the record of the first instead of the source: true
+// when the record reproduced it (no label moved, no message, no other pass
+// needed).
+bool run_pass_from_record() {
+    begin_pass();
+    start_pass_listing();
+    // The expansions count as read again, as by a pass on the source.
+    asm_state.statements += first_pass_statements;
+    bool reproduced = replay_emission();
+    bool again = end_pass();
+    return reproduced && !again;
+}
+
+// The last pass can run from the record: the record describes the first
+// pass, no `new` section asks for the section bookkeeping of later passes,
+// and the statements of expansions the source pass would read again stay
+// within their bound.
+bool replay_possible() {
+    first_pass_statements = asm_state.statements;
+    return replay_usable() && new_request_count() == 0 && all_sections().size() <= 255 &&
+           asm_state.statements <= statement_limit() / 2;
 }
 
 // Group factor for `r` new requests among `s` sections.
@@ -207,12 +252,13 @@ namespace {
 // error: the source is then assembled again without the forecast, so that
 // its passes and messages are exactly those of the pass loop.
 bool run_later_passes() {
+    bool replay = replay_possible();
     if (int pass = forecast_passes(); pass > 0) {
         asm_state.pass = pass;
         set_diagnostics_muted(true);
-        bool again = run_pass();
+        bool reproduced = replay ? run_pass_from_record() : !run_pass();
         set_diagnostics_muted(false);
-        return !again && asm_state.error_count == 0 && !asm_state.abandoned;
+        return reproduced && asm_state.error_count == 0 && !asm_state.abandoned;
     }
     while (run_pass()) {
         if (asm_state.pass > kPassLimit) {
@@ -245,6 +291,8 @@ bool assemble_once(const std::string& source, bool forecast, bool repeated, long
     listing_due = listing && !asm_options.no_branch_opt;
     asm_state.optimising = !asm_options.no_branch_opt;
     forecast_wanted = forecast && asm_state.optimising && !asm_options.make_depend;
+    replay_wanted = !get_environment(kNoReplayVariable) && !asm_options.line_debug && !asm_options.undefined_each &&
+                    asm_options.verilog_file.empty();
     configure_encoder_for_source();
 
     if (asm_options.make_depend) {
@@ -276,7 +324,10 @@ bool assemble_once(const std::string& source, bool forecast, bool repeated, long
     }
     asm_state.error_count += finalize_object_numbering();
     if (asm_options.no_branch_opt && listing) asm_state.listing_pass = true;
-    if (asm_state.error_count != 0 || asm_state.abandoned) forecast_begin_first_pass(false);
+    if (asm_state.error_count != 0 || asm_state.abandoned) {
+        forecast_begin_first_pass(false);
+        replay_begin_first_pass(false);
+    }
     if (!run_later_passes()) return false;
     if (listing_due && !asm_state.abandoned) {
         asm_state.listing_pass = true;
@@ -303,7 +354,7 @@ long assemble_source(const std::string& source) {
     // The first pass may turn the line debug information off for the source.
     const long line_debug = asm_options.line_debug, full_debug = asm_options.full_debug;
     long errors = 0;
-    static const bool forecast = !get_environment(kNoForecastVariable);
+    const bool forecast = !get_environment(kNoForecastVariable);
     if (!assemble_once(source, forecast, false, errors)) {
         asm_options.line_debug = line_debug;
         asm_options.full_debug = full_debug;

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -20,6 +21,26 @@ public:
         }
         (*blocks_.back())[kBlockSize - left_] = byte;
         --left_;
+    }
+    void append(const uint8_t* bytes, size_t count) {
+        if (count <= left_ && count <= 4) {
+            // A value's few bytes: no copy call.
+            uint8_t* to = blocks_.back()->data() + (kBlockSize - left_);
+            for (size_t i = 0; i < count; ++i) to[i] = bytes[i];
+            left_ -= count;
+            return;
+        }
+        while (count > 0) {
+            if (left_ == 0) {
+                blocks_.push_back(std::make_unique<std::array<uint8_t, kBlockSize>>());
+                left_ = kBlockSize;
+            }
+            size_t n = count < left_ ? count : left_;
+            std::memcpy(blocks_.back()->data() + (kBlockSize - left_), bytes, n);
+            left_ -= n;
+            bytes += n;
+            count -= n;
+        }
     }
     size_t size() const { return blocks_.empty() ? 0 : blocks_.size() * kBlockSize - left_; }
     void clear() {

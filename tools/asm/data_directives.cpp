@@ -11,6 +11,7 @@
 #include "tools/asm/keywords.h"
 #include "tools/asm/lexer.h"
 #include "tools/asm/listing.h"
+#include "tools/asm/pass_replay.h"
 #include "tools/asm/sections.h"
 #include "tools/asm/sizing_forecast.h"
 #include "tools/asm/source_input.h"
@@ -33,16 +34,6 @@ void record_definition(AsmSymbol* s) {
         s->definition_line = diagnostic_line_number();
         s->global_line = long(asm_state.global_line);
     }
-}
-
-void fill(uint32_t count, uint8_t byte) {
-    AsmSection* sec = current_section();
-    if (in_offset_block() || (sec->attributes & kSecBss)) {
-        sec->location += count;
-        sec->state |= kSecStateUsed;
-        return;
-    }
-    for (uint32_t i = 0; i < count && !asm_state.abandoned; ++i) emit_byte(byte);
 }
 
 bool at_end() {
@@ -224,6 +215,8 @@ void directive_dc(const KeywordEntry& entry, std::string_view) {
             if ((next == kTokComma || next == kTokEnd) && (unit == 1 || text.size() >= size_t(unit))) {
                 as_string = true;
                 if (unit > 1) {
+                    // Its padding depends on the location.
+                    if (replay_recording()) replay_unmodelled();
                     while (current_location() % uint32_t(unit)) emit_byte(uint8_t(asm_options.fill_byte));
                     if (text.size() % size_t(unit))
                         for (size_t i = text.size() % size_t(unit); i < size_t(unit); ++i)
@@ -262,6 +255,8 @@ void directive_dcb(const KeywordEntry& entry, std::string_view) {
     end_offset_block();
     AsmExpression count;
     asm_parse_expression(count);
+    // The values are data, the count sizes the section.
+    if (forecast_recording() && asm_last_position_reads().count > 0) forecast_unmodelled();
     int32_t n = count.value;
     if (!count.is_absolute()) {
         record_error("relocatable expression not allowed");
@@ -303,7 +298,7 @@ void directive_ds(const KeywordEntry& entry, std::string_view) {
         record_error("value too large");
         return;
     }
-    fill(uint32_t(bytes), uint8_t(asm_options.fill_byte));
+    emit_fill(uint32_t(bytes), uint8_t(asm_options.fill_byte));
     size_last_label();
 }
 
@@ -322,7 +317,7 @@ static void align_to(uint32_t n) {
     }
     uint32_t pad = (n - current_location() % n) % n;
     if (forecast_recording() && !in_offset_block()) forecast_align(current_section(), current_location(), n, pad);
-    fill(pad, uint8_t(fill_value));
+    emit_alignment(n, uint8_t(fill_value));
 }
 
 void directive_align(const KeywordEntry&, std::string_view) {
@@ -368,7 +363,7 @@ void directive_org(const KeywordEntry&, std::string_view) {
         record_error("value too large");
         return;
     }
-    fill(target - sec->location, uint8_t(asm_options.fill_byte));
+    emit_fill(target - sec->location, uint8_t(asm_options.fill_byte));
     listing_show_address(sec->here());
 }
 

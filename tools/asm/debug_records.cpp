@@ -11,6 +11,7 @@
 #include "tools/asm/keywords.h"
 #include "tools/asm/lexer.h"
 #include "tools/asm/macros.h"
+#include "tools/asm/pass_replay.h"
 #include "tools/asm/sections.h"
 #include "tools/asm/source_input.h"
 #include "tools/asm/symbols.h"
@@ -143,6 +144,7 @@ void end_pass_debug_records() {
 }
 
 void add_debug_record(std::string_view text, uint8_t kind) {
+    if (replay_recording()) replay_debug(text, kind);
     if (cursor == records.size()) {
         records.push_back({0, kind, 0, std::string(text)});
     } else {

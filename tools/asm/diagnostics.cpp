@@ -7,6 +7,7 @@
 
 #include "tools/asm/assembler.h"
 #include "tools/asm/listing.h"
+#include "tools/asm/pass_replay.h"
 #include "tools/asm/source_input.h"
 #include "tools/common/options.h"
 
@@ -36,7 +37,12 @@ std::string format_message(std::string_view format, std::string_view argument) {
 }
 
 void record_error(std::string_view format, std::string_view argument) {
-    if (asm_state.pass == 0 || pending) return;
+    if (asm_state.pass == 0) {
+        // Reported by the passes after the first, which must then run on the source.
+        if (replay_recording()) replay_unmodelled();
+        return;
+    }
+    if (pending) return;
     pending = true;
     pending_text = format_message(format, argument);
 }

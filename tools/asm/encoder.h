@@ -58,6 +58,7 @@ struct EncSized {
     int32_t start = 0;   // location of the instruction
     uint8_t size = 0;    // bytes emitted
     uint8_t field = 0;   // kBitBranch: distance of the offset byte from start
+    uint8_t postbyte = 0;  // kLoop: the postbyte's kind and register bits
 };
 
 // Sizes the sized instructions took in a pass, per section number in statement
@@ -135,6 +136,9 @@ public:
     // Records one diagnostic of the current statement (the host keeps the first
     // and reports it only in passes after the first).
     virtual void error(std::string_view message) = 0;
+    // A diagnostic of a check on where a branch target lies (its section or
+    // its distance), which every sizing of the instruction makes again.
+    virtual void target_error(std::string_view message) { error(message); }
 
     // An instruction whose size depends on label positions was encoded.
     virtual void note_sized(const EncSized&) {}
@@ -160,6 +164,11 @@ size_t encode_instruction(EncoderHost& host, int mnemonic, std::string_view oper
 // the host the bytes (or as many stand-in bytes) that encoding emits, with the
 // same sizing state (the pass's jumps and sizes); returns the bytes emitted.
 int encoder_resize(EncoderHost& host, const EncSized& sized, const EncValue& target);
+// Emits the bytes of `sized` that depend on its target, encoded for `target`
+// at the host's location as encode_instruction would: the whole instruction,
+// but of a bit branch only its offset byte (the bytes before it do not depend
+// on the target).
+void encoder_emit_sized(EncoderHost& host, const EncSized& sized, const EncValue& target);
 // The sizes of the current pass so far, and setting them (a host that sizes
 // passes ahead of the source puts back those of the pass it resumes after).
 EncSizes encoder_sizes();

@@ -15,6 +15,7 @@
 #include "tools/asm/keywords.h"
 #include "tools/asm/lexer.h"
 #include "tools/asm/listing.h"
+#include "tools/asm/pass_replay.h"
 #include "tools/asm/sections.h"
 #include "tools/asm/sizing_forecast.h"
 #include "tools/asm/symbols.h"
@@ -68,12 +69,9 @@ public:
             if (consumed > text.size()) consumed = text.size();
             out = to_enc(e);
         }
-        // How the value depends on label positions, for the sizing forecast.
-        const AsmPositionReads& reads = asm_last_position_reads();
-        if (reads.count == 1 && !reads.here && reads.symbol != e.symbol)
-            out.host_data = 0x0F;
-        else
-            out.host_data = uint8_t((reads.count < 15 ? reads.count : 15) | (reads.here ? 0x10 : 0));
+        // How the value depends on label positions, for the sizing forecast
+        // and the record of the first pass.
+        out.host_data = asm_position_code(e);
         return true;
     }
     int32_t location() override { return int32_t(current_location()); }
@@ -82,7 +80,7 @@ public:
     int pass() override { return asm_state.pass; }
     void emit_byte(uint8_t byte) override { ::emit_byte(byte); }
     void emit_short_value(const EncValue& value, bool one_byte) override {
-        ::emit_short_value(from_enc(value), one_byte);
+        ::emit_short_value(from_enc(value), one_byte, value.host_data);
     }
     void emit_relocation(int kind, int subcode, const EncValue* value) override {
         if (!value) {
@@ -90,18 +88,26 @@ public:
             return;
         }
         AsmExpression e = from_enc(*value);
-        ::emit_relocation(kind | (subcode << 8), &e);
+        ::emit_relocation(kind | (subcode << 8), &e, value->host_data);
     }
     bool optimising() override { return asm_state.optimising; }
     void request_another_pass() override { ::request_another_pass(); }
     bool another_pass_requested() override { return asm_state.another_pass; }
     void set_deferred_branch_error() override { asm_state.deferred_branch_error = true; }
     void error(std::string_view message) override { record_error(message); }
+    void target_error(std::string_view message) override {
+        // The first pass reports nothing, and the record of the first pass
+        // makes these checks again: a target out of place there is no fault
+        // of the record.
+        if (asm_state.pass > 0) record_error(message);
+    }
     void note_sized(const EncSized& sized) override {
-        if (forecast_recording()) forecast_sized(sized);
+        int note = forecast_recording() ? forecast_sized(sized) : -1;
+        if (replay_recording()) replay_sized(sized, note);
     }
     void note_distance_operand() override {
         if (forecast_recording()) forecast_unmodelled();
+        if (replay_recording()) replay_unmodelled();
     }
 };
 
@@ -148,9 +154,15 @@ size_t assemble_instruction(const KeywordEntry& entry, std::string_view operands
     // text and position come back afterwards.
     std::string_view line = scanner_text();
     size_t pos = scanner_position();
+    if (replay_recording()) replay_instruction_start();
     size_t used = encode_instruction(host, entry.mnemonic, operands);
+    if (replay_recording()) replay_instruction_end();
     scanner_set_line(line, pos);
     return used;
+}
+
+void emit_sized_instruction(const EncSized& sized, const EncValue& target) {
+    encoder_emit_sized(host, sized, target);
 }
 
 namespace {
@@ -175,6 +187,7 @@ void directive_setdp(const KeywordEntry&, std::string_view) {
 void directive_pic(const KeywordEntry&, std::string_view) {
     run_keyword([](std::string_view ops) { return encoder_pic(host, ops); });
     if (forecast_recording()) forecast_pic(encoder_pic_on());
+    if (replay_recording()) replay_pic(encoder_pic_on());
 }
 
 void directive_nobank(const KeywordEntry&, std::string_view) { encoder_nobank(host); }

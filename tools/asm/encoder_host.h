@@ -18,3 +18,8 @@ void begin_encoder_pass();
 size_t assemble_instruction(const KeywordEntry& entry, std::string_view operands);
 // Processor type of the object header (5 or 7).
 int encoder_processor_type();
+// Emits the part of a sized instruction that depends on its target (the last
+// pass run from the record of the first).
+struct EncSized;
+struct EncValue;
+void emit_sized_instruction(const EncSized& sized, const EncValue& target);

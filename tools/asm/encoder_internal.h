@@ -95,29 +95,23 @@ void emit_indexed(EncoderHost& host, const Operand& op);
 bool fits_signed_byte(const EncValue& v);
 bool fits_unsigned_byte(const EncValue& v);
 
-// Relative-branch rows and jmp/jsr shortening (branch sizing).
-// `floor` is the least size the instruction may take (size_floor).
-void encode_branch(EncoderHost& host, int mnemonic, const OpcodeEntry& row, const EncValue& target,
-                   int floor);
-// jmp/jsr with an extended operand: true when it was turned into bra/bsr.
-bool shorten_jump(EncoderHost& host, int mnemonic, const EncValue& target, int floor);
+// Relative-branch rows and jmp/jsr shortening (branch sizing): see
+// encoder_sizing.h.
 // Grow-only sizing: from this pass on a sized instruction keeps at least the
 // size it had in the pass before.
 constexpr int kGrowOnlyPass = 8;
 // Starts a pass's sizes: those of the pass that ended become the previous
 // ones (a new source's first passes never look at them).
 void begin_sizes_pass();
-// The least size of the next sized instruction of the current section (0: any).
-int size_floor(EncoderHost& host);
-// Remembers the size of the sized instruction that started at `start`.
-void note_size(EncoderHost& host, int32_t start);
-// Emits an 8-bit branch offset byte at the current location.
-void emit_branch8(EncoderHost& host, const EncValue& target, bool deferrable);
-// Records a jump (bra, lbra, jmp) at `location` to `target`.
-void record_jump(EncoderHost& host, const EncValue& target, int32_t location);
 void clear_jumps();
 // The target lies in the current section (relocatable, not external).
-bool in_current_section(EncoderHost& host, const EncValue& v);
+template <class Host>
+inline bool in_current_section(Host& host, const EncValue& v) {
+    return !v.absolute() && !v.external && v.section != 0 && v.section == host.current_section();
+}
 // The target is in the current section, counting an absolute target in an
 // abs section as such (labels of abs sections are absolute).
-bool same_section(EncoderHost& host, const EncValue& v);
+template <class Host>
+inline bool same_section(Host& host, const EncValue& v) {
+    return in_current_section(host, v) || (v.absolute() && host.section_is_abs());
+}

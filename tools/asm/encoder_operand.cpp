@@ -297,14 +297,6 @@ bool parse_general_operand(EncoderHost& host, OperandCursor& cur, Operand& op, b
     return true;
 }
 
-bool in_current_section(EncoderHost& host, const EncValue& v) {
-    return !v.absolute() && !v.external && v.section != 0 && v.section == host.current_section();
-}
-
-bool same_section(EncoderHost& host, const EncValue& v) {
-    return in_current_section(host, v) || (v.absolute() && host.section_is_abs());
-}
-
 bool resolve_pc_relative(EncoderHost& host, Operand& op, int32_t reference, int adjust, bool move) {
     EncValue target = op.expr;
     bool abs_section = host.section_is_abs();

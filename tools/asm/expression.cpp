@@ -396,6 +396,11 @@ bool asm_parse_plain_value(std::string_view text, AsmExpression& out, size_t& co
 }
 
 const AsmPositionReads& asm_last_position_reads() { return last_reads; }
+
+uint8_t asm_position_code(const AsmExpression& value) {
+    if (last_reads.count == 1 && !last_reads.here && last_reads.symbol != value.symbol) return kPositionCount;
+    return uint8_t((last_reads.count < 15 ? last_reads.count : 15) | (last_reads.here ? kPositionHere : 0));
+}
 int asm_position_values() { return position_values; }
 void asm_clear_position_values() { position_values = 0; }
 

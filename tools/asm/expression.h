@@ -38,6 +38,12 @@ struct AsmPositionReads {
     bool here = false;
 };
 const AsmPositionReads& asm_last_position_reads();
+// What the last expression parsed read of label positions, in one byte: the
+// count of reads (15 for more) plus 0x10 when it read "*"; 0x0F when it read
+// one symbol but `value` does not hold that symbol.
+uint8_t asm_position_code(const AsmExpression& value);
+constexpr uint8_t kPositionCount = 0x0F;
+constexpr uint8_t kPositionHere = 0x10;
 // Values that depend on label positions, parsed since the last clear: bit 0
 // an absolute one (a distance, a label of an abs section), bit 1 a relocatable one.
 enum : int { kPositionAbsolute = 1, kPositionRelocatable = 2 };

@@ -162,11 +162,16 @@ KeywordEntry* add_keyword(std::string_view name, uint8_t value, uint8_t flags,
 KeywordEntry* find_keyword(std::string_view name, bool skip_redefinition) {
     char buf[64];
     if (name.size() >= sizeof buf) return nullptr;
-    for (size_t i = 0; i < name.size(); ++i)
-        buf[i] = ascii_lower(name[i]);
+    // Lowered and hashed in one sweep (the hash of bucket_of).
+    uint32_t h = 2166136261u;
+    for (size_t i = 0; i < name.size(); ++i) {
+        char c = ascii_lower(name[i]);
+        buf[i] = c;
+        h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+    }
     std::string_view low(buf, name.size());
-    for (KeywordEntry* e = buckets[bucket_of(low)]; e; e = e->link) {
-        if (e->name == low) {
+    for (KeywordEntry* e = buckets[(h ^ (h >> 16)) & (kBuckets - 1)]; e; e = e->link) {
+        if (e->name.size() == low.size() && e->name == low) {
             if (skip_redefinition && e->redefinition && e->shadowed) return e->shadowed;
             return e;
         }

@@ -2,6 +2,7 @@
 // relocation-flow encoder.
 #include "tools/asm/sections.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "tools/asm/assembler.h"
@@ -10,6 +11,7 @@
 #include "tools/asm/keywords.h"
 #include "tools/asm/lexer.h"
 #include "tools/asm/listing.h"
+#include "tools/asm/pass_replay.h"
 #include "tools/asm/statement.h"
 #include "tools/asm/symbols.h"
 
@@ -59,9 +61,31 @@ AsmSection* next_of_name(AsmSection* after) {
 
 void append_flow(uint8_t b) { current->flow.append(b); }
 
+// The record of the first pass is told of every section change.
+void make_current(AsmSection* s) {
+    current = s;
+    if (replay_recording()) replay_section(s);
+}
+
 void select(AsmSection* s) {
     end_offset_block();
-    current = s;
+    make_current(s);
+}
+
+// Emission made again by the record from an item of its own (a value, an
+// alignment, a fill) is not recorded byte by byte.
+bool record_paused = false;
+
+bool recording_emission() { return replay_recording() && !record_paused && !in_offset; }
+
+struct PauseRecord {
+    bool was = record_paused;
+    PauseRecord() { record_paused = true; }
+    ~PauseRecord() { record_paused = was; }
+};
+
+uint8_t code_of(const AsmExpression& e, int position_code) {
+    return position_code == kLastParsed ? asm_position_code(e) : uint8_t(position_code);
 }
 
 }  // namespace
@@ -149,13 +173,52 @@ void emit_byte(uint8_t byte) {
     if (asm_state.pass > 0) {
         if (!(s->attributes & kSecBss)) s->data.append(byte);
         if (asm_state.listing_pass) listing_capture_byte((s->attributes & kSecBss) ? 0 : byte);
+    } else if (recording_emission()) {
+        replay_byte(byte);
     }
     ++s->location;
     s->state |= kSecStateUsed;
 }
 
-void emit_relocation(int code, const AsmExpression* e) {
+void emit_bytes(const uint8_t* bytes, size_t count) {
+    AsmSection* s = in_offset ? &offset_block : current;
+    if (asm_state.abandoned || asm_state.listing_pass ||
+        count > kStoredByteLimit - std::min(asm_state.stored_bytes, kStoredByteLimit)) {
+        for (size_t i = 0; i < count; ++i) emit_byte(bytes[i]);
+        return;
+    }
+    if (count == 0) return;
+    asm_state.stored_bytes += uint32_t(count);
+    if (asm_state.pass > 0) {
+        if (!(s->attributes & kSecBss)) s->data.append(bytes, count);
+    } else if (recording_emission()) {
+        for (size_t i = 0; i < count; ++i) replay_byte(bytes[i]);
+    }
+    s->location += uint32_t(count);
+    s->state |= kSecStateUsed;
+}
+
+void emit_fill(uint32_t count, uint8_t byte) {
+    if (recording_emission()) replay_fill(count, byte);
+    PauseRecord pause;
+    AsmSection* sec = current_section();
+    if (in_offset || (sec->attributes & kSecBss)) {
+        sec->location += count;
+        sec->state |= kSecStateUsed;
+        return;
+    }
+    for (uint32_t i = 0; i < count && !asm_state.abandoned; ++i) emit_byte(byte);
+}
+
+void emit_alignment(uint32_t boundary, uint8_t byte) {
+    if (recording_emission()) replay_alignment(boundary, byte);
+    PauseRecord pause;
+    emit_fill((boundary - current_location() % boundary) % boundary, byte);
+}
+
+void emit_relocation(int code, const AsmExpression* e, int position_code) {
     AsmSection* s = current_section();
+    if (asm_state.pass == 0 && recording_emission()) replay_relocation(code, e, e ? code_of(*e, position_code) : 0);
     if (asm_state.pass == 0 || (s->attributes & kSecBss) || in_offset) return;
     int kind = code & 0x1F;
     int sub = (code >> 8) & 0xFF;
@@ -224,13 +287,28 @@ void emit_relocation(int code, const AsmExpression* e) {
 
 static void emit_word_bytes(uint32_t v, int count) {
     bool hilo = current_section()->attributes & kSecHilo;
+    uint8_t bytes[4];
     for (int i = 0; i < count; ++i) {
         int shift = hilo ? 8 * (count - 1 - i) : 8 * i;
-        emit_byte(uint8_t(v >> shift));
+        bytes[i] = uint8_t(v >> shift);
     }
+    emit_bytes(bytes, size_t(count));
 }
 
-void emit_short_value(const AsmExpression& e, bool one_byte) {
+// A constant read of no position is recorded as its bytes.
+static bool constant_bytes(const AsmExpression& e, int position_code) {
+    return e.is_absolute() && (code_of(e, position_code) & kPositionCount) == 0;
+}
+
+void emit_short_value(const AsmExpression& e, bool one_byte, int position_code) {
+    if (recording_emission()) {
+        if (constant_bytes(e, position_code)) {
+            emit_word_bytes(uint32_t(e.value), one_byte ? 1 : 2);
+            return;
+        }
+        replay_value(e, code_of(e, position_code), one_byte ? 1 : 2);
+    }
+    PauseRecord pause;
     if (e.is_absolute()) {
         emit_word_bytes(uint32_t(e.value), one_byte ? 1 : 2);
         return;
@@ -256,7 +334,15 @@ void emit_short_value(const AsmExpression& e, bool one_byte) {
     emit_word_bytes(uint32_t(e.value), one_byte ? 1 : 2);
 }
 
-void emit_long_value(const AsmExpression& e) {
+void emit_long_value(const AsmExpression& e, int position_code) {
+    if (recording_emission()) {
+        if (constant_bytes(e, position_code)) {
+            emit_word_bytes(uint32_t(e.value), 4);
+            return;
+        }
+        replay_value(e, code_of(e, position_code), 4);
+    }
+    PauseRecord pause;
     if (!e.is_absolute()) emit_relocation(kRelocLong, &e);
     emit_word_bytes(uint32_t(e.value), 4);
 }
@@ -267,6 +353,7 @@ void append_info_text(std::string_view text) {
     for (AsmSection* s : sections)
         if (s->name == ".info.") info = s;
     if (!info) return;
+    if (replay_recording()) replay_info(text);
     for (char c : text) {
         if (asm_state.pass > 0) info->data.append(c == '\n' ? 0 : uint8_t(c));
         ++info->location;
@@ -302,7 +389,7 @@ void push_saved_section() {
 bool pop_saved_section() {
     end_offset_block();
     if (saved_sections.empty()) return false;
-    current = saved_sections.back();
+    make_current(saved_sections.back());
     saved_sections.pop_back();
     return true;
 }
@@ -442,6 +529,9 @@ void directive_section(const KeywordEntry&, std::string_view label) {
             s->state |= kSecStateClosed;
             s = create_section(name, attrs, 0);
         }
+        // What was emitted into the section before was encoded for its old
+        // attributes, the later passes encode it for the new ones.
+        if (s->attributes != attrs && s->location > 0 && replay_recording()) replay_unmodelled();
         s->attributes = attrs;
         if (number >= 0) {
             bool taken = number == 255;

@@ -83,11 +83,21 @@ int new_request_count();
 void set_group_factor(int k);
 int group_factor();
 
-// Emitters.
+// Emitters. `position_code` says how a value depends on label positions
+// (asm_position_code), for the record of the first pass; by default that of
+// the expression parsed last.
+constexpr int kLastParsed = -1;
 void emit_byte(uint8_t byte);
-void emit_relocation(int code, const AsmExpression* e);
-void emit_short_value(const AsmExpression& e, bool one_byte);
-void emit_long_value(const AsmExpression& e);
+// `count` bytes, as emit_byte does each.
+void emit_bytes(const uint8_t* bytes, size_t count);
+void emit_relocation(int code, const AsmExpression* e, int position_code = kLastParsed);
+void emit_short_value(const AsmExpression& e, bool one_byte, int position_code = kLastParsed);
+void emit_long_value(const AsmExpression& e, int position_code = kLastParsed);
+// `count` bytes of `byte`, or as much reserved space in a bss section or an
+// offset block.
+void emit_fill(uint32_t count, uint8_t byte);
+// Fills up to the next multiple of `boundary` with `byte`.
+void emit_alignment(uint32_t boundary, uint8_t byte);
 void append_info_text(std::string_view text);
 
 // Offset blocks: an absolute pseudo-section.

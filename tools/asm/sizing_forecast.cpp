@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tools/asm/assembler.h"
+#include "tools/asm/encoder_sizing.h"
 #include "tools/asm/expression.h"
 #include "tools/asm/sections.h"
 #include "tools/asm/symbols.h"
@@ -19,19 +20,26 @@ enum class TargetKind : uint8_t { kConstant, kSymbol, kHere };
 
 struct Event {
     EventKind kind;
-    TargetKind target = TargetKind::kConstant;
     bool pic = false;          // kPic: the new state
     uint32_t section = 0;      // first-pass section number
     uint32_t location = 0;     // first-pass location
-    int32_t addend = 0;        // kSized: target minus symbol or location; kAlign: boundary
+    int32_t addend = 0;        // kAlign: boundary
     uint32_t extra = 0;        // kSized: index of the note; kAlign: the first pass's padding
-    int32_t slot = -1;         // kLabel, kSized kSymbol: the symbol's slot
+    int32_t slot = -1;         // kLabel: the symbol's slot
+};
+
+// How a sized instruction's target is computed from the label values.
+struct Target {
+    TargetKind kind = TargetKind::kConstant;
+    int32_t slot = -1;   // kSymbol: the symbol's slot
+    int32_t addend = 0;  // target minus the symbol's value or the instruction's location
 };
 
 bool recording = false;
 bool unmodelled = false;
 std::vector<Event> events;
 std::vector<EncSized> notes;
+std::vector<Target> targets;  // of each note
 std::vector<AsmSection*> section_of;  // by first-pass section number
 std::vector<AsmSymbol*> slot_symbols; // the symbols the record names, by slot
 std::vector<int32_t> slot_values;     // their values in the pass being run
@@ -85,21 +93,22 @@ public:
 // them, but for the label's value or the location added at each use: a symbol
 // never defined stays what it is, so its target is a constant.
 void prepare_targets() {
-    for (Event& e : events) {
+    for (const Event& e : events) {
         if (e.kind != EventKind::kSized) continue;
         EncValue& v = notes[e.extra].target;
-        if (e.target == TargetKind::kHere) {
+        Target& t = targets[e.extra];
+        if (t.kind == TargetKind::kHere) {
             v.section = section_of[e.section]->number;
-        } else if (e.target == TargetKind::kSymbol) {
-            const AsmSymbol* s = slot_symbols[size_t(e.slot)];
+        } else if (t.kind == TargetKind::kSymbol) {
+            const AsmSymbol* s = slot_symbols[size_t(t.slot)];
             v.symbol = s;
             v.section = s->section;
             v.flags = (s->flags & kSymZpage) ? kValDirectPage : (s->flags & kSymLong) ? kValLong : kValRelocatable;
             v.external = !s->defined();
             v.xref_bits = (s->state & kStateXref5) ? 5 : (s->state & kStateXref9) ? 9 : 0;
             if (!s->defined()) {
-                v.value = int32_t(uint32_t(s->value) + uint32_t(e.addend));
-                e.target = TargetKind::kConstant;
+                v.value = int32_t(uint32_t(s->value) + uint32_t(t.addend));
+                t.kind = TargetKind::kConstant;
             }
         }
     }
@@ -109,9 +118,9 @@ void prepare_targets() {
 // pass: targets are labels or never defined, and no symbol read before its
 // definition became anything but a label.
 bool record_still_holds() {
-    for (const Event& e : events) {
-        if (e.kind != EventKind::kSized || e.target != TargetKind::kSymbol) continue;
-        const AsmSymbol* s = slot_symbols[size_t(e.slot)];
+    for (const Target& t : targets) {
+        if (t.kind != TargetKind::kSymbol) continue;
+        const AsmSymbol* s = slot_symbols[size_t(t.slot)];
         if (s->state & (kStateAlias | kStateWeak | kStateLiteral | kStateSet | kStateReserved)) return false;
         if (s->defined() && !s->position) return false;
         if (s->defined() && (s->flags & kSymAbsolute)) return false;
@@ -131,6 +140,7 @@ void forecast_begin_first_pass(bool enabled) {
     unmodelled = false;
     events.clear();
     notes.clear();
+    targets.clear();
     section_of.clear();
     for (AsmSymbol* s : slot_symbols) s->forecast_slot = -1;
     slot_symbols.clear();
@@ -141,6 +151,7 @@ void forecast_forget_symbols() {
     slot_symbols.clear();
     events.clear();
     notes.clear();
+    targets.clear();
     recording = false;
 }
 
@@ -159,36 +170,39 @@ void forecast_label(AsmSymbol* label, AsmSection* section, uint32_t location) {
     events.push_back(e);
 }
 
-void forecast_sized(const EncSized& sized) {
-    if (unmodelled) return;
+int forecast_sized(const EncSized& sized) {
+    if (unmodelled) return -1;
     if (in_offset_block()) {
         forecast_unmodelled();
-        return;
+        return -1;
     }
     Event e{EventKind::kSized};
     e.section = section_index(current_section());
     e.location = uint32_t(sized.start);
     e.extra = uint32_t(notes.size());
-    const EncValue& t = sized.target;
-    int reads = t.host_data & 0x0F;
-    bool here = t.host_data & 0x10;
-    bool plain = (t.flags & ~kValClassMask) == 0;
+    const EncValue& v = sized.target;
+    int reads = v.host_data & 0x0F;
+    bool here = v.host_data & 0x10;
+    bool plain = (v.flags & ~kValClassMask) == 0;
+    Target t;
     if (reads == 0) {
-        e.target = TargetKind::kConstant;
-    } else if (reads == 1 && here && !t.symbol && plain) {
-        e.target = TargetKind::kHere;
-        e.addend = int32_t(uint32_t(t.value) - uint32_t(sized.start));
-    } else if (reads == 1 && !here && t.symbol && plain) {
-        AsmSymbol* symbol = const_cast<AsmSymbol*>(static_cast<const AsmSymbol*>(t.symbol));
-        e.target = TargetKind::kSymbol;
-        e.slot = slot_of(symbol);
-        e.addend = int32_t(uint32_t(t.value) - uint32_t(symbol->value));
+        t.kind = TargetKind::kConstant;
+    } else if (reads == 1 && here && !v.symbol && plain) {
+        t.kind = TargetKind::kHere;
+        t.addend = int32_t(uint32_t(v.value) - uint32_t(sized.start));
+    } else if (reads == 1 && !here && v.symbol && plain) {
+        AsmSymbol* symbol = const_cast<AsmSymbol*>(static_cast<const AsmSymbol*>(v.symbol));
+        t.kind = TargetKind::kSymbol;
+        t.slot = slot_of(symbol);
+        t.addend = int32_t(uint32_t(v.value) - uint32_t(symbol->value));
     } else {
         forecast_unmodelled();
-        return;
+        return -1;
     }
     notes.push_back(sized);
+    targets.push_back(t);
     events.push_back(e);
+    return int(e.extra);
 }
 
 void forecast_align(AsmSection* section, uint32_t location, uint32_t boundary, uint32_t pad) {
@@ -212,6 +226,7 @@ void forecast_unmodelled() {
     unmodelled = true;
     events.clear();
     notes.clear();
+    targets.clear();
 }
 
 void forecast_statement_end(bool data, bool instruction) {
@@ -255,16 +270,17 @@ int forecast_passes() {
                 delta[e.section] += int64_t(pad) - int64_t(e.extra);
             } else {
                 const EncSized& note = notes[e.extra];
+                const Target& t = targets[e.extra];
                 EncValue target = note.target;
-                if (e.target == TargetKind::kSymbol)
-                    target.value = int32_t(uint32_t(slot_values[size_t(e.slot)]) + uint32_t(e.addend));
-                else if (e.target == TargetKind::kHere)
-                    target.value = int32_t(uint32_t(here) + uint32_t(e.addend));
+                if (t.kind == TargetKind::kSymbol)
+                    target.value = int32_t(uint32_t(slot_values[size_t(t.slot)]) + uint32_t(t.addend));
+                else if (t.kind == TargetKind::kHere)
+                    target.value = int32_t(uint32_t(here) + uint32_t(t.addend));
                 AsmSection* s = section_of[e.section];
                 host.at = here;
                 host.section = s->number;
                 host.abs = s->attributes & kSecAbs;
-                int size = encoder_resize(host, note, target);
+                int size = resize_for(host, note, target);
                 delta[e.section] += size - note.size;
                 if (host.failed) break;
             }
@@ -279,4 +295,16 @@ int forecast_passes() {
     }
     encoder_set_sizes(first);
     return 0;
+}
+
+const EncSized& forecast_note(uint32_t note) { return notes[note]; }
+
+EncValue forecast_target(uint32_t note, int32_t here) {
+    EncValue target = notes[note].target;
+    const Target& t = targets[note];
+    if (t.kind == TargetKind::kSymbol)
+        target.value = int32_t(uint32_t(slot_symbols[size_t(t.slot)]->value) + uint32_t(t.addend));
+    else if (t.kind == TargetKind::kHere)
+        target.value = int32_t(uint32_t(here) + uint32_t(t.addend));
+    return target;
 }

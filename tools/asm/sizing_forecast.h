@@ -26,7 +26,8 @@ bool forecast_recording();
 
 // Events of the first pass.
 void forecast_label(AsmSymbol* label, AsmSection* section, uint32_t location);
-void forecast_sized(const EncSized& sized);
+// A sized instruction: returns the index of its note (-1 when not recorded).
+int forecast_sized(const EncSized& sized);
 void forecast_align(AsmSection* section, uint32_t location, uint32_t boundary, uint32_t pad);
 void forecast_pic(bool on);
 // Something the record cannot describe was met.
@@ -44,3 +45,8 @@ void forecast_statement_end(bool data, bool instruction);
 // labels holding the values that pass starts from and the encoder the sizes of
 // the pass before it; 0 when the source cannot be forecast (nothing changed).
 int forecast_passes();
+
+// After forecast_passes: recorded instruction `note` and its target for an
+// instruction at `here`, from the symbols' values.
+const EncSized& forecast_note(uint32_t note);
+EncValue forecast_target(uint32_t note, int32_t here);

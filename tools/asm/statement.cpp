@@ -15,6 +15,7 @@
 #include "tools/asm/lexer.h"
 #include "tools/asm/listing.h"
 #include "tools/asm/macros.h"
+#include "tools/asm/pass_replay.h"
 #include "tools/asm/sections.h"
 #include "tools/asm/sizing_forecast.h"
 #include "tools/asm/source_input.h"
@@ -100,6 +101,7 @@ void define_label(std::string_view name, bool make_public) {
     int32_t value = int32_t(sec->here());
     s->position = !in_offset_block();
     if (s->position && forecast_recording()) forecast_label(s, sec, sec->here());
+    if (s->position && replay_recording()) replay_label(s);
     if (asm_state.pass > 0 && (asm_state.error_count == 0 || asm_state.pass == 1) &&
         (value != s->value || section != s->section))
         request_another_pass();
@@ -303,7 +305,7 @@ void process_statement(std::string_view line) {
         return;
     }
     listed_in_debug = entry->handler == directive_xref;
-    forecast.data = entry->handler == directive_dc;
+    forecast.data = entry->handler == directive_dc || entry->handler == directive_dcb;
     entry->handler(*entry, label);
     finish(true);
 }

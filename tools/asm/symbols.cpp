@@ -7,6 +7,7 @@
 #include "tools/asm/assembler.h"
 #include "tools/asm/diagnostics.h"
 #include "tools/asm/keywords.h"
+#include "tools/asm/pass_replay.h"
 #include "tools/asm/sections.h"
 #include "tools/asm/sizing_forecast.h"
 #include "tools/asm/source_input.h"
@@ -242,6 +243,7 @@ void reset_symbols() {
 
 void clear_all_symbols() {
     forecast_forget_symbols();
+    replay_forget_symbols();
     list_head = nullptr;
     for (int i = 0; i < 256; ++i) run_first[i] = run_last[i] = nullptr;
     table.assign(1024, Slot{});

@@ -1,7 +1,8 @@
-// The sizing forecast: the passes after the first run in memory and only the
-// last on the source. Each source here is assembled both ways (the test
-// variable VTASM_NO_FORECAST runs every pass on the source), and the object,
-// listing, messages and status must be the same.
+// The sizing forecast: the passes after the first run in memory, and the
+// last one from the record of the first pass. Each source here is assembled
+// three ways (the test variable VTASM_NO_REPLAY runs the last pass on the
+// source, VTASM_NO_FORECAST every pass), and the object, listing, messages
+// and status must be the same.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -57,15 +58,71 @@ std::string drifting_source(uint32_t seed, int blocks) {
     return s;
 }
 
-// Runs both ways and compares everything the runs leave.
+// Runs every way and compares everything the runs leave.
 void expect_same_both_ways(const SourceFiles& files, const std::string& args, const std::string& what) {
-    AsmResult forecast = run_vam12(files, args);
-    AsmResult passes = run_vam12(files, args, "VTASM_NO_FORECAST=1");
-    EXPECT_EQ(forecast.status, passes.status) << what;
-    EXPECT_EQ(forecast.out, passes.out) << what;
-    EXPECT_EQ(forecast.err, passes.err) << what;
-    EXPECT_EQ(forecast.read("t.o"), passes.read("t.o")) << what;
-    EXPECT_EQ(forecast.read("t.ls"), passes.read("t.ls")) << what;
+    AsmResult replay = run_vam12(files, args);
+    for (const char* env : {"VTASM_NO_REPLAY=1", "VTASM_NO_FORECAST=1"}) {
+        AsmResult passes = run_vam12(files, args, env);
+        std::string how = what + " against " + env;
+        EXPECT_EQ(replay.status, passes.status) << how;
+        EXPECT_EQ(replay.out, passes.out) << how;
+        EXPECT_EQ(replay.err, passes.err) << how;
+        EXPECT_EQ(replay.read("t.o"), passes.read("t.o")) << how;
+        EXPECT_EQ(replay.read("t.ls"), passes.read("t.ls")) << how;
+    }
+}
+
+// Code and data whose bytes the last pass takes from the record of the
+// first: values of labels defined before and after their use, of external
+// symbols and of "*", with page, high and low, in immediate, direct,
+// extended, indexed and indirect pc-relative operands, moves, calls with
+// their page and jsr with its bank check, xref.5 and xref.9 offsets, data of
+// every width (also repeated: constants, labels and "*"), strings, fills and
+// reserved space, alignments with a fill value, section changes with save and
+// restore, pic, ".info." texts and debug records, between branches whose
+// sizes keep changing.
+std::string emitting_source(uint32_t seed, int blocks) {
+    Random r{seed};
+    std::string s =
+        "\txref\text,far\n\txref.5\tx5\n\txref.9\tx9\n\txdef\tL0\nK:\tequ\t$40\n"
+        "d2:\tsection\t.data\nb2:\tsection\t.bss\n\tswitch\t.text\n";
+    auto label = [&](int n) { return "L" + std::to_string(n < 0 ? 0 : n >= blocks ? blocks - 1 : n); };
+    for (int b = 0; b < blocks; ++b) {
+        s += label(b) + ":\n";
+        int lines = 1 + int(r.next(5));
+        for (int i = 0; i < lines; ++i) {
+            std::string near = label(b + int(r.next(9)) - 4), far_ = label(b + int(r.next(41)) - 20);
+            switch (r.next(24)) {
+            case 0: s += "\tldd\t#" + far_ + "+" + std::to_string(r.next(9)) + "\n"; break;
+            case 1: s += "\tldx\t" + far_ + "\n"; break;
+            case 2: s += "\tstaa\t" + far_ + "-1,y\n"; break;
+            case 3: s += "\tldab\t[" + far_ + ",pcr]\n"; break;
+            case 4: s += "\tmovw\t#" + near + "," + far_ + "\n"; break;
+            case 5: s += "\tcall\t" + far_ + "\n\tcall\tfar,3\n"; break;
+            case 6: s += "\tjsr\text\n\tjsr\t0,x\n"; break;
+            case 7: s += "\tldaa\tx5,x\n\tldab\tx9+2,y\n"; break;
+            case 8: s += "\tldaa\t#high(" + far_ + ")\n\tldab\t#low(" + near + ")\n\tldy\t#page(" + far_ + ")\n"; break;
+            case 9: s += "\tldd\t#*+" + std::to_string(r.next(20)) + "\n"; break;
+            case 10: s += "\tswitch\td2\n\tdc.w\t" + far_ + ",*,ext+3\n\tdc.l\t" + near + "\n\tdc.b\t\"ab\",K,0\n\tswitch\t.text\n"; break;
+            case 11: s += "\tsave\n\tswitch\tb2\n\tds.w\t" + std::to_string(1 + r.next(4)) + "\n\trestore\n"; break;
+            case 12: s += "\tds.b\t" + std::to_string(1 + r.next(6)) + "\n"; break;
+            case 13: s += "\talign\t4,$ff\n"; break;
+            case 14: s += "\tdcb.w\t2,K+1\n\tdcb.w\t2," + near + "\n\tdcb.l\t2,*+1\n\tdcb.b\t3,low(" + far_ + ")\n"; break;
+            case 15: s += "\t.info\t\"block " + std::to_string(b) + "\"\n"; break;
+            case 16: s += "\t.dline\t\"t.c:" + std::to_string(b) + "\"\n"; break;
+            case 17: s += "\tbrclr\tK,#1," + label(b) + "\n"; break;
+            case 18: s += "\tibne\tx," + near + "\n"; break;
+            case 19: s += "\tpic\ton\n\tbra\t" + far_ + "\n\tpic\toff\n"; break;
+            case 20: s += "\t.nobank\n\tjsr\t" + far_ + "\n"; break;
+            default: {
+                static const char* const kBranches[] = {"bne", "bra", "jmp", "lbeq", "jsr", "bsr", "lbsr"};
+                s += std::string("\t") + kBranches[r.next(7)] + "\t" + far_ + "\n";
+                break;
+            }
+            }
+        }
+    }
+    return s;
 }
 
 // Sources whose branches settle only after nine passes (the last ones
@@ -76,6 +133,20 @@ TEST(Forecast, DriftingBranchesEndAsThePassesEnd) {
         std::string source = drifting_source(seed, 900);
         ASSERT_EQ(assemble(source).status, 0) << assemble(source).err;
         for (const char* options : {"", "-nx", "-x", "-l", "-c"})
+            expect_same_both_ways({{"t.s", source}}, std::string(options) + " t.s",
+                                  "seed " + std::to_string(seed) + " options '" + options + "'");
+    }
+}
+
+// The last pass from the record of the first: the same bytes, flows and
+// symbols as the source gives, for a processor of each kind and with the
+// options that change what the passes write.
+TEST(Forecast, LastPassFromTheRecordIsThePassOnTheSource) {
+    for (uint32_t seed : {4u, 5u}) {
+        std::string source = emitting_source(seed, 700);
+        AsmResult run = assemble(source, "-nx");
+        ASSERT_EQ(run.status, 0) << run.err;
+        for (const char* options : {"-nx", "-ns12", "-nx -l", "-nx -c -pl", "-nx -p -a"})
             expect_same_both_ways({{"t.s", source}}, std::string(options) + " t.s",
                                   "seed " + std::to_string(seed) + " options '" + options + "'");
     }
@@ -103,11 +174,22 @@ TEST(Forecast, SourcesItCannotTakeAreAssembledAsBefore) {
         {"bit branch out of reach", "L:\tbrset\t5,x,#1,M\n" + far + "M:\tnop\n"},
         {"zero-page label used before it", "\tldaa\tZ\n\tbne\tL\n" + far + "L:\tnop\n\tswitch\t.bsct\nZ:\tds.b\t1\n"},
         {"undefined symbol", "\tbne\tnowhere\n"},
+        {"string padded to its unit", "\tbne\tL\n\tdc.b\t1\n\tdc.w\t\"abc\"\n" + far + "L:\tnop\n"},
+        {"message of the first pass inside a bit branch",
+         "L:\tbrset\t5,x,#300,M\n\tbne\tL\n" + far + "M:\tnop\n"},
+        {"symbol declared after its use", "\tldaa\tZ,x\n\tbne\tL\n" + far + "L:\tnop\n\txref.5\tZ\n"},
+        {"pc-relative offset of the location", "\tldaa\t[*+4,pcr]\n\tbne\tL\n" + far + "L:\tnop\n"},
+        {"two labels in one value", "A:\tbne\tL\n" + far + "L:\tdc.w\tL-A\n"},
+        {"repeat count from a branch's size", "A:\tbne\tL\nB:\tdcb.b\tB-A,1\n" + far + "L:\tnop\n"},
     };
     for (const auto& c : cases) {
         expect_same_both_ways({{"t.s", c.source}}, "t.s", c.what);
         expect_same_both_ways({{"t.s", c.source}}, "-l t.s", std::string(c.what) + " with -l");
     }
+    // A first pass of more values than the record holds (a huge repetition)
+    // keeps its last pass on the source.
+    expect_same_both_ways({{"t.s", "L:\tdcb.w\t1100000,L\n\tbne\tM\n" + far + "M:\tnop\n"}}, "t.s",
+                          "more values than the record holds");
     // A message of the first pass is shown once, also when the source is
     // assembled again.
     AsmResult run = assemble("\tmessg\t\"hello\"\n\tbne\tL\n" + far + "L:\tdc.b\t300\n");

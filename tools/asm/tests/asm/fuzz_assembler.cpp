@@ -5,11 +5,16 @@
 // the -h header when chosen). Both are found in an include directory. Each run
 // writes its files into one scratch directory of the process.
 //
-// Built twice: with low work bounds, so that runs stay quick whatever repeat
-// counts the input asks for, and (VT_SHIPPED_BOUNDS) with the bounds the
-// program ships with.
+// Built three times: with low work bounds, so that runs stay quick whatever
+// repeat counts the input asks for, (VT_SHIPPED_BOUNDS) with the bounds the
+// program ships with, and (VT_LAST_PASS_BOTH_WAYS) with low bounds, running
+// each input twice, the last pass from the record of the first and on the
+// source (the test variable VTASM_NO_REPLAY): the object, listing and error
+// file must be the same.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,6 +51,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (choice & 0x40) args.push_back("-c");
     if (choice & 0x80) args.push_back("-hb.inc");
     args.push_back(source);
+#ifdef VT_LAST_PASS_BOTH_WAYS
+    setenv("VTASM_FIXED_DATE", "1 Jan 2000 00:00", 1);
+    auto outputs = [&dir]() {
+        std::string all;
+        for (const char* name : {"f.o", "f.ls", "f.err"}) {
+            std::string path = dir + "/" + name;
+            all += std::filesystem::exists(path) ? "[" + test_support::read_file(path) + "]" : "-";
+            std::filesystem::remove(path);
+        }
+        return all;
+    };
+    outputs();
     assembler_main(args);
+    std::string from_record = outputs();
+    setenv("VTASM_NO_REPLAY", "1", 1);
+    assembler_main(args);
+    unsetenv("VTASM_NO_REPLAY");
+    if (outputs() != from_record) __builtin_trap();
+#else
+    assembler_main(args);
+#endif
     return 0;
 }
