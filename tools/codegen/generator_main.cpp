@@ -4,6 +4,7 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -213,6 +214,15 @@ int run_generator(std::vector<std::string> args, size_t stack_bytes) {
                    pthread_create(&thread, &attr, run_on_thread, &run) == 0;
     pthread_attr_destroy(&attr);
     if (!started) return generator_main(std::move(run.args));
+    // Ctrl-C and termination go to the generator's thread alone: it holds
+    // them back while it makes and records its temporary files, which the
+    // handler could not see if it ran here in between.
+    sigset_t held, saved;
+    sigemptyset(&held);
+    sigaddset(&held, SIGINT);
+    sigaddset(&held, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &held, &saved);
     pthread_join(thread, nullptr);
+    pthread_sigmask(SIG_SETMASK, &saved, nullptr);
     return run.status;
 }
