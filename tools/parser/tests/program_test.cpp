@@ -156,6 +156,17 @@ TEST(ParserProgram, ABackslashMayBePartOfAFileName) {
     dir.write("z.c", "#include <e\\f.h>\n");
     RunResult z = run_vpm12(dir, {"-e", "-i", "lib", "z.c"});
     EXPECT_EQ(z.out, "in-directory\n") << z.err;
+    // A directory given with -i is taken as given first too, then with
+    // separators; so is a directory file and what it lists.
+    dir.write("odd\\dir/g.h", "odd-directory\n");
+    dir.write("two/levels/h.h", "separated-directory\n");
+    dir.write("list\\dirs", "odd\\dir\n");
+    dir.write("w.c", "#include <g.h>\n#include <h.h>\n");
+    RunResult w = run_vpm12(dir, {"-e", "-i", "odd\\dir", "-i", "two\\levels", "w.c"});
+    EXPECT_EQ(w.status, 0) << w.err;
+    EXPECT_EQ(w.out, "odd-directory\nseparated-directory\n") << w.err;
+    RunResult listed = run_vpm12(dir, {"-e", "-i", "list\\dirs", "-i", "two\\levels", "w.c"});
+    EXPECT_EQ(listed.out, "odd-directory\nseparated-directory\n") << listed.err;
 }
 
 // The C library headers compile under the options that change what they
