@@ -4,11 +4,6 @@
 #include "debugger/kernel/target_memory.h"
 #include "debugger/kernel/type_table.h"
 
-namespace {
-constexpr uint8_t OPCODE_PSHB = 0x37;
-constexpr uint8_t OPCODE_PSHD = 0x3B;
-}  // namespace
-
 uint32_t GetArgumentOffsetBias(uint32_t functionType)
 {
     // The function level and nothing below it: the result itself.
@@ -35,18 +30,6 @@ void AdjustFirstArgOffset(FunctionRecord& function)
         }
     if (first == nullptr || function.startNode == nullptr)
         return;
-    uint8_t opcode = ReadTargetByte(function.startNode->address);
-    if (opcode == OPCODE_PSHB || opcode == OPCODE_PSHD)
-        return;
-    first->storageClass = SC_FIRSTREG;
-    if (function.entryNode != nullptr)
-        function.entryNode->endLine = static_cast<uint16_t>(function.entryNode->endLine - first->size);
-    for (VariableRecord* v = function.variables; v != function.variablesEnd; ++v)
-        if (v != first && IsArgumentClass(v->storageClass))
-            v->value -= first->size;
-}
-
-std::string PointerQualifier(uint32_t pointerWord)
-{
-    return (pointerWord & POINTER_FAR_FLAG) != 0 ? "@far *" : "@near *";
+    if (!StoresFirstArgument(ReadTargetByte(function.startNode->address)))
+        first->storageClass = SC_FIRSTREG;
 }

@@ -1,5 +1,6 @@
 // What the loader and the descriptions need of the target's calling
-// convention: the offset bias of arguments for functions that return their
+// convention (debugger/target/calling_convention.h holds the convention
+// itself): the offset bias of arguments for functions that return their
 // result through memory, the reclassing of a first argument that stays in
 // its register, and the pointer qualifier texts.
 #pragma once
@@ -7,15 +8,16 @@
 #include <cstdint>
 #include <string>
 
+#include "debugger/target/calling_convention.h"
+
 struct FunctionRecord;
 
 // 4 for functions whose result is a double, long double, structure or
 // union (the result's address comes first), else 0.
 uint32_t GetArgumentOffsetBias(uint32_t functionType);
 // Reclasses the function's first argument of class 7 as 23 when the
-// function's first instruction does not push it (PSHB or PSHD), taking its
-// size from the entry node's frame size and from the other arguments'
-// offsets.
+// function's first instruction does not store it (PSHB or PSHD). Nothing
+// else changes: the compiler's count of pushed bytes leaves out an argument
+// it does not push, and the other arguments' offsets count from the entry
+// stack pointer less the first argument's size either way.
 void AdjustFirstArgOffset(FunctionRecord& function);
-// "@far " or "@near " by the far flag of the pointer word, then "*".
-std::string PointerQualifier(uint32_t pointerWord);

@@ -10,6 +10,8 @@
 #include "debugger/kernel/load_driver.h"
 #include "debugger/kernel/messages.h"
 #include "debugger/kernel/number_text.h"
+#include "debugger/kernel/object_loader.h"
+#include "debugger/kernel/registers.h"
 #include "debugger/kernel/services.h"
 #include "debugger/kernel/type_table.h"
 
@@ -238,8 +240,30 @@ bool describe_function_type(uint32_t f, FunctionRecord& function)
     return true;
 }
 
+// Classes whose value is the object's address in the program.
+bool holds_address(uint8_t storageClass)
+{
+    switch (storageClass) {
+    case SC_FIX:
+    case SC_FIXEXT:
+    case SC_ABSOLU:
+    case SC_STATARG:
+    case SC_STATFARG:
+    case SC_STATAUT:
+    case SC_TLABEL:
+    case SC_TGLABEL:
+        return true;
+    default:
+        return false;
+    }
+}
+
 void build_variable_table(uint32_t s, FunctionRecord& function, uint32_t count, uint8_t core)
 {
+    // An HCS12X program's debug section holds global addresses (the linker
+    // relocates it physically); they are kept as they are.
+    const LoadedObjectFile* object = OpenObjectFile();
+    const bool global_addresses = object != nullptr && object->model.header.processor_type == kTypeHCS12X;
     std::vector<VariableRecord> collected;
     function.argumentCount = 0;
     uint32_t labels = 0;
@@ -273,6 +297,8 @@ void build_variable_table(uint32_t s, FunctionRecord& function, uint32_t count, 
                 bit >>= 8;
             }
         }
+        if (holds_address(v.storageClass) && !global_addresses)
+            v.value = ProgramAddress(v.value);
         if ((handling & SCH_ARGUMENT) != 0)
             v.value += GetArgumentOffsetBias(function.type);
         if ((handling & SCH_SECOND_LOCATION) != 0) {

@@ -5,9 +5,13 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 struct DebugNode;
 struct FunctionRecord;
+struct LocationSpec;
+struct SourceFileRecord;
+struct VariableRecord;
 
 struct FunctionFrame {
     FunctionFrame* next = nullptr;  // the caller
@@ -35,3 +39,55 @@ void ClearCallFrames();
 // and instruction-step flags and the program's reset mode. Run by a load,
 // by `zero` and after a failed load.
 void ClearFunctionFrames();
+
+// The frame stack, kept by the run engine. Every operation takes a core
+// and does nothing unless it is the main core (0).
+//
+// Pushes a frame for the function of the node (or, without a node, of the
+// function-offset key); 1 when a frame was pushed. At the function's start
+// (no node, or a start node at the node's address) the base is the stack
+// pointer less the first argument and a second stop with the same stack
+// pointer pushes nothing; inside the function the base is worked out from
+// the prologue's pushed bytes.
+int PushFunctionFrame(uint32_t key, DebugNode* node, int core);
+// PushFunctionFrame, and when the new frame has no caller the callers
+// found on the target stack are added.
+int EnterFunctionFrame(uint32_t key, DebugNode* node, int core);
+// Pops the innermost frame; 1 when popped (or the stack is empty), 0 when
+// it stays (stepping over calls into an inactive function).
+int LeaveFunctionFrame(int core);
+// The function's entry code has run: the frame's base is final.
+void MarkFrameEntry(uint32_t frameBase, DebugNode* node, int core);
+// Rebuilds the callers from the target stack (after a push for the node
+// when asked).
+void UnwindCallFrames(DebugNode* node, bool push, int core);
+// Positions the innermost frame at a node.
+void SetFrameLine(DebugNode* node, int core);
+// The last popped frame (the stack window reads it), or null.
+FunctionFrame* LastPoppedFrame();
+
+// Frame selection for `move`: "b" innermost, "t" outermost, "u" up
+// (callers), "d" down, each filtered by a present location. Other letters
+// print the usage text. True when the selection moved to a matching frame.
+bool MoveCurrentFrame(char letter, const LocationSpec* location);
+// The statement lines of every caller of the selected frame (`frame`);
+// with "v" the variables browser of each too.
+void PrintCallerFrames(const char* text);
+// Opens the variables browser of the current function with the options of
+// the text ("&", "p").
+void OpenFrameVariables(FunctionFrame* frame, const char* text);
+// True when every part the location gives fits the function and line.
+bool FrameMatchesLocation(FunctionRecord* function, uint32_t line, const LocationSpec& location);
+
+// The frame-ready flag that lookups set and the evaluator and the displays
+// read to place register arguments.
+bool FrameReadyFlag();
+void SetFrameReadyFlag(bool ready);
+
+// The core whose PC lies nearer the address (0 without two cores).
+int CoreOfAddress(uint32_t address);
+bool IsSecondCoreFile(const SourceFileRecord* file);
+
+// The place of a variable in the frames from `frame` outwards: its address,
+// its register's code, or 0 when no frame belongs to its function.
+uint32_t GetVariableAddress(const VariableRecord& variable, FunctionFrame* frame);

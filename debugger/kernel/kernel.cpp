@@ -1,6 +1,12 @@
 #include "debugger/kernel/kernel.h"
 
 #include "debugger/kernel/command_files.h"
+#include "debugger/kernel/expression.h"
+#include "debugger/kernel/file_channels.h"
+#include "debugger/kernel/frames.h"
+#include "debugger/kernel/monitors.h"
+#include "debugger/kernel/source_lines.h"
+#include "debugger/kernel/value_display.h"
 #include "debugger/kernel/debug_searches.h"
 #include "debugger/kernel/debug_tables.h"
 #include "debugger/kernel/debugger_symbols.h"
@@ -23,6 +29,12 @@ void ResetKernel()
     ClearLoadAbortFlag();
     ResetRunState();
     RunFlags() = RunControlFlags{};
+    RemoveMonitor(-1);
+    CloseFileChannels();
+    ReadSourceLine(nullptr, 0);
+    SetDefaultRadix(460);
+    SetStopAtAssignment(false);
+    SetFrameReadyFlag(true);
 }
 
 uint32_t KernelTargetServices::get_register(int code)
@@ -31,6 +43,7 @@ uint32_t KernelTargetServices::get_register(int code)
 }
 
 void KernelTargetServices::set_register(int code, uint32_t value) { SetCachedRegister(code, value); }
+void KernelTargetServices::set_register_checked(int code, uint32_t value) { SetRegisterChecked(code, value); }
 uint8_t KernelTargetServices::read_byte(uint32_t address) { return ReadTargetByte(address); }
 void KernelTargetServices::write_byte(uint32_t address, uint8_t value) { WriteTargetByte(address, value); }
 uint32_t KernelTargetServices::map_to_global(uint16_t address) { return MapToGlobalAddress(address); }
@@ -55,4 +68,10 @@ std::optional<LineNode> KernelTargetServices::find_exact_line_node(uint32_t addr
             break;
     }
     return std::nullopt;
+}
+
+KernelTargetServices& KernelTarget()
+{
+    static KernelTargetServices services;
+    return services;
 }

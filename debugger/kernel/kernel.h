@@ -18,6 +18,8 @@ class KernelTargetServices : public TargetServices {
 public:
     uint32_t get_register(int code) override;
     void set_register(int code, uint32_t value) override;
+    // SetRegisterChecked: the target takes it as well as the cache.
+    void set_register_checked(int code, uint32_t value) override;
     uint8_t read_byte(uint32_t address) override;
     void write_byte(uint32_t address, uint8_t value) override;
     uint32_t map_to_global(uint16_t address) override;
@@ -26,3 +28,7 @@ public:
     std::optional<TargetSymbol> find_symbol_by_address(uint32_t address) override;
     std::optional<LineNode> find_exact_line_node(uint32_t address) override;
 };
+
+// The kernel's own instance: what the calling convention of the processor
+// layer reads and writes the target through.
+KernelTargetServices& KernelTarget();

@@ -181,8 +181,57 @@ void ReloadProgram(const std::string& fileName)
     RestoreEventsFromText();
     RestoreMonitorsFromText();
 }
-const char* HandleSessionCommand(const char*, int) { return CommandNotAvailable("session"); }
-const char* HandleLayoutCommand(const char*, int) { return CommandNotAvailable("layout"); }
+namespace {
+
+// session (1) and layout (0): [/S] [/L] file.
+const char* session_or_layout(const char* rest, int session)
+{
+    rest = SkipWhiteSpace(rest);
+    bool load = false;
+    bool ok = WalkOptions(rest, [&](char c, const char*& at) {
+        if (c == 'S' || c == 'L') {
+            load = c == 'L';
+            ++at;
+            return true;
+        }
+        PrintText({" Unknown Option ", at});
+        return false;
+    });
+    if (!ok)
+        return EmptyText();
+    std::string name = rest_of_line(SkipWhiteSpace(rest));
+    // A name with no directory is one of the current directory.
+    if (name.find('\\') == std::string::npos && name.find('/') == std::string::npos)
+        name = ".\\" + name;
+    if (name.size() > SESSION_NAME) {
+        PrintError({session != 0 ? "Can't Open Session File: " : "Can't Open Layout File: ", name});
+        return EmptyText();
+    }
+    const std::string path = HostPath(name);
+    if (!load) {
+        std::FILE* f = Frame().OpenFile(path, "w+");
+        if (f == nullptr) {
+            PrintError({session != 0 ? "Can't Write Session File: " : "Can't Write Layout File: ", name});
+            return EmptyText();
+        }
+        std::fclose(f);
+        Frame().WriteSessionFile(path, session);
+    } else {
+        std::FILE* f = Frame().OpenFile(path, "r");
+        if (f == nullptr) {
+            PrintError({session != 0 ? "Can't Open Session File: " : "Can't Open Layout File: ", name});
+            return EmptyText();
+        }
+        std::fclose(f);
+        Frame().ReadSessionFile(path, session);
+    }
+    return EmptyText();
+}
+
+}  // namespace
+
+const char* HandleSessionCommand(const char* rest, int) { return session_or_layout(rest, 1); }
+const char* HandleLayoutCommand(const char* rest, int) { return session_or_layout(rest, 0); }
 
 const char* HandlePathCommand(const char* rest, int)
 {

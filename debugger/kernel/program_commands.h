@@ -4,6 +4,9 @@
 
 #include <string>
 
+// The longest session or layout file name (with its ".\\" prefix).
+constexpr size_t SESSION_NAME = 511;
+
 const char* HandleLoadCommand(const char* rest, int userFlag);
 const char* HandleZeroCommand(const char* rest, int userFlag);
 const char* HandleResetCommand(const char* rest, int userFlag);

@@ -61,6 +61,12 @@ uint32_t MapToGlobalAddress(uint16_t address)
     return map_with(address, cache.windef, cache.ppage, cache.dpage, cache.epage, true);
 }
 
+uint32_t ProgramAddress(uint32_t address)
+{
+    uint32_t cpu = address & 0xFFFF;
+    return cpu >= 0x8000 && cpu < 0xC000 ? address & 0xFFFFFF : cpu;
+}
+
 uint32_t GetCachedRegister(int code)
 {
     switch (code) {

@@ -28,7 +28,9 @@ struct RunControlFlags {
     int secondTrace = 0;
     uint8_t plantedMode = 0;      // 0xFF: the breakpoints are planted anew before the next run
     int sourcePositionMissing = 1;  // the last stop lies at no debug node
-    bool entered = false;
+    bool entered = false;         // the engine is entering a function
+    int over = 0;                 // stepping over calls
+    int levels = 0;               // calls entered while stepping over them
 };
 RunControlFlags& RunFlags();
 // Ends any repeated run: no count left, no nesting, stepping on.

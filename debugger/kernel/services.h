@@ -94,6 +94,10 @@ struct FrameSettings {
     std::optional<std::string> searchPath;  // '|'-separated; none when unset
 };
 
+struct FunctionFrame;
+struct MonitorEntry;
+struct ValueBlock;
+
 // What a command file sees of the window messages between two lines.
 enum class PumpResult { None, Escape, Close };
 
@@ -120,6 +124,8 @@ public:
     // redirection and `write` files) is opened here; "\\" in the path has
     // been read as "/". Null when it cannot be opened.
     virtual std::FILE* OpenFile(const std::string& path, const char* mode);
+    // Deletes a file named by the user (`remove`); false when it could not.
+    virtual bool RemoveFile(const std::string& path);
     // The search path: no text prints it, a text sets it (leading "|"
     // appends, trailing "|" prepends, else replaces).
     virtual void SetSourcePath(std::optional<std::string_view> text);
@@ -162,6 +168,18 @@ public:
     // pending between two lines.
     virtual bool IsEscapeDown() { return false; }
     virtual PumpResult PumpCommandFileMessages() { return PumpResult::None; }
+
+    // The variables browsers: kind 630 the current function's, 631 the
+    // current file's, others the application's; options "&" and "p". A
+    // browser of that kind that is open stays as it is.
+    virtual void OpenVariablesBrowser(int kind, FunctionFrame* frame, std::string_view options)
+    {
+        (void)kind, (void)frame, (void)options;
+    }
+    // Sessions and layouts (session 1, layout 0): written anew, or read
+    // (a session first loads its program and sets its search path).
+    virtual void WriteSessionFile(const std::string& path, int session) { (void)path, (void)session; }
+    virtual void ReadSessionFile(const std::string& path, int session) { (void)path, (void)session; }
 };
 
 // The data windows and browsers.
@@ -188,6 +206,31 @@ public:
     virtual void CreateStackPanes() {}
     virtual void ReopenRegisterWindow() {}
     virtual void RepaintDisassemblyWindow() {}
+
+    // The stack window's frame list follows the kernel's frame stack.
+    virtual void PushCallFrame(int core) { (void)core; }
+    virtual void PopCallFrame(int core) { (void)core; }
+    virtual void AppendCallFrame(int core, FunctionFrame* frame) { (void)core, (void)frame; }
+    // A structure, union or array window for an evaluated value.
+    virtual void ShowAggregateWindow(const ValueBlock& value, std::string_view text, int letter)
+    {
+        (void)value, (void)text, (void)letter;
+    }
+    // The Monitors window: open it showing every monitor, insert or delete
+    // one monitor's item, re-evaluate and redisplay every monitor while it
+    // is open. MonitorWindowOpen is the window's flag.
+    virtual void ShowMonitorWindow(int) {}
+    virtual void InsertMonitorItems(MonitorEntry&) {}
+    virtual void DeleteMonitorItem(MonitorEntry&) {}
+    virtual void RefreshMonitors() {}
+    virtual bool MonitorWindowOpen() { return false; }
+    // The variables browsers and the Locals and Globals windows.
+    virtual void RefreshVariableViews() {}
+    // The real-time monitors and the real-time memory window.
+    virtual bool HasRealTimeMonitors() { return false; }
+    virtual void RefreshRtMonitors() {}
+    virtual bool HasRealTimeMemoryWindow() { return false; }
+    virtual void RefreshRealTimeMemoryWindow(int) {}
 };
 
 // The extension interface.

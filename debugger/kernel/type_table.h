@@ -79,6 +79,24 @@ inline uint32_t DerivationLevel(uint32_t type, int i) { return (type >> (30 - 2 
 int CountDerivationLevels(uint32_t type);
 // Leading pointer levels: the 01 codes from the top down to the first other code.
 int CountTypeDerivations(uint32_t type);
+// True when the outermost level is a pointer or an array.
+inline bool IsPointerLike(uint32_t type)
+{
+    uint32_t outer = DerivationLevel(type, 0);
+    return outer == LEVEL_POINTER || outer == LEVEL_ARRAY;
+}
+// The type with a new outermost level (the others move inwards); a type
+// that has twelve levels takes no further one.
+inline uint32_t AddDerivationLevel(uint32_t type, uint32_t level)
+{
+    if (DerivationLevel(type, MAX_DERIVATION_LEVELS - 1) != LEVEL_NONE)
+        return type;
+    return (type & 0xFF) | ((type >> 2) & 0x3FFFFF00u) | level << 30;
+}
+// The type without its outermost level.
+inline uint32_t RemoveOuterLevel(uint32_t type) { return (type & 0xFF) | ((type & 0xFFFFFF00u) << 2); }
+// The floating types: float, double and long double without a level.
+inline bool IsFloatingType(uint32_t type) { return type >= 40 && type <= 42; }
 // True for the four bit-field codes.
 bool IsBitFieldType(uint8_t code);
 // True for structures, unions and the enumerations (72 to 78).

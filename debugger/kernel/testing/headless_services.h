@@ -53,6 +53,11 @@ public:
     // Information boxes and multi-line message boxes, as "caption: text".
     std::vector<std::string> informationBoxes;
     std::vector<std::string> traceLog;
+    // The variables browsers opened ("kind options function"); a browser of
+    // a kind that is open stays as it is.
+    std::vector<std::string> variableBrowsers;
+    // Sessions and layouts written and read ("w path 1", "r path 0").
+    std::vector<std::string> sessionFiles;
 
     void WriteCommandOutput(std::string_view text) override;
     void ShowErrorBox(std::string_view text) override;
@@ -61,6 +66,7 @@ public:
     void ExitDebugger(int code) override { exitCodes.push_back(code); }
     void RunShellCommand(std::string_view command) override { shellCommands.emplace_back(command); }
     std::FILE* OpenFile(const std::string& path, const char* mode) override;
+    bool RemoveFile(const std::string& path) override;
     void UpdateSourceViews() override { ++sourceViewUpdates; }
     void MaximizeMainWindow() override { ++maximizes; }
     void MinimizeMainWindow() override { ++minimizes; }
@@ -71,6 +77,9 @@ public:
     void ShowInformation(std::string_view caption, std::string_view text) override;
     void WriteTraceLog(std::string_view text, bool newline) override;
     PumpResult PumpCommandFileMessages() override;
+    void OpenVariablesBrowser(int kind, FunctionFrame* frame, std::string_view options) override;
+    void WriteSessionFile(const std::string& path, int session) override;
+    void ReadSessionFile(const std::string& path, int session) override;
 };
 
 class HeadlessViews : public DataViews {
@@ -89,7 +98,8 @@ public:
     void PaintRegisterText(std::string_view text) override { registerPaints.emplace_back(text); }
     void ShowRegisterWindow(bool on) override { registerWindowShows.push_back(on); }
     void ShowStackWindow(bool on) override { stackWindowShows.push_back(on); }
-    void PrintCallStack() override { ++callStackPrints; }
+    // The kernel's text of the call chain.
+    void PrintCallStack() override;
 };
 
 class HeadlessExtensions : public Extensions {

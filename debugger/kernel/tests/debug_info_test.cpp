@@ -284,7 +284,11 @@ TEST_F(DebugSection, AFirstArgumentThatThePrologueDoesNotPushStaysInItsRegister)
     EXPECT_EQ(variable(function("pushed"), "a")->storageClass, SC_FIRSTARG);
     EXPECT_EQ(variable(function("pushed"), "b")->value, 2u);
     EXPECT_EQ(variable(function("kept"), "a")->storageClass, SC_FIRSTREG);
-    EXPECT_EQ(variable(function("kept"), "b")->value, 0u);
+    // The compiler counts offsets from the entry stack pointer less the
+    // first argument whether it pushed it or not, and its count of pushed
+    // bytes leaves out an argument it does not push: neither changes.
+    EXPECT_EQ(variable(function("kept"), "b")->value, 2u);
+    EXPECT_EQ(function("kept")->entryNode->endLine, 0u);
 }
 
 TEST_F(DebugSection, BitsRegisterArgumentsAndTheirSecondLocations)

@@ -1,11 +1,15 @@
 #include "debugger/kernel/tests/load_fixture.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <regex>
+#include <sstream>
 
 #include "debugger/kernel/debugger_symbols.h"
 #include "debugger/kernel/frames.h"
 #include "debugger/kernel/program_lookups.h"
 #include "platform/process.h"
+#include "tests/e2e/e2e_run.h"
 
 namespace load_test {
 
@@ -108,6 +112,52 @@ std::string DebugProgram(const std::vector<File>& files, const std::string& extr
         }
     }
     return debug + extraDebug + code;
+}
+
+namespace {
+
+// The processor type and driver options that a program's marks ask for.
+void read_marks(const std::string& source, int& type, std::vector<std::string>& options)
+{
+    std::string text = e2e::read_file(source);
+    std::smatch m;
+    static const std::regex targets(R"(/\*\s*targets:\s*(\d))"), extra(R"(/\*\s*options:([^*]*)\*/)");
+    if (std::regex_search(text, m, targets))
+        type = std::stoi(m[1]);
+    if (std::regex_search(text, m, extra)) {
+        std::istringstream words(m[1].str());
+        for (std::string w; words >> w;)
+            options.push_back(w);
+    }
+}
+
+}  // namespace
+
+Built build(const std::string& source, const std::string& work, int type)
+{
+    namespace fs = std::filesystem;
+    Built b;
+    b.source = source;
+    b.name = fs::path(source).stem().string();
+    std::vector<std::string> options = {"+debug"};
+    read_marks(source, b.type, options);
+    if (type != 0)
+        b.type = type;
+    e2e::Kit kit = e2e::build_kit(VT_BIN_DIR, VT_BUILD_DIR, VT_SOURCE_DIR);
+    std::string dir = work + "/" + b.name + "-" + std::to_string(b.type);
+    fs::create_directories(dir);
+    e2e::BuildOptions o;
+    o.type = b.type;
+    o.driver_options = options;
+    if (e2e::compile_only(kit, source, dir, o, &b.log) != 0)
+        return b;
+    const e2e::ChipType* chip = e2e::chip_type(b.type);
+    std::string program = dir + "/" + b.name + ".h12";
+    if (e2e::shell(e2e::quote(kit.bin + "/vbind") + " -o " + e2e::quote(program) + " " +
+                   e2e::quote(kit.lib + "/" + chip->link_file) + " " + e2e::quote(dir + "/" + b.name + ".o") +
+                   " > /dev/null 2>&1") == 0)
+        b.program = program;
+    return b;
 }
 
 std::string LoadTest::assemble(const std::string& name, const std::string& text, const std::string& options)

@@ -61,6 +61,19 @@ struct File {
 // The assembly text of the files' debug sections and code.
 std::string DebugProgram(const std::vector<File>& files, const std::string& extraDebug = "");
 
+// A C program compiled with "+debug" by the kit and linked with the
+// run-time library for its processor type (its "targets:" mark, or the
+// type asked for), and its driver options ("options:" mark).
+struct Built {
+    std::string name;
+    std::string source;   // the C file
+    std::string program;  // the linked file ("" when it did not build)
+    int type = 2;
+    std::string log;
+};
+// Builds it in a directory of its name under `work`.
+Built build(const std::string& source, const std::string& work, int type = 0);
+
 class LoadTest : public KernelTest {
 protected:
     // Assembles the text with vam12 into NAME.o in the scratch directory.

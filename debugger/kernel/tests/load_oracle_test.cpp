@@ -30,57 +30,12 @@
 namespace {
 
 namespace fs = std::filesystem;
+using load_test::Built;
 using load_test::LoadTest;
+using load_test::build;
 
 const std::string kPrograms = std::string(VT_SOURCE_DIR) + "/tests/e2e/programs";
 const std::string kOwnPrograms = std::string(VT_SOURCE_DIR) + "/debugger/kernel/tests/programs";
-
-struct Built {
-    std::string name;
-    std::string source;  // the C file
-    std::string program; // the linked file ("" when it did not build)
-    int type = 2;
-    std::string log;
-};
-
-// The processor type and driver options that a program's marks ask for.
-void read_marks(const std::string& source, int& type, std::vector<std::string>& options)
-{
-    std::string text = e2e::read_file(source);
-    std::smatch m;
-    static const std::regex targets(R"(/\*\s*targets:\s*(\d))"), extra(R"(/\*\s*options:([^*]*)\*/)");
-    if (std::regex_search(text, m, targets))
-        type = std::stoi(m[1]);
-    if (std::regex_search(text, m, extra)) {
-        std::istringstream words(m[1].str());
-        for (std::string w; words >> w;)
-            options.push_back(w);
-    }
-}
-
-Built build(const std::string& source, const std::string& work)
-{
-    Built b;
-    b.source = source;
-    b.name = fs::path(source).stem().string();
-    std::vector<std::string> options = {"+debug"};
-    read_marks(source, b.type, options);
-    e2e::Kit kit = e2e::build_kit(VT_BIN_DIR, VT_BUILD_DIR, VT_SOURCE_DIR);
-    std::string dir = work + "/" + b.name;
-    fs::create_directories(dir);
-    e2e::BuildOptions o;
-    o.type = b.type;
-    o.driver_options = options;
-    if (e2e::compile_only(kit, source, dir, o, &b.log) != 0)
-        return b;
-    const e2e::ChipType* chip = e2e::chip_type(b.type);
-    std::string program = dir + "/" + b.name + ".h12";
-    if (e2e::shell(e2e::quote(kit.bin + "/vbind") + " -o " + e2e::quote(program) + " " +
-                   e2e::quote(kit.lib + "/" + chip->link_file) + " " + e2e::quote(dir + "/" + b.name + ".o") +
-                   " > /dev/null 2>&1") == 0)
-        b.program = program;
-    return b;
-}
 
 // Every program, compiled once per run (four at a time).
 const std::vector<Built>& corpus()
@@ -456,7 +411,9 @@ TEST_F(StorageClasses, Globals)
                       {"", "big", {SC_FIXEXT}, TYPE_LONG, 4},
                       {"", "cursor", {SC_FIXEXT}, 0x40000000 | TYPE_UCHAR, 2},
                       {"", "limits", {SC_FIXEXT}, 0xF0000018, 12}});
-    for (const char* name : {"counter", "name", "big", "cursor"})
+    // limits lies in the constants at 0xC000, outside the page window: the
+    // linker's page of it (physical >> 14) is no part of its address.
+    for (const char* name : {"counter", "name", "big", "cursor", "limits"})
         at_its_symbol(name);
 }
 
