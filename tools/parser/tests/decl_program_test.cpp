@@ -573,6 +573,39 @@ TEST(DeclProgram, FunctionAndLocalDeclarationErrors) {
     EXPECT_TRUE(ok.framing_ok) << ok.dump;
 }
 
+// Pointers whose targets differ only in signedness are not compatible: every
+// place that stores or compares one against the other is an error, at any
+// level of pointers; a cast through void *, a void * and the constant 0
+// are taken.
+TEST(DeclProgram, PointersToSignedAndUnsignedDoNotMix) {
+    const std::string decls = "int *p; unsigned *q; long *l; unsigned long *ul; unsigned char *uc; void *v;\n"
+                              "int **pp; unsigned **qq;\nvoid take(unsigned *a);\n";
+    const struct {
+        const char* body;
+        const char* message;
+    } cases[] = {
+        {"void f(void) { p = q; }\n", "incompatible pointer types"},
+        {"void f(void) { ul = l; }\n", "incompatible pointer types"},
+        {"void f(void) { pp = qq; }\n", "incompatible pointer types"},
+        {"int f(void) { return p == q; }\n", "incompatible compare types"},
+        {"int f(void) { return l < ul; }\n", "incompatible compare types"},
+        {"int f(int k) { return *(k ? p : q); }\n", "incompatible operand types"},
+        {"void f(void) { take(p); }\n", "incompatible argument type"},
+        {"unsigned *f(void) { return p; }\n", "incompatible return type"},
+        {"void f(void) { unsigned *r = p; }\n", "incompatible pointer types"},
+        {"int x; unsigned *r = &x;\n", "invalid pointer initializer"},
+    };
+    for (const auto& k : cases) {
+        Compiled c = compile(decls + k.body, {});
+        EXPECT_TRUE(c.reported(k.message)) << k.body << ": " << c.messages;
+        EXPECT_EQ(c.status, 1) << k.body;
+    }
+    Compiled ok = compile(decls + "int f(int k) { p = (void *)q; uc = v; v = l; take((void *)p); p = 0;\n"
+                                  "  return (void *)p == q || p == v || p == 0 || (k ? q : (void *)p) != 0; }\n",
+                          {});
+    EXPECT_EQ(ok.status, 0) << ok.messages;
+}
+
 }  // namespace
 
 namespace {
