@@ -1,14 +1,13 @@
 /* Characteristics of the real types: float is an IEEE 754 single, double
    and long double IEEE 754 doubles (singles under -f, when __VRNL__ has 2).
-   Operations round to nearest. Constant expressions are evaluated in double
-   precision and others in their own type, so the evaluation method is not
-   stated. */
+   Operations round to nearest, and every operation and constant, constant
+   expressions included, is evaluated in its own type. */
 #ifndef _FLOAT_H
 #define _FLOAT_H
 
 #define FLT_RADIX 2
 #define FLT_ROUNDS 1
-#define FLT_EVAL_METHOD (-1)
+#define FLT_EVAL_METHOD 0
 
 #define FLT_MANT_DIG 24
 #define FLT_DIG 6

@@ -81,7 +81,7 @@ enum class ReadFailure { none, cannot_open, too_long, no_command, unmatched };
 ReadFailure read_words(const std::string& path, std::vector<CommandFileWord>& words,
                        std::string& error) {
     words.clear();
-    FILE* f = std::fopen(native_path(path).c_str(), "rb");
+    FILE* f = std::fopen(existing_path(path).c_str(), "rb");
     if (!f) {
         error = "can't open file " + path;
         return ReadFailure::cannot_open;
@@ -234,7 +234,7 @@ void read_directory_file(OptionList& list, const std::string& path) {
     std::string error;
     switch (read_words(path, words, error)) {
     case ReadFailure::none:
-        for (auto& w : words) add_directory(list, native_path(w.text));
+        for (auto& w : words) add_directory(list, existing_path(w.text));
         break;
     case ReadFailure::cannot_open:
     case ReadFailure::no_command:
@@ -252,11 +252,11 @@ OptionList build_directory_list(OptionList& paths, long capacity) {
         std::string& entry = paths.slots[size_t(slot)].text;
         // One trailing separator goes; a root directory keeps its own.
         if (entry.size() > 1 && is_path_separator(entry.back())) entry.pop_back();
-        std::string native = native_path(entry);
+        std::string name = existing_path(entry);
         struct stat st {};
-        if (::stat(native.c_str(), &st) != 0) continue;
+        if (::stat(name.c_str(), &st) != 0) continue;
         if (S_ISDIR(st.st_mode)) {
-            add_directory(directories, native);
+            add_directory(directories, name);
         } else if (S_ISREG(st.st_mode)) {
             read_directory_file(directories, entry);
         }
@@ -272,6 +272,12 @@ std::string native_path(std::string_view path) {
         if (c == '\\') c = '/';
     }
     return out;
+}
+
+std::string existing_path(const std::string& path) {
+    struct stat st {};
+    if (path.find('\\') != std::string::npos && ::stat(path.c_str(), &st) == 0) return path;
+    return native_path(path);
 }
 
 size_t find_last_separator(std::string_view path) { return path.find_last_of("\\/"); }

@@ -34,7 +34,9 @@ void read_path_variable(OptionList& list, const char* variable);
 
 // Builds the list of existing directories from a path list; regular files are
 // read as lists of directories. The list doubles its capacity when full.
-// Directory entries are kept in native form ("\" turned into "/").
+// Each name is taken as given when something of that name exists (a "\" may
+// be part of a name here), else in native form ("\" turned into "/"); the
+// names a directory file lists are not checked beyond that.
 OptionList build_directory_list(OptionList& paths, long capacity);
 OptionList grow_path_list(const OptionList& list);
 void read_directory_file(OptionList& list, const std::string& path);
@@ -42,6 +44,8 @@ void read_directory_file(OptionList& list, const std::string& path);
 bool is_path_separator(char c);
 // `path` with every "\" turned into "/", the form the file system takes.
 std::string native_path(std::string_view path);
+// `path` as given when something of that name exists, else in native form.
+std::string existing_path(const std::string& path);
 // Position of the last "\" or "/" of `path`, or std::string::npos.
 size_t find_last_separator(std::string_view path);
 // The absolute form of a relative path (drive-letter forms kept where a path carries one).

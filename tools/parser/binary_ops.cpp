@@ -229,11 +229,10 @@ ExprNode* pointer_arithmetic(ExprNode* node) {
 ExprNode* fold_real(ExprNode* node) {
     ExprNode* left = node->u.left;
     ExprNode* right = node->u.right;
-    auto read = [](const ExprNode* e) {
-        if (is_real_constant(e)) return real_constant_value(e);
-        return double(constant_value(e));
-    };
-    double a = read(left), b = read(right), r = a;
+    // Both operands converted to the result type; a float result is
+    // rounded to a single by make_real_constant.
+    double a = real_operand_in_type(left, node->type), b = real_operand_in_type(right, node->type);
+    double r = a;
     switch (node->op) {
     case EOP_ADD: r = a + b; break;
     case EOP_SUB: r = a - b; break;

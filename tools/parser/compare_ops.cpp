@@ -329,11 +329,10 @@ ExprNode* build_comparison(ExprNode* node) {
     int op = node->op;
     if (is_constant(left) && is_constant(right)) {
         if (is_real_constant(left) || is_real_constant(right)) {
-            // A real compared with an unsigned constant reads it as unsigned.
-            auto read = [](const ExprNode* e) {
-                return is_real_constant(e) ? real_constant_value(e) : double(math_value(e));
-            };
-            double a = read(left), b = read(right);
+            // Both compared in their common real type (an integer read by
+            // its signedness; against a float, rounded to a single).
+            TypeNode* common = arithmetic_result_type(left->type, right->type);
+            double a = real_operand_in_type(left, common), b = real_operand_in_type(right, common);
             for (ExprNode* e : {left, right})
                 if (is_real_constant(e) && e->u.literal->uses > 0) --e->u.literal->uses;
             bool r = false;

@@ -64,8 +64,19 @@ TypeNode* pointer_to(TypeNode* target, uint16_t space) {
     return t;
 }
 
+double real_in_type(double value, const TypeNode* type) {
+    return type && type->kind == TK_FLOAT ? round_to_single(value) : value;
+}
+
+double real_operand_in_type(const ExprNode* e, const TypeNode* type) {
+    double value = is_real_constant(e) ? real_constant_value(e)
+                                       : integer_as_real(e->u.value, without_enum(e->type)->kind);
+    return real_in_type(value, type);
+}
+
 ExprNode* make_real_constant(ExprNode* node, TypeNode* type, double value) {
     if (!node) node = new_expr_node(EOP_LEAF);
+    value = real_in_type(value, type);
     std::string bytes(sizeof value, '\0');
     std::memcpy(bytes.data(), &value, sizeof value);
     node->op = EOP_LEAF;
@@ -163,8 +174,15 @@ ExprNode* fold_to_real(ExprNode* q, ExprNode* e, TypeNode* target) {
         return q;
     }
     if (is_real_constant(e)) {
-        e->type = target;
-        return e;
+        // Converted to float, a double constant loses its extra precision.
+        double value = real_constant_value(e);
+        double rounded = real_in_type(value, target);
+        if (std::memcmp(&value, &rounded, sizeof value) == 0) {
+            e->type = target;
+            return e;
+        }
+        if (e->u.literal && e->u.literal->uses > 0) --e->u.literal->uses;
+        return make_real_constant(q, target, rounded);
     }
     if (is_int_constant(e)) {
         double value = integer_as_real(e->u.value, kind);

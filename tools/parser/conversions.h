@@ -25,5 +25,10 @@ void truncate_constant(ExprNode* leaf, const TypeNode* type);
 int32_t reduce_to_kind(int32_t value, unsigned kind);
 // A new pointer type to `target` with the space word `space`.
 TypeNode* pointer_to(TypeNode* target, uint16_t space);
-// A real constant leaf of `type` holding `value`.
+// `value` as a real of `type`: rounded to a single when the type is float.
+double real_in_type(double value, const TypeNode* type);
+// An integer or real constant leaf's value converted to the real `type`
+// (an integer read by its own kind's signedness and width).
+double real_operand_in_type(const ExprNode* e, const TypeNode* type);
+// A real constant leaf of `type` holding `value` (rounded to the type).
 ExprNode* make_real_constant(ExprNode* node, TypeNode* type, double value);

@@ -24,6 +24,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "tools/common/cmdfile.h"
@@ -104,6 +105,20 @@ const SymbolNode* current_function = nullptr;
 // values pass). Kept per symbol: a shared type node (a basic type, a typedef's
 // pointer) must not lead one symbol to another symbol's description.
 std::unordered_map<const SymbolNode*, uint16_t> descriptor_labels;
+
+// The bottom part of the identifier list made of file-level records, as the
+// cross references of the last function found it: its records from the
+// bottom up and each one's place. It holds while records are only put at
+// the head of the list; any other change of the file-level records has it
+// read again. A record in it gets a call or reference mark only through
+// mark_symbol, so the marked ones are found without walking it.
+struct FileChain {
+    std::vector<const SymbolNode*> records;
+    std::unordered_map<const SymbolNode*, size_t> place;
+    uint32_t changes = 0;
+    bool read = false;
+};
+FileChain file_chain;
 
 bool analyser() { return parser_settings.an || parser_settings.asp; }
 uint16_t next_label() { return uint16_t(new_label_number()); }
@@ -489,9 +504,9 @@ void open_file_block(ParserFileRecord& file) {
 // carry `mark` (the mark is cleared), and their number.
 void write_marked_names(const std::vector<const SymbolNode*>& symbols, uint32_t mark) {
     std::vector<SymbolNode*> marked;
+    std::unordered_set<const SymbolNode*> seen;
     for (const SymbolNode* s : symbols)
-        if ((s->flags & mark) && std::find(marked.begin(), marked.end(), s) == marked.end())
-            marked.push_back(const_cast<SymbolNode*>(s));
+        if ((s->flags & mark) && seen.insert(s).second) marked.push_back(const_cast<SymbolNode*>(s));
     if (analyser()) put_word(uint32_t(marked.size()));
     for (SymbolNode* s : marked) {
         put_byte(ir::REC_TEXT);
@@ -501,10 +516,61 @@ void write_marked_names(const std::vector<const SymbolNode*>& symbols, uint32_t 
     if (!analyser()) put_word(uint32_t(marked.size()));
 }
 
-std::vector<const SymbolNode*> list_symbols(const SymbolNode* first) {
-    std::vector<const SymbolNode*> out;
-    for (const SymbolNode* s = first; s; s = s->next) out.push_back(s);
-    return out;
+void add_to_file_chain(const SymbolNode* s) {
+    file_chain.place[s] = file_chain.records.size();
+    file_chain.records.push_back(s);
+}
+
+// Brings the file chain up to the identifier list and returns the records
+// above it, head first.
+std::vector<const SymbolNode*> records_above_file_chain() {
+    std::vector<const SymbolNode*> above;
+    const SymbolNode* top = file_chain.records.empty() ? nullptr : file_chain.records.back();
+    const SymbolNode* s = scopes.identifiers;
+    bool holds = file_chain.read && file_chain.changes == file_level_changes();
+    if (holds) {
+        for (; s && s != top; s = s->next) above.push_back(s);
+        holds = s == top;
+    }
+    if (!holds) {
+        file_chain = FileChain{};
+        above.clear();
+        for (s = scopes.identifiers; s; s = s->next) above.push_back(s);
+        file_chain.read = true;
+        file_chain.changes = file_level_changes();
+    }
+    // The file-level records right above the chain join it.
+    while (!above.empty() && in_file_level_identifiers(above.back())) {
+        add_to_file_chain(above.back());
+        above.pop_back();
+    }
+    return above;
+}
+
+// The names the function called (any record of the identifier list or of
+// its scopes) and the file-level ones it referenced otherwise, in the
+// list's order; the marks written are cleared.
+void write_cross_references(const std::vector<const SymbolNode*>& scope_symbols) {
+    std::vector<const SymbolNode*> identifiers = records_above_file_chain();
+    std::vector<std::pair<size_t, SymbolNode*>> in_chain;
+    for (SymbolNode* s : take_marked_symbols()) {
+        auto it = file_chain.place.find(s);
+        if (it != file_chain.place.end()) in_chain.emplace_back(it->second, s);
+    }
+    std::sort(in_chain.begin(), in_chain.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    in_chain.erase(std::unique(in_chain.begin(), in_chain.end()), in_chain.end());
+    for (const auto& entry : in_chain) identifiers.push_back(entry.second);
+
+    std::vector<const SymbolNode*> everything = identifiers;
+    everything.insert(everything.end(), scope_symbols.begin(), scope_symbols.end());
+    write_marked_names(everything, SYM_CALLED);
+    std::vector<const SymbolNode*> file_level;
+    for (const SymbolNode* s : identifiers)
+        if (s->flags & SYM_FILE_LEVEL) file_level.push_back(s);
+    write_marked_names(file_level, SYM_REFERENCED);
+    // A record of the list that keeps a mark is looked at again next time.
+    for (const SymbolNode* s : identifiers)
+        if (s->flags & (SYM_CALLED | SYM_REFERENCED)) mark_symbol(const_cast<SymbolNode*>(s), 0);
 }
 
 }  // namespace
@@ -599,13 +665,7 @@ void write_function_debug(const SymbolNode* f, StatementNode* blocks, int32_t fi
         put_pointer(0);
     }
     put_label(e);
-    std::vector<const SymbolNode*> everything = list_symbols(scopes.identifiers);
-    everything.insert(everything.end(), scope_symbols.begin(), scope_symbols.end());
-    write_marked_names(everything, SYM_CALLED);
-    std::vector<const SymbolNode*> file_level;
-    for (const SymbolNode* s : list_symbols(scopes.identifiers))
-        if (s->flags & SYM_FILE_LEVEL) file_level.push_back(s);
-    write_marked_names(file_level, SYM_REFERENCED);
+    write_cross_references(scope_symbols);
     current_function = nullptr;
     static_frame = StaticFrame{};
     descriptor_labels.clear();
@@ -650,6 +710,7 @@ void close_file_debug_block(ParserFileRecord& file) {
 
 void reset_debug_tables() {
     file_states.clear();
+    file_chain = FileChain{};
     static_frame = StaticFrame{};
     current_function = nullptr;
     descriptor_labels.clear();

@@ -150,9 +150,10 @@ int parse_decl_specifiers(SymbolNode& record, const std::span<const uint16_t>* a
         bool inline_allowed = code == T_INLINE && allowed && !allowed->empty() &&
                               (*allowed)[0] == STORAGE_INLINE;
         if (is_storage_keyword(code) || inline_allowed) {
+            // static and inline in either order give inline.
             if (record.storage == 0 || (record.storage == STORAGE_STATIC && code == T_INLINE))
                 record.storage = uint8_t(code);
-            else
+            else if (!(record.storage == STORAGE_INLINE && code == T_STATIC))
                 report_diagnostic("invalid storage class");
             read_any = true;
             continue;

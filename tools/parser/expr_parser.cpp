@@ -146,7 +146,7 @@ ExprNode* identifier_leaf(const Token& t) {
         (s->storage == STORAGE_NONE || s->storage == STORAGE_ALIAS ||
          s->storage == STORAGE_EXTERN || s->storage == STORAGE_STATIC) &&
         !(s->flags & (SYM_REFERENCED | SYM_CALLED)))
-        s->flags |= SYM_REFERENCED;
+        mark_symbol(s, SYM_REFERENCED);
     return leaf;
 }
 
@@ -384,7 +384,7 @@ ExprNode* parse_call(ExprNode* function) {
         named->space = SPACE_FUNCTION;
         apply_default_space(named->space, STORAGE_EXTERN, TK_FUNCTION);
         named->flags |= 0x1000 | SYM_DECLARED | SYM_USED;
-        if (!expr_counters.static_initializer) named->flags |= SYM_CALLED;
+        if (!expr_counters.static_initializer) mark_symbol(named, SYM_CALLED);
         function->type = ftype = implicit;
     }
     TypeNode* result_type = basic_type(TK_INT);
@@ -393,7 +393,7 @@ ExprNode* parse_call(ExprNode* function) {
         fn = ftype;
         // A call turns the name's reference mark into a call mark.
         if (named && (named->flags & SYM_REFERENCED))
-            named->flags = (named->flags & ~uint32_t(SYM_REFERENCED)) | SYM_CALLED;
+            mark_symbol(named, SYM_CALLED), named->flags &= ~uint32_t(SYM_REFERENCED);
         if (named && (named->space & SPACE_INLINE)) {
             // A call that is expanded in place is no call of the caller; one
             // of an inline function without a body yet stays a call.

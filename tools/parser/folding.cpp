@@ -88,6 +88,15 @@ bool compare_integers(int op, int64_t left, int64_t right) {
     return false;
 }
 
+double round_to_single(double value) {
+    // Halfway between the largest single and 2^128: from here on up the
+    // rounding gives infinity.
+    constexpr double kOverflow = 0x1.ffffffp127;
+    if (std::isnan(value)) return value;
+    if (std::fabs(value) >= kOverflow) return std::copysign(HUGE_VAL, value);
+    return double(static_cast<float>(value));
+}
+
 int32_t real_to_integer(double value) {
     if (std::isnan(value)) return 0;
     double whole = std::trunc(value);

@@ -8,6 +8,9 @@
 //  - A real converted to an integer truncates toward zero; NaN gives 0, and
 //    values outside the 32-bit range wrap modulo 2^32 from the integer part
 //    (values beyond +-2^63 saturate before the wrap).
+//  - A real of type float is a double rounded to the nearest IEEE single
+//    (ties to even), as the run-time float routines round every result;
+//    beyond the single's range it becomes an infinity of its sign.
 #pragma once
 
 #include <cstdint>
@@ -28,3 +31,5 @@ bool fold_integer(int op, int32_t left, int32_t right, IntWidth width, bool unsi
 bool compare_integers(int op, int64_t left, int64_t right);
 // A real truncated to a 32-bit integer, as above.
 int32_t real_to_integer(double value);
+// A real rounded to the nearest single, as above (NaN stays NaN).
+double round_to_single(double value);

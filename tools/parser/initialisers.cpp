@@ -595,11 +595,11 @@ ExprNode* scalar_initializer_value(ExprNode* v, TypeNode* type, bool* run_time, 
     } else {
         bool constant = v->is_leaf() && !(v->u.leaf & (LEAF_MEMORY | LEAF_SYMBOL));
         if (constant && is_int_constant(v) && is_floating_kind(t->kind)) {
-            v = make_real_constant(nullptr, type, double(v->u.value));
+            v = make_real_constant(nullptr, type, real_operand_in_type(v, type));
         } else if (constant && is_real_constant(v) && !is_floating_kind(t->kind)) {
             v = make_int_constant(nullptr, real_to_integer(real_constant_value(v)));
         } else if (constant && is_real_constant(v)) {
-            v->type = type;
+            v = convert_to(v, type);
         }
         if (!constant) {
             if (run_time && *run_time) {

@@ -1,6 +1,7 @@
 // The byte layer of the intermediate file writer.
 #include "tools/parser/ir_writer.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -322,6 +323,33 @@ size_t case_run_length(std::span<const SwitchCase> cases, size_t at) {
     return n;
 }
 
+std::vector<size_t> case_run_lengths(std::span<const SwitchCase> cases) {
+    size_t n = cases.size();
+    std::vector<size_t> lengths(n);
+    for (size_t i = 1; i < n; ++i) {
+        if (cases[i].value <= cases[i - 1].value) {
+            for (size_t k = 0; k < n; ++k) lengths[k] = case_run_length(cases, k);
+            return lengths;
+        }
+    }
+    // A run from i takes case j while (v[j] - v[i]) / 2 <= j - i, that is
+    // while w[j] = v[j] - 2j stays below w[i] + 2. The first case that
+    // reaches it is among those no nearer case reaches (a stack, nearest
+    // on top, its w rising towards the bottom), found by a binary search.
+    std::vector<int64_t> w(n);
+    for (size_t i = 0; i < n; ++i) w[i] = int64_t(cases[i].value) - 2 * int64_t(i);
+    std::vector<size_t> stack;
+    for (size_t i = n; i-- > 0;) {
+        int64_t limit = w[i] + 2;
+        auto reaching = std::partition_point(stack.begin(), stack.end(),
+                                             [&](size_t j) { return w[j] >= limit; });
+        lengths[i] = (reaching == stack.begin() ? n : *(reaching - 1)) - i;
+        while (!stack.empty() && w[stack.back()] <= w[i]) stack.pop_back();
+        stack.push_back(i);
+    }
+    return lengths;
+}
+
 uint16_t write_switch_table(uint16_t table_label, uint16_t end_label,
                             std::optional<uint16_t> default_label,
                             std::span<const SwitchCase> cases, uint16_t size) {
@@ -333,14 +361,17 @@ uint16_t write_switch_table(uint16_t table_label, uint16_t end_label,
     put_u16(uint16_t(cases.size()));
     put_u16(size);
 
+    // The longest run from each case on (the first of equal ones).
+    std::vector<size_t> lengths = case_run_lengths(cases);
+    std::vector<size_t> longest_from(cases.size() + 1, cases.size());
+    for (size_t i = cases.size(); i-- > 0;) {
+        size_t later = longest_from[i + 1];
+        longest_from[i] = later == cases.size() || lengths[i] >= lengths[later] ? i : later;
+    }
     std::vector<bool> in_run(cases.size(), false);
     size_t position = 0, remaining = cases.size();
     while (remaining > 5 && position < cases.size()) {
-        size_t best = position, best_length = 0;
-        for (size_t i = position; i < cases.size(); ++i) {
-            size_t length = case_run_length(cases, i);
-            if (length > best_length) best = i, best_length = length;
-        }
+        size_t best = longest_from[position], best_length = lengths[best];
         if (best_length < 5) break;
         const SwitchCase& first = cases[best];
         const SwitchCase& last = cases[best + best_length - 1];

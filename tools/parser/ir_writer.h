@@ -14,6 +14,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // ---- Output ----
 // Creates the output file; false when it cannot be created.
@@ -105,6 +106,8 @@ struct SwitchCase {
 };
 // The run length at `at` of cases sorted by ascending value.
 size_t case_run_length(std::span<const SwitchCase> cases, size_t at);
+// case_run_length at every case, in n log n.
+std::vector<size_t> case_run_lengths(std::span<const SwitchCase> cases);
 // 185, the 205 runs, one 206 with the rest, 151. Returns end_label when there
 // is no default case (it becomes the default), else 0.
 uint16_t write_switch_table(uint16_t table_label, uint16_t end_label,

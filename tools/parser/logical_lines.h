@@ -25,8 +25,23 @@ enum PpKind : uint16_t {
 };
 
 // Names of macros that may not expand a token (the macros whose expansion it
-// came from).
-using HideSet = std::shared_ptr<const std::vector<std::string>>;
+// came from): a list shared by the sets that extend it, one interned name
+// (compared by address) per node in front of the set it extends.
+struct HideNode {
+    const std::string* name = nullptr;
+    std::shared_ptr<HideNode> rest;
+    uint32_t size = 0;  // names in the set this node heads
+    HideNode() = default;
+    HideNode(const HideNode&) = delete;
+    HideNode& operator=(const HideNode&) = delete;
+    ~HideNode() {
+        // The nodes only this one holds are freed one by one (a long set
+        // would otherwise be freed by a recursion as deep as the set).
+        std::shared_ptr<HideNode> next = std::move(rest);
+        while (next && next.use_count() == 1) next = std::move(next->rest);
+    }
+};
+using HideSet = std::shared_ptr<HideNode>;
 
 struct PpToken {
     std::string space;  // white space and comments before the token

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <ctime>
+#include <deque>
+#include <iterator>
+#include <unordered_set>
 
 #include "platform/environ.h"
 #include "tools/parser/diagnostics.h"
@@ -15,18 +18,43 @@
 namespace {
 
 NameTrie<MacroDefinition> macro_table;
-std::vector<std::string> macro_names;  // every name defined, newest last
+// Every name as it was defined, newest last; an entry counts while its
+// macro's `order` is its index (a name undefined and defined again moves to
+// the end, and its earlier entry no longer counts).
+std::vector<std::string> macro_names;
 bool clock_read = false;
 
-// Bounds of one line's expansion: the tokens that replacements may make and
-// the nesting of arguments expanded on their own. A line that reaches either
-// is reported once and left as it stands from there on.
+// Bounds of one line's expansion: the text of the line as it is expanded
+// (the logical-line buffer's size), the tokens that replacements may make
+// in all, the macros a token may come through (its hide set) and the
+// nesting of arguments expanded on their own. A line that reaches any of
+// them is reported once and left as it stands from there on. Each
+// replacement costs the tokens it takes out and puts in and a walk of one
+// hide set, so the work of a line stays within these bounds too.
+constexpr size_t kMaxExpandedText = kLogicalBufferSize;
 constexpr size_t kMaxReplacementTokens = 1 << 17;
+constexpr uint32_t kMaxHideNames = 4096;
 constexpr int kMaxArgumentDepth = 64;
 size_t replacement_tokens = 0;
 int argument_depth = 0;
 bool line_overflow = false;
 std::tm clock_time{};
+
+// Macro names as hide sets hold them: one string per name, compared by address.
+std::unordered_set<std::string> hide_names;
+
+// The line being expanded: tokens are taken from its front and replacements
+// put there, so a replacement never moves the rest of the line.
+using Line = std::deque<PpToken>;
+
+size_t text_bytes(const PpToken& t) { return t.space.size() + t.text.size(); }
+
+template <class Tokens>
+size_t text_bytes(const Tokens& tokens, size_t from, size_t to) {
+    size_t n = 0;
+    for (size_t k = from; k < to; ++k) n += text_bytes(tokens[k]);
+    return n;
+}
 
 struct SpecialEntry {
     const char* name;
@@ -52,31 +80,56 @@ DiagnosticPosition position_of(const PpToken& t) {
     return DiagnosticPosition{t.line, t.column, int(t.text.size())};
 }
 
-bool hidden(const PpToken& t, const std::string& name) {
-    return t.hide && std::find(t.hide->begin(), t.hide->end(), name) != t.hide->end();
+const std::string* hide_name(const std::string& name) { return &*hide_names.insert(name).first; }
+
+uint32_t hide_size(const HideSet& set) { return set ? set->size : 0; }
+
+bool in_hide_set(const HideSet& set, const std::string* name) {
+    for (const HideNode* n = set.get(); n; n = n->rest.get())
+        if (n->name == name) return true;
+    return false;
 }
 
-HideSet hide_with(const HideSet& base, const std::string& name) {
-    auto set = std::make_shared<std::vector<std::string>>();
-    if (base) *set = *base;
-    if (std::find(set->begin(), set->end(), name) == set->end()) set->push_back(name);
-    return set;
+bool hidden(const PpToken& t, const MacroDefinition& m) {
+    return t.hide && in_hide_set(t.hide, hide_name(m.name));
+}
+
+// `base` with `name` added (the caller knows it is not there yet).
+HideSet hide_with(const HideSet& base, const std::string* name) {
+    auto node = std::make_shared<HideNode>();
+    node->name = name;
+    node->rest = base;
+    node->size = hide_size(base) + 1;
+    return node;
+}
+
+// The names of a set, sorted by address for look-ups.
+std::vector<const std::string*> sorted_names(const HideSet& set) {
+    std::vector<const std::string*> names;
+    for (const HideNode* n = set.get(); n; n = n->rest.get()) names.push_back(n->name);
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 HideSet hide_intersection(const HideSet& a, const HideSet& b) {
-    auto set = std::make_shared<std::vector<std::string>>();
-    if (a && b)
-        for (const std::string& n : *a)
-            if (std::find(b->begin(), b->end(), n) != b->end()) set->push_back(n);
+    if (!a || !b) return nullptr;
+    if (a == b) return a;
+    std::vector<const std::string*> in_b = sorted_names(b);
+    std::vector<const std::string*> common;
+    for (const HideNode* n = a.get(); n; n = n->rest.get())
+        if (std::binary_search(in_b.begin(), in_b.end(), n->name)) common.push_back(n->name);
+    HideSet set;
+    for (auto it = common.rbegin(); it != common.rend(); ++it) set = hide_with(set, *it);
     return set;
 }
 
 HideSet hide_union(const HideSet& a, const HideSet& b) {
-    if (!a || a->empty()) return b;
-    if (!b || b->empty()) return a;
-    auto set = std::make_shared<std::vector<std::string>>(*a);
-    for (const std::string& n : *b)
-        if (std::find(set->begin(), set->end(), n) == set->end()) set->push_back(n);
+    if (!a || a == b) return b;
+    if (!b) return a;
+    std::vector<const std::string*> in_b = sorted_names(b);
+    HideSet set = b;
+    for (const HideNode* n = a.get(); n; n = n->rest.get())
+        if (!std::binary_search(in_b.begin(), in_b.end(), n->name)) set = hide_with(set, n->name);
     return set;
 }
 
@@ -201,10 +254,21 @@ bool paste(const PpToken& left, const PpToken& right, PpList& out, const std::st
 struct Expander {
     int mode;
     bool expanded = false;
+    size_t bytes = 0;  // text of the list as it stands (what is done and what is left)
+
+    // Accounts for the tokens [from, to) of `list` replaced by text of
+    // `added` bytes; false (reported) when the line then passes its bound.
+    bool replacing(const Line& list, size_t from, size_t to, size_t added, const PpToken& at) {
+        bytes -= std::min(bytes, text_bytes(list, from, to));
+        bytes += added;
+        if (bytes <= kMaxExpandedText) return true;
+        overflow(at);
+        return false;
+    }
 
     // Fetches the next logical line into `list` (an invocation reaching into
     // the following lines); the end-of-line token becomes white space.
-    bool continue_line(PpList& list, bool stop_at_directive) {
+    bool continue_line(Line& list, bool stop_at_directive) {
         if (mode != 0) return false;
         LogicalLine line;
         bool comment_before = comment_open();
@@ -221,19 +285,21 @@ struct Expander {
             list.pop_back();
         }
         more.front().space = carried + more.front().space;
+        bytes += text_bytes(more, 0, more.size());
         for (PpToken& t : more) list.push_back(std::move(t));
         return true;
     }
 
     // Index of the next token after `i` that is not an end-of-line token in
     // the middle of a joined list; reads more lines at top level when asked.
-    size_t next_index(PpList& list, size_t i, bool read_more, bool stop_at_directive = false) {
+    size_t next_index(Line& list, size_t i, bool read_more, bool stop_at_directive = false) {
         size_t j = i + 1;
         while (true) {
             if (j < list.size() && list[j].kind != PP_END_OF_LINE) return j;
             if (j < list.size() && j + 1 < list.size()) {
                 // An end-of-line token inside the list: fold it into white space.
                 list[j + 1].space = list[j].space + list[j + 1].space;
+                bytes -= std::min(bytes, list[j].text.size());
                 list.erase(list.begin() + long(j));
                 continue;
             }
@@ -242,7 +308,7 @@ struct Expander {
     }
 
     // Replaces a special name at `i`; returns the index to go on from.
-    size_t special(PpList& list, size_t i, int kind) {
+    size_t special(Line& list, size_t i, int kind) {
         PpToken& at = list[i];
         const ParserSettings& s = parser_settings;
         std::string value;
@@ -268,6 +334,7 @@ struct Expander {
                     report_diagnostic_at(position_of(at), "missing ) in defined expansion");
             }
             PpToken result = made_token(at, PP_NUMBER, defined ? "1" : "0");
+            replacing(list, i, last + 1, text_bytes(result), at);
             list.erase(list.begin() + long(i) + 1, list.begin() + long(last) + 1);
             list[i] = result;
             expanded = true;
@@ -292,6 +359,7 @@ struct Expander {
                 text += body[k];
             }
             PpList words = scan_text_tokens(text, at.line, at.file);
+            replacing(list, i, close + 1, 0, at);
             list.erase(list.begin() + long(i), list.begin() + long(close) + 1);
             handle_pragma(words);
             expanded = true;
@@ -331,7 +399,12 @@ struct Expander {
         case SPECIAL_CC99: value = s.c99 ? "1" : "0"; break;
         default: return i + 1;
         }
-        list[i] = made_token(at, value_kind, value);
+        PpToken made = made_token(at, value_kind, value);
+        if (!replacing(list, i, i + 1, text_bytes(made), at)) {
+            stop_line(list, i);
+            return list.size();
+        }
+        list[i] = std::move(made);
         expanded = true;
         return i + 1;
     }
@@ -431,8 +504,16 @@ struct Expander {
             }
             out.push_back(t);
         }
+        HideSet from, to;  // the last union made: neighbours mostly share their sets
         for (PpToken& t : out) {
-            t.hide = hide_union(t.hide, hide);
+            if (!t.hide) {
+                t.hide = hide;
+            } else if (t.hide == from) {
+                t.hide = to;
+            } else {
+                from = t.hide;
+                t.hide = to = hide_union(t.hide, hide);
+            }
             t.line = at.line;
             t.column = at.column;
             t.file = at.file;
@@ -443,7 +524,7 @@ struct Expander {
 
     // Collects the arguments of an invocation whose "(" is at `open`.
     // Returns the index of the ")" or list.size() on failure.
-    size_t collect(PpList& list, size_t open, const MacroDefinition& m,
+    size_t collect(Line& list, size_t open, const MacroDefinition& m,
                    std::vector<PpList>& args) {
         int depth = 0;
         PpList current;
@@ -472,14 +553,29 @@ struct Expander {
         return j;
     }
 
-    void stop_line(PpList& list, size_t from) {
+    void stop_line(Line& list, size_t from) {
         // The rest of the line is left as it stands, never expanded.
         for (size_t k = from; k < list.size(); ++k) list[k].no_expand = true;
     }
 
-    void run(PpList& list) {
+    void run(PpList& tokens) {
+        Line list(std::make_move_iterator(tokens.begin()), std::make_move_iterator(tokens.end()));
+        tokens.clear();
+        bytes = text_bytes(list, 0, list.size());
+        run_line(list, tokens);
+        for (PpToken& t : list) tokens.push_back(std::move(t));
+    }
+
+    // Expands `list`, moving the tokens it is done with to `done`.
+    void run_line(Line& list, PpList& done) {
         size_t i = 0;
         while (i < list.size()) {
+            if (i > 0) {
+                // Nothing before the current token is looked at again.
+                for (size_t k = 0; k < i; ++k) done.push_back(std::move(list[k]));
+                list.erase(list.begin(), list.begin() + long(i));
+                i = 0;
+            }
             if (line_overflow) {
                 stop_line(list, i);
                 return;
@@ -499,7 +595,7 @@ struct Expander {
                 ++i;
                 continue;
             }
-            if (hidden(t, found->name)) {
+            if (hidden(t, *found)) {
                 t.no_expand = true;
                 ++i;
                 continue;
@@ -509,7 +605,7 @@ struct Expander {
             size_t last = i;
             HideSet hide;
             if (m.parameter_count == 0) {
-                hide = hide_with(t.hide, m.name);
+                hide = hide_with(t.hide, hide_name(m.name));
             } else {
                 size_t open = next_index(list, i, true, true);
                 if (open >= list.size() || list[open].kind != 10) {
@@ -562,10 +658,15 @@ struct Expander {
                     }
                 }
                 // The list may have grown (continued lines): index it afresh.
-                hide = hide_with(hide_intersection(list[i].hide, list[last].hide), m.name);
+                hide = hide_with(hide_intersection(list[i].hide, list[last].hide), hide_name(m.name));
             }
             bool ok = true;
             PpToken at = list[i];
+            if (hide->size > kMaxHideNames) {
+                overflow(at);
+                stop_line(list, i);
+                return;
+            }
             PpList body = substitute(m, args, at, hide, ok);
             if (!ok) {
                 stop_line(list, i);
@@ -577,15 +678,22 @@ struct Expander {
                 stop_line(list, i);
                 return;
             }
+            bool keep_space = body.empty() && last + 1 < list.size() && list[last + 1].space.empty();
+            size_t added = text_bytes(body, 0, body.size()) + (keep_space ? at.space.size() : 0);
+            if (!replacing(list, i, last + 1, added, at)) {
+                stop_line(list, i);
+                return;
+            }
             m.used = true;
             expanded = true;
             list.erase(list.begin() + long(i), list.begin() + long(last) + 1);
-            if (body.empty() && i < list.size() && list[i].space.empty()) {
+            if (keep_space) {
                 // Keep the invocation's white space, so that the tokens beside
                 // it do not run together in the preprocessed text.
                 list[i].space = at.space;
             }
-            list.insert(list.begin() + long(i), body.begin(), body.end());
+            list.insert(list.begin() + long(i), std::make_move_iterator(body.begin()),
+                        std::make_move_iterator(body.end()));
             // Rescan from the start of the replacement, together with the rest of the line.
         }
     }
@@ -679,16 +787,17 @@ bool parse_macro_definition(const PpList& tokens, MacroDefinition& m) {
 MacroDefinition* enter_macro(const PpList& tokens) {
     MacroDefinition fresh;
     if (!parse_macro_definition(tokens, fresh)) return nullptr;
-    MacroDefinition& slot = macro_table.insert(fresh.name);
+    bool created = false;
+    MacroDefinition& slot = macro_table.insert(fresh.name, &created);
+    size_t order = created ? macro_names.size() : slot.order;
     slot = std::move(fresh);
-    if (std::find(macro_names.begin(), macro_names.end(), slot.name) == macro_names.end())
-        macro_names.push_back(slot.name);
+    slot.order = order;
+    if (created) macro_names.push_back(slot.name);
     return &slot;
 }
 
 void undefine_macro(std::string_view name) {
     macro_table.erase(name);
-    macro_names.erase(std::remove(macro_names.begin(), macro_names.end(), name), macro_names.end());
 }
 
 bool same_macro_definition(const MacroDefinition& a, const MacroDefinition& b) {
@@ -720,9 +829,9 @@ bool expand_macros(PpList& list, int mode) {
 
 std::vector<std::pair<std::string, std::string>> write_used_macros() {
     std::vector<std::pair<std::string, std::string>> out;
-    for (auto it = macro_names.rbegin(); it != macro_names.rend(); ++it) {
-        MacroDefinition* m = find_macro(*it);
-        if (!m || !m->used) continue;
+    for (size_t k = macro_names.size(); k-- > 0;) {
+        MacroDefinition* m = find_macro(macro_names[k]);
+        if (!m || !m->used || m->order != k) continue;
         std::string text;
         for (const PpToken& t : m->body) {
             text += t.space;
@@ -737,6 +846,7 @@ std::vector<std::pair<std::string, std::string>> write_used_macros() {
 void reset_macros() {
     macro_table.clear();
     macro_names.clear();
+    hide_names.clear();
     clock_read = false;
     replacement_tokens = 0;
     argument_depth = 0;

@@ -16,6 +16,7 @@ struct MacroDefinition {
     int parameter_count = 0;  // 0 object-like, -1 function-like with an empty list
     bool variadic = false;    // the last parameter is "..." (__VA_ARGS__)
     bool used = false;        // expanded since the analyser output last listed it
+    size_t order = 0;         // place among the definitions (see write_used_macros)
     std::vector<std::string> parameter_names;
 };
 

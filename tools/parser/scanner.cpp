@@ -407,7 +407,16 @@ long read_exponent(std::string_view t, size_t& i, bool& missing) {
     return negative ? -value : value;
 }
 
-NumberValue finish_real(std::string_view t, size_t i, double value) {
+// The value of a real's text, rounded once to the nearest double (a
+// mantissa scaled by several inexact powers of ten is rounded at each step,
+// and the largest double came out as infinity), or for a float straight to
+// the nearest single (through the double it could be rounded twice).
+double nearest_real(const std::string& text, bool single) {
+    if (single) return double(std::strtof(text.c_str(), nullptr));
+    return std::strtod(text.c_str(), nullptr);
+}
+
+NumberValue finish_real(std::string_view t, size_t i, const std::string& text) {
     NumberValue v;
     v.code = T_DOUBLE_CONST;
     if (i < t.size() && (t[i] == 'f' || t[i] == 'F')) {
@@ -418,14 +427,9 @@ NumberValue finish_real(std::string_view t, size_t i, double value) {
     }
     if (i < t.size()) report_diagnostic(format_message("bad real constant %.*s", t));
     if (parser_settings.f && v.code == T_DOUBLE_CONST) v.code = T_FLOAT_CONST;
-    v.real = value;
+    v.real = nearest_real(text, v.code == T_FLOAT_CONST);
     return v;
 }
-
-// The value of a real's text, rounded once to the nearest double (a
-// mantissa scaled by several inexact powers of ten is rounded at each step,
-// and the largest double came out as infinity).
-double nearest_double(const std::string& text) { return std::strtod(text.c_str(), nullptr); }
 
 NumberValue convert_decimal_real(std::string_view t) {
     size_t i = 0;
@@ -447,7 +451,7 @@ NumberValue convert_decimal_real(std::string_view t) {
         }
         text += "e" + std::to_string(exponent);
     }
-    return finish_real(t, i, nearest_double(text));
+    return finish_real(t, i, text);
 }
 
 NumberValue convert_hex_real(std::string_view t) {
@@ -470,7 +474,7 @@ NumberValue convert_hex_real(std::string_view t) {
         }
         text += "p" + std::to_string(exponent);
     }
-    return finish_real(t, i, nearest_double(text));
+    return finish_real(t, i, text);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 #include "tools/parser/statements.h"
 
 #include <deque>
+#include <iterator>
+#include <map>
 #include <set>
 
 #include "tools/parser/constant_expression.h"
@@ -27,6 +29,17 @@ namespace {
 NodePool<StatementNode> statement_pool;
 std::set<std::string> file_names;  // stable texts of the file names statements carry
 std::deque<AsmText> asm_texts;     // texts of assembly statements
+
+// The case list of a switch being read, indexed: the last entry of each
+// value (cases and the default, whose value is 0, share the list sorted by
+// value) and the case values, so that a label finds its place and its
+// duplicate without walking the list.
+struct CaseIndex {
+    std::map<int32_t, SymbolNode*> last_of_value;
+    std::set<int32_t> case_values;
+    bool has_default = false;
+};
+std::map<const StatementNode*, CaseIndex> case_indexes;
 // Set for a block that a declaration after statements opens (-c99): it ends
 // at the enclosing block's "}", which is left for that block.
 bool declaration_block = false;
@@ -171,19 +184,23 @@ void add_case_label(unsigned kind, int32_t value, StatementNode* statement) {
         report_diagnostic(format_message("invalid %s", word));
         return;
     }
+    CaseIndex& index = case_indexes[sw];
+    if (kind == STORAGE_CASE ? !index.case_values.insert(value).second : index.has_default) {
+        report_diagnostic(format_message("duplicate %s", word));
+        return;
+    }
+    if (kind != STORAGE_CASE) index.has_default = true;
+    // After the last entry of a value not above this one.
     SymbolNode** at = &sw->cases;
-    for (SymbolNode* c = sw->cases; c; c = c->next)
-        if (c->storage == kind && c->value == value) {
-            report_diagnostic(format_message("duplicate %s", word));
-            return;
-        }
-    while (*at && (*at)->value <= value) at = &(*at)->next;
+    auto above = index.last_of_value.upper_bound(value);
+    if (above != index.last_of_value.begin()) at = &std::prev(above)->second->next;
     SymbolNode* scratch = nullptr;
     SymbolNode* entry = install_symbol(scratch, nullptr, kind, nullptr);
     entry->value = value;
     entry->statement = statement;
     entry->next = *at;
     *at = entry;
+    index.last_of_value[value] = entry;
     statement->flags |= STMT_CASE_LABELLED;
 }
 
@@ -535,6 +552,7 @@ StatementNode* parse_statement(StatementNode* continue_target, StatementNode* br
             }
         }
         function_state.current_switch = outer;
+        case_indexes.erase(s);
         break;
     }
     case T_WHILE: {
@@ -862,6 +880,7 @@ void reset_statements() {
     statement_nesting = 0;
     statement_nesting_reported = false;
     function_state = FunctionState{};
+    case_indexes.clear();
     statement_pool.clear();
     file_names.clear();
     asm_texts.clear();

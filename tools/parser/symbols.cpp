@@ -4,6 +4,7 @@
 
 #include <deque>
 #include <unordered_map>
+#include <utility>
 
 #include "tools/parser/diagnostics.h"
 #include "tools/parser/source_files.h"
@@ -30,6 +31,8 @@ struct FileLevelIndex {
 };
 enum : uint8_t { kFileIdentifiers = 1, kFileTags = 2 };
 FileLevelIndex file_level[3];
+uint32_t file_level_change_count = 0;
+std::vector<SymbolNode*> marked_symbols;
 
 // The index a record installed at the head of `list` joins: the identifiers
 // and the tags while no function, block or prototype scope is open.
@@ -106,7 +109,10 @@ SymbolNode* install_symbol(SymbolNode*& list, const InternedName* name, unsigned
 SymbolNode* release_symbols(SymbolNode* first, SymbolNode* stop) {
     while (first && first != stop) {
         SymbolNode* following = first->next;
-        if (first->file_level_list) file_level[first->file_level_list].stale = true;
+        if (first->file_level_list) {
+            file_level[first->file_level_list].stale = true;
+            if (first->file_level_list == kFileIdentifiers) ++file_level_change_count;
+        }
         first->next = free_list;
         free_list = first;
         first = following;
@@ -166,7 +172,21 @@ void parse_space_modifier(uint16_t& space) {
         space |= m->space;
 }
 
-void note_symbol_order_changed() { file_level[kFileIdentifiers].stale = true; }
+void note_symbol_order_changed() {
+    file_level[kFileIdentifiers].stale = true;
+    ++file_level_change_count;
+}
+
+uint32_t file_level_changes() { return file_level_change_count; }
+
+bool in_file_level_identifiers(const SymbolNode* s) { return s->file_level_list == kFileIdentifiers; }
+
+void mark_symbol(SymbolNode* s, uint32_t mark) {
+    s->flags |= mark;
+    marked_symbols.push_back(s);
+}
+
+std::vector<SymbolNode*> take_marked_symbols() { return std::exchange(marked_symbols, {}); }
 
 void reset_symbols() {
     for (FileLevelIndex& index : file_level) index = FileLevelIndex{};
@@ -174,4 +194,6 @@ void reset_symbols() {
     symbol_store.clear();
     free_list = nullptr;
     label_counter = 1;
+    ++file_level_change_count;
+    marked_symbols.clear();
 }

@@ -117,6 +117,18 @@ SymbolNode* release_symbols(SymbolNode* first, SymbolNode* stop);
 // To be called when records of the file-level identifier list change their
 // order (the lookup index of that list is rebuilt).
 void note_symbol_order_changed();
+// Counts the changes of the file-level identifier list other than a record
+// put at its head (records released, order changed).
+uint32_t file_level_changes();
+// Whether `s` is a record of the file-level identifier list.
+bool in_file_level_identifiers(const SymbolNode* s);
+
+// Marks of calls and references (SYM_CALLED, SYM_REFERENCED), set through
+// mark_symbol so that the debug tables find the records marked since they
+// last looked without walking every record.
+void mark_symbol(SymbolNode* s, uint32_t mark);
+// The records marked since the last call (a record may come more than once).
+std::vector<SymbolNode*> take_marked_symbols();
 
 // Odd label numbers from 3; "file too large for label information" past 16 bits.
 uint32_t new_label_number();

@@ -92,7 +92,7 @@ static void check_floats(void)
     CHECK(1e38f <= FLT_MAX && 1e39 > FLT_MAX && FLT_MAX_10_EXP == 38 && FLT_MIN_10_EXP == -37);
     CHECK(1e-37f >= FLT_MIN && 1e-38 < FLT_MIN && 1e-307 >= DBL_MIN && 1e-308 < DBL_MIN);
     CHECK(DBL_MAX_10_EXP == 308 && DBL_MIN_10_EXP == -307 && LDBL_MAX_10_EXP == 308 && LDBL_MIN_EXP == DBL_MIN_EXP);
-    CHECK(FLT_ROUNDS == 1 && FLT_EVAL_METHOD == -1);
+    CHECK(FLT_ROUNDS == 1 && FLT_EVAL_METHOD == 0);
 }
 
 static void check_stdint(void)

@@ -208,6 +208,21 @@ TEST_F(DirectoryListTest, DirectoriesFilesAndMissingEntries) {
     EXPECT_EQ(paths.texts()[3], d + "\\d2\\deep");
 }
 
+// A name with a backslash is taken as given when that name exists, else
+// with the backslashes as separators; so are directory files and the
+// names they list.
+TEST_F(DirectoryListTest, BackslashesArePartOfNamesThatExist) {
+    const std::string d = dir.string();
+    fs::create_directories(dir / "odd\\dir");
+    fs::create_directories(dir / "a" / "b");
+    fs::create_directories(dir / "in\\list");
+    write("dirs\\file", d + "/in\\list\n" + d + "\\a\\b\n");
+    OptionList paths(8);
+    for (std::string p : {d + "/odd\\dir", d + "\\a\\b\\", d + "/dirs\\file", d + "/no\\such"}) paths.add({p, 0});
+    OptionList dirs = build_directory_list(paths, 8);
+    EXPECT_EQ(dirs.texts(), (std::vector<std::string>{d + "/odd\\dir", d + "/a/b", d + "/in\\list", d + "/a/b"}));
+}
+
 TEST_F(DirectoryListTest, UnreadableDirectoryFilesLeaveTheListAlone) {
     fs::create_directories(dir / "d1");
     const std::string d = dir.string();

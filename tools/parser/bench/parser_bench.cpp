@@ -4,7 +4,12 @@
 // all those declared before it. "per_function" stays flat where the time
 // grows linearly with the file; the growth benchmarks print the ratio of the
 // processor time per function at 10,000 functions to that at 1,000 (1 is
-// linear).
+// linear). With -x (debug tables, whose labels let a unit hold about 2,500
+// such functions) the sizes are 100 to 2,000 and the growth is that of 2,000
+// functions against 200.
+// Beside them: a chain of macros, each defined by the one before and used
+// once at its end (the expansion stops at the line buffer), and a switch
+// of n cases (a run of dense cases and sparse ones), per macro or case.
 // VT_BIN_DIR in the environment names another directory of the programs.
 #include <benchmark/benchmark.h>
 
@@ -46,24 +51,50 @@ const test_support::ScratchDir& scratch() {
     return dir;
 }
 
-// The source of n functions, written once.
-std::string source_of(int n) {
+// n macros, each the one before plus one, the last used once.
+std::string macro_chain_source(int n) {
+    std::string text = "#define A0 0\n";
+    for (int i = 1; i < n; ++i)
+        text += "#define A" + std::to_string(i) + " (A" + std::to_string(i - 1) + "+1)\n";
+    return text + "int x = A" + std::to_string(n - 1) + ";\n";
+}
+
+// A switch of n cases: runs of ten dense values apart from each other.
+std::string switch_source(int n) {
+    std::string text = "long f(long x)\n{\n    long r = 0;\n    switch (x) {\n";
+    for (int i = 0; i < n; ++i)
+        text += "    case " + std::to_string(i / 10 * 1000 + i % 10) + "L: r = " + std::to_string(i % 97) +
+                "; break;\n";
+    return text + "    }\n    return r;\n}\n";
+}
+
+// A source of size n, written once.
+template <std::string (*Make)(int)>
+std::string written_source(const char* prefix, int n) {
     static std::map<int, std::string> written;
     auto it = written.find(n);
     if (it != written.end()) return it->second;
-    std::string name = "f" + std::to_string(n) + ".c";
-    scratch().write(name, generated_source(n));
+    std::string name = prefix + std::to_string(n) + ".c";
+    scratch().write(name, Make(n));
     return written[n] = scratch().file(name);
 }
+
+std::string source_of(int n) { return written_source<generated_source>("f", n); }
 
 // The programs timed: those of this build, or of the directory VT_BIN_DIR
 // names (to time another build the same way).
 const std::string kBin = std::getenv("VT_BIN_DIR") ? std::getenv("VT_BIN_DIR") : VT_BIN_DIR;
 
-int run_vpm12(int n) {
-    return e2e::shell(e2e::quote(kBin + "/vpm12") + " -o " + e2e::quote(scratch().file("out.vt1")) + " " +
-                      e2e::quote(source_of(n)));
+int vpm12_on(const std::string& options, const std::string& source) {
+    return e2e::shell(e2e::quote(kBin + "/vpm12") + " " + options + " -o " + e2e::quote(scratch().file("out.vt1")) +
+                      " " + e2e::quote(source) + " 2> /dev/null");
 }
+
+int run_vpm12(int n) { return vpm12_on("", source_of(n)); }
+int run_vpm12_debug(int n) { return vpm12_on("-x", source_of(n)); }
+// The chain ends in "logical line too long" (status 1) by design.
+int run_macro_chain(int n) { return vpm12_on("", written_source<macro_chain_source>("m", n)) == 1 ? 0 : 1; }
+int run_switch(int n) { return vpm12_on("", written_source<switch_source>("s", n)); }
 
 // The driver names the file it compiles: that line is dropped.
 int run_vtm12(int n) {
@@ -85,7 +116,7 @@ double child_cpu_seconds() {
 template <int (*Run)(int)>
 void BM_PerFunction(benchmark::State& state) {
     int n = int(state.range(0));
-    source_of(n);
+    Run(n);  // writes the source
     double cpu = child_cpu_seconds();
     for (auto _ : state)
         if (Run(n) != 0) state.SkipWithError("the compile failed");
@@ -103,13 +134,13 @@ double seconds_per_function(int n) {
     return (child_cpu_seconds() - start) / n;
 }
 
-template <int (*Run)(int)>
+template <int (*Run)(int), int Small, int Large>
 void BM_Growth(benchmark::State& state) {
-    source_of(1000);
-    source_of(10000);
+    Run(Small);  // writes the sources
+    Run(Large);
     double small = 0, large = 0;
     for (auto _ : state) {
-        double a = seconds_per_function<Run>(1000), b = seconds_per_function<Run>(10000);
+        double a = seconds_per_function<Run>(Small), b = seconds_per_function<Run>(Large);
         if (a < 0 || b < 0) {
             state.SkipWithError("the compile failed");
             return;
@@ -122,11 +153,21 @@ void BM_Growth(benchmark::State& state) {
 
 BENCHMARK_TEMPLATE(BM_PerFunction, run_vpm12)->Name("Vpm12")->Arg(100)->Arg(1000)->Arg(3000)->Arg(10000)
     ->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_TEMPLATE(BM_Growth, run_vpm12)->Name("Vpm12Growth")->Unit(benchmark::kMillisecond)->UseRealTime()
-    ->Iterations(3);
+BENCHMARK_TEMPLATE(BM_Growth, run_vpm12, 1000, 10000)->Name("Vpm12Growth")->Unit(benchmark::kMillisecond)
+    ->UseRealTime()->Iterations(3);
+BENCHMARK_TEMPLATE(BM_PerFunction, run_vpm12_debug)->Name("Vpm12Debug")->Arg(100)->Arg(1000)->Arg(2000)
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_TEMPLATE(BM_Growth, run_vpm12_debug, 200, 2000)->Name("Vpm12DebugGrowth")->Unit(benchmark::kMillisecond)
+    ->UseRealTime()->Iterations(3);
+BENCHMARK_TEMPLATE(BM_PerFunction, run_macro_chain)->Name("Vpm12MacroChain")->Arg(50000)
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_TEMPLATE(BM_PerFunction, run_switch)->Name("Vpm12SwitchCases")->Arg(2000)->Arg(20000)
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_TEMPLATE(BM_Growth, run_switch, 2000, 20000)->Name("Vpm12SwitchGrowth")->Unit(benchmark::kMillisecond)
+    ->UseRealTime()->Iterations(2);
 BENCHMARK_TEMPLATE(BM_PerFunction, run_vtm12)->Name("Vtm12")->Arg(100)->Arg(1000)->Arg(3000)->Arg(10000)
     ->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_TEMPLATE(BM_Growth, run_vtm12)->Name("Vtm12Growth")->Unit(benchmark::kMillisecond)->UseRealTime()
+BENCHMARK_TEMPLATE(BM_Growth, run_vtm12, 1000, 10000)->Name("Vtm12Growth")->Unit(benchmark::kMillisecond)->UseRealTime()
     ->Iterations(2);
 
 }  // namespace

@@ -557,6 +557,41 @@ TEST(DebugTables, FileNamesFollowThePathOptions) {
     EXPECT_TRUE(ends_with(full.files[1].name, "/t.c")) << full.files[1].name;
 }
 
+// Each function lists what it called and read since the one before, in the
+// order of the identifier list (newest first, the function's own block
+// records after it), however far back a name was declared.
+TEST(DebugTables, CrossReferencesOfFunctionsInTurn) {
+    Unit u = compile(
+        "int a, b;\n"
+        "int g(void) { return a; }\n"
+        "int f1(void) { return b + a + g(); }\n"
+        "int c;\n"
+        "static int h(int x) { return x + c; }\n"
+        "int f2(void) { return c + a + f1() + g() + h(b); }\n"
+        "int f3(void) { int k = undeclared(a); return k + f2() + b; }\n"
+        "int f4(void) { return a + c + b; }\n");
+    ASSERT_EQ(u.status, 0) << u.messages;
+    ASSERT_EQ(u.image.problem, "") << u.dump;
+    using Names = std::vector<std::string>;
+    const struct {
+        const char* function;
+        Names called, referenced;
+    } expected[] = {
+        {"g", {}, {"a"}},
+        {"f1", {"g"}, {"b", "a"}},
+        {"h", {}, {"c"}},
+        {"f2", {"h", "f1", "g"}, {"c", "b", "a"}},
+        {"f3", {"f2", "undeclared"}, {"b", "a"}},
+        {"f4", {}, {"c", "b", "a"}},
+    };
+    for (const auto& e : expected) {
+        const Function* f = u.function(e.function);
+        ASSERT_NE(f, nullptr) << e.function;
+        EXPECT_EQ(f->called, e.called) << e.function;
+        EXPECT_EQ(f->referenced, e.referenced) << e.function;
+    }
+}
+
 TEST(DebugTables, WhatIsDescribed) {
     Unit u = compile(
         "static int unused_static;\n"

@@ -90,18 +90,22 @@ TEST(Declarations, BadSpecifiersAreReported) {
     }
 }
 
+// static and inline make an inline function in either order; another
+// storage class with inline is refused in either order.
 TEST(Declarations, StaticInlineUnderC99) {
-    {
-        Decl d("static inline int f(void);", [](ParserSettings& s) { s.c99 = 1; });
+    for (const char* text : {"static inline int f(void);", "inline static int f(void);",
+                             "inline int static f(void);", "inline int f(void);"}) {
+        Decl d(text, [](ParserSettings& s) { s.c99 = 1; });
         std::span<const uint16_t> allowed(kFileStorageC99);
-        EXPECT_EQ(d.parse(&allowed).storage, STORAGE_INLINE);
-        EXPECT_EQ(d.messages(), "");
+        EXPECT_EQ(d.parse(&allowed).storage, STORAGE_INLINE) << text;
+        EXPECT_EQ(d.messages(), "") << text;
     }
-    {
-        Decl d("inline static int f(void);", [](ParserSettings& s) { s.c99 = 1; });
+    for (const char* text : {"extern inline int f(void);", "inline extern int f(void);",
+                             "inline typedef int f(void);", "static static int f(void);"}) {
+        Decl d(text, [](ParserSettings& s) { s.c99 = 1; });
         std::span<const uint16_t> allowed(kFileStorageC99);
         d.parse(&allowed);
-        EXPECT_TRUE(d.reported("invalid storage class"));
+        EXPECT_TRUE(d.reported("invalid storage class")) << text;
     }
 }
 

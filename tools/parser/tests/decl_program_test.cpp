@@ -360,6 +360,7 @@ TEST(DeclProgram, StatementDiagnostics) {
         {"void f(void) { return; l: f(); }\n", {"-w1"}, nullptr},
         {"void f(int k) { switch (k) { f(k); case 1: break; } }\n", {"-w1"}, "unreachable code"},
         {"void f(int k) { switch (k) { default: default: break; } }\n", {}, "duplicate default"},
+        {"void f(int k) { switch (k) { case 3: case 1: default: case 3: break; } }\n", {}, "duplicate case"},
         {"void f(int k) { f(k); int i = 0; }\n", {}, "misplaced local declaration"},
         {"void f(void) { break; }\n", {}, "invalid break"},
         {"void f(void) { continue; }\n", {}, "invalid continue"},
@@ -386,16 +387,19 @@ TEST(DeclProgram, StatementDiagnostics) {
     EXPECT_EQ(c99.status, 0) << c99.messages;
 }
 
+// Labels in any order, the default among them (its value 0 is no case 0),
+// make one table in ascending values.
 TEST(DeclProgram, CaseListsAreSorted) {
-    Compiled c = compile("int f(int k) { switch (k) { case 5: return 5; case 1: return 1; case 3: return 3; } return 0; }\n");
+    Compiled c = compile("int f(int k) { switch (k) { case 7: return 1; case -3: return 2; default: return 9;\n"
+                         "case 0: return 3; case 2: case 1: return 4; case -32768: return 5; } return 0; }\n");
     ASSERT_EQ(c.status, 0) << c.messages;
     ASSERT_TRUE(c.framing_ok) << c.dump;
     size_t table = c.at("185 SWITCH_TABLE");
     ASSERT_NE(table, std::string::npos) << c.dump;
     std::string line = c.dump.substr(table, c.dump.find('\n', table) - table);
-    EXPECT_NE(line.find("cases 3"), std::string::npos) << line;
-    // Ascending values: the first listed case is 1.
-    EXPECT_NE(line.find("list 1:"), std::string::npos) << line;
+    EXPECT_NE(line.find("default L7 cases 6 kind 2 | list -32768:L13 -3:L5 0:L9 1:L11 2:L11 7:L3"),
+              std::string::npos)
+        << line;
 }
 
 TEST(DeclProgram, ErrorsLeaveNoOutput) {
@@ -567,6 +571,39 @@ TEST(DeclProgram, FunctionAndLocalDeclarationErrors) {
                           "int g(a, b) char *b; { return a + *b; }\n");
     EXPECT_EQ(ok.status, 0) << ok.messages;
     EXPECT_TRUE(ok.framing_ok) << ok.dump;
+}
+
+// Pointers whose targets differ only in signedness are not compatible: every
+// place that stores or compares one against the other is an error, at any
+// level of pointers; a cast through void *, a void * and the constant 0
+// are taken.
+TEST(DeclProgram, PointersToSignedAndUnsignedDoNotMix) {
+    const std::string decls = "int *p; unsigned *q; long *l; unsigned long *ul; unsigned char *uc; void *v;\n"
+                              "int **pp; unsigned **qq;\nvoid take(unsigned *a);\n";
+    const struct {
+        const char* body;
+        const char* message;
+    } cases[] = {
+        {"void f(void) { p = q; }\n", "incompatible pointer types"},
+        {"void f(void) { ul = l; }\n", "incompatible pointer types"},
+        {"void f(void) { pp = qq; }\n", "incompatible pointer types"},
+        {"int f(void) { return p == q; }\n", "incompatible compare types"},
+        {"int f(void) { return l < ul; }\n", "incompatible compare types"},
+        {"int f(int k) { return *(k ? p : q); }\n", "incompatible operand types"},
+        {"void f(void) { take(p); }\n", "incompatible argument type"},
+        {"unsigned *f(void) { return p; }\n", "incompatible return type"},
+        {"void f(void) { unsigned *r = p; }\n", "incompatible pointer types"},
+        {"int x; unsigned *r = &x;\n", "invalid pointer initializer"},
+    };
+    for (const auto& k : cases) {
+        Compiled c = compile(decls + k.body, {});
+        EXPECT_TRUE(c.reported(k.message)) << k.body << ": " << c.messages;
+        EXPECT_EQ(c.status, 1) << k.body;
+    }
+    Compiled ok = compile(decls + "int f(int k) { p = (void *)q; uc = v; v = l; take((void *)p); p = 0;\n"
+                                  "  return (void *)p == q || p == v || p == 0 || (k ? q : (void *)p) != 0; }\n",
+                          {});
+    EXPECT_EQ(ok.status, 0) << ok.messages;
 }
 
 }  // namespace

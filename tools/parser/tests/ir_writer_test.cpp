@@ -2,6 +2,8 @@
 // reader, and the reader's own framing checks.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -220,6 +222,29 @@ TEST(CaseRunLength, StopsWhenTheGapOutgrowsTheRun) {
     // Extreme values do not overflow the distance.
     std::vector<SwitchCase> wide = {{INT32_MIN, 1}, {INT32_MAX, 1}};
     EXPECT_EQ(case_run_length(wide, 0), 1u);
+}
+
+// The run lengths of all cases at once agree with the run length of each,
+// on sorted values of every density (gaps of 1 to 5, jumps, the extremes)
+// and on an unsorted list.
+TEST(CaseRunLength, AllAtOnceAgreeWithEachAlone) {
+    std::mt19937 random(12);
+    for (int round = 0; round < 200; ++round) {
+        std::vector<SwitchCase> cases;
+        int64_t v = round % 2 ? INT32_MIN : -int64_t(random() % 1000);
+        size_t n = 1 + random() % 300;
+        int max_gap = 1 + round % 5;
+        for (size_t i = 0; i < n && v <= INT32_MAX; ++i) {
+            cases.push_back({int32_t(v), uint16_t(i)});
+            v += random() % 50 == 0 ? int64_t(random() % 100000) + 1 : 1 + int64_t(random() % max_gap);
+        }
+        if (round % 10 == 0) cases.push_back({INT32_MAX, 1});
+        if (round % 20 == 5) std::swap(cases.front(), cases.back());
+        std::vector<size_t> all = case_run_lengths(cases);
+        ASSERT_EQ(all.size(), cases.size());
+        for (size_t i = 0; i < cases.size(); ++i)
+            ASSERT_EQ(all[i], case_run_length(cases, i)) << "round " << round << " case " << i;
+    }
 }
 
 TEST(IrOutput, WriteErrorsAreReported) {

@@ -156,6 +156,17 @@ TEST(ParserProgram, ABackslashMayBePartOfAFileName) {
     dir.write("z.c", "#include <e\\f.h>\n");
     RunResult z = run_vpm12(dir, {"-e", "-i", "lib", "z.c"});
     EXPECT_EQ(z.out, "in-directory\n") << z.err;
+    // A directory given with -i is taken as given first too, then with
+    // separators; so is a directory file and what it lists.
+    dir.write("odd\\dir/g.h", "odd-directory\n");
+    dir.write("two/levels/h.h", "separated-directory\n");
+    dir.write("list\\dirs", "odd\\dir\n");
+    dir.write("w.c", "#include <g.h>\n#include <h.h>\n");
+    RunResult w = run_vpm12(dir, {"-e", "-i", "odd\\dir", "-i", "two\\levels", "w.c"});
+    EXPECT_EQ(w.status, 0) << w.err;
+    EXPECT_EQ(w.out, "odd-directory\nseparated-directory\n") << w.err;
+    RunResult listed = run_vpm12(dir, {"-e", "-i", "list\\dirs", "-i", "two\\levels", "w.c"});
+    EXPECT_EQ(listed.out, "odd-directory\nseparated-directory\n") << listed.err;
 }
 
 // The C library headers compile under the options that change what they
@@ -392,6 +403,34 @@ TEST(ParserProgram, RunawayInputStaysBounded) {
     RunResult d = run_vpm12(dir, {"-e", "-o", "d.p", "doubling.c"});
     EXPECT_EQ(d.status, 1);
     EXPECT_NE(d.err.find("doubling.c:42(0+2) logical line too long"), std::string::npos) << d.err;
+
+    // Chains of macros, each defined by the one before: a chain that makes the
+    // line grow stops when the expanded line passes the line buffer, one
+    // that does not when a token has come through 4096 macros; the lines
+    // after them are read as usual. Chains within the bounds expand whole.
+    auto chain = [](const std::string& name, int n, const std::string& body, int use) {
+        std::string text = "#define " + name + "0 0\n";
+        for (int i = 1; i < n; ++i) {
+            std::string b = body;
+            b.replace(b.find('@'), 1, name + std::to_string(i - 1));
+            text += "#define " + name + std::to_string(i) + " " + b + "\n";
+        }
+        return text + "x " + name + std::to_string(use) + "\nafter\n";
+    };
+    dir.write("growing.c", chain("A", 20000, "(@+1)", 19999));
+    dir.write("deep.c", chain("B", 5000, "@", 4999));
+    dir.write("within.c", chain("A", 1000, "(@+1)", 999) + chain("B", 4096, "@", 4095));
+    for (const char* name : {"growing.c", "deep.c"}) {
+        RunResult r = run_vpm12(dir, {"-e", name});
+        EXPECT_EQ(r.status, 1) << name;
+        EXPECT_NE(r.err.find("logical line too long"), std::string::npos) << name << ": " << r.err;
+        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << name << ": " << r.err;
+        EXPECT_NE(r.out.find("\nafter\n"), std::string::npos) << name;
+    }
+    RunResult w = run_vpm12(dir, {"-e", "within.c"});
+    EXPECT_EQ(w.status, 0) << w.err;
+    EXPECT_NE(w.out.find("x " + std::string(999, '(') + "0+1)+1)"), std::string::npos);
+    EXPECT_NE(w.out.find("x 0\nafter"), std::string::npos);
 
     // Deeply nested parentheses in #if and arguments in invocations.
     std::string parens = "#if " + std::string(5000, '(') + "1" + std::string(5000, ')') + "\n#endif\n";

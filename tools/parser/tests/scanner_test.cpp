@@ -158,7 +158,10 @@ TEST(ParserScanner, ConvertsRealConstants) {
 // A real constant is the double nearest to its text, as the host's own
 // compiler reads the same text: the limits of the C library's float.h,
 // long mantissas and long hexadecimal ones.
-TEST(ParserScanner, RealConstantsAreTheNearestDouble) {
+// A double constant is the double nearest its text, a float constant the
+// single nearest it (rounded once: through the double, 1 + 2^-24 + 2^-60
+// would tie and round to 1).
+TEST(ParserScanner, RealConstantsAreTheNearestDoubleOrSingle) {
     const struct {
         const char* text;
         double value;
@@ -166,8 +169,13 @@ TEST(ParserScanner, RealConstantsAreTheNearestDouble) {
         {"1.7976931348623157E+308", 1.7976931348623157E+308},
         {"2.2250738585072014E-308", 2.2250738585072014E-308},
         {"2.2204460492503131E-16", 2.2204460492503131E-16},
-        {"3.40282347E+38F", 3.40282347E+38},
-        {"1.19209290E-07F", 1.19209290E-07},
+        {"3.40282347E+38F", double(3.40282347E+38F)},
+        {"1.19209290E-07F", double(1.19209290E-07F)},
+        {"0.1f", double(0.1f)},
+        {"1.000000059604644776258f", 0x1.000002p0},
+        {"0x1.0000010000000001p0f", 0x1.000002p0},
+        {"1.000000059604644776258", 0x1.000001p0},
+        {"3.4028235e38f", double(3.4028235e38f)},
         {"3.14159265358979323846264338", 3.14159265358979323846264338},
         {"0.1", 0.1},
         {"123456789012345678901234567890.5e-3", 123456789012345678901234567890.5e-3},
