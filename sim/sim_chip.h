@@ -1,21 +1,28 @@
-// The simulated chip: an HCS12 with 256 KB of paged flash, or an HCS12X
-// with its paged RAM, EEPROM and flash windows. It is the bus the CPU12
-// simulator runs on: registers, EEPROM (written only through its
-// programming registers), RAM and flash, the page registers and the SCI0
-// transmitter, whose bytes go to an output sink.
+// The simulated chip: one of the chip models of sim_models.h (by default
+// an HCS12 with 256 KB of paged flash, or an HCS12X with its paged RAM,
+// EEPROM and flash windows). It is the bus the CPU12 simulator runs on:
+// the register block with the modules of the model (flash and EEPROM
+// controllers, PLL, breakpoint module, the page and position registers),
+// RAM, EEPROM and flash, and the SCI0 transmitter, whose bytes go to an
+// output sink. Flash and EEPROM change only through their controllers.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "debugger/target/cpu12_sim.h"
+#include "sim/sim_models.h"
+#include "sim/sim_modules.h"
 
-enum class ChipVariant { HCS12, HCS12X };
-
-// Register addresses of the register block.
+// Register offsets in the register block (from its base, REGBASE).
 namespace chipreg {
+constexpr uint16_t INITRM = 0x0010;  // HC12/HCS12: RAM position
+constexpr uint16_t INITRG = 0x0011;  // HC12/HCS12: register block position
+constexpr uint16_t INITEE = 0x0012;  // HC12/HCS12: EEPROM position
 constexpr uint16_t GPAGE = 0x0010;   // HCS12X
 constexpr uint16_t DIRECT = 0x0011;  // HCS12X: high byte of direct addresses
 constexpr uint16_t RPAGE = 0x0016;   // HCS12X
@@ -30,52 +37,77 @@ constexpr uint16_t ECNFG = 0x0113;
 constexpr uint16_t EPROT = 0x0114;
 constexpr uint16_t ESTAT = 0x0115;
 constexpr uint16_t ECMD = 0x0116;
+constexpr uint16_t EADDRHI = 0x0118;
+constexpr uint16_t EDATAHI = 0x011A;
 }  // namespace chipreg
 
 // EEPROM status bits.
-constexpr uint8_t ESTAT_CBEIF = 0x80;
-constexpr uint8_t ESTAT_CCIF = 0x40;
-constexpr uint8_t ESTAT_PVIOL = 0x20;
-constexpr uint8_t ESTAT_ACCERR = 0x10;
-constexpr uint8_t ESTAT_BLANK = 0x04;
+constexpr uint8_t ESTAT_CBEIF = NVM_CBEIF;
+constexpr uint8_t ESTAT_CCIF = NVM_CCIF;
+constexpr uint8_t ESTAT_PVIOL = NVM_PVIOL;
+constexpr uint8_t ESTAT_ACCERR = NVM_ACCERR;
+constexpr uint8_t ESTAT_BLANK = NVM_BLANK;
 
 // EEPROM commands.
-constexpr uint8_t EECMD_ERASE_VERIFY = 0x05;
-constexpr uint8_t EECMD_PROGRAM = 0x20;
-constexpr uint8_t EECMD_SECTOR_ERASE = 0x40;
-constexpr uint8_t EECMD_MASS_ERASE = 0x41;
-constexpr uint8_t EECMD_SECTOR_MODIFY = 0x60;
+constexpr uint8_t EECMD_ERASE_VERIFY = NVM_ERASE_VERIFY;
+constexpr uint8_t EECMD_PROGRAM = NVM_PROGRAM;
+constexpr uint8_t EECMD_SECTOR_ERASE = NVM_SECTOR_ERASE;
+constexpr uint8_t EECMD_MASS_ERASE = NVM_MASS_ERASE;
+constexpr uint8_t EECMD_SECTOR_MODIFY = NVM_SECTOR_MODIFY;
 
-// The EEPROM array and its command state machine.
-class SimEeprom {
+// The HCS12 EEPROM and its command controller (registers 0x110-0x11B).
+class SimEeprom : public SimArrayController {
 public:
-    explicit SimEeprom(size_t size);
-    std::vector<uint8_t> cells;
+    SimEeprom(std::vector<uint8_t>& cells, const SimChipFaults& faults);
+    std::vector<uint8_t>& cells;
 
     // A CPU write into the array: latches the word address and data of the
     // next command; the cells do not change.
-    void array_write(uint32_t index, uint8_t value);
-    uint8_t read_register(uint16_t address) const;
+    void array_write(uint32_t index, uint8_t value) override;
+    uint8_t read_register(uint16_t address);
     void write_register(uint16_t address, uint8_t value);
 
+    void reset() override;
+    uint8_t read(uint16_t offset) override { return read_register(offset); }
+    void write(uint16_t offset, uint8_t value) override { write_register(offset, value); }
+
 private:
-    void launch();
+    bool divider_loaded() const { return (clock_divider_ & 0x80) != 0; }
+    SimCommandArray array_;
     uint8_t clock_divider_ = 0;  // ECLKDIV; bit 7 once loaded
-    uint8_t status_ = ESTAT_CBEIF | ESTAT_CCIF;
-    uint8_t command_ = 0;
-    bool command_written_ = false;
-    bool latched_ = false;
-    uint32_t latch_index_ = 0;  // word index (even)
-    uint8_t latch_data_[2] = {0xFF, 0xFF};
-    uint8_t config_ = 0, protection_ = 0xFF;
+    uint8_t config_ = 0;
+};
+
+// The breakpoint module's decision before an instruction runs.
+enum class BreakAction : uint8_t { None, Background, Swi };
+
+class SimBreakpointModule : public SimModule {
+public:
+    // Whether a comparator can match at all (else the run needs no checks).
+    virtual bool armed() const = 0;
+    // Before the instruction at `pc` runs (`ppage` is the program window's
+    // page).
+    virtual BreakAction check(uint16_t pc, uint8_t ppage) const = 0;
+};
+
+class SimClockModule : public SimModule {
+public:
+    // The bus clock from the oscillator, and from the PLL when selected.
+    virtual uint64_t bus_clock_hz(uint64_t oscillator_hz) const = 0;
 };
 
 class SimChip : public Cpu12Bus {
 public:
     explicit SimChip(ChipVariant variant = ChipVariant::HCS12);
+    explicit SimChip(const SimChipModel& model);
+    ~SimChip() override;
+    SimChip(const SimChip&) = delete;
+    SimChip& operator=(const SimChip&) = delete;
 
-    ChipVariant variant() const { return variant_; }
-    // Puts the page registers and the SCI to their reset values.
+    ChipVariant variant() const { return model_->variant; }
+    const SimChipModel& model() const { return *model_; }
+    // Reset: the page and position registers and every module to their
+    // reset values; the security byte is read again.
     void reset();
 
     // Loading: bypasses the write protection of flash and EEPROM.
@@ -91,34 +123,93 @@ public:
 
     uint8_t read_slow(uint16_t address) override;
     void write_slow(uint16_t address, uint8_t value) override;
-    uint8_t ppage() override { return registers_[chipreg::PPAGE]; }
+    uint8_t ppage() override { return registers_[model_->ppage_offset]; }
     void set_ppage(uint8_t page) override;
     // HCS12X global map: registers at 0, RAM, EEPROM and flash by their
     // pages (global = page * page size + the bank's base).
     uint8_t read_global(uint32_t address) override;
     void write_global(uint32_t address, uint8_t value) override;
-    uint8_t gpage() override { return variant_ == ChipVariant::HCS12X ? registers_[chipreg::GPAGE] : 0; }
+    uint8_t gpage() override { return variant() == ChipVariant::HCS12X ? registers_[chipreg::GPAGE] : 0; }
 
     // Receives each byte written to the SCI0 transmit data register.
     std::function<void(uint8_t)> sci_output;
 
-    SimEeprom& eeprom() { return eeprom_; }
+    SimEeprom& eeprom() { return *eeprom_; }
+    // A register byte as stored (offset from the register base).
     uint8_t register_byte(uint16_t address) const { return registers_[address]; }
+    // Where the register block sits (INITRG; 0 after reset).
+    uint16_t register_base() const { return register_base_; }
+
+    // Security: the byte at 0xFF0F (the fixed top flash page) read at reset.
+    // The chip is secured unless its two low bits are 10, or flash and
+    // EEPROM were found erased at reset (then the background debug module
+    // may reach the memories to program them).
+    uint8_t security_byte() const { return security_byte_; }
+    bool secured() const { return secured_; }
+
+    // The breakpoint module's decision before the instruction at `pc`.
+    bool breakpoints_armed() const { return breakpoints_ && breakpoints_->armed(); }
+    BreakAction breakpoint_check(uint16_t pc)
+    {
+        return breakpoints_ ? breakpoints_->check(pc, ppage()) : BreakAction::None;
+    }
+
+    // The oscillator and the bus clock it gives (half the oscillator, or
+    // half the PLL clock when the PLL is selected).
+    uint64_t oscillator_hz = 16'000'000;
+    uint64_t bus_clock_hz() const { return pll_ ? pll_->bus_clock_hz(oscillator_hz) : oscillator_hz / 2; }
+
+    // Faults and timing of the modules (tests set them).
+    SimChipFaults faults;
+
+    // For the modules: the arrays behind flash and EEPROM, the raw register
+    // bytes, and claiming register offsets.
+    std::span<uint8_t> flash_cells() { return flash_; }
+    std::vector<uint8_t>& eeprom_cells() { return eeprom_cells_; }
+    std::span<uint8_t> registers() { return registers_; }
+    void claim_registers(uint16_t first, uint16_t last, SimModule* module);
+    // The array index of a flash page's byte, or -1 when the chip lacks the page.
+    long flash_index(uint32_t page, uint32_t offset) const;
+    // Recomputes the directly served address blocks (after a page or
+    // position change, or when a controller starts or stops answering reads).
+    void remap();
 
 private:
-    // Index into flash_ of a page, or -1 when the chip has no such page.
-    long flash_page_offset(uint32_t page) const;
+    struct Region;
+    void build_regions();
+    const Region* find_region(uint16_t address) const;
+    uint8_t* area_byte(const Region& r, uint16_t address, long* index = nullptr);
     long eeprom_index(uint16_t address) const;  // -1 outside the EEPROM
     // The area and byte index of a global address; false outside the map.
     bool global_index(uint32_t address, int& area, long& index) const;
-    void remap();
+    uint8_t read_register(uint16_t offset);
+    void write_register(uint16_t offset, uint8_t value);
+    void read_security();
 
-    ChipVariant variant_;
+    const SimChipModel* model_;
     std::vector<uint8_t> registers_;
     std::vector<uint8_t> ram_;
     std::vector<uint8_t> flash_;
+    std::vector<uint8_t> eeprom_cells_;
     std::vector<uint8_t> erased_;  // an erased block for missing pages
-    SimEeprom eeprom_;
-    uint32_t first_flash_page_;
-    uint16_t register_block_end_;  // first address after the register block
+    std::vector<Region> regions_;   // by priority
+    std::vector<SimModule*> register_owner_;
+    std::unique_ptr<SimEeprom> eeprom_;
+    std::unique_ptr<SimArrayController> hc12_eeprom_;
+    SimArrayController* eeprom_controller_ = nullptr;
+    std::unique_ptr<SimArrayController> flash_controller_;
+    std::unique_ptr<SimClockModule> pll_;
+    std::unique_ptr<SimBreakpointModule> breakpoints_;
+    uint16_t register_base_ = 0;
+    uint8_t security_byte_ = 0xFF;
+    bool secured_ = false;
 };
+
+// Module makers (one file per module family).
+std::unique_ptr<SimArrayController> make_hcs12_flash(SimChip& chip);
+std::unique_ptr<SimArrayController> make_pulse_flash(SimChip& chip);
+std::unique_ptr<SimArrayController> make_row_flash(SimChip& chip);
+std::unique_ptr<SimArrayController> make_external_flash(SimChip& chip);
+std::unique_ptr<SimArrayController> make_hc12_eeprom(SimChip& chip);
+std::unique_ptr<SimClockModule> make_pll(SimChip& chip);
+std::unique_ptr<SimBreakpointModule> make_breakpoints(SimChip& chip);

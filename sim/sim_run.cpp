@@ -1,10 +1,12 @@
 // The run loop of the simulated chip, with the optional instruction trace.
 #include "sim/sim_run.h"
 
+#include <algorithm>
 #include <string>
 
 #include "debugger/target/cpu12x_rows.h"
 #include "debugger/target/disassembler.h"
+#include "debugger/target/sim_helpers.h"
 #include "sim/sim_target.h"
 
 namespace {
@@ -32,6 +34,22 @@ void trace_line(std::FILE* out, SimChip& chip, SimContext& c, const std::vector<
 
 }  // namespace
 
+int chip_step(SimChip& chip, SimContext& c)
+{
+    switch (chip.breakpoint_check(c.r.pc)) {
+    case BreakAction::Background:
+        c.stop = SimStop::Background;
+        return 0;
+    case BreakAction::Swi:
+        simhelp::stack_all(c);
+        simhelp::take_vector(c, VECTOR_SWI);
+        return 1;
+    case BreakAction::None:
+        break;
+    }
+    return sim_step(c);
+}
+
 RunResult run_chip(SimChip& chip, SimContext& c, const RunOptions& options)
 {
     c.bus = &chip;
@@ -42,19 +60,37 @@ RunResult run_chip(SimChip& chip, SimContext& c, const RunOptions& options)
     uint64_t limit = options.cycle_limit ? options.cycle_limit : UINT64_MAX;
     uint64_t start_cycles = c.cycles;
     uint64_t count = 0;
+    bool at_breakpoint = false;
     if (options.trace == nullptr) {
-        count = sim_run(c, limit);
+        // Without an armed breakpoint module the run goes in chunks at full
+        // speed; a program that arms the module itself is seen at the end
+        // of its chunk.
+        constexpr uint64_t kChunk = 4096;
+        while (c.stop == SimStop::None && c.cycles < limit) {
+            if (chip.breakpoints_armed()) {
+                if (chip_step(chip, c) == 0 && c.stop == SimStop::Background) {
+                    at_breakpoint = true;
+                    break;
+                }
+                ++count;
+            } else {
+                count += sim_run(c, std::min(limit, c.cycles + kChunk));
+            }
+        }
     } else {
         while (c.stop == SimStop::None && c.cycles < limit) {
             trace_line(options.trace, chip, c, options.symbols);
-            sim_step(c);
+            if (chip_step(chip, c) == 0 && c.stop == SimStop::Background) {
+                at_breakpoint = true;
+                break;
+            }
             ++count;
         }
     }
     result.cycles = c.cycles - start_cycles;
     result.instructions = count;
     switch (c.stop) {
-    case SimStop::Background: result.end = RunEnd::Background; break;
+    case SimStop::Background: result.end = at_breakpoint ? RunEnd::Breakpoint : RunEnd::Background; break;
     case SimStop::Stop: result.end = RunEnd::Stopped; break;
     case SimStop::Wait: result.end = RunEnd::Waiting; break;
     case SimStop::None: result.end = RunEnd::CycleLimit; break;

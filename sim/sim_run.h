@@ -15,6 +15,7 @@ enum class RunEnd {
     Stopped,     // stop with the S bit clear
     Waiting,     // wai with no interrupt source to wake it
     NoReset,     // the reset vector is erased
+    Breakpoint,  // the breakpoint module stopped the CPU before an instruction
 };
 
 struct RunOptions {
@@ -31,6 +32,13 @@ struct RunResult {
     uint64_t instructions = 0;
     int status = 0;  // register B at bgnd
 };
+
+// Runs one instruction as the chip does: the breakpoint module looks at
+// its address first. A match in a background mode stops before the
+// instruction (c.stop = Background, the PC at the instruction; returns 0),
+// in an SWI mode the SWI vector is taken instead of running it. Otherwise
+// returns what sim_step returns.
+int chip_step(SimChip& chip, SimContext& context);
 
 // Starts at the reset vector with the registers as after reset and runs.
 RunResult run_from_reset(SimChip& chip, SimContext& context, const RunOptions& options);

@@ -2,6 +2,7 @@
 // goes to the standard output; a bgnd ends the run with register B as the
 // exit status.
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -36,11 +37,13 @@ int main(int argc, char** argv)
     tool_build_date = "12 Dec 2026";
 
     long address = -1, start = -1, cycles = 0, hc12 = 0, count = 0, trace = 0, extended = 0;
+    std::optional<std::string> model_name;
     const OptionEntry table[] = {
         {"a#   load address of a raw binary", &address},
         {"c#   cycle limit", &cycles},
         {"e#   start address (default: the reset vector)", &start},
         {"k    count cycles of the HC12 core", &hc12},
+        {"m*   chip model", &model_name},
         {"n    print the cycle count", &count},
         {"t    trace instructions", &trace},
         {"x    HCS12X chip", &extended},
@@ -56,7 +59,13 @@ int main(int argc, char** argv)
         report_fatal("can't open file " + args[0]);
     // A linked file made for the CPU12X runs on the HCS12X without -x.
     bool cpu12x = extended || is_cpu12x_program(bytes);
-    SimChip chip(cpu12x ? ChipVariant::HCS12X : ChipVariant::HCS12);
+    const SimChipModel* model = &chip_model_of(cpu12x ? ChipVariant::HCS12X : ChipVariant::HCS12);
+    if (model_name) {
+        model = find_chip_model(*model_name);
+        if (model == nullptr)
+            report_fatal("unknown chip model " + *model_name);
+    }
+    SimChip chip(*model);
     std::optional<uint32_t> binary_address;
     if (address >= 0)
         binary_address = static_cast<uint32_t>(address);
@@ -87,6 +96,7 @@ int main(int argc, char** argv)
     case RunEnd::CycleLimit: report_fatal("cycle limit reached");
     case RunEnd::Stopped: report_fatal("stopped by stop");
     case RunEnd::Waiting: report_fatal("wai with no interrupt source");
+    case RunEnd::Breakpoint: report_fatal("stopped at a hardware breakpoint");
     }
     return 1;
 }

@@ -87,6 +87,22 @@ TEST(Vsim, CycleCountOfEitherCore)
     EXPECT_EQ(run_vsim("-n -k " + path).err, "cycles: 22\n");  // 2 + 8 + 7 + 5
 }
 
+TEST(Vsim, RunsOnAChipModel)
+{
+    // The hello image in the fixed top page of chips of either core family;
+    // the SCI sits at the same place on every model.
+    std::string path = write_image("vsim_models.bin", hello_program());
+    for (const char* model : {"-mDB128", "-mtk144", "-m9S12E256"}) {
+        SCOPED_TRACE(model);
+        VsimRun r = run_vsim(std::string(model) + " " + path);
+        EXPECT_EQ(r.status, 7);
+        EXPECT_EQ(r.out, "Hi\n");
+    }
+    VsimRun r = run_vsim("-mDJ256 " + path);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "vsim: unknown chip model DJ256\n");
+}
+
 TEST(Vsim, EndsWithMessagesWhenTheRunCannotEnd)
 {
     std::string loop = write_image("vsim_loop.bin", {0x20, 0xFE});
