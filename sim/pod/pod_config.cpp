@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "sim/sim_loader.h"
+#include "sim/sim_models.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ std::optional<long> number(std::string_view s)
 bool configure_sim_pods(SimPodRack& rack, std::string_view text, std::string& error)
 {
     PodPersonality p;
-    ChipVariant chip = ChipVariant::HCS12;
+    const SimChipModel* chip = &chip_model_of(ChipVariant::HCS12);
     long pods = 1, product = 1, osc = 8'000'000, bus = 24'000'000;
     bool secured = false;
     std::string image;
@@ -48,8 +49,7 @@ bool configure_sim_pods(SimPodRack& rack, std::string_view text, std::string& er
         if (key == "pods")
             ok = n && *n >= 0 && *n <= 19 && (pods = *n, true);
         else if (key == "chip")
-            ok = (value == "hcs12" && (chip = ChipVariant::HCS12, true)) ||
-                 (value == "hcs12x" && (chip = ChipVariant::HCS12X, true));
+            ok = (chip = find_chip_model(value)) != nullptr;
         else if (key == "firmware") {
             ok = value.size() == 4 && value[1] == '.' && number(value.substr(0, 1)) && number(value.substr(2));
             if (ok) {
@@ -85,7 +85,7 @@ bool configure_sim_pods(SimPodRack& rack, std::string_view text, std::string& er
             own.serial.back() = static_cast<char>('0' + (own.serial.back() - '0' + i) % 10);
         else if (i > 0)
             own.serial += static_cast<char>('0' + i % 10);
-        SimPodRack::Unit& unit = rack.add_usb_pod(own, chip, static_cast<uint16_t>(product));
+        SimPodRack::Unit& unit = rack.add_usb_pod(own, *chip, static_cast<uint16_t>(product));
         unit.target.secured = secured;
         unit.target.oscillator_hz = static_cast<uint32_t>(osc);
         unit.target.bus_hz = static_cast<uint32_t>(bus);

@@ -2,7 +2,7 @@
 // from a text of "key=value" settings separated by ';' (the pod library
 // takes it from the environment variable VT_SIMPOD). Keys:
 //   pods=N          number of simulated USB pods (default 1; 0 for none)
-//   chip=hcs12|hcs12x
+//   chip=NAME       hcs12, hcs12x or a chip model (sim/sim_models.h: DB128, TK144 ...)
 //   firmware=M.mm   pod firmware version (default 5.10)
 //   model=TEXT      model field of the pod's identity (default "USB-HB-12 Rev C")
 //   serial=TEXT     serial number (default SIM00001; the n-th pod gets n as its last digit)

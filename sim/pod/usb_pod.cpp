@@ -158,6 +158,13 @@ SimPodRack::Unit& SimPodRack::add_usb_pod(const PodPersonality& personality, Chi
     return *units_.back();
 }
 
+SimPodRack::Unit& SimPodRack::add_usb_pod(const PodPersonality& personality, const SimChipModel& model,
+                                          uint16_t product)
+{
+    units_.push_back(std::make_unique<Unit>(std::make_unique<SimBdmTarget>(model), personality, product));
+    return *units_.back();
+}
+
 SimPodRack::Unit& SimPodRack::add_usb_pod(const PodPersonality& personality, FlatMemory, uint16_t product)
 {
     units_.push_back(std::make_unique<Unit>(std::make_unique<SimBdmTarget>(FlatMemory{}), personality, product));

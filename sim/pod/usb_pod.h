@@ -86,6 +86,7 @@ public:
 
     Unit& add_usb_pod(const PodPersonality& personality = {}, ChipVariant variant = ChipVariant::HCS12,
                       uint16_t product = 1);
+    Unit& add_usb_pod(const PodPersonality& personality, const SimChipModel& model, uint16_t product = 1);
     // A pod whose target has 64 KB of plain RAM.
     Unit& add_usb_pod(const PodPersonality& personality, FlatMemory, uint16_t product = 1);
     std::vector<std::unique_ptr<Unit>>& units() { return units_; }
