@@ -1,0 +1,205 @@
+#include "debugger/target/flash_file.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <vector>
+
+#include "debugger/kernel/services.h"
+#include "debugger/target/flash_family_hc12.h"
+#include "debugger/target/flash_family_hcs12.h"
+#include "debugger/target/flash_routine_runner.h"
+#include "debugger/target/target_host.h"
+#include "debugger/target/target_options.h"
+
+namespace {
+
+int hex_digit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+std::optional<uint32_t> hex_field(const std::string& line, size_t at, size_t digits)
+{
+    if (at + digits > line.size())
+        return std::nullopt;
+    uint32_t value = 0;
+    for (size_t i = 0; i < digits; ++i) {
+        const int d = hex_digit(line[at + i]);
+        if (d < 0)
+            return std::nullopt;
+        value = value << 4 | static_cast<uint32_t>(d);
+    }
+    return value;
+}
+
+// The HCS12 families fold the pages of their flash: 0xC0000-0xFFFFF (pages
+// 0x30-0x3F; the 512 KB layout from 0x80000, pages 0x20-0x3F), DJ64
+// 0xF0000-0xFFFFF; lower addresses stay as they are.
+std::optional<uint32_t> fold_hcs12(uint32_t linear)
+{
+    const Hcs12FlashLayout& layout = Hcs12LayoutOfModel(Options().chipModel);
+    uint32_t first = 0xC0000;
+    if (layout.blockMask == 0)
+        first = 0xF0000;
+    else if (layout.pageShift == 3 && layout.blocks == 4)
+        first = 0x80000;
+    return FoldLinear(linear, first, 0xFFFFF, false);
+}
+
+int hcs12_begin(const FlashFileChoices&)
+{
+    if (!Hcs12LoadFlashRoutine()) {
+        ReportTargetError({"Can't Load FLASH PROGRAMS "});
+        return 0;
+    }
+    return 1;
+}
+
+int hcs12_area(std::span<const uint8_t> data, uint32_t paged, const FlashFileChoices& choices)
+{
+    return Hcs12ProgramFlashArea(Hcs12LayoutOfModel(Options().chipModel), data, paged, choices.protection, 0);
+}
+
+void nothing() {}
+
+const FlashFileFamily rows[] = {
+    {FlashFamilyId::TK144, Tk144FoldPhysical, 255, "Record is NOT MOTOROLA  S-records", Tk144FileBegin, Tk144FileArea,
+     Tk144FileEnd},
+    {FlashFamilyId::TK144A, Tk144FoldPhysical, 127, "Record is NOT MOTOROLA S-records", Tk144aFileBegin,
+     Tk144aFileArea, nothing},
+    {FlashFamilyId::KD128, Tk144FoldPhysical, 255, "Record is NOT MOTOROLA S-records", Kd128FileBegin, Kd128FileArea,
+     Kd128FileEnd},
+    {FlashFamilyId::A4, A4FoldPhysical, 127, "Record is NOT MOTOROLA  S-records", A4FileBegin, A4FileArea, nothing},
+    {FlashFamilyId::DB128, fold_hcs12, 127, "Record is NOT MOTOROLA S-records", hcs12_begin, hcs12_area, nothing},
+    {FlashFamilyId::DJ64, fold_hcs12, 127, "Record is NOT MOTOROLA S-records", hcs12_begin, hcs12_area, nothing},
+    {FlashFamilyId::DP256, fold_hcs12, 127, "Record is NOT MOTOROLA S-records", hcs12_begin, hcs12_area, nothing},
+    {FlashFamilyId::E256, fold_hcs12, 127, "Record is NOT MOTOROLA S-records", hcs12_begin, hcs12_area, nothing},
+};
+
+const FlashFileFamily* current_family()
+{
+    const FlashFamilyId id = FlashDispatchOf(Options().chipModel).programFlash;
+    for (const FlashFileFamily& row : rows)
+        if (row.id == id)
+            return &row;
+    return nullptr;
+}
+
+}  // namespace
+
+std::span<const FlashFileFamily> FlashFileFamilies() { return rows; }
+
+std::optional<uint32_t> FoldLinear(uint32_t linear, uint32_t first, uint32_t last, bool outsideFails)
+{
+    if (linear < first || linear > last)
+        return outsideFails ? std::nullopt : std::optional<uint32_t>(linear);
+    return (linear >> 14) << 16 | (0x8000 + (linear & 0x3FFF));
+}
+
+std::optional<uint32_t> FoldPhysicalAddress(uint32_t linear)
+{
+    const FlashFileFamily* family = current_family();
+    return family != nullptr ? family->fold(linear) : std::nullopt;
+}
+
+int ProgramSRecordFile(const std::string& path, const FlashFileChoices& choices, const FlashFileProgress& progress)
+{
+    const FlashFileFamily* family = current_family();
+    if (family == nullptr)
+        return 0;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        ReportTargetError({"Can't Locate: ", path});
+        return 0;
+    }
+    Frame().CursorWait();
+    if (!family->begin(choices)) {
+        Frame().CursorStd();
+        return 0;
+    }
+    uint64_t characters = 0;
+    uint32_t programmed = 0;
+    size_t width = 4;
+    int result = 1;
+    std::string line;
+    while (std::getline(in, line)) {
+        characters += line.size() + 1;
+        if (progress)
+            progress(characters, programmed);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.empty() && in.peek() == EOF)
+            break;
+        // A line beyond the read limit goes on in a piece that is no record.
+        if (line.size() < 2 || line[0] != 'S' || line.size() > family->lineLimit) {
+            ReportTargetError({family->notSrecords});
+            result = 0;
+            break;
+        }
+        const char type = line[1];
+        if (type == '0')
+            continue;
+        if (type == '7' || type == '8' || type == '9')
+            break;
+        if (type == '1' || type == '2' || type == '3')
+            width = 4 + 2 * static_cast<size_t>(type - '1');
+        const std::optional<uint32_t> count = hex_field(line, 2, 2);
+        const std::optional<uint32_t> start = hex_field(line, 4, width);
+        // The count covers the address, the data and the checksum, and the
+        // line holds them all.
+        if (!count || !start || *count < width / 2 + 1 || line.size() < 4 + 2 * static_cast<size_t>(*count)) {
+            ReportTargetError({family->notSrecords});
+            result = 0;
+            break;
+        }
+        const size_t length = *count - width / 2 - 1;
+        if (choices.select && *start > choices.to)
+            continue;
+        std::vector<uint8_t> kept;
+        uint32_t first = 0;
+        bool bad = false;
+        for (size_t i = 0; i < length; ++i) {
+            const std::optional<uint32_t> b = hex_field(line, 4 + width + 2 * i, 2);
+            if (!b) {
+                bad = true;
+                break;
+            }
+            const uint32_t at = *start + static_cast<uint32_t>(i);
+            if (choices.select && (at < choices.from || at > choices.to))
+                continue;
+            if (kept.empty())
+                first = at;
+            kept.push_back(static_cast<uint8_t>(*b));
+        }
+        if (bad) {
+            ReportTargetError({family->notSrecords});
+            result = 0;
+            break;
+        }
+        if (kept.empty())
+            continue;
+        const std::optional<uint32_t> paged = choices.paged ? std::optional<uint32_t>(first) : family->fold(first);
+        if (!paged) {
+            ReportTargetError({" No Flash at Physical Address ", HexText(first)});
+            result = 0;
+            break;
+        }
+        if (!family->area(kept, *paged, choices)) {
+            result = 0;
+            break;
+        }
+        programmed += static_cast<uint32_t>(kept.size());
+        if (progress)
+            progress(characters, programmed);
+    }
+    family->end();
+    Frame().CursorStd();
+    return result;
+}
