@@ -6,6 +6,7 @@
 
 void InstallFlashFamilies()
 {
+    ResetPllState();
     SetFlashFamily(FlashFamilyId::TK144, &Tk144Family());
     SetFlashFamily(FlashFamilyId::TK144A, &Tk144aFamily());
     SetFlashFamily(FlashFamilyId::KD128, &Kd128Family());

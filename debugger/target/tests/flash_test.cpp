@@ -4,6 +4,7 @@
 // family, whose controllers they program register by register.
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -296,6 +297,43 @@ TEST_F(FlashTest, EepromDataForAChipWithoutEepromOperationsIsReportedNotDropped)
     EXPECT_EQ(EraseEeprom(), 1);
     EXPECT_EQ(ProgramEeprom(data, 0x400, 1), 0);
     EXPECT_EQ(frame.errorBoxes, std::vector<std::string>{" No EEPROM Programming on This Chip: 0x400 Not Written "});
+}
+
+// "Erase Block 0 (Pages 6,7)" (box 119) erases pages 6 and 7 and leaves
+// "Block 3 (Pages 0,1)" alone, on both row-flash families; DP256 box 120
+// erases block 1 (pages 0x38-0x3B) and leaves block 0.
+class EraseBoxTest : public FlashTest {
+protected:
+    void check(const char* chip, uint32_t kept, uint32_t erased, const std::function<int()>& erase)
+    {
+        SimPodRack::Unit& unit = chip_pod(chip, 0x2000);
+        const uint8_t data[2] = {0x12, 0x34};
+        ASSERT_EQ(ProgramFlash(data, kept, 1), 1) << frame.output;
+        ASSERT_EQ(ProgramFlash(data, erased, 1), 1) << frame.output;
+        ASSERT_EQ(erase(), 1) << frame.output;
+        EXPECT_EQ(unit.target.chip().read_paged(kept), 0x12);
+        EXPECT_EQ(unit.target.chip().read_paged(erased), 0xFF);
+    }
+};
+
+TEST_F(EraseBoxTest, Dt128)
+{
+    check("DT128", 0x008000, 0x068000, [] { return Tk144aEraseFlashBlocks({true, false, false, false}, false); });
+}
+
+TEST_F(EraseBoxTest, Kd128)
+{
+    check("KD128", 0x008000, 0x068000, [] { return Kd128EraseFlashBlocks({true, false, false, false}, false); });
+    EXPECT_FALSE(PllSwitchedOn());
+}
+
+TEST_F(EraseBoxTest, Dp256)
+{
+    check("DP256", 0x3C8000, 0x388000, [] {
+        const uint8_t open[4] = {0xA4, 0xA4, 0xA4, 0xA4};
+        const bool boxes[4] = {false, true, false, false};
+        return Hcs12EraseFlashBlocks(Hcs12LayoutOfModel(7), boxes, open);
+    });
 }
 
 }  // namespace
