@@ -73,7 +73,9 @@ uint8_t SimBdmTarget::read_byte(uint16_t address)
 void SimBdmTarget::write_byte(uint16_t address, uint8_t value)
 {
     run_until(clock_now().now_micros());
-    if (!is_secured())
+    // A secured chip keeps register writes (its flash and EEPROM command
+    // registers are how it is unsecured), no memory writes.
+    if (memory_readable(address))
         bus_->write8(address, value);
 }
 
@@ -118,7 +120,7 @@ void SimBdmTarget::write_bd_byte(uint16_t address, uint8_t value)
     }
     if (address >= 0xFF00 && address <= 0xFF0B)
         bd_space_[address - 0xFF00] = value;
-    else if (!is_secured())
+    else if (memory_readable(address))
         bus_->write8(address, value);
 }
 

@@ -43,7 +43,7 @@ public:
     uint32_t bdm_clock_hz() const { return (status_ & BDMSTS_CLKSW) ? bus_hz : oscillator_hz; }
 
     // A secured chip: memory reads outside the register block give 0xFF and
-    // writes to memory and CPU registers do not stick. The chip secures
+    // writes outside it and to CPU registers do not stick. The chip secures
     // itself at reset by its security byte (SimChip::secured); setting this
     // secures it whatever the byte says.
     bool secured = false;
