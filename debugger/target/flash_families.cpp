@@ -1,5 +1,6 @@
 #include "debugger/target/flash_families.h"
 
+#include "debugger/target/flash_dialog.h"
 #include "debugger/target/flash_dispatch.h"
 #include "debugger/target/flash_family_hc12.h"
 #include "debugger/target/flash_family_hcs12.h"
@@ -7,6 +8,7 @@
 void InstallFlashFamilies()
 {
     ResetPllState();
+    ResetFlashDialogs();
     SetFlashFamily(FlashFamilyId::TK144, &Tk144Family());
     SetFlashFamily(FlashFamilyId::TK144A, &Tk144aFamily());
     SetFlashFamily(FlashFamilyId::KD128, &Kd128Family());

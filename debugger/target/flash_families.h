@@ -2,4 +2,5 @@
 // into the family dispatch.
 #pragma once
 
+// Also puts the PLL state and the dialogs' address kinds back as at start.
 void InstallFlashFamilies();

@@ -69,21 +69,38 @@ int hcs12_area(std::span<const uint8_t> data, uint32_t paged, const FlashFileCho
 
 void nothing() {}
 
+int hcs12_erase(const FlashFileChoices& c)
+{
+    const bool boxes[4] = {c.erase[0], c.erase[1], c.erase[2], c.erase[3]};
+    return Hcs12EraseFlashBlocks(Hcs12LayoutOfModel(Options().chipModel), boxes, c.protection);
+}
+int tk144_erase(const FlashFileChoices& c) { return Tk144EraseFlashBlocks(c.erase, c.protectBlocks); }
+int tk144a_erase(const FlashFileChoices& c) { return Tk144aEraseFlashBlocks(c.erase, c.protectBoot); }
+int kd128_erase(const FlashFileChoices& c) { return Kd128EraseFlashBlocks(c.erase, c.protectBoot); }
+int a4_erase(const FlashFileChoices& c) { return c.erase[0] ? A4Family().EraseFlash() : 1; }
+
 const FlashFileFamily rows[] = {
     {FlashFamilyId::TK144, Tk144FoldPhysical, 255, "Record is NOT MOTOROLA  S-records", Tk144FileBegin, Tk144FileArea,
-     Tk144FileEnd},
+     Tk144FileEnd, tk144_erase, 4},
     {FlashFamilyId::TK144A, Tk144FoldPhysical, 127, "Record is NOT MOTOROLA S-records", Tk144aFileBegin,
-     Tk144aFileArea, nothing},
+     Tk144aFileArea, nothing, tk144a_erase, 4},
     {FlashFamilyId::KD128, Tk144FoldPhysical, 255, "Record is NOT MOTOROLA S-records", Kd128FileBegin, Kd128FileArea,
-     Kd128FileEnd},
-    {FlashFamilyId::A4, A4FoldPhysical, 127, "Record is NOT MOTOROLA  S-records", A4FileBegin, A4FileArea, nothing},
-    {FlashFamilyId::DB128, fold_hcs12, 127, "Record is NOT MOTOROLA S-records", hcs12_begin, hcs12_area, nothing},
-    {FlashFamilyId::DJ64, fold_hcs12, 127, "Record is NOT MOTOROLA S-records", hcs12_begin, hcs12_area, nothing},
-    {FlashFamilyId::DP256, fold_hcs12, 127, "Record is NOT MOTOROLA S-records", hcs12_begin, hcs12_area, nothing},
-    {FlashFamilyId::E256, fold_hcs12, 127, "Record is NOT MOTOROLA S-records", hcs12_begin, hcs12_area, nothing},
+     Kd128FileEnd, kd128_erase, 4},
+    {FlashFamilyId::A4, A4FoldPhysical, 127, "Record is NOT MOTOROLA  S-records", A4FileBegin, A4FileArea, nothing,
+     a4_erase, 1},
+    {FlashFamilyId::DB128, fold_hcs12, 127, "Record is NOT MOTOROLA S-records", hcs12_begin, hcs12_area, nothing,
+     hcs12_erase, 2},
+    {FlashFamilyId::DJ64, fold_hcs12, 127, "Record is NOT MOTOROLA S-records", hcs12_begin, hcs12_area, nothing,
+     hcs12_erase, 1},
+    {FlashFamilyId::DP256, fold_hcs12, 127, "Record is NOT MOTOROLA S-records", hcs12_begin, hcs12_area, nothing,
+     hcs12_erase, 4},
+    {FlashFamilyId::E256, fold_hcs12, 127, "Record is NOT MOTOROLA S-records", hcs12_begin, hcs12_area, nothing,
+     hcs12_erase, 2},
 };
 
-const FlashFileFamily* current_family()
+}  // namespace
+
+const FlashFileFamily* CurrentFlashFileFamily()
 {
     const FlashFamilyId id = FlashDispatchOf(Options().chipModel).programFlash;
     for (const FlashFileFamily& row : rows)
@@ -91,8 +108,6 @@ const FlashFileFamily* current_family()
             return &row;
     return nullptr;
 }
-
-}  // namespace
 
 std::span<const FlashFileFamily> FlashFileFamilies() { return rows; }
 
@@ -105,13 +120,13 @@ std::optional<uint32_t> FoldLinear(uint32_t linear, uint32_t first, uint32_t las
 
 std::optional<uint32_t> FoldPhysicalAddress(uint32_t linear)
 {
-    const FlashFileFamily* family = current_family();
+    const FlashFileFamily* family = CurrentFlashFileFamily();
     return family != nullptr ? family->fold(linear) : std::nullopt;
 }
 
 int ProgramSRecordFile(const std::string& path, const FlashFileChoices& choices, const FlashFileProgress& progress)
 {
-    const FlashFileFamily* family = current_family();
+    const FlashFileFamily* family = CurrentFlashFileFamily();
     if (family == nullptr)
         return 0;
     std::ifstream in(path, std::ios::binary);

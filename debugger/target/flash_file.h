@@ -22,6 +22,7 @@ struct FlashFileChoices {
     std::array<uint8_t, 4> protection{0xA4, 0xA4, 0xA4, 0xA4};  // HCS12 families, per block
     bool protectBoot = false;                                    // box 115 (TK144A, DT128, KD128, K128)
     std::array<bool, 4> protectBlocks{};                         // TK144 boxes 115-118
+    std::array<bool, 4> erase{};                                 // erase boxes 119-122
 };
 
 // Progress: characters of the file read so far, bytes programmed so far.
@@ -49,9 +50,14 @@ struct FlashFileFamily {
     // One area at a paged address, the routine already loaded.
     int (*area)(std::span<const uint8_t> data, uint32_t paged, const FlashFileChoices&);
     void (*end)();
+    // The dialog's erase of the checked boxes (`erase`), with the protection.
+    int (*eraseBlocks)(const FlashFileChoices&);
+    int eraseBoxes;  // boxes the dialog looks at, from 119
 };
 // The rows, one per family with flash routines.
 std::span<const FlashFileFamily> FlashFileFamilies();
+// The row of the current chip model's flash family (null: none).
+const FlashFileFamily* CurrentFlashFileFamily();
 
 // Folding rules: page := linear >> 14, CPU address := 0x8000 + (linear &
 // 0x3FFF) for the linear addresses in [first, last]; others stay as they

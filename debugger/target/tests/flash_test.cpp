@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "debugger/kernel/run_state.h"
+#include "debugger/target/flash_dialog.h"
 #include "debugger/target/flash_dispatch.h"
 #include "debugger/target/flash_family_hc12.h"
 #include "debugger/target/flash_family_hcs12.h"
@@ -334,6 +335,91 @@ TEST_F(EraseBoxTest, Dp256)
         const bool boxes[4] = {false, true, false, false};
         return Hcs12EraseFlashBlocks(Hcs12LayoutOfModel(7), boxes, open);
     });
+}
+
+// The dialog's commands: their refusals leave it open; Program erases the
+// checked blocks, then programs only the bytes of the address window.
+TEST_F(FlashTest, TheFlashDialogsRefusalsAndAWindowedProgram)
+{
+    SimPodRack::Unit& unit = chip_pod("DT128", 0x2000);
+    FlashDialogState s = OpenFlashDialog();
+    EXPECT_TRUE(s.erase[0] && s.protect[0]);  // 119 and 115 checked
+    EXPECT_FALSE(s.paged);
+    s.erase = {};
+    EXPECT_FALSE(FlashDialogErase(s));
+    s.select = true;
+    s.from = "0x8000";
+    EXPECT_FALSE(FlashDialogProgram(s));
+    s.to = "0x80ff";
+    EXPECT_FALSE(FlashDialogProgram(s));
+    s.file = (dir.path() / "none.s19").string();
+    EXPECT_FALSE(FlashDialogProgram(s));
+    EXPECT_EQ(frame.errorBoxes, (std::vector<std::string>{"Nothing to Erase !! ", "Missing From/to Addresses",
+                                                          "Missing File Name", "Can't Locate: " + s.file}));
+    EXPECT_EQ(host.get("FLASH", "FILE"), s.file);
+
+    // A record spanning 0x80F0-0x810F gives its first 16 bytes; box 119
+    // erases pages 6 and 7 first.
+    const uint8_t old[2] = {0x55, 0xAA};
+    ASSERT_EQ(ProgramFlash(old, 0x068000, 1), 1);
+    s.file = write_file({{0x80F0, 32}}, false);
+    s.paged = true;
+    s.erase[0] = true;
+    s.protect[0] = false;
+    std::vector<std::string> texts;
+    EXPECT_TRUE(FlashDialogProgram(s, [&](std::string_view t) { texts.emplace_back(t); }));
+    EXPECT_EQ(texts, (std::vector<std::string>{"Erasing Flash ...", "Erasing Flash ... DONE"}));
+    EXPECT_EQ(unit.target.chip().read_paged(0x068000), 0xFF);
+    EXPECT_EQ(unit.target.chip().read_paged(0x80EF), 0xFF);
+    EXPECT_EQ(unit.target.chip().read_paged(0x80F0), image_byte(0x80F0));
+    EXPECT_EQ(unit.target.chip().read_paged(0x80FF), image_byte(0x80FF));
+    EXPECT_EQ(unit.target.chip().read_paged(0x8100), 0xFF);
+    EXPECT_EQ(OpenFlashDialog().paged, true);  // the address kind is kept
+}
+
+TEST_F(FlashTest, TheKd128DialogRefusesToEraseTheProtectedBootBlock)
+{
+    chip_pod("KD128", 0x2000);
+    const FlashDialogState s = OpenFlashDialog();  // 115 and 119 checked
+    EXPECT_FALSE(FlashDialogErase(s));
+    EXPECT_FALSE(FlashDialogProgram(s));
+    EXPECT_EQ(frame.errorBoxes, (std::vector<std::string>{"Can't Erase Block Zero with Boot Protect ",
+                                                          "Can't Erase Block Zero with Boot Protect "}));
+}
+
+// Records as the file programming reads them: S0 skipped, an S5 count
+// record between S1 records holds no data, a record whose count runs past
+// its line or a line that is no record ends the file with failure, and
+// what came before stays programmed.
+TEST_F(FlashTest, FileRecordsAndTheirFaults)
+{
+    SimPodRack::Unit& unit = chip_pod("DT128", 0x2000);
+    struct Case {
+        const char* text;
+        int result;
+        const char* error;
+    } cases[] = {
+        {"S00600004844521B\nS1078000112233440C\nS5030002FA\nS1058010AABB35\nS9030000FC\nS1058020CCDD00\n", 1, ""},
+        {"S1078040112233440C\nS10F8050AABB\nS1058060CCDD00\n", 0, "Record is NOT MOTOROLA S-records"},
+        {"S1078080112233440C\nS1\n", 0, "Record is NOT MOTOROLA S-records"},
+        {"S10780A0112233440C\n:10000000\n", 0, "Record is NOT MOTOROLA S-records"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::string path = (dir.path() / "records.s19").string();
+        std::ofstream(path) << c.text;
+        frame.errorBoxes.clear();
+        FlashFileChoices choices;
+        choices.paged = true;
+        EXPECT_EQ(ProgramSRecordFile(path, choices), c.result);
+        EXPECT_EQ(frame.errorBoxes, *c.error ? std::vector<std::string>{c.error} : std::vector<std::string>{});
+    }
+    EXPECT_EQ(unit.target.chip().read_paged(0x8003), 0x44);
+    EXPECT_EQ(unit.target.chip().read_paged(0x8011), 0xBB);
+    EXPECT_EQ(unit.target.chip().read_paged(0x8020), 0xFF);  // after the end record
+    EXPECT_EQ(unit.target.chip().read_paged(0x8040), 0x11);  // before the short record
+    EXPECT_EQ(unit.target.chip().read_paged(0x8060), 0xFF);
+    EXPECT_EQ(unit.target.chip().read_paged(0x80A3), 0x44);
 }
 
 }  // namespace
