@@ -156,3 +156,151 @@ int LayoutHardwareBreakHit(HardBreakLayout layout, const HardBreakSettings& s, u
     const bool full = (s.control0 & 0x40) != 0;
     return !full && pc == s.value1 ? 2 : 0;
 }
+
+namespace {
+
+bool released = false;
+
+std::string stored_text(std::string_view key)
+{
+    std::string text = Host().ReadSetting("HDBKPT", key, "");
+    if (text.size() > 12)
+        text.resize(12);
+    return "0x" + text;
+}
+
+// An edit's number (at most 12 characters, automatic radix; empty is 0).
+uint32_t edit_value(std::string text)
+{
+    if (text.size() > 12)
+        text.resize(12);
+    return static_cast<uint32_t>(ParseSettingNumber(text));
+}
+
+void take_owner(bool user)
+{
+    if (!user)
+        released = true;
+    SetHardwareBreaksAllocatedToUser(user);
+}
+
+}  // namespace
+
+bool TakeHardwareBreaksReleased()
+{
+    const bool was = released;
+    released = false;
+    return was;
+}
+
+Tk144BreakDialog OpenTk144BreakDialog()
+{
+    HardBreakSettings& s = HardBreakRecord(Options().chipModel);
+    ReadHardBreakSettings(s);
+    Tk144BreakDialog d;
+    d.user = HardwareBreaksAllocatedToUser();
+    d.mode = s.control0 & 0xC0;
+    d.programOnly = (s.control0 & 0x20) != 0;
+    d.full0 = (s.control0 & 0x04) != 0;
+    d.full1 = (s.control0 & 0x08) != 0;
+    d.enable1 = (s.control1 & 0x40) != 0;
+    d.bytes = s.control1 & 0x30;
+    d.access1 = s.control1 & 0x0C;
+    d.access0 = s.control1 & 0x03;
+    d.value0 = stored_text("BrkAval");
+    d.value1 = stored_text("BrkDval");
+    return d;
+}
+
+bool Tk144BreakDialogOk(const Tk144BreakDialog& d)
+{
+    // The values first: a missing one leaves everything as it was.
+    if (d.value0.empty()) {
+        ReportTargetError({" Missing Value for BreakPoint 0"});
+        return false;
+    }
+    if (d.enable1 && d.value1.empty()) {
+        ReportTargetError({" Missing Value for BreakPoint 1"});
+        return false;
+    }
+    take_owner(d.user);
+    HardBreakSettings& s = HardBreakRecord(Options().chipModel);
+    uint8_t c0 = d.mode;
+    if (d.mode == 0xC0 && d.full1)
+        c0 |= 0x08;
+    if (d.full0)
+        c0 |= 0x04;
+    if (d.programOnly)
+        c0 |= 0x20;
+    uint8_t c1 = 0;
+    if (d.enable1)
+        c1 |= 0x40;
+    c1 |= static_cast<uint8_t>((d.access0 & 0x03) | (d.access1 & 0x0C));
+    if (d.mode == 0x80 && d.enable1)
+        c1 |= d.bytes & 0x30;
+    s.control0 = c0;
+    s.control1 = c1;
+    s.address0 = static_cast<uint16_t>(edit_value(d.value0));
+    if (d.enable1)
+        s.value1 = static_cast<uint16_t>(edit_value(d.value1));
+    SaveHardBreakSettings(s, HardBreakLayout::TK144);
+    if (d.user)
+        WriteUserHardBreaks(s, HardBreakLayout::TK144, Options().chipModel);
+    return true;
+}
+
+Kd128BreakDialog OpenKd128BreakDialog()
+{
+    HardBreakSettings& s = HardBreakRecord(Options().chipModel);
+    ReadHardBreakSettings(s);
+    Kd128BreakDialog d;
+    d.user = HardwareBreaksAllocatedToUser();
+    d.enabled = (s.control0 & 0x80) != 0;
+    d.fullMode = (s.control0 & 0x40) != 0;
+    d.enterBdm = (s.control0 & 0x20) != 0;
+    d.tagged = (s.control0 & 0x10) != 0;
+    d.range0 = s.control1 & 0xC0;
+    if (d.fullMode)
+        d.compare = s.control1 & 0x30;
+    else
+        d.range1 = s.control1 & 0x30;
+    d.access0 = s.control1 & 0x0C;
+    d.access1 = s.control1 & 0x03;
+    d.address0 = stored_text("BrkAval");
+    d.page0 = stored_text("BrkAvalPage");
+    d.value1 = stored_text("BrkDval");
+    d.page1 = stored_text("BrkDvalPage");
+    return d;
+}
+
+bool Kd128BreakDialogOk(const Kd128BreakDialog& d)
+{
+    take_owner(d.user);
+    HardBreakSettings& s = HardBreakRecord(Options().chipModel);
+    uint8_t c0 = 0, c1 = 0;
+    if (d.enabled)
+        c0 |= 0x80;
+    c1 |= d.range0 & 0xC0;
+    if (d.fullMode) {
+        c0 |= 0x40;
+        c1 |= d.compare & 0x30;
+    } else {
+        c1 |= d.range1 & 0x30;
+    }
+    if (d.enterBdm)
+        c0 |= 0x20;
+    if (d.tagged)
+        c0 |= 0x10;
+    else
+        c1 |= static_cast<uint8_t>((d.access0 & 0x0C) | (d.access1 & 0x03));
+    s.control0 = c0;
+    s.control1 = c1;
+    s.address0 = static_cast<uint16_t>(edit_value(d.address0));
+    s.page0 = static_cast<uint8_t>(edit_value(d.page0));
+    s.value1 = static_cast<uint16_t>(edit_value(d.value1));
+    s.page1 = static_cast<uint8_t>(edit_value(d.page1));
+    SaveHardBreakSettings(s, HardBreakLayout::KD128);
+    if (d.user)
+        WriteUserHardBreaks(s, HardBreakLayout::KD128, Options().chipModel);
+    return true;
+}

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 enum class HardBreakLayout : uint8_t { TK144, KD128 };
 
@@ -41,3 +42,43 @@ void ClearLayoutHardwareBreakpoints(HardBreakLayout layout, int model);
 // 1 or 2 when the user owns the module and comparator 0 or 1 matches the
 // stop address (compared with the zero-extended 16-bit addresses), else 0.
 int LayoutHardwareBreakHit(HardBreakLayout layout, const HardBreakSettings& settings, uint32_t pc);
+
+// The "Hardware Breakpoints" dialogs' logic: the state they open with (the
+// owner flag and [HDBKPT]) and their OK, which stores the settings and,
+// while the user owns the module, writes its registers. Cancel changes
+// nothing. The dialog of the TK144 layout:
+struct Tk144BreakDialog {
+    bool user = false;         // "&Allocate (to user)" (else "&Release (to KIV)")
+    uint8_t mode = 0;          // 0x40 "&SWI Dual Address", 0xC0 "BDM &Dual Mode", 0x80 "BDM &Full Mode", 0
+    bool programOnly = false;  // "Break on &Program Addresses Only"
+    bool full0 = false, full1 = false;  // "16 bits" (else "Upper 8 bits")
+    bool enable1 = false;      // "&Enable BreakPoint 1"
+    uint8_t access0 = 0;       // 0x03 read, 0x02 write, 0 any
+    uint8_t access1 = 0;       // 0x0C read, 0x08 write, 0 any
+    uint8_t bytes = 0;         // 0x10 "High Byte Only", 0x20 "Low Byte Only", 0 "16 bits"
+    std::string value0, value1;  // edits 160 and 155 ("0x" and the stored text)
+};
+Tk144BreakDialog OpenTk144BreakDialog();
+// False when a value is missing (its message shown; nothing written).
+bool Tk144BreakDialogOk(const Tk144BreakDialog& dialog);
+
+// The dialog of the KD128 layout.
+struct Kd128BreakDialog {
+    bool user = false;
+    bool enabled = false;     // "&Enabled"
+    bool fullMode = false;    // "BDM &Full Mode" (else "&Dual Address")
+    bool enterBdm = false;    // "Enter &BDM" (else "Execute &SWI")
+    bool tagged = false;      // "&Tagged (instruction execution)" (else "&Force (next instruction)")
+    uint8_t range0 = 0;       // 0x40 "256 byte Range", 0xC0 "16k byte Range", 0 "Full Compare"
+    uint8_t range1 = 0;       // dual address: 0x10, 0x30 or 0
+    uint8_t compare = 0;      // full mode: 0x10 "High", 0x20 "Low", 0x30 "No Compare", 0 "High && Low"
+    uint8_t access0 = 0;      // 0x0C read, 0x08 write, 0 any
+    uint8_t access1 = 0;      // 0x03 read, 0x02 write, 0 any
+    std::string address0, page0, value1, page1;  // edits 160, 171, 155, 172
+};
+Kd128BreakDialog OpenKd128BreakDialog();
+bool Kd128BreakDialogOk(const Kd128BreakDialog& dialog);
+
+// Set when an OK hands the module back to the debugger, so run control
+// sets its breakpoints again; taking it clears it.
+bool TakeHardwareBreaksReleased();

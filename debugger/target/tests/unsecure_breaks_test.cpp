@@ -199,4 +199,73 @@ TEST_F(ChipTest, TheModuleStopsTheChipAtTheProgrammedAddress)
     EXPECT_EQ(unit.target.chip().read_paged(0x2011), 0x08);
 }
 
+TEST_F(ChipTest, TheTk144DialogStoresItsChoicesAndWritesTheUsersModule)
+{
+    SimPodRack::Unit& unit = chip_pod("TK144");
+    ASSERT_EQ(ConnectTarget(), 1);
+    Tk144BreakDialog d = OpenTk144BreakDialog();
+    EXPECT_EQ(d.value0, "0x");
+    d.value0.clear();
+    EXPECT_FALSE(Tk144BreakDialogOk(d));
+    d.value0 = "0xC000";
+    d.enable1 = true;
+    d.value1.clear();
+    EXPECT_FALSE(Tk144BreakDialogOk(d));
+    EXPECT_EQ(frame.errorBoxes, (std::vector<std::string>{" Missing Value for BreakPoint 0", " Missing Value for BreakPoint 1"}));
+    EXPECT_FALSE(host.get("HDBKPT", "BrkCt0"));  // nothing written
+
+    d.user = true;
+    d.mode = 0x80;  // full mode: breakpoint 1 compares data
+    d.full0 = true;
+    d.bytes = 0x10;  // "High Byte Only"
+    d.access0 = 0x02;
+    d.value1 = "0x55";
+    ASSERT_TRUE(Tk144BreakDialogOk(d));
+    EXPECT_EQ(host.get("HDBKPT", "BrkCt0"), "84");
+    EXPECT_EQ(host.get("HDBKPT", "BrkCt1"), "52");
+    EXPECT_EQ(chip_bytes(unit, 0x20, 6), (std::vector<uint8_t>{0x84, 0x52, 0xC0, 0x00, 0x00, 0x55}));
+    const Tk144BreakDialog again = OpenTk144BreakDialog();
+    EXPECT_EQ(again.bytes, 0x10);
+    EXPECT_EQ(again.mode, 0x80);
+    EXPECT_EQ(again.value0, "0xc000");
+    EXPECT_TRUE(again.user);
+
+    d.user = false;
+    ASSERT_TRUE(Tk144BreakDialogOk(d));
+    EXPECT_TRUE(TakeHardwareBreaksReleased());
+    EXPECT_FALSE(HardwareBreaksAllocatedToUser());
+}
+
+// The user's module on a DP256: "256 byte Range" kept, a page of 0 given
+// the page of its address; a run in the background mode stops at the
+// user's address and says which comparator matched.
+TEST_F(ChipTest, TheUsersKd128ModuleStopsARunAndIsReported)
+{
+    SimPodRack::Unit& unit = chip_pod("DP256");
+    ASSERT_EQ(ConnectTarget(), 1);
+    const uint8_t program[] = {0xCE, 0x00, 0x00, 0x08, 0x08, 0x20, 0x0A, 0xA7, 0xA7, 0xA7, 0xA7,
+                               0xA7, 0xA7, 0xA7, 0xA7, 0xA7, 0xA7, 0x08, 0x20, 0xEF};
+    ASSERT_EQ(WriteTargetMemory(program, 0x2000), 1);
+    SetRegisterChecked(REG_S, 0x3F00);
+    SetPagedPC(0x2000);
+
+    Kd128BreakDialog d = OpenKd128BreakDialog();
+    d.user = true;
+    d.enabled = d.enterBdm = d.tagged = true;
+    d.range0 = 0x40;
+    d.address0 = "0x2011";
+    d.page0 = "0";
+    d.value1 = "0xC123";
+    ASSERT_TRUE(Kd128BreakDialogOk(d));
+    EXPECT_EQ(OpenKd128BreakDialog().range0, 0x40);
+    EXPECT_EQ(chip_bytes(unit, 0x28, 8), (std::vector<uint8_t>{0xB0, 0x40, 0x00, 0x20, 0x11, 0x3F, 0xC1, 0x23}));
+    d.range0 = 0;  // the whole address compared
+    ASSERT_TRUE(Kd128BreakDialogOk(d));
+
+    Options().execMode = EXEC_BGNDSTEP;
+    EXPECT_EQ(SelectExecMode(1), 0x2011u);
+    EXPECT_EQ(unit.target.cpu().r.x, 2);
+    EXPECT_EQ(frame.errorBoxes, std::vector<std::string>{"Hardware Breakpoint 0 "});
+}
+
 }  // namespace
