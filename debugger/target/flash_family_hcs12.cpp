@@ -128,7 +128,7 @@ int program_eeprom_area(std::span<const uint8_t> data, uint32_t address, int loa
                           " Error While Programming EEPROM ", [] {});
 }
 
-class Hcs12FlashFamily : public FlashFamily {
+class Hcs12FlashFamily : public LayoutBreakFamily<HardBreakLayout::KD128> {
 public:
     const Hcs12FlashLayout& layout() const { return Hcs12LayoutOfModel(Options().chipModel); }
 
@@ -148,18 +148,6 @@ public:
     {
         const uint8_t prot[4] = {OPEN, OPEN, OPEN, OPEN};
         return Hcs12ProgramFlashArea(layout(), data, address, prot, load);
-    }
-    int HardwareBreakHit(uint32_t pc) override
-    {
-        return LayoutHardwareBreakHit(HardBreakLayout::KD128, HardBreakRecord(Options().chipModel), pc);
-    }
-    void SetHardwareBreakpoint(uint32_t address, int first) override
-    {
-        SetLayoutHardwareBreakpoint(HardBreakLayout::KD128, Options().chipModel, address, first);
-    }
-    void ClearHardwareBreakpoints() override
-    {
-        ClearLayoutHardwareBreakpoints(HardBreakLayout::KD128, Options().chipModel);
     }
 };
 

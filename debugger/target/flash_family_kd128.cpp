@@ -136,7 +136,7 @@ int program_area(std::span<const uint8_t> data, uint32_t address, bool protect, 
     return result;
 }
 
-class Kd128 : public FlashFamily {
+class Kd128 : public LayoutBreakFamily<HardBreakLayout::KD128> {
 public:
     int EraseEeprom() override { return Hcs12Family(FlashFamilyId::DP256).EraseEeprom(); }
     int EraseFlash() override { return Kd128EraseFlashBlocks({true, true, true, true}, false); }
@@ -148,18 +148,6 @@ public:
     {
         SetPll();
         return program_area(data, address, false, load);
-    }
-    int HardwareBreakHit(uint32_t pc) override
-    {
-        return LayoutHardwareBreakHit(HardBreakLayout::KD128, HardBreakRecord(Options().chipModel), pc);
-    }
-    void SetHardwareBreakpoint(uint32_t address, int first) override
-    {
-        SetLayoutHardwareBreakpoint(HardBreakLayout::KD128, Options().chipModel, address, first);
-    }
-    void ClearHardwareBreakpoints() override
-    {
-        ClearLayoutHardwareBreakpoints(HardBreakLayout::KD128, Options().chipModel);
     }
 };
 

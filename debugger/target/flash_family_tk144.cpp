@@ -220,7 +220,7 @@ int tk144a_program_area(std::span<const uint8_t> data, uint32_t address, bool pr
 
 // The families ---------------------------------------------------------
 
-class Hc12EepromFamily : public FlashFamily {
+class Hc12EepromFamily : public LayoutBreakFamily<HardBreakLayout::TK144> {
 public:
     int EraseEeprom() override
     {
@@ -231,18 +231,6 @@ public:
     {
         RegisterWrite(EEPROT, 0);
         return program_eeprom_area(data, address, load);
-    }
-    int HardwareBreakHit(uint32_t pc) override
-    {
-        return LayoutHardwareBreakHit(HardBreakLayout::TK144, HardBreakRecord(Options().chipModel), pc);
-    }
-    void SetHardwareBreakpoint(uint32_t address, int first) override
-    {
-        SetLayoutHardwareBreakpoint(HardBreakLayout::TK144, Options().chipModel, address, first);
-    }
-    void ClearHardwareBreakpoints() override
-    {
-        ClearLayoutHardwareBreakpoints(HardBreakLayout::TK144, Options().chipModel);
     }
 };
 

@@ -9,35 +9,11 @@
 #include "debugger/target/flash_family_hc12.h"
 #include "debugger/target/flash_family_hcs12.h"
 #include "debugger/target/flash_routine_runner.h"
+#include "debugger/target/srecord_fields.h"
 #include "debugger/target/target_host.h"
 #include "debugger/target/target_options.h"
 
 namespace {
-
-int hex_digit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
-std::optional<uint32_t> hex_field(const std::string& line, size_t at, size_t digits)
-{
-    if (at + digits > line.size())
-        return std::nullopt;
-    uint32_t value = 0;
-    for (size_t i = 0; i < digits; ++i) {
-        const int d = hex_digit(line[at + i]);
-        if (d < 0)
-            return std::nullopt;
-        value = value << 4 | static_cast<uint32_t>(d);
-    }
-    return value;
-}
 
 // The HCS12 families fold the pages of their flash: 0xC0000-0xFFFFF (pages
 // 0x30-0x3F; the 512 KB layout from 0x80000, pages 0x20-0x3F), DJ64
@@ -165,8 +141,8 @@ int ProgramSRecordFile(const std::string& path, const FlashFileChoices& choices,
             break;
         if (type == '1' || type == '2' || type == '3')
             width = 4 + 2 * static_cast<size_t>(type - '1');
-        const std::optional<uint32_t> count = hex_field(line, 2, 2);
-        const std::optional<uint32_t> start = hex_field(line, 4, width);
+        const std::optional<uint32_t> count = SRecordHexField(line, 2, 2);
+        const std::optional<uint32_t> start = SRecordHexField(line, 4, width);
         // The count covers the address, the data and the checksum, and the
         // line holds them all.
         if (!count || !start || *count < width / 2 + 1 || line.size() < 4 + 2 * static_cast<size_t>(*count)) {
@@ -181,7 +157,7 @@ int ProgramSRecordFile(const std::string& path, const FlashFileChoices& choices,
         uint32_t first = 0;
         bool bad = false;
         for (size_t i = 0; i < length; ++i) {
-            const std::optional<uint32_t> b = hex_field(line, 4 + width + 2 * i, 2);
+            const std::optional<uint32_t> b = SRecordHexField(line, 4 + width + 2 * i, 2);
             if (!b) {
                 bad = true;
                 break;

@@ -9,6 +9,9 @@
 #include <cstdint>
 #include <string>
 
+#include "debugger/target/flash_dispatch.h"
+#include "debugger/target/target_options.h"
+
 enum class HardBreakLayout : uint8_t { TK144, KD128 };
 
 struct HardBreakSettings {
@@ -42,6 +45,22 @@ void ClearLayoutHardwareBreakpoints(HardBreakLayout layout, int model);
 // 1 or 2 when the user owns the module and comparator 0 or 1 matches the
 // stop address (compared with the zero-extended 16-bit addresses), else 0.
 int LayoutHardwareBreakHit(HardBreakLayout layout, const HardBreakSettings& settings, uint32_t pc);
+
+// The breakpoint operations of a family whose chips carry the module in
+// the layout `L` (the current chip model's record).
+template <HardBreakLayout L>
+class LayoutBreakFamily : public FlashFamily {
+public:
+    int HardwareBreakHit(uint32_t pc) override
+    {
+        return LayoutHardwareBreakHit(L, HardBreakRecord(Options().chipModel), pc);
+    }
+    void SetHardwareBreakpoint(uint32_t address, int first) override
+    {
+        SetLayoutHardwareBreakpoint(L, Options().chipModel, address, first);
+    }
+    void ClearHardwareBreakpoints() override { ClearLayoutHardwareBreakpoints(L, Options().chipModel); }
+};
 
 // The "Hardware Breakpoints" dialogs' logic: the state they open with (the
 // owner flag and [HDBKPT]) and their OK, which stores the settings and,
