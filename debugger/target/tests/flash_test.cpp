@@ -422,4 +422,32 @@ TEST_F(FlashTest, FileRecordsAndTheirFaults)
     EXPECT_EQ(unit.target.chip().read_paged(0x80A3), 0x44);
 }
 
+// The PLL around KD128 runs: switched on once (a second SetPll touches
+// nothing), put back as it was; one that never locks is reported and the
+// programming goes on.
+TEST_F(FlashTest, ThePllIsSwitchedOnOnceAndRestored)
+{
+    SimPodRack::Unit& unit = chip_pod("KD128", 0x2000);
+    auto reg = [&](uint16_t offset) { return unit.target.bus().read8(offset); };
+    const uint8_t synr = reg(0x38), pllcr = reg(0x39), clksel = reg(0x3D);
+    ASSERT_EQ(SetPll(), 1);
+    EXPECT_EQ(reg(0x39), 0x20);
+    EXPECT_EQ(reg(0x3D) & 0x80, 0x80);
+    unit.target.bus().write8(0x38, 0x07);  // a change the second call must leave
+    EXPECT_EQ(SetPll(), 0);
+    EXPECT_EQ(reg(0x38), 0x07);
+    RestorePll();
+    EXPECT_FALSE(PllSwitchedOn());
+    EXPECT_EQ(reg(0x38), synr);
+    EXPECT_EQ(reg(0x39) & 0x20, pllcr & 0x20);
+    EXPECT_EQ(reg(0x3D) & 0x80, clksel & 0x80);
+
+    unit.target.chip().faults.pll_lock_polls = -1;
+    const uint8_t data[4] = {1, 2, 3, 4};
+    EXPECT_EQ(ProgramFlash(data, 0x018000, 1), 1);
+    EXPECT_EQ(frame.errorBoxes, std::vector<std::string>{"COULD NOT SET THE PLL "});
+    EXPECT_FALSE(PllSwitchedOn());
+    EXPECT_EQ(unit.target.chip().read_paged(0x018003), 4);
+}
+
 }  // namespace
