@@ -29,9 +29,11 @@ int program_area(std::span<const uint8_t> data, uint32_t address, int load)
         RoutineWriteWord(0x102, CpuOf(p.address));
         RoutineWriteWord(0x104, static_cast<uint16_t>(p.count / 2));
         RoutineWrite(0x106, data.subspan(p.offset, p.count));
-        // No time limit: only the target's stop or Escape end the wait.
-        RunRamRoutine({0x000, false, 0, ""});
-        if (RoutineReadByte(0x0F8) != 0) {
+        // No time limit: only the target's stop or Escape end the wait. A
+        // run stopped by Escape has not programmed its piece, whatever the
+        // result byte holds.
+        const bool ran = RunRamRoutine({0x000, false, 0, ""});
+        if (!ran || RoutineReadByte(0x0F8) != 0) {
             ReportTargetError({" Error While Programming Flash ", "in area ", HexText(address)});
             result = 0;
             break;

@@ -450,4 +450,37 @@ TEST_F(FlashTest, ThePllIsSwitchedOnOnceAndRestored)
     EXPECT_EQ(unit.target.chip().read_paged(0x018003), 4);
 }
 
+// The A4's program runs have no time limit: only Escape ends one that
+// never finishes, and the area fails.
+TEST_F(FlashTest, AnA4ProgramRunEndsOnlyByEscapeAndFails)
+{
+    SimPodRack::Unit& unit = chip_pod("A4", 0x800);
+    unit.target.max_cycles_per_call = 500;
+    const std::vector<RoutineRecord> records{{0x000, {0x20, 0xFE}}, {0x0F8, {0x00}}, {0x100, {0x00, 'U'}}};
+    std::ofstream((dir.path() / "amd29f.sr").string()) << write_routine_file(records, "amd29f.sr");
+    SetFlashRoutineDirectory(dir.path().string());
+    views.stopAtPoll = 20000;  // some 10 s of virtual time
+    const uint8_t data[2] = {1, 2};
+    EXPECT_EQ(ProgramFlash(data, 0x8000, 1), 0);
+    EXPECT_GE(clock.now_micros(), 10'000'000);
+    EXPECT_EQ(frame.errorBoxes, std::vector<std::string>{" Error While Programming Flash in area 0x8000"});
+}
+
+TEST_F(FlashTest, TheHcs12ClockDividerFromTheSettingOrTheSpeed)
+{
+    chip_pod("DP256", 0x2000);
+    host.set("TARGET", "FCLKDIV", "0x4A");
+    Connection().fastCable = true;
+    EXPECT_EQ(Hcs12ClockDivider(), 0x4A);
+    host.set("TARGET", "FCLKDIV", "");
+    Connection().newerUsb = false;
+    Connection().bdmSpeedCode = 15;
+    EXPECT_EQ(Hcs12ClockDivider(), 0x3E);
+    Connection().fastCable = false;
+    Connection().bdmSpeedCode = 2;
+    EXPECT_EQ(Hcs12ClockDivider(), 0x49);
+    Connection().bdmSpeedCode = 4;
+    EXPECT_EQ(Hcs12ClockDivider(), 0x18);
+}
+
 }  // namespace
