@@ -5,6 +5,7 @@
 #include "debugger/target/flash_family_hcs12.h"
 #include "debugger/target/target_host.h"
 #include "debugger/target/target_options.h"
+#include "platform/profile.h"
 
 namespace {
 
@@ -72,7 +73,10 @@ FlashDialogState OpenFlashDialog()
         break;
     }
     const bool wide = id == FlashFamilyId::TK144 || id == FlashFamilyId::TK144A || id == FlashFamilyId::KD128;
-    s.file = Host().ReadSetting("FLASH", "FILE", "");
+    // The A4 dialog starts from the programmer's settings file "FPROG.INI";
+    // every dialog stores its choice in the debugger's.
+    s.file = id == FlashFamilyId::A4 ? get_profile_string("FLASH", "FILE", "", "FPROG.INI")
+                                     : Host().ReadSetting("FLASH", "FILE", "");
     if (s.file.size() > (wide ? 509u : 257u))
         s.file.resize(wide ? 509u : 257u);
     return s;

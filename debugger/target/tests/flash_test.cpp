@@ -483,4 +483,15 @@ TEST_F(FlashTest, TheHcs12ClockDividerFromTheSettingOrTheSpeed)
     EXPECT_EQ(Hcs12ClockDivider(), 0x18);
 }
 
+TEST_F(FlashTest, TheA4DialogStartsFromTheProgrammersSettingsFile)
+{
+    chip_pod("A4", 0x800);
+    host.set("FLASH", "FILE", "debugger.s19");
+    EXPECT_EQ(OpenFlashDialog().file, "");
+    std::ofstream((dir.path() / "FPROG.INI").string()) << "[FLASH]\nFILE=board.s19\n";
+    const FlashDialogState s = OpenFlashDialog();
+    EXPECT_EQ(s.file, "board.s19");
+    EXPECT_TRUE(s.erase[0]);  // "Erase Flash" checked
+}
+
 }  // namespace
