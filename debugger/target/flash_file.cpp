@@ -100,6 +100,52 @@ std::optional<uint32_t> FoldPhysicalAddress(uint32_t linear)
     return family != nullptr ? family->fold(linear) : std::nullopt;
 }
 
+FlashFileRecord ReadFlashFileRecord(std::string_view line, size_t lineLimit, size_t& width,
+                                    const FlashFileChoices& choices)
+{
+    FlashFileRecord record;
+    // A line beyond the read limit goes on in a piece that is no record.
+    if (line.size() < 2 || line[0] != 'S' || line.size() > lineLimit)
+        return record;
+    const char type = line[1];
+    if (type == '0') {
+        record.kind = FlashFileRecord::Skip;
+        return record;
+    }
+    if (type == '7' || type == '8' || type == '9') {
+        record.kind = FlashFileRecord::End;
+        return record;
+    }
+    if (type == '1' || type == '2' || type == '3')
+        width = 4 + 2 * static_cast<size_t>(type - '1');
+    const std::optional<uint32_t> count = SRecordHexField(line, 2, 2);
+    const std::optional<uint32_t> start = SRecordHexField(line, 4, width);
+    // The count covers the address, the data and the checksum, and the line
+    // holds them all.
+    if (!count || !start || *count < width / 2 + 1 || line.size() < 4 + 2 * static_cast<size_t>(*count))
+        return record;
+    record.kind = FlashFileRecord::Data;
+    // A record above the window is skipped without reading its bytes.
+    if (choices.select && *start > choices.to)
+        return record;
+    const size_t length = *count - width / 2 - 1;
+    for (size_t i = 0; i < length; ++i) {
+        const std::optional<uint32_t> b = SRecordHexField(line, 4 + width + 2 * i, 2);
+        if (!b) {
+            record.kind = FlashFileRecord::Bad;
+            record.kept.clear();
+            return record;
+        }
+        const uint64_t at = uint64_t{*start} + i;
+        if (at > UINT32_MAX || (choices.select && (at < choices.from || at > choices.to)))
+            continue;
+        if (record.kept.empty())
+            record.first = static_cast<uint32_t>(at);
+        record.kept.push_back(static_cast<uint8_t>(*b));
+    }
+    return record;
+}
+
 int ProgramSRecordFile(const std::string& path, const FlashFileChoices& choices, const FlashFileProgress& progress)
 {
     const FlashFileFamily* family = CurrentFlashFileFamily();
@@ -128,54 +174,18 @@ int ProgramSRecordFile(const std::string& path, const FlashFileChoices& choices,
             line.pop_back();
         if (line.empty() && in.peek() == EOF)
             break;
-        // A line beyond the read limit goes on in a piece that is no record.
-        if (line.size() < 2 || line[0] != 'S' || line.size() > family->lineLimit) {
+        const FlashFileRecord record = ReadFlashFileRecord(line, family->lineLimit, width, choices);
+        if (record.kind == FlashFileRecord::End)
+            break;
+        if (record.kind == FlashFileRecord::Bad) {
             ReportTargetError({family->notSrecords});
             result = 0;
             break;
         }
-        const char type = line[1];
-        if (type == '0')
+        if (record.kind == FlashFileRecord::Skip || record.kept.empty())
             continue;
-        if (type == '7' || type == '8' || type == '9')
-            break;
-        if (type == '1' || type == '2' || type == '3')
-            width = 4 + 2 * static_cast<size_t>(type - '1');
-        const std::optional<uint32_t> count = SRecordHexField(line, 2, 2);
-        const std::optional<uint32_t> start = SRecordHexField(line, 4, width);
-        // The count covers the address, the data and the checksum, and the
-        // line holds them all.
-        if (!count || !start || *count < width / 2 + 1 || line.size() < 4 + 2 * static_cast<size_t>(*count)) {
-            ReportTargetError({family->notSrecords});
-            result = 0;
-            break;
-        }
-        const size_t length = *count - width / 2 - 1;
-        if (choices.select && *start > choices.to)
-            continue;
-        std::vector<uint8_t> kept;
-        uint32_t first = 0;
-        bool bad = false;
-        for (size_t i = 0; i < length; ++i) {
-            const std::optional<uint32_t> b = SRecordHexField(line, 4 + width + 2 * i, 2);
-            if (!b) {
-                bad = true;
-                break;
-            }
-            const uint32_t at = *start + static_cast<uint32_t>(i);
-            if (choices.select && (at < choices.from || at > choices.to))
-                continue;
-            if (kept.empty())
-                first = at;
-            kept.push_back(static_cast<uint8_t>(*b));
-        }
-        if (bad) {
-            ReportTargetError({family->notSrecords});
-            result = 0;
-            break;
-        }
-        if (kept.empty())
-            continue;
+        const uint32_t first = record.first;
+        const std::vector<uint8_t>& kept = record.kept;
         const std::optional<uint32_t> paged = choices.paged ? std::optional<uint32_t>(first) : family->fold(first);
         if (!paged) {
             ReportTargetError({" No Flash at Physical Address ", HexText(first)});

@@ -11,6 +11,8 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "debugger/target/flash_dispatch.h"
 
@@ -33,6 +35,19 @@ using FlashFileProgress = std::function<void(uint64_t characters, uint32_t progr
 // what was programmed before stays).
 int ProgramSRecordFile(const std::string& path, const FlashFileChoices& choices,
                        const FlashFileProgress& progress = {});
+
+// One line of the file: a record to skip (S0), the end (S7, S8, S9), data
+// (the bytes kept in the window and the address of the first; none kept is
+// no area), or no S-record (not 'S', beyond `lineLimit`, a count below the
+// address and checksum or past the line, a bad digit). `width` is the
+// address width in digits: S1, S2 and S3 set it, other types keep it.
+struct FlashFileRecord {
+    enum Kind { Bad, Skip, End, Data } kind = Bad;
+    uint32_t first = 0;
+    std::vector<uint8_t> kept;
+};
+FlashFileRecord ReadFlashFileRecord(std::string_view line, size_t lineLimit, size_t& width,
+                                    const FlashFileChoices& choices);
 
 // A physical address as the paged address the current model's family
 // programs; none when the family has no page for it.
