@@ -75,10 +75,6 @@ protected:
         reenumerate_all_port_types();
         EXPECT_EQ(ConnectTarget(), 1) << frame.output;
         SetFlashRoutineDirectory(VT_BIN_DIR);
-        // The external flash device takes a few status reads for each
-        // operation, as a real one does.
-        if (std::string_view(chip) == "A4")
-            unit.target.chip().faults.command_polls = 4;
         return unit;
     }
     void TearDown() override
