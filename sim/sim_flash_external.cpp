@@ -121,25 +121,27 @@ private:
         uint16_t old = static_cast<uint16_t>(cells[index] << 8 | cells[index + 1]);
         erasing_ = false;
         target_ = static_cast<uint8_t>(data);
-        begin((old & data) != data);
+        // The operation's effect is set before it begins: one that takes no
+        // status reads completes at once.
         pending_ = [this, index, data] {
             std::span<uint8_t> c = chip_.flash_cells();
             c[index] &= static_cast<uint8_t>(data >> 8);
             c[index + 1] &= static_cast<uint8_t>(data);
         };
+        begin((old & data) != data);
     }
 
     void erase(uint32_t first, uint32_t count)
     {
         erasing_ = true;
         target_ = 0xFF;
-        begin(false);
         pending_ = [this, first, count] {
             std::span<uint8_t> c = chip_.flash_cells();
             for (uint32_t i = first; i < first + count && i < c.size(); ++i)
                 if (!sector_protected(i))
                     c[i] = 0xFF;
         };
+        begin(false);
     }
 
     void begin(bool fails)

@@ -61,8 +61,13 @@ public:
     void write(uint16_t offset, uint8_t value) override
     {
         if (offset == l_.synr || offset == l_.refdv) {
-            (offset == l_.synr ? synr_ : refdv_) = static_cast<uint8_t>(value & (offset == l_.synr ? 0x3F : 0x0F));
-            if (on())
+            uint8_t& field = offset == l_.synr ? synr_ : refdv_;
+            const uint8_t now = static_cast<uint8_t>(value & (offset == l_.synr ? 0x3F : 0x0F));
+            // Only a change of the multiplier or divider restarts the lock (a
+            // pod that writes a byte as its word rewrites the neighbour).
+            const bool changed = now != field;
+            field = now;
+            if (on() && changed)
                 start_lock();
         } else if (offset == l_.control) {
             bool was_on = on();

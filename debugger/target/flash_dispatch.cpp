@@ -1,5 +1,7 @@
 #include "debugger/target/flash_dispatch.h"
 
+#include <cstdio>
+
 #include "debugger/kernel/messages.h"
 #include "debugger/target/target_host.h"
 #include "debugger/target/target_options.h"
@@ -94,8 +96,16 @@ int EraseFlash() { return family(current().eraseFlash).EraseFlash(); }
 
 int ProgramEeprom(std::span<const uint8_t> data, uint32_t address, int load)
 {
-    if (current().programEeprom == F::None)
-        return 1;
+    // A chip without EEPROM operations cannot take EEPROM data: the bytes
+    // are reported as not written, never dropped with success.
+    if (current().programEeprom == F::None) {
+        if (data.empty())
+            return 1;
+        char text[96];
+        std::snprintf(text, sizeof text, " No EEPROM Programming on This Chip: 0x%x Not Written ", address);
+        ReportTargetError({text});
+        return 0;
+    }
     return family(current().programEeprom).ProgramEeprom(data, address, load);
 }
 

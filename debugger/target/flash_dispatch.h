@@ -42,7 +42,8 @@ public:
 // Installs a family (null: the family that is not available).
 void SetFlashFamily(FlashFamilyId id, FlashFamily* family);
 
-// The dispatch operations of the current chip model.
+// The dispatch operations of the current chip model. A model without EEPROM
+// operations erases nothing (success) and refuses EEPROM data (reported).
 int EraseEeprom();
 int EraseFlash();
 int ProgramEeprom(std::span<const uint8_t> data, uint32_t address, int load);

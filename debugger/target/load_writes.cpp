@@ -13,6 +13,7 @@
 #include "debugger/target/connection.h"
 #include "debugger/target/flash_dispatch.h"
 #include "debugger/target/memory_access.h"
+#include "debugger/target/srecord_fields.h"
 #include "debugger/target/target_host.h"
 #include "debugger/target/target_options.h"
 
@@ -59,33 +60,6 @@ bool takes_writes(uint32_t address, uint8_t value)
     WriteTargetMemory({&value, 1}, address);
     back = static_cast<uint8_t>(~value);
     return ReadTargetMemory({&back, 1}, address) && back == value;
-}
-
-int hex_digit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
-// `digits` hexadecimal digits at `at`; none when the line ends or a
-// character is not a digit.
-std::optional<uint32_t> hex_field(const std::string& line, size_t at, int digits)
-{
-    if (at + static_cast<size_t>(digits) > line.size())
-        return std::nullopt;
-    uint32_t value = 0;
-    for (int i = 0; i < digits; ++i) {
-        int d = hex_digit(line[at + static_cast<size_t>(i)]);
-        if (d < 0)
-            return std::nullopt;
-        value = value << 4 | static_cast<uint32_t>(d);
-    }
-    return value;
 }
 
 void verify_end()
@@ -219,7 +193,7 @@ int VerifySrecordFile(const std::string& file, const VerifyRange& range, const V
             break;
         if (type == '1' || type == '2' || type == '3')
             width = 4 + 2 * (type - '1');
-        std::optional<uint32_t> count = hex_field(line, 2, 2);
+        std::optional<uint32_t> count = SRecordHexField(line, 2, 2);
         if (!count)
             return not_motorola();
         // A count below the address and checksum bytes (an S5 record after
@@ -227,7 +201,7 @@ int VerifySrecordFile(const std::string& file, const VerifyRange& range, const V
         const int length = static_cast<int>(*count) - 1 - width / 2;
         if (length <= 0)
             continue;
-        std::optional<uint32_t> file_address = hex_field(line, 4, width);
+        std::optional<uint32_t> file_address = SRecordHexField(line, 4, static_cast<size_t>(width));
         if (!file_address || line.size() < 4 + static_cast<size_t>(width) + 2 * static_cast<size_t>(length))
             return not_motorola();
         const uint32_t first = *file_address;
@@ -235,7 +209,7 @@ int VerifySrecordFile(const std::string& file, const VerifyRange& range, const V
             continue;
         std::vector<uint8_t> bytes(static_cast<size_t>(length));
         for (int i = 0; i < length; ++i) {
-            std::optional<uint32_t> b = hex_field(line, 4 + static_cast<size_t>(width) + 2 * static_cast<size_t>(i), 2);
+            std::optional<uint32_t> b = SRecordHexField(line, 4 + static_cast<size_t>(width) + 2 * static_cast<size_t>(i), 2);
             if (!b)
                 return not_motorola();
             bytes[static_cast<size_t>(i)] = static_cast<uint8_t>(*b);

@@ -6,12 +6,15 @@
 #include "debugger/target/chip_models.h"
 #include "debugger/target/connection.h"
 #include "debugger/target/flash_dispatch.h"
+#include "debugger/target/flash_families.h"
 #include "debugger/target/load_writes.h"
 #include "debugger/target/memory_access.h"
 #include "debugger/target/pod_library.h"
 #include "debugger/target/realtime_views.h"
 #include "debugger/target/run_control.h"
 #include "debugger/target/target_options.h"
+
+PodTargetLayer::PodTargetLayer() { InstallFlashFamilies(); }
 
 bool PodTargetLayer::ReadTargetMemory(std::span<uint8_t> buffer, uint32_t address)
 {

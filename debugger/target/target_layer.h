@@ -7,6 +7,8 @@
 
 class PodTargetLayer : public TargetLayer {
 public:
+    // Installs the chip families' flash, EEPROM and breakpoint operations.
+    PodTargetLayer();
     bool ReadTargetMemory(std::span<uint8_t> buffer, uint32_t address) override;
     bool WriteTargetMemory(std::span<const uint8_t> bytes, uint32_t address) override;
     bool ReadCpuRegisters(CpuRegisterSet& registers) override;

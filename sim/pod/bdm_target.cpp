@@ -1,6 +1,7 @@
 #include "sim/pod/bdm_target.h"
 
 #include "platform/clock.h"
+#include "sim/sim_run.h"
 
 namespace {
 
@@ -30,6 +31,13 @@ SimBdmTarget::SimBdmTarget(ChipVariant variant) : chip_(variant), bus_(&chip_)
     reset(true);
 }
 
+SimBdmTarget::SimBdmTarget(const SimChipModel& model) : chip_(model), bus_(&chip_)
+{
+    cpu_.bus = bus_;
+    cpu_.cpu12x = cpu_.cpu12xe = model.variant == ChipVariant::HCS12X;
+    reset(true);
+}
+
 SimBdmTarget::SimBdmTarget(FlatMemory) : chip_(ChipVariant::HCS12), flat_(std::make_unique<FlatBus>()), bus_(flat_.get())
 {
     cpu_.bus = bus_;
@@ -53,7 +61,7 @@ void SimBdmTarget::reset(bool into_background)
 bool SimBdmTarget::memory_readable(uint16_t address) const
 {
     uint16_t register_end = chip_.variant() == ChipVariant::HCS12X ? 0x0800 : 0x0400;
-    return !secured || (!flat_ && address < register_end);
+    return !is_secured() || (!flat_ && address < register_end);
 }
 
 uint8_t SimBdmTarget::read_byte(uint16_t address)
@@ -65,7 +73,9 @@ uint8_t SimBdmTarget::read_byte(uint16_t address)
 void SimBdmTarget::write_byte(uint16_t address, uint8_t value)
 {
     run_until(clock_now().now_micros());
-    if (!secured)
+    // A secured chip keeps register writes (its flash and EEPROM command
+    // registers are how it is unsecured), no memory writes.
+    if (memory_readable(address))
         bus_->write8(address, value);
 }
 
@@ -104,13 +114,13 @@ void SimBdmTarget::write_bd_byte(uint16_t address, uint8_t value)
         return;
     }
     if (address == BDM_CCR_ADDRESS) {
-        if (!secured && active())
+        if (!is_secured() && active())
             cpu_.r.ccr = value;
         return;
     }
     if (address >= 0xFF00 && address <= 0xFF0B)
         bd_space_[address - 0xFF00] = value;
-    else if (!secured)
+    else if (memory_readable(address))
         bus_->write8(address, value);
 }
 
@@ -149,7 +159,7 @@ bool SimBdmTarget::write_register(BdmRegister r, uint16_t value)
     run_until(clock_now().now_micros());
     if (!active())
         return false;
-    if (secured || (stuck_registers & (1u << static_cast<unsigned>(r))))
+    if (is_secured() || (stuck_registers & (1u << static_cast<unsigned>(r))))
         return true;  // accepted and lost
     Cpu12Registers& regs = cpu_.r;
     switch (r) {
@@ -202,7 +212,12 @@ void SimBdmTarget::run_until(int64_t now_micros)
         due = max_cycles_per_call;
     uint64_t end = cpu_.cycles + due;
     while (cpu_.cycles < end) {
-        sim_step(cpu_);
+        // The chip's breakpoint module looks at each instruction first: a
+        // match in a background mode stops before it as a bgnd does.
+        if (flat_)
+            sim_step(cpu_);
+        else
+            chip_step(chip_, cpu_);
         ++instructions;
         if (cpu_.stop == SimStop::None)
             continue;

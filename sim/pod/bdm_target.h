@@ -27,6 +27,8 @@ struct FlatMemory {};
 class SimBdmTarget {
 public:
     explicit SimBdmTarget(ChipVariant variant = ChipVariant::HCS12);
+    // One of the chip models (sim/sim_models.h).
+    explicit SimBdmTarget(const SimChipModel& model);
     explicit SimBdmTarget(FlatMemory);
 
     SimChip& chip() { return chip_; }
@@ -41,8 +43,11 @@ public:
     uint32_t bdm_clock_hz() const { return (status_ & BDMSTS_CLKSW) ? bus_hz : oscillator_hz; }
 
     // A secured chip: memory reads outside the register block give 0xFF and
-    // writes to memory and CPU registers do not stick.
+    // writes outside it and to CPU registers do not stick. The chip secures
+    // itself at reset by its security byte (SimChip::secured); setting this
+    // secures it whatever the byte says.
     bool secured = false;
+    bool is_secured() const { return secured || (!flat_ && chip_.secured()); }
     // CPU registers whose writes do not stick (bit 1 << BdmRegister).
     uint8_t stuck_registers = 0;
     // Supply switched by the pods that power their target; without it the

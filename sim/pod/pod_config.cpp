@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "sim/sim_loader.h"
+#include "sim/sim_models.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ std::optional<long> number(std::string_view s)
 bool configure_sim_pods(SimPodRack& rack, std::string_view text, std::string& error)
 {
     PodPersonality p;
-    ChipVariant chip = ChipVariant::HCS12;
+    const SimChipModel* chip = &chip_model_of(ChipVariant::HCS12);
     long pods = 1, product = 1, osc = 8'000'000, bus = 24'000'000;
     long parallel = 0, pci = 0, ftdi = 0, osbdm = 0;
     bool secured = false;
@@ -57,8 +58,7 @@ bool configure_sim_pods(SimPodRack& rack, std::string_view text, std::string& er
         else if (key == "osbdm")
             ok = n && *n >= 0 && *n <= 19 && (osbdm = *n, true);
         else if (key == "chip")
-            ok = (value == "hcs12" && (chip = ChipVariant::HCS12, true)) ||
-                 (value == "hcs12x" && (chip = ChipVariant::HCS12X, true));
+            ok = (chip = find_chip_model(value)) != nullptr;
         else if (key == "firmware") {
             ok = value.size() == 4 && value[1] == '.' && number(value.substr(0, 1)) && number(value.substr(2));
             if (ok) {
@@ -112,7 +112,7 @@ bool configure_sim_pods(SimPodRack& rack, std::string_view text, std::string& er
     for (long i = 0; i < pods; ++i) {
         PodPersonality own = p;
         own.serial = numbered(own.serial, i);
-        if (!prepare(rack.add_usb_pod(own, chip, static_cast<uint16_t>(product)).target))
+        if (!prepare(rack.add_usb_pod(own, *chip, static_cast<uint16_t>(product)).target))
             return false;
     }
     PodPersonality parallel_pod;
@@ -122,16 +122,16 @@ bool configure_sim_pods(SimPodRack& rack, std::string_view text, std::string& er
     parallel_pod.measures = p.measures;
     const uint32_t bases[] = {0x378, 0x278, 0x3BC};
     for (long i = 0; i < parallel; ++i)
-        if (!prepare(rack.add_parallel_pod(parallel_pod, SimPodRack::chip(chip), bases[i]).target))
+        if (!prepare(rack.add_parallel_pod(parallel_pod, SimPodRack::chip(*chip), bases[i]).target))
             return false;
     for (long i = 0; i < pci; ++i)
-        if (!prepare(rack.add_pci_card(parallel_pod, SimPodRack::chip(chip), static_cast<int>(i + 1)).target))
+        if (!prepare(rack.add_pci_card(parallel_pod, SimPodRack::chip(*chip), static_cast<int>(i + 1)).target))
             return false;
     for (long i = 0; i < ftdi; ++i)
-        if (!prepare(rack.add_ftdi_pod(p, SimPodRack::chip(chip), numbered("QZ3SIM01", i)).target))
+        if (!prepare(rack.add_ftdi_pod(p, SimPodRack::chip(*chip), numbered("QZ3SIM01", i)).target))
             return false;
     for (long i = 0; i < osbdm; ++i)
-        if (!prepare(rack.add_osbdm_board(SimPodRack::chip(chip)).target))
+        if (!prepare(rack.add_osbdm_board(SimPodRack::chip(*chip)).target))
             return false;
     return true;
 }

@@ -5,7 +5,7 @@
 //   parallel=N      parallel pods at 0x378, 0x278, 0x3BC (default 0, at most 3)
 //   pci=N           PCI cards 1 to N (default 0, at most 6)
 //   ftdi=N osbdm=N  FTDI pods and OSBDM boards (default 0, at most 19 each)
-//   chip=hcs12|hcs12x
+//   chip=NAME       hcs12, hcs12x or a chip model (sim/sim_models.h: DB128, TK144 ...)
 //   firmware=M.mm   USB and FTDI pod firmware version (default 5.10; parallel
 //                   pods and PCI cards run 3.20)
 //   model=TEXT      model field of the pod's identity (default "USB-HB-12 Rev C")

@@ -47,6 +47,11 @@ SimPodRack::~SimPodRack()
 
 std::unique_ptr<SimBdmTarget> SimPodRack::chip(ChipVariant variant) { return std::make_unique<SimBdmTarget>(variant); }
 
+std::unique_ptr<SimBdmTarget> SimPodRack::chip(const SimChipModel& model)
+{
+    return std::make_unique<SimBdmTarget>(model);
+}
+
 std::unique_ptr<SimBdmTarget> SimPodRack::flat() { return std::make_unique<SimBdmTarget>(FlatMemory{}); }
 
 SimPodRack::Unit& SimPodRack::add(std::unique_ptr<SimBdmTarget> target, const PodPersonality& personality)
@@ -58,6 +63,14 @@ SimPodRack::Unit& SimPodRack::add(std::unique_ptr<SimBdmTarget> target, const Po
 SimPodRack::Unit& SimPodRack::add_usb_pod(const PodPersonality& personality, ChipVariant variant, uint16_t product)
 {
     Unit& unit = add(chip(variant), personality);
+    unit.usb = std::make_shared<SimUsbPod>(unit.core, product);
+    return unit;
+}
+
+SimPodRack::Unit& SimPodRack::add_usb_pod(const PodPersonality& personality, const SimChipModel& model,
+                                          uint16_t product)
+{
+    Unit& unit = add(chip(model), personality);
     unit.usb = std::make_shared<SimUsbPod>(unit.core, product);
     return unit;
 }

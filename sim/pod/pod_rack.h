@@ -60,10 +60,12 @@ public:
 
     // Targets: an HCS12 or HCS12X chip, or 64 KB of plain RAM.
     static std::unique_ptr<SimBdmTarget> chip(ChipVariant variant = ChipVariant::HCS12);
+    static std::unique_ptr<SimBdmTarget> chip(const SimChipModel& model);
     static std::unique_ptr<SimBdmTarget> flat();
 
     Unit& add_usb_pod(const PodPersonality& personality = {}, ChipVariant variant = ChipVariant::HCS12,
                       uint16_t product = 1);
+    Unit& add_usb_pod(const PodPersonality& personality, const SimChipModel& model, uint16_t product = 1);
     Unit& add_usb_pod(const PodPersonality& personality, FlatMemory, uint16_t product = 1);
     // A programmer (type 0) or trace (type 2) pod on the USB kit.
     Unit& add_usb_programmer_pod(const PodPersonality& personality, std::unique_ptr<SimBdmTarget> target,

@@ -25,6 +25,6 @@ regs
 * reset takes the PC from the reset vector: the chip's flash is erased.
 reset
 regs
-* Linked for the chip's flash, the same program needs the flash routines:
-* the load reports it and stops.
+* Linked for the chip's flash, the same program goes there through the
+* flash routines the chip's family runs from its RAM.
 load flash.h12

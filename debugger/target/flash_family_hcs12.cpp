@@ -1,0 +1,317 @@
+#include "debugger/target/flash_family_hcs12.h"
+
+#include <cstdio>
+
+#include "debugger/kernel/services.h"
+#include "debugger/target/connection.h"
+#include "debugger/target/flash_routine_runner.h"
+#include "debugger/target/hardware_breaks.h"
+#include "debugger/target/memory_access.h"
+#include "debugger/target/target_host.h"
+#include "debugger/target/target_options.h"
+
+namespace {
+
+constexpr uint16_t FCLKDIV = 0x100, FCNFG = 0x103, FPROT = 0x104, ECLKDIV = 0x110, EPROT = 0x114;
+constexpr uint16_t BLOCK = 0x200, DATA = 0x206, ERASE_ENTRY = 0x120;
+constexpr size_t PIECE = 512;
+constexpr uint8_t OPEN = 0xA4;  // both protection lists at "None"
+
+const Hcs12FlashLayout layouts[] = {
+    {"DB128", 2, {0x3C, 0x38, 0, 0}, 2, 3, {"512b", "1k", "2k", "4k"}, {0x1FF, 0x3FF, 0x7FF, 0xFFF}},
+    {"DP256", 4, {0x3C, 0x38, 0x34, 0x30}, 2, 3, {"512b", "1k", "2k", "4k"}, {0x1FF, 0x3FF, 0x7FF, 0xFFF}},
+    {"XX512", 4, {0x38, 0x30, 0x28, 0x20}, 3, 3, {"1k", "2k", "4k", "8k"}, {0x3FF, 0x7FF, 0xFFF, 0x1FFF}},
+    {"DJ64", 1, {0x3C, 0, 0, 0}, 2, 0, {"512b", "1k", "2k", "4k"}, {0x1FF, 0x3FF, 0x7FF, 0xFFF}},
+    {"E256", 2, {0x38, 0x30, 0, 0}, 3, 1, {"1k", "2k", "4k", "8k"}, {0x3FF, 0x7FF, 0xFFF, 0x1FFF}},
+};
+const Hcs12FlashLayout& DB128 = layouts[0];
+const Hcs12FlashLayout& DP256 = layouts[1];
+const Hcs12FlashLayout& XX512 = layouts[2];
+const Hcs12FlashLayout& DJ64 = layouts[3];
+const Hcs12FlashLayout& E256 = layouts[4];
+
+const RoutineFileSpec pflash = {"pflash.sr", 0x200, 'U', "INVALID RAM ADDRESS or .SR FILE OUTDATED ",
+                                "PFLASH.SR: ", true, false, false};
+const RoutineFileSpec pe2prom = {"pe2prom.sr", 0x200, 'U', "INVALID RAM ADDRESS OR .SR FILE OUTDATED ",
+                                 "PE2PROM.SR: ", true, false, false};
+
+std::string page_text(const char* format, unsigned page)
+{
+    char text[96];
+    std::snprintf(text, sizeof text, format, page);
+    return text;
+}
+
+int load_eeprom_routine()
+{
+    if (!LoadRamRoutine(pe2prom))
+        return 0;
+    RegisterWrite(ECLKDIV, Hcs12ClockDivider());
+    return 1;
+}
+
+int erase_flash_block(const Hcs12FlashLayout& layout, uint8_t page, uint8_t protection)
+{
+    if (!Hcs12LoadFlashRoutine()) {
+        ReportTargetError({"Can't Load Flash Programs in RAM "});
+        return 0;
+    }
+    const uint8_t old = ReadPpageRegister();
+    WritePpageRegister(page);
+    if (layout.blockMask != 0)
+        RegisterWrite(FCNFG, static_cast<uint8_t>(Hcs12BlockOfPage(layout, page)));
+    RegisterWrite(FPROT, protection);
+    RoutineWriteWord(BLOCK, static_cast<uint16_t>(Options().regBase));
+    Frame().CursorWait();
+    int result = 0;
+    if (RunRamRoutine({ERASE_ENTRY, true, 15,
+                       page_text("Time Out on Flash Erase. (Block Starting at Page: 0x%x). Aborting ... ", page)})) {
+        result = RoutineResultA() == 0 ? 1 : 0;
+        if (!result)
+            ReportTargetError({page_text("Can't Erase Flash PPAGE=0x%x", page)});
+    }
+    WritePpageRegister(old);
+    Frame().CursorStd();
+    return result;
+}
+
+int erase_eeprom_all()
+{
+    if (!load_eeprom_routine()) {
+        ReportTargetError({"Can't Load EEPROM Programs in RAM "});
+        return 0;
+    }
+    RegisterWrite(EPROT, 0x88);
+    RoutineWriteWord(BLOCK, static_cast<uint16_t>(Options().regBase));
+    RoutineWriteWord(BLOCK + 2, static_cast<uint16_t>(Options().eepromStart));
+    Frame().CursorWait();
+    int result = 0;
+    if (RunRamRoutine({ERASE_ENTRY, true, 15, "Time Out on EEPROM Erase. Aborting ... "})) {
+        result = RoutineResultA() == 0 ? 1 : 0;
+        if (!result)
+            ReportTargetError({"Can't Erase EEPROM"});
+    }
+    Frame().CursorStd();
+    return result;
+}
+
+// Pieces of 512 bytes: REGBASE, CPU address and word count at + 0x200, the
+// bytes at + 0x206, the result in A. `before` runs before each piece.
+template <typename Before>
+int program_pieces(const AlignedArea& area, uint32_t areaStart, const char* timeout, const char* error, Before before)
+{
+    for (const FlashPiece& p : CutIntoPieces(area.address, area.data.size(), PIECE, false)) {
+        before();
+        RoutineWriteWord(BLOCK, static_cast<uint16_t>(Options().regBase));
+        RoutineWriteWord(BLOCK + 2, CpuOf(p.address));
+        RoutineWriteWord(BLOCK + 4, static_cast<uint16_t>(p.count / 2));
+        RoutineWrite(DATA, std::span(area.data).subspan(p.offset, p.count));
+        if (!RunRamRoutine({0x000, false, 5, timeout}))
+            return 0;
+        if (RoutineResultA() != 0) {
+            ReportTargetError({error, "in area ", page_text("0x%x", areaStart)});
+            return 0;
+        }
+    }
+    return 1;
+}
+
+int program_eeprom_area(std::span<const uint8_t> data, uint32_t address, int load)
+{
+    if (load && !load_eeprom_routine()) {
+        ReportTargetError({"Can't Load EEPROM Programming Code "});
+        return 0;
+    }
+    const AlignedArea area = AlignToWords(data, address, false);
+    RegisterWrite(EPROT, 0x88);
+    return program_pieces(area, address, "Time Out on EEPROM Programming. Aborting ... ",
+                          " Error While Programming EEPROM ", [] {});
+}
+
+class Hcs12FlashFamily : public LayoutBreakFamily<HardBreakLayout::KD128> {
+public:
+    const Hcs12FlashLayout& layout() const { return Hcs12LayoutOfModel(Options().chipModel); }
+
+    int EraseEeprom() override { return erase_eeprom_all(); }
+    int EraseFlash() override
+    {
+        const Hcs12FlashLayout& l = layout();
+        const bool boxes[4] = {true, true, true, true};
+        const uint8_t prot[4] = {OPEN, OPEN, OPEN, OPEN};
+        return Hcs12EraseFlashBlocks(l, std::span(boxes, static_cast<size_t>(l.blocks)), prot);
+    }
+    int ProgramEeprom(std::span<const uint8_t> data, uint32_t address, int load) override
+    {
+        return program_eeprom_area(data, address, load);
+    }
+    int ProgramFlash(std::span<const uint8_t> data, uint32_t address, int load) override
+    {
+        const uint8_t prot[4] = {OPEN, OPEN, OPEN, OPEN};
+        return Hcs12ProgramFlashArea(layout(), data, address, prot, load);
+    }
+};
+
+Hcs12FlashFamily db128_family, dp256_family, dj64_family, e256_family;
+
+}  // namespace
+
+std::span<const Hcs12FlashLayout> Hcs12FlashLayouts() { return layouts; }
+
+const Hcs12FlashLayout& Hcs12LayoutOfModel(int model)
+{
+    switch (model) {
+    case 8: case 10: case 11: case 14: return DB128;
+    case 7: case 15: return DP256;
+    case 9: case 13: case 17: return DJ64;
+    case 18: return E256;
+    default: return XX512;  // 12, 16 and the models outside 1-18
+    }
+}
+
+int Hcs12BlockOfPage(const Hcs12FlashLayout& layout, uint8_t page)
+{
+    if (layout.blockMask == 0)
+        return 0;
+    return (~(page >> layout.pageShift)) & layout.blockMask;
+}
+
+int Hcs12BlockOfAddress(const Hcs12FlashLayout& layout, uint32_t paged)
+{
+    const uint16_t cpu = CpuOf(paged);
+    if (cpu < 0x8000 || cpu > 0xBFFF || PageOf(paged) == 0)
+        return 0;  // the fixed pages at 0x4000 and 0xC000 lie in block 0
+    return Hcs12BlockOfPage(layout, PageOf(paged));
+}
+
+uint8_t ComputeFlashClockDivider(int code, bool newerUsb)
+{
+    const uint64_t base = newerUsb ? 120'000'000 : 100'000'000;
+    uint64_t f = base / static_cast<uint64_t>(code + 1) * 2;
+    uint8_t prescaler = 0;
+    if (code <= (newerUsb ? 17 : 14)) {
+        prescaler = 0x40;
+        f /= 8;
+    }
+    uint64_t d = f / 200'000;
+    // The divider field has six bits: a faster clock than it can divide
+    // takes the largest divider rather than wrapping into a fast one.
+    if (d > 63)
+        d = 63;
+    return static_cast<uint8_t>(prescaler | d);
+}
+
+uint8_t Hcs12ClockDivider()
+{
+    std::string setting = Host().ReadSetting("TARGET", "FCLKDIV", "");
+    if (setting.size() > 12)
+        setting.resize(12);
+    if (!setting.empty())
+        return static_cast<uint8_t>(ParseSettingNumber(setting));
+    const TargetConnectionState& c = Connection();
+    if (c.fastCable)
+        return ComputeFlashClockDivider(c.bdmSpeedCode, c.newerUsb);
+    switch (c.bdmSpeedCode) {
+    case 3: return 0x28;
+    case 4: return 0x18;
+    case 5: return 0x13;
+    case 7: return 0x09;
+    default: return 0x49;
+    }
+}
+
+uint8_t Hcs12ProtectionByte(int highIndex, int lowIndex)
+{
+    const uint8_t high = highIndex == 0 ? 0x20 : static_cast<uint8_t>((highIndex - 1) << 3);
+    const uint8_t low = lowIndex == 0 ? 0x04 : static_cast<uint8_t>(lowIndex - 1);
+    return static_cast<uint8_t>(0x80 | high | low);
+}
+
+std::vector<std::string> Hcs12ProtectionList(const Hcs12FlashLayout& layout, int block, bool high)
+{
+    static const char* const highSizes[4] = {"2k", "4k", "8k", "16k"};
+    static const uint16_t highStarts[4] = {0x3800, 0x3000, 0x2000, 0x0000};
+    std::vector<std::string> list{"None"};
+    // E256 block 1 shows the texts of block 0.
+    if (&layout == &E256)
+        block = 0;
+    const bool wide = layout.pageShift == 3;
+    // Pages of blocks 1-3: High lists show the block's top page, Low lists
+    // the one below it.
+    const uint8_t top = static_cast<uint8_t>(wide ? 0x3F - 8 * block : 0x3F - 4 * block);
+    const uint8_t page = high ? top : static_cast<uint8_t>(top - 1);
+    for (int i = 0; i < 4; ++i) {
+        char text[64];
+        if (high && block == 0)
+            std::snprintf(text, sizeof text, "%s (%X-FFFF)", highSizes[i], 0xC000u + highStarts[i]);
+        else if (high)
+            std::snprintf(text, sizeof text, "%s (%X:%X-%X:BFFF)", highSizes[i], page, 0x8000u + highStarts[i], page);
+        else if (block == 0)
+            std::snprintf(text, sizeof text, "%s (4000-%X)", layout.lowSizes[i], 0x4000u + layout.lowEnds[i]);
+        else
+            std::snprintf(text, sizeof text, "%s (%X:8000-%X:%X)", layout.lowSizes[i], page, page,
+                          0x8000u + layout.lowEnds[i]);
+        list.emplace_back(text);
+    }
+    return list;
+}
+
+int Hcs12LoadFlashRoutine()
+{
+    if (!LoadRamRoutine(pflash))
+        return 0;
+    RegisterWrite(FCLKDIV, Hcs12ClockDivider());
+    return 1;
+}
+
+int Hcs12EraseFlashBlocks(const Hcs12FlashLayout& layout, std::span<const bool> boxes,
+                          std::span<const uint8_t> protection)
+{
+    // Box 119 + n erases block n: blocks 0, 1, 2, 3 in turn (E256: block 1
+    // before block 0).
+    int order[4] = {0, 1, 2, 3};
+    if (&layout == &E256)
+        order[0] = 1, order[1] = 0;
+    for (int i = 0; i < layout.blocks; ++i) {
+        const int block = order[i];
+        if (static_cast<size_t>(block) >= boxes.size() || !boxes[static_cast<size_t>(block)])
+            continue;
+        const uint8_t prot = static_cast<size_t>(block) < protection.size() ? protection[static_cast<size_t>(block)] : OPEN;
+        if (!erase_flash_block(layout, layout.erasePage[static_cast<size_t>(block)], prot))
+            return 0;
+    }
+    return 1;
+}
+
+int Hcs12ProgramFlashArea(const Hcs12FlashLayout& layout, std::span<const uint8_t> data, uint32_t address,
+                          std::span<const uint8_t> protection, int load)
+{
+    if (load && !Hcs12LoadFlashRoutine()) {
+        ReportTargetError({"Can't Load Flash Programming Code "});
+        return 0;
+    }
+    const AlignedArea area = AlignToWords(data, address, true);
+    const uint8_t old = ReadPpageRegister();
+    const int block = Hcs12BlockOfAddress(layout, area.address);
+    const bool blocks = layout.blockMask != 0;
+    if (blocks)
+        RegisterWrite(FCNFG, static_cast<uint8_t>(block));
+    WritePpageRegister(PageOf(area.address));
+    RegisterWrite(FPROT, static_cast<size_t>(block) < protection.size() ? protection[static_cast<size_t>(block)] : OPEN);
+    const int result = program_pieces(area, address, "Time Out on Flash Programming. Aborting ... ",
+                                      " Error While Programming Flash ", [&] {
+                                          if (blocks)
+                                              RegisterWrite(FCNFG, static_cast<uint8_t>(block));
+                                      });
+    WritePpageRegister(old);
+    return result;
+}
+
+FlashFamily& Hcs12Family(FlashFamilyId id)
+{
+    switch (id) {
+    case FlashFamilyId::DB128: return db128_family;
+    case FlashFamilyId::DJ64: return dj64_family;
+    case FlashFamilyId::E256: return e256_family;
+    default: return dp256_family;
+    }
+}

@@ -1,0 +1,306 @@
+#include "debugger/target/hardware_breaks.h"
+
+#include <cstdio>
+#include <string>
+
+#include "debugger/target/flash_dispatch.h"
+#include "debugger/target/memory_access.h"
+#include "debugger/target/target_host.h"
+#include "debugger/target/target_options.h"
+
+namespace {
+
+HardBreakSettings tk144_record, kd128_record, db128_record, other_record;
+
+bool kd128_model(int model) { return model == 3 || model == 5; }
+
+uint32_t read_hex(std::string_view key)
+{
+    std::string text = Host().ReadSetting("HDBKPT", key, "");
+    if (text.size() > 12)
+        text.resize(12);
+    return static_cast<uint32_t>(std::strtoul(text.c_str(), nullptr, 16));
+}
+
+void write_hex(std::string_view key, uint32_t value)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%x", value);
+    Host().WriteSetting("HDBKPT", key, text);
+}
+
+// The KD128 models reach the module through the paged road, the others
+// directly.
+void write_module(int model, uint16_t offset, std::span<const uint8_t> bytes)
+{
+    const uint32_t at = (Options().regBase + offset) & 0xFFFF;
+    if (kd128_model(model))
+        WriteTargetMemory(bytes, at);
+    else
+        WriteTargetBlockDirect(bytes, at);
+}
+
+}  // namespace
+
+HardBreakSettings& HardBreakRecord(int model)
+{
+    switch (model) {
+    case 1: case 2: case 6: return tk144_record;
+    case 3: case 5: return kd128_record;
+    case 8: case 10: case 11: case 14: return db128_record;
+    default: return other_record;
+    }
+}
+
+void ReadHardBreakSettings(HardBreakSettings& s)
+{
+    s.control0 = static_cast<uint8_t>(read_hex("BrkCt0"));
+    s.control1 = static_cast<uint8_t>(read_hex("BrkCt1"));
+    s.address0 = static_cast<uint16_t>(read_hex("BrkAval"));
+    s.value1 = static_cast<uint16_t>(read_hex("BrkDval"));
+    s.page0 = static_cast<uint8_t>(read_hex("BrkAvalPage"));
+    s.page1 = static_cast<uint8_t>(read_hex("BrkDvalPage"));
+}
+
+void SaveHardBreakSettings(const HardBreakSettings& s, HardBreakLayout layout)
+{
+    write_hex("BrkCt0", s.control0);
+    write_hex("BrkCt1", s.control1);
+    write_hex("BrkAval", s.address0);
+    write_hex("BrkDval", s.value1);
+    if (layout == HardBreakLayout::KD128) {
+        write_hex("BrkAvalPage", s.page0);
+        write_hex("BrkDvalPage", s.page1);
+    }
+}
+
+uint8_t HardBreakPageOf(uint32_t address, int model)
+{
+    const uint16_t cpu = static_cast<uint16_t>(address);
+    const bool own_page = (address >> 16) != 0;
+    if (!own_page && cpu >= 0x4000 && cpu <= 0x7FFF)
+        return kd128_model(model) ? 6 : 0x3E;
+    if (!own_page && cpu >= 0xC000)
+        return kd128_model(model) ? 7 : 0x3F;
+    return static_cast<uint8_t>(address >> 16);
+}
+
+void WriteUserHardBreaks(const HardBreakSettings& s, HardBreakLayout layout, int model)
+{
+    if (layout == HardBreakLayout::TK144) {
+        const uint8_t bytes[6] = {s.control0, s.control1, static_cast<uint8_t>(s.address0 >> 8),
+                                  static_cast<uint8_t>(s.address0), static_cast<uint8_t>(s.value1 >> 8),
+                                  static_cast<uint8_t>(s.value1)};
+        for (int i = 0; i < 6; ++i)
+            WriteTargetBlockDirect({&bytes[i], 1}, (Options().regBase + 0x20 + static_cast<uint32_t>(i)) & 0xFFFF);
+        return;
+    }
+    const uint8_t page0 = s.page0 != 0 ? s.page0 : HardBreakPageOf(s.address0, model);
+    const uint8_t page1 = s.page1 != 0 ? s.page1 : HardBreakPageOf(s.value1, model);
+    const uint8_t bytes[8] = {s.control0, s.control1, page0, static_cast<uint8_t>(s.address0 >> 8),
+                              static_cast<uint8_t>(s.address0), page1, static_cast<uint8_t>(s.value1 >> 8),
+                              static_cast<uint8_t>(s.value1)};
+    write_module(model, 0x28, bytes);
+}
+
+void SetLayoutHardwareBreakpoint(HardBreakLayout layout, int model, uint32_t address, int first)
+{
+    const uint8_t high = static_cast<uint8_t>(address >> 8), low = static_cast<uint8_t>(address);
+    if (layout == HardBreakLayout::TK144) {
+        // BDM dual mode, program addresses only, both comparators 16 bits.
+        if (first) {
+            const uint8_t bytes[] = {0xEC};
+            WriteTargetBlockDirect(bytes, (Options().regBase + 0x20) & 0xFFFF);
+            const uint8_t a[] = {high, low};
+            WriteTargetBlockDirect(a, (Options().regBase + 0x22) & 0xFFFF);
+        } else {
+            const uint8_t bytes[] = {0x40};
+            WriteTargetBlockDirect(bytes, (Options().regBase + 0x21) & 0xFFFF);
+            const uint8_t a[] = {high, low};
+            WriteTargetBlockDirect(a, (Options().regBase + 0x24) & 0xFFFF);
+        }
+        return;
+    }
+    // Enabled, enter background, tagged; the first breakpoint fills both
+    // comparators, a second one replaces comparator 1.
+    const uint8_t page = HardBreakPageOf(address, model);
+    if (first) {
+        const uint8_t bytes[] = {0xB0, 0x00, page, high, low};
+        write_module(model, 0x28, bytes);
+    }
+    const uint8_t second[] = {page, high, low};
+    write_module(model, 0x2D, second);
+}
+
+void ClearLayoutHardwareBreakpoints(HardBreakLayout layout, int model)
+{
+    const uint8_t zero[2] = {0, 0};
+    if (layout == HardBreakLayout::TK144) {
+        WriteTargetBlockDirect(zero, (Options().regBase + 0x20) & 0xFFFF);
+        return;
+    }
+    write_module(model, 0x28, {zero, 1});
+}
+
+int LayoutHardwareBreakHit(HardBreakLayout layout, const HardBreakSettings& s, uint32_t pc)
+{
+    if (!HardwareBreaksAllocatedToUser())
+        return 0;
+    if (pc == s.address0)
+        return 1;
+    if (layout == HardBreakLayout::TK144) {
+        const bool enabled1 = (s.control1 & 0x40) != 0;
+        const bool full = (s.control0 & 0xC0) == 0x80;
+        return enabled1 && (full || pc == s.value1) ? 2 : 0;
+    }
+    const bool full = (s.control0 & 0x40) != 0;
+    return !full && pc == s.value1 ? 2 : 0;
+}
+
+namespace {
+
+bool released = false;
+
+std::string stored_text(std::string_view key)
+{
+    std::string text = Host().ReadSetting("HDBKPT", key, "");
+    if (text.size() > 12)
+        text.resize(12);
+    return "0x" + text;
+}
+
+// An edit's number (at most 12 characters, automatic radix; empty is 0).
+uint32_t edit_value(std::string text)
+{
+    if (text.size() > 12)
+        text.resize(12);
+    return static_cast<uint32_t>(ParseSettingNumber(text));
+}
+
+void take_owner(bool user)
+{
+    if (!user)
+        released = true;
+    SetHardwareBreaksAllocatedToUser(user);
+}
+
+}  // namespace
+
+bool TakeHardwareBreaksReleased()
+{
+    const bool was = released;
+    released = false;
+    return was;
+}
+
+Tk144BreakDialog OpenTk144BreakDialog()
+{
+    HardBreakSettings& s = HardBreakRecord(Options().chipModel);
+    ReadHardBreakSettings(s);
+    Tk144BreakDialog d;
+    d.user = HardwareBreaksAllocatedToUser();
+    d.mode = s.control0 & 0xC0;
+    d.programOnly = (s.control0 & 0x20) != 0;
+    d.full0 = (s.control0 & 0x04) != 0;
+    d.full1 = (s.control0 & 0x08) != 0;
+    d.enable1 = (s.control1 & 0x40) != 0;
+    d.bytes = s.control1 & 0x30;
+    d.access1 = s.control1 & 0x0C;
+    d.access0 = s.control1 & 0x03;
+    d.value0 = stored_text("BrkAval");
+    d.value1 = stored_text("BrkDval");
+    return d;
+}
+
+bool Tk144BreakDialogOk(const Tk144BreakDialog& d)
+{
+    // The values first: a missing one leaves everything as it was.
+    if (d.value0.empty()) {
+        ReportTargetError({" Missing Value for BreakPoint 0"});
+        return false;
+    }
+    if (d.enable1 && d.value1.empty()) {
+        ReportTargetError({" Missing Value for BreakPoint 1"});
+        return false;
+    }
+    take_owner(d.user);
+    HardBreakSettings& s = HardBreakRecord(Options().chipModel);
+    uint8_t c0 = d.mode;
+    if (d.mode == 0xC0 && d.full1)
+        c0 |= 0x08;
+    if (d.full0)
+        c0 |= 0x04;
+    if (d.programOnly)
+        c0 |= 0x20;
+    uint8_t c1 = 0;
+    if (d.enable1)
+        c1 |= 0x40;
+    c1 |= static_cast<uint8_t>((d.access0 & 0x03) | (d.access1 & 0x0C));
+    if (d.mode == 0x80 && d.enable1)
+        c1 |= d.bytes & 0x30;
+    s.control0 = c0;
+    s.control1 = c1;
+    s.address0 = static_cast<uint16_t>(edit_value(d.value0));
+    if (d.enable1)
+        s.value1 = static_cast<uint16_t>(edit_value(d.value1));
+    SaveHardBreakSettings(s, HardBreakLayout::TK144);
+    if (d.user)
+        WriteUserHardBreaks(s, HardBreakLayout::TK144, Options().chipModel);
+    return true;
+}
+
+Kd128BreakDialog OpenKd128BreakDialog()
+{
+    HardBreakSettings& s = HardBreakRecord(Options().chipModel);
+    ReadHardBreakSettings(s);
+    Kd128BreakDialog d;
+    d.user = HardwareBreaksAllocatedToUser();
+    d.enabled = (s.control0 & 0x80) != 0;
+    d.fullMode = (s.control0 & 0x40) != 0;
+    d.enterBdm = (s.control0 & 0x20) != 0;
+    d.tagged = (s.control0 & 0x10) != 0;
+    d.range0 = s.control1 & 0xC0;
+    if (d.fullMode)
+        d.compare = s.control1 & 0x30;
+    else
+        d.range1 = s.control1 & 0x30;
+    d.access0 = s.control1 & 0x0C;
+    d.access1 = s.control1 & 0x03;
+    d.address0 = stored_text("BrkAval");
+    d.page0 = stored_text("BrkAvalPage");
+    d.value1 = stored_text("BrkDval");
+    d.page1 = stored_text("BrkDvalPage");
+    return d;
+}
+
+bool Kd128BreakDialogOk(const Kd128BreakDialog& d)
+{
+    take_owner(d.user);
+    HardBreakSettings& s = HardBreakRecord(Options().chipModel);
+    uint8_t c0 = 0, c1 = 0;
+    if (d.enabled)
+        c0 |= 0x80;
+    c1 |= d.range0 & 0xC0;
+    if (d.fullMode) {
+        c0 |= 0x40;
+        c1 |= d.compare & 0x30;
+    } else {
+        c1 |= d.range1 & 0x30;
+    }
+    if (d.enterBdm)
+        c0 |= 0x20;
+    if (d.tagged)
+        c0 |= 0x10;
+    else
+        c1 |= static_cast<uint8_t>((d.access0 & 0x0C) | (d.access1 & 0x03));
+    s.control0 = c0;
+    s.control1 = c1;
+    s.address0 = static_cast<uint16_t>(edit_value(d.address0));
+    s.page0 = static_cast<uint8_t>(edit_value(d.page0));
+    s.value1 = static_cast<uint16_t>(edit_value(d.value1));
+    s.page1 = static_cast<uint8_t>(edit_value(d.page1));
+    SaveHardBreakSettings(s, HardBreakLayout::KD128);
+    if (d.user)
+        WriteUserHardBreaks(s, HardBreakLayout::KD128, Options().chipModel);
+    return true;
+}

@@ -1,0 +1,271 @@
+// Unsecuring a secured chip by register writes through the simulated pod,
+// and the breakpoint module: the debugger's settings in both layouts, the
+// user's settings and their hit test, and a run stopped by the module at
+// the programmed address.
+#include "debugger/kernel/registers.h"
+#include "debugger/target/breakpoint_table.h"
+#include "debugger/target/flash_dispatch.h"
+#include "debugger/target/hardware_breaks.h"
+#include "debugger/target/memory_access.h"
+#include "debugger/target/run_control.h"
+#include "debugger/target/tests/target_fixture.h"
+#include "debugger/target/unsecure.h"
+#include "sim/sim_models.h"
+
+namespace {
+
+class ChipTest : public TargetLayerTest {
+protected:
+    SimPodRack::Unit& chip_pod(const char* chip)
+    {
+        host.set("TARGET", "CHIP", chip);
+        SimPodRack::Unit& unit = rack->add_usb_pod(pod_test::usb_personality(), *find_chip_model(chip));
+        reenumerate_all_port_types();
+        return unit;
+    }
+    std::vector<uint8_t> chip_bytes(SimPodRack::Unit& unit, uint16_t address, size_t n)
+    {
+        std::vector<uint8_t> bytes;
+        for (size_t i = 0; i < n; ++i)
+            bytes.push_back(unit.target.bus().read8(static_cast<uint16_t>(address + i)));
+        return bytes;
+    }
+};
+
+TEST(Unsecure, ClockDividers)
+{
+    EXPECT_EQ(UnsecureClockDivider(16000), 0x4A);
+    EXPECT_EQ(UnsecureClockDivider(8000), 0x28);
+    EXPECT_EQ(UnsecureClockDivider(12801), 0x48);
+    EXPECT_EQ(UnsecureClockDivider(12800), 0x48);  // 64 would not fit the divider's six bits
+}
+
+TEST_F(ChipTest, ASecuredChipIsUnsecuredAndThenConnects)
+{
+    SimPodRack::Unit& unit = chip_pod("DP256");
+    // A program in flash and EEPROM, the security byte left erased: secured
+    // from the next reset on.
+    for (uint16_t a = 0xC000; a < 0xC010; ++a)
+        unit.target.chip().load_logical(a, static_cast<uint8_t>(a));
+    unit.target.chip().load_logical(0x0400, 0x5A);
+    unit.target.reset(true);
+    ASSERT_TRUE(unit.target.is_secured());
+
+    host.answers = {true};  // go on with the secured chip
+    ASSERT_EQ(ConnectTarget(), 1);
+    EXPECT_EQ(host.questions.size(), 1u);
+    EXPECT_EQ(UnsecureChip(16000), 1);
+    EXPECT_TRUE(frame.errorBoxes.empty()) << frame.errorBoxes.front();
+
+    // The memories are erased but the security byte, and the chip connects
+    // without the question.
+    unit.target.reset(true);
+    EXPECT_FALSE(unit.target.is_secured());
+    EXPECT_EQ(unit.target.chip().read_paged(0xFF0F), 0xFE);
+    EXPECT_EQ(unit.target.chip().read_paged(0xC000), 0xFF);
+    EXPECT_EQ(unit.target.chip().read_paged(0x0400), 0xFF);
+    ShutdownTarget();
+    ResetConnectionState();
+    host.questions.clear();
+    ASSERT_EQ(ConnectTarget(), 1);
+    EXPECT_TRUE(host.questions.empty());
+}
+
+TEST_F(ChipTest, AnEraseCommandThatNeverCompletesEndsTheSequence)
+{
+    SimPodRack::Unit& unit = chip_pod("DP256");
+    ASSERT_EQ(ConnectTarget(), 1);
+    unit.target.chip().faults.command_polls = -1;
+    EXPECT_EQ(UnsecureChip(16000), 0);
+    EXPECT_EQ(frame.errorBoxes, std::vector<std::string>{"Unsecuring Chip: Command Not Complete. Aborting ... "});
+}
+
+struct LayoutCase {
+    const char* chip;
+    uint16_t base;
+    uint32_t first, second;
+    std::vector<uint8_t> afterFirst, afterSecond;
+};
+std::ostream& operator<<(std::ostream& os, const LayoutCase& c) { return os << c.chip; }
+
+class LayoutTest : public ChipTest, public ::testing::WithParamInterface<LayoutCase> {};
+
+// The first breakpoint fills both comparators, a second replaces
+// comparator 1; an address without a page of its own gets the page of the
+// fixed flash (6 and 7 on the KD128 models, else 0x3E and 0x3F).
+TEST_P(LayoutTest, TheDebuggersBreakpointsGoToTheModulesRegisters)
+{
+    const LayoutCase& c = GetParam();
+    host.set("TARGET", "KD128", "YES");
+    SimPodRack::Unit& unit = chip_pod(c.chip);
+    ASSERT_EQ(ConnectTarget(), 1);
+    SetHardwareBreakpoint(c.first, 1);
+    EXPECT_EQ(chip_bytes(unit, c.base, c.afterFirst.size()), c.afterFirst);
+    SetHardwareBreakpoint(c.second, 0);
+    EXPECT_EQ(chip_bytes(unit, c.base, c.afterSecond.size()), c.afterSecond);
+    ClearHardwareBreakpoints();
+    EXPECT_EQ(unit.target.bus().read8(c.base), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, LayoutTest,
+    ::testing::Values(LayoutCase{"DP256", 0x28, 0xC123, 0x3A8100, {0xB0, 0x00, 0x3F, 0xC1, 0x23, 0x3F, 0xC1, 0x23},
+                                 {0xB0, 0x00, 0x3F, 0xC1, 0x23, 0x3A, 0x81, 0x00}},
+                      LayoutCase{"KD128", 0x28, 0x4010, 0x028100, {0xB0, 0x00, 0x06, 0x40, 0x10, 0x06, 0x40, 0x10},
+                                 {0xB0, 0x00, 0x06, 0x40, 0x10, 0x02, 0x81, 0x00}},
+                      LayoutCase{"TK144", 0x20, 0xC123, 0x8100, {0xEC, 0x00, 0xC1, 0x23, 0x00, 0x00},
+                                 {0xEC, 0x40, 0xC1, 0x23, 0x81, 0x00}}),
+    [](const auto& info) { return std::string(info.param.chip); });
+
+TEST_F(ChipTest, HitsCountOnlyWhileTheUserOwnsTheModule)
+{
+    HardBreakSettings tk;
+    tk.control0 = 0xC0;
+    tk.control1 = 0x40;
+    tk.address0 = 0xC000;
+    tk.value1 = 0xC100;
+    HardBreakSettings kd;
+    kd.address0 = 0x8000;
+    kd.value1 = 0x8100;
+    SetHardwareBreaksAllocatedToUser(false);
+    EXPECT_EQ(LayoutHardwareBreakHit(HardBreakLayout::TK144, tk, 0xC000), 0);
+    SetHardwareBreaksAllocatedToUser(true);
+    EXPECT_EQ(LayoutHardwareBreakHit(HardBreakLayout::TK144, tk, 0xC000), 1);
+    EXPECT_EQ(LayoutHardwareBreakHit(HardBreakLayout::TK144, tk, 0xC100), 2);
+    EXPECT_EQ(LayoutHardwareBreakHit(HardBreakLayout::TK144, tk, 0xC200), 0);
+    tk.control0 = 0x80;  // full mode: comparator 1 is data, any stop is its
+    EXPECT_EQ(LayoutHardwareBreakHit(HardBreakLayout::TK144, tk, 0xC200), 2);
+    EXPECT_EQ(LayoutHardwareBreakHit(HardBreakLayout::KD128, kd, 0x8100), 2);
+    kd.control0 = 0x40;  // full mode
+    EXPECT_EQ(LayoutHardwareBreakHit(HardBreakLayout::KD128, kd, 0x8100), 0);
+    // The A4 has no module.
+    Options().chipModel = 4;
+    EXPECT_EQ(HardwareBreakHit(0xC000), 0);
+    SetHardwareBreaksAllocatedToUser(false);
+}
+
+TEST_F(ChipTest, SettingsRoundTripThroughTheSettingsFile)
+{
+    HardBreakSettings s;
+    s.control0 = 0xB0;
+    s.control1 = 0x40;
+    s.page0 = 0x3A;
+    s.address0 = 0x8123;
+    s.page1 = 0;
+    s.value1 = 0xC000;
+    SaveHardBreakSettings(s, HardBreakLayout::KD128);
+    EXPECT_EQ(host.get("HDBKPT", "BrkAval"), "8123");
+    EXPECT_EQ(host.get("HDBKPT", "BrkCt1"), "40");
+    HardBreakSettings back;
+    ReadHardBreakSettings(back);
+    EXPECT_EQ(back.control0, 0xB0);
+    EXPECT_EQ(back.control1, 0x40);
+    EXPECT_EQ(back.page0, 0x3A);
+    EXPECT_EQ(back.address0, 0x8123);
+    EXPECT_EQ(back.value1, 0xC000);
+    host.set("HDBKPT", "BrkAval", "");
+    ReadHardBreakSettings(back);
+    EXPECT_EQ(back.address0, 0);
+}
+
+// The debugger's breakpoint in the hardware mode: the module stops the
+// running chip at the programmed address, and run control reports the stop
+// there.
+TEST_F(ChipTest, TheModuleStopsTheChipAtTheProgrammedAddress)
+{
+    host.set("TARGET", "EXECMODE", "HDBKSTEP");
+    SimPodRack::Unit& unit = chip_pod("DP256");
+    ASSERT_EQ(ConnectTarget(), 1);
+    // RAM: a loop counting in X, with a call-free path through 0x2010.
+    const uint8_t program[] = {
+        0xCE, 0x00, 0x00,        // 2000 ldx #0
+        0x08,                    // 2003 inx
+        0x08,                    // 2004 inx
+        0x20, 0x0A,              // 2005 bra 2011
+        0xA7, 0xA7, 0xA7, 0xA7, 0xA7, 0xA7, 0xA7, 0xA7, 0xA7, 0xA7,  // 2007 nop ...
+        0x08,                    // 2011 inx
+        0x20, 0xEF,              // 2012 bra 2003
+    };
+    ASSERT_EQ(WriteTargetMemory(program, 0x2000), 1);
+    SetRegisterChecked(REG_S, 0x3F00);
+    SetPagedPC(0x2000);
+    AddTargetBreakpoint(0x2011, true, 'a', false);
+    EXPECT_TRUE(unit.target.chip().breakpoints_armed());
+    const uint32_t pc = SelectExecMode(1);
+    EXPECT_EQ(pc, 0x2011u);
+    EXPECT_EQ(unit.target.cpu().r.pc, 0x2011);
+    EXPECT_EQ(unit.target.cpu().r.x, 2);  // stopped before the inx at 0x2011
+    // The code was never changed: no background opcode planted.
+    EXPECT_EQ(unit.target.chip().read_paged(0x2011), 0x08);
+}
+
+TEST_F(ChipTest, TheTk144DialogStoresItsChoicesAndWritesTheUsersModule)
+{
+    SimPodRack::Unit& unit = chip_pod("TK144");
+    ASSERT_EQ(ConnectTarget(), 1);
+    Tk144BreakDialog d = OpenTk144BreakDialog();
+    EXPECT_EQ(d.value0, "0x");
+    d.value0.clear();
+    EXPECT_FALSE(Tk144BreakDialogOk(d));
+    d.value0 = "0xC000";
+    d.enable1 = true;
+    d.value1.clear();
+    EXPECT_FALSE(Tk144BreakDialogOk(d));
+    EXPECT_EQ(frame.errorBoxes, (std::vector<std::string>{" Missing Value for BreakPoint 0", " Missing Value for BreakPoint 1"}));
+    EXPECT_FALSE(host.get("HDBKPT", "BrkCt0"));  // nothing written
+
+    d.user = true;
+    d.mode = 0x80;  // full mode: breakpoint 1 compares data
+    d.full0 = true;
+    d.bytes = 0x10;  // "High Byte Only"
+    d.access0 = 0x02;
+    d.value1 = "0x55";
+    ASSERT_TRUE(Tk144BreakDialogOk(d));
+    EXPECT_EQ(host.get("HDBKPT", "BrkCt0"), "84");
+    EXPECT_EQ(host.get("HDBKPT", "BrkCt1"), "52");
+    EXPECT_EQ(chip_bytes(unit, 0x20, 6), (std::vector<uint8_t>{0x84, 0x52, 0xC0, 0x00, 0x00, 0x55}));
+    const Tk144BreakDialog again = OpenTk144BreakDialog();
+    EXPECT_EQ(again.bytes, 0x10);
+    EXPECT_EQ(again.mode, 0x80);
+    EXPECT_EQ(again.value0, "0xc000");
+    EXPECT_TRUE(again.user);
+
+    d.user = false;
+    ASSERT_TRUE(Tk144BreakDialogOk(d));
+    EXPECT_TRUE(TakeHardwareBreaksReleased());
+    EXPECT_FALSE(HardwareBreaksAllocatedToUser());
+}
+
+// The user's module on a DP256: "256 byte Range" kept, a page of 0 given
+// the page of its address; a run in the background mode stops at the
+// user's address and says which comparator matched.
+TEST_F(ChipTest, TheUsersKd128ModuleStopsARunAndIsReported)
+{
+    SimPodRack::Unit& unit = chip_pod("DP256");
+    ASSERT_EQ(ConnectTarget(), 1);
+    const uint8_t program[] = {0xCE, 0x00, 0x00, 0x08, 0x08, 0x20, 0x0A, 0xA7, 0xA7, 0xA7, 0xA7,
+                               0xA7, 0xA7, 0xA7, 0xA7, 0xA7, 0xA7, 0x08, 0x20, 0xEF};
+    ASSERT_EQ(WriteTargetMemory(program, 0x2000), 1);
+    SetRegisterChecked(REG_S, 0x3F00);
+    SetPagedPC(0x2000);
+
+    Kd128BreakDialog d = OpenKd128BreakDialog();
+    d.user = true;
+    d.enabled = d.enterBdm = d.tagged = true;
+    d.range0 = 0x40;
+    d.address0 = "0x2011";
+    d.page0 = "0";
+    d.value1 = "0xC123";
+    ASSERT_TRUE(Kd128BreakDialogOk(d));
+    EXPECT_EQ(OpenKd128BreakDialog().range0, 0x40);
+    EXPECT_EQ(chip_bytes(unit, 0x28, 8), (std::vector<uint8_t>{0xB0, 0x40, 0x00, 0x20, 0x11, 0x3F, 0xC1, 0x23}));
+    d.range0 = 0;  // the whole address compared
+    ASSERT_TRUE(Kd128BreakDialogOk(d));
+
+    Options().execMode = EXEC_BGNDSTEP;
+    EXPECT_EQ(SelectExecMode(1), 0x2011u);
+    EXPECT_EQ(unit.target.cpu().r.x, 2);
+    EXPECT_EQ(frame.errorBoxes, std::vector<std::string>{"Hardware Breakpoint 0 "});
+}
+
+}  // namespace
