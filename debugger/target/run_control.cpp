@@ -252,6 +252,12 @@ int CurrentRunMode() { return run_mode; }
 
 void InsertEventBreakpoints(int noStatementEntries)
 {
+    // Without a lister of its own the table is built from the kernel's
+    // events by the kernel's walk, as before every run.
+    if (!event_lister) {
+        Target().InsertEventBreakpoints(noStatementEntries);
+        return;
+    }
     Frame().RightStatus("Loading breakpoints");
     Frame().CursorWait();
     RemoveTargetBreakpoints();

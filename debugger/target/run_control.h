@@ -24,7 +24,8 @@ struct TargetEventView {
     std::string fileName;                      // 't': the source file
     uint32_t firstLine = 0, lastLine = 0;      // 't': 0 for the whole file or function
 };
-// The kernel's code events (set by the kernel's event list; none until then).
+// Code events given to the table by a lister instead of the kernel's event
+// list (without one, the kernel's list is read).
 using CodeEventLister = std::function<std::vector<TargetEventView>()>;
 void SetCodeEventLister(CodeEventLister lister);
 
