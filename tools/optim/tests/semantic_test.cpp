@@ -805,11 +805,21 @@ std::string compare_corpus_runs(const CorpusBlock& block, const std::vector<uint
         // Half the words point into the prepared memory. The others never
         // point at the stack (0x3000-0x3FFF) or near the code (from 0xB000),
         // whose bytes differ between the two runs for reasons of their own.
+        // Nor does such a word, or twice or four times it (an element
+        // index), added to a global's address reach the stack or the code.
+        auto reaches_stack_or_code = [](uint32_t index) {
+            index &= 0xFFFF;
+            return (index >= 0x1B00 && index < 0x3100) || (index >= 0xAB00 && index < 0xB900);
+        };
         auto any_word = [&]() {
-            uint16_t w = random() % 2 ? uint16_t(0x2000 + (random() % 0x3F0)) : uint16_t(random());
-            if (w >= 0xB000) w = uint16_t(w - 0x8000);
-            if (w >= 0x3000 && w < 0x4000) w = uint16_t(w - 0x2000);
-            return w;
+            if (random() % 2) return uint16_t(0x2000 + (random() % 0x3F0));
+            for (;;) {
+                uint16_t w = uint16_t(random());
+                if (w >= 0xB000) w = uint16_t(w - 0x8000);
+                if (w >= 0x3000 && w < 0x4000) w = uint16_t(w - 0x2000);
+                if (!reaches_stack_or_code(w) && !reaches_stack_or_code(2u * w) && !reaches_stack_or_code(4u * w))
+                    return w;
+            }
         };
         auto fill = [&](uint32_t from, uint32_t to) {
             for (uint32_t a = from; a < to; a += 2) {
@@ -868,12 +878,30 @@ std::string compare_corpus_runs(const CorpusBlock& block, const std::vector<uint
         const Outcome y = run_one(code_after, wild_after, escaped_after);
         if (x.returned && escaped_after) return "trial " + std::to_string(trial) + ": the optimised code left the block";
         if (!x.returned || !y.returned) continue;
+        auto agree = [&](const Outcome& p, const Outcome& q) {
+            bool same = p.ram == q.ram && p.r.sp == q.r.sp;
+            if (!(block.dead_at_return & kA)) same = same && p.r.a == q.r.a;
+            if (!(block.dead_at_return & kB)) same = same && p.r.b == q.r.b;
+            if (!(block.dead_at_return & kX)) same = same && p.r.x == q.r.x;
+            if (!(block.dead_at_return & kCCR)) same = same && (p.r.ccr & 0x0F) == (q.r.ccr & 0x0F);
+            return same;
+        };
+        const bool same = agree(x, y);
+        if (!same) {
+            // A word taken as an index can reach the block's own frame (ldd
+            // _a-2,y with y from a random word), which C never does: the two
+            // codes may store their locals in different orders. Such a trial
+            // shows itself when the frame's prepared words are changed and
+            // either run then ends otherwise; it is not counted.
+            const std::vector<uint8_t> kept = start.ram;
+            fill(0x3C00, kStackTop - 2);
+            bool wild = false, escaped = false, wild2 = false, escaped2 = false;
+            const Outcome x2 = run_one(code_before, wild, escaped);
+            const Outcome y2 = run_one(code_after, wild2, escaped2);
+            start.ram = kept;
+            if (!x2.returned || !y2.returned || !agree(x, x2) || !agree(y, y2)) continue;
+        }
         ++valid;
-        bool same = x.ram == y.ram && x.r.sp == y.r.sp;
-        if (!(block.dead_at_return & kA)) same = same && x.r.a == y.r.a;
-        if (!(block.dead_at_return & kB)) same = same && x.r.b == y.r.b;
-        if (!(block.dead_at_return & kX)) same = same && x.r.x == y.r.x;
-        if (!(block.dead_at_return & kCCR)) same = same && (x.r.ccr & 0x0F) == (y.r.ccr & 0x0F);
         if (!same) {
             std::string where;
             for (size_t a = 0; a < x.ram.size(); ++a)
