@@ -787,7 +787,12 @@ unsigned apply_template(CodeNode* n, const TemplateEntry& row, unsigned* free_se
         return *free_set;
     }
     if (row.flags & TF_D) entry_regs() &= static_cast<uint16_t>(~kRegD);
-    if (row.flags & TF_CC) n->need |= 0x4000;
+    // The flags tell about the node's value only when the row computes in its
+    // width: a char result computed by a word row (an int operand) has
+    // flags of the 16-bit value, whose low byte alone is the result.
+    if ((row.flags & TF_CC) &&
+        (q == 0 || is_constant_class(row.left) || width_class[q] == width_class[row.left & 0x0F]))
+        n->need |= 0x4000;
     expansion_flags = 0;
     unsigned work = free & ~locked;
     if ((row.flags & TF_HANDLER) && !is_skip_row(row)) {
