@@ -198,6 +198,23 @@ int choose_condition(CodeNode* cmp, CodeNode*& l, CodeNode*& r, int kind) {
         }
         return true;
     };
+    // A near address compared with a long: the parser leaves a constant in
+    // its own width, but the compare rows take a named immediate beside a
+    // long as a far address (offset and page). The address is widened into
+    // registers as any 16-bit value is (its high word is 0).
+    auto widen_near_address = [](CodeNode*& a, const CodeNode* other) {
+        int at = type_code(a->desc.type), ot = type_code(other->desc.type);
+        if (!is_address_constant(a) || at >= 6 || ((a->desc.space | other->desc.space) & kSpFar) ||
+            (ot != 6 && ot != 8))
+            return;
+        CodeNode* widened = new_node();
+        init_op_node(widened, 102, static_cast<TypeWord>(ot), 0, a, empty_node());
+        widened->desc.name = "";
+        widened->need = a->need ? a->need : 1;
+        a = widened;
+    };
+    widen_near_address(l, r);
+    widen_near_address(r, l);
     int lt = type_code(l->desc.type), rt = type_code(r->desc.type);
     bool swap = is_plain_constant(l) || (l->op == 0 && is_operation(r)) || r->op == 105 || r->op == 169 ||
                 (l->op == 0 && r->op == 0 && (r->desc.attr & 0x400) && lt > 2 && register_argument_intact());

@@ -203,6 +203,24 @@ int emit_operand(const CodeNode* v, int a, char w, char mask_mode, bool full_val
         if (mask_mode == '#') out += '#';
         else if (mask_mode == '{') dv = (dv & ~0xFF) | (~dv & 0xFF);
     }
+    // A byte of an address: its value is known only when the program is
+    // linked, so the assembler takes the byte by relocation. The offset is
+    // added before the byte is taken (a carry reaches the high byte).
+    if (lvl == 0 && cls == 0 && name && !full_value && w != 'S' && ((a & 1) || w == 'H' || w == 'B' || a > 3)) {
+        bool high = (a % 2 == 0) && (w == 'H' || a > 3);
+        out += high ? "high(" : "low(";
+        out += name;
+        int16_t whole = static_cast<int16_t>(d.offset);
+        if (whole != 0) {
+            std::string number = number_text_a(whole, -10);
+            if (number[0] != '-') out += '+';
+            out += number;
+        }
+        out += ')';
+        code_size += 1;
+        emit(out);
+        return 1;
+    }
     std::string number;
     if (full_value) {
         number = number_text_a(d.offset, -10);
