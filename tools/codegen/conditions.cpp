@@ -40,7 +40,6 @@ const CompareRow* row_of_kind(int kind) {
 }
 
 bool is_comparison(int op) { return row_of_op(op) != nullptr; }
-bool is_unsigned_code(int t) { return t == 2 || t == 5 || t == 8 || t == 13; }
 
 // A branch or label written into the text inside an expression.
 struct LocalBranch {

@@ -335,8 +335,12 @@ unsigned leaf(CodeNode* n, unsigned& want, unsigned free, int& type) {
 unsigned cast(CodeNode* n, unsigned& want, unsigned free, int& type) {
     CodeNode* l = left_of(n);
     unsigned w = want;
-    int ct = type_code(n->desc.type);
-    if (type < 6 || ct <= type_code(l->desc.type) || is_far(n)) w &= ~0x20u;
+    int ct = type_code(n->desc.type), lt = type_code(l->desc.type);
+    // A cast that widens may become the wider conversion that is wanted,
+    // unless it makes a signed value unsigned: (unsigned)i widened to long is
+    // zero-extended from 16 bits, the direct conversion extends the sign.
+    bool to_unsigned = is_unsigned_code(ct) && !is_unsigned_code(lt);
+    if (type < 6 || ct <= lt || is_far(n) || to_unsigned) w &= ~0x20u;
     else n->desc.type = static_cast<TypeWord>((n->desc.type & ~0x0F) | type);
     int t = type_code(n->desc.type);
     if (l->op != 0 && l->op != 107 && type_code(l->desc.type) < t && left_of(l) &&
