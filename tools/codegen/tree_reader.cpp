@@ -573,6 +573,11 @@ CodeNode* read_node(bool appending) {
             bool same = width(l) == width_class[type_code(target)] &&
                         l->desc.space == t.target_space && l->op != kOpShiftRight &&
                         l->op != kOpDivide && l->op != kOpRemainder;
+            // A char complement or negation stands for the operation on the
+            // promoted value (see below); a char cast over it narrows that
+            // value and stays: (unsigned char)~c widened is 0..255.
+            if ((l->op == kOpComplement || l->op == kOpMinus) && code_of(l) >= kTypeSChar && code_of(l) <= kTypeUChar)
+                same = false;
             if (same || (is_constant_leaf(l) && (code < 6 || code == kTypePointer))) {
                 l->desc.type = target;
                 if (code == kTypePointer) l->desc.space = t.target_space;
@@ -634,7 +639,17 @@ CodeNode* read_node(bool appending) {
                     minus->desc.aux = n;
                     minus->desc.right = empty_node();
                     minus->need = n->need;
-                    n = minus;
+                    // A char negation stands for the negation of the promoted
+                    // value (a widening cast moves onto its operand); this one
+                    // is the char difference itself, so it keeps its width.
+                    CodeNode* narrowed = new_node();
+                    narrowed->op = kOpCast;
+                    narrowed->desc.type = type;
+                    narrowed->desc.space = n->desc.space;
+                    narrowed->desc.aux = minus;
+                    narrowed->desc.right = empty_node();
+                    narrowed->need = n->need;
+                    n = narrowed;
                 }
             }
             break;
