@@ -585,10 +585,11 @@ CodeNode* read_node(bool appending) {
             }
             // Complement and negation of a char widened to an integer: the
             // operation belongs after the promotion (~ of unsigned char 200
-            // is -201, not 55), so the widening moves onto the operand.
+            // is -201, not 55), so the widening moves onto the operand. Of a
+            // wider operand the char operation narrows: (unsigned char)-l.
             if ((l->op == kOpComplement || l->op == kOpMinus) && code_of(l) >= kTypeSChar &&
-                code_of(l) <= kTypeUChar && (code == kTypeInt || code == kTypeUInt || code == kTypeLong ||
-                                             code == kTypeULong)) {
+                code_of(l) <= kTypeUChar && width(left(l)) == width(l) &&
+                (code == kTypeInt || code == kTypeUInt || code == kTypeLong || code == kTypeULong)) {
                 n->desc.aux = left(l);
                 n->need = compute_need(n);
                 l->desc.aux = n;

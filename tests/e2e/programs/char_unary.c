@@ -1,6 +1,7 @@
 /* negation and complement around char casts: the operation is on the
-   promoted value, a char cast narrows its result, and a char difference
-   with a constant first (1 - x) keeps its char width when widened */
+   promoted value, a char cast narrows its result (also of a wider operand),
+   and a char difference with a constant first (1 - x) keeps its char width
+   when widened */
 #include "check.h"
 
 volatile unsigned char uc = 200;
@@ -8,6 +9,8 @@ volatile signed char sc = -128, s111 = 111;
 unsigned long nonzero = 3358199226UL;
 volatile unsigned char r;
 signed char zero = 0;
+volatile unsigned long big = 2909262122UL;
+volatile int w;
 
 int main(void)
 {
@@ -22,5 +25,9 @@ int main(void)
     CHECK(r == 56);
     CHECK((unsigned long)(unsigned char)(1 - !nonzero) == 1UL);
     CHECK((long)(unsigned char)(1 - uc) == 57L && (int)(signed char)(1 - uc) == 57);
+    w = -228;
+    w %= 65469u & (1 ? (unsigned char)-big : -1933339100L);
+    CHECK(w == -80);
+    CHECK((long)(unsigned char)-big == 214L && (long)(unsigned char)~big == 213L && (int)(signed char)-big == -42);
     return report("char_unary");
 }
