@@ -38,6 +38,15 @@ bool is_bitfield(const CodeNode* n) {
 }
 bool is_assignment_op(int op) { return (op >= 134 && op <= 142) || op == 145 || op == 146; }
 bool is_sum(const CodeNode* n, int w) { return n->op == kOpAdd && width(n) == w; }
+// Bytes of a plain integer or pointer type code; 0 for the others (bit-fields, reals, structures).
+int integer_bytes(int code) {
+    switch (code) {
+        case kTypeSChar: case kTypeUChar: return 1;
+        case kTypeInt: case kTypeUInt: case kTypePointer: return 2;
+        case kTypeLong: case kTypeULong: return 4;
+        default: return 0;
+    }
+}
 bool is_far_pointer(const CodeNode* n) { return code_of(n) == kTypeULong && (n->desc.space & kSpFar); }
 
 TypeWord pointer_type(SpaceFlags target) { return (target & kSpFar) ? kTypeULong : kTypeUInt; }
@@ -668,6 +677,21 @@ CodeNode* read_node(bool appending) {
         if (code_of(n) == kTypeDouble && code_of(left(n)) == kTypeFloat &&
             (n->op == kOpMinus || code_of(right(n)) == kTypeFloat))
             n->desc.type = kTypeFloat;
+    }
+
+    // An assignment whose value the parser narrows ((unsigned char)(i = v)):
+    // the store keeps the width of its object, a cast narrows the value.
+    if (is_assignment_op(n->op) && integer_bytes(code_of(n)) != 0 &&
+        integer_bytes(code_of(n)) < integer_bytes(code_of(left(n)))) {
+        CodeNode* narrowed = new_node();
+        narrowed->op = kOpCast;
+        narrowed->desc.type = n->desc.type;
+        narrowed->desc.space = n->desc.space;
+        narrowed->desc.aux = n;
+        narrowed->desc.right = empty_node();
+        narrowed->need = n->need;
+        n->desc.type = left(n)->desc.type;
+        n = narrowed;
     }
 
     // Type fix-ups.
