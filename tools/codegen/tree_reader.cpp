@@ -38,11 +38,13 @@ bool is_bitfield(const CodeNode* n) {
 }
 bool is_assignment_op(int op) { return (op >= 134 && op <= 142) || op == 145 || op == 146; }
 bool is_sum(const CodeNode* n, int w) { return n->op == kOpAdd && width(n) == w; }
-// Bytes of a plain integer or pointer type code; 0 for the others (bit-fields, reals, structures).
-int integer_bytes(int code) {
-    switch (code) {
+// Bytes of a plain integer type code; 0 for the others (pointers, far
+// pointers, bit-fields, reals, structures).
+int integer_bytes(const CodeNode* n) {
+    if (n->desc.space & kSpFar) return 0;
+    switch (code_of(n)) {
         case kTypeSChar: case kTypeUChar: return 1;
-        case kTypeInt: case kTypeUInt: case kTypePointer: return 2;
+        case kTypeInt: case kTypeUInt: return 2;
         case kTypeLong: case kTypeULong: return 4;
         default: return 0;
     }
@@ -681,8 +683,7 @@ CodeNode* read_node(bool appending) {
 
     // An assignment whose value the parser narrows ((unsigned char)(i = v)):
     // the store keeps the width of its object, a cast narrows the value.
-    if (is_assignment_op(n->op) && integer_bytes(code_of(n)) != 0 &&
-        integer_bytes(code_of(n)) < integer_bytes(code_of(left(n)))) {
+    if (is_assignment_op(n->op) && integer_bytes(n) != 0 && integer_bytes(n) < integer_bytes(left(n))) {
         CodeNode* narrowed = new_node();
         narrowed->op = kOpCast;
         narrowed->desc.type = n->desc.type;
