@@ -40,6 +40,18 @@ bool constant_fits(const CodeNode* n, OperandClass c) {
     return v == kValues[c - 0x20];
 }
 
+// The type the usual arithmetic conversions give two operands of type codes
+// a and b (int is 16 bits, long 32); 0 when one is no plain integer.
+int arithmetic_type(int a, int b) {
+    auto plain = [](int t) { return t == 1 || t == 2 || t == 3 || t == 5 || t == 6 || t == 8; };
+    if (!plain(a) || !plain(b)) return 0;
+    if (a < 3) a = 3;
+    if (b < 3) b = 3;
+    if (a == 8 || b == 8) return 8;
+    if (a == 6 || b == 6) return 6;
+    return a == 5 || b == 5 ? 5 : 3;
+}
+
 int constant_type(int32_t v, int t) {
     if (v >= -128 && v <= 127) return 1;
     if (v >= 0 && v <= 255) return 2;
@@ -116,6 +128,12 @@ const TemplateEntry* match_template(CodeNode* n, bool evaluated, unsigned free) 
         if (n->op == 174) lf = 0;
     }
     OperandForm l_tree = tree_operand_class(l, free), r_tree = tree_operand_class(r, free);
+    // A constant divisor fits rows by its value, but its type takes part in
+    // the type of a division as any operand's does (x /= 7u divides
+    // unsigned, i %= 7UL in 32 bits): a row must divide in that type.
+    int division_type = 0;
+    if ((n->op == 133 || n->op == 153 || n->op == 135 || n->op == 140) && is_plain_constant(r))
+        division_type = arithmetic_type(type_code(ld.type), type_code(r->desc.type));
     for (;;) {
         for (size_t i = 0; i < rows.size(); ++i) {
             const TemplateEntry& p = rows[i];
@@ -131,6 +149,11 @@ const TemplateEntry* match_template(CodeNode* n, bool evaluated, unsigned free) 
                 (l_tree & FORM_PAGED) && (r_tree & FORM_PAGED))
                 continue;
             if (p.left == 0x45 && p.right == 0x82 && r->desc.type == 1) continue;
+            if (division_type) {
+                int row_type = is_constant_class(p.right) ? arithmetic_type(p.left & 0x0F, p.left & 0x0F)
+                                                          : arithmetic_type(p.left & 0x0F, p.right & 0x0F);
+                if (row_type != division_type) continue;
+            }
             if (!class_fits(l, p.left, lf, lt) || !class_fits(r, p.right, rf, rt) ||
                 !class_fits(n, p.left, 0, nt))
                 continue;
