@@ -244,6 +244,11 @@ int choose_condition(CodeNode* cmp, CodeNode*& l, CodeNode*& r, int kind) {
         }
         if (lt == 2 && v >= 0 && v <= 255) r->desc.type = (r->desc.type & ~0x0F) | 2;
         if (lt == 1 && v >= -128 && v <= 127) r->desc.type = (r->desc.type & ~0x0F) | 1;
+        // A char constant its char operand cannot hold ((signed char)-78
+        // beside an unsigned char): both are promoted, the compare is of ints.
+        bool fits = lt == 1 ? v >= -128 && v <= 127 : v >= 0 && v <= 255;
+        if ((lt == 1 || lt == 2 || lt == 13) && !fits && type_code(r->desc.type) <= 2)
+            r->desc.type = (r->desc.type & ~0x0F) | 3;
     }
     int t = wider_type(l, r);
     if (is_unsigned_code(t) && row) {
