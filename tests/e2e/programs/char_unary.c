@@ -11,6 +11,8 @@ volatile unsigned char r;
 signed char zero = 0;
 volatile unsigned long big = 2909262122UL;
 volatile int w;
+signed char sixty = 60;
+volatile unsigned long big_ul = 4294967066UL;
 
 int main(void)
 {
@@ -29,5 +31,6 @@ int main(void)
     w %= 65469u & (1 ? (unsigned char)-big : -1933339100L);
     CHECK(w == -80);
     CHECK((long)(unsigned char)-big == 214L && (long)(unsigned char)~big == 213L && (int)(signed char)-big == -42);
+    CHECK(big_ul >= (unsigned char)(signed char)~(unsigned char)sixty && (long)(unsigned char)(signed char)~sixty == 195L);
     return report("char_unary");
 }
