@@ -133,7 +133,7 @@ const TemplateEntry* match_template(CodeNode* n, bool evaluated, unsigned free) 
     // unsigned, i %= 7UL in 32 bits): a row must divide in that type.
     int division_type = 0;
     if ((n->op == 133 || n->op == 153 || n->op == 135 || n->op == 140) && is_plain_constant(r))
-        division_type = arithmetic_type(type_code(ld.type), type_code(r->desc.type));
+        division_type = arithmetic_type(arithmetic_type(type_code(ld.type), type_code(r->desc.type)), nt);
     for (;;) {
         for (size_t i = 0; i < rows.size(); ++i) {
             const TemplateEntry& p = rows[i];

@@ -6,6 +6,8 @@ volatile signed char c;
 volatile int i;
 volatile unsigned u = 65000u;
 volatile unsigned char uc = 200;
+int a[2] = { 1, 0x1230 };
+volatile int one = 1;
 
 int main(void)
 {
@@ -33,5 +35,6 @@ int main(void)
     i = -101;
     CHECK(u / -7L == -9285L && uc / -7L == -28L && i / 7u == 9347u);
     CHECK(i / 2UL == 2147483597UL && i % 7UL == 1UL && i / 7 == -14 && i % 7 == -3);
+    CHECK((((255 | a[one]) & 48u) / 3843 | (signed char)1) == 1u && (a[one] & 0x30u) / 3u == 16u);
     return report("typed_divisors");
 }
