@@ -214,6 +214,22 @@ int choose_condition(CodeNode* cmp, CodeNode*& l, CodeNode*& r, int kind) {
     };
     widen_near_address(l, r);
     widen_near_address(r, l);
+    // An unsigned char compared with a signed char: both are promoted, the
+    // compare is of ints (as unsigned bytes -50 was above 136). A constant
+    // beside a char is seen to below.
+    auto char_sign = [](const CodeNode* n) {
+        int t = type_code(n->desc.type);
+        return is_plain_constant(n) ? 0 : t == 1 ? 1 : (t == 2 || t == 13) ? 2 : 0;
+    };
+    if (char_sign(l) && char_sign(r) && char_sign(l) != char_sign(r)) {
+        for (CodeNode** a : {&l, &r}) {
+            CodeNode* widened = new_node();
+            init_op_node(widened, 102, 3, 0, *a, empty_node());
+            widened->desc.name = "";
+            widened->need = (*a)->need ? (*a)->need : 1;
+            *a = widened;
+        }
+    }
     int lt = type_code(l->desc.type), rt = type_code(r->desc.type);
     bool swap = is_plain_constant(l) || (l->op == 0 && is_operation(r)) || r->op == 105 || r->op == 169 ||
                 (l->op == 0 && r->op == 0 && (r->desc.attr & 0x400) && lt > 2 && register_argument_intact());
