@@ -281,8 +281,15 @@ int choose_condition(CodeNode* cmp, CodeNode*& l, CodeNode*& r, int kind) {
 CodeItem* gen_compare_branch(bool statement, int kind, LabelBlock* target, Label label, CodeNode* l,
                              CodeNode* r, unsigned free) {
     CodeNode* cmp = new_node();
+    // A constant the compare steps by one (x <= 5 as x < 6) is put back
+    // when this compare is done; compares nested in its operands (a call's
+    // argument) have their own.
+    CodeNode* outer_node = incremented_node;
+    int32_t outer_constant = incremented_constant;
     incremented_node = nullptr;
     int k = choose_condition(cmp, l, r, kind);
+    CodeNode* stepped_node = incremented_node;
+    int32_t stepped_constant = incremented_constant;
     CodeItem* first = nullptr;
     CodeItem** tail = &first;
     auto append = [&](CodeItem* item) {
@@ -358,8 +365,9 @@ CodeItem* gen_compare_branch(bool statement, int kind, LabelBlock* target, Label
             write_branch(k, label);
         }
     }
-    if (incremented_node) incremented_node->desc.offset = incremented_constant;
-    incremented_node = nullptr;
+    if (stepped_node) stepped_node->desc.offset = stepped_constant;
+    incremented_node = outer_node;
+    incremented_constant = outer_constant;
     return first;
 }
 
