@@ -20,7 +20,7 @@ constexpr int kOpLeaf = 0, kOpAddress = 100, kOpCast = 102, kOpComplement = 67, 
 constexpr int kOpAsm = 113, kOpAnd = 130, kOpDivide = 133, kOpAssign = 136, kOpComma = 168, kOpCallArgs = 169;
 constexpr int kOpOr = 157, kOpConditional = 159, kOpArgLink = 165, kOpAsmArgs = 180, kOpStructCopy = 164;
 constexpr int kOpShiftLeft = 151, kOpShiftRight = 160, kOpRemainder = 153, kOpMultiply = 226, kOpAdd = 222;
-constexpr int kOpSubtract = 216;
+constexpr int kOpSubtract = 216, kOpPostIncrement = 170, kOpPostDecrement = 167;
 
 CodeNode* left(CodeNode* n) { return n->desc.aux; }
 CodeNode* right(CodeNode* n) { return n->desc.right; }
@@ -588,6 +588,11 @@ CodeNode* read_node(bool appending) {
             // promoted value (see below); a char cast over it narrows that
             // value and stays: (unsigned char)~c widened is 0..255.
             if ((l->op == kOpComplement || l->op == kOpMinus) && code_of(l) >= kTypeSChar && code_of(l) <= kTypeUChar)
+                same = false;
+            // The value of an assignment or a step is its object's: a cast to
+            // the other signedness stays ((signed char)(uc--) is negative).
+            if ((is_assignment_op(l->op) || l->op == kOpPostIncrement || l->op == kOpPostDecrement) &&
+                code_of(l) != type_code(target))
                 same = false;
             if (same || (is_constant_leaf(l) && (code < 6 || code == kTypePointer))) {
                 l->desc.type = target;

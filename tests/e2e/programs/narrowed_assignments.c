@@ -1,11 +1,14 @@
-/* the value of an assignment narrowed by a cast: the object keeps the whole
-   value, the expression goes on with the narrowed one */
+/* the value of an assignment or a step under a cast that narrows it or
+   changes its signedness: the object keeps its value, the expression goes
+   on with the cast one */
 #include "check.h"
 
 int i;
 long l;
 unsigned u;
 volatile int v = 0x2FF;
+volatile unsigned char uc;
+unsigned char uc2;
 
 int main(void)
 {
@@ -25,5 +28,9 @@ int main(void)
     CHECK(r == 1L && u == 0x101u);
     r = (signed char)(i -= 0x180) * 2L;
     CHECK(r == 254L && i == 0x17F);
+    uc = 250;
+    CHECK(((signed char)(uc--)) >> 11 == -1 && uc == 249);
+    uc2 = 250;
+    CHECK(!(((signed char)(uc2++)) >> 11) == 0 && (signed char)(uc2 = 200) < 0 && (long)(signed char)(uc2 += 1) == -55L);
     return report("narrowed_assignments");
 }
