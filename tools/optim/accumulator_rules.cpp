@@ -170,7 +170,8 @@ int rule_L7(AsmLine*& line, const MnemonicInfo*) {
     if (immediate && !value) return 0;
     const long word = value ? (*value & 0xFFFF) : 0;
     if (dead_after(l, kB | kZ)) {
-        if (dead_after(l, kA | kN)) {
+        // The load clears V: it goes only when V is not read either.
+        if (dead_after(l, kA | kN | kV)) {
             line = delete_line(l);
             ++run_state().destructions;
             return 1;
@@ -322,6 +323,7 @@ bool move_pointer_to_x(AsmLine* load, AsmLine* reader) {
             reader->reads = (reader->reads & ~kY) | kX;
         }
     }
+    line_changed();
     return true;
 }
 
@@ -371,7 +373,7 @@ int rule_M2(AsmLine*& line, const MnemonicInfo*) {
         }
         if (x->writes & kX) x_written = true;
         if (x->writes & (kStore | kMem)) {
-            const std::string_view dest = is_flags_free_move(x) ? last_operand(x->text) : std::string_view(x->text);
+            const std::string_view dest = is_flags_free_move(x) ? move_destination(x->text) : std::string_view(x->text);
             if (may_alias(dest, through_pointer(x), load->text, pointer)) break;
         }
     }
@@ -385,6 +387,7 @@ int rule_M2(AsmLine*& line, const MnemonicInfo*) {
         AsmLine* move = insert_text_after(store, std::string(r == kD ? "movw " : "movb ") + load->text + "," +
                                                      store->text, store);
         move->reads |= load->reads & (kDPage | kEPage | kPPage);
+        line_changed();
         ++run_state().modifications;
     } else {
         ++run_state().destructions;

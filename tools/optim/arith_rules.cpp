@@ -268,7 +268,7 @@ int rule_M1(AsmLine*& line, const MnemonicInfo*) {
     const auto table = mnemonic_table();
     const int index = lookup_mnemonic(mnemonic_name(l));
     if (index < 0 || size_t(index) + 1 >= table.size()) return 0;
-    std::string text = table[size_t(index) + 1].name;
+    std::string text(table[size_t(index) + 1].name);
     text += ' ';
     if (s->text == l->text) {
         text += l->text;

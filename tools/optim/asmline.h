@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 // Resource bits of the read and write sets (registers, flags, effects).
@@ -64,12 +65,17 @@ struct AsmLine {
     AsmLine* target = nullptr;      // branch or table line: the block label it names
     AsmLine* attached = nullptr;    // first line glued to this one (chained through next)
     AsmLine* next_label = nullptr;  // label chain, in list order
+    AsmLine* prev_label = nullptr;
     std::unique_ptr<LabelRefs> refs; // label: its reference table once built
     uint16_t kind = 0;
     uint32_t reads = 0;   // label: liveness memo
     uint32_t writes = 0;  // label: line count while reading, then 0
     std::string text;     // instruction: operand only; label: "name:"; other: whole line
-    uint32_t position = 0; // list order, as numbered by number_lines()
+    uint64_t position = 0; // list order: increasing along the list (kept by the list operations)
+    // Label: registers a liveness walk proved dead from here on, valid while
+    // the block is as it was then (proven_version, see line_changed).
+    uint32_t proven_dead = 0;
+    uint64_t proven_version = 0;
 
     bool is_label() const { return kind & kLabelLine; }
     bool is_instruction() const { return kind & kInstrLine; }
@@ -89,6 +95,9 @@ struct LineList {
     AsmLine* head = nullptr;
     AsmLine* tail = nullptr;
     AsmLine* first_label = nullptr;
+    // The labels of the chain by name, once the label tables are built.
+    std::unordered_map<std::string, std::vector<AsmLine*>> names;
+    bool names_indexed = false;
 };
 LineList& block_list();
 
@@ -115,11 +124,14 @@ void attach_reference(AsmLine* label, AsmLine* line);
 // Removes `line` from the reference table of its target label (not deleting the label).
 void detach_reference(AsmLine* line);
 void remove_from_chain(AsmLine* label);
+// Puts the labels of the chain into the name index (build_label_tables).
+void index_label_names();
 // Turns an unreferenced untouchable label into an other line.
 void demote_label(AsmLine* label);
 std::string render_line(AsmLine* line);
 void free_line(AsmLine* line);
-// Numbers the lines in list order (position); valid until the list changes.
+// Numbers the lines in list order afresh, with room between them; the list
+// operations keep the order of positions as lines are inserted and moved.
 void number_lines();
 // Frees every line of the current list without writing it.
 void discard_block();
@@ -143,13 +155,37 @@ std::string_view last_operand(std::string_view text);
 // Settings and counters shared by the list operations and the rules.
 struct OptimizerRunState {
     bool keep_comments = false;
-    std::string rule_id;        // the current rule id (empty outside rules)
+    std::string_view rule_id;   // the current rule id (empty outside rules; names static text)
     long destructions = 0;
     long modifications = 0;
     int label_counter = 0;      // run-wide counter of made labels
 };
 OptimizerRunState& run_state();
 
+// Every change to the lines of the block that the flow walks could see (a
+// line linked in or out, its sets, kind, text or target) calls this: what
+// earlier liveness walks proved no longer holds. The list operations call it
+// themselves; a rule that changes a line in place calls it after the change.
+void line_changed();
+
 // Labels (labels.cpp).
-void build_label_tables();
+// Builds the label tables of the block. A conditional branch to a label
+// that is not in the block stops it: its operand is the result (the block
+// is then not to be optimised).
+std::optional<std::string> build_label_tables();
 void merge_labels();
+// Merges into `label` the labels that directly follow it (only other lines
+// between), when it and they may be changed.
+void merge_following_labels(AsmLine* label);
+
+// While noting is on, the list operations note the labels before which a
+// line went or after which a label came: the places where two labels may
+// have come together. merge_noted_labels merges there and forgets them.
+void note_merge_points(bool on);
+void merge_noted_labels();
+// A label of the chain that the engine walks with: when it leaves the chain,
+// the cursor moves on to the label that followed it.
+AsmLine*& label_cursor();
+// While noting is on: the earliest label made since it was last cleared
+// (or the label that followed it, when it is gone).
+AsmLine*& label_rewind();

@@ -58,7 +58,7 @@ int rule_C1(AsmLine*& line, const MnemonicInfo*) {
         [&](AsmLine* x, AsmLine*) {
             if (x->kind == cmp->kind && x->text == cmp->text) return Verdict::Hold;
             if (x->writes & s) return Verdict::Fail;
-            if (is_flags_free_move(x) && may_alias(last_operand(x->text), through_pointer(x), operand, pointer))
+            if (is_flags_free_move(x) && may_alias(move_destination(x->text), through_pointer(x), operand, pointer))
                 return Verdict::Fail;
             return Verdict::Pass;
         },
@@ -151,7 +151,9 @@ int rule_C2(AsmLine*& line, const MnemonicInfo*) {
     }
     const std::string_view branch = mnemonic_name(next);
     if (branch_condition(next->kind) == 2 || branch_condition(next->kind) == 12) {
-        if (branch != "beq" && branch != "bne" && branch != "jbeq" && branch != "jbne") return 0;
+        // Only the short forms: tbeq and tbne reach no further than a short
+        // branch, while a jb form may need the long branch it stands for.
+        if (branch != "beq" && branch != "bne") return 0;
         // The loop branch sets no flag: none the test set may be read on either side.
         if (!dead_after(next, kCCR) || !next->target || !regs_dead(next->target, kCCR)) return 0;
         if (next->untouchable()) return 0;
@@ -395,7 +397,7 @@ int rule_T3(AsmLine*& line, const MnemonicInfo*) {
             return 1;
         }
         if (p->writes & (kStore | kMem)) {
-            const std::string_view dest = is_flags_free_move(p) ? last_operand(p->text) : std::string_view(p->text);
+            const std::string_view dest = is_flags_free_move(p) ? move_destination(p->text) : std::string_view(p->text);
             if (is_flags_free_move(p) && through_pointer(p)) break;
             if (may_alias(dest, through_pointer(p), test->text, pointer)) break;
         }
@@ -425,6 +427,7 @@ int rule_P6(AsmLine*& line, const MnemonicInfo* info) {
     text += load->text;
     AsmLine* fresh = insert_text_after(load, text, load);
     fresh->writes &= ~kZ;  // the Z of the compare chain is what the compare reads
+    line_changed();
     insert_text_after(cmp, std::string("cpe") + reg + " " + cmp->text, cmp);
     delete_line(load);
     line = delete_line(cmp);
@@ -454,7 +457,7 @@ int rule_T0(AsmLine*& line, const MnemonicInfo*) {
         }
         if (x->is_conditional_branch() && (!x->target || !regs_dead(x->target, candidates))) break;
         if ((x->writes & (kStore | kMem)) &&
-            (x->text == op || (is_flags_free_move(x) && last_operand(x->text) == op)))
+            (x->text == op || (is_flags_free_move(x) && move_destination(x->text) == op)))
             break;
         candidates &= ~x->reads;
         if (!candidates) break;
@@ -470,7 +473,7 @@ int rule_T0(AsmLine*& line, const MnemonicInfo*) {
         flags_between |= x->writes & kCCR;
         if (x->writes & operand_regs) index_changed = true;
         if (x->writes & (kStore | kMem)) {
-            const std::string_view dest = is_flags_free_move(x) ? last_operand(x->text) : std::string_view(x->text);
+            const std::string_view dest = is_flags_free_move(x) ? move_destination(x->text) : std::string_view(x->text);
             if (may_alias(dest, through_pointer(x), op, pointer)) memory_changed = true;
         }
     }
@@ -542,7 +545,7 @@ int rule_W0(AsmLine*& line, const MnemonicInfo*) {
         }
         if ((x->reads & kCall) || (x->writes & (kSP | kExit)) || (x->writes & operand_regs)) return Verdict::Fail;
         if (x->writes & (kStore | kMem)) {
-            const std::string_view dest = is_flags_free_move(x) ? last_operand(x->text) : std::string_view(x->text);
+            const std::string_view dest = is_flags_free_move(x) ? move_destination(x->text) : std::string_view(x->text);
             if (may_alias(dest, through_pointer(x), op, pointer)) return Verdict::Fail;
         }
         written |= x->writes;

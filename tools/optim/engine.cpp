@@ -17,10 +17,13 @@ long budget = 0;
 
 int run_rule(const RuleEntry* rule, AsmLine*& line, const MnemonicInfo* info) {
     reset_walk_state();
-    run_state().rule_id = rule->id;
+    run_state().rule_id = std::string_view(rule->id, 2);
     if (rule_switched_off(rule->id[0], rule->id[1] - '0') || !rule->fn) return 0;
     int fired = rule->fn(line, info);
-    if (fired) --budget;
+    if (fired) {
+        --budget;
+        line_changed();
+    }
     return fired;
 }
 
@@ -43,26 +46,46 @@ const std::vector<const RuleEntry*>& rules_of(unsigned kind) {
     return resolved.lists[kind & kMnemonicMask];
 }
 
+// The label rules on every label of the chain until none fires. After a
+// rule fires, the labels that came together are merged and the walk goes
+// on at the same label (or at the one that followed it, when it is gone),
+// trying all its rules again, or at a label the rule made before it; a walk
+// over the whole chain that changes nothing ends the phase. A firing thus
+// costs what its rules look at, not a new walk over the whole block.
 bool label_phase() {
     bool any = false;
+    merge_labels();
+    number_lines();
+    note_merge_points(true);
+    AsmLine*& cursor = label_cursor();
     for (bool changed = true; changed && budget > 0;) {
-        merge_labels();
-        number_lines();  // the label rules compare positions; a change restarts the phase
         changed = false;
-        // After a change the label (and the chain) may be gone: start again from the head.
-        for (AsmLine* l = block_list().first_label; l && !changed;) {
-            AsmLine* next = l->next_label;
+        cursor = block_list().first_label;
+        while (cursor && budget > 0) {
+            AsmLine* l = cursor;
+            bool fired = false;
             if (!l->untouchable())
                 for (const RuleEntry* rule : label_rules()) {
                     AsmLine* current = l;
                     if (run_rule(rule, current, nullptr)) {
-                        changed = any = true;
+                        fired = true;
                         break;
                     }
                 }
-            l = next;
+            if (!fired) {
+                cursor = l->next_label;
+                continue;
+            }
+            changed = any = true;
+            merge_noted_labels();
+            // A label made before the current one is tried first.
+            AsmLine*& rewind = label_rewind();
+            if (rewind && (!cursor || rewind->position < cursor->position)) cursor = rewind;
+            rewind = nullptr;
         }
     }
+    cursor = nullptr;
+    note_merge_points(false);
     return any;
 }
 
@@ -94,22 +117,23 @@ void apply_result_hints() {
         if (i) {
             i->reads &= ~h;
             if ((i->writes & kExit) && (h == 0 || (h & kD) == kD)) i->writes |= kCCR;
+            line_changed();
         }
         line->kind = uint16_t((line->kind & ~kInstrLine) | kOtherLine);
         line->target = nullptr;
         AsmLine* next = line->next;
-        std::string saved_id = std::move(run_state().rule_id);
+        const std::string_view saved_id = run_state().rule_id;
         bool keep = run_state().keep_comments;
         run_state().keep_comments = false;
         delete_line(line);
         run_state().keep_comments = keep;
-        run_state().rule_id = std::move(saved_id);
+        run_state().rule_id = saved_id;
         line = next;
     }
 }
 
-void optimize_block() {
-    build_label_tables();
+std::optional<std::string> optimize_block() {
+    if (std::optional<std::string> bad = build_label_tables()) return bad;
     apply_result_hints();
     enabled = pending = 0;
     budget = kFiringBase;
@@ -156,5 +180,6 @@ void optimize_block() {
     }
     reset_walk_state();
     pop_path(true);
-    run_state().rule_id.clear();
+    run_state().rule_id = {};
+    return std::nullopt;
 }

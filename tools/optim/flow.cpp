@@ -9,6 +9,12 @@
 namespace {
 
 unsigned pending_marks = 0;
+uint64_t liveness_version = 1;
+
+// Whether an earlier walk proved every register of `set` dead at `label`.
+bool proven_dead(const AsmLine* label, uint32_t set) {
+    return label->proven_version == liveness_version && !(set & ~label->proven_dead) && !(set & kSP);
+}
 // The labels that carry a mark or a memo, so that clearing touches only them.
 std::vector<AsmLine*> marked;
 
@@ -24,6 +30,8 @@ uint16_t slot_mask = 0;
 }  // namespace
 
 unsigned& marks_to_clear() { return pending_marks; }
+
+void line_changed() { ++liveness_version; }
 
 void clear_marks(unsigned bits) {
     for (AsmLine* l : marked) {
@@ -148,7 +156,9 @@ bool regs_dead_walk(AsmLine* line, uint32_t set) {
             AsmLine* t = line->target;
             if (!t) return false;  // leaves the block with registers still wanted
             if (line->reads & kPC) {
-                if (!(t->kind & kLiveMark)) {
+                if (proven_dead(t, set)) {
+                    // nothing of set is read on the branch's side
+                } else if (!(t->kind & kLiveMark)) {
                     mark(t, kLiveMark);
                     t->reads = set;
                     if (!regs_dead_walk(t, set)) return false;
@@ -157,7 +167,7 @@ bool regs_dead_walk(AsmLine* line, uint32_t set) {
                     if (!regs_dead_walk(t, set)) return false;
                 }
             } else {
-                if ((t->kind & kLiveMark) && !(set & ~t->reads)) return true;
+                if (((t->kind & kLiveMark) && !(set & ~t->reads)) || proven_dead(t, set)) return true;
                 mark(t, kLiveMark);
                 t->reads |= set;
                 line = t;
@@ -171,7 +181,8 @@ bool regs_dead_walk(AsmLine* line, uint32_t set) {
             // that a table leading back into its own loop ends.
             for (AsmLine* t = line->next; t && !t->is_instruction(); t = t->next) {
                 AsmLine* target = t->is_other() ? t->target : nullptr;
-                if (!target || ((target->kind & kLiveMark) && !(set & ~target->reads))) continue;
+                if (!target || ((target->kind & kLiveMark) && !(set & ~target->reads)) || proven_dead(target, set))
+                    continue;
                 mark(target, kLiveMark);
                 target->reads |= set;
                 if (!regs_dead_walk(target, set)) return false;
@@ -184,7 +195,8 @@ bool regs_dead_walk(AsmLine* line, uint32_t set) {
         }
         line = line->next;
         while (line && !line->is_instruction()) {
-            if (line->is_label() && (line->kind & kLiveMark) && !(set & ~line->reads)) return true;
+            if (line->is_label() && (((line->kind & kLiveMark) && !(set & ~line->reads)) || proven_dead(line, set)))
+                return true;
             line = line->next;
         }
     }
@@ -193,6 +205,16 @@ bool regs_dead_walk(AsmLine* line, uint32_t set) {
 
 bool regs_dead(AsmLine* line, uint32_t set) {
     bool dead = regs_dead_walk(line, set);
+    // A walk that proved the whole set dead proved each label's memo dead
+    // at that label: later walks stop there, until the block changes. (With
+    // SP alone a call does not end the walk, so sets with SP are left out.)
+    if (dead && !(set & kSP))
+        for (AsmLine* l : marked)
+            if (l->kind & kLiveMark) {
+                if (l->proven_version != liveness_version) l->proven_dead = 0;
+                l->proven_dead |= l->reads;
+                l->proven_version = liveness_version;
+            }
     if (pending_marks & 0x2) {
         clear_marks(0x2);
         pending_marks &= ~0x2u;
@@ -246,7 +268,7 @@ int branch_condition(unsigned kind) {
     static const char* const kForms[] = {"jbcc", "jbcs", "jbeq", "jbge", "jbgt", "jbhi",
                                          "jbhs", "jble", "jblo", "jbls", "jblt", "jbmi",
                                          "jbne", "jbpl", "jbr",  "jbvc", "jbvs", "jmp"};
-    std::string name = mnemonic_info(kind).name;
+    std::string name(mnemonic_info(kind).name);
     if (name.size() >= 2 && name[0] == 'l' && name[1] == 'b') name[0] = 'j';
     else if (!name.empty() && name[0] == 'b') name = "j" + name;
     for (int i = 0; i < int(std::size(kForms)); ++i)
@@ -313,6 +335,18 @@ std::string_view operand_base(std::string_view text) {
     return text.substr(0, cut);
 }
 }  // namespace
+
+std::string_view move_destination(std::string_view text) {
+    const size_t first = text.find(',');
+    if (first == std::string_view::npos) return text;
+    const size_t second = text.find(',', first + 1);
+    std::string_view index = text.substr(first + 1, second == std::string_view::npos ? second : second - first - 1);
+    while (!index.empty() && (index.front() == '+' || index.front() == '-')) index.remove_prefix(1);
+    while (!index.empty() && (index.back() == '+' || index.back() == '-')) index.remove_suffix(1);
+    // An indexed source takes the register after its first ",".
+    if (is_index_name(index)) return second == std::string_view::npos ? std::string_view() : text.substr(second + 1);
+    return text.substr(first + 1);
+}
 
 bool may_alias(std::string_view a, bool a_pointer, std::string_view b, bool b_pointer) {
     if (a_pointer || b_pointer) return true;

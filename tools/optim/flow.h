@@ -52,6 +52,9 @@ bool dead_after(AsmLine* line, uint32_t set);
 std::optional<long> immediate_value(std::string_view text);
 // A memory write that changes no flag (movb, movw).
 bool is_flags_free_move(const AsmLine* line);
+// The destination of a memory move's operand text: what follows the source
+// ("_w" of "#5,_w", "OFST+6,s" of "#5,OFST+6,s", "4,y" of "2,x,4,y").
+std::string_view move_destination(std::string_view text);
 // A memory access through an index register or an indirect operand.
 bool through_pointer(const AsmLine* line);
 // Whether a write to operand `a` may change the memory of operand `b`.

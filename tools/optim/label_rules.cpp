@@ -69,7 +69,7 @@ LoadChoice choose_load(AsmLine* label, bool flags_only, bool b_only) {
             }
             if (ok && !is_immediate(x->text))
                 for (AsmLine* m : moves)
-                    if (last_operand(m->text) == x->text) ok = false;
+                    if (move_destination(m->text) == x->text) ok = false;
             if (ok) {
                 choice.load = x;
                 choice.loaded = regs | (after->reads & kCCR);
@@ -107,7 +107,20 @@ Verdict judge_path_line(const LoadChoice& ch, AsmLine* x) {
         bool eight_bit = (ld->writes & kRegs) == kA || (ld->writes & kRegs) == kB;
         if (addr == op || (eight_bit && addr == offset_operand(op, 3))) return Verdict::Fail;
     }
-    if (is_flags_free_move(x) && last_operand(x->text) == op) return Verdict::Fail;
+    if (is_flags_free_move(x) && move_destination(x->text) == op) return Verdict::Fail;
+    if (x->writes & (kMem | kStore)) {
+        // A write of a byte of the loaded word: the low byte of a word load,
+        // or the high byte by a word written at the byte before.
+        const std::string_view dest = is_flags_free_move(x) ? move_destination(x->text)
+                                      : is_bit_operation(x) ? bit_address(x->text)
+                                                            : std::string_view(x->text);
+        const uint32_t loaded = ld->writes & kRegs;
+        const bool word_load = loaded != kA && loaded != kB;
+        const bool word_write = (x->writes & kWord) || mnemonic_name(x) == "movw" ||
+                                ((x->writes & kStore) && stored_registers(x) != kA && stored_registers(x) != kB);
+        if ((word_load && dest == offset_operand(op, 3)) || (word_write && dest == offset_operand(op, 2)))
+            return Verdict::Fail;
+    }
     if ((x->writes & (kMem | kStore)) && through_pointer(x)) return Verdict::Fail;
     // A run-time routine may write the operand through the pointer it is given.
     if (x->reads & kCall) return Verdict::Fail;
@@ -257,6 +270,7 @@ int rule_F0(AsmLine*& label, const MnemonicInfo*) {
         r->reads = jbr_info.reads;
         r->writes = jbr_info.writes;
         r->text = std::string(label_name(fresh));
+        line_changed();
         attach_reference(fresh, r);
         delete_line(p);
         ++run_state().destructions;
@@ -406,7 +420,10 @@ bool find_sink_candidate(AsmLine* head, AsmLine* back, AsmLine* after, uint32_t 
         } else if (x->writes & kStore) {
             uint32_t stored = info.reads & (kRegs | kSP);
             if (!d) {
-                if (stored && !(stored & ~candidates) && !(x->writes & 0x13001C)) {
+                // The lines between the store and the loop branch, walked
+                // already, must leave the stored registers as they are: the
+                // value stored last in the loop is then what they hold after it.
+                if (stored && !(stored & ~candidates) && !(x->writes & 0x13001C) && !(out.written & stored)) {
                     d = x;
                     out.regs = stored;
                     out.neighbour = offset_operand(x->text, stored);

@@ -5,7 +5,6 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "tools/common/fatal.h"
 #include "tools/optim/asmline.h"
 
 namespace {
@@ -86,7 +85,8 @@ std::unordered_set<std::string_view> names_used_elsewhere(const LineList& list) 
 
 }  // namespace
 
-void build_label_tables() {
+std::optional<std::string> build_label_tables() {
+    line_changed();
     LineList& list = block_list();
     std::unordered_map<std::string_view, AsmLine*> labels;
     const auto elsewhere = names_used_elsewhere(list);
@@ -108,6 +108,7 @@ void build_label_tables() {
         }
         if (label) attach_reference(label, line);
     }
+    index_label_names();
     for (AsmLine* l = list.first_label; l;) {
         AsmLine* next = l->next_label;
         l->writes = 0;
@@ -119,35 +120,37 @@ void build_label_tables() {
     }
     for (AsmLine* line = list.head; line; line = line->next) {
         if (!line->is_instruction() || !(line->writes & kBranch) || line->target) continue;
-        if ((line->reads & kPC) && line->text.compare(0, 1, "[") != 0)
-            report_fatal("bad branch label ", line->text);
+        if ((line->reads & kPC) && line->text.compare(0, 1, "[") != 0) return line->text;
         line->writes = (line->writes & ~kBranch) | kExit;
         AsmLine* after = line->next;
         while (after && !after->is_instruction() && !(after->is_other() && after->text.compare(0, 1, "_") == 0))
             after = after->next;
         if (after && after->is_instruction() && !after->untouchable()) line->kind &= uint16_t(~kUntouchable);
     }
+    return std::nullopt;
+}
+
+void merge_following_labels(AsmLine* l) {
+    if (!l->is_label() || l->untouchable()) return;
+    while (true) {
+        AsmLine* m = l->next;
+        while (m && m->is_other()) m = m->next;
+        if (!m || !m->is_label() || m->untouchable() || !m->refs) break;
+        std::string old_name(label_name(m));
+        std::string new_name(label_name(l));
+        if (!l->refs) l->refs = std::make_unique<LabelRefs>();
+        for (AsmLine* r : m->refs->lines) {
+            if (!r) continue;
+            replace_label_name(r, old_name, new_name);
+            r->target = l;
+            l->refs->lines.push_back(r);
+        }
+        m->refs->lines.clear();
+        line_changed();
+        delete_line(m);
+    }
 }
 
 void merge_labels() {
-    LineList& list = block_list();
-    for (AsmLine* l = list.first_label; l; l = l->next_label) {
-        if (l->untouchable()) continue;
-        while (true) {
-            AsmLine* m = l->next;
-            while (m && m->is_other()) m = m->next;
-            if (!m || !m->is_label() || m->untouchable() || !m->refs) break;
-            std::string old_name(label_name(m));
-            std::string new_name(label_name(l));
-            if (!l->refs) l->refs = std::make_unique<LabelRefs>();
-            for (AsmLine* r : m->refs->lines) {
-                if (!r) continue;
-                replace_label_name(r, old_name, new_name);
-                r->target = l;
-                l->refs->lines.push_back(r);
-            }
-            m->refs->lines.clear();
-            delete_line(m);
-        }
-    }
+    for (AsmLine* l = block_list().first_label; l; l = l->next_label) merge_following_labels(l);
 }

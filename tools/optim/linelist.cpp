@@ -1,6 +1,8 @@
 // The line list of the current block and its operations.
 #include <algorithm>
 #include <cstdio>
+#include <optional>
+#include <vector>
 
 #include "tools/optim/asmline.h"
 #include "tools/optim/flow.h"
@@ -10,8 +12,38 @@ namespace {
 
 LineList list;
 OptimizerRunState state;
+AsmLine* cursor = nullptr;
+AsmLine* rewind_label = nullptr;
+bool noting = false;
+std::vector<AsmLine*> merge_points;
+
+// Room left between the positions of neighbouring lines by number_lines.
+constexpr uint64_t kPositionGap = uint64_t(1) << 32;
+
+// The label at or before `line` with only other lines between: a label that
+// may now stand directly before another one.
+void note_merge_point(AsmLine* line) {
+    if (!noting) return;
+    while (line && line->is_other()) line = line->prev;
+    if (line && line->is_label() && std::find(merge_points.begin(), merge_points.end(), line) == merge_points.end())
+        merge_points.push_back(line);
+}
+
+// Gives a line just linked in a position between its neighbours'.
+void place(AsmLine* line) {
+    const uint64_t low = line->prev ? line->prev->position : 0;
+    if (!line->next) {
+        line->position = low + kPositionGap;
+    } else if (line->next->position > low + 1) {
+        line->position = low + (line->next->position - low) / 2;
+    } else {
+        number_lines();
+    }
+}
 
 void unlink(AsmLine* line) {
+    line_changed();
+    note_merge_point(line->prev);
     if (line->prev) line->prev->next = line->next; else list.head = line->next;
     if (line->next) line->next->prev = line->prev; else list.tail = line->prev;
     line->next = line->prev = nullptr;
@@ -60,10 +92,16 @@ std::string_view last_operand(std::string_view text) {
 void append_line(AsmLine* line) { insert_after(list.tail, line); }
 
 AsmLine* insert_after(AsmLine* after, AsmLine* line) {
+    line_changed();
     line->prev = after;
     line->next = after ? after->next : list.head;
     if (line->next) line->next->prev = line; else list.tail = line;
     if (after) after->next = line; else list.head = line;
+    place(line);
+    if (line->is_label()) {
+        note_merge_point(line->prev);
+        note_merge_point(line);
+    }
     return line;
 }
 
@@ -75,14 +113,54 @@ AsmLine* move_after(AsmLine* line, AsmLine* after) {
     return old;
 }
 
+namespace {
+
+// The name a label is found by: its text without the final ":" (none when
+// the text is anything else).
+std::optional<std::string_view> index_name(const AsmLine* label) {
+    std::string_view name = label_name(label);
+    if (label->text.size() != name.size() + 1) return std::nullopt;
+    return name;
+}
+
+void index_label(AsmLine* label) {
+    if (!list.names_indexed) return;
+    if (auto name = index_name(label)) list.names[std::string(*name)].push_back(label);
+}
+
+void unindex_label(AsmLine* label) {
+    if (!list.names_indexed) return;
+    auto name = index_name(label);
+    if (!name) return;
+    auto it = list.names.find(std::string(*name));
+    if (it == list.names.end()) return;
+    std::erase(it->second, label);
+    if (it->second.empty()) list.names.erase(it);
+}
+
+}  // namespace
+
+void index_label_names() {
+    list.names.clear();
+    list.names_indexed = true;
+    for (AsmLine* l = list.first_label; l; l = l->next_label) index_label(l);
+}
+
 void remove_from_chain(AsmLine* label) {
-    AsmLine** p = &list.first_label;
-    while (*p && *p != label) p = &(*p)->next_label;
-    if (*p) *p = label->next_label;
-    label->next_label = nullptr;
+    if (label == cursor) cursor = label->next_label;
+    if (label == rewind_label) rewind_label = label->next_label;
+    std::erase(merge_points, label);
+    const bool in_chain = label->prev_label ? label->prev_label->next_label == label : list.first_label == label;
+    if (!in_chain) return;
+    unindex_label(label);
+    if (label->prev_label) label->prev_label->next_label = label->next_label;
+    else list.first_label = label->next_label;
+    if (label->next_label) label->next_label->prev_label = label->prev_label;
+    label->next_label = label->prev_label = nullptr;
 }
 
 void detach_reference(AsmLine* line) {
+    line_changed();
     AsmLine* label = line->target;
     line->target = nullptr;
     if (!label || !label->refs) return;
@@ -94,12 +172,14 @@ void detach_reference(AsmLine* line) {
 }
 
 void attach_reference(AsmLine* label, AsmLine* line) {
+    line_changed();
     line->target = label;
     if (!label->refs) label->refs = std::make_unique<LabelRefs>();
     label->refs->lines.push_back(line);
 }
 
 void demote_label(AsmLine* label) {
+    line_changed();
     remove_from_chain(label);
     forget_marks(label);
     if (label->refs)
@@ -108,9 +188,11 @@ void demote_label(AsmLine* label) {
     label->refs.reset();
     label->kind = uint16_t((label->kind & ~(kLabelLine | kLiveMark | kFlowMark)) | kOtherLine);
     label->reads = label->writes = 0;
+    note_merge_point(label);
 }
 
 AsmLine* delete_line(AsmLine* line) {
+    line_changed();
     if (line->is_label()) {
         remove_from_chain(line);
         forget_marks(line);
@@ -140,6 +222,7 @@ AsmLine* delete_line(AsmLine* line) {
         line->kind = uint16_t(kOtherLine | (line->kind & kHasAttached));
         line->reads = line->writes = 0;
         line->target = nullptr;
+        note_merge_point(line);
         return line;
     }
     AsmLine* result = line->next ? line->next : line->prev;
@@ -151,13 +234,20 @@ AsmLine* delete_line(AsmLine* line) {
 
 void add_reference(AsmLine* line) {
     std::string_view name = last_operand(line->text);
-    for (AsmLine* l = list.first_label; l; l = l->next_label) {
-        if (label_name(l) == name && l->text.size() == name.size() + 1) {
-            attach_reference(l, line);
-            if (line->is_instruction()) line->kind |= kNamesLabel;
-            return;
-        }
+    AsmLine* found = nullptr;
+    if (list.names_indexed) {
+        // The first of the labels of that name in the list.
+        auto it = list.names.find(std::string(name));
+        if (it != list.names.end())
+            for (AsmLine* l : it->second)
+                if (!found || l->position < found->position) found = l;
+    } else {
+        for (AsmLine* l = list.first_label; l && !found; l = l->next_label)
+            if (index_name(l) == name) found = l;
     }
+    if (!found) return;
+    attach_reference(found, line);
+    if (line->is_instruction()) line->kind |= kNamesLabel;
 }
 
 AsmLine* new_label(AsmLine* before, size_t count) {
@@ -173,13 +263,13 @@ AsmLine* new_label(AsmLine* before, size_t count) {
             earlier = p;
             break;
         }
-    if (earlier) {
-        label->next_label = earlier->next_label;
-        earlier->next_label = label;
-    } else {
-        label->next_label = list.first_label;
-        list.first_label = label;
-    }
+    label->prev_label = earlier;
+    label->next_label = earlier ? earlier->next_label : list.first_label;
+    if (label->next_label) label->next_label->prev_label = label;
+    if (earlier) earlier->next_label = label;
+    else list.first_label = label;
+    index_label(label);
+    if (noting && (!rewind_label || label->position < rewind_label->position)) rewind_label = label;
     return label;
 }
 
@@ -238,9 +328,27 @@ void free_line(AsmLine* line) {
 }
 
 void number_lines() {
-    uint32_t n = 0;
-    for (AsmLine* l = list.head; l; l = l->next) l->position = ++n;
+    uint64_t n = 0;
+    for (AsmLine* l = list.head; l; l = l->next) l->position = n += kPositionGap;
 }
+
+void note_merge_points(bool on) {
+    noting = on;
+    merge_points.clear();
+    rewind_label = nullptr;
+}
+
+void merge_noted_labels() {
+    // Merging deletes labels, which leave the list of points as they go.
+    while (!merge_points.empty()) {
+        AsmLine* label = merge_points.back();
+        merge_points.pop_back();
+        merge_following_labels(label);
+    }
+}
+
+AsmLine*& label_cursor() { return cursor; }
+AsmLine*& label_rewind() { return rewind_label; }
 
 void discard_block() {
     reset_walk_state();
@@ -251,4 +359,6 @@ void discard_block() {
         l = n;
     }
     list = LineList{};
+    cursor = rewind_label = nullptr;
+    merge_points.clear();
 }

@@ -355,7 +355,7 @@ bool changes_operand(const AsmLine* x, std::string_view operand) {
     if (is_flags_free_move(x)) {
         // A move names its source as well: the text up to the destination is no write.
         if (through_pointer(x)) return true;
-        return may_alias(last_operand(x->text), false, operand, false);
+        return may_alias(move_destination(x->text), false, operand, false);
     }
     return may_alias(x->text, through_pointer(x), operand, false);
 }
@@ -438,7 +438,10 @@ int rule_L1(AsmLine*& line, const MnemonicInfo*) {
             // that follows is marked as reading SP, as the lea's was.
             AsmLine* next = next_instruction(load, 0);
             reset_walk_state();
-            if (next && is_flags_free_move(next) && (next->reads & target)) next->reads |= kSP;
+            if (next && is_flags_free_move(next) && (next->reads & target)) {
+                next->reads |= kSP;
+                line_changed();
+            }
         }
         return finish(line, load, false);
     }

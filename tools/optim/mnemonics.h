@@ -7,7 +7,7 @@
 #include <string_view>
 
 struct MnemonicInfo {
-    const char* name;   // lower case; the table is sorted by it
+    std::string_view name;  // lower case; the table is sorted by it
     uint32_t reads;
     uint32_t writes;
     const char* rules;  // rule ids in the order they are tried, blank separated

@@ -35,18 +35,24 @@ void start_run(const OptimizerOptions& options) {
     if (options.disable_text) parse_disable_option(*options.disable_text);
 }
 
-void run_blocks(LineSource& source, std::ostream& out, const OptimizerOptions& options) {
+// False, with the message in `error`, when a block is rejected.
+bool run_blocks(LineSource& source, std::ostream& out, const OptimizerOptions& options, std::string& error) {
     InfoSettings info{options.keep_comments, options.disable_text};
     while (read_block(source) != 0) {
-        optimize_block();
+        if (std::optional<std::string> bad = optimize_block()) {
+            error = "bad branch label " + *bad;
+            discard_block();
+            return false;
+        }
         write_block(out, info);
     }
     discard_block();
+    return true;
 }
 
 }  // namespace
 
-std::string optimize_text(std::string_view input, const OptimizerOptions& options) {
+std::string optimize_text(std::string_view input, const OptimizerOptions& options, std::string* error) {
     start_run(options);
     {
         std::istringstream first{std::string(input)};
@@ -56,7 +62,11 @@ std::string optimize_text(std::string_view input, const OptimizerOptions& option
     std::istringstream in{std::string(input)};
     LineSource source(in);
     std::ostringstream out;
-    run_blocks(source, out, options);
+    std::string message;
+    if (!run_blocks(source, out, options, message)) {
+        if (!error) report_fatal(message);
+        *error = message;
+    }
     return out.str();
 }
 
@@ -102,7 +112,8 @@ int optimizer_main(std::vector<std::string> args) {
     // of the input leaves no half-written result.
     std::ostringstream text;
     std::ostream& out = output_name ? static_cast<std::ostream&>(text) : std::cout;
-    run_blocks(source, out, options);
+    std::string message;
+    if (!run_blocks(source, out, options, message)) report_fatal(message);
     out.flush();
     if (output_name) {
         const std::string& bytes = text.str();

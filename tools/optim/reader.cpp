@@ -109,10 +109,11 @@ int read_block(LineSource& in) {
     for (AsmLine* l = list.first_label; l; l = l->next_label) chain_tail = l;
     auto chain = [&](AsmLine* label) {
         label->next_label = nullptr;
+        label->prev_label = chain_tail;
         if (chain_tail) chain_tail->next_label = label; else list.first_label = label;
         chain_tail = label;
     };
-    run_state().rule_id.clear();
+    run_state().rule_id = {};
     bit_test_branch_seen() = false;
     std::string text;
     while (!end_of_input) {

@@ -75,7 +75,7 @@ bool changes_memory(const AsmLine* x, const AsmLine* reader) {
     if (is_flags_free_move(x)) {
         // A move names its source first; an indexed one may write anywhere.
         if (through_pointer(x)) return true;
-        return may_alias(last_operand(x->text), false, reader->text, through_pointer(reader));
+        return may_alias(move_destination(x->text), false, reader->text, through_pointer(reader));
     }
     return may_alias(x->text, through_pointer(x), reader->text, through_pointer(reader));
 }
@@ -95,6 +95,7 @@ void retarget(AsmLine* line, std::string_view name, uint32_t source, uint32_t ta
     line->kind = uint16_t((line->kind & ~kMnemonicMask) | uint16_t(index));
     if (line->reads & source) line->reads = (line->reads & ~source) | target;
     if (line->writes & source) line->writes = (line->writes & ~source) | target;
+    line_changed();
 }
 
 // What the forward walk from the load found.
@@ -234,6 +235,7 @@ void retarget_uses(const Walk& w, const Reassignment& r, const Target& t) {
         w.branch->text[0] = t.letter;
         if (w.branch->reads & r.source) w.branch->reads = (w.branch->reads & ~r.source) | t.reg;
         if (w.branch->writes & r.source) w.branch->writes = (w.branch->writes & ~r.source) | t.reg;
+        line_changed();
     }
 }
 

@@ -144,7 +144,7 @@ void parse_disable_option(std::string_view text) {
 void clear_disable_table() { disabled.fill(0); }
 
 bool rule_switched_off(char letter, int digit) {
-    int c = std::toupper(static_cast<unsigned char>(letter));
+    const int c = letter >= 'a' && letter <= 'z' ? letter - 'a' + 'A' : letter;
     if (c < 'A' || c > 'Z' || digit < 0 || digit > 7) return false;
     return disabled[size_t(c - 'A')] & (1u << digit);
 }

@@ -1,4 +1,8 @@
-// Time to optimise one large function block of compare-and-branch code.
+// Time to optimise one large function block, by the number of its units:
+// a block of compare-and-branch code with branches to labels anywhere in it
+// (one unit: a label, a load, a compare, a branch and a store), and a block
+// in the shape of a compiled function (one unit: a statement of one of four
+// kinds, as the code generator writes them). Both should grow linearly.
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -20,11 +24,55 @@ std::string large_block(int labels) {
     return text + "\tnod\n\trts\nFL:\n";
 }
 
+// void f(int a) { if (a == k) h = g[i]; while (k < n) k += h; g[i] = a + n; if (h > k) k = a; else h--; ... }
+std::string compiled_function(int statements) {
+    std::string text = "; a\n; b\n; c\n_f:\nFL:\n\tpshd\nOFST:\tset\t0\n";
+    int label = 0;
+    auto fresh = [&] { return "L" + std::to_string(++label); };
+    for (int i = 0; i < statements; ++i) {
+        const std::string n = std::to_string(i % 97), slot = "_g+" + std::to_string(2 * (i % 8));
+        switch (i % 4) {
+        case 0: {
+            const std::string skip = fresh();
+            text += "\tldd\tOFST+0,s\n\tcpd\t#" + n + "\n\tbne\t" + skip + "\n\tldd\t" + slot + "\n\tstd\t_h\n" + skip +
+                    ":\n";
+            break;
+        }
+        case 1: {
+            const std::string body = fresh(), test = fresh();
+            text += "\tbra\t" + test + "\n" + body + ":\n\tldd\t_k\n\taddd\t_h\n\tstd\t_k\n" + test +
+                    ":\n\tldd\t_k\n\tcpd\t#" + n + "\n\tblt\t" + body + "\n";
+            break;
+        }
+        case 2:
+            text += "\tldy\tOFST+0,s\n\tleay\t" + n + ",y\n\tsty\t" + slot + "\n";
+            break;
+        default: {
+            const std::string other = fresh(), join = fresh();
+            text += "\tldd\t_h\n\tcpd\t_k\n\tble\t" + other + "\n\tldd\tOFST+0,s\n\tstd\t_k\n\tbra\t" + join + "\n" +
+                    other + ":\n\tldy\t_h\n\tdey\n\tsty\t_h\n" + join + ":\n";
+            break;
+        }
+        }
+    }
+    return text + "\tnod\n\tpuly\n\tnof\n\trts\nFL:\n";
+}
+
 void BM_OptimizeLargeBlock(benchmark::State& state) {
     const std::string text = large_block(int(state.range(0)));
     for (auto _ : state) benchmark::DoNotOptimize(optimize_text(text, {}));
+    state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_OptimizeLargeBlock)->Arg(300)->Arg(3000);
+BENCHMARK(BM_OptimizeLargeBlock)->Arg(300)->Arg(3000)->Arg(10000)->Arg(30000)->Unit(benchmark::kMillisecond)
+    ->Complexity();
+
+void BM_OptimizeCompiledFunction(benchmark::State& state) {
+    const std::string text = compiled_function(int(state.range(0)));
+    for (auto _ : state) benchmark::DoNotOptimize(optimize_text(text, {}));
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_OptimizeCompiledFunction)->Arg(300)->Arg(3000)->Arg(10000)->Arg(30000)->Unit(benchmark::kMillisecond)
+    ->Complexity();
 
 }  // namespace
 

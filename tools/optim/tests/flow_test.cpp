@@ -27,6 +27,38 @@ TEST_F(FlowTest, LivenessAtReturnsFollowsTheHints) {
     EXPECT_FALSE(regs_dead(find_line("rts"), kSP));
 }
 
+TEST_F(FlowTest, ProvenDeadRegistersGoWithAnyChange) {
+    // X is dead after the load, through the branch target; a walk proves it
+    // at L1. Each kind of change after that must make the next walk look again.
+    load_block("\tldx\t_v\n\ttstb\n\tjbeq\tL1\n\tincb\nL1:\n\tstab\t_w\n\tnod\n\trts\n");
+    apply_result_hints();
+    AsmLine* load = find_line("ldx _v");
+    AsmLine* store = find_line("stab _w");
+    EXPECT_TRUE(regs_dead(load->next, kX));
+    EXPECT_TRUE(regs_dead(load->next, kX));
+    AsmLine* reader = insert_after(store, parse_line("stx _u"));
+    EXPECT_FALSE(regs_dead(load->next, kX));
+    delete_line(reader);
+    EXPECT_TRUE(regs_dead(load->next, kX));
+    // A line changed in place.
+    store->reads |= kX;
+    line_changed();
+    EXPECT_FALSE(regs_dead(load->next, kX));
+    store->reads &= ~kX;
+    line_changed();
+    EXPECT_TRUE(regs_dead(load->next, kX));
+    // A branch given another target.
+    AsmLine* later = insert_after(find_line("rts"), parse_line("L2:"));
+    insert_after(later, parse_line("stx _u"));
+    insert_after(later->next, parse_line("rts"));
+    later->refs = std::make_unique<LabelRefs>();
+    AsmLine* branch = find_line("jbeq L1");
+    detach_reference(branch);
+    branch->text = "L2";
+    attach_reference(later, branch);
+    EXPECT_FALSE(regs_dead(load->next, kX));
+}
+
 TEST_F(FlowTest, ResultHintsAdjustTheReturn) {
     struct Case {
         const char* hint;

@@ -3,6 +3,7 @@
 
 #include "tools/optim/asmline.h"
 #include "tools/optim/flow.h"
+#include "tools/optim/optimizer.h"
 #include "tools/optim/tests/fixture.h"
 
 using namespace optim_test;
@@ -126,6 +127,35 @@ TEST(LabelTables, TableLinesNameWholeLabels) {
     discard_block();
 }
 
+TEST(LabelTables, LabelNumbersBeyondSixteenBits) {
+    // L1, L65537 and L131073 share their low 16 bits: each keeps its own
+    // references, and a whole run with every rule on keeps them apart.
+    const std::string body =
+        "\tldab\t_v\n\tjbeq\tL65537\n\tjbmi\tL131073\n\tjmp\t[d,x]\n\tdc.w\tL1\n\tdc.w\tL65537\n"
+        "L1:\n\tincb\n\tstab\t_w\nL65537:\n\tstab\t_u\n\tnod\n\trts\nL131073:\n\tclr\t_x\n\tjbr\tL1\n";
+    load_block(body);
+    AsmLine* low = find_line("L1:");
+    AsmLine* mid = find_line("L65537:");
+    AsmLine* high = find_line("L131073:");
+    ASSERT_TRUE(low && mid && high);
+    EXPECT_EQ(find_line("jbeq L65537")->target, mid);
+    EXPECT_EQ(find_line("jbmi L131073")->target, high);
+    EXPECT_EQ(find_line("\tdc.w\tL1")->target, low);
+    EXPECT_EQ(find_line("\tdc.w\tL65537")->target, mid);
+    EXPECT_EQ(mid->refs->lines.size(), 2u);
+    discard_block();
+    std::string text = "; 1\n; 2\n; 3\n";
+    for (int block = 0; block < 4; ++block) {
+        const std::string n = std::to_string(65534 + 2 * block);
+        text += "_f" + n + ":\nFL:\n\ttstb\n\tjbne\tL" + n + "\n\tincb\nL" + n + ":\n\tnod\n\trts\nFL:\n";
+    }
+    text += "_g:\nFL:\n" + body + "FL:\n";
+    const std::string out = optimize_text(text, {});
+    for (const char* expected : {"\tbne\tL65534\n", "\tbne\tL65540\n", "\tbeq\tL65537\n", "\tbmi\tL131073\n",
+                                 "\tdc.w\tL1\n", "\tdc.w\tL65537\n", "\nL1:\n", "\nL65537:\n", "\nL131073:\n"})
+        EXPECT_NE(out.find(expected), std::string::npos) << expected << " in\n" << out;
+}
+
 TEST(LabelTables, UnreferencedLabelsGoAndBlockExitsStay) {
     load_block("L1:\n\tldaa\t#1\n\tjbr\tL9\nL2:\n\tjbr\tL2\n");
     EXPECT_EQ(find_line("L1:"), nullptr);
@@ -152,8 +182,21 @@ TEST(LabelTables, LabelsNamedByOtherOperandsStay) {
     discard_block();
 }
 
-TEST(LabelTablesDeath, ConditionalBranchOutOfTheBlockIsFatal) {
-    EXPECT_EXIT(load_block("\tjbne\tL77\n\trts\n"), testing::ExitedWithCode(1), "bad branch label L77");
+TEST(LabelTables, ConditionalBranchOutOfTheBlockStopsIt) {
+    discard_block();
+    reset_reader();
+    std::istringstream in("_f:\nFL:\n\ttstb\n\tjbne\tL77\n\trts\nFL:\n");
+    LineSource source(in);
+    read_block(source);
+    EXPECT_EQ(build_label_tables(), std::optional<std::string>("L77"));
+    discard_block();
+    // The run stops at the block; what came before is written.
+    const std::string good = "; 1\n_f:\nFL:\n\ttstb\n\tbne\tL1\n\tincb\nL1:\n\trts\nFL:\n";
+    std::string error;
+    const std::string out = optimize_text(good, {}, &error);
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(optimize_text(good + "_g:\nFL:\n\tbeq\tL5\n\trts\nFL:\n", {}, &error), out);
+    EXPECT_EQ(error, "bad branch label L5");
 }
 
 TEST(LabelTables, MergeMovesEveryReference) {
@@ -227,6 +270,34 @@ TEST(ListOperations, InsertMoveAndNewLabel) {
     // The chain stays in list order: L1 then LC001.
     EXPECT_EQ(block_list().first_label, find_line("L1:"));
     EXPECT_EQ(find_line("L1:")->next_label, fresh);
+    discard_block();
+}
+
+TEST(ListOperations, PositionsFollowTheListAndTheChainBothWays) {
+    load_block("L1:\n\tldaa\t#1\n\tjbr\tL2\nL2:\n\tldab\t#2\n\tjbr\tL1\n");
+    // Many lines put in at one place use up the room between two positions.
+    AsmLine* a = find_line("ldaa #1");
+    for (int i = 0; i < 80; ++i) insert_after(a, parse_line("nop"));
+    move_after(find_line("ldab #2"), a);
+    AsmLine* fresh = new_label(find_line("jbr L2"), 1);
+    for (AsmLine* l = block_list().head; l && l->next; l = l->next) ASSERT_LT(l->position, l->next->position);
+    // The chain in list order, and linked back: L1, LC001, L2.
+    AsmLine* l1 = find_line("L1:");
+    AsmLine* l2 = find_line("L2:");
+    EXPECT_EQ(l1->next_label, fresh);
+    EXPECT_EQ(fresh->prev_label, l1);
+    EXPECT_EQ(fresh->next_label, l2);
+    EXPECT_EQ(l2->prev_label, fresh);
+    // Gone from the chain, a label is found by its name no more.
+    AsmLine* jump = insert_after(block_list().tail, parse_line("jbr L2"));
+    delete_line(find_line("jbr L2"));
+    EXPECT_EQ(find_line("L2:"), nullptr);
+    add_reference(jump);
+    EXPECT_EQ(jump->target, nullptr);
+    EXPECT_EQ(fresh->next_label, nullptr);
+    AsmLine* back = insert_after(block_list().tail, parse_line("jbr LC001"));
+    add_reference(back);
+    EXPECT_EQ(back->target, fresh);
     discard_block();
 }
 

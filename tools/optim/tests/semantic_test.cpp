@@ -10,6 +10,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -57,20 +58,23 @@ bool have_assembler() {
 std::string gnu_syntax(const std::string& body) {
     static const std::regex stack(R"(,(-|\+)?s(\+|-)?(\s|$|,))");
     static const std::regex pc_relative(R"(,pcr(\s|$))");
-    static const std::regex long_call(R"(^\tlbsr\t)");
+    static const std::regex long_call(R"(^\t(lbsr|jsr)\t(_[a-z]+)$)");
     static const std::regex indirect(R"(\[(_[a-z]+)\])");
     std::string out;
     for (int i = 0; i < int(std::size(kVariables)); ++i)
         out += std::string(kVariables[i]) + " = " + std::to_string(0x1000 + 2 * i) + "\n";
     // Page registers where the code generator's equates put them.
     out += "PPAGE = 0x30\nEPAGE = 0x17\n\t.text\n";
+    static const std::regex ofst(R"(^OFST:\s+set\s+(-?\d+)\s*$)");
     std::istringstream in(body);
     for (std::string line; std::getline(in, line);) {
         if (!line.empty() && line[0] == ';') continue;
+        line = std::regex_replace(line, ofst, "OFST = $1");
         line = std::regex_replace(line, stack, ",$1sp$2$3");
         line = std::regex_replace(line, pc_relative, ",pc$1");
-        // A long call within the block reaches its target with a short one.
-        line = std::regex_replace(line, long_call, "\tbsr\t");
+        // A call of a function of the block reaches it with a short one
+        // (the code is not linked).
+        line = std::regex_replace(line, long_call, "\tbsr\t$2");
         // A pointer in memory is reached PC-relative; the code runs at kCode
         // and the operand ends 4 bytes after the start of the instruction.
         line = std::regex_replace(line, indirect, "[$1-" + std::to_string(kCode) + "-.-4,pc]");
@@ -354,6 +358,32 @@ const Block kBlocks[] = {
                                              "\tldx\t_q\n\tldd\t_q\n\tdbne\td,L2\n\tstx\t_r\nL2:\n\tnod\n\trts\n"},
 };
 
+// A random start: variables, pointer targets and the stack filled, X and Y
+// pointing into the filled memory, the return address on the stack. With
+// `small_argument`, D is in half the trials one of the few values that
+// returns compare an argument with.
+Cpu12Registers start_state(RamBus& start, std::mt19937& random, bool small_argument) {
+    for (uint32_t a = 0x1000; a < 0x1100; ++a) start.ram[a] = uint8_t(random());
+    for (uint32_t a = 0x2000; a < 0x2100; ++a) start.ram[a] = uint8_t(random());
+    for (uint32_t a = 0x3E00; a < 0x4000; ++a) start.ram[a] = uint8_t(random());
+    Cpu12Registers regs;
+    if (small_argument) {
+        const uint16_t d = uint16_t(random() % 2 ? random() % 5 : random());
+        regs.a = uint8_t(d >> 8);
+        regs.b = uint8_t(d);
+    } else {
+        regs.a = uint8_t(random());
+        regs.b = uint8_t(random());
+    }
+    regs.x = uint16_t(0x2000 + random() % 0xF0);
+    regs.y = uint16_t(0x2000 + random() % 0xF0);
+    regs.ccr = uint8_t((regs.ccr & 0xF0) | (random() & 0x0F));
+    regs.sp = kStackTop - 2;
+    start.ram[kStackTop - 2] = kReturn >> 8;
+    start.ram[kStackTop - 1] = kReturn & 0xFF;
+    return regs;
+}
+
 // Runs `before` and `after` from `trials` random states; an empty string
 // when they agree, otherwise a description of the first difference.
 std::string compare_runs(const Block& block, const std::string& before, const std::string& after,
@@ -365,18 +395,7 @@ std::string compare_runs(const Block& block, const std::string& before, const st
     const bool flags_dead = dead_at_return || body.find("\tnof\n") != std::string_view::npos;
     for (int trial = 0; trial < trials; ++trial) {
         RamBus start;
-        for (uint32_t a = 0x1000; a < 0x1100; ++a) start.ram[a] = uint8_t(random());
-        for (uint32_t a = 0x2000; a < 0x2100; ++a) start.ram[a] = uint8_t(random());
-        for (uint32_t a = 0x3E00; a < 0x4000; ++a) start.ram[a] = uint8_t(random());
-        Cpu12Registers regs;
-        regs.a = uint8_t(random());
-        regs.b = uint8_t(random());
-        regs.x = uint16_t(0x2000 + random() % 0xF0);
-        regs.y = uint16_t(0x2000 + random() % 0xF0);
-        regs.ccr = uint8_t((regs.ccr & 0xF0) | (random() & 0x0F));
-        regs.sp = kStackTop - 2;
-        start.ram[kStackTop - 2] = kReturn >> 8;
-        start.ram[kStackTop - 1] = kReturn & 0xFF;
+        const Cpu12Registers regs = start_state(start, random, false);
         const Outcome x = run(code_before, start, regs);
         const Outcome y = run(code_after, start, regs);
         bool same = x.returned == y.returned && x.ram == y.ram && x.r.sp == y.r.sp;
@@ -441,6 +460,159 @@ TEST(Semantics, EachRuleAloneKeepsEveryBlock) {
     EXPECT_EQ(untried, "");
 }
 
+
+// ---------------------------------------------------------------------------
+// Generated blocks in the shapes of compiled functions: a register argument
+// kept on the stack or a frame, several returns, loops that store a register
+// which changes after the store, joins and plain statements between.
+
+struct GeneratedBlock {
+    std::string body;
+    bool spilled = false;  // the argument in D was pushed on entry
+    uint32_t dead_at_return = 0;
+};
+
+GeneratedBlock generate_block(std::mt19937& random) {
+    GeneratedBlock g;
+    auto pick = [&](int n) { return int(random() % unsigned(n)); };
+    auto var = [&] { return std::string(kVariables[pick(6)]); };
+    int next_label = 1;
+    auto label = [&] { return "L" + std::to_string(next_label++); };
+    const int frame = pick(3);  // 0 none, 1 the argument pushed, 2 a frame of 4 bytes
+    g.spilled = frame == 1;
+    std::string& b = g.body;
+    std::string slot;
+    if (frame == 1) {
+        b += "\tpshd\nOFST:\tset\t0\n";
+        slot = "OFST+0,s";
+    } else if (frame == 2) {
+        b += "\tleas\t-4,s\nOFST:\tset\t-4\n\tstd\tOFST+6,s\n";
+        slot = "OFST+6,s";
+    }
+    // Half the functions with a pushed argument, and a few others, only
+    // choose what to return (a result in D).
+    const bool returns_only = pick(frame == 1 ? 2 : 4) == 0;
+    // The hints of every return: D is the result, or nothing is.
+    const bool result = returns_only || pick(2);
+    g.dead_at_return = result ? (kX | kCCR) : (kA | kB | kX | kCCR);
+    auto epilogue = [&] {
+        std::string e = result ? "\tnox\n" : "\tnod\n";
+        if (frame == 1) e += "\tpuly\n";
+        if (frame == 2) e += "\tleas\t4,s\n";
+        return e + "\tnof\n\trts\n";
+    };
+    const std::string argument = slot.empty() ? "\tldd\t_u\n" : "\tldd\t" + slot + "\n";
+    bool argument_in_d = true;  // D still holds the argument
+    for (int segments = 2 + pick(5); segments > 0; --segments) {
+        const std::string skip = label(), v = var(), w = var();
+        const std::string count = std::to_string(1 + pick(5));
+        switch (returns_only ? 0 : pick(10)) {
+        case 0:
+        case 1:  // return early when the argument has some value
+            if (!argument_in_d || pick(2)) b += argument;
+            b += "\tcpd\t#" + std::to_string(pick(4)) + "\n\tbne\t" + skip + "\n\tldd\t#" + std::to_string(pick(300)) +
+                 "\n" + epilogue() + skip + ":\n";
+            argument_in_d = true;
+            break;
+        case 2: {  // the stored register counts the loop down after the store
+            const char* const shapes[][3] = {
+                {"\tldy\t#", "\tsty\t", "\tdey\n\tbne\t"},
+                {"\tldab\t#", "\tstab\t", "\tdecb\n\tbne\t"},
+                {"\tldx\t#", "\tstx\t", "\tdbne\tx,"},
+                {"\tldd\t#", "\tstd\t", "\tsubd\t#1\n\tbne\t"},
+            };
+            const auto& shape = shapes[pick(4)];
+            b += std::string(shape[0]) + count + "\n" + skip + ":\n" + shape[1] + v + "\n" + shape[2] + skip + "\n";
+            argument_in_d = false;
+            break;
+        }
+        case 3:  // the same through the argument's frame slot, as a do-while loop compiles
+            if (slot.empty()) break;
+            b += "\tmovw\t#" + count + "," + slot + "\n" + skip + ":\n\tldd\t" + slot + "\n\tstd\t" + v + "\n\tldy\t" +
+                 slot + "\n\tdey\n\tsty\t" + slot + "\n\tldd\t" + slot + "\n\tbne\t" + skip + "\n";
+            argument_in_d = false;
+            break;
+        case 4:  // a store the loop leaves as it is: it may move out
+            b += "\tldaa\t" + v + "\n\tldab\t#" + count + "\n" + skip + ":\n\tinca\n\tstaa\t" + w + "\n\tdbne\tb," +
+                 skip + "\n";
+            argument_in_d = false;
+            break;
+        case 5: {  // two paths that join
+            const std::string join = label();
+            b += "\ttst\t" + v + "\n\tbeq\t" + skip + "\n\tinc\t" + w + "\n\tbra\t" + join + "\n" + skip + ":\n\tdec\t" +
+                 w + "\n" + join + ":\n";
+            break;
+        }
+        case 6:
+            b += "\tldab\t" + v + "\n\taddb\t#" + count + "\n\tstab\t" + w + "\n";
+            argument_in_d = false;
+            break;
+        case 8:  // a call, its result tested
+            b += "\tldd\t" + v + "\n\tjsr\t_g\n\tstab\t" + w + "\n\ttfr\tb,x\n\tstx\t-2,s\n\tbne\t" + skip +
+                 "\n\tinc\t" + v + "\n" + skip + ":\n";
+            argument_in_d = false;
+            break;
+        case 9:  // a decrement kept and tested
+            b += "\tldd\t" + v + "\n\tsubd\t#1\n\tstd\t" + w + "\n\tbne\t" + skip + "\n\tinc\t" + v + "\n" + skip +
+                 ":\n";
+            argument_in_d = false;
+            break;
+        default:
+            b += "\tldx\t" + v + "\n\tinx\n\tstx\t" + w + "\n";
+            break;
+        }
+    }
+    b += "\tldd\t" + var() + "\n" + epilogue();
+    return g;
+}
+
+// Runs both versions of a generated block; empty when they agree.
+std::string compare_generated(const GeneratedBlock& g, const std::vector<uint8_t>& code_before,
+                              const std::vector<uint8_t>& code_after, int trials, std::mt19937& random) {
+    for (int trial = 0; trial < trials; ++trial) {
+        RamBus start;
+        const Cpu12Registers regs = start_state(start, random, true);
+        const uint16_t d = uint16_t(regs.a << 8 | regs.b);
+        const Outcome x = run(code_before, start, regs);
+        const Outcome y = run(code_after, start, regs);
+        bool same = x.returned && y.returned && x.ram == y.ram && x.r.sp == y.r.sp;
+        if (!(g.dead_at_return & kA)) same = same && x.r.a == y.r.a;
+        if (!(g.dead_at_return & kB)) same = same && x.r.b == y.r.b;
+        if (!(g.dead_at_return & kX)) same = same && x.r.x == y.r.x;
+        if (!(g.dead_at_return & kCCR)) same = same && (x.r.ccr & 0x0F) == (y.r.ccr & 0x0F);
+        if (!same) {
+            char text[160];
+            std::snprintf(text, sizeof text, "trial %d, D %04x: returned %d/%d, d %02x%02x/%02x%02x, sp %04x/%04x\n", trial,
+                          d, x.returned, y.returned, x.r.a, x.r.b, y.r.a, y.r.b, x.r.sp, y.r.sp);
+            return text;
+        }
+    }
+    return "";
+}
+
+TEST(Semantics, GeneratedFunctionsAgreeBeforeAndAfterOptimisation) {
+    if (!have_assembler()) GTEST_SKIP() << "m68hc11-as not found";
+    // VOM12_GENERATED=n runs n blocks from a seed of its own instead.
+    const char* more = std::getenv("VOM12_GENERATED");
+    const int rounds = more ? std::atoi(more) : 120;
+    std::mt19937 random(more ? unsigned(std::time(nullptr)) : 2468u);
+    int changed = 0;
+    for (int round = 0; round < rounds; ++round) {
+        const GeneratedBlock g = generate_block(random);
+        SCOPED_TRACE(g.body);
+        const std::string before = optimize_body(g.body, "");
+        const std::string after = optimize_all(g.body.c_str());
+        if (before == after) continue;
+        ++changed;
+        const std::vector<uint8_t> code_before = assemble(gnu_syntax(before), "generated_before");
+        ASSERT_FALSE(code_before.empty()) << gnu_syntax(before);
+        const std::vector<uint8_t> code_after = assemble(gnu_syntax(after), "generated_after");
+        ASSERT_FALSE(code_after.empty()) << gnu_syntax(after);
+        EXPECT_EQ(compare_generated(g, code_before, code_after, 40, random), "") << "after:\n" << after;
+        if (HasFailure()) break;
+    }
+    EXPECT_GT(changed, rounds * 5 / 6);
+}
 
 // ---------------------------------------------------------------------------
 // The blocks of the parser corpus, compiled by the code generator, run before
@@ -652,8 +824,10 @@ std::string compare_corpus_runs(const CorpusBlock& block, const std::vector<uint
         start.ram[kLogCursor] = kLogStart >> 8;
         start.ram[kLogCursor + 1] = kLogStart & 0xFF;
         Cpu12Registers regs;
-        // D may be a pointer argument: it is chosen as the words in memory are.
-        const uint16_t d = any_word();
+        // D may be a pointer argument: it is chosen as the words in memory
+        // are; in some trials it is one of the small numbers that returns
+        // and switches compare it with.
+        const uint16_t d = trial % 4 == 3 ? uint16_t(random() % 8) : any_word();
         regs.a = uint8_t(d >> 8);
         regs.b = uint8_t(d);
         regs.x = uint16_t(0x2000 + random() % 0x3F0);
@@ -662,7 +836,9 @@ std::string compare_corpus_runs(const CorpusBlock& block, const std::vector<uint
         regs.sp = kStackTop - 2;
         start.ram[kStackTop - 2] = kReturn >> 8;
         start.ram[kStackTop - 1] = kReturn & 0xFF;
-        auto run_one = [&](const std::vector<uint8_t>& code, bool& wild) {
+        // `escaped`: the program counter left the code (a return through
+        // a word that is no return address).
+        auto run_one = [&](const std::vector<uint8_t>& code, bool& wild, bool& escaped) {
             SandboxBus bus;
             bus.ram = start.ram;
             std::copy(code.begin(), code.end(), bus.ram.begin() + kCorpusCode);
@@ -672,7 +848,12 @@ std::string compare_corpus_runs(const CorpusBlock& block, const std::vector<uint
             context.r = regs;
             context.r.pc = kCorpusCode;
             int steps = 0;
-            for (; steps < 20000 && context.r.pc != kReturn && !bus.wild; ++steps) sim_step(context);
+            escaped = false;
+            for (; steps < 20000 && context.r.pc != kReturn && !bus.wild && !escaped; ++steps) {
+                sim_step(context);
+                escaped = context.r.pc != kReturn &&
+                          (context.r.pc < kCorpusCode || context.r.pc >= kCorpusCode + code.size());
+            }
             Outcome out;
             out.r = context.r;
             out.returned = context.r.pc == kReturn && !bus.wild;
@@ -682,9 +863,10 @@ std::string compare_corpus_runs(const CorpusBlock& block, const std::vector<uint
             if (context.r.sp > 0x3000) std::fill(out.ram.begin() + 0x3000, out.ram.begin() + context.r.sp, 0);
             return out;
         };
-        bool wild_before = false, wild_after = false;
-        const Outcome x = run_one(code_before, wild_before);
-        const Outcome y = run_one(code_after, wild_after);
+        bool wild_before = false, wild_after = false, escaped_before = false, escaped_after = false;
+        const Outcome x = run_one(code_before, wild_before, escaped_before);
+        const Outcome y = run_one(code_after, wild_after, escaped_after);
+        if (x.returned && escaped_after) return "trial " + std::to_string(trial) + ": the optimised code left the block";
         if (!x.returned || !y.returned) continue;
         ++valid;
         bool same = x.ram == y.ram && x.r.sp == y.r.sp;

@@ -156,13 +156,13 @@ TEST(Tables, RuleIndexAgreesWithMnemonicRuleLists) {
     ASSERT_EQ(expected.size(), 90u);
     std::map<std::string, std::set<std::string>> actual;
     for (const auto& m : mnemonic_table())
-        for (const auto& id : words(m.rules)) actual[id].insert(m.name);
+        for (const auto& id : words(m.rules)) actual[id].insert(std::string(m.name));
     std::set<std::string> conditional;
     for (const auto& m : mnemonic_table()) {
         std::string_view n = m.name;
         if ((m.writes & kBranch) && m.reads != kPC && (m.reads & kPC) && !(m.reads & kRegList) &&
             n.substr(0, 1) != "t")
-            conditional.insert(m.name);
+            conditional.insert(std::string(m.name));
     }
     EXPECT_EQ(conditional.size(), 16u * 3);  // b<cc>, jb<cc>, lb<cc> of 16 conditions
     for (const auto& [id, lists] : expected) {
