@@ -343,11 +343,17 @@ unsigned cast(CodeNode* n, unsigned& want, unsigned free, int& type) {
     if (type < 6 || ct <= lt || is_far(n) || to_unsigned) w &= ~0x20u;
     else n->desc.type = static_cast<TypeWord>((n->desc.type & ~0x0F) | type);
     int t = type_code(n->desc.type);
-    // An operation narrower than the cast over a wider operand is computed
-    // in its own width first (narrower by width: a signed char operation
-    // under an unsigned char cast is computed as the cast says).
+    // An operation narrower than the cast over a wider operand (either one:
+    // (unsigned)(i & l) has its long on the right) is computed in its own
+    // width first (narrower by width: a signed char operation under an
+    // unsigned char cast is computed as the cast says).
+    auto wider_operand = [](const CodeNode* op) {
+        const CodeNode* r = right_of(op);
+        return type_code(op->desc.type) < type_code(left_of(op)->desc.type) ||
+               (r && width_class[type_code(op->desc.type)] < width_class[type_code(r->desc.type)]);
+    };
     if (l->op != 0 && l->op != 107 && width_class[type_code(l->desc.type)] < width_class[t] && left_of(l) &&
-        type_code(l->desc.type) < type_code(left_of(l)->desc.type)) {
+        wider_operand(l)) {
         t = type_code(l->desc.type);
         w &= ~0x20u;
     }
