@@ -804,11 +804,15 @@ std::string compare_corpus_runs(const CorpusBlock& block, const std::vector<uint
         SandboxBus start;
         // Half the words point into the prepared memory. The others never
         // point at the stack (0x3000-0x3FFF) or near the code (from 0xB000),
-        // whose bytes differ between the two runs for reasons of their own.
+        // whose bytes differ between the two runs for reasons of their own,
+        // nor do they as the index of an int array among the variables
+        // (a[v-1] reads 0x1000 + 2v - 2).
         auto any_word = [&]() {
             uint16_t w = random() % 2 ? uint16_t(0x2000 + (random() % 0x3F0)) : uint16_t(random());
             if (w >= 0xB000) w = uint16_t(w - 0x8000);
             if (w >= 0x3000 && w < 0x4000) w = uint16_t(w - 0x2000);
+            const uint16_t element = uint16_t(0x1000 + 2 * w);
+            if (element >= 0xA000 || (element >= 0x2C00 && element < 0x4000)) w = uint16_t(w & 0x03FF);
             return w;
         };
         auto fill = [&](uint32_t from, uint32_t to) {
