@@ -57,7 +57,19 @@ PARSER_FAULTS = {
     'spreads_shifts': True,
     # -a / -b is taken for a / b in unsigned arithmetic
     'cancels_divided_negations': True,
+    # if (c ? 0 : 0) is a branch on c that takes the then-part when c is 0
+    'tests_zero_choices': True,
+    # c ? field : long with a constant c is folded to the bit-field, which
+    # keeps its unsigned int type instead of the long
+    'folds_field_choices': True,
+    # a bit-field within one byte compared with a signed char is narrowed
+    # to a char bit-field and the compare made signed
+    'narrows_field_compares': True,
 }
+
+
+def is_field(n):
+    return n.kind == 'var' and n.text.startswith('fixed_bits.')
 
 
 class UB(Exception):
@@ -193,6 +205,15 @@ def meets_parser_fault(n):
     if n.kind == 'bin' and n.op in ('/', '%') and PARSER_FAULTS['cancels_divided_negations']:
         if all(x.kind == 'unary' and x.op == '-' for x in k):
             return True
+    if n.kind == 'cond' and PARSER_FAULTS['tests_zero_choices']:
+        if all(is_const(x) and x.v == 0 for x in k[1:]):
+            return True
+    if n.kind == 'cond' and PARSER_FAULTS['folds_field_choices']:
+        if is_const(k[0]) and is_field(k[1] if k[0].v else k[2]):
+            return True
+    if n.kind == 'bin' and n.op in COMPARES and PARSER_FAULTS['narrows_field_compares']:
+        if any(is_field(x) for x in k) and any(x.t == 'sc' for x in k):
+            return True
     return False
 
 
@@ -301,6 +322,10 @@ class Gen:
             op = r.choice(['-', '~', '!'])
             a = self.expr(depth - 1)
             pt = promote(a.t)
+            # Unary - and ~ promote an int bit-field to int, where the binary
+            # operators take it as unsigned.
+            if a.kind == 'var' and a.text.startswith('fixed_bits.'):
+                pt = 'i'
             if op == '!':
                 return Node('unary', 'i', int(a.v == 0), op=op, kids=[a])
             if op == '~':
@@ -336,8 +361,12 @@ class Check:
             text = 'if (!(%s)) flag = 1; else flag = 0; if (flag != %d) fail(%d);' % (s, int(v == 0), n)
         elif self.ctx == 'compound':
             w, start, op, res = self.extra
-            text = 'w_%s = %s; w_%s %s= %s; if (w_%s != %s) fail(%d);' % (
-                w, const_text(start, w), w, op, s, w, const_text(res, w), n)
+            if w in TYPES:
+                target, start_text, res_text = 'w_' + w, const_text(start, w), const_text(res, w)
+            else:
+                target, start_text, res_text = 'bits.' + w, str(start), str(res)
+            text = '%s = %s; %s %s= %s; if (%s != %s) fail(%d);' % (
+                target, start_text, target, op, s, target, res_text, n)
         else:
             op, c = self.extra
             x, y = conv(v, promote(t)), conv(c, promote(t))
@@ -359,18 +388,47 @@ class Check:
         return '    check%d(%s);' % (self.n, ', '.join(const_text(v, t) for _, t, v in self.params))
 
 
+# Bit-fields of the structure `bits`: name, width, signed. Bit-fields are
+# unsigned in this C (a signed one is refused under -csb).
+FIELDS = [('u3', 3, False), ('u5', 5, False), ('u7', 7, False), ('u9', 9, False), ('u12', 12, False),
+          ('u16', 16, False)]
+
+
+def field_value(v, width, signed):
+    v &= (1 << width) - 1
+    if signed and v >= 1 << (width - 1):
+        v -= 1 << width
+    return v
+
+
+def field_type(width, signed):
+    """The type a bit-field's value is promoted to by the binary operators:
+    this C keeps an unsigned bit-field unsigned (C99 promotes one narrower
+    than int to int); unary - and ~ make it an int."""
+    return 'i' if signed else 'u'
+
+
 def compound(e, r):
-    """w op= e for a w of a random type: (type, start, op, result) or None."""
-    w = r.choice(list(TYPES))
-    start = rand_value(w, r)
+    """w op= e for a w of a random type or a bit-field: (target, start,
+    op, result) or None; the target is a type name or a field name."""
+    field = r.choice(FIELDS) if r.random() < 0.3 else None
+    if field:
+        name, width, signed = field
+        t = field_type(width, signed)
+        start = field_value(r.getrandbits(width), width, signed)
+    else:
+        name = t = r.choice(list(TYPES))
+        start = rand_value(t, r)
     op = r.choice(['+', '-', '*', '/', '%', '&', '|', '^', '<<', '>>'])
-    if op in ('<<', '>>') and (e.v < 0 or e.v >= TYPES[promote(w)][0]):
+    if op in ('<<', '>>') and (e.v < 0 or e.v >= TYPES[promote(t)][0]):
         return None
     try:
-        res = binary(op, const_node(start, w), e)
+        res = binary(op, const_node(start, t), e)
     except UB:
         return None
-    return (w, start, op, conv(res.v, w))
+    if field:
+        return (name, start, op, field_value(res.v, width, signed))
+    return (name, start, op, conv(res.v, t))
 
 
 class Program:
@@ -394,6 +452,10 @@ class Program:
             self.fixed.append('%s a_%s[3] = { %s };' % (TYPES[t][2], t, ', '.join(const_text(x, t) for x in e)))
             self.fixed.append('%s *p_%s = &a_%s[2];' % (TYPES[t][2], t, t))
             globals_ += [('a_%s[idx]' % t, t, e[1]), ('*p_%s' % t, t, e[2])]
+        values = [field_value(r.getrandbits(w), w, sg) for _, w, sg in FIELDS]
+        fields = ' '.join('%s %s : %d;' % ('signed' if sg else 'unsigned', name, w) for name, w, sg in FIELDS)
+        self.fixed.append('struct B { %s } bits, fixed_bits = { %s };' % (fields, ', '.join(map(str, values))))
+        globals_ += [('fixed_bits.' + name, field_type(w, sg), v) for (name, w, sg), v in zip(FIELDS, values)]
         self.fixed.insert(1, 'struct S { %s } st = { %s };' % (
             ' '.join('%s m_%s;' % (TYPES[t][2], t) for t, _ in members),
             ', '.join(const_text(v, t) for t, v in members)))
