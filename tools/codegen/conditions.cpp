@@ -159,8 +159,11 @@ CodeNode* incremented_node = nullptr;
 int wider_type(const CodeNode* l, const CodeNode* r) {
     int lt = type_code(l->desc.type), rt = type_code(r->desc.type);
     if (lt == 13 && (rt == 1 || rt == 2 || (is_plain_constant(r) && rt == 2))) return 13;
-    if (lt == 13) lt = 2;
-    if (rt == 13) rt = 2;
+    // A char bit-field beside an unsigned char compares as one; beside an
+    // int or a wider operand it is promoted as every bit-field is, to
+    // unsigned int (an int field the parser reads in its byte is one).
+    if (lt == 13) lt = rt <= 2 ? 2 : 5;
+    if (rt == 13) rt = lt <= 2 ? 2 : 5;
     return lt > rt ? lt : rt;
 }
 
@@ -224,7 +227,8 @@ int choose_condition(CodeNode* cmp, CodeNode*& l, CodeNode*& r, int kind) {
     if (char_sign(l) && char_sign(r) && char_sign(l) != char_sign(r)) {
         for (CodeNode** a : {&l, &r}) {
             CodeNode* widened = new_node();
-            init_op_node(widened, 102, 3, 0, *a, empty_node());
+            // A char bit-field is promoted to unsigned int, a char to int.
+            init_op_node(widened, 102, type_code((*a)->desc.type) == 13 ? 5 : 3, 0, *a, empty_node());
             widened->desc.name = "";
             widened->need = (*a)->need ? (*a)->need : 1;
             *a = widened;

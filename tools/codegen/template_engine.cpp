@@ -131,9 +131,14 @@ const TemplateEntry* match_template(CodeNode* n, bool evaluated, unsigned free) 
     // A constant divisor fits rows by its value, but its type takes part in
     // the type of a division as any operand's does (x /= 7u divides
     // unsigned, i %= 7UL in 32 bits): a row must divide in that type.
+    // So does a bit-field operand, promoted as every bit-field is to an
+    // unsigned type (i %= b.small divides unsigned).
     int division_type = 0;
-    if ((n->op == 133 || n->op == 153 || n->op == 135 || n->op == 140) && is_plain_constant(r))
-        division_type = arithmetic_type(arithmetic_type(type_code(ld.type), type_code(r->desc.type)), nt);
+    auto promoted_field = [](int t) { return t == 4 || t == 13 ? 5 : t == 7 ? 8 : t; };
+    int dl = type_code(ld.type), dr = type_code(r->desc.type);
+    if ((n->op == 133 || n->op == 153 || n->op == 135 || n->op == 140) &&
+        (is_plain_constant(r) || is_bitfield_type(dl) || is_bitfield_type(dr)))
+        division_type = arithmetic_type(arithmetic_type(promoted_field(dl), promoted_field(dr)), nt);
     for (;;) {
         for (size_t i = 0; i < rows.size(); ++i) {
             const TemplateEntry& p = rows[i];

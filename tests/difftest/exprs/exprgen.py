@@ -62,9 +62,6 @@ PARSER_FAULTS = {
     # c ? field : long with a constant c is folded to the bit-field, which
     # keeps its unsigned int type instead of the long
     'folds_field_choices': True,
-    # a bit-field within one byte compared with a signed char is narrowed
-    # to a char bit-field and the compare made signed
-    'narrows_field_compares': True,
 }
 
 
@@ -210,9 +207,6 @@ def meets_parser_fault(n):
             return True
     if n.kind == 'cond' and PARSER_FAULTS['folds_field_choices']:
         if is_const(k[0]) and is_field(k[1] if k[0].v else k[2]):
-            return True
-    if n.kind == 'bin' and n.op in COMPARES and PARSER_FAULTS['narrows_field_compares']:
-        if any(is_field(x) for x in k) and any(x.t == 'sc' for x in k):
             return True
     return False
 
