@@ -730,6 +730,11 @@ int expand_template(CodeNode* n, std::string_view text, unsigned free) {
             case 'J':
                 if (o) {
                     if (o->loc.level > 1 || (o->loc.addr_class & 0x04)) {
+                        // The result that stands where the operand stood
+                        // (an assignment's target) is then reached through
+                        // Y as well: its old address went through Y.
+                        bool result_there = o == left_of(n) && n->loc.addr_class == o->loc.addr_class &&
+                                            n->loc.level == o->loc.level && n->loc.offset == o->loc.offset;
                         bool saved = use_x;
                         use_x = false;
                         free = load_operand_address(o, free);
@@ -738,6 +743,12 @@ int expand_template(CodeNode* n, std::string_view text, unsigned free) {
                         o->loc.offset = 0;
                         o->loc.name = "";
                         o->loc.addr_class = kClassY;
+                        if (result_there) {
+                            n->loc.addr_class = o->loc.addr_class;
+                            n->loc.level = o->loc.level;
+                            n->loc.offset = 0;
+                            n->loc.name = "";
+                        }
                     }
                     ++i;
                 } else {
