@@ -66,8 +66,6 @@ void result_in_d(CodeNode* call) {
     entry_regs() &= static_cast<uint16_t>(~kRegD);
 }
 
-bool is_unsigned_code(int t) { return t == 2 || t == 5 || t == 8 || t == 13; }
-
 bool in_index_register(const CodeNode* n) {
     return n->loc.level == 0 && (n->loc.addr_class == kClassX || n->loc.addr_class == kClassY);
 }

@@ -90,6 +90,9 @@ bool is_integer_leaf(const CodeNode* n);
 bool is_address_constant(const CodeNode* n);
 bool is_external_name(const char* name);
 inline bool is_bitfield_type(int t) { return t == 4 || t == 7 || t == 13; }
+// Unsigned type codes; bit-fields are unsigned in this C (an int or long
+// field is promoted to unsigned int or unsigned long).
+inline bool is_unsigned_code(int t) { return t == 2 || t == 4 || t == 5 || t == 7 || t == 8 || t == 13; }
 inline bool is_struct_or_double(int t) { return t == 14 || t == 10; }
 inline bool passes_operand_form(int op) {
     return op == 107 || (op >= 134 && op <= 142) || op == 145 || op == 146;

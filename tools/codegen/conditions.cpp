@@ -40,7 +40,6 @@ const CompareRow* row_of_kind(int kind) {
 }
 
 bool is_comparison(int op) { return row_of_op(op) != nullptr; }
-bool is_unsigned_code(int t) { return t == 2 || t == 5 || t == 8 || t == 13; }
 
 // A branch or label written into the text inside an expression.
 struct LocalBranch {
@@ -160,8 +159,11 @@ CodeNode* incremented_node = nullptr;
 int wider_type(const CodeNode* l, const CodeNode* r) {
     int lt = type_code(l->desc.type), rt = type_code(r->desc.type);
     if (lt == 13 && (rt == 1 || rt == 2 || (is_plain_constant(r) && rt == 2))) return 13;
-    if (lt == 13) lt = 2;
-    if (rt == 13) rt = 2;
+    // A char bit-field beside an unsigned char compares as one; beside an
+    // int or a wider operand it is promoted as every bit-field is, to
+    // unsigned int (an int field the parser reads in its byte is one).
+    if (lt == 13) lt = rt <= 2 ? 2 : 5;
+    if (rt == 13) rt = lt <= 2 ? 2 : 5;
     return lt > rt ? lt : rt;
 }
 
@@ -198,6 +200,40 @@ int choose_condition(CodeNode* cmp, CodeNode*& l, CodeNode*& r, int kind) {
         }
         return true;
     };
+    // A near address compared with a long: the parser leaves a constant in
+    // its own width, but the compare rows take a named immediate beside a
+    // long as a far address (offset and page). The address is widened into
+    // registers as any 16-bit value is (its high word is 0).
+    auto widen_near_address = [](CodeNode*& a, const CodeNode* other) {
+        int at = type_code(a->desc.type), ot = type_code(other->desc.type);
+        if (!is_address_constant(a) || at >= 6 || ((a->desc.space | other->desc.space) & kSpFar) ||
+            (ot != 6 && ot != 8))
+            return;
+        CodeNode* widened = new_node();
+        init_op_node(widened, 102, static_cast<TypeWord>(ot), 0, a, empty_node());
+        widened->desc.name = "";
+        widened->need = a->need ? a->need : 1;
+        a = widened;
+    };
+    widen_near_address(l, r);
+    widen_near_address(r, l);
+    // An unsigned char compared with a signed char: both are promoted, the
+    // compare is of ints (as unsigned bytes -50 was above 136). A constant
+    // beside a char is seen to below.
+    auto char_sign = [](const CodeNode* n) {
+        int t = type_code(n->desc.type);
+        return is_plain_constant(n) ? 0 : t == 1 ? 1 : (t == 2 || t == 13) ? 2 : 0;
+    };
+    if (char_sign(l) && char_sign(r) && char_sign(l) != char_sign(r)) {
+        for (CodeNode** a : {&l, &r}) {
+            CodeNode* widened = new_node();
+            // A char bit-field is promoted to unsigned int, a char to int.
+            init_op_node(widened, 102, type_code((*a)->desc.type) == 13 ? 5 : 3, 0, *a, empty_node());
+            widened->desc.name = "";
+            widened->need = (*a)->need ? (*a)->need : 1;
+            *a = widened;
+        }
+    }
     int lt = type_code(l->desc.type), rt = type_code(r->desc.type);
     bool swap = is_plain_constant(l) || (l->op == 0 && is_operation(r)) || r->op == 105 || r->op == 169 ||
                 (l->op == 0 && r->op == 0 && (r->desc.attr & 0x400) && lt > 2 && register_argument_intact());
@@ -228,6 +264,11 @@ int choose_condition(CodeNode* cmp, CodeNode*& l, CodeNode*& r, int kind) {
         }
         if (lt == 2 && v >= 0 && v <= 255) r->desc.type = (r->desc.type & ~0x0F) | 2;
         if (lt == 1 && v >= -128 && v <= 127) r->desc.type = (r->desc.type & ~0x0F) | 1;
+        // A char constant its char operand cannot hold ((signed char)-78
+        // beside an unsigned char): both are promoted, the compare is of ints.
+        bool fits = lt == 1 ? v >= -128 && v <= 127 : v >= 0 && v <= 255;
+        if ((lt == 1 || lt == 2 || lt == 13) && !fits && type_code(r->desc.type) <= 2)
+            r->desc.type = (r->desc.type & ~0x0F) | 3;
         // A 16-bit left against a long constant within its range is compared in
         // 16 bits, with the left's signedness (an unsigned int below 32768L is
         // an unsigned comparison).
@@ -250,8 +291,15 @@ int choose_condition(CodeNode* cmp, CodeNode*& l, CodeNode*& r, int kind) {
 CodeItem* gen_compare_branch(bool statement, int kind, LabelBlock* target, Label label, CodeNode* l,
                              CodeNode* r, unsigned free) {
     CodeNode* cmp = new_node();
+    // A constant the compare steps by one (x <= 5 as x < 6) is put back
+    // when this compare is done; compares nested in its operands (a call's
+    // argument) have their own.
+    CodeNode* outer_node = incremented_node;
+    int32_t outer_constant = incremented_constant;
     incremented_node = nullptr;
     int k = choose_condition(cmp, l, r, kind);
+    CodeNode* stepped_node = incremented_node;
+    int32_t stepped_constant = incremented_constant;
     CodeItem* first = nullptr;
     CodeItem** tail = &first;
     auto append = [&](CodeItem* item) {
@@ -327,8 +375,9 @@ CodeItem* gen_compare_branch(bool statement, int kind, LabelBlock* target, Label
             write_branch(k, label);
         }
     }
-    if (incremented_node) incremented_node->desc.offset = incremented_constant;
-    incremented_node = nullptr;
+    if (stepped_node) stepped_node->desc.offset = stepped_constant;
+    incremented_node = outer_node;
+    incremented_constant = outer_constant;
     return first;
 }
 

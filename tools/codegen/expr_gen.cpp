@@ -335,12 +335,25 @@ unsigned leaf(CodeNode* n, unsigned& want, unsigned free, int& type) {
 unsigned cast(CodeNode* n, unsigned& want, unsigned free, int& type) {
     CodeNode* l = left_of(n);
     unsigned w = want;
-    int ct = type_code(n->desc.type);
-    if (type < 6 || ct <= type_code(l->desc.type) || is_far(n)) w &= ~0x20u;
+    int ct = type_code(n->desc.type), lt = type_code(l->desc.type);
+    // A cast that widens may become the wider conversion that is wanted,
+    // unless it makes a signed value unsigned: (unsigned)i widened to long is
+    // zero-extended from 16 bits, the direct conversion extends the sign.
+    bool to_unsigned = is_unsigned_code(ct) && !is_unsigned_code(lt);
+    if (type < 6 || ct <= lt || is_far(n) || to_unsigned) w &= ~0x20u;
     else n->desc.type = static_cast<TypeWord>((n->desc.type & ~0x0F) | type);
     int t = type_code(n->desc.type);
-    if (l->op != 0 && l->op != 107 && type_code(l->desc.type) < t && left_of(l) &&
-        type_code(l->desc.type) < type_code(left_of(l)->desc.type)) {
+    // An operation narrower than the cast over a wider operand (either one:
+    // (unsigned)(i & l) has its long on the right) is computed in its own
+    // width first (narrower by width: a signed char operation under an
+    // unsigned char cast is computed as the cast says).
+    auto wider_operand = [](const CodeNode* op) {
+        const CodeNode* r = right_of(op);
+        return type_code(op->desc.type) < type_code(left_of(op)->desc.type) ||
+               (r && width_class[type_code(op->desc.type)] < width_class[type_code(r->desc.type)]);
+    };
+    if (l->op != 0 && l->op != 107 && width_class[type_code(l->desc.type)] < width_class[t] && left_of(l) &&
+        wider_operand(l)) {
         t = type_code(l->desc.type);
         w &= ~0x20u;
     }

@@ -72,12 +72,16 @@ VT_TEMPLATE_HANDLER(load_long_immediate_handler) {
     } else if (type_code(r->loc.type) > 5) {
         ++r->loc.level;
         s = (r->loc.space & kSpGpage) ? "Mx #plow(YR);Mab #phigh(YR);Qa;Y" : "Mx #R;Mab #page(R);Qa;Y";
+    } else if (type_code(r->loc.type) == kTypeInt || type_code(r->loc.type) == kTypeSChar) {
+        // An address taken as a signed int: its sign is known only when the
+        // program is linked, so the high word is made from it at run time.
+        s = "Md R;Mx #0II;Z1a; bpl T; dex";
     } else {
         s = "Mx #0II;Md R";
     }
     if (!(free & kRegX)) return std::nullopt;
     drop_entry(kRegD | kRegX);
-    if (push) s += s.back() == 'Y' ? "Pd;Px" : ";Pd;Px";
+    if (push) s += s.back() == 'Y' ? "Pd;Px" : s.back() == 'x' ? ";T:Pd;Px" : ";Pd;Px";
     if (far_dest && !push) node->loc.space |= kSpFar;
     return s;
 }

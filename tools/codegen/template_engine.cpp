@@ -40,6 +40,18 @@ bool constant_fits(const CodeNode* n, OperandClass c) {
     return v == kValues[c - 0x20];
 }
 
+// The type the usual arithmetic conversions give two operands of type codes
+// a and b (int is 16 bits, long 32); 0 when one is no plain integer.
+int arithmetic_type(int a, int b) {
+    auto plain = [](int t) { return t == 1 || t == 2 || t == 3 || t == 5 || t == 6 || t == 8; };
+    if (!plain(a) || !plain(b)) return 0;
+    if (a < 3) a = 3;
+    if (b < 3) b = 3;
+    if (a == 8 || b == 8) return 8;
+    if (a == 6 || b == 6) return 6;
+    return a == 5 || b == 5 ? 5 : 3;
+}
+
 int constant_type(int32_t v, int t) {
     if (v >= -128 && v <= 127) return 1;
     if (v >= 0 && v <= 255) return 2;
@@ -116,6 +128,17 @@ const TemplateEntry* match_template(CodeNode* n, bool evaluated, unsigned free) 
         if (n->op == 174) lf = 0;
     }
     OperandForm l_tree = tree_operand_class(l, free), r_tree = tree_operand_class(r, free);
+    // A constant divisor fits rows by its value, but its type takes part in
+    // the type of a division as any operand's does (x /= 7u divides
+    // unsigned, i %= 7UL in 32 bits): a row must divide in that type.
+    // So does a bit-field operand, promoted as every bit-field is to an
+    // unsigned type (i %= b.small divides unsigned).
+    int division_type = 0;
+    auto promoted_field = [](int t) { return t == 4 || t == 13 ? 5 : t == 7 ? 8 : t; };
+    int dl = type_code(ld.type), dr = type_code(r->desc.type);
+    if ((n->op == 133 || n->op == 153 || n->op == 135 || n->op == 140) &&
+        (is_plain_constant(r) || is_bitfield_type(dl) || is_bitfield_type(dr)))
+        division_type = arithmetic_type(arithmetic_type(promoted_field(dl), promoted_field(dr)), nt);
     for (;;) {
         for (size_t i = 0; i < rows.size(); ++i) {
             const TemplateEntry& p = rows[i];
@@ -131,6 +154,11 @@ const TemplateEntry* match_template(CodeNode* n, bool evaluated, unsigned free) 
                 (l_tree & FORM_PAGED) && (r_tree & FORM_PAGED))
                 continue;
             if (p.left == 0x45 && p.right == 0x82 && r->desc.type == 1) continue;
+            if (division_type) {
+                int row_type = is_constant_class(p.right) ? arithmetic_type(p.left & 0x0F, p.left & 0x0F)
+                                                          : arithmetic_type(p.left & 0x0F, p.right & 0x0F);
+                if (row_type != division_type) continue;
+            }
             if (!class_fits(l, p.left, lf, lt) || !class_fits(r, p.right, rf, rt) ||
                 !class_fits(n, p.left, 0, nt))
                 continue;
@@ -202,6 +230,24 @@ int emit_operand(const CodeNode* v, int a, char w, char mask_mode, bool full_val
     if (lvl == 0 && cls == 0) {
         if (mask_mode == '#') out += '#';
         else if (mask_mode == '{') dv = (dv & ~0xFF) | (~dv & 0xFF);
+    }
+    // A byte of an address: its value is known only when the program is
+    // linked, so the assembler takes the byte by relocation. The offset is
+    // added before the byte is taken (a carry reaches the high byte).
+    if (lvl == 0 && cls == 0 && name && !full_value && w != 'S' && ((a & 1) || w == 'H' || w == 'B' || a > 3)) {
+        bool high = (a % 2 == 0) && (w == 'H' || a > 3);
+        out += high ? "high(" : "low(";
+        out += name;
+        int16_t whole = static_cast<int16_t>(d.offset);
+        if (whole != 0) {
+            std::string number = number_text_a(whole, -10);
+            if (number[0] != '-') out += '+';
+            out += number;
+        }
+        out += ')';
+        code_size += 1;
+        emit(out);
+        return 1;
     }
     std::string number;
     if (full_value) {
@@ -684,6 +730,11 @@ int expand_template(CodeNode* n, std::string_view text, unsigned free) {
             case 'J':
                 if (o) {
                     if (o->loc.level > 1 || (o->loc.addr_class & 0x04)) {
+                        // The result that stands where the operand stood
+                        // (an assignment's target) is then reached through
+                        // Y as well: its old address went through Y.
+                        bool result_there = o == left_of(n) && n->loc.addr_class == o->loc.addr_class &&
+                                            n->loc.level == o->loc.level && n->loc.offset == o->loc.offset;
                         bool saved = use_x;
                         use_x = false;
                         free = load_operand_address(o, free);
@@ -692,6 +743,12 @@ int expand_template(CodeNode* n, std::string_view text, unsigned free) {
                         o->loc.offset = 0;
                         o->loc.name = "";
                         o->loc.addr_class = kClassY;
+                        if (result_there) {
+                            n->loc.addr_class = o->loc.addr_class;
+                            n->loc.level = o->loc.level;
+                            n->loc.offset = 0;
+                            n->loc.name = "";
+                        }
                     }
                     ++i;
                 } else {
@@ -787,7 +844,12 @@ unsigned apply_template(CodeNode* n, const TemplateEntry& row, unsigned* free_se
         return *free_set;
     }
     if (row.flags & TF_D) entry_regs() &= static_cast<uint16_t>(~kRegD);
-    if (row.flags & TF_CC) n->need |= 0x4000;
+    // The flags tell about the node's value only when the row computes in its
+    // width: a char result computed by a word row (an int operand) has
+    // flags of the 16-bit value, whose low byte alone is the result.
+    if ((row.flags & TF_CC) &&
+        (q == 0 || is_constant_class(row.left) || width_class[q] == width_class[row.left & 0x0F]))
+        n->need |= 0x4000;
     expansion_flags = 0;
     unsigned work = free & ~locked;
     if ((row.flags & TF_HANDLER) && !is_skip_row(row)) {

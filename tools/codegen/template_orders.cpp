@@ -274,19 +274,23 @@ unsigned gen_by_template(CodeNode* node, unsigned want, unsigned free, const Tem
         if (!f) return kStop;
         unsigned w = (l->op == 107 && r->loc.addr_class != kClassFrame) ? (rwant | 0x90) : rwant;
         f = spill_value(r, w, f);
-        if (!f || ((l->loc.addr_class & 0x20) && (r->loc.addr_class & 0x20))) return kNext;
-        f = gen(l, lwant, f, ltype);
         if (!f) return kNext;
+        f = gen(l, lwant, f, ltype);
+        // Both pushed: the template pulls only one. (Tested once L is placed:
+        // before, its class is what an earlier order left.)
+        if (!f || ((l->loc.addr_class & 0x20) && (r->loc.addr_class & 0x20))) return kNext;
         if (r->loc.addr_class == 32) r->need |= 0x800;
         return kDone;
     };
     // Gives a pushed operand a register to be pulled into that the other does not occupy.
     auto repull = [&](CodeNode* pushed, CodeNode* other, unsigned want_bits) -> Outcome {
         int pc = pushed->loc.addr_class, oc = other->loc.addr_class;
-        if (pc == 42 && oc == kClassY) {
+        // The other operand's register, or a pair it is part of (X:D, d,y).
+        RegisterMask held = class_register_mask(oc);
+        if (pc == 42 && (held & kRegY)) {
             if (!(f & kRegX)) return kNext;
             pushed->loc.addr_class = 41;
-        } else if (pc == 41 && oc == kClassX) {
+        } else if (pc == 41 && (held & kRegX)) {
             if (!(f & kRegY)) return kNext;
             pushed->loc.addr_class = 42;
         } else if (pc == 40 && oc == kClassD) {
@@ -298,6 +302,9 @@ unsigned gen_by_template(CodeNode* node, unsigned want, unsigned free, const Tem
             else if (f & kRegX) pushed->loc.addr_class = 41;
             else return kNext;
         }
+        // A pushed pair (X:D) has no other register to be pulled into: another
+        // order keeps the two apart.
+        if (pc == 43 && (held & (kRegD | kRegX))) return kNext;
         return kDone;
     };
     auto seq_g = [&]() -> Outcome {
@@ -313,9 +320,9 @@ unsigned gen_by_template(CodeNode* node, unsigned want, unsigned free, const Tem
         f = gen(r, rwant, free, rtype);
         if (!f) return kStop;
         f = spill_value(r, rwant, f);
-        if (!f || ((l->loc.addr_class & 0x20) && (r->loc.addr_class & 0x20))) return kNext;
-        f = gen(l, lwant, f, ltype);
         if (!f) return kNext;
+        f = gen(l, lwant, f, ltype);
+        if (!f || ((l->loc.addr_class & 0x20) && (r->loc.addr_class & 0x20))) return kNext;
         return repull(r, l, rwant);
     };
     Outcome outcome = kNext;

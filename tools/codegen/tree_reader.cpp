@@ -20,7 +20,7 @@ constexpr int kOpLeaf = 0, kOpAddress = 100, kOpCast = 102, kOpComplement = 67, 
 constexpr int kOpAsm = 113, kOpAnd = 130, kOpDivide = 133, kOpAssign = 136, kOpComma = 168, kOpCallArgs = 169;
 constexpr int kOpOr = 157, kOpConditional = 159, kOpArgLink = 165, kOpAsmArgs = 180, kOpStructCopy = 164;
 constexpr int kOpShiftLeft = 151, kOpShiftRight = 160, kOpRemainder = 153, kOpMultiply = 226, kOpAdd = 222;
-constexpr int kOpSubtract = 216;
+constexpr int kOpSubtract = 216, kOpPostIncrement = 170, kOpPostDecrement = 167;
 
 CodeNode* left(CodeNode* n) { return n->desc.aux; }
 CodeNode* right(CodeNode* n) { return n->desc.right; }
@@ -38,6 +38,17 @@ bool is_bitfield(const CodeNode* n) {
 }
 bool is_assignment_op(int op) { return (op >= 134 && op <= 142) || op == 145 || op == 146; }
 bool is_sum(const CodeNode* n, int w) { return n->op == kOpAdd && width(n) == w; }
+// Bytes of a plain integer type code; 0 for the others (pointers, far
+// pointers, bit-fields, reals, structures).
+int integer_bytes(const CodeNode* n) {
+    if (n->desc.space & kSpFar) return 0;
+    switch (code_of(n)) {
+        case kTypeSChar: case kTypeUChar: return 1;
+        case kTypeInt: case kTypeUInt: return 2;
+        case kTypeLong: case kTypeULong: return 4;
+        default: return 0;
+    }
+}
 bool is_far_pointer(const CodeNode* n) { return code_of(n) == kTypeULong && (n->desc.space & kSpFar); }
 
 TypeWord pointer_type(SpaceFlags target) { return (target & kSpFar) ? kTypeULong : kTypeUInt; }
@@ -573,6 +584,16 @@ CodeNode* read_node(bool appending) {
             bool same = width(l) == width_class[type_code(target)] &&
                         l->desc.space == t.target_space && l->op != kOpShiftRight &&
                         l->op != kOpDivide && l->op != kOpRemainder;
+            // A char complement or negation stands for the operation on the
+            // promoted value (see below); a char cast over it narrows that
+            // value and stays: (unsigned char)~c widened is 0..255.
+            if ((l->op == kOpComplement || l->op == kOpMinus) && code_of(l) >= kTypeSChar && code_of(l) <= kTypeUChar)
+                same = false;
+            // The value of an assignment or a step is its object's: a cast to
+            // the other signedness stays ((signed char)(uc--) is negative).
+            if ((is_assignment_op(l->op) || l->op == kOpPostIncrement || l->op == kOpPostDecrement) &&
+                code_of(l) != type_code(target))
+                same = false;
             if (same || (is_constant_leaf(l) && (code < 6 || code == kTypePointer))) {
                 l->desc.type = target;
                 if (code == kTypePointer) l->desc.space = t.target_space;
@@ -580,10 +601,11 @@ CodeNode* read_node(bool appending) {
             }
             // Complement and negation of a char widened to an integer: the
             // operation belongs after the promotion (~ of unsigned char 200
-            // is -201, not 55), so the widening moves onto the operand.
+            // is -201, not 55), so the widening moves onto the operand. Of a
+            // wider operand the char operation narrows: (unsigned char)-l.
             if ((l->op == kOpComplement || l->op == kOpMinus) && code_of(l) >= kTypeSChar &&
-                code_of(l) <= kTypeUChar && (code == kTypeInt || code == kTypeUInt || code == kTypeLong ||
-                                             code == kTypeULong)) {
+                code_of(l) <= kTypeUChar && width(left(l)) == width(l) &&
+                (code == kTypeInt || code == kTypeUInt || code == kTypeLong || code == kTypeULong)) {
                 n->desc.aux = left(l);
                 n->need = compute_need(n);
                 l->desc.aux = n;
@@ -634,7 +656,17 @@ CodeNode* read_node(bool appending) {
                     minus->desc.aux = n;
                     minus->desc.right = empty_node();
                     minus->need = n->need;
-                    n = minus;
+                    // A char negation stands for the negation of the promoted
+                    // value (a widening cast moves onto its operand); this one
+                    // is the char difference itself, so it keeps its width.
+                    CodeNode* narrowed = new_node();
+                    narrowed->op = kOpCast;
+                    narrowed->desc.type = type;
+                    narrowed->desc.space = n->desc.space;
+                    narrowed->desc.aux = minus;
+                    narrowed->desc.right = empty_node();
+                    narrowed->need = n->need;
+                    n = narrowed;
                 }
             }
             break;
@@ -652,6 +684,20 @@ CodeNode* read_node(bool appending) {
         if (code_of(n) == kTypeDouble && code_of(left(n)) == kTypeFloat &&
             (n->op == kOpMinus || code_of(right(n)) == kTypeFloat))
             n->desc.type = kTypeFloat;
+    }
+
+    // An assignment whose value the parser narrows ((unsigned char)(i = v)):
+    // the store keeps the width of its object, a cast narrows the value.
+    if (is_assignment_op(n->op) && integer_bytes(n) != 0 && integer_bytes(n) < integer_bytes(left(n))) {
+        CodeNode* narrowed = new_node();
+        narrowed->op = kOpCast;
+        narrowed->desc.type = n->desc.type;
+        narrowed->desc.space = n->desc.space;
+        narrowed->desc.aux = n;
+        narrowed->desc.right = empty_node();
+        narrowed->need = n->need;
+        n->desc.type = left(n)->desc.type;
+        n = narrowed;
     }
 
     // Type fix-ups.
