@@ -6,7 +6,7 @@
 #include <string>
 
 #include "tools/optim/reach.h"
-#include "tools/optim/tests/fixture.h"
+#include "tools/optim/tests/rule_case.h"
 
 using namespace optim_test;
 
@@ -82,18 +82,19 @@ TEST(Reach, SizeBoundsAreTheAssemblersWidestSizes) {
     set_stack_offset_value(0);
 }
 
-struct ReachCase {
-    const char* name;
-    const char* rules;
-    const char* input;   // "@N;" stands for N three-byte lines
-    const char* output;
-};
+// Rule cases whose input and output hold "@N;" lines.
+void check_expanded(std::span<const RuleCase> cases) {
+    for (const RuleCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(optimize_body(expand(c.input), c.rules), expand(c.output));
+    }
+}
 
 // Each rule that makes a branch of limited reach (tbeq and tbne, dbeq and
 // the other loop branches, brset and brclr) makes it only when it reaches
 // however long the lines between become; B1 keeps a short branch short
 // only when it reaches the new label.
-const ReachCase kRuleCases[] = {
+const RuleCase kRuleCases[] = {
     {"C2 tbne up to 255 bytes ahead", "C2",
      "\ttfr\td,x\n\ttstx\n\tbne\tL1\n@85;L1:\n\tstx\t_w\n\tnod\n\trts\n",
      "\ttfr\td,x\n\ttbne\tx,L1\n@85;L1:\n\tstx\t_w\n\trts\t\n"},
@@ -146,16 +147,11 @@ const ReachCase kRuleCases[] = {
      "\tldaa\t_v\n\tdeca\t\n\tbeq\tLC001\n@42;\tbne\tL2\nLC001:\n@42;L2:\n\tclra\t\n\trts\t\n"},
 };
 
-TEST(Reach, RulesMakeOnlyBranchesThatReach) {
-    for (const ReachCase& c : kRuleCases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(optimize_body(expand(c.input), c.rules), expand(c.output));
-    }
-}
+TEST(Reach, RulesMakeOnlyBranchesThatReach) { check_expanded(kRuleCases); }
 
 // After the rules, every branch the assembler cannot lengthen that may not
 // reach turns into the opposite branch over a jump (with every rule off).
-const ReachCase kLengthened[] = {
+const RuleCase kLengthened[] = {
     {"dbne far behind", "",
      "L1:\n@90;\tdbne\td,L1\n\tnod\n\trts\n",
      "L1:\n@90;\tdbeq\td,LC001\n\tbra\tL1\nLC001:\n\trts\t\n"},
@@ -175,11 +171,6 @@ const ReachCase kLengthened[] = {
      "\tbrclr\t0,x,#1,LC001\n\tbra\tL1\nLC001:\n\tqtrp\t\nL1:\n\trts\t\n"},
 };
 
-TEST(Reach, FarBranchesAreLengthened) {
-    for (const ReachCase& c : kLengthened) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(optimize_body(expand(c.input), c.rules), expand(c.output));
-    }
-}
+TEST(Reach, FarBranchesAreLengthened) { check_expanded(kLengthened); }
 
 }  // namespace

@@ -598,10 +598,16 @@ std::string compare_generated(const GeneratedBlock& g, const std::vector<uint8_t
 
 TEST(Semantics, GeneratedFunctionsAgreeBeforeAndAfterOptimisation) {
     if (!have_assembler()) GTEST_SKIP() << "m68hc11-as not found";
-    // VOM12_GENERATED=n runs n blocks from a seed of its own instead.
+    // VOM12_GENERATED=n runs n blocks from a seed of its own instead (or
+    // from VOM12_SEED, to repeat a run).
     const char* more = std::getenv("VOM12_GENERATED");
+    const char* seed_text = std::getenv("VOM12_SEED");
     const int rounds = more ? std::atoi(more) : 120;
-    std::mt19937 random(more ? unsigned(std::time(nullptr)) : 2468u);
+    const unsigned seed = seed_text ? unsigned(std::strtoul(seed_text, nullptr, 10))
+                          : more    ? unsigned(std::time(nullptr))
+                                    : 2468u;
+    if (more) std::printf("generated: %d blocks from seed %u (VOM12_SEED=%u repeats them)\n", rounds, seed, seed);
+    std::mt19937 random(seed);
     int changed = 0;
     for (int round = 0; round < rounds; ++round) {
         const GeneratedBlock g = generate_block(random);
