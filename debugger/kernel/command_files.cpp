@@ -20,33 +20,7 @@ bool command_file_flag = false;
 int command_file_depth = 0;
 std::FILE* record_file = nullptr;
 std::FILE* redirection = nullptr;
-
-std::FILE* open_on_search_path(const std::string& name)
-{
-    std::FILE* f = Frame().OpenFile(HostPath(name), "r");
-    if (f != nullptr || !Frame().settings.searchPath)
-        return f;
-    const std::string& list = *Frame().settings.searchPath;
-    size_t start = 0;
-    while (start <= list.size()) {
-        size_t bar = list.find('|', start);
-        if (bar == std::string::npos)
-            bar = list.size();
-        std::string entry = list.substr(start, bar - start);
-        if (entry.empty())
-            break;
-        if (entry.back() == '\\' || entry.back() == '/')
-            entry.pop_back();
-        std::string path = entry + "/" + name;
-        if (path.size() <= COMMAND_FILE_PATH) {
-            f = Frame().OpenFile(HostPath(path), "r");
-            if (f != nullptr)
-                return f;
-        }
-        start = bar + 1;
-    }
-    return nullptr;
-}
+bool record_suspended = false;
 
 // Every statement of the line, at least one (so an empty line is reported
 // as an empty command), as a typed line runs.
@@ -64,6 +38,34 @@ void run_line(const char* line)
 }
 
 }  // namespace
+
+std::FILE* OpenOnSearchPath(const std::string& name, bool binary)
+{
+    const char* mode = binary ? "rb" : "r";
+    std::FILE* f = Frame().OpenFile(HostPath(name), mode);
+    if (f != nullptr || !Frame().settings.searchPath)
+        return f;
+    const std::string& list = *Frame().settings.searchPath;
+    size_t start = 0;
+    while (start <= list.size()) {
+        size_t bar = list.find('|', start);
+        if (bar == std::string::npos)
+            bar = list.size();
+        std::string entry = list.substr(start, bar - start);
+        if (entry.empty())
+            break;
+        if (entry.back() == '\\' || entry.back() == '/')
+            entry.pop_back();
+        std::string path = entry + "/" + name;
+        if (path.size() <= COMMAND_FILE_PATH) {
+            f = Frame().OpenFile(HostPath(path), mode);
+            if (f != nullptr)
+                return f;
+        }
+        start = bar + 1;
+    }
+    return nullptr;
+}
 
 std::string HostPath(std::string_view name)
 {
@@ -84,7 +86,7 @@ int RunCommandFile(const char* name)
         PrintError({name, ": ", GetMessageText(30), "\n"});
         return 0;
     }
-    std::FILE* f = open_on_search_path(name);
+    std::FILE* f = OpenOnSearchPath(name, false);
     if (f == nullptr) {
         PrintError({name, ": ", GetMessageText(22), "\n"});
         return 0;
@@ -136,7 +138,7 @@ const char* HandleInputCommand(const char* rest, int)
 
 void WriteRecordLine(const char* text)
 {
-    if (record_file == nullptr)
+    if (record_file == nullptr || record_suspended)
         return;
     std::fputs(text, record_file);
     std::fputc('\n', record_file);
@@ -144,6 +146,7 @@ void WriteRecordLine(const char* text)
 }
 
 bool RecordFileOpen() { return record_file != nullptr; }
+void SuspendRecordFile(bool suspended) { record_suspended = suspended; }
 
 const char* SetRecordFile(const char* rest, int)
 {

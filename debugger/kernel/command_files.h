@@ -2,6 +2,7 @@
 // command that writes events and monitors back as commands.
 #pragma once
 
+#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -21,9 +22,15 @@ constexpr int MAX_COMMAND_FILE_NESTING = 32;
 // The name of `output`: at most 511 characters.
 constexpr size_t OUTPUT_NAME = 511;
 
+// A file by its name as given, else in each directory of the search path
+// ('|'-separated; an empty entry ends it); null when none opens.
+std::FILE* OpenOnSearchPath(const std::string& name, bool binary);
+
 // The record file.
 void WriteRecordLine(const char* text);
 bool RecordFileOpen();
+// While suspended nothing is recorded (the assignments `fread` runs).
+void SuspendRecordFile(bool suspended);
 
 // Output redirection.
 int OpenOutputRedirection(std::string_view name, bool append);

@@ -1,3 +1,216 @@
 #include "debugger/kernel/debug_tables.h"
 
-bool StatementListEmpty() { return true; }
+#include <algorithm>
+
+#include "debugger/kernel/frames.h"
+#include "debugger/kernel/run_state.h"
+#include "debugger/kernel/type_table.h"
+
+namespace {
+
+constexpr uint8_t LOCALS = SCH_STARTS_LOCALS;
+constexpr uint8_t ARG = SCH_ARGUMENT;
+constexpr uint8_t REG = SCH_REGISTER;
+constexpr uint8_t SECOND = SCH_SECOND_LOCATION;
+
+constexpr StorageClassRow classes[] = {
+    {SC_FIX, "_SC_FIX", "static ", LOCALS},
+    {SC_ARG, "_SC_ARG", "argument ", ARG},
+    {SC_AUT, "_SC_AUT", "auto ", LOCALS},
+    {SC_REG, "_SC_REG", "register ", LOCALS | REG},
+    {SC_REGARG, "_SC_REGARG", "register ", ARG | REG | SECOND},
+    {SC_FIXEXT, "_SC_FIXEXT", "extern ", 0},
+    {SC_FIRSTARG, "_SC_FIRSTARG", "argument ", ARG},
+    {SC_ABSOLU, "_SC_ABSOLU", "absolute ", 0},
+    {SC_MOS, "_SC_MOS", "", 0},
+    {SC_CCONST, "_SC_CCONST", "", 0},
+    {SC_CONST, "_SC_CONST", "", 0},
+    {SC_ENUMMEM, "_SC_ENUMMEM", "enum member ", 0},
+    {SC_PROCREG, "_SC_PROCREG", "", 0},
+    {SC_STATARG, "_SC_STATARG", "static argument ", ARG},
+    {SC_STATFARG, "_SC_STATFARG", "static argument ", ARG},
+    {SC_STATAUT, "_SC_STATAUT", "static auto ", LOCALS},
+    {SC_TTYPE, "_SC_TTYPE", "typedef ", 0},
+    {SC_TLABEL, "_SC_TLABEL", "local ", SCH_LABEL},
+    {SC_TGLABEL, "_SC_TGLABEL", "global ", 0},
+    {SC_RMARG, "_SC_RMARG", "argument ", ARG | REG},
+    {SC_RRARG, "_SC_RRARG", "argument ", ARG | REG | SECOND},
+    {SC_RFARG, "_SC_RFARG", "argument ", ARG | REG | SECOND | SCH_EXCHANGED},
+    {SC_FIRSTREG, "_SC_FIRSTREG", "argument ", ARG},
+    {SC_INTRARG, "_SC_INTRARG", "argument ", ARG | SCH_NOT_COUNTED},
+    {SC_KIVREG, "_SC_KIVREG", " ", 0},
+    {SC_KIVVAR, "_SC_KIVVAR", " ", 0},
+    {SC_SYMBOL, "_SC_SYMBOL", " ", 0},
+    {SC_RBASED, "_SC_RBASED", nullptr, 0},
+    {SC_ARBASED, "_SC_ARBASED", nullptr, 0},
+};
+
+DebugTables tables;
+uint32_t two_core_flags = 0;
+
+// The pools that own every record of the tables.
+struct Pools {
+    std::deque<DebugNode> nodes;
+    std::deque<SourceFileRecord> files;
+    std::deque<FunctionRecord> functions;
+    std::deque<StructTypeRecord> structs;
+    std::deque<FunctionOffsetEntry> offsets;
+    std::deque<std::string> texts;
+    std::deque<LoadedSection> sections;
+    std::deque<ModuleEntry> modules;
+    std::deque<ModuleSectionMarker> markers;
+} pools;
+
+const std::string shared_empty_text;
+
+}  // namespace
+
+size_t LevelWordIndex(uint32_t type)
+{
+    uint8_t code = BasicTypeOf(type);
+    return (IsBitFieldType(code) ? 1 : 0) + (code == TYPE_BOOL ? 1 : 0);
+}
+
+std::span<const StorageClassRow> StorageClassTable() { return classes; }
+
+const StorageClassRow* FindStorageClass(uint8_t code)
+{
+    return code >= 1 && code <= std::size(classes) ? &classes[code - 1] : nullptr;
+}
+
+bool IsArgumentClass(uint8_t code)
+{
+    const StorageClassRow* row = FindStorageClass(code);
+    return row != nullptr && (row->handling & SCH_ARGUMENT) != 0;
+}
+
+const char* StorageClassWord(uint8_t code)
+{
+    const StorageClassRow* row = FindStorageClass(code);
+    return row != nullptr && row->word != nullptr ? row->word : "";
+}
+
+DebugTables& Tables() { return tables; }
+
+DebugNode* NewDebugNode() { return &pools.nodes.emplace_back(); }
+SourceFileRecord* NewSourceFile() { return &pools.files.emplace_back(); }
+FunctionRecord* NewFunctionRecord() { return &pools.functions.emplace_back(); }
+StructTypeRecord* NewStructType() { return &pools.structs.emplace_back(); }
+FunctionOffsetEntry* NewFunctionOffsetEntry() { return &pools.offsets.emplace_back(); }
+LoadedSection* NewLoadedSection() { return &pools.sections.emplace_back(); }
+ModuleEntry* NewModuleEntry() { return &pools.modules.emplace_back(); }
+ModuleSectionMarker* NewSectionMarker() { return &pools.markers.emplace_back(); }
+const std::string* NewTableText(std::string text) { return &pools.texts.emplace_back(std::move(text)); }
+const std::string* SharedEmptyText() { return &shared_empty_text; }
+
+bool StatementListEmpty() { return tables.mainList == nullptr; }
+
+void FreeSymbolTables(bool all)
+{
+    FreeFrameStacks();
+    if (!all)
+        return;
+    // Everything that points into the records goes with them.
+    ClearPositionState();
+    tables.functionOffsets = nullptr;
+    tables.mainList = tables.optionList = tables.stringList = nullptr;
+    tables.namelessFunctions = nullptr;
+    tables.files = nullptr;
+    tables.structTypes = nullptr;
+    tables.fileNodes = tables.startNodes = 0;
+    tables.entryQuitLineStartNodes = 0;
+    tables.stringRecordsPresent = false;
+    tables.debugInfoPresent = false;
+    pools.offsets.clear();
+    pools.functions.clear();
+    pools.files.clear();
+    pools.structs.clear();
+    pools.texts.clear();
+    pools.nodes.clear();
+}
+
+void FreeLoadTables()
+{
+    tables.sections = nullptr;
+    tables.modules = nullptr;
+    tables.sectionMarkers.clear();
+    tables.sectionNames.clear();
+    pools.sections.clear();
+    pools.markers.clear();
+    pools.modules.clear();
+}
+
+FunctionRecord* FileScopeRecord(const SourceFileRecord& file)
+{
+    FunctionRecord* f = file.functions;
+    while (f != nullptr && f->next != nullptr)
+        f = f->next;
+    return f;
+}
+
+VariableRecord* FindFileScopeVariable(const std::string& name, const std::string& fileName, uint8_t storageClass)
+{
+    for (SourceFileRecord* file = tables.files; file != nullptr; file = file->next) {
+        if (file->name != fileName)
+            continue;
+        FunctionRecord* scope = FileScopeRecord(*file);
+        if (scope == nullptr)
+            return nullptr;
+        for (VariableRecord& v : scope->variableSpan())
+            if (v.name == name && v.storageClass == storageClass)
+                return &v;
+        return nullptr;
+    }
+    return nullptr;
+}
+
+bool FindTagType(uint32_t tagKind, const std::string& tagName, VariableRecord& result)
+{
+    for (SourceFileRecord* file = tables.files; file != nullptr; file = file->next) {
+        FunctionRecord* scope = FileScopeRecord(*file);
+        if (scope == nullptr)
+            continue;
+        for (VariableRecord& v : scope->variableSpan()) {
+            uint8_t code = BasicTypeOf(v.type);
+            if (code != TYPE_STRUCT && code != TYPE_UNION && code != TYPE_ENUM)
+                continue;
+            // The tag record follows the words of the derivation levels.
+            size_t levels = static_cast<size_t>(CountDerivationLevels(v.type));
+            StructTypeRecord* tag = v.descriptor.tag;
+            if (tag == nullptr || v.descriptor.words.size() != LevelWordIndex(v.type) + levels || tag->tag.empty())
+                continue;
+            uint32_t kind = code == TYPE_STRUCT ? TAG_STRUCT : code == TYPE_UNION ? TAG_UNION : TAG_ENUM;
+            if (kind != tagKind || tag->tag != tagName)
+                continue;
+            result = v;
+            result.descriptor = TypeDescriptor{{}, tag};
+            result.type = code;
+            return true;
+        }
+    }
+    return false;
+}
+
+uint32_t TwoCoreFlags() { return two_core_flags; }
+void SetTwoCoreFlags(uint32_t flags) { two_core_flags = flags; }
+
+void NoteSecondCoreFile(uint8_t processor)
+{
+    if (processor == 0x8B || processor == 0x8D)
+        two_core_flags = 0xFFFFFFEF;
+}
+
+void SetVariableOwner(VariableRecord& variable, FunctionRecord* function)
+{
+    // A structure that holds itself through a pointer is owned once: the
+    // walk stops at a record that already has its owner.
+    if (variable.owner != nullptr)
+        return;
+    variable.owner = function;
+    uint8_t code = BasicTypeOf(variable.type);
+    if ((code == TYPE_STRUCT || code == TYPE_UNION) && variable.descriptor.tag != nullptr) {
+        StructTypeRecord* tag = variable.descriptor.tag;
+        for (uint32_t i = 0; i < tag->memberCount; ++i)
+            SetVariableOwner(tag->members[i], function);
+    }
+}

@@ -1,5 +1,7 @@
 #include "debugger/kernel/evaluator.h"
 
+#include "debugger/kernel/expression.h"
+
 #include <cstring>
 #include <string>
 
@@ -9,7 +11,7 @@
 
 namespace {
 
-IntegerEvaluator current = MinimalIntegerEvaluate;
+IntegerEvaluator current = EvaluateIntegerExpression;
 
 constexpr int MAX_DEPTH = 100;
 
@@ -179,4 +181,7 @@ IntegerValue MinimalIntegerEvaluate(const char* text, bool reading) { return Par
 
 IntegerValue EvaluateInteger(const char* text, bool reading) { return current(text, reading); }
 
-void SetIntegerEvaluator(IntegerEvaluator evaluator) { current = evaluator != nullptr ? evaluator : MinimalIntegerEvaluate; }
+void SetIntegerEvaluator(IntegerEvaluator evaluator)
+{
+    current = evaluator != nullptr ? evaluator : EvaluateIntegerExpression;
+}

@@ -4,3 +4,6 @@ bool EventCommandTextRunning() { return false; }
 bool OneShotCleanupAllowed() { return true; }
 void RemoveOneShotEvents() {}
 void WriteEventsAsCommands(std::FILE*) {}
+int rmevent(int, int) { return 0; }
+void SaveEventsAsText() {}
+void RestoreEventsFromText() {}

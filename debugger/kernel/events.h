@@ -15,3 +15,10 @@ bool OneShotCleanupAllowed();
 void RemoveOneShotEvents();
 // The events as break/watch/dbreak/dwatch command lines.
 void WriteEventsAsCommands(std::FILE* file);
+// Removes the event of that number, or every event with -1 (`complain`
+// set: an empty list is reported); the count of active events left.
+int rmevent(int number, int complain);
+// The user events kept as texts across a reload of the program, and their
+// re-creation from the texts in the new tables.
+void SaveEventsAsText();
+void RestoreEventsFromText();

@@ -56,8 +56,11 @@ struct Cursor {
         const FormatArg* a = take();
         if (a == nullptr)
             return 0;
-        if (a->kind == FormatArg::Real)
-            return static_cast<int64_t>(static_cast<int32_t>(a->real));
+        if (a->kind == FormatArg::Real) {
+            // Truncated, held at the ends of the 32-bit range (0 for NaN).
+            double d = a->real;
+            return d != d ? 0 : d <= -2147483648.0 ? INT32_MIN : d >= 2147483647.0 ? INT32_MAX : static_cast<int32_t>(d);
+        }
         return a->kind == FormatArg::Pointer ? 0 : a->integer;
     }
     double real()

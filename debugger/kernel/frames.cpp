@@ -1,3 +1,469 @@
 #include "debugger/kernel/frames.h"
 
-bool HasCurrentFrame() { return false; }
+#include <memory>
+
+#include "debugger/kernel/debug_searches.h"
+#include "debugger/kernel/debug_tables.h"
+#include "debugger/kernel/descriptions.h"
+#include "debugger/kernel/kernel.h"
+#include "debugger/kernel/locations.h"
+#include "debugger/kernel/messages.h"
+#include "debugger/kernel/program_lookups.h"
+#include "debugger/kernel/registers.h"
+#include "debugger/kernel/run_state.h"
+#include "debugger/kernel/services.h"
+#include "debugger/kernel/type_table.h"
+#include "debugger/kernel/variable_lookup.h"
+#include "debugger/target/calling_convention.h"
+
+namespace {
+FunctionFrame* stack = nullptr;
+FunctionFrame* selected = nullptr;
+FunctionFrame* last_popped = nullptr;
+bool frame_ready = true;
+// The monitor-style command interpreter (which this kernel does not have)
+// would set this on its first use.
+const bool monitor_style_used = false;
+
+void free_chain(FunctionFrame* f)
+{
+    while (f != nullptr) {
+        std::unique_ptr<FunctionFrame> owned(f);
+        if (f->function != nullptr && f->function->name == ".")
+            f->function->active = 0;
+        f = f->next;
+    }
+}
+
+bool placeholder(const FunctionRecord* f) { return f == nullptr || (!f->name.empty() && f->name[0] == '.'); }
+
+// What the frame bases need of a function's first argument.
+struct FirstArgument {
+    uint32_t width = 0;
+    bool word = false;
+    uint32_t flags = 0;
+};
+
+FirstArgument first_argument(const FunctionRecord& f)
+{
+    FirstArgument a;
+    for (const VariableRecord& v : f.variableSpan()) {
+        if (v.storageClass != SC_FIRSTARG && v.storageClass != SC_FIRSTREG)
+            continue;
+        uint8_t basic = BasicTypeOf(v.type);
+        a.width = basic == 44 || basic == TYPE_SHORT_ENUM  ? 16
+                  : basic == 45 || basic == TYPE_LONG_ENUM ? 32
+                  : basic == TYPE_CHAR_ENUM                ? 8
+                  : basic == TYPE_INT_ENUM                 ? 24
+                  : CountDerivationLevels(v.type) > 0      ? 64
+                                                           : basic;
+        a.word = v.value != 0;
+        size_t i = LevelWordIndex(v.type);
+        a.flags = i < v.descriptor.words.size() ? v.descriptor.words[i] : 0;
+        break;
+    }
+    return a;
+}
+
+// The bytes the prologue of the function at the PC has pushed, when its
+// entry is known and the PC is past its start.
+std::optional<uint32_t> frame_size_at_pc()
+{
+    DebugNode* n = FindCodeNodeAtOrBelow(ReadPagedPC());
+    if (n == nullptr || FindSiblingNode(n, DK_START) != nullptr || placeholder(n->function) ||
+        n->function->entryNode == nullptr)
+        return std::nullopt;
+    return n->function->entryNode->endLine;
+}
+
+FunctionRecord* function_of_key(uint32_t key)
+{
+    for (FunctionOffsetEntry* e = Tables().functionOffsets; e != nullptr; e = e->next)
+        if (e->offset == key)
+            return e->function;
+    return nullptr;
+}
+
+// The kernel's tables as the stack walk sees them.
+class ProgramFrames : public CallStackProgram {
+public:
+    bool is_source_boundary(uint32_t address) override { return IsSourceBoundary(address); }
+    std::optional<StackFunction> function_at(uint32_t address) override
+    {
+        DebugNode* n = FindCodeNodeAtOrBelow(address);
+        if (n == nullptr || n->function == nullptr || placeholder(n->function) || n->function->name.empty())
+            return std::nullopt;
+        FunctionRecord& f = *n->function;
+        StackFunction s;
+        DebugNode* entry = f.entryNode;
+        s.entryAddress = entry != nullptr ? entry->address : f.startNode != nullptr ? f.startNode->address : 0;
+        s.localFrameSize = entry != nullptr ? entry->endLine : 0;
+        s.far = (f.startNode != nullptr && (f.startNode->flags & NODE_PLUS_FLAG) != 0) ||
+                (entry != nullptr && (entry->flags & NODE_PLUS_FLAG) != 0);
+        FirstArgument first = first_argument(f);
+        s.firstArgumentSize = FirstArgumentPushedSize(first.width, first.word, first.flags);
+        // The call-graph header after the entry: "frames,arguments" and the
+        // separator, ";" for an interrupt function.
+        bool header = false;
+        for (DebugNode* c = entry; c != nullptr && c->address == entry->address; c = c->next) {
+            if (c->kind != DK_CALL)
+                continue;
+            size_t comma = c->text.find(',');
+            size_t sep = c->text.find_first_of(",;", comma == std::string::npos ? 0 : comma + 1);
+            if (comma == std::string::npos || sep == std::string::npos)
+                continue;
+            s.stackArgumentBytes = static_cast<uint32_t>(std::strtoul(c->text.c_str() + comma + 1, nullptr, 10));
+            s.interrupt = c->text[sep] == ';';
+            header = true;
+            break;
+        }
+        if (!header)
+            for (const VariableRecord& v : f.variableSpan())
+                if (IsArgumentClass(v.storageClass) && v.storageClass != SC_FIRSTARG && v.storageClass != SC_FIRSTREG)
+                    s.stackArgumentBytes += (v.size + 1) & ~1u;
+        return s;
+    }
+};
+
+void select_innermost() { selected = stack; }
+
+}  // namespace
+
+FunctionFrame* InnermostFrame(int core) { return core == 0 ? stack : nullptr; }
+FunctionFrame* SelectedFrame(int core) { return core == 0 ? selected : nullptr; }
+FunctionFrame* LastPoppedFrame() { return last_popped; }
+
+void SelectFrame(int core, FunctionFrame* frame)
+{
+    if (core == 0)
+        selected = frame;
+}
+
+bool HasCurrentFrame() { return selected != nullptr; }
+
+bool FrameReadyFlag() { return frame_ready; }
+void SetFrameReadyFlag(bool ready) { frame_ready = ready; }
+
+void FreeFrameStacks()
+{
+    free_chain(stack);
+    stack = nullptr;
+    if (last_popped != nullptr) {
+        last_popped->next = nullptr;
+        free_chain(last_popped);
+        last_popped = nullptr;
+    }
+    selected = nullptr;
+}
+
+void ClearCallFrames()
+{
+    FreeFrameStacks();
+    Views().ClearCallFrames();
+}
+
+void ClearFunctionFrames()
+{
+    FreeFrameStacks();
+    ClearPositionState();
+    RunFlags().entered = false;
+    RunFlags().instructionStep = 0;
+    ClearResetMode();
+}
+
+int PushFunctionFrame(uint32_t key, DebugNode* node, int core)
+{
+    if (!IsMainCore(core))
+        return 0;
+    FunctionRecord* function = node != nullptr ? node->function : function_of_key(key);
+    if (function == nullptr)
+        return 0;
+    FirstArgument first = first_argument(*function);
+    KernelTargetServices& target = KernelTarget();
+    uint32_t stack_key = GetCurrentStackPointer(target);
+    DebugNode* start = node != nullptr ? FindSiblingNode(node, DK_START) : nullptr;
+    const bool at_start = node == nullptr || start != nullptr;
+    uint32_t base;
+    if (at_start) {
+        base = ComputeArgumentFrameBase(target, first.width, first.word, first.flags);
+        if (stack != nullptr && stack->function == function && stack->stackKey == stack_key)
+            return 0;
+    } else {
+        base = ComputeFunctionFrameBase(target, placeholder(function) ? std::nullopt : frame_size_at_pc(), first.width,
+                                        first.word, first.flags);
+    }
+    RunControlFlags& run = RunFlags();
+    if (run.over != 0 && !placeholder(function)) {
+        ++run.levels;
+        if (function->active == 0)
+            return 0;
+    }
+    auto* frame = new FunctionFrame;
+    frame->line = function->firstLine;
+    frame->ready = at_start ? 0 : 1;
+    frame->function = function;
+    frame->frameBase = base;
+    frame->stackKey = stack_key;
+    frame->next = stack;
+    stack = frame;
+    select_innermost();
+    if (node != nullptr) {
+        DebugNode* at = start != nullptr ? start : FindSiblingNode(node, DK_LINE);
+        SetFrameLine(at != nullptr ? at : node, core);
+    }
+    SaveEntryFrameBase(target, first.width, first.word, first.flags);
+    Views().PushCallFrame(core);
+    return 1;
+}
+
+int EnterFunctionFrame(uint32_t key, DebugNode* node, int core)
+{
+    int pushed = PushFunctionFrame(key, node, core);
+    if (pushed != 0 && stack != nullptr && stack->next == nullptr && stack->function != nullptr)
+        UnwindCallFrames(stack->function->entryNode != nullptr ? stack->function->entryNode : node, false, core);
+    return pushed;
+}
+
+int LeaveFunctionFrame(int core)
+{
+    if (!IsMainCore(core))
+        return 0;
+    if (stack == nullptr)
+        return 1;
+    FunctionRecord* function = stack->function;
+    RunControlFlags& run = RunFlags();
+    if (run.over != 0 && !placeholder(function) && run.levels > 0) {
+        --run.levels;
+        if (function != nullptr && function->active == 0)
+            return 0;
+    }
+    if (function != nullptr && function->active == 2) {
+        if (function->name.empty() || function->name[0] != '.')
+            Frame().ShowWarning(function->name + "() is now DEACTIVATED !!");
+        function->active = 0;
+        function->linesPlanted = 0;
+    }
+    if (last_popped != nullptr) {
+        last_popped->next = nullptr;
+        free_chain(last_popped);
+    }
+    last_popped = stack;
+    stack = stack->next;
+    last_popped->next = nullptr;
+    select_innermost();
+    Views().PopCallFrame(core);
+    return 1;
+}
+
+void MarkFrameEntry(uint32_t frameBase, DebugNode* node, int core)
+{
+    if (!IsMainCore(core))
+        return;
+    const bool existed = stack != nullptr;
+    if (!existed)
+        UnwindCallFrames(node, true, core);
+    if (stack == nullptr) {
+        PrintError({"Program EXECUTION PROBABLY BROKEN !LOCALS "});
+        return;
+    }
+    if ((stack->flags & 1) == 0) {
+        stack->flags |= 1;
+        stack->ready = 1;
+        if (existed)
+            stack->frameBase = frameBase;
+    }
+}
+
+void UnwindCallFrames(DebugNode* node, bool push, int core)
+{
+    if (!IsMainCore(core))
+        return;
+    FrameWindows& windows = Frame().windows;
+    const bool shown = windows.stackWindowShown;
+    windows.stackWindowShown = false;
+    if (push)
+        PushFunctionFrame(0, node, core);
+    ProgramFrames program;
+    uint32_t at = node != nullptr ? node->address : ReadPagedPC();
+    FunctionFrame* tail = stack;
+    while (tail != nullptr && tail->next != nullptr)
+        tail = tail->next;
+    for (const CallerFrame& c : WalkCallStack(KernelTarget(), program, at)) {
+        // The line of the call: the node at or below the address it returns to.
+        DebugNode* n = FindLineNodeAtAddress(c.address - 1);
+        if (n == nullptr || n->function == nullptr)
+            break;
+        auto* frame = new FunctionFrame;
+        frame->function = n->function;
+        frame->node = n;
+        frame->line = n->line;
+        frame->column = n->column;
+        frame->lastLine = n->endLine > n->line ? n->endLine - 1u : n->line;
+        frame->ready = 1;
+        frame->frameBase = c.frameBase;
+        if (tail == nullptr) {
+            stack = frame;
+            select_innermost();
+        } else {
+            tail->next = frame;
+        }
+        tail = frame;
+        Views().AppendCallFrame(core, frame);
+    }
+    windows.stackWindowShown = shown;
+    if (shown)
+        Views().RefreshStackWindow(1);
+}
+
+void SetFrameLine(DebugNode* node, int core)
+{
+    if (!IsMainCore(core) || node == nullptr)
+        return;
+    uint32_t line = node->line, column = node->column;
+    uint32_t last = node->endLine > line ? node->endLine - 1u : line;
+    uint32_t end_column = node->endColumn;
+    if (stack == nullptr)
+        UnwindCallFrames(node, true, core);
+    else if (node->function != nullptr && stack->function != node->function)
+        EnterFunctionFrame(0, node, core);
+    if (stack == nullptr)
+        return;
+    stack->node = node;
+    if ((column == 0 && stack->line == line && !monitor_style_used)) {
+        if (stack->lastLine == 0)
+            stack->lastLine = last;
+        return;
+    }
+    if (!(RunFlags().entered && line > stack->line)) {
+        stack->line = line;
+        stack->column = column;
+        stack->endColumn = last != line ? 1024 : end_column;
+    }
+    stack->lastLine = last;
+}
+
+bool MoveCurrentFrame(char letter, const LocationSpec* location)
+{
+    const bool filter = location != nullptr && location->present;
+    auto matches = [&](FunctionFrame* f) { return FrameMatchesLocation(f->function, f->line, *location); };
+    switch (letter) {
+    case 'b':
+        selected = stack;
+        return true;
+    case 't': {
+        FunctionFrame* f = stack;
+        while (f != nullptr && f->next != nullptr)
+            f = f->next;
+        selected = f;
+        return true;
+    }
+    case 'u': {
+        FunctionFrame* before = selected;
+        if (selected != nullptr && selected->next != nullptr)
+            selected = selected->next;
+        if (!filter)
+            return selected != before;
+        for (FunctionFrame* f = selected; f != nullptr; f = f->next)
+            if (matches(f)) {
+                selected = f;
+                return true;
+            }
+        selected = before;
+        return false;
+    }
+    case 'd': {
+        for (;;) {
+            FunctionFrame* below = stack;
+            while (below != nullptr && below->next != selected)
+                below = below->next;
+            if (below == nullptr || selected == stack) {
+                selected = stack;
+                return !filter || (selected != nullptr && matches(selected));
+            }
+            selected = below;
+            if (!filter || matches(selected))
+                return true;
+        }
+    }
+    default:
+        PrintError({"usage: i[udtb] (Up Down Top Bottom)\n"});
+        return false;
+    }
+}
+
+void PrintCallerFrames(const char* text)
+{
+    FunctionFrame* start = selected;
+    const bool browse = text != nullptr && (*text == 'v' || *text == 'V');
+    if (browse)
+        OpenFrameVariables(selected, text);
+    for (FunctionFrame* f = start != nullptr ? start->next : nullptr; f != nullptr; f = f->next) {
+        selected = f;
+        PrintFunctionLines();
+        if (browse)
+            OpenFrameVariables(f, text);
+    }
+    selected = start;
+}
+
+void OpenFrameVariables(FunctionFrame* frame, const char* text)
+{
+    frame_ready = frame != nullptr && frame->ready != 0;
+    std::string options;
+    for (const char* p = text != nullptr ? text : ""; *p != '\0'; ++p) {
+        if (*p == 'v' || *p == 'V')
+            continue;
+        if (*p != 'p' && *p != '&')
+            break;
+        options += *p;
+    }
+    Frame().OpenVariablesBrowser(630, frame, options);
+}
+
+bool FrameMatchesLocation(FunctionRecord* function, uint32_t line, const LocationSpec& location)
+{
+    frame_ready = true;
+    if (function == nullptr)
+        return false;
+    if (location.fileName && (function->file == nullptr || function->file->name != *location.fileName))
+        return false;
+    if (location.functionName && function->name != *location.functionName)
+        return false;
+    if (location.name && FindFunctionVariable(function, *location.name) == nullptr)
+        return false;
+    if (location.line != 0 && line != location.line)
+        return false;
+    return true;
+}
+
+int CoreOfAddress(uint32_t address)
+{
+    if ((TwoCoreFlags() & 0x40) == 0)
+        return 0;
+    uint32_t d0 = address > ReadCorePC(0) ? address - ReadCorePC(0) : ReadCorePC(0) - address;
+    uint32_t d1 = address > ReadCorePC(1) ? address - ReadCorePC(1) : ReadCorePC(1) - address;
+    return d0 >= d1 ? 1 : 0;
+}
+
+bool IsSecondCoreFile(const SourceFileRecord* file) { return file != nullptr && IsSecondCoreProcessor(file->processor); }
+
+uint32_t GetVariableAddress(const VariableRecord& variable, FunctionFrame* frame)
+{
+    switch (variable.storageClass) {
+    case SC_FIX:
+    case SC_FIXEXT:
+    case SC_ABSOLU:
+    case SC_ENUMMEM:
+        return variable.value;
+    default:
+        break;
+    }
+    for (FunctionFrame* f = frame; f != nullptr; f = f->next) {
+        if (f->function == nullptr || f->function != variable.owner)
+            continue;
+        frame_ready = f->ready != 0;
+        return FrameVariableAddress(variable.storageClass, variable.value, f->frameBase, f->ready != 0,
+                                    BasicTypeOf(variable.type));
+    }
+    return 0;
+}

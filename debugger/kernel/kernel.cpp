@@ -1,6 +1,16 @@
 #include "debugger/kernel/kernel.h"
 
 #include "debugger/kernel/command_files.h"
+#include "debugger/kernel/expression.h"
+#include "debugger/kernel/file_channels.h"
+#include "debugger/kernel/frames.h"
+#include "debugger/kernel/monitors.h"
+#include "debugger/kernel/source_lines.h"
+#include "debugger/kernel/value_display.h"
+#include "debugger/kernel/debug_searches.h"
+#include "debugger/kernel/debug_tables.h"
+#include "debugger/kernel/debugger_symbols.h"
+#include "debugger/kernel/load_driver.h"
 #include "debugger/kernel/dispatch.h"
 #include "debugger/kernel/messages.h"
 #include "debugger/kernel/registers.h"
@@ -14,6 +24,17 @@ void ResetKernel()
     TheRegisterCache() = RegisterCache{};
     InitTargetMemory();
     ClearStop();
+    FreeProgramTables();
+    FreeDebuggerSymbols();
+    ClearLoadAbortFlag();
+    ResetRunState();
+    RunFlags() = RunControlFlags{};
+    RemoveMonitor(-1);
+    CloseFileChannels();
+    ReadSourceLine(nullptr, 0);
+    SetDefaultRadix(460);
+    SetStopAtAssignment(false);
+    SetFrameReadyFlag(true);
 }
 
 uint32_t KernelTargetServices::get_register(int code)
@@ -22,7 +43,35 @@ uint32_t KernelTargetServices::get_register(int code)
 }
 
 void KernelTargetServices::set_register(int code, uint32_t value) { SetCachedRegister(code, value); }
+void KernelTargetServices::set_register_checked(int code, uint32_t value) { SetRegisterChecked(code, value); }
 uint8_t KernelTargetServices::read_byte(uint32_t address) { return ReadTargetByte(address); }
 void KernelTargetServices::write_byte(uint32_t address, uint8_t value) { WriteTargetByte(address, value); }
 uint32_t KernelTargetServices::map_to_global(uint16_t address) { return MapToGlobalAddress(address); }
 std::string KernelTargetServices::message_text(int number) { return GetMessageText(number); }
+
+std::optional<TargetSymbol> KernelTargetServices::find_symbol_by_address(uint32_t address)
+{
+    DebuggerSymbol* s = FindSymbolByAddress(address);
+    if (s == nullptr)
+        return std::nullopt;
+    return TargetSymbol{s->name, s->value};
+}
+
+std::optional<LineNode> KernelTargetServices::find_exact_line_node(uint32_t address)
+{
+    for (DebugNode* n = Tables().mainList; n != nullptr; n = n->next) {
+        if (n->kind != DK_LINE && n->kind != DK_START)
+            continue;
+        if (n->address == address)
+            return LineNode{n->kind, n->line, n->column, n->address};
+        if (n->address > address)
+            break;
+    }
+    return std::nullopt;
+}
+
+KernelTargetServices& KernelTarget()
+{
+    static KernelTargetServices services;
+    return services;
+}

@@ -7,7 +7,8 @@
 
 // Puts every module of the kernel back to its start-up state: dispatcher,
 // command files (record and redirection closed), register cache, memory
-// read window, stop flag.
+// read window, stop flag, the loaded program's tables and every debugger
+// symbol.
 void ResetKernel();
 
 // The processor layer's view of the kernel: registers from the register
@@ -17,8 +18,17 @@ class KernelTargetServices : public TargetServices {
 public:
     uint32_t get_register(int code) override;
     void set_register(int code, uint32_t value) override;
+    // SetRegisterChecked: the target takes it as well as the cache.
+    void set_register_checked(int code, uint32_t value) override;
     uint8_t read_byte(uint32_t address) override;
     void write_byte(uint32_t address, uint8_t value) override;
     uint32_t map_to_global(uint16_t address) override;
     std::string message_text(int number) override;
+    // The debugger symbols and the statement nodes of the loaded program.
+    std::optional<TargetSymbol> find_symbol_by_address(uint32_t address) override;
+    std::optional<LineNode> find_exact_line_node(uint32_t address) override;
 };
+
+// The kernel's own instance: what the calling convention of the processor
+// layer reads and writes the target through.
+KernelTargetServices& KernelTarget();

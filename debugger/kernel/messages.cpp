@@ -128,13 +128,28 @@ void PrintErrorMessage(int number)
     PrintError({text});
 }
 
+namespace {
+OutputCapture* capture = nullptr;
+
+void command_output(std::string_view text)
+{
+    if (capture != nullptr)
+        capture->text.append(text);
+    else
+        Frame().WriteCommandOutput(text);
+}
+}  // namespace
+
+OutputCapture::OutputCapture() : outer_(capture) { capture = this; }
+OutputCapture::~OutputCapture() { capture = outer_; }
+
 void PrintText(std::initializer_list<std::string_view> pieces)
 {
     for (std::string_view p : pieces)
         if (!p.empty())
-            Frame().WriteCommandOutput(p);
+            command_output(p);
 }
 
-void FormattedOutputSink(void*, const char* text, size_t count) { Frame().WriteCommandOutput({text, count}); }
+void FormattedOutputSink(void*, const char* text, size_t count) { command_output({text, count}); }
 
 void WriteFormattedOutput(const char* format, FormatArgs args) { FormatOutput(FormattedOutputSink, nullptr, format, args); }

@@ -39,3 +39,18 @@ inline void WriteFormattedOutput(const char* format, std::initializer_list<Forma
 }
 // The sink of WriteFormattedOutput.
 void FormattedOutputSink(void* context, const char* text, size_t count);
+
+// While an OutputCapture lives, command output (PrintText and formatted
+// output, not errors) goes into its text instead of the frame: the value
+// texts of monitors and windows are made this way.
+class OutputCapture {
+public:
+    OutputCapture();
+    ~OutputCapture();
+    OutputCapture(const OutputCapture&) = delete;
+    OutputCapture& operator=(const OutputCapture&) = delete;
+    std::string text;
+
+private:
+    OutputCapture* outer_;
+};

@@ -44,3 +44,23 @@ bool ReadOptions(const char*& text, std::string_view known, OptionSet& options, 
     text = at;
     return true;
 }
+
+bool WalkOptions(const char*& text, const std::function<bool(char, const char*&)>& letter)
+{
+    const char* at = SkipWhiteSpace(text);
+    while (*at == '/' && !StartsHostPath(at)) {
+        ++at;
+        while (*at != '\0' && !IsWhiteSpace(*at) && *at != ';') {
+            const char* before = at;
+            if (!letter(static_cast<char>(std::toupper(static_cast<unsigned char>(*at))), at)) {
+                text = at;
+                return false;
+            }
+            if (at == before)
+                ++at;
+        }
+        at = SkipWhiteSpace(at);
+    }
+    text = at;
+    return true;
+}

@@ -3,6 +3,7 @@
 // letter, ":" and the value.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -21,3 +22,10 @@ struct OptionSet {
 // second "/" follows before the group would end) rather than an option group.
 bool StartsHostPath(const char* text);
 bool ReadOptions(const char*& text, std::string_view known, OptionSet& options, const char* unknownMessage);
+
+// Walks the option groups at `text` (advanced past them and the white
+// space after them) for options that take values: `letter` is called with
+// the letter in upper case and `at` on it, moves `at` past what the option
+// used (at least the letter) and returns false to end the command (it has
+// printed why). False when a letter ended the command.
+bool WalkOptions(const char*& text, const std::function<bool(char letter, const char*& at)>& letter);

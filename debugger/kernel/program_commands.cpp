@@ -1,9 +1,22 @@
 #include "debugger/kernel/program_commands.h"
 
+#include <cctype>
+#include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 
+#include "debugger/kernel/command_files.h"
 #include "debugger/kernel/command_table.h"
+#include "debugger/kernel/debug_searches.h"
+#include "debugger/kernel/debug_tables.h"
+#include "debugger/kernel/debugger_symbols.h"
+#include "debugger/kernel/events.h"
+#include "debugger/kernel/frames.h"
+#include "debugger/kernel/load_driver.h"
+#include "debugger/kernel/monitors.h"
+#include "debugger/kernel/number_text.h"
+#include "debugger/kernel/program_lookups.h"
 #include "debugger/kernel/dispatch.h"
 #include "debugger/kernel/messages.h"
 #include "debugger/kernel/options.h"
@@ -12,11 +25,213 @@
 #include "debugger/kernel/run_state.h"
 #include "debugger/kernel/services.h"
 
-const char* HandleLoadCommand(const char*, int) { return CommandNotAvailable("load"); }
-const char* HandleZeroCommand(const char*, int) { return CommandNotAvailable("zero"); }
-const char* HandleResetCommand(const char*, int) { return CommandNotAvailable("reset"); }
-const char* HandleSessionCommand(const char*, int) { return CommandNotAvailable("session"); }
-const char* HandleLayoutCommand(const char*, int) { return CommandNotAvailable("layout"); }
+namespace {
+
+// The options of `load`: "/S" loads without writing the target, "/O:"
+// gives the entry point for this load. False (reported) for a wrong one.
+bool read_load_options(const char*& at, bool& symbolsOnly, std::optional<std::string>& entry)
+{
+    at = SkipWhiteSpace(at);
+    while (*at == '/' && !StartsHostPath(at)) {
+        ++at;
+        while (*at != '\0' && !IsWhiteSpace(*at) && *at != ';') {
+            char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(*at)));
+            if (letter == 'S') {
+                symbolsOnly = true;
+                ++at;
+            } else if (letter == 'O') {
+                if (at[1] != ':') {
+                    PrintText({"Wrong option ", at});
+                    return false;
+                }
+                const char* value = at + 2;
+                const char* end = value;
+                while (*end != '\0' && !IsWhiteSpace(*end))
+                    ++end;
+                entry = std::string(value, end);
+                at = end;
+            } else {
+                PrintText({"Unknown Option ", at});
+                return false;
+            }
+        }
+        at = SkipWhiteSpace(at);
+    }
+    return true;
+}
+
+// The name that takes the rest of the line: a line end left by the file it
+// came from is no part of it.
+std::string rest_of_line(const char* at)
+{
+    std::string name(at);
+    while (!name.empty() && (name.back() == '\n' || name.back() == '\r'))
+        name.pop_back();
+    return name;
+}
+
+}  // namespace
+
+const char* HandleLoadCommand(const char* rest, int)
+{
+    FrameSettings& settings = Frame().settings;
+    const bool load_code = settings.loadCode;
+    ClearLoadAbortFlag();
+    bool symbols_only = false;
+    std::optional<std::string> entry = settings.entryText;
+    const char* at = rest;
+    if (!read_load_options(at, symbols_only, entry))
+        return EmptyText();
+    std::string name = rest_of_line(SkipWhiteSpace(at));
+    if (name.empty()) {
+        PrintError({GetMessageText(44), "\n"});
+        return EmptyText();
+    }
+    if (std::FILE* f = Frame().OpenFile(HostPath(name), "rb"); f != nullptr) {
+        std::fclose(f);
+    } else {
+        PrintError({"DBCOM: ", GetMessageText(5), name, "\n"});
+        return EmptyText();
+    }
+
+    // Nothing of the previous program stays.
+    RemoveMonitor(-1);
+    Frame().CloseSourceBrowsers(0);
+    Frame().CloseListWindows();
+    Views().CloseAllAggregateWindows();
+    Views().FreeRealTimeMonitors(-1);
+    rmevent(-1, 0);
+    ClearCallFrames();
+    Views().BuildProjectTrees(0);
+    Ext().NotifyLoadFunctions(name, 0);
+    ResetRunState();
+    Frame().windows.sourceRepaintMark = true;
+
+    if (symbols_only)
+        settings.loadCode = false;
+    LoadResult result = LoadProgram(name, entry);
+    settings.loadCode = load_code;
+    if (result != LoadResult::Loaded) {
+        // A cancelled or failed load leaves no table behind.
+        RemoveMonitor(-1);
+        rmevent(-1, 0);
+        ResetRunState();
+        FreeProgramTables();
+        ResetDebuggerSymbols();
+    } else {
+        Views().BuildProjectTrees(1);
+        Ext().NotifyLoadFunctions(name, 1);
+    }
+    if (Frame().windows.registerWindowShown)
+        RefreshRegisterWindow();
+    Views().RefreshStackWindow(1);
+    Views().KivCodeMemUpdate(1);
+    Views().KivDataMemUpdate(1);
+    return EmptyText();
+}
+
+const char* HandleZeroCommand(const char* rest, int)
+{
+    RunFlags().trace = 0;
+    ClearCallFrames();
+    OptionSet options;
+    if (!ReadOptions(rest, "EMR", options, "Unknown Option "))
+        return EmptyText();
+    rest = SkipWhiteSpace(rest);
+    if (options.has('M'))
+        RemoveMonitor(-1);
+    if (options.has('E'))
+        rmevent(-1, 0);
+    uint8_t mode = ResetMode();
+    if (options.has('R'))
+        mode |= RESET_REGISTERS;
+    if (std::optional<uint32_t> entry = LoadedEntryPoint())
+        SetPagedPC(*entry);
+    if ((mode & RESET_AT_VECTOR) != 0)
+        mode |= RESET_REGISTERS;
+    if ((mode & RESET_REGISTERS) != 0) {
+        // The target starts over from the same registers the cache shows.
+        ResetRegisterCache();
+        WriteRegisterCache();
+    }
+    ClearFunctionFrames();
+    uint32_t pc = ReadPagedPC();
+    RunFlags().sourcePositionMissing = IsSourceBoundary(pc) ? 0 : 1;
+    ForceReplant();
+    if (!StatementListEmpty())
+        if (DebugNode* n = FindNodeAtAddress(pc))
+            UpdatePositionAtNode(n);
+    ResetRunState();
+    Views().RefreshStackWindow(1);
+    return rest;
+}
+
+const char* HandleResetCommand(const char* rest, int userFlag)
+{
+    HandleZeroCommand("/r", userFlag);
+    return SkipWhiteSpace(rest);
+}
+
+void ReloadProgram(const std::string& fileName)
+{
+    SaveEventsAsText();
+    SaveMonitorsAsText();
+    std::string line = "load " + fileName;
+    docmd(line.c_str(), 0);
+    RestoreEventsFromText();
+    RestoreMonitorsFromText();
+}
+namespace {
+
+// session (1) and layout (0): [/S] [/L] file.
+const char* session_or_layout(const char* rest, int session)
+{
+    rest = SkipWhiteSpace(rest);
+    bool load = false;
+    bool ok = WalkOptions(rest, [&](char c, const char*& at) {
+        if (c == 'S' || c == 'L') {
+            load = c == 'L';
+            ++at;
+            return true;
+        }
+        PrintText({" Unknown Option ", at});
+        return false;
+    });
+    if (!ok)
+        return EmptyText();
+    std::string name = rest_of_line(SkipWhiteSpace(rest));
+    // A name with no directory is one of the current directory.
+    if (name.find('\\') == std::string::npos && name.find('/') == std::string::npos)
+        name = ".\\" + name;
+    if (name.size() > SESSION_NAME) {
+        PrintError({session != 0 ? "Can't Open Session File: " : "Can't Open Layout File: ", name});
+        return EmptyText();
+    }
+    const std::string path = HostPath(name);
+    if (!load) {
+        std::FILE* f = Frame().OpenFile(path, "w+");
+        if (f == nullptr) {
+            PrintError({session != 0 ? "Can't Write Session File: " : "Can't Write Layout File: ", name});
+            return EmptyText();
+        }
+        std::fclose(f);
+        Frame().WriteSessionFile(path, session);
+    } else {
+        std::FILE* f = Frame().OpenFile(path, "r");
+        if (f == nullptr) {
+            PrintError({session != 0 ? "Can't Open Session File: " : "Can't Open Layout File: ", name});
+            return EmptyText();
+        }
+        std::fclose(f);
+        Frame().ReadSessionFile(path, session);
+    }
+    return EmptyText();
+}
+
+}  // namespace
+
+const char* HandleSessionCommand(const char* rest, int) { return session_or_layout(rest, 1); }
+const char* HandleLayoutCommand(const char* rest, int) { return session_or_layout(rest, 0); }
 
 const char* HandlePathCommand(const char* rest, int)
 {

@@ -2,6 +2,11 @@
 // layout, quit, sys and the window toggles and prints.
 #pragma once
 
+#include <string>
+
+// The longest session or layout file name (with its ".\\" prefix).
+constexpr size_t SESSION_NAME = 511;
+
 const char* HandleLoadCommand(const char* rest, int userFlag);
 const char* HandleZeroCommand(const char* rest, int userFlag);
 const char* HandleResetCommand(const char* rest, int userFlag);
@@ -18,3 +23,7 @@ const char* HandleWregsCommand(const char* rest, int userFlag);
 const char* HandleWstackCommand(const char* rest, int userFlag);
 const char* HandleRegsCommand(const char* rest, int userFlag);
 const char* HandleStackCommand(const char* rest, int userFlag);
+
+// The frame's Reload: the program file loaded again, the user's events and
+// monitors kept as texts across it.
+void ReloadProgram(const std::string& fileName);

@@ -61,6 +61,12 @@ uint32_t MapToGlobalAddress(uint16_t address)
     return map_with(address, cache.windef, cache.ppage, cache.dpage, cache.epage, true);
 }
 
+uint32_t ProgramAddress(uint32_t address)
+{
+    uint32_t cpu = address & 0xFFFF;
+    return cpu >= 0x8000 && cpu < 0xC000 ? address & 0xFFFFFF : cpu;
+}
+
 uint32_t GetCachedRegister(int code)
 {
     switch (code) {
@@ -117,8 +123,10 @@ void SetCachedRegister(int code, uint32_t value)
 int SetRegisterChecked(int code, uint32_t value)
 {
     SetCachedRegister(code, value);
-    return Target().WriteRegistersToTarget(cpu_set()) ? 1 : 0;
+    return WriteRegisterCache();
 }
+
+int WriteRegisterCache() { return Target().WriteRegistersToTarget(cpu_set()) ? 1 : 0; }
 
 int SetRegisterByCode(int code, uint32_t value)
 {

@@ -32,6 +32,11 @@ uint32_t ReadPagedPC();
 uint32_t ReadCorePC(int core);
 void SetPagedPC(uint32_t pagedAddress);
 uint32_t MapToGlobalAddress(uint16_t address);
+// An address of an HC12/HCS12 program as its debug section gives it: bits
+// 16-23 are a page only for CPU addresses in the program window
+// 0x8000-0xBFFF; the linker's page of an unpaged object (physical >> 14: 3
+// for the fixed page at 0xC000) is dropped, leaving the CPU address.
+uint32_t ProgramAddress(uint32_t address);
 
 uint32_t GetSavedRegisterValue(const SavedRegisterBlock& block, int code);
 uint32_t GetSavedPagedPC(const SavedRegisterBlock& block);
@@ -53,6 +58,9 @@ size_t FormatRegisterText(char* buffer);
 std::string FormatRegisterText();
 
 void ResetRegisterCache();
+// Writes the cache's PPAGE, PC, SP, X, Y, CCR, A and B to the target; 1 when
+// the target took them.
+int WriteRegisterCache();
 
 // Reads PC, SP, X, Y, CCR, A, B and PPAGE from the target into the cache;
 // returns the paged PC. The cache is left as it was when the target refuses.

@@ -1,9 +1,13 @@
 // The run engine's state that commands outside it read and set: the stop
 // flag (atomic: Escape, `stop` and a second thread may raise it while a
-// command runs) and the nesting count of runs in progress.
+// command runs), the counters of repeated runs, the flags that loading and
+// `zero` reset, and the position of each core at its last stop.
 #pragma once
 
 #include <atomic>
+#include <cstdint>
+
+struct DebugNode;
 
 // Raises the stop flag; loops and runs end at their next test of it.
 void RequestStop();
@@ -14,3 +18,40 @@ void ClearStop();
 
 // Runs of the run/step engine in progress (0: none).
 int RunNesting();
+
+// The flags of the run engine that other commands set.
+struct RunControlFlags {
+    int stepping = 1;
+    int countLeft = 0;
+    int instructionStep = 0;
+    int trace = 0;
+    int secondTrace = 0;
+    uint8_t plantedMode = 0;      // 0xFF: the breakpoints are planted anew before the next run
+    int sourcePositionMissing = 1;  // the last stop lies at no debug node
+    bool entered = false;         // the engine is entering a function
+    int over = 0;                 // stepping over calls
+    int levels = 0;               // calls entered while stepping over them
+};
+RunControlFlags& RunFlags();
+// Ends any repeated run: no count left, no nesting, stepping on.
+void ResetRunState();
+// The planted breakpoints are stale: the next run plants them again.
+void ForceReplant();
+constexpr uint8_t PLANTED_STALE = 0xFF;
+
+// The position of a core at its last stop.
+struct CorePositionState {
+    DebugNode* pendingQuitNode = nullptr;
+    DebugNode* queuedLineNode = nullptr;
+    bool leavePending = false;
+};
+constexpr int CORE_COUNT = 2;
+CorePositionState& CorePosition(int core);
+// The current position: the debug node of the last stop (none after a load
+// that stopped away from the program's code).
+DebugNode* CurrentPositionNode();
+// Clears both cores' position states and the current position.
+void ClearPositionState();
+// Makes the node at a halt the current position; non-zero when the halt is
+// a stop position. The run engine keeps the frame stack in step with it.
+int UpdatePositionAtNode(DebugNode* node);

@@ -28,7 +28,11 @@ void FrameServices::ShowErrorBox(std::string_view text) { std::fwrite(text.data(
 void FrameServices::ShowWarning(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stderr); }
 void FrameServices::ExitDebugger(int code) { std::exit(code); }
 void FrameServices::RunShellCommand(std::string_view) {}
+void FrameServices::ShowInformation(std::string_view, std::string_view) {}
+void FrameServices::ShowMessageLines(std::string_view, std::string_view text) { ShowErrorBox(text); }
+void FrameServices::WriteTraceLog(std::string_view, bool) {}
 std::FILE* FrameServices::OpenFile(const std::string& path, const char* mode) { return std::fopen(path.c_str(), mode); }
+bool FrameServices::RemoveFile(const std::string& path) { return std::remove(path.c_str()) == 0; }
 
 void FrameServices::SetSourcePath(std::optional<std::string_view> text)
 {

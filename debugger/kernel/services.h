@@ -63,6 +63,9 @@ public:
         return WriteTargetMemory(bytes, address);
     }
     virtual void ClearBreakpointTable() {}
+    // Sets the load-write flag: the next WriteLoadMemory starts a new block
+    // and runs its once-per-block preparation first.
+    virtual void SetLoadWriteFlag() {}
 
     // Run control: resume until a stop (free 1) or step (free 0); the paged
     // PC after the halt. The default target cannot run.
@@ -91,6 +94,10 @@ struct FrameSettings {
     std::optional<std::string> searchPath;  // '|'-separated; none when unset
 };
 
+struct FunctionFrame;
+struct MonitorEntry;
+struct ValueBlock;
+
 // What a command file sees of the window messages between two lines.
 enum class PumpResult { None, Escape, Close };
 
@@ -117,6 +124,8 @@ public:
     // redirection and `write` files) is opened here; "\\" in the path has
     // been read as "/". Null when it cannot be opened.
     virtual std::FILE* OpenFile(const std::string& path, const char* mode);
+    // Deletes a file named by the user (`remove`); false when it could not.
+    virtual bool RemoveFile(const std::string& path);
     // The search path: no text prints it, a text sets it (leading "|"
     // appends, trailing "|" prepends, else replaces).
     virtual void SetSourcePath(std::optional<std::string_view> text);
@@ -126,12 +135,51 @@ public:
     virtual void MinimizeMainWindow() {}
     virtual void LeftStatus(std::string_view) {}
     virtual void RightStatus(std::string_view) {}
+    virtual void CursorWait() {}
+    virtual void CursorStd() {}
+    // A task-modal information box.
+    virtual void ShowInformation(std::string_view caption, std::string_view text);
+    // A message box of several lines with a title (the exclamation icon).
+    virtual void ShowMessageLines(std::string_view title, std::string_view text);
+    // The trace log of the -z switch.
+    virtual void WriteTraceLog(std::string_view text, bool newline);
+
+    // The load progress dialogs; their cancel button calls SetLoadAbortFlag.
+    virtual void ShowFileLoadProgress(bool, std::string_view) {}
+    virtual void ShowDebugLoadProgress(bool, uint32_t) {}
+    virtual void ClearLoadProgress() {}
+    virtual void SetLoadProgressFile(std::string_view) {}
+    virtual void SetLoadProgressItem(std::string_view) {}
+    virtual void SetSegmentProgress(std::string_view, uint32_t, uint32_t) {}
+    virtual void AdvanceLoadProgress(uint32_t) {}
+    virtual void ShowLoadProgressStep(uint32_t) {}
+    virtual void ClearSegmentProgress() {}
+
+    // The windows that follow the loaded program.
+    virtual void CloseSourceBrowsers(int) {}
+    virtual void CloseListWindows() {}
+    virtual void CreateSourcePanes() {}
+    virtual void EnableBrowseMenu(bool) {}
+    // Forgets the source panes' position (a load that stopped away from code).
+    virtual void ClearSourcePosition() {}
     // `pause`: sleep that many milliseconds, or wait for a key without one.
     virtual void Pause(std::optional<long> milliseconds);
     // Command files: whether Escape is held down now, and the messages
     // pending between two lines.
     virtual bool IsEscapeDown() { return false; }
     virtual PumpResult PumpCommandFileMessages() { return PumpResult::None; }
+
+    // The variables browsers: kind 630 the current function's, 631 the
+    // current file's, others the application's; options "&" and "p". A
+    // browser of that kind that is open stays as it is.
+    virtual void OpenVariablesBrowser(int kind, FunctionFrame* frame, std::string_view options)
+    {
+        (void)kind, (void)frame, (void)options;
+    }
+    // Sessions and layouts (session 1, layout 0): written anew, or read
+    // (a session first loads its program and sets its search path).
+    virtual void WriteSessionFile(const std::string& path, int session) { (void)path, (void)session; }
+    virtual void ReadSessionFile(const std::string& path, int session) { (void)path, (void)session; }
 };
 
 // The data windows and browsers.
@@ -147,6 +195,42 @@ public:
     virtual void RefreshStackWindow(int) {}
     virtual void PrintCallStack() {}
     virtual void ClearCallFrames() {}
+    // The windows that follow the loaded program.
+    virtual void BuildProjectTrees(int) {}
+    virtual void DestroyProjectTrees() {}
+    virtual void CloseAllAggregateWindows() {}
+    virtual void FreeRealTimeMonitors(int) {}
+    virtual void KivCodeMemUpdate(int) {}
+    virtual void KivDataMemUpdate(int) {}
+    virtual void CreateDisassemblyPanes() {}
+    virtual void CreateStackPanes() {}
+    virtual void ReopenRegisterWindow() {}
+    virtual void RepaintDisassemblyWindow() {}
+
+    // The stack window's frame list follows the kernel's frame stack.
+    virtual void PushCallFrame(int core) { (void)core; }
+    virtual void PopCallFrame(int core) { (void)core; }
+    virtual void AppendCallFrame(int core, FunctionFrame* frame) { (void)core, (void)frame; }
+    // A structure, union or array window for an evaluated value.
+    virtual void ShowAggregateWindow(const ValueBlock& value, std::string_view text, int letter)
+    {
+        (void)value, (void)text, (void)letter;
+    }
+    // The Monitors window: open it showing every monitor, insert or delete
+    // one monitor's item, re-evaluate and redisplay every monitor while it
+    // is open. MonitorWindowOpen is the window's flag.
+    virtual void ShowMonitorWindow(int) {}
+    virtual void InsertMonitorItems(MonitorEntry&) {}
+    virtual void DeleteMonitorItem(MonitorEntry&) {}
+    virtual void RefreshMonitors() {}
+    virtual bool MonitorWindowOpen() { return false; }
+    // The variables browsers and the Locals and Globals windows.
+    virtual void RefreshVariableViews() {}
+    // The real-time monitors and the real-time memory window.
+    virtual bool HasRealTimeMonitors() { return false; }
+    virtual void RefreshRtMonitors() {}
+    virtual bool HasRealTimeMemoryWindow() { return false; }
+    virtual void RefreshRealTimeMemoryWindow(int) {}
 };
 
 // The extension interface.

@@ -36,15 +36,38 @@ struct Condition {
     const char* after = nullptr;  // after the ")"
 };
 
-// From the text after "(": an expression, then ")".
+// The ")" that closes the condition starting at the text, or null.
+const char* closing_parenthesis(const char* text)
+{
+    int depth = 0;
+    for (const char* p = text; *p != '\0'; ++p) {
+        if (*p == '\'') {
+            const char* q = std::strchr(p + 1, '\'');
+            if (q == nullptr)
+                return nullptr;
+            p = q;
+        } else if (*p == '(') {
+            ++depth;
+        } else if (*p == ')' && depth-- == 0) {
+            return p;
+        }
+    }
+    return nullptr;
+}
+
+// From the text after "(": an expression, then ")". The expression is
+// read from the text up to its ")" alone, so that a ":" in the statement
+// after it (if (x) go main.c:20) is no part of the names inside it.
 Condition read_condition(const char* text)
 {
     Condition c;
-    IntegerValue v = EvaluateInteger(text, true);
+    const char* close = closing_parenthesis(text);
+    const std::string inside = close != nullptr ? std::string(text, close) : std::string(text);
+    IntegerValue v = EvaluateInteger(inside.c_str(), true);
     if (v.error != 0 || v.end == nullptr)
         return c;
-    const char* close = SkipWhiteSpace(v.end);
-    if (*close != ')')
+    const char* end = SkipWhiteSpace(v.end);
+    if (close == nullptr || *end != '\0')
         return c;
     c.ok = true;
     c.value = v.value;

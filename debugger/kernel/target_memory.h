@@ -55,5 +55,9 @@ inline void PrintFormatted(const char* format, std::initializer_list<FormatArg> 
 {
     PrintFormatted(format, FormatArgs(args.begin(), args.size()));
 }
+inline void PrintFormattedDirect(const char* format, std::initializer_list<FormatArg> args)
+{
+    PrintFormattedDirect(format, FormatArgs(args.begin(), args.size()));
+}
 void PrintChar(int c);
 void PrintCharDirect(int c);

@@ -54,6 +54,9 @@ public:
     // when the PC lies in the program window.
     virtual uint32_t get_register(int code) = 0;
     virtual void set_register(int code, uint32_t value) = 0;
+    // A register write that the target takes as well as the cache (the
+    // calling convention's result and pointer writes). Default: set_register.
+    virtual void set_register_checked(int code, uint32_t value) { set_register(code, value); }
 
     // Target memory at a paged address (bits 16-23: page of the program window).
     virtual uint8_t read_byte(uint32_t address) = 0;

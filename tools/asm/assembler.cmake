@@ -13,6 +13,7 @@ add_library(vtasm STATIC
   ${CMAKE_CURRENT_LIST_DIR}/listing.cpp
   ${CMAKE_CURRENT_LIST_DIR}/macros.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sections.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/sizing_forecast.cpp
   ${CMAKE_CURRENT_LIST_DIR}/source_input.cpp
   ${CMAKE_CURRENT_LIST_DIR}/statement.cpp
   ${CMAKE_CURRENT_LIST_DIR}/symbols.cpp)
@@ -38,4 +39,12 @@ vt_add_fuzzer(fuzz_assembler_includes
   CORPUS ${CMAKE_CURRENT_LIST_DIR}/tests/asm/fuzz_include_corpus)
 if(TARGET fuzz_assembler_includes)
   target_compile_definitions(fuzz_assembler_includes PRIVATE VT_SHIPPED_BOUNDS)
+endif()
+
+# The assembler's statement loop runs through many of its modules for every
+# line: link-time optimisation lets the compiler inline across them.
+include(CheckIPOSupported)
+check_ipo_supported(RESULT vt_asm_ipo LANGUAGES CXX)
+if(vt_asm_ipo AND NOT VT_SANITIZE AND NOT VT_FUZZ)
+  set_property(TARGET vtasm vam12 PROPERTY INTERPROCEDURAL_OPTIMIZATION TRUE)
 endif()

@@ -21,6 +21,7 @@
 #include "tools/asm/listing.h"
 #include "tools/asm/macros.h"
 #include "tools/asm/sections.h"
+#include "tools/asm/sizing_forecast.h"
 #include "tools/asm/source_input.h"
 #include "tools/asm/statement.h"
 #include "tools/asm/symbols.h"
@@ -39,8 +40,11 @@ constexpr const char* kTitle = "68HC12 Macro-Assembler";
 constexpr const char* kVersion = "V4.7.8";
 // Test-only: a fixed date text for ".info." and the listing.
 constexpr const char* kFixedDateVariable = "VTASM_FIXED_DATE";
+// Test-only: every pass runs on the source (no sizing forecast), to compare with.
+constexpr const char* kNoForecastVariable = "VTASM_NO_FORECAST";
 
 bool listing_due = false;  // one extra listing pass after the ordinary ones
+bool forecast_wanted = false;  // the first pass is recorded for the sizing forecast
 
 // Output files being written are discarded before this runs.
 void on_interrupt(int) { _exit(2); }
@@ -137,10 +141,13 @@ bool run_pass() {
     begin_encoder_pass();
     append_info_text("> " + asm_state.object_name + ": " + asm_date_text + "\n");
 
+    if (asm_state.pass == 0) forecast_begin_first_pass(forecast_wanted);
     if (!open_source_file(asm_state.source_name)) {
         if (asm_state.pass > 0) {
-            std::fprintf(error_output(), "can't open %s\n", asm_state.source_name.c_str());
-            std::fflush(error_output());
+            if (!diagnostics_muted()) {
+                std::fprintf(error_output(), "can't open %s\n", asm_state.source_name.c_str());
+                std::fflush(error_output());
+            }
             ++asm_state.error_count;
         }
         ++asm_state.pass;
@@ -151,7 +158,7 @@ bool run_pass() {
         if (!open_input_file(asm_options.header)) report_error(false);
     }
     if (asm_options.line_debug) expand_file_macro();
-    std::string line;
+    std::string_view line;
     const long statement_limit =
         asm_statement_limit > 0 && asm_statement_limit < kStatementLimit ? asm_statement_limit : kStatementLimit;
     while (!asm_state.abandoned && read_line(line)) {
@@ -192,14 +199,37 @@ void request_another_pass() {
     listing_suspend_for_moved_symbol();
 }
 
-long assemble_source(const std::string& source) {
+namespace {
+
+// Runs the passes after the first. With the forecast, the passes that move
+// labels run in memory and only the last one on the source; its messages are
+// held back, and false is returned when it still moved a label or found an
+// error: the source is then assembled again without the forecast, so that
+// its passes and messages are exactly those of the pass loop.
+bool run_later_passes() {
+    if (int pass = forecast_passes(); pass > 0) {
+        asm_state.pass = pass;
+        set_diagnostics_muted(true);
+        bool again = run_pass();
+        set_diagnostics_muted(false);
+        return !again && asm_state.error_count == 0 && !asm_state.abandoned;
+    }
+    while (run_pass()) {
+        if (asm_state.pass > kPassLimit) {
+            report_fixed_form(asm_state.source_name, 0, "branch sizes do not settle");
+            ++asm_state.error_count;
+            break;
+        }
+    }
+    return true;
+}
+
+// One assembly of a source; false when the forecast failed and nothing was
+// written (see run_later_passes). `repeated`: the source was assembled before.
+bool assemble_once(const std::string& source, bool forecast, bool repeated, long& errors) {
     asm_state = AsmPassState{};
     asm_state.source_name = source;
-    size_t ext = extension_at(source);
-    if (ext != std::string::npos && source.compare(ext, 3, ".vt") == 0) {
-        asm_options.line_debug = 0;
-        asm_options.full_debug = 0;
-    }
+    asm_state.first_pass_repeated = repeated;
     asm_state.object_name = asm_options.object_file.empty() ? replace_extension(source, ".o")
                                                            : asm_options.object_file;
     asm_state.listing_name = asm_options.listing_file.empty()
@@ -214,6 +244,7 @@ long assemble_source(const std::string& source) {
     bool listing = asm_options.listing && !asm_options.make_depend;
     listing_due = listing && !asm_options.no_branch_opt;
     asm_state.optimising = !asm_options.no_branch_opt;
+    forecast_wanted = forecast && asm_state.optimising && !asm_options.make_depend;
     configure_encoder_for_source();
 
     if (asm_options.make_depend) {
@@ -223,7 +254,8 @@ long assemble_source(const std::string& source) {
     run_pass();
     if (asm_options.make_depend) {
         finish_dependency_line();
-        return 0;
+        errors = 0;
+        return true;
     }
     if (all_sections().size() > 255 && !asm_state.abandoned) {
         int s = int(all_sections().size());
@@ -244,13 +276,8 @@ long assemble_source(const std::string& source) {
     }
     asm_state.error_count += finalize_object_numbering();
     if (asm_options.no_branch_opt && listing) asm_state.listing_pass = true;
-    while (run_pass()) {
-        if (asm_state.pass > kPassLimit) {
-            report_fixed_form(asm_state.source_name, 0, "branch sizes do not settle");
-            ++asm_state.error_count;
-            break;
-        }
-    }
+    if (asm_state.error_count != 0 || asm_state.abandoned) forecast_begin_first_pass(false);
+    if (!run_later_passes()) return false;
     if (listing_due && !asm_state.abandoned) {
         asm_state.listing_pass = true;
         run_pass();
@@ -261,7 +288,29 @@ long assemble_source(const std::string& source) {
     }
     finish_listing();
     finish_verilog();
-    return asm_state.error_count;
+    errors = asm_state.error_count;
+    return true;
+}
+
+}  // namespace
+
+long assemble_source(const std::string& source) {
+    size_t ext = extension_at(source);
+    if (ext != std::string::npos && source.compare(ext, 3, ".vt") == 0) {
+        asm_options.line_debug = 0;
+        asm_options.full_debug = 0;
+    }
+    // The first pass may turn the line debug information off for the source.
+    const long line_debug = asm_options.line_debug, full_debug = asm_options.full_debug;
+    long errors = 0;
+    static const bool forecast = !get_environment(kNoForecastVariable);
+    if (!assemble_once(source, forecast, false, errors)) {
+        asm_options.line_debug = line_debug;
+        asm_options.full_debug = full_debug;
+        reset_symbols();
+        assemble_once(source, false, true, errors);
+    }
+    return errors;
 }
 
 int assembler_main(std::vector<std::string> args) {

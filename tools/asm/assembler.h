@@ -56,6 +56,7 @@ struct AsmPassState {
     uint32_t stored_bytes = 0;    // section bytes emitted in this pass
     long reported = 0;            // diagnostics reported for the source
     bool abandoned = false;       // a work bound was passed: no more input, no more passes
+    bool first_pass_repeated = false; // the source is assembled again: messages of its first pass were shown
 };
 
 extern AsmPassState asm_state;

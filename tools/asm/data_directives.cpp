@@ -12,6 +12,7 @@
 #include "tools/asm/lexer.h"
 #include "tools/asm/listing.h"
 #include "tools/asm/sections.h"
+#include "tools/asm/sizing_forecast.h"
 #include "tools/asm/source_input.h"
 #include "tools/asm/statement.h"
 #include "tools/asm/symbols.h"
@@ -320,6 +321,7 @@ static void align_to(uint32_t n) {
         asm_unread_token(t);
     }
     uint32_t pad = (n - current_location() % n) % n;
+    if (forecast_recording() && !in_offset_block()) forecast_align(current_section(), current_location(), n, pad);
     fill(pad, uint8_t(fill_value));
 }
 
@@ -336,6 +338,7 @@ void directive_align(const KeywordEntry&, std::string_view) {
 void directive_even(const KeywordEntry&, std::string_view) { align_to(2); }
 
 void directive_org(const KeywordEntry&, std::string_view) {
+    if (forecast_recording()) forecast_unmodelled();
     end_offset_block();
     forget_last_label();
     AsmExpression e;
@@ -423,7 +426,7 @@ void directive_messg(const KeywordEntry&, std::string_view) {
         asm_unread_token(t);
         return;
     }
-    if (asm_state.pass == 0) {
+    if (asm_state.pass == 0 && !asm_state.first_pass_repeated) {
         std::printf("%s\n", asm_token.text.c_str());
         std::fflush(stdout);
     }

@@ -13,6 +13,7 @@
 namespace {
 
 bool pending = false;
+bool muted = false;
 std::string pending_text;
 std::FILE* error_file = nullptr;
 std::string error_name;
@@ -47,6 +48,9 @@ void record_error_now(std::string_view format, std::string_view argument) {
     pending_text = format_message(format, argument);
 }
 
+void set_diagnostics_muted(bool on) { muted = on; }
+bool diagnostics_muted() { return muted; }
+
 bool error_pending() { return pending; }
 const std::string& pending_error_text() { return pending_text; }
 void clear_pending_error() { pending = false; pending_text.clear(); }
@@ -55,6 +59,7 @@ namespace {
 
 // One diagnostic line on the error output, at the current file and line.
 void print_diagnostic(std::string_view message) {
+    if (muted) return;
     std::FILE* out = error_output();
     std::string file = diagnostic_file_name();
     long line = diagnostic_line_number();
@@ -112,6 +117,7 @@ bool close_error_file(bool keep) {
 }
 
 void report_fixed_form(std::string_view file, long line, std::string_view message) {
+    if (muted) return;
     std::FILE* out = error_output();
     std::fprintf(out, "#error %s %.*s:%ld\t%.*s\n", program_name.c_str(), int(file.size()),
                  file.data(), line, int(message.size()), message.data());

@@ -26,6 +26,11 @@ bool report_error(bool to_listing);
 // counts it (the work bounds of assembler.h).
 void report_now(std::string_view message);
 
+// While muted, diagnostics are counted but not written (a pass whose
+// messages are given again by a later run of the source).
+void set_diagnostics_muted(bool muted);
+bool diagnostics_muted();
+
 // The error output: the +e file, else stderr.
 bool open_error_file(const std::string& name);
 std::FILE* error_output();

@@ -75,6 +75,22 @@ int loop_register(int reg) {
     }
 }
 
+// The range check of a loop primitive at `start`: a target in another
+// section is refused; one out of reach asks for another pass while branches
+// may still move (passes 1 to 5, or a pass already asked for), else it is an error.
+int64_t check_loop_reach(EncoderHost& host, const EncValue& target, int32_t start) {
+    int64_t off = distance(target.value, start, 3);
+    if (!target.absolute() && !in_current_section(host, target)) {
+        host.error(encmsg::kBadRelocatable);
+    } else if (off < -256 || off > 255) {
+        if (host.optimising() && (host.another_pass_requested() || (host.pass() >= 1 && host.pass() <= 5)))
+            host.request_another_pass();
+        else
+            host.error(encmsg::kValueTooLarge);
+    }
+    return off;
+}
+
 void encode_loop(EncoderHost& host, int mnemonic, const OpcodeEntry& row, OperandCursor& cur) {
     const Mnemonics& m = mn();
     int reg = cur.take_register();
@@ -91,20 +107,13 @@ void encode_loop(EncoderHost& host, int mnemonic, const OpcodeEntry& row, Operan
         host.error(encmsg::kBadRegister);
         code = 0;
     }
-    int64_t off = distance(target.value, start, 3);
-    if (!target.absolute() && !in_current_section(host, target)) {
-        host.error(encmsg::kBadRelocatable);
-    } else if (off < -256 || off > 255) {
-        if (host.optimising() && (host.another_pass_requested() || (host.pass() >= 1 && host.pass() <= 5)))
-            host.request_another_pass();
-        else
-            host.error(encmsg::kValueTooLarge);
-    }
+    int64_t off = check_loop_reach(host, target, start);
     int kind = mnemonic == m.dbeq ? 0 : mnemonic == m.dbne ? 1 : mnemonic == m.tbeq ? 2
              : mnemonic == m.tbne ? 3 : mnemonic == m.ibeq ? 4 : 5;
     host.emit_byte(row.opcode);
     host.emit_byte(static_cast<uint8_t>(kind << 5 | (off < 0 ? 0x10 : 0) | code));
     host.emit_byte(static_cast<uint8_t>(off & 0xFF));
+    host.note_sized({EncSizedKind::kLoop, mnemonic, &row, target, start, 3, 0});
 }
 
 void encode_pair(EncoderHost& host, int mnemonic, const OpcodeEntry& row, OperandCursor& cur) {
@@ -256,6 +265,32 @@ int32_t pc_reference(int32_t start, const OpcodeEntry& row, bool page, bool mask
     return start + 2 + (row.prefix ? 1 : 0) + (page ? 1 : 0) + (mask ? 1 : 0) + (branch ? 1 : 0);
 }
 
+// A relative-branch row, sized.
+void encode_sized_branch(EncoderHost& host, int mnemonic, const OpcodeEntry& row, const EncValue& target) {
+    int32_t at = host.location();
+    encode_branch(host, mnemonic, row, target, size_floor(host));
+    note_size(host, at);
+}
+
+// jmp or jsr with an extended operand: bra/bsr when near, else the extended
+// form (a jsr to a symbol with its bank check).
+void encode_sized_jump(EncoderHost& host, int mnemonic, const OpcodeEntry& row, const EncValue& target) {
+    int32_t start = host.location();
+    if (!shorten_jump(host, mnemonic, target, size_floor(host))) {
+        if (row.prefix) host.emit_byte(row.prefix);
+        host.emit_byte(row.opcode);
+        if (mnemonic == mn().jsr && !target.absolute() && target.symbol != nullptr)
+            host.emit_relocation(kRelocExtended, kRelocSubBankCheck, &target);
+        host.emit_short_value(target, false);
+    }
+    note_size(host, start);
+}
+
+uint8_t size_since(EncoderHost& host, int32_t start) {
+    int64_t d = distance(host.location(), start);
+    return static_cast<uint8_t>(d < 0 || d > 255 ? 0 : d);
+}
+
 }  // namespace
 
 void encoder_configure(int variant, bool movable_direct_page) {
@@ -272,6 +307,7 @@ void encoder_begin_pass() {
 }
 
 int encoder_direct_page() { return enc_state.direct_page; }
+void encoder_set_pic(bool on) { enc_state.pic = on; }
 bool encoder_pic_on() { return enc_state.pic; }
 
 namespace {
@@ -301,8 +337,8 @@ void encode(EncoderHost& host, int mnemonic, OperandCursor& cur) {
         EncValue target;
         require_expression(host, cur, target);
         int32_t at = host.location();
-        encode_branch(host, mnemonic, first, target, size_floor(host));
-        note_size(host, at);
+        encode_sized_branch(host, mnemonic, first, target);
+        host.note_sized({EncSizedKind::kBranch, mnemonic, &first, target, at, size_since(host, at), 0});
         return;
     }
 
@@ -377,9 +413,9 @@ void encode(EncoderHost& host, int mnemonic, OperandCursor& cur) {
         return;
 
     int base_form = row->form & ~(kFormMask | kFormBranch);
-    bool sized = base_form == kFormExtended && !has_mask && (mnemonic == m.jmp || mnemonic == m.jsr);
-    if (sized && shorten_jump(host, mnemonic, op.expr, size_floor(host))) {
-        note_size(host, start);
+    if (base_form == kFormExtended && !has_mask && (mnemonic == m.jmp || mnemonic == m.jsr)) {
+        encode_sized_jump(host, mnemonic, *row, op.expr);
+        host.note_sized({EncSizedKind::kJump, mnemonic, row, op.expr, start, size_since(host, start), 0});
         return;
     }
 
@@ -394,8 +430,11 @@ void encode(EncoderHost& host, int mnemonic, OperandCursor& cur) {
     }
     if (has_mask) host.emit_short_value(mask, true);
     if (has_page) host.emit_short_value(page, true);
-    if (has_branch) emit_branch8(host, target, true);
-    if (sized) note_size(host, start);
+    if (has_branch) {
+        uint8_t field = size_since(host, start);
+        emit_branch8(host, target, true);
+        host.note_sized({EncSizedKind::kBitBranch, mnemonic, row, target, start, size_since(host, start), field});
+    }
 }
 
 }  // namespace
@@ -404,6 +443,24 @@ size_t encode_instruction(EncoderHost& host, int mnemonic, std::string_view oper
     OperandCursor cur(operands);
     encode(host, mnemonic, cur);
     return cur.position();
+}
+
+int encoder_resize(EncoderHost& host, const EncSized& sized, const EncValue& target) {
+    int32_t start = host.location();
+    switch (sized.kind) {
+    case EncSizedKind::kBranch: encode_sized_branch(host, sized.mnemonic, *sized.row, target); break;
+    case EncSizedKind::kJump: encode_sized_jump(host, sized.mnemonic, *sized.row, target); break;
+    case EncSizedKind::kLoop:
+        check_loop_reach(host, target, start);
+        for (int i = 0; i < sized.size; ++i) host.emit_byte(0);
+        break;
+    case EncSizedKind::kBitBranch:
+        for (int i = 0; i < sized.field; ++i) host.emit_byte(0);
+        emit_branch8(host, target, true);
+        for (int i = sized.field + 1; i < sized.size; ++i) host.emit_byte(0);
+        break;
+    }
+    return int(distance(host.location(), start));
 }
 
 size_t encoder_setdp(EncoderHost& host, std::string_view operands) {

@@ -15,6 +15,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <vector>
+
+struct OpcodeEntry;
 
 // One evaluated expression, laid out as the assembler's own expression value:
 // a 32-bit value plus what the object file needs to relocate it.
@@ -29,9 +32,37 @@ struct EncValue {
     // Offset width the symbol was declared with: 5 (xref.5), 9 (xref.9), else 0.
     uint8_t xref_bits = 0;
     bool external = false;  // symbol is undefined (or weak): relocated by symbol index
+    // The host's own notes about the value (how it was computed), handed back
+    // unchanged in EncSized.
+    uint8_t host_data = 0;
 
     bool absolute() const { return flags == 0; }
 };
+
+// Instructions whose size or range check depends on where labels lie. The
+// encoder tells its host of each one it encodes (EncoderHost::note_sized), so
+// that the host can size them again for other label values without their text
+// (encoder_resize).
+enum class EncSizedKind : uint8_t {
+    kBranch,     // a relative-branch row: short or long, bsr/lbsr as jsr, bra as jmp
+    kJump,       // jmp or jsr with an extended operand: bra/bsr when near
+    kLoop,       // dbeq ... ibne: three bytes, the target's range checked
+    kBitBranch,  // brset/brclr: fixed size, the range checked at the offset byte
+};
+
+struct EncSized {
+    EncSizedKind kind = EncSizedKind::kBranch;
+    int mnemonic = 0;
+    const OpcodeEntry* row = nullptr;  // the mnemonic's row that was encoded
+    EncValue target;
+    int32_t start = 0;   // location of the instruction
+    uint8_t size = 0;    // bytes emitted
+    uint8_t field = 0;   // kBitBranch: distance of the offset byte from start
+};
+
+// Sizes the sized instructions took in a pass, per section number in statement
+// order (the floors of the grow-only passes).
+using EncSizes = std::vector<std::vector<uint8_t>>;
 
 constexpr uint8_t kValClassMask = 0x0F;
 constexpr uint8_t kValRelocatable = 0x01;
@@ -104,6 +135,11 @@ public:
     // Records one diagnostic of the current statement (the host keeps the first
     // and reports it only in passes after the first).
     virtual void error(std::string_view message) = 0;
+
+    // An instruction whose size depends on label positions was encoded.
+    virtual void note_sized(const EncSized&) {}
+    // A pc-relative operand took a form chosen by the distance to its target.
+    virtual void note_distance_operand() {}
 };
 
 // Per-source set-up: processor variant 0..3 (isa_variant_from_name) and
@@ -119,6 +155,17 @@ void encoder_begin_pass();
 // the statement processor can check that the statement ends there ("bad
 // comment delimiter" otherwise).
 size_t encode_instruction(EncoderHost& host, int mnemonic, std::string_view operands);
+
+// Sizes `sized` again at the host's location for `target`, emitting through
+// the host the bytes (or as many stand-in bytes) that encoding emits, with the
+// same sizing state (the pass's jumps and sizes); returns the bytes emitted.
+int encoder_resize(EncoderHost& host, const EncSized& sized, const EncValue& target);
+// The sizes of the current pass so far, and setting them (a host that sizes
+// passes ahead of the source puts back those of the pass it resumes after).
+EncSizes encoder_sizes();
+void encoder_set_sizes(EncSizes sizes);
+// Turns pic on or off as the keyword does (a host replaying a pass).
+void encoder_set_pic(bool on);
 
 // Processor keywords. Each takes the rest of its statement and returns the
 // characters read (pic ignores the rest of the line: all of it).

@@ -7,25 +7,55 @@
 // instruction's size is remembered by its order within its section; from
 // pass kGrowOnlyPass on, an instruction is never made shorter than it was in
 // the previous pass, so the sizes can only grow and the pass loop ends.
-#include <map>
 #include <vector>
 
 #include "tools/asm/encoder_internal.h"
 
 namespace {
 
-struct JumpRecord {
-    int section;         // section of the jump
-    int target_section;  // section of the target (0 absolute)
-    int32_t target;
-    int32_t location;
+// The jumps (bra, lbra, jmp) seen so far in the pass, by section, target
+// section and target value, with the location of the latest one. An
+// open-addressed table that a new pass empties by changing its generation.
+struct JumpSlot {
+    uint32_t generation = 0;
+    int section = 0;
+    int target_section = 0;
+    int32_t target = 0;
+    int32_t location = 0;
 };
-std::vector<JumpRecord> g_jumps;
+std::vector<JumpSlot> g_jumps(1024);
+uint32_t g_generation = 1;
+size_t g_jump_count = 0;
 
-// Sizes of the sized instructions of each section, in statement order: those
-// of the pass before and those of the current pass.
-std::map<int, std::vector<uint8_t>> g_previous_sizes;
-std::map<int, std::vector<uint8_t>> g_sizes;
+size_t jump_hash(int section, int target_section, int32_t target) {
+    uint64_t h = uint64_t(uint32_t(target)) * 0x9E3779B97F4A7C15ull;
+    h ^= (uint64_t(uint32_t(section)) << 20) ^ uint64_t(uint32_t(target_section)) * 0xC2B2AE3D27D4EB4Full;
+    return size_t(h ^ (h >> 29));
+}
+
+// The slot of the key: the one holding it, or the free one where it goes.
+JumpSlot& jump_slot(int section, int target_section, int32_t target) {
+    size_t mask = g_jumps.size() - 1;
+    for (size_t i = jump_hash(section, target_section, target) & mask;; i = (i + 1) & mask) {
+        JumpSlot& j = g_jumps[i];
+        if (j.generation != g_generation ||
+            (j.section == section && j.target_section == target_section && j.target == target))
+            return j;
+    }
+}
+
+void grow_jumps() {
+    std::vector<JumpSlot> old;
+    old.swap(g_jumps);
+    g_jumps.assign(old.size() * 2, JumpSlot{});
+    for (const JumpSlot& j : old)
+        if (j.generation == g_generation) jump_slot(j.section, j.target_section, j.target) = j;
+}
+
+// Sizes of the sized instructions of each section (by section number), in
+// statement order: those of the pass before and those of the current pass.
+EncSizes g_previous_sizes;
+EncSizes g_sizes;
 
 constexpr uint8_t kOpBra = 0x20;
 constexpr uint8_t kOpBsr = 0x07;
@@ -36,12 +66,11 @@ constexpr uint8_t kPage2 = 0x18;
 
 bool fits8(int64_t v) { return v >= -128 && v <= 127; }
 
-const JumpRecord* find_jump(EncoderHost& host, const EncValue& target) {
-    int section = host.current_section();
-    for (const JumpRecord& j : g_jumps)
-        if (j.section == section && j.target_section == target.section && j.target == target.value)
-            return &j;
-    return nullptr;
+// The location of the latest jump of the pass to `target` from the current
+// section, or null.
+const int32_t* find_jump(EncoderHost& host, const EncValue& target) {
+    JumpSlot& j = jump_slot(host.current_section(), target.section, target.value);
+    return j.generation == g_generation ? &j.location : nullptr;
 }
 
 // A 16-bit offset from the end of the field, relocated pc-relative unless the
@@ -86,37 +115,48 @@ void emit_jsr_form(EncoderHost& host, const EncValue& target, int floor) {
 
 }  // namespace
 
-void clear_jumps() { g_jumps.clear(); }
+void clear_jumps() {
+    if (++g_generation == 0) {
+        // The generation wrapped: forget every slot for good.
+        g_jumps.assign(g_jumps.size(), JumpSlot{});
+        g_generation = 1;
+    }
+    g_jump_count = 0;
+}
 
 void begin_sizes_pass() {
-    g_previous_sizes = std::move(g_sizes);
-    g_sizes.clear();
+    g_previous_sizes.swap(g_sizes);
+    for (std::vector<uint8_t>& v : g_sizes) v.clear();
 }
 
 int size_floor(EncoderHost& host) {
     if (!host.optimising() || host.pass() < kGrowOnlyPass) return 0;
-    auto it = g_previous_sizes.find(host.current_section());
-    if (it == g_previous_sizes.end()) return 0;
-    size_t index = 0;
-    if (auto now = g_sizes.find(host.current_section()); now != g_sizes.end()) index = now->second.size();
-    return index < it->second.size() ? it->second[index] : 0;
+    size_t section = size_t(host.current_section());
+    if (section >= g_previous_sizes.size()) return 0;
+    const std::vector<uint8_t>& previous = g_previous_sizes[section];
+    size_t index = section < g_sizes.size() ? g_sizes[section].size() : 0;
+    return index < previous.size() ? previous[index] : 0;
 }
 
 void note_size(EncoderHost& host, int32_t start) {
     int64_t size = distance(host.location(), start);
-    g_sizes[host.current_section()].push_back(static_cast<uint8_t>(size < 0 || size > 255 ? 0 : size));
+    size_t section = size_t(host.current_section());
+    if (section >= g_sizes.size()) g_sizes.resize(section + 1);
+    g_sizes[section].push_back(static_cast<uint8_t>(size < 0 || size > 255 ? 0 : size));
 }
 
 void record_jump(EncoderHost& host, const EncValue& target, int32_t location) {
-    int section = host.current_section();
-    for (JumpRecord& j : g_jumps) {
-        if (j.section == section && j.target_section == target.section && j.target == target.value) {
-            j.location = location;
-            return;
-        }
+    JumpSlot& j = jump_slot(host.current_section(), target.section, target.value);
+    if (j.generation != g_generation) {
+        j = JumpSlot{g_generation, host.current_section(), target.section, target.value, location};
+        if (++g_jump_count * 2 > g_jumps.size()) grow_jumps();
+        return;
     }
-    g_jumps.push_back({section, target.section, target.value, location});
+    j.location = location;
 }
+
+EncSizes encoder_sizes() { return g_sizes; }
+void encoder_set_sizes(EncSizes sizes) { g_sizes = std::move(sizes); }
 
 void emit_branch8(EncoderHost& host, const EncValue& target, bool deferrable) {
     int32_t field = host.location();
@@ -203,9 +243,9 @@ void encode_branch(EncoderHost& host, int mnemonic, const OpcodeEntry& row, cons
     }
     // A conditional branch that does not reach.
     if (reach_known && floor <= 2) {
-        if (const JumpRecord* j = find_jump(host, target); j && fits8(distance(j->location, start, 2))) {
+        if (const int32_t* j = find_jump(host, target); j && fits8(distance(*j, start, 2))) {
             EncValue via;
-            via.value = j->location;
+            via.value = *j;
             via.section = host.current_section();
             via.flags = host.section_is_abs() ? 0 : kValRelocatable;
             via.symbol = nullptr;

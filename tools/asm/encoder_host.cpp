@@ -16,6 +16,7 @@
 #include "tools/asm/lexer.h"
 #include "tools/asm/listing.h"
 #include "tools/asm/sections.h"
+#include "tools/asm/sizing_forecast.h"
 #include "tools/asm/symbols.h"
 
 namespace {
@@ -48,19 +49,31 @@ AsmExpression from_enc(const EncValue& v) {
 class AssemblerHost final : public EncoderHost {
 public:
     bool evaluate(std::string_view text, EncValue& out, size_t& consumed) override {
-        scanner_set_line(text, 0);
-        int t = asm_read_token();
-        asm_unread_token(t);
-        consumed = 0;
-        out = EncValue{};
-        if (t == kTokEnd || t == kTokNone || t == kTokComma || t == kTokRParen ||
-            t == kTokRBracket || t == kTokRegister || t == kTokHash || t == kTokColon)
-            return false;
         AsmExpression e;
-        asm_parse_expression(e);
-        consumed = scanner_unread_position();
-        if (consumed > text.size()) consumed = text.size();
-        out = to_enc(e);
+        bool register_seen = false;
+        if (asm_parse_plain_value(text, e, consumed, register_seen)) {
+            out = to_enc(e);
+        } else {
+            consumed = 0;
+            out = EncValue{};
+            if (register_seen) return false;
+            scanner_set_line(text, 0);
+            int t = asm_read_token();
+            asm_unread_token(t);
+            if (t == kTokEnd || t == kTokNone || t == kTokComma || t == kTokRParen ||
+                t == kTokRBracket || t == kTokRegister || t == kTokHash || t == kTokColon)
+                return false;
+            asm_parse_expression(e);
+            consumed = scanner_unread_position();
+            if (consumed > text.size()) consumed = text.size();
+            out = to_enc(e);
+        }
+        // How the value depends on label positions, for the sizing forecast.
+        const AsmPositionReads& reads = asm_last_position_reads();
+        if (reads.count == 1 && !reads.here && reads.symbol != e.symbol)
+            out.host_data = 0x0F;
+        else
+            out.host_data = uint8_t((reads.count < 15 ? reads.count : 15) | (reads.here ? 0x10 : 0));
         return true;
     }
     int32_t location() override { return int32_t(current_location()); }
@@ -84,6 +97,12 @@ public:
     bool another_pass_requested() override { return asm_state.another_pass; }
     void set_deferred_branch_error() override { asm_state.deferred_branch_error = true; }
     void error(std::string_view message) override { record_error(message); }
+    void note_sized(const EncSized& sized) override {
+        if (forecast_recording()) forecast_sized(sized);
+    }
+    void note_distance_operand() override {
+        if (forecast_recording()) forecast_unmodelled();
+    }
 };
 
 AssemblerHost host;
@@ -125,7 +144,9 @@ void begin_encoder_pass() {
 int encoder_processor_type() { return isa_processor_type(variant.variant); }
 
 size_t assemble_instruction(const KeywordEntry& entry, std::string_view operands) {
-    std::string line = scanner_text();
+    // The encoder scans each operand expression on its own: the statement's
+    // text and position come back afterwards.
+    std::string_view line = scanner_text();
     size_t pos = scanner_position();
     size_t used = encode_instruction(host, entry.mnemonic, operands);
     scanner_set_line(line, pos);
@@ -138,9 +159,9 @@ namespace {
 // statement's read position past what it read.
 template <typename F>
 void run_keyword(F&& call) {
-    std::string line = scanner_text();
+    std::string_view line = scanner_text();
     size_t pos = std::min(scanner_position(), line.size());
-    std::string rest = line.substr(pos);
+    std::string_view rest = line.substr(pos);
     size_t used = call(rest);
     scanner_set_line(line, pos + std::min(used, rest.size()));
 }
@@ -148,11 +169,12 @@ void run_keyword(F&& call) {
 }  // namespace
 
 void directive_setdp(const KeywordEntry&, std::string_view) {
-    run_keyword([](const std::string& ops) { return encoder_setdp(host, ops); });
+    run_keyword([](std::string_view ops) { return encoder_setdp(host, ops); });
 }
 
 void directive_pic(const KeywordEntry&, std::string_view) {
-    run_keyword([](const std::string& ops) { return encoder_pic(host, ops); });
+    run_keyword([](std::string_view ops) { return encoder_pic(host, ops); });
+    if (forecast_recording()) forecast_pic(encoder_pic_on());
 }
 
 void directive_nobank(const KeywordEntry&, std::string_view) { encoder_nobank(host); }

@@ -50,6 +50,11 @@ private:
 
     std::string_view text_;
     size_t pos_ = 0;
+    // The register name last looked for: where, its end and number (a peek
+    // is mostly followed by a take at the same place).
+    size_t register_at_ = std::string_view::npos;
+    size_t register_end_ = 0;
+    int register_number_ = 0;
 };
 
 // Base register codes of indexed postbytes.

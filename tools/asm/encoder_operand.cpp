@@ -1,13 +1,12 @@
 // Operand parsing of the encoder: the operand cursor, the general operand
 // (immediate aside) with every indexed form, and pc-relative offsets.
-#include <cctype>
-
+#include "tools/asm/ascii.h"
 #include "tools/asm/encoder_internal.h"
 
 namespace {
 
 bool ident_char(char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.' || c == '$';
+    return ascii_alnum(c) || c == '_' || c == '.' || c == '$';
 }
 
 bool fits5(int64_t v) { return v >= -16 && v <= 15; }
@@ -74,12 +73,19 @@ char OperandCursor::peek() {
 
 size_t OperandCursor::register_end(int& number) {
     skip_blanks();
+    if (pos_ == register_at_) {
+        number = register_number_;
+        return register_end_;
+    }
     number = 0;
     size_t end = pos_;
-    if (end >= text_.size() || !std::isalpha(static_cast<unsigned char>(text_[end]))) return pos_;
+    if (end >= text_.size() || !ascii_alpha(text_[end])) return pos_;
     while (end < text_.size() && ident_char(text_[end])) ++end;
     number = isa_find_register(text_.substr(pos_, end - pos_), enc_state.variant);
-    return number ? end : pos_;
+    register_at_ = pos_;
+    register_number_ = number;
+    register_end_ = number ? end : pos_;
+    return register_end_;
 }
 
 int OperandCursor::peek_register() {
@@ -314,6 +320,9 @@ bool resolve_pc_relative(EncoderHost& host, Operand& op, int32_t reference, int 
         return true;
     }
     op.base = kBasePc;
+    // The form depends on the distance when the target lies in this section
+    // (known only once it is defined).
+    host.note_distance_operand();
     if (abs_section || target.absolute() || in_current_section(host, target)) {
         int64_t d = distance(target.value, reference) + adjust;
         if (fits5(d)) {

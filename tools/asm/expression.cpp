@@ -2,6 +2,7 @@
 // the relocation rules of relocatable operands.
 #include "tools/asm/expression.h"
 
+#include "tools/asm/ascii.h"
 #include "tools/asm/assembler.h"
 #include "tools/asm/diagnostics.h"
 #include "tools/asm/lexer.h"
@@ -9,6 +10,17 @@
 #include "tools/asm/symbols.h"
 
 namespace {
+
+AsmPositionReads reads;
+AsmPositionReads last_reads;
+int position_values = 0;
+
+void note_position_read(AsmSymbol* s) {
+    if (++reads.count == 1) {
+        reads.symbol = s;
+        reads.here = s == nullptr;
+    }
+}
 
 int precedence(int token) {
     switch (token) {
@@ -48,6 +60,10 @@ void close_paren() { asm_expect_token(kTokRParen); }
 
 void symbol_value(AsmExpression& e, AsmSymbol* s) {
     mark_referenced(s);
+    if (s->position || !(s->flags & kSymDefined)) {
+        note_position_read(s);
+        if (asm_state.pass == 0 && !(s->flags & kSymDefined)) s->read_undefined = true;
+    }
     if (asm_options.undefined_each && asm_state.pass > 0 && !(s->flags & (kSymDefined | kSymPublic)))
         record_error("symbol %.*s not defined", s->name);
     e = AsmExpression{};
@@ -183,6 +199,7 @@ void parse_primary(AsmExpression& e) {
             symbol_value(e, asm_token.symbol);
             return;
         case kTokMul: {
+            note_position_read(nullptr);
             e = AsmExpression{};
             e.value = int32_t(current_location());
             if (current_section_is_abs()) return;
@@ -307,7 +324,80 @@ void parse_binary(AsmExpression& left, int min_precedence) {
 
 }  // namespace
 
-void asm_parse_expression(AsmExpression& out) { parse_full(out); }
+void asm_parse_expression(AsmExpression& out) {
+    reads = AsmPositionReads{};
+    parse_full(out);
+    last_reads = reads;
+    if (reads.count > 0) position_values |= out.is_absolute() ? kPositionAbsolute : kPositionRelocatable;
+}
+
+namespace {
+
+// A run of decimal digits at `at`: its end, and its value modulo 2^32.
+size_t decimal_run(std::string_view text, size_t at, uint32_t& value) {
+    value = 0;
+    while (at < text.size() && ascii_digit(text[at])) value = value * 10u + uint32_t(text[at++] - '0');
+    return at;
+}
+
+bool ends_plain_value(std::string_view text, size_t at) {
+    return at >= text.size() || text[at] == ',' || text[at] == ']' || text[at] == ')';
+}
+
+}  // namespace
+
+bool asm_parse_plain_value(std::string_view text, AsmExpression& out, size_t& consumed, bool& register_seen) {
+    register_seen = false;
+    if (text.empty()) return false;
+    char c = text[0];
+    size_t end = 1;
+    bool number = ascii_digit(c);
+    uint32_t value = 0;
+    if (number) {
+        if (default_radix() != 10) return false;
+        end = decimal_run(text, 0, value);
+    } else if (ascii_alpha(c) || c == '_' || c == '.') {
+        while (end < text.size() && (ascii_alnum(text[end]) || text[end] == '_' || text[end] == '$' || text[end] == '.'))
+            ++end;
+        if (end > 255) return false;
+    } else {
+        return false;
+    }
+    // An added or subtracted decimal number may follow.
+    size_t name_end = end;
+    char op = 0;
+    uint32_t addend = 0;
+    if (end + 1 < text.size() && (text[end] == '+' || text[end] == '-') && ascii_digit(text[end + 1])) {
+        if (default_radix() != 10) return false;
+        op = text[end];
+        end = decimal_run(text, end + 1, addend);
+    }
+    if (!ends_plain_value(text, end)) return false;
+    if (number) {
+        reads = AsmPositionReads{};
+        out = AsmExpression{};
+        out.value = int32_t(value);
+    } else {
+        AsmSymbol* s = find_symbol(text.substr(0, name_end));
+        if (s->state & kStateReserved) {
+            if (op == 0) register_seen = true;
+            return false;
+        }
+        if (s->state & kStateLiteral) return false;
+        reads = AsmPositionReads{};
+        symbol_value(out, s);
+    }
+    if (op == '+') out.value = int32_t(uint32_t(out.value) + addend);
+    else if (op == '-') out.value = int32_t(uint32_t(out.value) - addend);
+    last_reads = reads;
+    if (reads.count > 0) position_values |= out.is_absolute() ? kPositionAbsolute : kPositionRelocatable;
+    consumed = end;
+    return true;
+}
+
+const AsmPositionReads& asm_last_position_reads() { return last_reads; }
+int asm_position_values() { return position_values; }
+void asm_clear_position_values() { position_values = 0; }
 
 bool asm_fits_signed_byte(const AsmExpression& e) {
     if (e.is_absolute()) return e.value >= -256 && e.value <= 255;

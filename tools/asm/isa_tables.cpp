@@ -3,7 +3,8 @@
 #include "tools/asm/isa_tables.h"
 
 #include <array>
-#include <cctype>
+
+#include "tools/asm/ascii.h"
 
 namespace {
 
@@ -320,19 +321,22 @@ constexpr IsaKeywordEntry kKeywords[] = {
 bool same_letters(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i])))
+        if (ascii_lower(a[i]) != ascii_lower(b[i]))
             return false;
     return true;
 }
 
-// First row of each mnemonic, filled on first use.
+// First row and row count of each mnemonic, filled on first use.
 struct FirstRows {
     std::array<int, 286> first{};
+    std::array<int, 286> count{};
     FirstRows() {
         first.fill(-1);
         auto rows = isa_opcode_table();
-        for (size_t i = rows.size(); i-- > 0;) first[rows[i].mnemonic] = static_cast<int>(i);
+        for (size_t i = rows.size(); i-- > 0;) {
+            first[rows[i].mnemonic] = static_cast<int>(i);
+            ++count[rows[i].mnemonic];
+        }
         first[285] = static_cast<int>(rows.size());
     }
 };
@@ -341,7 +345,7 @@ const FirstRows& first_rows() {
     return f;
 }
 
-char lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
+char lower(char c) { return ascii_lower(c); }
 
 }  // namespace
 
@@ -376,10 +380,7 @@ int isa_first_row(int mnemonic) {
 std::span<const OpcodeEntry> isa_rows(int mnemonic) {
     int first = isa_first_row(mnemonic);
     if (first < 0) return {};
-    auto rows = isa_opcode_table();
-    size_t end = static_cast<size_t>(first);
-    while (end < rows.size() && rows[end].mnemonic == static_cast<uint32_t>(mnemonic)) ++end;
-    return rows.subspan(first, end - first);
+    return isa_opcode_table().subspan(size_t(first), size_t(first_rows().count[size_t(mnemonic)]));
 }
 
 std::vector<const OpcodeEntry*> isa_rows_with_opcode(uint8_t page, uint8_t opcode) {
@@ -393,9 +394,42 @@ std::vector<const OpcodeEntry*> isa_rows_with_opcode(uint8_t page, uint8_t opcod
 
 std::span<const RegisterName> isa_registers() { return kRegisters; }
 
+namespace {
+
+// A name of one to four characters packed into a number with its length, lower case.
+uint64_t packed_name(std::string_view name) {
+    uint64_t key = name.size();
+    for (char c : name) key = key << 8 | static_cast<unsigned char>(ascii_lower(c));
+    return key;
+}
+
+// The register table by packed name: an open-addressed table, made once.
+struct RegisterIndex {
+    struct Slot {
+        uint64_t key = 0;
+        const RegisterName* reg = nullptr;
+    };
+    std::array<Slot, 64> slots{};
+    static size_t home(uint64_t key) { return size_t((key * 0x9E3779B97F4A7C15ull) >> 58); }
+    RegisterIndex() {
+        for (const RegisterName& r : kRegisters) {
+            uint64_t key = packed_name(r.name);
+            size_t i = home(key);
+            while (slots[i].reg) i = (i + 1) & 63;
+            slots[i] = {key, &r};
+        }
+    }
+};
+
+}  // namespace
+
 int isa_find_register(std::string_view name, int variant) {
-    for (const RegisterName& r : kRegisters)
-        if (variant >= r.min_variant && same_letters(r.name, name)) return r.number;
+    if (name.empty() || name.size() > 4) return 0;
+    static const RegisterIndex index;
+    uint64_t key = packed_name(name);
+    for (size_t i = RegisterIndex::home(key); index.slots[i].reg; i = (i + 1) & 63)
+        if (index.slots[i].key == key)
+            return variant >= index.slots[i].reg->min_variant ? index.slots[i].reg->number : 0;
     return 0;
 }
 

@@ -1,10 +1,10 @@
 // Keyword table and the directive rows.
 #include "tools/asm/keywords.h"
 
-#include <cctype>
 #include <memory>
 #include <vector>
 
+#include "tools/asm/ascii.h"
 #include "tools/asm/directives.h"
 #include "tools/asm/macros.h"
 #include "tools/asm/sections.h"
@@ -13,8 +13,17 @@
 
 namespace {
 
-KeywordEntry* buckets[256];
+// Hash buckets of lower-case names; the entries of one name lie in one
+// bucket, the newest first.
+constexpr size_t kBuckets = 4096;
+KeywordEntry* buckets[kBuckets];
 std::vector<std::unique_ptr<KeywordEntry>> owned;
+
+size_t bucket_of(std::string_view lower_name) {
+    uint32_t h = 2166136261u;
+    for (char c : lower_name) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+    return (h ^ (h >> 16)) & (kBuckets - 1);
+}
 
 constexpr DirectiveRow kDirectives[] = {
     {"#define", 0, 0x01, directive_define},
@@ -126,7 +135,7 @@ constexpr DirectiveRow kDirectives[] = {
 
 std::string lowered(std::string_view name) {
     std::string s(name);
-    for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : s) c = ascii_lower(c);
     return s;
 }
 
@@ -144,7 +153,7 @@ KeywordEntry* add_keyword(std::string_view name, uint8_t value, uint8_t flags,
     e->flags = flags;
     e->handler = handler;
     e->mnemonic = mnemonic;
-    unsigned h = symbol_hash(e->name);
+    size_t h = bucket_of(e->name);
     e->link = buckets[h];
     buckets[h] = e;
     return e;
@@ -154,9 +163,9 @@ KeywordEntry* find_keyword(std::string_view name, bool skip_redefinition) {
     char buf[64];
     if (name.size() >= sizeof buf) return nullptr;
     for (size_t i = 0; i < name.size(); ++i)
-        buf[i] = char(std::tolower(static_cast<unsigned char>(name[i])));
+        buf[i] = ascii_lower(name[i]);
     std::string_view low(buf, name.size());
-    for (KeywordEntry* e = buckets[symbol_hash(low)]; e; e = e->link) {
+    for (KeywordEntry* e = buckets[bucket_of(low)]; e; e = e->link) {
         if (e->name == low) {
             if (skip_redefinition && e->redefinition && e->shadowed) return e->shadowed;
             return e;

@@ -1,5 +1,5 @@
 // The keyword table: directives, processor keywords, mnemonics and macros,
-// looked up case-insensitively in 256 hash buckets.
+// looked up case-insensitively in hash buckets.
 #pragma once
 
 #include <cstdint>

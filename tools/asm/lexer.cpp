@@ -2,10 +2,10 @@
 // function names, symbols, registers and literal substitution.
 #include "tools/asm/lexer.h"
 
-#include <cctype>
 #include <utility>
 #include <vector>
 
+#include "tools/asm/ascii.h"
 #include "tools/asm/diagnostics.h"
 #include "tools/asm/symbols.h"
 
@@ -19,25 +19,33 @@ constexpr size_t kMaxString = 255;
 // Names are stored with a one-byte length in the object file.
 constexpr size_t kMaxName = 255;
 
+// A pushed-back token. Its string text is kept only for a string token: the
+// text of the token values changes only when a string is scanned, which
+// pushed-back tokens precede.
 struct PushedToken {
     int code;
-    AsmTokenValue value;
+    int32_t number;
+    AsmSymbol* symbol;
+    int reg;
     size_t start;
+    std::string text;
 };
 
-std::string text;
+// The statement text (the caller's line or a literal's text, which outlive
+// the statement) and the read position in it.
+std::string_view text;
 size_t pos = 0;
 size_t token_start = 0;
 std::vector<PushedToken> pushed;
-std::vector<std::pair<std::string, size_t>> saved;  // literal substitution
+std::vector<std::pair<std::string_view, size_t>> saved;  // literal substitution
 int radix = 10;
 bool define_mode = false;
 
 bool is_name_start(char c) {
-    return std::isalpha(static_cast<unsigned char>(c)) || c == '_' || c == '.';
+    return ascii_alpha(c) || c == '_' || c == '.';
 }
 bool is_name_char(char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$' || c == '.';
+    return ascii_alnum(c) || c == '_' || c == '$' || c == '.';
 }
 
 int digit_value(char c) {
@@ -69,21 +77,21 @@ bool at_statement_end(size_t at) {
 int scan_number() {
     size_t start = pos;
     if (text[pos] == '0' && (peek(pos + 1) == 'x' || peek(pos + 1) == 'X')) {
-        size_t n = convert(std::string_view(text).substr(pos + 2), 16, asm_token.number);
+        size_t n = convert(text.substr(pos + 2), 16, asm_token.number);
         pos += 2 + n;
         if (n == 0) record_error("bad constant");
     } else {
         size_t end = pos;
         while (end < text.size()) {
-            char c = char(std::tolower(static_cast<unsigned char>(text[end])));
+            char c = ascii_lower(text[end]);
             if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'q')) ++end;
             else break;
         }
         if (define_mode)
             while (end > start + 1 && std::string_view("lLuU").find(text[end - 1]) != std::string_view::npos)
                 --end;
-        std::string_view digits = std::string_view(text).substr(start, end - start);
-        char last = char(std::tolower(static_cast<unsigned char>(digits.back())));
+        std::string_view digits = text.substr(start, end - start);
+        char last = ascii_lower(digits.back());
         int r = 0;
         if (last == 'b') r = 2;
         else if (last == 'd') r = 10;
@@ -141,7 +149,7 @@ int function_code(std::string_view name) {
 int scan_identifier() {
     size_t start = pos;
     while (pos < text.size() && is_name_char(text[pos])) ++pos;
-    std::string_view name = std::string_view(text).substr(start, pos - start);
+    std::string_view name = text.substr(start, pos - start);
     if (name.size() > kMaxName) record_error("name too long");
     if (peek(pos) == '(') {
         if (int code = function_code(name)) {
@@ -156,7 +164,7 @@ int scan_identifier() {
             return kTokNone;
         }
         mark_referenced(s);
-        saved.emplace_back(std::move(text), pos);
+        saved.emplace_back(text, pos);
         text = s->literal;
         pos = 0;
         return -1;  // scan again inside the literal
@@ -173,7 +181,7 @@ int scan_token() {
     for (;;) {
         while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t')) ++pos;
         if (pos >= text.size() && !saved.empty()) {
-            text = std::move(saved.back().first);
+            text = saved.back().first;
             pos = saved.back().second;
             saved.pop_back();
             continue;
@@ -185,7 +193,7 @@ int scan_token() {
             size_t end = pos;
             while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
             if (peek(end) == '$') {
-                std::string_view name = std::string_view(text).substr(pos, end + 1 - pos);
+                std::string_view name = text.substr(pos, end + 1 - pos);
                 pos = end + 1;
                 asm_token.symbol = find_symbol(name);
                 return kTokSymbol;
@@ -249,7 +257,7 @@ int scan_token() {
 }  // namespace
 
 void scanner_set_line(std::string_view line, size_t position) {
-    text.assign(line);
+    text = line;
     pos = position;
     pushed.clear();
     saved.clear();
@@ -258,9 +266,9 @@ size_t scanner_position() { return pos; }
 void scanner_set_position(size_t position) { pos = position; }
 std::string_view scanner_rest() {
     pushed.clear();
-    return std::string_view(text).substr(pos < text.size() ? pos : text.size());
+    return text.substr(pos < text.size() ? pos : text.size());
 }
-const std::string& scanner_text() { return text; }
+std::string_view scanner_text() { return text; }
 void scanner_skip_statement() {
     pushed.clear();
     saved.clear();
@@ -272,11 +280,15 @@ void scanner_skip_blanks() {
 
 int asm_read_token() {
     if (!pushed.empty()) {
-        PushedToken t = std::move(pushed.back());
-        pushed.pop_back();
-        asm_token = std::move(t.value);
+        PushedToken& t = pushed.back();
+        asm_token.number = t.number;
+        asm_token.symbol = t.symbol;
+        asm_token.reg = t.reg;
+        if (t.code == kTokString) asm_token.text.swap(t.text);
         token_start = t.start;
-        return t.code;
+        int code = t.code;
+        pushed.pop_back();
+        return code;
     }
     return scan_token();
 }
@@ -286,7 +298,8 @@ void asm_unread_token(int token) {
         record_error("too many back tokens");
         return;
     }
-    pushed.push_back({token, asm_token, token_start});
+    pushed.push_back({token, asm_token.number, asm_token.symbol, asm_token.reg, token_start, {}});
+    if (token == kTokString) pushed.back().text = asm_token.text;
 }
 
 bool asm_expect_token(int expected) {
@@ -309,7 +322,7 @@ void asm_reset_scanner() {
 
 bool scanner_read_prefixed_number(int r, int32_t& value) {
     scanner_skip_blanks();
-    size_t n = convert(std::string_view(text).substr(pos), r, value);
+    size_t n = convert(text.substr(pos), r, value);
     if (n == 0) {
         record_error("bad constant");
         value = 0;
@@ -323,7 +336,7 @@ std::string_view scanner_read_name() {
     size_t start = pos;
     if (pos < text.size() && is_name_start(text[pos]))
         while (pos < text.size() && is_name_char(text[pos])) ++pos;
-    return std::string_view(text).substr(start, pos - start);
+    return text.substr(start, pos - start);
 }
 
 void set_default_radix(int r) { radix = r; }

@@ -63,7 +63,8 @@ struct AsmTokenValue {
 };
 extern AsmTokenValue asm_token;
 
-// Makes `text` the statement being scanned, at `position`; empties the pushed-back tokens.
+// Makes `text` the statement being scanned, at `position`; empties the
+// pushed-back tokens. The text is not copied: it must outlive its scanning.
 void scanner_set_line(std::string_view text, size_t position = 0);
 size_t scanner_position();
 void scanner_set_position(size_t position);
@@ -74,7 +75,7 @@ void scanner_skip_statement();
 // Skips blanks and tabs.
 void scanner_skip_blanks();
 // The whole current text.
-const std::string& scanner_text();
+std::string_view scanner_text();
 
 int asm_read_token();
 void asm_unread_token(int token);

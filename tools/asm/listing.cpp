@@ -245,7 +245,7 @@ void finish_verilog() {
 
 bool listing_active_file() { return list_file != nullptr && asm_state.listing_pass; }
 
-void listing_begin_line(const std::string& line) {
+void listing_begin_line(std::string_view line) {
     if (!list_file) return;
     line_text = line;
     line_kind = 0;

@@ -18,7 +18,7 @@ void finish_verilog();
 // True while a listing file is being written in this pass.
 bool listing_active_file();
 // Statement hooks.
-void listing_begin_line(const std::string& line);
+void listing_begin_line(std::string_view line);
 void listing_capture_byte(uint8_t byte);
 void listing_set_not_listed();
 void listing_mark_kind_suppressed(uint8_t keyword_flags);

@@ -298,7 +298,7 @@ void directive_repeat(const KeywordEntry& entry, std::string_view) {
     collecting = Collecting::kRepeat;
 }
 
-void collect_body_line(const std::string& line, const KeywordEntry* op) {
+void collect_body_line(std::string_view line, const KeywordEntry* op) {
     bool is_macro = op && op->handler == directive_macro && (op->flags & kKwDirective);
     bool is_repeat = op && op->handler == directive_repeat && (op->flags & kKwDirective);
     bool is_endm = op && (op->flags & kKwEndsBody) && op->name == "endm";
@@ -315,7 +315,7 @@ void collect_body_line(const std::string& line, const KeywordEntry* op) {
             --macro_nesting;
         }
         if (is_position) return;
-        if (macro_target) macro_target->lines.push_back(line);
+        if (macro_target) macro_target->lines.emplace_back(line);
         return;
     }
     listing_set_not_listed();
@@ -332,7 +332,7 @@ void collect_body_line(const std::string& line, const KeywordEntry* op) {
         --repeat_nesting;
     }
     if (is_position) return;
-    repeat_body->lines.push_back(line);
+    repeat_body->lines.emplace_back(line);
 }
 
 void start_expansion(KeywordEntry* macro, std::string_view operands, std::string_view suffix) {

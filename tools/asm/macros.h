@@ -19,7 +19,7 @@ void start_pass_macros();
 // True while a macro or repeat body is being collected.
 bool macro_definition_open();
 // Called for every line while a definition is open; `op` is the line's operation entry.
-void collect_body_line(const std::string& line, const KeywordEntry* op);
+void collect_body_line(std::string_view line, const KeywordEntry* op);
 // Starts the expansion of a macro call with the operand text and the size suffix.
 void start_expansion(KeywordEntry* macro, std::string_view operands, std::string_view suffix);
 // Starts the expansion of a body the assembler supplies itself, with its arguments.

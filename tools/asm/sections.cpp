@@ -140,7 +140,7 @@ void set_group_factor(int k) { group_k = k; }
 int group_factor() { return group_k; }
 
 void emit_byte(uint8_t byte) {
-    AsmSection* s = current_section();
+    AsmSection* s = in_offset ? &offset_block : current;
     if (asm_state.abandoned) return;
     if (++asm_state.stored_bytes > kStoredByteLimit) {
         abandon_source("too much code");
@@ -148,7 +148,7 @@ void emit_byte(uint8_t byte) {
     }
     if (asm_state.pass > 0) {
         if (!(s->attributes & kSecBss)) s->data.append(byte);
-        listing_capture_byte((s->attributes & kSecBss) ? 0 : byte);
+        if (asm_state.listing_pass) listing_capture_byte((s->attributes & kSecBss) ? 0 : byte);
     }
     ++s->location;
     s->state |= kSecStateUsed;

@@ -2,8 +2,12 @@
 // the dependency line.
 #include "tools/asm/source_input.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "tools/asm/assembler.h"
@@ -22,8 +26,81 @@ struct FileRecord {
     long lines = 0;
 };
 
+// The lines of an open file, read through a buffer of its own (straight from
+// its descriptor: a pipe's lines are delivered as they come).
+class LineReader {
+public:
+    explicit LineReader(std::FILE* file) : file_(file) {}
+    ~LineReader() { std::fclose(file_); }
+    LineReader(const LineReader&) = delete;
+    LineReader& operator=(const LineReader&) = delete;
+
+    // The next line without its end (and without a carriage return before
+    // it), valid until the next call; false at the end of the file. Of a line
+    // longer than the line buffer the first kLineMax characters are kept and
+    // `too_long` is set.
+    bool read(std::string_view& line, bool& too_long) {
+        too_long = false;
+        if (pos_ == len_ && !fill()) return false;
+        const char* start = buffer_.get() + pos_;
+        const char* end = static_cast<const char*>(std::memchr(start, '\n', len_ - pos_));
+        if (end) {
+            // The common case: the whole line is in the buffer.
+            size_t n = size_t(end - start);
+            pos_ += n + 1;
+            line = std::string_view(start, std::min(n, kLineMax));
+            too_long = n > kLineMax;
+        } else {
+            // The line goes on past the buffer (or the file ends without a line end).
+            spill_.clear();
+            for (;;) {
+                if (pos_ == len_ && !fill()) break;
+                start = buffer_.get() + pos_;
+                end = static_cast<const char*>(std::memchr(start, '\n', len_ - pos_));
+                size_t n = end ? size_t(end - start) : len_ - pos_;
+                size_t room = kLineMax - std::min(spill_.size(), kLineMax);
+                if (n > room) too_long = true;
+                spill_.append(start, std::min(n, room));
+                pos_ += n;
+                if (end) {
+                    ++pos_;
+                    break;
+                }
+            }
+            line = spill_;
+        }
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        return true;
+    }
+
+    void rewind() {
+        lseek(fileno(file_), 0, SEEK_SET);
+        pos_ = len_ = 0;
+    }
+
+private:
+    static constexpr size_t kBufferSize = 1 << 15;
+
+    bool fill() {
+        pos_ = len_ = 0;
+        for (;;) {
+            ssize_t n = ::read(fileno(file_), buffer_.get(), kBufferSize);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return false;
+            len_ = size_t(n);
+            return true;
+        }
+    }
+
+    std::FILE* file_;
+    std::unique_ptr<char[]> buffer_{new char[kBufferSize]};
+    size_t pos_ = 0;
+    size_t len_ = 0;
+    std::string spill_;  // a line that does not lie whole in the buffer
+};
+
 struct Input {
-    std::FILE* file = nullptr;
+    std::unique_ptr<LineReader> file;
     MacroExpansion* expansion = nullptr;
     int record = -1;
 };
@@ -44,8 +121,11 @@ long long override_offset = 0;
 // -md dependency line.
 int dep_column = 0;
 
+// A line made by a macro expansion or for the listing.
+std::string built_line;
+
 // .source state.
-std::FILE* listing_source = nullptr;
+std::unique_ptr<LineReader> listing_source;
 std::string listing_source_name;
 long listing_source_line = 0;
 long source_first = 0;
@@ -102,13 +182,11 @@ void enter_file(std::FILE* f, const std::string& name) {
         }
     }
     records[size_t(index)].lines = 0;
-    stack.push_back({f, nullptr, index});
+    stack.push_back({std::make_unique<LineReader>(f), nullptr, index});
     current_record = index;
 }
 
 void pop_input() {
-    Input& top = stack.back();
-    if (top.file) std::fclose(top.file);
     stack.pop_back();
     if (stack.empty()) return;  // the last position stays for end-of-pass reports
     current_record = -1;
@@ -120,27 +198,17 @@ void pop_input() {
 }
 
 // Reads one line of a file; false at its end. A line longer than the buffer is diagnosed.
-bool read_file_line(std::FILE* f, std::string& line) {
-    line.clear();
-    int c;
-    bool any = false;
+bool read_file_line(LineReader& file, std::string_view& line) {
     bool too_long = false;
-    while ((c = getc(f)) != EOF) {
-        any = true;
-        if (c == '\n') break;
-        if (line.size() < kLineMax) line.push_back(char(c));
-        else too_long = true;
-    }
-    if (!any) return false;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!file.read(line, too_long)) return false;
     if (too_long) record_error("line too long");
     return true;
 }
 
 bool next_listing_source_line(std::string& line) {
     while (source_left > 0 && listing_source) {
-        std::string text;
-        if (!read_file_line(listing_source, text)) {
+        std::string_view text;
+        if (!read_file_line(*listing_source, text)) {
             source_left = 0;
             return false;
         }
@@ -164,8 +232,7 @@ void start_source_input() {
     records.clear();
     current_record = -1;
     dep_column = 0;
-    if (listing_source) std::fclose(listing_source);
-    listing_source = nullptr;
+    listing_source.reset();
     listing_source_name.clear();
     last_first = last_last = -1;
 }
@@ -235,9 +302,12 @@ MacroExpansion* current_expansion() {
     return nullptr;
 }
 
-bool read_line(std::string& line) {
+bool read_line(std::string_view& line) {
     from_expansion = false;
-    if (asm_state.listing_pass && next_listing_source_line(line)) return true;
+    if (asm_state.listing_pass && next_listing_source_line(built_line)) {
+        line = built_line;
+        return true;
+    }
     while (unwinding && stack.size() > 1) {
         MacroExpansion* done = stack.back().expansion;
         if (done) {
@@ -251,7 +321,8 @@ bool read_line(std::string& line) {
     while (!stack.empty()) {
         Input& top = stack.back();
         if (top.expansion) {
-            if (next_expansion_line(top.expansion, line)) {
+            if (next_expansion_line(top.expansion, built_line)) {
+                line = built_line;
                 ++asm_state.global_line;
                 from_expansion = true;
                 return true;
@@ -261,7 +332,7 @@ bool read_line(std::string& line) {
             finish_expansion(done);
             continue;
         }
-        if (!end_seen && read_file_line(top.file, line)) {
+        if (!end_seen && read_file_line(*top.file, line)) {
             ++records[size_t(top.record)].lines;
             ++asm_state.global_line;
             return true;
@@ -393,8 +464,8 @@ void directive_source(const KeywordEntry&, std::string_view) {
     }
     std::string name = spec.substr(0, colon);
     if (name != listing_source_name || !listing_source) {
-        if (listing_source) std::fclose(listing_source);
-        listing_source = open_text(os_path(name));
+        std::FILE* f = open_text(os_path(name));
+        listing_source.reset(f ? new LineReader(f) : nullptr);
         listing_source_name = name;
         listing_source_line = 0;
         last_first = last_last = -1;
@@ -407,7 +478,7 @@ void directive_source(const KeywordEntry&, std::string_view) {
     last_first = first;
     last_last = last;
     if (first <= listing_source_line) {
-        std::rewind(listing_source);
+        listing_source->rewind();
         listing_source_line = 0;
     }
     source_first = first;

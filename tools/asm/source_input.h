@@ -29,8 +29,8 @@ bool input_depth_available();
 void push_expansion(MacroExpansion* expansion);
 // The innermost current macro expansion, or null.
 MacroExpansion* current_expansion();
-// Next line of the input; false when all input is exhausted.
-bool read_line(std::string& line);
+// Next line of the input, valid until the next call; false when all input is exhausted.
+bool read_line(std::string_view& line);
 // The current file ends after this line (`end`).
 void set_end_seen();
 // True when the line being processed came from a macro expansion.

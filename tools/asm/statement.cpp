@@ -3,8 +3,8 @@
 #include "tools/asm/statement.h"
 
 #include <algorithm>
-#include <cctype>
 
+#include "tools/asm/ascii.h"
 #include "tools/asm/assembler.h"
 #include "tools/asm/conditionals.h"
 #include "tools/asm/debug_records.h"
@@ -16,6 +16,7 @@
 #include "tools/asm/listing.h"
 #include "tools/asm/macros.h"
 #include "tools/asm/sections.h"
+#include "tools/asm/sizing_forecast.h"
 #include "tools/asm/source_input.h"
 #include "tools/asm/symbols.h"
 
@@ -26,14 +27,14 @@ uint32_t last_label_location = 0;
 bool escape_seen = false;
 
 bool is_name_start(char c) {
-    return std::isalpha(static_cast<unsigned char>(c)) || c == '_' || c == '.';
+    return ascii_alpha(c) || c == '_' || c == '.';
 }
 bool is_name_char(char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$' || c == '.';
+    return ascii_alnum(c) || c == '_' || c == '$' || c == '.';
 }
 
 // Reads a name at `pos` of `line`; with `escapes`, "\x" pairs belong to the name.
-std::string_view read_name(const std::string& line, size_t& pos, bool escapes) {
+std::string_view read_name(std::string_view line, size_t& pos, bool escapes) {
     size_t start = pos;
     auto accept_escape = [&]() {
         if (escapes && pos + 1 < line.size() && line[pos] == '\\') {
@@ -42,7 +43,7 @@ std::string_view read_name(const std::string& line, size_t& pos, bool escapes) {
         }
         return false;
     };
-    if (pos < line.size() && (is_name_start(line[pos]) || std::isdigit(static_cast<unsigned char>(line[pos])) ||
+    if (pos < line.size() && (is_name_start(line[pos]) || ascii_digit(line[pos]) ||
                               accept_escape())) {
         if (pos == start) ++pos;
         for (;;) {
@@ -50,15 +51,15 @@ std::string_view read_name(const std::string& line, size_t& pos, bool escapes) {
             else if (!accept_escape()) break;
         }
     }
-    return std::string_view(line).substr(start, pos - start);
+    return line.substr(start, pos - start);
 }
 
-void skip_blanks(const std::string& line, size_t& pos) {
+void skip_blanks(std::string_view line, size_t& pos) {
     while (pos < line.size() && (line[pos] == ' ' || line[pos] == '\t')) ++pos;
 }
 
 bool dot_digit_name(std::string_view name) {
-    return name.size() >= 2 && name[0] == '.' && std::isdigit(static_cast<unsigned char>(name[1]));
+    return name.size() >= 2 && name[0] == '.' && ascii_digit(name[1]);
 }
 
 void define_label(std::string_view name, bool make_public) {
@@ -97,6 +98,8 @@ void define_label(std::string_view name, bool make_public) {
         if (sec->state & kSecStateDebug) s->state |= kStateDebugSection;
     }
     int32_t value = int32_t(sec->here());
+    s->position = !in_offset_block();
+    if (s->position && forecast_recording()) forecast_label(s, sec, sec->here());
     if (asm_state.pass > 0 && (asm_state.error_count == 0 || asm_state.pass == 1) &&
         (value != s->value || section != s->section))
         request_another_pass();
@@ -122,7 +125,22 @@ void size_last_label() {
     the_last_label->size = sec->location - last_label_location;
 }
 
-void process_statement(const std::string& line) {
+namespace {
+
+// Tells the sizing forecast, at the statement's end, what kind of statement
+// parsed its values.
+struct StatementForecast {
+    bool data = false;
+    bool instruction = false;
+    ~StatementForecast() {
+        if (forecast_recording()) forecast_statement_end(data, instruction);
+    }
+};
+
+}  // namespace
+
+void process_statement(std::string_view line) {
+    StatementForecast forecast;
     // The escape of this line was seen while the expansion produced it.
     bool escaped = escape_seen;
     escape_seen = false;
@@ -275,15 +293,17 @@ void process_statement(const std::string& line) {
         return;
     }
     if (entry->flags & kKwInstruction) {
+        forecast.instruction = true;
         end_offset_block();
         if (asm_options.line_debug) debug_line_record();
-        std::string rest(scanner_rest());
+        std::string_view rest = scanner_rest();
         size_t used = assemble_instruction(*entry, rest);
         scanner_set_position(scanner_position() + std::min(used, rest.size()));
         finish(true);
         return;
     }
     listed_in_debug = entry->handler == directive_xref;
+    forecast.data = entry->handler == directive_dc;
     entry->handler(*entry, label);
     finish(true);
 }

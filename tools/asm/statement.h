@@ -8,7 +8,7 @@
 struct AsmSymbol;
 
 // Processes one line of input.
-void process_statement(const std::string& line);
+void process_statement(std::string_view line);
 // Start of a pass: forgets the last label.
 void start_pass_statements();
 

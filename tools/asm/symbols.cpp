@@ -3,12 +3,12 @@
 #include "tools/asm/symbols.h"
 
 #include <memory>
-#include <unordered_map>
 
 #include "tools/asm/assembler.h"
 #include "tools/asm/diagnostics.h"
 #include "tools/asm/keywords.h"
 #include "tools/asm/sections.h"
+#include "tools/asm/sizing_forecast.h"
 #include "tools/asm/source_input.h"
 
 namespace {
@@ -16,18 +16,52 @@ namespace {
 AsmSymbol* list_head = nullptr;
 AsmSymbol* run_first[256];
 AsmSymbol* run_last[256];
-std::unordered_map<std::string, AsmSymbol*> by_name;
 std::vector<std::unique_ptr<AsmSymbol>> owned;
 long scope = 0;
 uint32_t public_count = 0;
 
-std::string key_of(std::string_view name, bool local, long in_scope) {
-    std::string key(name);
-    if (local) {
-        key.push_back('\0');
-        key.append(std::to_string(in_scope));
+// The symbols by name (and scope, for numbered local labels): an
+// open-addressed table of twice the symbols at least.
+struct Slot {
+    uint32_t hash = 0;
+    AsmSymbol* symbol = nullptr;
+};
+std::vector<Slot> table(1024);
+size_t table_count = 0;
+
+uint32_t key_hash(std::string_view name, bool local, long in_scope) {
+    uint32_t h = 2166136261u;
+    for (char c : name) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+    if (local) h = (h ^ uint32_t(in_scope)) * 16777619u ^ uint32_t(uint64_t(in_scope) >> 32);
+    return h ^ (h >> 15);
+}
+
+// The slot of the name: the one holding its symbol, or the free one where it goes.
+Slot& slot_of(std::string_view name, bool local, long in_scope, uint32_t h) {
+    size_t mask = table.size() - 1;
+    for (size_t i = h & mask;; i = (i + 1) & mask) {
+        Slot& s = table[i];
+        if (!s.symbol) return s;
+        if (s.hash == h && s.symbol->name == name && (!local || s.symbol->scope == in_scope)) return s;
     }
-    return key;
+}
+
+void enter(AsmSymbol* s) {
+    if ((table_count + 1) * 2 > table.size()) {
+        std::vector<Slot> old(table.size() * 2);
+        old.swap(table);
+        for (const Slot& o : old)
+            if (o.symbol) {
+                size_t mask = table.size() - 1;
+                size_t i = o.hash & mask;
+                while (table[i].symbol) i = (i + 1) & mask;
+                table[i] = o;
+            }
+    }
+    bool local = s->state & kStateLocal;
+    uint32_t h = key_hash(s->name, local, s->scope);
+    slot_of(s->name, local, s->scope, h) = Slot{h, s};
+    ++table_count;
 }
 
 void insert_in_list(AsmSymbol* s) {
@@ -63,15 +97,12 @@ bool is_local_label_name(std::string_view name) {
 
 AsmSymbol* lookup_symbol(std::string_view name) {
     bool local = is_local_label_name(name);
-    auto it = by_name.find(key_of(name, local, scope));
-    return it == by_name.end() ? nullptr : it->second;
+    return slot_of(name, local, scope, key_hash(name, local, scope)).symbol;
 }
 
 AsmSymbol* find_symbol(std::string_view name) {
     bool local = is_local_label_name(name);
-    std::string key = key_of(name, local, scope);
-    auto it = by_name.find(key);
-    if (it != by_name.end()) return it->second;
+    if (AsmSymbol* found = slot_of(name, local, scope, key_hash(name, local, scope)).symbol) return found;
     owned.push_back(std::make_unique<AsmSymbol>());
     AsmSymbol* s = owned.back().get();
     s->name = std::string(name);
@@ -81,7 +112,7 @@ AsmSymbol* find_symbol(std::string_view name) {
         s->definition_line = scope;
     }
     insert_in_list(s);
-    by_name.emplace(std::move(key), s);
+    enter(s);
     return s;
 }
 
@@ -204,15 +235,17 @@ void reset_symbols() {
         AsmSymbol* p = s.get();
         owned.push_back(std::move(s));
         insert_in_list(p);
-        by_name.emplace(p->name, p);
+        enter(p);
     }
     delete_macro_keywords();
 }
 
 void clear_all_symbols() {
+    forecast_forget_symbols();
     list_head = nullptr;
     for (int i = 0; i < 256; ++i) run_first[i] = run_last[i] = nullptr;
-    by_name.clear();
+    table.assign(1024, Slot{});
+    table_count = 0;
     owned.clear();
     public_count = 0;
 }

@@ -53,6 +53,12 @@ struct AsmSymbol {
     uint8_t flags = 0;
     int section = 0;
     std::string name;
+    // Sizing ahead of the passes (sizing_forecast.h): a label of a section of
+    // the source, read while not yet defined in the first pass, and its place
+    // in the forecast's record (-1 none).
+    bool position = false;
+    bool read_undefined = false;
+    int32_t forecast_slot = -1;
 
     bool defined() const { return flags & kSymDefined; }
 };

@@ -228,6 +228,12 @@ int choose_condition(CodeNode* cmp, CodeNode*& l, CodeNode*& r, int kind) {
         }
         if (lt == 2 && v >= 0 && v <= 255) r->desc.type = (r->desc.type & ~0x0F) | 2;
         if (lt == 1 && v >= -128 && v <= 127) r->desc.type = (r->desc.type & ~0x0F) | 1;
+        // A 16-bit left against a long constant within its range is compared in
+        // 16 bits, with the left's signedness (an unsigned int below 32768L is
+        // an unsigned comparison).
+        rt = type_code(r->desc.type);
+        if (lt == 5 && (rt == 6 || rt == 8) && v >= 0 && v <= 65535) r->desc.type = (r->desc.type & ~0x0F) | 5;
+        if (lt == 3 && rt == 6 && v >= -32768 && v <= 32767) r->desc.type = (r->desc.type & ~0x0F) | 3;
     }
     int t = wider_type(l, r);
     if (is_unsigned_code(t) && row) {

@@ -1,36 +1,65 @@
 // vdbconv: converts a linked file into an ELF executable with DWARF 2 debug sections.
-#include <optional>
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "tools/asm/object_reader.h"
+#include "tools/asm/object_writer.h"
+#include "tools/common/cmdfile.h"
 #include "tools/common/options.h"
+#include "tools/elfconv/converter.h"
+#include "platform/output_file.h"
 
 namespace {
 
-long opt_bank_start, opt_bank_shift, opt_accept_duplicates, opt_location_lists;
-long opt_physical_address, opt_page, opt_reverse_bitfields, opt_stack_offset, opt_verbose;
-std::optional<std::string> opt_entry, opt_output;
+ConverterOptions options;
 
 const OptionEntry kOptions[] = {
-    {"bp##   bank start address", &opt_bank_start},
-    {"bs#    bank shift", &opt_bank_shift},
-    {"+dup    accept duplicate headers", &opt_accept_duplicates},
-    {"e*     entry symbol or address", &opt_entry},
-    {"o*     output file name", &opt_output},
-    {"loc    complex location description", &opt_location_lists},
-    {"<p      set phusical address", &opt_physical_address},
-    {"+page#  define pagination (HC12/HCS08 only)", &opt_page},
-    {"rb     reverse bitfield (L to R)", &opt_reverse_bitfields},
-    {"so     add stack offset", &opt_stack_offset},
-    {"v      verbose", &opt_verbose},
+    {"bp##   bank start address", &options.bank_start},
+    {"bs#    bank shift", &options.bank_shift},
+    {"+dup    accept duplicate headers", &options.accept_duplicates},
+    {"e*     entry symbol or address", &options.entry},
+    {"o*     output file name", &options.output},
+    {"loc    complex location description", &options.location_lists},
+    {"<p      set phusical address", &options.physical_address},
+    {"+page#  define pagination (HC12/HCS08 only)", &options.page},
+    {"rb     reverse bitfield (L to R)", &options.reverse_bitfields},
+    {"so     add stack offset", &options.stack_offset},
+    {"v      verbose", &options.verbose},
 };
+
+void put(std::FILE* stream, const std::string& text) {
+    if (!text.empty()) std::fwrite(text.data(), 1, text.size(), stream);
+    std::fflush(stream);
+}
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int converter_main(std::vector<std::string> args) {
     tool_version = "V4.7.1";
     tool_build_date = "19 Aug 2014";
-    std::vector<std::string> args(argv, argv + argc);
     parse_options(args, "ELF/DWARF Converter", "file", kOptions);
+    if (args.empty()) return 0;
+    const std::string& operand = args.front();
+    std::vector<uint8_t> bytes;
+    if (!read_file_bytes(operand, bytes)) {
+        put(stderr, "#error " + program_name + " " + operand + ":0 can't read " + operand + "\n");
+        return 1;
+    }
+    ConversionResult r = convert_linked_file(bytes, operand, options);
+    put(stdout, r.stdout_text);
+    put(stderr, r.stderr_text);
+    if (r.status != 0) return r.status;
+    // Written whole or not at all; a device or a link target is written in place.
+    if (!write_file_bytes(r.output_name, r.elf)) {
+        put(stderr, "#error " + program_name + " " + r.output_name + ":0 can't create " + r.output_name + "\n");
+        return 1;
+    }
+    if (!flush_standard_output()) {
+        put(stderr, program_name + ": can't write standard output\n");
+        return 1;
+    }
     return 0;
 }
+
+int main(int argc, char** argv) { return converter_main(std::vector<std::string>(argv, argv + argc)); }

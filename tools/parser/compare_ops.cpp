@@ -80,20 +80,38 @@ void range_of(const TypeNode* t, int64_t& low, int64_t& high) {
     }
 }
 
+// The type in which C compares two operands: both promoted, then the usual
+// arithmetic conversions (long with unsigned int is long). Pointers compare
+// as unsigned long.
+TypeNode* comparison_type(const TypeNode* a, const TypeNode* b) {
+    if (a->kind == TK_POINTER || b->kind == TK_POINTER) return basic_type(TK_ULONG);
+    return arithmetic_result_type(const_cast<TypeNode*>(a), const_cast<TypeNode*>(b));
+}
+
+// An integer or pointer constant converted to the comparison type `t`, as a
+// mathematical value of `t`.
+int64_t value_in(const ExprNode* c, const TypeNode* t) {
+    IntWidth width = width_of_kind(t->kind);
+    int32_t v = reduce_to_width(math_value(c), width);
+    if (width == IntWidth::UInt16) return uint16_t(uint32_t(v));
+    if (width == IntWidth::UInt32) return uint32_t(v);
+    return v;
+}
+
 // Step 6e: the outcome known from the range of x's type; -1 when unknown.
+// The comparison is made in C's common type: where that type is unsigned
+// and x may be negative, x's values cover the whole unsigned range.
 int known_outcome(int op, const TypeNode* xt, const ExprNode* k) {
-    int64_t low, high;
-    range_of(xt, low, high);
-    int64_t v = math_value(k);
-    if (parser_settings.sa) {
-        // Strict mode compares in the common type: a negative constant
-        // against an unsigned operand is a large unsigned value.
-        TypeNode* common = arithmetic_result_type(const_cast<TypeNode*>(xt), k->type);
-        if (is_unsigned_kind(common->kind) && v < 0)
-            v = type_size(common) >= 4 ? int64_t(uint32_t(v)) : int64_t(uint16_t(v));
-    }
     int bits = is_bitfield_kind(xt->kind) ? int(bitfield_width(xt)) : int(type_size(xt)) * 8;
     if (bits >= 32 && is_unsigned_kind(xt->kind) == is_unsigned_kind(k->type->kind)) return -1;
+    int64_t low, high;
+    range_of(xt, low, high);
+    const TypeNode* common = comparison_type(xt, k->type);
+    if (is_unsigned_kind(common->kind) && low < 0) {
+        low = 0;
+        high = type_size(common) >= 4 ? int64_t(0xFFFFFFFF) : int64_t(0xFFFF);
+    }
+    int64_t v = value_in(k, common);
     switch (op) {
     case EOP_LT: return v <= low ? 0 : v > high ? 1 : -1;
     case EOP_GE: return v > high ? 0 : v <= low ? 1 : -1;
@@ -122,7 +140,51 @@ unsigned rank(const TypeNode* t) {
     return t->kind;
 }
 
+// A comparison of an integer x with a constant k that the range of x did not
+// decide is written so that its operand types say how it is made.
+//  - C compares in a wider unsigned type and x is signed: x is converted to
+//    that type (a negative x becomes a large value). When k is at most 0x7FFF
+//    every negative x lies above k in 16 bits as well, so x and k are then
+//    compared as unsigned int.
+//  - C compares in a wider type that keeps x's values: k (which lies in x's
+//    range) takes x's promoted type, so that the comparison keeps x's width
+//    and signedness.
+void compare_in_common_type(ExprNode* node) {
+    ExprNode* x = node->u.left;
+    ExprNode* k = node->u.right;
+    const TypeNode* xt = x->type;
+    if (!is_int_constant(k) || xt->kind > 75) return;
+    TypeNode* common = comparison_type(xt, k->type);
+    TypeNode* promoted = promoted_type(const_cast<TypeNode*>(xt), false);
+    bool x_signed = !is_unsigned_kind(xt->kind);
+    if (is_unsigned_kind(common->kind) && x_signed) {
+        if (type_size(xt) >= type_size(common)) return;
+        TypeNode* target = common;
+        int64_t value = value_in(k, common);
+        if (type_size(common) > 2 && value <= 0x7FFF) target = basic_type(TK_UINT);
+        if (type_size(xt) < type_size(target)) node->u.left = convert_to(x, target);
+        if (target != common) node->u.right = make_constant(target, int32_t(value));
+        return;
+    }
+    if (type_size(common) > type_size(promoted)) {
+        IntWidth width = width_of_kind(promoted->kind);
+        node->u.right = make_constant(promoted, reduce_to_width(value_in(k, common), width));
+    }
+}
+
 }  // namespace
+
+bool integers_compare(int op, int64_t a, const TypeNode* at, int64_t b, const TypeNode* bt) {
+    const TypeNode* common = comparison_type(at, bt);
+    auto in_common = [&](int64_t v) -> int64_t {
+        IntWidth width = width_of_kind(common->kind);
+        int32_t r = reduce_to_width(v, width);
+        if (width == IntWidth::UInt16) return uint16_t(uint32_t(r));
+        if (width == IntWidth::UInt32) return uint32_t(r);
+        return r;
+    };
+    return compare_integers(op, in_common(a), in_common(b));
+}
 
 void simplify_bit_test(ExprNode* c) {
     if (c->op != EOP_EQ && c->op != EOP_NE) return;
@@ -285,26 +347,10 @@ ExprNode* build_comparison(ExprNode* node) {
             }
             return int_result(node, r);
         }
-        int64_t a, b;
-        if (!parser_settings.sa) {
-            a = math_value(left);
-            b = math_value(right);
-        } else {
-            // Strict mode: both values are converted to their arithmetic
-            // result type (long with unsigned int is long) and compared there.
-            bool pointers = left->type->kind == TK_POINTER || right->type->kind == TK_POINTER;
-            TypeNode* common = pointers ? basic_type(TK_ULONG)
-                                        : arithmetic_result_type(left->type, right->type);
-            IntWidth width = width_of_kind(common->kind);
-            auto as_common = [&](const ExprNode* e) -> int64_t {
-                int32_t v = reduce_to_width(math_value(e), width);
-                if (width == IntWidth::UInt16) return uint16_t(uint32_t(v));
-                if (width == IntWidth::UInt32) return uint32_t(v);
-                return v;
-            };
-            a = as_common(left);
-            b = as_common(right);
-        }
+        // Both values are converted to the comparison type, as C does: -1 < 1u
+        // compares 65535 with 1.
+        const TypeNode* common = comparison_type(left->type, right->type);
+        int64_t a = value_in(left, common), b = value_in(right, common);
         return int_result(node, compare_integers(op, a, b));
     }
     if (is_int_constant(right)) {
@@ -333,19 +379,21 @@ ExprNode* build_comparison(ExprNode* node) {
         if (left->op == EOP_CONDITIONAL && is_int_constant(left->u.middle) &&
             is_int_constant(left->u.right) && (op == EOP_EQ || op == EOP_NE)) {
             ExprNode* t = left->u.left;
-            if (k == left->u.middle->u.value) return op == EOP_EQ ? t : negate_condition(t);
-            if (k == left->u.right->u.value) return op == EOP_EQ ? negate_condition(t) : t;
+            const TypeNode* common = comparison_type(left->type, right->type);
+            int64_t kc = value_in(right, common);
+            if (kc == value_in(left->u.middle, common)) return op == EOP_EQ ? t : negate_condition(t);
+            if (kc == value_in(left->u.right, common)) return op == EOP_EQ ? negate_condition(t) : t;
             return constant_or_comma(t, op == EOP_EQ ? 0 : 1);
         }
         if (xt->kind <= 75) {
-            bool signed_k = !is_unsigned_kind(right->type->kind);
+            bool signed_common = !is_unsigned_kind(comparison_type(xt, right->type)->kind);
             if (op == EOP_GE && k == 1) {
                 node->op = EOP_GT;
                 right->u.value = 0;
             } else if (op == EOP_LT && k == 1 && is_unsigned_kind(xt->kind)) {
                 node->op = EOP_EQ;
                 right->u.value = 0;
-            } else if (op == EOP_LE && k == -1 && signed_k) {
+            } else if (op == EOP_LE && k == -1 && signed_common) {
                 node->op = EOP_LT;
                 right->u.value = 0;
             }
@@ -354,6 +402,7 @@ ExprNode* build_comparison(ExprNode* node) {
                 if (extra_warnings_enabled()) report_diagnostic("W2compare out of range");
                 return constant_or_comma(left, outcome);
             }
+            compare_in_common_type(node);
         }
     } else if (!is_floating_kind(left->type->kind) && !is_floating_kind(right->type->kind) &&
                same_expression(left, right, true)) {

@@ -36,13 +36,29 @@ struct Nest {
     Nest& operator=(const Nest&) = delete;
 };
 
-// Set once the bound is hit: the rest of the statement is skipped and every
+// Bound of the operators, operands and arguments of one full expression, so
+// that a long chain (a + a + ... or a, b, ...) gives no tree deeper than the
+// passes after the parser can walk.
+constexpr int kMaxTerms = 4000;
+int expression_entries = 0;  // parse_expression and parse_assignment_expr calls active
+int expression_terms = 0;    // terms of the outermost of them
+
+struct ExpressionEntry {
+    ExpressionEntry() {
+        if (expression_entries++ == 0) expression_terms = 0;
+    }
+    ~ExpressionEntry() { --expression_entries; }
+    ExpressionEntry(const ExpressionEntry&) = delete;
+    ExpressionEntry& operator=(const ExpressionEntry&) = delete;
+};
+
+// Set once a bound is hit: the rest of the statement is skipped and every
 // level returns at once, so that one message is all the input gives.
 bool abandoned = false;
 
 bool too_deep() {
     if (abandoned) return true;
-    if (nesting <= kMaxNesting) return false;
+    if (nesting <= kMaxNesting && expression_terms <= kMaxTerms) return false;
     if (!nesting_reported) report_diagnostic("expression too complex");
     nesting_reported = true;
     abandoned = true;
@@ -52,6 +68,20 @@ bool too_deep() {
     }
     unget_token();
     return true;
+}
+
+// What an outermost expression gives once it was abandoned: the constant 0,
+// so that the part built so far makes no further reports.
+ExprNode* abandoned_value(ExprNode* value) {
+    if (!abandoned || expression_entries != 1 || !value) return value;
+    return make_int_constant(nullptr, 0);
+}
+
+// Counts one more term of the current expression; true when the expression
+// is too complex (the rest of the statement has then been skipped).
+bool one_more_term() {
+    ++expression_terms;
+    return too_deep();
 }
 
 ExprNode* missing(const char* text) {
@@ -399,6 +429,10 @@ ExprNode* parse_call(ExprNode* function) {
     if (next_token().code != T_RPAREN) {
         unget_token();
         for (;;) {
+            // An argument counts twice: the chain of argument links nests
+            // deeper in the passes after the parser than an operator does.
+            ++expression_terms;
+            if (one_more_term()) break;
             ExprNode* argument = parse_assignment_expr();
             if (!argument) argument = missing("missing argument");
             replace_known_value(argument);
@@ -454,6 +488,9 @@ ExprNode* parse_postfix(ExprNode* node) {
     for (;;) {
         if (abandoned) return node;
         const Token& t = next_token();
+        bool postfix = t.code == T_DOT || t.code == T_ARROW || t.code == T_LPAREN || t.code == T_LBRACKET ||
+                       t.code == T_INC || t.code == T_DEC;
+        if (postfix && one_more_term()) return node;
         switch (t.code) {
         case T_DOT: {
             bool not_lvalue = node->op == EOP_CALL || (node->flags & EXPR_NOT_LVALUE);
@@ -501,7 +538,12 @@ ExprNode* read_binary_operator() {
     if (code == T_QUESTION) {
         ++expr_counters.conditional_depth;
         ExprNode* node = new_expr_node(EOP_CONDITIONAL);
-        ExprNode* middle = parse_expression(false);
+        Nest nest;  // the middle operand holds whole expressions
+        ExprNode* middle = too_deep() ? nullptr : parse_expression(false);
+        if (abandoned) {
+            --expr_counters.conditional_depth;
+            return nullptr;
+        }
         if (!middle) middle = missing("missing ? test expression");
         node->u.middle = middle;
         ++expr_counters.guarded_depth;
@@ -527,6 +569,10 @@ ExprNode* parse_binary_rhs(int context, ExprNode* left, ExprNode*& pending) {
         return left;
     }
     while (pending && binds_tighter(context, pending->op)) {
+        if (one_more_term()) {
+            pending = nullptr;
+            return left;
+        }
         ExprNode* p = pending;
         bool logical = p->op == EOP_ANDAND || p->op == EOP_OROR;
         if (logical) ++expr_counters.guarded_depth;
@@ -625,28 +671,36 @@ ExprNode* parse_unary(int enclosing) {
 }
 
 ExprNode* parse_assignment_expr() {
-    if (nesting == 0) nesting_reported = abandoned = false;
+    if (nesting == 0 && expression_entries == 0) nesting_reported = abandoned = false;
+    ExpressionEntry entry;
     ExprNode* left = parse_unary(0);
     if (!left) return nullptr;
     ExprNode* pending = read_binary_operator();
-    if (!pending) return left;
-    return parse_binary_rhs(0, left, pending);
+    ExprNode* value = pending ? parse_binary_rhs(0, left, pending) : left;
+    return abandoned_value(value);
 }
 
 ExprNode* parse_expression(bool discard) {
+    if (nesting == 0 && expression_entries == 0) nesting_reported = abandoned = false;
+    ExpressionEntry entry;
     ExprNode* node = parse_assignment_expr();
     if (!node) return nullptr;
+    // A comma kept below has a left side with effects, so the comma has them
+    // too: the chain is not searched again for each new operand.
+    bool kept = false;
     while (!abandoned && next_token().code == T_COMMA) {
+        if (one_more_term()) break;
         ExprNode* right = parse_assignment_expr();
         if (!right) {
             report_diagnostic("missing expression");
             break;
         }
         decay_if_needed(right);
-        if (is_int_constant(node) || is_real_constant(node) || free_of_effects(node)) {
+        if (!kept && (is_int_constant(node) || is_real_constant(node) || free_of_effects(node))) {
             right->flags |= EXPR_NOT_LVALUE;
             node = right;
         } else {
+            kept = true;
             ExprNode* comma = binary_node(EOP_COMMA, node, right);
             comma->type = right->type;
             node = comma;
@@ -654,7 +708,7 @@ ExprNode* parse_expression(bool discard) {
     }
     if (!abandoned) unget_token();
     drop_unused_value(node, discard);
-    return node;
+    return abandoned_value(node);
 }
 
 void reset_expressions() {
@@ -662,6 +716,8 @@ void reset_expressions() {
     expr_counters = ExprCounters{};
     sizeof_depth = 0;
     nesting = 0;
+    expression_entries = 0;
+    expression_terms = 0;
     nesting_reported = false;
     abandoned = false;
     compound_literal_count = 0;

@@ -467,6 +467,7 @@ void finish_globals(bool final) {
                             prev->next = c->next;
                             c->next = s->next;
                             s->next = c;
+                            note_symbol_order_changed();
                         }
                         break;
                     }

@@ -324,7 +324,11 @@ void build_statement(StatementNode* s, int continue_label, int break_label) {
     case STMT_FOR:
     case STMT_COUNTED_LOOP: {
         int test = new_label(), body = new_label(), step = new_label(), exit = new_label();
+        // A test known true on entry is not made on entry: the flag tells the
+        // walker and the writer, which may no longer see the initialisation
+        // that decides it once its store has gone as dead.
         bool skip_test = s->init && s->expr && loop_entry_test(s->init, s->expr) == 2;
+        if (skip_test) s->expr->flags |= EXPR_TRUE_ON_ENTRY;
         expression_node(&s->init, 0, {skip_test ? body : kNext}, false);
         place(test);
         if (s->expr)

@@ -333,8 +333,13 @@ int parse_function_definition(SymbolNode* f, int32_t start_line) {
                                  last_token() ? last_token()->line : brace_line);
         if (!parser_settings.an) write_function(f, body, start_line, brace_line, argument_bytes, lowest_frame_offset);
     } else {
+        // After an error nothing is written, but every function still gets
+        // its statement walk, which reports the zero divisors and the inline
+        // calls that could not be expanded.
         f->space &= uint16_t(~SPACE_INLINE);
+        walk_statement(body);
         lay_out_function(body);
+        finish_wrapped_expansions(walk_statement);
     }
     forget_wrapped_expansions();
 

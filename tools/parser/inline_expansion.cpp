@@ -665,7 +665,7 @@ void make_expansion_return(StatementNode* s) {
 }
 
 void wrap_inline_calls(ExprNode** slot, bool counted, bool value_needed) {
-    if (!slot || !*slot || (token_mode == TOKEN_RECORDING && !recorded_body_written) || error_count() != 0) return;
+    if (!slot || !*slot || (token_mode == TOKEN_RECORDING && !recorded_body_written)) return;
     bool outermost = nesting == 0;
     if (counted) {
         // Tokens already read after the expression would be lost to the

@@ -14,7 +14,7 @@
 
 namespace {
 
-uint16_t function_number = 2;
+uint32_t function_number = 2;  // a 16-bit label where a local alias names it
 
 uint16_t new_label() { return uint16_t(new_label_number()); }
 
@@ -213,8 +213,8 @@ bool write_in_place(ExprNode* node) {
 
 }  // namespace
 
-uint16_t ir_function_number() { return function_number; }
-void advance_function_number() { function_number = uint16_t(function_number + 2); }
+uint16_t ir_function_number() { return uint16_t(function_number); }
+void advance_function_number() { function_number += 2; }
 
 void write_type(const TypeNode* type, uint16_t space) {
     type = without_enum(type);
@@ -244,8 +244,12 @@ void write_name(const SymbolNode* s) {
     uint16_t label = 0;
     if (s->storage == STORAGE_STATIC)
         label = uint16_t(s->value);
-    else if (s->storage == STORAGE_ALIAS && (s->flags & SYM_LOCAL_ALIAS))
-        label = function_number;
+    else if (s->storage == STORAGE_ALIAS && (s->flags & SYM_LOCAL_ALIAS)) {
+        // The name's label field has 16 bits: past them two functions' local
+        // aliases would share one name.
+        if (function_number > 0xFFFF) report_diagnostic("file too large for label information");
+        label = uint16_t(function_number);
+    }
     uint8_t flags = ir::kNameAlways | ir::kNameObject;
     const TypeNode* t = s->type;
     if (t && t->kind == TK_FUNCTION) {

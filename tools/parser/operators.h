@@ -22,6 +22,9 @@ void simplify_bit_test(ExprNode* comparison);
 ExprNode* build_comparison(ExprNode* node);
 ExprNode* build_logical(ExprNode* node);
 ExprNode* build_conditional(ExprNode* node);
+// Whether `a op b` (op a comparison code) holds for the integer values a of
+// type `at` and b of type `bt`, compared in the type C compares them in.
+bool integers_compare(int op, int64_t a, const TypeNode* at, int64_t b, const TypeNode* bt);
 // True when warnings that need extra checks are asked for (-w level or -ck).
 bool extra_warnings_enabled();
 // The assignment stamp counter of the flow analysis.

@@ -42,17 +42,6 @@ int64_t reduce_to(const TypeNode* type, int64_t value) {
     return is_unsigned ? int64_t(uint8_t(value)) : int64_t(int8_t(value));
 }
 
-bool compare_values(int op, int64_t a, int64_t b) {
-    switch (op) {
-    case EOP_LT: return a < b;
-    case EOP_GE: return a >= b;
-    case EOP_GT: return a > b;
-    case EOP_LE: return a <= b;
-    case EOP_EQ: return a == b;
-    default: return a != b;
-    }
-}
-
 void make_plain(StatementNode* s, StatementNode* body) {
     s->kind = STMT_PLAIN;
     s->expr = nullptr;
@@ -432,10 +421,13 @@ int loop_entry_test(const ExprNode* init, const ExprNode* test) {
     const TypeNode* ct = without_enum(cmp->u.left->type);
     if (!ct || ct->kind > 75) return 0;
     int64_t start = reduce_to(assignment->u.left->type, assignment->u.right->u.value);
-    int64_t limit = reduce_to(ct, cmp->u.right->u.value);
-    // The comparison is made in the left operand's type.
+    const TypeNode* kt = without_enum(cmp->u.right->type);
+    if (!kt || kt->kind > 75) return 0;
+    int64_t limit = reduce_to(kt, cmp->u.right->u.value);
+    // The variable holds start, read in the compared operand's type, and is
+    // compared with the limit as C compares the two types.
     start = reduce_to(ct, start);
-    return compare_values(cmp->op, start, limit) ? 2 : 1;
+    return integers_compare(cmp->op, start, ct, limit, kt) ? 2 : 1;
 }
 
 void walk_statement(StatementNode* s) {

@@ -43,25 +43,45 @@ struct StatementNest {
     StatementNest& operator=(const StatementNest&) = delete;
 };
 
-// Skips a statement that is nested too deeply: up to its ";" or through its
-// balanced braces.
-void skip_statement() {
-    int depth = 0;
+// Skips one piece of a statement: up to its ";" outside parentheses or
+// through its balanced braces. Answers the first token's code.
+uint16_t skip_statement_piece() {
+    int depth = 0, parentheses = 0;
+    uint16_t first = 0;
     while (true) {
         const Token& t = next_token();
+        if (!first) first = t.code;
         if (t.code == T_END) {
             unget_token();
-            return;
+            return first;
         }
+        if (t.code == T_LPAREN) ++parentheses;
+        if (t.code == T_RPAREN && parentheses > 0) --parentheses;
         if (t.code == T_LBRACE) ++depth;
         if (t.code == T_RBRACE) {
             if (depth == 0) {
                 unget_token();
-                return;
+                return first;
             }
-            if (--depth == 0) return;
+            if (--depth == 0 && parentheses == 0) return first;
         }
-        if (t.code == T_SEMICOLON && depth == 0) return;
+        if (t.code == T_SEMICOLON && depth == 0 && parentheses == 0) return first;
+    }
+}
+
+// Skips a statement that is nested too deeply, with the else parts of an
+// if and the test of a do that belong to it, so that the statements around
+// it see no stray else or while.
+void skip_statement() {
+    uint16_t first = skip_statement_piece();
+    while (true) {
+        const Token& t = next_token();
+        if (t.code == T_ELSE || (first == T_DO && t.code == T_WHILE)) {
+            first = skip_statement_piece();
+            continue;
+        }
+        unget_token();
+        return;
     }
 }
 
@@ -425,11 +445,17 @@ StatementNode* parse_statement(StatementNode* continue_target, StatementNode* br
             s->alt = parse_statement(continue_target, break_target, nullptr);
         else
             unget_token();
-        // Where the two paths meet only what both know stays known.
-        if (nonzero_constant(s->expr))
+        // Where the two paths meet only what both know stays known. A branch
+        // that a constant test never takes still leads here when a label
+        // inside it is the target of a jump.
+        uint16_t entered = STMT_CASE_LABELLED | STMT_CONTAINS_LABEL;
+        bool then_entered = (s->body->flags & entered) != 0;
+        bool else_entered = s->alt && (s->alt->flags & entered);
+        bool only_then = nonzero_constant(s->expr) && !else_entered;
+        bool only_else = is_int_constant(s->expr) && s->expr->u.value == 0 && !then_entered;
+        if (only_then)
             restore_known_values(after_then);
-        else if (!(is_int_constant(s->expr) && s->expr->u.value == 0) &&
-                 !(save_known_values() == after_then))
+        else if (!only_else && !(save_known_values() == after_then))
             clear_known_values();
         if (s->alt && (s->body->flags & STMT_NO_EXIT) && (s->alt->flags & STMT_NO_EXIT))
             s->flags |= STMT_NO_EXIT;
@@ -804,8 +830,14 @@ StatementNode* parse_compound_statement(StatementNode* continue_target, Statemen
             block->body = r;
         tail = r;
         TypeNode* result = function_state.result_type;
-        if (result && without_enum(result)->kind != TK_VOID && parser_settings.warning_level != 0)
+        bool valued = result && without_enum(result)->kind != TK_VOID;
+        if (valued && parser_settings.c99 && !inline_expansion_active() &&
+            symbol_name(function_state.function) == "main" && is_integer_kind(without_enum(result)->kind)) {
+            // C99: reaching the } that ends main returns 0.
+            r->expr = convert_to(make_int_constant(nullptr, 0), result);
+        } else if (valued && parser_settings.warning_level != 0) {
             report_diagnostic("W6missing explicit return");
+        }
     }
     // The parameter fix-ups run first: no value of the body's end applies.
     clear_known_values();

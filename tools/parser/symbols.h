@@ -83,6 +83,7 @@ struct SymbolNode {
     uint16_t space = 0;
     uint16_t use_count = 0;
     uint8_t storage = 0;
+    uint8_t file_level_list = 0;  // set while in the indexed file-level part of a list (symbols.cpp)
 };
 
 // The length-counted name text ("" for anonymous records).
@@ -113,6 +114,9 @@ SymbolNode* install_symbol(SymbolNode*& list, const InternedName* name, unsigned
                            TypeNode* type);
 // Puts the chain from `first` up to `stop` on the free list; returns stop.
 SymbolNode* release_symbols(SymbolNode* first, SymbolNode* stop);
+// To be called when records of the file-level identifier list change their
+// order (the lookup index of that list is rebuilt).
+void note_symbol_order_changed();
 
 // Odd label numbers from 3; "file too large for label information" past 16 bits.
 uint32_t new_label_number();

@@ -21,6 +21,21 @@ ExprNode* promote_unary(ExprNode* node) {
     return node;
 }
 
+// -(-x) and ~(~x) give x back only in a type that no promotion widens: an
+// inner node that a cast retyped to a char type is negated or complemented
+// again in int, where -(signed char)-128 is 128. In such a type x is
+// converted to the inner node's type (which a cast may have given it).
+bool undoes_itself(const ExprNode* inner) {
+    unsigned kind = inner->type->kind;
+    return kind >= TK_INT && kind < 93 && !is_bitfield_kind(kind);
+}
+
+ExprNode* undone(ExprNode* inner) {
+    ExprNode* result = convert_to(inner->u.left, inner->type);
+    result->flags |= EXPR_NOT_LVALUE;
+    return result;
+}
+
 // The 16-bit reduction of negated and complemented constants.
 int32_t reduce_unary(int32_t value, unsigned kind) {
     switch (kind) {
@@ -42,9 +57,8 @@ ExprNode* build_negate(ExprNode* node) {
         return node;
     }
     ExprNode* result = node;
-    if (e->op == EOP_NEGATE) {
-        result = e->u.left;
-        result->flags |= EXPR_NOT_LVALUE;
+    if (e->op == EOP_NEGATE && undoes_itself(e)) {
+        result = undone(e);
     } else if (e->op == EOP_SUB) {
         std::swap(e->u.left, e->u.right);
         result = e;
@@ -168,9 +182,8 @@ ExprNode* build_complement(ExprNode* node) {
         return node;
     }
     ExprNode* result = node;
-    if (e->op == EOP_COMPLEMENT) {
-        result = e->u.left;
-        result->flags |= EXPR_NOT_LVALUE;
+    if (e->op == EOP_COMPLEMENT && undoes_itself(e)) {
+        result = undone(e);
     } else if (is_int_constant(e)) {
         e->u.value = reduce_unary(~e->u.value, e->type->kind);
         result = e;

@@ -1,5 +1,5 @@
 // Throughput of the kernel's hot text paths: the format engine, number
-// parsing and the dispatch of a command line.
+// parsing and the dispatch of a command line. (load_bench.cpp: loading.)
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -60,4 +60,3 @@ static void BM_DispatchLoop(benchmark::State& state)
 }
 BENCHMARK(BM_DispatchLoop);
 
-BENCHMARK_MAIN();

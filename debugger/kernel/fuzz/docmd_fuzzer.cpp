@@ -1,6 +1,10 @@
 // Random command lines through docmd against the fake target: no crash,
 // no hang, no sanitizer report. Files are opened only by plain names in a
 // scratch directory; loops end through the stop flag the fake views raise.
+// Each input starts with a compiled program loaded (program/data.h12, the
+// data session's program, built from tests/transcripts/data.c, with that
+// source) and a frame of main, so that
+// names, frames and source lines reach the evaluator and the commands.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -8,7 +12,10 @@
 
 #include <unistd.h>
 
+#include "debugger/kernel/debug_tables.h"
 #include "debugger/kernel/dispatch.h"
+#include "debugger/kernel/frames.h"
+#include "debugger/kernel/program_lookups.h"
 #include "debugger/kernel/kernel.h"
 #include "debugger/kernel/registers.h"
 #include "debugger/kernel/testing/fake_target_layer.h"
@@ -44,6 +51,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     SetKernelServices({&target, &frame, &views, &extensions});
     ResetKernel();
     RefreshRegisters();
+    if (!std::filesystem::exists("data.h12")) {
+        std::error_code ec;
+        std::filesystem::copy_file(VT_FUZZ_PROGRAM "/data.h12", "data.h12", ec);
+        std::filesystem::copy_file(VT_FUZZ_SOURCE "/data.c", "data.c", ec);
+    }
+    RunCommandLine("load /S data.h12", 0);
+    frame.output.clear();
+    if (FunctionRecord* main = FindFunctionByName("main", nullptr))
+        PushFunctionFrame(0, main->startNode != nullptr ? main->startNode->next : nullptr, 0);
 
     // Each line of the input is one command line.
     std::string text(reinterpret_cast<const char*>(data), size);
@@ -65,6 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // output /A) does not grow across inputs.
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(".", ec))
-        std::filesystem::remove_all(entry.path(), ec);
+        if (entry.path().filename() != "data.h12" && entry.path().filename() != "data.c")
+            std::filesystem::remove_all(entry.path(), ec);
     return 0;
 }

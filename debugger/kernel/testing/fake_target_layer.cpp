@@ -56,3 +56,19 @@ bool FakeTargetLayer::SetProgramCounter(uint32_t pagedAddress)
     registers.pc = static_cast<uint16_t>(pagedAddress);
     return true;
 }
+
+bool FakeTargetLayer::WriteLoadMemory(std::span<const uint8_t> bytes, uint32_t address)
+{
+    if (++loadWrites == failLoadWriteAt)
+        return false;
+    return WriteTargetMemory(bytes, address);
+}
+
+std::vector<std::string> FakeTargetLayer::writes() const
+{
+    std::vector<std::string> list;
+    for (const std::string& line : log)
+        if (line.rfind("W ", 0) == 0)
+            list.push_back(line);
+    return list;
+}

@@ -23,6 +23,12 @@ public:
     bool failWrites = false;              // writes happen, verification fails
     bool failRegisterReads = false;
     bool failRegisterWrites = false;
+    // Program loading: the load-write flags set, the load writes made, and
+    // the load write (1-based) that fails without writing (0: none).
+    int loadWriteFlags = 0;
+    int loadWrites = 0;
+    int failLoadWriteAt = 0;
+    int breakpointTableClears = 0;
     // "R addr n", "W addr n", "regs", "setregs", "pc addr": one line each.
     std::vector<std::string> log;
 
@@ -43,4 +49,9 @@ public:
     bool WriteRegistersToTarget(const CpuRegisterSet& r) override;
     bool SetProgramCounter(uint32_t pagedAddress) override;
     int GetPageMask() override { return pageMask; }
+    void SetLoadWriteFlag() override { ++loadWriteFlags; }
+    bool WriteLoadMemory(std::span<const uint8_t> bytes, uint32_t address) override;
+    void ClearBreakpointTable() override { ++breakpointTableClears; }
+    // The "W" lines of the log (the writes), in order.
+    std::vector<std::string> writes() const;
 };

@@ -1,6 +1,10 @@
 #include "debugger/kernel/testing/headless_services.h"
 
 #include "debugger/kernel/command_files.h"
+#include "debugger/kernel/debug_tables.h"
+#include "debugger/kernel/frames.h"
+#include "debugger/kernel/value_display.h"
+#include "debugger/kernel/load_driver.h"
 #include "debugger/kernel/run_state.h"
 
 void HeadlessFrame::WriteCommandOutput(std::string_view text)
@@ -41,6 +45,13 @@ std::FILE* HeadlessFrame::OpenFile(const std::string& path, const char* mode)
     return FrameServices::OpenFile(path, mode);
 }
 
+bool HeadlessFrame::RemoveFile(const std::string& path)
+{
+    if (plainNamesOnly && (path.empty() || path.find('/') != std::string::npos || path == "." || path == ".."))
+        return false;
+    return FrameServices::RemoveFile(path);
+}
+
 PumpResult HeadlessFrame::PumpCommandFileMessages()
 {
     if (pumpResults.empty())
@@ -78,3 +89,45 @@ bool HeadlessExtensions::CaptureErrorText(std::string_view text)
 }
 
 void HeadlessExtensions::StopExecution() { RequestStop(); }
+
+void HeadlessFrame::AdvanceLoadProgress(uint32_t)
+{
+    if (++progressAdvances == cancelAtAdvance)
+        SetLoadAbortFlag();
+}
+
+void HeadlessFrame::ShowInformation(std::string_view caption, std::string_view text)
+{
+    informationBoxes.push_back(std::string(caption) + ": " + std::string(text));
+}
+
+void HeadlessFrame::WriteTraceLog(std::string_view text, bool newline)
+{
+    traceLog.push_back(std::string(text) + (newline ? "\n" : ""));
+}
+
+void HeadlessFrame::OpenVariablesBrowser(int kind, FunctionFrame* frame, std::string_view options)
+{
+    const std::string prefix = std::to_string(kind) + " ";
+    for (const std::string& b : variableBrowsers)
+        if (b.compare(0, prefix.size(), prefix) == 0)
+            return;
+    std::string function = frame != nullptr && frame->function != nullptr ? frame->function->name : "-";
+    variableBrowsers.push_back(prefix + std::string(options) + " " + function);
+}
+
+void HeadlessFrame::WriteSessionFile(const std::string& path, int session)
+{
+    sessionFiles.push_back("w " + path + " " + std::to_string(session));
+}
+
+void HeadlessFrame::ReadSessionFile(const std::string& path, int session)
+{
+    sessionFiles.push_back("r " + path + " " + std::to_string(session));
+}
+
+void HeadlessViews::PrintCallStack()
+{
+    ++callStackPrints;
+    PrintCallStackText();
+}

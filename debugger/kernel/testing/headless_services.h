@@ -46,6 +46,19 @@ public:
     // directory (the fuzz target's sandbox).
     bool plainNamesOnly = false;
 
+    // Load progress: the advances made, and the advance (1-based) at which
+    // the user presses the progress dialog's cancel button (0: never).
+    int progressAdvances = 0;
+    int cancelAtAdvance = 0;
+    // Information boxes and multi-line message boxes, as "caption: text".
+    std::vector<std::string> informationBoxes;
+    std::vector<std::string> traceLog;
+    // The variables browsers opened ("kind options function"); a browser of
+    // a kind that is open stays as it is.
+    std::vector<std::string> variableBrowsers;
+    // Sessions and layouts written and read ("w path 1", "r path 0").
+    std::vector<std::string> sessionFiles;
+
     void WriteCommandOutput(std::string_view text) override;
     void ShowErrorBox(std::string_view text) override;
     void ShowWarning(std::string_view text) override;
@@ -53,12 +66,20 @@ public:
     void ExitDebugger(int code) override { exitCodes.push_back(code); }
     void RunShellCommand(std::string_view command) override { shellCommands.emplace_back(command); }
     std::FILE* OpenFile(const std::string& path, const char* mode) override;
+    bool RemoveFile(const std::string& path) override;
     void UpdateSourceViews() override { ++sourceViewUpdates; }
     void MaximizeMainWindow() override { ++maximizes; }
     void MinimizeMainWindow() override { ++minimizes; }
     void Pause(std::optional<long> milliseconds) override { pauses.push_back(milliseconds); }
-    bool IsEscapeDown() override { return escapeDown || quitRequests > 0; }
+    // A quit or an exit request ends the command files as the session's end does.
+    bool IsEscapeDown() override { return escapeDown || quitRequests > 0 || !exitCodes.empty(); }
+    void AdvanceLoadProgress(uint32_t) override;
+    void ShowInformation(std::string_view caption, std::string_view text) override;
+    void WriteTraceLog(std::string_view text, bool newline) override;
     PumpResult PumpCommandFileMessages() override;
+    void OpenVariablesBrowser(int kind, FunctionFrame* frame, std::string_view options) override;
+    void WriteSessionFile(const std::string& path, int session) override;
+    void ReadSessionFile(const std::string& path, int session) override;
 };
 
 class HeadlessViews : public DataViews {
@@ -77,7 +98,8 @@ public:
     void PaintRegisterText(std::string_view text) override { registerPaints.emplace_back(text); }
     void ShowRegisterWindow(bool on) override { registerWindowShows.push_back(on); }
     void ShowStackWindow(bool on) override { stackWindowShows.push_back(on); }
-    void PrintCallStack() override { ++callStackPrints; }
+    // The kernel's text of the call chain.
+    void PrintCallStack() override;
 };
 
 class HeadlessExtensions : public Extensions {
@@ -91,10 +113,16 @@ public:
     std::string capturedError;
     int targetStarts = 0;
     std::vector<int> commandDisplays;
+    // The load functions' calls: the file name, a blank and 0 or 1.
+    std::vector<std::string> loadNotifications;
 
     bool RunExtensionCommand(std::string_view text) override;
     bool CaptureErrorText(std::string_view text) override;
     void StartTargetCode() override { ++targetStarts; }
     void StopExecution() override;
     void CommandDisplay(int show) override { commandDisplays.push_back(show); }
+    void NotifyLoadFunctions(std::string_view name, int code) override
+    {
+        loadNotifications.push_back(std::string(name) + " " + std::to_string(code));
+    }
 };

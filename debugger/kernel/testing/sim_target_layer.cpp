@@ -1,5 +1,7 @@
 #include "debugger/kernel/testing/sim_target_layer.h"
 
+#include "debugger/kernel/registers.h"
+
 bool SimTargetLayer::ReadTargetMemory(std::span<uint8_t> buffer, uint32_t address)
 {
     for (size_t i = 0; i < buffer.size(); ++i)
@@ -11,6 +13,20 @@ bool SimTargetLayer::WriteTargetMemory(std::span<const uint8_t> bytes, uint32_t 
 {
     for (size_t i = 0; i < bytes.size(); ++i)
         chip_.write_paged(address + static_cast<uint32_t>(i), bytes[i]);
+    return true;
+}
+
+bool SimTargetLayer::WriteLoadMemory(std::span<const uint8_t> bytes, uint32_t address)
+{
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        uint32_t a = address + static_cast<uint32_t>(i);
+        uint16_t cpu = static_cast<uint16_t>(a);
+        bool ok = a > 0xFFFF && cpu >= 0x8000 && cpu < 0xC000 ? chip_.load_physical((a >> 16) * 0x4000 + (cpu & 0x3FFF), bytes[i])
+                  : a <= 0xFFFF                                ? chip_.load_logical(cpu, bytes[i])
+                                                               : false;
+        if (!ok)
+            return false;
+    }
     return true;
 }
 
@@ -45,4 +61,26 @@ bool SimTargetLayer::SetProgramCounter(uint32_t pagedAddress)
     chip_.set_ppage(static_cast<uint8_t>(pagedAddress >> 16));
     context_.r.pc = static_cast<uint16_t>(pagedAddress);
     return true;
+}
+
+SimKernel::SimKernel(bool hcs12x)
+    : chip(hcs12x ? ChipVariant::HCS12X : ChipVariant::HCS12), target(chip, context), previous_(target_services())
+{
+    context.bus = &chip;
+    context.cpu12x = hcs12x;
+    // The session runs as commands typed in the command window: structures
+    // print inline.
+    frame.windows.commandWindowCommand = true;
+    set_target_services(&bridge);
+    SetKernelServices({&target, &frame, &views, &extensions});
+    ResetKernel();
+    RefreshRegisters();
+    TheRegisterCache().windef = WINDEF_PPAGE_WINDOW;
+}
+
+SimKernel::~SimKernel()
+{
+    ResetKernel();
+    SetKernelServices({});
+    set_target_services(previous_);
 }

@@ -8,29 +8,17 @@
 
 TranscriptResult RunTranscript(const std::string& commandFile, const TranscriptOptions& options)
 {
-    SimChip chip(options.hcs12x ? ChipVariant::HCS12X : ChipVariant::HCS12);
-    SimContext context;
-    context.bus = &chip;
-    context.cpu12x = options.hcs12x;
-    SimTargetLayer target(chip, context);
-    HeadlessFrame frame;
+    SimKernel kernel(options.hcs12x);
+    HeadlessFrame& frame = kernel.frame;
     frame.echo = options.echo;
     frame.settings.quiet = options.quiet;
-    HeadlessViews views;
-    HeadlessExtensions extensions;
-    KernelTargetServices bridge;
-    TargetServices* previous = target_services();
-    set_target_services(&bridge);
-    SetKernelServices({&target, &frame, &views, &extensions});
-    ResetKernel();
-    RefreshRegisters();
-    TheRegisterCache().windef = WINDEF_PPAGE_WINDOW;
 
     TranscriptResult result;
     result.status = RunCommandFile(commandFile.c_str()) ? 0 : 1;
-    ResetKernel();
-    SetKernelServices({});
-    set_target_services(previous);
+    if (!frame.exitCodes.empty()) {
+        result.status = frame.exitCodes.front();
+        frame.WriteCommandOutput("[Exit " + std::to_string(result.status) + "]\n");
+    }
     result.output = std::move(frame.output);
     return result;
 }

@@ -246,7 +246,7 @@ TEST_F(Dispatch, WindowCommands)
     const Case cases[] = {
         {"wregs", ""},
         {"regs", "ccr:SX.I.Z.C a:12 b:34 x:1234 y:5678 s:3ff0 pc:08123\n"},  // WINDEF 0: no paging
-        {"eval $windef = 0x40; r", "    $windef = 0x40 = 64\nccr:SX.I.Z.C a:12 b:34 x:1234 y:5678 s:3ff0 pc:3c8123\n"},
+        {"eval $windef = 0x40; r", "    $windef = 0x40 = 0x40\nccr:SX.I.Z.C a:12 b:34 x:1234 y:5678 s:3ff0 pc:3c8123\n"},
         {"path", "\"\"\n"},
         {"path \"a|b\"; path", "\"a|b\"\n"},
         {"path \"c|\"; path", "\"c|a|b\"\n"},

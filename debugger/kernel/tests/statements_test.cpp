@@ -25,17 +25,17 @@ TEST_F(Statements, Forms)
         {"if (0) x 1; x 3", "    3 = 3\n"},
         {"if (2 > 1) { x 1; x 2 } else { x 3 } x 4", "    1 = 1\n    2 = 2\n    4 = 4\n"},
         {"if (0) { x 1 } else if (1) x 2; else x 3", "    2 = 2\n"},
-        {"if x go", "#error: if: syntax error\n#error: syntax error: go\n"},
+        {"if x go", "#error: if: syntax error\n#error: variable can't be accessed: go\n"},
         {"if (1 x 1", "#error: if: syntax error\n"},
         {"if (1)", "#error: if: syntax error\n"},
         {"if (1) x 1; else", "    1 = 1\n#error: else: syntax error\n"},
         {"if (0) x 1; else", "#error: incorrect function\n"},
-        {"while ($b < 3) { x $b = $b + 1 }", "    $b = $b + 1 = 1\n    $b = $b + 1 = 2\n    $b = $b + 1 = 3\n"},
-        {"while ($b < 3) x $b = $b + 1; x 9", "    $b = $b + 1 = 1\n    $b = $b + 1 = 2\n    $b = $b + 1 = 3\n    9 = 9\n"},
+        {"while ($b < 3) { x $b = $b + 1 }", "    $b = $b + 1 = 0x1\n    $b = $b + 1 = 0x2\n    $b = $b + 1 = 0x3\n"},
+        {"while ($b < 3) x $b = $b + 1; x 9", "    $b = $b + 1 = 0x1\n    $b = $b + 1 = 0x2\n    $b = $b + 1 = 0x3\n    9 = 9\n"},
         {"while (0) { x 1 } x 2", "    2 = 2\n"},
         {"while 1 x 1", "#error: while: syntax error\n#error: unknown command: 1 x 1\n"},
         {"while (1)", "#error: while: syntax error\n"},
-        {"do x $a = $a + 1; while ($a < 3); x 7", "    $a = $a + 1 = 1\n    $a = $a + 1 = 2\n    $a = $a + 1 = 3\n    7 = 7\n"},
+        {"do x $a = $a + 1; while ($a < 3); x 7", "    $a = $a + 1 = 0x1\n    $a = $a + 1 = 0x2\n    $a = $a + 1 = 0x3\n    7 = 7\n"},
         {"do { x 5 } while (0); x 6", "    5 = 5\n    6 = 6\n"},
         {"do { x 5 } x 6", "    5 = 5\n#error: do: syntax error\n    6 = 6\n"},
         {"do { x 5 } while 0;", "    5 = 5\n#error: do while: syntax error\n#error: unknown command: 0;\n"},
@@ -146,7 +146,7 @@ TEST(IntegerEvaluator, Rules)
     }
 }
 
-// The seam: an installed evaluator serves the statements.
+// The seam: an installed evaluator serves the statements' conditions.
 TEST_F(Statements, TheEvaluatorIsReplaceable)
 {
     SetIntegerEvaluator([](const char* text, bool) {
@@ -155,7 +155,7 @@ TEST_F(Statements, TheEvaluatorIsReplaceable)
         v.end = text + 1;  // every condition is false, one character long
         return v;
     });
-    EXPECT_EQ(run_file("if (9) x 1; else x 2\n"), "if (9) x 1; else x 2\n    2 = 0\n");
+    EXPECT_EQ(run_file("if (9) x 1; else x 2\n"), "if (9) x 1; else x 2\n    2 = 2\n");
     SetIntegerEvaluator(nullptr);
     EXPECT_EQ(run("if (9) x 1; else x 2"), "    1 = 1\n");
 }

@@ -1,7 +1,9 @@
 // Golden transcripts: each session in transcripts/ (a NAME.cmd beside a
 // NAME.expected) runs through the kernel against the simulated chip, in a
 // copy of the directory; the transcript is the session's output followed
-// by every file the session made. VT_UPDATE_GOLDEN=1 rewrites the
+// by every file the session made. Before the sessions, every assembly
+// source of the copy is assembled and every NAME.lkf linked into NAME.h12
+// (the programs the sessions load). VT_UPDATE_GOLDEN=1 rewrites the
 // expected files.
 #include <gtest/gtest.h>
 
@@ -31,11 +33,36 @@ std::set<std::string> files_under(const fs::path& root)
     return names;
 }
 
+// The programs of the sessions, made in the copy.
+void build_programs(const fs::path& dir)
+{
+    for (const auto& e : fs::directory_iterator(dir)) {
+        if (e.path().extension() == ".s") {
+            ASSERT_EQ(run_process({std::string(VT_BIN_DIR) + "/vam12", "-o",
+                                   fs::path(e.path()).replace_extension(".o").string(), e.path().string()}),
+                      0)
+                << e.path();
+        }
+    }
+    const fs::path cwd = fs::current_path();
+    fs::current_path(dir);
+    for (const auto& e : fs::directory_iterator(dir)) {
+        if (e.path().extension() == ".lkf") {
+            EXPECT_EQ(run_process({std::string(VT_BIN_DIR) + "/vbind", "-o",
+                                   fs::path(e.path()).replace_extension(".h12").string(), e.path().string()}),
+                      0)
+                << e.path();
+        }
+    }
+    fs::current_path(cwd);
+}
+
 // Runs one session in a fresh copy of the directory.
 std::string transcript(const std::string& session)
 {
     test_support::ScratchDir dir("vt-transcript");
     fs::copy(source_dir, dir.path(), fs::copy_options::recursive);
+    build_programs(dir.path());
     const std::set<std::string> before = files_under(dir.path());
     const fs::path cwd = fs::current_path();
     fs::current_path(dir.path());

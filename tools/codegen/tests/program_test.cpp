@@ -408,4 +408,30 @@ TEST(Program, DamagedUnitsEndWithAMessage) {
     }
 }
 
+// An unsigned int compared with a long constant that it can hold is compared
+// in 16 bits as unsigned: below 32768L is blo, never the signed blt.
+TEST(Program, UnsignedIntAgainstLongConstant) {
+    struct Case {
+        const char* constant;  // the right operand leaf
+        const char* branch;
+    };
+    const Case cases[] = {
+        {"b0 b6 N0 l32768 b0 b0", "\tblo\tL5\n"},   // long
+        {"b0 b8 N0 l40000 b0 b0", "\tblo\tL5\n"},   // unsigned long
+        {"b0 b6 N0 l100 b0 b0", "\tblo\tL5\n"},
+    };
+    for (const Case& c : cases) {
+        ScratchDir dir;
+        auto g = generate(dir,
+                          std::string("HDR FILE t\"t.c\" DATA b0 n\"u\" RESERVE l2 DEND "
+                                      "FUNC fn\"g\" w0x0800 l0 RANGE l1 l2 ARGBYTES l0 "
+                                      "BLT w5 b0 b5 n\"u\" l0 b0 b1 ") +
+                              c.constant + " RETURN LABEL w5 l0 RETURN FEND",
+                          {"-no"});
+        ASSERT_EQ(g.status, 0) << g.err;
+        EXPECT_NE(g.text.find(c.branch), std::string::npos) << c.constant << "\n" << g.text;
+        EXPECT_EQ(g.text.find("\tblt\t"), std::string::npos) << c.constant;
+    }
+}
+
 }  // namespace

@@ -1,4 +1,6 @@
 // Symbols, scopes, pools, label numbers, space modifiers and type rules.
+#include <random>
+
 #include "tools/parser/symbols.h"
 #include "tools/parser/types.h"
 #include "test_support.h"
@@ -87,6 +89,69 @@ TEST(Symbols, LookupRespectsStopHiddenAndUnmarkedNames) {
     EXPECT_TRUE(again == inner || again == other);
     EXPECT_EQ(again->next, outer);
     EXPECT_EQ(again->flags, 0u);
+}
+
+// The lookup of the file-level identifiers and tags answers what a walk of
+// the chain answers, through function scopes opened and cut, hidden and
+// released records, records moved inside the file-level part and stops
+// anywhere in the chain: random steps against the walk.
+SymbolNode* walk(const InternedName* name, SymbolNode* first, SymbolNode* stop) {
+    for (SymbolNode* s = first; s && s != stop; s = s->next)
+        if (s->name == name && !(s->flags & SYM_HIDDEN)) return s;
+    return nullptr;
+}
+
+TEST(Symbols, FileLevelLookupAgreesWithTheWalk) {
+    Fresh f;
+    std::mt19937 random(11);
+    auto pick = [&](size_t n) { return size_t(random() % n); };
+    std::vector<const InternedName*> names;
+    for (int i = 0; i < 12; ++i) names.push_back(intern_name("n" + std::to_string(i)));
+    for (int round = 0; round < 3000; ++round) {
+        SymbolNode*& list = pick(4) == 0 ? scopes.tags : scopes.identifiers;
+        SymbolNode*& stop = &list == &scopes.tags ? scopes.tag_stop : scopes.identifier_stop;
+        std::vector<SymbolNode*> chain;
+        for (SymbolNode* s = list; s; s = s->next) chain.push_back(s);
+        switch (pick(9)) {
+        case 0:
+        case 1: install_symbol(list, names[pick(names.size())], STORAGE_NONE, nullptr); break;
+        case 2:  // a function scope opens, or the open one is cut off
+            if (!stop) {
+                stop = list;
+            } else {
+                SymbolNode* head = list;
+                if (head != stop) release_symbols(head, stop);
+                list = stop;
+                stop = nullptr;
+            }
+            break;
+        case 3:
+            if (!chain.empty()) chain[pick(chain.size())]->flags ^= SYM_HIDDEN;
+            break;
+        case 5:  // the newest records leave the list, given back or just dropped
+            if (!stop && chain.size() > 2) {
+                SymbolNode* older = chain[1 + pick(chain.size() - 1)];
+                if (pick(2)) release_symbols(list, older);
+                list = older;
+            }
+            break;
+        case 4:  // a record of the file-level part moves up behind another
+            if (!stop && chain.size() > 3 && &list == &scopes.identifiers) {
+                size_t at = pick(chain.size() - 3), from = at + 2 + pick(chain.size() - at - 2);
+                chain[from - 1]->next = chain[from]->next;
+                chain[from]->next = chain[at]->next;
+                chain[at]->next = chain[from];
+                note_symbol_order_changed();
+            }
+            break;
+        default: {
+            const InternedName* name = names[pick(names.size())];
+            SymbolNode* end = pick(3) == 0 && !chain.empty() ? chain[pick(chain.size())] : pick(2) ? stop : nullptr;
+            ASSERT_EQ(find_symbol(name, list, end), walk(name, list, end)) << "round " << round;
+            break;
+        }
+        }
+    }
 }
 
 TEST(Symbols, TypePoolReusesAfterReleaseAndKeepsPinnedAndPermanent) {

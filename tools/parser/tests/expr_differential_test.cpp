@@ -1,5 +1,5 @@
 // Differential test of constant folding: random constant expressions are
-// folded by vpm12 -sa and compared with a reference model of the target's
+// folded by vpm12 (with and without -sa) and compared with a reference model of the target's
 // integer types (int and unsigned int of 16 bits, long and unsigned long of
 // 32 bits, two's complement with wrap-around, usual arithmetic conversions).
 #include <random>
@@ -157,9 +157,11 @@ private:
     }
 };
 
+// With and without -sa: comparisons fold as C compares in both modes.
 TEST(ConstantFolding, AgreesWithTheReferenceModel) {
     constexpr int kExpressions = 400;
     for (uint32_t seed : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 10u, 11u, 12u}) {
+        const bool strict = seed % 2 == 1;
         Generator g(seed);
         std::string source;
         std::vector<std::string> texts;
@@ -172,7 +174,8 @@ TEST(ConstantFolding, AgreesWithTheReferenceModel) {
         }
         ScratchDir dir;
         dir.write("k.c", source);
-        auto run = run_vpm12(dir, {"-sa", "-o", "k.i", "k.c"});
+        auto run = run_vpm12(dir, strict ? std::vector<std::string>{"-sa", "-o", "k.i", "k.c"}
+                                         : std::vector<std::string>{"-o", "k.i", "k.c"});
         ASSERT_EQ(run.status, 0) << run.err;
         IrReadResult r = read_intermediate(dir.read("k.i"));
         ASSERT_TRUE(r.ok) << r.error;

@@ -180,7 +180,7 @@ TEST(Expressions, ConstantsAndTheirTypes) {
         {"(int)1.9", 1, TK_INT},           {"(int)-1.9", -1, TK_INT},
         {"sizeof(long)", 4, TK_UINT},      {"sizeof x", 2, TK_UINT},
         {"~0", -1, TK_INT},                {"!5", 0, TK_INT},
-        {"-1 < 1u", 1, TK_INT},            {"(long)-1 >> 1", -1, TK_LONG},
+        {"-1 < 1u", 0, TK_INT},            {"(long)-1 >> 1", -1, TK_LONG},
         {"-1u >> 1", 0x7FFF, TK_UINT},     {"1 - 1", 0, TK_INT},
         {"x - x", 0, TK_INT},              {"x & ~x", 0, TK_INT},
         {"c < 0", 0, TK_INT},              {"c >= 0", 1, TK_INT},
@@ -335,12 +335,45 @@ TEST(Expressions, ConversionEdges) {
     }
 }
 
-// Strict mode compares as C does: -1 meets an unsigned value as its largest value.
-TEST(Expressions, StrictComparisonsUseTheCommonType) {
-    auto strict = [](ParserSettings& s) { s.sa = 1; };
-    expect_trees({{"-1 < 1u", "0"}, {"u < -1", "(< u -1)"}, {"c < 0", "0"}, {"-1L < 1u", "1"}},
-                 strict);
-    expect_trees({{"u < -1", "0"}, {"-1 < 1u", "1"}});
+// Comparisons are made as C makes them, with or without -sa: -1 meets an
+// unsigned int as its largest value, a long holds every unsigned int. What
+// the operand's range leaves open keeps its operands' types telling how it is
+// made: a signed operand that a wider unsigned type compares is converted,
+// and a long constant within a 16-bit operand's range takes its type.
+TEST(Expressions, ComparisonsUseTheCommonType) {
+    struct TypedCase {
+        const char* text;
+        const char* tree;
+        unsigned right_kind;  // kind of the right operand, 0 when not checked
+    };
+    const TypedCase cases[] = {
+        {"-1 < 1u", "0", 0},
+        {"-1L < 1u", "1", 0},
+        {"0xFFFFu == -1", "1", 0},
+        {"c < 0", "0", 0},
+        {"u < -1", "(< u -1)", TK_INT},
+        {"u <= -1", "1", 0},
+        {"u > -1", "0", 0},
+        {"x < 40000u", "(< x 40000)", TK_UINT},
+        {"x < 40000UL", "(< (cast x) 40000)", TK_ULONG},
+        {"x < 100UL", "(< x 100)", TK_UINT},
+        {"c < 100UL", "(< c 100)", TK_INT},
+        {"l < 0x80000000UL", "(< l -2147483648)", TK_ULONG},
+        {"u < 32768", "(< u 32768)", TK_UINT},
+        {"u >= 65535L", "(>= u 65535)", TK_UINT},
+        {"(x ? 65535u : 0u) == -1", "(!= x 0)", 0},
+    };
+    void (*strict)(ParserSettings&) = [](ParserSettings& s) { s.sa = 1; };
+    for (auto configure : {strict, static_cast<void (*)(ParserSettings&)>(nullptr)}) {
+        for (const TypedCase& c : cases) {
+            Unit unit(c.text, configure);
+            ExprNode* e = unit.parse();
+            EXPECT_EQ(show(e), c.tree) << c.text;
+            if (c.right_kind && e->op != EOP_LEAF) {
+                EXPECT_EQ(e->u.right->type->kind, c.right_kind) << c.text;
+            }
+        }
+    }
 }
 
 TEST(Expressions, UnaryAndPointerForms) {

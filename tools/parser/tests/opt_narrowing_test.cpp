@@ -50,6 +50,37 @@ TEST(DeferredDiagnostics, ZeroDivisorsInBodiesAreErrors) {
     }
 }
 
+// An error does not stop the walk of the later functions: their zero
+// divisors and their inline calls that cannot be expanded are still reported,
+// and inline calls that can be are expanded as without the error.
+TEST(DeferredDiagnostics, LaterFunctionsAreWalkedAfterAnError) {
+    const char* source =
+        "struct P { int a, b; };\n"
+        "inline struct P mk(int v) { struct P p; p.a = v; p.b = v; return p; }\n"
+        "inline int sq(int v) { return v * v; }\n"
+        "struct P q; int a;\n"
+        "int e(void) { return a +; }\n"
+        "void f(int c) { q = c ? mk(1) : mk(2); }\n"
+        "int g(void) { return sq(a) / 0; }\n"
+        "int h(void) { int x = sq(3); x %= 0; return x; }\n";
+    ScratchDir dir;
+    dir.write("t.c", source);
+    parser_test::RunResult r = run_vpm12(dir, {"-c99", "-o", "t.i", "t.c"});
+    std::string all = r.out + r.err;
+    EXPECT_EQ(r.status, 1);
+    const char* expected[] = {"t.c:5(23) missing expression", "t.c:6(39) invalid inline function usage",
+                              "t.c:7(29) zero divide", "t.c:8(34) zero modulus"};
+    size_t from = 0;
+    for (const char* m : expected) {
+        size_t at = all.find(m, from);
+        EXPECT_NE(at, std::string::npos) << m << "\n" << all;
+        if (at != std::string::npos) from = at;
+    }
+    size_t lines = 0;
+    for (char ch : all) lines += ch == '\n';
+    EXPECT_EQ(lines, std::size(expected)) << all;
+}
+
 // Outside function bodies the same zeros are reported: in file-level and
 // static initialisers, array sizes, bit-field widths, enumeration values, case
 // labels and #if; a value computed at run time is reported once.

@@ -407,3 +407,68 @@ TEST(ParserProgram, RunawayInputStaysBounded) {
     EXPECT_EQ(c.status, 1);
     EXPECT_NE(c.err.find("logical line too long"), std::string::npos) << c.err;
 }
+
+// Long chains of operators, operands and arguments: up to the bound of one
+// expression they compile through every pass; beyond it one "expression too
+// complex" ends the statement, never a crash. A statement nested too deeply
+// is skipped with its else parts, so one message is all it gives.
+TEST(ParserProgram, LongChainsCompileOrAreTooComplex) {
+    auto chain = [](const std::string& head, const std::string& term, const std::string& op, int n,
+                    const std::string& tail) {
+        std::string text = "struct s { struct s *n; int v; } x;\nint a, b, t[4];\nint g();\n"
+                           "int f(void) {\n" + head;
+        for (int i = 0; i < n; ++i) text += (i ? op : "") + term + (i % 20 == 19 ? "\n" : " ");
+        return text + tail + "\n}\n";
+    };
+    struct Case {
+        const char* name;
+        std::string source;
+        bool complex;
+    };
+    const Case cases[] = {
+        {"sum", chain("return ", "a", "+", 3990, ";"), false},
+        {"sum", chain("return ", "a", "+", 70000, ";"), true},
+        {"comma", chain("return ", "a++", ",", 1990, ";"), false},
+        {"comma", chain("return ", "a++", ",", 70000, ";"), true},
+        {"arguments", chain("return g(", "a", ",", 1990, ");"), false},
+        {"arguments", chain("return g(", "a", ",", 70000, ");"), true},
+        {"members", chain("return x.n", "->n", "", 3990, "->v;"), false},
+        {"members", chain("return x.n", "->n", "", 70000, "->v;"), true},
+        {"conditional middles", chain("return ", "a ?", "", 3000, "1" + std::string(3000, ':') + ";"), true},
+        {"else if", chain("", "if (a == 1) b = 1; else", "", 3000, " b = 0; return b;"), true},
+    };
+    for (const Case& c : cases) {
+        ScratchDir dir;
+        dir.write("t.c", c.source);
+        RunResult r = run_vpm12(dir, {"-o", "t.i", "t.c"});
+        if (!c.complex) {
+            EXPECT_EQ(r.status, 0) << c.name << "\n" << r.err.substr(0, 300);
+            EXPECT_TRUE(dir.exists("t.i")) << c.name;
+            continue;
+        }
+        EXPECT_EQ(r.status, 1) << c.name;
+        EXPECT_FALSE(dir.exists("t.i")) << c.name;
+        const char* message = std::string(c.name) == "else if" ? "statement too complex" : "expression too complex";
+        size_t at = r.err.find(message);
+        EXPECT_NE(at, std::string::npos) << c.name << "\n" << r.err.substr(0, 300);
+        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << c.name << ": one message\n" << r.err.substr(0, 300);
+    }
+}
+
+// A local alias is named by the number of its function, a 16-bit field of the
+// intermediate file: past it the file is too large, never two functions'
+// aliases under one name.
+TEST(ParserProgram, FunctionNumbersPast16BitsAreReported) {
+    std::string source;
+    for (int i = 0; i < 32766; ++i) source += "void f" + std::to_string(i) + "(void) {}\n";
+    source += "int g(void) { int x @ 0x10; return x; }\n";
+    ScratchDir dir;
+    dir.write("fits.c", source);
+    RunResult fits = run_vpm12(dir, {"-o", "fits.i", "fits.c"});
+    EXPECT_EQ(fits.status, 0) << fits.err;
+    dir.write("over.c", source + "int h(void) { int y @ 0x12; return y; }\n");
+    RunResult over = run_vpm12(dir, {"-o", "over.i", "over.c"});
+    EXPECT_EQ(over.status, 1);
+    EXPECT_NE(over.err.find("over.c:32768(22+4) file too large for label information"), std::string::npos) << over.err;
+    EXPECT_FALSE(dir.exists("over.i"));
+}

@@ -317,9 +317,9 @@ TEST(ParserScanner, SwitchedSourceFeedsTheConstantEvaluator) {
         {"1 + 2 * 3 ;", true, 7, T_SEMICOLON},
         {"(1 ? 2 : 3) << 4 ;", true, 32, T_SEMICOLON},
         {"0 && 1 / 0 ;", true, 0, T_SEMICOLON},
-        // Constants compare as mathematical values (a negative signed value
-        // is below every unsigned one); -sa compares as unsigned.
-        {"-1 < 0u ;", true, 1, T_SEMICOLON},
+        // Constants compare in C's common type: -1 becomes 65535 against an
+        // unsigned int and stays -1 against a long.
+        {"-1 < 0u ;", true, 0, T_SEMICOLON},
         {"-1 < 0L ;", true, 1, T_SEMICOLON},
         {"0x7FFF + 1 ;", true, -32768, T_SEMICOLON},  // int is 16 bits
         {"sizeof ( long ) ;", true, 4, T_SEMICOLON},

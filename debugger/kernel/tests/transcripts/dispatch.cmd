@@ -25,7 +25,7 @@ print 1
 move /u
 rtmem
 b main
-load prog.h12
+load noprog.h12
 x 1, 2 ,3; eval 0x10 + 010 + 0b11
 x 1/0, 2
 x $nosuch

@@ -15,6 +15,7 @@ vt_add_gtest(vtasm_tests
     ${CMAKE_CURRENT_LIST_DIR}/asm_program_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/asm_golden_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/asm_oracle_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/asm_forecast_test.cpp
   LIBS vtasm vtobj
   DEPENDS vam12 vinsp)
 if(TARGET vtasm_tests)
@@ -24,5 +25,5 @@ endif()
 vt_add_benchmark(vtasm_bench
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/asm_benchmark.cpp)
 if(TARGET vtasm_bench)
-  add_dependencies(vtasm_bench vam12)
+  add_dependencies(vtasm_bench vam12 vtm12 vpm12 vgm12 vom12)
 endif()

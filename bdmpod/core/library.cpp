@@ -1,0 +1,97 @@
+#include "bdmpod/core/library.h"
+
+#include <cstdio>
+#include <memory>
+
+#include "bdmpod/core/bdmpod.h"
+#include "bdmpod/core/connection_settings.h"
+#include "bdmpod/core/host.h"
+#include "bdmpod/core/image_load.h"
+#include "bdmpod/core/link.h"
+#include "bdmpod/core/pod_reset.h"
+#include "bdmpod/core/ports.h"
+#include "bdmpod/core/programmer_link.h"
+#include "bdmpod/core/registers.h"
+#include "bdmpod/core/speed.h"
+#include "bdmpod/core/trace.h"
+#include "bdmpod/core/usb_kit.h"
+#include "bdmpod/core/usb_port.h"
+#include "platform/clock.h"
+#include "platform/environ.h"
+#include "sim/pod/pod_config.h"
+
+namespace bdmpod {
+
+namespace {
+
+uint8_t reset_only_mode = 0;
+bool rev_b_cable = false;
+bool serial_counted = false;
+int32_t serial_count = 0;
+std::unique_ptr<SimPodRack> default_rack;
+
+}  // namespace
+
+uint8_t ResetOnlyMode() { return reset_only_mode; }
+void SetResetOnlyMode(uint8_t mode) { reset_only_mode = mode; }
+void SetRevBCable() { rev_b_cable = true; }
+bool RevBCable() { return rev_b_cable; }
+
+int32_t SerialCount()
+{
+    if (!serial_counted) {
+        serial_count = CountSerialPorts();
+        serial_counted = true;
+    }
+    return serial_count;
+}
+
+void ResetSerialCount() { serial_counted = false; }
+
+void ResetLibraryState()
+{
+    ResetHost();
+    ResetTrace();
+    ResetConnectionSettings();
+    ResetPortsState();
+    ResetUsbPortState();
+    ResetUsbKitState();
+    ResetLinkState();
+    ResetSpeedState();
+    ResetPodState();
+    ResetRegisters();
+    ByteWriterReset();
+    ResetProgrammerLinkState();
+    reset_only_mode = 0;
+    rev_b_cable = false;
+    serial_counted = false;
+    serial_count = 0;
+}
+
+void LibraryAttach(bool default_pods)
+{
+    clock_now();  // made now, so it outlives the detach
+    ResetLibraryState();
+    default_rack.reset();
+    if (!default_pods)
+        return;
+    default_rack = std::make_unique<SimPodRack>();
+    std::string error;
+    if (!configure_sim_pods(*default_rack, get_environment("VT_SIMPOD").value_or(""), error))
+        std::fprintf(stderr, "%s\n", error.c_str());
+}
+
+void LibraryDetach()
+{
+    try {
+        close_port();
+        UNLOAD_PORT_DRIVER();
+        UnloadUsbKit();
+        if (TraceOn())
+            TraceLine("Done.");
+    } catch (...) {
+    }
+    default_rack.reset();
+}
+
+}  // namespace bdmpod

@@ -1,0 +1,26 @@
+// The library's life: attach (the state every unit starts with, and the
+// simulated pods offered to the USB kit's calls) and detach; the few
+// library-wide marks of the exports.
+#pragma once
+
+#include <cstdint>
+
+namespace bdmpod {
+
+// Puts every unit's state as at load. With `default_pods`, the simulated
+// USB pods the environment variable VT_SIMPOD describes (one pod when it
+// is unset, none for "pods=0") are offered to the USB kit's calls.
+void LibraryAttach(bool default_pods);
+void LibraryDetach();
+// Every unit's state as at load (attach without the pods).
+void ResetLibraryState();
+
+uint8_t ResetOnlyMode();
+void SetResetOnlyMode(uint8_t mode);
+void SetRevBCable();
+bool RevBCable();
+// The serial ports, counted once until the ports are enumerated again.
+int32_t SerialCount();
+void ResetSerialCount();
+
+}  // namespace bdmpod

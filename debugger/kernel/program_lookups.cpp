@@ -1,0 +1,54 @@
+#include "debugger/kernel/program_lookups.h"
+
+#include "debugger/kernel/debug_tables.h"
+
+SourceFileRecord* FindSourceFile(const std::string& name)
+{
+    for (SourceFileRecord* f = Tables().files; f != nullptr; f = f->next)
+        if (f->name == name)
+            return f;
+    return nullptr;
+}
+
+FunctionRecord* FindFunctionByName(const std::string& name, const std::string* fileName)
+{
+    for (SourceFileRecord* file = Tables().files; file != nullptr; file = file->next) {
+        if (fileName != nullptr && file->name != *fileName)
+            continue;
+        for (FunctionRecord* f = file->functions; f != nullptr && f->next != nullptr; f = f->next)
+            if ((f->name.empty() || f->name[0] != '.') && f->name == name)
+                return f;
+    }
+    return nullptr;
+}
+
+bool IsSourceBoundary(uint32_t address)
+{
+    for (DebugNode* n = Tables().mainList; n != nullptr; n = n->next) {
+        switch (n->kind) {
+        case DK_LINE:
+            if (n->address == address)
+                return true;
+            break;
+        case DK_START:
+            if (n->functionName.empty()) {
+                if (n->next != nullptr && n->next->kind == DK_LINE && n->next->address == address)
+                    return true;
+                if (address <= n->address)
+                    return false;
+            } else if (address < n->address) {
+                return false;
+            }
+            break;
+        case DK_ENDFN:
+            if (address < n->address)
+                return true;
+            break;
+        default:
+            break;
+        }
+    }
+    return false;
+}
+
+bool IsSecondCoreProcessor(uint8_t processor) { return processor == 139 || processor == 141; }

@@ -1,0 +1,85 @@
+/* Values for the evaluator's oracle: the program prints each value with
+   printf as "<letter> <expression>=<value>" (the letter the debugger shows
+   it with, "-" for its default) and stops at checkpoint(), where the
+   debugger evaluates the same expressions. */
+#include <stdio.h>
+
+struct point { int x; int y; };
+struct record { char tag; long count; struct point at; unsigned ready : 1; unsigned mode : 3; unsigned level : 9; };
+enum color { red, green = 5, blue };
+
+int g_int = -1234;
+unsigned char g_uchar = 200;
+long g_long = 123456789;
+unsigned long g_ulong = 4000000000;
+float g_float = 1.5f;
+double g_double = -0.015;
+int table[5] = {10, -20, 30, -40, 50};
+struct record rec = {'r', -77777, {3, -4}, 1, 5, 300};
+struct point path[2] = {{1, 2}, {-3, 4}};
+@far int far_table[3] = {111, -222, 333};
+char text[] = "hello";
+enum color paint = blue;
+int *pointer = &table[1];
+struct point *where = &path[1];
+
+int calls;
+
+void checkpoint(void)
+{
+    ++calls;
+}
+
+long probe(int first, long second, char third)
+{
+    int local = first * 2;
+    long sum = second + local;
+    printf("- first=%d\n", first);
+    printf("- second=%ld\n", second);
+    printf("- third=%d\n", third);
+    printf("- local=%d\n", local);
+    printf("- sum=%ld\n", sum);
+    checkpoint();
+    return sum + local + first + third;
+}
+
+int leaf(int unused, int kept)
+{
+    printf("- kept=%d\n", kept);
+    checkpoint();
+    return kept;
+}
+
+/* Far data is read from a function in the pages. */
+@far void print_far(void)
+{
+    printf("- far_table[2]=%d\n", far_table[2]);
+    printf("- far_table[1]+far_table[0]=%d\n", far_table[1] + far_table[0]);
+}
+
+int main(void)
+{
+    printf("- g_int=%d\n", g_int);
+    printf("- g_uchar=%u\n", g_uchar);
+    printf("- g_long=%ld\n", g_long);
+    printf("u g_ulong=%lu\n", g_ulong);
+    printf("f g_float=%.9g\n", g_float);
+    printf("f g_double=%.17g\n", g_double);
+    printf("- table[3]=%d\n", table[3]);
+    printf("- rec.tag=%d\n", rec.tag);
+    printf("- rec.count=%ld\n", rec.count);
+    printf("- rec.at.y=%d\n", rec.at.y);
+    printf("- rec.ready=%u\n", rec.ready);
+    printf("- rec.mode=%u\n", rec.mode);
+    printf("- rec.level=%u\n", rec.level);
+    printf("- path[1].x=%d\n", path[1].x);
+    print_far();
+    printf("s text=%s\n", text);
+    printf("d paint=%d\n", paint);
+    printf("- *pointer=%d\n", *pointer);
+    printf("- where->y=%d\n", where->y);
+    printf("- sizeof(rec)=%d\n", (int)sizeof(rec));
+    probe(7, 100000L, 'q');
+    leaf(1, 99);
+    return 0;
+}

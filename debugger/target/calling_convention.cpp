@@ -1,0 +1,273 @@
+#include "debugger/target/calling_convention.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "debugger/target/target_services.h"
+
+namespace {
+
+uint32_t entry_frame_base = 0;
+
+uint32_t stack_pointer(TargetServices& target) { return target.get_register(REG_S) & 0xFFFF; }
+
+bool in_program_window(uint32_t cpu) { return cpu >= 0x8000 && cpu < 0xC000; }
+
+}  // namespace
+
+const char* GetResultRegisterName(uint32_t typeCode)
+{
+    return typeCode < 16 ? "reg. b" : typeCode < 32 ? "reg. d" : "reg. d,x";
+}
+
+uint32_t ReadResultRegisters(TargetServices& target, uint32_t widthCode)
+{
+    uint32_t d = target.get_register(REG_D) & 0xFFFF;
+    if (widthCode < 32)
+        return d;
+    return (target.get_register(REG_X) & 0xFFFF) << 16 | d;
+}
+
+void WriteResultRegisters(TargetServices& target, uint32_t value, uint32_t widthCode)
+{
+    if (widthCode < 16 || widthCode == 75) {
+        target.set_register_checked(REG_B, value & 0xFF);
+    } else if (widthCode >= 32 && widthCode != 76 && widthCode != 77) {
+        target.set_register_checked(REG_X, value >> 16);
+        target.set_register_checked(REG_D, value & 0xFFFF);
+    } else {
+        target.set_register_checked(REG_D, value & 0xFFFF);
+    }
+}
+
+uint32_t FirstArgumentPushedSize(uint32_t widthCode, bool wordFlag, uint32_t typeFlags)
+{
+    widthCode &= ~0x8000u;
+    if (widthCode == 0)
+        return 0;
+    if (widthCode == 64)
+        widthCode = (typeFlags & CC_FAR_FLAG) != 0 ? 32 : 16;
+    if (widthCode >= 32)
+        return 4;
+    if (widthCode > 15 || wordFlag)
+        return 2;
+    return 1;
+}
+
+uint32_t GetCurrentStackPointer(TargetServices& target) { return stack_pointer(target); }
+
+uint32_t ComputeArgumentFrameBase(TargetServices& target, uint32_t widthCode, bool wordFlag, uint32_t typeFlags)
+{
+    return (stack_pointer(target) - FirstArgumentPushedSize(widthCode, wordFlag, typeFlags)) & 0xFFFFFF;
+}
+
+uint32_t ComputeFunctionFrameBase(TargetServices& target, std::optional<uint32_t> localFrameSize, uint32_t widthCode,
+                                  bool wordFlag, uint32_t typeFlags)
+{
+    uint32_t sp = stack_pointer(target);
+    if (!localFrameSize)
+        return sp;
+    return (sp + *localFrameSize - FirstArgumentPushedSize(widthCode, wordFlag, typeFlags)) & 0xFFFFFF;
+}
+
+void SaveEntryFrameBase(TargetServices& target, uint32_t widthCode, bool wordFlag, uint32_t typeFlags)
+{
+    entry_frame_base = ComputeArgumentFrameBase(target, widthCode, wordFlag, typeFlags);
+}
+
+uint32_t GetEntryFrameBase() { return entry_frame_base; }
+
+uint32_t FrameVariableAddress(uint8_t storageClass, uint32_t value, uint32_t frameBase, bool pushed, uint8_t basicType)
+{
+    switch (storageClass) {
+    case 1:   // static
+    case 4:   // a register: its code
+    case 6:   // external
+    case 8:   // absolute
+    case 12:  // enumeration constant
+        return value;
+    case 2:  // stack argument
+    case 5:  // stack argument kept in a register
+        return frameBase + value + 2;
+    case 3:  // automatic
+        return frameBase - value;
+    case 7:  // first argument, stored at entry
+        if (pushed)
+            return frameBase + value;
+        [[fallthrough]];
+    case 23:  // first argument, kept in its register
+        return basicType < 16 ? REG_B : REG_D;
+    default:
+        return frameBase;
+    }
+}
+
+bool StoresFirstArgument(uint8_t firstOpcode) { return firstOpcode == OPCODE_PSHB || firstOpcode == OPCODE_PSHD; }
+
+double TargetFloatToDouble(std::span<const uint8_t> image)
+{
+    const bool wide = image.size() >= 8;
+    if (image.size() < 4 || (image[0] == 0 && image[1] == 0))
+        return 0.0;
+    uint64_t bits = 0;
+    for (size_t i = 0; i < (wide ? 8u : 4u); ++i)
+        bits = bits << 8 | image[i];
+    const bool negative = wide ? (bits >> 63) != 0 : (bits >> 31) != 0;
+    double magnitude;
+    if (wide) {
+        int exponent = static_cast<int>(bits >> 52 & 0x7FF);
+        uint64_t mantissa = bits & 0xFFFFFFFFFFFFFull;
+        if (exponent == 0x7FF)
+            magnitude = mantissa == 0 ? INFINITY : NAN;
+        else if (exponent == 0)
+            magnitude = std::ldexp(static_cast<double>(mantissa), -1074);
+        else
+            magnitude = std::ldexp(static_cast<double>(mantissa | 1ull << 52), exponent - 1075);
+    } else {
+        int exponent = static_cast<int>(bits >> 23 & 0xFF);
+        uint32_t mantissa = static_cast<uint32_t>(bits & 0x7FFFFF);
+        if (exponent == 0xFF)
+            magnitude = 3.4028234663852886e38;  // the largest finite single
+        else if (exponent == 0)
+            magnitude = std::ldexp(static_cast<double>(mantissa), -149);
+        else
+            magnitude = std::ldexp(static_cast<double>(mantissa | 1u << 23), exponent - 150);
+    }
+    return negative ? -magnitude : magnitude;
+}
+
+void DoubleToTargetFloat(double value, std::span<uint8_t> image)
+{
+    const bool wide = image.size() >= 8;
+    const size_t n = wide ? 8 : image.size() >= 4 ? 4 : 0;
+    for (size_t i = 0; i < image.size(); ++i)
+        image[i] = 0;
+    if (n == 0 || value == 0.0 || std::isnan(value))
+        return;
+    const bool negative = std::signbit(value);
+    double m = std::fabs(value);
+    int e2 = 0;
+    double fraction = std::isinf(m) ? 0.5 : std::frexp(m, &e2);  // m = fraction * 2^e2, fraction in [0.5, 1)
+    if (std::isinf(m))
+        e2 = 100000;
+    uint64_t bits;
+    if (wide) {
+        long exponent = static_cast<long>(e2) + 1022;
+        uint64_t mantissa = 0;
+        if (exponent >= 0x7FF) {
+            exponent = 0x7FE;  // clamped: the largest finite double
+            mantissa = 0xFFFFFFFFFFFFFull;
+        } else if (exponent <= 0) {
+            exponent = 0;
+        } else {
+            mantissa = static_cast<uint64_t>(std::ldexp(fraction, 53)) & 0xFFFFFFFFFFFFFull;
+        }
+        bits = static_cast<uint64_t>(exponent) << 52 | mantissa;
+        if (negative)
+            bits |= 1ull << 63;
+    } else {
+        long exponent = static_cast<long>(e2) + 126;
+        uint64_t mantissa = 0;
+        if (exponent >= 0xFF) {
+            exponent = 0xFE;
+            mantissa = 0x7FFFFF;
+        } else if (exponent <= 0) {
+            exponent = 0;
+        } else {
+            mantissa = static_cast<uint64_t>(std::ldexp(fraction, 24)) & 0x7FFFFF;  // truncated
+        }
+        bits = static_cast<uint64_t>(exponent) << 23 | mantissa;
+        if (negative)
+            bits |= 1ull << 31;
+    }
+    for (size_t i = 0; i < n; ++i)
+        image[i] = static_cast<uint8_t>(bits >> (8 * (n - 1 - i)));
+}
+
+uint32_t GetPointerMask(uint32_t pointerWord) { return (pointerWord & CC_FAR_FLAG) != 0 ? 0xFFFFFFFF : 0xFFFF; }
+
+uint32_t ReadTargetPointer(TargetServices& target, uint8_t storageClass, uint32_t address, uint32_t pointerWord)
+{
+    const bool far = (pointerWord & CC_FAR_FLAG) != 0;
+    if (storageClass == 4 || storageClass == 7 || storageClass == 15) {
+        if (!far)
+            return ReadResultRegisters(target, 17);
+        return (target.get_register(REG_A) & 0xFF) << 16 | (target.get_register(REG_X) & 0xFFFF);
+    }
+    uint32_t word = target.read_word(address);
+    if (!far)
+        return word;
+    return static_cast<uint32_t>(target.read_byte(address + 2)) << 16 | word;
+}
+
+void WriteTargetPointer(TargetServices& target, uint8_t storageClass, uint32_t address, uint32_t value,
+                        uint32_t pointerWord)
+{
+    const bool far = (pointerWord & CC_FAR_FLAG) != 0;
+    if (storageClass == 4)
+        return;
+    if (storageClass == 7 || storageClass == 15) {
+        if (!far) {
+            target.set_register_checked(REG_D, value & 0xFFFF);
+        } else {
+            target.set_register_checked(REG_X, value & 0xFFFF);
+            target.set_register_checked(REG_D, (value >> 16 & 0xFF) << 8);
+        }
+        return;
+    }
+    target.write_word(address, static_cast<uint16_t>(value));
+    if (far) {
+        target.write_byte(address + 2, static_cast<uint8_t>(value >> 16));
+        target.write_byte(address + 3, 0);
+    }
+}
+
+std::string PointerQualifier(uint32_t pointerWord) { return FormatPointerQualifier(pointerWord, false); }
+
+std::string FormatPointerQualifier(uint32_t pointerWord, bool coloured)
+{
+    std::string text = coloured ? "\x01\x05" : "";
+    text += (pointerWord & CC_FAR_FLAG) != 0 ? "@far " : "@near ";
+    if (coloured)
+        text += "\x01\x01";
+    return text + "*";
+}
+
+std::vector<CallerFrame> WalkCallStack(TargetServices& target, CallStackProgram& program, uint32_t address)
+{
+    std::vector<CallerFrame> callers;
+    // sp: the stack pointer where the function at a stands.
+    uint32_t sp = stack_pointer(target);
+    uint32_t page = target.get_register(REG_PPAGE) & 0xFF;
+    uint32_t a = address;
+    if (!program.is_source_boundary(a))
+        return callers;
+    std::optional<StackFunction> f = program.function_at(a);
+    while (f && callers.size() < MAX_CALLER_FRAMES) {
+        // Past the prologue the return address lies above the pushed bytes.
+        uint32_t top = (a >= f->entryAddress ? sp + f->localFrameSize : sp) & 0xFFFF;
+        uint32_t r;
+        if (f->interrupt) {
+            r = target.read_word((top + 7) & 0xFFFF);
+        } else if (f->far) {
+            page = (a & 0xFFFF) >= 0xC000 ? 0 : target.read_byte(top);
+            r = target.read_word((top + 1) & 0xFFFF);
+        } else {
+            r = target.read_word(top);
+        }
+        uint32_t caller = in_program_window(r) ? page << 16 | r : r;
+        if (!program.is_source_boundary(caller))
+            break;
+        std::optional<StackFunction> c = program.function_at(caller);
+        if (!c)
+            break;
+        // The caller's stack pointer after its prologue, before it pushed
+        // the arguments; its frame base as for the function at the PC.
+        sp = (f->interrupt ? top + 9 : top + 2 + (f->far ? 1 : 0) + f->stackArgumentBytes) & 0xFFFF;
+        uint32_t base = (sp + c->localFrameSize - c->firstArgumentSize) & 0xFFFFFF;
+        callers.push_back({caller, base});
+        a = caller;
+        f = c;
+    }
+    return callers;
+}

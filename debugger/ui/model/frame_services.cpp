@@ -1,0 +1,65 @@
+#include "debugger/ui/model/frame_services.h"
+
+#include "debugger/kernel/run_state.h"
+#include "debugger/ui/model/frame_command.h"
+#include "debugger/ui/model/frame_state.h"
+#include "debugger/ui/model/output_routing.h"
+#include "debugger/ui/model/small_services.h"
+#include "debugger/ui/model/startup.h"
+#include "debugger/ui/model/status_bar.h"
+
+namespace {
+KivFrameServices frame_services;
+KivDataViews data_views;
+}  // namespace
+
+void KivFrameServices::WriteCommandOutput(std::string_view text) { ::WriteCommandOutput(text); }
+void KivFrameServices::ShowErrorBox(std::string_view text) { ::ShowErrorBox(text); }
+void KivFrameServices::ShowWarning(std::string_view text) { ShowWarningBox(text); }
+void KivFrameServices::QuitDebugger() { ::QuitDebugger(); }
+void KivFrameServices::ExitDebugger(int code) { ::ExitDebugger(code); }
+void KivFrameServices::RunShellCommand(std::string_view command) { ::RunShellCommand(command); }
+void KivFrameServices::UpdateSourceViews() { Ui().UpdateSourceViews(); }
+
+void KivFrameServices::ToggleDisassemblyWindow() { FrameCommand(MENU_DISASSEMBLY); }
+
+void KivFrameServices::MaximizeMainWindow() { Ui().MaximizeMainWindow(); }
+void KivFrameServices::MinimizeMainWindow() { Ui().MinimizeMainWindow(); }
+void KivFrameServices::LeftStatus(std::string_view text) { ::LeftStatus(text); }
+void KivFrameServices::RightStatus(std::string_view text) { ::RightStatus(text); }
+void KivFrameServices::Pause(std::optional<long> milliseconds) { HandlePause(milliseconds); }
+
+bool KivFrameServices::IsEscapeDown() { return TheFrame().quitRequested || Ui().IsEscapeDown(); }
+
+PumpResult KivFrameServices::PumpCommandFileMessages()
+{
+    switch (Ui().PumpCommandFileMessages()) {
+    case PumpOutcome::Escape: return PumpResult::Escape;
+    case PumpOutcome::Close: return PumpResult::Close;
+    default: return PumpResult::None;
+    }
+}
+
+void KivFrameServices::CursorWait() { ::CursorWait(); }
+void KivFrameServices::CursorStd() { ::CursorStd(); }
+
+void KivFrameServices::ShowInformation(std::string_view caption, std::string_view text)
+{
+    Ui().ShowMessageBox(BoxIcon::Information, caption, text);
+}
+
+void KivFrameServices::WriteTraceLog(std::string_view text, bool newline) { ::WriteTraceLog(text, newline); }
+void KivFrameServices::EnableBrowseMenu(bool enabled) { ::EnableBrowseMenu(enabled); }
+
+void KivDataViews::PollStopRequest() { Ui().PollStopRequest(); }
+void KivDataViews::ShowRegisterWindow(bool on) { Ui().ShowRegisterWindow(on); }
+void KivDataViews::ShowStackWindow(bool on) { Ui().ShowStackWindow(on); }
+
+void InstallFrameServices(TargetLayer* target, Extensions* extensions)
+{
+    SetKernelServices({target, &frame_services, &data_views, extensions});
+}
+
+void RemoveFrameServices() { SetKernelServices({}); }
+
+KivFrameServices& TheFrameServices() { return frame_services; }

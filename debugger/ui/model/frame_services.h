@@ -1,0 +1,45 @@
+// The frame as the kernel sees it: the kernel's `FrameServices` (command
+// output, boxes, quitting, the shell, `pause`, the command files' pump) and
+// the message pump of its `DataViews`, routed to the frame's modules.
+#pragma once
+
+#include "debugger/kernel/services.h"
+
+class KivFrameServices : public FrameServices {
+public:
+    void WriteCommandOutput(std::string_view text) override;
+    void ShowErrorBox(std::string_view text) override;
+    void ShowWarning(std::string_view text) override;
+    void QuitDebugger() override;
+    void ExitDebugger(int code) override;
+    void RunShellCommand(std::string_view command) override;
+    void UpdateSourceViews() override;
+    void ToggleDisassemblyWindow() override;
+    void MaximizeMainWindow() override;
+    void MinimizeMainWindow() override;
+    void LeftStatus(std::string_view text) override;
+    void RightStatus(std::string_view text) override;
+    void Pause(std::optional<long> milliseconds) override;
+    bool IsEscapeDown() override;
+    PumpResult PumpCommandFileMessages() override;
+
+    // Services the kernel calls by these names as it grows.
+    void CursorWait();
+    void CursorStd();
+    void ShowInformation(std::string_view caption, std::string_view text);
+    void WriteTraceLog(std::string_view text, bool newline);
+    void EnableBrowseMenu(bool enabled);
+};
+
+class KivDataViews : public DataViews {
+public:
+    void PollStopRequest() override;
+    void ShowRegisterWindow(bool on) override;
+    void ShowStackWindow(bool on) override;
+};
+
+// The frame's kernel neighbours, made current with the given target layer
+// (and extensions, none for the default).
+void InstallFrameServices(TargetLayer* target, Extensions* extensions = nullptr);
+void RemoveFrameServices();
+KivFrameServices& TheFrameServices();

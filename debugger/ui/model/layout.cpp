@@ -1,0 +1,180 @@
+#include "debugger/ui/model/layout.h"
+
+#include <cmath>
+
+#include "debugger/kernel/services.h"
+#include "debugger/ui/model/frame_command.h"
+#include "debugger/ui/model/frame_state.h"
+#include "debugger/ui/model/settings_file.h"
+
+namespace {
+
+const char* window_state(ViewKind view)
+{
+    if (!Ui().ViewExists(view))
+        return "NO";
+    return Ui().ViewMinimised(view) ? "ICONIC" : "YES";
+}
+
+// The first capital letter of a [LayOut] value: only Y and I count.
+char layout_letter(const char* key)
+{
+    std::string value = ReadSetting("LayOut", key, "", 13);
+    char c = FirstLetter(value);
+    return c == 'Y' || c == 'I' ? c : '\0';
+}
+
+}  // namespace
+
+const char* ArrangementText(int arrangement)
+{
+    switch (arrangement) {
+    case ARRANGE_HORIZONTAL: return "HORIZONTAL";
+    case ARRANGE_VERTICAL: return "VERTICAL";
+    case ARRANGE_FREE: return "FREE";
+    default: return "CASCADE";
+    }
+}
+
+int ArrangementFromText(std::string_view text)
+{
+    switch (FirstLetter(text)) {
+    case 'h': case 'H': return ARRANGE_HORIZONTAL;
+    case 'v': case 'V': return ARRANGE_VERTICAL;
+    case 'f': case 'F': return ARRANGE_FREE;
+    default: return ARRANGE_CASCADE;
+    }
+}
+
+void SaveLayout()
+{
+    const FrameState& frame = TheFrame();
+    WriteSetting("LayOut", "Save", TheDisplaySettings().saveOnExit ? "YES" : "NO");
+    WriteSetting("LayOut", "Registers", window_state(ViewKind::Registers));
+    WriteSetting("LayOut", "Command", window_state(ViewKind::Command));
+    WriteSetting("LayOut", "Disassembly", window_state(ViewKind::Disassembly));
+    WriteSetting("LayOut", "Stack", Frame().windows.stackWindowShown ? window_state(ViewKind::Stack) : "NO");
+    WriteSetting("LayOut", "Monitors", frame.monitorsShown ? window_state(ViewKind::Monitors) : "NO");
+    WriteSetting("LayOut", "Locals", frame.localsShown ? "YES" : "NO");
+    WriteSetting("LayOut", "Globals", frame.globalsShown ? "YES" : "NO");
+    WriteSetting("Options", "Tile", ArrangementText(frame.arrangement));
+}
+
+void RestoreLayout()
+{
+    // The flag follows the file; a file that says nothing leaves it on.
+    std::string save = ReadSetting("LayOut", "Save", "", 13);
+    bool yes = FirstLetter(save) == 'Y';
+    if (!save.empty() && yes != TheDisplaySettings().saveOnExit)
+        FrameCommand(MENU_SAVE_ON_EXIT);
+
+    struct Step {
+        const char* key;
+        int command;
+        ViewKind view;
+    };
+    for (const Step& s : {Step{"Stack", MENU_STACK, ViewKind::Stack}, Step{"Locals", MENU_LOCALS, ViewKind::Locals},
+                          Step{"Globals", MENU_GLOBALS, ViewKind::Globals}}) {
+        char c = layout_letter(s.key);
+        if (c == '\0')
+            continue;
+        FrameCommand(static_cast<uint32_t>(s.command));
+        if (c == 'I')
+            Ui().MinimiseView(s.view);
+    }
+    for (const Step& s : {Step{"Command", MENU_COMMAND_WINDOW, ViewKind::Command},
+                          Step{"Locals", MENU_LOCALS, ViewKind::Locals},
+                          Step{"Globals", MENU_GLOBALS, ViewKind::Globals}}) {
+        char c = layout_letter(s.key);
+        if (c == '\0' || Ui().ViewExists(s.view))
+            continue;
+        FrameCommand(static_cast<uint32_t>(s.command));
+        if (c == 'I')
+            Ui().MinimiseView(s.view);
+    }
+}
+
+void RestoreTargetViews()
+{
+    char registers = layout_letter("Registers");
+    if (registers != '\0') {
+        FrameCommand(MENU_REGISTERS);
+        if (registers == 'I')
+            Ui().MinimiseView(ViewKind::Registers);
+    }
+    char disassembly = layout_letter("Disassembly");
+    if (disassembly != '\0') {
+        FrameCommand(MENU_DISASSEMBLY);
+        if (disassembly == 'I')
+            Ui().MinimiseView(ViewKind::Disassembly);
+    }
+}
+
+FrameGeometry ComputeFrameGeometry(const FrameGeometryInput& in, bool full)
+{
+    FrameGeometry out;
+    const int top = in.toolBarExists ? in.toolBarHeight : 0;
+    const int bottom = in.client.bottom - (in.toolBarExists ? in.toolBarHeight : 0) -
+                       (in.statusBarExists ? in.statusBarHeight : 0);
+    int width = 0;
+    if (in.browserExists && !in.browserHidden) {
+        width = in.browserWidth;
+        out.browser = Rect{0, top, width, top + bottom + 1};
+    }
+    out.mdiClient = {in.client.left + width, top, in.client.right, top + bottom + 1};
+    if (full) {
+        if (in.statusBarShown && in.statusBarExists)
+            out.statusBar = Rect{0, in.client.bottom - in.statusBarHeight, in.client.width(), in.client.bottom};
+        if (in.toolBarExists)
+            out.toolBar = Rect{0, 0, in.client.width(), in.toolBarHeight};
+    }
+    return out;
+}
+
+MainWindowPlacement PlaceMainWindow(const Rect& saved, const ScreenMetrics& metrics)
+{
+    MainWindowPlacement out;
+    int width = std::max(saved.right - saved.left, metrics.screenWidth / 2);
+    int height = std::max(saved.bottom - saved.top, metrics.screenHeight / 2);
+    int x = saved.left, y = saved.top;
+    out.full = height >= metrics.screenHeight && width >= metrics.screenWidth;
+    if (out.full) {
+        width -= 20;
+        height -= 20;
+        x += 10;
+        y += 10;
+    }
+    out.rect = {x, y, x + width, y + height};
+    return out;
+}
+
+Rect DefaultToolWindowRect(const Rect& main, const ScreenMetrics& metrics)
+{
+    return {0, 0, (main.right >> 3) * 3, (main.bottom >> 2) + metrics.captionHeight + metrics.hScrollHeight};
+}
+
+std::vector<Rect> TileRects(int count, const Rect& area, bool horizontally)
+{
+    std::vector<Rect> rects;
+    if (count <= 0)
+        return rects;
+    int rows = static_cast<int>(std::sqrt(static_cast<double>(count)));
+    int columns = count / rows;
+    if (horizontally)
+        std::swap(rows, columns);
+    int xsize = area.width() / columns;
+    int x = area.left;
+    int placed = 0;
+    for (int c = 1; c <= columns && placed < count; ++c) {
+        if (c == columns)
+            rows = count - placed;
+        int ysize = area.height() / rows;
+        int y = area.top;
+        for (int r = 1; r <= rows && placed < count; ++r, ++placed) {
+            rects.push_back({x, y, x + xsize, y + ysize});
+            y += ysize;
+        }
+        x += xsize;
+    }
+    return rects;
+}

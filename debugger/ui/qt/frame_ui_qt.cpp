@@ -1,0 +1,655 @@
+// The frame's window layer over Qt: what the display-free frame asks of
+// the windows, and stand-ins for the views and dialogs of the parts that
+// are not built yet (their windows open as empty hosts; their dialogs say
+// they are not available).
+#include <QColorDialog>
+#include <QCursor>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QFontDialog>
+#include <QGuiApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QScrollBar>
+#include <QThread>
+#include <QToolBar>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "debugger/kernel/dispatch.h"
+#include "debugger/kernel/run_state.h"
+#include "debugger/kernel/services.h"
+#include "debugger/ui/model/frame_command.h"
+#include "debugger/ui/model/frame_state.h"
+#include "debugger/ui/model/layout.h"
+#include "debugger/ui/model/menu_model.h"
+#include "debugger/ui/model/small_services.h"
+#include "debugger/ui/model/status_bar.h"
+#include "debugger/ui/model/tool_bar.h"
+#include "debugger/ui/qt/qt_frame.h"
+
+namespace {
+
+Rect to_rect(const QRect& r) { return {r.left(), r.top(), r.right() + 1, r.bottom() + 1}; }
+
+QPlainTextEdit* text_pane(FontSlot slot)
+{
+    auto* pane = new QPlainTextEdit;
+    pane->setReadOnly(true);
+    pane->setFrameStyle(QFrame::NoFrame);
+    pane->setLineWrapMode(QPlainTextEdit::NoWrap);
+    pane->setFont(FontFromRecord(TheDisplaySettings().fonts[slot].record));
+    return pane;
+}
+
+// The flags and check marks of a view that closed.
+void view_closed(ViewKind kind)
+{
+    switch (kind) {
+    case ViewKind::Command:
+        TheFrame().commandWindowShown = false;
+        CheckMenuItem(MENU_COMMAND_WINDOW, false);
+        CheckToolbarButton(MENU_COMMAND_WINDOW, false);
+        break;
+    case ViewKind::Registers:
+        Frame().windows.registerWindowShown = false;
+        CheckMenuItem(MENU_REGISTERS, false);
+        CheckToolbarButton(MENU_REGISTERS, false);
+        break;
+    case ViewKind::Disassembly:
+        Frame().windows.disassemblyWindowShown = false;
+        CheckMenuItem(MENU_DISASSEMBLY, false);
+        CheckToolbarButton(MENU_DISASSEMBLY, false);
+        break;
+    case ViewKind::Stack:
+        Frame().windows.stackWindowShown = false;
+        CheckMenuItem(MENU_STACK, false);
+        CheckToolbarButton(MENU_STACK, false);
+        break;
+    case ViewKind::Monitors:
+        TheFrame().monitorsShown = false;
+        CheckToolbarButton(MENU_MONITORS, false);
+        break;
+    case ViewKind::Locals:
+        TheFrame().localsShown = false;
+        CheckToolbarButton(MENU_LOCALS, false);
+        break;
+    case ViewKind::Globals:
+        TheFrame().globalsShown = false;
+        CheckToolbarButton(MENU_GLOBALS, false);
+        break;
+    default:
+        break;
+    }
+}
+
+}  // namespace
+
+QtFrameUi::QtFrameUi() = default;
+
+QtFrameUi::~QtFrameUi()
+{
+    if (filterInstalled_ && qApp != nullptr)
+        qApp->removeEventFilter(&filter_);
+    delete splash_;
+    delete main_;
+}
+
+HostWindow* QtFrameUi::host(ViewKind kind) const
+{
+    auto found = hosts_.find(kind);
+    return found != hosts_.end() ? found->second.data() : nullptr;
+}
+
+QString QtFrameUi::commandText() const { return commandPane_ ? commandPane_->toPlainText() : QString(); }
+
+HostWindow* QtFrameUi::createHost(const char* hostClass, const QString& title, QWidget* pane)
+{
+    if (main_ == nullptr)
+        return nullptr;
+    const HostClass* c = FindHostClass(hostClass);
+    if (c == nullptr)
+        return nullptr;
+    if (pane == nullptr) {
+        pane = new QWidget;
+        pane->setAutoFillBackground(true);
+        QPalette pal = pane->palette();
+        pal.setColor(QPalette::Window, Qt::white);
+        pane->setPalette(pal);
+    }
+    auto* host = new HostWindow(*c, title, pane);
+    host->onDestroyed = [] { MDIUpdate(); };
+    main_->mdi()->addSubWindow(host);
+    host->resize(360, 200);
+    host->show();
+    MDIUpdate();
+    return host;
+}
+
+void QtFrameUi::notAvailable(const char* what)
+{
+    LeftStatus(std::string(what) + ": not available in this version");
+    Beep();
+}
+
+HostWindow* QtFrameUi::showView(ViewKind kind, bool on, const char* hostClass, const char* title)
+{
+    HostWindow* existing = host(kind);
+    if (!on) {
+        if (existing != nullptr) {
+            existing->onDestroyed = nullptr;
+            existing->close();
+            forget(kind);
+        }
+        return nullptr;
+    }
+    if (existing != nullptr)
+        return existing;
+    QWidget* pane = kind == ViewKind::Command ? text_pane(FONT_COMMAND) : nullptr;
+    if (kind == ViewKind::Command)
+        commandPane_ = static_cast<QPlainTextEdit*>(pane);
+    HostWindow* created = createHost(hostClass, title, pane);
+    if (created == nullptr)
+        return nullptr;
+    hosts_[kind] = created;
+    created->onDestroyed = [this, kind] { forget(kind); };
+    return created;
+}
+
+void QtFrameUi::forget(ViewKind kind)
+{
+    hosts_.erase(kind);
+    if (kind == ViewKind::Command)
+        commandPane_ = nullptr;
+    view_closed(kind);
+    MDIUpdate();
+}
+
+void QtFrameUi::ShowMessageBox(BoxIcon icon, std::string_view title, std::string_view text)
+{
+    if (!InteractivePlatform() || main_ == nullptr) {
+        std::string line = "[" + std::string(title) + "] " + PlainText(text).toStdString();
+        if (line.empty() || line.back() != '\n')
+            line += '\n';
+        std::fputs(line.c_str(), stderr);
+        return;
+    }
+    QMessageBox box(icon == BoxIcon::Information ? QMessageBox::Information : QMessageBox::Warning,
+                    QString::fromStdString(std::string(title)), PlainText(text), QMessageBox::Ok, main_);
+    box.exec();
+}
+
+bool QtFrameUi::AskYesNo(std::string_view text)
+{
+    if (!InteractivePlatform() || main_ == nullptr) {
+        ShowMessageBox(BoxIcon::Warning, "Error", std::string(text) + " [No]");
+        return false;
+    }
+    return QMessageBox::warning(main_, "Error", PlainText(text), QMessageBox::Yes | QMessageBox::No) ==
+           QMessageBox::Yes;
+}
+
+int QtFrameUi::ShowMessageDialog(std::string_view title, std::string_view text)
+{
+    ShowMessageBox(BoxIcon::Information, title, text);
+    return 0;
+}
+
+void QtFrameUi::Beep() { QApplication::beep(); }
+
+int QtFrameUi::ModifierState()
+{
+    Qt::KeyboardModifiers m = QGuiApplication::queryKeyboardModifiers();
+    return ((m & Qt::ShiftModifier) != 0 ? 1 : 0) | ((m & Qt::ControlModifier) != 0 ? 2 : 0);
+}
+
+void QtFrameUi::SetCursorShape(CursorShape shape)
+{
+    bool busy = QApplication::overrideCursor() != nullptr;
+    if (shape == CursorShape::Busy && !busy)
+        QApplication::setOverrideCursor(QCursor(Qt::BusyCursor));
+    else if (shape == CursorShape::Arrow && busy)
+        QApplication::restoreOverrideCursor();
+}
+
+void QtFrameUi::MenuItemChanged(const MenuItem& item)
+{
+    if (main_ != nullptr)
+        main_->syncItem(item);
+}
+
+void QtFrameUi::MenuStructureChanged(const MenuItem& popup)
+{
+    if (main_ != nullptr)
+        main_->rebuildPopup(popup);
+}
+
+void QtFrameUi::StatusBarChanged()
+{
+    if (main_ != nullptr && main_->statusBarWidget() != nullptr)
+        main_->statusBarWidget()->update();
+}
+
+void QtFrameUi::ToolBarChanged()
+{
+    if (main_ != nullptr)
+        main_->syncToolBar();
+}
+
+void QtFrameUi::ShowStatusBar(bool on)
+{
+    if (main_ == nullptr)
+        return;
+    if (on) {
+        main_->createStatusBar();
+        int height = main_->statusBarWidget()->sizeHint().height();
+        TheStatusBar().height = height;
+        TheFrame().statusBarHeight = height;
+    } else {
+        main_->destroyStatusBar();
+    }
+}
+
+void QtFrameUi::ShowToolBar(bool on)
+{
+    if (main_ == nullptr)
+        return;
+    if (on) {
+        main_->createToolBar();
+        int height = main_->toolBar()->sizeHint().height();
+        TheToolBar().height = height;
+        TheFrame().toolBarHeight = height;
+    } else {
+        main_->destroyToolBar();
+    }
+}
+
+void QtFrameUi::ArrangeFrame(bool full)
+{
+    if (main_ != nullptr)
+        main_->arrange(full);
+}
+
+bool QtFrameUi::CreateMainWindow(const Rect& rect)
+{
+    main_ = new MainWindow;
+    main_->setGeometry(rect.left, rect.top, rect.width(), rect.height());
+    return true;
+}
+
+void QtFrameUi::ShowMainWindow()
+{
+    if (main_ != nullptr)
+        main_->show();
+}
+
+void QtFrameUi::DestroyMainWindow()
+{
+    hosts_.clear();
+    commandPane_ = nullptr;
+    delete main_;
+    main_ = nullptr;
+}
+
+bool QtFrameUi::MainWindowExists() { return main_ != nullptr && !main_->closed; }
+
+void QtFrameUi::FocusMainWindow()
+{
+    if (main_ != nullptr) {
+        main_->activateWindow();
+        main_->setFocus();
+    }
+}
+
+void QtFrameUi::MaximizeMainWindow()
+{
+    if (main_ != nullptr)
+        main_->showMaximized();
+}
+
+void QtFrameUi::MinimizeMainWindow()
+{
+    if (main_ != nullptr)
+        main_->showMinimized();
+}
+
+void QtFrameUi::RequestClose()
+{
+    if (main_ != nullptr)
+        main_->close();
+}
+
+void QtFrameUi::EnableMainWindow(bool on)
+{
+    if (main_ != nullptr)
+        main_->setEnabled(on);
+}
+
+Rect QtFrameUi::MainWindowScreenRect() { return main_ != nullptr ? to_rect(main_->frameGeometry()) : Rect{}; }
+
+Rect QtFrameUi::MainClientRect()
+{
+    if (main_ == nullptr)
+        return {};
+    return {0, 0, main_->client()->width(), main_->client()->height()};
+}
+
+Rect QtFrameUi::MdiClientRect() { return main_ != nullptr ? to_rect(main_->mdi()->geometry()) : Rect{}; }
+
+void QtFrameUi::CascadeChildren()
+{
+    if (main_ != nullptr)
+        main_->mdi()->cascadeSubWindows();
+}
+
+void QtFrameUi::TileChildren(bool horizontally)
+{
+    if (main_ == nullptr)
+        return;
+    std::vector<QMdiSubWindow*> children;
+    for (QMdiSubWindow* w : main_->mdi()->subWindowList())
+        if (w->isVisible() && !w->isMinimized())
+            children.push_back(w);
+    // The client's area without its frame (scroll bars that the old
+    // arrangement needed go once the children fit).
+    const QSize area = main_->mdi()->contentsRect().size();
+    std::vector<Rect> rects =
+        TileRects(static_cast<int>(children.size()), {0, 0, area.width(), area.height()}, horizontally);
+    for (size_t i = 0; i < children.size(); ++i) {
+        if (children[i]->isMaximized())
+            children[i]->showNormal();
+        children[i]->setGeometry(rects[i].left, rects[i].top, rects[i].width(), rects[i].height());
+    }
+}
+
+void QtFrameUi::SendToActiveChild(int) { notAvailable("Window command"); }
+
+void QtFrameUi::DefaultCommand(uint32_t first, const CommandParam&)
+{
+    if (main_ == nullptr || first < MENU_FIRST_CHILD)
+        return;
+    const QList<QMdiSubWindow*> children = main_->mdi()->subWindowList();
+    size_t index = first - MENU_FIRST_CHILD;
+    if (index < static_cast<size_t>(children.size()))
+        main_->mdi()->setActiveSubWindow(children[static_cast<int>(index)]);
+}
+
+void QtFrameUi::SetCaption(std::string_view text)
+{
+    if (main_ != nullptr)
+        main_->setWindowTitle(QString::fromStdString(std::string(text)));
+}
+
+bool QtFrameUi::ViewExists(ViewKind kind) { return host(kind) != nullptr; }
+
+bool QtFrameUi::ViewMinimised(ViewKind kind)
+{
+    HostWindow* h = host(kind);
+    return h != nullptr && h->isMinimized();
+}
+
+void QtFrameUi::MinimiseView(ViewKind kind)
+{
+    if (HostWindow* h = host(kind))
+        h->showMinimized();
+}
+
+void QtFrameUi::RepaintView(ViewKind kind)
+{
+    if (HostWindow* h = host(kind))
+        h->update();
+}
+
+void QtFrameUi::ShowSplash()
+{
+    if (splash_ != nullptr)
+        return;
+    splash_ = new SplashWindow;
+    splash_->show();
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void QtFrameUi::DestroySplash()
+{
+    delete splash_;
+    splash_ = nullptr;
+}
+
+void QtFrameUi::ShowAboutBox()
+{
+    AboutBox box(main_);
+    box.exec();
+}
+
+bool QtFrameUi::RunKeyBindingDialog()
+{
+    KeyBindDialog dialog(main_);
+    dialog.exec();
+    return dialog.model().result() == 1;
+}
+
+bool QtFrameUi::ChooseFont(LogicalFont& font, uint32_t&)
+{
+    bool ok = false;
+    QFont chosen =
+        QFontDialog::getFont(&ok, FontFromRecord(font), main_, "Font", QFontDialog::MonospacedFonts);
+    if (ok)
+        font = RecordFromFont(chosen);
+    return ok;
+}
+
+bool QtFrameUi::ChooseColour(uint32_t& colour)
+{
+    std::array<uint32_t, 16>& custom = TheDisplaySettings().customColours;
+    for (int i = 0; i < 16; ++i)
+        QColorDialog::setCustomColor(i, ColourFromValue(custom[static_cast<size_t>(i)]));
+    QColor chosen = QColorDialog::getColor(ColourFromValue(colour), main_);
+    for (int i = 0; i < 16; ++i)
+        custom[static_cast<size_t>(i)] = ValueFromColour(QColorDialog::customColor(i));
+    if (!chosen.isValid())
+        return false;
+    colour = ValueFromColour(chosen);
+    return true;
+}
+
+void QtFrameUi::FontChanged(int slot)
+{
+    if (slot == FONT_COMMAND && commandPane_)
+        commandPane_->setFont(FontFromRecord(TheDisplaySettings().fonts[FONT_COMMAND].record));
+}
+
+void QtFrameUi::PumpMessages() { QApplication::processEvents(); }
+
+PumpOutcome QtFrameUi::PumpCommandFileMessages()
+{
+    // A close may have come through any pump since the last line (a run's,
+    // a wait's): it is reported once.
+    filter_.escapePressed = false;
+    QApplication::processEvents();
+    if (filter_.escapePressed)
+        return PumpOutcome::Escape;
+    if (closeSeen) {
+        closeSeen = false;
+        return PumpOutcome::Close;
+    }
+    return PumpOutcome::None;
+}
+
+bool QtFrameUi::IsEscapeDown() { return filter_.escapeDown; }
+
+void QtFrameUi::PollStopRequest()
+{
+    filter_.escapePressed = false;
+    QApplication::processEvents();
+    if (filter_.escapePressed)
+        RequestStop();
+}
+
+void QtFrameUi::WaitForKey()
+{
+    filter_.waitingForKey = true;
+    filter_.keySeen = false;
+    while (!filter_.keySeen && !TheFrame().quitRequested && MainWindowExists())
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    filter_.waitingForKey = false;
+}
+
+void QtFrameUi::Sleep(long milliseconds)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < milliseconds) {
+        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        long left = milliseconds - static_cast<long>(timer.elapsed());
+        QThread::msleep(static_cast<unsigned long>(std::clamp(left, 0L, 10L)));
+    }
+}
+
+void QtFrameUi::RunMessageLoop()
+{
+    if (!TheFrame().quitRequested && MainWindowExists())
+        QApplication::exec();
+}
+
+void QtFrameUi::QuitMessageLoop() { QCoreApplication::exit(0); }
+
+void QtFrameUi::ExitProcess(int status)
+{
+    std::fflush(nullptr);
+    std::_Exit(status);
+}
+
+void QtFrameUi::InstallMessageFilter()
+{
+    if (!filterInstalled_) {
+        qApp->installEventFilter(&filter_);
+        filterInstalled_ = true;
+    }
+}
+
+int QtFrameUi::LaunchCommand(std::string_view commandLine)
+{
+    const std::string line(commandLine);
+    static constexpr std::string_view shell = "/bin/sh -c ";
+    bool started = false;
+    if (line.rfind(shell, 0) == 0) {
+        started = QProcess::startDetached("/bin/sh", {"-c", QString::fromStdString(line.substr(shell.size()))});
+    } else {
+        QStringList words = QProcess::splitCommand(QString::fromStdString(line));
+        if (!words.isEmpty()) {
+            QString program = words.takeFirst();
+            started = QProcess::startDetached(program, words);
+        }
+    }
+    return started ? 33 : 2;
+}
+
+void QtFrameUi::OpenHelp(std::string_view file, int context)
+{
+    LeftStatus("Help " + std::string(file) + (context != 0 ? " " + std::to_string(context) : "") +
+               ": not available in this version");
+}
+
+void QtFrameUi::LoadProgramDialog(int id, std::string_view file)
+{
+    std::string name(file);
+    if (id != MENU_LOAD_FILE) {
+        if (!InteractivePlatform()) {
+            notAvailable("Load dialog");
+            return;
+        }
+        QString chosen = QFileDialog::getOpenFileName(main_, id == MENU_LOAD_START ? "Load and Start" : "Load", {},
+                                                      "Linked Files(*.h12);;S-Records(*.s19);;All Files(*.*)");
+        if (chosen.isEmpty())
+            return;
+        name = chosen.toStdString();
+    }
+    if (name.empty())
+        return;
+    docmd(("load " + name).c_str(), 1);
+    if (id == MENU_LOAD_START)
+        docmd("go", 1);
+}
+
+bool QtFrameUi::ShowApplicationMapWindow(std::string_view text)
+{
+    QPlainTextEdit* pane = text_pane(FONT_MEMORY);
+    pane->setPlainText(PlainText(text));
+    return createHost("LISTHOST", "Map", pane) != nullptr;
+}
+
+void QtFrameUi::TargetMenuCommand(uint32_t, const CommandParam&) { notAvailable("Target menu"); }
+
+void QtFrameUi::ShowCommandWindow(bool on) { showView(ViewKind::Command, on, "CMDHOST", "Command"); }
+
+void QtFrameUi::WriteCommandText(std::string_view text)
+{
+    if (!commandPane_)
+        return;
+    QTextCursor cursor = commandPane_->textCursor();
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(QString::fromStdString(std::string(text)));
+    commandPane_->setTextCursor(cursor);
+    commandPane_->verticalScrollBar()->setValue(commandPane_->verticalScrollBar()->maximum());
+}
+
+void QtFrameUi::ShowRegisterWindow(bool on) { showView(ViewKind::Registers, on, "REGHOST", "Registers"); }
+void QtFrameUi::ShowStackWindow(bool on) { showView(ViewKind::Stack, on, "STACKHOST", "Stack"); }
+void QtFrameUi::ShowDisassemblyWindow(bool on) { showView(ViewKind::Disassembly, on, "ASMHOST", "Disassembly"); }
+void QtFrameUi::ShowMonitorWindow(bool on) { showView(ViewKind::Monitors, on, "MONHOST", "Monitors"); }
+
+void QtFrameUi::ToggleLocalsWindow()
+{
+    bool on = host(ViewKind::Locals) == nullptr;
+    showView(ViewKind::Locals, on, "KIVOHOST", "Locals");
+    TheFrame().localsShown = on;
+    CheckToolbarButton(MENU_LOCALS, on);
+}
+
+void QtFrameUi::ToggleGlobalsWindow()
+{
+    bool on = host(ViewKind::Globals) == nullptr;
+    showView(ViewKind::Globals, on, "KIVGHOST", "Globals");
+    TheFrame().globalsShown = on;
+    CheckToolbarButton(MENU_GLOBALS, on);
+}
+
+void QtFrameUi::CreateSourceWindow(const Rect& rect)
+{
+    HostWindow* source = showView(ViewKind::Source, true, "KIVCHOST", "Source");
+    if (source == nullptr)
+        return;
+    source->refusesClose = true;
+    source->setGeometry(rect.left, rect.top, rect.width(), rect.height());
+}
+
+void QtFrameUi::ShowStartFromDialog(int) { notAvailable("Start From"); }
+void QtFrameUi::SessionMenuCommand(int, int session) { notAvailable(session != 0 ? "Session" : "Layout"); }
+void QtFrameUi::ShowSegmentLoadDialog() { notAvailable("Reload Segment"); }
+void QtFrameUi::OpenRecentFile(int) { notAvailable("Recent files"); }
+void QtFrameUi::ReloadProgram() { notAvailable("Reload"); }
+void QtFrameUi::ShowSearchWindow(long) { notAvailable("Search"); }
+void QtFrameUi::GoStepDialog(int) { notAvailable("Go and step dialogs"); }
+void QtFrameUi::DataRefreshCommand(int) { notAvailable("Data Refresh"); }
+void QtFrameUi::ToggleProjectBrowser() { notAvailable("Project Tree"); }
+void QtFrameUi::OpenMemoryWindowDialog() { notAvailable("Memory window"); }
+void QtFrameUi::OpenFunctionBrowserCommand(int) { notAvailable("Variables browser"); }
+void QtFrameUi::EditSourcePath() { notAvailable("Path Editor"); }
+void QtFrameUi::FileBrowserDialog() { notAvailable("File browser"); }
+void QtFrameUi::OpenEventsList() { notAvailable("Events list"); }
+void QtFrameUi::FunctionBrowserDialog() { notAvailable("Function browser"); }
+void QtFrameUi::OpenSourceBrowserDialog() { notAvailable("Source browser"); }
+void QtFrameUi::OpenVariablesBrowser(int, int, int) { notAvailable("Variables browser"); }
+void QtFrameUi::OpenFileBrowser() { notAvailable("File list"); }
+void QtFrameUi::OpenFunctionBrowser() { notAvailable("Function list"); }
+void QtFrameUi::OpenSymbolBrowserDialog() { notAvailable("Symbols"); }
+void QtFrameUi::OpenSymbolListWindow(int) { notAvailable("Symbols list"); }
+void QtFrameUi::MonitorSelection() { notAvailable("Monitor"); }
+void QtFrameUi::OpenBreakpointDialog(int) { notAvailable("Event editor"); }
+void QtFrameUi::ShowAvailableExtensions() { notAvailable("Extensions"); }
+void QtFrameUi::ShowLoadedExtensions() { notAvailable("Extensions"); }
+void QtFrameUi::EditExtensionPath() { notAvailable("Extensions Path"); }

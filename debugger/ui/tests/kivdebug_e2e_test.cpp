@@ -1,0 +1,86 @@
+// kivdebug end to end, offscreen: a C program built by the kit (compiled
+// with debug information, linked with the run-time library) and a command
+// file given with -i; the transcript is the session's output file and the
+// boxes the program reported, against golden files in sessions/
+// (VT_UPDATE_GOLDEN=1 rewrites them).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+
+#include "platform/process.h"
+#include "tests/e2e/e2e_run.h"
+#include "tests/support/run_program.h"
+#include "tests/support/scratch_dir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path sessions = fs::path(VT_SOURCE_DIR) / "debugger/ui/tests/sessions";
+
+class KivdebugSession : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        fs::copy(sessions, dir.path(), fs::copy_options::recursive);
+        // The program, as a user builds it.
+        e2e::Kit kit = e2e::build_kit(VT_BIN_DIR, VT_BUILD_DIR, VT_SOURCE_DIR);
+        e2e::BuildOptions options;
+        options.driver_options = {"+debug"};
+        std::string log;
+        ASSERT_EQ(e2e::compile_only(kit, dir.file("counter.c"), dir.path().string(), options, &log), 0) << log;
+        ASSERT_EQ(run_process({kit.bin + "/vbind", "-o", dir.file("counter.h12"), "-m", dir.file("counter.map"),
+                               kit.lib + "/hcs12.lkf", dir.file("counter.o")}),
+                  0);
+        // Settings of its own; output opens the command window.
+        dir.write("home/KIVDEBUG.INI", "[OPTIONS]\nAUTOCMD=YES\n");
+        ::setenv("KIVDEBUG_HOME", dir.file("home").c_str(), 1);
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        ::setenv("XDG_RUNTIME_DIR", dir.path().c_str(), 1);
+    }
+
+    // Runs kivdebug; the transcript: the boxes it showed (lines of its error
+    // output that begin with "["), its exit status and the output file.
+    std::string run(const std::vector<std::string>& args, const std::string& output)
+    {
+        test_support::ProgramRun r;
+        r.argv = {std::string(VT_BIN_DIR) + "/kivdebug"};
+        r.argv.insert(r.argv.end(), args.begin(), args.end());
+        r.directory = dir.path().string();
+        r.interrupt_when = [] { return false; };  // a hung session is ended after about 10 s
+        test_support::ProgramOutcome out = test_support::run_program(r);
+        std::string boxes;
+        std::istringstream lines(out.err);
+        for (std::string line; std::getline(lines, line);)
+            if (!line.empty() && line[0] == '[')
+                boxes += line + "\n";
+        return "==== boxes ====\n" + boxes + "==== status " + std::to_string(out.status) + " signal " +
+               std::to_string(out.signal) + " ====\n==== " + output + " ====\n" + dir.read(output);
+    }
+
+    void check(const std::string& golden, const std::string& text)
+    {
+        const fs::path expected = sessions / golden;
+        if (std::getenv("VT_UPDATE_GOLDEN") != nullptr)
+            test_support::write_file(expected, text);
+        EXPECT_EQ(text, test_support::read_file(expected)) << "golden " << expected;
+    }
+
+    test_support::ScratchDir dir{"vt-kivdebug"};
+};
+
+}  // namespace
+
+TEST_F(KivdebugSession, BreakpointStepAndVariable)
+{
+    check("session.expected", run({"-b", "-i", "session.cmd"}, "session.out"));
+    // The settings were saved at the end of the session.
+    EXPECT_NE(dir.read("home/KIVDEBUG.INI").find("[KeyBindings]"), std::string::npos);
+}
+
+TEST_F(KivdebugSession, ProgramFromTheCommandLine)
+{
+    check("startup.expected", run({"-b", "-v", "-i", "startup.cmd", "counter.h12"}, "startup.out"));
+}

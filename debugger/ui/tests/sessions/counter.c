@@ -1,0 +1,15 @@
+/* The program of the debugger sessions. */
+int counter;
+
+int twice(int n)
+{
+    return n + n;
+}
+
+int main(void)
+{
+    int i;
+    for (i = 0; i < 3; ++i)
+        counter = counter + twice(i);
+    return counter;
+}

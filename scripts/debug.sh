@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Builds the kit, compiles the example with debug information and starts the
+# debugger kivdebug on it. Without a display (no DISPLAY or WAYLAND_DISPLAY)
+# it runs offscreen with a short command file and prints the session.
+# Usage: scripts/debug.sh [kivdebug switches...]
+set -eu
+cd "$(dirname "$0")/.."
+bash scripts/deps.sh
+dir=build
+cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVT_TESTS=OFF -DVT_BENCH=OFF >/dev/null
+cmake --build "$dir" -j"$(nproc)"
+bin=$dir/bin
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+"$bin/vtm12" +hcs12 +debug -iruntime/include -co"$work" examples/hello/hello.c
+"$bin/vbind" -o "$work/hello.h12" -m"$work/hello.map" "$dir/lib/hcs12.lkf" "$work/hello.o"
+# The debugger's settings for this run only.
+export KIVDEBUG_HOME="$work/settings"
+if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+  printf '[OPTIONS]\nAUTOCMD=YES\n' > "$work/KIVDEBUG.INI.tmp"
+  mkdir -p "$KIVDEBUG_HOME" && mv "$work/KIVDEBUG.INI.tmp" "$KIVDEBUG_HOME/KIVDEBUG.INI"
+  printf 'output %s/session.out\nregs\nx 6*7\nquit\n' "$work" > "$work/session.cmd"
+  echo "== kivdebug offscreen on the example (no display)"
+  QT_QPA_PLATFORM=offscreen "$bin/kivdebug" -b -i "$work/session.cmd" "$@" "$work/hello.h12"
+  cat "$work/session.out"
+else
+  echo "== kivdebug on the example"
+  "$bin/kivdebug" "$@" "$work/hello.h12"
+fi

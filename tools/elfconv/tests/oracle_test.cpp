@@ -1,0 +1,582 @@
+// The converter checked by independent tools over the end-to-end corpus:
+// every program of tests/e2e/programs is compiled with debug information for
+// the HCS12 and the HCS12X, linked, and converted plainly and with +page and
+// location lists (-loc; +page 5 on the HCS12: the 16 KB window, and variables
+// outside it at their 16-bit addresses; +page 1 on the HCS12X);
+// then GNU binutils read the ELF file and what they show is compared with
+// what the inspector prints of the linked file and with the assembler listing:
+//  - readelf -a -w decodes everything with no warning or error;
+//  - objdump --dwarf=decodedline rows are the line and start records, mapped;
+//  - readelf -x of each image section is the data the inspector dumps;
+//  - readelf -s values are the inspector's symbol values, mapped;
+//  - each function's low_pc and each global variable's DW_OP_addr is the
+//    value of its public symbol in .symtab (two mapping paths that must meet;
+//    without +page an HCS12 variable's address is its 16-bit address, so only
+//    near variables are compared there);
+//  - the instruction objdump decodes at each function's low_pc is the first
+//    instruction of the function in the assembler listing (its opcode: the
+//    listing shows operands before relocation, the same opcode may have two
+//    mnemonics, and objdump takes some S12X operand forms a byte short).
+// The address mapping is restated here from its documented rules (16 KB
+// window under +page on the HCS12, the global-to-paged rules on the HCS12X).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include "tests/e2e/e2e_run.h"
+#include "tests/support/scratch_dir.h"
+#include "tools/asm/object_reader.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using e2e::quote;
+
+constexpr uint32_t kMark = 0x1000000;
+
+struct Failure {
+    std::string where;
+    std::string what;
+};
+
+struct Report {
+    std::mutex lock;
+    std::vector<Failure> failures;
+    size_t conversions = 0;
+    void add(const std::string& where, const std::string& what) {
+        std::lock_guard g(lock);
+        failures.push_back({where, what});
+    }
+};
+
+std::string run_capture(const std::string& command, int* status = nullptr) {
+    std::string out;
+    FILE* p = ::popen(command.c_str(), "r");
+    if (!p) return out;
+    char buf[65536];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    int raw = ::pclose(p);
+    if (status) *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return out;
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    return lines;
+}
+
+// ---------------------------------------------------------------- the documented mapping
+
+struct Chip {
+    int type;          // 2 HCS12, 3 HCS12X
+    bool page;         // converted with +page
+};
+
+uint32_t global_to_paged(uint32_t a, bool page) {
+    if (!page) return a > 0xFFFF ? a | kMark : a;
+    if (a >= 0x400000) return ((a >> 14) & 0xFF) << 16 | 0x8000 | (a & 0x3FFF);
+    if (a >= 0x140000) return a | kMark;
+    if (a >= 0x100000) return ((a >> 10) & 0xFF) << 16 | 0x0800 | (a & 0x3FF);
+    if (a >= 0x10000) return ((a >> 12) & 0xFF) << 16 | 0x1000 | (a & 0xFFF);
+    return a;
+}
+
+// The adjustment of a section whose data lives at `physical` and is addressed at `logical`.
+uint32_t hc12_adjustment(uint32_t physical, uint32_t logical, bool page) {
+    if (!page) return physical - logical;
+    return logical >= 0x8000 && logical <= 0xBFFF ? (physical >> 14) << 16 : 0;
+}
+
+struct SectionView {
+    std::string name;
+    uint32_t adjustment = 0;
+    bool image = false;
+    uint16_t elf_index = 0;
+    std::vector<uint8_t> data;
+    bool code = false;
+};
+
+std::vector<SectionView> section_views(const ObjectFile& f, Chip chip) {
+    std::map<size_t, std::pair<uint32_t, uint32_t>> init_records;
+    if (!f.modules.empty() && f.modules.front().name.empty())
+        for (const ModuleSectionRecord& r : f.modules.front().sections)
+            if (r.segment) init_records[r.segment - 1u] = {r.physical_address, r.logical_address};
+    std::vector<SectionView> out;
+    uint16_t index = 1;
+    for (size_t i = 0; i < f.sections.size(); ++i) {
+        const ObjectSection& s = f.sections[i];
+        SectionView v;
+        v.name = s.name;
+        v.image = !s.name.starts_with(".debug") && !s.name.starts_with(".info.");
+        if (v.image) v.elf_index = index++;
+        v.data = s.data;
+        v.code = s.attributes & SA_CODE;
+        bool init = s.name_marks & kSectionInitMark;
+        auto rec = init_records.find(i);
+        if (chip.type == 3 && v.image) {
+            if (rec != init_records.end()) v.adjustment = (rec->second.first - rec->second.second) | kMark;
+            else if (!init) v.adjustment = (s.physical_address - s.logical_address) | kMark;
+        } else if (chip.type == 3 || !init) {
+            v.adjustment = hc12_adjustment(s.physical_address, s.logical_address, chip.page && v.image);
+        } else if (rec != init_records.end()) {
+            // The initialised-segments record: its second word is where the data lives.
+            v.adjustment = hc12_adjustment(rec->second.second, rec->second.first, chip.page);
+        }
+        out.push_back(std::move(v));
+    }
+    return out;
+}
+
+uint32_t mapped(uint32_t value, uint32_t adjustment, Chip chip) {
+    uint32_t v = value + adjustment;
+    if (chip.type == 3 && (adjustment & kMark)) v = global_to_paged(v & ~kMark, chip.page);
+    return v;
+}
+
+// ---------------------------------------------------------------- readers of tool output
+
+// "ADDR .dKIND TEXT (SECTION)" lines of vinsp -x -n.
+struct LineRecord {
+    uint32_t address;
+    std::string kind;
+    std::string text;
+    unsigned section;
+};
+
+std::vector<LineRecord> inspector_debug_records(const std::string& listing) {
+    std::vector<LineRecord> out;
+    static const std::regex row(R"(^([0-9a-f]{8}) \.d(\w+)\s+(.*) \((\d+)\)$)");
+    for (const std::string& l : lines_of(listing)) {
+        std::smatch m;
+        if (std::regex_match(l, m, row))
+            out.push_back({uint32_t(std::stoul(m[1], nullptr, 16)), m[2], m[3], unsigned(std::stoul(m[4]))});
+    }
+    return out;
+}
+
+long line_of(const std::string& text) {
+    size_t colon = text.rfind(':');
+    if (colon == std::string::npos) return -1;
+    return std::strtol(text.c_str() + colon + 1, nullptr, 10);
+}
+
+// (line, address) of every row the line program must hold.
+std::multiset<std::pair<long, uint32_t>> expected_rows(const std::vector<LineRecord>& records,
+                                                       const std::vector<SectionView>& sections, Chip chip) {
+    std::vector<std::pair<long, uint32_t>> rows;
+    std::vector<bool> from_line;
+    for (const LineRecord& r : records) {
+        if (r.kind != "line" && r.kind != "start" && r.kind != "endfn") continue;
+        uint32_t a = r.section ? mapped(r.address, sections[r.section - 1].adjustment, chip) : r.address;
+        if (r.kind == "endfn") {
+            if (!rows.empty() && rows.back().second == a && from_line.back()) {
+                rows.pop_back();
+                from_line.pop_back();
+            }
+            continue;
+        }
+        long line = r.kind == "start" ? std::strtol(r.text.c_str() + r.text.find(':', r.text.find('~')) + 1, nullptr, 10)
+                                      : line_of(r.text);
+        rows.push_back({line, a});
+        from_line.push_back(r.kind == "line");
+    }
+    return {rows.begin(), rows.end()};
+}
+
+std::multiset<std::pair<long, uint32_t>> decoded_rows(const std::string& dump) {
+    std::multiset<std::pair<long, uint32_t>> out;
+    static const std::regex row(R"(^\S.*\s+(\d+)\s+0x([0-9a-f]+)(\s+\d+)?\s+x$)");
+    for (const std::string& l : lines_of(dump)) {
+        std::smatch m;
+        if (std::regex_match(l, m, row)) out.insert({std::stol(m[1]), uint32_t(std::stoul(m[2], nullptr, 16))});
+    }
+    return out;
+}
+
+// Symbol name -> value of vinsp -s ("name: 0000abcd section NAME ...").
+struct InspectedSymbol {
+    std::string name;
+    uint32_t value;
+    std::string section;
+};
+
+std::vector<InspectedSymbol> inspector_symbols(const std::string& listing) {
+    std::vector<InspectedSymbol> out;
+    static const std::regex row(R"(^(\S+):\s+([0-9a-f]{8}) section (\S+) defined.*$)");
+    for (const std::string& l : lines_of(listing)) {
+        std::smatch m;
+        if (std::regex_match(l, m, row)) out.push_back({m[1], uint32_t(std::stoul(m[2], nullptr, 16)), m[3]});
+    }
+    return out;
+}
+
+// Section data of vinsp -d: "NAME: ..." headers and "   0000   xx xx ..." rows.
+std::map<std::string, std::vector<uint8_t>> inspector_data(const std::string& listing) {
+    std::map<std::string, std::vector<uint8_t>> out;
+    std::string current;
+    static const std::regex header(R"(^(\S+): .*$)"), row(R"(^   [0-9a-f]{4}  ((?: [0-9a-f]{2})+)$)");
+    for (const std::string& l : lines_of(listing)) {
+        std::smatch m;
+        if (std::regex_match(l, m, row)) {
+            std::istringstream in(m[1].str());
+            for (std::string b; in >> b;) out[current].push_back(uint8_t(std::stoul(b, nullptr, 16)));
+        } else if (std::regex_match(l, m, header)) {
+            current = m[1];
+        }
+    }
+    return out;
+}
+
+// Section index -> bytes of readelf -x.
+std::map<int, std::vector<uint8_t>> readelf_hex(const std::string& dump) {
+    std::map<int, std::vector<uint8_t>> out;
+    int current = -1;
+    for (const std::string& l : lines_of(dump)) {
+        if (l.starts_with("Hex dump of section")) {
+            ++current;
+            out[current];
+            continue;
+        }
+        if (!l.starts_with("  0x") || l.size() < 13) continue;
+        std::string hex = l.substr(13, 36);
+        std::istringstream in(hex);
+        for (std::string g; in >> g;)
+            for (size_t i = 0; i + 1 < g.size(); i += 2) out[current].push_back(uint8_t(std::stoul(g.substr(i, 2), nullptr, 16)));
+    }
+    return out;
+}
+
+// Name -> values of the ELF symbol table (readelf -s part of -a).
+std::multimap<std::string, uint32_t> elf_symbols(const std::string& dump) {
+    std::multimap<std::string, uint32_t> out;
+    static const std::regex row(R"(^\s+\d+: ([0-9a-f]{8})\s+\d+ \w+\s+\w+\s+\w+\s+\S+ (\S+)$)");
+    for (const std::string& l : lines_of(dump)) {
+        std::smatch m;
+        if (std::regex_match(l, m, row)) out.insert({m[2], uint32_t(std::stoul(m[1], nullptr, 16))});
+    }
+    return out;
+}
+
+// (name, low_pc) of every subprogram of readelf -w.
+std::vector<std::pair<std::string, uint32_t>> subprograms(const std::string& dump) {
+    std::vector<std::pair<std::string, uint32_t>> out;
+    bool inside = false;
+    uint32_t low = 0;
+    bool have_low = false;
+    static const std::regex low_pc(R"(DW_AT_low_pc\s+: 0x([0-9a-f]+))"), name(R"(DW_AT_name\s+: (\S+))");
+    for (const std::string& l : lines_of(dump)) {
+        if (l.find("Abbrev Number:") != std::string::npos) {
+            inside = l.find("DW_TAG_subprogram") != std::string::npos;
+            have_low = false;
+            continue;
+        }
+        std::smatch m;
+        if (!inside) continue;
+        if (std::regex_search(l, m, low_pc)) {
+            low = uint32_t(std::stoul(m[1], nullptr, 16));
+            have_low = true;
+        } else if (have_low && std::regex_search(l, m, name)) {
+            out.push_back({m[1], low});
+            inside = false;
+        }
+    }
+    return out;
+}
+
+// (name, DW_OP_addr) of every variable of readelf -w at a fixed address.
+std::vector<std::pair<std::string, uint32_t>> fixed_variables(const std::string& dump) {
+    std::vector<std::pair<std::string, uint32_t>> out;
+    bool inside = false;
+    uint32_t address = 0;
+    bool have = false;
+    static const std::regex addr(R"(DW_AT_location\s+: 5 byte block: .*\(DW_OP_addr: ([0-9a-f]+)\))"),
+        name(R"(DW_AT_name\s+: (\S+))");
+    for (const std::string& l : lines_of(dump)) {
+        if (l.find("Abbrev Number:") != std::string::npos) {
+            inside = l.find("DW_TAG_variable") != std::string::npos;
+            have = false;
+            continue;
+        }
+        std::smatch m;
+        if (!inside) continue;
+        if (std::regex_search(l, m, addr)) {
+            address = uint32_t(std::stoul(m[1], nullptr, 16));
+            have = true;
+        } else if (have && std::regex_search(l, m, name)) {
+            out.push_back({m[1], address});
+            inside = false;
+        }
+    }
+    return out;
+}
+
+// Address -> instruction bytes (hex digits) of objdump -D.
+std::map<uint32_t, std::string> disassembly(const std::string& dump) {
+    std::map<uint32_t, std::string> out;
+    static const std::regex row(R"(^\s+([0-9a-f]+):\t([0-9a-f ]+)\t\w+.*$)");
+    for (const std::string& l : lines_of(dump)) {
+        std::smatch m;
+        if (!std::regex_match(l, m, row)) continue;
+        std::string bytes = m[2];
+        bytes.erase(std::remove(bytes.begin(), bytes.end(), ' '), bytes.end());
+        out.emplace(uint32_t(std::stoul(m[1], nullptr, 16)), bytes);
+    }
+    return out;
+}
+
+// The opcode of an instruction's bytes (a page-2 prefix with its second byte).
+std::string opcode(const std::string& hex) { return hex.substr(0, hex.starts_with("18") ? 4 : 2); }
+
+// Function name -> bytes of the first instruction after its label in the assembler listing.
+std::map<std::string, std::string> listing_first_instructions(const std::string& listing) {
+    std::map<std::string, std::string> out;
+    static const std::regex label(R"(^\s*\d+\s+(?:L\d+)?_(\w+):\s*$)"),
+        instruction(R"(^\s*\d+\s+[0-9a-f]{4}\s+([0-9a-f]{2,})\s+\w+.*$)");
+    std::string pending;
+    for (const std::string& l : lines_of(listing)) {
+        std::smatch m;
+        if (std::regex_match(l, m, label)) {
+            pending = m[1];
+        } else if (!pending.empty() && std::regex_match(l, m, instruction)) {
+            out.emplace(pending, m[1]);
+            pending.clear();
+        }
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------- the corpus
+
+struct Program {
+    std::string name;
+    std::string path;
+    std::vector<int> types{2, 3};
+    std::vector<std::string> options;
+};
+
+std::vector<Program> corpus() {
+    std::vector<Program> out;
+    const std::string dir = std::string(VT_SOURCE_DIR) + "/tests/e2e/programs";
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        if (entry.path().extension() != ".c") continue;
+        Program p;
+        p.name = entry.path().stem().string();
+        p.path = entry.path().string();
+        std::string text = e2e::read_file(p.path);
+        std::smatch m;
+        static const std::regex targets(R"(/\*\s*targets:([ 0-9]+)\*/)"), options(R"(/\*\s*options:([^*]*)\*/)");
+        if (std::regex_search(text, m, targets)) {
+            p.types.clear();
+            std::istringstream in(m[1].str());
+            for (int t; in >> t;) p.types.push_back(t);
+        }
+        if (std::regex_search(text, m, options)) {
+            std::istringstream in(m[1].str());
+            for (std::string o; in >> o;) p.options.push_back(o);
+        }
+        out.push_back(std::move(p));
+    }
+    std::sort(out.begin(), out.end(), [](const Program& a, const Program& b) { return a.name < b.name; });
+    return out;
+}
+
+void check_conversion(const e2e::Kit& kit, const std::string& dir, const std::string& name, const ObjectFile& linked,
+                      const std::string& records, const std::string& symbols_listing, const std::string& data_listing,
+                      const std::string& asm_listing, Chip chip, Report& report) {
+    const std::string page_option = chip.page ? (chip.type == 3 ? " +page 1 -loc" : " +page 5 -loc") : "";
+    const std::string where = name + (chip.type == 3 ? " hcs12x" : " hcs12") + page_option;
+    const std::string elf = dir + "/" + name + (chip.page ? "_page" : "") + ".elf";
+    int status = 0;
+    std::string out = run_capture(quote(kit.bin + "/vdbconv") + page_option + " -o " + quote(elf) +
+                                      " " + quote(dir + "/" + name + ".h12") + " 2>&1",
+                                  &status);
+    if (status != 0) return report.add(where, "vdbconv status " + std::to_string(status) + ": " + out);
+    {
+        std::lock_guard g(report.lock);
+        ++report.conversions;
+    }
+    std::vector<SectionView> sections = section_views(linked, chip);
+
+    // readelf decodes all of it, quietly.
+    std::string errors = dir + "/readelf.err." + std::to_string(chip.page);
+    std::string all = run_capture("m68hc11-readelf -a -w " + quote(elf) + " 2>" + quote(errors), &status);
+    std::string complaints = e2e::read_file(errors);
+    if (status != 0 || !complaints.empty()) report.add(where, "readelf -a -w: " + complaints.substr(0, 400));
+
+    // Line rows.
+    auto want_rows = expected_rows(inspector_debug_records(records), sections, chip);
+    auto got_rows = decoded_rows(run_capture("m68hc11-objdump --dwarf=decodedline " + quote(elf) + " 2>&1"));
+    if (want_rows != got_rows) {
+        std::ostringstream s;
+        s << "line rows differ: " << want_rows.size() << " records, " << got_rows.size() << " rows;";
+        int shown = 0;
+        for (const auto& r : want_rows)
+            if (!got_rows.count(r) && shown++ < 5) s << " missing " << r.first << "@0x" << std::hex << r.second << std::dec;
+        for (const auto& r : got_rows)
+            if (!want_rows.count(r) && shown++ < 10) s << " extra " << r.first << "@0x" << std::hex << r.second << std::dec;
+        report.add(where, s.str());
+    }
+
+    // Section data.
+    auto dumped = inspector_data(data_listing);
+    std::string hex_command = "m68hc11-readelf";
+    std::vector<const SectionView*> with_data;
+    for (const SectionView& s : sections)
+        if (s.image && !s.data.empty()) {
+            hex_command += " -x " + std::to_string(s.elf_index);
+            with_data.push_back(&s);
+        }
+    if (!with_data.empty()) {
+        auto hex = readelf_hex(run_capture(hex_command + " " + quote(elf) + " 2>&1"));
+        for (size_t i = 0; i < with_data.size(); ++i)
+            if (hex[int(i)] != dumped[with_data[i]->name])
+                report.add(where, "section " + with_data[i]->name + ": readelf -x differs from vinsp -d");
+    }
+
+    // Symbol values.
+    auto elf_values = elf_symbols(all);
+    for (const InspectedSymbol& s : inspector_symbols(symbols_listing)) {
+        uint32_t want = s.value;
+        auto section = std::find_if(sections.begin(), sections.end(), [&](const SectionView& v) { return v.name == s.section; });
+        if (section != sections.end()) want = mapped(s.value, section->adjustment, chip);
+        auto [b, e] = elf_values.equal_range(s.name);
+        bool found = false;
+        for (auto it = b; it != e; ++it) found |= it->second == want;
+        if (!found) {
+            std::ostringstream m;
+            m << "symbol " << s.name << ": want 0x" << std::hex << want << (b == e ? ", not in .symtab" : ", readelf shows 0x");
+            if (b != e) m << b->second;
+            report.add(where, m.str());
+        }
+    }
+
+    // Debug information and symbol table agree.
+    auto public_value = [&](const std::string& name, uint32_t& value) {
+        auto it = elf_values.find("_" + name);
+        if (it == elf_values.end() || elf_values.count("_" + name) != 1) return false;
+        value = it->second;
+        return true;
+    };
+    for (const auto& [function, low] : subprograms(all)) {
+        uint32_t value;
+        if (public_value(function, value) && value != low) {
+            std::ostringstream m;
+            m << "function " << function << ": low_pc 0x" << std::hex << low << ", symbol 0x" << value;
+            report.add(where, m.str());
+        }
+    }
+    for (const auto& [variable, address] : fixed_variables(all)) {
+        uint32_t value;
+        if (!public_value(variable, value) || (chip.type == 2 && !chip.page && value > 0xFFFF)) continue;
+        if (value != address) {
+            std::ostringstream m;
+            m << "variable " << variable << ": DW_OP_addr 0x" << std::hex << address << ", symbol 0x" << value;
+            report.add(where, m.str());
+        }
+    }
+
+    // The code at each function's low_pc.
+    auto first = listing_first_instructions(asm_listing);
+    const std::string objdump = "m68hc11-objdump -D -m " + std::string(chip.type == 3 ? "m9s12x" : "m68hc12");
+    auto code = disassembly(run_capture(objdump + " " + quote(elf) + " 2>&1"));
+    for (const auto& [function, low] : subprograms(all)) {
+        auto in_listing = first.find(function);
+        if (in_listing == first.end()) continue;
+        auto decoded = code.find(low);
+        if (decoded == code.end()) {
+            // Data inside the code put the sweep out of step: decode from low_pc itself.
+            std::ostringstream range;
+            range << " --start-address=0x" << std::hex << low << " --stop-address=0x" << low + 8;
+            auto from_low = disassembly(run_capture(objdump + range.str() + " " + quote(elf) + " 2>&1"));
+            code.insert(from_low.begin(), from_low.end());
+            decoded = code.find(low);
+        }
+        std::string got = decoded == code.end() ? "(nothing)" : opcode(decoded->second);
+        if (got != opcode(in_listing->second)) {
+            std::ostringstream m;
+            m << "function " << function << " at 0x" << std::hex << low << ": objdump shows " << got
+              << ", the listing " << opcode(in_listing->second);
+            report.add(where, m.str());
+        }
+    }
+}
+
+void check_program(const e2e::Kit& kit, const std::string& root, const Program& p, int type, Report& report) {
+    const std::string where = p.name + (type == 3 ? " hcs12x" : " hcs12");
+    const std::string dir = root + "/" + p.name + "_" + std::to_string(type);
+    fs::create_directories(dir);
+    e2e::BuildOptions options;
+    options.type = type;
+    options.driver_options = p.options;
+    options.driver_options.insert(options.driver_options.end(), {"+debug", "-l", "-cl" + dir});
+    std::string log;
+    if (e2e::compile_only(kit, p.path, dir, options, &log) != 0) return report.add(where, "compile: " + log);
+    const e2e::ChipType* chip = e2e::chip_type(type);
+    std::string libraries;
+    for (const std::string& o : p.options)
+        if (o.rfind("-gcr", 0) == 0) libraries = " " + quote(kit.lib + "/" + chip->pic_library);
+    const std::string linked = dir + "/" + p.name + ".h12";
+    int status = 0;
+    std::string link_log = run_capture(quote(kit.bin + "/vbind") + " -o " + quote(linked) + " " +
+                                           quote(kit.lib + "/" + chip->link_file) + " " + quote(dir + "/" + p.name + ".o") +
+                                           libraries + " 2>&1",
+                                       &status);
+    if (status != 0) return report.add(where, "link: " + link_log);
+    std::vector<uint8_t> bytes;
+    ObjectFile file;
+    if (!read_file_bytes(linked, bytes) || !read_object_file(bytes, file)) return report.add(where, "linked file unreadable");
+    const std::string vinsp = quote(kit.bin + "/vinsp");
+    std::string records = run_capture(vinsp + " -x -n " + quote(linked));
+    std::string symbols = run_capture(vinsp + " -s " + quote(linked));
+    std::string data = run_capture(vinsp + " -d " + quote(linked));
+    std::string asm_listing = e2e::read_file(dir + "/" + p.name + ".ls");
+    for (bool page : {false, true})
+        check_conversion(kit, dir, p.name, file, records, symbols, data, asm_listing, {type, page}, report);
+}
+
+TEST(ConverterOracles, EveryEndToEndProgramReadsTheSameInGnuTools) {
+    if (std::system("m68hc11-readelf --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "binutils-m68hc1x missing";
+    const e2e::Kit kit = e2e::build_kit(VT_BIN_DIR, VT_BUILD_DIR, VT_SOURCE_DIR);
+    test_support::ScratchDir scratch("vdbconv-oracle");
+    std::vector<std::pair<const Program*, int>> cases;
+    std::vector<Program> programs = corpus();
+#ifdef __SANITIZE_ADDRESS__
+    // Under the sanitizers every pass runs several times slower: a quarter of the corpus.
+    constexpr size_t kEvery = 4;
+#else
+    constexpr size_t kEvery = 1;
+#endif
+    for (size_t i = 0; i < programs.size(); i += kEvery)
+        for (int t : programs[i].types)
+            if (e2e::chip_type(t)) cases.push_back({&programs[i], t});
+    ASSERT_GT(cases.size(), 100u / kEvery);
+    Report report;
+    std::atomic<size_t> next{0};
+    unsigned workers = std::max(2u, std::min(4u, std::thread::hardware_concurrency()));
+    std::vector<std::thread> threads;
+    for (unsigned w = 0; w < workers; ++w)
+        threads.emplace_back([&] {
+            for (size_t i; (i = next++) < cases.size();)
+                check_program(kit, scratch.path(), *cases[i].first, cases[i].second, report);
+        });
+    for (std::thread& t : threads) t.join();
+    EXPECT_EQ(report.conversions, 2 * cases.size());
+    std::sort(report.failures.begin(), report.failures.end(),
+              [](const Failure& a, const Failure& b) { return a.where < b.where; });
+    for (size_t i = 0; i < report.failures.size() && i < 60; ++i)
+        ADD_FAILURE() << report.failures[i].where << ": " << report.failures[i].what;
+    EXPECT_TRUE(report.failures.empty()) << report.failures.size() << " mismatches";
+}
+
+}  // namespace
