@@ -189,10 +189,11 @@ bool follow_value(AsmLine* load, const Reassignment& r, Walk& w) {
             (is_indirect_form(n->text, load->text) || (w.store && is_indirect_form(n->text, w.store->text))))
             w.indirect = n;
         if (!w.indirect) w.written_before_indirect |= n->writes;
-        if (n != w.reload) {
-            if (watched) w.written_while_watched |= n->writes;
-            if (!w.reload) w.written_before_reload |= n->writes;
-        }
+        // A reload whose memory or address changed on the way may load
+        // another value: while the value is wanted it overwrites like any line.
+        if (watched && (n != w.reload || (!w.reload_exact && !regs_dead(n, watched))))
+            w.written_while_watched |= n->writes;
+        if (n != w.reload && !w.reload) w.written_before_reload |= n->writes;
         if (load_source_intact && (changes_memory(n, load) || (n->writes & load_base))) load_source_intact = false;
         if (store_source_intact && w.store && n != w.store && (changes_memory(n, w.store) || (n->writes & store_base)))
             store_source_intact = false;
