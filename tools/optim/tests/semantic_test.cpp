@@ -928,11 +928,15 @@ TEST(Semantics, ParserCorpusBlocksAgree) {
     if (only)
         std::erase_if(files, [&](const fs::path& f) { return f.filename().string().find(only) == std::string::npos; });
     const int trials = only ? 400 : 20;
-    std::mt19937 random(777);
     int compiled = 0, blocks = 0, blocks_run = 0, changed = 0, valid = 0;
     for (const char* type : {"2", "3"})
     for (const fs::path& file : files) {
         SCOPED_TRACE(file.filename().string() + " type " + type);
+        // Each file's trials come from its own name: a program added to
+        // the corpus leaves the trials of the others as they were.
+        uint32_t seed = 777;
+        for (const char ch : file.filename().string() + type) seed = seed * 31 + uint8_t(ch);
+        std::mt19937 random(seed);
         const fs::path ir = dir / "unit.i", s = dir / "unit.s";
         const std::string cmd = (bin / "vpm12").string() + " -o " + ir.string() + " -i " +
                                 (source / "runtime/include").string() + " " + file.string() + " >/dev/null 2>&1 && " +
