@@ -6,6 +6,7 @@
 #include "tools/optim/asmline.h"
 #include "tools/optim/flow.h"
 #include "tools/optim/mnemonics.h"
+#include "tools/optim/reach.h"
 #include "tools/optim/rules.h"
 
 namespace {
@@ -40,16 +41,22 @@ int destroy(AsmLine*& line, AsmLine* old) {
     return 1;
 }
 
+// The jb form of a short branch.
+std::string long_form(std::string_view name) { return name == "bra" ? std::string("jbr") : "j" + std::string(name); }
+
 int retarget_to_jump(AsmLine*& line, AsmLine* branch, AsmLine* jump) {
     const std::string_view bn = mnemonic_name(branch), jn = mnemonic_name(jump);
+    const bool long_branch = bn[0] == 'j' || bn[0] == 'l';
+    const bool long_jump = jn[0] == 'j' || jn[0] == 'l';
     std::string text;
-    if (bn[0] == 'j' || bn[0] == 'l' || (jn[0] != 'j' && jn[0] != 'l')) {
+    if (long_branch || (!long_jump && branch_reaches(branch, 2, jump->target, kShortReach))) {
         text = std::string(bn);
     } else {
-        // A short branch to a long jump becomes its long form, unless a bit
-        // test branch in the block keeps the branches as written.
+        // A short branch to a long jump, or to a label further than a short
+        // branch may reach, becomes its long form, unless a bit test branch
+        // in the block keeps the branches as written.
         if (bit_test_branch_seen()) return 0;
-        text = bn == "bra" ? std::string("jbr") : "j" + std::string(bn);
+        text = long_form(bn);
     }
     text += ' ';
     text += jump->text;
@@ -114,8 +121,13 @@ int rule_B1(AsmLine*& line, const MnemonicInfo*) {
         }
         if (flag_branch(t) && flag_branch(branch) && (t->reads & kCCR) == (branch->reads & kCCR)) {
             // The branch is taken only when t is not: it may go past t.
+            const std::string_view bn = mnemonic_name(branch);
+            std::string text(bn);
+            if (bn[0] != 'j' && bn[0] != 'l' && !branch_reaches(branch, 2, t->next, kShortReach)) {
+                if (bit_test_branch_seen()) return 0;
+                text = long_form(bn);
+            }
             AsmLine* label = new_label(t->next, 1);
-            std::string text(mnemonic_name(branch));
             text += ' ';
             text += label_name(label);
             AsmLine* moved = insert_text_after(branch, text, branch);
@@ -197,6 +209,8 @@ int rule_B6(AsmLine*& line, const MnemonicInfo*) {
     if (mask_at == std::string_view::npos) return 0;
     const std::optional<long> m = immediate_value(op.substr(mask_at + 1, last - mask_at - 1));
     if (!m || *m <= 0 || (*m & (*m - 1)) != 0) return 0;
+    // The bit branch takes the place of the jump: it must reach the jump's label.
+    if (!branch_reaches(next, line_size_bound(test), next->target, kShortReach)) return 0;
     std::string text = mnemonic_name(test) == std::string_view("brset") ? "brclr " : "brset ";
     text += op.substr(0, last);
     text += ',';

@@ -7,6 +7,7 @@
 #include "tools/optim/asmline.h"
 #include "tools/optim/flow.h"
 #include "tools/optim/mnemonics.h"
+#include "tools/optim/reach.h"
 #include "tools/optim/rules.h"
 
 namespace {
@@ -154,6 +155,7 @@ int rule_C2(AsmLine*& line, const MnemonicInfo*) {
         // Only the short forms: tbeq and tbne reach no further than a short
         // branch, while a jb form may need the long branch it stands for.
         if (branch != "beq" && branch != "bne") return 0;
+        if (!branch_reaches(next, 3, next->target, kLoopReach)) return 0;
         // The loop branch sets no flag: none the test set may be read on either side.
         if (!dead_after(next, kCCR) || !next->target || !regs_dead(next->target, kCCR)) return 0;
         if (next->untouchable()) return 0;
@@ -315,7 +317,8 @@ int rule_C6(AsmLine*& line, const MnemonicInfo*) {
     const std::string_view fn = mnemonic_name(f);
     const bool flags_dead = f->target && dead_after(f, kCCR) && regs_dead(f->target, kCCR);
     const uint32_t read = f->reads & kCCR;
-    if (read == kZ && fn[0] == 'b' && flags_dead && !(passed_flags & kZ)) {
+    if (read == kZ && fn[0] == 'b' && flags_dead && !(passed_flags & kZ) &&
+        branch_reaches(f, 3, f->target, kLoopReach)) {
         // A loop branch changes the register; it is dead on both paths.
         std::string text = *v == 1 ? "db" : "ib";
         text += fn.substr(1);

@@ -3,6 +3,7 @@
 #include "tools/optim/asmline.h"
 #include "tools/optim/flow.h"
 #include "tools/optim/mnemonics.h"
+#include "tools/optim/reach.h"
 #include "tools/optim/rules.h"
 
 namespace {
@@ -181,5 +182,6 @@ std::optional<std::string> optimize_block() {
     reset_walk_state();
     pop_path(true);
     run_state().rule_id = {};
+    lengthen_far_branches();
     return std::nullopt;
 }

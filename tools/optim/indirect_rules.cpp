@@ -161,7 +161,11 @@ int load_earlier(AsmLine*& line, uint32_t reg, const std::string& pointer) {
         flags_read |= x->reads & kCCR;
     }
     reset_walk_state();
-    if (!use || (use->reads & kCCR) || (use->writes & reg) || (use->reads & use->writes & kRegs)) return 0;
+    // The access must not read the register either: it would see the
+    // pointer where it saw the value the register held before.
+    if (!use || (use->reads & kCCR) || (use->reads & reg) || (use->writes & reg) ||
+        (use->reads & use->writes & kRegs))
+        return 0;
     // The load now sets N, Z and V before the access: lines in between that
     // read them must get them from the access; after the load's old place
     // its flags must be unread or come out the same.

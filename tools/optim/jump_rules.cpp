@@ -6,6 +6,7 @@
 #include "tools/optim/asmline.h"
 #include "tools/optim/flow.h"
 #include "tools/optim/mnemonics.h"
+#include "tools/optim/reach.h"
 #include "tools/optim/rules.h"
 
 namespace {
@@ -68,6 +69,7 @@ int rule_A3(AsmLine*& line, const MnemonicInfo*) {
     const std::string_view bn = mnemonic_name(branch);
     const int condition = branch_condition(branch->kind);
     if (bn[0] != 'b' || (condition != 2 && condition != 12)) return 0;
+    if (!branch_reaches(branch, 3, branch->target, kLoopReach)) return 0;
     if (!dead_on_both_paths(branch, add->writes & kCCR)) return 0;
     std::string text = up ? "i" : "d";
     text += bn;
@@ -91,6 +93,7 @@ int rule_D2(AsmLine*& line, const MnemonicInfo*) {
     if (!branch || branch->untouchable()) return 0;
     const std::string_view bn = mnemonic_name(branch);
     if (bn != "beq" && bn != "bne") return 0;
+    if (!branch->target || !branch_reaches(branch, 3, branch->target, kLoopReach)) return 0;
     if (!dead_on_both_paths(branch, counter->writes & kCCR)) return 0;
     std::string text(1, name[0] == 's' ? 'd' : name[0]);
     text += bn;

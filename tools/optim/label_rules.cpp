@@ -137,7 +137,9 @@ bool reference_may_keep(const LoadChoice& ch, const AsmLine* ref) {
 
 void delete_dead_chain(AsmLine* line) {
     while (line && line->is_instruction()) {
-        if ((line->writes & 0x8AC10) || line->untouchable()) return;
+        // A run-time routine may leave its result in memory (the double
+        // arithmetic writes through X), which no register of its row shows.
+        if ((line->writes & 0x8AC10) || (line->reads & kCall) || line->untouchable()) return;
         if (!regs_dead(line->next, line->writes & 0x3303DF)) return;
         AsmLine* before = previous_instruction(line, false);
         delete_line(line);

@@ -294,8 +294,10 @@ int rule_W1(AsmLine*& line, const MnemonicInfo*) {
     if (!n) return 0;
     const std::string_view name = mnemonic_name(n);
     const bool steps = clear->writes & (kX | kY);  // clrw 2,x+ and the like
+    // The clears go before the store: a register the operand reads as its
+    // index (clrw 6,y, ldy 6,y) must keep the address.
     if ((name == "ldd" || name == "ldx" || name == "ldy") && n->text == clear->text && !steps &&
-        !n->untouchable()) {
+        !(clear->reads & n->writes & (kD | kX | kY)) && !n->untouchable()) {
         // The load's flags come from a zero word; the register clears and
         // the store give the same N, Z and V, and clear C as clrw does.
         AsmLine* at = clear->prev;

@@ -7,6 +7,7 @@
 #include "tools/optim/asmline.h"
 #include "tools/optim/flow.h"
 #include "tools/optim/mnemonics.h"
+#include "tools/optim/reach.h"
 #include "tools/optim/rules.h"
 
 namespace {
@@ -358,7 +359,13 @@ int rule_A2(AsmLine*& line, const MnemonicInfo*) {
             target = std::string(label_name(fresh));
             bit = "brset";
         }
-        AsmLine* fresh_branch = insert_text_after(load, bit + " " + load->text + "," + test->text + "," + target, load);
+        const std::string text = bit + " " + load->text + "," + test->text + "," + target;
+        // The bit branch stands where the load was; the lines up to the
+        // branch go: it must reach as if it stood after the branch.
+        if (!jump && !branch_reaches(branch, instruction_size_bound(bit, text.substr(bit.size() + 1)),
+                                     branch->target, kShortReach))
+            return 0;
+        AsmLine* fresh_branch = insert_text_after(load, text, load);
         fresh_branch->kind |= load->kind & kUntouchable;
         add_reference(fresh_branch);
         if (compare) {

@@ -80,6 +80,12 @@ bool changes_memory(const AsmLine* x, const AsmLine* reader) {
     return may_alias(x->text, through_pointer(x), reader->text, through_pointer(reader));
 }
 
+// Whether `text` is "[" + `inner` + "]".
+bool is_indirect_form(std::string_view text, std::string_view inner) {
+    return text.size() == inner.size() + 2 && text.front() == '[' && text.back() == ']' &&
+           text.substr(1, inner.size()) == inner;
+}
+
 // A label entered only by its one reference: the flow ends before it.
 bool single_entry(const AsmLine* label) {
     if (!label->refs || label->refs->lines.size() != 1) return false;
@@ -180,15 +186,16 @@ bool follow_value(AsmLine* load, const Reassignment& r, Walk& w) {
         if (watched && n != w.reload && !reads_watched && (n->writes & r.target_mask) && regs_dead(n, watched))
             watched = 0;
         if (!w.indirect && !w.reload && r.target_mask != kA &&
-            (n->text == "[" + load->text + "]" || (w.store && n->text == "[" + w.store->text + "]")))
+            (is_indirect_form(n->text, load->text) || (w.store && is_indirect_form(n->text, w.store->text))))
             w.indirect = n;
         if (!w.indirect) w.written_before_indirect |= n->writes;
-        if (n != w.reload) {
-            if (watched) w.written_while_watched |= n->writes;
-            if (!w.reload) w.written_before_reload |= n->writes;
-        }
-        if (changes_memory(n, load) || (n->writes & load_base)) load_source_intact = false;
-        if (w.store && n != w.store && (changes_memory(n, w.store) || (n->writes & store_base)))
+        // A reload whose memory or address changed on the way may load
+        // another value: while the value is wanted it overwrites like any line.
+        if (watched && (n != w.reload || (!w.reload_exact && !regs_dead(n, watched))))
+            w.written_while_watched |= n->writes;
+        if (n != w.reload && !w.reload) w.written_before_reload |= n->writes;
+        if (load_source_intact && (changes_memory(n, load) || (n->writes & load_base))) load_source_intact = false;
+        if (store_source_intact && w.store && n != w.store && (changes_memory(n, w.store) || (n->writes & store_base)))
             store_source_intact = false;
         if (reads_watched)
             watched = (n->reads & r.source) | (watched & ~n->writes);

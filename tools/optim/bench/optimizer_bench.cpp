@@ -3,6 +3,7 @@
 // (one unit: a label, a load, a compare, a branch and a store), and a block
 // in the shape of a compiled function (one unit: a statement of one of four
 // kinds, as the code generator writes them). Both should grow linearly.
+// A third block of straight-line stores shows what still does not.
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -58,6 +59,17 @@ std::string compiled_function(int statements) {
     return text + "\tnod\n\tpuly\n\tnof\n\trts\nFL:\n";
 }
 
+// g0 = 0; g1 = 1; ... g3 = 96; ...: straight-line stores of constants, no
+// label and no call, and no index register written. Each load's walk for a
+// later use of its value runs to the end of the function: this one still
+// grows with the square of its length.
+std::string straight_stores(int statements) {
+    std::string text = "; a\n; b\n; c\n_f:\nFL:\n";
+    for (int i = 0; i < statements; ++i)
+        text += "\tldd\t#" + std::to_string(i % 97) + "\n\tstd\t_g" + std::to_string(i % 4) + "\n";
+    return text + "\tnod\n\tnof\n\trts\nFL:\n";
+}
+
 void BM_OptimizeLargeBlock(benchmark::State& state) {
     const std::string text = large_block(int(state.range(0)));
     for (auto _ : state) benchmark::DoNotOptimize(optimize_text(text, {}));
@@ -72,6 +84,14 @@ void BM_OptimizeCompiledFunction(benchmark::State& state) {
     state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_OptimizeCompiledFunction)->Arg(300)->Arg(3000)->Arg(10000)->Arg(30000)->Unit(benchmark::kMillisecond)
+    ->Complexity();
+
+void BM_OptimizeStraightStores(benchmark::State& state) {
+    const std::string text = straight_stores(int(state.range(0)));
+    for (auto _ : state) benchmark::DoNotOptimize(optimize_text(text, {}));
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_OptimizeStraightStores)->Arg(1000)->Arg(3000)->Arg(10000)->Unit(benchmark::kMillisecond)
     ->Complexity();
 
 }  // namespace

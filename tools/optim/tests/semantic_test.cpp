@@ -85,15 +85,21 @@ std::string gnu_syntax(const std::string& body) {
     return out;
 }
 
-// Assembles `text`; the code bytes, or nothing when the assembler fails.
-std::vector<uint8_t> assemble(const std::string& text, const std::string& name) {
+// Assembles `text` and links it where it runs, at `origin` (the assembler
+// makes an absolute jump of a branch that does not reach); the code bytes,
+// or nothing when the assembler fails.
+std::vector<uint8_t> assemble(const std::string& text, const std::string& name, uint16_t origin = kCode) {
     const fs::path dir = fs::temp_directory_path() / ("vom12_semantic_" + std::to_string(::getpid()));
     fs::create_directories(dir);
-    const fs::path src = dir / (name + ".s"), obj = dir / (name + ".o"), bin = dir / (name + ".bin");
+    const fs::path src = dir / (name + ".s"), obj = dir / (name + ".o"), elf = dir / (name + ".elf"),
+                   bin = dir / (name + ".bin"), script = dir / (name + ".ld");
     std::ofstream(src) << text;
-    const std::string cmd = "m68hc11-as -mm9s12x -o " + obj.string() + " " + src.string() + " 2>" +
-                            (dir / (name + ".err")).string() + " && m68hc11-objcopy -O binary -j .text " +
-                            obj.string() + " " + bin.string();
+    std::ofstream(script) << "SECTIONS { .text " << origin << " : { *(.text) } }\n";
+    const std::string err = " 2>" + (dir / (name + ".err")).string();
+    const std::string cmd = "m68hc11-as -mm9s12x -o " + obj.string() + " " + src.string() + err +
+                            " && m68hc11-ld -m m68hc12elf -T " + script.string() + " -o " + elf.string() + " " +
+                            obj.string() + err + " && m68hc11-objcopy -O binary -j .text " + elf.string() + " " +
+                            bin.string();
     if (std::system(cmd.c_str()) != 0) return {};
     std::ifstream in(bin, std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
@@ -592,10 +598,16 @@ std::string compare_generated(const GeneratedBlock& g, const std::vector<uint8_t
 
 TEST(Semantics, GeneratedFunctionsAgreeBeforeAndAfterOptimisation) {
     if (!have_assembler()) GTEST_SKIP() << "m68hc11-as not found";
-    // VOM12_GENERATED=n runs n blocks from a seed of its own instead.
+    // VOM12_GENERATED=n runs n blocks from a seed of its own instead (or
+    // from VOM12_SEED, to repeat a run).
     const char* more = std::getenv("VOM12_GENERATED");
+    const char* seed_text = std::getenv("VOM12_SEED");
     const int rounds = more ? std::atoi(more) : 120;
-    std::mt19937 random(more ? unsigned(std::time(nullptr)) : 2468u);
+    const unsigned seed = seed_text ? unsigned(std::strtoul(seed_text, nullptr, 10))
+                          : more    ? unsigned(std::time(nullptr))
+                                    : 2468u;
+    if (more) std::printf("generated: %d blocks from seed %u (VOM12_SEED=%u repeats them)\n", rounds, seed, seed);
+    std::mt19937 random(seed);
     int changed = 0;
     for (int round = 0; round < rounds; ++round) {
         const GeneratedBlock g = generate_block(random);
@@ -626,6 +638,8 @@ constexpr uint16_t kLogCursor = 0x27FE;
 // frame meets unprepared memory rather than code bytes.
 constexpr uint16_t kCorpusCode = 0xC000;
 constexpr uint16_t kLogStart = 0x2800;
+// From here on the words of the trials never point: code and what lies near it.
+constexpr uint16_t kCodeArea = 0xB000;
 
 class SandboxBus : public Cpu12Bus {
 public:
@@ -718,7 +732,10 @@ std::string stub_text(const std::string& name, uint32_t regs, bool pointer_y) {
     if (regs & kB) s += "\tstab\t1,x+\n";
     if (regs & kX) s += "\tmovw\t0,sp,2,x+\n";
     if (regs & kY) s += "\tsty\t2,x+\n";
-    if (pointer_y) s += "\tmovw\t0,y,2,x+\n\tmovw\t2,y,2,x+\n";
+    // Not the bytes of the code, which differ between the two runs.
+    if (pointer_y)
+        s += "\tcpy\t#" + std::to_string(kCodeArea) + "\n\tbhs\t" + name + "_end\n\tmovw\t0,y,2,x+\n\tmovw\t2,y,2,x+\n" +
+             name + "_end:\n";
     s += "\tstx\t" + std::to_string(kLogCursor) + "\n\tpulx\n\trts\n";
     return s;
 }
@@ -939,11 +956,15 @@ TEST(Semantics, ParserCorpusBlocksAgree) {
     if (only)
         std::erase_if(files, [&](const fs::path& f) { return f.filename().string().find(only) == std::string::npos; });
     const int trials = only ? 400 : 20;
-    std::mt19937 random(777);
     int compiled = 0, blocks = 0, blocks_run = 0, changed = 0, valid = 0;
     for (const char* type : {"2", "3"})
     for (const fs::path& file : files) {
         SCOPED_TRACE(file.filename().string() + " type " + type);
+        // Each file's trials come from its own name: a program added to
+        // the corpus leaves the trials of the others as they were.
+        uint32_t seed = 777;
+        for (const char ch : file.filename().string() + type) seed = seed * 31 + uint8_t(ch);
+        std::mt19937 random(seed);
         const fs::path ir = dir / "unit.i", s = dir / "unit.s";
         const std::string cmd = (bin / "vpm12").string() + " -o " + ir.string() + " -i " +
                                 (source / "runtime/include").string() + " " + file.string() + " >/dev/null 2>&1 && " +
@@ -962,11 +983,11 @@ TEST(Semantics, ParserCorpusBlocksAgree) {
             ++changed;
             const std::string gnu_before = corpus_gnu_syntax(before, block);
             if (gnu_before.empty()) continue;
-            const std::vector<uint8_t> code_before = assemble(gnu_before, "corpus_before");
+            const std::vector<uint8_t> code_before = assemble(gnu_before, "corpus_before", kCorpusCode);
             if (code_before.empty()) continue;
             const std::string gnu_after = corpus_gnu_syntax(after, block);
             ASSERT_FALSE(gnu_after.empty()) << after;
-            const std::vector<uint8_t> code_after = assemble(gnu_after, "corpus_after");
+            const std::vector<uint8_t> code_after = assemble(gnu_after, "corpus_after", kCorpusCode);
             ASSERT_FALSE(code_after.empty()) << gnu_after;
             ++blocks_run;
             EXPECT_EQ(compare_corpus_runs(block, code_before, code_after, trials, random, valid), "")
