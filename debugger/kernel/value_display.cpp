@@ -1,10 +1,12 @@
 #include "debugger/kernel/value_display.h"
 
+
 #include <cstdlib>
 #include <cstring>
 
 #include "debugger/kernel/debug_tables.h"
 #include "debugger/kernel/frames.h"
+#include "debugger/kernel/global_addresses.h"
 #include "debugger/kernel/messages.h"
 #include "debugger/kernel/run_state.h"
 #include "debugger/kernel/services.h"
@@ -367,7 +369,7 @@ std::string TargetStringText(uint32_t address, bool quoted)
             }
             text += piece;
         }
-        if (at > 0xFFFFFF)
+        if ((at & ~GLOBAL_ADDRESS) > 0xFFFFFF)
             break;
     }
     if (!ended && text.size() > 3)

@@ -156,7 +156,7 @@ TEST_P(ValueOracle, EvalAgreesWithThePrograms)
     EXPECT_EQ(run("eval kept"), "    kept = 99\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(Chips, ValueOracle, ::testing::Values(2),
+INSTANTIATE_TEST_SUITE_P(Chips, ValueOracle, ::testing::Values(2, 3),
                          [](const ::testing::TestParamInfo<int>& i) { return i.param == 3 ? "HCS12X" : "HCS12"; });
 
 }  // namespace
