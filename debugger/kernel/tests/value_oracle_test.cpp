@@ -1,13 +1,10 @@
 // The evaluator against the program's own printf on the simulated chip: a
 // C program compiled by the kit prints globals, structure members, array
 // elements, bit-fields, floats, far data, arguments and locals, and stops
-// at checkpoint(); at each stop the frames are built from the target stack
-// as the run engine builds them, and `eval` of the same expressions in the
-// caller's frame must print the same values.
-//
-// On the HCS12X the debug section gives data objects their global
-// addresses, which the kernel's paged-address model does not map to the
-// chip: the oracle runs on the HCS12.
+// at a breakpoint in checkpoint() reached with go; at each stop `eval` of
+// the same expressions in the caller's frame must print the same values.
+// On the HCS12X the data sit at global addresses: near data in the fixed
+// RAM pages, far data behind RPAGE, code of @far functions behind PPAGE.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -44,32 +41,14 @@ protected:
         RunCommandLine(line.c_str(), 1);
         return kernel->frame.output.substr(before);
     }
-    // Runs the simulated chip until the PC is at the address (false at the
-    // cycle limit or a stop of the processor).
-    bool run_to(uint32_t address)
+    // Runs to the next stop at checkpoint() with go, and selects the
+    // caller's frame.
+    void go_to_checkpoint(const std::string& caller)
     {
-        SimContext& context = kernel->context;
-        const uint64_t limit = context.cycles + 20000000;
-        do {
-            sim_step(context);
-        } while (context.stop == SimStop::None && context.cycles < limit && map_pc() != address);
-        return map_pc() == address;
-    }
-    uint32_t map_pc() const
-    {
-        const uint16_t pc = kernel->context.r.pc;
-        return pc >= 0x8000 && pc < 0xC000 ? static_cast<uint32_t>(kernel->chip.ppage()) << 16 | pc : pc;
-    }
-    // The stop as the run engine sees it: registers, the frames of the
-    // function at the PC and its callers, its caller selected.
-    void stopped()
-    {
-        RefreshRegisters();
-        ClearCallFrames();
-        DebugNode* node = FindNodeAtAddress(ReadPagedPC());
-        ASSERT_NE(node, nullptr);
-        ASSERT_EQ(EnterFunctionFrame(0, node, 0), 1);
+        std::string out = run("go");
+        ASSERT_EQ(SelectedFrame(0)->function->name, "checkpoint") << out << printed;
         run("move /u");
+        ASSERT_EQ(SelectedFrame(0)->function->name, caller) << out;
     }
     // The printed lines not yet compared: eval each with its letter.
     void compare_printed()
@@ -124,17 +103,11 @@ TEST_P(ValueOracle, EvalAgreesWithThePrograms)
     std::string out = run("load " + built.program);
     ASSERT_TRUE(kernel->frame.errorBoxes.empty()) << out;
     ASSERT_TRUE(kernel->frame.exitCodes.empty()) << out;
-    uint32_t checkpoint = 0;
-    ASSERT_EQ(getsymbolvalue("_checkpoint", &checkpoint), 1);
-    // From reset, as the chip starts.
-    SimContext& context = kernel->context;
-    context.r = Cpu12Registers{};
-    context.r.pc = static_cast<uint16_t>(kernel->chip.read_paged(0xFFFE) << 8 | kernel->chip.read_paged(0xFFFF));
-
-    // The first stop: checkpoint called from probe, called from main.
-    ASSERT_TRUE(run_to(checkpoint)) << printed;
-    stopped();
-    EXPECT_EQ(SelectedFrame(0)->function->name, "probe");
+    // From reset, as the chip starts, to the first stop: checkpoint
+    // called from probe, called from main.
+    run("zero");
+    run("break checkpoint():30");  // its ++calls
+    go_to_checkpoint("probe");
     compare_printed();
     EXPECT_GE(checked, 25);
     EXPECT_EQ(run("stack"), "checkpoint()\nprobe(first=7,second=100000,third=113)\nmain()\n");
@@ -148,10 +121,7 @@ TEST_P(ValueOracle, EvalAgreesWithThePrograms)
     EXPECT_EQ(run("eval rec.at"), "{x=3, y=-4}\n");
 
     // The second stop: called from leaf, whose first argument stays in D.
-    sim_step(context);
-    ASSERT_TRUE(run_to(checkpoint)) << printed;
-    stopped();
-    EXPECT_EQ(SelectedFrame(0)->function->name, "leaf");
+    go_to_checkpoint("leaf");
     compare_printed();
     EXPECT_EQ(run("eval kept"), "    kept = 99\n");
 }
