@@ -17,6 +17,7 @@
 #include "debugger/kernel/dispatch.h"
 #include "debugger/kernel/frames.h"
 #include "debugger/kernel/kernel.h"
+#include "debugger/kernel/monitors.h"
 #include "debugger/kernel/program_lookups.h"
 #include "debugger/kernel/registers.h"
 #include "debugger/kernel/testing/headless_services.h"
@@ -25,16 +26,36 @@
 
 namespace {
 
-const std::string kValues = std::string(VT_SOURCE_DIR) + "/debugger/kernel/tests/programs/values.c";
+const std::string kPrograms = std::string(VT_SOURCE_DIR) + "/debugger/kernel/tests/programs/";
 
-class ValueOracle : public ::testing::TestWithParam<int> {
+// A program of the directory built once per processor type.
+const load_test::Built& program(const std::string& name, int type)
+{
+    static std::map<std::pair<std::string, int>, load_test::Built> programs;
+    auto it = programs.find({name, type});
+    if (it == programs.end())
+        it = programs.emplace(std::pair(name, type),
+                              load_test::build(kPrograms + name, test_support::process_scratch_directory("vt-values"),
+                                               type)).first;
+    return it->second;
+}
+
+class Oracle : public ::testing::Test {
 protected:
-    void SetUp() override
+    void start(int type)
     {
-        kernel = std::make_unique<SimKernel>(GetParam() == 3);
+        kernel = std::make_unique<SimKernel>(type == 3);
         kernel->chip.sci_output = [this](uint8_t b) { printed += static_cast<char>(b); };
     }
     void TearDown() override { kernel.reset(); }
+    void load(const std::string& name, int type)
+    {
+        const load_test::Built& built = program(name, type);
+        ASSERT_FALSE(built.program.empty()) << built.log;
+        std::string out = run("load " + built.program);
+        ASSERT_TRUE(kernel->frame.errorBoxes.empty()) << out;
+        ASSERT_TRUE(kernel->frame.exitCodes.empty()) << out;
+    }
     std::string run(const std::string& line)
     {
         size_t before = kernel->frame.output.size();
@@ -89,20 +110,14 @@ protected:
     int checked = 0;
 };
 
+class ValueOracle : public Oracle, public ::testing::WithParamInterface<int> {
+protected:
+    void SetUp() override { start(GetParam()); }
+};
+
 TEST_P(ValueOracle, EvalAgreesWithThePrograms)
 {
-    const load_test::Built& built = [] (int type) -> const load_test::Built& {
-        static std::map<int, load_test::Built> programs;
-        auto it = programs.find(type);
-        if (it == programs.end())
-            it = programs.emplace(type, load_test::build(kValues, test_support::process_scratch_directory("vt-values"),
-                                                         type)).first;
-        return it->second;
-    }(GetParam());
-    ASSERT_FALSE(built.program.empty()) << built.log;
-    std::string out = run("load " + built.program);
-    ASSERT_TRUE(kernel->frame.errorBoxes.empty()) << out;
-    ASSERT_TRUE(kernel->frame.exitCodes.empty()) << out;
+    load("values.c", GetParam());
     // From reset, as the chip starts, to the first stop: checkpoint
     // called from probe, called from main.
     run("zero");
@@ -124,6 +139,59 @@ TEST_P(ValueOracle, EvalAgreesWithThePrograms)
     go_to_checkpoint("leaf");
     compare_printed();
     EXPECT_EQ(run("eval kept"), "    kept = 99\n");
+}
+
+// HCS12X data at global addresses: far data behind RPAGE and data behind
+// GPAGE, read by the evaluator, dump and monitors and written by update,
+// with the program's frame in a flash page behind the program window.
+class PagedData : public Oracle {
+protected:
+    void SetUp() override { start(3); }
+};
+
+TEST_F(PagedData, EvalDumpMonitorsAndUpdateReachTheProgramsPlaces)
+{
+    load("paged_values.c", 3);
+    run("zero");
+    run("monit far_table[3], g_long");
+    // A breakpoint in the paged function, after its loop over far data.
+    run("break in_page():30");
+    run("go");
+    ASSERT_EQ(SelectedFrame(0)->function->name, "in_page") << printed;
+    EXPECT_EQ(run("eval total, i"), "    total = 40025\n    i = 4\n");
+    run("break checkpoint():21");  // its ++calls
+    go_to_checkpoint("in_page");
+    ASSERT_NE(SelectedFrame(0)->function->startNode, nullptr);
+    EXPECT_EQ(SelectedFrame(0)->function->startNode->address >> 16, 0xE0u);  // behind the program window
+    compare_printed();
+    EXPECT_EQ(checked, 15);
+    EXPECT_EQ(run("stack"), "checkpoint()\nin_page(count=3,base=40000)\nmain()\n");
+    EXPECT_EQ(run("eval far_sample"), "{tag=122, count=-123456, low=9, high=100}\n");
+    EXPECT_EQ(run("eval /S far_text"), "\"paged\"\n");
+    EXPECT_EQ(run("eval g_table[0#3]"), "    g_table[0#3] = {1001, -1002, 1003}\n");
+    // Far and global objects show their global addresses.
+    EXPECT_EQ(run("eval &far_table[1], &g_long, far_text"), "    &far_table[1] = 0xfc002\n    &g_long = 0xfa008\n@0xfc00f\n");
+    EXPECT_EQ(run("eval *&far_table[1]"), "    *&far_table[1] = 22\n");
+    EXPECT_EQ(run("eval &near_int"), "    &near_int = 0x2000\n");  // a near object at its CPU address
+    std::vector<std::string> monitors;
+    for (MonitorEntry m : Monitors()) {
+        EvaluateMonitor(m);
+        monitors.push_back(m.valueText);
+    }
+    EXPECT_EQ(monitors, (std::vector<std::string>{"44", "-70000"}));
+    // dump shows the bytes of the global address, the address by its 24 bits.
+    EXPECT_EQ(run("dump /a far_text, 6"), "0fc00f 70 61 67 65 64 00 00 00 00 00 00 00 00 00 00 00 paged...........\n");
+    run("fill /w /v &far_table[2], 2 0x0102");
+    EXPECT_EQ(run("eval far_table[2]"), "    far_table[2] = 258\n");
+    // Written through the windows; the program prints what it then reads.
+    run("update far_table[1] = 777");
+    run("update g_table[0] = -555");
+    go_to_checkpoint("main");
+    compare_printed();
+    EXPECT_EQ(checked, 17);
+    EXPECT_NE(printed.find("- g_table[0]=-555\n- far_table[1]=777\n"), std::string::npos) << printed;
+    // The window registers are the program's own after every access.
+    EXPECT_EQ(run("eval far_table[1]"), "    far_table[1] = 777\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Chips, ValueOracle, ::testing::Values(2, 3),
