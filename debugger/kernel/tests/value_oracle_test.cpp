@@ -155,11 +155,11 @@ TEST_F(PagedData, EvalDumpMonitorsAndUpdateReachTheProgramsPlaces)
     run("zero");
     run("monit far_table[3], g_long");
     // A breakpoint in the paged function, after its loop over far data.
-    run("break in_page():30");
+    run("break in_page():32");
     run("go");
     ASSERT_EQ(SelectedFrame(0)->function->name, "in_page") << printed;
     EXPECT_EQ(run("eval total, i"), "    total = 40025\n    i = 4\n");
-    run("break checkpoint():21");  // its ++calls
+    run("break checkpoint():22");  // its ++calls
     go_to_checkpoint("in_page");
     ASSERT_NE(SelectedFrame(0)->function->startNode, nullptr);
     EXPECT_EQ(SelectedFrame(0)->function->startNode->address >> 16, 0xE0u);  // behind the program window
@@ -192,6 +192,12 @@ TEST_F(PagedData, EvalDumpMonitorsAndUpdateReachTheProgramsPlaces)
     EXPECT_NE(printed.find("- g_table[0]=-555\n- far_table[1]=777\n"), std::string::npos) << printed;
     // The window registers are the program's own after every access.
     EXPECT_EQ(run("eval far_table[1]"), "    far_table[1] = 777\n");
+    // A data break on far data stops at the store that changes it.
+    run("del *");
+    run("dbreak far_calls");
+    run("go");
+    EXPECT_EQ(SelectedFrame(0)->function->name, "checkpoint");
+    EXPECT_EQ(run("eval far_calls, calls"), "    far_calls = 2\n    calls = 2\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Chips, ValueOracle, ::testing::Values(2, 3),

@@ -15,10 +15,12 @@ struct sample { char tag; long count; unsigned low : 4; unsigned high : 7; };
 @gpage const int g_const = 4321;
 int near_int = -5;
 int calls;
+@far int far_calls;
 
 void checkpoint(void)
 {
     ++calls;
+    ++far_calls;
 }
 
 @far long in_page(int count, long base)
