@@ -266,6 +266,7 @@ void build_variable_table(uint32_t s, FunctionRecord& function, uint32_t count, 
     // relocates it physically).
     const LoadedObjectFile* object = OpenObjectFile();
     const bool global_addresses = object != nullptr && object->model.header.processor_type == kTypeHCS12X;
+    Tables().globalAddresses = global_addresses;
     std::vector<VariableRecord> collected;
     function.argumentCount = 0;
     uint32_t labels = 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "debugger/kernel/debug_tables.h"
 #include "debugger/kernel/object_loader.h"
 #include "debugger/kernel/services.h"
 
@@ -30,7 +31,7 @@ bool access(uint32_t address, size_t count, Move move)
 {
     uint32_t global = address & 0xFFFFFF;
     const GlobalArea* area = area_of(global);
-    if (area == nullptr || Frame().windows.running || global + count > area->end)
+    if (!Tables().globalAddresses || area == nullptr || Frame().windows.running || global + count > area->end)
         return false;
     TargetLayer& target = Target();
     uint8_t old = 0;

@@ -44,6 +44,8 @@ uint32_t ProgramGlobalAddress(uint32_t global);
 // Target memory at a marked global address: the window's page register is
 // set for each page the range touches and put back after. Refused (false,
 // nothing read or written) while the target runs, whose program the page
-// switch would disturb, and outside the areas.
+// switch would disturb, outside the areas, and unless the loaded program is
+// an HCS12X program (an address typed on another chip reaches no page
+// register).
 bool ReadGlobalMemory(std::span<uint8_t> buffer, uint32_t address);
 bool WriteGlobalMemory(std::span<const uint8_t> bytes, uint32_t address);

@@ -2,6 +2,7 @@
 // with its paged addresses.
 #include "debugger/kernel/tests/kernel_fixture.h"
 
+#include "debugger/kernel/debug_tables.h"
 #include "debugger/kernel/global_addresses.h"
 #include "debugger/kernel/target_memory.h"
 #include "debugger/target/disassembler.h"
@@ -102,6 +103,12 @@ TEST_F(TargetMemory, GlobalAddressesOfHcs12xPrograms)
 
 TEST_F(TargetMemory, GlobalDataIsReachedThroughItsWindowsPageRegister)
 {
+    // Only for an HCS12X program.
+    bool ok = true;
+    ReadTargetByte(0x0FA000 | GLOBAL_ADDRESS, &ok);
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(target.log.empty());
+    Tables().globalAddresses = true;
     target.put(0x16, {0x3C});  // RPAGE as the program left it
     target.put(0x17, {0x21});  // EPAGE
     target.put(0x1FFE, {0xAA, 0xBB});
@@ -123,12 +130,13 @@ TEST_F(TargetMemory, GlobalDataIsReachedThroughItsWindowsPageRegister)
     // outside the paged areas.
     target.log.clear();
     Frame().windows.running = true;
-    bool ok = true;
+    ok = true;
     ReadTargetByte(0x0FA000 | GLOBAL_ADDRESS, &ok);
     EXPECT_FALSE(ok);
     Frame().windows.running = false;
     EXPECT_FALSE(WriteTargetByte(0x380000 | GLOBAL_ADDRESS, 1));
     EXPECT_TRUE(target.log.empty());
+    Tables().globalAddresses = false;
 }
 
 TEST_F(TargetMemory, PrintCharAndTheConnection)
