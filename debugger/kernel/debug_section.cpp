@@ -1,5 +1,6 @@
 #include "debugger/kernel/debug_section.h"
 
+
 #include <algorithm>
 #include <unordered_map>
 #include <unordered_set>
@@ -7,6 +8,7 @@
 
 #include "debugger/kernel/calling_convention.h"
 #include "debugger/kernel/debug_tables.h"
+#include "debugger/kernel/global_addresses.h"
 #include "debugger/kernel/load_driver.h"
 #include "debugger/kernel/messages.h"
 #include "debugger/kernel/number_text.h"
@@ -261,9 +263,10 @@ bool holds_address(uint8_t storageClass)
 void build_variable_table(uint32_t s, FunctionRecord& function, uint32_t count, uint8_t core)
 {
     // An HCS12X program's debug section holds global addresses (the linker
-    // relocates it physically); they are kept as they are.
+    // relocates it physically).
     const LoadedObjectFile* object = OpenObjectFile();
     const bool global_addresses = object != nullptr && object->model.header.processor_type == kTypeHCS12X;
+    Tables().globalAddresses = global_addresses;
     std::vector<VariableRecord> collected;
     function.argumentCount = 0;
     uint32_t labels = 0;
@@ -297,8 +300,8 @@ void build_variable_table(uint32_t s, FunctionRecord& function, uint32_t count, 
                 bit >>= 8;
             }
         }
-        if (holds_address(v.storageClass) && !global_addresses)
-            v.value = ProgramAddress(v.value);
+        if (holds_address(v.storageClass))
+            v.value = global_addresses ? ProgramGlobalAddress(v.value) : ProgramAddress(v.value);
         if ((handling & SCH_ARGUMENT) != 0)
             v.value += GetArgumentOffsetBias(function.type);
         if ((handling & SCH_SECOND_LOCATION) != 0) {

@@ -213,6 +213,7 @@ struct DebugTables {
     uint32_t entryQuitLineStartNodes = 0;
     bool stringRecordsPresent = false;
     bool debugInfoPresent = false;
+    bool globalAddresses = false;  // an HCS12X program: its data may lie at global addresses
 
     SourceFileRecord* files = nullptr;
     FunctionRecord* namelessFunctions = nullptr;

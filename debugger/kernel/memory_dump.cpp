@@ -4,6 +4,7 @@
 #include <string>
 
 #include "debugger/kernel/format.h"
+#include "debugger/kernel/global_addresses.h"
 #include "debugger/kernel/messages.h"
 #include "debugger/kernel/number_text.h"
 #include "debugger/kernel/run_state.h"
@@ -60,14 +61,19 @@ void PrintMemoryDump(uint32_t from, uint32_t to, int unitSize, int radix, bool a
 {
     if (unitSize != 1 && unitSize != 2 && unitSize != 4)
         unitSize = 1;
+    // A global address of far data keeps its mark for the reads; the
+    // lines show its 24 bits.
+    const uint32_t mark = from & GLOBAL_ADDRESS;
     from &= 0xFFFFFF;
     to &= 0xFFFFFF;
     uint32_t step = 0;
-    for (uint32_t a = from; a <= to && a >= from && !stopped(step++); a += 16) {
-        std::string line = FormatToString("%+06hl ", {a});
+    for (uint32_t line_address = from; line_address <= to && line_address >= from && !stopped(step++);
+         line_address += 16) {
+        std::string line = FormatToString("%+06hl ", {line_address});
+        const uint32_t a = line_address | mark;
         const MemoryReadWindow& w = TheMemoryReadWindow();
         if (!IsInMemoryReadWindow(w.valid, a, 8) || !IsInMemoryReadWindow(w.valid, a + 4, 8)) {
-            uint32_t count = to - a + 1;
+            uint32_t count = to - line_address + 1;
             FillMemoryReadWindow(a, count == 0 || count > MEMORY_WINDOW_FILL ? MEMORY_WINDOW_FILL : count);
         }
         uint8_t bytes[16];
@@ -82,7 +88,7 @@ void PrintMemoryDump(uint32_t from, uint32_t to, int unitSize, int radix, bool a
             }
         line += "\n";
         PrintText({line});
-        if (a + 16 < a)
+        if (line_address + 16 < line_address)
             break;
     }
 }
@@ -92,10 +98,12 @@ bool FillMemoryRange(uint32_t from, uint32_t to, int unitSize, bool verify, uint
     if (unitSize != 1 && unitSize != 2 && unitSize != 4)
         unitSize = 1;
     InvalidateMemoryReadWindow();
+    const uint32_t mark = from & GLOBAL_ADDRESS;
     from &= 0xFFFFFF;
     to &= 0xFFFFFF;
     uint32_t step = 0;
-    for (uint32_t a = from; a <= to && a >= from && !stopped(step++); a += static_cast<uint32_t>(unitSize)) {
+    for (uint32_t unit = from; unit <= to && unit >= from && !stopped(step++); unit += static_cast<uint32_t>(unitSize)) {
+        const uint32_t a = unit | mark;
         if (random)
             value = static_cast<uint32_t>(generator()() % 32768);
         switch (unitSize) {
@@ -106,11 +114,11 @@ bool FillMemoryRange(uint32_t from, uint32_t to, int unitSize, bool verify, uint
         if (verify) {
             const uint32_t mask = unitSize == 1 ? 0xFF : unitSize == 2 ? 0xFFFF : 0xFFFFFFFF;
             if (read_unit(a, unitSize) != (value & mask)) {
-                PrintError({" NO Verify at: ", FormatHexAlt(a)});
+                PrintError({" NO Verify at: ", FormatHexAlt(unit)});
                 return false;
             }
         }
-        if (a + static_cast<uint32_t>(unitSize) < a)
+        if (unit + static_cast<uint32_t>(unitSize) < unit)
             break;
     }
     return true;

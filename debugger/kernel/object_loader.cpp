@@ -103,6 +103,7 @@ void ResetLoadTables()
     DebugTables& t = Tables();
     t.fileNodes = t.startNodes = 0;
     t.stringRecordsPresent = false;
+    t.globalAddresses = false;
     ResetDebuggerSymbols();
     NameOrderedSymbols() = nullptr;
     FreeLoadTables();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "debugger/kernel/global_addresses.h"
 #include "debugger/kernel/messages.h"
 #include "debugger/kernel/services.h"
 
@@ -12,10 +13,15 @@ MemoryReadWindow window;
 bool target_read(std::span<uint8_t> buffer, uint32_t address)
 {
     std::fill(buffer.begin(), buffer.end(), uint8_t{0});
-    if (Target().ReadTargetMemory(buffer, address))
+    if (IsGlobalAddress(address) ? ReadGlobalMemory(buffer, address) : Target().ReadTargetMemory(buffer, address))
         return true;
     std::fill(buffer.begin(), buffer.end(), uint8_t{0});  // whatever the layer left is not data
     return false;
+}
+
+bool target_write(std::span<const uint8_t> bytes, uint32_t address)
+{
+    return IsGlobalAddress(address) ? WriteGlobalMemory(bytes, address) : Target().WriteTargetMemory(bytes, address);
 }
 
 bool read_bytes(uint8_t* out, uint32_t address, uint32_t count, bool* ok)
@@ -38,6 +44,7 @@ void InvalidateMemoryReadWindow() { window.valid = false; }
 bool FillMemoryReadWindow(uint32_t address, uint32_t count)
 {
     window.valid = false;
+    const uint32_t global = address & GLOBAL_ADDRESS;  // a global window stays global
     address &= 0xFFFFFF;
     count = std::min(count, MEMORY_WINDOW_FILL);
     count = std::min(count, 0xFFFFFFu - address + 1);
@@ -48,7 +55,9 @@ bool FillMemoryReadWindow(uint32_t address, uint32_t count)
         window.end = 0xFFFFFF;
         window.length = 0xFFFFFF - window.start + 1;
     }
-    if (!target_read({window.data, count}, address))
+    window.start |= global;
+    window.end |= global;
+    if (!target_read({window.data, count}, window.start))
         return false;
     window.valid = true;
     return true;
@@ -98,7 +107,7 @@ bool ReadTargetBlock(std::span<uint8_t> destination, uint32_t address)
 
 bool WriteTargetByte(uint32_t address, uint8_t value)
 {
-    bool ok = Target().WriteTargetMemory({&value, 1}, address);
+    bool ok = target_write({&value, 1}, address);
     if (IsInMemoryReadWindow(window.valid, address, 1))
         window.data[address - window.start] = value;
     return ok;
@@ -107,7 +116,7 @@ bool WriteTargetByte(uint32_t address, uint8_t value)
 bool WriteTargetWord(uint32_t address, uint16_t value)
 {
     const uint8_t b[2] = {static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value)};
-    return Target().WriteTargetMemory(b, address);
+    return target_write(b, address);
 }
 
 bool WriteTargetWordUnsigned(uint32_t address, uint16_t value) { return WriteTargetWord(address, value); }
@@ -116,12 +125,12 @@ bool WriteTargetLong(uint32_t address, uint32_t value)
 {
     const uint8_t b[4] = {static_cast<uint8_t>(value >> 24), static_cast<uint8_t>(value >> 16),
                           static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value)};
-    return Target().WriteTargetMemory(b, address);
+    return target_write(b, address);
 }
 
 bool WriteTargetBlock(uint32_t address, std::span<const uint8_t> source)
 {
-    return Target().WriteTargetMemory(source.first(std::min<size_t>(source.size(), 0xFFFF)), address);
+    return target_write(source.first(std::min<size_t>(source.size(), 0xFFFF)), address);
 }
 
 int OpenTargetConnection()

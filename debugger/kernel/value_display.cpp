@@ -1,10 +1,12 @@
 #include "debugger/kernel/value_display.h"
 
+
 #include <cstdlib>
 #include <cstring>
 
 #include "debugger/kernel/debug_tables.h"
 #include "debugger/kernel/frames.h"
+#include "debugger/kernel/global_addresses.h"
 #include "debugger/kernel/messages.h"
 #include "debugger/kernel/run_state.h"
 #include "debugger/kernel/services.h"
@@ -168,7 +170,7 @@ void print_one(ValueBlock& v, int letter)
             }
             pattern = "0x%hl";
         } else if (outer == LEVEL_ARRAY) {
-            print_pattern("@0x%hl", static_cast<int32_t>(v.address));
+            print_pattern("@0x%hl", static_cast<int32_t>(v.address & ~GLOBAL_ADDRESS));
             return;
         } else if (type == 44) {
             pattern = "%1.5f";
@@ -203,8 +205,8 @@ void print_one(ValueBlock& v, int letter)
             value &= 0xFF;
         else if ((type >= 16 && type <= 18) || type == TYPE_SHORT_ENUM)
             value &= 0xFFFF;
-        else if (outer == LEVEL_POINTER)
-            value = static_cast<int32_t>(static_cast<uint32_t>(value) & GetPointerMask(pointer_word(v)));
+        else if (outer == LEVEL_POINTER)  // a global address shows as the linker placed it
+            value = static_cast<int32_t>(static_cast<uint32_t>(value) & GetPointerMask(pointer_word(v)) & ~GLOBAL_ADDRESS);
     }
     if (type == 44 || type == 45) {
         double d = type == 44 ? static_cast<double>(static_cast<int16_t>(value)) / 32768.0
@@ -367,7 +369,7 @@ std::string TargetStringText(uint32_t address, bool quoted)
             }
             text += piece;
         }
-        if (at > 0xFFFFFF)
+        if ((at & ~GLOBAL_ADDRESS) > 0xFFFFFF)
             break;
     }
     if (!ended && text.size() > 3)

@@ -1,5 +1,7 @@
 #include "debugger/kernel/testing/sim_target_layer.h"
 
+#include "debugger/kernel/global_addresses.h"
+
 #include "debugger/kernel/events.h"
 #include "debugger/kernel/registers.h"
 #include "debugger/kernel/run_engine.h"
@@ -178,9 +180,14 @@ void SimTargetLayer::watch_data()
             e.value->size != 0) {
             Watched w{e.value->address, std::vector<uint8_t>(e.value->size)};
             for (size_t i = 0; i < w.bytes.size(); ++i)
-                w.bytes[i] = chip_.read_paged(w.address + static_cast<uint32_t>(i));
+                w.bytes[i] = watched_byte(w.address + static_cast<uint32_t>(i));
             watched_.push_back(std::move(w));
         }
+}
+
+uint8_t SimTargetLayer::watched_byte(uint32_t address)
+{
+    return IsGlobalAddress(address) ? chip_.read_global(address & 0xFFFFFF) : chip_.read_paged(address);
 }
 
 bool SimTargetLayer::run_instruction()
@@ -196,7 +203,7 @@ bool SimTargetLayer::store_hit()
     for (Watched& w : watched_)
         for (size_t i = 0; i < w.bytes.size(); ++i) {
             const uint32_t a = w.address + static_cast<uint32_t>(i);
-            const uint8_t b = chip_.read_paged(a);
+            const uint8_t b = watched_byte(a);
             if (b != w.bytes[i]) {
                 w.bytes[i] = b;
                 CheckDataAccess(a, 2);

@@ -65,6 +65,8 @@ private:
     void watch_data();
     // A watched byte changed: the pending data-access hit is recorded.
     bool store_hit();
+    // A byte of a watched variable (a marked global address read as such).
+    uint8_t watched_byte(uint32_t address);
     struct Watched {
         uint32_t address;
         std::vector<uint8_t> bytes;

@@ -2,6 +2,8 @@
 // with its paged addresses.
 #include "debugger/kernel/tests/kernel_fixture.h"
 
+#include "debugger/kernel/debug_tables.h"
+#include "debugger/kernel/global_addresses.h"
 #include "debugger/kernel/target_memory.h"
 #include "debugger/target/disassembler.h"
 
@@ -76,6 +78,65 @@ TEST_F(TargetMemory, RefusedAndFailedAccessesArePassedOn)
     target.failWrites = false;
     EXPECT_TRUE(WriteTargetLong(0x2000, 0x0A0B0C0D));
     EXPECT_EQ(target.byte(0x2003), 0x0D);
+}
+
+TEST_F(TargetMemory, GlobalAddressesOfHcs12xPrograms)
+{
+    struct Case {
+        uint32_t global, expected;
+    };
+    const Case cases[] = {
+        {0x000016, 0x0016},                   // the register block
+        {0x00C010, 0xC010},                   // a section linked where it runs
+        {0x0FE010, 0x2010},                   // fixed RAM pages at 0x2000
+        {0x0FFFFF, 0x3FFF},
+        {0x0FDFFF, 0x0FDFFF | GLOBAL_ADDRESS},  // a RAM page behind RPAGE
+        {0x0FA000, 0x0FA000 | GLOBAL_ADDRESS},  // global data reached through GPAGE
+        {0x13FC00, 0x0C00},                   // the fixed EEPROM page
+        {0x13F3FF, 0x13F3FF | GLOBAL_ADDRESS},  // an EEPROM page behind EPAGE
+        {0x380010, 0xE08010},                 // a flash page behind the program window
+        {0x783FFF, 0xE0BFFF},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ProgramGlobalAddress(c.global), c.expected) << std::hex << c.global;
+}
+
+TEST_F(TargetMemory, GlobalDataIsReachedThroughItsWindowsPageRegister)
+{
+    // Only for an HCS12X program.
+    bool ok = true;
+    ReadTargetByte(0x0FA000 | GLOBAL_ADDRESS, &ok);
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(target.log.empty());
+    Tables().globalAddresses = true;
+    target.put(0x16, {0x3C});  // RPAGE as the program left it
+    target.put(0x17, {0x21});  // EPAGE
+    target.put(0x1FFE, {0xAA, 0xBB});
+    target.put(0x1000, {0xCC, 0xDD});
+    // A long across two RAM pages: RPAGE set for each, then put back.
+    EXPECT_EQ(ReadTargetLong(0x0FAFFE | GLOBAL_ADDRESS), 0xAABBCCDDu);
+    EXPECT_EQ(target.log, (std::vector<std::string>{"R 0x16 1", "W 0x16 1", "R 0x1ffe 2", "W 0x16 1", "R 0x1000 2",
+                                                    "W 0x16 1"}));
+    EXPECT_EQ(target.byte(0x16), 0x3C);
+    // A write behind EPAGE; the window of a dump keeps the mark.
+    target.log.clear();
+    EXPECT_TRUE(WriteTargetWord(0x13F3FF | GLOBAL_ADDRESS, 0x1234));
+    EXPECT_EQ(target.writes(), (std::vector<std::string>{"W 0x17 1", "W 0xbff 1", "W 0x17 1", "W 0x800 1", "W 0x17 1"}));
+    EXPECT_EQ(target.byte(0x17), 0x21);
+    ASSERT_TRUE(FillMemoryReadWindow(0x0FAFFE | GLOBAL_ADDRESS, 4));
+    EXPECT_EQ(ReadTargetWord(0x0FB000 | GLOBAL_ADDRESS), 0xCCDD);
+    EXPECT_FALSE(IsInMemoryReadWindow(true, 0x0FAFFE, 2));
+    // Refused while the program runs (the page switch would disturb it) and
+    // outside the paged areas.
+    target.log.clear();
+    Frame().windows.running = true;
+    ok = true;
+    ReadTargetByte(0x0FA000 | GLOBAL_ADDRESS, &ok);
+    EXPECT_FALSE(ok);
+    Frame().windows.running = false;
+    EXPECT_FALSE(WriteTargetByte(0x380000 | GLOBAL_ADDRESS, 1));
+    EXPECT_TRUE(target.log.empty());
+    Tables().globalAddresses = false;
 }
 
 TEST_F(TargetMemory, PrintCharAndTheConnection)

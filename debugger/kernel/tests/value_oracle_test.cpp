@@ -1,13 +1,10 @@
 // The evaluator against the program's own printf on the simulated chip: a
 // C program compiled by the kit prints globals, structure members, array
 // elements, bit-fields, floats, far data, arguments and locals, and stops
-// at checkpoint(); at each stop the frames are built from the target stack
-// as the run engine builds them, and `eval` of the same expressions in the
-// caller's frame must print the same values.
-//
-// On the HCS12X the debug section gives data objects their global
-// addresses, which the kernel's paged-address model does not map to the
-// chip: the oracle runs on the HCS12.
+// at a breakpoint in checkpoint() reached with go; at each stop `eval` of
+// the same expressions in the caller's frame must print the same values.
+// On the HCS12X the data sit at global addresses: near data in the fixed
+// RAM pages, far data behind RPAGE, code of @far functions behind PPAGE.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -20,6 +17,7 @@
 #include "debugger/kernel/dispatch.h"
 #include "debugger/kernel/frames.h"
 #include "debugger/kernel/kernel.h"
+#include "debugger/kernel/monitors.h"
 #include "debugger/kernel/program_lookups.h"
 #include "debugger/kernel/registers.h"
 #include "debugger/kernel/testing/headless_services.h"
@@ -28,48 +26,50 @@
 
 namespace {
 
-const std::string kValues = std::string(VT_SOURCE_DIR) + "/debugger/kernel/tests/programs/values.c";
+const std::string kPrograms = std::string(VT_SOURCE_DIR) + "/debugger/kernel/tests/programs/";
 
-class ValueOracle : public ::testing::TestWithParam<int> {
+// A program of the directory built once per processor type.
+const load_test::Built& program(const std::string& name, int type)
+{
+    static std::map<std::pair<std::string, int>, load_test::Built> programs;
+    auto it = programs.find({name, type});
+    if (it == programs.end())
+        it = programs.emplace(std::pair(name, type),
+                              load_test::build(kPrograms + name, test_support::process_scratch_directory("vt-values"),
+                                               type)).first;
+    return it->second;
+}
+
+class Oracle : public ::testing::Test {
 protected:
-    void SetUp() override
+    void start(int type)
     {
-        kernel = std::make_unique<SimKernel>(GetParam() == 3);
+        kernel = std::make_unique<SimKernel>(type == 3);
         kernel->chip.sci_output = [this](uint8_t b) { printed += static_cast<char>(b); };
     }
     void TearDown() override { kernel.reset(); }
+    void load(const std::string& name, int type)
+    {
+        const load_test::Built& built = program(name, type);
+        ASSERT_FALSE(built.program.empty()) << built.log;
+        std::string out = run("load " + built.program);
+        ASSERT_TRUE(kernel->frame.errorBoxes.empty()) << out;
+        ASSERT_TRUE(kernel->frame.exitCodes.empty()) << out;
+    }
     std::string run(const std::string& line)
     {
         size_t before = kernel->frame.output.size();
         RunCommandLine(line.c_str(), 1);
         return kernel->frame.output.substr(before);
     }
-    // Runs the simulated chip until the PC is at the address (false at the
-    // cycle limit or a stop of the processor).
-    bool run_to(uint32_t address)
+    // Runs to the next stop at checkpoint() with go, and selects the
+    // caller's frame.
+    void go_to_checkpoint(const std::string& caller)
     {
-        SimContext& context = kernel->context;
-        const uint64_t limit = context.cycles + 20000000;
-        do {
-            sim_step(context);
-        } while (context.stop == SimStop::None && context.cycles < limit && map_pc() != address);
-        return map_pc() == address;
-    }
-    uint32_t map_pc() const
-    {
-        const uint16_t pc = kernel->context.r.pc;
-        return pc >= 0x8000 && pc < 0xC000 ? static_cast<uint32_t>(kernel->chip.ppage()) << 16 | pc : pc;
-    }
-    // The stop as the run engine sees it: registers, the frames of the
-    // function at the PC and its callers, its caller selected.
-    void stopped()
-    {
-        RefreshRegisters();
-        ClearCallFrames();
-        DebugNode* node = FindNodeAtAddress(ReadPagedPC());
-        ASSERT_NE(node, nullptr);
-        ASSERT_EQ(EnterFunctionFrame(0, node, 0), 1);
+        std::string out = run("go");
+        ASSERT_EQ(SelectedFrame(0)->function->name, "checkpoint") << out << printed;
         run("move /u");
+        ASSERT_EQ(SelectedFrame(0)->function->name, caller) << out;
     }
     // The printed lines not yet compared: eval each with its letter.
     void compare_printed()
@@ -110,31 +110,19 @@ protected:
     int checked = 0;
 };
 
+class ValueOracle : public Oracle, public ::testing::WithParamInterface<int> {
+protected:
+    void SetUp() override { start(GetParam()); }
+};
+
 TEST_P(ValueOracle, EvalAgreesWithThePrograms)
 {
-    const load_test::Built& built = [] (int type) -> const load_test::Built& {
-        static std::map<int, load_test::Built> programs;
-        auto it = programs.find(type);
-        if (it == programs.end())
-            it = programs.emplace(type, load_test::build(kValues, test_support::process_scratch_directory("vt-values"),
-                                                         type)).first;
-        return it->second;
-    }(GetParam());
-    ASSERT_FALSE(built.program.empty()) << built.log;
-    std::string out = run("load " + built.program);
-    ASSERT_TRUE(kernel->frame.errorBoxes.empty()) << out;
-    ASSERT_TRUE(kernel->frame.exitCodes.empty()) << out;
-    uint32_t checkpoint = 0;
-    ASSERT_EQ(getsymbolvalue("_checkpoint", &checkpoint), 1);
-    // From reset, as the chip starts.
-    SimContext& context = kernel->context;
-    context.r = Cpu12Registers{};
-    context.r.pc = static_cast<uint16_t>(kernel->chip.read_paged(0xFFFE) << 8 | kernel->chip.read_paged(0xFFFF));
-
-    // The first stop: checkpoint called from probe, called from main.
-    ASSERT_TRUE(run_to(checkpoint)) << printed;
-    stopped();
-    EXPECT_EQ(SelectedFrame(0)->function->name, "probe");
+    load("values.c", GetParam());
+    // From reset, as the chip starts, to the first stop: checkpoint
+    // called from probe, called from main.
+    run("zero");
+    run("break checkpoint():30");  // its ++calls
+    go_to_checkpoint("probe");
     compare_printed();
     EXPECT_GE(checked, 25);
     EXPECT_EQ(run("stack"), "checkpoint()\nprobe(first=7,second=100000,third=113)\nmain()\n");
@@ -148,15 +136,71 @@ TEST_P(ValueOracle, EvalAgreesWithThePrograms)
     EXPECT_EQ(run("eval rec.at"), "{x=3, y=-4}\n");
 
     // The second stop: called from leaf, whose first argument stays in D.
-    sim_step(context);
-    ASSERT_TRUE(run_to(checkpoint)) << printed;
-    stopped();
-    EXPECT_EQ(SelectedFrame(0)->function->name, "leaf");
+    go_to_checkpoint("leaf");
     compare_printed();
     EXPECT_EQ(run("eval kept"), "    kept = 99\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(Chips, ValueOracle, ::testing::Values(2),
+// HCS12X data at global addresses: far data behind RPAGE and data behind
+// GPAGE, read by the evaluator, dump and monitors and written by update,
+// with the program's frame in a flash page behind the program window.
+class PagedData : public Oracle {
+protected:
+    void SetUp() override { start(3); }
+};
+
+TEST_F(PagedData, EvalDumpMonitorsAndUpdateReachTheProgramsPlaces)
+{
+    load("paged_values.c", 3);
+    run("zero");
+    run("monit far_table[3], g_long");
+    // A breakpoint in the paged function, after its loop over far data.
+    run("break in_page():32");
+    run("go");
+    ASSERT_EQ(SelectedFrame(0)->function->name, "in_page") << printed;
+    EXPECT_EQ(run("eval total, i"), "    total = 40025\n    i = 4\n");
+    run("break checkpoint():22");  // its ++calls
+    go_to_checkpoint("in_page");
+    ASSERT_NE(SelectedFrame(0)->function->startNode, nullptr);
+    EXPECT_EQ(SelectedFrame(0)->function->startNode->address >> 16, 0xE0u);  // behind the program window
+    compare_printed();
+    EXPECT_EQ(checked, 15);
+    EXPECT_EQ(run("stack"), "checkpoint()\nin_page(count=3,base=40000)\nmain()\n");
+    EXPECT_EQ(run("eval far_sample"), "{tag=122, count=-123456, low=9, high=100}\n");
+    EXPECT_EQ(run("eval /S far_text"), "\"paged\"\n");
+    EXPECT_EQ(run("eval g_table[0#3]"), "    g_table[0#3] = {1001, -1002, 1003}\n");
+    // Far and global objects show their global addresses.
+    EXPECT_EQ(run("eval &far_table[1], &g_long, far_text"), "    &far_table[1] = 0xfc002\n    &g_long = 0xfa008\n@0xfc00f\n");
+    EXPECT_EQ(run("eval *&far_table[1]"), "    *&far_table[1] = 22\n");
+    EXPECT_EQ(run("eval &near_int"), "    &near_int = 0x2000\n");  // a near object at its CPU address
+    std::vector<std::string> monitors;
+    for (MonitorEntry m : Monitors()) {
+        EvaluateMonitor(m);
+        monitors.push_back(m.valueText);
+    }
+    EXPECT_EQ(monitors, (std::vector<std::string>{"44", "-70000"}));
+    // dump shows the bytes of the global address, the address by its 24 bits.
+    EXPECT_EQ(run("dump /a far_text, 6"), "0fc00f 70 61 67 65 64 00 00 00 00 00 00 00 00 00 00 00 paged...........\n");
+    run("fill /w /v &far_table[2], 2 0x0102");
+    EXPECT_EQ(run("eval far_table[2]"), "    far_table[2] = 258\n");
+    // Written through the windows; the program prints what it then reads.
+    run("update far_table[1] = 777");
+    run("update g_table[0] = -555");
+    go_to_checkpoint("main");
+    compare_printed();
+    EXPECT_EQ(checked, 17);
+    EXPECT_NE(printed.find("- g_table[0]=-555\n- far_table[1]=777\n"), std::string::npos) << printed;
+    // The window registers are the program's own after every access.
+    EXPECT_EQ(run("eval far_table[1]"), "    far_table[1] = 777\n");
+    // A data break on far data stops at the store that changes it.
+    run("del *");
+    run("dbreak far_calls");
+    run("go");
+    EXPECT_EQ(SelectedFrame(0)->function->name, "checkpoint");
+    EXPECT_EQ(run("eval far_calls, calls"), "    far_calls = 2\n    calls = 2\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Chips, ValueOracle, ::testing::Values(2, 3),
                          [](const ::testing::TestParamInfo<int>& i) { return i.param == 3 ? "HCS12X" : "HCS12"; });
 
 }  // namespace
