@@ -10,7 +10,7 @@
 
 namespace {
 
-// The command table as its specification lists it: name, match length, flags.
+// The command table, row by row: name, match length, flags.
 struct Row {
     const char* name;
     int match;
