@@ -199,6 +199,17 @@ void replay_byte(uint8_t byte) {
     ++items.back().b;
 }
 
+void replay_bytes(const uint8_t* bytes, size_t count) {
+    if (count == 0) return;
+    if (!bytes_open) {
+        push({Op::kBytes, 0, uint32_t(pool.size()), 0});
+        if (!recording) return;
+        bytes_open = true;
+    }
+    pool.insert(pool.end(), bytes, bytes + count);
+    items.back().b += uint32_t(count);
+}
+
 void replay_value(const AsmExpression& value, uint8_t position_code, int width) {
     uint32_t index = add_value(value, position_code);
     if (index != kNone) push({Op::kValue, uint8_t(width), index, 0});
