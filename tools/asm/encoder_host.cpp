@@ -10,6 +10,7 @@
 #include "tools/asm/diagnostics.h"
 #include "tools/asm/directives.h"
 #include "tools/asm/encoder.h"
+#include "tools/asm/encoder_sizing.h"
 #include "tools/asm/expression.h"
 #include "tools/asm/isa_tables.h"
 #include "tools/asm/keywords.h"
@@ -162,7 +163,8 @@ size_t assemble_instruction(const KeywordEntry& entry, std::string_view operands
 }
 
 void emit_sized_instruction(const EncSized& sized, const EncValue& target) {
-    encoder_emit_sized(host, sized, target);
+    // Sized on the host's own final type: no virtual call per byte or question.
+    emit_sized_for(host, sized, target);
 }
 
 namespace {

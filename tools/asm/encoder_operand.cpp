@@ -80,7 +80,8 @@ size_t OperandCursor::register_end(int& number) {
     number = 0;
     size_t end = pos_;
     if (end >= text_.size() || !ascii_alpha(text_[end])) return pos_;
-    while (end < text_.size() && ident_char(text_[end])) ++end;
+    // A name longer than any register's is not read to its end.
+    while (end < text_.size() && end - pos_ <= kMaxRegisterName && ident_char(text_[end])) ++end;
     number = isa_find_register(text_.substr(pos_, end - pos_), enc_state.variant);
     register_at_ = pos_;
     register_number_ = number;

@@ -340,6 +340,23 @@ size_t decimal_run(std::string_view text, size_t at, uint32_t& value) {
     return at;
 }
 
+// A run of hexadecimal digits at `at`: its end, and its value modulo 2^32.
+size_t hex_run(std::string_view text, size_t at, uint32_t& value) {
+    value = 0;
+    for (; at < text.size(); ++at) {
+        char c = ascii_lower(text[at]);
+        uint32_t d = ascii_digit(c) ? uint32_t(c - '0') : (c >= 'a' && c <= 'f') ? uint32_t(c - 'a' + 10) : 16;
+        if (d == 16) break;
+        value = value * 16u + d;
+    }
+    return at;
+}
+
+bool ascii_hex_digit(char c) {
+    c = ascii_lower(c);
+    return ascii_digit(c) || (c >= 'a' && c <= 'f');
+}
+
 bool ends_plain_value(std::string_view text, size_t at) {
     return at >= text.size() || text[at] == ',' || text[at] == ']' || text[at] == ')';
 }
@@ -356,6 +373,17 @@ bool asm_parse_plain_value(std::string_view text, AsmExpression& out, size_t& co
     if (number) {
         if (default_radix() != 10) return false;
         end = decimal_run(text, 0, value);
+    } else if ((c == '$' || c == '-') && text.size() > 1 &&
+               (c == '$' ? ascii_hex_digit(text[1]) : ascii_digit(text[1]))) {
+        // A hexadecimal number written with "$", or a negated decimal number.
+        number = true;
+        if (c == '$') {
+            end = hex_run(text, 1, value);
+        } else {
+            if (default_radix() != 10) return false;
+            end = decimal_run(text, 1, value);
+            value = 0u - value;
+        }
     } else if (ascii_alpha(c) || c == '_' || c == '.') {
         while (end < text.size() && (ascii_alnum(text[end]) || text[end] == '_' || text[end] == '$' || text[end] == '.'))
             ++end;

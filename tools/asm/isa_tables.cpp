@@ -424,7 +424,7 @@ struct RegisterIndex {
 }  // namespace
 
 int isa_find_register(std::string_view name, int variant) {
-    if (name.empty() || name.size() > 4) return 0;
+    if (name.empty() || name.size() > kMaxRegisterName) return 0;
     static const RegisterIndex index;
     uint64_t key = packed_name(name);
     for (size_t i = RegisterIndex::home(key); index.slots[i].reg; i = (i + 1) & 63)

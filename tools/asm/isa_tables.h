@@ -92,6 +92,8 @@ std::span<const OpcodeEntry> isa_rows(int mnemonic);
 std::vector<const OpcodeEntry*> isa_rows_with_opcode(uint8_t page, uint8_t opcode);
 
 std::span<const RegisterName> isa_registers();
+// The longest register name.
+constexpr size_t kMaxRegisterName = 4;
 // Register number of `name` (either case) on `variant`, 0 when it is no register there.
 int isa_find_register(std::string_view name, int variant);
 

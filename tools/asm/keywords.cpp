@@ -19,10 +19,22 @@ constexpr size_t kBuckets = 4096;
 KeywordEntry* buckets[kBuckets];
 std::vector<std::unique_ptr<KeywordEntry>> owned;
 
-size_t bucket_of(std::string_view lower_name) {
+// Names of up to this many characters are compared and hashed as one
+// number: their characters packed, the first in the low byte.
+constexpr size_t kPackedName = 8;
+
+size_t packed_bucket(uint64_t key) { return size_t((key * 0x9E3779B97F4A7C15ull) >> 52) & (kBuckets - 1); }
+
+size_t long_bucket(std::string_view lower_name) {
     uint32_t h = 2166136261u;
     for (char c : lower_name) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
     return (h ^ (h >> 16)) & (kBuckets - 1);
+}
+
+uint64_t packed_name(std::string_view lower_name) {
+    uint64_t key = 0;
+    for (size_t i = 0; i < lower_name.size(); ++i) key |= uint64_t(static_cast<unsigned char>(lower_name[i])) << (8 * i);
+    return key;
 }
 
 constexpr DirectiveRow kDirectives[] = {
@@ -153,28 +165,33 @@ KeywordEntry* add_keyword(std::string_view name, uint8_t value, uint8_t flags,
     e->flags = flags;
     e->handler = handler;
     e->mnemonic = mnemonic;
-    size_t h = bucket_of(e->name);
+    bool packed = e->name.size() <= kPackedName;
+    e->key = packed ? packed_name(e->name) : 0;
+    size_t h = packed ? packed_bucket(e->key) : long_bucket(e->name);
     e->link = buckets[h];
     buckets[h] = e;
     return e;
 }
 
 KeywordEntry* find_keyword(std::string_view name, bool skip_redefinition) {
+    auto found = [&](KeywordEntry* e) {
+        return skip_redefinition && e->redefinition && e->shadowed ? e->shadowed : e;
+    };
+    if (name.size() <= kPackedName) {
+        // Lowered and packed in one sweep.
+        uint64_t key = 0;
+        for (size_t i = 0; i < name.size(); ++i)
+            key |= uint64_t(static_cast<unsigned char>(ascii_lower(name[i]))) << (8 * i);
+        for (KeywordEntry* e = buckets[packed_bucket(key)]; e; e = e->link)
+            if (e->key == key && e->name.size() == name.size()) return found(e);
+        return nullptr;
+    }
     char buf[64];
     if (name.size() >= sizeof buf) return nullptr;
-    // Lowered and hashed in one sweep (the hash of bucket_of).
-    uint32_t h = 2166136261u;
-    for (size_t i = 0; i < name.size(); ++i) {
-        char c = ascii_lower(name[i]);
-        buf[i] = c;
-        h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
-    }
+    for (size_t i = 0; i < name.size(); ++i) buf[i] = ascii_lower(name[i]);
     std::string_view low(buf, name.size());
-    for (KeywordEntry* e = buckets[(h ^ (h >> 16)) & (kBuckets - 1)]; e; e = e->link) {
-        if (e->name.size() == low.size() && e->name == low) {
-            if (skip_redefinition && e->redefinition && e->shadowed) return e->shadowed;
-            return e;
-        }
+    for (KeywordEntry* e = buckets[long_bucket(low)]; e; e = e->link) {
+        if (e->name == low) return found(e);
     }
     return nullptr;
 }

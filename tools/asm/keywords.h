@@ -33,6 +33,7 @@ struct KeywordEntry {
     uint8_t flags = 0;
     bool redefinition = false;
     std::string name;                 // lower case
+    uint64_t key = 0;                 // a name of up to 8 characters packed (first in the low byte)
 };
 
 KeywordEntry* add_keyword(std::string_view name, uint8_t value, uint8_t flags,

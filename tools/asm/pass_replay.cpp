@@ -67,6 +67,9 @@ std::vector<std::string> texts;
 size_t instruction_items = 0;  // the items, bytes and values before the instruction being encoded
 size_t instruction_pool = 0;
 size_t instruction_values = 0;
+// The run of bytes the instruction's bytes go on: open when it began, and its count then.
+bool instruction_run_open = false;
+uint32_t instruction_run = 0;
 bool in_instruction = false;
 // A value of the instruction being encoded that the record cannot make again:
 // harmless when the instruction turns out to be made again as a whole.
@@ -199,6 +202,17 @@ void replay_byte(uint8_t byte) {
     ++items.back().b;
 }
 
+void replay_bytes(const uint8_t* bytes, size_t count) {
+    if (count == 0) return;
+    if (!bytes_open) {
+        push({Op::kBytes, 0, uint32_t(pool.size()), 0});
+        if (!recording) return;
+        bytes_open = true;
+    }
+    pool.insert(pool.end(), bytes, bytes + count);
+    items.back().b += uint32_t(count);
+}
+
 void replay_value(const AsmExpression& value, uint8_t position_code, int width) {
     uint32_t index = add_value(value, position_code);
     if (index != kNone) push({Op::kValue, uint8_t(width), index, 0});
@@ -224,7 +238,9 @@ void replay_label(AsmSymbol* label) {
 }
 
 void replay_instruction_start() {
-    bytes_open = false;
+    // The instruction's bytes go on the open run of bytes, if any.
+    instruction_run_open = bytes_open;
+    instruction_run = bytes_open ? items.back().b : 0;
     instruction_items = items.size();
     instruction_pool = pool.size();
     instruction_values = values.size();
@@ -245,7 +261,8 @@ void replay_sized(const EncSized& sized, int note) {
     if (sized.kind == EncSizedKind::kBitBranch) {
         // The bytes before the offset do not depend on the target: only the
         // offset byte is made again.
-        if (items.size() <= instruction_items || items.back().op != Op::kBytes || items.back().b == 0) {
+        if (pool.size() <= instruction_pool || items.empty() || items.back().op != Op::kBytes ||
+            items.back().b == 0) {
             replay_unmodelled();
             return;
         }
@@ -255,6 +272,7 @@ void replay_sized(const EncSized& sized, int note) {
         items.resize(instruction_items);
         pool.resize(instruction_pool);
         values.resize(instruction_values);
+        if (instruction_run_open) items.back().b = instruction_run;
         instruction_unmodelled = false;
     }
     push({Op::kSized, 0, uint32_t(note), 0});

@@ -38,6 +38,8 @@ void replay_forget_symbols();
 
 // Events of the first pass (outside offset blocks).
 void replay_byte(uint8_t byte);
+// `count` bytes at once, as many calls of replay_byte would record them.
+void replay_bytes(const uint8_t* bytes, size_t count);
 // A value field of `width` bytes (1, 2 or 4); `position_code` says how the
 // value depends on label positions (asm_position_code).
 void replay_value(const AsmExpression& value, uint8_t position_code, int width);

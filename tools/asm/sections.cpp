@@ -192,7 +192,7 @@ void emit_bytes(const uint8_t* bytes, size_t count) {
     if (asm_state.pass > 0) {
         if (!(s->attributes & kSecBss)) s->data.append(bytes, count);
     } else if (recording_emission()) {
-        for (size_t i = 0; i < count; ++i) replay_byte(bytes[i]);
+        replay_bytes(bytes, count);
     }
     s->location += uint32_t(count);
     s->state |= kSecStateUsed;

@@ -37,6 +37,13 @@ bool is_name_char(char c) {
 // Reads a name at `pos` of `line`; with `escapes`, "\x" pairs belong to the name.
 std::string_view read_name(std::string_view line, size_t& pos, bool escapes) {
     size_t start = pos;
+    if (!escapes) {
+        if (pos < line.size() && (is_name_start(line[pos]) || ascii_digit(line[pos]))) {
+            ++pos;
+            while (pos < line.size() && is_name_char(line[pos])) ++pos;
+        }
+        return line.substr(start, pos - start);
+    }
     auto accept_escape = [&]() {
         if (escapes && pos + 1 < line.size() && line[pos] == '\\') {
             pos += 2;

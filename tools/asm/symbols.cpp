@@ -2,6 +2,7 @@
 // the first pass and the reset between sources.
 #include "tools/asm/symbols.h"
 
+#include <cstring>
 #include <memory>
 
 #include "tools/asm/assembler.h"
@@ -30,11 +31,24 @@ struct Slot {
 std::vector<Slot> table(1024);
 size_t table_count = 0;
 
+// The name hashed eight characters at a time.
 uint32_t key_hash(std::string_view name, bool local, long in_scope) {
-    uint32_t h = 2166136261u;
-    for (char c : name) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
-    if (local) h = (h ^ uint32_t(in_scope)) * 16777619u ^ uint32_t(uint64_t(in_scope) >> 32);
-    return h ^ (h >> 15);
+    uint64_t h = uint64_t(name.size()) * 0x9E3779B97F4A7C15ull;
+    size_t at = 0;
+    for (; at + 8 <= name.size(); at += 8) {
+        uint64_t chunk;
+        std::memcpy(&chunk, name.data() + at, 8);
+        h = (h ^ chunk) * 0xC2B2AE3D27D4EB4Full;
+        h ^= h >> 29;
+    }
+    if (at < name.size()) {
+        uint64_t chunk = 0;
+        std::memcpy(&chunk, name.data() + at, name.size() - at);
+        h = (h ^ chunk) * 0xC2B2AE3D27D4EB4Full;
+    }
+    if (local) h = (h ^ uint64_t(in_scope)) * 0x9E3779B97F4A7C15ull;
+    h ^= h >> 32;
+    return uint32_t(h ^ (h >> 15));
 }
 
 // The slot of the name: the one holding its symbol, or the free one where it goes.
@@ -43,7 +57,10 @@ Slot& slot_of(std::string_view name, bool local, long in_scope, uint32_t h) {
     for (size_t i = h & mask;; i = (i + 1) & mask) {
         Slot& s = table[i];
         if (!s.symbol) return s;
-        if (s.hash == h && s.symbol->name == name && (!local || s.symbol->scope == in_scope)) return s;
+        if (s.hash == h && s.symbol->name.size() == name.size() &&
+            std::memcmp(s.symbol->name.data(), name.data(), name.size()) == 0 &&
+            (!local || s.symbol->scope == in_scope))
+            return s;
     }
 }
 

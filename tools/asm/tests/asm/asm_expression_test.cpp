@@ -42,6 +42,29 @@ TEST(Expressions, DefaultRadixTakesTheLastLetterAsRadixLetter) {
     EXPECT_EQ(section_bytes(run.object(), ".text"), hex("01 10 1f 0a"));
 }
 
+// Instruction operands read without the scanner (a "$" hexadecimal number,
+// a negated decimal one, each with an added decimal number) give the bytes of
+// the same values written as full expressions, under either number base.
+TEST(Expressions, ShortOperandValuesEqualTheirFullForms) {
+    const char* const cases[][2] = {
+        {"ldaa\t$1F,x", "ldaa\t(0x1f),x"},     {"ldaa\t$ff,y", "ldaa\t(0xff),y"},
+        {"ldx\t$10+2,sp", "ldx\t(0x12),sp"},    {"ldaa\t$100-1,x", "ldaa\t(0xff),x"},
+        {"ldd\t#-1", "ldd\t#(0-1)"},            {"ldaa\t-5,x", "ldaa\t(0-5),x"},
+        {"ldaa\t-300,sp", "ldaa\t(0-300),sp"},  {"ldaa\t-17+1,x", "ldaa\t(0-16),x"},
+        {"std\t$238b", "std\t(0x238b)"},        {"ldaa\t[$10,x]", "ldaa\t[(0x10),x]"},
+        {"movb\t#-2,$1000", "movb\t#(0-2),(0x1000)"}, {"ldy\t#$FFFFFFFF", "ldy\t#(0xffffffff)"},
+    };
+    for (const char* base : {"", "\tbase\t16\n"}) {
+        for (const auto& c : cases) {
+            AsmResult quick = assemble(std::string(base) + "\t" + c[0] + "\n");
+            AsmResult full = assemble(std::string(base) + "\t" + c[1] + "\n");
+            ASSERT_EQ(quick.status, full.status) << c[0] << quick.err << full.err;
+            if (quick.status != 0) continue;
+            EXPECT_EQ(section_bytes(quick.object(), ".text"), section_bytes(full.object(), ".text")) << base << c[0];
+        }
+    }
+}
+
 struct ErrorCase {
     const char* line;
     const char* message;

@@ -40,6 +40,12 @@ TEST(Macros, Expansion) {
         {"o:\tmacro\ni:\tmacro\n\tdc.b\t9\n\tendm\n\tendm\n\to\n\ti\n", "09"},
         // Without endm the rest of the source is the body; nothing is reported.
         {"\tnop\nm:\tmacro\n\tdc.b\t1\n", "a7"},
+        // Names of any length in any case: up to eight characters, at nine and
+        // beyond, and names that differ only in their last character.
+        {"ABCDEFG:\tmacro\n\tdc.b\t7\n\tendm\nAbcdefgh:\tmacro\n\tdc.b\t8\n\tendm\n"
+         "abcdefghi:\tmacro\n\tdc.b\t9\n\tendm\nabcdefghj:\tmacro\n\tdc.b\t10\n\tendm\n"
+         "\tabcdefg\n\tABCDEFGH\n\tABCDEFGHI\n\tabcdefghJ\n\tInx\n\tLDAA\t#1\n",
+         "07 08 09 0a 08 86 01"},
     };
     for (const BytesCase& c : cases) {
         AsmResult run = assemble(c.source);
