@@ -362,6 +362,22 @@ bool label_passable(AsmLine* label) {
     return label->next && previous_instruction(label->next, false) != nullptr;
 }
 
+bool single_entry(const AsmLine* label) {
+    if (!label->refs || label->refs->lines.size() != 1) return false;
+    const AsmLine* before = label->prev;
+    while (before && before->is_other()) before = before->prev;
+    return before && !before->is_label() && before->ends_flow();
+}
+
+AsmLine* next_on_one_path(AsmLine* line) {
+    AsmLine* n = next_instruction(line, kWalkStraight | kWalkToLabel);
+    while (n && n->is_label()) {
+        if (!single_entry(n)) return nullptr;
+        n = next_instruction(n, kWalkStraight | kWalkToLabel);
+    }
+    return n;
+}
+
 long leading_number(std::string_view text) {
     size_t i = 0;
     bool negative = false;

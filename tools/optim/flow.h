@@ -65,6 +65,13 @@ AsmLine* insert_text_before(AsmLine* line, std::string_view text, const AsmLine*
 // A label the flow can be followed through: it has a single way in (one
 // reference and no fall-through), so the instruction before it is known.
 bool label_passable(AsmLine* label);
+// A label with a single way in that is a jump (or branch) to it: the line
+// before it ends the flow and it has one reference.
+bool single_entry(const AsmLine* label);
+// The next instruction along the flow (as next_instruction mode 1, following
+// jumps) on the one path from `line`: none at a label that can also be
+// entered another way, so that what a rule changes there runs on no other path.
+AsmLine* next_on_one_path(AsmLine* line);
 // The leading optionally signed decimal number of an operand (2 of "2,x").
 long leading_number(std::string_view text);
 
