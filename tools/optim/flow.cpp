@@ -59,6 +59,10 @@ AsmLine* next_instruction(AsmLine* line, unsigned mode) {
                 if (!line || (line->kind & kFlowMark)) return nullptr;
                 mark(line, kFlowMark);
                 if (mode & kWalkToLabel) return line;
+                // Straight-line code goes on behind a jump only where the
+                // jump is the one way in: a line at a join also runs for the
+                // other ways, so a rule must not change it for this one.
+                if ((mode & kWalkStraight) && !single_entry(line)) return nullptr;
             }
         }
         line = line->next;
@@ -367,15 +371,6 @@ bool single_entry(const AsmLine* label) {
     const AsmLine* before = label->prev;
     while (before && before->is_other()) before = before->prev;
     return before && !before->is_label() && before->ends_flow();
-}
-
-AsmLine* next_on_one_path(AsmLine* line) {
-    AsmLine* n = next_instruction(line, kWalkStraight | kWalkToLabel);
-    while (n && n->is_label()) {
-        if (!single_entry(n)) return nullptr;
-        n = next_instruction(n, kWalkStraight | kWalkToLabel);
-    }
-    return n;
 }
 
 long leading_number(std::string_view text) {

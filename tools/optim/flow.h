@@ -11,7 +11,8 @@
 #include "tools/optim/asmline.h"
 
 // Modes of next_instruction.
-constexpr unsigned kWalkStraight = 0x0001;   // a label ends the walk
+// A label ends the walk, and so does a jump to a label with another way in.
+constexpr unsigned kWalkStraight = 0x0001;
 constexpr unsigned kWalkIgnoreFlow = 0x4000; // plain next instruction of the list
 constexpr unsigned kWalkToLabel = 0x8000;    // a label reached is the result
 
@@ -68,10 +69,6 @@ bool label_passable(AsmLine* label);
 // A label with a single way in that is a jump (or branch) to it: the line
 // before it ends the flow and it has one reference.
 bool single_entry(const AsmLine* label);
-// The next instruction along the flow (as next_instruction mode 1, following
-// jumps) on the one path from `line`: none at a label that can also be
-// entered another way, so that what a rule changes there runs on no other path.
-AsmLine* next_on_one_path(AsmLine* line);
 // The leading optionally signed decimal number of an operand (2 of "2,x").
 long leading_number(std::string_view text);
 

@@ -251,7 +251,7 @@ int rule_E2(AsmLine*& line, const MnemonicInfo*) {
         delete_line(p);
         return 1;
     }
-    AsmLine* n = next_on_one_path(l);
+    AsmLine* n = next_instruction(l, kWalkStraight);
     reset_walk_state();
     if (!n || n->untouchable() || !(n->writes & kStore)) return 0;
     const uint32_t stored = mnemonic_info(n->kind).reads & pair;
@@ -315,8 +315,8 @@ int forward_transfer(AsmLine*& line) {
     uint32_t read = 0;
     uint32_t written = 0;
     // A line at a join also runs on the other ways in: the walk stops there.
-    AsmLine* u = next_on_one_path(l);
-    for (; u && u != l; u = next_on_one_path(u)) {
+    AsmLine* u = next_instruction(l, kWalkStraight);
+    for (; u && u != l; u = next_instruction(u, kWalkStraight)) {
         if (u->is_conditional_branch()) return reset_walk_state(), 0;
         if (u->reads & dst) break;
         if (u->writes & dst) return reset_walk_state(), 0;
