@@ -59,6 +59,10 @@ AsmLine* next_instruction(AsmLine* line, unsigned mode) {
                 if (!line || (line->kind & kFlowMark)) return nullptr;
                 mark(line, kFlowMark);
                 if (mode & kWalkToLabel) return line;
+                // Straight-line code goes on behind a jump only where the
+                // jump is the one way in: a line at a join also runs for the
+                // other ways, so a rule must not change it for this one.
+                if ((mode & kWalkStraight) && !single_entry(line)) return nullptr;
             }
         }
         line = line->next;
@@ -360,6 +364,13 @@ AsmLine* insert_text_before(AsmLine* line, std::string_view text, const AsmLine*
 
 bool label_passable(AsmLine* label) {
     return label->next && previous_instruction(label->next, false) != nullptr;
+}
+
+bool single_entry(const AsmLine* label) {
+    if (!label->refs || label->refs->lines.size() != 1) return false;
+    const AsmLine* before = label->prev;
+    while (before && before->is_other()) before = before->prev;
+    return before && !before->is_label() && before->ends_flow();
 }
 
 long leading_number(std::string_view text) {

@@ -11,7 +11,8 @@
 #include "tools/optim/asmline.h"
 
 // Modes of next_instruction.
-constexpr unsigned kWalkStraight = 0x0001;   // a label ends the walk
+// A label ends the walk, and so does a jump to a label with another way in.
+constexpr unsigned kWalkStraight = 0x0001;
 constexpr unsigned kWalkIgnoreFlow = 0x4000; // plain next instruction of the list
 constexpr unsigned kWalkToLabel = 0x8000;    // a label reached is the result
 
@@ -65,6 +66,9 @@ AsmLine* insert_text_before(AsmLine* line, std::string_view text, const AsmLine*
 // A label the flow can be followed through: it has a single way in (one
 // reference and no fall-through), so the instruction before it is known.
 bool label_passable(AsmLine* label);
+// A label with a single way in that is a jump (or branch) to it: the line
+// before it ends the flow and it has one reference.
+bool single_entry(const AsmLine* label);
 // The leading optionally signed decimal number of an operand (2 of "2,x").
 long leading_number(std::string_view text);
 

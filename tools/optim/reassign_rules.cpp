@@ -86,14 +86,6 @@ bool is_indirect_form(std::string_view text, std::string_view inner) {
            text.substr(1, inner.size()) == inner;
 }
 
-// A label entered only by its one reference: the flow ends before it.
-bool single_entry(const AsmLine* label) {
-    if (!label->refs || label->refs->lines.size() != 1) return false;
-    const AsmLine* before = label->prev;
-    while (before && before->is_other()) before = before->prev;
-    return before && !before->is_label() && before->ends_flow();
-}
-
 // Gives `line` the mnemonic `name`, its register sets exchanging the
 // source register for the target one.
 void retarget(AsmLine* line, std::string_view name, uint32_t source, uint32_t target) {

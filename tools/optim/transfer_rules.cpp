@@ -26,8 +26,37 @@ bool alone_accumulator(uint32_t set) { return set == kA || set == kB; }
 
 bool named_transfer(const AsmLine* line) { return mnemonic_name(line) == std::string_view("tfr"); }
 
-// The registers of an exchange have one width: A with B, or two 16-bit ones.
-bool same_width_pair(uint32_t pair) { return (pair & kD) == 0 || (pair & kD) == kD; }
+// The register named by an operand token ("a", "D", "sp" ...); 0 for none.
+uint32_t named_register(std::string_view token) {
+    while (!token.empty() && (token.front() == ' ' || token.front() == '\t')) token.remove_prefix(1);
+    while (!token.empty() && (token.back() == ' ' || token.back() == '\t')) token.remove_suffix(1);
+    for (const RegisterName& row : register_name_table())
+        if (token == row.name) return row.mask & (kRegs | kSP | kCCR);
+    return 0;
+}
+
+bool byte_register(uint32_t r) { return r == kA || r == kB || r == kCCR; }
+bool word_register(uint32_t r) { return r == kD || r == kX || r == kY || r == kSP; }
+
+// Whether the line copies one register into another of the same width, or
+// (an exchange) swaps two of the same width: tab, tba, and tfr or exg between
+// two byte or two word registers. A sign extension (sex, or tfr from a byte
+// to a word register), a narrowing transfer and an exchange of a byte with a
+// word register (exg a,d gives D = $00:A) are no plain copies.
+bool plain_copy(const AsmLine* line) {
+    const std::string_view name = mnemonic_name(line);
+    if (name == "tab" || name == "tba") return true;
+    if (name != "tfr" && name != "exg") return false;
+    std::string_view op = line->text;
+    const size_t end = op.find_first_of(";");
+    if (end != std::string_view::npos) op = op.substr(0, end);
+    const size_t comma = op.find(',');
+    if (comma == std::string_view::npos) return false;
+    const uint32_t first = named_register(op.substr(0, comma));
+    const uint32_t second = named_register(op.substr(comma + 1));
+    if (!first || !second || first == second) return false;
+    return (byte_register(first) && byte_register(second)) || (word_register(first) && word_register(second));
+}
 
 std::string letter(uint32_t mask) {
     const char* name = register_name(mask);
@@ -52,6 +81,9 @@ int rule_T7(AsmLine*& line, const MnemonicInfo*) {
     if ((alone_accumulator(src) || alone_accumulator(dst)) &&
         !(alone_accumulator(src) && alone_accumulator(dst)))
         return 0;
+    // Only a plain copy hands the load to the destination: sex d,x fills X
+    // with the sign of D.
+    if (!plain_copy(l)) return 0;
     AsmLine* p = previous_instruction(l, false);
     reset_walk_state();
     if (!p || p->untouchable() || !is_load(p) || (table_writes(p) & kRegs) != src) return 0;
@@ -139,15 +171,14 @@ int rule_D5(AsmLine*& line, const MnemonicInfo*) {
 int rule_E1(AsmLine*& line, const MnemonicInfo*) {
     AsmLine* l = line;
     const uint32_t pair = source_of(l);
-    if (!pair || pair != destination_of(l) || ((l->reads | l->writes) & kCCR) || !same_width_pair(pair))
-        return 0;
+    if (!pair || pair != destination_of(l) || ((l->reads | l->writes) & kCCR) || !plain_copy(l)) return 0;
     bool read_between = false;
     AsmLine* p = previous_instruction(l, false);
     while (p && p != l) {
         if (p->is_conditional_branch()) break;
         const std::string_view pn = mnemonic_name(p);
         const uint32_t touched = (p->reads | p->writes) & kTransferRegs;
-        if (pn == "tfr" && touched == pair && !p->untouchable()) {
+        if (pn == "tfr" && touched == pair && plain_copy(p) && !p->untouchable()) {
             // Both registers hold the same value: the exchange changes nothing.
             reset_walk_state();
             line = delete_line(l);
@@ -196,6 +227,9 @@ int rule_E2(AsmLine*& line, const MnemonicInfo*) {
         ++run_state().destructions;
         return 1;
     }
+    // Only an exchange of two registers of one width swaps them (exg a,d
+    // gives D = $00:A, exg d,a exchanges A and B).
+    if (!plain_copy(l)) return 0;
     if (first_dead || second_dead) {
         const uint32_t from = first_dead ? first : second;
         const uint32_t to = first_dead ? second : first;
@@ -217,7 +251,7 @@ int rule_E2(AsmLine*& line, const MnemonicInfo*) {
         delete_line(p);
         return 1;
     }
-    AsmLine* n = next_instruction(l, 1);
+    AsmLine* n = next_instruction(l, kWalkStraight);
     reset_walk_state();
     if (!n || n->untouchable() || !(n->writes & kStore)) return 0;
     const uint32_t stored = mnemonic_info(n->kind).reads & pair;
@@ -280,6 +314,7 @@ int forward_transfer(AsmLine*& line) {
     const uint32_t dst = destination_of(l);
     uint32_t read = 0;
     uint32_t written = 0;
+    // A line at a join also runs on the other ways in: the walk stops there.
     AsmLine* u = next_instruction(l, kWalkStraight);
     for (; u && u != l; u = next_instruction(u, kWalkStraight)) {
         if (u->is_conditional_branch()) return reset_walk_state(), 0;

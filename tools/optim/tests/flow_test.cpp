@@ -101,6 +101,15 @@ TEST_F(FlowTest, NextInstructionModes) {
     int steps = 0;
     while ((line = next_instruction(line, 0)) && steps < 10) ++steps;
     EXPECT_LT(steps, 10);
+    // Straight-line code follows a jump to a label it is the one way into,
+    // and stops at a join that another branch or the line before reaches.
+    load_block("\ttstb\n\tjbne\tL1\n\tjbr\tL2\nL1:\n\trts\nL2:\n\tstaa\t_x\n\tjbr\tL3\nL4:\n\tclrb\nL3:\n"
+               "\tstab\t_y\n\tjbeq\tL4\n\trts\n");
+    EXPECT_EQ(next_instruction(find_line("jbr L2"), kWalkStraight), find_line("staa _x"));
+    reset_walk_state();
+    EXPECT_EQ(next_instruction(find_line("jbr L3"), kWalkStraight), nullptr);
+    reset_walk_state();
+    EXPECT_EQ(next_instruction(find_line("jbr L3"), 0), find_line("stab _y"));
 }
 
 TEST_F(FlowTest, LivenessAcrossConditionalBranches) {

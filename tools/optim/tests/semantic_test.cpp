@@ -362,6 +362,16 @@ const Block kBlocks[] = {
                                                             "\tstab\t_u\n\tnod\n\trts\n"},
     {"a held word counted by a loop branch", "\tldx\t_v\n\tstx\t_w\n\tldd\t_v\n\tdbeq\td,L1\n\tinc\t_u\nL1:\n"
                                              "\tldx\t_q\n\tldd\t_q\n\tdbne\td,L2\n\tstx\t_r\nL2:\n\tnod\n\trts\n"},
+    // Sign and zero extensions and exchanges of a byte with a word register
+    // are no plain copies; a line at a join runs for every way in.
+    {"extensions and exchanges of two widths", "\tldd\t_v\n\tsex\td,x\n\tstx\t_w\n\tldd\t_u\n\texg\ta,d\n"
+                                               "\tstaa\t_x\n\tldd\t_p\n\texg\td,b\n\tstaa\t_q\n\tldd\t_r\n"
+                                               "\texg\ta,b\n\texg\ta,d\n\tstd\t_v\n\tnod\n\trts\n",
+     true},
+    {"transfers at joins", "\tldy\t_q\n\tldd\t_p\n\tbne\tL1\n\ttfr\ty,d\n\tbra\tL2\nL1:\n\tldd\t#1\nL2:\n"
+                           "\ttfr\td,y\n\tsty\t_r\n\tldx\t_u\n\tldd\t_v\n\tbeq\tL3\n\texg\tx,y\n\tbra\tL4\n"
+                           "L3:\n\tldx\t#1\nL4:\n\tstx\t_w\n\tstx\t_x\n\tsty\t_p\n\tnod\n\trts\n",
+     true},
 };
 
 // A random start: variables, pointer targets and the stack filled, X and Y
