@@ -750,6 +750,9 @@ int expand_template(CodeNode* n, std::string_view text, unsigned free) {
                             n->loc.level = o->loc.level;
                             n->loc.offset = 0;
                             n->loc.name = "";
+                            // Y then holds the result's address: it stays
+                            // taken while the result is wanted.
+                            n->need |= 0x800;
                         }
                     }
                     ++i;
