@@ -264,7 +264,7 @@ int choose_condition(CodeNode* cmp, CodeNode*& l, CodeNode*& r, int kind) {
             stepped->loc = r->loc;
             stepped->desc = r->desc;
             if (r->desc.name == r->text.c_str()) stepped->desc.name = stepped->text.c_str();
-            stepped->desc.offset = v + 1;
+            stepped->desc.offset = static_cast<int32_t>(static_cast<uint32_t>(v) + 1u);
             r = stepped;
             kind = kind == 142 ? 141 : 135;
             row = row_of_kind(kind);
