@@ -151,9 +151,6 @@ CodeNode* addressable_real(CodeNode* l, unsigned free) {
     return temp;
 }
 
-int32_t incremented_constant = 0;
-CodeNode* incremented_node = nullptr;
-
 }  // namespace
 
 int wider_type(const CodeNode* l, const CodeNode* r) {
@@ -254,11 +251,21 @@ int choose_condition(CodeNode* cmp, CodeNode*& l, CodeNode*& r, int kind) {
     lt = type_code(l->desc.type);
     if (is_plain_constant(r) && lt < 9) {
         int32_t v = r->desc.offset;
-        if (opt.processor < 3 && lt >= 6 && lt <= 8 && v != 0 && !(v == -1 && lt == 8) &&
-            !(v == 2147483647 && lt == 6) && (kind == 142 || kind == 136)) {
-            incremented_constant = v;
-            incremented_node = r;
-            r->desc.offset = v + 1;
+        // x <= K as x < K+1 and x > K as x >= K+1, unless K is the largest
+        // value of the compare's type (unsigned when either side is, a long
+        // bit-field too). The compare gets a constant of its own: the tree's
+        // node is left as it is for any other generation of it.
+        bool unsigned_compare = is_unsigned_code(wider_type(l, r));
+        int32_t largest = unsigned_compare ? -1 : 2147483647;
+        if (opt.processor < 3 && lt >= 6 && lt <= 8 && v != 0 && v != largest && (kind == 142 || kind == 136)) {
+            CodeNode* stepped = new_node(r->text);
+            stepped->need = r->need;
+            stepped->walked = r->walked;
+            stepped->loc = r->loc;
+            stepped->desc = r->desc;
+            if (r->desc.name == r->text.c_str()) stepped->desc.name = stepped->text.c_str();
+            stepped->desc.offset = static_cast<int32_t>(static_cast<uint32_t>(v) + 1u);
+            r = stepped;
             kind = kind == 142 ? 141 : 135;
             row = row_of_kind(kind);
         }
@@ -291,15 +298,7 @@ int choose_condition(CodeNode* cmp, CodeNode*& l, CodeNode*& r, int kind) {
 CodeItem* gen_compare_branch(bool statement, int kind, LabelBlock* target, Label label, CodeNode* l,
                              CodeNode* r, unsigned free) {
     CodeNode* cmp = new_node();
-    // A constant the compare steps by one (x <= 5 as x < 6) is put back
-    // when this compare is done; compares nested in its operands (a call's
-    // argument) have their own.
-    CodeNode* outer_node = incremented_node;
-    int32_t outer_constant = incremented_constant;
-    incremented_node = nullptr;
     int k = choose_condition(cmp, l, r, kind);
-    CodeNode* stepped_node = incremented_node;
-    int32_t stepped_constant = incremented_constant;
     CodeItem* first = nullptr;
     CodeItem** tail = &first;
     auto append = [&](CodeItem* item) {
@@ -375,9 +374,6 @@ CodeItem* gen_compare_branch(bool statement, int kind, LabelBlock* target, Label
             write_branch(k, label);
         }
     }
-    if (stepped_node) stepped_node->desc.offset = stepped_constant;
-    incremented_node = outer_node;
-    incremented_constant = outer_constant;
     return first;
 }
 

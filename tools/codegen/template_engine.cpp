@@ -358,7 +358,9 @@ unsigned pull_pushed_value(CodeNode* v, unsigned free, bool pop) {
         }
         taken |= r;
         v->loc.addr_class = static_cast<uint8_t>(register_of_mask(r));
-        v->loc.level = 1;
+        // The pushed register keeps the operand's level: through a pointer
+        // the register points at ([0,y]) the value is still one more away.
+        if (v->loc.level < 1) v->loc.level = 1;
         v->need |= 0x1800;
         if ((v->loc.attr & 0x08) && !pull_page(pop ? 1 : 2)) return 0;
     } else if (cls == kClassDS) {
@@ -748,6 +750,9 @@ int expand_template(CodeNode* n, std::string_view text, unsigned free) {
                             n->loc.level = o->loc.level;
                             n->loc.offset = 0;
                             n->loc.name = "";
+                            // Y then holds the result's address: it stays
+                            // taken while the result is wanted.
+                            n->need |= 0x800;
                         }
                     }
                     ++i;
