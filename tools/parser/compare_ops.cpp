@@ -380,9 +380,13 @@ ExprNode* build_comparison(ExprNode* node) {
             ExprNode* t = left->u.left;
             const TypeNode* common = comparison_type(left->type, right->type);
             int64_t kc = value_in(right, common);
-            if (kc == value_in(left->u.middle, common)) return op == EOP_EQ ? t : negate_condition(t);
-            if (kc == value_in(left->u.right, common)) return op == EOP_EQ ? negate_condition(t) : t;
-            return constant_or_comma(t, op == EOP_EQ ? 0 : 1);
+            bool first = kc == value_in(left->u.middle, common);
+            bool second = kc == value_in(left->u.right, common);
+            // Both arms equal to k (or both unequal): the test does not
+            // decide the outcome, only its side effects stay.
+            if (first == second) return constant_or_comma(t, first == (op == EOP_EQ) ? 1 : 0);
+            if (first) return op == EOP_EQ ? t : negate_condition(t);
+            return op == EOP_EQ ? negate_condition(t) : t;
         }
         if (xt->kind <= 75) {
             bool signed_common = !is_unsigned_kind(comparison_type(xt, right->type)->kind);

@@ -187,6 +187,8 @@ TEST(Expressions, ConstantsAndTheirTypes) {
         {"c > 255", 0, TK_INT},            {"c == 300", 0, TK_INT},
         {"(x | 4) == 0", 0, TK_INT},       {"x < y && x > y", 0, TK_INT},
         {"(x ? 3 : 4) == 5", 0, TK_INT},   {"x && 0", 0, TK_INT},
+        {"(x ? 0 : 0) != 0", 0, TK_INT},   {"(x ? 3 : 3) == 3", 1, TK_INT},
+        {"(x ? 2 : 2) != 3", 1, TK_INT},   {"!(x ? 0 : 0)", 1, TK_INT},
     };
     for (const TypeCase& c : cases) {
         Unit unit(c.text);
@@ -289,6 +291,8 @@ TEST(Expressions, TestsAndComparisons) {
         {"((x < y) & (y < z)) || 0", "(&& (< x y) (< y z))"},
         {"((x < y) & (f() < z)) || 0", "(!= (& (< x y) (< (call &f) z)) 0)"},
         {"!(x ? 1 : 0)", "(== x 0)"},
+        {"(f() ? 0 : 0) == 0", "(, (!= (call &f) 0) 1)"},
+        {"(f() ? 5 : 5) != 5", "(, (!= (call &f) 0) 0)"},
         {"(unsigned char)f() == 300", "(, (cast (call &f)) 0)"},
         {"v == v", "(== v v)"},
     });
