@@ -256,7 +256,11 @@ ExprNode* build_conditional(ExprNode* node) {
     ExprNode* test = node->u.left;
     if (test && is_int_constant(test)) {
         ExprNode* chosen = test->u.value != 0 ? middle : right;
-        if (is_bitfield_kind(chosen->type->kind) || types_equal(chosen->type, type)) return chosen;
+        // A bit-field stays itself where its promotion is the common type;
+        // beside a wider operand it is converted like any other value.
+        TypeNode* own = is_bitfield_kind(chosen->type->kind) ? promoted_type(chosen->type, false)
+                                                              : chosen->type;
+        if (types_equal(own, type)) return chosen;
         return convert_to(chosen, type);
     }
     node->type = type;
