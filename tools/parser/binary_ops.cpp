@@ -321,7 +321,7 @@ ExprNode* rewrite_with_constant(ExprNode* node) {
         x->type == result) {
         int32_t k = 0;
         fold_integer(op, x->u.left->u.value, cv, width_of_kind(result->kind), false, k);
-        if (k == 0) return rebuild_unary(EOP_NEGATE, x->u.right);
+        if (k == 0) return rebuild_unary(EOP_NEGATE, convert_to(x->u.right, result));
         x->u.left = make_constant(result, k);
         return convert_to(x, result);
     }
@@ -534,7 +534,7 @@ ExprNode* regroup(ExprNode* node) {
         if (r->op == EOP_ADD && is_int_constant(r->u.right)) {
             // k - (x + c) is (k - c) - x.
             fold_integer(EOP_SUB, k, r->u.right->u.value, width, false, folded);
-            if (folded == 0) return marked(rebuild_unary(EOP_NEGATE, r->u.left));
+            if (folded == 0) return marked(rebuild_unary(EOP_NEGATE, convert_to(r->u.left, type)));
             return marked(rebuild(EOP_SUB, make_constant(type, folded), r->u.left));
         }
         if (r->op == EOP_SUB && is_int_constant(r->u.left)) {
@@ -546,7 +546,7 @@ ExprNode* regroup(ExprNode* node) {
         if (r->op == EOP_SUB && is_int_constant(r->u.right)) {
             // k - (x - c) is (k + c) - x.
             fold_integer(EOP_ADD, k, r->u.right->u.value, width, false, folded);
-            if (folded == 0) return marked(rebuild_unary(EOP_NEGATE, r->u.left));
+            if (folded == 0) return marked(rebuild_unary(EOP_NEGATE, convert_to(r->u.left, type)));
             return marked(rebuild(EOP_SUB, make_constant(type, folded), r->u.left));
         }
     }
@@ -660,7 +660,8 @@ ExprNode* arithmetic(ExprNode* node) {
         if (is_int_constant(left) && left->u.value == 0) {
             if (op == EOP_DIV || op == EOP_MOD)
                 return constant_keeping(right, is_floating_kind(result->kind) ? basic_type(TK_INT) : result, 0);
-            if (op == EOP_SUB) return rebuild_unary(EOP_NEGATE, right);
+            // 0 - x is -x in the result type: 0L - u negates a long.
+            if (op == EOP_SUB) return rebuild_unary(EOP_NEGATE, convert_to(right, result));
         }
         ExprNode* lx = left->op == EOP_CONVERT ? left->u.left : left;
         // An operand met with itself: folded for integers only, since a
