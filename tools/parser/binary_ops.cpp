@@ -437,7 +437,9 @@ ExprNode* reassociate(ExprNode* node) {
         ((op == EOP_MUL && b > 0) || (op == EOP_SHL && b >= 0 && b < bits))) {
         int32_t folded = 0;
         fold_integer(op, c1->u.value, c2->u.value, width, false, folded);
-        ExprNode* scaled = rebuild(op, x, make_constant(type, c2->u.value));
+        // x is shifted in the sum's type (a shift keeps its left operand's):
+        // (i + 1L) << 4 shifts a long.
+        ExprNode* scaled = rebuild(op, convert_to(x, type), make_constant(type, c2->u.value));
         return marked(convert_to(rebuild(iop, scaled, make_constant(type, folded)), type));
     }
     if ((op == EOP_SHL && iop == EOP_SHL) || (op == EOP_SHR && iop == EOP_SHR)) {
