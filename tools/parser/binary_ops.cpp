@@ -463,6 +463,17 @@ ExprNode* reassociate(ExprNode* node) {
     return node;
 }
 
+// Two negations met by +, -, * or /: they may be taken out only when each
+// one is made in the operation's type, or is signed and widens to it as the
+// value it stands for (a negated unsigned int widened to long is 65536 - x,
+// not -x).
+bool negations_distribute(const ExprNode* a, const ExprNode* b) {
+    TypeNode* result = arithmetic_result_type(a->type, b->type);
+    for (const ExprNode* n : {a, b})
+        if (!types_equal(n->type, result) && is_unsigned_kind(n->type->kind)) return false;
+    return true;
+}
+
 // Step 1: unary operators distributed over both operands.
 ExprNode* distribute(ExprNode* node) {
     ExprNode* a = node->u.left;
@@ -470,10 +481,12 @@ ExprNode* distribute(ExprNode* node) {
     int op = node->op;
     if (a->op == EOP_COMPLEMENT && b->op == EOP_COMPLEMENT && (op == EOP_AND || op == EOP_OR))
         return rebuild_unary(EOP_COMPLEMENT, rebuild(op == EOP_AND ? EOP_OR : EOP_AND, a->u.left, b->u.left));
-    if (a->op == EOP_NEGATE && b->op == EOP_NEGATE) {
+    if (a->op == EOP_NEGATE && b->op == EOP_NEGATE && negations_distribute(a, b)) {
         if (op == EOP_ADD || op == EOP_SUB)
             return rebuild_unary(EOP_NEGATE, rebuild(op, a->u.left, b->u.left));
-        if (op == EOP_MUL || op == EOP_DIV) return rebuild(op, a->u.left, b->u.left);
+        // -a / -b is a / b only in signed division: 65535u / 65534u is 1.
+        bool unsigned_result = is_unsigned_kind(arithmetic_result_type(a->type, b->type)->kind);
+        if (op == EOP_MUL || (op == EOP_DIV && !unsigned_result)) return rebuild(op, a->u.left, b->u.left);
     }
     if (op == EOP_SUB && is_int_constant(a) && a->u.value == 1 && b->type &&
         is_bitfield_kind(b->type->kind) && bitfield_width(b->type) == 1)

@@ -1,5 +1,6 @@
-/* subtractions from 0 and divisions by -1 that become negations: the
-   negation is made in C's type of the operation */
+/* subtractions from 0 and divisions by -1 that become negations, and
+   negations taken out of or into other operators: each negation is made in
+   C's type of the operation */
 #include "check.h"
 
 unsigned vu(unsigned v) { return v; }
@@ -33,5 +34,21 @@ int main(void)
     i = vi(5);
     i /= -1L;
     CHECK(i == -5);
+
+    /* -(a - b) is b - a only where no promotion widens the difference */
+    i = vi(3);
+    CHECK(-(unsigned char)(i - 2) == -1);
+    CHECK(-(signed char)(i - 2) == -1);
+    CHECK(-(unsigned)(i - 2) == 0xFFFFu);
+    /* -a / -b is a / b only in signed division */
+    x = vu(2);
+    CHECK(-u / -x == 1u);
+    CHECK(-u * -x == 2u);
+    CHECK(-i / -vi(2) == 1);
+    /* a negated unsigned int widened to long is 65536 - x */
+    r = -u + -(long)x;
+    CHECK(r == 65533L);
+    r = -u * -(long)x;
+    CHECK(r == -131070L);
     return report("negation_types");
 }
