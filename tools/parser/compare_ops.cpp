@@ -256,11 +256,17 @@ ExprNode* build_conditional(ExprNode* node) {
     ExprNode* test = node->u.left;
     if (test && is_int_constant(test)) {
         ExprNode* chosen = test->u.value != 0 ? middle : right;
-        // A bit-field stays itself where its promotion is the common type;
-        // beside a wider operand it is converted like any other value.
-        TypeNode* own = is_bitfield_kind(chosen->type->kind) ? promoted_type(chosen->type, false)
-                                                              : chosen->type;
-        if (types_equal(own, type)) return chosen;
+        // The value has the common type, also when a bit-field is selected:
+        // a field would be promoted again by the operator applied to it
+        // (-(1 ? f.u12 : 1u) is unsigned, -f.u12 an int) and could keep its
+        // own type beside a wider operand ((1 ? f.u12 : -1L) is a long).
+        if (is_bitfield_kind(chosen->type->kind)) {
+            ExprNode* conversion = new_expr_node(EOP_CONVERT);
+            conversion->type = type;
+            conversion->u.left = chosen;
+            return fold_conversion(conversion);
+        }
+        if (types_equal(chosen->type, type)) return chosen;
         return convert_to(chosen, type);
     }
     node->type = type;

@@ -25,5 +25,11 @@ int main(void)
     CHECK((1 ? fc.u3 : 1u) - 6 == 0xFFFFu);
     r = (1 ? fc.u16 : 1L) * 2;
     CHECK(r == 0x10002L);
+    /* the selected value is an unsigned int, not a field that - and ~
+       would make an int */
+    CHECK(!(-(1 ? fc.u12 : 1u) < 0));
+    CHECK(!(-(one ? fc.u12 : 1u) < 0));
+    CHECK((~(1 ? fc.u12 : 1u) >> 15) == 1);
+    CHECK((~(0 ? 1u : fc.u12) >> 15) == 1);
     return report("cond_field_choice");
 }
