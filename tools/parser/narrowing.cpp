@@ -513,6 +513,30 @@ void narrow_bit_test(ExprNode* q) {
     }
 }
 
+// An operand narrowed below its own type keeps its value, but the other
+// operand may then meet it in another type: (84UL & c) > (signed char)-85
+// compares in unsigned long, the narrowed (unsigned char)(c & 84) with the
+// signed char in int. Where the type the two operands meet in changes, the
+// narrowed operand is converted back to its former type.
+void keep_comparison_type(ExprNode* q, TypeNode* const before[2]) {
+    ExprNode** sides[2] = {&q->u.left, &q->u.right};
+    if (!*sides[0] || !*sides[1] || !before[0] || !before[1]) return;
+    for (int i = 0; i < 2; ++i) {
+        unsigned was = without_enum(before[i])->kind, now = kind_of(*sides[i]);
+        if (!is_integer_kind(was) || !is_integer_kind(now) || is_bitfield_kind(was)) return;
+    }
+    TypeNode* common_before = arithmetic_result_type(before[0], before[1]);
+    TypeNode* common_after = arithmetic_result_type((*sides[0])->type, (*sides[1])->type);
+    if (common_before->kind == common_after->kind) return;
+    for (int i = 0; i < 2; ++i) {
+        if (kind_of(*sides[i]) == without_enum(before[i])->kind) continue;
+        ExprNode* conversion = new_expr_node(EOP_CONVERT);
+        conversion->type = before[i];
+        conversion->u.left = *sides[i];
+        *sides[i] = conversion;
+    }
+}
+
 void narrow_comparison(ExprNode* q, unsigned w, int depth) {
     if ((q->op == EOP_EQ || q->op == EOP_NE)) narrow_bit_test(q);
     if (width_class(w) == 16 && is_integer_kind(kind_of(q)) && !(q->flags & EXPR_CONVERTED))
@@ -536,11 +560,13 @@ void narrow_comparison(ExprNode* q, unsigned w, int depth) {
             }
         }
     }
+    TypeNode* before[2] = {l ? l->type : nullptr, r ? r->type : nullptr};
     for (ExprNode* operand : {q->u.left, q->u.right}) {
         if (!operand) continue;
         unsigned k = kind_of(operand);
         narrow(operand, k > 63 ? 0 : k, depth + 1);
     }
+    keep_comparison_type(q, before);
 }
 
 void narrow_arithmetic(ExprNode* q, unsigned w, int depth) {

@@ -1,0 +1,22 @@
+/* an operand that the narrowing reads in a byte still meets the other
+   operand of its comparison in the type C compares them in */
+#include "check.h"
+
+signed char a = -1;
+signed char *p = &a;
+unsigned long n = 255;
+volatile unsigned char uc = 200;
+
+int main(void)
+{
+    int r;
+
+    r = (84UL & *p) > (signed char)-85;     /* 84 > 4294967211 */
+    CHECK(r == 0);
+    CHECK(!((84UL & *p) > (signed char)-85));
+    CHECK((84UL & *p) < (signed char)-85);
+    CHECK(((n & 0x7F) < -1L) == 1);
+    CHECK(((unsigned)uc & 0x0F) > (signed char)-1 == 0);
+    CHECK(((n & 0x0F) == 15));
+    return report("narrowed_compare_types");
+}
