@@ -382,8 +382,11 @@ ExprNode* build_comparison(ExprNode* node) {
             if (k == 0) return constant_or_comma(left, op == EOP_GE ? 1 : 0);
             return constant_or_comma(left, op == EOP_LE ? 1 : 0);
         }
-        if (left->op == EOP_OR && is_int_constant(left->u.right) && left->u.right->u.value != 0 &&
-            k == 0 && (op == EOP_EQ || op == EOP_NE))
+        // (x | j) == 0 with j not 0 in the type the | is made in (a cast may
+        // have made it a char: (unsigned char)(x | 0xFF00) may be 0).
+        if (left->op == EOP_OR && is_int_constant(left->u.right) &&
+            reduce_to_kind(left->u.right->u.value, without_enum(left->type)->kind) != 0 && k == 0 &&
+            (op == EOP_EQ || op == EOP_NE))
             return constant_or_comma(left, op == EOP_NE ? 1 : 0);  // x's side effects stay
         if (left->op == EOP_CONDITIONAL && is_int_constant(left->u.middle) &&
             is_int_constant(left->u.right) && (op == EOP_EQ || op == EOP_NE)) {

@@ -1,11 +1,13 @@
 /* an operand that the narrowing reads in a byte still meets the other
-   operand of its comparison in the type C compares them in */
+   operand of its comparison in the type C compares them in, and an | that a
+   cast made a char is compared in that char */
 #include "check.h"
 
 signed char a = -1;
 signed char *p = &a;
 unsigned long n = 255;
 volatile unsigned char uc = 200;
+volatile unsigned zero = 0;
 
 int main(void)
 {
@@ -18,5 +20,9 @@ int main(void)
     CHECK(((n & 0x7F) < -1L) == 1);
     CHECK(((unsigned)uc & 0x0F) > (signed char)-1 == 0);
     CHECK(((n & 0x0F) == 15));
+    /* a cast to a char drops the high byte of the | */
+    CHECK((unsigned char)(zero | 0xFF00u) == 0);
+    CHECK(!((unsigned char)(zero | 0xFF00u) != 0));
+    CHECK((signed char)(zero | 0x1101u) != 0);
     return report("narrowed_compare_types");
 }
