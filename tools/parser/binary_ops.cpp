@@ -381,7 +381,7 @@ ExprNode* rewrite_with_constant(ExprNode* node) {
         break;
     case EOP_OR:
         if ((uint32_t(cv) & mask) == mask && (same_size || (x_unsigned && (uint32_t(cv) & ~mask) == 0)))
-            return constant_keeping(x, result, int32_t(mask));
+            return constant_keeping(x, result, cv);  // every bit of x is set in c: x | c is c
         break;
     case EOP_MUL:
         if (k) {
