@@ -474,6 +474,19 @@ bool negations_distribute(const ExprNode* a, const ExprNode* b) {
     return true;
 }
 
+// A conversion that keeps every value of its operand (an integer widened,
+// unsigned or into a signed type): (long)x - x is 0, (signed char)c ^ c
+// with an unsigned char c is not.
+bool keeps_every_value(const ExprNode* conversion) {
+    const ExprNode* x = conversion->u.left;
+    if (!x || !x->type || !conversion->type) return false;
+    unsigned from = without_enum(x->type)->kind, to = without_enum(conversion->type)->kind;
+    if (!is_integer_kind(from) || !is_integer_kind(to) || is_bitfield_kind(from)) return false;
+    unsigned from_size = type_size(x->type), to_size = type_size(conversion->type);
+    if (to_size > from_size) return is_unsigned_kind(from) || !is_unsigned_kind(to);
+    return to_size == from_size && is_unsigned_kind(from) == is_unsigned_kind(to);
+}
+
 // Step 1: unary operators distributed over both operands.
 ExprNode* distribute(ExprNode* node) {
     ExprNode* a = node->u.left;
@@ -678,7 +691,7 @@ ExprNode* arithmetic(ExprNode* node) {
             // 0 - x is -x in the result type: 0L - u negates a long.
             if (op == EOP_SUB) return rebuild_unary(EOP_NEGATE, convert_to(right, result));
         }
-        ExprNode* lx = left->op == EOP_CONVERT ? left->u.left : left;
+        ExprNode* lx = left->op == EOP_CONVERT && keeps_every_value(left) ? left->u.left : left;
         // An operand met with itself: folded for integers only, since a
         // floating NaN or infinity makes x - x and x / x NaN.
         if (!is_floating_kind(result->kind) && !is_floating_kind(right->type->kind) &&
