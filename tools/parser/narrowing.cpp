@@ -13,6 +13,7 @@
 #include "tools/parser/conversions.h"
 #include "tools/parser/diagnostics.h"
 #include "tools/parser/expr_tree.h"
+#include "tools/parser/folding.h"
 #include "tools/parser/inline_expansion.h"
 #include "tools/parser/scanner.h"
 #include "tools/parser/settings.h"
@@ -513,6 +514,21 @@ void narrow_bit_test(ExprNode* q) {
     }
 }
 
+// Whether constant k, read in the comparison type `common`, lies in the
+// range of the integer type `t`.
+bool constant_fits(const ExprNode* k, const TypeNode* common, const TypeNode* t) {
+    IntWidth width = width_of_kind(without_enum(common)->kind);
+    int64_t v = reduce_to_width(k->u.value, width);
+    if (width == IntWidth::UInt16) v = uint16_t(uint32_t(v));
+    if (width == IntWidth::UInt32) v = uint32_t(v);
+    int bits = int(type_size(t)) * 8;
+    if (bits <= 0 || bits >= 32) return true;
+    int64_t low = is_unsigned_kind(without_enum(t)->kind) ? 0 : -(int64_t(1) << (bits - 1));
+    int64_t high = is_unsigned_kind(without_enum(t)->kind) ? (int64_t(1) << bits) - 1
+                                                             : (int64_t(1) << (bits - 1)) - 1;
+    return v >= low && v <= high;
+}
+
 // An operand narrowed below its own type keeps its value, but the other
 // operand may then meet it in another type: (84UL & c) > (signed char)-85
 // compares in unsigned long, the narrowed (unsigned char)(c & 84) with the
@@ -527,9 +543,14 @@ void keep_comparison_type(ExprNode* q, TypeNode* const before[2]) {
     }
     TypeNode* common_before = arithmetic_result_type(before[0], before[1]);
     TypeNode* common_after = arithmetic_result_type((*sides[0])->type, (*sides[1])->type);
-    if (common_before->kind == common_after->kind) return;
+    bool keep_common = common_before->kind != common_after->kind;
     for (int i = 0; i < 2; ++i) {
         if (kind_of(*sides[i]) == without_enum(before[i])->kind) continue;
+        // A constant on the other side beyond the narrowed type's range is
+        // compared in the former type as well (a byte against 0xFFFFFEE8UL).
+        const ExprNode* other = *sides[1 - i];
+        if (!keep_common && !(is_int_constant(other) && !constant_fits(other, common_before, (*sides[i])->type)))
+            continue;
         ExprNode* conversion = new_expr_node(EOP_CONVERT);
         conversion->type = before[i];
         conversion->u.left = *sides[i];

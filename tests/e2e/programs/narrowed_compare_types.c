@@ -20,6 +20,10 @@ int main(void)
     CHECK(((n & 0x7F) < -1L) == 1);
     CHECK(((unsigned)uc & 0x0F) > (signed char)-1 == 0);
     CHECK(((n & 0x0F) == 15));
+    /* a byte-wide operation against a constant beyond a byte */
+    CHECK(!((((n ^ 1L) * (unsigned char)23) & 1) > 4294967064UL));
+    CHECK((((n * 23) & 3) < 4294967064UL));
+    CHECK(!(((zero || (n | 255)) & 227UL) >= 4294967016UL));
     /* a cast to a char drops the high byte of the | */
     CHECK((unsigned char)(zero | 0xFF00u) == 0);
     CHECK(!((unsigned char)(zero | 0xFF00u) != 0));
