@@ -292,7 +292,9 @@ ExprNode* rewrite_with_constant(ExprNode* node) {
         bool unsigned_left = is_unsigned_kind(without_enum(x->type)->kind);
         for (ExprNode* arm : {x->u.middle, x->u.right}) {
             int32_t folded = 0;
-            int32_t armv = reduce_to_kind(arm->u.value, result->kind);
+            // The arm's value as the conditional's type holds it (-31205 of
+            // t ? -31205 : 255u is 34331), then in the operation's type.
+            int32_t armv = reduce_to_kind(reduce_to_kind(arm->u.value, without_enum(x->type)->kind), result->kind);
             if (op == EOP_SHL || op == EOP_SHR) k = int32_t(uint32_t(cv) & 0xFF);
             fold_integer(op, armv, k, width_of_kind(result->kind), unsigned_left, folded);
             arm->u.value = reduce_to_kind(folded, result->kind);
