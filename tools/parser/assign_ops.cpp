@@ -138,9 +138,12 @@ ExprNode* rewrite_constant(ExprNode* node) {
         return node;
     }
     if (t == -1) {
-        // x /= -1 is -x only for a signed target: for an unsigned one it is
-        // a division by the largest value.
-        if (op == EOP_MUL_ASSIGN || (op == EOP_DIV_ASSIGN && !unsigned_target)) {
+        // x /= -1 is -x only where the division is signed: for an unsigned
+        // target or an unsigned -1 (i /= -1UL) it divides by the largest
+        // value.
+        bool unsigned_division =
+            unsigned_target || is_unsigned_kind(arithmetic_result_type(target->type, c->type)->kind);
+        if (op == EOP_MUL_ASSIGN || (op == EOP_DIV_ASSIGN && !unsigned_division)) {
             ExprNode* negate = new_expr_node(EOP_NEGATE);
             negate->u.left = copy_expr_node(target);
             negate->type = target->type;

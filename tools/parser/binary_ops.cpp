@@ -292,7 +292,9 @@ ExprNode* rewrite_with_constant(ExprNode* node) {
         bool unsigned_left = is_unsigned_kind(without_enum(x->type)->kind);
         for (ExprNode* arm : {x->u.middle, x->u.right}) {
             int32_t folded = 0;
-            int32_t armv = reduce_to_kind(arm->u.value, result->kind);
+            // The arm's value as the conditional's type holds it (-31205 of
+            // t ? -31205 : 255u is 34331), then in the operation's type.
+            int32_t armv = reduce_to_kind(reduce_to_kind(arm->u.value, without_enum(x->type)->kind), result->kind);
             if (op == EOP_SHL || op == EOP_SHR) k = int32_t(uint32_t(cv) & 0xFF);
             fold_integer(op, armv, k, width_of_kind(result->kind), unsigned_left, folded);
             arm->u.value = reduce_to_kind(folded, result->kind);
@@ -321,7 +323,7 @@ ExprNode* rewrite_with_constant(ExprNode* node) {
         x->type == result) {
         int32_t k = 0;
         fold_integer(op, x->u.left->u.value, cv, width_of_kind(result->kind), false, k);
-        if (k == 0) return rebuild_unary(EOP_NEGATE, x->u.right);
+        if (k == 0) return rebuild_unary(EOP_NEGATE, convert_to(x->u.right, result));
         x->u.left = make_constant(result, k);
         return convert_to(x, result);
     }
@@ -381,7 +383,7 @@ ExprNode* rewrite_with_constant(ExprNode* node) {
         break;
     case EOP_OR:
         if ((uint32_t(cv) & mask) == mask && (same_size || (x_unsigned && (uint32_t(cv) & ~mask) == 0)))
-            return constant_keeping(x, result, int32_t(mask));
+            return constant_keeping(x, result, cv);  // every bit of x is set in c: x | c is c
         break;
     case EOP_MUL:
         if (k) {
@@ -437,7 +439,9 @@ ExprNode* reassociate(ExprNode* node) {
         ((op == EOP_MUL && b > 0) || (op == EOP_SHL && b >= 0 && b < bits))) {
         int32_t folded = 0;
         fold_integer(op, c1->u.value, c2->u.value, width, false, folded);
-        ExprNode* scaled = rebuild(op, x, make_constant(type, c2->u.value));
+        // x is shifted in the sum's type (a shift keeps its left operand's):
+        // (i + 1L) << 4 shifts a long.
+        ExprNode* scaled = rebuild(op, convert_to(x, type), make_constant(type, c2->u.value));
         return marked(convert_to(rebuild(iop, scaled, make_constant(type, folded)), type));
     }
     if ((op == EOP_SHL && iop == EOP_SHL) || (op == EOP_SHR && iop == EOP_SHR)) {
@@ -461,6 +465,30 @@ ExprNode* reassociate(ExprNode* node) {
     return node;
 }
 
+// Two negations met by +, -, * or /: they may be taken out only when each
+// one is made in the operation's type, or is signed and widens to it as the
+// value it stands for (a negated unsigned int widened to long is 65536 - x,
+// not -x).
+bool negations_distribute(const ExprNode* a, const ExprNode* b) {
+    TypeNode* result = arithmetic_result_type(a->type, b->type);
+    for (const ExprNode* n : {a, b})
+        if (!types_equal(n->type, result) && is_unsigned_kind(n->type->kind)) return false;
+    return true;
+}
+
+// A conversion that keeps every value of its operand (an integer widened,
+// unsigned or into a signed type): (long)x - x is 0, (signed char)c ^ c
+// with an unsigned char c is not.
+bool keeps_every_value(const ExprNode* conversion) {
+    const ExprNode* x = conversion->u.left;
+    if (!x || !x->type || !conversion->type) return false;
+    unsigned from = without_enum(x->type)->kind, to = without_enum(conversion->type)->kind;
+    if (!is_integer_kind(from) || !is_integer_kind(to) || is_bitfield_kind(from)) return false;
+    unsigned from_size = type_size(x->type), to_size = type_size(conversion->type);
+    if (to_size > from_size) return is_unsigned_kind(from) || !is_unsigned_kind(to);
+    return to_size == from_size && is_unsigned_kind(from) == is_unsigned_kind(to);
+}
+
 // Step 1: unary operators distributed over both operands.
 ExprNode* distribute(ExprNode* node) {
     ExprNode* a = node->u.left;
@@ -468,10 +496,12 @@ ExprNode* distribute(ExprNode* node) {
     int op = node->op;
     if (a->op == EOP_COMPLEMENT && b->op == EOP_COMPLEMENT && (op == EOP_AND || op == EOP_OR))
         return rebuild_unary(EOP_COMPLEMENT, rebuild(op == EOP_AND ? EOP_OR : EOP_AND, a->u.left, b->u.left));
-    if (a->op == EOP_NEGATE && b->op == EOP_NEGATE) {
+    if (a->op == EOP_NEGATE && b->op == EOP_NEGATE && negations_distribute(a, b)) {
         if (op == EOP_ADD || op == EOP_SUB)
             return rebuild_unary(EOP_NEGATE, rebuild(op, a->u.left, b->u.left));
-        if (op == EOP_MUL || op == EOP_DIV) return rebuild(op, a->u.left, b->u.left);
+        // -a / -b is a / b only in signed division: 65535u / 65534u is 1.
+        bool unsigned_result = is_unsigned_kind(arithmetic_result_type(a->type, b->type)->kind);
+        if (op == EOP_MUL || (op == EOP_DIV && !unsigned_result)) return rebuild(op, a->u.left, b->u.left);
     }
     if (op == EOP_SUB && is_int_constant(a) && a->u.value == 1 && b->type &&
         is_bitfield_kind(b->type->kind) && bitfield_width(b->type) == 1)
@@ -534,7 +564,7 @@ ExprNode* regroup(ExprNode* node) {
         if (r->op == EOP_ADD && is_int_constant(r->u.right)) {
             // k - (x + c) is (k - c) - x.
             fold_integer(EOP_SUB, k, r->u.right->u.value, width, false, folded);
-            if (folded == 0) return marked(rebuild_unary(EOP_NEGATE, r->u.left));
+            if (folded == 0) return marked(rebuild_unary(EOP_NEGATE, convert_to(r->u.left, type)));
             return marked(rebuild(EOP_SUB, make_constant(type, folded), r->u.left));
         }
         if (r->op == EOP_SUB && is_int_constant(r->u.left)) {
@@ -546,7 +576,7 @@ ExprNode* regroup(ExprNode* node) {
         if (r->op == EOP_SUB && is_int_constant(r->u.right)) {
             // k - (x - c) is (k + c) - x.
             fold_integer(EOP_ADD, k, r->u.right->u.value, width, false, folded);
-            if (folded == 0) return marked(rebuild_unary(EOP_NEGATE, r->u.left));
+            if (folded == 0) return marked(rebuild_unary(EOP_NEGATE, convert_to(r->u.left, type)));
             return marked(rebuild(EOP_SUB, make_constant(type, folded), r->u.left));
         }
     }
@@ -660,9 +690,10 @@ ExprNode* arithmetic(ExprNode* node) {
         if (is_int_constant(left) && left->u.value == 0) {
             if (op == EOP_DIV || op == EOP_MOD)
                 return constant_keeping(right, is_floating_kind(result->kind) ? basic_type(TK_INT) : result, 0);
-            if (op == EOP_SUB) return rebuild_unary(EOP_NEGATE, right);
+            // 0 - x is -x in the result type: 0L - u negates a long.
+            if (op == EOP_SUB) return rebuild_unary(EOP_NEGATE, convert_to(right, result));
         }
-        ExprNode* lx = left->op == EOP_CONVERT ? left->u.left : left;
+        ExprNode* lx = left->op == EOP_CONVERT && keeps_every_value(left) ? left->u.left : left;
         // An operand met with itself: folded for integers only, since a
         // floating NaN or infinity makes x - x and x / x NaN.
         if (!is_floating_kind(result->kind) && !is_floating_kind(right->type->kind) &&

@@ -256,7 +256,17 @@ ExprNode* build_conditional(ExprNode* node) {
     ExprNode* test = node->u.left;
     if (test && is_int_constant(test)) {
         ExprNode* chosen = test->u.value != 0 ? middle : right;
-        if (is_bitfield_kind(chosen->type->kind) || types_equal(chosen->type, type)) return chosen;
+        // The value has the common type, also when a bit-field is selected:
+        // a field would be promoted again by the operator applied to it
+        // (-(1 ? f.u12 : 1u) is unsigned, -f.u12 an int) and could keep its
+        // own type beside a wider operand ((1 ? f.u12 : -1L) is a long).
+        if (is_bitfield_kind(chosen->type->kind)) {
+            ExprNode* conversion = new_expr_node(EOP_CONVERT);
+            conversion->type = type;
+            conversion->u.left = chosen;
+            return fold_conversion(conversion);
+        }
+        if (types_equal(chosen->type, type)) return chosen;
         return convert_to(chosen, type);
     }
     node->type = type;
@@ -372,17 +382,24 @@ ExprNode* build_comparison(ExprNode* node) {
             if (k == 0) return constant_or_comma(left, op == EOP_GE ? 1 : 0);
             return constant_or_comma(left, op == EOP_LE ? 1 : 0);
         }
-        if (left->op == EOP_OR && is_int_constant(left->u.right) && left->u.right->u.value != 0 &&
-            k == 0 && (op == EOP_EQ || op == EOP_NE))
+        // (x | j) == 0 with j not 0 in the type the | is made in (a cast may
+        // have made it a char: (unsigned char)(x | 0xFF00) may be 0).
+        if (left->op == EOP_OR && is_int_constant(left->u.right) &&
+            reduce_to_kind(left->u.right->u.value, without_enum(left->type)->kind) != 0 && k == 0 &&
+            (op == EOP_EQ || op == EOP_NE))
             return constant_or_comma(left, op == EOP_NE ? 1 : 0);  // x's side effects stay
         if (left->op == EOP_CONDITIONAL && is_int_constant(left->u.middle) &&
             is_int_constant(left->u.right) && (op == EOP_EQ || op == EOP_NE)) {
             ExprNode* t = left->u.left;
             const TypeNode* common = comparison_type(left->type, right->type);
             int64_t kc = value_in(right, common);
-            if (kc == value_in(left->u.middle, common)) return op == EOP_EQ ? t : negate_condition(t);
-            if (kc == value_in(left->u.right, common)) return op == EOP_EQ ? negate_condition(t) : t;
-            return constant_or_comma(t, op == EOP_EQ ? 0 : 1);
+            bool first = kc == value_in(left->u.middle, common);
+            bool second = kc == value_in(left->u.right, common);
+            // Both arms equal to k (or both unequal): the test does not
+            // decide the outcome, only its side effects stay.
+            if (first == second) return constant_or_comma(t, first == (op == EOP_EQ) ? 1 : 0);
+            if (first) return op == EOP_EQ ? t : negate_condition(t);
+            return op == EOP_EQ ? negate_condition(t) : t;
         }
         if (xt->kind <= 75) {
             bool signed_common = !is_unsigned_kind(comparison_type(xt, right->type)->kind);

@@ -11,6 +11,7 @@
 #include "tools/parser/conversions.h"
 #include "tools/parser/diagnostics.h"
 #include "tools/parser/expr_tree.h"
+#include "tools/parser/folding.h"
 #include "tools/parser/initialisers.h"
 #include "tools/parser/operators.h"
 #include "tools/parser/settings.h"
@@ -94,37 +95,20 @@ ExprNode* copy_tree_top(const ExprNode* x) {
     return c;
 }
 
-// k op v in 32 bits, as the compound assignment computes it; false when the
-// operator has no constant form here.
+// k op v as the compound assignment computes it: in the promoted type of k
+// for a shift, else in the common type of k and v (u /= -1L divides in
+// long, u /= -1 by 65535); false when the operator has no constant form here
+// or the divisor is 0.
 bool compute(int op, const ExprNode* k, const ExprNode* v, int32_t& result) {
-    bool either_unsigned = (k->type && is_unsigned_kind(k->type->kind)) || (v->type && is_unsigned_kind(v->type->kind));
-    bool k_unsigned = k->type && is_unsigned_kind(k->type->kind);
-    uint32_t a = uint32_t(k->u.value), b = uint32_t(v->u.value);
-    switch (binary_of_compound(op)) {
-    case EOP_ADD: result = int32_t(a + b); return true;
-    case EOP_SUB: result = int32_t(a - b); return true;
-    case EOP_MUL: result = int32_t(a * b); return true;
-    case EOP_DIV:
-        if (b == 0) result = 0;
-        else if (either_unsigned) result = int32_t(a / b);
-        else if (int32_t(a) == INT32_MIN && int32_t(b) == -1) result = INT32_MIN;
-        else result = int32_t(a) / int32_t(b);
-        return true;
-    case EOP_MOD:
-        if (b == 0) result = 0;
-        else if (either_unsigned) result = int32_t(a % b);
-        else if (int32_t(b) == -1) result = 0;
-        else result = int32_t(a) % int32_t(b);
-        return true;
-    case EOP_SHL: result = int32_t(a << (b & 31)); return true;
-    case EOP_SHR:
-        result = k_unsigned ? int32_t(a >> (b & 31)) : int32_t(a) >> (b & 31);
-        return true;
-    case EOP_AND: result = int32_t(a & b); return true;
-    case EOP_XOR: result = int32_t(a ^ b); return true;
-    case EOP_OR: result = int32_t(a | b); return true;
-    default: return false;
-    }
+    int binary = binary_of_compound(op);
+    TypeNode* kt = const_cast<TypeNode*>(k->type);
+    TypeNode* vt = const_cast<TypeNode*>(v->type);
+    TypeNode* type = (binary == EOP_SHL || binary == EOP_SHR) ? promoted_type(kt, false)
+                                                             : arithmetic_result_type(kt, vt);
+    if (!is_integer_kind(type->kind)) return false;
+    IntWidth width = width_of_kind(type->kind);
+    return fold_integer(binary, reduce_to_width(k->u.value, width), reduce_to_width(v->u.value, width),
+                        width, is_unsigned_kind(type->kind), result);
 }
 
 // The value to remember for a store of `value` into `target`.

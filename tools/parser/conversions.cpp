@@ -276,9 +276,14 @@ ExprNode* fold_to_integer(ExprNode* q, ExprNode* e, TypeNode* target) {
         if (e->u.right->u.value == 0) return make_constant(target, 0);
         return q;
     }
+    // A compound assignment keeps the value its target holds: a cast that
+    // only changes its signedness ((signed char)(uc += 1)) stays a conversion.
+    bool sign_of_stored_value = e->op >= EOP_ADD_ASSIGN && e->op <= EOP_OR_ASSIGN &&
+                                type_size(source) == type_size(target) &&
+                                is_unsigned_kind(kind) != is_unsigned_kind(target->kind);
     if (!is_far_pointer(source) && !is_floating_kind(kind) &&
         (kind >= target->kind || is_bitfield_kind(kind)) &&
-        (types_equal(source, target) || is_operator_for_narrowing(e)))
+        (types_equal(source, target) || (is_operator_for_narrowing(e) && !sign_of_stored_value)))
         return retype(e, target);
     if (kind == TK_POINTER && e->op == EOP_LEAF && !(e->u.leaf & (LEAF_MEMORY | LEAF_LITERAL))) {
         if (!(e->u.leaf & LEAF_SYMBOL)) return retype(e, target);

@@ -310,9 +310,12 @@ void write_tree(ExprNode* node, bool value_unused) {
     }
     put_byte(uint8_t(code));
     write_type(node->type, 0);
+    // A division is made even when its value is unused, so its operands keep
+    // their values: a divisor a && b written as the comma (a, b) could be 0.
+    bool divides = op == EOP_DIV || op == EOP_MOD;
     bool left_unused = op == EOP_COMMA ? true
-                       : (op == EOP_CONDITIONAL || op == EOP_ANDAND || op == EOP_OROR) ? false
-                                                                                      : value_unused;
+                       : (op == EOP_CONDITIONAL || op == EOP_ANDAND || op == EOP_OROR || divides) ? false
+                                                                                                 : value_unused;
     write_tree(node->u.left, left_unused);
     if (op == EOP_CONDITIONAL) {
         write_tree(node->u.middle, value_unused);
@@ -320,7 +323,7 @@ void write_tree(ExprNode* node, bool value_unused) {
     } else if (is_assignment_op(op)) {
         write_tree(node->u.right, false);
     } else if ((op & 0x40) || op == EOP_COMMA) {
-        write_tree(node->u.right, value_unused);
+        write_tree(node->u.right, value_unused && !divides);
     }
 }
 

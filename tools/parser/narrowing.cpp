@@ -13,6 +13,7 @@
 #include "tools/parser/conversions.h"
 #include "tools/parser/diagnostics.h"
 #include "tools/parser/expr_tree.h"
+#include "tools/parser/folding.h"
 #include "tools/parser/inline_expansion.h"
 #include "tools/parser/scanner.h"
 #include "tools/parser/settings.h"
@@ -513,6 +514,50 @@ void narrow_bit_test(ExprNode* q) {
     }
 }
 
+// Whether constant k, read in the comparison type `common`, lies in the
+// range of the integer type `t`.
+bool constant_fits(const ExprNode* k, const TypeNode* common, const TypeNode* t) {
+    IntWidth width = width_of_kind(without_enum(common)->kind);
+    int64_t v = reduce_to_width(k->u.value, width);
+    if (width == IntWidth::UInt16) v = uint16_t(uint32_t(v));
+    if (width == IntWidth::UInt32) v = uint32_t(v);
+    int bits = int(type_size(t)) * 8;
+    if (bits <= 0 || bits >= 32) return true;
+    int64_t low = is_unsigned_kind(without_enum(t)->kind) ? 0 : -(int64_t(1) << (bits - 1));
+    int64_t high = is_unsigned_kind(without_enum(t)->kind) ? (int64_t(1) << bits) - 1
+                                                             : (int64_t(1) << (bits - 1)) - 1;
+    return v >= low && v <= high;
+}
+
+// An operand narrowed below its own type keeps its value, but the other
+// operand may then meet it in another type: (84UL & c) > (signed char)-85
+// compares in unsigned long, the narrowed (unsigned char)(c & 84) with the
+// signed char in int. Where the type the two operands meet in changes, the
+// narrowed operand is converted back to its former type.
+void keep_comparison_type(ExprNode* q, TypeNode* const before[2]) {
+    ExprNode** sides[2] = {&q->u.left, &q->u.right};
+    if (!*sides[0] || !*sides[1] || !before[0] || !before[1]) return;
+    for (int i = 0; i < 2; ++i) {
+        unsigned was = without_enum(before[i])->kind, now = kind_of(*sides[i]);
+        if (!is_integer_kind(was) || !is_integer_kind(now) || is_bitfield_kind(was)) return;
+    }
+    TypeNode* common_before = arithmetic_result_type(before[0], before[1]);
+    TypeNode* common_after = arithmetic_result_type((*sides[0])->type, (*sides[1])->type);
+    bool keep_common = common_before->kind != common_after->kind;
+    for (int i = 0; i < 2; ++i) {
+        if (kind_of(*sides[i]) == without_enum(before[i])->kind) continue;
+        // A constant on the other side beyond the narrowed type's range is
+        // compared in the former type as well (a byte against 0xFFFFFEE8UL).
+        const ExprNode* other = *sides[1 - i];
+        if (!keep_common && !(is_int_constant(other) && !constant_fits(other, common_before, (*sides[i])->type)))
+            continue;
+        ExprNode* conversion = new_expr_node(EOP_CONVERT);
+        conversion->type = before[i];
+        conversion->u.left = *sides[i];
+        *sides[i] = conversion;
+    }
+}
+
 void narrow_comparison(ExprNode* q, unsigned w, int depth) {
     if ((q->op == EOP_EQ || q->op == EOP_NE)) narrow_bit_test(q);
     if (width_class(w) == 16 && is_integer_kind(kind_of(q)) && !(q->flags & EXPR_CONVERTED))
@@ -536,11 +581,13 @@ void narrow_comparison(ExprNode* q, unsigned w, int depth) {
             }
         }
     }
+    TypeNode* before[2] = {l ? l->type : nullptr, r ? r->type : nullptr};
     for (ExprNode* operand : {q->u.left, q->u.right}) {
         if (!operand) continue;
         unsigned k = kind_of(operand);
         narrow(operand, k > 63 ? 0 : k, depth + 1);
     }
+    keep_comparison_type(q, before);
 }
 
 void narrow_arithmetic(ExprNode* q, unsigned w, int depth) {

@@ -36,6 +36,14 @@ ExprNode* undone(ExprNode* inner) {
     return result;
 }
 
+// -(a - b) is b - a in the subtraction's own type, where no promotion
+// widens it: a cast may have made it a char ((unsigned char)(a - b) is
+// promoted before the negation, so -(unsigned char)(3 - 2) is -1, not 255).
+bool swaps_for_negation(const ExprNode* sub) {
+    unsigned kind = sub->type->kind;
+    return kind >= TK_SHORT && kind < 80 && !is_bitfield_kind(kind);
+}
+
 // The 16-bit reduction of negated and complemented constants.
 int32_t reduce_unary(int32_t value, unsigned kind) {
     switch (kind) {
@@ -59,7 +67,7 @@ ExprNode* build_negate(ExprNode* node) {
     ExprNode* result = node;
     if (e->op == EOP_NEGATE && undoes_itself(e)) {
         result = undone(e);
-    } else if (e->op == EOP_SUB) {
+    } else if (e->op == EOP_SUB && swaps_for_negation(e)) {
         std::swap(e->u.left, e->u.right);
         result = e;
     } else if (is_int_constant(e)) {

@@ -45,28 +45,10 @@ COMPARES = ('==', '!=', '<', '<=', '>', '>=')
 BUILDS = ('2on', '2off', '2np', '3on', '3off', '3np')
 
 # Known faults of the parser: expressions that meet them are left out unless
-# --all is given (one switch each, so that a mended fault can be taken in).
-PARSER_FAULTS = {
-    # a compare with a negative constant or one out of the other side's
-    # range is folded as if no conversion to unsigned took place
-    'folds_unsigned_compares': True,
-    # ~(T)~x and -(T)-x are taken for x, and -(unsigned char)(a - b) for
-    # (unsigned char)(b - a)
-    'cancels_across_casts': True,
-    # (long + int) << c is spread over the sum with the int term shifted in 16 bits
-    'spreads_shifts': True,
-    # -a / -b is taken for a / b in unsigned arithmetic
-    'cancels_divided_negations': True,
-    # if (c ? 0 : 0) is a branch on c that takes the then-part when c is 0
-    'tests_zero_choices': True,
-    # c ? field : long with a constant c is folded to the bit-field, which
-    # keeps its unsigned int type instead of the long
-    'folds_field_choices': True,
-}
-
-
-def is_field(n):
-    return n.kind == 'var' and n.text.startswith('fixed_bits.')
+# --all is given, one switch each in this table and one rule each in
+# meets_parser_fault, so that a mended fault can be taken in. None is known
+# at present.
+PARSER_FAULTS = {}
 
 
 class UB(Exception):
@@ -167,47 +149,8 @@ def const_node(v, t):
     return Node('const', t, v, const_text(v, t))
 
 
-def is_const(n):
-    """What the parser folds to a constant."""
-    if n.kind == 'var':
-        return False
-    if n.kind == 'cond' and is_const(n.kids[0]):
-        return is_const(n.kids[1] if n.kids[0].v else n.kids[2])
-    if n.kind == 'bin' and n.op in ('||', '&&', '*', '&'):
-        decides = (lambda k: k.v != 0) if n.op == '||' else (lambda k: k.v == 0)
-        if any(is_const(k) and decides(k) for k in n.kids):
-            return True
-    if n.kind in ('step', 'opassign', 'assign', 'call'):
-        return False
-    return all(is_const(k) for k in n.kids)
-
-
 def meets_parser_fault(n):
-    k = n.kids
-    if n.kind == 'bin' and n.op in COMPARES and PARSER_FAULTS['folds_unsigned_compares']:
-        if not TYPES[usual(k[0].t, k[1].t)][1]:
-            for x, y in ((k[0], k[1]), (k[1], k[0])):
-                if is_const(x) and (x.v < 0 or TYPES[promote(y.t)][1]):
-                    return True
-    if n.kind == 'unary' and n.op in '~-' and k[0].kind == 'cast' and PARSER_FAULTS['cancels_across_casts']:
-        inner = k[0].kids[0]
-        if inner.kind == 'unary' and inner.op == n.op:
-            return True
-        if n.op == '-' and k[0].t in ('sc', 'uc') and inner.kind == 'bin' and inner.op == '-':
-            return True
-    if n.kind == 'bin' and n.op == '<<' and PARSER_FAULTS['spreads_shifts']:
-        a = k[0]
-        if a.kind == 'bin' and a.op in '+-' and promote(a.kids[0].t) != promote(a.kids[1].t):
-            return True
-    if n.kind == 'bin' and n.op in ('/', '%') and PARSER_FAULTS['cancels_divided_negations']:
-        if all(x.kind == 'unary' and x.op == '-' for x in k):
-            return True
-    if n.kind == 'cond' and PARSER_FAULTS['tests_zero_choices']:
-        if all(is_const(x) and x.v == 0 for x in k[1:]):
-            return True
-    if n.kind == 'cond' and PARSER_FAULTS['folds_field_choices']:
-        if is_const(k[0]) and is_field(k[1] if k[0].v else k[2]):
-            return True
+    """True when the node meets a known fault of PARSER_FAULTS."""
     return False
 
 

@@ -187,6 +187,8 @@ TEST(Expressions, ConstantsAndTheirTypes) {
         {"c > 255", 0, TK_INT},            {"c == 300", 0, TK_INT},
         {"(x | 4) == 0", 0, TK_INT},       {"x < y && x > y", 0, TK_INT},
         {"(x ? 3 : 4) == 5", 0, TK_INT},   {"x && 0", 0, TK_INT},
+        {"(x ? 0 : 0) != 0", 0, TK_INT},   {"(x ? 3 : 3) == 3", 1, TK_INT},
+        {"(x ? 2 : 2) != 3", 1, TK_INT},   {"!(x ? 0 : 0)", 1, TK_INT},
     };
     for (const TypeCase& c : cases) {
         Unit unit(c.text);
@@ -237,6 +239,18 @@ TEST(Expressions, ArithmeticRewrites) {
         {"x + x", "(<< x 1)"},
         {"x / 0", "(/ x 0)"},
         {"0 - x", "(neg x)"},
+        // A negation that replaces a subtraction negates in the result type.
+        {"0L - u", "(neg (cast u))"},
+        {"0L - c", "(neg (cast c))"},
+        {"(5L - u) - 5", "(neg (cast u))"},
+        {"3L - (3L + u)", "(neg (cast u))"},
+        {"3L - (u - -3L)", "(neg (cast u))"},
+        {"-u / -u", "1"},
+        {"-u / -(u + 1)", "(/ (neg u) (neg (+ u 1)))"},
+        {"-x / -y", "(/ x y)"},
+        {"-u * -l", "(* (neg u) (neg l))"},
+        {"-(unsigned char)(x - y)", "(cast (neg (- x y)))"},
+        {"(x + 1L) << 4", "(+ (<< (cast x) 4) 16)"},
         {"-(-x)", "x"},
         {"-(x - y)", "(- y x)"},
         {"1.5 * 2", "3r"},
@@ -289,6 +303,8 @@ TEST(Expressions, TestsAndComparisons) {
         {"((x < y) & (y < z)) || 0", "(&& (< x y) (< y z))"},
         {"((x < y) & (f() < z)) || 0", "(!= (& (< x y) (< (call &f) z)) 0)"},
         {"!(x ? 1 : 0)", "(== x 0)"},
+        {"(f() ? 0 : 0) == 0", "(, (!= (call &f) 0) 1)"},
+        {"(f() ? 5 : 5) != 5", "(, (!= (call &f) 0) 0)"},
         {"(unsigned char)f() == 300", "(, (cast (call &f)) 0)"},
         {"v == v", "(== v v)"},
     });
@@ -411,6 +427,7 @@ TEST(Expressions, AssignmentRewrites) {
         {"x *= -1", "(= x (neg x))"},
         {"x /= -1", "(= x (neg x))"},
         {"u /= -1", "(/= u -1)"},
+        {"x /= -1UL", "(/= x -1)"},
         {"x |= -1", "(= x -1)"},
         {"x -= x", "(= x 0)"},
         {"x += x", "(<<= x 1)"},

@@ -67,6 +67,11 @@ TEST(KnownValues, StoredConstantsReplaceLaterReads) {
         {"n = 4; n += 3; a = n;", 7},
         {"n = 20; n /= 3; a = n;", 6},
         {"n = -8; n >>= 1; a = n;", -4},
+        // A compound assignment computes in the common type of its operands.
+        {"n = -5; n /= 2u; a = n;", 32765},
+        {"{ unsigned w = 7; w /= -1L; a = w; }", 65529},
+        {"{ unsigned w = 65535u; w /= -1; a = w; }", 1},
+        {"{ unsigned char b = 200; b /= -1; a = b; }", 56},
         {"gl = 4; a = gl;", 4},
         {"q[1] = 5; a = q[1];", 5},
         // Member access reaches the structure through its address without taking it.
