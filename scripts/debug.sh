@@ -14,11 +14,13 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 "$bin/vtm12" +hcs12 +debug -iruntime/include -co"$work" examples/hello/hello.c
 "$bin/vbind" -o "$work/hello.h12" -m"$work/hello.map" "$dir/lib/hcs12.lkf" "$work/hello.o"
-# The debugger's settings for this run only.
+# The debugger's settings for this run only: the simulated pod's chip is
+# an HCS12 (a DP256 model), and the example is programmed into its flash.
 export KIVDEBUG_HOME="$work/settings"
+mkdir -p "$KIVDEBUG_HOME"
+printf '[TARGET]\nCHIP=DP256\nEXECMODE=BGNDSTEP\n' > "$KIVDEBUG_HOME/KIVDEBUG.INI"
 if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
-  printf '[OPTIONS]\nAUTOCMD=YES\n' > "$work/KIVDEBUG.INI.tmp"
-  mkdir -p "$KIVDEBUG_HOME" && mv "$work/KIVDEBUG.INI.tmp" "$KIVDEBUG_HOME/KIVDEBUG.INI"
+  printf '[OPTIONS]\nAUTOCMD=YES\n' >> "$KIVDEBUG_HOME/KIVDEBUG.INI"
   printf 'output %s/session.out\nregs\nx 6*7\nquit\n' "$work" > "$work/session.cmd"
   echo "== kivdebug offscreen on the example (no display)"
   QT_QPA_PLATFORM=offscreen "$bin/kivdebug" -b -i "$work/session.cmd" "$@" "$work/hello.h12"

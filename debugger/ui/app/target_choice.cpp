@@ -1,6 +1,7 @@
 #include "debugger/ui/app/target_choice.h"
 
-#include "debugger/ui/app/standin_target.h"
+#include "debugger/target/target_layer.h"
 
-// The simulated chip until the target layer over the pod library exists.
-std::unique_ptr<TargetLayer> MakeTargetLayer() { return std::make_unique<StandInTarget>(); }
+// The target layer over the pod library: the simulated pod unless a real
+// one is configured.
+std::unique_ptr<TargetLayer> MakeTargetLayer() { return std::make_unique<PodTargetLayer>(); }

@@ -136,7 +136,7 @@ int recent_file(int id, const CommandParam&)
 
 int reload(int, const CommandParam&)
 {
-    if (!TargetRunning())
+    if (!FrameShowsTargetRunning())
         Ui().ReloadProgram();
     return 0;
 }
@@ -209,7 +209,7 @@ int reset(int, const CommandParam&)
 int animate(int, const CommandParam&)
 {
     TheFrame().animate = true;
-    if (!TargetRunning())
+    if (!FrameShowsTargetRunning())
         run("step");
     TheFrame().animate = false;
     return 0;
@@ -240,7 +240,7 @@ int project_browser(int, const CommandParam&)
 int registers(int, const CommandParam&)
 {
     FrameWindows& w = Frame().windows;
-    if (!w.registerWindowShown && !TargetRunning())
+    if (!w.registerWindowShown && !FrameShowsTargetRunning())
         RefreshRegisters();
     w.registerWindowShown = !w.registerWindowShown;
     Ui().ShowRegisterWindow(w.registerWindowShown);
@@ -541,7 +541,7 @@ const FrameCommandRow* FindFrameCommand(int id)
     return nullptr;
 }
 
-bool TargetRunning() { return Frame().windows.running; }
+bool FrameShowsTargetRunning() { return Frame().windows.running; }
 
 int FrameCommand(uint32_t first, const CommandParam& second)
 {
@@ -555,7 +555,7 @@ int FrameCommand(uint32_t first, const CommandParam& second)
         Ui().DefaultCommand(first, second);
         return 0;
     }
-    if ((row->flags & REFUSED_WHILE_RUNNING) != 0 && TargetRunning()) {
+    if ((row->flags & REFUSED_WHILE_RUNNING) != 0 && FrameShowsTargetRunning()) {
         ErrorBeep();
         return 0;
     }

@@ -82,4 +82,4 @@ const FrameCommandRow* FindFrameCommand(int id);
 // Every pending message, taken without waiting.
 void PumpMessages();
 // The running flag of the frame (the kernel's).
-bool TargetRunning();
+bool FrameShowsTargetRunning();

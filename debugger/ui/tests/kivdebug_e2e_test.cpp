@@ -25,17 +25,18 @@ protected:
     void SetUp() override
     {
         fs::copy(sessions, dir.path(), fs::copy_options::recursive);
-        // The program, as a user builds it.
+        // The program, as a user builds it, linked into the chip's RAM (a
+        // program in flash runs on the chip's breakpoint module).
         e2e::Kit kit = e2e::build_kit(VT_BIN_DIR, VT_BUILD_DIR, VT_SOURCE_DIR);
         e2e::BuildOptions options;
         options.driver_options = {"+debug"};
         std::string log;
         ASSERT_EQ(e2e::compile_only(kit, dir.file("counter.c"), dir.path().string(), options, &log), 0) << log;
         ASSERT_EQ(run_process({kit.bin + "/vbind", "-o", dir.file("counter.h12"), "-m", dir.file("counter.map"),
-                               kit.lib + "/hcs12.lkf", dir.file("counter.o")}),
+                               dir.file("ram.lkf"), dir.file("counter.o")}),
                   0);
         // Settings of its own; output opens the command window.
-        dir.write("home/KIVDEBUG.INI", "[OPTIONS]\nAUTOCMD=YES\n");
+        dir.write("home/KIVDEBUG.INI", "[OPTIONS]\nAUTOCMD=YES\n[TARGET]\nCHIP=DP256\nEXECMODE=BGNDSTEP\nBGNDSPEED=14\n");
         ::setenv("KIVDEBUG_HOME", dir.file("home").c_str(), 1);
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
         ::setenv("XDG_RUNTIME_DIR", dir.path().c_str(), 1);
