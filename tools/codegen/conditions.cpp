@@ -111,7 +111,10 @@ bool is_real_type(int t) { return t == 9 || t == 10; }
 // that the compare templates for reals against zero match it.
 CodeNode* zero_for(const CodeNode* e) {
     CodeNode* zero = new_node();
-    zero->desc.type = is_real_type(type_code(e->desc.type)) ? TypeWord(3) : e->desc.type;
+    // A bit-field is tested as its promoted value, as the parser writes the
+    // test of one (a field left bare as the last operand of a comma gets here).
+    int t = type_code(e->desc.type);
+    zero->desc.type = is_real_type(t) || t == 4 || t == 13 ? TypeWord(3) : t == 7 ? TypeWord(6) : e->desc.type;
     zero->desc.name = "";
     return zero;
 }
