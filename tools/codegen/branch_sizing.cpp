@@ -63,7 +63,12 @@ void mark_reachable(CodeItem* items, int limit) {
         }
         if (item->kind == kItemJump) {
             if (p->flags & (kBlockRoot | kBlockFixed)) {
-                item = nullptr;  // the rest of this list can never run
+                // The rest of this list can never run: drop it, so that no
+                // jump to a block that is never placed is written.
+                for (CodeItem* dead = item->next; dead; dead = dead->next)
+                    if (dead->target && dead->kind != kItemPlaced) dead->target->use_count--;
+                item->next = nullptr;
+                item = nullptr;
                 continue;
             }
             p->flags |= kBlockFixed;

@@ -111,7 +111,10 @@ bool is_real_type(int t) { return t == 9 || t == 10; }
 // that the compare templates for reals against zero match it.
 CodeNode* zero_for(const CodeNode* e) {
     CodeNode* zero = new_node();
-    zero->desc.type = is_real_type(type_code(e->desc.type)) ? TypeWord(3) : e->desc.type;
+    // A bit-field is tested as its promoted value, as the parser writes the
+    // test of one (a field left bare as the last operand of a comma gets here).
+    int t = type_code(e->desc.type);
+    zero->desc.type = is_real_type(t) || t == 4 || t == 13 ? TypeWord(3) : t == 7 ? TypeWord(6) : e->desc.type;
     zero->desc.name = "";
     return zero;
 }
@@ -249,7 +252,7 @@ int choose_condition(CodeNode* cmp, CodeNode*& l, CodeNode*& r, int kind) {
             l = left_of(l);
     }
     lt = type_code(l->desc.type);
-    if (is_plain_constant(r) && lt < 9) {
+    if (is_plain_constant(r) && (lt < 9 || lt == 13)) {
         int32_t v = r->desc.offset;
         // x <= K as x < K+1 and x > K as x >= K+1, unless K is the largest
         // value of the compare's type (unsigned when either side is, a long
@@ -269,7 +272,10 @@ int choose_condition(CodeNode* cmp, CodeNode*& l, CodeNode*& r, int kind) {
             kind = kind == 142 ? 141 : 135;
             row = row_of_kind(kind);
         }
-        if (lt == 2 && v >= 0 && v <= 255) r->desc.type = (r->desc.type & ~0x0F) | 2;
+        // An unsigned byte (a char bit-field too) beside a constant it can hold
+        // compares as unsigned bytes, whatever the constant's own type (a
+        // field widened to unsigned long against 183L compared signed: blt).
+        if ((lt == 2 || lt == 13) && v >= 0 && v <= 255) r->desc.type = (r->desc.type & ~0x0F) | 2;
         if (lt == 1 && v >= -128 && v <= 127) r->desc.type = (r->desc.type & ~0x0F) | 1;
         // A char constant its char operand cannot hold ((signed char)-78
         // beside an unsigned char): both are promoted, the compare is of ints.
@@ -278,9 +284,9 @@ int choose_condition(CodeNode* cmp, CodeNode*& l, CodeNode*& r, int kind) {
             r->desc.type = (r->desc.type & ~0x0F) | 3;
         // A 16-bit left against a long constant within its range is compared in
         // 16 bits, with the left's signedness (an unsigned int below 32768L is
-        // an unsigned comparison).
+        // an unsigned comparison, so is an int bit-field below 40000L).
         rt = type_code(r->desc.type);
-        if (lt == 5 && (rt == 6 || rt == 8) && v >= 0 && v <= 65535) r->desc.type = (r->desc.type & ~0x0F) | 5;
+        if ((lt == 5 || lt == 4) && (rt == 6 || rt == 8) && v >= 0 && v <= 65535) r->desc.type = (r->desc.type & ~0x0F) | 5;
         if (lt == 3 && rt == 6 && v >= -32768 && v <= 32767) r->desc.type = (r->desc.type & ~0x0F) | 3;
     }
     int t = wider_type(l, r);

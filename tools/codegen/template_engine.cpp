@@ -138,7 +138,7 @@ const TemplateEntry* match_template(CodeNode* n, bool evaluated, unsigned free) 
     int dl = type_code(ld.type), dr = type_code(r->desc.type);
     if ((n->op == 133 || n->op == 153 || n->op == 135 || n->op == 140) &&
         (is_plain_constant(r) || is_bitfield_type(dl) || is_bitfield_type(dr)))
-        division_type = arithmetic_type(arithmetic_type(promoted_field(dl), promoted_field(dr)), nt);
+        division_type = arithmetic_type(arithmetic_type(promoted_field(dl), promoted_field(dr)), promoted_field(nt));
     for (;;) {
         for (size_t i = 0; i < rows.size(); ++i) {
             const TemplateEntry& p = rows[i];

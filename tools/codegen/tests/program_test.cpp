@@ -279,13 +279,15 @@ TEST(Program, MarkersAndHintsOnlyForTheOptimiser) {
     // After each line of the in-line assembly of main, and after a label given with an even number.
     EXPECT_EQ(cg_test::count_lines_with(optimised.text, "VL:"), 3);
     EXPECT_EQ(cg_test::count_lines_with(optimised.text, "\tnod"), 4);
-    // The branch to label 51 always jumps (1 != 0): it is threaded to the loop head 53 (given
-    // as 52), and the code between them is never reached.
-    EXPECT_NE(optimised.text.find("\tbra\tL56\n"), std::string::npos) << optimised.text;
-    EXPECT_NE(optimised.text.find("L56:\nVL:\nL21:\n\t.dquit\t\"t.c~h:0\"\n\tnod\n\tleas\t6,s\n\tnof\n\trts\n"
-                                  "\t.dendfn\t\"t.c:14-14\"\n"),
-              std::string::npos)
-        << optimised.text;
+    // The branch to label 51 always jumps (1 != 0): the code after it is never
+    // reached and is dropped, so the function goes straight on into the loop
+    // head 53 (given as 52) and no branch or second return is written.
+    auto h = optimised.text.substr(optimised.text.find("_h:\n"));
+    h = h.substr(0, h.find(".dendfn"));
+    EXPECT_EQ(cg_test::count_lines_with(h, "\tbra"), 0) << h;
+    EXPECT_EQ(cg_test::count_lines_with(h, "\trts"), 1) << h;
+    EXPECT_NE(h.find("L56:\nVL:\n\t.dquit\t\"t.c~h:0\"\n\tnod\n\tleas\t6,s\n\tnof\n\trts\n"), std::string::npos)
+        << h;
     auto unoptimised = generate(dir, kUnit, {"-no"});
     for (const char* word : {"FL:", "XL:", "VL:", "\tnod", "\tnoa", "\tnox", "\tjb"})
         EXPECT_EQ(cg_test::count_lines_with(unoptimised.text, word), 0) << word;
