@@ -18,7 +18,7 @@ VT_TEMPLATE_HANDLER(address_add_handler) {
         l->loc.attr |= 0x0800;
         // The register holds the stack pointer of now: the pushes made so far
         // count in the slot's offset from it.
-        l->loc.offset += push_depth;
+        l->loc.offset = offset_plus(l->loc.offset, push_depth);
         *free_set &= ~(x ? kRegX : kRegY);
         entry_regs() &= static_cast<uint16_t>(~(x ? kRegX : kRegY));
         return std::string(x ? "Ax d,sI" : "Ay d,sI");

@@ -313,7 +313,7 @@ unsigned gen_mem_copy(CodeNode* node, unsigned free) {
         CodeNode* dst = leaf_of(base->loc);
         CodeNode* src = leaf_of(base->loc);
         for (auto [leaf, sum] : {std::pair{dst, p}, std::pair{src, q}}) {
-            leaf->loc.offset += right_of(sum)->desc.offset;
+            leaf->loc.offset = offset_plus(leaf->loc.offset, right_of(sum)->desc.offset);
             if (has_name(right_of(sum)->desc.name)) leaf->loc.name = right_of(sum)->desc.name;
             leaf->loc.level++;
             leaf->loc.type = l->desc.type;

@@ -398,7 +398,7 @@ BuiltinResult expand_builtin(CodeNode* call, unsigned want, unsigned& free) {
         if (mask >= 256) return fail("bad constant value ");
         CodeNode target = *object;
         target.loc = object->desc;
-        target.loc.offset += offset;
+        target.loc.offset = offset_plus(target.loc.offset, offset);
         CodeNode pair = operand_pair(call, &target, empty_node());
         bool used = !(want & WANT_VOID) && call != condition_only_node;
         std::string text = std::string(used ? "Qb;" : "") + " btas L,#" + std::to_string(mask) + (used ? "; beq $$; incb" : "");

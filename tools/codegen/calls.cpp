@@ -114,7 +114,7 @@ bool push_struct(CodeNode* arg, unsigned& free) {
         // at the higher offsets first so that they end up above.
         auto push_part = [&](int offset, bool word) {
             CodeNode part = object;
-            part.loc.offset += offset;
+            part.loc.offset = offset_plus(part.loc.offset, offset);
             text_append(std::string(load) + (word ? "d " : "ab "));
             if (!emit_operand(&part, 0, 'W')) return false;
             text_append(mark + (word ? "; pshd;" : "; pshb;"));
@@ -132,7 +132,7 @@ bool push_struct(CodeNode* arg, unsigned& free) {
     } else {
         // Y runs down from the end of the structure.
         CodeNode end = object;
-        end.loc.offset += size;
+        end.loc.offset = offset_plus(end.loc.offset, size);
         if (named) {
             end.loc.level = 0;
             // A far global address is wider than Y: its low 16 bits.

@@ -164,7 +164,7 @@ unsigned add(CodeNode* n, unsigned& want, unsigned free, int& type) {
     auto frame_sum = [&]() -> unsigned {
         unsigned f = gen_node(l, 0x80, free, 5);
         if (!f) return 0;
-        l->loc.offset += r->desc.offset;
+        l->loc.offset = offset_plus(l->loc.offset, r->desc.offset);
         n->loc = l->loc;
         n->need = l->need & 0x800;
         n->loc.addr_class = kClassDS;
@@ -182,7 +182,7 @@ unsigned add(CodeNode* n, unsigned& want, unsigned free, int& type) {
         unsigned f = gen_node(l, 0x110, lf, t);
         if (f) {
             f = (f & ~KEEP_D) | (free & KEEP_D);
-            l->loc.offset += r->desc.offset;
+            l->loc.offset = offset_plus(l->loc.offset, r->desc.offset);
             if (has_name(r->desc.name)) {
                 if (has_name(l->loc.name)) panic("LPLUS");
                 l->loc.name = r->desc.name;

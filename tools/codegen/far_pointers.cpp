@@ -188,7 +188,7 @@ unsigned gen_far_add(CodeNode* node, unsigned want, unsigned free) {
         l->desc.space &= static_cast<SpaceFlags>(~kSpFar);
         unsigned f = gen_node(l, FORM_XY, free, 5);
         if (!f) return 0;
-        l->loc.offset += add ? rv : -rv;
+        l->loc.offset = offset_plus(l->loc.offset, add ? int64_t(rv) : -int64_t(rv));
         if (has_name(r->desc.name)) {
             if (l->loc.offset < 0 && !(f = force_value(l, FORM_XY, f, 5))) return 0;
             l->loc.name = r->desc.name;
@@ -280,7 +280,7 @@ unsigned gen_far_add(CodeNode* node, unsigned want, unsigned free) {
             put(" leax " + std::to_string(off + (add ? rv : -rv)) + ",x;", 3);
             drop_entry(kRegX);
         } else {
-            l->loc.offset += off + (add ? rv : -rv);
+            l->loc.offset = offset_plus(l->loc.offset, int64_t(off) + (add ? int64_t(rv) : -int64_t(rv)));
         }
         node->loc = l->loc;
         node->need = static_cast<uint16_t>((node->need & ~0x0800) | (l->need & 0x0800));

@@ -35,6 +35,12 @@ enum : uint8_t {
 
 struct CodeNode;
 
+// Offsets and constants add with 32-bit wrap-around, as the target's address
+// arithmetic does (a damaged unit may hold any value).
+inline int32_t offset_plus(int32_t offset, int64_t delta) {
+    return static_cast<int32_t>(static_cast<uint32_t>(offset) + static_cast<uint32_t>(delta));
+}
+
 // Where a value is, or what an operand is.
 struct OperandDesc {
     TypeWord type = 0;

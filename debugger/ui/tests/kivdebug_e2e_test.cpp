@@ -39,6 +39,8 @@ protected:
         dir.write("home/KIVDEBUG.INI", "[OPTIONS]\nAUTOCMD=YES\n[TARGET]\nCHIP=DP256\nEXECMODE=BGNDSTEP\nBGNDSPEED=14\n");
         ::setenv("KIVDEBUG_HOME", dir.file("home").c_str(), 1);
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        // The pod library's waits on the virtual clock: no host time.
+        ::setenv("VT_VIRTUAL_CLOCK", "1", 1);
         ::setenv("XDG_RUNTIME_DIR", dir.path().c_str(), 1);
     }
 
