@@ -12,7 +12,7 @@
 #include "debugger/kernel/options.h"
 #include "debugger/kernel/services.h"
 #include "debugger/kernel/string_routines.h"
-#include "debugger/kernel/text_pieces.h"
+#include "debugger/kernel/text_fragments.h"
 
 namespace {
 

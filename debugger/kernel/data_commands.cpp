@@ -19,7 +19,7 @@
 #include "debugger/kernel/services.h"
 #include "debugger/kernel/string_routines.h"
 #include "debugger/kernel/target_memory.h"
-#include "debugger/kernel/text_pieces.h"
+#include "debugger/kernel/text_fragments.h"
 #include "debugger/kernel/type_table.h"
 #include "debugger/kernel/typed_values.h"
 #include "debugger/kernel/value_display.h"

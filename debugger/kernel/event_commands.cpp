@@ -20,7 +20,7 @@
 #include "debugger/kernel/program_lookups.h"
 #include "debugger/kernel/run_state.h"
 #include "debugger/kernel/services.h"
-#include "debugger/kernel/text_pieces.h"
+#include "debugger/kernel/text_fragments.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "debugger/kernel/run_state.h"
 #include "debugger/kernel/services.h"
 #include "debugger/kernel/target_memory.h"
-#include "debugger/kernel/text_pieces.h"
+#include "debugger/kernel/text_fragments.h"
 
 namespace {
 

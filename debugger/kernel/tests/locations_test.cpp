@@ -6,7 +6,7 @@
 
 #include "debugger/kernel/locations.h"
 #include "debugger/kernel/source_lines.h"
-#include "debugger/kernel/text_pieces.h"
+#include "debugger/kernel/text_fragments.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "debugger/kernel/text_pieces.h"
+#include "debugger/kernel/text_fragments.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-// Cutters of command texts into their pieces.
+// Cutters of command texts into their fragments.
 #pragma once
 
 // The end of one command: the first ";" outside braces, or the place just
