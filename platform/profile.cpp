@@ -1,13 +1,14 @@
 #include "platform/profile.h"
 
+#include "platform/output_file.h"
+
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-
-#include <unistd.h>
+#include <span>
 
 namespace {
 
@@ -213,29 +214,15 @@ bool write_profile_string(std::string_view section, std::optional<std::string_vi
             }
         }
     }
-    // Written to a temporary beside the file and renamed over it, so that a
-    // failed write leaves the old file whole.
+    // Written as an output file: a failed write leaves the old file whole.
     std::error_code ec;
     std::filesystem::path target(path);
     if (target.has_parent_path())
         std::filesystem::create_directories(target.parent_path(), ec);
-    std::string temp = path + ".tmp" + std::to_string(::getpid());
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out)
-            return false;
-        for (const Line& line : lines)
-            out << line.raw << '\n';
-        out.flush();
-        if (!out) {
-            out.close();
-            std::remove(temp.c_str());
-            return false;
-        }
+    std::string text;
+    for (const Line& line : lines) {
+        text += line.raw;
+        text += '\n';
     }
-    if (std::rename(temp.c_str(), path.c_str()) != 0) {
-        std::remove(temp.c_str());
-        return false;
-    }
-    return true;
+    return write_output_bytes(path, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
 }
