@@ -5,6 +5,7 @@
 #include "tools/codegen/asm_writer.h"
 #include "tools/codegen/diagnostics.h"
 #include "tools/codegen/expr_gen.h"
+#include "tools/codegen/framing.h"
 #include "tools/codegen/function_text.h"
 #include "tools/codegen/gen_options.h"
 #include "tools/codegen/nodes.h"
@@ -250,6 +251,9 @@ unsigned gen_post_step(CodeNode* node, unsigned want, unsigned free) {
         target->desc.type = 5;
         target->loc.type = 5;
     }
+    // The stack depth before the assignment: a pointer pushed for want of
+    // registers that the assignment only read (ld 0,s) is still there after it.
+    int depth = push_depth;
     unsigned r2 = gen_assignment(a, WANT_VOID, rr, 0x401A);
     if (!r2) {
         r2 = spill_value(node, 0x0A, rr);
@@ -265,6 +269,7 @@ unsigned gen_post_step(CodeNode* node, unsigned want, unsigned free) {
             target->desc.addr_class &= static_cast<uint8_t>(~0x20);
             r2 |= kRegD | kRegX;
         }
+        depth = push_depth;
         r2 = gen_assignment(a, WANT_VOID, r2, 0x401A);
         if (l->loc.addr_class == 43) l->loc.addr_class &= static_cast<uint8_t>(~0x20);
         if (l->loc.attr & 0x4000) r2 |= kRegGpage;
@@ -275,7 +280,17 @@ unsigned gen_post_step(CodeNode* node, unsigned want, unsigned free) {
     if (b) r2 |= class_register_mask(b->loc.addr_class);
     node->need &= static_cast<uint16_t>(~0x4000);
     node->loc.offset -= step_back;
-    if (!(a->loc.addr_class & 0x20)) l->loc.addr_class &= static_cast<uint8_t>(~0x20);
+    if ((l->loc.addr_class & 0x20) && !(a->loc.addr_class & 0x20)) {
+        // The assignment was the pointer's last use. When it read the pointer
+        // without pulling it, its bytes leave the stack here (an address
+        // register pair, or a register, with the page byte pushed before it).
+        if (push_depth == depth) {
+            int cls = l->loc.addr_class;
+            int bytes = (cls == (kClassXD | 0x20) ? 4 : cls == 0x20 ? 0 : 2) + ((l->loc.attr & 0x08) ? 1 : 0);
+            if (bytes) text_append(stack_adjust_text(bytes) + ";");
+        }
+        l->loc.addr_class &= static_cast<uint8_t>(~0x20);
+    }
     return force_value(l, WANT_VOID, r2 | loc_registers(a, false), type_code(l->loc.type));
 }
 
