@@ -268,6 +268,23 @@ void narrow_operands_plain(ExprNode* q, int depth) {
     narrow(q->u.right, 0, depth + 1);
 }
 
+// A shift count: the code generator shifts by the count's whole value, so
+// where narrowing leaves it in a type wider than the width wanted while its
+// operands were computed in that width (-(unsigned long)x whose negation
+// keeps int over an unsigned char operand), the count holds only its low
+// bits right: it is converted to the width (keeping its signedness), which
+// for every count below the shifted type's width is its value.
+void narrow_shift_count(ExprNode*& count, unsigned w, int depth) {
+    narrow(count, w, depth);
+    if (!count || !is_narrowable_width(w) || !is_plain_integer(count)) return;
+    if (count->op == EOP_LEAF || count->op == EOP_INDIRECT || count->op == EOP_CALL) return;  // read whole
+    if (type_size(count->type) <= (width_class(w) == 16 ? 1 : 2)) return;
+    ExprNode* conversion = new_expr_node(EOP_CONVERT);
+    conversion->type = basic_type(TypeKind(width_class(w) | (is_unsigned_kind(kind_of(count)) ? 1u : 0u)));
+    conversion->u.left = count;
+    count = conversion;
+}
+
 void narrow_assignment(ExprNode* q, int depth) {
     ExprNode* target = q->u.left;
     narrow(target, 0, depth + 1);
@@ -291,7 +308,10 @@ void narrow_assignment(ExprNode* q, int depth) {
     case TK_BITFIELD_CHAR: right_width = TK_UCHAR; break;
     default: break;
     }
-    narrow(q->u.right, right_width, depth + 1);
+    if (q->op == EOP_SHL_ASSIGN)
+        narrow_shift_count(q->u.right, right_width, depth + 1);
+    else
+        narrow(q->u.right, right_width, depth + 1);
 }
 
 void narrow_conversion(ExprNode* q, unsigned w, int depth) {
@@ -464,7 +484,8 @@ void narrow_shift(ExprNode* q, unsigned w, int depth) {
     // A constant count keeps its type: the shift-by-constant forms of the
     // code generator take it as it is.
     bool char_left = left && type_class(left->type) == 16;
-    if (!is_int_constant(count)) narrow(count, char_left ? TK_UCHAR : TK_USHORT, depth + 1);
+    if (!is_int_constant(count)) narrow_shift_count(q->u.right, char_left ? TK_UCHAR : TK_USHORT, depth + 1);
+    count = q->u.right;
     if (!left) return;
     unsigned lk = kind_of(left);
     if (q->op == EOP_SHR) {
