@@ -46,13 +46,14 @@ function(vt_add_program name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${VT_BIN_DIR})
 endfunction()
 
-# vt_add_gtest(name SOURCES ... [LIBS ...]): a GoogleTest executable run by CTest.
+# vt_add_gtest(name SOURCES ... [LIBS ...] [DEPENDS ...] [TIMEOUT s]): a GoogleTest
+# executable run by CTest.
 # Tests see VT_BIN_DIR (the built programs) and VT_SOURCE_DIR (fixtures).
 function(vt_add_gtest name)
   if(NOT VT_TESTS)
     return()
   endif()
-  cmake_parse_arguments(A "" "" "SOURCES;LIBS;DEPENDS" ${ARGN})
+  cmake_parse_arguments(A "" "TIMEOUT" "SOURCES;LIBS;DEPENDS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_LIBS} vtcommon vtplatform GTest::gtest GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE
@@ -61,9 +62,15 @@ function(vt_add_gtest name)
   if(A_DEPENDS)
     add_dependencies(${name} ${A_DEPENDS})
   endif()
+  # TIMEOUT: seconds for each of its tests where they run longer than the
+  # default (the whole-corpus tests on a slow or busy machine).
+  set(timeout)
+  if(A_TIMEOUT)
+    set(timeout TIMEOUT ${A_TIMEOUT})
+  endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES ENVIRONMENT "VT_BIN_DIR=${VT_BIN_DIR};VT_POD_DISCOVERY=off")
+    PROPERTIES ENVIRONMENT "VT_BIN_DIR=${VT_BIN_DIR};VT_POD_DISCOVERY=off" ${timeout})
 endfunction()
 
 # vt_add_fuzzer(name SOURCES ... [LIBS ...] [CORPUS dir]): a libFuzzer target,
