@@ -1,8 +1,8 @@
 #include "debugger/target/run_control.h"
 
 #include <cstdio>
+#include <string>
 
-#include "debugger/kernel/debug_tables.h"
 #include "debugger/kernel/messages.h"
 #include "debugger/kernel/registers.h"
 #include "debugger/kernel/run_state.h"
@@ -20,7 +20,6 @@ namespace {
 
 constexpr uint8_t CCR_I = 0x10;
 
-CodeEventLister event_lister;
 bool go_from_reset = false;
 bool masked_step_request = false;
 int run_mode = 0;
@@ -189,7 +188,9 @@ uint32_t run_hardware()
     uint32_t pc = 0;
     if (go_from_reset) {
         ResetTarget(1, 0);
-        InsertEventBreakpoints(1);
+        // The run from reset stops at the kernel's events only: its walk
+        // fills the table again, without the statement entries.
+        Target().InsertEventBreakpoints(1);
         Pod().resume();
         go_from_reset = false;
     } else {
@@ -244,77 +245,9 @@ uint32_t run_hardware()
 
 }  // namespace
 
-void SetCodeEventLister(CodeEventLister lister) { event_lister = std::move(lister); }
-
 void SetGoFromResetRequest(bool on) { go_from_reset = on; }
 void SetMaskedStepRequest(bool on) { masked_step_request = on; }
 int CurrentRunMode() { return run_mode; }
-
-void InsertEventBreakpoints(int noStatementEntries)
-{
-    // Without a lister of its own the table is built from the kernel's
-    // events by the kernel's walk, as before every run.
-    if (!event_lister) {
-        Target().InsertEventBreakpoints(noStatementEntries);
-        return;
-    }
-    Frame().RightStatus("Loading breakpoints");
-    Frame().CursorWait();
-    RemoveTargetBreakpoints();
-    std::vector<TargetEventView> events = event_lister ? event_lister() : std::vector<TargetEventView>{};
-    for (const TargetEventView& ev : events) {
-        if (!ev.enabled)
-            continue;
-        switch (ev.kind) {
-        case 't': {
-            DebugNode* node = ev.function != nullptr && ev.function->startNode != nullptr ? ev.function->startNode
-                                                                                          : Tables().mainList;
-            for (; node != nullptr; node = node->next) {
-                if (node->kind != DK_LINE && node->kind != DK_START)
-                    continue;
-                if (node->text != ev.fileName)
-                    continue;
-                if (ev.firstLine != 0 && (node->line < ev.firstLine || node->line > ev.lastLine))
-                    continue;
-                AddTargetBreakpoint(node->address, true, 't', false);
-            }
-            break;
-        }
-        case 'a':
-        case 's':
-        case 'l': AddTargetBreakpoint(ev.address, true, 'a', ev.nonStopping); break;
-        default: break;
-        }
-    }
-    if (!noStatementEntries) {
-        for (SourceFileRecord* file = Tables().files; file != nullptr; file = file->next) {
-            for (FunctionRecord* f = file->functions; f != nullptr; f = f->next) {
-                f->linesPlanted = 0;
-                if (f->active == 0)
-                    continue;
-                for (DebugNode* node = f->startNode; node != nullptr && node->kind != DK_ENDFN; node = node->next)
-                    if (node->kind == DK_ENTRY || node->kind == DK_QUIT || node->kind == DK_START)
-                        AddTargetBreakpoint(node->address, false, 't', false);
-            }
-        }
-    }
-    Frame().CursorStd();
-    Frame().RightStatus("");
-}
-
-void InsertFunctionLineBreakpoints(FunctionRecord* function)
-{
-    if (function == nullptr)
-        return;
-    Frame().CursorWait();
-    Frame().RightStatus("Loading breakpoints");
-    function->linesPlanted = 1;
-    for (DebugNode* node = function->startNode; node != nullptr && node->kind != DK_ENDFN; node = node->next)
-        if (node->kind == DK_LINE)
-            AddTargetBreakpoint(node->address, false, 't', false);
-    Frame().CursorStd();
-    Frame().RightStatus("");
-}
 
 void StepAndSync()
 {

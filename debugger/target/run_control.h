@@ -5,36 +5,11 @@
 // messages pumped between polls, so that Escape stops the run; at the stop
 // the registers are read, the code byte under the PC is put back and the
 // kernel's run request is ended when a stopping breakpoint was reached.
+// The breakpoint table is filled by the kernel's planting walk
+// (TargetLayer::InsertEventBreakpoints) from its events.
 #pragma once
 
 #include <cstdint>
-#include <functional>
-#include <string>
-#include <vector>
-
-struct FunctionRecord;
-
-// A code event of the kernel as the breakpoint table reads it.
-struct TargetEventView {
-    char kind = 'a';  // 't' function or line range, 'a' address, 's' debugger symbol, 'l' label
-    bool enabled = true;
-    bool nonStopping = false;
-    uint32_t address = 0;                      // 'a', 's', and the label's address for 'l'
-    const FunctionRecord* function = nullptr;  // 't': the function named, or null
-    std::string fileName;                      // 't': the source file
-    uint32_t firstLine = 0, lastLine = 0;      // 't': 0 for the whole file or function
-};
-// Code events given to the table by a lister instead of the kernel's event
-// list (without one, the kernel's list is read).
-using CodeEventLister = std::function<std::vector<TargetEventView>()>;
-void SetCodeEventLister(CodeEventLister lister);
-
-// Rebuilds the breakpoint table from the kernel's events; without
-// `noStatementEntries` also comparison-only entries at the entry, quit and
-// start statements of the active functions.
-void InsertEventBreakpoints(int noStatementEntries);
-// Comparison-only entries at the line statements of one function.
-void InsertFunctionLineBreakpoints(FunctionRecord* function);
 
 // Runs (go 1) or performs a step-like request (go 0); the paged PC at the stop.
 uint32_t SelectExecMode(int go);

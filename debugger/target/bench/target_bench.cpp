@@ -5,9 +5,12 @@
 // milliseconds, as the debugger polls a chip).
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "debugger/kernel/dispatch.h"
+#include "debugger/kernel/events.h"
 #include "debugger/kernel/kernel.h"
 #include "debugger/kernel/registers.h"
 #include "debugger/kernel/target_memory.h"
@@ -42,20 +45,19 @@ public:
         SetKernelServices({&layer, &frame, &views, &extensions});
         ResetKernel();
         ResetTargetLayer();
-        connected = OpenTargetConnection() != 0;
+        ready = OpenTargetConnection() != 0;
         uint32_t at = LOOP;
         for (const char* line : PROGRAM)
             at += static_cast<uint32_t>(AssembleInstruction(at, line));
-        connected = connected && at == AFTER_LOOP + 2;
-        SetCodeEventLister([] {
-            TargetEventView stop;
-            stop.address = AFTER_LOOP;
-            return std::vector<TargetEventView>{stop};
-        });
+        ready = ready && at == AFTER_LOOP + 2;
+        // The kernel's breakpoint after the loop, as the `break` command makes it.
+        char stop[32];
+        std::snprintf(stop, sizeof stop, "break @0x%x", AFTER_LOOP);
+        RunCommandLine(stop, 1);
+        ready = ready && Events().size() == 1;
     }
     ~Session()
     {
-        SetCodeEventLister(nullptr);
         CloseTargetConnection();
         ResetTargetLayer();
         ResetKernel();
@@ -75,14 +77,14 @@ public:
     HeadlessViews views;
     HeadlessExtensions extensions;
     KernelTargetServices bridge;
-    bool connected = false;
+    bool ready = false;
 };
 
 void BM_SingleStep(benchmark::State& state)
 {
     Session s;
-    if (!s.connected) {
-        state.SkipWithError("no connection to the simulated pod");
+    if (!s.ready) {
+        state.SkipWithError("the session could not be set up (pod, program or breakpoint)");
         return;
     }
     s.start_at_loop();
@@ -96,15 +98,15 @@ BENCHMARK(BM_SingleStep)->Unit(benchmark::kMicrosecond);
 void BM_GoToBreakpoint(benchmark::State& state)
 {
     Session s;
-    if (!s.connected) {
-        state.SkipWithError("no connection to the simulated pod");
+    if (!s.ready) {
+        state.SkipWithError("the session could not be set up (pod, program or breakpoint)");
         return;
     }
     Options().execMode = static_cast<int>(state.range(0));
     for (auto _ : state) {
         state.PauseTiming();
         s.start_at_loop();
-        InsertEventBreakpoints(1);
+        Target().InsertEventBreakpoints(1);
         state.ResumeTiming();
         if (SelectExecMode(1) != AFTER_LOOP) {
             state.SkipWithError("the run did not stop at the breakpoint");

@@ -8,6 +8,7 @@
 // expected files.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -16,6 +17,7 @@
 #include "debugger/kernel/debug_tables.h"
 #include "debugger/kernel/debugger_symbols.h"
 #include "debugger/kernel/dispatch.h"
+#include "debugger/kernel/events.h"
 #include "debugger/kernel/kernel.h"
 #include "debugger/kernel/registers.h"
 #include "debugger/kernel/target_memory.h"
@@ -243,17 +245,21 @@ protected:
         return bytes;
     }
     uint16_t variable(const char* name) { return ReadTargetWord(symbols[name]); }
-    void stop_at(const char* name)
+    // A kernel breakpoint at the address, as the `break` command makes it.
+    void stop_at_address(uint32_t address)
     {
-        TargetEventView event;
-        event.kind = 'a';
-        event.address = symbols[name];
-        events.push_back(event);
+        const size_t before = Events().size();
+        char line[32];
+        std::snprintf(line, sizeof line, "break @0x%x", address);
+        run(line);
+        EXPECT_EQ(Events().size(), before + 1) << frame.output;
     }
+    void stop_at(const char* name) { stop_at_address(symbols[name]); }
+    // The table planted from the kernel's events as before a run, then the
+    // run in the current execution mode.
     void go_expecting_address(uint32_t address)
     {
-        SetCodeEventLister([this] { return events; });
-        InsertEventBreakpoints(1);
+        Target().InsertEventBreakpoints(1);
         EXPECT_EQ(SelectExecMode(1), address) << frame.output;
         EXPECT_EQ(shown(0x1000, code.size()), code);
     }
@@ -279,7 +285,6 @@ protected:
     HeadlessExtensions extensions;
     KernelTargetServices bridge;
     std::map<std::string, uint32_t> symbols;
-    std::vector<TargetEventView> events;
     std::vector<uint8_t> code;
 };
 
@@ -313,11 +318,10 @@ TEST_P(ExecutionModes, StopsAtBreakpointsStepsAndReadsAndWritesVariables)
     // A variable written: the program stops counting at 3; then a run to
     // the start-up's bgnd after main.
     ASSERT_TRUE(WriteTargetWord(symbols["_limit"], 3));
-    events.clear();
-    TargetEventView end;
-    end.address = program_end();
-    events.push_back(end);
-    go_expecting_address(end.address);
+    run("del *");
+    const uint32_t end = program_end();
+    stop_at_address(end);
+    go_expecting_address(end);
     EXPECT_EQ(variable("_counter"), 3);
     EXPECT_EQ(variable("_total"), 6);
     EXPECT_EQ(GetCachedRegister(REG_B), 6u);  // main's result
@@ -334,8 +338,7 @@ TEST_F(CProgram, PlantedBreakpointsHideFromReadsAndLeaveWithTheTable)
     Options().execMode = EXEC_BGNDSTEP;
     stop_at("_add");
     stop_at("_step");
-    SetCodeEventLister([this] { return events; });
-    InsertEventBreakpoints(1);
+    Target().InsertEventBreakpoints(1);
     EXPECT_EQ(raw(symbols["_add"], 1)[0], 0x00);
     EXPECT_EQ(shown(0x1000, code.size()), code);
     // A reload while they are planted leaves no opcode behind.

@@ -6,6 +6,10 @@
 #include <random>
 
 #include "debugger/kernel/debug_tables.h"
+#include "debugger/kernel/debugger_symbols.h"
+#include "debugger/kernel/events.h"
+#include "debugger/kernel/locations.h"
+#include "debugger/kernel/services.h"
 #include "debugger/target/breakpoint_table.h"
 #include "debugger/target/flash_dispatch.h"
 #include "debugger/target/memory_access.h"
@@ -220,6 +224,29 @@ TEST_F(RunTest, GoFromResetStartsAtTheResetVector)
     SetGoFromResetRequest(false);
 }
 
+TEST_F(RunTest, AHardwareRunFromResetStopsAtTheKernelsEventsOnly)
+{
+    use_module();
+    unit->target.chip().load_logical(0xFFFE, 0x20);
+    unit->target.chip().load_logical(0xFFFF, 0x00);
+    SetPagedPC(0x2012);
+    // A statement entry left in the table, and the kernel's address event:
+    // after the reset the table holds the events only, so the loop's
+    // statement no longer stops the run.
+    AddTargetBreakpoint(0x2003, false, 't', false);
+    LocationSpec where;
+    where.present = where.addressGiven = true;
+    where.address = 0x2012;
+    AddAddressEvent("", where, 1, 1, 0, 1);
+    SetGoFromResetRequest(true);
+    EXPECT_EQ(SelectExecMode(1), 0x2012u);
+    EXPECT_EQ(GetCachedRegister(REG_X), 16u);  // it ran the loop from the start
+    EXPECT_EQ(armed, std::vector<uint32_t>{0x2012});
+    EXPECT_EQ(TargetBreakpoints().size(), 1u);
+    EXPECT_EQ(host.cancels, 1);  // the address event ends the run request
+    EXPECT_TRUE(frame.errorBoxes.empty()) << frame.errorBoxes.front();
+}
+
 struct MaskCase {
     std::vector<uint8_t> code;
     uint8_t ccrBefore;
@@ -321,6 +348,19 @@ TEST_F(RunTest, HardwareModeGoesOnWhenTheModuleMatchedAnotherPage)
     EXPECT_EQ(frame.errorBoxes, std::vector<std::string>{"Unknown or USER Breakpoint at:0x3c8007"});
 }
 
+// The table as the kernel's planting walk builds it through the target
+// layer, entry by entry: "kind address planted nonStopping".
+std::vector<std::string> table_entries()
+{
+    std::vector<std::string> entries;
+    for (const TargetBreakpoint& e : TargetBreakpoints()) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%c %x %d %d", e.kind, e.address, e.planted, e.nonStopping);
+        entries.push_back(text);
+    }
+    return entries;
+}
+
 TEST_F(RunTest, EventsBecomeTableEntries)
 {
     auto node = [](uint8_t kind, uint16_t line, uint32_t address, const char* file) {
@@ -341,49 +381,68 @@ TEST_F(RunTest, EventsBecomeTableEntries)
     Tables().mainList = nodes[0];
     SourceFileRecord* file = NewSourceFile();
     file->name = "a.c";
+    file->firstLine = 9;
+    file->lastLine = 12;
     FunctionRecord* f = NewFunctionRecord();
+    f->file = file;
     f->startNode = nodes[0];
+    f->endNode = nodes[5];  // as a load leaves it: the function's DK_ENDFN
     f->active = 1;
     f->linesPlanted = 1;
     file->functions = f;
     Tables().files = file;
 
-    SetCodeEventLister([] {
-        std::vector<TargetEventView> events(4);
-        events[0].kind = 't';
-        events[0].fileName = "a.c";
-        events[0].firstLine = 11;
-        events[0].lastLine = 12;
-        events[1].kind = 'a';
-        events[1].address = 0x2013;
-        events[1].nonStopping = true;
-        events[2].kind = 'a';
-        events[2].address = 0x2012;
-        events[2].enabled = false;
-        events[3].kind = 'l';
-        events[3].address = 0x2011;
-        return events;
-    });
-    InsertEventBreakpoints(0);
-    std::vector<std::string> entries;
-    for (const TargetBreakpoint& e : TargetBreakpoints()) {
-        char text[32];
-        std::snprintf(text, sizeof text, "%c %x %d %d", e.kind, e.address, e.planted, e.nonStopping);
-        entries.push_back(text);
-    }
-    EXPECT_EQ(entries, (std::vector<std::string>{"t 200c 0 0", "t 2000 0 0", "a 2011 1 0", "a 2013 1 1",
-                                                 "t 2009 1 0", "t 2003 1 0"}));
+    // The kernel's events: lines 11 to 12 of a.c, a non-stopping address, a
+    // disabled address, a label, a debugger symbol, and two data events
+    // (a change and a write access) on a code address that plant nothing.
+    LocationSpec lines;
+    lines.present = lines.fileForm = true;
+    lines.fileName = "a.c";
+    lines.line = 11;
+    lines.endLine = 12;
+    AddLineEvent("", lines, 1, 1, 0, 0, 1);
+    auto at = [](uint32_t address) {
+        LocationSpec where;
+        where.present = where.addressGiven = true;
+        where.address = address;
+        return where;
+    };
+    AddAddressEvent("", at(0x2013), 1, 1, 1, 1);
+    AddAddressEvent("", at(0x2012), 1, 1, 0, 0);
+    ValueBlock label;
+    label.text = "again";
+    label.address = 0x2011;
+    AddLabelEvent("", label, 1, 1, 0, 1);
+    DebuggerSymbol symbol;
+    symbol.name = "loop_end";
+    symbol.value = 0x200E;
+    AddSymbolEvent("", symbol, 1, 1, 0, 1);
+    ValueBlock data;
+    data.text = "code";
+    data.address = 0x2012;
+    data.size = 1;
+    AddDataEvent("", data, 1, 1, 0, 1);
+    AddDataAccessEvent("", data, 1, 1, 'W', 0, 1);
+    ASSERT_EQ(Events().size(), 7u) << frame.output;
+
+    frame.right.clear();
+    Target().InsertEventBreakpoints(0);
+    EXPECT_EQ(table_entries(), (std::vector<std::string>{"t 200c 0 0", "t 2000 0 0", "a 200e 1 0", "a 2011 1 0",
+                                                         "a 2013 1 1", "t 2009 1 0", "t 2003 1 0"}));
     EXPECT_EQ(f->linesPlanted, 0);
+    EXPECT_EQ(frame.right, (std::vector<std::string>{"Loading breakpoints", ""}));
     // Without the statement entries only the events.
-    InsertEventBreakpoints(1);
-    EXPECT_EQ(TargetBreakpoints().size(), 4u);
-    SetCodeEventLister({});
-    // The line entries of one function.
+    Target().InsertEventBreakpoints(1);
+    EXPECT_EQ(table_entries(), (std::vector<std::string>{"a 200e 1 0", "a 2011 1 0", "a 2013 1 1", "t 2009 1 0",
+                                                         "t 2003 1 0"}));
+    // The line entries of one function: its lines up to its end node (b.c's
+    // line after it stays out).
     RemoveTargetBreakpoints();
-    InsertFunctionLineBreakpoints(f);
-    EXPECT_EQ(TargetBreakpoints().size(), 2u);
+    Target().InsertFunctionLineBreakpoints(*f);
+    EXPECT_EQ(table_entries(), (std::vector<std::string>{"t 2003 0 0", "t 2000 0 0"}));
     EXPECT_EQ(f->linesPlanted, 1);
     EXPECT_EQ(chip_image(), kProgram);  // comparison only
+    rmevent(-1, 0);
     FreeSymbolTables(true);
 }
 
