@@ -70,7 +70,7 @@ function(vt_add_gtest name)
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES ENVIRONMENT "VT_BIN_DIR=${VT_BIN_DIR};VT_POD_DISCOVERY=off" ${timeout})
+    PROPERTIES ENVIRONMENT "VT_BIN_DIR=${VT_BIN_DIR}" ENVIRONMENT_MODIFICATION "VT_POD_DISCOVERY=set:off" ${timeout})
 endfunction()
 
 # vt_add_fuzzer(name SOURCES ... [LIBS ...] [CORPUS dir]): a libFuzzer target,
