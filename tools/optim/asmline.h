@@ -167,6 +167,9 @@ OptimizerRunState& run_state();
 // earlier liveness walks proved no longer holds. The list operations call it
 // themselves; a rule that changes a line in place calls it after the change.
 void line_changed();
+// The same for a change to `line` in place (its sets, kind or text), which
+// also drops the summaries of the line groups it belongs to (groups.h).
+void line_changed(const AsmLine* line);
 
 // Labels (labels.cpp).
 // Builds the label tables of the block. A conditional branch to a label
