@@ -321,9 +321,10 @@ bool move_pointer_to_x(AsmLine* load, AsmLine* reader) {
         } else {
             reader->text = new_reader->substr(new_reader->find(' ') + 1);
             reader->reads = (reader->reads & ~kY) | kX;
+            line_changed(reader);
         }
     }
-    line_changed();
+    line_changed(load);
     return true;
 }
 
@@ -387,7 +388,7 @@ int rule_M2(AsmLine*& line, const MnemonicInfo*) {
         AsmLine* move = insert_text_after(store, std::string(r == kD ? "movw " : "movb ") + load->text + "," +
                                                      store->text, store);
         move->reads |= load->reads & (kDPage | kEPage | kPPage);
-        line_changed();
+        line_changed(move);
         ++run_state().modifications;
     } else {
         ++run_state().destructions;

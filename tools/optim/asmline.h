@@ -165,8 +165,12 @@ OptimizerRunState& run_state();
 // Every change to the lines of the block that the flow walks could see (a
 // line linked in or out, its sets, kind, text or target) calls this: what
 // earlier liveness walks proved no longer holds. The list operations call it
-// themselves; a rule that changes a line in place calls it after the change.
+// themselves; a rule that changes a line in place calls the form naming the
+// line after the change.
 void line_changed();
+// The same for a change to `line` in place (its sets, kind, text or target),
+// which also drops the summaries of the line groups it belongs to (groups.h).
+void line_changed(const AsmLine* line);
 
 // Labels (labels.cpp).
 // Builds the label tables of the block. A conditional branch to a label

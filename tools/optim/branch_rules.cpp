@@ -145,7 +145,7 @@ int rule_B1(AsmLine*& line, const MnemonicInfo*) {
             // The copy leaves the block with what the return's hints said of it.
             at->reads = t->reads;
             at->writes = t->writes;
-            line_changed();
+            line_changed(at);
             for (AsmLine* o = first; o != t; o = o->next)
                 if (o->text.compare(0, 7, "\t.dquit") == 0) at = insert_after(at, parse_line(o->text));
             line = delete_line(branch);

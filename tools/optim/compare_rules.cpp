@@ -430,7 +430,7 @@ int rule_P6(AsmLine*& line, const MnemonicInfo* info) {
     text += load->text;
     AsmLine* fresh = insert_text_after(load, text, load);
     fresh->writes &= ~kZ;  // the Z of the compare chain is what the compare reads
-    line_changed();
+    line_changed(fresh);
     insert_text_after(cmp, std::string("cpe") + reg + " " + cmp->text, cmp);
     delete_line(load);
     line = delete_line(cmp);

@@ -2,6 +2,7 @@
 
 #include "tools/optim/asmline.h"
 #include "tools/optim/flow.h"
+#include "tools/optim/groups.h"
 #include "tools/optim/mnemonics.h"
 #include "tools/optim/reach.h"
 #include "tools/optim/rules.h"
@@ -118,10 +119,11 @@ void apply_result_hints() {
         if (i) {
             i->reads &= ~h;
             if ((i->writes & kExit) && (h == 0 || (h & kD) == kD)) i->writes |= kCCR;
-            line_changed();
+            line_changed(i);
         }
         line->kind = uint16_t((line->kind & ~kInstrLine) | kOtherLine);
         line->target = nullptr;
+        line_changed(line);
         AsmLine* next = line->next;
         const std::string_view saved_id = run_state().rule_id;
         bool keep = run_state().keep_comments;
@@ -136,6 +138,8 @@ void apply_result_hints() {
 std::optional<std::string> optimize_block() {
     if (std::optional<std::string> bad = build_label_tables()) return bad;
     apply_result_hints();
+    // The reader and the label tables changed lines in place.
+    forget_groups();
     enabled = pending = 0;
     budget = kFiringBase;
     for (AsmLine* l = block_list().head; l; l = l->next) budget += 64;

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <vector>
 
+#include "tools/optim/groups.h"
 #include "tools/optim/mnemonics.h"
 
 namespace {
@@ -197,7 +198,11 @@ bool regs_dead_walk(AsmLine* line, uint32_t set) {
             line = nullptr;
             break;
         }
-        line = line->next;
+        // Groups of straight-line code that neither read nor write the set
+        // change nothing of the walk.
+        line = pass_groups_forward(line->next, [set](const GroupSummary& s) {
+            return s.plain && !((s.reads | s.writes | s.other) & set);
+        });
         while (line && !line->is_instruction()) {
             if (line->is_label() && (((line->kind & kLiveMark) && !(set & ~line->reads)) || proven_dead(line, set)))
                 return true;

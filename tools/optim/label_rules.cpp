@@ -272,7 +272,7 @@ int rule_F0(AsmLine*& label, const MnemonicInfo*) {
         r->reads = jbr_info.reads;
         r->writes = jbr_info.writes;
         r->text = std::string(label_name(fresh));
-        line_changed();
+        line_changed(r);
         attach_reference(fresh, r);
         delete_line(p);
         ++run_state().destructions;

@@ -142,6 +142,7 @@ void merge_following_labels(AsmLine* l) {
         for (AsmLine* r : m->refs->lines) {
             if (!r) continue;
             replace_label_name(r, old_name, new_name);
+            line_changed(r);
             r->target = l;
             l->refs->lines.push_back(r);
         }

@@ -6,6 +6,7 @@
 
 #include "tools/optim/asmline.h"
 #include "tools/optim/flow.h"
+#include "tools/optim/groups.h"
 #include "tools/optim/mnemonics.h"
 
 namespace {
@@ -39,10 +40,11 @@ void place(AsmLine* line) {
     } else {
         number_lines();
     }
+    line_changed(line);
 }
 
 void unlink(AsmLine* line) {
-    line_changed();
+    line_changed(line);
     note_merge_point(line->prev);
     if (line->prev) line->prev->next = line->next; else list.head = line->next;
     if (line->next) line->next->prev = line->prev; else list.tail = line->prev;
@@ -160,7 +162,7 @@ void remove_from_chain(AsmLine* label) {
 }
 
 void detach_reference(AsmLine* line) {
-    line_changed();
+    line_changed(line);
     AsmLine* label = line->target;
     line->target = nullptr;
     if (!label || !label->refs) return;
@@ -172,14 +174,14 @@ void detach_reference(AsmLine* line) {
 }
 
 void attach_reference(AsmLine* label, AsmLine* line) {
-    line_changed();
+    line_changed(line);
     line->target = label;
     if (!label->refs) label->refs = std::make_unique<LabelRefs>();
     label->refs->lines.push_back(line);
 }
 
 void demote_label(AsmLine* label) {
-    line_changed();
+    line_changed(label);
     remove_from_chain(label);
     forget_marks(label);
     if (label->refs)
@@ -192,7 +194,7 @@ void demote_label(AsmLine* label) {
 }
 
 AsmLine* delete_line(AsmLine* line) {
-    line_changed();
+    line_changed(line);
     if (line->is_label()) {
         remove_from_chain(line);
         forget_marks(line);
@@ -330,6 +332,7 @@ void free_line(AsmLine* line) {
 void number_lines() {
     uint64_t n = 0;
     for (AsmLine* l = list.head; l; l = l->next) l->position = n += kPositionGap;
+    forget_groups();
 }
 
 void note_merge_points(bool on) {
@@ -361,4 +364,5 @@ void discard_block() {
     list = LineList{};
     cursor = rewind_label = nullptr;
     merge_points.clear();
+    forget_groups();
 }

@@ -442,7 +442,7 @@ int rule_L1(AsmLine*& line, const MnemonicInfo*) {
             reset_walk_state();
             if (next && is_flags_free_move(next) && (next->reads & target)) {
                 next->reads |= kSP;
-                line_changed();
+                line_changed(next);
             }
         }
         return finish(line, load, false);

@@ -12,6 +12,7 @@
 
 #include "tools/optim/asmline.h"
 #include "tools/optim/flow.h"
+#include "tools/optim/groups.h"
 #include "tools/optim/mnemonics.h"
 #include "tools/optim/rules.h"
 
@@ -80,6 +81,13 @@ bool changes_memory(const AsmLine* x, const AsmLine* reader) {
     return may_alias(x->text, through_pointer(x), reader->text, through_pointer(reader));
 }
 
+// Whether some line of a group may change the memory that `reader`'s operand
+// names or write one of the registers in `base` (changes_memory for each).
+bool group_changes_memory(const GroupSummary& s, const AsmLine* reader, uint32_t base) {
+    if ((s.reads & kCall) || (s.writes & (kSP | base))) return true;
+    return (s.writes & (kStore | kMem)) && !reader->text.empty() && reader->text[0] != '#';
+}
+
 // Whether `text` is "[" + `inner` + "]".
 bool is_indirect_form(std::string_view text, std::string_view inner) {
     return text.size() == inner.size() + 2 && text.front() == '[' && text.back() == ']' &&
@@ -93,7 +101,7 @@ void retarget(AsmLine* line, std::string_view name, uint32_t source, uint32_t ta
     line->kind = uint16_t((line->kind & ~kMnemonicMask) | uint16_t(index));
     if (line->reads & source) line->reads = (line->reads & ~source) | target;
     if (line->writes & source) line->writes = (line->writes & ~source) | target;
-    line_changed();
+    line_changed(line);
 }
 
 // What the forward walk from the load found.
@@ -109,6 +117,18 @@ struct Walk {
     uint32_t written_before_reload = 0;
 };
 
+// The mnemonic numbers of the loads into the target registers.
+std::array<size_t, 2> load_numbers(const Reassignment& r) {
+    std::array<size_t, 2> numbers{};
+    for (size_t i = 0; i < r.target_count; ++i) numbers[i] = size_t(lookup_mnemonic(r.targets[i].load));
+    return numbers;
+}
+
+const std::array<size_t, 2>& target_load_numbers(const Reassignment& r) {
+    static const std::array<size_t, 2> word = load_numbers(kWordToIndex), byte = load_numbers(kByteToA);
+    return &r == &kWordToIndex ? word : byte;
+}
+
 // Follows the loaded value forward until it dies. Returns false when a line
 // uses it in a way that cannot be reassigned or the flow cannot be followed.
 bool follow_value(AsmLine* load, const Reassignment& r, Walk& w) {
@@ -117,6 +137,7 @@ bool follow_value(AsmLine* load, const Reassignment& r, Walk& w) {
     uint32_t store_base = 0;
     bool load_source_intact = true;  // L's operand still holds the loaded value
     bool store_source_intact = false;
+    const std::array<size_t, 2>& target_loads = target_load_numbers(r);
     AsmLine* n = load;
     for (;;) {
         n = next_instruction(n, kWalkToLabel);
@@ -194,6 +215,23 @@ bool follow_value(AsmLine* load, const Reassignment& r, Walk& w) {
         else
             watched &= ~n->writes;
         if (!watched && (w.reload || w.indirect)) return true;
+        if (!watched && !(n->writes & (kExit | kBranch))) {
+            // With the value dead the walk only looks for a reload or an
+            // indirect use; straight-line groups with neither (nor a line
+            // that would end the walk) add their writes and nothing else.
+            AsmLine* resume = pass_groups_forward(n->next, [&](const GroupSummary& s) {
+                if (!s.plain || (s.writes & kSP) || (r.target_mask != kA && s.indirect)) return false;
+                if (load->position >= s.first->position && load->position <= s.last->position) return false;
+                for (size_t i = 0; i < r.target_count; ++i)
+                    if (s.mnemonics[target_loads[i]]) return false;
+                if (load_source_intact && group_changes_memory(s, load, load_base)) return false;
+                if (store_source_intact && w.store && group_changes_memory(s, w.store, store_base)) return false;
+                w.written_before_indirect |= s.writes;
+                w.written_before_reload |= s.writes;
+                return true;
+            });
+            n = resume ? resume->prev : block_list().tail;
+        }
     }
 }
 
@@ -214,6 +252,14 @@ uint32_t held_register(AsmLine* load, const Reassignment& r, uint32_t& passed_wr
         }
         if ((p->writes & base) || p->is_conditional_branch() || changes_memory(p, load)) break;
         passed_writes |= p->writes;
+        // Straight-line groups with no line of the operand's text that
+        // matters here and nothing that ends the walk add their writes.
+        AsmLine* resume = pass_groups_backward(p->prev, [&](const GroupSummary& s) {
+            if (!s.plain || group_changes_memory(s, load, base) || may_have_text(s, load->text)) return false;
+            passed_writes |= s.writes;
+            return true;
+        });
+        p = resume ? resume->next : block_list().head;
     }
     reset_walk_state();
     if (found & passed_writes) return 0;
@@ -234,7 +280,7 @@ void retarget_uses(const Walk& w, const Reassignment& r, const Target& t) {
         w.branch->text[0] = t.letter;
         if (w.branch->reads & r.source) w.branch->reads = (w.branch->reads & ~r.source) | t.reg;
         if (w.branch->writes & r.source) w.branch->writes = (w.branch->writes & ~r.source) | t.reg;
-        line_changed();
+        line_changed(w.branch);
     }
 }
 

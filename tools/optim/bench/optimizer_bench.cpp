@@ -1,9 +1,16 @@
 // Time to optimise one large function block, by the number of its units:
 // a block of compare-and-branch code with branches to labels anywhere in it
-// (one unit: a label, a load, a compare, a branch and a store), and a block
-// in the shape of a compiled function (one unit: a statement of one of four
-// kinds, as the code generator writes them). Both should grow linearly.
-// A third block of straight-line stores shows what still does not.
+// (one unit: a label, a load, a compare, a branch and a store), a block in
+// the shape of a compiled function (one unit: a statement of one of four
+// kinds, as the code generator writes them), a block of straight-line
+// stores of constants (where each load's walks for a later or an earlier
+// use of its value cross the whole block: they pass it a group of lines at
+// a time), and a block of calls as the code generator writes them. These
+// grow linearly. Two blocks in the shape of compiled code show what still
+// does not, growing with the square of their length: arithmetic on many
+// stack locals (the rules on a load or a store of a stack slot look for its
+// later uses and earlier values across every statement of the function, a
+// walk per line) and switch statements through jump tables.
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -60,9 +67,7 @@ std::string compiled_function(int statements) {
 }
 
 // g0 = 0; g1 = 1; ... g3 = 96; ...: straight-line stores of constants, no
-// label and no call, and no index register written. Each load's walk for a
-// later use of its value runs to the end of the function: this one still
-// grows with the square of its length.
+// label and no call, and no index register written.
 std::string straight_stores(int statements) {
     std::string text = "; a\n; b\n; c\n_f:\nFL:\n";
     for (int i = 0; i < statements; ++i)
@@ -70,12 +75,49 @@ std::string straight_stores(int statements) {
     return text + "\tnod\n\tnof\n\trts\nFL:\n";
 }
 
+// r0 = h0(5, g[0]); r1 = h1(6, g[1]); ...: a call per statement, its
+// arguments pushed and its result stored.
+std::string calls(int statements) {
+    std::string text = "; a\n; b\n; c\n_f:\nFL:\n";
+    for (int i = 0; i < statements; ++i)
+        text += "\tldd\t#" + std::to_string(i % 97) + "\n\tpshd\n\tldd\t_g+" + std::to_string(2 * (i % 8)) +
+                "\n\tjsr\t_h" + std::to_string(i % 5) + "\n\tleas\t2,s\n\tstd\t_r" + std::to_string(i % 3) + "\n";
+    return text + "\tnod\n\trts\nFL:\n";
+}
+
+// c = 2 * a + b over 64 stack locals: every operand on the stack.
+std::string stack_locals(int statements) {
+    constexpr int kLocals = 64;
+    auto local = [](int k) { return "OFST-" + std::to_string(2 * k + 2) + ",s"; };
+    std::string text = "; a\n; b\n; c\n_f:\nFL:\n\tleas\t-128,s\nOFST:\tset\t128\n";
+    for (int i = 0; i < statements; ++i)
+        text += "\tldd\t" + local(i * 7 % kLocals) + "\n\tlsld\n\taddd\t" + local((i * 13 + 1) % kLocals) +
+                "\n\tstd\t" + local((i * 5 + 2) % kLocals) + "\n";
+    return text + "\tnod\n\tleas\t128,s\n\trts\nFL:\n";
+}
+
+// switch (v) { case 0: r = k; break; ... case 3: r = k + 3; break; } per
+// statement: a bounds check, a jump through a table of four labels.
+std::string switches(int statements) {
+    std::string text = "; a\n; b\n; c\n_f:\nFL:\n";
+    for (int i = 0; i < statements; ++i) {
+        const std::string end = "E" + std::to_string(i);
+        auto label = [&](int j) { return "L" + std::to_string(i) + "_" + std::to_string(j); };
+        text += "\tldab\t_v\n\tclra\n\tcmpb\t#4\n\tbhs\t" + end + "\n\tlsld\n\tjmp\t[d,pc]\n";
+        for (int j = 0; j < 4; ++j) text += "\tdc.w\t" + label(j) + "\n";
+        for (int j = 0; j < 4; ++j)
+            text += label(j) + ":\n\tldd\t#" + std::to_string((i + j) % 97) + "\n\tstd\t_r\n\tbra\t" + end + "\n";
+        text += end + ":\n";
+    }
+    return text + "\tnod\n\trts\nFL:\n";
+}
+
 void BM_OptimizeLargeBlock(benchmark::State& state) {
     const std::string text = large_block(int(state.range(0)));
     for (auto _ : state) benchmark::DoNotOptimize(optimize_text(text, {}));
     state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_OptimizeLargeBlock)->Arg(300)->Arg(3000)->Arg(10000)->Arg(30000)->Unit(benchmark::kMillisecond)
+BENCHMARK(BM_OptimizeLargeBlock)->Arg(1000)->Arg(3000)->Arg(10000)->Arg(30000)->Unit(benchmark::kMillisecond)
     ->Complexity();
 
 void BM_OptimizeCompiledFunction(benchmark::State& state) {
@@ -83,7 +125,7 @@ void BM_OptimizeCompiledFunction(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(optimize_text(text, {}));
     state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_OptimizeCompiledFunction)->Arg(300)->Arg(3000)->Arg(10000)->Arg(30000)->Unit(benchmark::kMillisecond)
+BENCHMARK(BM_OptimizeCompiledFunction)->Arg(1000)->Arg(3000)->Arg(10000)->Arg(30000)->Unit(benchmark::kMillisecond)
     ->Complexity();
 
 void BM_OptimizeStraightStores(benchmark::State& state) {
@@ -91,8 +133,29 @@ void BM_OptimizeStraightStores(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(optimize_text(text, {}));
     state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_OptimizeStraightStores)->Arg(1000)->Arg(3000)->Arg(10000)->Unit(benchmark::kMillisecond)
+BENCHMARK(BM_OptimizeStraightStores)->Arg(1000)->Arg(3000)->Arg(10000)->Arg(30000)->Unit(benchmark::kMillisecond)
     ->Complexity();
+
+void BM_OptimizeCalls(benchmark::State& state) {
+    const std::string text = calls(int(state.range(0)));
+    for (auto _ : state) benchmark::DoNotOptimize(optimize_text(text, {}));
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_OptimizeCalls)->Arg(1000)->Arg(3000)->Arg(10000)->Arg(30000)->Unit(benchmark::kMillisecond)->Complexity();
+
+void BM_OptimizeStackLocals(benchmark::State& state) {
+    const std::string text = stack_locals(int(state.range(0)));
+    for (auto _ : state) benchmark::DoNotOptimize(optimize_text(text, {}));
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_OptimizeStackLocals)->Arg(300)->Arg(1000)->Arg(3000)->Unit(benchmark::kMillisecond)->Complexity();
+
+void BM_OptimizeSwitches(benchmark::State& state) {
+    const std::string text = switches(int(state.range(0)));
+    for (auto _ : state) benchmark::DoNotOptimize(optimize_text(text, {}));
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_OptimizeSwitches)->Arg(300)->Arg(1000)->Arg(3000)->Unit(benchmark::kMillisecond)->Complexity();
 
 }  // namespace
 

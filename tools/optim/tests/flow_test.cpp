@@ -59,6 +59,36 @@ TEST_F(FlowTest, ProvenDeadRegistersGoWithAnyChange) {
     EXPECT_FALSE(regs_dead(load->next, kX));
 }
 
+TEST_F(FlowTest, LivenessOverLongStraightCodeSeesEveryChange) {
+    // Thousands of lines that do not touch C lie between the start and the
+    // line that reads it: walks pass them a group at a time, and a change
+    // anywhere among them (in place, a line added, a line gone) must count.
+    std::string body = "\tldaa\t#1\n";
+    for (int i = 0; i < 5000; ++i) body += "\tldab\t_q" + std::to_string(i) + "\n";
+    load_block(body + "\tadca\t#2\n\tstaa\t_w\n\tldx\t#0\n\trts\n");
+    AsmLine* start = find_line("ldaa #1");
+    AsmLine* middle = find_line("ldab _q2500");
+    EXPECT_FALSE(regs_dead(start->next, kC));
+    EXPECT_TRUE(regs_dead(start->next, kX));
+    EXPECT_FALSE(regs_dead(start->next, kA));
+    middle->writes |= kC;
+    line_changed(middle);
+    EXPECT_TRUE(regs_dead(start->next, kC));
+    AsmLine* reader = insert_after(find_line("ldab _q1000"), parse_line("adcb #1"));
+    EXPECT_FALSE(regs_dead(start->next, kC));
+    delete_line(reader);
+    EXPECT_TRUE(regs_dead(start->next, kC));
+    middle->writes &= ~kC;
+    line_changed(middle);
+    EXPECT_FALSE(regs_dead(start->next, kC));
+    // Numbering the lines afresh changes nothing; a write of C far ahead
+    // of the reader makes it dead.
+    number_lines();
+    EXPECT_FALSE(regs_dead(start->next, kC));
+    insert_after(find_line("ldab _q4000"), parse_line("clc"));
+    EXPECT_TRUE(regs_dead(start->next, kC));
+}
+
 TEST_F(FlowTest, ResultHintsAdjustTheReturn) {
     struct Case {
         const char* hint;

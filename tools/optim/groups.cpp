@@ -1,0 +1,122 @@
+#include "tools/optim/groups.h"
+
+#include <deque>
+#include <functional>
+
+namespace {
+
+using group_detail::group_id;
+using group_detail::kLevels;
+
+struct Entry {
+    uint64_t era = 0;  // the era the summary was made in; 0: none
+    GroupSummary summary;
+};
+
+// Per level, the summaries by group number. A deque keeps the summaries in
+// place as it grows, so a summary handed out stays where it is while the
+// summaries of lower levels are made.
+std::deque<Entry> tables[kLevels];
+uint64_t era = 1;
+
+// A line the flow goes through from the line before it to the one after
+// it, and comes to only from the line before it.
+bool plain_line(const AsmLine* line) {
+    if (line->is_label()) return false;
+    if (line->is_instruction()) return !(line->writes & (kExit | kBranch));
+    // A table line names a label: a walk may come to it from elsewhere.
+    return !line->target && !(line->kind & kNamesLabel);
+}
+
+void add_line(GroupSummary& s, const AsmLine* line) {
+    if (line->is_instruction()) {
+        if (line->text.compare(0, 1, "[") == 0) s.indirect = true;
+        s.reads |= line->reads;
+        s.writes |= line->writes;
+        if (size_t(line->mnemonic()) < kMnemonicCount) s.mnemonics.set(size_t(line->mnemonic()));
+        const uint32_t regs = line->writes & kRegs;
+        if ((line->writes & (kStore | kMem)) || ((line->writes & kLoad) && (regs == kX || regs == kY || regs == kA)))
+            s.texts.set(operand_text_bit(line->text));
+    } else if (!line->is_label()) {
+        s.other |= line->reads | line->writes;
+    }
+}
+
+void add_group(GroupSummary& s, const GroupSummary& part) {
+    s.indirect = s.indirect || part.indirect;
+    s.reads |= part.reads;
+    s.writes |= part.writes;
+    s.other |= part.other;
+    s.mnemonics |= part.mnemonics;
+    s.texts |= part.texts;
+}
+
+// The summary of the group of `member`. No walk passes a group that is not
+// plain, so the making stops at the first line (or part) that is not: the
+// summary then says only that (its other fields are not filled in).
+GroupSummary make_summary(AsmLine* member, int level) {
+    const uint64_t id = group_id(member, level);
+    auto same = [&](const AsmLine* l) { return l && group_id(l, level) == id; };
+    GroupSummary s;
+    GroupSummary not_plain;
+    not_plain.plain = false;
+    if (level == 0) {
+        AsmLine* first = member;
+        if (!plain_line(first)) return not_plain;
+        while (same(first->prev)) {
+            first = first->prev;
+            if (!plain_line(first)) return not_plain;
+        }
+        s.first = first;
+        for (AsmLine* l = first; same(l); l = l->next) {
+            if (!plain_line(l)) return not_plain;
+            add_line(s, l);
+            s.last = l;
+        }
+        return s;
+    }
+    // Higher levels are made of the summaries of the level below.
+    const GroupSummary& own = group_detail::summary(member, level - 1);
+    if (!own.plain) return not_plain;
+    AsmLine* first = own.first;
+    while (same(first->prev)) {
+        const GroupSummary& part = group_detail::summary(first->prev, level - 1);
+        if (!part.plain) return not_plain;
+        first = part.first;
+    }
+    s.first = first;
+    for (AsmLine* l = first; same(l);) {
+        const GroupSummary& part = group_detail::summary(l, level - 1);
+        if (!part.plain) return not_plain;
+        add_group(s, part);
+        s.last = part.last;
+        l = part.last->next;
+    }
+    return s;
+}
+
+}  // namespace
+
+size_t operand_text_bit(std::string_view text) { return std::hash<std::string_view>{}(text) % 256; }
+
+void forget_groups() { ++era; }
+
+void line_changed(const AsmLine* line) {
+    line_changed();
+    for (int level = 0; level < kLevels; ++level) {
+        const uint64_t id = group_id(line, level);
+        if (id < tables[level].size()) tables[level][id].era = 0;
+    }
+}
+
+const GroupSummary& group_detail::summary(AsmLine* member, int level) {
+    const uint64_t id = group_id(member, level);
+    std::deque<Entry>& table = tables[level];
+    if (id >= table.size()) table.resize(id + 1);
+    if (table[id].era != era) {
+        GroupSummary s = make_summary(member, level);
+        table[id].summary = std::move(s);
+        table[id].era = era;
+    }
+    return table[id].summary;
+}
