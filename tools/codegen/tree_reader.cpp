@@ -346,6 +346,10 @@ CodeNode* rewrite_sum(CodeNode* n, TypeWord t) {
         }
         x->desc.aux = left(y);
         y->desc.aux = root;
+        // The sum that comes to the top gives the whole its type: the
+        // inner one may differ in signedness ((unsigned)((i + 1) + l)
+        // compares unsigned).
+        y->desc.type = root->desc.type;
         y->desc.space |= root->desc.space;
         if ((y->desc.space & kSpFar) && (right(y)->desc.space & kSpFar)) root->desc.space = 0;
         root = y;

@@ -468,12 +468,15 @@ ExprNode* reassociate(ExprNode* node) {
 // Two negations met by +, -, * or /: they may be taken out only when each
 // one is made in the operation's type, or is signed and widens to it as the
 // value it stands for (a negated unsigned int widened to long is 65536 - x,
-// not -x).
+// not -x). Their operands must meet in that type as well: the negation of
+// a bit-field is an int where the field itself is taken as unsigned, so
+// -f * -1 multiplies in int and f * 1 in unsigned.
 bool negations_distribute(const ExprNode* a, const ExprNode* b) {
     TypeNode* result = arithmetic_result_type(a->type, b->type);
     for (const ExprNode* n : {a, b})
         if (!types_equal(n->type, result) && is_unsigned_kind(n->type->kind)) return false;
-    return true;
+    if (!a->u.left || !b->u.left || !a->u.left->type || !b->u.left->type) return false;
+    return types_equal(arithmetic_result_type(a->u.left->type, b->u.left->type), result);
 }
 
 // A conversion that keeps every value of its operand (an integer widened,

@@ -522,7 +522,10 @@ def reduce(kit, program, n, build, work):
             changed = False
             for c in checks:
                 for node in list(c.e.nodes()):
-                    if node.kind not in node_kinds:
+                    # A bit-field is no constant of its promoted type: unary
+                    # - and ~ make an int of it, of an unsigned constant an
+                    # unsigned, so the field stays.
+                    if node.kind not in node_kinds or (node.kind == 'var' and node.text.startswith('fixed_bits.')):
                         continue
                     saved = dict(node.__dict__)
                     node.__dict__.update(const_node(node.v, node.t).__dict__)
