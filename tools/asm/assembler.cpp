@@ -45,6 +45,8 @@ constexpr const char* kFixedDateVariable = "VTASM_FIXED_DATE";
 constexpr const char* kNoForecastVariable = "VTASM_NO_FORECAST";
 // Test-only: the last pass runs on the source, not from the record of the first.
 constexpr const char* kNoReplayVariable = "VTASM_NO_REPLAY";
+// Test-only: the forecast also makes again every sizing it takes from memory.
+constexpr const char* kCheckForecastVariable = "VTASM_CHECK_FORECAST";
 
 bool listing_due = false;  // one extra listing pass after the ordinary ones
 bool forecast_wanted = false;  // the first pass is recorded for the sizing forecast
@@ -291,6 +293,7 @@ bool assemble_once(const std::string& source, bool forecast, bool repeated, long
     listing_due = listing && !asm_options.no_branch_opt;
     asm_state.optimising = !asm_options.no_branch_opt;
     forecast_wanted = forecast && asm_state.optimising && !asm_options.make_depend;
+    forecast_set_checking(get_environment(kCheckForecastVariable).has_value());
     replay_wanted = !get_environment(kNoReplayVariable) && !asm_options.line_debug && !asm_options.undefined_each &&
                     asm_options.verilog_file.empty();
     configure_encoder_for_source();

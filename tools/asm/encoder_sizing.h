@@ -12,9 +12,13 @@
 // The functions are templates of the host: the encoder runs them through its
 // EncoderHost, and a host that sizes whole passes in memory (a final class)
 // runs them on its own type, without a virtual call per byte or question.
+// Such a host may also keep the sizes itself (SizingHost below) and be told
+// when the pass's jumps are looked at or added to, so that it can tell which
+// sizings depend on nothing but the distance and the floor.
 #pragma once
 
 #include <cstddef>
+#include <concepts>
 #include <cstdint>
 #include <vector>
 
@@ -22,6 +26,16 @@
 #include "tools/asm/encoder_internal.h"
 
 namespace enc_sizing {
+
+// A host that gives each sized instruction its floor itself and counts the
+// sizes itself (it sizes instructions one by one, not in statement order),
+// and that is told when a sizing reads or adds to the pass's jumps.
+template <class Host>
+concept SizingHost = requires(Host& h) {
+    { h.sized_floor() } -> std::convertible_to<int>;
+    h.jumps_read();
+    h.jump_added();
+};
 
 // The jumps (bra, lbra, jmp) seen so far in the pass, by section, target
 // section and target value, with the location of the latest one. An
@@ -81,12 +95,29 @@ constexpr uint8_t kPage2 = 0x18;
 
 inline bool fits8(int64_t v) { return v >= -128 && v <= 127; }
 
-// The location of the latest jump of the pass to `target` from the current
-// section, or null.
+// The location of the latest jump of the pass from `section` to `target` in
+// `target_section`, or null.
+inline const int32_t* jump_at(int section, int target_section, int32_t target) {
+    JumpSlot& j = jump_slot(section, target_section, target);
+    return j.generation == generation ? &j.location : nullptr;
+}
+
+// The same from the current section to `target`.
 template <class Host>
 const int32_t* find_jump(Host& host, const EncValue& target) {
-    JumpSlot& j = jump_slot(host.current_section(), target.section, target.value);
-    return j.generation == generation ? &j.location : nullptr;
+    if constexpr (SizingHost<Host>) host.jumps_read();
+    return jump_at(host.current_section(), target.section, target.value);
+}
+
+// Records a jump at `location` from `section` to `target` in `target_section`.
+inline void add_jump(int section, int target_section, int32_t target, int32_t location) {
+    JumpSlot& j = jump_slot(section, target_section, target);
+    if (j.generation != generation) {
+        j = JumpSlot{generation, section, target_section, target, location};
+        if (++jump_count * 2 > jumps.size()) grow_jumps();
+        return;
+    }
+    j.location = location;
 }
 
 // A 16-bit offset from the end of the field, relocated pc-relative unless the
@@ -136,6 +167,7 @@ void emit_jsr_form(Host& host, const EncValue& target, int floor) {
 // The least size of the next sized instruction of the current section (0: any).
 template <class Host>
 int size_floor(Host& host) {
+    if constexpr (enc_sizing::SizingHost<Host>) return host.sized_floor();
     if (host.pass() < kGrowOnlyPass || !host.optimising()) return 0;
     size_t section = size_t(host.current_section());
     if (section >= enc_sizing::previous_sizes.size()) return 0;
@@ -147,6 +179,7 @@ int size_floor(Host& host) {
 // Remembers the size of the sized instruction that started at `start`.
 template <class Host>
 void note_size(Host& host, int32_t start) {
+    if constexpr (enc_sizing::SizingHost<Host>) return;
     int64_t size = distance(host.location(), start);
     enc_sizing::sizes_of(size_t(host.current_section()))
         .push_back(static_cast<uint8_t>(size < 0 || size > 255 ? 0 : size));
@@ -156,13 +189,8 @@ void note_size(Host& host, int32_t start) {
 template <class Host>
 void record_jump(Host& host, const EncValue& target, int32_t location) {
     using namespace enc_sizing;
-    JumpSlot& j = jump_slot(host.current_section(), target.section, target.value);
-    if (j.generation != generation) {
-        j = JumpSlot{generation, host.current_section(), target.section, target.value, location};
-        if (++jump_count * 2 > jumps.size()) grow_jumps();
-        return;
-    }
-    j.location = location;
+    if constexpr (SizingHost<Host>) host.jump_added();
+    add_jump(host.current_section(), target.section, target.value, location);
 }
 
 // Emits an 8-bit branch offset byte at the current location.
@@ -280,6 +308,24 @@ bool shorten_jump(Host& host, int mnemonic, const EncValue& target, int floor) {
     host.emit_byte(is_jmp ? kOpBra : kOpBsr);
     emit_branch8(host, target, false);
     return true;
+}
+
+// The sizing of an instruction tells its forms apart only by where the
+// distance from its start to its target (`d`) lies against a few bounds: a
+// byte offset's reach from the end of a two-byte branch, the 5-bit and 9-bit
+// reaches of the jsr form, the loop primitives' reach, and a bit branch's
+// reach from its offset byte. Distances of the same zone make the same
+// choices (for the same floor, pic state and jumps of the pass).
+// `bit_field`: a bit branch's offset byte's distance from its start, 0 for
+// the other kinds.
+inline int distance_zone(int bit_field, int64_t d) {
+    if (bit_field != 0) return int(d >= int64_t(bit_field) - 127) + int(d >= int64_t(bit_field) + 129);
+    // The first distance of each zone after the first: 9-bit, byte and 5-bit
+    // reaches (d - 3, d - 2 and d - 2 from -256, -128 and -16) and their ends.
+    static constexpr int64_t kZoneStarts[] = {-253, -126, -14, 18, 130, 259};
+    int zone = 0;
+    for (int64_t start : kZoneStarts) zone += int(d >= start);
+    return zone;
 }
 
 // A relative-branch row, sized.

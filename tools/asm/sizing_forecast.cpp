@@ -2,6 +2,9 @@
 // later passes run on it.
 #include "tools/asm/sizing_forecast.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <vector>
 
 #include "tools/asm/assembler.h"
@@ -43,6 +46,11 @@ std::vector<Target> targets;  // of each note
 std::vector<AsmSection*> section_of;  // by first-pass section number
 std::vector<AsmSymbol*> slot_symbols; // the symbols the record names, by slot
 std::vector<int32_t> slot_values;     // their values in the pass being run
+std::vector<int> section_number_of;   // by first-pass section number: the section's number
+// Test-only: a sizing taken from an earlier one is also made again, and a
+// difference reported (the forecast is then given up).
+bool check_taken_sizings = false;
+std::vector<uint8_t> section_abs_of;  // and whether it is abs
 
 int32_t slot_of(AsmSymbol* s) {
     if (s->forecast_slot < 0) {
@@ -61,7 +69,9 @@ uint32_t section_index(AsmSection* s) {
 
 // The encoder's host while passes run on the record: locations are counted,
 // nothing is stored, and any diagnostic ends the forecast (the source's own
-// passes report it).
+// passes report it). It gives each instruction its floor and notes what a
+// sizing did besides choosing a size: read the pass's jumps, add one, or
+// anything else (ask for another pass, fail).
 class ForecastHost final : public EncoderHost {
 public:
     int32_t at = 0;
@@ -70,6 +80,10 @@ public:
     int pass_number = 1;
     bool another = false;
     bool failed = false;
+    int floor = 0;
+    bool read_jumps = false;
+    bool added_jump = false;
+    bool other_effect = false;
 
     bool evaluate(std::string_view, EncValue&, size_t& consumed) override {
         consumed = 0;
@@ -83,11 +97,53 @@ public:
     void emit_short_value(const EncValue&, bool one_byte) override { at += one_byte ? 1 : 2; }
     void emit_relocation(int, int, const EncValue*) override {}
     bool optimising() override { return true; }
-    void request_another_pass() override { another = true; }
+    void request_another_pass() override {
+        another = true;
+        other_effect = true;
+    }
     bool another_pass_requested() override { return another; }
-    void set_deferred_branch_error() override { failed = true; }
-    void error(std::string_view) override { failed = true; }
+    void set_deferred_branch_error() override { failed = other_effect = true; }
+    void error(std::string_view) override { failed = other_effect = true; }
+
+    int sized_floor() const { return floor; }
+    void jumps_read() { read_jumps = true; }
+    void jump_added() { added_jump = true; }
 };
+
+// An event as the passes after the first run it, with what the last sizing
+// of a recorded instruction depended on and chose. A sizing that did nothing
+// but choose a size (and perhaps add a jump to the pass's jumps) chooses the
+// same again for a distance of the same zone (distance_zone) and the same
+// floor; nor does a floor of the size it chose change it, the sizing taking
+// the shortest form that reaches and is no shorter than the floor. Such an
+// instruction is not sized again: its size is taken, and its jump added.
+// A conditional branch that looked for a jump to its target chose the short
+// form exactly when it found one in reach: it is sized again only when that
+// answer changes.
+struct Step {
+    EventKind kind;
+    TargetKind target = TargetKind::kConstant;  // kSized
+    bool pic = false;        // kPic: the new state
+    uint8_t state = 0;       // kSized: kMemo... bits
+    uint8_t size = 0;        // kSized: the size the last sizing chose
+    uint8_t floor = 0;       // kSized: the floor it was made with
+    uint8_t zone = 0;        // kSized: the zone of its distance
+    // kSized: the distance in the last pass, of the zone above once it is
+    // known (no distance at first: they lie within 33 bits)
+    int64_t distance = INT64_MIN;
+    uint8_t first_size = 0;  // kSized: the size in the first pass
+    uint8_t bit_field = 0;   // kSized: a bit branch's offset byte from its start (0 other kinds)
+    uint32_t section = 0;    // first-pass section number
+    int32_t location = 0;    // first-pass location
+    int32_t slot = -1;       // kLabel: the label's slot; kSized: the target's, for kSymbol
+    int32_t addend = 0;      // kSized: the target's addend (its value for kConstant); kAlign: boundary
+    uint32_t extra = 0;      // kSized: index of the note; kAlign: the first pass's padding
+    int target_section = 0;  // kSized: the target's section
+};
+constexpr uint8_t kMemoKnown = 1;  // zone, floor and size are those of a sizing
+constexpr uint8_t kMemoJump = 2;   // the sizing adds a jump to the pass's jumps
+constexpr uint8_t kMemoRead = 4;   // the sizing looked for a jump to its target
+constexpr uint8_t kMemoAgain = 8;  // the sizing depends on more: always made again
 
 // The target values of the sized instructions as the later passes compute
 // them, but for the label's value or the location added at each use: a symbol
@@ -156,6 +212,8 @@ void forecast_forget_symbols() {
 }
 
 bool forecast_recording() { return recording; }
+
+void forecast_set_checking(bool on) { check_taken_sizings = on; }
 
 void forecast_label(AsmSymbol* label, AsmSection* section, uint32_t location) {
     if (unmodelled) return;
@@ -237,6 +295,97 @@ void forecast_statement_end(bool data, bool instruction) {
     forecast_unmodelled();
 }
 
+namespace {
+
+std::vector<Step> steps_of_events() {
+    std::vector<Step> steps;
+    steps.reserve(events.size());
+    for (const Event& e : events) {
+        Step st{e.kind};
+        st.pic = e.pic;
+        st.section = e.section;
+        st.location = int32_t(e.location);
+        st.slot = e.slot;
+        st.addend = e.addend;
+        st.extra = e.extra;
+        if (e.kind == EventKind::kSized) {
+            const Target& t = targets[e.extra];
+            const EncSized& note = notes[e.extra];
+            st.target = t.kind;
+            st.slot = t.slot;
+            st.addend = t.kind == TargetKind::kConstant ? note.target.value : t.addend;
+            st.first_size = note.size;
+            st.bit_field = note.kind == EncSizedKind::kBitBranch ? note.field : 0;
+            st.target_section = note.target.section;
+        }
+        steps.push_back(st);
+    }
+    return steps;
+}
+
+// The sizes a pass gave the recorded branches and jumps (the instructions
+// whose size may change), per section number in statement order, as the
+// encoder keeps them.
+EncSizes sizes_of_pass(const EncSizes& shape, const std::vector<Step>& steps) {
+    EncSizes sizes(shape.size());
+    for (const Step& st : steps) {
+        if (st.kind != EventKind::kSized) continue;
+        EncSizedKind kind = notes[st.extra].kind;
+        if (kind != EncSizedKind::kBranch && kind != EncSizedKind::kJump) continue;
+        size_t n = size_t(section_of[st.section]->number);
+        if (n >= sizes.size()) sizes.resize(n + 1);
+        sizes[n].push_back(st.size);
+    }
+    return sizes;
+}
+
+// Sizes a recorded instruction again; false when the sizing failed. A size
+// it changes is noted in `changed`.
+[[gnu::noinline]] bool size_again(ForecastHost& host, Step& st, int32_t here, int32_t target_value, int zone,
+                                  int floor, std::vector<std::pair<Step*, uint8_t>>& changed) {
+    const EncSized& note = notes[st.extra];
+    EncValue target = note.target;
+    target.value = target_value;
+    host.at = here;
+    host.section = section_number_of[st.section];
+    host.abs = section_abs_of[st.section];
+    host.floor = floor;
+    host.read_jumps = host.added_jump = host.other_effect = false;
+    int size = resize_for(host, note, target);
+    if (host.failed) return false;
+    if (size != st.size) changed.emplace_back(&st, st.size);
+    st.zone = uint8_t(zone);
+    st.size = uint8_t(size);
+    st.floor = uint8_t(floor);
+    st.state = uint8_t(kMemoKnown | (host.added_jump ? kMemoJump : 0) | (host.read_jumps ? kMemoRead : 0) |
+                       (host.other_effect ? kMemoAgain : 0));
+    return true;
+}
+
+bool taken_sizing_differs(ForecastHost& host, const Step& st, int32_t here, int32_t target_value, int floor) {
+    const EncSized& note = notes[st.extra];
+    EncValue target = note.target;
+    target.value = target_value;
+    ForecastHost probe = host;
+    probe.at = here;
+    probe.section = section_number_of[st.section];
+    probe.abs = section_abs_of[st.section];
+    probe.floor = floor;
+    probe.read_jumps = probe.added_jump = probe.other_effect = false;
+    // A jump the probe adds is the one the taken sizing adds after it.
+    int size = resize_for(probe, note, target);
+    bool differs = size != st.size || probe.other_effect || probe.added_jump != ((st.state & kMemoJump) != 0);
+    if (differs) std::fprintf(stderr, "vam12: internal error: a remembered branch size differs\n");
+    return differs;
+}
+
+}  // namespace
+
+// The passes after the first, on the record. Each pass goes through every
+// event in statement order, as the source's pass would: labels take the
+// location of the pass, and each sized instruction is sized for the distance
+// to its target and its floor, unless the last sizing of it is known to
+// choose the same (see Step), whose size and jump are then taken.
 int forecast_passes() {
     bool usable = recording && !unmodelled;
     recording = false;
@@ -247,47 +396,80 @@ int forecast_passes() {
     for (size_t i = 0; i < slot_symbols.size(); ++i) slot_values[i] = slot_symbols[i]->value;
     const EncSizes first = encoder_sizes();
     ForecastHost host;
-    std::vector<int64_t> delta(section_of.size());
+    // (A pic switch, read like the other events, counts as in section 0.)
+    std::vector<int64_t> delta(std::max<size_t>(section_of.size(), 1));
+    section_number_of.assign(section_of.size(), 0);
+    section_abs_of.assign(section_of.size(), 0);
+    for (size_t i = 0; i < section_of.size(); ++i)
+        if (section_of[i]) {
+            section_number_of[i] = section_of[i]->number;
+            section_abs_of[i] = (section_of[i]->attributes & kSecAbs) != 0;
+        }
+    std::vector<Step> steps = steps_of_events();
+    // The instructions whose size the pass changed, with their size before.
+    std::vector<std::pair<Step*, uint8_t>> changed;
     for (int pass = 1; pass <= kPassLimit; ++pass) {
-        EncSizes before = encoder_sizes();
         encoder_begin_pass();
         host.pass_number = pass;
         host.another = false;
+        changed.clear();
         std::fill(delta.begin(), delta.end(), 0);
-        for (const Event& e : events) {
-            if (e.kind == EventKind::kPic) {
-                encoder_set_pic(e.pic);
-                continue;
-            }
-            int32_t here = int32_t(int64_t(e.location) + delta[e.section]);
-            if (e.kind == EventKind::kLabel) {
-                int32_t& value = slot_values[size_t(e.slot)];
+        // The floor is the size of the pass before (the last sizing's) from
+        // the grow-only passes on.
+        const unsigned floor_mask = pass >= kGrowOnlyPass ? 0xFF : 0;
+        int32_t* values = slot_values.data();
+        int64_t* shifts = delta.data();
+        for (Step& st : steps) {
+            int64_t& shift = shifts[st.section];
+            int32_t here = int32_t(int64_t(st.location) + shift);
+            if (st.kind == EventKind::kSized) [[likely]] {
+                int32_t base = st.target == TargetKind::kSymbol ? values[st.slot]
+                               : st.target == TargetKind::kHere ? here
+                                                                : 0;
+                int32_t target_value = int32_t(uint32_t(base) + uint32_t(st.addend));
+                int64_t d = distance(target_value, here);
+                int zone = st.distance == d ? st.zone : distance_zone(st.bit_field, d);
+                int floor = int(st.size & floor_mask);
+                bool same = (st.state & (kMemoKnown | kMemoAgain)) == kMemoKnown && st.zone == zone &&
+                            (st.floor == floor || st.size == floor);
+                st.distance = d;
+                if (same && (st.state & kMemoRead)) {
+                    const int32_t* j =
+                        enc_sizing::jump_at(section_number_of[st.section], st.target_section, target_value);
+                    same = (j && enc_sizing::fits8(distance(*j, here, 2))) == (st.size == 2);
+                }
+                if (same && check_taken_sizings && taken_sizing_differs(host, st, here, target_value, floor)) {
+                    host.failed = true;
+                    break;
+                }
+                if (!same) {
+                    if (!size_again(host, st, here, target_value, zone, floor, changed)) break;
+                } else if (st.state & kMemoJump) {
+                    enc_sizing::add_jump(section_number_of[st.section], st.target_section, target_value, here);
+                }
+                shift += int(st.size) - int(st.first_size);
+            } else if (st.kind == EventKind::kLabel) {
+                int32_t& value = values[st.slot];
                 if (here != value) host.another = true;
                 value = here;
-            } else if (e.kind == EventKind::kAlign) {
-                uint32_t n = uint32_t(e.addend);
+            } else if (st.kind == EventKind::kAlign) {
+                uint32_t n = uint32_t(st.addend);
                 uint32_t pad = (n - uint32_t(here) % n) % n;
-                delta[e.section] += int64_t(pad) - int64_t(e.extra);
+                shift += int64_t(pad) - int64_t(st.extra);
             } else {
-                const EncSized& note = notes[e.extra];
-                const Target& t = targets[e.extra];
-                EncValue target = note.target;
-                if (t.kind == TargetKind::kSymbol)
-                    target.value = int32_t(uint32_t(slot_values[size_t(t.slot)]) + uint32_t(t.addend));
-                else if (t.kind == TargetKind::kHere)
-                    target.value = int32_t(uint32_t(here) + uint32_t(t.addend));
-                AsmSection* s = section_of[e.section];
-                host.at = here;
-                host.section = s->number;
-                host.abs = s->attributes & kSecAbs;
-                int size = resize_for(host, note, target);
-                delta[e.section] += size - note.size;
-                if (host.failed) break;
+                encoder_set_pic(st.pic);
             }
         }
         if (host.failed) break;
         if (!host.another) {
-            encoder_set_sizes(std::move(before));
+            // The encoder resumes with the sizes of the pass before this one:
+            // those of the first pass, or this pass's with its changes undone.
+            if (pass == 1) {
+                encoder_set_sizes(first);
+            } else {
+                for (auto it = changed.rbegin(); it != changed.rend(); ++it) it->first->size = it->second;
+                encoder_set_sizes(sizes_of_pass(first, steps));
+            }
             for (size_t i = 0; i < slot_symbols.size(); ++i)
                 if (slot_symbols[i]->position) slot_symbols[i]->value = slot_values[i];
             return pass;

@@ -23,6 +23,9 @@ struct AsmSymbol;
 void forecast_begin_first_pass(bool enabled);
 // True while the first pass is recorded.
 bool forecast_recording();
+// Test-only: every sizing the passes take from an earlier one is also made
+// again, and a difference reported as an internal error.
+void forecast_set_checking(bool on);
 
 // Events of the first pass.
 void forecast_label(AsmSymbol* label, AsmSection* section, uint32_t location);

@@ -1,8 +1,10 @@
 // The sizing forecast: the passes after the first run in memory, and the
 // last one from the record of the first pass. Each source here is assembled
-// three ways (the test variable VTASM_NO_REPLAY runs the last pass on the
-// source, VTASM_NO_FORECAST every pass), and the object, listing, messages
-// and status must be the same.
+// four ways (the test variable VTASM_NO_REPLAY runs the last pass on the
+// source, VTASM_NO_FORECAST every pass, VTASM_CHECK_FORECAST sizes again
+// every instruction whose size the forecast takes from an earlier pass and
+// reports a difference), and the object, listing, messages and status must
+// be the same.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -61,7 +63,7 @@ std::string drifting_source(uint32_t seed, int blocks) {
 // Runs every way and compares everything the runs leave.
 void expect_same_both_ways(const SourceFiles& files, const std::string& args, const std::string& what) {
     AsmResult replay = run_vam12(files, args);
-    for (const char* env : {"VTASM_NO_REPLAY=1", "VTASM_NO_FORECAST=1"}) {
+    for (const char* env : {"VTASM_NO_REPLAY=1", "VTASM_NO_FORECAST=1", "VTASM_CHECK_FORECAST=1"}) {
         AsmResult passes = run_vam12(files, args, env);
         std::string how = what + " against " + env;
         EXPECT_EQ(replay.status, passes.status) << how;
