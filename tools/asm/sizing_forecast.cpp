@@ -341,8 +341,9 @@ EncSizes sizes_of_pass(const EncSizes& shape, const std::vector<Step>& steps) {
 
 // Sizes a recorded instruction again; false when the sizing failed. A size
 // it changes is noted in `changed`.
-[[gnu::noinline]] bool size_again(ForecastHost& host, Step& st, int32_t here, int32_t target_value, int zone,
-                                  int floor, std::vector<std::pair<Step*, uint8_t>>& changed) {
+// Sizes the recorded instruction of `st` at `here` for the target value with
+// the floor, on `host` made ready for it; the size chosen.
+int size_on(ForecastHost& host, const Step& st, int32_t here, int32_t target_value, int floor) {
     const EncSized& note = notes[st.extra];
     EncValue target = note.target;
     target.value = target_value;
@@ -351,7 +352,12 @@ EncSizes sizes_of_pass(const EncSizes& shape, const std::vector<Step>& steps) {
     host.abs = section_abs_of[st.section];
     host.floor = floor;
     host.read_jumps = host.added_jump = host.other_effect = false;
-    int size = resize_for(host, note, target);
+    return resize_for(host, note, target);
+}
+
+[[gnu::noinline]] bool size_again(ForecastHost& host, Step& st, int32_t here, int32_t target_value, int zone,
+                                  int floor, std::vector<std::pair<Step*, uint8_t>>& changed) {
+    int size = size_on(host, st, here, target_value, floor);
     if (host.failed) return false;
     if (size != st.size) changed.emplace_back(&st, st.size);
     st.zone = uint8_t(zone);
@@ -363,17 +369,9 @@ EncSizes sizes_of_pass(const EncSizes& shape, const std::vector<Step>& steps) {
 }
 
 bool taken_sizing_differs(ForecastHost& host, const Step& st, int32_t here, int32_t target_value, int floor) {
-    const EncSized& note = notes[st.extra];
-    EncValue target = note.target;
-    target.value = target_value;
     ForecastHost probe = host;
-    probe.at = here;
-    probe.section = section_number_of[st.section];
-    probe.abs = section_abs_of[st.section];
-    probe.floor = floor;
-    probe.read_jumps = probe.added_jump = probe.other_effect = false;
     // A jump the probe adds is the one the taken sizing adds after it.
-    int size = resize_for(probe, note, target);
+    int size = size_on(probe, st, here, target_value, floor);
     bool differs = size != st.size || probe.other_effect || probe.added_jump != ((st.state & kMemoJump) != 0);
     if (differs) std::fprintf(stderr, "vam12: internal error: a remembered branch size differs\n");
     return differs;
