@@ -85,6 +85,13 @@ void PodTargetLayer::InsertEventBreakpoints(int eventsOnly)
     Frame().RightStatus("");
 }
 
+void PodTargetLayer::InsertFunctionLineBreakpoints(FunctionRecord& function)
+{
+    Frame().RightStatus("Loading breakpoints");
+    TargetLayer::InsertFunctionLineBreakpoints(function);
+    Frame().RightStatus("");
+}
+
 void ResetTargetLayer()
 {
     ShutdownTarget();

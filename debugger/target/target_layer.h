@@ -36,6 +36,7 @@ public:
     void AddTargetBreakpoint(uint32_t address, bool planted, char kind, bool nonStopping) override;
     void RemoveTargetBreakpoints() override;
     void InsertEventBreakpoints(int eventsOnly) override;
+    void InsertFunctionLineBreakpoints(FunctionRecord& function) override;
 };
 
 // Every module of the layer back to its state at start-up: options, menu,

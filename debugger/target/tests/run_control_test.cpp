@@ -438,9 +438,11 @@ TEST_F(RunTest, EventsBecomeTableEntries)
     // The line entries of one function: its lines up to its end node (b.c's
     // line after it stays out).
     RemoveTargetBreakpoints();
+    frame.right.clear();
     Target().InsertFunctionLineBreakpoints(*f);
     EXPECT_EQ(table_entries(), (std::vector<std::string>{"t 2003 0 0", "t 2000 0 0"}));
     EXPECT_EQ(f->linesPlanted, 1);
+    EXPECT_EQ(frame.right, (std::vector<std::string>{"Loading breakpoints", ""}));
     EXPECT_EQ(chip_image(), kProgram);  // comparison only
     rmevent(-1, 0);
     FreeSymbolTables(true);
