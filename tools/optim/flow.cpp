@@ -323,11 +323,15 @@ namespace {
 // or "-" offset, or the index register after the ",".
 bool is_index_name(std::string_view reg) {
     while (!reg.empty() && reg.back() == ']') reg.remove_suffix(1);
-    for (std::string_view r : {"x", "y", "s", "sp", "pc", "pcr"})
-        if (reg.size() == r.size() && std::equal(reg.begin(), reg.end(), r.begin(),
-                                                 [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; }))
-            return true;
-    return false;
+    // Every name is one to three letters, in either case.
+    if (reg.empty() || reg.size() > 3) return false;
+    char name[3] = {};
+    for (size_t i = 0; i < reg.size(); ++i) {
+        const char c = reg[i];
+        name[i] = c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+    }
+    const std::string_view lower(name, reg.size());
+    return lower == "x" || lower == "y" || lower == "s" || lower == "sp" || lower == "pc" || lower == "pcr";
 }
 
 std::string_view operand_base(std::string_view text) {

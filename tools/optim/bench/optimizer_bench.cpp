@@ -7,12 +7,25 @@
 // use of its value cross the whole block: they pass it a group of lines at
 // a time), and a block of calls as the code generator writes them. These
 // grow linearly. Two blocks in the shape of compiled code show what still
-// does not, growing with the square of their length: arithmetic on many
-// stack locals (the rules on a load or a store of a stack slot look for its
-// later uses and earlier values across every statement of the function, a
-// walk per line) and switch statements through jump tables.
+// does not, growing with the square of their length:
+// - arithmetic on many stack locals: no statement's result is ever read, as
+//   the frame is given back at the end, so the stores die from the last one
+//   backwards, one statement for each pass of the engine over the whole
+//   block (each walk of a rule stops at the next access to the stack: the
+//   passes, not the walks, make the square);
+// - switch statements through jump tables: once the load of the switched
+//   value moves back before the label at the end of the previous switch,
+//   rule M4 at each such label walks back over the bounds checks of every
+//   switch before it (each of them holds the value), one walk as long as
+//   the block so far for each switch.
+//
+// Given --write-blocks=DIR alone, the program writes each block at a few
+// sizes into DIR instead (tools/optim/tests/same_output.sh compares the
+// optimiser's output on them between two builds).
 #include <benchmark/benchmark.h>
 
+#include <cstring>
+#include <fstream>
 #include <random>
 #include <string>
 
@@ -157,6 +170,33 @@ void BM_OptimizeSwitches(benchmark::State& state) {
 }
 BENCHMARK(BM_OptimizeSwitches)->Arg(300)->Arg(1000)->Arg(3000)->Unit(benchmark::kMillisecond)->Complexity();
 
+// Writes each shape's block at a few sizes into `dir` (shape-units.s), so
+// that the optimiser's output on them can be compared between two builds.
+int write_blocks(const std::string& dir) {
+    const struct {
+        const char* name;
+        std::string (*make)(int);
+    } shapes[] = {{"large_block", large_block},       {"compiled_function", compiled_function},
+                  {"straight_stores", straight_stores}, {"calls", calls},
+                  {"stack_locals", stack_locals},     {"switches", switches}};
+    for (const auto& shape : shapes)
+        for (int units : {30, 300, 1000}) {
+            std::ofstream out(dir + "/" + shape.name + "-" + std::to_string(units) + ".s");
+            out << shape.make(units);
+            if (!out) return 1;
+        }
+    return 0;
+}
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    constexpr const char* kWrite = "--write-blocks=";
+    if (argc == 2 && std::strncmp(argv[1], kWrite, std::strlen(kWrite)) == 0)
+        return write_blocks(argv[1] + std::strlen(kWrite));
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

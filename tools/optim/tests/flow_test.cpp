@@ -217,3 +217,20 @@ TEST(MayAlias, BitInstructionsNameTheirAddressBeforeTheMask) {
     };
     for (const Case& c : cases) EXPECT_EQ(may_alias(c.a, false, c.b, false), c.alias) << c.a << " " << c.b;
 }
+
+// An index register after the last "," names the object, in either case and
+// with auto increment or decrement; any other word there (a mask, a branch
+// target) leaves the address before it as the object.
+TEST(MayAlias, IndexRegisterNamesInAnyCase) {
+    struct Case {
+        const char* a;
+        const char* b;
+        bool alias;
+    };
+    const Case cases[] = {
+        {"_a,X", "_a", false},  {"_a,x", "_a", false},    {"_a,Sp", "_a", false},  {"_a,PCR", "_a", false},
+        {"_a,y]", "_a", false}, {"_a,xs", "_a", true},    {"_a,spcr", "_a", true}, {"_a,4", "_a", true},
+        {"1,sp+", "2,sp", true}, {"2,-x", "0,x", true},   {"0,y", "0,x", false},   {"_a,", "_a", true},
+    };
+    for (const Case& c : cases) EXPECT_EQ(may_alias(c.a, false, c.b, false), c.alias) << c.a << " " << c.b;
+}

@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# Compares the optimiser's output of two builds on a corpus of inputs: a
+# change meant only to make vom12 faster must leave every output as it was.
+#
+#   tools/optim/tests/same_output.sh OLD_VOM12 BUILD_DIR [C_DIR...]
+#
+# The inputs are made with BUILD_DIR's compiler (vtm12 -s -no, for the HCS12
+# and the HCS12X): every end-to-end test program, the parser's corpus, the C
+# files of each C_DIR (say the programs a vtdifftest --keep run leaves in its
+# work directory),
+# and besides them the text fuzz corpus and the benchmark's blocks (when
+# BUILD_DIR has the benchmark). Each goes through OLD_VOM12 and through
+# BUILD_DIR/bin/vom12, with and without -c; the script prints the inputs
+# whose outputs differ and exits 1 when there is one.
+set -u
+if [ $# -lt 2 ]; then
+    echo "usage: $0 OLD_VOM12 BUILD_DIR [C_DIR...]" >&2
+    exit 2
+fi
+old=$(realpath "$1")
+build=$(realpath "$2")
+shift 2
+source_dir=$(cd "$(dirname "$0")/../../.." && pwd)
+new="$build/bin/vom12"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/in" "$work/tmp"
+
+c_files() {
+    find "$source_dir/tests/e2e/programs" "$source_dir/tools/parser/tests/corpus" -name '*.c'
+    for dir in "$@"; do find "$dir" -name '*.c'; done
+}
+
+count=0
+while IFS= read -r file; do
+    count=$((count + 1))
+    for chip in +hcs12 +s12x; do
+        name="$work/in/$count-$(basename "$file" .c)${chip#+}"
+        rm -f "$work/tmp"/*
+        cp "$file" "$work/tmp/p.c"
+        if (cd "$work/tmp" && "$build/bin/vtm12" -s -no "$chip" -i"$source_dir/runtime/include" \
+                -i"$(dirname "$file")" -i"$source_dir/tests/difftest/include" -t"$work/tmp" p.c > /dev/null 2>&1) && [ -f "$work/tmp/p.s" ]; then
+            mv "$work/tmp/p.s" "$name.s"
+        fi
+    done
+done < <(c_files "$@")
+cp "$source_dir/tools/optim/fuzz/text_corpus"/* "$work/in/"
+if [ -x "$build/bench/vom12_bench" ]; then
+    "$build/bench/vom12_bench" --write-blocks="$work/in" || echo "the benchmark's blocks were not written" >&2
+fi
+
+inputs=0
+differ=0
+for input in "$work/in"/*; do
+    inputs=$((inputs + 1))
+    for option in "" "-c"; do
+        "$old" $option -o "$work/old" "$input" > "$work/old.log" 2>&1
+        old_status=$?
+        "$new" $option -o "$work/new" "$input" > "$work/new.log" 2>&1
+        new_status=$?
+        if [ $old_status != $new_status ] || ! cmp -s "$work/old.log" "$work/new.log" ||
+            { [ $old_status = 0 ] && ! cmp -s "$work/old" "$work/new"; }; then
+            echo "differs: $(basename "$input") $option"
+            differ=$((differ + 1))
+        fi
+        rm -f "$work/old" "$work/new"
+    done
+done
+echo "$inputs inputs, $differ outputs differ"
+[ $differ = 0 ]
