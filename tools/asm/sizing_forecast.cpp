@@ -377,11 +377,14 @@ size_t shared_count = 0;
 std::vector<uint64_t> note_shapes;
 constexpr uint64_t kNoShape = ~uint64_t(0);
 
+// (A bit branch is sized with the size of its fixed bytes; the other kinds'
+// first-pass sizes are nothing to their sizing.)
 uint64_t note_shape(const EncSized& n) {
     const EncValue& t = n.target;
     if (n.mnemonic < 0 || n.mnemonic >= (1 << 20) || t.xref_bits > 15) return kNoShape;
+    uint64_t fixed_size = n.kind == EncSizedKind::kBitBranch ? n.size : 0;
     return uint64_t(n.mnemonic) | uint64_t(n.kind) << 20 | uint64_t(n.field) << 22 | uint64_t(n.postbyte) << 30 |
-           uint64_t(n.size) << 38 | uint64_t(t.flags) << 46 | uint64_t(t.xref_bits) << 54 |
+           fixed_size << 38 | uint64_t(t.flags) << 46 | uint64_t(t.xref_bits) << 54 |
            uint64_t(t.external) << 58 | uint64_t(t.symbol != nullptr) << 59;
 }
 
