@@ -367,9 +367,11 @@ struct SharedSizing {
     const OpcodeEntry* row = nullptr;  // null: a free entry
     uint64_t shape = 0;     // the note's kind, mnemonic and form (note_shape)
     uint64_t sections = 0;  // the target's section and the instruction's
-    uint32_t context = 0;   // abs section, pic, zone and floor
+    uint32_t context = 0;   // abs section, pic, zone, floor and kSharedRead... bits
     uint8_t size = 0;
-    uint8_t state = 0;      // kMemoKnown, with kMemoJump when it adds a jump
+    // the kMemo... bits of the sizing (never kMemoAgain); kMemoRead alone for
+    // a likeness whose sizing looks for a jump
+    uint8_t state = 0;
 };
 std::vector<SharedSizing> shared_sizings;
 size_t shared_count = 0;
