@@ -20,6 +20,7 @@
 #include <cstddef>
 #include <concepts>
 #include <cstdint>
+#include <iterator>
 #include <vector>
 
 #include "tools/asm/encoder.h"
@@ -310,6 +311,10 @@ bool shorten_jump(Host& host, int mnemonic, const EncValue& target, int floor) {
     return true;
 }
 
+// The first distance of each zone after the first: 9-bit, byte and 5-bit
+// reaches (d - 3, d - 2 and d - 2 from -256, -128 and -16) and their ends.
+inline constexpr int64_t kDistanceZoneStarts[] = {-253, -126, -14, 18, 130, 259};
+
 // The sizing of an instruction tells its forms apart only by where the
 // distance from its start to its target (`d`) lies against a few bounds: a
 // byte offset's reach from the end of a two-byte branch, the 5-bit and 9-bit
@@ -320,11 +325,23 @@ bool shorten_jump(Host& host, int mnemonic, const EncValue& target, int floor) {
 // the other kinds.
 inline int distance_zone(int bit_field, int64_t d) {
     if (bit_field != 0) return int(d >= int64_t(bit_field) - 127) + int(d >= int64_t(bit_field) + 129);
-    // The first distance of each zone after the first: 9-bit, byte and 5-bit
-    // reaches (d - 3, d - 2 and d - 2 from -256, -128 and -16) and their ends.
-    static constexpr int64_t kZoneStarts[] = {-253, -126, -14, 18, 130, 259};
     int zone = 0;
-    for (int64_t start : kZoneStarts) zone += int(d >= start);
+    for (int64_t start : kDistanceZoneStarts) zone += int(d >= start);
+    return zone;
+}
+
+// The zone of `d` as distance_zone gives it, and the distances of that zone:
+// `first` to `first + span` (the outer zones end beyond any distance of two
+// 32-bit addresses).
+inline int distance_zone_span(int bit_field, int64_t d, int64_t& first, uint64_t& span) {
+    constexpr int64_t kBeyond = int64_t(1) << 40;
+    int64_t bit_starts[] = {int64_t(bit_field) - 127, int64_t(bit_field) + 129};
+    const int64_t* starts = bit_field != 0 ? bit_starts : kDistanceZoneStarts;
+    int count = bit_field != 0 ? 2 : int(std::size(kDistanceZoneStarts));
+    int zone = distance_zone(bit_field, d);
+    first = zone == 0 ? -kBeyond : starts[zone - 1];
+    int64_t last = zone == count ? kBeyond : starts[zone] - 1;
+    span = uint64_t(last - first);
     return zone;
 }
 

@@ -117,28 +117,32 @@ public:
 // floor; nor does a floor of the size it chose change it, the sizing taking
 // the shortest form that reaches and is no shorter than the floor. Such an
 // instruction is not sized again: its size is taken, and its jump added.
+// (The floor is that of the last sizing while the passes may shrink, and the
+// last size from the grow-only passes on: a taken size never depends on it.)
 // A conditional branch that looked for a jump to its target chose the short
 // form exactly when it found one in reach: it is sized again only when that
 // answer changes.
 struct Step {
     EventKind kind;
-    TargetKind target = TargetKind::kConstant;  // kSized
     bool pic = false;        // kPic: the new state
     uint8_t state = 0;       // kSized: kMemo... bits
     uint8_t size = 0;        // kSized: the size the last sizing chose
-    uint8_t floor = 0;       // kSized: the floor it was made with
-    uint8_t zone = 0;        // kSized: the zone of its distance
-    // kSized: the distance in the last pass, of the zone above once it is
-    // known (no distance at first: they lie within 33 bits)
-    int64_t distance = INT64_MIN;
+    int8_t growth = 0;       // kSized: that size less the size in the first pass
     uint8_t first_size = 0;  // kSized: the size in the first pass
     uint8_t bit_field = 0;   // kSized: a bit branch's offset byte from its start (0 other kinds)
     uint32_t section = 0;    // first-pass section number
     int32_t location = 0;    // first-pass location
-    int32_t slot = -1;       // kLabel: the label's slot; kSized: the target's, for kSymbol
+    // kLabel: the label's slot; kSized: the slot whose value the target
+    // adds to its addend (that of no symbol, 0, for a constant or "*")
+    int32_t slot = -1;
+    int32_t here_mask = 0;   // kSized: all ones when the target adds the instruction's location
     int32_t addend = 0;      // kSized: the target's addend (its value for kConstant); kAlign: boundary
     uint32_t extra = 0;      // kSized: index of the note; kAlign: the first pass's padding
     int target_section = 0;  // kSized: the target's section
+    // kSized, once sized: the distances of the zone of the last sizing's
+    // distance, zone_first to zone_first + zone_span
+    int64_t zone_first = 0;
+    uint64_t zone_span = 0;
 };
 constexpr uint8_t kMemoKnown = 1;  // zone, floor and size are those of a sizing
 constexpr uint8_t kMemoJump = 2;   // the sizing adds a jump to the pass's jumps
@@ -297,7 +301,7 @@ void forecast_statement_end(bool data, bool instruction) {
 
 namespace {
 
-std::vector<Step> steps_of_events() {
+std::vector<Step> steps_of_events(int32_t no_symbol_slot) {
     std::vector<Step> steps;
     steps.reserve(events.size());
     for (const Event& e : events) {
@@ -311,8 +315,8 @@ std::vector<Step> steps_of_events() {
         if (e.kind == EventKind::kSized) {
             const Target& t = targets[e.extra];
             const EncSized& note = notes[e.extra];
-            st.target = t.kind;
-            st.slot = t.slot;
+            st.slot = t.kind == TargetKind::kSymbol ? t.slot : no_symbol_slot;
+            st.here_mask = t.kind == TargetKind::kHere ? -1 : 0;
             st.addend = t.kind == TargetKind::kConstant ? note.target.value : t.addend;
             st.first_size = note.size;
             st.bit_field = note.kind == EncSizedKind::kBitBranch ? note.field : 0;
@@ -339,8 +343,6 @@ EncSizes sizes_of_pass(const EncSizes& shape, const std::vector<Step>& steps) {
     return sizes;
 }
 
-// Sizes a recorded instruction again; false when the sizing failed. A size
-// it changes is noted in `changed`.
 // Sizes the recorded instruction of `st` at `here` for the target value with
 // the floor, on `host` made ready for it; the size chosen.
 int size_on(ForecastHost& host, const Step& st, int32_t here, int32_t target_value, int floor) {
@@ -355,16 +357,130 @@ int size_on(ForecastHost& host, const Step& st, int32_t here, int32_t target_val
     return resize_for(host, note, target);
 }
 
-[[gnu::noinline]] bool size_again(ForecastHost& host, Step& st, int32_t here, int32_t target_value, int zone,
+// Sizings shared by instructions alike. Two recorded instructions that
+// differ only in their locations, target values and symbols choose the same
+// for distances of the same zone, the same floor and the same pic state: the
+// sizing sees nothing else of them. A sizing that did nothing but choose a
+// size (and perhaps add a jump) is kept under that likeness, and an
+// instruction alike takes its size and adds its jump instead of being sized.
+struct SharedSizing {
+    const OpcodeEntry* row = nullptr;  // null: a free entry
+    uint64_t shape = 0;     // the note's kind, mnemonic and form (note_shape)
+    uint64_t sections = 0;  // the target's section and the instruction's
+    uint32_t context = 0;   // abs section, pic, zone, floor and kSharedRead... bits
+    uint8_t size = 0;
+    // the kMemo... bits of the sizing (never kMemoAgain); kMemoRead alone for
+    // a likeness whose sizing looks for a jump
+    uint8_t state = 0;
+};
+std::vector<SharedSizing> shared_sizings;
+size_t shared_count = 0;
+// Per note: its shape, kNoShape when it cannot be told apart by one.
+std::vector<uint64_t> note_shapes;
+constexpr uint64_t kNoShape = ~uint64_t(0);
+
+// (A bit branch is sized with the size of its fixed bytes; the other kinds'
+// first-pass sizes are nothing to their sizing.)
+uint64_t note_shape(const EncSized& n) {
+    const EncValue& t = n.target;
+    if (n.mnemonic < 0 || n.mnemonic >= (1 << 20) || t.xref_bits > 15) return kNoShape;
+    uint64_t fixed_size = n.kind == EncSizedKind::kBitBranch ? n.size : 0;
+    return uint64_t(n.mnemonic) | uint64_t(n.kind) << 20 | uint64_t(n.field) << 22 | uint64_t(n.postbyte) << 30 |
+           fixed_size << 38 | uint64_t(t.flags) << 46 | uint64_t(t.xref_bits) << 54 |
+           uint64_t(t.external) << 58 | uint64_t(t.symbol != nullptr) << 59;
+}
+
+SharedSizing& shared_slot(const SharedSizing& key) {
+    size_t mask = shared_sizings.size() - 1;
+    uint64_t h = (uint64_t(reinterpret_cast<uintptr_t>(key.row)) ^ key.shape * 0x9E3779B97F4A7C15ull ^
+                  key.sections * 0xC2B2AE3D27D4EB4Full ^ key.context) * 0x9E3779B97F4A7C15ull;
+    for (size_t i = size_t(h >> 32) & mask;; i = (i + 1) & mask) {
+        SharedSizing& e = shared_sizings[i];
+        if (!e.row || (e.row == key.row && e.shape == key.shape && e.sections == key.sections &&
+                       e.context == key.context))
+            return e;
+    }
+}
+
+void keep_shared(const SharedSizing& sizing) {
+    if ((shared_count + 1) * 2 > shared_sizings.size()) {
+        std::vector<SharedSizing> old(shared_sizings.size() * 2);
+        old.swap(shared_sizings);
+        for (const SharedSizing& e : old)
+            if (e.row) shared_slot(e) = e;
+    }
+    SharedSizing& e = shared_slot(sizing);
+    if (!e.row) ++shared_count;
+    e = sizing;
+}
+
+// A shared sizing that looked for a jump to its target is kept twice: under
+// its likeness, to tell that the sizing looks for one, and with whether it
+// found one in reach, which it depends on besides.
+constexpr uint32_t kSharedReadKnown = 1u << 24;
+constexpr uint32_t kSharedReadFound = 1u << 25;
+
+// Sizes the recorded instruction of `st` again at `here` for the target
+// value, its distance `d` and the floor, or takes the sizing of an
+// instruction alike; false when the sizing failed. A size it changes is
+// noted in `changed` after the first of these passes (whose sizes before are
+// those of the first pass, kept apart).
+[[gnu::noinline]] bool size_again(ForecastHost& host, Step& st, int32_t here, int32_t target_value, int64_t d,
                                   int floor, std::vector<std::pair<Step*, uint8_t>>& changed) {
-    int size = size_on(host, st, here, target_value, floor);
-    if (host.failed) return false;
-    if (size != st.size) changed.emplace_back(&st, st.size);
-    st.zone = uint8_t(zone);
+    int zone = distance_zone_span(st.bit_field, d, st.zone_first, st.zone_span);
+    const int section = section_number_of[st.section];
+    auto jump_in_reach = [&] {
+        const int32_t* j = enc_sizing::jump_at(section, st.target_section, target_value);
+        return j && enc_sizing::fits8(distance(*j, here, 2));
+    };
+    SharedSizing key;
+    const SharedSizing* shared = nullptr;
+    bool reads = false;  // the likeness is known to look for a jump
+    if (uint64_t shape = note_shapes[st.extra]; shape != kNoShape && floor < 256) {
+        key.row = notes[st.extra].row;
+        key.shape = shape;
+        key.sections = uint64_t(uint32_t(st.target_section)) << 32 | uint32_t(section);
+        key.context = uint32_t(section_abs_of[st.section]) | uint32_t(enc_state.pic) << 1 | uint32_t(zone) << 2 |
+                      uint32_t(floor) << 8;
+        shared = &shared_slot(key);
+        if (shared->row && (shared->state & kMemoRead)) {
+            reads = true;
+            key.context |= kSharedReadKnown | (jump_in_reach() ? kSharedReadFound : 0);
+            shared = &shared_slot(key);
+        }
+        if (!shared->row) shared = nullptr;
+    }
+    int size = 0;
+    uint8_t state = 0;
+    if (shared && !check_taken_sizings) {
+        size = shared->size;
+        state = shared->state;
+        if (state & kMemoJump) enc_sizing::add_jump(section, st.target_section, target_value, here);
+    } else {
+        size = size_on(host, st, here, target_value, floor);
+        if (host.failed) return false;
+        state = uint8_t(kMemoKnown | (host.added_jump ? kMemoJump : 0) | (host.read_jumps ? kMemoRead : 0) |
+                        (host.other_effect ? kMemoAgain : 0));
+        if ((shared && (shared->size != size || shared->state != state)) || (reads && !(state & kMemoRead))) {
+            std::fprintf(stderr, "vam12: internal error: a shared branch size differs\n");
+            host.failed = true;
+            return false;
+        }
+        if (key.row && !shared && !(state & kMemoAgain)) {
+            if ((state & kMemoRead) && !reads) {
+                key.state = kMemoRead;
+                keep_shared(key);
+                key.context |= kSharedReadKnown | (jump_in_reach() ? kSharedReadFound : 0);
+            }
+            key.size = uint8_t(size);
+            key.state = state;
+            keep_shared(key);
+        }
+    }
+    if (size != st.size && host.pass_number > 1) changed.emplace_back(&st, st.size);
     st.size = uint8_t(size);
-    st.floor = uint8_t(floor);
-    st.state = uint8_t(kMemoKnown | (host.added_jump ? kMemoJump : 0) | (host.read_jumps ? kMemoRead : 0) |
-                       (host.other_effect ? kMemoAgain : 0));
+    st.growth = int8_t(size - int(st.first_size));
+    st.state = state;
     return true;
 }
 
@@ -379,19 +495,77 @@ bool taken_sizing_differs(ForecastHost& host, const Step& st, int32_t here, int3
 
 }  // namespace
 
-// The passes after the first, on the record. Each pass goes through every
-// event in statement order, as the source's pass would: labels take the
-// location of the pass, and each sized instruction is sized for the distance
-// to its target and its floor, unless the last sizing of it is known to
-// choose the same (see Step), whose size and jump are then taken.
-int forecast_passes() {
+namespace {
+
+// One pass after the first on the record: goes through every event in
+// statement order, as the source's pass would: labels take the location of
+// the pass, and each sized instruction is sized for the distance to its
+// target and its floor, unless the last sizing of it is known to choose the
+// same (see Step), whose size and jump are then taken. `Checking`: a taken
+// sizing is also made again (forecast_set_checking). Returns false when a
+// sizing failed.
+template <bool Checking>
+bool run_pass_on_record(ForecastHost& host, std::vector<Step>& steps, std::vector<int64_t>& delta,
+                        std::vector<std::pair<Step*, uint8_t>>& changed) {
+    // The floor is the size of the pass before (the last sizing's) from the
+    // grow-only passes on.
+    const unsigned floor_mask = host.pass_number >= kGrowOnlyPass ? 0xFF : 0;
+    int32_t* values = slot_values.data();
+    int64_t* shifts = delta.data();
+    const int* section_numbers = section_number_of.data();
+    for (Step& st : steps) {
+        int64_t& shift = shifts[st.section];
+        int32_t here = int32_t(int64_t(st.location) + shift);
+        if (st.kind == EventKind::kSized) [[likely]] {
+            int32_t target_value = int32_t(uint32_t(values[st.slot]) + (uint32_t(here) & uint32_t(st.here_mask)) +
+                                           uint32_t(st.addend));
+            int64_t d = distance(target_value, here);
+            bool same = (st.state & (kMemoKnown | kMemoAgain)) == kMemoKnown &&
+                        uint64_t(d - st.zone_first) <= st.zone_span;
+            if (same && (st.state & kMemoRead)) [[unlikely]] {
+                const int32_t* j = enc_sizing::jump_at(section_numbers[st.section], st.target_section, target_value);
+                same = (j && enc_sizing::fits8(distance(*j, here, 2))) == (st.size == 2);
+            }
+            int floor = int(st.size & floor_mask);
+            if constexpr (Checking)
+                if (same && taken_sizing_differs(host, st, here, target_value, floor)) return false;
+            if (!same) {
+                if (!size_again(host, st, here, target_value, d, floor, changed)) return false;
+            } else if (st.state & kMemoJump) {
+                enc_sizing::add_jump(section_numbers[st.section], st.target_section, target_value, here);
+            }
+            shift += st.growth;
+        } else if (st.kind == EventKind::kLabel) {
+            int32_t& value = values[st.slot];
+            if (here != value) host.another = true;
+            value = here;
+        } else if (st.kind == EventKind::kAlign) {
+            uint32_t n = uint32_t(st.addend);
+            uint32_t pad = (n - uint32_t(here) % n) % n;
+            shift += int64_t(pad) - int64_t(st.extra);
+        } else {
+            encoder_set_pic(st.pic);
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+// The passes after the first, on the record (run_pass_on_record), until one
+// moves no label.
+[[gnu::noinline]] int forecast_passes() {
     bool usable = recording && !unmodelled;
     recording = false;
     if (!usable || !record_still_holds()) return 0;
 
     prepare_targets();
-    slot_values.resize(slot_symbols.size());
+    // The values of the symbols the record names, and after them that of no
+    // symbol, 0, which constant targets and those of "*" add.
+    const int32_t no_symbol_slot = int32_t(slot_symbols.size());
+    slot_values.resize(slot_symbols.size() + 1);
     for (size_t i = 0; i < slot_symbols.size(); ++i) slot_values[i] = slot_symbols[i]->value;
+    slot_values[size_t(no_symbol_slot)] = 0;
     const EncSizes first = encoder_sizes();
     ForecastHost host;
     // (A pic switch, read like the other events, counts as in section 0.)
@@ -403,7 +577,11 @@ int forecast_passes() {
             section_number_of[i] = section_of[i]->number;
             section_abs_of[i] = (section_of[i]->attributes & kSecAbs) != 0;
         }
-    std::vector<Step> steps = steps_of_events();
+    std::vector<Step> steps = steps_of_events(no_symbol_slot);
+    note_shapes.resize(notes.size());
+    for (size_t i = 0; i < notes.size(); ++i) note_shapes[i] = note_shape(notes[i]);
+    shared_sizings.assign(64, SharedSizing{});
+    shared_count = 0;
     // The instructions whose size the pass changed, with their size before.
     std::vector<std::pair<Step*, uint8_t>> changed;
     for (int pass = 1; pass <= kPassLimit; ++pass) {
@@ -412,53 +590,9 @@ int forecast_passes() {
         host.another = false;
         changed.clear();
         std::fill(delta.begin(), delta.end(), 0);
-        // The floor is the size of the pass before (the last sizing's) from
-        // the grow-only passes on.
-        const unsigned floor_mask = pass >= kGrowOnlyPass ? 0xFF : 0;
-        int32_t* values = slot_values.data();
-        int64_t* shifts = delta.data();
-        for (Step& st : steps) {
-            int64_t& shift = shifts[st.section];
-            int32_t here = int32_t(int64_t(st.location) + shift);
-            if (st.kind == EventKind::kSized) [[likely]] {
-                int32_t base = st.target == TargetKind::kSymbol ? values[st.slot]
-                               : st.target == TargetKind::kHere ? here
-                                                                : 0;
-                int32_t target_value = int32_t(uint32_t(base) + uint32_t(st.addend));
-                int64_t d = distance(target_value, here);
-                int zone = st.distance == d ? st.zone : distance_zone(st.bit_field, d);
-                int floor = int(st.size & floor_mask);
-                bool same = (st.state & (kMemoKnown | kMemoAgain)) == kMemoKnown && st.zone == zone &&
-                            (st.floor == floor || st.size == floor);
-                st.distance = d;
-                if (same && (st.state & kMemoRead)) {
-                    const int32_t* j =
-                        enc_sizing::jump_at(section_number_of[st.section], st.target_section, target_value);
-                    same = (j && enc_sizing::fits8(distance(*j, here, 2))) == (st.size == 2);
-                }
-                if (same && check_taken_sizings && taken_sizing_differs(host, st, here, target_value, floor)) {
-                    host.failed = true;
-                    break;
-                }
-                if (!same) {
-                    if (!size_again(host, st, here, target_value, zone, floor, changed)) break;
-                } else if (st.state & kMemoJump) {
-                    enc_sizing::add_jump(section_number_of[st.section], st.target_section, target_value, here);
-                }
-                shift += int(st.size) - int(st.first_size);
-            } else if (st.kind == EventKind::kLabel) {
-                int32_t& value = values[st.slot];
-                if (here != value) host.another = true;
-                value = here;
-            } else if (st.kind == EventKind::kAlign) {
-                uint32_t n = uint32_t(st.addend);
-                uint32_t pad = (n - uint32_t(here) % n) % n;
-                shift += int64_t(pad) - int64_t(st.extra);
-            } else {
-                encoder_set_pic(st.pic);
-            }
-        }
-        if (host.failed) break;
+        bool ran = check_taken_sizings ? run_pass_on_record<true>(host, steps, delta, changed)
+                                       : run_pass_on_record<false>(host, steps, delta, changed);
+        if (!ran) break;
         if (!host.another) {
             // The encoder resumes with the sizes of the pass before this one:
             // those of the first pass, or this pass's with its changes undone.

@@ -154,6 +154,86 @@ TEST(Forecast, LastPassFromTheRecordIsThePassOnTheSource) {
     }
 }
 
+// A chain of branches in which each one reaches its target only once the
+// next one is short (`gap` bytes between them): the passes shorten one link
+// after the other, until the chain ends or the grow-only passes stop it.
+std::string branch_chain(const std::string& op, int links, int gap) {
+    std::string s;
+    for (int i = 0; i < links; ++i) {
+        s += "B" + std::to_string(i) + ":\t" + op + "\tT" + std::to_string(i) + "\n";
+        if (i > 0) s += "T" + std::to_string(i - 1) + ":\n";
+        s += "\tds.b\t" + std::to_string(gap) + "\n";
+    }
+    return s + "T" + std::to_string(links - 1) + ":\tnop\n";
+}
+
+// A chain whose links hold a conditional branch to a far target that is
+// short only through the jump to the same target before it, that jump being
+// in reach only once the link's own branch is short.
+std::string chain_through_jumps(int links, int gap, int gap2) {
+    std::string s;
+    for (int i = 0; i < links; ++i) {
+        std::string n = std::to_string(i);
+        s += "J" + n + ":\tbra\tF" + n + "\nB" + n + ":\tbne\tT" + n + "\n";
+        if (i > 0) s += "T" + std::to_string(i - 1) + ":\n";
+        s += "\tds.b\t" + std::to_string(gap) + "\n\tbne\tF" + n + "\n\tds.b\t" + std::to_string(gap2) + "\n";
+    }
+    s += "T" + std::to_string(links - 1) + ":\tds.b\t300\n";
+    for (int i = 0; i < links; ++i) s += "F" + std::to_string(i) + ":\tnop\n";
+    return s;
+}
+
+// Sizes that depend on each other along a chain take a pass per link: the
+// in-memory passes end where the passes on the source end, also when the
+// grow-only passes stop a chain still shrinking, and for each kind of sized
+// instruction and reach.
+TEST(Forecast, ChainedSizesSettleWhereThePassesSettle) {
+    const struct {
+        const char* what;
+        std::string source;
+    } cases[] = {
+        {"short chain", branch_chain("bne", 4, 123)},
+        {"chain stopped by the grow-only passes", branch_chain("bne", 30, 123)},
+        {"bra chain", branch_chain("bra", 12, 123)},
+        {"jmp chain", branch_chain("jmp", 12, 123)},
+        {"bsr chain", branch_chain("bsr", 12, 123)},
+        {"lbsr chain at the 9-bit reach", branch_chain("lbsr", 12, 251)},
+        {"bra chain with pic on", "\tpic\ton\n" + branch_chain("bra", 12, 123)},
+        {"chain through jumps", chain_through_jumps(12, 104, 9)},
+        {"chain through jumps stopped by the grow-only passes", chain_through_jumps(12, 110, 7)},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(assemble(c.source).status, 0) << c.what;
+        expect_same_both_ways({{"t.s", c.source}}, "t.s", c.what);
+        expect_same_both_ways({{"t.s", c.source}}, "-l t.s", std::string(c.what) + " with -l");
+    }
+}
+
+// Instructions alike in all but what the sizing sees besides their distance:
+// the pic state (bra far is jmp or lbra), the section, whether a jump to the
+// same target is in reach, and the floor of the grow-only passes. Each is
+// sized as the passes on the source size it, while a chain keeps the passes
+// going; VTASM_CHECK_FORECAST sizes every shared sizing again.
+TEST(Forecast, AlikeInstructionsAreSizedForWhatTheySee) {
+    std::string s = "\txref\text\ncode2:\tsection\t.text\n\tswitch\t.text\n";
+    // jmp N from either section lies at about the same distance (each
+    // section counts from 0): near from the first, in another section from
+    // the second.
+    s += "N:\tnop\n\tjmp\tN\n\tswitch\tcode2\n\tnop\n\tjmp\tN\n\tswitch\t.text\n";
+    for (int i = 0; i < 6; ++i) {
+        std::string far = "F" + std::to_string(i % 3);
+        s += "\tbra\t" + far + "\n\tpic\ton\n\tbra\t" + far + "\n\tpic\toff\n";
+        s += "\tbeq\t" + far + "\n\tds.b\t130\n\tbeq\t" + far + "\n";
+        s += "\tswitch\tcode2\n\tbra\tG\n\tbne\tG\n\tjsr\tG\n\tswitch\t.text\n";
+        s += "\tjsr\t" + far + "\n\tlbsr\t" + far + "\n\tbsr\text\n";
+    }
+    s += branch_chain("bne", 16, 123) + "\tds.b\t200\nF0:\tnop\nF1:\tnop\nF2:\tnop\n";
+    s += "\tswitch\tcode2\n\tds.b\t100\nG:\tnop\n";
+    ASSERT_EQ(assemble(s).status, 0) << assemble(s).err;
+    for (const char* options : {"", "-l", "-nx"})
+        expect_same_both_ways({{"t.s", s}}, std::string(options) + " t.s", std::string("options '") + options + "'");
+}
+
 // Sources the record cannot describe (their passes run on the source), and
 // sources whose last pass finds an error or still moves a label (assembled
 // again without the forecast): the same objects and messages, each message once.
