@@ -3,7 +3,9 @@
 
 #include <array>
 #include <string>
+#include <unordered_map>
 
+#include "tools/codegen/asm_writer.h"
 #include "tools/codegen/diagnostics.h"
 #include "tools/codegen/function_text.h"
 #include "tools/codegen/gen_options.h"
@@ -510,17 +512,79 @@ constexpr uint64_t kWorkBase = 5000000, kWorkPerNode = 5000;
 uint64_t work_base = kWorkBase;
 uint64_t work_done = 0;
 uint64_t work_limit = kWorkBase;
+
+// Attempts that failed in this statement. Every operator tries its operands
+// in several orders and register choices, so in a chain of nested operators
+// an inner subtree is asked for again and again in the same way: an
+// assignment whose value is a condition or a call (which wants every
+// register free) fails in each of the outer operator's orders that holds a
+// register, and each level multiplies the attempts of the one below it.
+// An attempt depends on the request (want, free registers, type), on the
+// node and on the state of the code around it; when all of these are as
+// they were at a failure, it fails again and is not made again.
+struct Attempt {
+    const CodeNode* node;
+    unsigned want, free;
+    int type;
+    int32_t push_depth, frame_top, frame_low, code_size, short_frame_refs;
+    unsigned preferred_index;
+    int move_depth, gpage;
+    uint16_t entry_regs, page_use;
+    bool operator==(const Attempt&) const = default;
+};
+
+struct AttemptHash {
+    size_t operator()(const Attempt& a) const {
+        size_t h = std::hash<const void*>()(a.node);
+        for (uint64_t v : {uint64_t{a.want}, uint64_t{a.free}, uint64_t(a.type), uint64_t(a.push_depth),
+                           uint64_t(a.frame_top), uint64_t(a.frame_low), uint64_t(a.code_size),
+                           uint64_t(a.short_frame_refs), uint64_t{a.preferred_index}, uint64_t(a.move_depth),
+                           uint64_t(a.gpage), uint64_t{a.entry_regs}, uint64_t{a.page_use}})
+            h = (h ^ v) * 0x100000001B3ull;
+        return h;
+    }
+};
+
+// The node as the failed attempt found it: a node made on the stack for one
+// attempt may later stand at the same address for another.
+struct NodeShape {
+    int16_t op;
+    uint16_t need;
+    OperandDesc desc;
+};
+
+bool same_shape(const NodeShape& s, const CodeNode* n) {
+    const OperandDesc& a = s.desc;
+    const OperandDesc& b = n->desc;
+    return s.op == n->op && s.need == n->need && a.type == b.type && a.space == b.space && a.size == b.size &&
+           a.aux == b.aux && a.offset == b.offset && a.right == b.right && a.name == b.name &&
+           a.when_true == b.when_true && a.result_temp == b.result_temp && a.addr_class == b.addr_class &&
+           a.level == b.level && a.attr == b.attr;
+}
+
+std::unordered_map<Attempt, NodeShape, AttemptHash> failed_attempts;
+
+Attempt attempt_of(const CodeNode* node, unsigned want, unsigned free, int type) {
+    return {node,       want,           free,           type,           push_depth,        func.frame_top,
+            func.frame_low, code_size, short_frame_refs, preferred_index_reg, move_depth, gpage_state,
+            entry_regs(), func.page_use};
+}
 }  // namespace
 
+void forget_failed_attempts() { failed_attempts.clear(); }
+
 void limit_generation_work(uint64_t nodes) {
-    if (nodes == 0) work_done = 0;
+    if (nodes == 0) {
+        work_done = 0;
+        forget_failed_attempts();
+    }
     work_limit = work_base + kWorkPerNode * nodes;
 }
 
 void set_generation_work_base(uint64_t base) { work_base = base ? base : kWorkBase; }
 
-unsigned gen_node(CodeNode* node, unsigned want, unsigned free, int type) {
-    if (++work_done > work_limit) fatal_error("expression too complex");
+namespace {
+unsigned gen_node_once(CodeNode* node, unsigned want, unsigned free, int type) {
     if (node->op < 0 || node->op >= 227 || !dispatch_table()[node->op]) panic("FIXOP");
     if (type == 0) type = type_code(node->desc.type);
     unsigned w = want;
@@ -536,4 +600,16 @@ unsigned gen_node(CodeNode* node, unsigned want, unsigned free, int type) {
     }
     if (r == 0) return 0;
     return force_value(node, want, r, type);
+}
+}  // namespace
+
+unsigned gen_node(CodeNode* node, unsigned want, unsigned free, int type) {
+    if (++work_done > work_limit) fatal_error("expression too complex");
+    Attempt attempt = attempt_of(node, want, free, type);
+    auto known = failed_attempts.find(attempt);
+    if (known != failed_attempts.end() && same_shape(known->second, node)) return 0;
+    NodeShape shape{node->op, node->need, node->desc};
+    unsigned r = gen_node_once(node, want, free, type);
+    if (r == 0) failed_attempts.insert_or_assign(attempt, shape);
+    return r;
 }
