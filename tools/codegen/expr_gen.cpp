@@ -4,6 +4,7 @@
 #include <array>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "tools/codegen/asm_writer.h"
 #include "tools/codegen/diagnostics.h"
@@ -520,8 +521,12 @@ uint64_t work_limit = kWorkBase;
 // register free) fails in each of the outer operator's orders that holds a
 // register, and each level multiplies the attempts of the one below it.
 // An attempt depends on the request (want, free registers, type), on the
-// node and on the state of the code around it; when all of these are as
-// they were at a failure, it fails again and is not made again.
+// state of the code around it and on its subtree's nodes. A failed attempt
+// leaves its mark on those nodes (their places and evaluation weights,
+// operators it rewrote) and on the page and index register choices, which
+// later attempts read: when a request comes again with everything as it was
+// before a failure, the failure's marks are put back instead of making it
+// again, which leaves the generator where the attempt would have.
 struct Attempt {
     const CodeNode* node;
     unsigned want, free;
@@ -545,24 +550,59 @@ struct AttemptHash {
     }
 };
 
-// The node as the failed attempt found it: a node made on the stack for one
-// attempt may later stand at the same address for another.
-struct NodeShape {
+// One node of a subtree as an attempt found or left it.
+struct NodeState {
+    CodeNode* node;
     int16_t op;
     uint16_t need;
-    OperandDesc desc;
+    uint8_t walked;
+    OperandDesc desc, loc;
 };
 
-bool same_shape(const NodeShape& s, const CodeNode* n) {
-    const OperandDesc& a = s.desc;
-    const OperandDesc& b = n->desc;
-    return s.op == n->op && s.need == n->need && a.type == b.type && a.space == b.space && a.size == b.size &&
-           a.aux == b.aux && a.offset == b.offset && a.right == b.right && a.name == b.name &&
-           a.when_true == b.when_true && a.result_temp == b.result_temp && a.addr_class == b.addr_class &&
-           a.level == b.level && a.attr == b.attr;
+bool same_desc_fields(const OperandDesc& a, const OperandDesc& b) {
+    return a.type == b.type && a.space == b.space && a.size == b.size && a.aux == b.aux && a.offset == b.offset &&
+           a.right == b.right && a.name == b.name && a.when_true == b.when_true && a.result_temp == b.result_temp &&
+           a.addr_class == b.addr_class && a.level == b.level && a.attr == b.attr;
 }
 
-std::unordered_map<Attempt, NodeShape, AttemptHash> failed_attempts;
+// The nodes of the subtree of `root` as they are now (a node made on the
+// stack for one attempt may later stand at the same address for another:
+// the nodes themselves are compared, not only their addresses).
+void take_subtree(CodeNode* root, std::vector<NodeState>& out) {
+    out.clear();
+    std::vector<CodeNode*> todo{root};
+    while (!todo.empty()) {
+        CodeNode* n = todo.back();
+        todo.pop_back();
+        if (!n) continue;
+        bool seen = false;
+        for (const NodeState& s : out) seen = seen || s.node == n;
+        if (seen) continue;
+        out.push_back({n, n->op, n->need, n->walked, n->desc, n->loc});
+        if (n->op != 0) {
+            for (CodeNode* c : {n->desc.aux, n->desc.right, n->desc.when_true, n->desc.result_temp}) todo.push_back(c);
+        }
+    }
+}
+
+bool still_as_taken(const std::vector<NodeState>& taken) {
+    for (const NodeState& s : taken) {
+        const CodeNode* n = s.node;
+        if (n->op != s.op || n->need != s.need || n->walked != s.walked || !same_desc_fields(n->desc, s.desc) ||
+            !same_desc_fields(n->loc, s.loc))
+            return false;
+    }
+    return true;
+}
+
+struct Failure {
+    std::vector<NodeState> before, after;
+    unsigned preferred_index_after;
+    int gpage_after;
+    unsigned seen = 0;
+};
+
+std::unordered_map<Attempt, Failure, AttemptHash> attempts;
 
 Attempt attempt_of(const CodeNode* node, unsigned want, unsigned free, int type) {
     return {node,       want,           free,           type,           push_depth,        func.frame_top,
@@ -571,7 +611,7 @@ Attempt attempt_of(const CodeNode* node, unsigned want, unsigned free, int type)
 }
 }  // namespace
 
-void forget_failed_attempts() { failed_attempts.clear(); }
+void forget_failed_attempts() { attempts.clear(); }
 
 void limit_generation_work(uint64_t nodes) {
     if (nodes == 0) {
@@ -605,11 +645,38 @@ unsigned gen_node_once(CodeNode* node, unsigned want, unsigned free, int type) {
 
 unsigned gen_node(CodeNode* node, unsigned want, unsigned free, int type) {
     if (++work_done > work_limit) fatal_error("expression too complex");
-    Attempt attempt = attempt_of(node, want, free, type);
-    auto known = failed_attempts.find(attempt);
-    if (known != failed_attempts.end() && same_shape(known->second, node)) return 0;
-    NodeShape shape{node->op, node->need, node->desc};
+    // A request made for the first time is only counted: the nodes are
+    // taken (a walk over the subtree) once a request comes again.
+    Failure& known = attempts[attempt_of(node, want, free, type)];
+    if (known.seen++ == 0) return gen_node_once(node, want, free, type);
+    if (!known.before.empty()) {
+        // A failure recorded: the same again when everything is as it was.
+        std::vector<NodeState> now;
+        take_subtree(node, now);
+        if (now.size() == known.before.size() && still_as_taken(known.before)) {
+            for (const NodeState& s : known.after) {
+                s.node->op = s.op;
+                s.node->need = s.need;
+                s.node->walked = s.walked;
+                s.node->desc = s.desc;
+                s.node->loc = s.loc;
+            }
+            preferred_index_reg = known.preferred_index_after;
+            gpage_state = known.gpage_after;
+            return 0;
+        }
+    }
+    std::vector<NodeState> before;
+    take_subtree(node, before);
     unsigned r = gen_node_once(node, want, free, type);
-    if (r == 0) failed_attempts.insert_or_assign(attempt, shape);
+    if (r == 0) {
+        Failure& f = attempts[attempt_of(node, want, free, type)];
+        f.before = std::move(before);
+        f.after.clear();
+        for (const NodeState& s : f.before)
+            f.after.push_back({s.node, s.node->op, s.node->need, s.node->walked, s.node->desc, s.node->loc});
+        f.preferred_index_after = preferred_index_reg;
+        f.gpage_after = gpage_state;
+    }
     return r;
 }
