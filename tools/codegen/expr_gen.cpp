@@ -3,7 +3,10 @@
 
 #include <array>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
+#include "tools/codegen/asm_writer.h"
 #include "tools/codegen/diagnostics.h"
 #include "tools/codegen/function_text.h"
 #include "tools/codegen/gen_options.h"
@@ -510,17 +513,118 @@ constexpr uint64_t kWorkBase = 5000000, kWorkPerNode = 5000;
 uint64_t work_base = kWorkBase;
 uint64_t work_done = 0;
 uint64_t work_limit = kWorkBase;
+
+// Attempts that failed in this statement. Every operator tries its operands
+// in several orders and register choices, so in a chain of nested operators
+// an inner subtree is asked for again and again in the same way: an
+// assignment whose value is a condition or a call (which wants every
+// register free) fails in each of the outer operator's orders that holds a
+// register, and each level multiplies the attempts of the one below it.
+// An attempt depends on the request (want, free registers, type), on the
+// state of the code around it and on its subtree's nodes. A failed attempt
+// leaves its mark on those nodes (their places and evaluation weights,
+// operators it rewrote) and on the page and index register choices, which
+// later attempts read: when a request comes again with everything as it was
+// before a failure, the failure's marks are put back instead of making it
+// again, which leaves the generator where the attempt would have.
+struct Attempt {
+    const CodeNode* node;
+    unsigned want, free;
+    int type;
+    int32_t push_depth, frame_top, frame_low, code_size, short_frame_refs;
+    unsigned preferred_index;
+    int move_depth, gpage;
+    uint16_t entry_regs, page_use;
+    bool operator==(const Attempt&) const = default;
+};
+
+struct AttemptHash {
+    size_t operator()(const Attempt& a) const {
+        size_t h = std::hash<const void*>()(a.node);
+        for (uint64_t v : {uint64_t{a.want}, uint64_t{a.free}, uint64_t(a.type), uint64_t(a.push_depth),
+                           uint64_t(a.frame_top), uint64_t(a.frame_low), uint64_t(a.code_size),
+                           uint64_t(a.short_frame_refs), uint64_t{a.preferred_index}, uint64_t(a.move_depth),
+                           uint64_t(a.gpage), uint64_t{a.entry_regs}, uint64_t{a.page_use}})
+            h = (h ^ v) * 0x100000001B3ull;
+        return h;
+    }
+};
+
+// One node of a subtree as an attempt found or left it.
+struct NodeState {
+    CodeNode* node;
+    int16_t op;
+    uint16_t need;
+    uint8_t walked;
+    OperandDesc desc, loc;
+};
+
+bool same_desc_fields(const OperandDesc& a, const OperandDesc& b) {
+    return a.type == b.type && a.space == b.space && a.size == b.size && a.aux == b.aux && a.offset == b.offset &&
+           a.right == b.right && a.name == b.name && a.when_true == b.when_true && a.result_temp == b.result_temp &&
+           a.addr_class == b.addr_class && a.level == b.level && a.attr == b.attr;
+}
+
+// The nodes of the subtree of `root` as they are now (a node made on the
+// stack for one attempt may later stand at the same address for another:
+// the nodes themselves are compared, not only their addresses).
+void take_subtree(CodeNode* root, std::vector<NodeState>& out) {
+    out.clear();
+    std::vector<CodeNode*> todo{root};
+    while (!todo.empty()) {
+        CodeNode* n = todo.back();
+        todo.pop_back();
+        if (!n) continue;
+        bool seen = false;
+        for (const NodeState& s : out) seen = seen || s.node == n;
+        if (seen) continue;
+        out.push_back({n, n->op, n->need, n->walked, n->desc, n->loc});
+        if (n->op != 0) {
+            for (CodeNode* c : {n->desc.aux, n->desc.right, n->desc.when_true, n->desc.result_temp}) todo.push_back(c);
+        }
+    }
+}
+
+bool still_as_taken(const std::vector<NodeState>& taken) {
+    for (const NodeState& s : taken) {
+        const CodeNode* n = s.node;
+        if (n->op != s.op || n->need != s.need || n->walked != s.walked || !same_desc_fields(n->desc, s.desc) ||
+            !same_desc_fields(n->loc, s.loc))
+            return false;
+    }
+    return true;
+}
+
+struct Failure {
+    std::vector<NodeState> before, after;
+    unsigned preferred_index_after;
+    int gpage_after;
+    unsigned seen = 0;
+};
+
+std::unordered_map<Attempt, Failure, AttemptHash> attempts;
+
+Attempt attempt_of(const CodeNode* node, unsigned want, unsigned free, int type) {
+    return {node,       want,           free,           type,           push_depth,        func.frame_top,
+            func.frame_low, code_size, short_frame_refs, preferred_index_reg, move_depth, gpage_state,
+            entry_regs(), func.page_use};
+}
 }  // namespace
 
+void forget_failed_attempts() { attempts.clear(); }
+
 void limit_generation_work(uint64_t nodes) {
-    if (nodes == 0) work_done = 0;
+    if (nodes == 0) {
+        work_done = 0;
+        forget_failed_attempts();
+    }
     work_limit = work_base + kWorkPerNode * nodes;
 }
 
 void set_generation_work_base(uint64_t base) { work_base = base ? base : kWorkBase; }
 
-unsigned gen_node(CodeNode* node, unsigned want, unsigned free, int type) {
-    if (++work_done > work_limit) fatal_error("expression too complex");
+namespace {
+unsigned gen_node_once(CodeNode* node, unsigned want, unsigned free, int type) {
     if (node->op < 0 || node->op >= 227 || !dispatch_table()[node->op]) panic("FIXOP");
     if (type == 0) type = type_code(node->desc.type);
     unsigned w = want;
@@ -536,4 +640,43 @@ unsigned gen_node(CodeNode* node, unsigned want, unsigned free, int type) {
     }
     if (r == 0) return 0;
     return force_value(node, want, r, type);
+}
+}  // namespace
+
+unsigned gen_node(CodeNode* node, unsigned want, unsigned free, int type) {
+    if (++work_done > work_limit) fatal_error("expression too complex");
+    // A request made for the first time is only counted: the nodes are
+    // taken (a walk over the subtree) once a request comes again.
+    Failure& known = attempts[attempt_of(node, want, free, type)];
+    if (known.seen++ == 0) return gen_node_once(node, want, free, type);
+    if (!known.before.empty()) {
+        // A failure recorded: the same again when everything is as it was.
+        std::vector<NodeState> now;
+        take_subtree(node, now);
+        if (now.size() == known.before.size() && still_as_taken(known.before)) {
+            for (const NodeState& s : known.after) {
+                s.node->op = s.op;
+                s.node->need = s.need;
+                s.node->walked = s.walked;
+                s.node->desc = s.desc;
+                s.node->loc = s.loc;
+            }
+            preferred_index_reg = known.preferred_index_after;
+            gpage_state = known.gpage_after;
+            return 0;
+        }
+    }
+    std::vector<NodeState> before;
+    take_subtree(node, before);
+    unsigned r = gen_node_once(node, want, free, type);
+    if (r == 0) {
+        Failure& f = attempts[attempt_of(node, want, free, type)];
+        f.before = std::move(before);
+        f.after.clear();
+        for (const NodeState& s : f.before)
+            f.after.push_back({s.node, s.node->op, s.node->need, s.node->walked, s.node->desc, s.node->loc});
+        f.preferred_index_after = preferred_index_reg;
+        f.gpage_after = gpage_state;
+    }
+    return r;
 }

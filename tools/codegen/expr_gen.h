@@ -26,6 +26,11 @@ void limit_generation_work(uint64_t nodes);
 // The fixed part of that bound (0: the usual one), for a harness that runs
 // the generator on many damaged inputs in its own process.
 void set_generation_work_base(uint64_t base);
+// gen_node keeps the attempts that failed in the current statement: a
+// subtree asked for again in the same way, in the same state and with its
+// nodes as they were, gets the failure's marks back without being generated
+// again. Forgotten when the statement starts and whenever nodes are freed.
+void forget_failed_attempts();
 
 // Operators that templates implement, with the evaluation orders.
 unsigned gen_by_template(CodeNode* node, unsigned want, unsigned free, const TemplateEntry* entry);

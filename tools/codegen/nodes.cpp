@@ -1,6 +1,8 @@
 // Code tree nodes.
 #include "tools/codegen/nodes.h"
 
+#include "tools/codegen/expr_gen.h"
+
 namespace {
 CodeNode* chain = nullptr;
 }
@@ -18,6 +20,8 @@ CodeNode* new_node(std::string_view name) {
 CodeNode* node_chain() { return chain; }
 
 CodeNode* free_chain(CodeNode* stop) {
+    // A node made later may take the address of one freed here.
+    if (chain != stop) forget_failed_attempts();
     while (chain && chain != stop) {
         CodeNode* next = chain->next;
         delete chain;

@@ -384,14 +384,16 @@ namespace {
 // Damaged units found by fuzzing, each ending with status 1 and a message
 // within a few seconds (before, the moves nested and retried the
 // evaluation orders without end, taking memory until the program died, and
-// a bit-field type beyond its container shifted by 48 bits).
+// a bit-field type beyond its container shifted by 48 bits). The nested
+// moves no longer repeat the failed attempts: they reach their nesting
+// limit in a moment, well before the work bound of the statement.
 TEST(Program, DamagedUnitsEndWithAMessage) {
     struct Case {
         const char* file;
         const char* message;
     };
     const Case cases[] = {
-        {"exploding_moves.ic", "expression too complex"},
+        {"exploding_moves.ic", "PANIC! MOVCNT"},
         {"field_beyond_container.ic", "PANIC! BAD INPUT"},  // a long bit-field from bit 48
     };
     ScratchDir dir;
