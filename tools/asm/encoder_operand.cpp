@@ -5,9 +5,7 @@
 
 namespace {
 
-bool ident_char(char c) {
-    return ascii_alnum(c) || c == '_' || c == '.' || c == '$';
-}
+bool ident_char(char c) { return ascii_name_char(c); }
 
 bool fits5(int64_t v) { return v >= -16 && v <= 15; }
 bool fits9(int64_t v) { return v >= -256 && v <= 255; }

@@ -41,12 +41,8 @@ std::vector<std::pair<std::string_view, size_t>> saved;  // literal substitution
 int radix = 10;
 bool define_mode = false;
 
-bool is_name_start(char c) {
-    return ascii_alpha(c) || c == '_' || c == '.';
-}
-bool is_name_char(char c) {
-    return ascii_alnum(c) || c == '_' || c == '$' || c == '.';
-}
+bool is_name_start(char c) { return ascii_name_start(c); }
+bool is_name_char(char c) { return ascii_name_char(c); }
 
 int digit_value(char c) {
     if (c >= '0' && c <= '9') return c - '0';

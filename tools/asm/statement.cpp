@@ -27,12 +27,8 @@ AsmSymbol* the_last_label = nullptr;
 uint32_t last_label_location = 0;
 bool escape_seen = false;
 
-bool is_name_start(char c) {
-    return ascii_alpha(c) || c == '_' || c == '.';
-}
-bool is_name_char(char c) {
-    return ascii_alnum(c) || c == '_' || c == '$' || c == '.';
-}
+bool is_name_start(char c) { return ascii_name_start(c); }
+bool is_name_char(char c) { return ascii_name_char(c); }
 
 // Reads a name at `pos` of `line`; with `escapes`, "\x" pairs belong to the name.
 std::string_view read_name(std::string_view line, size_t& pos, bool escapes) {
