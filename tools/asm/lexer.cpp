@@ -274,6 +274,16 @@ void scanner_skip_blanks() {
     while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t')) ++pos;
 }
 
+bool scanner_at_end() {
+    if (pushed.empty() && saved.empty()) {
+        // The common case, a statement read to its end: no token to make.
+        while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t')) ++pos;
+        token_start = pos;
+        if (at_statement_end(pos)) return true;
+    }
+    return asm_read_token() == kTokEnd;
+}
+
 int asm_read_token() {
     if (!pushed.empty()) {
         PushedToken& t = pushed.back();

@@ -78,6 +78,9 @@ void scanner_skip_blanks();
 std::string_view scanner_text();
 
 int asm_read_token();
+// Reads the next token and tells whether it ends the statement (a comment,
+// the line's end); a token that does not is consumed as asm_read_token does.
+bool scanner_at_end();
 void asm_unread_token(int token);
 // Reads a token; records "syntax error" and pushes it back unless it is `expected`.
 bool asm_expect_token(int expected);

@@ -291,6 +291,11 @@ void listing_show_value(int32_t value) {
 void listing_suspend_for_moved_symbol() { state |= kListSuspended; }
 
 void listing_end_statement() {
+    if (!list_file) {
+        report_error(false);
+        state &= ~kListNotListed;
+        return;
+    }
     unsigned effective = state;
     if ((effective & kListMacroLine) && (mlist || expansion_listed_as_outer_repeat()))
         effective &= ~kListMacroLine;

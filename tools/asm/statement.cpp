@@ -149,7 +149,6 @@ void process_statement(std::string_view line) {
     // The escape of this line was seen while the expansion produced it.
     bool escaped = escape_seen;
     escape_seen = false;
-    asm_reset_scanner();
     scanner_set_line(line, 0);
     listing_begin_line(line);
     bool in_debug_section = current_section()->state & kSecStateDebug;
@@ -159,8 +158,7 @@ void process_statement(std::string_view line) {
 
     auto finish = [&](bool check_end) {
         if (check_end && cond_assembling()) {
-            int t = asm_read_token();
-            if (t != kTokEnd) record_error("bad comment delimiter");
+            if (!scanner_at_end()) record_error("bad comment delimiter");
         }
         if (!listed_in_debug && (in_debug_section || (current_section()->state & kSecStateDebug)))
             listing_debug_line();
