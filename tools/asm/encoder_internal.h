@@ -68,7 +68,11 @@ public:
 
 private:
     void skip_blanks() {
-        while (pos_ < text_.size() && (text_[pos_] == ' ' || text_[pos_] == '\t')) ++pos_;
+        // Read in a local: a store to the member could change the characters
+        // for all the compiler knows.
+        size_t at = pos_;
+        while (at < text_.size() && (text_[at] == ' ' || text_[at] == '\t')) ++at;
+        pos_ = at;
     }
     // Reads the register name at the read position into the fields below.
     void look_up_register();

@@ -34,11 +34,15 @@ bool is_name_char(char c) { return ascii_name_char(c); }
 std::string_view read_name(std::string_view line, size_t& pos, bool escapes) {
     size_t start = pos;
     if (!escapes) {
-        if (pos < line.size() && (is_name_start(line[pos]) || ascii_digit(line[pos]))) {
-            ++pos;
-            while (pos < line.size() && is_name_char(line[pos])) ++pos;
+        // Read in a local: a store to `pos` could change the characters for
+        // all the compiler knows.
+        size_t at = pos;
+        if (at < line.size() && (is_name_start(line[at]) || ascii_digit(line[at]))) {
+            ++at;
+            while (at < line.size() && is_name_char(line[at])) ++at;
         }
-        return line.substr(start, pos - start);
+        pos = at;
+        return line.substr(start, at - start);
     }
     auto accept_escape = [&]() {
         if (escapes && pos + 1 < line.size() && line[pos] == '\\') {
@@ -59,7 +63,9 @@ std::string_view read_name(std::string_view line, size_t& pos, bool escapes) {
 }
 
 void skip_blanks(std::string_view line, size_t& pos) {
-    while (pos < line.size() && (line[pos] == ' ' || line[pos] == '\t')) ++pos;
+    size_t at = pos;
+    while (at < line.size() && (line[at] == ' ' || line[at] == '\t')) ++at;
+    pos = at;
 }
 
 bool dot_digit_name(std::string_view name) {
