@@ -31,14 +31,14 @@ class OperandCursor {
 public:
     explicit OperandCursor(std::string_view text) : text_(text) {}
 
-    bool at_end() {
+    [[gnu::always_inline]] bool at_end() {
         skip_blanks();
         if (pos_ >= text_.size()) return true;
         char c = text_[pos_];
         return c == ';' || c == '\n' || c == '\r' ||
                (c == '/' && pos_ + 1 < text_.size() && text_[pos_ + 1] == '/');
     }
-    bool accept(char c) {
+    [[gnu::always_inline]] bool accept(char c) {
         skip_blanks();
         if (pos_ < text_.size() && text_[pos_] == c) {
             ++pos_;
@@ -46,7 +46,7 @@ public:
         }
         return false;
     }
-    char peek() { return at_end() ? 0 : text_[pos_]; }
+    [[gnu::always_inline]] char peek() { return at_end() ? 0 : text_[pos_]; }
     // Register number of the name at the read position (0 when none);
     // consumes it only when `take` is set.
     int peek_register() {
@@ -67,7 +67,7 @@ public:
     void set_position(size_t pos) { pos_ = pos; }
 
 private:
-    void skip_blanks() {
+    [[gnu::always_inline]] void skip_blanks() {
         // Read in a local: a store to the member could change the characters
         // for all the compiler knows.
         size_t at = pos_;
