@@ -27,10 +27,9 @@ struct Mnemonics {
     int ibeq = isa_find_mnemonic("ibeq");
     int ibne = isa_find_mnemonic("ibne");
 };
-const Mnemonics& mn() {
-    static const Mnemonics m;
-    return m;
-}
+// Looked up once at start-up (the mnemonic table is a constant).
+const Mnemonics the_mnemonics;
+const Mnemonics& mn() { return the_mnemonics; }
 
 bool wrong_processor(const OpcodeEntry& row) {
     return row.processor != kProcAll && enc_state.variant <= row.processor;

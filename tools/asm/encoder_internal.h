@@ -31,13 +31,35 @@ class OperandCursor {
 public:
     explicit OperandCursor(std::string_view text) : text_(text) {}
 
-    bool at_end();
-    bool accept(char c);
-    char peek();
+    [[gnu::always_inline]] bool at_end() {
+        skip_blanks();
+        if (pos_ >= text_.size()) return true;
+        char c = text_[pos_];
+        return c == ';' || c == '\n' || c == '\r' ||
+               (c == '/' && pos_ + 1 < text_.size() && text_[pos_ + 1] == '/');
+    }
+    [[gnu::always_inline]] bool accept(char c) {
+        skip_blanks();
+        if (pos_ < text_.size() && text_[pos_] == c) {
+            ++pos_;
+            return true;
+        }
+        return false;
+    }
+    [[gnu::always_inline]] char peek() { return at_end() ? 0 : text_[pos_]; }
     // Register number of the name at the read position (0 when none);
     // consumes it only when `take` is set.
-    int peek_register();
-    int take_register();
+    int peek_register() {
+        skip_blanks();
+        if (pos_ != register_at_) look_up_register();
+        return register_number_;
+    }
+    int take_register() {
+        skip_blanks();
+        if (pos_ != register_at_) look_up_register();
+        pos_ = register_end_;
+        return register_number_;
+    }
     // Evaluates an expression; false (nothing consumed) when none starts here.
     bool expression(EncoderHost& host, EncValue& out);
 
@@ -45,8 +67,15 @@ public:
     void set_position(size_t pos) { pos_ = pos; }
 
 private:
-    void skip_blanks();
-    size_t register_end(int& number);
+    [[gnu::always_inline]] void skip_blanks() {
+        // Read in a local: a store to the member could change the characters
+        // for all the compiler knows.
+        size_t at = pos_;
+        while (at < text_.size() && (text_[at] == ' ' || text_[at] == '\t')) ++at;
+        pos_ = at;
+    }
+    // Reads the register name at the read position into the fields below.
+    void look_up_register();
 
     std::string_view text_;
     size_t pos_ = 0;

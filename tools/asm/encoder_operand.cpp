@@ -5,9 +5,7 @@
 
 namespace {
 
-bool ident_char(char c) {
-    return ascii_alnum(c) || c == '_' || c == '.' || c == '$';
-}
+bool ident_char(char c) { return ascii_name_char(c); }
 
 bool fits5(int64_t v) { return v >= -16 && v <= 15; }
 bool fits9(int64_t v) { return v >= -256 && v <= 255; }
@@ -45,60 +43,16 @@ EncValue absolute_value(int32_t v) {
 
 }  // namespace
 
-void OperandCursor::skip_blanks() {
-    while (pos_ < text_.size() && (text_[pos_] == ' ' || text_[pos_] == '\t')) ++pos_;
-}
-
-bool OperandCursor::at_end() {
-    skip_blanks();
-    if (pos_ >= text_.size()) return true;
-    char c = text_[pos_];
-    return c == ';' || c == '\n' || c == '\r' ||
-           (c == '/' && pos_ + 1 < text_.size() && text_[pos_ + 1] == '/');
-}
-
-bool OperandCursor::accept(char c) {
-    skip_blanks();
-    if (pos_ < text_.size() && text_[pos_] == c) {
-        ++pos_;
-        return true;
-    }
-    return false;
-}
-
-char OperandCursor::peek() {
-    if (at_end()) return 0;
-    return text_[pos_];
-}
-
-size_t OperandCursor::register_end(int& number) {
-    skip_blanks();
-    if (pos_ == register_at_) {
-        number = register_number_;
-        return register_end_;
-    }
-    number = 0;
+void OperandCursor::look_up_register() {
+    register_at_ = pos_;
+    register_number_ = 0;
+    register_end_ = pos_;
     size_t end = pos_;
-    if (end >= text_.size() || !ascii_alpha(text_[end])) return pos_;
+    if (end >= text_.size() || !ascii_alpha(text_[end])) return;
     // A name longer than any register's is not read to its end.
     while (end < text_.size() && end - pos_ <= kMaxRegisterName && ident_char(text_[end])) ++end;
-    number = isa_find_register(text_.substr(pos_, end - pos_), enc_state.variant);
-    register_at_ = pos_;
-    register_number_ = number;
-    register_end_ = number ? end : pos_;
-    return register_end_;
-}
-
-int OperandCursor::peek_register() {
-    int number;
-    register_end(number);
-    return number;
-}
-
-int OperandCursor::take_register() {
-    int number;
-    pos_ = register_end(number);
-    return number;
+    register_number_ = isa_find_register(text_.substr(pos_, end - pos_), enc_state.variant);
+    if (register_number_) register_end_ = end;
 }
 
 bool OperandCursor::expression(EncoderHost& host, EncValue& out) {

@@ -385,7 +385,7 @@ bool asm_parse_plain_value(std::string_view text, AsmExpression& out, size_t& co
             value = 0u - value;
         }
     } else if (ascii_alpha(c) || c == '_' || c == '.') {
-        while (end < text.size() && (ascii_alnum(text[end]) || text[end] == '_' || text[end] == '$' || text[end] == '.'))
+        while (end < text.size() && ascii_name_char(text[end]))
             ++end;
         if (end > 255) return false;
     } else {

@@ -326,24 +326,22 @@ bool same_letters(std::string_view a, std::string_view b) {
     return true;
 }
 
-// First row and row count of each mnemonic, filled on first use.
+// First row and row count of each mnemonic, worked out at compile time.
 struct FirstRows {
     std::array<int, 286> first{};
     std::array<int, 286> count{};
-    FirstRows() {
+    constexpr FirstRows() {
         first.fill(-1);
-        auto rows = isa_opcode_table();
-        for (size_t i = rows.size(); i-- > 0;) {
-            first[rows[i].mnemonic] = static_cast<int>(i);
-            ++count[rows[i].mnemonic];
+        constexpr size_t n = std::size(kRows) - 1;
+        for (size_t i = n; i-- > 0;) {
+            first[kRows[i].mnemonic] = static_cast<int>(i);
+            ++count[kRows[i].mnemonic];
         }
-        first[285] = static_cast<int>(rows.size());
+        first[285] = static_cast<int>(n);
     }
 };
-const FirstRows& first_rows() {
-    static const FirstRows f;
-    return f;
-}
+constexpr FirstRows kFirstRows;
+const FirstRows& first_rows() { return kFirstRows; }
 
 char lower(char c) { return ascii_lower(c); }
 
@@ -397,21 +395,21 @@ std::span<const RegisterName> isa_registers() { return kRegisters; }
 namespace {
 
 // A name of one to four characters packed into a number with its length, lower case.
-uint64_t packed_name(std::string_view name) {
+constexpr uint64_t packed_name(std::string_view name) {
     uint64_t key = name.size();
     for (char c : name) key = key << 8 | static_cast<unsigned char>(ascii_lower(c));
     return key;
 }
 
-// The register table by packed name: an open-addressed table, made once.
+// The register table by packed name: an open-addressed table, made at compile time.
 struct RegisterIndex {
     struct Slot {
         uint64_t key = 0;
         const RegisterName* reg = nullptr;
     };
     std::array<Slot, 64> slots{};
-    static size_t home(uint64_t key) { return size_t((key * 0x9E3779B97F4A7C15ull) >> 58); }
-    RegisterIndex() {
+    static constexpr size_t home(uint64_t key) { return size_t((key * 0x9E3779B97F4A7C15ull) >> 58); }
+    constexpr RegisterIndex() {
         for (const RegisterName& r : kRegisters) {
             uint64_t key = packed_name(r.name);
             size_t i = home(key);
@@ -421,11 +419,13 @@ struct RegisterIndex {
     }
 };
 
+constexpr RegisterIndex register_index;
+
 }  // namespace
 
 int isa_find_register(std::string_view name, int variant) {
     if (name.empty() || name.size() > kMaxRegisterName) return 0;
-    static const RegisterIndex index;
+    const RegisterIndex& index = register_index;
     uint64_t key = packed_name(name);
     for (size_t i = RegisterIndex::home(key); index.slots[i].reg; i = (i + 1) & 63)
         if (index.slots[i].key == key)

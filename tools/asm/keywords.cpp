@@ -1,6 +1,7 @@
 // Keyword table and the directive rows.
 #include "tools/asm/keywords.h"
 
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -35,6 +36,32 @@ uint64_t packed_name(std::string_view lower_name) {
     uint64_t key = 0;
     for (size_t i = 0; i < lower_name.size(); ++i) key |= uint64_t(static_cast<unsigned char>(lower_name[i])) << (8 * i);
     return key;
+}
+
+// The bytes of a name of up to eight characters as packed_name packs them,
+// loaded as two overlapping words where there are four or more.
+uint64_t packed_bytes(std::string_view name) {
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(name.data());
+    size_t n = name.size();
+    if (n >= 4) {
+        uint32_t head, tail;
+        std::memcpy(&head, p, 4);
+        std::memcpy(&tail, p + n - 4, 4);
+        return uint64_t(head) | uint64_t(tail) << (8 * (n - 4));
+    }
+    if (n == 0) return 0;
+    return uint64_t(p[0]) | uint64_t(p[n / 2]) << (8 * (n / 2)) | uint64_t(p[n - 1]) << (8 * (n - 1));
+}
+
+// Upper-case letters of the eight packed bytes made lower case, all at once:
+// a byte gets 0x20 added where its value lies in 'A'..'Z'.
+uint64_t lowered_key(uint64_t bytes) {
+    constexpr uint64_t kOnes = 0x0101010101010101ull;
+    uint64_t low7 = bytes & (0x7F * kOnes);
+    uint64_t from_a = low7 + (0x80 - 'A') * kOnes;      // top bit set from 'A' on
+    uint64_t past_z = low7 + (0x80 - 'Z' - 1) * kOnes;  // top bit set past 'Z'
+    uint64_t upper = from_a & ~past_z & ~bytes & (0x80 * kOnes);
+    return bytes | upper >> 2;
 }
 
 constexpr DirectiveRow kDirectives[] = {
@@ -178,10 +205,7 @@ KeywordEntry* find_keyword(std::string_view name, bool skip_redefinition) {
         return skip_redefinition && e->redefinition && e->shadowed ? e->shadowed : e;
     };
     if (name.size() <= kPackedName) {
-        // Lowered and packed in one sweep.
-        uint64_t key = 0;
-        for (size_t i = 0; i < name.size(); ++i)
-            key |= uint64_t(static_cast<unsigned char>(ascii_lower(name[i]))) << (8 * i);
+        uint64_t key = lowered_key(packed_bytes(name));
         for (KeywordEntry* e = buckets[packed_bucket(key)]; e; e = e->link)
             if (e->key == key && e->name.size() == name.size()) return found(e);
         return nullptr;

@@ -31,22 +31,20 @@ struct PushedToken {
     std::string text;
 };
 
-// The statement text (the caller's line or a literal's text, which outlive
-// the statement) and the read position in it.
-std::string_view text;
-size_t pos = 0;
+using scanner_detail::pos;
+using scanner_detail::pushed_count;
+using scanner_detail::saved_count;
+using scanner_detail::text;
 size_t token_start = 0;
-std::vector<PushedToken> pushed;
-std::vector<std::pair<std::string_view, size_t>> saved;  // literal substitution
+// The pushed-back tokens, the oldest first.
+PushedToken pushed[kMaxBackTokens];
+// The texts and positions the literals being substituted interrupted, the outermost first.
+std::pair<std::string_view, size_t> saved[kMaxLiterals];
 int radix = 10;
 bool define_mode = false;
 
-bool is_name_start(char c) {
-    return ascii_alpha(c) || c == '_' || c == '.';
-}
-bool is_name_char(char c) {
-    return ascii_alnum(c) || c == '_' || c == '$' || c == '.';
-}
+bool is_name_start(char c) { return ascii_name_start(c); }
+bool is_name_char(char c) { return ascii_name_char(c); }
 
 int digit_value(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -159,12 +157,12 @@ int scan_identifier() {
     }
     AsmSymbol* s = find_symbol(name);
     if (s->state & kStateLiteral) {
-        if (saved.size() >= size_t(kMaxLiterals)) {
+        if (saved_count >= kMaxLiterals) {
             record_error("too many embedded literals");
             return kTokNone;
         }
         mark_referenced(s);
-        saved.emplace_back(text, pos);
+        saved[saved_count++] = {text, pos};
         text = s->literal;
         pos = 0;
         return -1;  // scan again inside the literal
@@ -180,13 +178,13 @@ int scan_identifier() {
 int scan_token() {
     for (;;) {
         while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t')) ++pos;
-        if (pos >= text.size() && !saved.empty()) {
-            text = saved.back().first;
-            pos = saved.back().second;
-            saved.pop_back();
+        if (pos >= text.size() && saved_count > 0) {
+            --saved_count;
+            text = saved[saved_count].first;
+            pos = saved[saved_count].second;
             continue;
         }
-        token_start = saved.empty() ? pos : saved.front().second;
+        token_start = saved_count == 0 ? pos : saved[0].second;
         if (at_statement_end(pos)) return kTokEnd;
         char c = text[pos];
         if (c >= '0' && c <= '9') {
@@ -256,50 +254,57 @@ int scan_token() {
 
 }  // namespace
 
-void scanner_set_line(std::string_view line, size_t position) {
-    text = line;
-    pos = position;
-    pushed.clear();
-    saved.clear();
-}
-size_t scanner_position() { return pos; }
-void scanner_set_position(size_t position) { pos = position; }
-std::string_view scanner_rest() {
-    pushed.clear();
-    return text.substr(pos < text.size() ? pos : text.size());
-}
-std::string_view scanner_text() { return text; }
+namespace scanner_detail {
+std::string_view text;
+size_t pos = 0;
+int pushed_count = 0;
+int saved_count = 0;
+}  // namespace scanner_detail
+
 void scanner_skip_statement() {
-    pushed.clear();
-    saved.clear();
+    pushed_count = 0;
+    saved_count = 0;
     pos = text.size();
 }
 void scanner_skip_blanks() {
     while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t')) ++pos;
 }
 
+bool scanner_at_end() {
+    if (pushed_count == 0 && saved_count == 0) {
+        // The common case, a statement read to its end: no token to make.
+        while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t')) ++pos;
+        token_start = pos;
+        if (at_statement_end(pos)) return true;
+    }
+    return asm_read_token() == kTokEnd;
+}
+
 int asm_read_token() {
-    if (!pushed.empty()) {
-        PushedToken& t = pushed.back();
+    if (pushed_count > 0) {
+        PushedToken& t = pushed[--pushed_count];
         asm_token.number = t.number;
         asm_token.symbol = t.symbol;
         asm_token.reg = t.reg;
         if (t.code == kTokString) asm_token.text.swap(t.text);
         token_start = t.start;
-        int code = t.code;
-        pushed.pop_back();
-        return code;
+        return t.code;
     }
     return scan_token();
 }
 
 void asm_unread_token(int token) {
-    if (pushed.size() >= size_t(kMaxBackTokens)) {
+    if (pushed_count >= kMaxBackTokens) {
         record_error("too many back tokens");
         return;
     }
-    pushed.push_back({token, asm_token.number, asm_token.symbol, asm_token.reg, token_start, {}});
-    if (token == kTokString) pushed.back().text = asm_token.text;
+    PushedToken& t = pushed[pushed_count++];
+    t.code = token;
+    t.number = asm_token.number;
+    t.symbol = asm_token.symbol;
+    t.reg = asm_token.reg;
+    t.start = token_start;
+    if (token == kTokString) t.text = asm_token.text;
 }
 
 bool asm_expect_token(int expected) {
@@ -311,13 +316,13 @@ bool asm_expect_token(int expected) {
 }
 
 size_t scanner_unread_position() {
-    if (!pushed.empty()) return pushed.front().start;
-    return saved.empty() ? pos : saved.front().second;
+    if (pushed_count > 0) return pushed[0].start;
+    return saved_count == 0 ? pos : saved[0].second;
 }
 
 void asm_reset_scanner() {
-    pushed.clear();
-    saved.clear();
+    pushed_count = 0;
+    saved_count = 0;
 }
 
 bool scanner_read_prefixed_number(int r, int32_t& value) {

@@ -65,19 +65,39 @@ extern AsmTokenValue asm_token;
 
 // Makes `text` the statement being scanned, at `position`; empties the
 // pushed-back tokens. The text is not copied: it must outlive its scanning.
-void scanner_set_line(std::string_view text, size_t position = 0);
-size_t scanner_position();
-void scanner_set_position(size_t position);
+// The scanner's state, read and set by the inline steps below.
+namespace scanner_detail {
+extern std::string_view text;  // the caller's line or a literal's text
+extern size_t pos;             // the read position in it
+extern int pushed_count;       // pushed-back tokens
+extern int saved_count;        // literals being substituted
+}  // namespace scanner_detail
+
+inline void scanner_set_line(std::string_view text, size_t position = 0) {
+    scanner_detail::text = text;
+    scanner_detail::pos = position;
+    scanner_detail::pushed_count = 0;
+    scanner_detail::saved_count = 0;
+}
+inline size_t scanner_position() { return scanner_detail::pos; }
+inline void scanner_set_position(size_t position) { scanner_detail::pos = position; }
 // The unread rest of the current text (after pushed-back tokens are dropped).
-std::string_view scanner_rest();
+inline std::string_view scanner_rest() {
+    scanner_detail::pushed_count = 0;
+    std::string_view t = scanner_detail::text;
+    return t.substr(scanner_detail::pos < t.size() ? scanner_detail::pos : t.size());
+}
 // Skips the rest of the statement (the position goes to its end).
 void scanner_skip_statement();
 // Skips blanks and tabs.
 void scanner_skip_blanks();
 // The whole current text.
-std::string_view scanner_text();
+inline std::string_view scanner_text() { return scanner_detail::text; }
 
 int asm_read_token();
+// Reads the next token and tells whether it ends the statement (a comment,
+// the line's end); a token that does not is consumed as asm_read_token does.
+bool scanner_at_end();
 void asm_unread_token(int token);
 // Reads a token; records "syntax error" and pushes it back unless it is `expected`.
 bool asm_expect_token(int expected);

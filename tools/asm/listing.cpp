@@ -290,7 +290,10 @@ void listing_show_value(int32_t value) {
 }
 void listing_suspend_for_moved_symbol() { state |= kListSuspended; }
 
-void listing_end_statement() {
+namespace {
+
+// The end of a statement while a listing file is open.
+[[gnu::noinline]] void end_listed_statement() {
     unsigned effective = state;
     if ((effective & kListMacroLine) && (mlist || expansion_listed_as_outer_repeat()))
         effective &= ~kListMacroLine;
@@ -308,6 +311,17 @@ void listing_end_statement() {
     } else {
         report_error(false);
     }
+    state &= ~kListNotListed;
+}
+
+}  // namespace
+
+void listing_end_statement() {
+    if (list_file) {
+        end_listed_statement();
+        return;
+    }
+    report_error(false);
     state &= ~kListNotListed;
 }
 

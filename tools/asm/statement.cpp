@@ -27,22 +27,22 @@ AsmSymbol* the_last_label = nullptr;
 uint32_t last_label_location = 0;
 bool escape_seen = false;
 
-bool is_name_start(char c) {
-    return ascii_alpha(c) || c == '_' || c == '.';
-}
-bool is_name_char(char c) {
-    return ascii_alnum(c) || c == '_' || c == '$' || c == '.';
-}
+bool is_name_start(char c) { return ascii_name_start(c); }
+bool is_name_char(char c) { return ascii_name_char(c); }
 
 // Reads a name at `pos` of `line`; with `escapes`, "\x" pairs belong to the name.
 std::string_view read_name(std::string_view line, size_t& pos, bool escapes) {
     size_t start = pos;
     if (!escapes) {
-        if (pos < line.size() && (is_name_start(line[pos]) || ascii_digit(line[pos]))) {
-            ++pos;
-            while (pos < line.size() && is_name_char(line[pos])) ++pos;
+        // Read in a local: a store to `pos` could change the characters for
+        // all the compiler knows.
+        size_t at = pos;
+        if (at < line.size() && (is_name_start(line[at]) || ascii_digit(line[at]))) {
+            ++at;
+            while (at < line.size() && is_name_char(line[at])) ++at;
         }
-        return line.substr(start, pos - start);
+        pos = at;
+        return line.substr(start, at - start);
     }
     auto accept_escape = [&]() {
         if (escapes && pos + 1 < line.size() && line[pos] == '\\') {
@@ -63,7 +63,9 @@ std::string_view read_name(std::string_view line, size_t& pos, bool escapes) {
 }
 
 void skip_blanks(std::string_view line, size_t& pos) {
-    while (pos < line.size() && (line[pos] == ' ' || line[pos] == '\t')) ++pos;
+    size_t at = pos;
+    while (at < line.size() && (line[at] == ' ' || line[at] == '\t')) ++at;
+    pos = at;
 }
 
 bool dot_digit_name(std::string_view name) {
@@ -153,7 +155,6 @@ void process_statement(std::string_view line) {
     // The escape of this line was seen while the expansion produced it.
     bool escaped = escape_seen;
     escape_seen = false;
-    asm_reset_scanner();
     scanner_set_line(line, 0);
     listing_begin_line(line);
     bool in_debug_section = current_section()->state & kSecStateDebug;
@@ -163,8 +164,7 @@ void process_statement(std::string_view line) {
 
     auto finish = [&](bool check_end) {
         if (check_end && cond_assembling()) {
-            int t = asm_read_token();
-            if (t != kTokEnd) record_error("bad comment delimiter");
+            if (!scanner_at_end()) record_error("bad comment delimiter");
         }
         if (!listed_in_debug && (in_debug_section || (current_section()->state & kSecStateDebug)))
             listing_debug_line();

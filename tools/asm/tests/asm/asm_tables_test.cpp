@@ -66,4 +66,33 @@ TEST(DirectiveTable, LookupIgnoresCase) {
     EXPECT_EQ(find_keyword("nosuch"), nullptr);
 }
 
+// Names are lowered a word at a time: every directive is found whatever the
+// case of each of its letters, and a letter swapped for a character just
+// outside the letter ranges, or for one with the top bit set, finds nothing.
+TEST(DirectiveTable, EveryNameIsFoundInAnyCaseAndNoNearMissIs) {
+    build_directive_table();
+    for (size_t i = 0; i < directive_table_size(); ++i) {
+        const std::string name = directive_row(i).name;
+        std::string upper = name, alternate = name;
+        for (size_t k = 0; k < name.size(); ++k) {
+            if (name[k] < 'a' || name[k] > 'z') continue;
+            upper[k] = char(name[k] - 'a' + 'A');
+            if (k % 2) alternate[k] = upper[k];
+        }
+        for (const std::string& spelling : {upper, alternate}) {
+            KeywordEntry* e = find_keyword(spelling);
+            ASSERT_NE(e, nullptr) << spelling;
+            EXPECT_EQ(e->name, name) << spelling;
+        }
+        for (size_t k = 0; k < name.size(); ++k) {
+            if (name[k] < 'a' || name[k] > 'z') continue;
+            for (char c : {'@', '[', '`', '{', char(upper[k] | 0x80), char(name[k] | 0x80)}) {
+                std::string miss = name;
+                miss[k] = c;
+                EXPECT_EQ(find_keyword(miss), nullptr) << name << " with " << int(static_cast<unsigned char>(c));
+            }
+        }
+    }
+}
+
 }  // namespace
