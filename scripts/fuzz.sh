@@ -18,7 +18,7 @@ for f in "$dir"/fuzz/*.txt; do
   if [ "$corpus" != - ] && [ -d "$corpus" ]; then cp -r "$corpus"/. "$work"/; fi
   echo "fuzz $name for ${secs}s"
   ASAN_OPTIONS=detect_leaks=0 "$bin" -max_total_time="$secs" -timeout=30 -rss_limit_mb=2048 \
-    -print_final_stats=0 "$work" > "$dir/fuzz/$name.log" 2>&1 || {
+    -print_final_stats=0 -artifact_prefix="$dir/fuzz/$name-" "$work" > "$dir/fuzz/$name.log" 2>&1 || {
       tail -n 60 "$dir/fuzz/$name.log"; echo "fuzz target $name failed"; exit 1; }
   rm -rf "$work"
   n=$((n + 1))
