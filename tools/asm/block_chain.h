@@ -15,10 +15,7 @@ public:
     static constexpr size_t kBlockSize = 1024;
 
     void append(uint8_t byte) {
-        if (left_ == 0) {
-            blocks_.push_back(std::make_unique<std::array<uint8_t, kBlockSize>>());
-            left_ = kBlockSize;
-        }
+        if (left_ == 0) return append_across(&byte, 1);
         (*blocks_.back())[kBlockSize - left_] = byte;
         --left_;
     }
@@ -30,6 +27,11 @@ public:
             left_ -= count;
             return;
         }
+        append_across(bytes, count);
+    }
+    // Copies `count` bytes, starting new blocks as they fill (out of line: the
+    // inline appends above stay small).
+    [[gnu::noinline]] void append_across(const uint8_t* bytes, size_t count) {
         while (count > 0) {
             if (left_ == 0) {
                 blocks_.push_back(std::make_unique<std::array<uint8_t, kBlockSize>>());

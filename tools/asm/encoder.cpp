@@ -248,6 +248,17 @@ int32_t pc_reference(int32_t start, const OpcodeEntry& row, bool page, bool mask
     return start + 2 + (row.prefix ? 1 : 0) + (page ? 1 : 0) + (mask ? 1 : 0) + (branch ? 1 : 0);
 }
 
+// The row's prefix (when it has one) and opcode, and `postbyte` after them
+// when given, in one emission.
+void emit_opcode(EncoderHost& host, const OpcodeEntry& row, int postbyte = -1) {
+    uint8_t bytes[3];
+    size_t n = 0;
+    if (row.prefix) bytes[n++] = row.prefix;
+    bytes[n++] = row.opcode;
+    if (postbyte >= 0) bytes[n++] = static_cast<uint8_t>(postbyte);
+    host.emit_bytes(bytes, n);
+}
+
 uint8_t size_since(EncoderHost& host, int32_t start) {
     int64_t d = distance(host.location(), start);
     return static_cast<uint8_t>(d < 0 || d > 255 ? 0 : d);
@@ -287,8 +298,7 @@ void encode(EncoderHost& host, int mnemonic, OperandCursor& cur) {
         return;
     }
     if (first.form == kFormInherent) {
-        if (first.prefix) host.emit_byte(first.prefix);
-        host.emit_byte(first.opcode);
+        emit_opcode(host, first);
         return;
     }
     if (mnemonic == m.trap) return encode_trap(host, first, cur);
@@ -381,11 +391,17 @@ void encode(EncoderHost& host, int mnemonic, OperandCursor& cur) {
         return;
     }
 
-    if (row->prefix) host.emit_byte(row->prefix);
-    host.emit_byte(row->opcode);
-    if (bank_check) host.emit_relocation(kRelocExtended, kRelocSubBankCheck, &operand_value);
+    if (base_form == kFormIndexed && !bank_check && op.xref_sub == 0) {
+        // Opcode and postbyte together; the extension follows as usual.
+        emit_opcode(host, *row, op.postbyte);
+        emit_indexed_extension(host, op);
+    } else {
+        emit_opcode(host, *row);
+        if (bank_check) host.emit_relocation(kRelocExtended, kRelocSubBankCheck, &operand_value);
+        if (base_form == kFormIndexed) emit_indexed(host, op);
+    }
     switch (base_form) {
-    case kFormIndexed: emit_indexed(host, op); break;
+    case kFormIndexed: break;
     case kFormExtended:
     case kFormImm16: host.emit_short_value(op.expr, false); break;
     default: host.emit_short_value(op.expr, true); break;

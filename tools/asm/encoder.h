@@ -119,6 +119,11 @@ public:
 
     // Emitters into the current section (the host advances the location).
     virtual void emit_byte(uint8_t byte) = 0;
+    // `count` bytes at once, as emit_byte does each (an instruction's opcode
+    // and postbyte go out in one call).
+    virtual void emit_bytes(const uint8_t* bytes, size_t count) {
+        for (size_t i = 0; i < count; ++i) emit_byte(bytes[i]);
+    }
     // A 1-byte (`one_byte`) or 2-byte field in the section's byte order, with
     // the relocation entry the value's flags ask for when it is relocatable.
     virtual void emit_short_value(const EncValue& value, bool one_byte) = 0;

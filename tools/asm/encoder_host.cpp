@@ -80,6 +80,7 @@ public:
     bool section_is_abs() override { return current_section_is_abs(); }
     int pass() override { return asm_state.pass; }
     void emit_byte(uint8_t byte) override { ::emit_byte(byte); }
+    void emit_bytes(const uint8_t* bytes, size_t count) override { ::emit_bytes(bytes, count); }
     void emit_short_value(const EncValue& value, bool one_byte) override {
         ::emit_short_value(from_enc(value), one_byte, value.host_data);
     }

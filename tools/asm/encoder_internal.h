@@ -117,6 +117,9 @@ bool resolve_pc_relative(EncoderHost& host, Operand& op, int32_t reference, int 
 
 // Emits an indexed postbyte with its extension (and its relocation entry).
 void emit_indexed(EncoderHost& host, const Operand& op);
+// The extension bytes after the postbyte of an operand without a
+// cross-reference offset relocation (its postbyte already emitted).
+void emit_indexed_extension(EncoderHost& host, const Operand& op);
 
 // An absolute or relocatable value fits a signed / unsigned byte (the
 // assembler's rule: -256..255 / 0..255, or relocatable of direct-page class,

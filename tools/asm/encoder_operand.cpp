@@ -314,6 +314,10 @@ void emit_indexed(EncoderHost& host, const Operand& op) {
         return;
     }
     host.emit_byte(op.postbyte);
+    emit_indexed_extension(host, op);
+}
+
+void emit_indexed_extension(EncoderHost& host, const Operand& op) {
     if (op.ext == 1)
         host.emit_short_value(op.expr, true);
     else if (op.ext == 2)

@@ -209,7 +209,12 @@ void replay_bytes(const uint8_t* bytes, size_t count) {
         if (!recording) return;
         bytes_open = true;
     }
-    pool.insert(pool.end(), bytes, bytes + count);
+    if (count <= 4) {
+        // An instruction's or a value's few bytes: no copy call.
+        for (size_t i = 0; i < count; ++i) pool.push_back(bytes[i]);
+    } else {
+        pool.insert(pool.end(), bytes, bytes + count);
+    }
     items.back().b += uint32_t(count);
 }
 

@@ -180,13 +180,16 @@ void emit_byte(uint8_t byte) {
     s->state |= kSecStateUsed;
 }
 
+// Bytes that are listed, or that reach the limit of stored code, go one by one.
+[[gnu::noinline]] static void emit_bytes_singly(const uint8_t* bytes, size_t count) {
+    for (size_t i = 0; i < count; ++i) emit_byte(bytes[i]);
+}
+
 void emit_bytes(const uint8_t* bytes, size_t count) {
     AsmSection* s = in_offset ? &offset_block : current;
     if (asm_state.abandoned || asm_state.listing_pass ||
-        count > kStoredByteLimit - std::min(asm_state.stored_bytes, kStoredByteLimit)) {
-        for (size_t i = 0; i < count; ++i) emit_byte(bytes[i]);
-        return;
-    }
+        count > kStoredByteLimit - std::min(asm_state.stored_bytes, kStoredByteLimit))
+        return emit_bytes_singly(bytes, count);
     if (count == 0) return;
     asm_state.stored_bytes += uint32_t(count);
     if (asm_state.pass > 0) {
