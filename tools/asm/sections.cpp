@@ -316,6 +316,11 @@ void emit_short_value(const AsmExpression& e, bool one_byte, int position_code) 
         emit_word_bytes(uint32_t(e.value), one_byte ? 1 : 2);
         return;
     }
+    if (asm_state.pass == 0 && !((e.flags & kExprHigh) && !(e.flags & kExprPage) && !one_byte)) {
+        // The first pass writes no relocation entry: only the field's place.
+        emit_word_bytes(uint32_t(e.value), one_byte ? 1 : 2);
+        return;
+    }
     int kind;
     if (e.flags & kExprPage) {
         kind = one_byte ? kRelocPage : kRelocPageWord;
