@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/batch_heap.h"
 #include "platform/environ.h"
 #include "platform/interrupt.h"
 #include "platform/output_file.h"
@@ -316,6 +317,43 @@ TEST(Environment, GetAndVtdebug) {
     EXPECT_TRUE(vtdebug_set());
     ::unsetenv("VTDEBUG");
     EXPECT_FALSE(vtdebug_set());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PlatformTest, InputBytesCountOnlyRegularFiles) {
+    std::ofstream(dir / "a.s") << std::string(1000, 'x');
+    std::ofstream(dir / "b.s") << std::string(24, 'y');
+    fs::create_directory(dir / "sub");
+    EXPECT_EQ(input_bytes({(dir / "a.s").string(), "-o", (dir / "sub").string(), (dir / "missing.s").string(),
+                           "", (dir / "b.s").string()}),
+              1024u);
+    EXPECT_EQ(input_bytes({}), 0u);
+}
+
+// After the heap is prepared, blocks on both sides of the size the C library
+// would otherwise map on their own are served, written whole and freed, again
+// and again, in a child so the tuning stays out of this process.
+TEST(BatchHeap, PreparedHeapServesAndTakesBackBlocks) {
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        prepare_batch_heap(std::size_t(64) << 20);
+        prepare_batch_heap(0);
+        for (int round = 0; round < 3; ++round) {
+            std::vector<std::vector<char>> blocks;
+            for (std::size_t size : {std::size_t(100), std::size_t(1) << 20, std::size_t(40) << 20, std::size_t(3) << 10})
+                blocks.emplace_back(size, char(round + 1));
+            for (const auto& b : blocks)
+                if (b.back() != char(round + 1)) _exit(1);
+        }
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 }  // namespace
