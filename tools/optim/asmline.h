@@ -172,6 +172,24 @@ void line_changed();
 // which also drops the summaries of the line groups it belongs to (groups.h).
 void line_changed(const AsmLine* line);
 
+// A log of the positions where the block changed (lines linked in or out or
+// changed in place, and labels whose reference tables changed), so that a
+// rule can tell whether the lines an earlier walk looked at are as they
+// were. The log only goes back a little way and is forgotten when the lines
+// are numbered afresh: a question it cannot answer counts as a change.
+struct ChangeStamp {
+    uint64_t era = 0;
+    uint64_t count = 0;
+};
+ChangeStamp change_stamp();
+// Logs a change at `line`'s position (line_changed(line) does it too).
+void note_change(const AsmLine* line);
+// Positions are about to change: nothing logged before is comparable.
+void forget_changes();
+// Whether the block may have changed between positions `low` and `high`
+// (inclusive) since `since`.
+bool changed_between(ChangeStamp since, uint64_t low, uint64_t high);
+
 // Labels (labels.cpp).
 // Builds the label tables of the block. A conditional branch to a label
 // that is not in the block stops it: its operand is the result (the block

@@ -140,6 +140,7 @@ std::optional<std::string> optimize_block() {
     apply_result_hints();
     // The reader and the label tables changed lines in place.
     forget_groups();
+    forget_changes();
     enabled = pending = 0;
     budget = kFiringBase;
     for (AsmLine* l = block_list().head; l; l = l->next) budget += 64;

@@ -27,6 +27,14 @@ void mark(AsmLine* label, uint16_t bit) {
 }
 AsmLine* slots[kPathSlots];
 uint16_t slot_mask = 0;
+// What a walk looks at goes into `extent` in the walks that ask for it
+// (the others pay nothing for it).
+template <bool kTrack>
+inline AsmLine* seen(WalkExtent* extent, AsmLine* line) {
+    if constexpr (kTrack)
+        if (line) extent->add(line);
+    return line;
+}
 
 }  // namespace
 
@@ -77,7 +85,20 @@ AsmLine* next_instruction(AsmLine* line, unsigned mode) {
     return nullptr;
 }
 
-bool push_paths(AsmLine* line) {
+bool paths_pending() { return slot_mask != 0; }
+
+bool flow_marked_between(uint64_t low, uint64_t high) {
+    if (marked.size() > 64) return true;
+    for (const AsmLine* l : marked)
+        if ((l->kind & kFlowMark) && l->position >= low && l->position <= high) return true;
+    return false;
+}
+
+namespace {
+
+template <bool kTrack>
+bool push_paths_seen(AsmLine* line, WalkExtent* extent) {
+    seen<kTrack>(extent, line);
     if (line->is_label()) {
         if (line->kind & kFlowMark) return true;
         mark(line, kFlowMark);
@@ -88,7 +109,7 @@ bool push_paths(AsmLine* line) {
             int k = 0;
             while (k < kPathSlots && (slot_mask & (1u << k))) ++k;
             if (k == kPathSlots) return false;
-            slots[k] = refs[i];
+            slots[k] = seen<kTrack>(extent, refs[i]);
             slot_mask |= uint16_t(1u << k);
         }
         return true;
@@ -100,6 +121,10 @@ bool push_paths(AsmLine* line) {
         }
     return false;
 }
+
+}  // namespace
+
+bool push_paths(AsmLine* line) { return push_paths_seen<false>(line, nullptr); }
 
 AsmLine* pop_path(bool reset) {
     if (reset) {
@@ -118,16 +143,19 @@ AsmLine* pop_path(bool reset) {
     return nullptr;
 }
 
-AsmLine* previous_instruction(AsmLine* line, bool multi) {
-    AsmLine* const from = line;
+namespace {
+
+template <bool kTrack>
+AsmLine* previous_instruction_seen(AsmLine* line, bool multi, WalkExtent* extent) {
+    AsmLine* const from = seen<kTrack>(extent, line);
     while (line) {
-        line = line->prev;
+        line = seen<kTrack>(extent, line->prev);
         if (!line) return nullptr;
         if (line->is_label()) {
             AsmLine* label = line;
             if (!label->refs) return nullptr;
-            AsmLine* before = label->prev;
-            while (before && before->is_other()) before = before->prev;
+            AsmLine* before = seen<kTrack>(extent, label->prev);
+            while (before && before->is_other()) before = seen<kTrack>(extent, before->prev);
             if (!before || before->is_label()) return nullptr;
             if (before->ends_flow()) {
                 if (label->refs->lines.size() == 1) {
@@ -135,24 +163,32 @@ AsmLine* previous_instruction(AsmLine* line, bool multi) {
                     // loop; a label met twice in one rule's walk ends it.
                     if (label->kind & kFlowMark) return nullptr;
                     mark(label, kFlowMark);
-                    line = label->refs->lines[0];
+                    line = seen<kTrack>(extent, label->refs->lines[0]);
                 } else {
-                    if (!multi || !push_paths(label)) return nullptr;
+                    if (!multi || !push_paths_seen<kTrack>(label, extent)) return nullptr;
                     line = pop_path(false);
                     if (!line) return nullptr;
                 }
             } else {
-                if (!multi || !push_paths(label)) return nullptr;
+                if (!multi || !push_paths_seen<kTrack>(label, extent)) return nullptr;
                 line = before;
             }
         }
         if (!line) return nullptr;
-        if (line->is_instruction() && (line->writes & kBranch) && multi) push_paths(line);
+        if (line->is_instruction() && (line->writes & kBranch) && multi) push_paths_seen<kTrack>(line, extent);
         // Round a loop the walk can come back to where it started: a line
         // is never its own predecessor (callers delete what they walk past).
         if (line->is_instruction()) return line == from ? nullptr : line;
     }
     return nullptr;
+}
+
+}  // namespace
+
+AsmLine* previous_instruction(AsmLine* line, bool multi) { return previous_instruction_seen<false>(line, multi, nullptr); }
+
+AsmLine* previous_instruction(AsmLine* line, bool multi, WalkExtent& extent) {
+    return previous_instruction_seen<true>(line, multi, &extent);
 }
 
 bool regs_dead_walk(AsmLine* line, uint32_t set) {

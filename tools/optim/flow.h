@@ -22,6 +22,31 @@ AsmLine* previous_instruction(AsmLine* line, bool multi);
 constexpr int kPathSlots = 16;
 bool push_paths(AsmLine* line);
 AsmLine* pop_path(bool reset);
+// Whether a path is waiting in the pending path set.
+bool paths_pending();
+// Whether a label between positions `low` and `high` (inclusive) carries a
+// flow mark (true as well when too many labels are marked to look).
+bool flow_marked_between(uint64_t low, uint64_t high);
+
+// The positions of the lines a backward walk looked at: from the line
+// before the lowest (0 for the head) to the highest, so that a line linked
+// in below the lowest counts as well.
+struct WalkExtent {
+    uint64_t low = UINT64_MAX;
+    uint64_t high = 0;
+    void add(const AsmLine* line) {
+        const uint64_t below = line->prev ? line->prev->position : 0;
+        if (below < low) low = below;
+        if (line->position > high) high = line->position;
+    }
+    void add(uint64_t from, uint64_t to) {
+        if (from < low) low = from;
+        if (to > high) high = to;
+    }
+};
+// previous_instruction adding every line it looks at, and the references
+// it sets pending, to `extent`.
+AsmLine* previous_instruction(AsmLine* line, bool multi, WalkExtent& extent);
 
 bool regs_dead(AsmLine* line, uint32_t set);
 bool regs_dead_walk(AsmLine* line, uint32_t set);

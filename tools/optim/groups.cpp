@@ -101,8 +101,31 @@ size_t operand_text_bit(std::string_view text) { return std::hash<std::string_vi
 
 void forget_groups() { ++era; }
 
+namespace {
+constexpr uint64_t kChangeLogSize = 64;
+uint64_t change_era = 1;
+uint64_t change_count = 0;
+uint64_t change_log[kChangeLogSize];
+}  // namespace
+
+ChangeStamp change_stamp() { return {change_era, change_count}; }
+
+void note_change(const AsmLine* line) { change_log[change_count++ % kChangeLogSize] = line->position; }
+
+void forget_changes() { ++change_era; }
+
+bool changed_between(ChangeStamp since, uint64_t low, uint64_t high) {
+    if (since.era != change_era || change_count - since.count > kChangeLogSize) return true;
+    for (uint64_t i = since.count; i < change_count; ++i) {
+        const uint64_t p = change_log[i % kChangeLogSize];
+        if (p >= low && p <= high) return true;
+    }
+    return false;
+}
+
 void line_changed(const AsmLine* line) {
     line_changed();
+    note_change(line);
     for (int level = 0; level < kLevels; ++level) {
         const uint64_t id = group_id(line, level);
         if (id < tables[level].size()) tables[level][id].era = 0;

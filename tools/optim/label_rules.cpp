@@ -2,6 +2,7 @@
 // path into a label already holds, hoisting above a conditional branch,
 // loads and stores moved out of loops.
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "tools/optim/asmline.h"
@@ -126,6 +127,106 @@ Verdict judge_path_line(const LoadChoice& ch, AsmLine* x) {
     if (x->reads & kCall) return Verdict::Fail;
     if (x->writes & (ch.loaded | ch.read_regs | ch.extra_flags)) return Verdict::Fail;
     return Verdict::Pass;
+}
+
+// What rule M4's walks back from a branch found, kept so that a later walk
+// that comes to that branch with no other path pending and none of the
+// labels the earlier walk met marked can take the verdict instead of
+// walking the same lines again (a run of switch statements, each ending
+// where the next one loads the switched value, walks back over all the
+// ones before it). A verdict holds only for the same chosen load and while
+// no line the walk looked at has changed; only long walks are kept.
+struct HeldVerdict {
+    uint64_t choice = 0;
+    bool held = false;
+    uint64_t low = 0, high = 0;
+    ChangeStamp stamp;
+};
+std::unordered_map<const AsmLine*, HeldVerdict> held_verdicts;
+uint64_t held_era = 0;
+constexpr int kKeptWalk = 16;  // lines judged
+
+// The chosen load the verdicts are for: a number that changes when the
+// choice does.
+struct ChoiceKey {
+    std::string text;
+    uint32_t writes = 0, loaded = 0, extra_flags = 0, read_regs = 0;
+    std::string byte_before;
+};
+ChoiceKey current_choice;
+uint64_t choice_number = 0;
+
+uint64_t choice_of(const LoadChoice& ch) {
+    ChoiceKey& k = current_choice;
+    if (choice_number == 0 || k.writes != ch.load->writes || k.loaded != ch.loaded ||
+        k.extra_flags != ch.extra_flags || k.read_regs != ch.read_regs || k.text != ch.load->text ||
+        k.byte_before != ch.byte_before) {
+        k = {ch.load->text, ch.load->writes, ch.loaded, ch.extra_flags, ch.read_regs, ch.byte_before};
+        ++choice_number;
+    }
+    return choice_number;
+}
+
+const HeldVerdict* usable_verdict(const AsmLine* line, uint64_t choice) {
+    auto it = held_verdicts.find(line);
+    if (it == held_verdicts.end()) return nullptr;
+    const HeldVerdict& v = it->second;
+    if (v.choice != choice || changed_between(v.stamp, v.low, v.high) || flow_marked_between(v.low, v.high))
+        return nullptr;
+    return &v;
+}
+
+// walk_back with judge_path_line and every held line ending its path. A
+// walk that is not over after a few lines starts again from the beginning,
+// noting what it looks at and taking or keeping verdicts on the way.
+bool walk_back_holding(AsmLine* from, const LoadChoice& ch) {
+    pop_path(true);
+    int judged = 0;
+    AsmLine* x = previous_instruction(from, true);
+    for (; x && judged < kKeptWalk; ++judged) {
+        const Verdict v = judge_path_line(ch, x);
+        if (v == Verdict::Fail) break;
+        x = v == Verdict::Hold ? pop_path(false) : previous_instruction(x, true);
+        if (!x && v == Verdict::Hold) {
+            pop_path(true);
+            return true;
+        }
+    }
+    if (judged < kKeptWalk || !x) {
+        pop_path(true);
+        return false;
+    }
+    const ChangeStamp stamp = change_stamp();
+    if (stamp.era != held_era) {
+        held_verdicts.clear();
+        held_era = stamp.era;
+    }
+    const uint64_t choice = choice_of(ch);
+    WalkExtent extent;
+    extent.add(from);
+    pop_path(true);
+    bool held = false;
+    x = previous_instruction(from, true, extent);
+    while (x) {
+        const Verdict v = judge_path_line(ch, x);
+        if (v == Verdict::Fail) break;
+        if (v == Verdict::Hold) {
+            x = pop_path(false);
+            if (!x) held = true;
+            continue;
+        }
+        if (!held_verdicts.empty() && (x->writes & kBranch) && !paths_pending())
+            if (const HeldVerdict* known = usable_verdict(x, choice)) {
+                held = known->held;
+                extent.add(known->low, known->high);
+                break;
+            }
+        x = previous_instruction(x, true, extent);
+    }
+    pop_path(true);
+    if (from->is_instruction() && (from->writes & kBranch))
+        held_verdicts[from] = {choice, held, extent.low, extent.high, stamp};
+    return held;
 }
 
 bool reference_may_keep(const LoadChoice& ch, const AsmLine* ref) {
@@ -289,16 +390,14 @@ int rule_M4(AsmLine*& label, const MnemonicInfo*) {
     std::vector<AsmLine*> refs = label->refs->lines;
     for (AsmLine* r : refs)
         if (!reference_may_keep(ch, r)) return 0;
-    auto judge = [&](AsmLine* x, AsmLine*) { return judge_path_line(ch, x); };
-    auto go_on = [](AsmLine*) { return 0; };
     AsmLine* failed = nullptr;
     for (size_t i = refs.size(); i-- > 0;) {
         AsmLine* r = refs[i];
-        if (walk_back(r, judge, go_on)) continue;
+        if (walk_back_holding(r, ch)) continue;
         if (failed || (r->reads & kPC)) return 0;
         failed = r;
     }
-    if (failed && !walk_back(label, judge, go_on)) return 0;
+    if (failed && !walk_back_holding(label, ch)) return 0;
     AsmLine* copy = copy_instruction(ch.load);
     AsmLine* place = failed ? failed : label;
     insert_after(place->prev, copy);

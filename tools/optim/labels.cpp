@@ -139,6 +139,7 @@ void merge_following_labels(AsmLine* l) {
         std::string old_name(label_name(m));
         std::string new_name(label_name(l));
         if (!l->refs) l->refs = std::make_unique<LabelRefs>();
+        note_change(l);
         for (AsmLine* r : m->refs->lines) {
             if (!r) continue;
             replace_label_name(r, old_name, new_name);

@@ -166,6 +166,7 @@ void detach_reference(AsmLine* line) {
     AsmLine* label = line->target;
     line->target = nullptr;
     if (!label || !label->refs) return;
+    note_change(label);
     auto& v = label->refs->lines;
     auto it = std::find(v.begin(), v.end(), line);
     if (it == v.end()) return;
@@ -175,6 +176,7 @@ void detach_reference(AsmLine* line) {
 
 void attach_reference(AsmLine* label, AsmLine* line) {
     line_changed(line);
+    note_change(label);
     line->target = label;
     if (!label->refs) label->refs = std::make_unique<LabelRefs>();
     label->refs->lines.push_back(line);
@@ -333,6 +335,7 @@ void number_lines() {
     uint64_t n = 0;
     for (AsmLine* l = list.head; l; l = l->next) l->position = n += kPositionGap;
     forget_groups();
+    forget_changes();
 }
 
 void note_merge_points(bool on) {
@@ -356,6 +359,7 @@ AsmLine*& label_rewind() { return rewind_label; }
 void discard_block() {
     reset_walk_state();
     clear_marks(kFlowMark | kLiveMark);
+    forget_changes();
     for (AsmLine* l = list.head; l;) {
         AsmLine* n = l->next;
         free_line(l);

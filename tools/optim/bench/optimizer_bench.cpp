@@ -5,19 +5,19 @@
 // kinds, as the code generator writes them), a block of straight-line
 // stores of constants (where each load's walks for a later or an earlier
 // use of its value cross the whole block: they pass it a group of lines at
-// a time), and a block of calls as the code generator writes them. These
-// grow linearly. Two blocks in the shape of compiled code show what still
-// does not, growing with the square of their length:
-// - arithmetic on many stack locals: no statement's result is ever read, as
-//   the frame is given back at the end, so the stores die from the last one
-//   backwards, one statement for each pass of the engine over the whole
-//   block (each walk of a rule stops at the next access to the stack: the
-//   passes, not the walks, make the square);
-// - switch statements through jump tables: once the load of the switched
-//   value moves back before the label at the end of the previous switch,
-//   rule M4 at each such label walks back over the bounds checks of every
-//   switch before it (each of them holds the value), one walk as long as
-//   the block so far for each switch.
+// a time), a block of calls as the code generator writes them, and a block
+// of switch statements through jump tables (once the load of the switched
+// value moves back before the label at the end of the previous switch,
+// rule M4 at each such label walks back over the bounds checks of every
+// switch before it; the walk takes the verdict of the walk from the
+// previous switch's bounds check instead of going on). These grow
+// linearly. One block in the shape of compiled code shows what still does
+// not, growing with the square of its length: arithmetic on many stack
+// locals. No statement's result is ever read, as the frame is given back
+// at the end, so the stores die from the last one backwards, one statement
+// for each pass of the engine over the whole block (each walk of a rule
+// stops at the next access to the stack: the passes, not the walks, make
+// the square).
 //
 // Given --write-blocks=DIR alone, the program writes each block at a few
 // sizes into DIR instead (tools/optim/tests/same_output.sh compares the

@@ -234,3 +234,34 @@ TEST(MayAlias, IndexRegisterNamesInAnyCase) {
     };
     for (const Case& c : cases) EXPECT_EQ(may_alias(c.a, false, c.b, false), c.alias) << c.a << " " << c.b;
 }
+
+TEST_F(FlowTest, ChangesAreSeenWhereAWalkLooked) {
+    load_block("\tldab\t_v\n\tclra\nL1:\n\tcmpb\t#4\n\tjbhs\tL1\n\tlsld\n\tstd\t_w\n\tnod\n\trts\n");
+    // A walk back from lsld over every path looks at the whole block up to it.
+    AsmLine* from = find_line("lsld");
+    WalkExtent extent;
+    extent.add(from);
+    pop_path(true);
+    for (AsmLine* x = previous_instruction(from, true, extent); x; x = previous_instruction(x, true, extent)) {
+    }
+    pop_path(true);
+    auto seen = [&](auto change) {
+        const ChangeStamp since = change_stamp();
+        change();
+        return changed_between(since, extent.low, extent.high);
+    };
+    EXPECT_FALSE(seen([] { insert_after(find_line("std _w"), parse_line("nop")); }));
+    EXPECT_FALSE(seen([] { line_changed(find_line("std _w")); }));
+    EXPECT_TRUE(seen([] { line_changed(find_line("clra")); }));
+    EXPECT_TRUE(seen([] { delete_line(find_line("clra")); }));
+    EXPECT_TRUE(seen([] { insert_after(nullptr, parse_line("clrb")); }));
+    EXPECT_TRUE(seen([] { insert_after(find_line("cmpb #4"), parse_line("nop")); }));
+    // Another way into the label the walk passed, from a branch it did not pass.
+    AsmLine* branch = insert_after(find_line("std _w"), parse_line("jbne L1"));
+    EXPECT_TRUE(seen([&] { attach_reference(find_line("L1:"), branch); }));
+    // More changes elsewhere than the log keeps, or the lines numbered afresh.
+    EXPECT_TRUE(seen([] {
+        for (int i = 0; i < 100; ++i) line_changed(find_line("rts"));
+    }));
+    EXPECT_TRUE(seen([] { number_lines(); }));
+}

@@ -174,6 +174,34 @@ int snapshot_rule(AsmLine*& line, const MnemonicInfo*) {
     return 0;
 }
 
+// Switch statements one after the other, each ending where the next one
+// loads the switched value: M4 at each end label walks back over the bounds
+// checks of all the switches before it, and each load but the first moves
+// before the end label of the switch before it. A switch whose head writes
+// the value keeps its load, and the one after it holds the value from there.
+std::string switch_run(int count, int writer, bool optimised) {
+    auto moved = [&](int i) { return optimised && i >= 1 && i < count && i != writer; };
+    const std::string bare = optimised ? "\t\n" : "\n";
+    std::string text;
+    for (int i = 0; i < count; ++i) {
+        const std::string n = std::to_string(i);
+        if (i == writer) text += "\tinc\t_v\n";
+        if (!moved(i)) text += "\tldab\t_v\n";
+        text += "\tclra" + bare + "\tcmpb\t#4\n\t" + (optimised ? "bhs" : "jbhs") + "\tE" + n + "\n\tlsld" + bare +
+                "\tjmp\t[d,pc]\n\tdc.w\tA" + n + "\nA" + n + ":\n\tstab\t_r\n";
+        if (moved(i + 1)) text += "\tldab\t_v\n";
+        text += "E" + n + ":\n";
+    }
+    return text + "\tstab\t_w\n\trts" + bare;
+}
+
+TEST(LabelRules, M4AlongARunOfSwitches) {
+    for (int writer : {-1, 1, 2, 5}) {
+        SCOPED_TRACE(writer);
+        EXPECT_EQ(optimize_body(switch_run(7, writer, false), "M4"), switch_run(7, writer, true));
+    }
+}
+
 TEST(LabelRules, GroupRulesWaitForTheLocalRules) {
     RuleFn saved = install_rule("T0", snapshot_rule);
     first_seen.clear();
