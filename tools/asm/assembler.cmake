@@ -64,3 +64,15 @@ if(vt_asm_ipo AND NOT VT_SANITIZE AND NOT VT_FUZZ)
   endforeach()
   target_link_options(vam12 PRIVATE $<$<NOT:$<CONFIG:Debug>>:-O3>)
 endif()
+
+# vam12 runs once for each source of a build, and a compiled source takes it
+# a few milliseconds: linked statically it starts without loading and
+# relocating the shared C and C++ libraries, which costs about as much again.
+include(CheckCXXSourceCompiles)
+set(CMAKE_REQUIRED_LINK_OPTIONS -static)
+check_cxx_source_compiles("#include <string>
+int main(int argc, char**) { return int(std::string(argc, 'x').size()) - 1; }" vt_asm_static_link)
+unset(CMAKE_REQUIRED_LINK_OPTIONS)
+if(vt_asm_static_link AND NOT VT_SANITIZE AND NOT VT_FUZZ)
+  target_link_options(vam12 PRIVATE $<$<NOT:$<CONFIG:Debug>>:-static>)
+endif()

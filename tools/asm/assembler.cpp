@@ -456,10 +456,14 @@ int assembler_main(std::vector<std::string> args) {
     define_command_line_symbol("__VRNL__");
 
     bool failed = false;
-    for (const std::string& source : sources) {
+    for (size_t i = 0; i < sources.size(); ++i) {
+        const std::string& source = sources[i];
         if (o.verbose && !o.make_depend) std::fprintf(stderr, "%s:\n", source.c_str());
         if (assemble_source(source) != 0) failed = true;
-        reset_symbols();
+        // The last source's symbols go with the process (or the next run's
+        // start empties the table).
+        if (i + 1 < sources.size()) reset_symbols();
+        else delete_macro_keywords();
     }
     if (!error_file_name().empty()) {
         if (!close_error_file(failed))

@@ -3,7 +3,7 @@
 #include "tools/asm/symbols.h"
 
 #include <cstring>
-#include <memory>
+#include <new>
 
 #include "tools/asm/assembler.h"
 #include "tools/asm/diagnostics.h"
@@ -18,7 +18,47 @@ namespace {
 AsmSymbol* list_head = nullptr;
 AsmSymbol* run_first[256];
 AsmSymbol* run_last[256];
-std::vector<std::unique_ptr<AsmSymbol>> owned;
+// The symbols live in blocks filled in order and emptied all at once: no
+// allocation for each symbol, and the emptied blocks serve the next source.
+// The store itself is never taken apart, so that the last source's symbols
+// go with the process instead of being freed one by one at its end.
+constexpr size_t kBlockSymbols = 256;
+struct SymbolStore {
+    std::vector<AsmSymbol*> live;   // blocks holding symbols, the last one being filled
+    std::vector<AsmSymbol*> spare;  // emptied blocks
+    size_t used = kBlockSymbols;    // symbols in the last live block
+};
+SymbolStore& store() {
+    static SymbolStore* const kept = new SymbolStore;
+    return *kept;
+}
+
+AsmSymbol* new_symbol() {
+    SymbolStore& st = store();
+    if (st.used == kBlockSymbols) {
+        AsmSymbol* block;
+        if (!st.spare.empty()) {
+            block = st.spare.back();
+            st.spare.pop_back();
+        } else {
+            block = static_cast<AsmSymbol*>(::operator new(kBlockSymbols * sizeof(AsmSymbol)));
+        }
+        st.live.push_back(block);
+        st.used = 0;
+    }
+    return new (st.live.back() + st.used++) AsmSymbol();
+}
+
+void destroy_symbols() {
+    SymbolStore& st = store();
+    for (size_t b = 0; b < st.live.size(); ++b) {
+        size_t count = b + 1 == st.live.size() ? st.used : kBlockSymbols;
+        for (size_t i = 0; i < count; ++i) st.live[b][i].~AsmSymbol();
+        st.spare.push_back(st.live[b]);
+    }
+    st.live.clear();
+    st.used = kBlockSymbols;
+}
 long scope = 0;
 uint32_t public_count = 0;
 
@@ -121,8 +161,7 @@ AsmSymbol* lookup_symbol(std::string_view name) {
 AsmSymbol* find_symbol(std::string_view name) {
     bool local = is_local_label_name(name);
     if (AsmSymbol* found = slot_of(name, local, scope, key_hash(name, local, scope)).symbol) return found;
-    owned.push_back(std::make_unique<AsmSymbol>());
-    AsmSymbol* s = owned.back().get();
+    AsmSymbol* s = new_symbol();
     s->name = std::string(name);
     if (local) {
         s->state = kStateLocal;
@@ -234,24 +273,26 @@ long finalize_object_numbering() {
 uint32_t public_symbol_count() { return public_count; }
 
 void reset_symbols() {
-    std::vector<std::unique_ptr<AsmSymbol>> keep;
-    std::vector<AsmSymbol*> order;
+    struct Kept {
+        std::string name;
+        uint16_t state;
+        int32_t value;
+        uint8_t flags;
+        int section;
+    };
+    std::vector<Kept> kept;
     for (AsmSymbol* s = list_head; s; s = s->link)
-        if (s->state & (kStateCommandLine | kStateReserved)) order.push_back(s);
-    std::vector<std::unique_ptr<AsmSymbol>> fresh;
-    for (AsmSymbol* s : order) {
-        auto copy = std::make_unique<AsmSymbol>();
-        copy->name = s->name;
-        copy->state = s->state & ~kStateRunEnd;
-        copy->value = s->value;
-        copy->flags = s->flags & ~(kSymReferenced);
-        copy->section = s->section;
-        fresh.push_back(std::move(copy));
-    }
+        if (s->state & (kStateCommandLine | kStateReserved))
+            kept.push_back({s->name, uint16_t(s->state & ~kStateRunEnd), s->value,
+                            uint8_t(s->flags & ~kSymReferenced), s->section});
     clear_all_symbols();
-    for (auto& s : fresh) {
-        AsmSymbol* p = s.get();
-        owned.push_back(std::move(s));
+    for (Kept& k : kept) {
+        AsmSymbol* p = new_symbol();
+        p->name = std::move(k.name);
+        p->state = k.state;
+        p->value = k.value;
+        p->flags = k.flags;
+        p->section = k.section;
         insert_in_list(p);
         enter(p);
     }
@@ -265,6 +306,6 @@ void clear_all_symbols() {
     for (int i = 0; i < 256; ++i) run_first[i] = run_last[i] = nullptr;
     table.assign(1024, Slot{});
     table_count = 0;
-    owned.clear();
+    destroy_symbols();
     public_count = 0;
 }

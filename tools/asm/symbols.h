@@ -37,28 +37,29 @@ enum : uint16_t {
 };
 
 struct AsmSymbol {
-    AsmSymbol* link = nullptr;     // next symbol of the list
-    AsmSymbol* alias = nullptr;    // target of an alias equate
-    std::string literal;           // text of a literal
-    std::vector<long> references;  // global lines that refer to it (cross reference)
-    std::string file;              // file of the first reference or the definition
-    uint32_t relocation_index = 0;
-    long global_line = 0;          // global line of the definition
-    uint32_t size = 0;             // bytes defined right after it as a label
-    long definition_line = 0;      // line in its file; -1 once reported as multiply defined
-    long scope = 0;                // scope of a numbered local label
-    long first_reference_line = 0;
-    uint16_t state = 0;
-    int32_t value = 0;
-    uint8_t flags = 0;
-    int section = 0;
+    // What a look-up and a read of the value touch come first, together.
     std::string name;
+    AsmSymbol* link = nullptr;     // next symbol of the list
+    int32_t value = 0;
+    int section = 0;
+    uint16_t state = 0;
+    uint8_t flags = 0;
     // Sizing ahead of the passes (sizing_forecast.h): a label of a section of
     // the source, read while not yet defined in the first pass, and its place
     // in the forecast's record (-1 none).
     bool position = false;
     bool read_undefined = false;
     int32_t forecast_slot = -1;
+    uint32_t relocation_index = 0;
+    long scope = 0;                // scope of a numbered local label
+    AsmSymbol* alias = nullptr;    // target of an alias equate
+    uint32_t size = 0;             // bytes defined right after it as a label
+    long global_line = 0;          // global line of the definition
+    long definition_line = 0;      // line in its file; -1 once reported as multiply defined
+    long first_reference_line = 0;
+    std::string file;              // file of the first reference or the definition
+    std::string literal;           // text of a literal
+    std::vector<long> references;  // global lines that refer to it (cross reference)
 
     bool defined() const { return flags & kSymDefined; }
 };

@@ -82,6 +82,19 @@ TEST(Program, SymbolsDoNotLeakBetweenSources) {
     EXPECT_TRUE(run.exists("a.o"));
     EXPECT_FALSE(run.exists("b.o"));
     EXPECT_NE(run.err.find("b.s:1\tsymbol x1 not defined"), std::string::npos) << run.err;
+
+    // A source of many symbols before: the next ones start from the
+    // command-line symbols alone, whatever storage the first one used.
+    std::string many;
+    for (int i = 0; i < 600; ++i) many += "s" + std::to_string(i) + ":\tdc.b\tAA\n";
+    run = run_vam12({{"a.s", many}, {"b.s", "s1:\tdc.b\tAA\n\tdc.w\ts1,s599\n"}, {"c.s", "s5:\tequ\t1\n\tdc.b\tAA,s5\n"}},
+                    "-dAA=7 a.s b.s c.s");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(section_bytes(run.object("a.o"), ".text"), std::vector<uint8_t>(600, 7));
+    EXPECT_FALSE(run.exists("b.o"));
+    EXPECT_NE(run.err.find("b.s:2\tsymbol s599 not defined"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("s1 "), std::string::npos) << run.err;
+    EXPECT_EQ(section_bytes(run.object("c.o"), ".text"), hex("07 01"));
 }
 
 TEST(Program, VerboseNamesEachSource) {
