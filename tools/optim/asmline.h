@@ -54,18 +54,70 @@ constexpr uint16_t kMnemonicMask = 0x03FF; // instructions only
 
 struct AsmLine;
 
+// The span of positions that the rules tried on one line looked at, kept
+// while `on` (the engine turns it on for each line it tries, see engine.cpp):
+// a line is seen whenever a link to it is read. The lines a rule can reach
+// are reached through links (of the lines, of the list, of the reference
+// tables), so a change to the block outside the span cannot change what the
+// rules found.
+struct SeenSpan {
+    bool on = false;
+    uint64_t low = UINT64_MAX;
+    uint64_t high = 0;
+    uint32_t groups = 0;  // the rule groups asked whether enabled
+    void add(uint64_t position) {
+        if (position < low) low = position;
+        if (position > high) high = position;
+    }
+    void everywhere() {
+        low = 0;
+        high = UINT64_MAX;
+    }
+};
+inline SeenSpan seen_span;
+
+// How a link's reading widens the span: a link to the following line that
+// is null (the end of the list or chain) stands for everything after; one to
+// the preceding line, or a link to the first line, for everything before;
+// the links to the last line likewise.
+enum class LinkWay { Forward, Backward, First, Last, Other };
+
+// A link to a line; reading it notes the line in the seen span.
+template <LinkWay kWay>
+class LineLink {
+  public:
+    LineLink() = default;
+    LineLink(AsmLine* line) : line_(line) {}
+    LineLink& operator=(AsmLine* line) {
+        line_ = line;
+        return *this;
+    }
+    operator AsmLine*() const { return get(); }
+    AsmLine* operator->() const { return get(); }
+    inline AsmLine* get() const;
+    // The link without noting it (for the list operations' own bookkeeping).
+    AsmLine* raw() const { return line_; }
+
+  private:
+    AsmLine* line_ = nullptr;
+};
+
+using NextLink = LineLink<LinkWay::Forward>;
+using PrevLink = LineLink<LinkWay::Backward>;
+using LineRef = LineLink<LinkWay::Other>;
+
 // The lines that name a label (branches and table lines).
 struct LabelRefs {
-    std::vector<AsmLine*> lines;
+    std::vector<LineRef> lines;
 };
 
 struct AsmLine {
-    AsmLine* next = nullptr;
-    AsmLine* prev = nullptr;
-    AsmLine* target = nullptr;      // branch or table line: the block label it names
-    AsmLine* attached = nullptr;    // first line glued to this one (chained through next)
-    AsmLine* next_label = nullptr;  // label chain, in list order
-    AsmLine* prev_label = nullptr;
+    NextLink next;
+    PrevLink prev;
+    LineRef target;        // branch or table line: the block label it names
+    LineRef attached;      // first line glued to this one (chained through next)
+    NextLink next_label;   // label chain, in list order
+    PrevLink prev_label;
     std::unique_ptr<LabelRefs> refs; // label: its reference table once built
     uint16_t kind = 0;
     uint32_t reads = 0;   // label: liveness memo
@@ -75,6 +127,9 @@ struct AsmLine {
     // Label: registers a liveness walk proved dead from here on, valid while
     // the block is as it was then (proven_version, see line_changed).
     uint32_t proven_dead = 0;
+    // The engine's record of the last time the rules were all tried here
+    // and none fired (engine.cpp); 0: none.
+    uint32_t tried_record = 0;
     uint64_t proven_version = 0;
 
     bool is_label() const { return kind & kLabelLine; }
@@ -90,13 +145,25 @@ struct AsmLine {
     bool is_conditional_branch() const { return is_instruction() && (writes & kBranch) && (reads & kPC); }
 };
 
+template <LinkWay kWay>
+inline AsmLine* LineLink<kWay>::get() const {
+    if (seen_span.on) [[unlikely]] {
+        if (line_) seen_span.add(line_->position);
+        if constexpr (kWay == LinkWay::Forward || kWay == LinkWay::Last)
+            if (!line_ || kWay == LinkWay::Last) seen_span.high = UINT64_MAX;
+        if constexpr (kWay == LinkWay::Backward || kWay == LinkWay::First)
+            if (!line_ || kWay == LinkWay::First) seen_span.low = 0;
+    }
+    return line_;
+}
+
 // The current block: its lines and its label chain.
 struct LineList {
-    AsmLine* head = nullptr;
-    AsmLine* tail = nullptr;
-    AsmLine* first_label = nullptr;
+    LineLink<LinkWay::First> head;
+    LineLink<LinkWay::Last> tail;
+    LineLink<LinkWay::First> first_label;
     // The labels of the chain by name, once the label tables are built.
-    std::unordered_map<std::string, std::vector<AsmLine*>> names;
+    std::unordered_map<std::string, std::vector<LineRef>> names;
     bool names_indexed = false;
 };
 LineList& block_list();
@@ -175,8 +242,10 @@ void line_changed(const AsmLine* line);
 // A log of the positions where the block changed (lines linked in or out or
 // changed in place, and labels whose reference tables changed), so that a
 // rule can tell whether the lines an earlier walk looked at are as they
-// were. The log only goes back a little way and is forgotten when the lines
-// are numbered afresh: a question it cannot answer counts as a change.
+// were. The log goes back exactly a little way, and further back, less
+// exactly, to where the last window but one began (the engine opens a window
+// at each of its passes); it is forgotten when the lines are numbered
+// afresh. A question it cannot answer counts as a change.
 struct ChangeStamp {
     uint64_t era = 0;
     uint64_t count = 0;
@@ -186,6 +255,8 @@ ChangeStamp change_stamp();
 void note_change(const AsmLine* line);
 // Positions are about to change: nothing logged before is comparable.
 void forget_changes();
+// Begins a new window of the log; the one before the last is let go.
+void open_change_window();
 // Whether the block may have changed between positions `low` and `high`
 // (inclusive) since `since`.
 bool changed_between(ChangeStamp since, uint64_t low, uint64_t high);

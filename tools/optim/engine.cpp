@@ -17,7 +17,10 @@ uint32_t pending = 0;
 constexpr long kFiringBase = 100000;
 long budget = 0;
 
+long rules_run = 0;
+
 int run_rule(const RuleEntry* rule, AsmLine*& line, const MnemonicInfo* info) {
+    ++rules_run;
     reset_walk_state();
     run_state().rule_id = std::string_view(rule->id, 2);
     if (rule_switched_off(rule->id[0], rule->id[1] - '0') || !rule->fn) return 0;
@@ -54,10 +57,13 @@ const std::vector<const RuleEntry*>& rules_of(unsigned kind) {
 // trying all its rules again, or at a label the rule made before it; a walk
 // over the whole chain that changes nothing ends the phase. A firing thus
 // costs what its rules look at, not a new walk over the whole block.
-bool label_phase() {
+bool label_phase(bool first) {
     bool any = false;
     merge_labels();
-    number_lines();
+    // The list operations keep the positions in order (and number the lines
+    // afresh when two neighbours have no room left between them), so later
+    // phases keep them, and with them what the rules tried looked at.
+    if (first) number_lines();
     note_merge_points(true);
     AsmLine*& cursor = label_cursor();
     for (bool changed = true; changed && budget > 0;) {
@@ -91,15 +97,105 @@ bool label_phase() {
     return any;
 }
 
+// What the rules tried on a line looked at, when none of them fired: the
+// span of positions, where the change log stood, the groups asked about
+// and those of them enabled, and the id of the last rule tried (a line
+// removed outside any rule names it under -c).
+struct TriedRecord {
+    uint64_t low = 0;
+    uint64_t high = 0;
+    ChangeStamp stamp;
+    uint32_t asked = 0;
+    uint32_t groups = 0;
+    bool names_rule = false;
+    std::string_view rule;
+};
+std::vector<TriedRecord> tried_records;
+
+// Whether the rules of `line` were all tried before and none fired, and
+// nothing they looked at has changed since (nor the groups they asked
+// about): tried again they would find the same.
+bool tried_before(AsmLine* line) {
+    if (!line->tried_record) return false;
+    TriedRecord& r = tried_records[line->tried_record];
+    if (r.groups != (enabled & r.asked) || changed_between(r.stamp, r.low, r.high)) {
+        line->tried_record = 0;
+        return false;
+    }
+    r.stamp = change_stamp();
+    if (r.names_rule) run_state().rule_id = r.rule;
+    return true;
+}
+
+// Runs the rules of an instruction line as the instruction phase does,
+// noting what they look at when `note`; returns whether one fired, leaving
+// `current` where the rule left it.
+bool try_line(AsmLine* line, AsmLine*& current, const RuleEntry* indirect, bool note) {
+    const ChangeStamp before = change_stamp();
+    seen_span = SeenSpan{};
+    seen_span.on = note;
+    seen_span.add(line->position);
+    // Rule I0 is tried once any group is enabled.
+    if (line->text.compare(0, 1, "[") == 0) seen_span.groups = ~0u;
+    const long run_before = rules_run;
+    bool fired = false;
+    if (enabled && line->text.compare(0, 1, "[") == 0) fired = run_rule(indirect, current, &mnemonic_info(line->kind));
+    if (!fired && !line->untouchable()) {
+        const MnemonicInfo& info = mnemonic_info(line->kind);
+        for (const RuleEntry* rule : rules_of(line->kind)) {
+            current = line;
+            if (run_rule(rule, current, &info)) {
+                fired = true;
+                break;
+            }
+        }
+    }
+    seen_span.on = false;
+    // A rule that fired may have removed the line; a line tried had no
+    // record that held (tried_before let it go).
+    if (fired) return true;
+    if (!note) {
+        line->tried_record = 0;
+        return false;
+    }
+    if (!line->tried_record) {
+        line->tried_record = uint32_t(tried_records.size());
+        tried_records.emplace_back();
+    }
+    TriedRecord& r = tried_records[line->tried_record];
+    r.low = seen_span.low;
+    r.high = seen_span.high;
+    r.stamp = before;
+    r.asked = seen_span.groups;
+    r.groups = enabled & seen_span.groups;
+    r.names_rule = rules_run != run_before;
+    r.rule = run_state().rule_id;
+    return false;
+}
+
+bool check_skips = false;
+SkipCheck skip_check;
+
 }  // namespace
 
+void check_skipped_tries(bool on) {
+    check_skips = on;
+    skip_check = {};
+}
+
+SkipCheck skipped_tries_checked() { return skip_check; }
+
 bool need_group(uint32_t group) {
+    if (seen_span.on) seen_span.groups |= group;
     if (enabled & group) return true;
     pending |= group;
     return false;
 }
 
-uint32_t enabled_groups() { return enabled; }
+uint32_t enabled_groups() {
+    if (seen_span.on) seen_span.groups = ~0u;
+    return enabled;
+}
 
 int rule_D4(AsmLine*&, const MnemonicInfo*) { return 0; }
 
@@ -142,12 +238,25 @@ std::optional<std::string> optimize_block() {
     forget_groups();
     forget_changes();
     enabled = pending = 0;
+    tried_records.assign(1, TriedRecord{});
     budget = kFiringBase;
-    for (AsmLine* l = block_list().head; l; l = l->next) budget += 64;
+    uint64_t lines = 0;
+    for (AsmLine* l = block_list().head; l; l = l->next) ++lines;
+    budget += long(64 * lines);
     bool changed = true;
     const RuleEntry* indirect = find_rule("I0");
-    while (changed && budget > 0) {
-        label_phase();
+    // Noting what the rules look at costs time on every step of their
+    // walks; it pays where a pass changes little, so that the next one can
+    // pass most lines by.
+    uint64_t pass_start = change_stamp().count;
+    bool note = false;
+    for (bool first = true; changed && budget > 0; first = false) {
+        const uint64_t changes = change_stamp().count - pass_start;
+        note = !first && changes > 0 && changes * 16 <= lines;
+        if (check_skips) note = !first;
+        pass_start = change_stamp().count;
+        open_change_window();
+        label_phase(first);
         changed = false;
         AsmLine* line = block_list().head;
         while (line && budget > 0) {
@@ -157,17 +266,19 @@ std::optional<std::string> optimize_block() {
             }
             AsmLine* current = line;
             bool fired = false;
-            if (enabled && line->text.compare(0, 1, "[") == 0)
-                fired = run_rule(indirect, current, &mnemonic_info(line->kind));
-            if (!fired && !line->untouchable()) {
-                const MnemonicInfo& info = mnemonic_info(line->kind);
-                for (const RuleEntry* rule : rules_of(line->kind)) {
-                    current = line;
-                    if (run_rule(rule, current, &info)) {
-                        fired = true;
-                        break;
-                    }
-                }
+            if (!tried_before(line)) {
+                fired = try_line(line, current, indirect, note);
+            } else if (check_skips) {
+                // Tried all the same: a rule that fires here, or a try that
+                // changes anything, means a line was skipped wrongly.
+                const OptimizerRunState counts = run_state();
+                const ChangeStamp stamp = change_stamp();
+                const uint32_t waiting = pending;
+                ++skip_check.tried;
+                fired = try_line(line, current, indirect, note);
+                if (fired || stamp.count != change_stamp().count || waiting != pending ||
+                    counts.label_counter != run_state().label_counter || counts.rule_id != run_state().rule_id)
+                    ++skip_check.differed;
             }
             if (!fired) {
                 line = line->next;

@@ -9,3 +9,14 @@
 std::optional<std::string> optimize_block();
 // Result hints: say which result registers are free at a return or call.
 void apply_result_hints();
+
+// A check for the tests: the engine notes what the rules look at in every
+// pass but the first, and every line whose rules it would pass by (tried
+// before, nothing they looked at changed) is tried all the same; a try
+// there that fires, or changes anything, is counted.
+void check_skipped_tries(bool on);
+struct SkipCheck {
+    long tried = 0;     // lines that would have been passed by
+    long differed = 0;  // and were not as they had been
+};
+SkipCheck skipped_tries_checked();

@@ -14,7 +14,11 @@ uint64_t liveness_version = 1;
 
 // Whether an earlier walk proved every register of `set` dead at `label`.
 bool proven_dead(const AsmLine* label, uint32_t set) {
-    return label->proven_version == liveness_version && !(set & ~label->proven_dead) && !(set & kSP);
+    const bool proven = label->proven_version == liveness_version && !(set & ~label->proven_dead) && !(set & kSP);
+    // The proof stands for lines an earlier walk looked at, which this one
+    // does not see.
+    if (proven && seen_span.on) seen_span.everywhere();
+    return proven;
 }
 // The labels that carry a mark or a memo, so that clearing touches only them.
 std::vector<AsmLine*> marked;

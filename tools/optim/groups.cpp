@@ -1,7 +1,9 @@
 #include "tools/optim/groups.h"
 
 #include <deque>
+#include <algorithm>
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -106,21 +108,65 @@ constexpr uint64_t kChangeLogSize = 64;
 uint64_t change_era = 1;
 uint64_t change_count = 0;
 uint64_t change_log[kChangeLogSize];
+// The stretches of 64 positions' worth of lines (as number_lines spaces
+// them) with a change in the last two windows, a bit each, and where the
+// older window began.
+constexpr int kStretchShift = 38;
+std::vector<uint64_t> window_changes[2];
+uint64_t older_window_start = 0;
+uint64_t current_window_start = 0;
+
+void mark_stretch(std::vector<uint64_t>& bits, uint64_t position) {
+    const uint64_t stretch = position >> kStretchShift;
+    if (stretch / 64 >= bits.size()) bits.resize(stretch / 64 + 1);
+    bits[stretch / 64] |= uint64_t(1) << (stretch % 64);
+}
+
+bool stretch_marked(const std::vector<uint64_t>& bits, uint64_t low, uint64_t high) {
+    const uint64_t first = low >> kStretchShift;
+    const uint64_t last = std::min<uint64_t>(high >> kStretchShift, bits.size() * 64 - 1);
+    for (uint64_t word = first / 64; word <= last / 64 && word < bits.size(); ++word) {
+        uint64_t w = bits[word];
+        if (word == first / 64) w &= ~uint64_t(0) << (first % 64);
+        if (word == last / 64 && last % 64 != 63) w &= (uint64_t(1) << (last % 64 + 1)) - 1;
+        if (w) return true;
+    }
+    return false;
+}
 }  // namespace
 
 ChangeStamp change_stamp() { return {change_era, change_count}; }
 
-void note_change(const AsmLine* line) { change_log[change_count++ % kChangeLogSize] = line->position; }
+void note_change(const AsmLine* line) {
+    change_log[change_count++ % kChangeLogSize] = line->position;
+    mark_stretch(window_changes[1], line->position);
+}
 
-void forget_changes() { ++change_era; }
+void forget_changes() {
+    ++change_era;
+    window_changes[0].clear();
+    window_changes[1].clear();
+    older_window_start = current_window_start = change_count;
+}
+
+void open_change_window() {
+    std::swap(window_changes[0], window_changes[1]);
+    std::fill(window_changes[1].begin(), window_changes[1].end(), 0);
+    older_window_start = current_window_start;
+    current_window_start = change_count;
+}
 
 bool changed_between(ChangeStamp since, uint64_t low, uint64_t high) {
-    if (since.era != change_era || change_count - since.count > kChangeLogSize) return true;
-    for (uint64_t i = since.count; i < change_count; ++i) {
-        const uint64_t p = change_log[i % kChangeLogSize];
-        if (p >= low && p <= high) return true;
+    if (since.era != change_era) return true;
+    if (change_count - since.count <= kChangeLogSize) {
+        for (uint64_t i = since.count; i < change_count; ++i) {
+            const uint64_t p = change_log[i % kChangeLogSize];
+            if (p >= low && p <= high) return true;
+        }
+        return false;
     }
-    return false;
+    if (since.count < older_window_start) return true;
+    return stretch_marked(window_changes[0], low, high) || stretch_marked(window_changes[1], low, high);
 }
 
 void line_changed(const AsmLine* line) {
@@ -134,6 +180,12 @@ void line_changed(const AsmLine* line) {
 
 const GroupSummary& group_detail::summary(AsmLine* member, int level) {
     const uint64_t id = group_id(member, level);
+    if (seen_span.on) {
+        // The summary tells of every line of the group.
+        const int shift = kLowestShift + kLevelShift * level;
+        seen_span.add(id << shift);
+        seen_span.add(((id + 1) << shift) - 1);
+    }
     std::deque<Entry>& table = tables[level];
     if (id >= table.size()) table.resize(id + 1);
     if (table[id].era != era) {

@@ -344,7 +344,7 @@ int rule_F0(AsmLine*& label, const MnemonicInfo*) {
             (name.size() > 5 && name[2] == 'e' && name[5] == 'b'))
             return 0;
     }
-    std::vector<AsmLine*> snapshot = refs;
+    std::vector<AsmLine*> snapshot(refs.begin(), refs.end());
     if (miss_n == 0) {
         AsmLine* copy = copy_instruction(n);
         if (n->untouchable()) copy->kind |= kUntouchable;
@@ -387,7 +387,7 @@ int rule_M4(AsmLine*& label, const MnemonicInfo*) {
     if (before && (before->writes & kPC) && !(before->reads & kPC)) return 0;
     LoadChoice ch = choose_load(label, false, false);
     if (!ch.load) return 0;
-    std::vector<AsmLine*> refs = label->refs->lines;
+    std::vector<AsmLine*> refs(label->refs->lines.begin(), label->refs->lines.end());
     for (AsmLine* r : refs)
         if (!reference_may_keep(ch, r)) return 0;
     AsmLine* failed = nullptr;
@@ -434,7 +434,7 @@ int rule_F2(AsmLine*& label, const MnemonicInfo*) {
         return 0;
     LoadChoice ch = choose_load(label, true, true);
     if (!ch.load) return 0;
-    std::vector<AsmLine*> refs = label->refs->lines;
+    std::vector<AsmLine*> refs(label->refs->lines.begin(), label->refs->lines.end());
     for (AsmLine* r : refs)
         if (!reference_may_keep(ch, r)) return 0;
     bool quiet = true;

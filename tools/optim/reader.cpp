@@ -128,9 +128,13 @@ int read_block(LineSource& in) {
                 attach_owner = nullptr;
                 continue;
             }
-            AsmLine** slot = &attach_owner->attached;
-            while (*slot) slot = &(*slot)->next;
-            *slot = a;
+            if (!attach_owner->attached.raw()) {
+                attach_owner->attached = a;
+            } else {
+                AsmLine* last = attach_owner->attached.raw();
+                while (last->next.raw()) last = last->next.raw();
+                last->next = a;
+            }
             continue;
         }
         ++count;

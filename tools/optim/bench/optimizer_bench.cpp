@@ -11,13 +11,12 @@
 // rule M4 at each such label walks back over the bounds checks of every
 // switch before it; the walk takes the verdict of the walk from the
 // previous switch's bounds check instead of going on). These grow
-// linearly. One block in the shape of compiled code shows what still does
-// not, growing with the square of its length: arithmetic on many stack
-// locals. No statement's result is ever read, as the frame is given back
-// at the end, so the stores die from the last one backwards, one statement
-// for each pass of the engine over the whole block (each walk of a rule
-// stops at the next access to the stack: the passes, not the walks, make
-// the square).
+// linearly. The last block, arithmetic on many stack locals, takes a pass
+// of the engine for each statement: no statement's result is ever read, as
+// the frame is given back at the end, so the stores die from the last one
+// backwards, one statement a pass. A pass tries again only the lines whose
+// rules looked where the block changed, and passes the others by; what
+// grows with the square of the length is that passing by.
 //
 // Given --write-blocks=DIR alone, the program writes each block at a few
 // sizes into DIR instead (tools/optim/tests/same_output.sh compares the

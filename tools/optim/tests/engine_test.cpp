@@ -2,6 +2,7 @@
 // the identity of a run with every rule switched off.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -126,6 +127,74 @@ TEST_F(EngineTest, UntouchableLinesOnlySeeTheIndirectRule) {
     EXPECT_TRUE(seen("first clrb [0,y]"));
     // No group enabled yet: the indirect rule waits for the first group.
     EXPECT_EQ(calls.front(), "first clra ");
+}
+
+// A rule that looks at lines by their operand: "far" walks to the end of
+// the list; "fire" changes its line to "done" once the line after it is
+// done (or it is the last line), so that one such line fires per pass,
+// from the last backwards; other lines look at themselves alone.
+int probe_looking(AsmLine*& line, const MnemonicInfo*) {
+    calls.push_back(line->text);
+    if (line->text == "far") {
+        for (AsmLine* l = line->next; l; l = l->next) {
+        }
+    } else if (line->text == "fire") {
+        AsmLine* after = line->next;
+        if (after && after->text != "done") return 0;
+        line->text = "done";
+        line_changed(line);
+        return 1;
+    }
+    return 0;
+}
+
+TEST_F(EngineTest, LinesWhoseRulesSawNothingChangeArePassedBy) {
+    install_rule("C0", probe_looking);
+    parse_disable_option(disable_all_but("C0"));
+    std::string body = "\tclra\tfar\n";
+    for (int i = 0; i < 60; ++i) body += "\tclra\tnear" + std::to_string(i) + "\n";
+    for (int i = 0; i < 4; ++i) body += "\tclra\tfire\n";
+    load_block(body);
+    optimize_block();
+    auto tries = [](const std::string& text) { return std::count(calls.begin(), calls.end(), text); };
+    // Passes: one for each "fire" line, and one that finds nothing. The
+    // first pass notes nothing (it changed nothing yet), the second notes
+    // what every rule looked at, and from then on only lines that looked
+    // where the block changed are tried again.
+    EXPECT_EQ(tries("far"), 5);
+    EXPECT_EQ(tries("near0"), 2);
+    EXPECT_EQ(tries("near59"), 2);
+    // A line that fired is tried again at once; the last one, done in the
+    // pass that noted nothing, once more in the next.
+    EXPECT_EQ(tries("done"), 4 + 1);
+    for (AsmLine* l = block_list().head; l; l = l->next)
+        if (l->is_instruction()) {
+            EXPECT_NE(l->text, "fire");
+        }
+}
+
+// c = 2 * a + b over stack locals, no result read: the stores die one
+// statement for each pass, from the last backwards.
+TEST(SkippedTries, StackLocalsComeOutAsWithEveryLineTried) {
+    std::string body = "\tleas\t-16,s\nOFST:\tset\t16\n";
+    auto local = [](int k) { return "OFST-" + std::to_string(2 * k + 2) + ",s"; };
+    for (int i = 0; i < 40; ++i)
+        body += "\tldd\t" + local(i * 7 % 8) + "\n\tlsld\n\taddd\t" + local((i * 3 + 1) % 8) + "\n\tstd\t" +
+                local((i * 5 + 2) % 8) + "\n";
+    body += "\tnod\n\tleas\t16,s\n\trts\n";
+    const std::string input = "; 1\n; 2\n; 3\n_f:\nFL:\n" + body + "FL:\n";
+    for (bool comments : {false, true}) {
+        OptimizerOptions options;
+        options.keep_comments = comments;
+        const std::string plain = optimize_text(input, options);
+        check_skipped_tries(true);
+        const std::string checked = optimize_text(input, options);
+        const SkipCheck check = skipped_tries_checked();
+        check_skipped_tries(false);
+        EXPECT_EQ(checked, plain);
+        EXPECT_GT(check.tried, 100);
+        EXPECT_EQ(check.differed, 0);
+    }
 }
 
 TEST(Identity, EveryRuleOffKeepsTheTextApartFromTheFixedSteps) {

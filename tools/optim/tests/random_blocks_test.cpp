@@ -7,6 +7,7 @@
 #include <regex>
 #include <set>
 
+#include "tools/optim/engine.h"
 #include "tools/optim/fuzz/block_generator.h"
 
 namespace {
@@ -33,6 +34,27 @@ TEST(RandomBlocks, OptimiserFinishesAndKeepsLabelsDefined) {
         for (const auto& n : named) EXPECT_TRUE(labels.count(n)) << n << " in round " << round << "\n" << out;
         if (HasFailure()) break;
     }
+}
+
+// The engine passes by a line whose rules it tried before when nothing
+// they looked at has changed: tried all the same, no rule fires there.
+TEST(RandomBlocks, LinesPassedByWouldFindNothing) {
+    std::mt19937 random(4242);
+    check_skipped_tries(true);
+    long tried = 0;
+    for (int round = 0; round < 300; ++round) {
+        std::vector<uint8_t> bytes(size_t(50 + random() % 400));
+        for (auto& b : bytes) b = uint8_t(random());
+        OptimizerOptions options;
+        optimize_text(optim_fuzz::build_input(bytes.data(), bytes.size(), options), options);
+        const SkipCheck check = skipped_tries_checked();
+        tried += check.tried;
+        EXPECT_EQ(check.differed, 0) << "round " << round;
+        check_skipped_tries(true);
+        if (HasFailure()) break;
+    }
+    check_skipped_tries(false);
+    EXPECT_GT(tried, 1000);
 }
 
 }  // namespace
