@@ -1,5 +1,7 @@
 #include "tools/optim/engine.h"
 
+#include <algorithm>
+
 #include "tools/optim/asmline.h"
 #include "tools/optim/flow.h"
 #include "tools/optim/groups.h"
@@ -109,22 +111,98 @@ struct TriedRecord {
     uint32_t groups = 0;
     bool names_rule = false;
     std::string_view rule;
+    uint32_t run = 0;  // the run this line begins (tried_runs); 0: none
 };
 std::vector<TriedRecord> tried_records;
+
+// A run of neighbouring instruction lines that one pass passed by or tried
+// without a firing, in list order: passed by as a whole while nothing any
+// of them looked at has changed since the pass reached its first line.
+struct TriedRun {
+    AsmLine* last = nullptr;
+    uint64_t last_position = 0;
+    uint64_t low = 0;
+    uint64_t high = 0;
+    ChangeStamp stamp;
+    uint32_t asked = 0;
+    uint32_t groups = 0;
+    bool names_rule = false;  // the last of its lines that names a rule
+    std::string_view rule;
+    int lines = 0;
+};
+std::vector<TriedRun> tried_runs;
+constexpr int kRunLines = 64;
+
+// The lines of a run that no longer holds were all as they had been when
+// it last held: up to then, no line of it needs to look further back.
+struct RunFloor {
+    ChangeStamp stamp;
+    uint64_t low = 1;
+    uint64_t high = 0;
+};
 
 // Whether the rules of `line` were all tried before and none fired, and
 // nothing they looked at has changed since (nor the groups they asked
 // about): tried again they would find the same.
-bool tried_before(AsmLine* line) {
+bool tried_before(AsmLine* line, const RunFloor& floor) {
     if (!line->tried_record) return false;
     TriedRecord& r = tried_records[line->tried_record];
-    if (r.groups != (enabled & r.asked) || changed_between(r.stamp, r.low, r.high)) {
+    ChangeStamp since = r.stamp;
+    if (line->position >= floor.low && line->position <= floor.high && floor.stamp.era == since.era &&
+        floor.stamp.count > since.count)
+        since = floor.stamp;
+    if (r.groups != (enabled & r.asked) || changed_between(since, r.low, r.high)) {
         line->tried_record = 0;
         return false;
     }
     r.stamp = change_stamp();
     if (r.names_rule) run_state().rule_id = r.rule;
     return true;
+}
+
+// The run `line` begins when it still holds; otherwise it is let go and
+// `floor` takes its lines.
+TriedRun* run_held(AsmLine* line, RunFloor& floor) {
+    if (!line->tried_record) return nullptr;
+    TriedRecord& r = tried_records[line->tried_record];
+    if (!r.run) return nullptr;
+    TriedRun& run = tried_runs[r.run];
+    r.run = 0;
+    if (run.groups != (enabled & run.asked) || changed_between(run.stamp, run.low, run.high)) {
+        floor = {run.stamp, line->position, run.last_position};
+        return nullptr;
+    }
+    r.run = uint32_t(&run - tried_runs.data());
+    return &run;
+}
+
+// Adds `line`, just passed by or tried without a firing (its record made),
+// to the run being made (`making`, 0: none), beginning a new one when there
+// is none or it is full; `reached` is where the log stood when the pass
+// came to the line.
+void add_to_run(AsmLine* line, uint32_t& making, ChangeStamp reached) {
+    TriedRecord& r = tried_records[line->tried_record];
+    if (!making || tried_runs[making].lines >= kRunLines) {
+        making = uint32_t(tried_runs.size());
+        tried_runs.emplace_back();
+        TriedRun& run = tried_runs.back();
+        run.low = r.low;
+        run.high = r.high;
+        run.stamp = reached;
+        r.run = making;
+    }
+    TriedRun& run = tried_runs[making];
+    run.last = line;
+    run.last_position = line->position;
+    run.low = std::min(run.low, r.low);
+    run.high = std::max(run.high, r.high);
+    run.asked |= r.asked;
+    run.groups |= r.groups;
+    if (r.names_rule) {
+        run.names_rule = true;
+        run.rule = r.rule;
+    }
+    ++run.lines;
 }
 
 // Runs the rules of an instruction line as the instruction phase does,
@@ -239,6 +317,7 @@ std::optional<std::string> optimize_block() {
     forget_changes();
     enabled = pending = 0;
     tried_records.assign(1, TriedRecord{});
+    tried_runs.assign(1, TriedRun{});
     budget = kFiringBase;
     uint64_t lines = 0;
     for (AsmLine* l = block_list().head; l; l = l->next) ++lines;
@@ -258,32 +337,55 @@ std::optional<std::string> optimize_block() {
         open_change_window();
         label_phase(first);
         changed = false;
+        uint32_t making = 0;
+        RunFloor floor;
+        uint64_t quiet_low = 1, quiet_high = 0;  // under the check: a run that held
         AsmLine* line = block_list().head;
         while (line && budget > 0) {
             if (!line->is_instruction()) {
                 line = line->next;
                 continue;
             }
+            const ChangeStamp reached = change_stamp();
+            if (const TriedRun* run = run_held(line, floor)) {
+                making = 0;
+                if (!check_skips) {
+                    tried_runs[tried_records[line->tried_record].run].stamp = reached;
+                    if (run->names_rule) run_state().rule_id = run->rule;
+                    line = run->last->next;
+                    continue;
+                }
+                quiet_low = line->position;
+                quiet_high = run->last_position;
+            }
             AsmLine* current = line;
             bool fired = false;
-            if (!tried_before(line)) {
+            const bool passed = tried_before(line, floor);
+            const bool quiet = check_skips && line->position >= quiet_low && line->position <= quiet_high;
+            if (!passed) {
                 fired = try_line(line, current, indirect, note);
+                if (quiet) {
+                    ++skip_check.tried;
+                    if (fired) ++skip_check.differed;
+                }
             } else if (check_skips) {
                 // Tried all the same: a rule that fires here, or a try that
                 // changes anything, means a line was skipped wrongly.
                 const OptimizerRunState counts = run_state();
-                const ChangeStamp stamp = change_stamp();
                 const uint32_t waiting = pending;
                 ++skip_check.tried;
                 fired = try_line(line, current, indirect, note);
-                if (fired || stamp.count != change_stamp().count || waiting != pending ||
+                if (fired || reached.count != change_stamp().count || waiting != pending ||
                     counts.label_counter != run_state().label_counter || counts.rule_id != run_state().rule_id)
                     ++skip_check.differed;
             }
             if (!fired) {
+                if (line->tried_record) add_to_run(line, making, reached);
+                else making = 0;
                 line = line->next;
                 continue;
             }
+            making = 0;
             changed = true;
             if (!current) break;
             line = current->prev ? current->prev->next : current->next;
