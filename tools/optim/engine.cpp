@@ -99,10 +99,18 @@ bool label_phase(bool first) {
     return any;
 }
 
+// Runs of neighbouring instruction lines that a pass passed by or tried
+// without a firing, in list order, on a few levels: a run of the lowest
+// level holds up to 64 lines, one of each level above up to 64 runs of the
+// level below. A run is passed by as a whole while nothing any of its lines
+// looked at has changed since the pass reached its first line.
+constexpr int kRunLevels = 3;
+constexpr int kRunParts = 64;
+
 // What the rules tried on a line looked at, when none of them fired: the
 // span of positions, where the change log stood, the groups asked about
 // and those of them enabled, and the id of the last rule tried (a line
-// removed outside any rule names it under -c).
+// removed outside any rule names it under -c); and the runs it begins.
 struct TriedRecord {
     uint64_t low = 0;
     uint64_t high = 0;
@@ -111,47 +119,49 @@ struct TriedRecord {
     uint32_t groups = 0;
     bool names_rule = false;
     std::string_view rule;
-    uint32_t run = 0;  // the run this line begins (tried_runs); 0: none
+    uint32_t runs[kRunLevels] = {};  // indices into tried_runs; 0: none
 };
 std::vector<TriedRecord> tried_records;
 
-// A run of neighbouring instruction lines that one pass passed by or tried
-// without a firing, in list order: passed by as a whole while nothing any
-// of them looked at has changed since the pass reached its first line.
 struct TriedRun {
     AsmLine* last = nullptr;
     uint64_t last_position = 0;
-    uint64_t low = 0;
+    uint64_t low = UINT64_MAX;
     uint64_t high = 0;
     ChangeStamp stamp;
     uint32_t asked = 0;
     uint32_t groups = 0;
     bool names_rule = false;  // the last of its lines that names a rule
     std::string_view rule;
-    int lines = 0;
+    int parts = 0;            // lines, or runs of the level below
 };
 std::vector<TriedRun> tried_runs;
-constexpr int kRunLines = 64;
 
 // The lines of a run that no longer holds were all as they had been when
-// it last held: up to then, no line of it needs to look further back.
+// it last held (and so were the runs within it): up to then, none of them
+// needs to look further back.
 struct RunFloor {
     ChangeStamp stamp;
     uint64_t low = 1;
     uint64_t high = 0;
 };
 
+// The later of `since` and the floors that take `position`.
+ChangeStamp raised(ChangeStamp since, uint64_t position, const RunFloor (&floors)[kRunLevels]) {
+    for (const RunFloor& f : floors)
+        if (position >= f.low && position <= f.high && f.stamp.era == since.era && f.stamp.count > since.count)
+            since = f.stamp;
+    return since;
+}
+
 // Whether the rules of `line` were all tried before and none fired, and
 // nothing they looked at has changed since (nor the groups they asked
 // about): tried again they would find the same.
-bool tried_before(AsmLine* line, const RunFloor& floor) {
+bool tried_before(AsmLine* line, const RunFloor (&floors)[kRunLevels]) {
     if (!line->tried_record) return false;
     TriedRecord& r = tried_records[line->tried_record];
-    ChangeStamp since = r.stamp;
-    if (line->position >= floor.low && line->position <= floor.high && floor.stamp.era == since.era &&
-        floor.stamp.count > since.count)
-        since = floor.stamp;
-    if (r.groups != (enabled & r.asked) || changed_between(since, r.low, r.high)) {
+    if (r.groups != (enabled & r.asked) ||
+        changed_between(raised(r.stamp, line->position, floors), r.low, r.high)) {
         line->tried_record = 0;
         return false;
     }
@@ -160,49 +170,99 @@ bool tried_before(AsmLine* line, const RunFloor& floor) {
     return true;
 }
 
-// The run `line` begins when it still holds; otherwise it is let go and
-// `floor` takes its lines.
-TriedRun* run_held(AsmLine* line, RunFloor& floor) {
+// The highest run `line` begins that still holds, and its level; the runs
+// above it that no longer hold are let go, their floors set.
+TriedRun* run_held(AsmLine* line, RunFloor (&floors)[kRunLevels], int& level) {
     if (!line->tried_record) return nullptr;
     TriedRecord& r = tried_records[line->tried_record];
-    if (!r.run) return nullptr;
-    TriedRun& run = tried_runs[r.run];
-    r.run = 0;
-    if (run.groups != (enabled & run.asked) || changed_between(run.stamp, run.low, run.high)) {
-        floor = {run.stamp, line->position, run.last_position};
-        return nullptr;
+    for (level = kRunLevels - 1; level >= 0; --level) {
+        if (!r.runs[level]) continue;
+        TriedRun& run = tried_runs[r.runs[level]];
+        const ChangeStamp since = raised(run.stamp, line->position, floors);
+        if (run.groups == (enabled & run.asked) && !changed_between(since, run.low, run.high)) return &run;
+        floors[level] = {since, line->position, run.last_position};
+        r.runs[level] = 0;
     }
-    r.run = uint32_t(&run - tried_runs.data());
-    return &run;
+    return nullptr;
 }
 
-// Adds `line`, just passed by or tried without a firing (its record made),
-// to the run being made (`making`, 0: none), beginning a new one when there
-// is none or it is full; `reached` is where the log stood when the pass
-// came to the line.
-void add_to_run(AsmLine* line, uint32_t& making, ChangeStamp reached) {
-    TriedRecord& r = tried_records[line->tried_record];
-    if (!making || tried_runs[making].lines >= kRunLines) {
-        making = uint32_t(tried_runs.size());
-        tried_runs.emplace_back();
-        TriedRun& run = tried_runs.back();
-        run.low = r.low;
-        run.high = r.high;
-        run.stamp = reached;
-        r.run = making;
+// The runs being made, one a level (0: none).
+struct RunsMade {
+    uint32_t runs[kRunLevels] = {};
+};
+
+// Adds a part (a line when `level` is 0, else a run of the level below)
+// that begins at `first` and ends at `last`, with the fields of `part`, to
+// the runs being made from `level` up. A run is begun at `first` where
+// there is none or it is full, and that new run is a new part of the run
+// above it; `reached` is where the log stood when the pass came to `first`.
+template <class Part>
+void add_to_runs(RunsMade& made, int level, AsmLine* first, const Part& part, AsmLine* last,
+                 ChangeStamp reached) {
+    TriedRecord& r = tried_records[first->tried_record];
+    bool new_part = true;
+    for (int l = level; l < kRunLevels; ++l) {
+        uint32_t& making = made.runs[l];
+        bool begun = false;
+        if (!making || (new_part && tried_runs[making].parts >= kRunParts)) {
+            making = uint32_t(tried_runs.size());
+            tried_runs.emplace_back();
+            tried_runs.back().stamp = reached;
+            r.runs[l] = making;
+            begun = true;
+        }
+        TriedRun& run = tried_runs[making];
+        if (new_part || begun) ++run.parts;
+        run.last = last;
+        run.last_position = last->position;
+        run.low = std::min(run.low, part.low);
+        run.high = std::max(run.high, part.high);
+        run.asked |= part.asked;
+        run.groups |= part.groups;
+        if (part.names_rule) {
+            run.names_rule = true;
+            run.rule = part.rule;
+        }
+        new_part = begun;
     }
-    TriedRun& run = tried_runs[making];
-    run.last = line;
-    run.last_position = line->position;
-    run.low = std::min(run.low, r.low);
-    run.high = std::max(run.high, r.high);
-    run.asked |= r.asked;
-    run.groups |= r.groups;
-    if (r.names_rule) {
-        run.names_rule = true;
-        run.rule = r.rule;
+}
+
+// The rules of an instruction line, as the instruction phase tries them;
+// whether one fired.
+bool run_rules(AsmLine* line, AsmLine*& current, const RuleEntry* indirect) {
+    if (enabled && line->text.compare(0, 1, "[") == 0 && run_rule(indirect, current, &mnemonic_info(line->kind)))
+        return true;
+    if (line->untouchable()) return false;
+    const MnemonicInfo& info = mnemonic_info(line->kind);
+    for (const RuleEntry* rule : rules_of(line->kind)) {
+        current = line;
+        if (run_rule(rule, current, &info)) return true;
     }
-    ++run.lines;
+    return false;
+}
+
+bool check_skips = false;
+SkipCheck skip_check;
+
+// Under the check: the rules of a line the pass passes by are tried all the
+// same, leaving its record as it was. A rule that fires, or a try that
+// changes anything or leaves another rule id than passing by does (the one
+// its record names, if any), counts.
+void check_passed_line(AsmLine* line, const RuleEntry* indirect) {
+    const TriedRecord& r = tried_records[line->tried_record];
+    if (r.names_rule) run_state().rule_id = r.rule;
+    const OptimizerRunState counts = run_state();
+    const ChangeStamp stamp = change_stamp();
+    const uint32_t waiting = pending;
+    const long run_before = rules_run;
+    AsmLine* current = line;
+    ++skip_check.tried;
+    const bool fired = run_rules(line, current, indirect);
+    const std::string_view left = rules_run != run_before ? run_state().rule_id : counts.rule_id;
+    if (fired || stamp.count != change_stamp().count || waiting != pending ||
+        counts.label_counter != run_state().label_counter || left != counts.rule_id)
+        ++skip_check.differed;
+    run_state().rule_id = counts.rule_id;
 }
 
 // Runs the rules of an instruction line as the instruction phase does,
@@ -216,18 +276,7 @@ bool try_line(AsmLine* line, AsmLine*& current, const RuleEntry* indirect, bool 
     // Rule I0 is tried once any group is enabled.
     if (line->text.compare(0, 1, "[") == 0) seen_span.groups = ~0u;
     const long run_before = rules_run;
-    bool fired = false;
-    if (enabled && line->text.compare(0, 1, "[") == 0) fired = run_rule(indirect, current, &mnemonic_info(line->kind));
-    if (!fired && !line->untouchable()) {
-        const MnemonicInfo& info = mnemonic_info(line->kind);
-        for (const RuleEntry* rule : rules_of(line->kind)) {
-            current = line;
-            if (run_rule(rule, current, &info)) {
-                fired = true;
-                break;
-            }
-        }
-    }
+    const bool fired = run_rules(line, current, indirect);
     seen_span.on = false;
     // A rule that fired may have removed the line; a line tried had no
     // record that held (tried_before let it go).
@@ -250,9 +299,6 @@ bool try_line(AsmLine* line, AsmLine*& current, const RuleEntry* indirect, bool 
     r.rule = run_state().rule_id;
     return false;
 }
-
-bool check_skips = false;
-SkipCheck skip_check;
 
 }  // namespace
 
@@ -337,9 +383,8 @@ std::optional<std::string> optimize_block() {
         open_change_window();
         label_phase(first);
         changed = false;
-        uint32_t making = 0;
-        RunFloor floor;
-        uint64_t quiet_low = 1, quiet_high = 0;  // under the check: a run that held
+        RunsMade made;
+        RunFloor floors[kRunLevels];
         AsmLine* line = block_list().head;
         while (line && budget > 0) {
             if (!line->is_instruction()) {
@@ -347,45 +392,38 @@ std::optional<std::string> optimize_block() {
                 continue;
             }
             const ChangeStamp reached = change_stamp();
-            if (const TriedRun* run = run_held(line, floor)) {
-                making = 0;
-                if (!check_skips) {
-                    tried_runs[tried_records[line->tried_record].run].stamp = reached;
-                    if (run->names_rule) run_state().rule_id = run->rule;
-                    line = run->last->next;
-                    continue;
+            int level = 0;
+            if (TriedRun* held = run_held(line, floors, level)) {
+                // Passed by as a whole: it is a part of the runs above it.
+                held->stamp = reached;
+                const TriedRun run = *held;  // runs may be added below
+                if (check_skips) {
+                    // Each line passed by had its rule id left in the run.
+                    for (AsmLine* l = line;; l = l->next) {
+                        if (l->is_instruction()) check_passed_line(l, indirect);
+                        if (l == run.last) break;
+                    }
                 }
-                quiet_low = line->position;
-                quiet_high = run->last_position;
+                if (run.names_rule) run_state().rule_id = run.rule;
+                for (int l = 0; l <= level; ++l) made.runs[l] = 0;
+                if (level + 1 < kRunLevels) add_to_runs(made, level + 1, line, run, run.last, reached);
+                line = run.last->next;
+                continue;
             }
             AsmLine* current = line;
             bool fired = false;
-            const bool passed = tried_before(line, floor);
-            const bool quiet = check_skips && line->position >= quiet_low && line->position <= quiet_high;
-            if (!passed) {
+            if (tried_before(line, floors)) {
+                if (check_skips) check_passed_line(line, indirect);
+            } else {
                 fired = try_line(line, current, indirect, note);
-                if (quiet) {
-                    ++skip_check.tried;
-                    if (fired) ++skip_check.differed;
-                }
-            } else if (check_skips) {
-                // Tried all the same: a rule that fires here, or a try that
-                // changes anything, means a line was skipped wrongly.
-                const OptimizerRunState counts = run_state();
-                const uint32_t waiting = pending;
-                ++skip_check.tried;
-                fired = try_line(line, current, indirect, note);
-                if (fired || reached.count != change_stamp().count || waiting != pending ||
-                    counts.label_counter != run_state().label_counter || counts.rule_id != run_state().rule_id)
-                    ++skip_check.differed;
             }
             if (!fired) {
-                if (line->tried_record) add_to_run(line, making, reached);
-                else making = 0;
+                if (line->tried_record) add_to_runs(made, 0, line, tried_records[line->tried_record], line, reached);
+                else made = RunsMade{};
                 line = line->next;
                 continue;
             }
-            making = 0;
+            made = RunsMade{};
             changed = true;
             if (!current) break;
             line = current->prev ? current->prev->next : current->next;

@@ -11,9 +11,9 @@ std::optional<std::string> optimize_block();
 void apply_result_hints();
 
 // A check for the tests: the engine notes what the rules look at in every
-// pass but the first, and every line whose rules it would pass by (tried
-// before, nothing they looked at changed) is tried all the same; a try
-// there that fires, or changes anything, is counted.
+// pass but the first, and tries the rules of every line it passes by all
+// the same, leaving everything as it was; a try that fires there, or
+// changes anything, is counted.
 void check_skipped_tries(bool on);
 struct SkipCheck {
     long tried = 0;     // lines that would have been passed by

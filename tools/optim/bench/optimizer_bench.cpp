@@ -11,12 +11,13 @@
 // rule M4 at each such label walks back over the bounds checks of every
 // switch before it; the walk takes the verdict of the walk from the
 // previous switch's bounds check instead of going on). These grow
-// linearly. The last block, arithmetic on many stack locals, takes a pass
-// of the engine for each statement: no statement's result is ever read, as
-// the frame is given back at the end, so the stores die from the last one
-// backwards, one statement a pass. A pass tries again only the lines whose
-// rules looked where the block changed, and passes the others by; what
-// grows with the square of the length is that passing by.
+// linearly. So does the last block, arithmetic on many stack locals,
+// though it takes a pass of the engine for each statement: no statement's
+// result is ever read, as the frame is given back at the end, so the stores
+// die from the last one backwards, one statement a pass. A pass tries again
+// only the lines whose rules looked where the block changed, and passes
+// the others by in runs of 64 lines (a step for each run, which grows with
+// the square of the length, but slowly).
 //
 // Given --write-blocks=DIR alone, the program writes each block at a few
 // sizes into DIR instead (tools/optim/tests/same_output.sh compares the
@@ -160,7 +161,7 @@ void BM_OptimizeStackLocals(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(optimize_text(text, {}));
     state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_OptimizeStackLocals)->Arg(300)->Arg(1000)->Arg(3000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_OptimizeStackLocals)->Arg(300)->Arg(1000)->Arg(3000)->Arg(10000)->Arg(30000)->Unit(benchmark::kMillisecond)->Complexity();
 
 void BM_OptimizeSwitches(benchmark::State& state) {
     const std::string text = switches(int(state.range(0)));
