@@ -137,6 +137,48 @@ struct TriedRun {
 };
 std::vector<TriedRun> tried_runs;
 
+// Records and runs let go, for the next ones to take.
+std::vector<uint32_t> free_records;
+std::vector<uint32_t> free_runs;
+
+void let_go_run(uint32_t& run) {
+    if (!run) return;
+    free_runs.push_back(run);
+    run = 0;
+}
+
+uint32_t new_run(ChangeStamp reached) {
+    uint32_t run = uint32_t(tried_runs.size());
+    if (free_runs.empty()) {
+        tried_runs.emplace_back();
+    } else {
+        run = free_runs.back();
+        free_runs.pop_back();
+        tried_runs[run] = TriedRun{};
+    }
+    tried_runs[run].stamp = reached;
+    return run;
+}
+
+void let_go_record(AsmLine* line) {
+    if (!line->tried_record) return;
+    for (uint32_t& run : tried_records[line->tried_record].runs) let_go_run(run);
+    free_records.push_back(line->tried_record);
+    line->tried_record = 0;
+}
+
+TriedRecord& new_record(AsmLine* line) {
+    if (free_records.empty()) {
+        line->tried_record = uint32_t(tried_records.size());
+        tried_records.emplace_back();
+    } else {
+        line->tried_record = free_records.back();
+        free_records.pop_back();
+        tried_records[line->tried_record] = TriedRecord{};
+    }
+    return tried_records[line->tried_record];
+}
+
 // The lines of a run that no longer holds were all as they had been when
 // it last held (and so were the runs within it): up to then, none of them
 // needs to look further back.
@@ -162,7 +204,7 @@ bool tried_before(AsmLine* line, const RunFloor (&floors)[kRunLevels]) {
     TriedRecord& r = tried_records[line->tried_record];
     if (r.groups != (enabled & r.asked) ||
         changed_between(raised(r.stamp, line->position, floors), r.low, r.high)) {
-        line->tried_record = 0;
+        let_go_record(line);
         return false;
     }
     r.stamp = change_stamp();
@@ -181,7 +223,7 @@ TriedRun* run_held(AsmLine* line, RunFloor (&floors)[kRunLevels], int& level) {
         const ChangeStamp since = raised(run.stamp, line->position, floors);
         if (run.groups == (enabled & run.asked) && !changed_between(since, run.low, run.high)) return &run;
         floors[level] = {since, line->position, run.last_position};
-        r.runs[level] = 0;
+        let_go_run(r.runs[level]);
     }
     return nullptr;
 }
@@ -199,16 +241,14 @@ struct RunsMade {
 template <class Part>
 void add_to_runs(RunsMade& made, int level, AsmLine* first, const Part& part, AsmLine* last,
                  ChangeStamp reached) {
-    TriedRecord& r = tried_records[first->tried_record];
     bool new_part = true;
     for (int l = level; l < kRunLevels; ++l) {
         uint32_t& making = made.runs[l];
         bool begun = false;
         if (!making || (new_part && tried_runs[making].parts >= kRunParts)) {
-            making = uint32_t(tried_runs.size());
-            tried_runs.emplace_back();
-            tried_runs.back().stamp = reached;
-            r.runs[l] = making;
+            making = new_run(reached);
+            let_go_run(tried_records[first->tried_record].runs[l]);
+            tried_records[first->tried_record].runs[l] = making;
             begun = true;
         }
         TriedRun& run = tried_runs[making];
@@ -282,14 +322,10 @@ bool try_line(AsmLine* line, AsmLine*& current, const RuleEntry* indirect, bool 
     // record that held (tried_before let it go).
     if (fired) return true;
     if (!note) {
-        line->tried_record = 0;
+        let_go_record(line);
         return false;
     }
-    if (!line->tried_record) {
-        line->tried_record = uint32_t(tried_records.size());
-        tried_records.emplace_back();
-    }
-    TriedRecord& r = tried_records[line->tried_record];
+    TriedRecord& r = line->tried_record ? tried_records[line->tried_record] : new_record(line);
     r.low = seen_span.low;
     r.high = seen_span.high;
     r.stamp = before;
@@ -364,6 +400,8 @@ std::optional<std::string> optimize_block() {
     enabled = pending = 0;
     tried_records.assign(1, TriedRecord{});
     tried_runs.assign(1, TriedRun{});
+    free_records.clear();
+    free_runs.clear();
     budget = kFiringBase;
     uint64_t lines = 0;
     for (AsmLine* l = block_list().head; l; l = l->next) ++lines;
