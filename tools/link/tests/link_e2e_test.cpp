@@ -929,8 +929,13 @@ TEST_F(LinkTest, LocalSymbolsOfLibraryMembersAreNotWritten) {
 TEST_F(LinkTest, InterruptRemovesPartialFilesAndEndsWithStatusTwo) {
     std::string fifo = path("link.lkf");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // The interrupt comes once the linker catches it (a command started in
+    // the background of a script ignores it until then).
     std::string cmd = "cd '" + dir_ + "' && (" + std::string(VT_BIN_DIR) +
-                      "/vbind -o out.h12 -e link.err link.lkf & pid=$!; sleep 0.5; kill -INT $pid; wait $pid; echo $? > status.txt)";
+                      "/vbind -o out.h12 -e link.err link.lkf & pid=$!; for i in $(seq 200); do "
+                      "m=$(sed -n 's/^SigCgt:[[:space:]]*//p' /proc/$pid/status); "
+                      "[ $((0x${m:-0} & 2)) != 0 ] && break; sleep 0.05; done; "
+                      "kill -INT $pid; wait $pid; echo $? > status.txt)";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     std::ifstream in(path("status.txt"));
     int status = -1;

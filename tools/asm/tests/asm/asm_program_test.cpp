@@ -116,10 +116,15 @@ TEST(Program, FailedSourceLeavesAnOlderObjectAlone) {
 }
 
 TEST(Program, InterruptEndsWithStatus2) {
-    // The source is a pipe nobody writes to: the assembler waits for it.
+    // The source is a pipe nobody writes to: the assembler waits for it. The
+    // interrupt comes once the assembler catches it (a command started in
+    // the background of a script ignores it until then).
     AsmResult run = run_vam12({}, "-help");
     std::string command = "cd '" + run.dir + "' && mkfifo t.s && (" + VT_BIN_DIR +
-                          "/vam12 t.s & pid=$!; sleep 0.3; kill -INT $pid; wait $pid; echo $? >status.txt)";
+                          "/vam12 t.s & pid=$!; for i in $(seq 200); do "
+                          "m=$(sed -n 's/^SigCgt:[[:space:]]*//p' /proc/$pid/status); "
+                          "[ $((0x${m:-0} & 2)) != 0 ] && break; sleep 0.05; done; "
+                          "kill -INT $pid; wait $pid; echo $? >status.txt)";
     std::system(command.c_str());
     EXPECT_EQ(run.read("status.txt"), "2\n");
     EXPECT_FALSE(run.exists("t.o"));
