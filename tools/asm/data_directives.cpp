@@ -30,7 +30,7 @@ uint32_t max_reserve() {
 
 void record_definition(AsmSymbol* s) {
     if (!s->defined()) {
-        if (s->file.empty()) s->file = diagnostic_file_name();
+        if (!s->file) s->file = shared_file_name(diagnostic_file_name());
         s->definition_line = diagnostic_line_number();
         s->global_line = long(asm_state.global_line);
     }

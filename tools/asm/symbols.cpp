@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <new>
+#include <unordered_set>
 
 #include "tools/asm/assembler.h"
 #include "tools/asm/diagnostics.h"
@@ -179,9 +180,19 @@ void reset_local_scope() { scope = 0; }
 void open_local_scope() { ++scope; }
 long current_local_scope() { return scope; }
 
+const std::string* shared_file_name(const std::string& name) {
+    // Few names, asked for again and again by the labels of one file.
+    static std::unordered_set<std::string>* const names = new std::unordered_set<std::string>;
+    static const std::string* last = nullptr;
+    if (name.empty()) return nullptr;
+    if (last && *last == name) return last;
+    last = &*names->insert(name).first;
+    return last;
+}
+
 void note_first_reference(AsmSymbol* s) {
-    if (s->file.empty()) {
-        s->file = diagnostic_file_name();
+    if (!s->file) {
+        s->file = shared_file_name(diagnostic_file_name());
         s->first_reference_line = diagnostic_line_number();
     }
 }
@@ -229,7 +240,7 @@ long finalize_object_numbering() {
                 long line = s->first_reference_line;
                 if (line == 0 && !s->references.empty()) line = s->references.front();
                 if (line == 0) line = s->definition_line;
-                report_fixed_form(s->file.empty() ? std::string("command_line") : s->file, line,
+                report_fixed_form(!s->file ? std::string("command_line") : *s->file, line,
                                   format_message("symbol %.*s not defined", s->name));
                 ++errors;
             }
@@ -243,7 +254,7 @@ long finalize_object_numbering() {
                 s->state &= ~kStateAlias;
             } else {
                 if (s->flags & kSymPublic) {
-                    report_fixed_form(s->file.empty() ? std::string("command_line") : s->file,
+                    report_fixed_form(!s->file ? std::string("command_line") : *s->file,
                                       s->definition_line, "bad relocatable expression");
                     ++errors;
                 }

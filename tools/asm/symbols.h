@@ -57,12 +57,16 @@ struct AsmSymbol {
     long global_line = 0;          // global line of the definition
     long definition_line = 0;      // line in its file; -1 once reported as multiply defined
     long first_reference_line = 0;
-    std::string file;              // file of the first reference or the definition
+    const std::string* file = nullptr;  // file of the first reference or the definition (shared_file_name)
     std::string literal;           // text of a literal
     std::vector<long> references;  // global lines that refer to it (cross reference)
 
     bool defined() const { return flags & kSymDefined; }
 };
+
+// The one lasting copy of a file name that symbols point to; null for an
+// empty name.
+const std::string* shared_file_name(const std::string& name);
 
 // Hash of a name: h = h * 8 + character (signed), 8 bits.
 unsigned symbol_hash(std::string_view name);
