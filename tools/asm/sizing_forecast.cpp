@@ -207,6 +207,15 @@ void forecast_begin_first_pass(bool enabled) {
     asm_clear_position_values();
 }
 
+void forecast_reserve(size_t bytes) {
+    // Compiled code has about a label or a sized instruction in every 40
+    // bytes, a sized instruction in every 70 and a label in every 90.
+    events.reserve(bytes / 32);
+    notes.reserve(bytes / 64);
+    targets.reserve(bytes / 64);
+    slot_symbols.reserve(bytes / 64);
+}
+
 void forecast_forget_symbols() {
     slot_symbols.clear();
     events.clear();
@@ -578,6 +587,8 @@ bool run_pass_on_record(ForecastHost& host, std::vector<Step>& steps, std::vecto
             section_abs_of[i] = (section_of[i]->attributes & kSecAbs) != 0;
         }
     std::vector<Step> steps = steps_of_events(no_symbol_slot);
+    // The steps say all the events said: their room serves the last pass.
+    std::vector<Event>().swap(events);
     note_shapes.resize(notes.size());
     for (size_t i = 0; i < notes.size(); ++i) note_shapes[i] = note_shape(notes[i]);
     shared_sizings.assign(64, SharedSizing{});
