@@ -159,7 +159,7 @@ void directive_lit(const KeywordEntry&, std::string_view label) {
             return;
         }
         record_definition(s);
-        s->literal = asm_token.text;
+        s->more().literal = asm_token.text;
         s->flags |= kSymDefined;
         s->state |= kStateLiteral;
     }
