@@ -339,6 +339,8 @@ bool assemble_once(const std::string& source, bool forecast, bool repeated, long
         replay_begin_first_pass(false);
     }
     if (!run_later_passes()) return false;
+    forecast_release();
+    replay_release();
     if (listing_due && !asm_state.abandoned) {
         asm_state.listing_pass = true;
         run_pass();

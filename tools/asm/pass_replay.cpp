@@ -189,6 +189,19 @@ void replay_reserve(size_t bytes) {
     symbols.reserve(bytes / 64);
 }
 
+void replay_release() {
+    recording = false;
+    unmodelled = true;
+    in_instruction = false;
+    bytes_open = false;
+    std::vector<Item>().swap(items);
+    std::vector<uint8_t>().swap(pool);
+    std::vector<Value>().swap(values);
+    std::vector<AsmSection*>().swap(sections);
+    std::vector<AsmSymbol*>().swap(symbols);
+    std::vector<std::string>().swap(texts);
+}
+
 void replay_unmodelled() {
     unmodelled = true;
     recording = false;

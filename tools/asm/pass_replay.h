@@ -35,6 +35,9 @@ void replay_begin_first_pass(bool enabled);
 // Makes room in the record for a source of about `bytes` bytes, so that it
 // is not copied as it grows.
 void replay_reserve(size_t bytes);
+// The last pass is done with the record: its room goes back to the heap for
+// the object file.
+void replay_release();
 // Something the record cannot describe was met: the last pass runs on the source.
 void replay_unmodelled();
 // The symbol table is emptied: the record forgets its symbols.

@@ -633,3 +633,12 @@ EncValue forecast_target(uint32_t note, int32_t here) {
         target.value = int32_t(uint32_t(here) + uint32_t(t.addend));
     return target;
 }
+
+void forecast_release() {
+    recording = false;
+    std::vector<Event>().swap(events);
+    std::vector<EncSized>().swap(notes);
+    std::vector<Target>().swap(targets);
+    std::vector<int32_t>().swap(slot_values);
+    std::vector<uint64_t>().swap(note_shapes);
+}
