@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <ctime>
 #include <optional>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/environ.h"
@@ -53,7 +52,6 @@ bool listing_due = false;  // one extra listing pass after the ordinary ones
 bool forecast_wanted = false;  // the first pass is recorded for the sizing forecast
 bool replay_wanted = false;    // and for running the last pass from the record
 long first_pass_statements = 0;  // statements of expansions the first pass read
-size_t source_bytes = 0;         // size of the source file, for the records' room
 
 // Output files being written are discarded before this runs.
 void on_interrupt(int) { _exit(2); }
@@ -179,8 +177,6 @@ bool run_pass() {
     if (asm_state.pass == 0) {
         forecast_begin_first_pass(forecast_wanted);
         replay_begin_first_pass(forecast_wanted && replay_wanted);
-        if (forecast_wanted) forecast_reserve(source_bytes);
-        if (forecast_wanted && replay_wanted) replay_reserve(source_bytes);
     }
     if (!open_source_file(asm_state.source_name)) {
         // Later passes report it: they must run on the source.
@@ -293,8 +289,6 @@ bool assemble_once(const std::string& source, bool forecast, bool repeated, long
     start_source_listing();
     clear_debug_records();
     set_group_factor(0);
-    struct stat st {};
-    source_bytes = stat(source.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? size_t(st.st_size) : 0;
 
     bool listing = asm_options.listing && !asm_options.make_depend;
     listing_due = listing && !asm_options.no_branch_opt;

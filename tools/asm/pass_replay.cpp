@@ -1,7 +1,6 @@
 // The last pass run from the record of the first: the record and its replay.
 #include "tools/asm/pass_replay.h"
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -178,15 +177,6 @@ void replay_begin_first_pass(bool enabled) {
     unmodelled = !enabled;
     in_instruction = false;
     clear_record();
-}
-
-void replay_reserve(size_t bytes) {
-    // About an item in every 20 bytes of compiled code, a few bytes of code
-    // in every line, a value in every 200 bytes and a label in every 90.
-    items.reserve(std::min(bytes / 16, kItemLimit));
-    pool.reserve(bytes / 4);
-    values.reserve(std::min(bytes / 128, kItemLimit / 2));
-    symbols.reserve(bytes / 64);
 }
 
 void replay_release() {

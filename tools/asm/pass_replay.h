@@ -32,9 +32,6 @@ inline bool replay_recording() { return replay_detail::recording; }
 
 // Start of a first pass: records it when `enabled`.
 void replay_begin_first_pass(bool enabled);
-// Makes room in the record for a source of about `bytes` bytes, so that it
-// is not copied as it grows.
-void replay_reserve(size_t bytes);
 // The last pass is done with the record: its room goes back to the heap for
 // the object file.
 void replay_release();

@@ -207,15 +207,6 @@ void forecast_begin_first_pass(bool enabled) {
     asm_clear_position_values();
 }
 
-void forecast_reserve(size_t bytes) {
-    // Compiled code has about a label or a sized instruction in every 40
-    // bytes, a sized instruction in every 70 and a label in every 90.
-    events.reserve(bytes / 32);
-    notes.reserve(bytes / 64);
-    targets.reserve(bytes / 64);
-    slot_symbols.reserve(bytes / 64);
-}
-
 void forecast_forget_symbols() {
     slot_symbols.clear();
     events.clear();

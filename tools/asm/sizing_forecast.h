@@ -22,9 +22,6 @@ struct AsmSymbol;
 
 // Start of a first pass: records it when `enabled` (branches are sized).
 void forecast_begin_first_pass(bool enabled);
-// Makes room in the record for a source of about `bytes` bytes, so that it
-// is not copied as it grows.
-void forecast_reserve(size_t bytes);
 // True while the first pass is recorded.
 bool forecast_recording();
 // Test-only: every sizing the passes take from an earlier one is also made
