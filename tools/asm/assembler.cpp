@@ -144,7 +144,8 @@ void begin_pass() {
     start_pass_conditionals();
     set_default_radix(10);
     if (asm_state.listing_pass && asm_options.cross_reference)
-        for (AsmSymbol* s = first_symbol(); s; s = s->link) s->references.clear();
+        for (AsmSymbol* s = first_symbol(); s; s = s->link)
+            if (s->extra) s->extra->references.clear();
     begin_encoder_pass();
     append_info_text("> " + asm_state.object_name + ": " + asm_date_text + "\n");
 }
@@ -332,6 +333,8 @@ bool assemble_once(const std::string& source, bool forecast, bool repeated, long
         replay_begin_first_pass(false);
     }
     if (!run_later_passes()) return false;
+    forecast_release();
+    replay_release();
     if (listing_due && !asm_state.abandoned) {
         asm_state.listing_pass = true;
         run_pass();

@@ -30,7 +30,7 @@ uint32_t max_reserve() {
 
 void record_definition(AsmSymbol* s) {
     if (!s->defined()) {
-        if (s->file.empty()) s->file = diagnostic_file_name();
+        if (!s->file) s->file = shared_file_name(diagnostic_file_name());
         s->definition_line = diagnostic_line_number();
         s->global_line = long(asm_state.global_line);
     }
@@ -159,7 +159,7 @@ void directive_lit(const KeywordEntry&, std::string_view label) {
             return;
         }
         record_definition(s);
-        s->literal = asm_token.text;
+        s->more().literal = asm_token.text;
         s->flags |= kSymDefined;
         s->state |= kStateLiteral;
     }

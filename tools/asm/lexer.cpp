@@ -163,7 +163,7 @@ int scan_identifier() {
         }
         mark_referenced(s);
         saved[saved_count++] = {text, pos};
-        text = s->literal;
+        text = s->literal();
         pos = 0;
         return -1;  // scan again inside the literal
     }

@@ -149,8 +149,8 @@ void write_symbol_table() {
         std::snprintf(buf, sizeof buf, "%-*.*s ", int(width), int(s->name.size()), s->name.c_str());
         row += buf;
         if (s->state & kStateLiteral) {
-            row += "\"" + s->literal + "\"";
-            if (s->literal.size() < 10) row += std::string(9 - s->literal.size(), ' ');
+            row += "\"" + s->literal() + "\"";
+            if (s->literal().size() < 10) row += std::string(9 - s->literal().size(), ' ');
         } else {
             std::snprintf(buf, sizeof buf, "%-10.08x ", unsigned(s->value));
             row += buf;
@@ -173,7 +173,7 @@ void write_symbol_table() {
             row += buf;
         }
         size_t on_row = 0, limit = 9;
-        for (long ref : s->references) {
+        for (long ref : s->references()) {
             if (on_row == limit) {
                 row += "\n" + std::string(width, ' ');
                 on_row = 0;

@@ -179,6 +179,19 @@ void replay_begin_first_pass(bool enabled) {
     clear_record();
 }
 
+void replay_release() {
+    recording = false;
+    unmodelled = true;
+    in_instruction = false;
+    bytes_open = false;
+    std::vector<Item>().swap(items);
+    std::vector<uint8_t>().swap(pool);
+    std::vector<Value>().swap(values);
+    std::vector<AsmSection*>().swap(sections);
+    std::vector<AsmSymbol*>().swap(symbols);
+    std::vector<std::string>().swap(texts);
+}
+
 void replay_unmodelled() {
     unmodelled = true;
     recording = false;

@@ -14,6 +14,7 @@
 // location-dependent string padding ...) keeps its last pass on the source.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -31,6 +32,9 @@ inline bool replay_recording() { return replay_detail::recording; }
 
 // Start of a first pass: records it when `enabled`.
 void replay_begin_first_pass(bool enabled);
+// The last pass is done with the record: its room goes back to the heap for
+// the object file.
+void replay_release();
 // Something the record cannot describe was met: the last pass runs on the source.
 void replay_unmodelled();
 // The symbol table is emptied: the record forgets its symbols.

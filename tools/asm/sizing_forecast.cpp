@@ -578,6 +578,8 @@ bool run_pass_on_record(ForecastHost& host, std::vector<Step>& steps, std::vecto
             section_abs_of[i] = (section_of[i]->attributes & kSecAbs) != 0;
         }
     std::vector<Step> steps = steps_of_events(no_symbol_slot);
+    // The steps say all the events said: their room serves the last pass.
+    std::vector<Event>().swap(events);
     note_shapes.resize(notes.size());
     for (size_t i = 0; i < notes.size(); ++i) note_shapes[i] = note_shape(notes[i]);
     shared_sizings.assign(64, SharedSizing{});
@@ -621,4 +623,13 @@ EncValue forecast_target(uint32_t note, int32_t here) {
     else if (t.kind == TargetKind::kHere)
         target.value = int32_t(uint32_t(here) + uint32_t(t.addend));
     return target;
+}
+
+void forecast_release() {
+    recording = false;
+    std::vector<Event>().swap(events);
+    std::vector<EncSized>().swap(notes);
+    std::vector<Target>().swap(targets);
+    std::vector<int32_t>().swap(slot_values);
+    std::vector<uint64_t>().swap(note_shapes);
 }

@@ -12,6 +12,7 @@
 // its passes run as before.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "tools/asm/encoder.h"
@@ -33,6 +34,9 @@ void forecast_label(AsmSymbol* label, AsmSection* section, uint32_t location);
 int forecast_sized(const EncSized& sized);
 void forecast_align(AsmSection* section, uint32_t location, uint32_t boundary, uint32_t pad);
 void forecast_pic(bool on);
+// The passes are done with the record: its room goes back to the heap for
+// the object file (the symbols keep their slots until the next first pass).
+void forecast_release();
 // Something the record cannot describe was met.
 void forecast_unmodelled();
 // The symbol table is emptied: the record forgets its symbols.

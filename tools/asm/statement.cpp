@@ -88,7 +88,7 @@ void define_label(std::string_view name, bool make_public) {
         record_error("symbol %.*s multiply defined", name);
     }
     if (!s->defined()) {
-        if (s->file.empty()) s->file = diagnostic_file_name();
+        if (!s->file) s->file = shared_file_name(diagnostic_file_name());
         if (!(s->state & kStateLocal)) s->definition_line = diagnostic_line_number();
         s->global_line = long(asm_state.global_line);
     }

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <new>
+#include <unordered_set>
 
 #include "tools/asm/assembler.h"
 #include "tools/asm/diagnostics.h"
@@ -33,7 +34,8 @@ SymbolStore& store() {
     return *kept;
 }
 
-AsmSymbol* new_symbol() {
+// A new symbol, with its number in the store.
+AsmSymbol* new_symbol(uint32_t& number) {
     SymbolStore& st = store();
     if (st.used == kBlockSymbols) {
         AsmSymbol* block;
@@ -46,7 +48,12 @@ AsmSymbol* new_symbol() {
         st.live.push_back(block);
         st.used = 0;
     }
+    number = uint32_t((st.live.size() - 1) * kBlockSymbols + st.used);
     return new (st.live.back() + st.used++) AsmSymbol();
+}
+
+AsmSymbol* symbol_numbered(uint32_t number) {
+    return store().live[number / kBlockSymbols] + number % kBlockSymbols;
 }
 
 void destroy_symbols() {
@@ -63,10 +70,11 @@ long scope = 0;
 uint32_t public_count = 0;
 
 // The symbols by name (and scope, for numbered local labels): an
-// open-addressed table of twice the symbols at least.
+// open-addressed table of twice the symbols at least, each slot holding the
+// hash and the number of its symbol plus one (0 for a free slot).
 struct Slot {
     uint32_t hash = 0;
-    AsmSymbol* symbol = nullptr;
+    uint32_t number = 0;
 };
 std::vector<Slot> table(1024);
 size_t table_count = 0;
@@ -96,29 +104,33 @@ Slot& slot_of(std::string_view name, bool local, long in_scope, uint32_t h) {
     size_t mask = table.size() - 1;
     for (size_t i = h & mask;; i = (i + 1) & mask) {
         Slot& s = table[i];
-        if (!s.symbol) return s;
-        if (s.hash == h && s.symbol->name.size() == name.size() &&
-            std::memcmp(s.symbol->name.data(), name.data(), name.size()) == 0 &&
-            (!local || s.symbol->scope == in_scope))
+        if (!s.number) return s;
+        if (s.hash != h) continue;
+        const AsmSymbol* symbol = symbol_numbered(s.number - 1);
+        if (symbol->name.size() == name.size() &&
+            std::memcmp(symbol->name.data(), name.data(), name.size()) == 0 &&
+            (!local || symbol->scope == in_scope))
             return s;
     }
 }
 
-void enter(AsmSymbol* s) {
+AsmSymbol* symbol_in(const Slot& slot) { return slot.number ? symbol_numbered(slot.number - 1) : nullptr; }
+
+void enter(AsmSymbol* s, uint32_t number) {
     if ((table_count + 1) * 2 > table.size()) {
         std::vector<Slot> old(table.size() * 2);
         old.swap(table);
         for (const Slot& o : old)
-            if (o.symbol) {
+            if (o.number) {
                 size_t mask = table.size() - 1;
                 size_t i = o.hash & mask;
-                while (table[i].symbol) i = (i + 1) & mask;
+                while (table[i].number) i = (i + 1) & mask;
                 table[i] = o;
             }
     }
     bool local = s->state & kStateLocal;
     uint32_t h = key_hash(s->name, local, s->scope);
-    slot_of(s->name, local, s->scope, h) = Slot{h, s};
+    slot_of(s->name, local, s->scope, h) = Slot{h, number + 1};
     ++table_count;
 }
 
@@ -155,13 +167,14 @@ bool is_local_label_name(std::string_view name) {
 
 AsmSymbol* lookup_symbol(std::string_view name) {
     bool local = is_local_label_name(name);
-    return slot_of(name, local, scope, key_hash(name, local, scope)).symbol;
+    return symbol_in(slot_of(name, local, scope, key_hash(name, local, scope)));
 }
 
 AsmSymbol* find_symbol(std::string_view name) {
     bool local = is_local_label_name(name);
-    if (AsmSymbol* found = slot_of(name, local, scope, key_hash(name, local, scope)).symbol) return found;
-    AsmSymbol* s = new_symbol();
+    if (AsmSymbol* found = symbol_in(slot_of(name, local, scope, key_hash(name, local, scope)))) return found;
+    uint32_t number;
+    AsmSymbol* s = new_symbol(number);
     s->name = std::string(name);
     if (local) {
         s->state = kStateLocal;
@@ -169,7 +182,7 @@ AsmSymbol* find_symbol(std::string_view name) {
         s->definition_line = scope;
     }
     insert_in_list(s);
-    enter(s);
+    enter(s, number);
     return s;
 }
 
@@ -179,9 +192,19 @@ void reset_local_scope() { scope = 0; }
 void open_local_scope() { ++scope; }
 long current_local_scope() { return scope; }
 
+const std::string* shared_file_name(const std::string& name) {
+    // Few names, asked for again and again by the labels of one file.
+    static std::unordered_set<std::string>* const names = new std::unordered_set<std::string>;
+    static const std::string* last = nullptr;
+    if (name.empty()) return nullptr;
+    if (last && *last == name) return last;
+    last = &*names->insert(name).first;
+    return last;
+}
+
 void note_first_reference(AsmSymbol* s) {
-    if (s->file.empty()) {
-        s->file = diagnostic_file_name();
+    if (!s->file) {
+        s->file = shared_file_name(diagnostic_file_name());
         s->first_reference_line = diagnostic_line_number();
     }
 }
@@ -191,7 +214,8 @@ void mark_referenced(AsmSymbol* s) {
     note_first_reference(s);
     if (asm_state.listing_pass && asm_options.cross_reference) {
         long line = long(asm_state.global_line);
-        if (s->references.empty() || s->references.back() != line) s->references.push_back(line);
+        std::vector<long>& references = s->more().references;
+        if (references.empty() || references.back() != line) references.push_back(line);
     }
 }
 
@@ -227,9 +251,9 @@ long finalize_object_numbering() {
             }
             if (!asm_options.undefined_each) {
                 long line = s->first_reference_line;
-                if (line == 0 && !s->references.empty()) line = s->references.front();
+                if (line == 0 && !s->references().empty()) line = s->references().front();
                 if (line == 0) line = s->definition_line;
-                report_fixed_form(s->file.empty() ? std::string("command_line") : s->file, line,
+                report_fixed_form(!s->file ? std::string("command_line") : *s->file, line,
                                   format_message("symbol %.*s not defined", s->name));
                 ++errors;
             }
@@ -243,7 +267,7 @@ long finalize_object_numbering() {
                 s->state &= ~kStateAlias;
             } else {
                 if (s->flags & kSymPublic) {
-                    report_fixed_form(s->file.empty() ? std::string("command_line") : s->file,
+                    report_fixed_form(!s->file ? std::string("command_line") : *s->file,
                                       s->definition_line, "bad relocatable expression");
                     ++errors;
                 }
@@ -287,14 +311,15 @@ void reset_symbols() {
                             uint8_t(s->flags & ~kSymReferenced), s->section});
     clear_all_symbols();
     for (Kept& k : kept) {
-        AsmSymbol* p = new_symbol();
+        uint32_t number;
+        AsmSymbol* p = new_symbol(number);
         p->name = std::move(k.name);
         p->state = k.state;
         p->value = k.value;
         p->flags = k.flags;
         p->section = k.section;
         insert_in_list(p);
-        enter(p);
+        enter(p, number);
     }
     delete_macro_keywords();
 }

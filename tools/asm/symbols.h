@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,6 +37,12 @@ enum : uint16_t {
     kStateXref9 = 0x8000,
 };
 
+// What few symbols have: the text of a literal, the lines of a cross reference.
+struct AsmSymbolExtra {
+    std::string literal;
+    std::vector<long> references;
+};
+
 struct AsmSymbol {
     // What a look-up and a read of the value touch come first, together.
     std::string name;
@@ -57,12 +64,29 @@ struct AsmSymbol {
     long global_line = 0;          // global line of the definition
     long definition_line = 0;      // line in its file; -1 once reported as multiply defined
     long first_reference_line = 0;
-    std::string file;              // file of the first reference or the definition
-    std::string literal;           // text of a literal
-    std::vector<long> references;  // global lines that refer to it (cross reference)
+    const std::string* file = nullptr;  // file of the first reference or the definition (shared_file_name)
+    std::unique_ptr<AsmSymbolExtra> extra;  // made when first needed
 
     bool defined() const { return flags & kSymDefined; }
+    // Text of a literal.
+    const std::string& literal() const { return extra ? extra->literal : no_extra().literal; }
+    // Global lines that refer to it (cross reference).
+    const std::vector<long>& references() const { return extra ? extra->references : no_extra().references; }
+    AsmSymbolExtra& more() {
+        if (!extra) extra = std::make_unique<AsmSymbolExtra>();
+        return *extra;
+    }
+
+private:
+    static const AsmSymbolExtra& no_extra() {
+        static const AsmSymbolExtra none;
+        return none;
+    }
 };
+
+// The one lasting copy of a file name that symbols point to; null for an
+// empty name.
+const std::string* shared_file_name(const std::string& name);
 
 // Hash of a name: h = h * 8 + character (signed), 8 bits.
 unsigned symbol_hash(std::string_view name);
