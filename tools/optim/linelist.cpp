@@ -30,6 +30,44 @@ void note_merge_point(AsmLine* line) {
         merge_points.push_back(line);
 }
 
+// Spreads the positions of a stretch of lines around `line` (just linked
+// in between neighbours with no room between them) evenly over the room of
+// the stretch, widening it on both sides until there is room enough between
+// each two of its lines. Positions change, as when the lines are numbered
+// afresh, but only those of the stretch.
+void respace_around(AsmLine* line) {
+    constexpr uint64_t kRoom = uint64_t(1) << 20;
+    AsmLine* first = line;
+    AsmLine* last = line;
+    uint64_t count = 1;
+    for (uint64_t wanted = 8;; wanted *= 2) {
+        while (count < wanted && (first->prev.raw() || last->next.raw())) {
+            if (first->prev.raw()) {
+                first = first->prev.raw();
+                ++count;
+            }
+            if (last->next.raw() && count < wanted) {
+                last = last->next.raw();
+                ++count;
+            }
+        }
+        const uint64_t below = first->prev.raw() ? first->prev.raw()->position : 0;
+        uint64_t step = kPositionGap;
+        if (last->next.raw()) {
+            step = (last->next.raw()->position - below) / (count + 1);
+            if (step < kRoom) continue;
+        }
+        uint64_t p = below;
+        for (AsmLine* l = first;; l = l->next.raw()) {
+            l->position = p += step;
+            if (l == last) break;
+        }
+        break;
+    }
+    forget_groups();
+    forget_changes();
+}
+
 // Gives a line just linked in a position between its neighbours'.
 void place(AsmLine* line) {
     const uint64_t low = line->prev ? line->prev->position : 0;
@@ -38,7 +76,7 @@ void place(AsmLine* line) {
     } else if (line->next->position > low + 1) {
         line->position = low + (line->next->position - low) / 2;
     } else {
-        number_lines();
+        respace_around(line);
     }
     line_changed(line);
 }

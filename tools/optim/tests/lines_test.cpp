@@ -275,9 +275,14 @@ TEST(ListOperations, InsertMoveAndNewLabel) {
 
 TEST(ListOperations, PositionsFollowTheListAndTheChainBothWays) {
     load_block("L1:\n\tldaa\t#1\n\tjbr\tL2\nL2:\n\tldab\t#2\n\tjbr\tL1\n");
-    // Many lines put in at one place use up the room between two positions.
+    // Many lines put in at one place use up the room between two positions;
+    // the lines around it are spread out again, not the whole list.
+    for (int i = 0; i < 40; ++i) append_line(parse_line("clra"));
+    const uint64_t tail_position = block_list().tail->position;
     AsmLine* a = find_line("ldaa #1");
     for (int i = 0; i < 80; ++i) insert_after(a, parse_line("nop"));
+    for (int i = 0; i < 80; ++i) insert_after(a->next, parse_line("nop"));
+    EXPECT_EQ(block_list().tail->position, tail_position);
     move_after(find_line("ldab #2"), a);
     AsmLine* fresh = new_label(find_line("jbr L2"), 1);
     for (AsmLine* l = block_list().head; l && l->next; l = l->next) ASSERT_LT(l->position, l->next->position);
