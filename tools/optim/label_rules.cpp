@@ -236,8 +236,8 @@ bool reference_may_keep(const LoadChoice& ch, const AsmLine* ref) {
 
 }  // namespace
 
-void delete_dead_chain(AsmLine* line) {
-    while (line && line->is_instruction()) {
+void delete_dead_chain(AsmLine* line, const AsmLine* keep) {
+    while (line && line->is_instruction() && line != keep) {
         // A run-time routine may leave its result in memory (the double
         // arithmetic writes through X), which no register of its row shows.
         if ((line->writes & 0x8AC10) || (line->reads & kCall) || line->untouchable()) return;

@@ -249,7 +249,8 @@ int clear_rule(AsmLine*& line, const ClearNames& c) {
     reset_walk_state();
     AsmLine* before = previous_instruction(line, false);
     reset_walk_state();
-    if (before && !(before->reads & kCall)) delete_dead_chain(before);
+    // The rule reports no change, so its own line must stay.
+    if (before && !(before->reads & kCall)) delete_dead_chain(before, line);
     return 0;
 }
 

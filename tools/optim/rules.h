@@ -63,7 +63,10 @@ int rule_I0(AsmLine*& line, const MnemonicInfo* info);
 int rule_D4(AsmLine*& line, const MnemonicInfo* info);
 
 // Helpers of the label rules that other rules use too.
-void delete_dead_chain(AsmLine* line);
+// Deletes `line` and the instructions before it, one after the other, as
+// long as what each writes is dead; it stops at `keep` (a rule's own line,
+// which a chain round a loop may come back to).
+void delete_dead_chain(AsmLine* line, const AsmLine* keep = nullptr);
 bool has_memory_operand(const AsmLine* line);
 
 // Load and clear rules (load_rules.cpp).
