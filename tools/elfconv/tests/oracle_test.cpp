@@ -22,23 +22,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <filesystem>
 #include <map>
-#include <mutex>
 #include <regex>
 #include <set>
 #include <sstream>
-#include <thread>
 
 #include "tests/e2e/e2e_run.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/spawn.h"
 #include "tools/asm/object_reader.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using e2e::quote;
 
 constexpr uint32_t kMark = 0x1000000;
 
@@ -48,26 +45,12 @@ struct Failure {
 };
 
 struct Report {
-    std::mutex lock;
     std::vector<Failure> failures;
     size_t conversions = 0;
-    void add(const std::string& where, const std::string& what) {
-        std::lock_guard g(lock);
-        failures.push_back({where, what});
-    }
+    void add(const std::string& where, const std::string& what) { failures.push_back({where, what}); }
 };
 
-std::string run_capture(const std::string& command, int* status = nullptr) {
-    std::string out;
-    FILE* p = ::popen(command.c_str(), "r");
-    if (!p) return out;
-    char buf[65536];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    int raw = ::pclose(p);
-    if (status) *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return out;
-}
+using test_support::capture;
 
 std::vector<std::string> lines_of(const std::string& text) {
     std::vector<std::string> lines;
@@ -398,25 +381,24 @@ void check_conversion(const e2e::Kit& kit, const std::string& dir, const std::st
     const std::string where = name + (chip.type == 3 ? " hcs12x" : " hcs12") + page_option;
     const std::string elf = dir + "/" + name + (chip.page ? "_page" : "") + ".elf";
     int status = 0;
-    std::string out = run_capture(quote(kit.bin + "/vdbconv") + page_option + " -o " + quote(elf) +
-                                      " " + quote(dir + "/" + name + ".h12") + " 2>&1",
-                                  &status);
+    std::vector<std::string> convert = {kit.bin + "/vdbconv"};
+    if (chip.page) convert.insert(convert.end(), {"+page", chip.type == 3 ? "1" : "5", "-loc"});
+    convert.insert(convert.end(), {"-o", elf, dir + "/" + name + ".h12"});
+    std::string out = capture(convert, &status);
     if (status != 0) return report.add(where, "vdbconv status " + std::to_string(status) + ": " + out);
-    {
-        std::lock_guard g(report.lock);
-        ++report.conversions;
-    }
+    ++report.conversions;
     std::vector<SectionView> sections = section_views(linked, chip);
 
     // readelf decodes all of it, quietly.
     std::string errors = dir + "/readelf.err." + std::to_string(chip.page);
-    std::string all = run_capture("m68hc11-readelf -a -w " + quote(elf) + " 2>" + quote(errors), &status);
-    std::string complaints = e2e::read_file(errors);
+    std::string decoded = dir + "/readelf.out." + std::to_string(chip.page);
+    status = test_support::run({"m68hc11-readelf", "-a", "-w", elf}, decoded, errors);
+    std::string all = e2e::read_file(decoded), complaints = e2e::read_file(errors);
     if (status != 0 || !complaints.empty()) report.add(where, "readelf -a -w: " + complaints.substr(0, 400));
 
     // Line rows.
     auto want_rows = expected_rows(inspector_debug_records(records), sections, chip);
-    auto got_rows = decoded_rows(run_capture("m68hc11-objdump --dwarf=decodedline " + quote(elf) + " 2>&1"));
+    auto got_rows = decoded_rows(capture({"m68hc11-objdump", "--dwarf=decodedline", elf}));
     if (want_rows != got_rows) {
         std::ostringstream s;
         s << "line rows differ: " << want_rows.size() << " records, " << got_rows.size() << " rows;";
@@ -430,15 +412,16 @@ void check_conversion(const e2e::Kit& kit, const std::string& dir, const std::st
 
     // Section data.
     auto dumped = inspector_data(data_listing);
-    std::string hex_command = "m68hc11-readelf";
+    std::vector<std::string> hex_command = {"m68hc11-readelf"};
     std::vector<const SectionView*> with_data;
     for (const SectionView& s : sections)
         if (s.image && !s.data.empty()) {
-            hex_command += " -x " + std::to_string(s.elf_index);
+            hex_command.insert(hex_command.end(), {"-x", std::to_string(s.elf_index)});
             with_data.push_back(&s);
         }
     if (!with_data.empty()) {
-        auto hex = readelf_hex(run_capture(hex_command + " " + quote(elf) + " 2>&1"));
+        hex_command.push_back(elf);
+        auto hex = readelf_hex(capture(hex_command));
         for (size_t i = 0; i < with_data.size(); ++i)
             if (hex[int(i)] != dumped[with_data[i]->name])
                 report.add(where, "section " + with_data[i]->name + ": readelf -x differs from vinsp -d");
@@ -488,17 +471,22 @@ void check_conversion(const e2e::Kit& kit, const std::string& dir, const std::st
 
     // The code at each function's low_pc.
     auto first = listing_first_instructions(asm_listing);
-    const std::string objdump = "m68hc11-objdump -D -m " + std::string(chip.type == 3 ? "m9s12x" : "m68hc12");
-    auto code = disassembly(run_capture(objdump + " " + quote(elf) + " 2>&1"));
+    const std::vector<std::string> objdump = {"m68hc11-objdump", "-D", "-m", chip.type == 3 ? "m9s12x" : "m68hc12"};
+    std::vector<std::string> whole = objdump;
+    whole.push_back(elf);
+    auto code = disassembly(capture(whole));
     for (const auto& [function, low] : subprograms(all)) {
         auto in_listing = first.find(function);
         if (in_listing == first.end()) continue;
         auto decoded = code.find(low);
         if (decoded == code.end()) {
             // Data inside the code put the sweep out of step: decode from low_pc itself.
-            std::ostringstream range;
-            range << " --start-address=0x" << std::hex << low << " --stop-address=0x" << low + 8;
-            auto from_low = disassembly(run_capture(objdump + range.str() + " " + quote(elf) + " 2>&1"));
+            std::ostringstream start, stop;
+            start << "--start-address=0x" << std::hex << low;
+            stop << "--stop-address=0x" << std::hex << low + 8;
+            std::vector<std::string> range = objdump;
+            range.insert(range.end(), {start.str(), stop.str(), elf});
+            auto from_low = disassembly(capture(range));
             code.insert(from_low.begin(), from_low.end());
             decoded = code.find(low);
         }
@@ -523,29 +511,32 @@ void check_program(const e2e::Kit& kit, const std::string& root, const Program& 
     std::string log;
     if (e2e::compile_only(kit, p.path, dir, options, &log) != 0) return report.add(where, "compile: " + log);
     const e2e::ChipType* chip = e2e::chip_type(type);
-    std::string libraries;
-    for (const std::string& o : p.options)
-        if (o.rfind("-gcr", 0) == 0) libraries = " " + quote(kit.lib + "/" + chip->pic_library);
     const std::string linked = dir + "/" + p.name + ".h12";
+    std::vector<std::string> link = {kit.bin + "/vbind", "-o", linked, kit.lib + "/" + chip->link_file,
+                                     dir + "/" + p.name + ".o"};
+    if (std::any_of(p.options.begin(), p.options.end(), [](const std::string& o) { return o.rfind("-gcr", 0) == 0; }))
+        link.push_back(kit.lib + "/" + chip->pic_library);
     int status = 0;
-    std::string link_log = run_capture(quote(kit.bin + "/vbind") + " -o " + quote(linked) + " " +
-                                           quote(kit.lib + "/" + chip->link_file) + " " + quote(dir + "/" + p.name + ".o") +
-                                           libraries + " 2>&1",
-                                       &status);
+    std::string link_log = capture(link, &status);
     if (status != 0) return report.add(where, "link: " + link_log);
     std::vector<uint8_t> bytes;
     ObjectFile file;
     if (!read_file_bytes(linked, bytes) || !read_object_file(bytes, file)) return report.add(where, "linked file unreadable");
-    const std::string vinsp = quote(kit.bin + "/vinsp");
-    std::string records = run_capture(vinsp + " -x -n " + quote(linked));
-    std::string symbols = run_capture(vinsp + " -s " + quote(linked));
-    std::string data = run_capture(vinsp + " -d " + quote(linked));
+    const std::string vinsp = kit.bin + "/vinsp";
+    std::string records = capture({vinsp, "-x", "-n", linked});
+    std::string symbols = capture({vinsp, "-s", linked});
+    std::string data = capture({vinsp, "-d", linked});
     std::string asm_listing = e2e::read_file(dir + "/" + p.name + ".ls");
     for (bool page : {false, true})
         check_conversion(kit, dir, p.name, file, records, symbols, data, asm_listing, {type, page}, report);
 }
 
-TEST(ConverterOracles, EveryEndToEndProgramReadsTheSameInGnuTools) {
+// The corpus is checked in shards that run as separate tests, side by side.
+constexpr int kShards = 8;
+
+class ConverterOracles : public ::testing::TestWithParam<int> {};
+
+TEST_P(ConverterOracles, EveryEndToEndProgramReadsTheSameInGnuTools) {
     if (std::system("m68hc11-readelf --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "binutils-m68hc1x missing";
     const e2e::Kit kit = e2e::build_kit(VT_BIN_DIR, VT_BUILD_DIR, VT_SOURCE_DIR);
     test_support::ScratchDir scratch("vdbconv-oracle");
@@ -562,21 +553,15 @@ TEST(ConverterOracles, EveryEndToEndProgramReadsTheSameInGnuTools) {
             if (e2e::chip_type(t)) cases.push_back({&programs[i], t});
     ASSERT_GT(cases.size(), 100u / kEvery);
     Report report;
-    std::atomic<size_t> next{0};
-    unsigned workers = std::max(2u, std::min(4u, std::thread::hardware_concurrency()));
-    std::vector<std::thread> threads;
-    for (unsigned w = 0; w < workers; ++w)
-        threads.emplace_back([&] {
-            for (size_t i; (i = next++) < cases.size();)
-                check_program(kit, scratch.path(), *cases[i].first, cases[i].second, report);
-        });
-    for (std::thread& t : threads) t.join();
-    EXPECT_EQ(report.conversions, 2 * cases.size());
-    std::sort(report.failures.begin(), report.failures.end(),
-              [](const Failure& a, const Failure& b) { return a.where < b.where; });
+    size_t checked = 0;
+    for (size_t i = size_t(GetParam()); i < cases.size(); i += kShards, ++checked)
+        check_program(kit, scratch.path(), *cases[i].first, cases[i].second, report);
+    EXPECT_EQ(report.conversions, 2 * checked);
     for (size_t i = 0; i < report.failures.size() && i < 60; ++i)
         ADD_FAILURE() << report.failures[i].where << ": " << report.failures[i].what;
     EXPECT_TRUE(report.failures.empty()) << report.failures.size() << " mismatches";
 }
+
+INSTANTIATE_TEST_SUITE_P(Shard, ConverterOracles, ::testing::Range(0, kShards));
 
 }  // namespace
