@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Builds the tests with AddressSanitizer and UndefinedBehaviorSanitizer and runs them.
+# Runs the tests labelled "sanitize" (the unit tests of every reader,
+# parser, the kernel and the pod library; the whole-corpus suites run in the
+# normal build) built with AddressSanitizer and UndefinedBehaviorSanitizer.
+# Usage: scripts/sanitize.sh [build-dir]
 set -eu
 cd "$(dirname "$0")/.."
-bash scripts/deps.sh
 dir=${1:-build-san}
-cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVT_SANITIZE=ON -DVT_BENCH=OFF >/dev/null
-cmake --build "$dir" -j"$(nproc)"
+bash scripts/sanitize-build.sh "$dir"
 ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir "$dir" -j"$(nproc)" --output-on-failure --timeout 600
+  ctest --test-dir "$dir" -L sanitize -j"$(nproc)" --output-on-failure --timeout 600
