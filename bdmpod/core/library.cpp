@@ -99,6 +99,8 @@ void LibraryAttach(bool default_pods)
         std::fprintf(stderr, "%s\n", error.c_str());
 }
 
+__attribute__((weak)) void AttachOnFirstUse() {}
+
 void LibraryDetach()
 {
     try {
