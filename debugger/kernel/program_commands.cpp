@@ -118,6 +118,13 @@ const char* HandleLoadCommand(const char* rest, int)
         ResetRunState();
         FreeProgramTables();
         ResetDebuggerSymbols();
+        // A command file cannot go on without its program: what follows
+        // would run whatever the chip holds. The session ends, stopped,
+        // with status 1.
+        if (result == LoadResult::Failed && CommandFileRunning()) {
+            Frame().ExitDebugger(1);
+            return EmptyText();
+        }
     } else {
         Views().BuildProjectTrees(1);
         Ext().NotifyLoadFunctions(name, 1);

@@ -29,6 +29,10 @@ const Hcs12FlashLayout& DP256 = layouts[1];
 const Hcs12FlashLayout& XX512 = layouts[2];
 const Hcs12FlashLayout& DJ64 = layouts[3];
 const Hcs12FlashLayout& E256 = layouts[4];
+// The HCS12X behind the 512 KB layout: the same four blocks, in its own
+// pages 0xE0-0xFF.
+const Hcs12FlashLayout X512 = {"X512", 4, {0xF8, 0xF0, 0xE8, 0xE0}, 3, 3, {"1k", "2k", "4k", "8k"},
+                               {0x3FF, 0x7FF, 0xFFF, 0x1FFF}};
 
 const RoutineFileSpec pflash = {"pflash.sr", 0x200, 'U', "INVALID RAM ADDRESS or .SR FILE OUTDATED ",
                                 "PFLASH.SR: ", true, false, false};
@@ -83,7 +87,9 @@ int erase_eeprom_all()
     }
     RegisterWrite(EPROT, 0x88);
     RoutineWriteWord(BLOCK, static_cast<uint16_t>(Options().regBase));
-    RoutineWriteWord(BLOCK + 2, static_cast<uint16_t>(Options().eepromStart));
+    // The erase starts at the first EEPROM address the registers leave free.
+    const auto eeprom = VisibleEepromRange();
+    RoutineWriteWord(BLOCK + 2, static_cast<uint16_t>(eeprom ? eeprom->first : Options().eepromStart));
     Frame().CursorWait();
     int result = 0;
     if (RunRamRoutine({ERASE_ENTRY, true, 15, "Time Out on EEPROM Erase. Aborting ... "})) {
@@ -130,7 +136,7 @@ int program_eeprom_area(std::span<const uint8_t> data, uint32_t address, int loa
 
 class Hcs12FlashFamily : public LayoutBreakFamily<HardBreakLayout::KD128> {
 public:
-    const Hcs12FlashLayout& layout() const { return Hcs12LayoutOfModel(Options().chipModel); }
+    const Hcs12FlashLayout& layout() const { return Hcs12LayoutOfChip(Options().chipModel); }
 
     int EraseEeprom() override { return erase_eeprom_all(); }
     int EraseFlash() override
@@ -166,6 +172,18 @@ const Hcs12FlashLayout& Hcs12LayoutOfModel(int model)
     case 18: return E256;
     default: return XX512;  // 12, 16 and the models outside 1-18
     }
+}
+
+const Hcs12FlashLayout& Hcs12LayoutOfChip(int model)
+{
+    const Hcs12FlashLayout& l = Hcs12LayoutOfModel(model);
+    if (&l != &XX512)
+        return l;
+    // The part identification's family: 0xC0 and above are the HCS12X's.
+    uint8_t family = 0;
+    if (ReadTargetMemory({&family, 1}, Options().regBase + 0x1A) && family >= 0xC0)
+        return X512;
+    return l;
 }
 
 int Hcs12BlockOfPage(const Hcs12FlashLayout& layout, uint8_t page)
