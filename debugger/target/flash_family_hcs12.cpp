@@ -1,6 +1,7 @@
 #include "debugger/target/flash_family_hcs12.h"
 
 #include <cstdio>
+#include <vector>
 
 #include "debugger/kernel/services.h"
 #include "debugger/target/connection.h"
@@ -108,10 +109,18 @@ int program_pieces(const AlignedArea& area, uint32_t areaStart, const char* time
 {
     for (const FlashPiece& p : CutIntoPieces(area.address, area.data.size(), PIECE, false)) {
         before();
-        RoutineWriteWord(BLOCK, static_cast<uint16_t>(Options().regBase));
-        RoutineWriteWord(BLOCK + 2, CpuOf(p.address));
-        RoutineWriteWord(BLOCK + 4, static_cast<uint16_t>(p.count / 2));
-        RoutineWrite(DATA, std::span(area.data).subspan(p.offset, p.count));
+        // The parameters and the bytes behind them in one transfer.
+        const uint16_t words[3] = {static_cast<uint16_t>(Options().regBase), CpuOf(p.address),
+                                   static_cast<uint16_t>(p.count / 2)};
+        std::vector<uint8_t> block;
+        block.reserve(DATA - BLOCK + p.count);
+        for (uint16_t w : words) {
+            block.push_back(static_cast<uint8_t>(w >> 8));
+            block.push_back(static_cast<uint8_t>(w));
+        }
+        const auto bytes = std::span(area.data).subspan(p.offset, p.count);
+        block.insert(block.end(), bytes.begin(), bytes.end());
+        RoutineWrite(BLOCK, block);
         if (!RunRamRoutine({0x000, false, 5, timeout}))
             return 0;
         if (RoutineResultA() != 0) {
@@ -315,10 +324,13 @@ int Hcs12ProgramFlashArea(const Hcs12FlashLayout& layout, std::span<const uint8_
         RegisterWrite(FCNFG, static_cast<uint8_t>(block));
     WritePpageRegister(PageOf(area.address));
     RegisterWrite(FPROT, static_cast<size_t>(block) < protection.size() ? protection[static_cast<size_t>(block)] : OPEN);
+    // FCNFG again before each piece but the first, written just above.
+    bool first = true;
     const int result = program_pieces(area, address, "Time Out on Flash Programming. Aborting ... ",
                                       " Error While Programming Flash ", [&] {
-                                          if (blocks)
+                                          if (blocks && !first)
                                               RegisterWrite(FCNFG, static_cast<uint8_t>(block));
+                                          first = false;
                                       });
     WritePpageRegister(old);
     return result;
