@@ -118,6 +118,14 @@ const char* HandleLoadCommand(const char* rest, int)
         ResetRunState();
         FreeProgramTables();
         ResetDebuggerSymbols();
+        // A load the target refused leaves no program in the chip: a command
+        // file cannot go on, as what follows would run whatever the chip
+        // holds. The session ends, stopped, with status 1. (A file refused
+        // before any byte reached the target leaves the chip as it was.)
+        if (result == LoadResult::Failed && LoadWriteFailed() && CommandFileRunning()) {
+            Frame().ExitDebugger(1);
+            return EmptyText();
+        }
     } else {
         Views().BuildProjectTrees(1);
         Ext().NotifyLoadFunctions(name, 1);

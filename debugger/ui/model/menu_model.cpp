@@ -130,6 +130,7 @@ constexpr MenuRow main_rows[] = {
     {0, "&Target", 0, P},
     {1, "Connect", 20030, 0},
     {1, "&Reset", 20040, 0},
+    {1, "&Unsecure Chip", 20042, 0},
     {1, nullptr, 0, S},
     {1, "Chip &Model", 0, P},
     {2, "TK144", 20060, 0},
