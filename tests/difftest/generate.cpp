@@ -20,6 +20,9 @@ namespace {
 // (the chip has none to give).
 const char* const kFixedOptions[] = {"--no-longlong", "--no-math64",     "--no-bitfields",
                                      "--no-packed-struct", "--no-float", "--no-argc"};
+// The wider programs keep bit-fields (all six builds read them alike) and
+// packed structures (the chips align nothing, so the pragma changes nothing).
+const char* const kWideFixedOptions[] = {"--no-longlong", "--no-math64", "--no-float", "--no-argc"};
 
 bool write_text(const std::string& path, const std::string& text) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -58,9 +61,20 @@ std::vector<std::string> default_csmith_options() {
             "--max-union-fields", "4", "--max-block-depth", "4"};
 }
 
+std::vector<std::string> wide_csmith_options() {
+    // Volatile, const and pointers to pointers are csmith's own defaults;
+    // deeper pointers, larger blocks and more fields than the default run.
+    return {"--max-funcs", "8", "--max-array-dim", "2", "--max-array-len-per-dim", "6", "--max-struct-fields", "8",
+            "--max-union-fields", "5", "--max-block-depth", "4", "--max-block-size", "6",
+            "--max-pointer-depth", "3"};
+}
+
 std::vector<std::string> csmith_command(const Config& config, uint32_t seed, const std::string& output) {
     std::vector<std::string> cmd = {"csmith", "--seed", std::to_string(seed)};
-    for (const char* o : kFixedOptions) cmd.push_back(o);
+    if (config.wide)
+        for (const char* o : kWideFixedOptions) cmd.push_back(o);
+    else
+        for (const char* o : kFixedOptions) cmd.push_back(o);
     // The reference stores bytes low first, the kit high first: a union read
     // through another member than the one written differs between them.
     if (config.reference) cmd.push_back("--no-unions");
