@@ -105,6 +105,10 @@ const KnownFault* find_known_fault(const std::vector<KnownFault>& known, std::st
 std::vector<std::string> default_csmith_options();
 // The size options of the wider programs (--wide).
 std::vector<std::string> wide_csmith_options();
+// csmith writes bit-fields of up to 32 bits on signed and unsigned, which
+// C allows only where int has 32 bits: those wider than 16 are given the
+// long of the same signedness. Answers how many were changed.
+int widen_bit_fields(std::string& source);
 // The csmith options that keep a program inside this C, for the seed.
 std::vector<std::string> csmith_command(const Config& config, uint32_t seed, const std::string& output);
 

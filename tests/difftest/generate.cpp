@@ -134,6 +134,24 @@ bool cast_mixed_pointers(std::string& source, const std::vector<Diagnostic>& err
     return true;
 }
 
+int widen_bit_fields(std::string& source) {
+    static const std::regex field(R"(^(\s*(?:(?:const|volatile)\s+)*(?:signed|unsigned))((?:\s+int)?\s+\w*\s*:\s*(\d+)\s*;))");
+    std::istringstream in(source);
+    std::string text;
+    int changed = 0;
+    for (std::string line; std::getline(in, line);) {
+        std::smatch m;
+        if (std::regex_search(line, m, field) && std::stoi(m[3].str()) > 16) {
+            std::string int_word = m[2].str();
+            line = m[1].str() + " long" + std::regex_replace(int_word, std::regex(R"(^\s+int\b)"), "") + m.suffix().str();
+            ++changed;
+        }
+        text += line + "\n";
+    }
+    source = text;
+    return changed;
+}
+
 Generated generate_program(const Config& config, uint32_t seed, const std::string& path) {
     std::string cmd;
     for (const std::string& word : csmith_command(config, seed, path)) cmd += e2e::quote(word) + " ";
@@ -144,6 +162,10 @@ Generated generate_program(const Config& config, uint32_t seed, const std::strin
                    e2e::quote(log) + " 2>&1") != 0 ||
         !std::filesystem::exists(path))
         return {false, "csmith failed: " + e2e::read_file(log).substr(0, 200)};
+    if (config.wide) {
+        std::string source = e2e::read_file(path);
+        if (widen_bit_fields(source) && !write_text(path, source)) return {false, "cannot write " + path};
+    }
     // The host compiler checks the program as C99 (its int is 32 bits, but
     // the constraints checked do not depend on that).
     std::string check = "gcc -fsyntax-only -std=c99 -pedantic-errors -fdiagnostics-column-unit=byte "

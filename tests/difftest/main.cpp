@@ -46,6 +46,8 @@ const char* const kUsage =
     "  --csmith OPTS   csmith size options instead of the default ones\n"
     "  --wide          wider programs: bit-fields, packed structures, larger\n"
     "                  functions and deeper pointers (csmith options after it)\n"
+    "  --kit DIR       the tools of DIR/bin and the libraries of DIR/lib (a copy\n"
+    "                  of a build tree's, so that a long run outlives rebuilds)\n"
     "  --keep          keep the directories of clean programs\n"
     "  --no-triage     do not look for the cause of a failure\n";
 
@@ -122,6 +124,11 @@ int main(int argc, char** argv) {
         else if (a == "--wide") {
             config.wide = true;
             config.csmith_options = wide_csmith_options();
+        }
+        else if (a == "--kit") {
+            std::string dir = value();
+            config.kit.bin = dir + "/bin";
+            config.kit.lib = dir + "/lib";
         }
         else if (a == "--keep") config.keep = true;
         else if (a == "--no-triage") config.triage = false;
