@@ -64,8 +64,9 @@ std::vector<std::string> default_csmith_options() {
 std::vector<std::string> wide_csmith_options() {
     // Volatile, const and pointers to pointers are csmith's own defaults;
     // deeper pointers, larger blocks and more fields than the default run.
-    return {"--max-funcs", "8", "--max-array-dim", "2", "--max-array-len-per-dim", "6", "--max-struct-fields", "8",
-            "--max-union-fields", "5", "--max-block-depth", "4", "--max-block-size", "6",
+    // (Most of them still fit the chips' code and RAM.)
+    return {"--max-funcs", "5", "--max-array-dim", "2", "--max-array-len-per-dim", "4", "--max-struct-fields", "6",
+            "--max-union-fields", "4", "--max-block-depth", "3", "--max-block-size", "5",
             "--max-pointer-depth", "3"};
 }
 
