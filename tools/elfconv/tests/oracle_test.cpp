@@ -5,7 +5,8 @@
 // outside it at their 16-bit addresses; +page 1 on the HCS12X);
 // then GNU binutils read the ELF file and what they show is compared with
 // what the inspector prints of the linked file and with the assembler listing:
-//  - readelf -a -w decodes everything with no warning or error;
+//  - readelf -a -w decodes everything with no warning or error, and
+//    llvm-dwarfdump --verify finds no error (where it is installed);
 //  - objdump --dwarf=decodedline rows are the line and start records, mapped;
 //  - readelf -x of each image section is the data the inspector dumps;
 //  - readelf -s values are the inspector's symbol values, mapped;
@@ -68,7 +69,7 @@ struct Chip {
 
 uint32_t global_to_paged(uint32_t a, bool page) {
     if (!page) return a > 0xFFFF ? a | kMark : a;
-    if (a >= 0x400000) return ((a >> 14) & 0xFF) << 16 | 0x8000 | (a & 0x3FFF);
+    if (a >= 0x300000) return ((a >> 14) & 0xFF) << 16 | 0x8000 | (a & 0x3FFF);
     if (a >= 0x140000) return a | kMark;
     if (a >= 0x100000) return ((a >> 10) & 0xFF) << 16 | 0x0800 | (a & 0x3FF);
     if (a >= 0x10000) return ((a >> 12) & 0xFF) << 16 | 0x1000 | (a & 0xFFF);
@@ -374,6 +375,11 @@ std::vector<Program> corpus() {
     return out;
 }
 
+bool llvm_dwarfdump_present() {
+    static const bool present = std::system("llvm-dwarfdump --version >/dev/null 2>&1") == 0;
+    return present;
+}
+
 void check_conversion(const e2e::Kit& kit, const std::string& dir, const std::string& name, const ObjectFile& linked,
                       const std::string& records, const std::string& symbols_listing, const std::string& data_listing,
                       const std::string& asm_listing, Chip chip, Report& report) {
@@ -395,6 +401,16 @@ void check_conversion(const e2e::Kit& kit, const std::string& dir, const std::st
     status = test_support::run({"m68hc11-readelf", "-a", "-w", elf}, decoded, errors);
     std::string all = e2e::read_file(decoded), complaints = e2e::read_file(errors);
     if (status != 0 || !complaints.empty()) report.add(where, "readelf -a -w: " + complaints.substr(0, 400));
+
+    // llvm-dwarfdump's checks of the DWARF find no error (a unit's location
+    // lists need its base address, a function's range lies in its unit ...).
+    if (llvm_dwarfdump_present()) {
+        std::string verdict = run_capture("llvm-dwarfdump --verify " + quote(elf) + " 2>&1", &status);
+        size_t error = verdict.find("\nerror:");
+        if (status != 0 || error != std::string::npos)
+            report.add(where, "llvm-dwarfdump --verify: " +
+                                  verdict.substr(error == std::string::npos ? 0 : error + 1, 400));
+    }
 
     // Line rows.
     auto want_rows = expected_rows(inspector_debug_records(records), sections, chip);

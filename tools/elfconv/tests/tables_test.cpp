@@ -103,7 +103,7 @@ TEST(ConverterTables, TypeSizesAndBaseTypes) {
 
 TEST(ConverterTables, AbbreviationTemplates) {
     auto templates = abbrev_templates();
-    EXPECT_EQ(templates.size(), 26u);
+    EXPECT_EQ(templates.size(), 28u);
     const AbbrevTemplate* subprogram = find_abbrev_template(TAG_subprogram, 0);
     const AbbrevTemplate* void_subprogram = find_abbrev_template(TAG_void_subprogram, 0);
     ASSERT_TRUE(subprogram && void_subprogram);
@@ -111,7 +111,10 @@ TEST(ConverterTables, AbbreviationTemplates) {
     EXPECT_EQ(void_subprogram->attributes.size(), 7u);
     EXPECT_EQ(find_abbrev_template(TAG_compile_unit, 6)->attributes.size(), 7u);
     EXPECT_EQ(find_abbrev_template(TAG_member, 1)->attributes.size(), 6u);
-    EXPECT_EQ(find_abbrev_template(TAG_compile_unit, 3), nullptr);
+    // A unit with location lists and no single range: low_pc alone, its base.
+    EXPECT_EQ(find_abbrev_template(TAG_compile_unit, 3)->attributes.size(), 5u);
+    EXPECT_EQ(find_abbrev_template(TAG_compile_unit, 7)->attributes.size(), 6u);
+    EXPECT_EQ(find_abbrev_template(TAG_compile_unit, 8), nullptr);
 }
 
 // register_location by family: register code, type code, window word -> expression.
