@@ -291,6 +291,10 @@ void QtFrameUi::ShowMainWindow()
 
 void QtFrameUi::DestroyMainWindow()
 {
+    // The quit point destroys the window without a close: it keeps its
+    // position all the same.
+    if (main_ != nullptr && !main_->closed)
+        main_->keepPosition();
     hosts_.clear();
     commandPane_ = nullptr;
     delete main_;
@@ -331,7 +335,7 @@ void QtFrameUi::EnableMainWindow(bool on)
         main_->setEnabled(on);
 }
 
-Rect QtFrameUi::MainWindowScreenRect() { return main_ != nullptr ? to_rect(main_->frameGeometry()) : Rect{}; }
+Rect QtFrameUi::MainWindowScreenRect() { return main_ != nullptr ? main_->placement() : Rect{}; }
 
 Rect QtFrameUi::MainClientRect()
 {
