@@ -9,5 +9,9 @@ step
 x counter
 x 6*7
 r
+break twice
+go
+stack
+x origin
 output
 quit
