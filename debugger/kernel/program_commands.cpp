@@ -216,7 +216,20 @@ const char* session_or_layout(const char* rest, int session)
         return EmptyText();
     }
     const std::string path = HostPath(name);
+    // A frame that keeps no sessions refuses before anything is opened for
+    // writing: a file of that name keeps its contents.
+    auto refuse = [&](bool reading) {
+        if (session != 0)
+            PrintError({reading ? "Can't Read Session File: " : "Can't Write Session File: ", name,
+                        " (sessions are not kept in this version)"});
+        else
+            PrintError({reading ? "Can't Read Layout File: " : "Can't Write Layout File: ", name,
+                        " (layouts are not kept in this version)"});
+        return EmptyText();
+    };
     if (!load) {
+        if (!Frame().KeepsSessionFiles())
+            return refuse(false);
         std::FILE* f = Frame().OpenFile(path, "w+");
         if (f == nullptr) {
             PrintError({session != 0 ? "Can't Write Session File: " : "Can't Write Layout File: ", name});
@@ -231,6 +244,8 @@ const char* session_or_layout(const char* rest, int session)
             return EmptyText();
         }
         std::fclose(f);
+        if (!Frame().KeepsSessionFiles())
+            return refuse(true);
         Frame().ReadSessionFile(path, session);
     }
     return EmptyText();

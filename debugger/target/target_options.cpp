@@ -131,7 +131,9 @@ void ReadTargetOptions()
         add_chip_item(20063, "&K128");
     }
 
-    const std::string chip = read("TARGET", "CHIP", "A4", 11);
+    // With no CHIP setting: the chip the kit's default link file and the
+    // simulated pod are made for, so a fresh install debugs its programs.
+    const std::string chip = read("TARGET", "CHIP", "DP256", 11);
     const ChipModelRow* row = FindChipByValue(chip);
     if (row != nullptr && chip_available(*row)) {
         options.chipModel = row->id;

@@ -1,6 +1,7 @@
 #include "debugger/ui/model/frame_services.h"
 
 #include "debugger/kernel/run_state.h"
+#include "debugger/kernel/value_display.h"
 #include "debugger/ui/model/frame_command.h"
 #include "debugger/ui/model/frame_state.h"
 #include "debugger/ui/model/output_routing.h"
@@ -40,6 +41,8 @@ PumpResult KivFrameServices::PumpCommandFileMessages()
     }
 }
 
+void KivFrameServices::UpdateRunState(bool running) { ::UpdateRunState(running, false); }
+
 void KivFrameServices::CursorWait() { ::CursorWait(); }
 void KivFrameServices::CursorStd() { ::CursorStd(); }
 
@@ -54,6 +57,7 @@ void KivFrameServices::EnableBrowseMenu(bool enabled) { ::EnableBrowseMenu(enabl
 void KivDataViews::PollStopRequest() { Ui().PollStopRequest(); }
 void KivDataViews::ShowRegisterWindow(bool on) { Ui().ShowRegisterWindow(on); }
 void KivDataViews::ShowStackWindow(bool on) { Ui().ShowStackWindow(on); }
+void KivDataViews::PrintCallStack() { PrintCallStackText(); }
 
 void InstallFrameServices(TargetLayer* target, Extensions* extensions)
 {

@@ -22,6 +22,8 @@ public:
     void Pause(std::optional<long> milliseconds) override;
     bool IsEscapeDown() override;
     PumpResult PumpCommandFileMessages() override;
+    // The menus and the tool bar follow the target's run state.
+    void UpdateRunState(bool running) override;
 
     // Services the kernel calls by these names as it grows.
     void CursorWait();
@@ -36,6 +38,9 @@ public:
     void PollStopRequest() override;
     void ShowRegisterWindow(bool on) override;
     void ShowStackWindow(bool on) override;
+    // The call stack as text in the command output (the stack window's
+    // list does not exist yet).
+    void PrintCallStack() override;
 };
 
 // The frame's kernel neighbours, made current with the given target layer

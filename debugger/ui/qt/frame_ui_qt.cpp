@@ -14,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QScrollBar>
+#include <QStyle>
 #include <QThread>
 #include <QToolBar>
 
@@ -128,6 +129,19 @@ HostWindow* QtFrameUi::createHost(const char* hostClass, const QString& title, Q
     main_->mdi()->addSubWindow(host);
     host->resize(360, 200);
     host->show();
+    // A new view opens where it can be seen: one the MDI client placed
+    // beyond its visible area takes the next cascade place instead.
+    const QRect area = main_->mdi()->viewport()->rect();
+    if (!area.contains(host->geometry())) {
+        const int step = host->style()->pixelMetric(QStyle::PM_TitleBarHeight);
+        const int n = static_cast<int>(main_->mdi()->subWindowList().size()) - 1;
+        const int rows = std::max(1, (area.height() - host->height()) / std::max(step, 1));
+        host->move((n % rows) * step, (n % rows) * step);
+    }
+    // The view opened last is the active one, in front of the others (the
+    // MDI client brings its active child back to the front whenever the
+    // frame is activated).
+    main_->mdi()->setActiveSubWindow(host);
     MDIUpdate();
     return host;
 }
@@ -291,6 +305,10 @@ void QtFrameUi::ShowMainWindow()
 
 void QtFrameUi::DestroyMainWindow()
 {
+    // The quit point destroys the window without a close: it keeps its
+    // position all the same.
+    if (main_ != nullptr && !main_->closed)
+        main_->keepPosition();
     hosts_.clear();
     commandPane_ = nullptr;
     delete main_;
@@ -331,7 +349,7 @@ void QtFrameUi::EnableMainWindow(bool on)
         main_->setEnabled(on);
 }
 
-Rect QtFrameUi::MainWindowScreenRect() { return main_ != nullptr ? to_rect(main_->frameGeometry()) : Rect{}; }
+Rect QtFrameUi::MainWindowScreenRect() { return main_ != nullptr ? main_->placement() : Rect{}; }
 
 Rect QtFrameUi::MainClientRect()
 {
@@ -344,8 +362,14 @@ Rect QtFrameUi::MdiClientRect() { return main_ != nullptr ? to_rect(main_->mdi()
 
 void QtFrameUi::CascadeChildren()
 {
-    if (main_ != nullptr)
-        main_->mdi()->cascadeSubWindows();
+    if (main_ == nullptr)
+        return;
+    main_->mdi()->cascadeSubWindows();
+    // The later a view was opened the nearer the front, as the cascade lays
+    // them out: the source host, the first and largest, does not hide the
+    // others.
+    for (QMdiSubWindow* w : main_->mdi()->subWindowList(QMdiArea::CreationOrder))
+        w->raise();
 }
 
 void QtFrameUi::TileChildren(bool horizontally)

@@ -156,6 +156,8 @@ public:
     void setBar(int pane, ChildMenuBarWidget* bar);
     ChildMenuBarWidget* bar(int pane) const { return pane == 0 ? bar1_ : bar2_; }
     void layoutPanes();
+    // The size the host last had while neither minimised nor maximised.
+    QSize sizeHint() const override;
     // A host that refuses to close (the source host).
     bool refusesClose = false;
     // Called when the host is gone.
@@ -174,6 +176,8 @@ private:
     QWidget* pane2_;
     ChildMenuBarWidget* bar1_ = nullptr;
     ChildMenuBarWidget* bar2_ = nullptr;
+    bool forwarding_ = false;  // a key is on its way to the first pane
+    QSize normalSize_{360, 200};
 };
 
 class MainWindow;
@@ -200,6 +204,9 @@ public:
     void createStatusBar();
     void destroyStatusBar();
     void arrange(bool full);
+    // The main window's place as the settings keep it, and keeping it.
+    Rect placement() const;
+    void keepPosition();
     // Closed by the user or the quit point: the window is gone for the frame.
     bool closed = false;
 
