@@ -56,6 +56,12 @@ void file_entry(int64_t end, std::string& name, uint64_t& directory)
     ReadULEB128();  // length
 }
 
+// Line numbers wrap at 32 bits as the register does.
+void advance_line(Registers& r, int64_t by)
+{
+    r.line = static_cast<int32_t>(static_cast<uint32_t>(r.line) + static_cast<uint32_t>(by));
+}
+
 void fail_run(uint8_t code)
 {
     TraceLine("ERROR!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!");
@@ -145,7 +151,7 @@ void AnalyzeDebugLine(uint32_t start, uint32_t end)
             if (opcode >= h.opcode_base) {
                 uint32_t adjusted = static_cast<uint32_t>(opcode - h.opcode_base);
                 r.address += adjusted / h.line_range * h.minimum_instruction_length;
-                r.line += h.line_base + static_cast<int32_t>(adjusted % h.line_range);
+                advance_line(r, h.line_base + static_cast<int64_t>(adjusted % h.line_range));
                 if (!add_row())
                     return;
                 r.basic_block = 0;
@@ -190,7 +196,7 @@ void AnalyzeDebugLine(uint32_t start, uint32_t end)
                 r.address += static_cast<uint32_t>(ReadULEB128()) * h.minimum_instruction_length;
                 break;
             case 3:
-                r.line += static_cast<int32_t>(ReadSLEB128());
+                advance_line(r, ReadSLEB128());
                 break;
             case 4:
                 r.file = static_cast<uint32_t>(ReadULEB128());

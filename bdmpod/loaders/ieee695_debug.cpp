@@ -77,7 +77,8 @@ void attribute_step(DebugWalk& w)
         case 9:
             if (reader.atn_index == 0) {
                 if (DebugSymbol* last = GetLastSymbol())
-                    last->scope_start += reader.atn_values[0];
+                    last->scope_start = static_cast<int32_t>(static_cast<uint32_t>(last->scope_start) +
+                                                             static_cast<uint32_t>(reader.atn_values[0]));
             } else {
                 put_symbol(w);
             }
