@@ -22,6 +22,7 @@
 #include "bdmpod/core/trace.h"
 #include "bdmpod/core/usb_kit.h"
 #include "bdmpod/core/usb_port.h"
+#include "bdmpod/loaders/loader_table.h"
 #include "platform/clock.h"
 #include "platform/environ.h"
 #include "sim/pod/pod_config.h"
@@ -72,6 +73,8 @@ void ResetLibraryState()
     ResetSerialPortState();
     ResetPortDriverState();
     ResetOsbdmState();
+    // The stores empty and both loader tables built.
+    loaders::ResetLoaders();
     reset_only_mode = 0;
     rev_b_cable = false;
     serial_counted = false;
