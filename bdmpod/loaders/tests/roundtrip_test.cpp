@@ -14,6 +14,7 @@
 
 #include "bdmpod/loaders/tests/loader_fixture.h"
 #include "tests/e2e/e2e_run.h"
+#include "tests/support/spawn.h"
 
 namespace loader_test {
 namespace {
@@ -99,14 +100,15 @@ TEST_P(RoundTripTest, ConvertedProgramsLoadAsReadelfDecodesThem)
             continue;  // programs meant not to compile
         std::string object = work + "/" + name + ".o", program = work + "/" + name + ".h12";
         std::string elf = work + "/" + name + ".elf";
-        if (e2e::shell(e2e::quote(kit.bin + "/vbind") + " -o " + e2e::quote(program) + " " +
-                       e2e::quote(kit.lib + "/hcs12.lkf") + " " + e2e::quote(object) + " > /dev/null 2>&1") != 0)
+        if (test_support::run({kit.bin + "/vbind", "-o", program, kit.lib + "/hcs12.lkf", object}, "/dev/null",
+                              "/dev/null") != 0)
             continue;
-        std::string convert = e2e::quote(kit.bin + "/vdbconv") + (i % 2 != 0 ? " -loc" : "") + " -o " +
-                              e2e::quote(elf) + " " + e2e::quote(program);
-        ASSERT_EQ(e2e::shell(convert + " > /dev/null 2>&1"), 0) << convert;
-        ASSERT_EQ(e2e::shell("m68hc11-readelf -S -W --debug-dump=info,decodedline " + e2e::quote(elf) + " > " +
-                             e2e::quote(work + "/readelf.txt") + " 2>&1"),
+        std::vector<std::string> convert = {kit.bin + "/vdbconv"};
+        if (i % 2 != 0) convert.push_back("-loc");
+        convert.insert(convert.end(), {"-o", elf, program});
+        ASSERT_EQ(test_support::run(convert, "/dev/null", "/dev/null"), 0) << program;
+        ASSERT_EQ(test_support::run({"m68hc11-readelf", "-S", "-W", "--debug-dump=info,decodedline", elf},
+                                    work + "/readelf.txt", work + "/readelf.txt"),
                   0);
         std::string decoded = e2e::read_file(work + "/readelf.txt");
         if (decoded.find("Warning") != std::string::npos || decoded.find("Error") != std::string::npos)

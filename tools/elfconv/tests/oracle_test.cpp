@@ -48,6 +48,7 @@ struct Failure {
 struct Report {
     std::vector<Failure> failures;
     size_t conversions = 0;
+    std::vector<std::pair<std::string, std::string>> to_verify;  // where, ELF file
     void add(const std::string& where, const std::string& what) { failures.push_back({where, what}); }
 };
 
@@ -402,15 +403,8 @@ void check_conversion(const e2e::Kit& kit, const std::string& dir, const std::st
     std::string all = e2e::read_file(decoded), complaints = e2e::read_file(errors);
     if (status != 0 || !complaints.empty()) report.add(where, "readelf -a -w: " + complaints.substr(0, 400));
 
-    // llvm-dwarfdump's checks of the DWARF find no error (a unit's location
-    // lists need its base address, a function's range lies in its unit ...).
-    if (llvm_dwarfdump_present()) {
-        std::string verdict = run_capture("llvm-dwarfdump --verify " + quote(elf) + " 2>&1", &status);
-        size_t error = verdict.find("\nerror:");
-        if (status != 0 || error != std::string::npos)
-            report.add(where, "llvm-dwarfdump --verify: " +
-                                  verdict.substr(error == std::string::npos ? 0 : error + 1, 400));
-    }
+    // llvm-dwarfdump's checks of the DWARF, made for all the files at once.
+    report.to_verify.push_back({where, elf});
 
     // Line rows.
     auto want_rows = expected_rows(inspector_debug_records(records), sections, chip);
@@ -516,6 +510,34 @@ void check_conversion(const e2e::Kit& kit, const std::string& dir, const std::st
     }
 }
 
+// llvm-dwarfdump's checks of the DWARF find no error in any file of the
+// report (a unit's location lists need its base address, a function's range
+// lies in its unit ...). One run takes them all; a file it stops at is
+// checked again alone.
+void verify_dwarf(Report& report) {
+    if (!llvm_dwarfdump_present() || report.to_verify.empty()) return;
+    auto verify = [](const std::vector<std::pair<std::string, std::string>>& files) {
+        std::vector<std::string> argv = {"llvm-dwarfdump", "--verify"};
+        for (const auto& f : files) argv.push_back(f.second);
+        return capture(argv);
+    };
+    // Each file's part of the output: from its "Verifying FILE:" line on.
+    auto part_of = [](const std::string& out, const std::string& file) -> std::string {
+        const size_t at = out.find("Verifying " + file + ":");
+        if (at == std::string::npos) return "";
+        const size_t end = out.find("\nVerifying /", at + 1);
+        return out.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    };
+    const std::string all = verify(report.to_verify);
+    for (const auto& f : report.to_verify) {
+        std::string part = part_of(all, f.second);
+        if (part.empty()) part = verify({f});
+        if (part.find("No errors.") != std::string::npos) continue;
+        const size_t error = part.find("error:");
+        report.add(f.first, "llvm-dwarfdump --verify: " + part.substr(error == std::string::npos ? 0 : error, 400));
+    }
+}
+
 void check_program(const e2e::Kit& kit, const std::string& root, const Program& p, int type, Report& report) {
     const std::string where = p.name + (type == 3 ? " hcs12x" : " hcs12");
     const std::string dir = root + "/" + p.name + "_" + std::to_string(type);
@@ -572,6 +594,7 @@ TEST_P(ConverterOracles, EveryEndToEndProgramReadsTheSameInGnuTools) {
     size_t checked = 0;
     for (size_t i = size_t(GetParam()); i < cases.size(); i += kShards, ++checked)
         check_program(kit, scratch.path(), *cases[i].first, cases[i].second, report);
+    verify_dwarf(report);
     EXPECT_EQ(report.conversions, 2 * checked);
     for (size_t i = 0; i < report.failures.size() && i < 60; ++i)
         ADD_FAILURE() << report.failures[i].where << ": " << report.failures[i].what;
