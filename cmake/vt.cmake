@@ -71,8 +71,12 @@ endfunction()
 
 # Test code is built for a short build rather than for speed: the code under
 # test keeps the build's own optimisation, and the tests' own code is little
-# of their time. Debug builds keep their flags.
-set(VT_TEST_COMPILE_OPTIONS $<$<NOT:$<CONFIG:Debug>>:-Og -g0>)
+# of their time. In the sanitizer build (a Debug build) it is not optimised,
+# and the fuzzers' coverage marks stay out of it.
+set(VT_TEST_COMPILE_OPTIONS $<IF:$<CONFIG:Debug>,-O0,-Og> $<$<NOT:$<CONFIG:Debug>>:-g0>)
+if(VT_FUZZ)
+  list(APPEND VT_TEST_COMPILE_OPTIONS -fno-sanitize=fuzzer-no-link)
+endif()
 
 # Compiling, linking and running a C program with the built kit, as the
 # end-to-end tests, the corpus tests and the benchmarks do it.
