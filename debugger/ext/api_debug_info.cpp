@@ -16,6 +16,7 @@
 #include "debugger/kernel/locations.h"
 #include "debugger/kernel/program_file.h"
 #include "debugger/kernel/program_lookups.h"
+#include "debugger/kernel/target_memory.h"
 #include "debugger/kernel/type_table.h"
 #include "debugger/ui/model/display_settings.h"
 
@@ -466,7 +467,15 @@ int32_t GetEnumValue(const char* variableName, const char* fileName, char* buffe
     std::string expression = fileName != nullptr ? std::string(fileName) + ":" + variableName : variableName;
     int isFloat = 0, integer = 0;
     double real = 0;
-    EvaluateExpression(1, expression.c_str(), &isFloat, &integer, &real);
+    // A file named by its full path is no location the evaluator reads: the
+    // variable found above is read where it lies.
+    if (EvaluateExpression(1, expression.c_str(), &isFloat, &integer, &real) != 0) {
+        switch (v->size) {
+        case 1: integer = static_cast<int8_t>(ReadTargetByte(v->value)); break;
+        case 4: integer = static_cast<int32_t>(ReadTargetLong(v->value)); break;
+        default: integer = static_cast<int16_t>(ReadTargetWord(v->value)); break;
+        }
+    }
     std::string name = "ENUM VALUE OUT OF BOUNDS!!!!";
     if (const StructTypeRecord* tag = v->descriptor.tag)
         for (const VariableRecord& e : tag->members) {

@@ -1,6 +1,7 @@
 // The exported entry points that drive the debugger: commands with their
 // output, runs and steps, the stop flag, the source path, target memory
 // and registers.
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -49,10 +50,13 @@ bool path_has_entry(const std::string& list, const std::string& dir)
     return false;
 }
 
+// The extension's block holds the PC little-endian; the kernel's block
+// keeps every word in the target's order.
 SavedRegisterBlock block_of(const KivSavedRegisters* saved)
 {
     SavedRegisterBlock block{};
     std::memcpy(block.data(), saved, block.size());
+    std::swap(block[10], block[11]);
     return block;
 }
 

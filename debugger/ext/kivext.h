@@ -83,7 +83,8 @@ typedef struct KivSectionInfo {
     char name[16];       /* 14 characters zero-padded, then two zero bytes */
 } KivSectionInfo;
 
-/* The saved register block: 16 bytes, PC little-endian. */
+/* The saved register block: 16 bytes; X, Y and SP in the target's order
+ * (high byte first), the PC little-endian. */
 typedef struct KivSavedRegisters {
     uint8_t a, b, ccr, unused3;
     uint8_t x[2], y[2], sp[2], pc[2];
