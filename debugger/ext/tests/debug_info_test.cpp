@@ -9,6 +9,8 @@
 #include "debugger/ext/tests/ext_fixture.h"
 #include "debugger/kernel/debug_tables.h"
 #include "debugger/kernel/program_lookups.h"
+#include "debugger/kernel/registers.h"
+#include "debugger/kernel/testing/sim_target_layer.h"
 #include "debugger/kernel/tests/load_fixture.h"
 
 namespace {
@@ -158,6 +160,30 @@ TEST_F(DebugInfo, SectionRecords)
         EXPECT_EQ(bytes[26], 0);
         EXPECT_EQ(bytes[27], 0);
     }
+}
+
+// Runs on the simulated chip: the event that stops a run reaches the event
+// functions with its number.
+TEST_F(DebugInfo, EventFunctionsHearOfTheEventThatStoppedARun)
+{
+    SimChip chip(ChipVariant::HCS12);
+    SimContext context;
+    context.bus = &chip;
+    SimTargetLayer sim(chip, context);
+    InstallFrameServices(&sim, &TheKivExtensions());
+    ResetKernel();
+    RefreshRegisters();
+    TheRegisterCache().windef = WINDEF_PPAGE_WINDOW;
+    const std::string full = place("full", "AUTOLOAD");
+    SearchExtensionDir("AUTOLOAD");
+    load();
+    const int32_t event = AddEventByCommand("break add");
+    ASSERT_GT(event, 0);
+    clear_log(full);
+    run("go");
+    EXPECT_EQ(log(full), "status 1;event " + std::to_string(event) + ";status 0;update 4;");
+    ResetKernel();
+    InstallFrameServices(&target, &TheKivExtensions());
 }
 
 }  // namespace
