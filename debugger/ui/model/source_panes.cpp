@@ -69,14 +69,22 @@ const EventRecord* line_event(const SourceFileRecord* file, const std::string& n
         bool same_file = e.file != nullptr ? (e.file == file || e.file->name == name) : false;
         if (!same_file)
             continue;
-        if (e.firstLine == 0 || (static_cast<uint32_t>(line) >= e.firstLine &&
-                                 static_cast<uint32_t>(line) <= std::max(e.firstLine, e.lastLine)))
+        if (covers(e, static_cast<uint32_t>(line)))
             return &e;
     }
     return nullptr;
 }
 
 }  // namespace
+
+bool covers(const EventRecord& e, uint32_t line)
+{
+    if (e.firstLine != 0)
+        return line >= e.firstLine && line <= std::max(e.firstLine, e.lastLine);
+    if (e.function != nullptr)
+        return line >= e.function->firstLine && line <= e.function->lastLine;
+    return true;
+}
 
 SourceViewsUi& ViewsUi() { return *views_ui; }
 void SetViewsUi(SourceViewsUi* ui) { views_ui = ui != nullptr ? ui : &default_ui; }
@@ -316,11 +324,21 @@ void ClearSourceView(SourceView& pane)
     ViewsUi().ViewChanged(pane);
 }
 
+const DebugNode* DisplayPosition(int core)
+{
+    const DebugNode* node = CurrentPositionNode();
+    if (node == nullptr || node->kind == DK_LINE || node->kind == DK_START)
+        return node;
+    // An entry or quit node: the line the program counter stands on.
+    const DebugNode* line = FindLineNodeAtAddress(ReadCorePC(core));
+    return line != nullptr ? line : node;
+}
+
 void FollowProgramCounter(SourceView& pane, int core)
 {
     const uint32_t pc = ReadCorePC(core);
     Views().KivCodeMemUpdate(0);
-    DebugNode* position = CurrentPositionNode();
+    const DebugNode* position = DisplayPosition(core);
     if (!IsSourceBoundary(pc)) {
         if (position == nullptr)
             Ui().SetCaption(caption(""));
@@ -461,7 +479,7 @@ PaintContext MakePaintContext(const SourceView& view)
         return std::make_pair(node->address, node->address != 0);
     };
     // The statement at the program counter, when it lies in this view's file.
-    const DebugNode* position = CurrentPositionNode();
+    const DebugNode* position = DisplayPosition(view.kind == VIEW_MAIN_PANE ? view.core : 0);
     if (position != nullptr && position->text == view.name && !Frame().windows.running &&
         IsSourceBoundary(ReadCorePC(view.kind == VIEW_MAIN_PANE ? view.core : 0))) {
         ctx.pc.line = position->line;

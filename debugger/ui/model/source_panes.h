@@ -91,6 +91,9 @@ void ReloadMissingTexts();
 void ForgetPaneFiles();
 // `ClearSourcePositions`: before a load.
 void ClearSourcePositions();
+// Whether a line event covers the line: its lines, or for an event on a
+// whole function the function's lines.
+bool covers(const EventRecord& event, uint32_t line);
 // The pane-shown flag: cleared by a load.
 bool& MainPaneShown();
 
@@ -99,5 +102,8 @@ bool& MainPaneShown();
 PaintContext MakePaintContext(const SourceView& view);
 // The file record of a view's file, or null.
 SourceFileRecord* ViewFile(const SourceView& view);
+// The position a core's pane shows: the current position, or for an entry
+// or quit node the line node at the program counter.
+const DebugNode* DisplayPosition(int core);
 // The caption part of the position: "file: function(): line".
 std::string PositionTitle(const DebugNode* node);

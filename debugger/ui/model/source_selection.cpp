@@ -38,8 +38,7 @@ const EventRecord* function_event(const SourceView& view, int line)
             continue;
         if (e.file != file && e.file->name != view.name)
             continue;
-        uint32_t l = static_cast<uint32_t>(line);
-        if (e.firstLine == 0 || (l >= e.firstLine && l <= std::max(e.firstLine, e.lastLine)))
+        if (covers(e, static_cast<uint32_t>(line)))
             return &e;
     }
     return nullptr;

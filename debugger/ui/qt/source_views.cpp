@@ -377,7 +377,8 @@ void CommandView::mousePressEvent(QMouseEvent*)
 
 // ------------------------------------------------------------- printing
 
-QtPrintDevice::QtPrintDevice(QPrinter& printer) : printer_(printer) {}
+// The printer's own fixed font.
+QtPrintDevice::QtPrintDevice(QPrinter& printer) : printer_(printer), font_("Courier", 10) {}
 QtPrintDevice::~QtPrintDevice()
 {
     if (painter_ && painter_->isActive())
@@ -392,7 +393,7 @@ bool QtPrintDevice::BeginDocument(std::string_view name)
         painter_.reset();
         return false;
     }
-    painter_->setFont(QFont("Courier", 10));
+    painter_->setFont(font_);
     firstPage_ = true;
     return true;
 }
@@ -401,7 +402,7 @@ int QtPrintDevice::PageHeight() { return printer_.pageLayout().paintRectPixels(p
 
 int QtPrintDevice::LineHeight()
 {
-    const QFontMetrics m(painter_->font(), &printer_);
+    const QFontMetrics m(font_, &printer_);
     return m.height() + m.leading();
 }
 
@@ -416,7 +417,7 @@ bool QtPrintDevice::StartPage()
 
 void QtPrintDevice::DrawLine(int y, std::string_view text)
 {
-    const QFontMetrics m(painter_->font(), &printer_);
+    const QFontMetrics m(font_, &printer_);
     // Tabs every 4 widest characters, expanded here.
     QString line;
     for (char c : text) {

@@ -88,6 +88,7 @@ public:
 
 private:
     QPrinter& printer_;
+    QFont font_;
     std::unique_ptr<QPainter> painter_;
     bool firstPage_ = true;
 };

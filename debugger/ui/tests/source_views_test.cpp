@@ -122,8 +122,9 @@ TEST_F(CommandWindowTest, OutputLinesAndTheResetOfTheText)
     while (TheCommandWindow().lines.size() > 1 || written == 0) {
         WriteCommandText("x\n");
         written += 2;
-        if (written % 4096 == 0)
+        if (written % 4096 == 0) {
             ASSERT_LT(CommandWindowText().size(), COMMAND_TEXT_LIMIT);
+        }
         if (written > COMMAND_TEXT_LIMIT)
             break;
         if (TheCommandWindow().outputCount == 2 && written > 2)
