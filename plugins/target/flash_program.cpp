@@ -214,10 +214,18 @@ uint8_t ComputedDivider(int32_t speed_code)
         f /= 8;
     }
     int64_t d = (f / 200000) & 0x3F;
-    // The flash clock must not pass 200 kHz: a larger divider where the
-    // first one falls short, as far as the six bits reach.
+    // The flash clock must not pass 200 kHz: where the first divider falls
+    // short, a larger one as far as the six bits reach, and beyond them the
+    // prescaler as well.
     while (f / (d + 1) > 200000 && d < 0x3F)
         ++d;
+    if (f / (d + 1) > 200000 && !prescaler) {
+        prescaler = 0x40;
+        f /= 8;
+        d = std::min<int64_t>(f / 200000, 0x3F);
+        while (f / (d + 1) > 200000 && d < 0x3F)
+            ++d;
+    }
     return static_cast<uint8_t>(prescaler | d);
 }
 
@@ -396,7 +404,8 @@ void ProgramFile(std::FILE* file, bool paged, std::optional<AddressWindow> windo
             break;
         }
         const char type = line.size() > 1 ? line[1] : '\0';
-        if (type == '0')
+        // The header and the count records carry nothing to program.
+        if (type == '0' || type == '5' || type == '6')
             continue;
         if (type == '7' || type == '8' || type == '9')
             break;
