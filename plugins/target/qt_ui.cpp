@@ -182,7 +182,7 @@ private:
         }
         case ControlKind::Edit: {
             auto* edit = new QLineEdit(text);
-            QObject::connect(edit, &QLineEdit::textEdited,
+            QObject::connect(edit, &QLineEdit::textChanged,
                              [this, id](const QString& now) { model_.set_text(id, now.toStdString()); });
             w = edit;
             break;
