@@ -38,7 +38,7 @@ struct EntryGroup {
 
 // The entry points the plug-in calls, typed. The host's:
 using GetTextFn = const char* (*)();      // GetINIFileName, GetKivDir
-using CursorFn = void* (*)();             // CursorWait, CursorStd
+using CursorFn = void (*)();              // CursorWait, CursorStd
 using IntFn = int32_t (*)();              // CheckForStop, GetStopFlag, GetCommSpeed, IsFastCable
 using SetStopFlagFn = int32_t (*)(int32_t);
 using NotifyFn = void (*)();              // NotifyBkptChanged

@@ -3,10 +3,12 @@
 // help requests go.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <dlfcn.h>
 #include <filesystem>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include "plugins/keywords/keyword_tables.h"
 #include "plugins/keywords/mnemlist.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/spawn.h"
 
 namespace {
 
@@ -241,18 +244,16 @@ TEST_F(KeywordHelp, MnemonicsOpenTheirProcessorPage)
 
 TEST(KeywordLibrary, ExportsItsFourNamesAndTheSameTexts)
 {
-    const std::string command = std::string("nm -D --defined-only ") + MNEMLIST_LIBRARY;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
+    int status = -1;
+    std::istringstream lines(test_support::capture({"nm", "-D", "--defined-only", MNEMLIST_LIBRARY}, &status));
+    ASSERT_EQ(status, 0);
     std::set<std::string> defined;
-    char line[512];
-    while (std::fgets(line, sizeof line, pipe)) {
+    for (std::string line; std::getline(lines, line);) {
         char type = 0;
         char name[400] = {};
-        if (std::sscanf(line, "%*s %c %399s", &type, name) == 2)
+        if (std::sscanf(line.c_str(), "%*s %c %399s", &type, name) == 2)
             defined.insert(name);
     }
-    ASSERT_EQ(::pclose(pipe), 0);
     EXPECT_EQ(defined, (std::set<std::string>{"getDirectives", "getMnemonics", "isADirective", "isMnemonic"}));
 
     void* library = ::dlopen(MNEMLIST_LIBRARY, RTLD_NOW | RTLD_LOCAL);

@@ -29,16 +29,8 @@ std::string Text(const char* name, std::initializer_list<long> values)
 namespace host_fns {
 const char* GetINIFileName() { return the_host.ini_name.c_str(); }
 const char* GetKivDir() { return the_host.kiv_dir.c_str(); }
-void* CursorWait()
-{
-    ++the_host.cursor_waits;
-    return nullptr;
-}
-void* CursorStd()
-{
-    ++the_host.cursor_stds;
-    return nullptr;
-}
+void CursorWait() { ++the_host.cursor_waits; }
+void CursorStd() { ++the_host.cursor_stds; }
 int32_t CheckForStop()
 {
     ++the_host.checks;

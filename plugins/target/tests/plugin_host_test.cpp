@@ -21,12 +21,14 @@
 #include <filesystem>
 #include <functional>
 #include <set>
+#include <sstream>
 #include <string>
 
 #include "bdmpod/core/bdmpod.h"
 #include "plugins/target/target_plugin.h"
 #include "plugins/target/tests/srec_maker.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/spawn.h"
 
 namespace {
 
@@ -41,8 +43,8 @@ int breakpoint_notes = 0;
 extern "C" {
 const char* GetINIFileName() { return "KIVDEBUG.INI"; }
 const char* GetKivDir() { return host_dir.c_str(); }
-void* CursorWait() { return nullptr; }
-void* CursorStd() { return nullptr; }
+void CursorWait() {}
+void CursorStd() {}
 int32_t CheckForStop()
 {
     QCoreApplication::processEvents();
@@ -90,19 +92,16 @@ namespace {
 
 std::set<std::string> ExportedNames(const char* library)
 {
-    const std::string command = std::string("nm -D --defined-only ") + library;
-    FILE* pipe = ::popen(command.c_str(), "r");
+    int status = -1;
+    std::istringstream lines(test_support::capture({"nm", "-D", "--defined-only", library}, &status));
     std::set<std::string> defined;
-    if (!pipe)
-        return defined;
-    char line[512];
-    while (std::fgets(line, sizeof line, pipe)) {
+    EXPECT_EQ(status, 0) << library;
+    for (std::string line; std::getline(lines, line);) {
         char type = 0;
         char name[400] = {};
-        if (std::sscanf(line, "%*s %c %399s", &type, name) == 2)
+        if (std::sscanf(line.c_str(), "%*s %c %399s", &type, name) == 2)
             defined.insert(name);
     }
-    ::pclose(pipe);
     return defined;
 }
 
