@@ -30,6 +30,8 @@ const ProtectionLists kProtectionLists[4] = {
     {268, 266, {"2k (33:B800-33:BFFF)", "4k (33:B000-33:BFFF)", "8k (33:A000-33:BFFF)", "16k (33:8000-33:BFFF)"},
      {"512b (32:8000-32:81FF)", "1k (32:8000-32:83FF)", "2k (32:8000-32:87FF)", "4k (32:8000-32:8FFF)"}},
 };
+// The size of a page, of the window and of each fixed page.
+const uint32_t kPageBytes = 0x4000;
 // The first page of each block, block 0 first.
 const uint8_t kBlockPages[4] = {0x3C, 0x38, 0x34, 0x30};
 // The erase boxes of blocks 0 to 3.
@@ -187,8 +189,8 @@ void RedrawProgress()
 {
     if (!progress.dialog)
         return;
-    const double part = progress.file_size ? static_cast<double>(progress.bytes_read) / progress.file_size : 1.0;
-    progress.dialog->set_progress(255, part);
+    const double fraction = progress.file_size ? static_cast<double>(progress.bytes_read) / progress.file_size : 1.0;
+    progress.dialog->set_progress(255, fraction);
     Ui().Refresh(*progress.dialog);
 }
 
@@ -353,8 +355,8 @@ bool ProgramArea(std::vector<uint8_t> bytes, uint32_t paged_address, const uint8
     WriteByte(RegisterBase() + kFprot, protection[block]);
 
     bool ok = true;
-    for (size_t offset = 0; offset < bytes.size(); offset += kPieceBytes) {
-        const size_t count = std::min(kPieceBytes, bytes.size() - offset);
+    for (size_t offset = 0; offset < bytes.size(); offset += kChunkBytes) {
+        const size_t count = std::min(kChunkBytes, bytes.size() - offset);
         const uint16_t at = static_cast<uint16_t>(window + offset);
         WriteByte(RegisterBase() + kFcnfg, block);
         const uint8_t parameters[6] = {static_cast<uint8_t>(RegisterBase() >> 8), static_cast<uint8_t>(RegisterBase()),
@@ -434,9 +436,17 @@ void ProgramFile(std::FILE* file, bool paged, std::optional<AddressWindow> windo
                 kept.push_back(record->bytes[i]);
             }
         }
+        // A record may run across a 16 KB page: the bytes of each page go
+        // through that page's window, block and protection.
         bool ok = true;
-        if (!kept.empty())
-            ok = ProgramArea(kept, paged ? first : FoldPhysical(first), protection);
+        for (size_t at = 0; ok && at < kept.size();) {
+            const uint32_t address = first + static_cast<uint32_t>(at);
+            const size_t run = std::min<size_t>(kept.size() - at, kPageBytes - (address & (kPageBytes - 1)));
+            const auto begin = kept.begin() + static_cast<std::ptrdiff_t>(at);
+            ok = ProgramArea(std::vector<uint8_t>(begin, begin + static_cast<std::ptrdiff_t>(run)),
+                             paged ? address : FoldPhysical(address), protection);
+            at += run;
+        }
         total += static_cast<unsigned>(kept.size());
         if (progress.dialog) {
             progress.dialog->set_text(256, Format("%i", total));

@@ -20,7 +20,7 @@ namespace wq384 {
 inline constexpr uint32_t kPpage = 0x0030;
 inline constexpr uint32_t kFclkdiv = 0x100, kFcnfg = 0x103, kFprot = 0x104;  // from the register base
 inline constexpr uint32_t kEraseEntry = 0x120, kParameters = 0x200, kData = 0x206;  // from the RAM start
-inline constexpr size_t kPieceBytes = 512;
+inline constexpr size_t kChunkBytes = 512;
 
 // The protection byte of a block from the positions chosen in its "High"
 // and "Low" lists (0 for "None").

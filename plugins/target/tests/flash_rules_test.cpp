@@ -184,7 +184,7 @@ TEST_F(FlashRules, PhysicalAddressesFoldAndUnpagedOnesUseBlockZero)
     for (const std::string& entry : plugin_test::Pod().log)
         if (entry.rfind("write(259,", 0) == 0 || entry.rfind("write(260,", 0) == 0)
             selects.push_back(entry);
-    // FCNFG and FPROT of each area (FCNFG again before each piece): pages
+    // FCNFG and FPROT of each area (FCNFG again before each chunk): pages
     // 0x3F and 0x30, then the fixed pages at 0xC000 and 0x4000 in block 0
     // with block 0's protection.
     const std::vector<std::string> expected = {

@@ -97,6 +97,33 @@ TEST_F(FlashOnChip, PagedAndPhysicalImagesLandInTheirPages)
     EXPECT_EQ(Flash(0x3D, 0x8100, f.size()), f);
 }
 
+TEST_F(FlashOnChip, ARecordAcrossAPageGoesToBothPages)
+{
+    // Physical 0xC3FF8: the last 8 bytes of page 0x30 and the first 8 of
+    // page 0x31; physical 0xCFFFC: the end of block 3 (page 0x33) and the
+    // start of block 2 (page 0x34). Unpaged 0x7FFC: the end of the fixed
+    // page 0x3E, then the window's page.
+    const auto a = Pattern(16, 0x11), b = Pattern(8, 0x22), c = Pattern(8, 0x33);
+    write_data_byte(0x30, 0x3C);
+    ASSERT_EQ(Program(SRecord(2, 0xC3FF8, a) + SRecord(2, 0xCFFFC, b) + SRecord(1, 0x7FFC, c) + SRecord(9, 0, {}),
+                      false,
+                      [](DialogModel& m) {
+                          m.set_checked(287);
+                          m.set_checked(285);
+                          m.set_checked(284);
+                      }),
+              1);
+    EXPECT_TRUE(Boxes().empty()) << Boxes()[0];
+    EXPECT_EQ(Flash(0x30, 0xBFF8, 8), std::vector<uint8_t>(a.begin(), a.begin() + 8));
+    EXPECT_EQ(Flash(0x31, 0x8000, 8), std::vector<uint8_t>(a.begin() + 8, a.end()));
+    EXPECT_EQ(Flash(0x33, 0xBFFC, 4), std::vector<uint8_t>(b.begin(), b.begin() + 4));
+    EXPECT_EQ(Flash(0x34, 0x8000, 4), std::vector<uint8_t>(b.begin() + 4, b.end()));
+    EXPECT_EQ(Flash(0x3E, 0xBFFC, 4), std::vector<uint8_t>(c.begin(), c.begin() + 4));
+    EXPECT_EQ(Flash(0x3C, 0x8000, 4), std::vector<uint8_t>(c.begin() + 4, c.end()));
+    // Nothing spilled into the fixed page at 0xC000.
+    EXPECT_EQ(Flash(0x3F, 0xC000, 8), std::vector<uint8_t>(8, 0xFF));
+}
+
 TEST_F(FlashOnChip, UnpagedAddressesTakeBlockZerosProtection)
 {
     // Block 3's high area protected: an unpaged vector area must still be
