@@ -40,6 +40,29 @@ const RoutineFileSpec pflash = {"pflash.sr", 0x200, 'U', "INVALID RAM ADDRESS or
 const RoutineFileSpec pe2prom = {"pe2prom.sr", 0x200, 'U', "INVALID RAM ADDRESS OR .SR FILE OUTDATED ",
                                  "PE2PROM.SR: ", true, false, false};
 
+// What the chip holds after a good flash area, for the next area of the
+// same run (the load path's further writes of a block, the dialog's further
+// records: load 0, the routine loaded before): FCNFG and FPROT as written
+// for that block, and PPAGE put back to a page that is known when an area
+// in the program window read it. Nothing but the routine ran since, and it
+// changes neither; loading a routine, an erase or a failure forgets it.
+struct OpenArea {
+    bool valid = false;
+    int block = 0;
+    uint8_t protection = 0;
+    bool ppageKnown = false;
+    uint8_t ppage = 0;
+};
+OpenArea open_area;
+
+void forget_open_area() { open_area = OpenArea{}; }
+
+bool in_program_window(uint32_t paged)
+{
+    const uint16_t cpu = CpuOf(paged);
+    return cpu >= 0x8000 && cpu <= 0xBFFF;
+}
+
 std::string page_text(const char* format, unsigned page)
 {
     char text[96];
@@ -57,6 +80,7 @@ int load_eeprom_routine()
 
 int erase_flash_block(const Hcs12FlashLayout& layout, uint8_t page, uint8_t protection)
 {
+    forget_open_area();
     if (!Hcs12LoadFlashRoutine()) {
         ReportTargetError({"Can't Load Flash Programs in RAM "});
         return 0;
@@ -284,6 +308,7 @@ std::vector<std::string> Hcs12ProtectionList(const Hcs12FlashLayout& layout, int
 
 int Hcs12LoadFlashRoutine()
 {
+    forget_open_area();
     if (!LoadRamRoutine(pflash))
         return 0;
     RegisterWrite(FCLKDIV, Hcs12ClockDivider());
@@ -317,13 +342,28 @@ int Hcs12ProgramFlashArea(const Hcs12FlashLayout& layout, std::span<const uint8_
         return 0;
     }
     const AlignedArea area = AlignToWords(data, address, true);
-    const uint8_t old = ReadPpageRegister();
     const int block = Hcs12BlockOfAddress(layout, area.address);
+    const uint8_t prot =
+        static_cast<size_t>(block) < protection.size() ? protection[static_cast<size_t>(block)] : OPEN;
     const bool blocks = layout.blockMask != 0;
+    const bool going_on = !load && open_area.valid && open_area.block == block && open_area.protection == prot;
+    // PPAGE places only the program window: an area outside it (the fixed
+    // pages at 0x4000 and 0xC000) leaves it alone.
+    const bool window = in_program_window(area.address);
+    // The page to put back: known from the area before, else read.
+    bool ppage_known = going_on && open_area.ppageKnown;
+    uint8_t ppage = open_area.ppage;
+    if (window && !ppage_known) {
+        ppage = ReadPpageRegister();
+        ppage_known = true;
+    }
+    forget_open_area();
     if (blocks)
         RegisterWrite(FCNFG, static_cast<uint8_t>(block));
-    WritePpageRegister(PageOf(area.address));
-    RegisterWrite(FPROT, static_cast<size_t>(block) < protection.size() ? protection[static_cast<size_t>(block)] : OPEN);
+    if (window)
+        WritePpageRegister(PageOf(area.address));
+    if (!going_on)
+        RegisterWrite(FPROT, prot);
     // FCNFG again before each piece but the first, written just above.
     bool first = true;
     const int result = program_pieces(area, address, "Time Out on Flash Programming. Aborting ... ",
@@ -332,7 +372,10 @@ int Hcs12ProgramFlashArea(const Hcs12FlashLayout& layout, std::span<const uint8_
                                               RegisterWrite(FCNFG, static_cast<uint8_t>(block));
                                           first = false;
                                       });
-    WritePpageRegister(old);
+    if (window)
+        WritePpageRegister(ppage);
+    if (result)
+        open_area = OpenArea{true, block, prot, ppage_known, ppage};
     return result;
 }
 

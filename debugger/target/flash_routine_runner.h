@@ -56,7 +56,8 @@ void RegisterWrite(uint16_t offset, uint8_t value);
 uint8_t RegisterRead(uint16_t offset);
 // The stack operand of a routine's first instruction: RAMFORPROG + 0x37E.
 void RoutineWriteStack(uint16_t operandOffset);
-// Register A after the run: the register cache reloaded from the target.
+// Register A after the run: the CPU registers of the cache reloaded from
+// the target (0xFF when they cannot be read).
 uint8_t RoutineResultA();
 
 // A piece of an area: its paged address and where its bytes lie in the data.

@@ -2,9 +2,11 @@
 // (built into the program directory) loaded through the target layer, the
 // pod library and the simulated USB pod into a simulated chip of that
 // family, whose controllers they program register by register.
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -560,5 +562,68 @@ TEST_F(FlashTest, TheA4DialogStartsFromTheProgrammersSettingsFile)
     EXPECT_EQ(s.file, "board.s19");
     EXPECT_TRUE(s.erase[0]);  // "Erase Flash" checked
 }
+
+
+// A load's further 512-byte writes of a block reuse what the chip holds: the
+// routine, FCNFG and FPROT, the page put back, and, when the routine stopped
+// in front of a branch to its entry (the kit's "pflash.sr"), the registers:
+// such a run starts with no register written. A routine without that branch
+// gets its PC written for every piece. Either way the image is programmed
+// and the user's page is back in PPAGE.
+class FurtherPiecesTest : public FlashTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(FurtherPiecesTest, ALoadsFurtherWritesProgramTheImageAndPutThePageBack)
+{
+    const bool branch_kept = GetParam();
+    host.set("OPTIONS", "ERASEFLASHONLOAD", "YES");
+    host.set("OPTIONS", "RESETONLOAD", "NO");
+    SimPodRack::Unit& unit = chip_pod("DP256", 0x2000);
+    if (!branch_kept) {
+        // The kit's routine with its branch after the good stop replaced by NOPs.
+        std::ifstream in(std::string(VT_BIN_DIR) + "/pflash.sr");
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        RoutineFileRead read = read_routine_file(text);
+        ASSERT_FALSE(read.error);
+        int replaced = 0;
+        for (RoutineRecord& r : read.records)
+            for (size_t i = 0; i + 2 < r.data.size(); ++i)
+                if (r.data[i] == 0x00 && r.data[i + 1] == 0x18 && r.data[i + 2] == 0x20 && i + 4 < r.data.size()) {
+                    std::fill_n(r.data.begin() + static_cast<long>(i) + 1, 4, uint8_t{0xA7});
+                    ++replaced;
+                }
+        ASSERT_EQ(replaced, 1);
+        std::ofstream((dir.path() / "pflash.sr").string()) << write_routine_file(read.records, "pflash.sr");
+        SetFlashRoutineDirectory(dir.path().string());
+    }
+    WritePpageRegister(0x35);
+    unit.core.keep_log = true;
+    const std::vector<Area> blocks = {{0x3C8000, 3 * 512}, {0x4000, 2 * 512}};
+    BeginProgramLoad();
+    for (const Area& b : blocks) {
+        SetNewBlockFlag();
+        for (size_t done = 0; done < b.count; done += 512) {
+            std::vector<uint8_t> data(512);
+            for (size_t i = 0; i < data.size(); ++i)
+                data[i] = image_byte(b.paged + static_cast<uint32_t>(done + i));
+            ASSERT_EQ(WriteLoadMemory(data, b.paged + static_cast<uint32_t>(done)), 1) << frame.output;
+        }
+    }
+    EndProgramLoad();
+    EXPECT_TRUE(frame.errorBoxes.empty()) << frame.errorBoxes.front();
+    for (const Area& b : blocks)
+        for (size_t i = 0; i < b.count; ++i)
+            ASSERT_EQ(unit.target.chip().read_paged(b.paged + static_cast<uint32_t>(i)),
+                      image_byte(b.paged + static_cast<uint32_t>(i)))
+                << std::hex << b.paged + i;
+    EXPECT_EQ(ReadPpageRegister(), 0x35);
+    // WRITE_PC: one for each of the four blocks' erase runs, then one for
+    // each block's first piece, or for every piece without the branch.
+    const auto pc_writes = std::count_if(unit.core.log.begin(), unit.core.log.end(),
+                                         [](const std::vector<uint8_t>& c) { return !c.empty() && c[0] == 0x43; });
+    EXPECT_EQ(pc_writes, branch_kept ? 4 + 2 : 4 + 5);
+}
+
+INSTANTIATE_TEST_SUITE_P(Routines, FurtherPiecesTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "KitRoutine" : "RoutineWithoutTheBranch"; });
 
 }  // namespace

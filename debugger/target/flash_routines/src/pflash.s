@@ -82,6 +82,9 @@ p_check:
 p_done:
 	clra
 	bgnd
+	; resumed after a good run, the routine starts again at its entry:
+	; the debugger's next piece needs no register written
+	lbra	program
 p_differs:
 	ldaa	#1
 	bgnd
