@@ -87,6 +87,9 @@ bool chip_fits_load()
         return true;
     uint8_t id[2] = {0xFF, 0xFF};
     if (ReadTargetMemory(id, o.regBase + 0x1A)) {
+        // The HCS12X family (0xC0 and above) has registers up to 0x7FF:
+        // its EEPROM starts above them.
+        SetChipRegisterSize(id[0] >= 0xC0 && id[0] != 0xFF ? 0x800 : 0);
         const std::string models = ModelsOfPartFamily(id[0]);
         if (!models.empty() && id[0] != row->partFamily) {
             char text[192];
