@@ -78,10 +78,12 @@ int load_eeprom_routine()
     return 1;
 }
 
-int erase_flash_block(const Hcs12FlashLayout& layout, uint8_t page, uint8_t protection)
+// `load`: the routine is loaded first; a further block of the same list
+// runs the routine the block before loaded (nothing else ran since).
+int erase_flash_block(const Hcs12FlashLayout& layout, uint8_t page, uint8_t protection, bool load = true)
 {
     forget_open_area();
-    if (!Hcs12LoadFlashRoutine()) {
+    if (load && !Hcs12LoadFlashRoutine()) {
         ReportTargetError({"Can't Load Flash Programs in RAM "});
         return 0;
     }
@@ -127,9 +129,11 @@ int erase_eeprom_all()
 }
 
 // Pieces of 512 bytes: REGBASE, CPU address and word count at + 0x200, the
-// bytes at + 0x206, the result in A. `before` runs before each piece.
+// bytes at + 0x206, the result in A (for flash, told in the parameter
+// block when the routine does). `before` runs before each piece.
 template <typename Before>
-int program_pieces(const AlignedArea& area, uint32_t areaStart, const char* timeout, const char* error, Before before)
+int program_pieces(const AlignedArea& area, uint32_t areaStart, bool flash, const char* timeout, const char* error,
+                   Before before)
 {
     for (const FlashPiece& p : CutIntoPieces(area.address, area.data.size(), PIECE, false)) {
         before();
@@ -147,7 +151,7 @@ int program_pieces(const AlignedArea& area, uint32_t areaStart, const char* time
         RoutineWrite(BLOCK, block);
         if (!RunRamRoutine({0x000, false, 5, timeout}))
             return 0;
-        if (RoutineResultA() != 0) {
+        if ((flash ? RoutineProgramResult(BLOCK + 4, words[2], 0x000) : RoutineResultA()) != 0) {
             ReportTargetError({error, "in area ", page_text("0x%x", areaStart)});
             return 0;
         }
@@ -163,7 +167,7 @@ int program_eeprom_area(std::span<const uint8_t> data, uint32_t address, int loa
     }
     const AlignedArea area = AlignToWords(data, address, false);
     RegisterWrite(EPROT, 0x88);
-    return program_pieces(area, address, "Time Out on EEPROM Programming. Aborting ... ",
+    return program_pieces(area, address, false, "Time Out on EEPROM Programming. Aborting ... ",
                           " Error While Programming EEPROM ", [] {});
 }
 
@@ -323,13 +327,15 @@ int Hcs12EraseFlashBlocks(const Hcs12FlashLayout& layout, std::span<const bool> 
     int order[4] = {0, 1, 2, 3};
     if (&layout == &E256)
         order[0] = 1, order[1] = 0;
+    bool load = true;
     for (int i = 0; i < layout.blocks; ++i) {
         const int block = order[i];
         if (static_cast<size_t>(block) >= boxes.size() || !boxes[static_cast<size_t>(block)])
             continue;
         const uint8_t prot = static_cast<size_t>(block) < protection.size() ? protection[static_cast<size_t>(block)] : OPEN;
-        if (!erase_flash_block(layout, layout.erasePage[static_cast<size_t>(block)], prot))
+        if (!erase_flash_block(layout, layout.erasePage[static_cast<size_t>(block)], prot, load))
             return 0;
+        load = false;
     }
     return 1;
 }
@@ -358,18 +364,23 @@ int Hcs12ProgramFlashArea(const Hcs12FlashLayout& layout, std::span<const uint8_
         ppage_known = true;
     }
     forget_open_area();
-    if (blocks)
+    // FCNFG before each piece, unless the run before was the kit's routine
+    // (it told its result in RAM), which leaves the block selected.
+    auto select_block = [&] {
+        if (blocks && !RoutineReportedInRam())
+            RegisterWrite(FCNFG, static_cast<uint8_t>(block));
+    };
+    if (blocks && !going_on)
         RegisterWrite(FCNFG, static_cast<uint8_t>(block));
     if (window)
         WritePpageRegister(PageOf(area.address));
     if (!going_on)
         RegisterWrite(FPROT, prot);
-    // FCNFG again before each piece but the first, written just above.
     bool first = true;
-    const int result = program_pieces(area, address, "Time Out on Flash Programming. Aborting ... ",
+    const int result = program_pieces(area, address, true, "Time Out on Flash Programming. Aborting ... ",
                                       " Error While Programming Flash ", [&] {
-                                          if (blocks && !first)
-                                              RegisterWrite(FCNFG, static_cast<uint8_t>(block));
+                                          if (!first || going_on)
+                                              select_block();
                                           first = false;
                                       });
     if (window)

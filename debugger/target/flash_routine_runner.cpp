@@ -27,6 +27,9 @@ bool routine_directory_set = false;
 // CPU address where its last run stopped, while the registers show it.
 std::vector<std::pair<uint32_t, std::vector<uint8_t>>> loaded_runs;
 std::optional<uint16_t> stopped_at;
+// A program run's result came from RAM: of the CPU registers in the cache
+// only the PC and A are the target's.
+bool registers_unsettled = false;
 
 std::optional<uint8_t> routine_byte(uint32_t offset)
 {
@@ -225,6 +228,7 @@ void RoutineWriteStack(uint16_t operandOffset) { RoutineWriteWord(operandOffset,
 // run and puts the old page back itself. A failed read is no result.
 uint8_t RoutineResultA()
 {
+    registers_unsettled = false;
     if (!Connection().connected)
         return 0xFF;
     int32_t pc = 0;
@@ -242,6 +246,30 @@ uint8_t RoutineResultA()
     SetCachedRegister(REG_B, b);
     stopped_at = static_cast<uint16_t>(pc);
     return a;
+}
+
+uint8_t RoutineProgramResult(uint16_t countOffset, uint16_t count, uint16_t entry)
+{
+    if (!Connection().connected)
+        return 0xFF;
+    const auto stop = static_cast<uint16_t>(Pod().read_data_word(static_cast<int32_t>(ram(countOffset))));
+    if (Pod().check_cable_error() == 0 && stop != count && branches_to(stop, ram(entry))) {
+        SetCachedRegister(REG_PC, stop);
+        SetCachedRegister(REG_A, 0);
+        stopped_at = stop;
+        registers_unsettled = true;
+        return 0;
+    }
+    return RoutineResultA();
+}
+
+bool RoutineReportedInRam() { return registers_unsettled; }
+
+void SettleRoutineRegisters()
+{
+    if (registers_unsettled)
+        RoutineResultA();
+    stopped_at.reset();
 }
 
 std::vector<FlashPiece> CutIntoPieces(uint32_t address, size_t count, size_t size, bool rows)

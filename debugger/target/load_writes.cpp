@@ -12,6 +12,7 @@
 #include "debugger/target/chip_models.h"
 #include "debugger/target/connection.h"
 #include "debugger/target/flash_dispatch.h"
+#include "debugger/target/flash_routine_runner.h"
 #include "debugger/target/memory_access.h"
 #include "debugger/target/srecord_fields.h"
 #include "debugger/target/target_host.h"
@@ -131,7 +132,7 @@ int not_motorola()
 
 void BeginProgramLoad() { load_start = true; }
 void BeginObjectLoad() { load_start = true; }
-void EndProgramLoad() {}
+void EndProgramLoad() { SettleRoutineRegisters(); }
 void SetNewBlockFlag() { new_block = true; }
 bool LoadBlockIsFlash() { return flash_block; }
 bool LoadBlockIsEeprom() { return eeprom_block; }

@@ -20,6 +20,7 @@
 #include "debugger/target/flash_routines/routine_file.h"
 #include "debugger/target/load_writes.h"
 #include "debugger/target/memory_access.h"
+#include "debugger/target/pod_library.h"
 #include "debugger/target/tests/target_fixture.h"
 #include "sim/sim_models.h"
 
@@ -567,9 +568,13 @@ TEST_F(FlashTest, TheA4DialogStartsFromTheProgrammersSettingsFile)
 // A load's further 512-byte writes of a block reuse what the chip holds: the
 // routine, FCNFG and FPROT, the page put back, and, when the routine stopped
 // in front of a branch to its entry (the kit's "pflash.sr"), the registers:
-// such a run starts with no register written. A routine without that branch
-// gets its PC written for every piece. Either way the image is programmed
-// and the user's page is back in PPAGE.
+// such a run starts with no register written, and its result is one word
+// the routine left in RAM in place of the registers read back, with FCNFG
+// not written again. A routine without that branch gets its PC written and
+// the registers read for every piece. Either way the image is programmed,
+// the user's page is back in PPAGE, the register cache holds the target's
+// registers after the load, and the erase of the four blocks loaded the
+// routine once.
 class FurtherPiecesTest : public FlashTest, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(FurtherPiecesTest, ALoadsFurtherWritesProgramTheImageAndPutThePageBack)
@@ -584,13 +589,18 @@ TEST_P(FurtherPiecesTest, ALoadsFurtherWritesProgramTheImageAndPutThePageBack)
         const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         RoutineFileRead read = read_routine_file(text);
         ASSERT_FALSE(read.error);
-        int replaced = 0;
+        // The routine's bytes in file order, whatever record holds them.
+        std::vector<uint8_t*> bytes;
         for (RoutineRecord& r : read.records)
-            for (size_t i = 0; i + 2 < r.data.size(); ++i)
-                if (r.data[i] == 0x00 && r.data[i + 1] == 0x18 && r.data[i + 2] == 0x20 && i + 4 < r.data.size()) {
-                    std::fill_n(r.data.begin() + static_cast<long>(i) + 1, 4, uint8_t{0xA7});
-                    ++replaced;
-                }
+            for (uint8_t& b : r.data)
+                bytes.push_back(&b);
+        int replaced = 0;
+        for (size_t i = 0; i + 4 < bytes.size(); ++i)
+            if (*bytes[i] == 0x00 && *bytes[i + 1] == 0x18 && *bytes[i + 2] == 0x20) {
+                for (size_t k = 1; k <= 4; ++k)
+                    *bytes[i + k] = 0xA7;
+                ++replaced;
+            }
         ASSERT_EQ(replaced, 1);
         std::ofstream((dir.path() / "pflash.sr").string()) << write_routine_file(read.records, "pflash.sr");
         SetFlashRoutineDirectory(dir.path().string());
@@ -621,6 +631,29 @@ TEST_P(FurtherPiecesTest, ALoadsFurtherWritesProgramTheImageAndPutThePageBack)
     const auto pc_writes = std::count_if(unit.core.log.begin(), unit.core.log.end(),
                                          [](const std::vector<uint8_t>& c) { return !c.empty() && c[0] == 0x43; });
     EXPECT_EQ(pc_writes, branch_kept ? 4 + 2 : 4 + 5);
+    auto count = [&](std::initializer_list<uint8_t> head) {
+        return std::count_if(unit.core.log.begin(), unit.core.log.end(), [&](const std::vector<uint8_t>& c) {
+            return c.size() >= head.size() && std::equal(head.begin(), head.end(), c.begin());
+        });
+    };
+    // READ_PC: the erase runs', then each piece's without the branch, or
+    // one when the load ends with the kit's routine.
+    EXPECT_EQ(count({0x63}), branch_kept ? 4 + 1 : 4 + 5);
+    // FCNFG (0x103): four erases, then each block's first piece, or every
+    // piece without the branch.
+    EXPECT_EQ(count({0xC0, 0x01, 0x03}), branch_kept ? 4 + 2 : 4 + 5);
+    // The routine file into RAM (a block write at RAMFORPROG - 2): once
+    // for the erase, once for each block's first write.
+    EXPECT_EQ(count({0x07, 0x04, 0x1F, 0xFE}), 1 + 2);
+    int32_t pc = 0;
+    uint16_t sp = 0, x = 0, y = 0, ccr = 0;
+    uint8_t a = 0, b = 0;
+    Pod().get_cpu_values(&pc, &sp, &x, &y, &ccr, &a, &b);
+    EXPECT_EQ(GetCachedRegister(REG_PC), static_cast<uint32_t>(pc) & 0xFFFF);
+    EXPECT_EQ(GetCachedRegister(REG_X), x);
+    EXPECT_EQ(GetCachedRegister(REG_Y), y);
+    EXPECT_EQ(GetCachedRegister(REG_A), a);
+    EXPECT_EQ(GetCachedRegister(REG_B), b);
 }
 
 INSTANTIATE_TEST_SUITE_P(Routines, FurtherPiecesTest, ::testing::Bool(),
