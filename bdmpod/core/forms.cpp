@@ -58,7 +58,16 @@ int32_t RunForm(FormModel& form)
     if (host == nullptr)
         return 0;
     form.modal_result = 0;
-    return host->RunModal(form);
+    form.visible = true;
+    int32_t result = 0;
+    try {
+        result = host->RunModal(form);
+    } catch (...) {
+        form.visible = false;
+        throw;
+    }
+    form.visible = false;
+    return result;
 }
 
 void ProcessFormMessages()

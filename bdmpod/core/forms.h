@@ -67,6 +67,7 @@ public:
     int32_t modal_result = 0;
     bool visible = false;
     int32_t colour = 0;  // 0 the button face, 1 green, 2 maroon
+    int32_t default_button = -1;  // the button Enter presses
 
     // The form is shown (OnShow) and closed (OnClose, whatever closed it).
     virtual void Show() {}
@@ -75,8 +76,13 @@ public:
     void Click(int32_t id);
     // A control's state changed (selection, text, check): its handler.
     void Changed(int32_t id) { OnChange(id); }
-    // The window's close box.
+    // The window's close box, and Enter (the default button's click).
     virtual void CloseBox() { modal_result = kModalCancel; }
+    void Enter()
+    {
+        if (default_button >= 0)
+            Click(default_button);
+    }
 
     // What a user does, for scripts: the state set, then the handler.
     void Select(int32_t id, int32_t line);

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "bdmpod/core/bdmpod.h"
+#include "bdmpod/core/connect_dialog.h"
 #include "bdmpod/core/connection_settings.h"
 #include "bdmpod/core/ethernet.h"
 #include "bdmpod/core/firmware_update.h"
@@ -68,6 +69,7 @@ void ResetLibraryState()
     ResetSpeedState();
     ResetPodState();
     ResetUpdateState();
+    ResetConnectionDialog();
     ResetRegisters();
     ByteWriterReset();
     ResetProgrammerLinkState();
