@@ -16,6 +16,7 @@
 #include "debugger/ui/model/menu_model.h"
 #include "debugger/ui/model/settings_file.h"
 #include "debugger/ui/model/small_services.h"
+#include "debugger/ui/model/source_files.h"
 #include "debugger/ui/model/status_bar.h"
 #include "debugger/ui/model/switches.h"
 
@@ -216,6 +217,7 @@ int RunDebugger(const std::vector<std::string>& args, const std::string& program
 
     // 12-15: icons, paths, popup menus, the splash goes.
     Ui().InitMessageIcons();
+    ReadPathSettings();
     Ui().ReadPathSettings();
     LoadPopupMenus();
     Ui().CacheMenuHandles();

@@ -38,6 +38,8 @@ class QPlainTextEdit;
 class QComboBox;
 class QPushButton;
 class QPainter;
+class CommandView;
+class QtSourceViews;
 struct MenuItem;
 
 // Whether boxes can be answered: false on the offscreen and minimal
@@ -312,6 +314,7 @@ public:
     void ShowMonitorWindow(bool on) override;
     void CreateSourceWindow(const Rect& rect) override;
     void CloseSourceBrowsers(int) override {}
+    void RepaintSourceViews() override;
     void ShowStartFromDialog(int) override;
     void SessionMenuCommand(int id, int session) override;
     void ShowSegmentLoadDialog() override;
@@ -351,7 +354,8 @@ private:
     FrameEventFilter filter_;
     bool filterInstalled_ = false;
     std::map<ViewKind, QPointer<HostWindow>> hosts_;
-    QPointer<QPlainTextEdit> commandPane_;
+    QPointer<CommandView> commandPane_;
+    std::unique_ptr<QtSourceViews> views_;
 };
 
 // The frame's dialogs.
