@@ -89,7 +89,7 @@ uint16_t SimLogicDevice::operate(uint8_t type, std::span<const uint8_t> args)
             return 0;
         }
         std::vector<uint16_t>& array = address == 0 ? main : secondary;
-        if (position < array.size())
+        if (position < array.size() && !(address == 0 && static_cast<int64_t>(position) == stuck_word))
             array[position] &= value;
         ++position;
         return 0;
@@ -116,7 +116,8 @@ bool SimPodBootloader::program(std::vector<uint8_t>& memory, bool parallel, uint
         if (!in_flash(static_cast<uint32_t>(address + i), parallel))
             return false;
     for (size_t i = 0; i < data.size(); ++i)
-        memory[address + i] &= data[i];
+        if (static_cast<int64_t>(address + i) != stuck_address)
+            memory[address + i] &= data[i];
     return true;
 }
 

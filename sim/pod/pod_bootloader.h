@@ -30,6 +30,7 @@ struct SimLogicDevice {
     int passes[2] = {0, 0};
     bool enabled = false;
     int erases = 0;
+    int32_t stuck_word = -1;  // a main-array word that programming leaves as it is
 
     // One operation (type and arguments); the word it answers.
     uint16_t operate(uint8_t type, std::span<const uint8_t> args);
@@ -48,6 +49,7 @@ public:
     bool flash_access = false;     // between commands 133 and 134
     bool fail_erase = false;       // every erase answers failure
     int program_errors_after = -1;  // programming fails from this row on (-1 never)
+    int32_t stuck_address = -1;     // a flash byte that programming leaves as it is
     int erases = 0, programs = 0, updated_starts = 0;
     SimLogicDevice logic;
     // The operation lists as received, with the words answered.

@@ -321,6 +321,49 @@ TEST_F(UpdateTest, HeadlessFailureIsNotRetried)
     ParallelPortIo = nullptr;
 }
 
+// The cable's update stops at the first fault with its own status line;
+// the pod then boots its original firmware and stays usable.
+TEST_F(UpdateTest, CableFaultsEndTheUpdateWithTheirLine)
+{
+    struct Case {
+        const char* what;
+        std::vector<Record> records;
+        int32_t stuck = -1;
+        int program_errors_after = -1;
+        std::string last;
+        int programs;
+    };
+    const std::vector<uint8_t> image = cable_image();
+    const Case cases[] = {
+        {"a record at 0xC000", {{0x8000, image}, {0xC000, {1, 2}}}, -1, -1, "The Update File contains invalid data.",
+         0},
+        // A byte that does not take its value, told by its own address.
+        {"the first byte of a word", {{0x8000, image}}, 0x8100, -1, "ERROR! at 8100", 256},
+        {"the second byte of a word", {{0x8000, image}}, 0x8101, -1, "ERROR! at 8101", 256},
+        {"a row the pod refuses", {{0x8000, image}}, -1, 5, "Programming MCU flash bytes at Address $8140 : ERROR!!!",
+         6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write("lptpodfw.420", srecords(1, c.records, 32));
+        ParallelRig rig(parallel_personality(4, 10));
+        rig.core.boot.stuck_address = c.stuck;
+        rig.core.boot.program_errors_after = c.program_errors_after;
+        ParallelPortIo = &rig;
+        Update.declined = false;
+        clear_first_time_reset_of_cable();
+        init_port_address(0x378);
+        reset_cable();
+        EXPECT_EQ(Update.last_status, c.last);
+        EXPECT_EQ(rig.core.boot.erases, 1);
+        EXPECT_EQ(rig.core.boot.programs, c.programs);
+        EXPECT_EQ(rig.pod.boot_byte, 0);
+        EXPECT_EQ(UpdateForm().colour, 2);
+        EXPECT_EQ(check_cable_error(), 0);
+        ParallelPortIo = nullptr;
+    }
+}
+
 TEST_F(UpdateTest, UsbPodIsProgrammedWithKeyAndChecksum)
 {
     std::vector<uint8_t> image = pattern_bytes(0x3FFE, 5);
@@ -390,6 +433,22 @@ TEST_F(UpdateTest, FxPodProgramsItsLogicAfterItsFirmware)
     EXPECT_TRUE(has_line("Updating Hubcat FX Logic, please wait ..."));
 }
 
+TEST_F(UpdateTest, FxLogicThatDoesNotVerifyFailsTheUpdate)
+{
+    std::vector<uint8_t> firmware = pattern_bytes(0x3FFE, 6);
+    std::memcpy(firmware.data() + 0x58, "5.60", 4);
+    write("usbfxpodfw.560", srecords(2, {{0xF8000, firmware}}) + srecords(3, {{0x1000000, pattern_bytes(0x40, 7)}}));
+    SimPodRack::Unit& unit = add_usb_pod(usb_personality(5, 40, "USB-HB-12 FX"));
+    unit.core.boot.logic.stuck_word = 9;
+    ASSERT_EQ(reenumerate_all_port_types(), 1);
+    ASSERT_EQ(open_port(BDMPOD_KIND_USB_BDM, 1), 1);
+    reset_cable();
+    EXPECT_EQ(Update.last_status, "Failed on verification of Logic Arrays");
+    EXPECT_FALSE(has_line("All steps completed successfully."));
+    EXPECT_EQ(UpdateForm().colour, 2);
+    EXPECT_TRUE(Update.declined);
+}
+
 TEST_F(UpdateTest, OsbdmBoardThroughItsBootloaderAndHeadless)
 {
     std::vector<uint8_t> image = pattern_bytes(0x200, 11);
@@ -414,6 +473,22 @@ TEST_F(UpdateTest, OsbdmBoardThroughItsBootloaderAndHeadless)
     EXPECT_TRUE(has_line("Erasing Address $0000FA00"));
     EXPECT_TRUE(has_line("Programming MCU flash bytes at Address $00002000 : Success."));
     EXPECT_FALSE(has_line("Programming MCU flash bytes at Address $00001000 : Success."));
+}
+
+TEST_F(UpdateTest, OsbdmImageWithNothingToProgram)
+{
+    // Only records below the bootloader's end: nothing the board may take.
+    write("osbdmens_s12.500", srecords(1, {{0x1000, pattern_bytes(16, 1)}}));
+    SimPodRack::Unit& board = rack->add_osbdm_board(SimPodRack::flat());
+    ASSERT_EQ(reenumerate_all_port_types(), 1);
+    ASSERT_EQ(open_port(BDMPOD_KIND_USB_BDM, 1), 1);
+    SetPromptHook([&](std::string_view text, int32_t, int32_t) {
+        board.osbdm->in_bootloader = text.find("bootloader mode") != std::string_view::npos;
+        return kAnswerOk;
+    });
+    reset_cable();
+    EXPECT_EQ(Update.last_status, "ERROR - No data to program!");
+    EXPECT_TRUE(std::all_of(board.osbdm->flash.begin(), board.osbdm->flash.end(), [](uint8_t b) { return b == 0xFF; }));
 }
 
 TEST_F(UpdateTest, OsbdmWithoutAnswersEndsWithoutWaiting)
