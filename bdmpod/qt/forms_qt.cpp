@@ -68,6 +68,8 @@ QtFormDialog::QtFormDialog(FormModel& form, QWidget* parent) : QDialog(parent), 
             auto* button = new QPushButton;
             button->setAutoDefault(false);
             button->setDefault(id == form.default_button);
+            if (id == form.default_button)
+                button->setFocus(Qt::OtherFocusReason);
             connect(button, &QPushButton::clicked, this, [this, id] { deliver([this, id] { form_.Click(id); }); });
             w = button;
             break;

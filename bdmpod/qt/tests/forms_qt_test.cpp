@@ -272,6 +272,20 @@ TEST_F(QtFormsTest, SmallFormsFromTheConnectionDialog)
     EXPECT_EQ(settings()["UXD12/RESYNCONCOPRESET"], "1");
 }
 
+TEST_F(QtFormsTest, PowerCyclePromptAnswersEnterWithOk)
+{
+    driver.then(PowerCycleForm(), [](QtFormDialog& d) {
+        EXPECT_EQ(d.windowTitle().toStdString(), "Power Down Dialog (Attempt POR Debug Entry)");
+        EXPECT_EQ(text_of(d, "Label1").toStdString(),
+                  "The target MCU is not responding. Please turn MCU power off (Under 0.1v), turn MCU power on, and "
+                  "then click OK.");
+        EXPECT_FALSE(child<QWidget>(d, "PowerDownImage")->isVisible());
+        QTest::keyClick(&d, Qt::Key_Return);
+    });
+    EXPECT_EQ(RunForm(PowerCycleForm()), kModalOk);
+    EXPECT_EQ(driver.dialogs, 1);
+}
+
 TEST_F(QtFormsTest, ProgressFormShowsTheStatusAndCloses)
 {
     ShowUpdateForm();
