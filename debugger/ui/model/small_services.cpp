@@ -96,7 +96,7 @@ void UpdateRunState(bool running, bool refresh)
     FrameState& frame = TheFrame();
     if (refresh)
         frame.refreshRun = true;
-    Ui().NotifyStatusFunctions(running);
+    Ext().NotifyStatusFunctions(running ? 1 : 0);
     if (running) {
         Frame().windows.running = true;
     } else {
