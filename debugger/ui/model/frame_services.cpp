@@ -1,4 +1,5 @@
 #include "debugger/ui/model/frame_services.h"
+#include "debugger/ui/model/memory_windows.h"
 
 #include "debugger/kernel/run_state.h"
 #include "debugger/kernel/value_display.h"
@@ -80,6 +81,10 @@ void KivDataViews::PollStopRequest() { Ui().PollStopRequest(); }
 void KivDataViews::ShowRegisterWindow(bool on) { Ui().ShowRegisterWindow(on); }
 void KivDataViews::ShowStackWindow(bool on) { Ui().ShowStackWindow(on); }
 void KivDataViews::PrintCallStack() { PrintCallStackText(); }
+void KivDataViews::KivCodeMemUpdate(int restart) { ::KivCodeMemUpdate(restart); }
+void KivDataViews::KivDataMemUpdate(int restart) { ::KivDataMemUpdate(restart); }
+bool KivDataViews::HasRealTimeMemoryWindow() { return RealTimeMemoryWindow() != nullptr; }
+void KivDataViews::RefreshRealTimeMemoryWindow(int restart) { ::RefreshRealTimeMemoryWindow(restart); }
 
 void InstallFrameServices(TargetLayer* target, Extensions* extensions)
 {

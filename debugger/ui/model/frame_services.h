@@ -45,6 +45,11 @@ public:
     // The call stack as text in the command output (the stack window's
     // list does not exist yet).
     void PrintCallStack() override;
+    // The memory windows.
+    void KivCodeMemUpdate(int restart) override;
+    void KivDataMemUpdate(int restart) override;
+    bool HasRealTimeMemoryWindow() override;
+    void RefreshRealTimeMemoryWindow(int restart) override;
 };
 
 // The frame's kernel neighbours, made current with the given target layer

@@ -36,6 +36,7 @@
 #include "debugger/ui/model/command_window.h"
 #include "debugger/ui/model/source_panes.h"
 #include "debugger/ui/qt/qt_frame.h"
+#include "debugger/ui/qt/data_windows_qt.h"
 #include "debugger/ui/qt/source_views_qt.h"
 
 namespace {
@@ -95,11 +96,17 @@ void view_closed(ViewKind kind)
 
 }  // namespace
 
-QtFrameUi::QtFrameUi() : views_(std::make_unique<QtSourceViews>(*this)) { SetViewsUi(views_.get()); }
+QtFrameUi::QtFrameUi() : views_(std::make_unique<QtSourceViews>(*this)), memory_(std::make_unique<QtMemoryWindows>(*this))
+{
+    SetViewsUi(views_.get());
+    SetMemoryWindowsUi(memory_.get());
+}
 
 QtFrameUi::~QtFrameUi()
 {
     SetViewsUi(nullptr);
+    CloseAllMemoryWindows();
+    SetMemoryWindowsUi(nullptr);
     if (filterInstalled_ && qApp != nullptr)
         qApp->removeEventFilter(&filter_);
     delete splash_;
@@ -330,6 +337,7 @@ void QtFrameUi::DestroyMainWindow()
     // position all the same.
     if (main_ != nullptr && !main_->closed)
         main_->keepPosition();
+    CloseAllMemoryWindows();
     hosts_.clear();
     commandPane_ = nullptr;
     delete main_;
@@ -692,7 +700,9 @@ void QtFrameUi::ShowSearchWindow(long) { notAvailable("Search"); }
 void QtFrameUi::GoStepDialog(int) { notAvailable("Go and step dialogs"); }
 void QtFrameUi::DataRefreshCommand(int) { notAvailable("Data Refresh"); }
 void QtFrameUi::ToggleProjectBrowser() { notAvailable("Project Tree"); }
-void QtFrameUi::OpenMemoryWindowDialog() { notAvailable("Memory window"); }
+void QtFrameUi::OpenMemoryWindowDialog() { RunNewMemoryWindowDialog(main_); }
+void QtFrameUi::KivCodeMemUpdate(int restart) { ::KivCodeMemUpdate(restart); }
+void QtFrameUi::UpdateAllMemoryWindows(int restart) { RefreshAllMemoryWindows(restart); }
 void QtFrameUi::OpenFunctionBrowserCommand(int) { notAvailable("Variables browser"); }
 void QtFrameUi::EditSourcePath() { notAvailable("Path Editor"); }
 void QtFrameUi::FileBrowserDialog() { RunFileBrowserDialog(main_); }

@@ -40,6 +40,7 @@ class QPushButton;
 class QPainter;
 class CommandView;
 class QtSourceViews;
+class QtMemoryWindows;
 struct MenuItem;
 
 // Whether boxes can be answered: false on the offscreen and minimal
@@ -325,6 +326,8 @@ public:
     void DataRefreshCommand(int id) override;
     void ToggleProjectBrowser() override;
     void OpenMemoryWindowDialog() override;
+    void KivCodeMemUpdate(int restart) override;
+    void UpdateAllMemoryWindows(int restart) override;
     void OpenFunctionBrowserCommand(int id) override;
     void EditSourcePath() override;
     void FileBrowserDialog() override;
@@ -356,6 +359,7 @@ private:
     std::map<ViewKind, QPointer<HostWindow>> hosts_;
     QPointer<CommandView> commandPane_;
     std::unique_ptr<QtSourceViews> views_;
+    std::unique_ptr<QtMemoryWindows> memory_;
 };
 
 // The frame's dialogs.
