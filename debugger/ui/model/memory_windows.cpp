@@ -726,7 +726,7 @@ void MemoryWindowClick(MemoryWindowState& w, int x, int y, int modifiers, bool w
         if (column < 6) {
             const std::string command =
                 (wHeld ? "watch @" : "break @") + FormatToString("0x%hl", {static_cast<unsigned>(address)});
-            docmd(command.c_str(), 0);
+            docmd(command.c_str(), 1);
             RefreshAllMemoryWindows(0);
         } else if (column >= 19) {
             const std::string word = word_at(PlainMemoryLine(w.savedLines[static_cast<size_t>(row)]), column);

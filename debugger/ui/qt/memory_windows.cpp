@@ -280,6 +280,13 @@ bool QtMemoryWindows::CreateMemoryWindow(MemoryWindowState& w)
         h->setGeometry(position.left, position.top, position.width(), position.height());
     else
         h->resize(std::max(width, w.lineWidth * w.charWidth + 40), 150);
+    // Closed: the record goes at once (the widget follows later).
+    h->onClosed = [pane] {
+        if (MemoryWindowState* s = pane->state()) {
+            pane->detach();
+            MemoryWindowDestroyed(*s);
+        }
+    };
     h->onDestroyed = [] { MDIUpdate(); };
     w.clientWidth = pane->viewport()->width();
     w.clientHeight = pane->viewport()->height();

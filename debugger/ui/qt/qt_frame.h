@@ -165,6 +165,8 @@ public:
     bool refusesClose = false;
     // Called when the host is gone.
     std::function<void()> onDestroyed;
+    // Called at once when the host accepted a close.
+    std::function<void()> onClosed;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -1,0 +1,213 @@
+// The data windows offscreen over a program built by the kit and run on
+// the simulated chip: a memory window shows a C array, marks what a step
+// changed, and writes what is typed into it; a code window sets a
+// breakpoint from its address column.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QScrollBar>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "debugger/kernel/debug_tables.h"
+#include "debugger/kernel/dispatch.h"
+#include "debugger/kernel/events.h"
+#include "debugger/kernel/registers.h"
+#include "debugger/kernel/target_memory.h"
+#include "debugger/kernel/testing/sim_target_layer.h"
+#include "debugger/ui/model/frame_services.h"
+#include "debugger/ui/model/frame_state.h"
+#include "debugger/ui/model/memory_windows.h"
+#include "debugger/ui/model/menu_model.h"
+#include "debugger/ui/model/output_routing.h"
+#include "debugger/ui/model/source_panes.h"
+#include "debugger/ui/qt/data_windows_qt.h"
+#include "debugger/ui/qt/qt_frame.h"
+#include "tests/e2e/e2e_run.h"
+#include "tests/support/run_program.h"
+#include "tests/support/scratch_dir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* main_c =
+    "/* Bytes that the loop counts up. */\n"
+    "unsigned char bytes[8] = {17, 34, 51, 68, 85, 102, 119, 136};\n"
+    "int total;\n"
+    "int main(void)\n"
+    "{\n"
+    "    int i;\n"
+    "    for (i = 0; i < 8; ++i)\n"
+    "        bytes[i] = bytes[i] + 1;\n"
+    "    total = bytes[0];\n"
+    "    return total;\n"
+    "}\n";
+
+int run_tool(std::vector<std::string> argv)
+{
+    test_support::ProgramRun r;
+    r.argv = std::move(argv);
+    return test_support::run_program(r).status;
+}
+
+class DataWindowsQt : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        static int argc = 1;
+        static char name[] = "vtui_data_windows_tests";
+        static char* argv[] = {name, nullptr};
+        if (std::getenv("QT_QPA_PLATFORM") == nullptr)
+            ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        if (QApplication::instance() == nullptr)
+            new QApplication(argc, argv);
+    }
+
+    void SetUp() override
+    {
+        ::setenv("KIVDEBUG_HOME", dir.path().c_str(), 1);
+        dir.write("main.c", main_c);
+        fs::copy_file(fs::path(VT_SOURCE_DIR) / "debugger/ui/tests/sessions/ram.lkf", dir.file("ram.lkf"));
+        e2e::Kit kit = e2e::build_kit(VT_BIN_DIR, VT_BUILD_DIR, VT_SOURCE_DIR);
+        e2e::BuildOptions options;
+        options.driver_options = {"+debug"};
+        std::string log;
+        ASSERT_EQ(e2e::compile_only(kit, dir.file("main.c"), dir.path().string(), options, &log), 0) << log;
+        ASSERT_EQ(run_tool({kit.bin + "/vbind", "-o", dir.file("prog.h12"), dir.file("ram.lkf"), dir.file("main.o")}),
+                  0);
+        context.bus = &chip;
+        SetFrameUi(&ui);
+        set_target_services(&bridge);
+        InstallFrameServices(&target);
+        ResetKernel();
+        RefreshRegisters();
+        TheRegisterCache().windef = WINDEF_PPAGE_WINDOW;
+        ResetFrameState();
+        ResetOutputRouting();
+        ResetSourceViews();
+        ResetMemoryWindows();
+        LoadMainMenu();
+        LoadPopupMenus();
+        ui.CreateMainWindow({0, 0, 1000, 700});
+        ui.ShowMainWindow();
+        ui.CreateSourceWindow({0, 0, 700, 450});
+        Frame().settings.searchPath = dir.path().string();
+        CreateSourcePanes();
+        run("load " + dir.file("prog.h12"));
+        run("break " + dir.file("main.c") + ":8");
+        run("go");
+    }
+
+    void TearDown() override
+    {
+        ResetMemoryWindows();
+        ui.DestroyMainWindow();
+        ResetSourceViews();
+        ResetKernel();
+        RemoveFrameServices();
+        set_target_services(nullptr);
+        SetFrameUi(nullptr);
+    }
+
+    void run(const std::string& command) { docmd(command.c_str(), 1); }
+    uint32_t address_of(const std::string& text)
+    {
+        uint32_t a = 0;
+        EXPECT_TRUE(MemoryAddressFromText(text, a)) << text;
+        return a;
+    }
+    // A window opened and laid out by the window layer.
+    MemoryWindowWidget* shown(MemoryWindowState* w)
+    {
+        EXPECT_NE(w, nullptr);
+        if (w == nullptr)
+            return nullptr;
+        MemoryWindowWidget* pane = QtMemoryWindows::widget(*w);
+        EXPECT_NE(pane, nullptr);
+        QApplication::processEvents();
+        pane->grab();
+        return pane;
+    }
+    void double_click(MemoryWindowWidget* pane, int column, int row)
+    {
+        const MemoryWindowState& w = *pane->state();
+        const QPoint at((column - w.hScroll) * w.charWidth + 1, row * w.lineHeight + 1);
+        QMouseEvent e(QEvent::MouseButtonDblClick, at, pane->viewport()->mapToGlobal(at), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(pane->viewport(), &e);
+    }
+    void type(MemoryWindowWidget* pane, const QString& text)
+    {
+        for (QChar c : text) {
+            QKeyEvent k(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(pane, &k);
+        }
+    }
+
+    test_support::ScratchDir dir{"vt-data-windows"};
+    SimChip chip{ChipVariant::HCS12};
+    SimContext context;
+    SimTargetLayer target{chip, context};
+    KernelTargetServices bridge;
+    QtFrameUi ui;
+};
+
+TEST_F(DataWindowsQt, AMemoryWindowShowsMarksAndEditsAnArray)
+{
+    const uint32_t bytes = address_of("&bytes");
+    MemoryWindowState* w = OpenMemoryWindow(MEMORY_TYPE_DATA, 8, 1, 1, FORMAT_HEX, bytes, "data:&bytes", 0);
+    MemoryWindowWidget* pane = shown(w);
+    ASSERT_NE(pane, nullptr);
+    ASSERT_GE(w->lineCount, 2);
+    // The window is an MDI child of the frame, in its host class.
+    HostWindow* host = QtMemoryWindows::host(*w);
+    ASSERT_NE(host, nullptr);
+    EXPECT_STREQ(host->hostClass().name, "MEMHOST");
+    EXPECT_EQ(host->windowTitle(), "data:&bytes");
+    EXPECT_EQ(PlainMemoryLine(w->savedLines[0]).substr(7, 24), "11 22 33 44 55 66 77 88 ");
+
+    // A step counts the first byte up: marked in the "Memory" colour.
+    run("step");
+    pane->grab();
+    EXPECT_EQ(w->savedLines[0].substr(7, 6), "\x01\x0a" "12\x01\x09");
+    EXPECT_EQ(w->savedLines[0].find('\x01', 13), std::string::npos);
+
+    // Typed over the third byte, "a5" reaches the target.
+    double_click(pane, 7 + 2 * 3, 0);
+    ASSERT_EQ(w->caretMode, 2);
+    type(pane, "a5");
+    InvalidateMemoryReadWindow();
+    EXPECT_EQ(ReadTargetByte(bytes + 2), 0xA5);
+    run("x bytes[2]");
+    EXPECT_EQ(PlainMemoryLine(w->savedLines[0]).substr(13, 3), "a5 ");
+    pane->grab();
+
+    // Scrolling a line from the bar's arrow moves eight bytes.
+    pane->verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    EXPECT_EQ(w->firstAddress, bytes + 8);
+    host->close();
+    EXPECT_TRUE(MemoryWindows().empty());
+}
+
+TEST_F(DataWindowsQt, ACodeWindowSetsBreakpointsFromItsAddressColumn)
+{
+    const uint32_t pc = ReadPagedPC();
+    MemoryWindowState* w = OpenMemoryWindow(MEMORY_TYPE_CODE, 0, 0, 0, 0, pc, "code:pc", 0);
+    MemoryWindowWidget* pane = shown(w);
+    ASSERT_NE(pane, nullptr);
+    EXPECT_EQ(w->pc, pc);
+    ASSERT_GE(w->lineCount, 2);
+    const uint32_t second = w->snapshot[1];
+    const size_t events = Events().size();
+
+    double_click(pane, 1, 1);
+    ASSERT_EQ(Events().size(), events + 1);
+    run("go");
+    EXPECT_EQ(ReadPagedPC(), second);
+}
+
+}  // namespace
