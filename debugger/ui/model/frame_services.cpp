@@ -1,5 +1,6 @@
 #include "debugger/ui/model/frame_services.h"
 #include "debugger/ui/model/memory_windows.h"
+#include "debugger/ui/model/register_window.h"
 
 #include "debugger/kernel/run_state.h"
 #include "debugger/kernel/value_display.h"
@@ -81,6 +82,7 @@ void KivDataViews::PollStopRequest() { Ui().PollStopRequest(); }
 void KivDataViews::ShowRegisterWindow(bool on) { Ui().ShowRegisterWindow(on); }
 void KivDataViews::ShowStackWindow(bool on) { Ui().ShowStackWindow(on); }
 void KivDataViews::PrintCallStack() { PrintCallStackText(); }
+void KivDataViews::PaintRegisterText(std::string_view) { ::PaintRegisterText(FormatRegisterLine(), false); }
 void KivDataViews::KivCodeMemUpdate(int restart) { ::KivCodeMemUpdate(restart); }
 void KivDataViews::KivDataMemUpdate(int restart) { ::KivDataMemUpdate(restart); }
 bool KivDataViews::HasRealTimeMemoryWindow() { return RealTimeMemoryWindow() != nullptr; }

@@ -45,6 +45,8 @@ public:
     // The call stack as text in the command output (the stack window's
     // list does not exist yet).
     void PrintCallStack() override;
+    // The register window paints its own nine-line text.
+    void PaintRegisterText(std::string_view text) override;
     // The memory windows.
     void KivCodeMemUpdate(int restart) override;
     void KivDataMemUpdate(int restart) override;

@@ -6,6 +6,7 @@
 #include <QAbstractScrollArea>
 
 #include "debugger/ui/model/memory_windows.h"
+#include "debugger/ui/model/register_window.h"
 
 class QtFrameUi;
 class HostWindow;
@@ -60,3 +61,26 @@ private:
 bool RunNewMemoryWindowDialog(QWidget* owner);
 bool RunMemoryFormatDialog(QWidget* owner, MemoryWindowState& w);
 bool RunMemoryAddressDialog(QWidget* owner, MemoryWindowState& w);
+
+// The register window's pane: the nine lines, changed characters in blue,
+// the edit caret.
+class RegisterWindowWidget : public QWidget {
+public:
+    explicit RegisterWindowWidget(QWidget* parent = nullptr);
+    ~RegisterWindowWidget() override;
+    void command(int id);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    bool focusNextPrevChild(bool) override { return false; }
+};
+
+// The register window's seam: repaints and the update dialog.
+class QtRegisterWindow : public RegisterWindowUi {
+public:
+    void RepaintRegisterWindow() override;
+    bool RunRegisterUpdateDialog(int code) override;
+};

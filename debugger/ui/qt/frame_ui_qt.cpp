@@ -96,10 +96,12 @@ void view_closed(ViewKind kind)
 
 }  // namespace
 
-QtFrameUi::QtFrameUi() : views_(std::make_unique<QtSourceViews>(*this)), memory_(std::make_unique<QtMemoryWindows>(*this))
+QtFrameUi::QtFrameUi() : views_(std::make_unique<QtSourceViews>(*this)), memory_(std::make_unique<QtMemoryWindows>(*this)),
+      registers_(std::make_unique<QtRegisterWindow>())
 {
     SetViewsUi(views_.get());
     SetMemoryWindowsUi(memory_.get());
+    SetRegisterWindowUi(registers_.get());
 }
 
 QtFrameUi::~QtFrameUi()
@@ -107,6 +109,7 @@ QtFrameUi::~QtFrameUi()
     SetViewsUi(nullptr);
     CloseAllMemoryWindows();
     SetMemoryWindowsUi(nullptr);
+    SetRegisterWindowUi(nullptr);
     if (filterInstalled_ && qApp != nullptr)
         qApp->removeEventFilter(&filter_);
     delete splash_;
@@ -186,6 +189,8 @@ HostWindow* QtFrameUi::showView(ViewKind kind, bool on, const char* hostClass, c
         OpenCommandEditor();
     } else if (kind == ViewKind::Source) {
         pane = new QWidget;
+    } else if (kind == ViewKind::Registers) {
+        pane = new RegisterWindowWidget;
     }
     HostWindow* created = createHost(hostClass, title, pane);
     if (created == nullptr)
@@ -196,6 +201,15 @@ HostWindow* QtFrameUi::showView(ViewKind kind, bool on, const char* hostClass, c
         created->setBar(0, bar);
         commandPane_->setFocus();
         commandPane_->sync();
+    }
+    if (kind == ViewKind::Registers) {
+        auto* registers = static_cast<RegisterWindowWidget*>(pane);
+        auto* bar = new ChildMenuBarWidget(BuildMenu(RegisterMenuRows()), pane, 0, nullptr);
+        bar->onCommand = [registers](int id, int) { registers->command(id); };
+        created->setBar(0, bar);
+        const RegisterWindowState& r = TheRegisterWindow();
+        created->resize(16 * r.charWidth, 9 * r.lineHeight + 60);
+        PaintRegisterText(FormatRegisterLine(), true);
     }
     hosts_[kind] = created;
     created->onDestroyed = [this, kind] { forget(kind); };

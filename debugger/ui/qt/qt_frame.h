@@ -41,6 +41,7 @@ class QPainter;
 class CommandView;
 class QtSourceViews;
 class QtMemoryWindows;
+class QtRegisterWindow;
 struct MenuItem;
 
 // Whether boxes can be answered: false on the offscreen and minimal
@@ -362,6 +363,7 @@ private:
     QPointer<CommandView> commandPane_;
     std::unique_ptr<QtSourceViews> views_;
     std::unique_ptr<QtMemoryWindows> memory_;
+    std::unique_ptr<QtRegisterWindow> registers_;
 };
 
 // The frame's dialogs.

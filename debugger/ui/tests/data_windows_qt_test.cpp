@@ -18,6 +18,7 @@
 #include "debugger/kernel/registers.h"
 #include "debugger/kernel/target_memory.h"
 #include "debugger/kernel/testing/sim_target_layer.h"
+#include "debugger/ui/model/frame_command.h"
 #include "debugger/ui/model/frame_services.h"
 #include "debugger/ui/model/frame_state.h"
 #include "debugger/ui/model/memory_windows.h"
@@ -208,6 +209,49 @@ TEST_F(DataWindowsQt, ACodeWindowSetsBreakpointsFromItsAddressColumn)
     ASSERT_EQ(Events().size(), events + 1);
     run("go");
     EXPECT_EQ(ReadPagedPC(), second);
+}
+
+TEST_F(DataWindowsQt, TheRegisterWindowMarksAStepAndWritesAnEdit)
+{
+    FrameCommand(MENU_REGISTERS);
+    HostWindow* host = ui.host(ViewKind::Registers);
+    ASSERT_NE(host, nullptr);
+    auto* pane = dynamic_cast<RegisterWindowWidget*>(host->pane(0));
+    ASSERT_NE(pane, nullptr);
+    pane->grab();
+    const RegisterWindowState& r = TheRegisterWindow();
+    EXPECT_EQ(r.text, FormatRegisterLine());
+    EXPECT_EQ(std::count(r.changed.begin(), r.changed.end(), true), 0);
+    // A step moves the PC: its digits, and only changed ones, are marked.
+    const std::string before = r.text;
+    run("step");
+    pane->grab();
+    ASSERT_NE(r.text, before);
+    const size_t pc = r.text.find("    pc:");
+    bool pc_marked = false;
+    for (size_t i = 0; i < r.text.size(); ++i) {
+        EXPECT_EQ(r.changed[i], i < before.size() && r.text[i] != before[i]) << i;
+        pc_marked = pc_marked || (r.changed[i] && i > pc && i < pc + 12);
+    }
+    EXPECT_TRUE(pc_marked);
+    // Hex digits typed over Y reach the target's register.
+    const QPoint at(7 * r.charWidth + 1, 4 * r.lineHeight + 1);
+    QMouseEvent dbl(QEvent::MouseButtonDblClick, at, pane->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+    QApplication::sendEvent(pane, &dbl);
+    ASSERT_TRUE(r.editing);
+    for (QChar c : QString("beef")) {
+        QKeyEvent k(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(pane, &k);
+    }
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(pane, &enter);
+    EXPECT_FALSE(r.editing);
+    TheRegisterCache().y = 0;
+    RefreshRegisters();
+    EXPECT_EQ(TheRegisterCache().y, 0xBEEF);
+    EXPECT_NE(r.text.find("     y:beef "), std::string::npos);
+    pane->grab();
 }
 
 }  // namespace
