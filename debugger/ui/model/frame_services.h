@@ -47,6 +47,12 @@ public:
     void PrintCallStack() override;
     // The register window paints its own nine-line text.
     void PaintRegisterText(std::string_view text) override;
+    // The stack window's frame list and its refresh.
+    void PushCallFrame(int core) override;
+    void PopCallFrame(int core) override;
+    void AppendCallFrame(int core, FunctionFrame* frame) override;
+    void ClearCallFrames() override;
+    void RefreshStackWindow(int reselect) override;
     // The memory windows.
     void KivCodeMemUpdate(int restart) override;
     void KivDataMemUpdate(int restart) override;

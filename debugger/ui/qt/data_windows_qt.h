@@ -7,6 +7,7 @@
 
 #include "debugger/ui/model/memory_windows.h"
 #include "debugger/ui/model/register_window.h"
+#include "debugger/ui/model/stack_window.h"
 
 class QtFrameUi;
 class HostWindow;
@@ -83,4 +84,25 @@ class QtRegisterWindow : public RegisterWindowUi {
 public:
     void RepaintRegisterWindow() override;
     bool RunRegisterUpdateDialog(int code) override;
+};
+
+// The stack window's pane: the frames bottom-aligned, scrolled by keys and
+// the wheel; a double click opens the source at a frame.
+class StackWindowWidget : public QWidget {
+public:
+    explicit StackWindowWidget(QWidget* parent = nullptr);
+    ~StackWindowWidget() override;
+    void command(int id);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+};
+
+class QtStackWindow : public StackWindowUi {
+public:
+    void RepaintStackWindow() override;
 };

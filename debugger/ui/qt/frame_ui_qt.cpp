@@ -97,11 +97,13 @@ void view_closed(ViewKind kind)
 }  // namespace
 
 QtFrameUi::QtFrameUi() : views_(std::make_unique<QtSourceViews>(*this)), memory_(std::make_unique<QtMemoryWindows>(*this)),
-      registers_(std::make_unique<QtRegisterWindow>())
+      registers_(std::make_unique<QtRegisterWindow>()),
+      stack_(std::make_unique<QtStackWindow>())
 {
     SetViewsUi(views_.get());
     SetMemoryWindowsUi(memory_.get());
     SetRegisterWindowUi(registers_.get());
+    SetStackWindowUi(stack_.get());
 }
 
 QtFrameUi::~QtFrameUi()
@@ -110,6 +112,7 @@ QtFrameUi::~QtFrameUi()
     CloseAllMemoryWindows();
     SetMemoryWindowsUi(nullptr);
     SetRegisterWindowUi(nullptr);
+    SetStackWindowUi(nullptr);
     if (filterInstalled_ && qApp != nullptr)
         qApp->removeEventFilter(&filter_);
     delete splash_;
@@ -191,6 +194,8 @@ HostWindow* QtFrameUi::showView(ViewKind kind, bool on, const char* hostClass, c
         pane = new QWidget;
     } else if (kind == ViewKind::Registers) {
         pane = new RegisterWindowWidget;
+    } else if (kind == ViewKind::Stack) {
+        pane = new StackWindowWidget;
     }
     HostWindow* created = createHost(hostClass, title, pane);
     if (created == nullptr)
@@ -210,6 +215,12 @@ HostWindow* QtFrameUi::showView(ViewKind kind, bool on, const char* hostClass, c
         const RegisterWindowState& r = TheRegisterWindow();
         created->resize(16 * r.charWidth, 9 * r.lineHeight + 60);
         PaintRegisterText(FormatRegisterLine(), true);
+    }
+    if (kind == ViewKind::Stack) {
+        auto* stack = static_cast<StackWindowWidget*>(pane);
+        auto* bar = new ChildMenuBarWidget(BuildMenu(StackMenuRows()), pane, 0, nullptr);
+        bar->onCommand = [stack](int id, int) { stack->command(id); };
+        created->setBar(0, bar);
     }
     hosts_[kind] = created;
     created->onDestroyed = [this, kind] { forget(kind); };

@@ -42,6 +42,7 @@ class CommandView;
 class QtSourceViews;
 class QtMemoryWindows;
 class QtRegisterWindow;
+class QtStackWindow;
 struct MenuItem;
 
 // Whether boxes can be answered: false on the offscreen and minimal
@@ -364,6 +365,7 @@ private:
     std::unique_ptr<QtSourceViews> views_;
     std::unique_ptr<QtMemoryWindows> memory_;
     std::unique_ptr<QtRegisterWindow> registers_;
+    std::unique_ptr<QtStackWindow> stack_;
 };
 
 // The frame's dialogs.

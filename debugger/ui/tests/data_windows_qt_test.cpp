@@ -15,6 +15,7 @@
 #include "debugger/kernel/debug_tables.h"
 #include "debugger/kernel/dispatch.h"
 #include "debugger/kernel/events.h"
+#include "debugger/kernel/frames.h"
 #include "debugger/kernel/registers.h"
 #include "debugger/kernel/target_memory.h"
 #include "debugger/kernel/testing/sim_target_layer.h"
@@ -25,6 +26,7 @@
 #include "debugger/ui/model/menu_model.h"
 #include "debugger/ui/model/output_routing.h"
 #include "debugger/ui/model/source_panes.h"
+#include "debugger/ui/model/stack_window.h"
 #include "debugger/ui/qt/data_windows_qt.h"
 #include "debugger/ui/qt/qt_frame.h"
 #include "tests/e2e/e2e_run.h"
@@ -38,14 +40,18 @@ namespace {
 constexpr const char* main_c =
     "/* Bytes that the loop counts up. */\n"
     "unsigned char bytes[8] = {17, 34, 51, 68, 85, 102, 119, 136};\n"
-    "int total;\n"
+    "int total; int scale(int n, int k);\n"
     "int main(void)\n"
     "{\n"
     "    int i;\n"
     "    for (i = 0; i < 8; ++i)\n"
     "        bytes[i] = bytes[i] + 1;\n"
-    "    total = bytes[0];\n"
+    "    total = scale(bytes[0], 2);\n"
     "    return total;\n"
+    "}\n"
+    "int scale(int n, int k)\n"
+    "{\n"
+    "    return n * k;\n"
     "}\n";
 
 int run_tool(std::vector<std::string> argv)
@@ -252,6 +258,36 @@ TEST_F(DataWindowsQt, TheRegisterWindowMarksAStepAndWritesAnEdit)
     EXPECT_EQ(TheRegisterCache().y, 0xBEEF);
     EXPECT_NE(r.text.find("     y:beef "), std::string::npos);
     pane->grab();
+}
+
+TEST_F(DataWindowsQt, TheStackWindowListsTheCallsAndSavesThem)
+{
+    FrameCommand(MENU_STACK);
+    HostWindow* host = ui.host(ViewKind::Stack);
+    ASSERT_NE(host, nullptr);
+    auto* pane = dynamic_cast<StackWindowWidget*>(host->pane(0));
+    ASSERT_NE(pane, nullptr);
+    run("del *");
+    run("break " + dir.file("main.c") + ":14");
+    run("go");
+    pane->grab();
+    const std::vector<const CallFrame*> shown = ShownCallFrames();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0]->text, "scale(n=18,k=2)");
+    EXPECT_EQ(shown[1]->text, "main()");
+    // The rows sit at the bottom of the pane; the lowest is the outermost.
+    const StackWindowState& s = TheStackWindow();
+    EXPECT_EQ(StackFrameAt(s.clientHeight - 1), shown[1]);
+    EXPECT_EQ(StackFrameAt(s.clientHeight - s.lineHeight - 1), shown[0]);
+    EXPECT_EQ(StackFrameAt(0), nullptr);
+    ASSERT_TRUE(SaveStack(dir.file("calls.stk")));
+    EXPECT_EQ(test_support::read_file(dir.file("calls.stk")), "\n\t\tStack Layout\n\n\tscale(n=18,k=2)\n\tmain()\n");
+    // The list follows the kernel's frames after a step.
+    run("step");
+    size_t kernel_frames = 0;
+    for (FunctionFrame* f = InnermostFrame(0); f != nullptr; f = f->next)
+        kernel_frames += f->function != nullptr && f->function->name[0] != '.' ? 1 : 0;
+    EXPECT_EQ(ShownCallFrames().size(), kernel_frames);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "debugger/kernel/registers.h"
 #include "debugger/target/target_services.h"
 #include "debugger/ui/model/register_window.h"
+#include "debugger/ui/model/stack_window.h"
 #include "debugger/ui/tests/ui_fixture.h"
 
 namespace {
@@ -156,6 +157,40 @@ TEST_F(RegisterWindowModel, SavedTextEndsWithALineFeed)
     ASSERT_TRUE(SaveRegisterText(dir.file("regs.reg")));
     EXPECT_EQ(test_support::read_file(dir.file("regs.reg")), FormatRegisterLine() + "\n");
     EXPECT_FALSE(SaveRegisterText(dir.file("no/such/dir/regs.reg")));
+}
+
+}  // namespace
+
+namespace {
+
+// The stack window's rows over a list filled by hand: hidden "." frames,
+// bottom alignment and scrolling up to the innermost frames.
+TEST(StackWindowRows, AlignToTheBottomAndScrollUpToTheInnermost)
+{
+    ResetStackWindow();
+    for (const char* text : {"inner(a=1)", ".helper()", "middle()", "outer(x=2,y=3)", "main()"}) {
+        CallFrame f;
+        f.text = text;
+        CallFrames(0).push_back(f);
+    }
+    // Room for two rows of 10 pixels: the two outermost show, two rows above the top.
+    LayoutStackWindow(25, 10);
+    const std::vector<const CallFrame*> shown = ShownCallFrames();
+    ASSERT_EQ(shown.size(), 4u);
+    EXPECT_EQ(TheStackWindow().maxOffset, 2);
+    struct Case {
+        int scroll, y;
+        const char* text;
+    } cases[] = {{0, 24, "main()"},  {0, 14, "outer(x=2,y=3)"}, {0, 4, "middle()"},  // a row cut by the top edge
+                 {5, 4, ""},          {0, 9, "inner(a=1)"},     {0, 19, "middle()"}, {-1, 9, "middle()"}};
+    // Scrolling up stops at the maximum offset: the innermost frame at the top.
+    for (const Case& c : cases) {
+        ScrollStackWindow(c.scroll);
+        const CallFrame* f = StackFrameAt(c.y);
+        EXPECT_EQ(f != nullptr ? f->text : "", c.text) << c.y;
+    }
+    EXPECT_EQ(TheStackWindow().offset, 1);
+    ResetStackWindow();
 }
 
 }  // namespace
