@@ -7,6 +7,7 @@
 #include "debugger/kernel/debug_tables.h"
 #include "debugger/kernel/debugger_symbols.h"
 #include "debugger/kernel/dispatch.h"
+#include "debugger/kernel/events.h"
 #include "debugger/kernel/expression.h"
 #include "debugger/kernel/format.h"
 #include "debugger/kernel/messages.h"
@@ -270,6 +271,15 @@ std::string PlainMemoryLine(std::string_view marked)
         out += marked[i];
     }
     return out;
+}
+
+int MemoryLineEventState(uint32_t address)
+{
+    for (char kind : {'a', 's'})
+        for (const EventRecord& e : Events())
+            if (e.kind == kind && (e.key & ADDRESS_MASK) == (address & ADDRESS_MASK))
+                return e.enabled != 0 ? 1 : 2;
+    return 0;
 }
 
 bool ScrollMemoryWindow(MemoryWindowState& w, ScrollCode code)

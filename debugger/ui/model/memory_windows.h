@@ -89,6 +89,10 @@ constexpr std::string_view RUNNING_TEXT = "Can't Read Memory while running ";
 // The text of a marked line without its marks.
 std::string PlainMemoryLine(std::string_view marked);
 
+// The event at a code line's address (an address event, else a symbol
+// event at that value): 0 none, 1 enabled, 2 disabled.
+int MemoryLineEventState(uint32_t address);
+
 // Scrolling. Vertical codes: 0 line up, 1 line down, 2 page up, 3 page
 // down (others are ignored); false (after a beep) while the target runs.
 enum ScrollCode { SCROLL_LINE_UP, SCROLL_LINE_DOWN, SCROLL_PAGE_UP, SCROLL_PAGE_DOWN, SCROLL_THUMB, SCROLL_TOP, SCROLL_BOTTOM };

@@ -153,10 +153,26 @@ void MemoryWindowWidget::paintEvent(QPaintEvent*)
                 painter.fillRect(QRect(from, y, viewport()->width() - from, lh), bg);
             if (atPc)
                 fg = Qt::white;
+            if (w.hScroll < 6) {
+                const int event = MemoryLineEventState(a);
+                if (event != 0)
+                    painter.fillRect(QRect(0, y, (6 - w.hScroll) * cw, lh),
+                                     ColourFromValue(event == 1 ? d.bkptOn : d.bkptOff));
+            }
         }
         const QColor lineColour = fg;
         int column = 0;  // visible characters passed
         int x = 0;
+        QString run;
+        QColor runColour = fg;
+        auto flush = [&] {
+            if (run.isEmpty())
+                return;
+            painter.setPen(runColour);
+            painter.drawText(x, y + m.ascent(), run);
+            x += static_cast<int>(run.size()) * cw;
+            run.clear();
+        };
         for (size_t i = 0; i < line.size(); ++i) {
             if (line[i] == COLOUR_MARK && i + 1 < line.size()) {
                 const int c = static_cast<unsigned char>(line[++i]);
@@ -167,10 +183,15 @@ void MemoryWindowWidget::paintEvent(QPaintEvent*)
             }
             if (column++ < w.hScroll)
                 continue;
-            painter.setPen(fg);
-            painter.drawText(x, y + m.ascent(), QString(QLatin1Char(line[i])));
-            x += cw;
+            if (fg != runColour) {
+                flush();
+                runColour = fg;
+            }
+            run += QLatin1Char(line[i]);
         }
+        flush();
+        if (y > viewport()->height())
+            break;
     }
     if (w.caretMode != 0) {
         painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);

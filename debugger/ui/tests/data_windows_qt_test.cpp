@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 
@@ -54,6 +55,26 @@ constexpr const char* main_c =
     "    return n * k;\n"
     "}\n";
 
+// The simulated chip, counting the round trips of memory and register reads.
+class CountingTarget : public SimTargetLayer {
+public:
+    using SimTargetLayer::SimTargetLayer;
+    int memoryReads = 0;
+    size_t bytesRead = 0;
+    int registerReads = 0;
+    bool ReadTargetMemory(std::span<uint8_t> buffer, uint32_t address) override
+    {
+        ++memoryReads;
+        bytesRead += buffer.size();
+        return SimTargetLayer::ReadTargetMemory(buffer, address);
+    }
+    bool ReadCpuRegisters(CpuRegisterSet& r) override
+    {
+        ++registerReads;
+        return SimTargetLayer::ReadCpuRegisters(r);
+    }
+};
+
 int run_tool(std::vector<std::string> argv)
 {
     test_support::ProgramRun r;
@@ -90,6 +111,7 @@ protected:
         SetFrameUi(&ui);
         set_target_services(&bridge);
         InstallFrameServices(&target);
+        TheFrameServices().windows = FrameWindows{};
         ResetKernel();
         RefreshRegisters();
         TheRegisterCache().windef = WINDEF_PPAGE_WINDOW;
@@ -158,7 +180,7 @@ protected:
     test_support::ScratchDir dir{"vt-data-windows"};
     SimChip chip{ChipVariant::HCS12};
     SimContext context;
-    SimTargetLayer target{chip, context};
+    CountingTarget target{chip, context};
     KernelTargetServices bridge;
     QtFrameUi ui;
 };
@@ -213,6 +235,8 @@ TEST_F(DataWindowsQt, ACodeWindowSetsBreakpointsFromItsAddressColumn)
 
     double_click(pane, 1, 1);
     ASSERT_EQ(Events().size(), events + 1);
+    EXPECT_EQ(MemoryLineEventState(second), 1);
+    EXPECT_EQ(MemoryLineEventState(w->snapshot[0]), 0);
     run("go");
     EXPECT_EQ(ReadPagedPC(), second);
 }
@@ -288,6 +312,43 @@ TEST_F(DataWindowsQt, TheStackWindowListsTheCallsAndSavesThem)
     for (FunctionFrame* f = InnermostFrame(0); f != nullptr; f = f->next)
         kernel_frames += f->function != nullptr && f->function->name[0] != '.' ? 1 : 0;
     EXPECT_EQ(ShownCallFrames().size(), kernel_frames);
+}
+
+// Each step refreshes a 4 KB data window and the register window: the
+// window reads only its rows, in blocks of the read-ahead copy (512 bytes),
+// never byte by byte. VT_DATA_WINDOW_STEPS sets the number of steps (100).
+TEST_F(DataWindowsQt, RefreshingAfterEachStepReadsOnlyWhatIsShown)
+{
+    const char* env = std::getenv("VT_DATA_WINDOW_STEPS");
+    const int steps = env != nullptr ? std::max(1, std::atoi(env)) : 100;
+    MemoryWindowState* w = OpenMemoryWindow(MEMORY_TYPE_DATA, 8, 1, 1, FORMAT_HEX, 0x1000, "data:0x1000", 0);
+    ASSERT_NE(shown(w), nullptr);
+    // 512 rows of 8 bytes: 4 KB on the screen.
+    MemoryWindowResized(*w, 400, 512 * w->lineHeight);
+    FrameCommand(MENU_REGISTERS);
+    ASSERT_TRUE(Frame().windows.registerWindowShown);
+    run("del *");
+    // One refresh of the window alone.
+    target.memoryReads = 0;
+    target.bytesRead = 0;
+    KivDataMemUpdate(0);
+    ASSERT_GE(w->lineCount, 512);
+    const size_t shownBytes = static_cast<size_t>(w->lineCount) * 8u;
+    EXPECT_EQ(target.memoryReads, static_cast<int>((shownBytes + 511) / 512));  // 512 bytes a block
+    EXPECT_GE(target.bytesRead, shownBytes);
+    EXPECT_LE(target.bytesRead, shownBytes + 8u);
+    // Steps: each stop refreshes both windows.
+    target.memoryReads = 0;
+    target.bytesRead = 0;
+    target.registerReads = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < steps; ++i)
+        run("istep");
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    std::printf("%d steps: %.3f ms a step, %.1f memory reads, %.0f bytes and %.1f register reads a step\n", steps,
+                ms / steps, static_cast<double>(target.memoryReads) / steps,
+                static_cast<double>(target.bytesRead) / steps, static_cast<double>(target.registerReads) / steps);
+    EXPECT_LT(target.memoryReads, steps * 20);
 }
 
 }  // namespace
