@@ -89,6 +89,16 @@ void KivDataViews::PopCallFrame(int core) { ::PopCallFrame(core); }
 void KivDataViews::AppendCallFrame(int core, FunctionFrame* frame) { ::AppendCallFrame(core, frame); }
 void KivDataViews::ClearCallFrames() { ClearCallFrameList(); }
 void KivDataViews::RefreshStackWindow(int reselect) { ::RefreshStackWindow(reselect); }
+void KivDataViews::CreateStackPanes()
+{
+    Ui().ShowStackWindow(true);
+    ::RefreshStackWindow(1);
+}
+void KivDataViews::ReopenRegisterWindow()
+{
+    Ui().ShowRegisterWindow(true);
+    ::PaintRegisterText(FormatRegisterLine(), true);
+}
 void KivDataViews::KivCodeMemUpdate(int restart) { ::KivCodeMemUpdate(restart); }
 void KivDataViews::KivDataMemUpdate(int restart) { ::KivDataMemUpdate(restart); }
 bool KivDataViews::HasRealTimeMemoryWindow() { return RealTimeMemoryWindow() != nullptr; }

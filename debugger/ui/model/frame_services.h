@@ -53,6 +53,9 @@ public:
     void AppendCallFrame(int core, FunctionFrame* frame) override;
     void ClearCallFrames() override;
     void RefreshStackWindow(int reselect) override;
+    // After a load: the stack and register windows that were shown.
+    void CreateStackPanes() override;
+    void ReopenRegisterWindow() override;
     // The memory windows.
     void KivCodeMemUpdate(int restart) override;
     void KivDataMemUpdate(int restart) override;

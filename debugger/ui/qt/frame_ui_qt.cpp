@@ -213,7 +213,9 @@ HostWindow* QtFrameUi::showView(ViewKind kind, bool on, const char* hostClass, c
         bar->onCommand = [registers](int id, int) { registers->command(id); };
         created->setBar(0, bar);
         const RegisterWindowState& r = TheRegisterWindow();
-        created->resize(16 * r.charWidth, 9 * r.lineHeight + 60);
+        // Nine lines of twelve characters below the caption and the bar.
+        const int caption = created->style()->pixelMetric(QStyle::PM_TitleBarHeight);
+        created->resize(std::max(16 * r.charWidth, 180), 9 * r.lineHeight + caption + 2 * r.lineHeight + 12);
         PaintRegisterText(FormatRegisterLine(), true);
     }
     if (kind == ViewKind::Stack) {

@@ -418,8 +418,12 @@ bool RunNewMemoryWindowDialog(QWidget* owner)
     auto* field = new QLineEdit(&dialog);
     const std::string& title = TheMemoryWindowDefaults().dataTitle;
     field->setText(QString::fromStdString(title.rfind("data:", 0) == 0 ? title.substr(5) : title));
-    layout->addWidget(new QLabel("&Address", &dialog));
+    auto* label = new QLabel("&Address", &dialog);
+    label->setBuddy(field);
+    layout->addWidget(label);
     layout->addWidget(field);
+    field->setFocus();
+    field->selectAll();
     const FormatChoice choice = add_format_controls(dialog, layout);
     auto enable = [&] {
         const bool data = type->checkedId() == MEMORY_TYPE_DATA;
