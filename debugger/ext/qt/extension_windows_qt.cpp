@@ -45,7 +45,8 @@ public:
     }
     QPushButton* button(const char* text, int id, int row, int column, std::function<void(int)> press)
     {
-        auto* b = new QPushButton(QString::fromUtf8(text).remove('&'), this);
+        auto* b = new QPushButton(QString::fromUtf8(text), this);
+        b->setObjectName(QString::number(id));
         QObject::connect(b, &QPushButton::clicked, this, [press, id] { press(id); });
         grid->addWidget(b, row, column);
         return b;
@@ -65,9 +66,11 @@ QPlainTextEdit* read_only_box(QWidget* parent)
 QListWidget* extension_list(ModelDialog& dialog, ExtensionListView& view, const std::vector<const ExtensionInfo*>& items)
 {
     auto* tabs = new QTabBar(&dialog);
+    tabs->setObjectName("208");
     tabs->addTab("Icons");
     tabs->addTab("List");
     auto* list = new QListWidget(&dialog);
+    list->setObjectName("200");
     list->setViewMode(QListView::IconMode);
     for (const ExtensionInfo* info : items) {
         QIcon icon;
@@ -279,20 +282,34 @@ void ExtensionFrameUi::RunPathEditor(PathEditorDialog& model)
     ModelDialog dialog(mainWindow(), "Path Editor");
     auto* list = new QListWidget(&dialog);
     auto* directory = new QLineEdit(&dialog);
+    list->setObjectName(QString::number(PE_LIST));
+    directory->setObjectName(QString::number(PE_DIRECTORY));
     directory->setMaxLength(260);
-    dialog.grid->addWidget(new QLabel("Path", &dialog), 0, 0);
+    auto* pathLabel = new QLabel("&Path", &dialog);
+    auto* directoryLabel = new QLabel("&Directory:", &dialog);
+    pathLabel->setBuddy(list);
+    directoryLabel->setBuddy(directory);
+    dialog.grid->addWidget(pathLabel, 0, 0);
     dialog.grid->addWidget(list, 1, 0, 1, 4);
-    dialog.grid->addWidget(new QLabel("Directory:", &dialog), 2, 0);
+    dialog.grid->addWidget(directoryLabel, 2, 0);
     dialog.grid->addWidget(directory, 2, 1, 1, 2);
     std::map<int, QPushButton*> buttons;
     bool syncing = false;
     auto sync = [&] {
         syncing = true;
-        list->clear();
-        for (const std::string& entry : model.entries)
-            list->addItem(qs(entry));
-        if (model.selection)
-            list->setCurrentRow(static_cast<int>(*model.selection));
+        // The list is rebuilt only when its entries changed (never under a
+        // selection the user is making).
+        bool same = list->count() == static_cast<int>(model.entries.size());
+        for (int i = 0; same && i < list->count(); ++i)
+            same = list->item(i)->text() == qs(model.entries[static_cast<size_t>(i)]);
+        if (!same) {
+            list->clear();
+            for (const std::string& entry : model.entries)
+                list->addItem(qs(entry));
+        }
+        const int row = model.selection ? static_cast<int>(*model.selection) : -1;
+        if (list->currentRow() != row)
+            list->setCurrentRow(row);
         buttons[PE_APPEND]->setEnabled(model.appendEnabled);
         buttons[PE_ADD_BEFORE]->setEnabled(model.beforeEnabled);
         buttons[PE_ADD_AFTER]->setEnabled(model.afterEnabled);
