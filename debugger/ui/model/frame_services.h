@@ -29,12 +29,11 @@ public:
     // The menus and the tool bar follow the target's run state.
     void UpdateRunState(bool running) override;
 
-    // Services the kernel calls by these names as it grows.
-    void CursorWait();
-    void CursorStd();
-    void ShowInformation(std::string_view caption, std::string_view text);
-    void WriteTraceLog(std::string_view text, bool newline);
-    void EnableBrowseMenu(bool enabled);
+    void CursorWait() override;
+    void CursorStd() override;
+    void ShowInformation(std::string_view caption, std::string_view text) override;
+    void WriteTraceLog(std::string_view text, bool newline) override;
+    void EnableBrowseMenu(bool enabled) override;
 };
 
 class KivDataViews : public DataViews {
