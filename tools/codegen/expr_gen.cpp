@@ -349,13 +349,16 @@ unsigned cast(CodeNode* n, unsigned& want, unsigned free, int& type) {
     // An operation narrower than the cast over a wider operand (either one:
     // (unsigned)(i & l) has its long on the right) is computed in its own
     // width first (narrower by width: a signed char operation under an
-    // unsigned char cast is computed as the cast says).
+    // unsigned char cast is computed as the cast says). A comma is no such
+    // operation: its value is its right operand, and its type may still be
+    // the one of a bit-field whose read the parser narrowed to a byte (the
+    // bit-field codes do not order by width with the others).
     auto wider_operand = [](const CodeNode* op) {
         const CodeNode* r = right_of(op);
         return type_code(op->desc.type) < type_code(left_of(op)->desc.type) ||
                (r && width_class[type_code(op->desc.type)] < width_class[type_code(r->desc.type)]);
     };
-    if (l->op != 0 && l->op != 107 && width_class[type_code(l->desc.type)] < width_class[t] && left_of(l) &&
+    if (l->op != 0 && l->op != 107 && l->op != 168 && width_class[type_code(l->desc.type)] < width_class[t] && left_of(l) &&
         wider_operand(l)) {
         t = type_code(l->desc.type);
         w &= ~0x20u;

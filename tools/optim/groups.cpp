@@ -38,8 +38,11 @@ void add_line(GroupSummary& s, const AsmLine* line) {
         if (size_t(line->mnemonic()) < kMnemonicCount) s.mnemonics.set(size_t(line->mnemonic()));
         const uint32_t regs = line->writes & kRegs;
         const bool register_load = (line->writes & kLoad) && (regs == kX || regs == kY || regs == kA);
-        if ((line->writes & (kStore | kMem)) || register_load) s.texts.set(operand_text_bit(line->text));
-        if (line->writes & kLoad) s.load_texts.set(operand_text_bit(line->text));
+        const bool memory_write = line->writes & (kStore | kMem);
+        if (memory_write || register_load) s.texts.set(operand_text_bit(line->text));
+        if (register_load) s.register_load_texts.set(operand_text_bit(line->text));
+        if (memory_write && line->text.compare(0, 1, "#") == 0 && line->text.find(',') == std::string::npos)
+            s.immediate_write = true;
     } else if (!line->is_label()) {
         s.other |= line->reads | line->writes;
     }
@@ -52,7 +55,8 @@ void add_group(GroupSummary& s, const GroupSummary& part) {
     s.other |= part.other;
     s.mnemonics |= part.mnemonics;
     s.texts |= part.texts;
-    s.load_texts |= part.load_texts;
+    s.register_load_texts |= part.register_load_texts;
+    s.immediate_write = s.immediate_write || part.immediate_write;
 }
 
 // The summary of the group of `member`. No walk passes a group that is not

@@ -5,6 +5,7 @@
 
 #include "tools/optim/asmline.h"
 #include "tools/optim/flow.h"
+#include "tools/optim/groups.h"
 #include "tools/optim/mnemonics.h"
 #include "tools/optim/rules.h"
 
@@ -79,7 +80,14 @@ int rule_L0(AsmLine*& line, const MnemonicInfo*) {
     if (target != kD) v = n & 0xFF;
     uint32_t wanted = target;
     for (AsmLine* p = previous_instruction(load, false); p; p = previous_instruction(p, false)) {
-        if (!(p->writes & wanted)) continue;
+        if (!(p->writes & wanted)) {
+            // Straight-line groups that leave the wanted registers alone
+            // pass whole (a half of D found, the other may be far back).
+            AsmLine* resume = pass_groups_backward(
+                p->prev, [&](const GroupSummary& s) { return s.plain && !(s.writes & wanted); });
+            p = resume ? resume->next : block_list().head;
+            continue;
+        }
         const std::string_view pn = mnemonic_name(p);
         const uint32_t regs = p->writes & kRegs;
         if (pn == "inca" || pn == "incb" || pn == "deca" || pn == "decb") {
@@ -424,10 +432,11 @@ int rule_L1(AsmLine*& line, const MnemonicInfo*) {
             return Verdict::Pass;
         };
     auto on_hold = [](AsmLine*) { return 0; };
-    // An immediate load holds only at a load of its text: straight-line
-    // groups with no such load that leave its register alone pass whole.
+    // An immediate load holds only at a load of its text with its mnemonic,
+    // which writes its register: straight-line groups that leave the
+    // register alone pass whole.
     auto pass_group = [&](const GroupSummary& s) {
-        if (!s.plain || (s.writes & (target | operand_regs)) || may_load_text(s, load->text)) return false;
+        if (!s.plain || (s.writes & (target | operand_regs))) return false;
         flags_between |= s.writes & (kN | kZ | kV);
         return true;
     };

@@ -224,11 +224,14 @@ bool follow_value(AsmLine* load, const Reassignment& r, Walk& w) {
             // With the value dead the walk only looks for a reload or an
             // indirect use; straight-line groups with neither (nor a line
             // that would end the walk) add their writes and nothing else.
+            // A reload loads the load's or the store's operand text into a
+            // register that can take the value over.
+            const size_t load_bit = operand_text_bit(load->text);
+            const size_t store_bit = w.store ? operand_text_bit(w.store->text) : load_bit;
             AsmLine* resume = pass_groups_forward(n->next, [&](const GroupSummary& s) {
                 if (!s.plain || (s.writes & kSP) || (indirect_possible && s.indirect)) return false;
                 if (load->position >= s.first->position && load->position <= s.last->position) return false;
-                // A reload loads the load's or the store's operand text.
-                const bool reload_text = may_load_text(s, load->text) || (w.store && may_load_text(s, w.store->text));
+                const bool reload_text = s.register_load_texts[load_bit] || s.register_load_texts[store_bit];
                 for (size_t i = 0; i < r.target_count; ++i)
                     if (s.mnemonics[target_loads[i]] && reload_text) return false;
                 if (load_source_intact && group_changes_memory(s, load, load_base)) return false;
@@ -246,6 +249,15 @@ bool follow_value(AsmLine* load, const Reassignment& r, Walk& w) {
 // target register, with nothing on the way changing it; its register or 0.
 uint32_t held_register(AsmLine* load, const Reassignment& r, uint32_t& passed_writes) {
     const uint32_t base = operand_registers(load);
+    // Of the lines with the operand's text, only the loads into a target
+    // register and the memory writes matter; an immediate's text is no
+    // memory write's but in a write of the immediate alone.
+    const bool immediate = load->text[0] == '#';
+    const size_t text_bit = operand_text_bit(load->text);
+    auto may_matter = [&](const GroupSummary& s) {
+        if (immediate) return s.immediate_write || s.register_load_texts[text_bit];
+        return s.texts[text_bit];
+    };
     passed_writes = 0;
     uint32_t found = 0;
     for (AsmLine* p = previous_instruction(load, false); p; p = previous_instruction(p, false)) {
@@ -262,7 +274,7 @@ uint32_t held_register(AsmLine* load, const Reassignment& r, uint32_t& passed_wr
         // Straight-line groups with no line of the operand's text that
         // matters here and nothing that ends the walk add their writes.
         AsmLine* resume = pass_groups_backward(p->prev, [&](const GroupSummary& s) {
-            if (!s.plain || group_changes_memory(s, load, base) || may_have_text(s, load->text)) return false;
+            if (!s.plain || group_changes_memory(s, load, base) || may_matter(s)) return false;
             passed_writes |= s.writes;
             return true;
         });

@@ -11,12 +11,15 @@
 // rule M4 at each such label walks back over the bounds checks of every
 // switch before it; the walk takes the verdict of the walk from the
 // previous switch's bounds check instead of going on). These grow
-// linearly, but for constants stored to structure members through Y and
-// through pointers: the reassignment walks now pass the groups with no
-// reload of the value's text and no indirect form it could have, but the
-// block still grows faster than linearly (the constant loads' walks back
-// through the chains of increments the rules make). The last block, arithmetic on many stack locals,
-// though it takes a pass of the engine for each statement: no statement's
+// linearly: the reassignment walks pass the groups with no reload of the
+// value's text into a register that could take it over and no indirect
+// form it could have, L0's walk back for the other half of D and L1's for
+// an earlier load of an immediate pass the groups that leave the register
+// alone. The counted stores to array elements, structure members, stack
+// locals, longs and a volatile grow nearly linearly (more work per line;
+// each walk passes at most two levels of groups to the end of a block of
+// fewer than 262,144 lines). The block of arithmetic on many stack locals
+// grows linearly too, though it takes a pass of the engine for each statement: no statement's
 // result is ever read, as the frame is given back at the end, so the stores
 // die from the last one backwards, one statement a pass. A pass tries again
 // only the lines whose rules looked where the block changed, and passes
@@ -104,6 +107,46 @@ std::string member_and_pointer_stores(int statements) {
         else text += "\tldd\t#" + n + "\n\tldy\t#_s\n\tstd\t" + std::to_string(2 * (i % 8)) + ",y\n";
     }
     return text + "\tnod\n\tnof\n\trts\nFL:\n";
+}
+
+// g[i % 16] = i, s.m[i % 16] = i, l[i % 16] = i (stack locals), lg[i % 16]
+// = i (longs) and v = i % 16 (a volatile) for i = 0, 1, 2, ...: the counted
+// stores as the code generator writes them. The constants' loads become
+// chains of increments; each load's walks (back for a half of D or for an
+// earlier load of its value, forward for a reload of it) pass the block a
+// group of lines at a time.
+struct CountedStore {
+    const char* name;
+    const char* prologue;
+    std::string (*statement)(int i);
+    const char* epilogue;
+};
+
+const CountedStore kCountedStores[] = {
+    {"array_elements", "",
+     [](int i) { return "\tldd\t#" + std::to_string(i) + "\n\tstd\t_g+" + std::to_string(2 * (i % 16)) + "\n"; },
+     ""},
+    {"structure_members", "",
+     [](int i) {
+         return "\tldd\t#" + std::to_string(i) + "\n\tldy\t#_s\n\tstd\t" + std::to_string(2 * (i % 16)) + ",y\n";
+     },
+     ""},
+    {"stack_locals", "\tleas\t-32,s\nOFST:\tset\t32\n",
+     [](int i) { return "\tldd\t#" + std::to_string(i) + "\n\tstd\tOFST-" + std::to_string(2 * (i % 16) + 2) + ",s\n"; },
+     "\ttfr\ts,d\n\taddd\t#-2+OFST\n\tjsr\t_h\n\tleas\t32,s\n"},
+    {"longs", "",
+     [](int i) {
+         const std::string g = "_lg" + std::to_string(i % 16);
+         return "\tldd\t#" + std::to_string(i) + "\n\tstd\t" + g + "+2\n\tldd\t#0\n\tstd\t" + g + "\n";
+     },
+     ""},
+    {"volatile", "", [](int i) { return "\tldd\t#" + std::to_string(i % 16) + "\n\tstd\t_v\nVL:\n"; }, ""},
+};
+
+std::string counted_stores(const CountedStore& shape, int statements) {
+    std::string text = std::string("; a\n; b\n; c\n_f:\nFL:\n") + shape.prologue;
+    for (int i = 0; i < statements; ++i) text += shape.statement(i);
+    return text + shape.epilogue + "\tnod\n\trts\nFL:\n";
 }
 
 // r0 = h0(5, g[0]); r1 = h1(6, g[1]); ...: a call per statement, its
@@ -196,6 +239,22 @@ void BM_OptimizeSwitches(benchmark::State& state) {
 }
 BENCHMARK(BM_OptimizeSwitches)->Arg(300)->Arg(1000)->Arg(3000)->Unit(benchmark::kMillisecond)->Complexity();
 
+void BM_OptimizeCountedStores(benchmark::State& state, const CountedStore* shape) {
+    const std::string text = counted_stores(*shape, int(state.range(0)));
+    for (auto _ : state) benchmark::DoNotOptimize(optimize_text(text, {}));
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK_CAPTURE(BM_OptimizeCountedStores, array_elements, &kCountedStores[0])
+    ->Arg(2500)->Arg(5000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK_CAPTURE(BM_OptimizeCountedStores, structure_members, &kCountedStores[1])
+    ->Arg(2500)->Arg(5000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK_CAPTURE(BM_OptimizeCountedStores, stack_locals, &kCountedStores[2])
+    ->Arg(2500)->Arg(5000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK_CAPTURE(BM_OptimizeCountedStores, longs, &kCountedStores[3])
+    ->Arg(2500)->Arg(5000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK_CAPTURE(BM_OptimizeCountedStores, volatile, &kCountedStores[4])
+    ->Arg(2500)->Arg(5000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond)->Complexity();
+
 // Writes each shape's block at a few sizes into `dir` (shape-units.s), so
 // that the optimiser's output on them can be compared between two builds.
 int write_blocks(const std::string& dir) {
@@ -210,6 +269,12 @@ int write_blocks(const std::string& dir) {
         for (int units : {30, 300, 1000}) {
             std::ofstream out(dir + "/" + shape.name + "-" + std::to_string(units) + ".s");
             out << shape.make(units);
+            if (!out) return 1;
+        }
+    for (const CountedStore& shape : kCountedStores)
+        for (int units : {30, 300, 1000}) {
+            std::ofstream out(dir + "/counted_" + shape.name + "-" + std::to_string(units) + ".s");
+            out << counted_stores(shape, units);
             if (!out) return 1;
         }
     return 0;

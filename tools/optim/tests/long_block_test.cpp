@@ -17,6 +17,16 @@ std::string filler(int pairs, const char* name) {
     return text;
 }
 
+// Straight-line stores of counted constants through D or through Y: many
+// operand texts, none the far lines'.
+std::string stores(int count, const char* reg, const char* name) {
+    std::string text;
+    for (int i = 0; i < count; ++i)
+        text += std::string("\tld") + reg + "\t#" + std::to_string(100 + i) + "\n\tst" + reg + "\t_" + name +
+                std::to_string(i % 50) + "\n";
+    return text;
+}
+
 struct FarCase {
     const char* name;
     const char* rules;
@@ -58,6 +68,28 @@ TEST(LongBlock, RulesSeeTheFarEndOfLongStraightCode) {
          "\tldd\t#0\n\tstd\t_w\n" + f + "\tadcb\t#1\n\tstab\t_u\n\tnod\n\trts\n",
          "\tldd\t#0\n\tstd\t_w\n" + f + "\tadcb\t#1\n\tstab\t_u\n\trts\t\n"},
     };
+    const std::string d = stores(2000, "d", "t"), y = stores(2000, "y", "t");
+    const FarCase counted[] = {
+        {"L5 X loaded with the value far back over counted stores: the load goes", "L5",
+         "\tldx\t#7\n\tstx\t_p\n" + d + "\tldd\t#7\n\tstd\t_w\n\tnod\n\trts\n",
+         "\tldx\t#7\n\tstx\t_p\n" + d + "\tstx\t_w\n\trts\t\n"},
+        {"L5 the stored value reloaded into X far ahead over counted stores: X takes it", "L5",
+         "\tldd\t#7\n\tstd\t_w\n" + d + "\tldx\t_w\n\tstx\t_u\n\tnod\n\trts\n",
+         "\tldx\t#7\n\tstx\t_w\n" + d + "\tldx\t_w\n\tstx\t_u\n\trts\t\n"},
+        {"L0 the other half of D far back over counted stores through Y: a byte load", "L0",
+         "\tldaa\t#3\n\tstaa\t_p\n" + y + "\tldab\t#1\n\tstab\t_w\n" + y + "\tldd\t#773\n\tstd\t_u\n\tnod\n\trts\n",
+         "\tldaa\t#3\n\tstaa\t_p\n" + y + "\tldab\t#1\n\tstab\t_w\n" + y + "\tldab\t#5\n\tstd\t_u\n\trts\t\n"},
+        {"L0 A written far back over counted stores through Y: no change", "L0",
+         "\tldaa\t#3\n\tstaa\t_p\n" + y + "\tldaa\t_q\n\tldab\t#1\n\tstab\t_w\n" + y + "\tldd\t#773\n\tstd\t_u\n\tnod\n\trts\n",
+         "\tldaa\t#3\n\tstaa\t_p\n" + y + "\tldaa\t_q\n\tldab\t#1\n\tstab\t_w\n" + y + "\tldd\t#773\n\tstd\t_u\n\trts\t\n"},
+        {"L1 Y loaded with the same immediate far back over counted stores through D: the load goes", "L1",
+         "\tldy\t#_s\n\tsty\t_p\n" + d + "\tldy\t#_s\n\tsty\t_w\n\tnod\n\trts\n",
+         "\tldy\t#_s\n\tsty\t_p\n" + d + "\tsty\t_w\n\trts\t\n"},
+    };
+    for (const FarCase& c : counted) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(optimize_body(c.input, c.rules), c.output);
+    }
     for (const FarCase& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(optimize_body(c.input, c.rules), c.output);
