@@ -20,6 +20,11 @@
 #include "debugger/kernel/text_fragments.h"
 
 namespace {
+// The stop is the one tested last (a queued line at the same address).
+bool same_position = false;
+}  // namespace
+
+namespace {
 
 std::list<EventRecord> events;
 int last_number = 0;
@@ -463,6 +468,8 @@ bool AddExpressionEvent(const char*& cursor, int count, int user, int symbolUser
     return made;
 }
 
+void SetEventTestAtSamePosition(bool same) { same_position = same; }
+
 EventRecord* CheckEvents(FunctionFrame* frame, DebugNode* node)
 {
     if (pending_access != 0) {
@@ -489,7 +496,11 @@ EventRecord* CheckEvents(FunctionFrame* frame, DebugNode* node)
         case 'l': match = e.value && ReadCorePC(0) == e.value->address; break;
         case 'd': match = frame != nullptr && data_changed(e); break;
         case 't':
-            if (frame != nullptr && node != nullptr) {
+            // A line range is hit at a statement or function start, once per
+            // stop: not at the quit of a function (its line is none, which
+            // would match every range), and not again when the run engine
+            // takes the line queued at the same place without running.
+            if (frame != nullptr && node != nullptr && node->kind != DK_QUIT && !same_position) {
                 uint32_t line = node->kind == DK_ENTRY ? frame->line : node->line;
                 match = line_range_matches(e, line, FindSourceFile(node->text), node->function);
                 if (match) {

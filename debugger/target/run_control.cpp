@@ -75,6 +75,18 @@ uint32_t step_from_pc(bool masked)
     return pc;
 }
 
+// The program's own background opcode at the address (the start-up's after
+// main returns, exit()): the end of the program, where every run and step
+// stops without executing it. A planted opcode is no such end.
+bool program_end_at(uint32_t pc)
+{
+    uint8_t code = 0xFF;
+    if (ReadTargetMemory({&code, 1}, pc) == 0 || code != BACKGROUND_OPCODE)
+        return false;
+    const TargetBreakpoint* e = FindTargetBreakpoint(pc);
+    return e == nullptr || !e->patched;
+}
+
 // The entry at the PC after a stop: it keeps its code byte while the PC is there.
 TargetBreakpoint* take_entry_at(uint32_t pc)
 {
@@ -120,17 +132,111 @@ bool wait_for_halt(bool timer)
     return user;
 }
 
-uint32_t run_istep()
+uint32_t after_background_halt(bool user);
+
+bool is_call_opcode(uint8_t op) { return op == 0x07 || op == 0x15 || op == 0x16 || op == 0x17 || op == 0x4A || op == 0x4B; }
+
+enum class CallRun { Returned, Stopped, Stepping };
+
+// After a call was stepped into a function that the request does not stop
+// in: the function runs at full speed back to the return address, where a
+// temporary background opcode stops it (only at the same stack depth: a
+// recursive return there is stepped over and the run goes on). A stop
+// anywhere else (a planted event, the program's end, Escape) ends the
+// request there (`pc`). Code that cannot hold the opcode (flash) is
+// stepped instead.
+CallRun run_callee(bool far_call, uint32_t& pc)
+{
+    const uint32_t sp = GetCachedRegister(REG_S) & 0xFFFF;
+    uint8_t frame[3] = {0, 0, 0};
+    if (ReadTargetMemory({frame, far_call ? 3u : 2u}, sp) == 0)
+        return CallRun::Stepping;
+    uint32_t back = static_cast<uint32_t>(frame[0]) << 8 | frame[1];
+    if (far_call && in_window(back))
+        back |= static_cast<uint32_t>(frame[2]) << 16;
+    const uint32_t sp_back = (sp + (far_call ? 3 : 2)) & 0xFFFF;
+    TargetBreakpoint* planted = FindTargetBreakpoint(back);
+    const bool own = planted == nullptr || !planted->patched;
+    uint8_t saved = 0;
+    auto arm = [&]() {
+        if (!own)
+            return true;
+        uint8_t opcode = BACKGROUND_OPCODE, check = 0xFF;
+        if (ReadTargetBlockPaged({&saved, 1}, back) == 0 || WriteTargetBlockPaged({&opcode, 1}, back) == 0)
+            return false;
+        if (ReadTargetBlockPaged({&check, 1}, back) == 0 || check != BACKGROUND_OPCODE) {
+            WriteTargetBlockPaged({&saved, 1}, back);
+            return false;
+        }
+        return true;
+    };
+    auto disarm = [&]() {
+        if (own)
+            WriteTargetBlockPaged({&saved, 1}, back);
+    };
+    if (!arm())
+        return CallRun::Stepping;
+    const bool timer = RealTime().timingMs != 0;
+    for (;;) {
+        Pod().resume();
+        const bool user = wait_for_halt(timer);
+        if (timer)
+            StopRealTimeTimer();
+        const uint32_t halted = RefreshRegisters();
+        const bool at_back = !user && SameTargetLocation(one_below(halted), back) && HardwareBreakHit(halted) == 0;
+        disarm();
+        if (!at_back || !own) {
+            // The stop of a planted entry at the return address is the
+            // run's own stop too.
+            pc = after_background_halt(user);
+            return CallRun::Stopped;
+        }
+        SetPagedProgramCounter(back);
+        RefreshRegisters();
+        if ((GetCachedRegister(REG_S) & 0xFFFF) == sp_back) {
+            pc = back;
+            return CallRun::Returned;
+        }
+        // A deeper return of a recursive function: on past it.
+        step_from_pc(true);
+        if (!arm()) {
+            pc = ReadPagedPC();
+            return CallRun::Stepping;
+        }
+    }
+}
+
+uint32_t run_istep(bool calls_at_full_speed)
 {
     for (;;) {
         poll();
+        if (program_end_at(ReadPagedPC())) {
+            Host().CancelExecution();
+            return finish(nullptr, ReadPagedPC());
+        }
         if (StopRequested()) {
             Host().CancelExecution();
             uint32_t pc = RefreshRegisters();
             RefreshRealTimeViews();
             return finish(nullptr, pc);
         }
+        uint8_t op = 0;
+        const bool call = calls_at_full_speed && ReadTargetMemory({&op, 1}, ReadPagedPC()) != 0 && is_call_opcode(op);
         uint32_t pc = step_from_pc(true);
+        if (call) {
+            // A function that the request stops in begins at an entry of
+            // the table; a step over calls (or into one without debug
+            // information) runs it at full speed.
+            TargetBreakpoint* e = FindTargetBreakpoint(pc);
+            const bool stop_there = e != nullptr && (e->planted || RunFlags().over == 0);
+            if (!stop_there) {
+                switch (run_callee(op == 0x4A || op == 0x4B, pc)) {
+                case CallRun::Stopped: return pc;
+                case CallRun::Returned:
+                case CallRun::Stepping: break;
+                }
+            }
+        }
         if (TargetBreakpoint* e = take_entry_at(pc)) {
             Frame().RightStatus("");
             RefreshRealTimeViews();
@@ -142,6 +248,10 @@ uint32_t run_istep()
 uint32_t run_bgnd()
 {
     run_mode = EXEC_BGNDSTEP;
+    if (!go_from_reset && program_end_at(ReadPagedPC())) {
+        Host().CancelExecution();
+        return finish(nullptr, ReadPagedPC());
+    }
     if (go_from_reset) {
         if (TargetBreakpoint* e = EntryAtPc(); e != nullptr && e->planted)
             PlantBreakpoint(*e);
@@ -159,12 +269,21 @@ uint32_t run_bgnd()
     }
     const bool timer = RealTime().timingMs != 0;
     const bool user = wait_for_halt(timer);
+    if (timer)
+        StopRealTimeTimer();
+    return after_background_halt(user);
+}
+
+// The stop of a free run in BGND mode: the entry it reached (the PC one
+// byte back over the background opcode), the program's end, or a stop by
+// the user or at an address the table does not know, which ends the
+// kernel's request.
+uint32_t after_background_halt(bool user)
+{
     if (user) {
         AbortTarget();
         Host().CancelExecution();
     }
-    if (timer)
-        StopRealTimeTimer();
     uint32_t pc = RefreshRegisters();
     const int hit = HardwareBreakHit(pc);
     if (hit != 0) {
@@ -174,6 +293,9 @@ uint32_t run_bgnd()
         pc = one_below(pc);
     }
     TargetBreakpoint* e = FindTargetBreakpoint(pc);
+    // The program's end: the PC on its background opcode.
+    if (e == nullptr && hit == 0 && !user && !Options().pcAdjust && program_end_at(one_below(pc)))
+        pc = one_below(pc);
     if (e == nullptr)
         Host().CancelExecution();
     else if (hit == 0)
@@ -186,6 +308,10 @@ uint32_t run_hardware()
 {
     run_mode = EXEC_HDBKSTEP;
     uint32_t pc = 0;
+    if (!go_from_reset && program_end_at(ReadPagedPC())) {
+        Host().CancelExecution();
+        return finish(nullptr, ReadPagedPC());
+    }
     if (go_from_reset) {
         ResetTarget(1, 0);
         // The run from reset stops at the kernel's events only: its walk
@@ -232,14 +358,19 @@ uint32_t run_hardware()
     SetTargetRunning(false);
     if (timer)
         StopRealTimeTimer();
-    if (found == nullptr || user) {
+    if (found == nullptr && !user && program_end_at(one_below(pc))) {
+        // The program's end: the PC on its background opcode.
+        pc = one_below(pc);
+        SetPagedProgramCounter(pc);
+    } else if (found == nullptr || user) {
         if (HardwareBreakHit(pc) == 0 && !user) {
             char text[16];
             std::snprintf(text, sizeof text, "0x%x", pc);
             ReportTargetError({"Unknown or USER Breakpoint at:", text});
         }
-        Host().CancelExecution();
     }
+    if (found == nullptr || user)
+        Host().CancelExecution();
     return finish(user ? nullptr : found, pc);
 }
 
@@ -304,7 +435,7 @@ uint32_t SelectExecMode(int go)
     ClearStop();
     run_mode = mode;
     switch (mode) {
-    case EXEC_ISTEP: return run_istep();
+    case EXEC_ISTEP: return run_istep(Options().execMode == EXEC_BGNDSTEP && go == 0);
     case EXEC_BGNDSTEP: return run_bgnd();
     default: return run_hardware();
     }
