@@ -261,6 +261,8 @@ constexpr uint32_t TAG_ENUM = 0x2000;
 // kind and tag is reached, its descriptor reduced to the tag and its type to
 // the bare basic type; false when no file scope holds one.
 bool FindTagType(uint32_t tagKind, const std::string& tagName, VariableRecord& result);
+// The enumerator of that name in any enumeration of the program, or null.
+const VariableRecord* FindEnumerator(const std::string& name);
 // The two-core flag word (0 when one core).
 uint32_t TwoCoreFlags();
 void SetTwoCoreFlags(uint32_t flags);

@@ -77,7 +77,7 @@ VariableRecord* FindStaticVariable(const LocationSpec& location)
     if (!location.fileName)
         return nullptr;
     for (SourceFileRecord* file = Tables().files; file != nullptr; file = file->next)
-        if (file->name == *location.fileName)
+        if (SourceFileNameMatches(file->name, *location.fileName))
             if (VariableRecord* v = static_in(FileScopeRecord(*file), *location.name))
                 return v;
     return nullptr;
