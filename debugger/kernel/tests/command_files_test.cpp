@@ -91,7 +91,8 @@ TEST_F(CommandFiles, DevicesAndFifosAreRefused)
         SCOPED_TRACE(name);
         frame.output.clear();
         EXPECT_EQ(run_file("input " + name + "\nload " + name + "\nx 2\n"),
-                  "#error: " + name + ": not a regular file\n#error: " + name + ": not a regular file\n    2 = 2\n");
+                  "#error: " + name + ": not a regular file\n#error: " + name + ": cannot redirect\n#error: " + name +
+                      ": not a regular file\n    2 = 2\n");
     }
 }
 

@@ -76,7 +76,7 @@ public:
     {
         const std::string bin = VT_BIN_DIR, source = VT_SOURCE_DIR;
         const std::string command = "cd \"" + dir.path().string() + "\" && cp \"" + source +
-                                    "/debugger/target/tests/transcripts/calls.c\" \"" + source +
+                                    "/debugger/target/tests/transcripts/src/calls.c\" \"" + source +
                                     "/debugger/target/tests/transcripts/ram.lkf\" . && \"" + bin +
                                     "/vtm12\" +hcs12 +debug -i\"" + source + "/runtime/include\" calls.c > log 2>&1 && \"" +
                                     bin + "/vbind\" -o calls.h12 ram.lkf calls.o >> log 2>&1";
