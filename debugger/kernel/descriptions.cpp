@@ -291,8 +291,10 @@ void PrintSourceRange(const LocationSpec& location, bool withCode)
     };
     if (location.fileName) {
         file = *location.fileName;
-        if (SourceFileRecord* f = FindSourceFile(file))
+        if (SourceFileRecord* f = FindSourceFile(file)) {
             limit(f->firstLine, f->lastLine);
+            file = f->name;  // the name it was compiled under
+        }
     } else if (location.functionName) {
         FunctionRecord* f = FindFunctionByName(*location.functionName, nullptr);
         if (f == nullptr) {
