@@ -324,13 +324,24 @@ TEST_F(RunTest, HardwareModeAsksWhenTheModuleCannotServeTheRun)
 TEST_F(RunTest, HardwareModeReportsAStopAtNoEntryButNotAnEscape)
 {
     use_module();
-    const uint8_t bgnd[] = {0xA7, 0x00, 0xA7};
-    ASSERT_EQ(WriteTargetMemory(bgnd, 0x2200), 1);
+    // 2200 nop / 2201 bra 2201: the pod gives up on the loop and the
+    // target stops where no entry is.
+    const uint8_t loop[] = {0xA7, 0x20, 0xFE};
+    ASSERT_EQ(WriteTargetMemory(loop, 0x2200), 1);
     AddTargetBreakpoint(0x2003, false, 't', false);
     SetPagedPC(0x2200);
-    EXPECT_EQ(SelectExecMode(1), 0x2202u);
-    EXPECT_EQ(frame.errorBoxes, std::vector<std::string>{"Unknown or USER Breakpoint at:0x2202"});
+    EXPECT_EQ(SelectExecMode(1), 0x2201u);
+    EXPECT_EQ(frame.errorBoxes, std::vector<std::string>{"Unknown or USER Breakpoint at:0x2201"});
     EXPECT_EQ(host.cancels, 1);
+    // The program's own bgnd is its end: the PC stays on it, nothing is reported.
+    const uint8_t bgnd[] = {0xA7, 0x00, 0xA7};
+    ASSERT_EQ(WriteTargetMemory(bgnd, 0x2200), 1);
+    SetPagedPC(0x2200);
+    EXPECT_EQ(SelectExecMode(1), 0x2201u);
+    EXPECT_EQ(frame.errorBoxes.size(), 1u);
+    EXPECT_EQ(host.cancels, 2);
+    EXPECT_EQ(SelectExecMode(1), 0x2201u);  // and a run from there stays there
+    EXPECT_EQ(frame.errorBoxes.size(), 1u);
 }
 
 TEST_F(RunTest, HardwareModeGoesOnWhenTheModuleMatchedAnotherPage)
@@ -343,9 +354,9 @@ TEST_F(RunTest, HardwareModeGoesOnWhenTheModuleMatchedAnotherPage)
     AddTargetBreakpoint(0x3D8000, true, 'a', false);  // the same CPU address in page 0x3D
     SetRegisterChecked(REG_X, 0);
     SetPagedPC(0x3C8000);
-    EXPECT_EQ(SelectExecMode(1), 0x3C8007u);
-    EXPECT_EQ(GetCachedRegister(REG_X), 3u);  // twice past the module's match
-    EXPECT_EQ(frame.errorBoxes, std::vector<std::string>{"Unknown or USER Breakpoint at:0x3c8007"});
+    EXPECT_EQ(SelectExecMode(1), 0x3C8006u);  // on at the program's end
+    EXPECT_EQ(GetCachedRegister(REG_X), 3u);   // twice past the module's match
+    EXPECT_TRUE(frame.errorBoxes.empty());
 }
 
 // The table as the kernel's planting walk builds it through the target
