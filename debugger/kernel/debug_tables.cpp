@@ -44,6 +44,8 @@ constexpr StorageClassRow classes[] = {
     {SC_SYMBOL, "_SC_SYMBOL", " ", 0},
     {SC_RBASED, "_SC_RBASED", nullptr, 0},
     {SC_ARBASED, "_SC_ARBASED", nullptr, 0},
+    {SC_TAG, "_SC_TAG", "", 0},
+    {SC_BLOCK, "_SC_BLOCK", "", 0},
 };
 
 DebugTables tables;
@@ -170,7 +172,10 @@ namespace {
 // The tag kind of a type code, 0 for an untagged one.
 uint32_t tag_kind_of(uint8_t code)
 {
-    return code == TYPE_STRUCT ? TAG_STRUCT : code == TYPE_UNION ? TAG_UNION : code == TYPE_ENUM ? TAG_ENUM : 0;
+    return code == TYPE_STRUCT ? TAG_STRUCT
+         : code == TYPE_UNION  ? TAG_UNION
+         : code >= TYPE_ENUM && code <= TYPE_LONG_ENUM ? TAG_ENUM
+                                                      : 0;
 }
 
 // A symbol of the tag's type (at any derivation level) names the tag's kind.
@@ -200,15 +205,14 @@ bool FindTagType(uint32_t tagKind, const std::string& tagName, VariableRecord& r
             continue;
         for (VariableRecord& v : scope->variableSpan()) {
             uint8_t code = BasicTypeOf(v.type);
-            if (code != TYPE_STRUCT && code != TYPE_UNION && code != TYPE_ENUM)
+            if (tag_kind_of(code) == 0)
                 continue;
             // The tag record follows the words of the derivation levels.
             size_t levels = static_cast<size_t>(CountDerivationLevels(v.type));
             StructTypeRecord* tag = v.descriptor.tag;
             if (tag == nullptr || v.descriptor.words.size() != LevelWordIndex(v.type) + levels || tag->tag.empty())
                 continue;
-            uint32_t kind = code == TYPE_STRUCT ? TAG_STRUCT : code == TYPE_UNION ? TAG_UNION : TAG_ENUM;
-            if (kind != tagKind || tag->tag != tagName)
+            if (tag_kind_of(code) != tagKind || tag->tag != tagName)
                 continue;
             result = v;
             result.descriptor = TypeDescriptor{{}, tag};
@@ -232,18 +236,22 @@ bool FindTagType(uint32_t tagKind, const std::string& tagName, VariableRecord& r
     for (StructTypeRecord* s = tables.structTypes; s != nullptr; s = s->next) {
         if (s->tag != tagName)
             continue;
-        const uint32_t count = std::min<uint32_t>(s->memberCount, static_cast<uint32_t>(s->members.size()));
-        bool enumerators = count > 0, at_start = count > 1;
-        for (uint32_t i = 0; i < count; ++i) {
-            enumerators = enumerators && s->members[i].storageClass == SC_ENUMMEM;
-            at_start = at_start && s->members[i].value == 0;
+        uint32_t kind = tag_kind_of(s->code);
+        if (kind == 0) {
+            const uint32_t count = std::min<uint32_t>(s->memberCount, static_cast<uint32_t>(s->members.size()));
+            bool enumerators = count > 0, at_start = count > 1;
+            for (uint32_t i = 0; i < count; ++i) {
+                enumerators = enumerators && s->members[i].storageClass == SC_ENUMMEM;
+                at_start = at_start && s->members[i].value == 0;
+            }
+            kind = enumerators ? TAG_ENUM : at_start ? TAG_UNION : TAG_STRUCT;
         }
-        const uint32_t kind = enumerators ? TAG_ENUM : at_start ? TAG_UNION : TAG_STRUCT;
         if (kind != tagKind)
             continue;
         result = VariableRecord{};
         result.name = tagName;
-        result.type = kind == TAG_ENUM ? TYPE_ENUM : kind == TAG_UNION ? TYPE_UNION : TYPE_STRUCT;
+        const uint8_t guessed = kind == TAG_ENUM ? TYPE_ENUM : kind == TAG_UNION ? TYPE_UNION : TYPE_STRUCT;
+        result.type = s->code != 0 ? s->code : guessed;
         result.descriptor = TypeDescriptor{{}, s};
         return true;
     }

@@ -7,7 +7,7 @@ load calls.h12
 break calls.c:59
 go
 eval *(a + 2), *(2 + a), *(m[1] + 1), a + 2 == &a[2]
-eval sizeof(struct point), sizeof(enum colour), BLUE, GREEN + 1
+eval sizeof(struct point), sizeof(enum colour), BLUE, GREEN + 1, sizeof(union word)
 eval ((struct point *)&m[1][0])->y
 eval big > 0, big / 7, big >> 4, uc + uc, u == -1, minus, 30000 + 30000, 100000 / 3
 eval /x minus

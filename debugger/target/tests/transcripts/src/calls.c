@@ -42,7 +42,7 @@ int hidden(int a)
 {
     int b = a + 1;
     {
-        int a = 50;
+        volatile int a = 50;
         b += a;
     }
     return b + a;
@@ -58,3 +58,6 @@ int main(void)
     counter = r + t + l + f + hidden(7) + (where != 0);
     return counter;
 }
+
+/* Tags that no object uses. */
+union word { int w; };
