@@ -10,10 +10,12 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <iterator>
 #include <string>
 
 #include "debugger/kernel/dispatch.h"
 #include "debugger/kernel/kernel.h"
+#include "debugger/kernel/target_memory.h"
 #include "debugger/kernel/testing/headless_services.h"
 #include "debugger/target/connection.h"
 #include "debugger/target/pod_library.h"
@@ -79,7 +81,8 @@ public:
                                     "/debugger/target/tests/transcripts/src/calls.c\" \"" + source +
                                     "/debugger/target/tests/transcripts/ram.lkf\" . && \"" + bin +
                                     "/vtm12\" +hcs12 +debug -i\"" + source + "/runtime/include\" calls.c > log 2>&1 && \"" +
-                                    bin + "/vbind\" -o calls.h12 ram.lkf calls.o >> log 2>&1";
+                                    bin + "/vbind\" -o calls.h12 ram.lkf calls.o >> log 2>&1 && \"" + bin +
+                                    "/vbind\" -o flash.h12 \"" + bin + "/../lib/hcs12.lkf\" calls.o >> log 2>&1";
         if (std::system(command.c_str()) != 0)
             return;
         dir.write("KIVDEBUG.INI",
@@ -119,20 +122,25 @@ public:
 
 struct Scenario {
     const char* name;
-    const char* setup;  // commands before the measured one, from a fresh load
+    const char* program;  // calls.h12 in RAM, flash.h12 in the chip's flash
+    const char* setup;    // commands before the measured one, from a fresh load
     const char* measured;
 };
 
 // Lines of calls.c: main calls square(3) on 54, longer(300) on 56.
 const Scenario scenarios[] = {
-    {"step over square (inactive)", "deact square; go main():54", "step"},
-    {"step over longer (inactive)", "deact longer; go main():56", "step"},
-    {"ostep over square", "go main():54", "ostep"},
-    {"ostep over longer", "go main():56", "ostep"},
-    {"finish from square", "go square", "finish"},
-    {"finish from longer's last line", "go longer():31", "finish"},
-    {"go to a breakpoint after square", "go main():54; break main():55", "go"},
-    {"go to a breakpoint after longer", "go main():56; break main():57", "go"},
+    {"step over square (inactive)", "calls.h12", "deact square; go main():54", "step"},
+    {"step over longer (inactive)", "calls.h12", "deact longer; go main():56", "step"},
+    {"ostep over square", "calls.h12", "go main():54", "ostep"},
+    {"ostep over longer", "calls.h12", "go main():56", "ostep"},
+    {"finish from square", "calls.h12", "go square", "finish"},
+    {"finish from longer's first line", "calls.h12", "go longer", "finish"},
+    {"finish from longer's last line", "calls.h12", "go longer():31", "finish"},
+    {"go to a breakpoint after square", "calls.h12", "go main():54; break main():55", "go"},
+    {"go to a breakpoint after longer", "calls.h12", "go main():56; break main():57", "go"},
+    {"ostep over square, flash", "flash.h12", "go main():54", "ostep"},
+    {"ostep over longer, flash", "flash.h12", "go main():56", "ostep"},
+    {"finish from longer's first line, flash", "flash.h12", "go longer", "finish"},
 };
 
 void BM_RunControl(benchmark::State& state)
@@ -147,7 +155,7 @@ void BM_RunControl(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         s.run("del *");
-        s.run("load " + s.dir.file("calls.h12"));
+        s.run("load " + s.dir.file(scenario.program));
         s.run(scenario.setup);
         const uint64_t before = pod_calls;
         state.ResumeTiming();
@@ -157,7 +165,7 @@ void BM_RunControl(benchmark::State& state)
     state.counters["pod_round_trips"] = static_cast<double>(calls);
     state.SetLabel(scenario.name);
 }
-BENCHMARK(BM_RunControl)->DenseRange(0, 7)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RunControl)->DenseRange(0, std::size(scenarios) - 1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
