@@ -477,3 +477,38 @@ uint32_t GetVariableAddress(const VariableRecord& variable, FunctionFrame* frame
     }
     return 0;
 }
+
+namespace {
+
+// The frame a finish leaves: its function and stack key at the command.
+const FunctionRecord* finish_function = nullptr;
+uint32_t finish_stack_key = 0;
+
+}  // namespace
+
+void BeginFinishLeg()
+{
+    FunctionFrame* f = InnermostFrame(0);
+    finish_function = f != nullptr ? f->function : nullptr;
+    finish_stack_key = f != nullptr ? f->stackKey : 0;
+}
+
+void EndFinishLeg() { finish_function = nullptr; }
+
+bool FinishLegStops(std::vector<uint32_t>& addresses)
+{
+    addresses.clear();
+    FunctionFrame* f = InnermostFrame(0);
+    if (finish_function == nullptr || f == nullptr || f->function != finish_function || f->stackKey != finish_stack_key)
+        return false;
+    const FunctionRecord* function = f->function;
+    if (function->startNode == nullptr || function->entryNode == nullptr || function->endNode == nullptr)
+        return false;
+    const uint32_t pc = ReadPagedPC();
+    if (pc < function->entryNode->address || pc >= function->endNode->address)
+        return false;
+    for (DebugNode* n = function->startNode; n != nullptr && n != function->endNode; n = n->next)
+        if (n->kind == DK_QUIT)
+            addresses.push_back(n->address);
+    return !addresses.empty();
+}

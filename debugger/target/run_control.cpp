@@ -1,12 +1,17 @@
 #include "debugger/target/run_control.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "debugger/kernel/frames.h"
 #include "debugger/kernel/messages.h"
 #include "debugger/kernel/registers.h"
 #include "debugger/kernel/run_state.h"
 #include "debugger/kernel/services.h"
+#include "debugger/kernel/target_memory.h"
 #include "debugger/target/breakpoint_table.h"
 #include "debugger/target/connection.h"
 #include "debugger/target/flash_dispatch.h"
@@ -138,13 +143,164 @@ bool is_call_opcode(uint8_t op) { return op == 0x07 || op == 0x15 || op == 0x16 
 
 enum class CallRun { Returned, Stopped, Stepping };
 
+uint32_t after_module_halt(bool user);
+
+// Where a run at full speed hands back to the step engine: the return
+// address of a call it does not stop in (at the stack depth of that call),
+// or the quit nodes of the function a finish leaves (at the depth of the
+// function's body or above: deeper is a recursive call of it).
+struct FullSpeedStops {
+    std::vector<uint32_t> addresses;
+    uint32_t sp = 0;
+    bool exact = true;  // SP equals sp (a return), else at least sp (a finish)
+    bool reached(uint32_t at_sp) const { return exact ? at_sp == sp : at_sp >= sp; }
+};
+
+// Temporary stops at the addresses: background opcodes where the code is
+// in RAM, else the chip's breakpoint module (two comparators; in the
+// hardware mode one of them may be kept for the one stopping entry of the
+// table). Code that can take neither is stepped instead.
+class TemporaryStops {
+public:
+    explicit TemporaryStops(const std::vector<uint32_t>& addresses) : addresses_(addresses) {}
+    ~TemporaryStops() { disarm(); }
+    TemporaryStops(const TemporaryStops&) = delete;
+    TemporaryStops& operator=(const TemporaryStops&) = delete;
+
+    bool arm()
+    {
+        if (Options().execMode == EXEC_BGNDSTEP && arm_opcodes())
+            return true;
+        disarm_opcodes();
+        return arm_module();
+    }
+    bool module() const { return module_; }
+    // The address the target stopped at, when it is one of ours.
+    std::optional<uint32_t> stop(uint32_t halted, bool user) const
+    {
+        if (user)
+            return std::nullopt;
+        for (uint32_t a : addresses_) {
+            if (module_ ? SameTargetLocation(halted, a)
+                        : SameTargetLocation(one_below(halted), a) && HardwareBreakHit(halted) == 0 && owned(a))
+                return a;
+        }
+        return std::nullopt;
+    }
+    void disarm()
+    {
+        disarm_opcodes();
+        if (module_) {
+            if (Options().execMode == EXEC_HDBKSTEP)
+                RearmHardwareBreakpoints();
+            else
+                ClearHardwareBreakpoints();
+            module_ = false;
+        }
+    }
+
+private:
+    // A planted entry of the table stops there by itself.
+    bool owned(uint32_t a) const
+    {
+        const TargetBreakpoint* e = FindTargetBreakpoint(a);
+        return e == nullptr || !e->patched;
+    }
+    bool arm_opcodes()
+    {
+        for (uint32_t a : addresses_) {
+            if (!owned(a))
+                continue;
+            uint8_t saved = 0, opcode = BACKGROUND_OPCODE, check = 0xFF;
+            if (ReadTargetBlockPaged({&saved, 1}, a) == 0 || WriteTargetBlockPaged({&opcode, 1}, a) == 0)
+                return false;
+            InvalidateMemoryReadWindow();
+            if (ReadTargetBlockPaged({&check, 1}, a) == 0 || check != BACKGROUND_OPCODE) {
+                WriteTargetBlockPaged({&saved, 1}, a);
+                return false;
+            }
+            saved_.emplace_back(a, saved);
+        }
+        return true;
+    }
+    void disarm_opcodes()
+    {
+        for (const auto& [a, byte] : saved_)
+            WriteTargetBlockPaged({&byte, 1}, a);
+        saved_.clear();
+    }
+    bool arm_module()
+    {
+        if (!HardwareBreaksAvailable() || addresses_.empty() || addresses_.size() > 2)
+            return false;
+        // In the hardware mode the table's stopping entries live in the
+        // module too: one of them at most can keep its comparator.
+        std::vector<uint32_t> compared = addresses_;
+        if (Options().execMode == EXEC_HDBKSTEP) {
+            for (const TargetBreakpoint& e : TargetBreakpoints()) {
+                if (!e.planted || std::find(compared.begin(), compared.end(), e.address) != compared.end())
+                    continue;
+                compared.push_back(e.address);
+            }
+        }
+        if (compared.size() > 2)
+            return false;
+        for (size_t i = 0; i < compared.size(); ++i)
+            SetHardwareBreakpoint(compared[i], i == 0 ? 1 : 0);
+        module_ = true;
+        return true;
+    }
+
+    std::vector<uint32_t> addresses_;
+    std::vector<std::pair<uint32_t, uint8_t>> saved_;
+    bool module_ = false;
+};
+
+// Runs at full speed to one of the stops. A stop anywhere else (an entry
+// of the table, the program's end, Escape) ends the request there (`pc`).
+CallRun run_to(const FullSpeedStops& stops, uint32_t& pc)
+{
+    TemporaryStops armed(stops.addresses);
+    if (!armed.arm())
+        return CallRun::Stepping;
+    const bool timer = RealTime().timingMs != 0;
+    for (;;) {
+        Pod().resume();
+        const bool user = wait_for_halt(timer);
+        if (timer)
+            StopRealTimeTimer();
+        const uint32_t halted = RefreshRegisters();
+        const std::optional<uint32_t> at = armed.stop(halted, user);
+        if (!at) {
+            const bool module = armed.module();
+            armed.disarm();
+            pc = module && Options().execMode == EXEC_HDBKSTEP ? after_module_halt(user) : after_background_halt(user);
+            return CallRun::Stopped;
+        }
+        if (!armed.module()) {
+            SetPagedProgramCounter(*at);
+            RefreshRegisters();
+        }
+        if (stops.reached(GetCachedRegister(REG_S) & 0xFFFF)) {
+            pc = *at;
+            return CallRun::Returned;
+        }
+        // A deeper invocation of a recursive function: on past it.
+        if (armed.module()) {
+            step_from_pc(true);
+            continue;
+        }
+        armed.disarm();
+        step_from_pc(true);
+        if (!armed.arm()) {
+            pc = ReadPagedPC();
+            return CallRun::Stepping;
+        }
+    }
+}
+
 // After a call was stepped into a function that the request does not stop
-// in: the function runs at full speed back to the return address, where a
-// temporary background opcode stops it (only at the same stack depth: a
-// recursive return there is stepped over and the run goes on). A stop
-// anywhere else (a planted event, the program's end, Escape) ends the
-// request there (`pc`). Code that cannot hold the opcode (flash) is
-// stepped instead.
+// in: the function runs at full speed back to the return address.
 CallRun run_callee(bool far_call, uint32_t& pc)
 {
     const uint32_t sp = GetCachedRegister(REG_S) & 0xFFFF;
@@ -154,60 +310,44 @@ CallRun run_callee(bool far_call, uint32_t& pc)
     uint32_t back = static_cast<uint32_t>(frame[0]) << 8 | frame[1];
     if (far_call && in_window(back))
         back |= static_cast<uint32_t>(frame[2]) << 16;
-    const uint32_t sp_back = (sp + (far_call ? 3 : 2)) & 0xFFFF;
-    TargetBreakpoint* planted = FindTargetBreakpoint(back);
-    const bool own = planted == nullptr || !planted->patched;
-    uint8_t saved = 0;
-    auto arm = [&]() {
-        if (!own)
-            return true;
-        uint8_t opcode = BACKGROUND_OPCODE, check = 0xFF;
-        if (ReadTargetBlockPaged({&saved, 1}, back) == 0 || WriteTargetBlockPaged({&opcode, 1}, back) == 0)
-            return false;
-        if (ReadTargetBlockPaged({&check, 1}, back) == 0 || check != BACKGROUND_OPCODE) {
-            WriteTargetBlockPaged({&saved, 1}, back);
-            return false;
-        }
-        return true;
-    };
-    auto disarm = [&]() {
-        if (own)
-            WriteTargetBlockPaged({&saved, 1}, back);
-    };
-    if (!arm())
+    FullSpeedStops stops;
+    stops.addresses = {back};
+    stops.sp = (sp + (far_call ? 3 : 2)) & 0xFFFF;
+    return run_to(stops, pc);
+}
+
+// A finish runs the function it leaves at full speed to one of its quit
+// nodes (once the prologue has run: the stack depth of its body is known).
+CallRun run_finish_leg(uint32_t& pc)
+{
+    FullSpeedStops stops;
+    if (!FinishLegStops(stops.addresses))
         return CallRun::Stepping;
-    const bool timer = RealTime().timingMs != 0;
-    for (;;) {
-        Pod().resume();
-        const bool user = wait_for_halt(timer);
-        if (timer)
-            StopRealTimeTimer();
-        const uint32_t halted = RefreshRegisters();
-        const bool at_back = !user && SameTargetLocation(one_below(halted), back) && HardwareBreakHit(halted) == 0;
-        disarm();
-        if (!at_back || !own) {
-            // The stop of a planted entry at the return address is the
-            // run's own stop too.
-            pc = after_background_halt(user);
-            return CallRun::Stopped;
-        }
-        SetPagedProgramCounter(back);
-        RefreshRegisters();
-        if ((GetCachedRegister(REG_S) & 0xFFFF) == sp_back) {
-            pc = back;
-            return CallRun::Returned;
-        }
-        // A deeper return of a recursive function: on past it.
-        step_from_pc(true);
-        if (!arm()) {
-            pc = ReadPagedPC();
+    const uint32_t here = ReadPagedPC();
+    for (uint32_t a : stops.addresses)
+        if (SameTargetLocation(a, here))
             return CallRun::Stepping;
-        }
-    }
+    stops.sp = GetCachedRegister(REG_S) & 0xFFFF;
+    stops.exact = false;
+    return run_to(stops, pc);
 }
 
 uint32_t run_istep(bool calls_at_full_speed)
 {
+    if (calls_at_full_speed) {
+        uint32_t pc = 0;
+        switch (run_finish_leg(pc)) {
+        case CallRun::Stopped: return pc;
+        case CallRun::Returned:
+            if (TargetBreakpoint* e = take_entry_at(pc)) {
+                Frame().RightStatus("");
+                RefreshRealTimeViews();
+                return finish(e, pc);
+            }
+            break;
+        case CallRun::Stepping: break;
+        }
+    }
     for (;;) {
         poll();
         if (program_end_at(ReadPagedPC())) {
@@ -302,6 +442,30 @@ uint32_t after_background_halt(bool user)
         take_entry_at(pc);
     SetPagedProgramCounter(pc);
     return finish(hit == 0 ? e : nullptr, pc);
+}
+
+// The stop of a run in the hardware mode that the table's entries did not
+// end: the program's end, or an address the table does not know (reported
+// unless the module's owner set it), which ends the kernel's request.
+uint32_t after_module_halt(bool user)
+{
+    if (user)
+        AbortTarget();
+    uint32_t pc = RefreshRegisters();
+    TargetBreakpoint* found = user ? nullptr : FindTargetBreakpoint(pc);
+    if (found == nullptr && !user && program_end_at(one_below(pc))) {
+        pc = one_below(pc);
+        SetPagedProgramCounter(pc);
+    } else if (found == nullptr && !user && HardwareBreakHit(pc) == 0) {
+        char text[16];
+        std::snprintf(text, sizeof text, "0x%x", pc);
+        ReportTargetError({"Unknown or USER Breakpoint at:", text});
+    }
+    if (found == nullptr)
+        Host().CancelExecution();
+    else
+        SetEntryAtPc(found);
+    return finish(found, pc);
 }
 
 uint32_t run_hardware()
@@ -435,7 +599,12 @@ uint32_t SelectExecMode(int go)
     ClearStop();
     run_mode = mode;
     switch (mode) {
-    case EXEC_ISTEP: return run_istep(Options().execMode == EXEC_BGNDSTEP && go == 0);
+    case EXEC_ISTEP:
+        // A step-like request runs calls it does not stop in (and a finish
+        // the function it leaves) at full speed: with background opcodes in
+        // RAM, with the breakpoint module in flash.
+        return run_istep(go == 0 && (Options().execMode == EXEC_BGNDSTEP ||
+                                     (Options().execMode == EXEC_HDBKSTEP && HardwareBreaksAvailable())));
     case EXEC_BGNDSTEP: return run_bgnd();
     default: return run_hardware();
     }

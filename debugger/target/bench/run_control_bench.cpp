@@ -15,9 +15,11 @@
 
 #include "debugger/kernel/dispatch.h"
 #include "debugger/kernel/kernel.h"
+#include "debugger/kernel/registers.h"
 #include "debugger/kernel/target_memory.h"
 #include "debugger/kernel/testing/headless_services.h"
 #include "debugger/target/connection.h"
+#include "debugger/target/flash_routine_runner.h"
 #include "debugger/target/pod_library.h"
 #include "debugger/target/target_layer.h"
 #include "platform/dynlib.h"
@@ -91,6 +93,7 @@ public:
         ::setenv("KIVDEBUG_HOME", dir.path().c_str(), 1);
         ::setenv("VT_SIMPOD", "pods=1;chip=hcs12", 1);
         set_library_directory(bin);
+        SetFlashRoutineDirectory(bin);
         SetPodLibraryModule(&library);
         set_target_services(&bridge);
         SetKernelServices({&layer, &frame, &views, &extensions});
@@ -109,6 +112,8 @@ public:
         set_library_directory(std::nullopt);
     }
     void run(const std::string& line) { RunCommandLine(line.c_str(), 1); }
+    // Where the measured command starts: a failed set-up measures nothing.
+    uint32_t pc() { return ReadPagedPC(); }
 
     test_support::ScratchDir dir{"vt-run-bench"};
     CountingLibrary library;
@@ -134,13 +139,13 @@ const Scenario scenarios[] = {
     {"ostep over square", "calls.h12", "go main():54", "ostep"},
     {"ostep over longer", "calls.h12", "go main():56", "ostep"},
     {"finish from square", "calls.h12", "go square", "finish"},
-    {"finish from longer's first line", "calls.h12", "go longer", "finish"},
+    {"finish from longer's first line", "calls.h12", "go longer():28", "finish"},
     {"finish from longer's last line", "calls.h12", "go longer():31", "finish"},
     {"go to a breakpoint after square", "calls.h12", "go main():54; break main():55", "go"},
     {"go to a breakpoint after longer", "calls.h12", "go main():56; break main():57", "go"},
     {"ostep over square, flash", "flash.h12", "go main():54", "ostep"},
     {"ostep over longer, flash", "flash.h12", "go main():56", "ostep"},
-    {"finish from longer's first line, flash", "flash.h12", "go longer", "finish"},
+    {"finish from longer's first line, flash", "flash.h12", "go longer():28", "finish"},
 };
 
 void BM_RunControl(benchmark::State& state)
@@ -152,17 +157,25 @@ void BM_RunControl(benchmark::State& state)
         return;
     }
     uint64_t calls = 0;
+    uint32_t from = 0, to = 0;
     for (auto _ : state) {
         state.PauseTiming();
         s.run("del *");
         s.run("load " + s.dir.file(scenario.program));
         s.run(scenario.setup);
+        from = s.pc();
         const uint64_t before = pod_calls;
         state.ResumeTiming();
         s.run(scenario.measured);
         calls = pod_calls - before;
+        state.PauseTiming();
+        to = s.pc();
+        state.ResumeTiming();
     }
     state.counters["pod_round_trips"] = static_cast<double>(calls);
+    // The PC before and after the command: where it ran from and to.
+    state.counters["from"] = from;
+    state.counters["to"] = to;
     state.SetLabel(scenario.name);
 }
 BENCHMARK(BM_RunControl)->DenseRange(0, std::size(scenarios) - 1)->Unit(benchmark::kMillisecond);

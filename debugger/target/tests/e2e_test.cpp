@@ -141,6 +141,14 @@ void resume_with_module()
     }
 }
 
+// The steps run control takes (the module's own steps are the target running).
+int run_control_steps = 0;
+void counted_single_step()
+{
+    ++run_control_steps;
+    library.single_step();
+}
+
 class LibraryWithModule : public PodLibraryModule {
 public:
     bool Load() override
@@ -157,6 +165,8 @@ public:
     {
         if (std::string(name) == "resume")
             return reinterpret_cast<void*>(&resume_with_module);
+        if (std::string(name) == "single_step")
+            return reinterpret_cast<void*>(&counted_single_step);
         return library_symbol(handle_, name);
     }
     void Free() override
@@ -336,6 +346,30 @@ TEST_P(ExecutionModes, StopsAtBreakpointsStepsAndReadsAndWritesVariables)
 INSTANTIATE_TEST_SUITE_P(Modes, ExecutionModes,
                          ::testing::Combine(::testing::Values(EXEC_ISTEP, EXEC_BGNDSTEP, EXEC_HDBKSTEP),
                                             ::testing::Bool()));
+
+// finish runs the rest of the function at full speed to its quit node,
+// with background opcodes in RAM or with the breakpoint module (as for code
+// in flash): a few steps however long the function still runs.
+TEST_F(CProgram, FinishRunsTheRestOfTheFunctionAtFullSpeed)
+{
+    for (const int mode : {EXEC_BGNDSTEP, EXEC_HDBKSTEP}) {
+        SCOPED_TRACE(mode);
+        run("load prog.h12");
+        Options().execMode = mode;
+        run("break main():22");
+        run("go");
+        run("del *");
+        ASSERT_EQ(variable("_counter"), 0);
+        WriteTargetWord(symbols["_limit"], 2000);
+        frame.output.clear();
+        run_control_steps = 0;
+        run("finish");
+        EXPECT_EQ(variable("_counter"), 2000) << frame.output;
+        EXPECT_LT(run_control_steps, 40);
+        EXPECT_NE(frame.output.find("program ended"), std::string::npos) << frame.output;
+        EXPECT_EQ(raw(0x1000, code.size()), code);
+    }
+}
 
 TEST_F(CProgram, PlantedBreakpointsHideFromReadsAndLeaveWithTheTable)
 {
