@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "debugger/kernel/debug_searches.h"
+#include "debugger/kernel/events.h"
 #include "debugger/kernel/frames.h"
 #include "debugger/kernel/messages.h"
 #include "debugger/kernel/registers.h"
@@ -14,6 +16,7 @@
 #include "debugger/kernel/target_memory.h"
 #include "debugger/target/breakpoint_table.h"
 #include "debugger/target/connection.h"
+#include "debugger/target/cpu12_sim.h"
 #include "debugger/target/flash_dispatch.h"
 #include "debugger/target/memory_access.h"
 #include "debugger/target/pod_library.h"
@@ -23,7 +26,6 @@
 
 namespace {
 
-constexpr uint8_t CCR_I = 0x10;
 
 bool go_from_reset = false;
 bool masked_step_request = false;
@@ -332,8 +334,124 @@ CallRun run_finish_leg(uint32_t& pc)
     return run_to(stops, pc);
 }
 
+// ---- Data events in instruction steps ----
+//
+// The data that data events watch: an access event's variable (read,
+// write or any access), or a changed-value event's (a write that changes
+// it). Before each step the instruction is run on a copy of the registers
+// over a bus that records its data accesses and writes nothing. An access
+// to the data of a stopping event ends the run at the next source line,
+// where the kernel's event test reports it; one of a watching event is
+// reported there too, and the run goes on.
+
+struct WatchedData {
+    uint16_t low = 0, high = 0;  // CPU addresses, high exclusive
+    bool read = false, write = false;
+    bool stopping = true;
+    const std::vector<uint8_t>* change = nullptr;  // a changed-value event's last bytes
+    uint32_t address = 0;
+};
+
+std::vector<WatchedData> watched_data()
+{
+    std::vector<WatchedData> watched;
+    for (const EventRecord& e : Events()) {
+        if (e.enabled == 0 || !e.value || e.value->size == 0 || (!e.dataAccess() && e.kind != 'd'))
+            continue;
+        WatchedData w;
+        w.address = e.value->address;
+        w.low = static_cast<uint16_t>(e.value->address);
+        w.high = static_cast<uint16_t>(w.low + e.value->size);
+        w.read = e.dataAccess() && e.kind != 'W';
+        w.write = !e.dataAccess() || e.kind != 'R';
+        w.stopping = e.nonStopping == 0;
+        if (!e.dataAccess())
+            w.change = &e.dataCopy;
+        watched.push_back(w);
+    }
+    return watched;
+}
+
+// The PC at the start of a source line.
+bool at_source_line(uint32_t pc)
+{
+    const DebugNode* n = FindLineNodeAtAddress(pc);
+    return n != nullptr && n->address == pc;
+}
+
+// A changed-value event's data differs from its last bytes.
+bool changed(const WatchedData& w)
+{
+    std::vector<uint8_t> now(w.change->size());
+    InvalidateMemoryReadWindow();
+    return ReadTargetBlock(now, w.address) && now != *w.change;
+}
+
+// Reads target memory, records the data accesses, keeps every write.
+// Registers of the chip are not read (a read could clear their flags).
+class ProbeBus : public Cpu12Bus {
+public:
+    struct Access {
+        uint16_t address;
+        bool write;
+    };
+    std::vector<Access> accesses;
+    uint8_t read_slow(uint16_t address) override
+    {
+        accesses.push_back({address, false});
+        return address < 0x400 ? 0 : target(address);
+    }
+    void write_slow(uint16_t address, uint8_t value) override
+    {
+        accesses.push_back({address, true});
+        written_.emplace_back(address, value);
+    }
+    uint8_t fetch_slow(uint16_t address) override { return target(address); }
+
+private:
+    uint8_t target(uint16_t address)
+    {
+        for (auto it = written_.rbegin(); it != written_.rend(); ++it)
+            if (it->first == address)
+                return it->second;
+        uint8_t b = 0xFF;
+        ReadTargetMemory({&b, 1}, address);
+        return b;
+    }
+    std::vector<std::pair<uint16_t, uint8_t>> written_;
+};
+
+// The accesses of the instruction at the PC to watched data.
+std::vector<std::pair<ProbeBus::Access, const WatchedData*>> watched_accesses(const std::vector<WatchedData>& watched)
+{
+    ProbeBus bus;
+    SimContext context;
+    context.bus = &bus;
+    context.r.a = static_cast<uint8_t>(GetCachedRegister(REG_A));
+    context.r.b = static_cast<uint8_t>(GetCachedRegister(REG_B));
+    context.r.ccr = static_cast<uint8_t>(GetCachedRegister(REG_CCR));
+    context.r.x = static_cast<uint16_t>(GetCachedRegister(REG_X));
+    context.r.y = static_cast<uint16_t>(GetCachedRegister(REG_Y));
+    context.r.sp = static_cast<uint16_t>(GetCachedRegister(REG_S));
+    context.r.pc = static_cast<uint16_t>(ReadPagedPC());
+    sim_step(context);
+    std::vector<std::pair<ProbeBus::Access, const WatchedData*>> found;
+    for (const ProbeBus::Access& a : bus.accesses)
+        for (const WatchedData& w : watched)
+            if (a.address >= w.low && a.address < w.high && (a.write ? w.write : w.read))
+                found.emplace_back(a, &w);
+    return found;
+}
+
 uint32_t run_istep(bool calls_at_full_speed)
 {
+    // Data events see every instruction: nothing runs at full speed.
+    const std::vector<WatchedData> watched = watched_data();
+    if (!watched.empty()) {
+        calls_at_full_speed = false;
+        ClearDataAccessHit();
+    }
+    bool data_hit = false, data_stop = false;
     if (calls_at_full_speed) {
         uint32_t pc = 0;
         switch (run_finish_leg(pc)) {
@@ -362,7 +480,31 @@ uint32_t run_istep(bool calls_at_full_speed)
         }
         uint8_t op = 0;
         const bool call = calls_at_full_speed && ReadTargetMemory({&op, 1}, ReadPagedPC()) != 0 && is_call_opcode(op);
+        const auto accesses = watched.empty() ? decltype(watched_accesses(watched)){} : watched_accesses(watched);
         uint32_t pc = step_from_pc(true);
+        bool stop = false;
+        for (const auto& [access, w] : accesses) {
+            if (w->change != nullptr) {
+                stop = stop || changed(*w);
+                continue;
+            }
+            if (!data_hit)
+                CheckDataAccess(access.address, access.write ? 2 : 1);
+            data_hit = true;
+            stop = stop || w->stopping;
+        }
+        // The stop after an access is the next source line: there the
+        // kernel has the frame to report it in (and runs on for a watching
+        // event).
+        data_stop = data_stop || stop;
+        if ((data_hit || data_stop) && at_source_line(pc)) {
+            if (data_stop)
+                Host().CancelExecution();
+            take_entry_at(pc);
+            Frame().RightStatus("");
+            RefreshRealTimeViews();
+            return finish(nullptr, pc);
+        }
         if (call) {
             // A function that the request stops in begins at an entry of
             // the table; a step over calls (or into one without debug
@@ -596,6 +738,9 @@ uint32_t SelectExecMode(int go)
         }
     }
     Frame().RightStatus(mode == EXEC_ISTEP ? "Stepping Mode" : mode == EXEC_BGNDSTEP ? "BDM Mode" : "Hard Breaks Mode");
+    // Data events are watched instruction by instruction.
+    if (mode != EXEC_ISTEP && !watched_data().empty())
+        mode = EXEC_ISTEP;
     ClearStop();
     run_mode = mode;
     switch (mode) {
