@@ -115,13 +115,13 @@ inline bool IsMainCore(int core) { return core == 0; }
 
 // What the walk needs of the function whose code holds an address.
 struct StackFunction {
-    uint32_t startAddress = 0;    // its first instruction (nothing pushed yet)
     uint32_t entryAddress = 0;    // where its prologue has run
     uint32_t localFrameSize = 0;  // the bytes its prologue pushes
     bool far = false;             // called with call (a page byte on the stack)
     bool interrupt = false;
     uint32_t stackArgumentBytes = 0;  // what its callers push for it
     uint32_t firstArgumentSize = 0;   // the pushed size of its register argument
+    uint32_t startAddress = 0;        // its first instruction (nothing pushed yet); 0 unknown
 };
 
 // The debug information the walk consults (the kernel's tables).

@@ -358,6 +358,10 @@ std::vector<WatchedData> watched_data()
     for (const EventRecord& e : Events()) {
         if (e.enabled == 0 || !e.value || e.value->size == 0 || (!e.dataAccess() && e.kind != 'd'))
             continue;
+        // Data behind a page window or at a global address is not told
+        // apart by the CPU address of an access.
+        if (e.value->address > 0xFFFF || e.value->address + e.value->size > 0x10000)
+            continue;
         WatchedData w;
         w.address = e.value->address;
         w.low = static_cast<uint16_t>(e.value->address);
