@@ -309,10 +309,10 @@ ObjectReadResult read_library_file(std::span<const uint8_t> bytes, LibraryFile& 
 
 bool read_file_bytes(const std::string& path, std::vector<uint8_t>& bytes) {
     bytes.clear();
-    // A device or a FIFO is no object file: reading one would not end (or
-    // block before the first byte).
+    // A device or a directory is no object file: reading a device would not
+    // end. A pipe is read to its end, within the bound below.
     struct stat st;
-    if (::stat(native_path(path).c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    if (::stat(native_path(path).c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISFIFO(st.st_mode)) {
         errno = EINVAL;
         return false;
     }

@@ -134,8 +134,8 @@ struct Scenario {
 
 // Lines of calls.c: main calls square(3) on 54, longer(300) on 56.
 const Scenario scenarios[] = {
-    {"step over square (inactive)", "calls.h12", "deact square; go main():54", "step"},
-    {"step over longer (inactive)", "calls.h12", "deact longer; go main():56", "step"},
+    {"step over square (inactive)", "calls.h12", "deact square(); go main():54", "step"},
+    {"step over longer (inactive)", "calls.h12", "deact longer(); go main():56", "step"},
     {"ostep over square", "calls.h12", "go main():54", "ostep"},
     {"ostep over longer", "calls.h12", "go main():56", "ostep"},
     {"finish from square", "calls.h12", "go square", "finish"},
