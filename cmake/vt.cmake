@@ -4,6 +4,11 @@ set(VT_BIN_DIR ${CMAKE_BINARY_DIR}/bin)
 file(MAKE_DIRECTORY ${VT_BIN_DIR})
 
 add_compile_options(-Wall -Wextra)
+# GCC 12's string concatenation, inlined at -O3 (the Release build), draws
+# false -Wrestrict warnings from inside the standard library (GCC bug 105651).
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  add_compile_options(-Wno-restrict)
+endif()
 if(VT_SANITIZE OR VT_FUZZ)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer
                       -fno-sanitize-recover=undefined)
@@ -14,7 +19,6 @@ if(VT_FUZZ)
     message(FATAL_ERROR "VT_FUZZ needs clang (CXX=clang++)")
   endif()
   add_compile_options(-fsanitize=fuzzer-no-link)
-  set(VT_TESTS OFF)
   set(VT_BENCH OFF)
 endif()
 if(VT_SANITIZE)
@@ -25,6 +29,11 @@ if(VT_TESTS)
   enable_testing()
   find_package(GTest REQUIRED)
   include(GoogleTest)
+  # The test programs whose tests also run under the sanitizers (label
+  # "sanitize"): those of the readers and parsers of every file and command,
+  # the kernel, the target layer and the pod library. The code generator,
+  # the optimiser and the driver meet the sanitizers in their fuzz targets.
+  add_custom_target(vt_sanitized_tests)
 endif()
 if(VT_BENCH)
   find_package(benchmark QUIET)
@@ -37,25 +46,58 @@ if(VT_FUZZ)
   add_custom_target(vt_fuzzers)
 endif()
 
-# vt_add_program(name SOURCES ... [LIBS ...]): a console program of the kit,
-# written to bin/ beside its siblings (the driver finds its passes there).
+# The programs a build starts many times (the compiler's passes, the linker,
+# the simulator) take a good part of their run in starting up: linked
+# statically they start without loading and relocating the shared C and C++
+# libraries. Optimised builds only, where the system can link statically.
+include(CheckCXXSourceCompiles)
+set(CMAKE_REQUIRED_LINK_OPTIONS -static)
+check_cxx_source_compiles("#include <string>
+int main(int argc, char**) { return int(std::string(argc, 'x').size()) - 1; }" vt_static_link)
+unset(CMAKE_REQUIRED_LINK_OPTIONS)
+
+# vt_add_program(name [STATIC] SOURCES ... [LIBS ...]): a console program of
+# the kit, written to bin/ beside its siblings (the driver finds its passes
+# there). STATIC: linked statically in optimised builds.
 function(vt_add_program name)
-  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(A "STATIC" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_LIBS} vtcommon vtplatform)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${VT_BIN_DIR})
+  if(A_STATIC AND vt_static_link AND NOT VT_SANITIZE AND NOT VT_FUZZ)
+    target_link_options(${name} PRIVATE $<$<NOT:$<CONFIG:Debug>>:-static>)
+  endif()
 endfunction()
 
-# vt_add_gtest(name SOURCES ... [LIBS ...] [DEPENDS ...] [TIMEOUT s]): a GoogleTest
-# executable run by CTest.
+# Test code is built for a short build rather than for speed: the code under
+# test keeps the build's own optimisation, and the tests' own code is little
+# of their time. In the sanitizer build (a Debug build) it is not optimised,
+# and the fuzzers' coverage marks stay out of it.
+set(VT_TEST_COMPILE_OPTIONS $<IF:$<CONFIG:Debug>,-O0,-Og> $<$<NOT:$<CONFIG:Debug>>:-g0>)
+if(VT_FUZZ)
+  list(APPEND VT_TEST_COMPILE_OPTIONS -fno-sanitize=fuzzer-no-link)
+endif()
+
+# Compiling, linking and running a C program with the built kit, as the
+# end-to-end tests, the corpus tests and the benchmarks do it.
+if(VT_TESTS OR VT_BENCH)
+  add_library(vte2erun STATIC ${PROJECT_SOURCE_DIR}/tests/e2e/e2e_run.cpp)
+  target_include_directories(vte2erun PUBLIC ${PROJECT_SOURCE_DIR})
+  target_compile_options(vte2erun PRIVATE ${VT_TEST_COMPILE_OPTIONS})
+endif()
+
+# vt_add_gtest(name [SANITIZE] SOURCES ... [LIBS ...] [DEPENDS ...] [TIMEOUT s]):
+# a GoogleTest executable run by CTest. SANITIZE: its tests also run under
+# the sanitizers (see vt_sanitized_tests).
 # Tests see VT_BIN_DIR (the built programs) and VT_SOURCE_DIR (fixtures).
 function(vt_add_gtest name)
   if(NOT VT_TESTS)
     return()
   endif()
-  cmake_parse_arguments(A "" "TIMEOUT" "SOURCES;LIBS;DEPENDS" ${ARGN})
+  cmake_parse_arguments(A "SANITIZE" "TIMEOUT" "SOURCES;LIBS;DEPENDS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_LIBS} vtcommon vtplatform GTest::gtest GTest::gtest_main)
+  target_compile_options(${name} PRIVATE ${VT_TEST_COMPILE_OPTIONS})
   target_compile_definitions(${name} PRIVATE
     VT_BIN_DIR="${VT_BIN_DIR}" VT_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     VT_BUILD_DIR="${CMAKE_BINARY_DIR}")
@@ -68,9 +110,15 @@ function(vt_add_gtest name)
   if(A_TIMEOUT)
     set(timeout TIMEOUT ${A_TIMEOUT})
   endif()
+  set(labels)
+  if(A_SANITIZE)
+    add_dependencies(vt_sanitized_tests ${name})
+    set(labels LABELS sanitize)
+  endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES ENVIRONMENT "VT_BIN_DIR=${VT_BIN_DIR}" ENVIRONMENT_MODIFICATION "VT_POD_DISCOVERY=set:off" ${timeout})
+    PROPERTIES ENVIRONMENT "VT_BIN_DIR=${VT_BIN_DIR}" ENVIRONMENT_MODIFICATION "VT_POD_DISCOVERY=set:off"
+               ${timeout} ${labels})
 endfunction()
 
 # vt_add_fuzzer(name SOURCES ... [LIBS ...] [CORPUS dir]): a libFuzzer target,

@@ -3,6 +3,10 @@
 #include <chrono>
 #include <thread>
 
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
+
 #include "platform/environ.h"
 
 int64_t RealClock::now_micros()
@@ -20,6 +24,18 @@ void RealClock::wait_micros(int64_t micros)
         std::this_thread::sleep_for(std::chrono::microseconds(micros - 200));
     while (now_micros() < end) {
     }
+}
+
+void RealClock::sleep_micros(int64_t micros)
+{
+#ifdef __linux__
+    // The kernel may let a sleep run 50 us long by default: a simulated
+    // device's waits are short and many, so its thread asks for 1 us.
+    thread_local const bool slack_set = ::prctl(PR_SET_TIMERSLACK, 1000UL, 0, 0, 0) == 0;
+    (void)slack_set;
+#endif
+    if (micros > 0)
+        std::this_thread::sleep_for(std::chrono::microseconds(micros));
 }
 
 namespace {

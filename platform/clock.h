@@ -14,6 +14,11 @@ public:
     virtual int64_t now_micros() = 0;
     // Waits `micros` microseconds (nothing for 0 or less).
     virtual void wait_micros(int64_t micros) = 0;
+    // The wait of a simulated device for its next event (an answer ready,
+    // a time-out): as wait_micros, but the real clock sleeps the whole time
+    // rather than spinning to the exact microsecond, which a device's time
+    // does not need.
+    virtual void sleep_micros(int64_t micros) { wait_micros(micros); }
     // A simulated device spent `micros` microseconds on its work: the
     // virtual clock moves on; the real clock has already seen the time pass.
     virtual void elapse(int64_t micros) = 0;
@@ -24,6 +29,7 @@ class RealClock : public Clock {
 public:
     int64_t now_micros() override;
     void wait_micros(int64_t micros) override;
+    void sleep_micros(int64_t micros) override;
     void elapse(int64_t) override {}
 };
 

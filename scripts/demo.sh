@@ -4,7 +4,7 @@ set -eu
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 dir=build
-cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVT_TESTS=OFF -DVT_BENCH=OFF >/dev/null
+cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVT_TESTS=OFF -DVT_BENCH=OFF >/dev/null
 cmake --build "$dir" -j"$(nproc)"
 bin=$dir/bin
 echo "== the example program, compiled, linked and run on the simulated HCS12"

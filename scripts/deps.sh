@@ -2,7 +2,7 @@
 # Installs what the build and the tests need, when it is missing (Debian).
 # Usage: scripts/deps.sh [fuzz | difftest | reference]
 set -eu
-need=(cmake g++ ninja-build libgtest-dev libbenchmark-dev binutils-m68hc1x gcc qt6-base-dev)
+need=(cmake g++ ninja-build libgtest-dev libbenchmark-dev binutils-m68hc1x gcc qt6-base-dev llvm poppler-utils)
 if [ "${1:-}" = fuzz ]; then need+=(clang libclang-rt-14-dev); fi
 if [ "${1:-}" = difftest ]; then need+=(csmith); fi
 if [ "${1:-}" = reference ]; then need+=(csmith gcc-avr avr-libc simavr); fi

@@ -12,6 +12,6 @@ deps=difftest
 for a in "$@"; do [ "$a" = -r ] && deps=reference; done
 bash scripts/deps.sh "$deps"
 dir=build
-cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVT_TESTS=ON -DVT_BENCH=ON >/dev/null
+cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVT_TESTS=ON -DVT_BENCH=ON >/dev/null
 cmake --build "$dir" -j"$(nproc)" --target vtdifftest
 "$dir/difftest/vtdifftest" -n "$count" -j "$(nproc)" "$@"

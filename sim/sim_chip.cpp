@@ -145,6 +145,10 @@ void SimChip::reset()
         registers_[chipreg::INITRG] = 0;
         registers_[chipreg::INITEE] = model_->init_ee;
     }
+    if (model_->part_id != 0) {
+        registers_[chipreg::PARTIDH] = static_cast<uint8_t>(model_->part_id >> 8);
+        registers_[chipreg::PARTIDL] = static_cast<uint8_t>(model_->part_id);
+    }
     direct_page = 0;
     register_base_ = 0;
     for (SimModule* module : {static_cast<SimModule*>(eeprom_.get()), static_cast<SimModule*>(hc12_eeprom_.get()),
@@ -305,6 +309,8 @@ void SimChip::write_register(uint16_t offset, uint8_t value)
         module->write(offset, value);
         return;
     }
+    if (model_->part_id != 0 && (offset == chipreg::PARTIDH || offset == chipreg::PARTIDL))
+        return;  // read only
     registers_[offset] = value;
     if (is_x(*model_)) {
         if (offset == chipreg::DIRECT)

@@ -23,6 +23,8 @@ namespace chipreg {
 constexpr uint16_t INITRM = 0x0010;  // HC12/HCS12: RAM position
 constexpr uint16_t INITRG = 0x0011;  // HC12/HCS12: register block position
 constexpr uint16_t INITEE = 0x0012;  // HC12/HCS12: EEPROM position
+constexpr uint16_t PARTIDH = 0x001A;  // HCS12: part identification, high byte the family (read only)
+constexpr uint16_t PARTIDL = 0x001B;
 constexpr uint16_t GPAGE = 0x0010;   // HCS12X
 constexpr uint16_t DIRECT = 0x0011;  // HCS12X: high byte of direct addresses
 constexpr uint16_t RPAGE = 0x0016;   // HCS12X

@@ -61,6 +61,7 @@ struct SimChipModel {
     PllKind pll;
     BreakpointKind breakpoints;
     bool eeprom_divider;       // the HC12 EEPROM runs only once its divider is set
+    uint16_t part_id = 0;      // PARTID, its high byte the family; 0 for a chip without it
 };
 
 // Every model, the plain HCS12 and HCS12X first.

@@ -232,7 +232,7 @@ void SingleStep() { run_control(BDM_TRACE1, &OsbdmDriver::TargetStep); }
 bool TestForFreeze()
 {
     if (SpeedFromFrequency)
-        FollowMeasuredFrequency(1);
+        FollowMeasuredFrequencyIfDue();
     return (ReadStatusChecked() & 0x40) != 0;
 }
 

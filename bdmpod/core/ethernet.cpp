@@ -4,6 +4,7 @@
 #include <memory>
 #include <random>
 
+#include "bdmpod/core/connection_settings.h"
 #include "bdmpod/core/port_registry.h"
 #include "bdmpod/core/programmer_link.h"
 #include "bdmpod/core/strings.h"
@@ -37,6 +38,7 @@ bool data_arrived = false;
 std::string own_ip = "0.0.0.0";
 std::string bound_ip;
 bool discovery_off = false;
+bool discovery_sent = false;  // this enumeration's request is out
 int32_t discovery_count = 0;
 
 void log(const std::string& line)
@@ -66,13 +68,19 @@ std::vector<uint8_t> packet(uint16_t kind, std::span<const uint8_t> stream, uint
     return p;
 }
 
-// The address the discovery request goes to; empty for none.
+bool network_port(uint16_t number) { return (number >= 61 && number <= 99) || (number >= 121 && number <= 159); }
+
+// The address the discovery request goes to; empty when no network pod is
+// asked for.
 std::string discovery_address()
 {
     std::string configured = get_environment("VT_POD_DISCOVERY").value_or("");
-    if (configured.empty())
-        return "255.255.255.255";
-    return configured == "off" ? "" : configured;
+    if (!configured.empty())
+        return configured == "off" ? "" : configured;
+    if (!network_port(SettingsPort))
+        return "";
+    std::string ip = TrimText(SettingsIp);
+    return ip.empty() ? "255.255.255.255" : ip;
 }
 
 bool from_pod(const Datagram& d) { return d.ip == destination_ip; }
@@ -249,10 +257,13 @@ bool EthernetDataArrived() { return data_arrived; }
 
 void StartDiscovery()
 {
+    discovery_sent = false;
     if (discovery_off)
         return;
     std::string address = discovery_address();
-    if (!NetworkAvailable() || address.empty()) {
+    if (address.empty())
+        return;
+    if (!NetworkAvailable()) {
         discovery_off = true;
         return;
     }
@@ -268,6 +279,7 @@ void StartDiscovery()
             log("Discovery failed : " + error);
             discovery_off = true;
         }
+        discovery_sent = !discovery_off;
     } catch (...) {
         discovery_off = true;
     }
@@ -275,8 +287,9 @@ void StartDiscovery()
 
 int32_t CollectDiscovery()
 {
-    if (discovery_off)
+    if (discovery_off || !discovery_sent)
         return 0;
+    discovery_sent = false;
     if (!NetworkAvailable()) {
         discovery_off = true;
         return 0;
@@ -347,6 +360,7 @@ void EthernetAttach()
     own_ip = "0.0.0.0";
     bound_ip.clear();
     discovery_off = false;
+    discovery_sent = false;
     discovery_count = 0;
     DiscoveryTable.assign(kDiscoveryRecords, DiscoveryRecord{});
     try {

@@ -4,9 +4,11 @@
 // (3) answers, the tries and time-outs, and the discovery request that finds
 // the pods for the port enumeration.
 //
-// The discovery request goes to the address the environment variable
-// VT_POD_DISCOVERY names (255.255.255.255, the broadcast, when it is unset;
-// "off" for no discovery).
+// The discovery runs only when network pods are asked for, and only to the
+// address configured: the one the environment variable VT_POD_DISCOVERY
+// names ("off" for none); else, when the settings' port is a network pod's,
+// the pod address of the settings, or the broadcast 255.255.255.255 when
+// they name none. Otherwise the enumeration sends nothing.
 #pragma once
 
 #include <cstdint>

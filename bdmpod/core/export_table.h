@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "bdmpod/core/errors.h"
+#include "bdmpod/core/library.h"
 
 namespace bdmpod {
 
@@ -49,6 +50,7 @@ Result RunExport(const char* name, Result failure, Body&& body)
 {
     static const ExportRow* const row = FindExport(name);
     try {
+        AttachOnFirstUse();
         RaiseInjectedFailure(*row);
         return body();
     } catch (const CommandException&) {

@@ -156,15 +156,23 @@ uint8_t LoadSrecFile(const std::string& path, int32_t offset)
         }
         uint32_t count = *count_field - overhead;
         size_t data = 4 + address_digits;
-        current_address = *address_field + static_cast<uint32_t>(offset);
-        for (uint32_t i = 0; i < count; ++i) {
+        // The whole record is checked before any byte of it is written: its
+        // data and checksum must lie within the line and be hex digits.
+        uint8_t bytes[kShortStringMax / 2];
+        bool whole = data + 2 * (size_t{count} + 1) <= line.size() && hex_field(line, data + 2 * count, 2);
+        for (uint32_t i = 0; whole && i < count; ++i) {
             auto byte = hex_field(line, data + 2 * i, 2);
-            if (!byte) {
-                ByteWriterFlush();
-                return 0;
-            }
-            ByteWriterPut(static_cast<uint8_t>(*byte));
+            whole = byte.has_value();
+            if (whole)
+                bytes[i] = static_cast<uint8_t>(*byte);
         }
+        if (!whole) {
+            ByteWriterFlush();
+            return 0;
+        }
+        current_address = *address_field + static_cast<uint32_t>(offset);
+        for (uint32_t i = 0; i < count; ++i)
+            ByteWriterPut(bytes[i]);
     }
     if (in.bad())
         throw FileInputError("Read error in " + path);

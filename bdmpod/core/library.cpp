@@ -22,6 +22,7 @@
 #include "bdmpod/core/trace.h"
 #include "bdmpod/core/usb_kit.h"
 #include "bdmpod/core/usb_port.h"
+#include "bdmpod/loaders/loader_table.h"
 #include "platform/clock.h"
 #include "platform/environ.h"
 #include "sim/pod/pod_config.h"
@@ -72,6 +73,8 @@ void ResetLibraryState()
     ResetSerialPortState();
     ResetPortDriverState();
     ResetOsbdmState();
+    // The stores empty and both loader tables built.
+    loaders::ResetLoaders();
     reset_only_mode = 0;
     rev_b_cable = false;
     serial_counted = false;
@@ -98,6 +101,8 @@ void LibraryAttach(bool default_pods)
     if (!configure_sim_pods(*default_rack, get_environment("VT_SIMPOD").value_or(""), error))
         std::fprintf(stderr, "%s\n", error.c_str());
 }
+
+__attribute__((weak)) void AttachOnFirstUse() {}
 
 void LibraryDetach()
 {

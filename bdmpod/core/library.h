@@ -12,6 +12,12 @@ namespace bdmpod {
 // is unset, none for "pods=0") are offered to the USB kit's calls.
 void LibraryAttach(bool default_pods);
 void LibraryDetach();
+// Every export calls this before its work. The shared library attaches
+// itself here, at its first call, rather than at load: when the loader runs
+// the library's start-up code, the other units' objects may not be
+// constructed yet. Elsewhere (the static library of the tests) it does
+// nothing, as the tests attach themselves.
+void AttachOnFirstUse();
 // Every unit's state as at load (attach without the pods).
 void ResetLibraryState();
 

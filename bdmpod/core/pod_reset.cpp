@@ -51,7 +51,8 @@ void ReadSerialPodVersion()
     if (LinkStatus == 0)
         return;
     std::string text;
-    if (!PodVersionQuery(text) || text.size() < 4 || text[2] != '.')
+    // The pod answers "M.mm": the point is the second character.
+    if (!PodVersionQuery(text) || text.size() < 4 || text[1] != '.')
         text = "0.00";
     auto major = TextToWord(text.substr(0, 1));
     auto minor = TextToWord(text.substr(2, 2));

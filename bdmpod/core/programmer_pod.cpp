@@ -49,12 +49,11 @@ void close_link()
 void send_serial_frame(std::span<const uint8_t> stream, uint8_t address)
 {
     SerialFlushOutput();
-    for (uint8_t b : SerialFrame(stream, address)) {
-        SerialPutChar(b);
-        SerialSendEmpty();
-        WaitMicros(50);
-    }
-    SerialPutChar(SerialFrameCrc(stream, address));
+    // The whole frame, its CRC included, in one write: the pod takes a
+    // silence within a frame for its end.
+    std::vector<uint8_t> frame = SerialFrame(stream, address);
+    frame.push_back(SerialFrameCrc(stream, address));
+    SerialPutBytes(frame);
     SerialSendEmpty();
 }
 

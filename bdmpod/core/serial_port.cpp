@@ -102,6 +102,18 @@ void SerialPutChar(uint8_t c)
         WaitMillis(SerialLineDelay - 1);
 }
 
+void SerialPutBytes(std::span<const uint8_t> bytes)
+{
+    if (!port)
+        return;
+    if (SerialCharacterDelay > 1 || SerialLineDelay > 1) {
+        for (uint8_t c : bytes)
+            SerialPutChar(c);
+        return;
+    }
+    port->write(bytes);
+}
+
 bool SerialGetChar(uint8_t& c, int16_t ticks)
 {
     status = kSerialGood;

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 namespace bdmpod {
 
@@ -24,6 +25,10 @@ void OpenSerialPort(int32_t com, int32_t baud, char parity, uint8_t set_lines, i
 void CloseSerialPort();
 bool SerialPortIsOpen();
 void SerialPutChar(uint8_t c);
+// Writes the bytes of one frame. Without pacing they go in one write, so
+// that no gap of the host's scheduling falls between them; with pacing
+// they go one by one as SerialPutChar sends them.
+void SerialPutBytes(std::span<const uint8_t> bytes);
 // A character within `ticks` ticks of 55 ms (times the multiplier).
 bool SerialGetChar(uint8_t& c, int16_t ticks);
 // A character, however long it takes (false when the port fails or closes).

@@ -32,6 +32,12 @@ uint8_t BdmSynced = 0;
 namespace {
 
 constexpr int32_t kFxDelayClock = 100'000'000;
+// The target's clock, measured again before a status read, at most this
+// often: a clock the program changes (a PLL that locks) takes milliseconds
+// itself, and a status that shows the link lost is measured again at once.
+constexpr int64_t kFollowIntervalMicros = 100'000;
+bool frequency_followed = false;
+int64_t followed_at = 0;
 
 bool link_good() { return LinkStatus != 0; }
 
@@ -198,6 +204,16 @@ void FollowMeasuredFrequency(int32_t n)
     }
 }
 
+void FollowMeasuredFrequencyIfDue()
+{
+    const int64_t now = MicrosNow();
+    if (frequency_followed && now >= followed_at && now - followed_at < kFollowIntervalMicros)
+        return;
+    FollowMeasuredFrequency(1);
+    frequency_followed = true;
+    followed_at = MicrosNow();
+}
+
 bool SetSpeed()
 {
     if (PodMajor < 3) {
@@ -277,6 +293,7 @@ bool SyncAtSpeed()
 
 bool SyncByFrequency()
 {
+    frequency_followed = false;
     FrequencyValid = 0;
     SpeedFromFrequency = 0;
     uint16_t kept = SpeedCode;
@@ -536,6 +553,7 @@ bool SetSpeedNoReset()
 
 void ResetSpeedState()
 {
+    frequency_followed = false;
     SpeedCode = 15;
     SpeedKnown = 0;
     PodDelayCode = 0;

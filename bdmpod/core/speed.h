@@ -45,6 +45,9 @@ uint8_t ReadStatusChecked();
 // set_speed_no_reset: the code from a fresh measurement, then SetSpeed.
 bool SetSpeedNoReset();
 
+// FollowMeasuredFrequency (1) unless the last was done within 100 ms.
+void FollowMeasuredFrequencyIfDue();
+
 void ResetSpeedState();
 
 }  // namespace bdmpod

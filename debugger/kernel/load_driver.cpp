@@ -21,6 +21,7 @@ namespace {
 
 bool abort_flag = false;
 bool failed_flag = false;
+bool write_failed_flag = false;
 
 SourceFileRecord* make_placeholder(const DebugNode* line)
 {
@@ -148,10 +149,16 @@ bool consistency_pass()
 }  // namespace
 
 void SetLoadAbortFlag() { abort_flag = true; }
-void ClearLoadAbortFlag() { abort_flag = false; }
+void ClearLoadAbortFlag()
+{
+    abort_flag = false;
+    write_failed_flag = false;
+}
 bool LoadAbortRequested() { return abort_flag; }
 void FailLoad() { failed_flag = true; }
 bool LoadFailed() { return failed_flag; }
+void NoteLoadWriteFailed() { write_failed_flag = true; }
+bool LoadWriteFailed() { return write_failed_flag; }
 
 void FreeProgramTables()
 {

@@ -28,6 +28,11 @@ bool LoadAbortRequested();
 // every phase after it is skipped and its tables are freed.
 void FailLoad();
 bool LoadFailed();
+// The target refused bytes of the load in progress (a write, an erase or
+// the programming of flash failed): what the chip holds now is no program.
+// Cleared by `load` before it starts.
+void NoteLoadWriteFailed();
+bool LoadWriteFailed();
 
 // Frees everything a load built: the debug tables, the loaded sections and
 // modules, the program's debugger symbols, the open object file, the call

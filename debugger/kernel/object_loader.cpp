@@ -89,8 +89,10 @@ int LoadSectionContents(std::span<const uint8_t> data, uint32_t address)
             return 0;
         size_t n = std::min<size_t>(chunk, data.size() - done);
         Frame().ShowLoadProgressStep(static_cast<uint32_t>(n));
-        if (!Target().WriteLoadMemory(data.subspan(done, n), address))
+        if (!Target().WriteLoadMemory(data.subspan(done, n), address)) {
+            NoteLoadWriteFailed();
             return 0;
+        }
         Frame().AdvanceLoadProgress(static_cast<uint32_t>(n));
         address += static_cast<uint32_t>(n);
         done += n;

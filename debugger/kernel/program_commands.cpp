@@ -120,6 +120,14 @@ const char* HandleLoadCommand(const char* rest, int)
         ResetRunState();
         FreeProgramTables();
         ResetDebuggerSymbols();
+        // A load the target refused leaves no program in the chip: a command
+        // file cannot go on, as what follows would run whatever the chip
+        // holds. The session ends, stopped, with status 1. (A file refused
+        // before any byte reached the target leaves the chip as it was.)
+        if (result == LoadResult::Failed && LoadWriteFailed() && CommandFileRunning()) {
+            Frame().ExitDebugger(1);
+            return EmptyText();
+        }
     } else {
         Views().BuildProjectTrees(1);
         Ext().NotifyLoadFunctions(name, 1);
@@ -210,7 +218,20 @@ const char* session_or_layout(const char* rest, int session)
         return EmptyText();
     }
     const std::string path = HostPath(name);
+    // A frame that keeps no sessions refuses before anything is opened for
+    // writing: a file of that name keeps its contents.
+    auto refuse = [&](bool reading) {
+        if (session != 0)
+            PrintError({reading ? "Can't Read Session File: " : "Can't Write Session File: ", name,
+                        " (sessions are not kept in this version)"});
+        else
+            PrintError({reading ? "Can't Read Layout File: " : "Can't Write Layout File: ", name,
+                        " (layouts are not kept in this version)"});
+        return EmptyText();
+    };
     if (!load) {
+        if (!Frame().KeepsSessionFiles())
+            return refuse(false);
         std::FILE* f = Frame().OpenFile(path, "w+");
         if (f == nullptr) {
             PrintError({session != 0 ? "Can't Write Session File: " : "Can't Write Layout File: ", name});
@@ -225,6 +246,8 @@ const char* session_or_layout(const char* rest, int session)
             return EmptyText();
         }
         std::fclose(f);
+        if (!Frame().KeepsSessionFiles())
+            return refuse(true);
         Frame().ReadSessionFile(path, session);
     }
     return EmptyText();

@@ -88,8 +88,10 @@ bool data_record(std::string_view line, size_t column, uint32_t count, uint32_t 
         data[i] = static_cast<uint8_t>(b);
     }
     Target().SetLoadWriteFlag();
-    if (!Target().WriteLoadMemory(data, address))
+    if (!Target().WriteLoadMemory(data, address)) {
         writeFailed = true;
+        NoteLoadWriteFailed();
+    }
     return true;
 }
 
@@ -186,6 +188,7 @@ size_t LoadRawBinary(std::span<const uint8_t> bytes, uint32_t address, bool* fai
         }
         std::span<const uint8_t> block = bytes.subspan(total, std::min(RAW_BLOCK, bytes.size() - total));
         if (!Target().WriteLoadMemory(block, address)) {
+            NoteLoadWriteFailed();
             if (failed != nullptr)
                 *failed = true;
             break;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 enum ChipModelId : int {
@@ -27,6 +28,8 @@ struct ChipModelRow {
     int menuId;
     const char* menuText;      // menu and Setup text
     uint16_t ppageOffset;      // PPAGE register at REGBASE + this
+    uint16_t registerSize;     // the register block from REGBASE, which hides what lies below it
+    int16_t partFamily;        // high byte of PARTID (REGBASE + 0x1A) on the model's chips; -1 for none
     bool eepromPresent;        // the EEPROM-present flag
     bool hasEeprom;            // ChipHasEeprom
     ChipGate gate;
@@ -45,6 +48,9 @@ const ChipModelRow* FindChipByValue(std::string_view text);
 const ChipModelRow* FindChipByMenuText(std::string_view text);
 // The row of a Target menu item id; null for none.
 const ChipModelRow* FindChipByMenuId(int menuId);
+// The models of a part family (the high byte of PARTID), in model order;
+// empty for a family no model has.
+std::string ModelsOfPartFamily(int family);
 // The model's name; "A4" outside 1-18.
 const char* GetChipName(int model);
 // 1 when the model has EEPROM; 0 outside 1-18.

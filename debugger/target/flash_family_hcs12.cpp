@@ -1,6 +1,7 @@
 #include "debugger/target/flash_family_hcs12.h"
 
 #include <cstdio>
+#include <vector>
 
 #include "debugger/kernel/services.h"
 #include "debugger/target/connection.h"
@@ -29,6 +30,10 @@ const Hcs12FlashLayout& DP256 = layouts[1];
 const Hcs12FlashLayout& XX512 = layouts[2];
 const Hcs12FlashLayout& DJ64 = layouts[3];
 const Hcs12FlashLayout& E256 = layouts[4];
+// The HCS12X behind the 512 KB layout: the same four blocks, in its own
+// pages 0xE0-0xFF.
+const Hcs12FlashLayout X512 = {"X512", 4, {0xF8, 0xF0, 0xE8, 0xE0}, 3, 3, {"1k", "2k", "4k", "8k"},
+                               {0x3FF, 0x7FF, 0xFFF, 0x1FFF}};
 
 const RoutineFileSpec pflash = {"pflash.sr", 0x200, 'U', "INVALID RAM ADDRESS or .SR FILE OUTDATED ",
                                 "PFLASH.SR: ", true, false, false};
@@ -83,7 +88,9 @@ int erase_eeprom_all()
     }
     RegisterWrite(EPROT, 0x88);
     RoutineWriteWord(BLOCK, static_cast<uint16_t>(Options().regBase));
-    RoutineWriteWord(BLOCK + 2, static_cast<uint16_t>(Options().eepromStart));
+    // The erase starts at the first EEPROM address the registers leave free.
+    const auto eeprom = VisibleEepromRange();
+    RoutineWriteWord(BLOCK + 2, static_cast<uint16_t>(eeprom ? eeprom->first : Options().eepromStart));
     Frame().CursorWait();
     int result = 0;
     if (RunRamRoutine({ERASE_ENTRY, true, 15, "Time Out on EEPROM Erase. Aborting ... "})) {
@@ -102,10 +109,18 @@ int program_pieces(const AlignedArea& area, uint32_t areaStart, const char* time
 {
     for (const FlashPiece& p : CutIntoPieces(area.address, area.data.size(), PIECE, false)) {
         before();
-        RoutineWriteWord(BLOCK, static_cast<uint16_t>(Options().regBase));
-        RoutineWriteWord(BLOCK + 2, CpuOf(p.address));
-        RoutineWriteWord(BLOCK + 4, static_cast<uint16_t>(p.count / 2));
-        RoutineWrite(DATA, std::span(area.data).subspan(p.offset, p.count));
+        // The parameters and the bytes behind them in one transfer.
+        const uint16_t words[3] = {static_cast<uint16_t>(Options().regBase), CpuOf(p.address),
+                                   static_cast<uint16_t>(p.count / 2)};
+        std::vector<uint8_t> block;
+        block.reserve(DATA - BLOCK + p.count);
+        for (uint16_t w : words) {
+            block.push_back(static_cast<uint8_t>(w >> 8));
+            block.push_back(static_cast<uint8_t>(w));
+        }
+        const auto bytes = std::span(area.data).subspan(p.offset, p.count);
+        block.insert(block.end(), bytes.begin(), bytes.end());
+        RoutineWrite(BLOCK, block);
         if (!RunRamRoutine({0x000, false, 5, timeout}))
             return 0;
         if (RoutineResultA() != 0) {
@@ -130,7 +145,7 @@ int program_eeprom_area(std::span<const uint8_t> data, uint32_t address, int loa
 
 class Hcs12FlashFamily : public LayoutBreakFamily<HardBreakLayout::KD128> {
 public:
-    const Hcs12FlashLayout& layout() const { return Hcs12LayoutOfModel(Options().chipModel); }
+    const Hcs12FlashLayout& layout() const { return Hcs12LayoutOfChip(Options().chipModel); }
 
     int EraseEeprom() override { return erase_eeprom_all(); }
     int EraseFlash() override
@@ -166,6 +181,18 @@ const Hcs12FlashLayout& Hcs12LayoutOfModel(int model)
     case 18: return E256;
     default: return XX512;  // 12, 16 and the models outside 1-18
     }
+}
+
+const Hcs12FlashLayout& Hcs12LayoutOfChip(int model)
+{
+    const Hcs12FlashLayout& l = Hcs12LayoutOfModel(model);
+    if (&l != &XX512)
+        return l;
+    // The part identification's family: 0xC0 and above are the HCS12X's.
+    uint8_t family = 0;
+    if (ReadTargetMemory({&family, 1}, Options().regBase + 0x1A) && family >= 0xC0)
+        return X512;
+    return l;
 }
 
 int Hcs12BlockOfPage(const Hcs12FlashLayout& layout, uint8_t page)
@@ -297,10 +324,13 @@ int Hcs12ProgramFlashArea(const Hcs12FlashLayout& layout, std::span<const uint8_
         RegisterWrite(FCNFG, static_cast<uint8_t>(block));
     WritePpageRegister(PageOf(area.address));
     RegisterWrite(FPROT, static_cast<size_t>(block) < protection.size() ? protection[static_cast<size_t>(block)] : OPEN);
+    // FCNFG again before each piece but the first, written just above.
+    bool first = true;
     const int result = program_pieces(area, address, "Time Out on Flash Programming. Aborting ... ",
                                       " Error While Programming Flash ", [&] {
-                                          if (blocks)
+                                          if (blocks && !first)
                                               RegisterWrite(FCNFG, static_cast<uint8_t>(block));
+                                          first = false;
                                       });
     WritePpageRegister(old);
     return result;

@@ -26,6 +26,10 @@ std::span<const Hcs12FlashLayout> Hcs12FlashLayouts();
 // The layout of a model of the HCS12 families (models outside 1-18 take
 // the 512 KB layout of the DP256 family).
 const Hcs12FlashLayout& Hcs12LayoutOfModel(int model);
+// The layout of the model on the chip connected: an HCS12X (its part
+// identification says so) behind the 512 KB layout has its blocks in the
+// pages 0xE0-0xFF.
+const Hcs12FlashLayout& Hcs12LayoutOfChip(int model);
 
 // Block of a paged address; an address outside the program window (the
 // fixed pages 0x3E and 0x3F) lies in block 0.

@@ -57,7 +57,9 @@ int erase_eeprom_all()
     }
     SaveCpuRegisters();
     RoutineWriteWord(BLOCK, static_cast<uint16_t>(Options().regBase));
-    RoutineWriteWord(BLOCK + 2, static_cast<uint16_t>(Options().eepromStart));
+    // The erase starts at the first EEPROM address the registers leave free.
+    const auto eeprom = VisibleEepromRange();
+    RoutineWriteWord(BLOCK + 2, static_cast<uint16_t>(eeprom ? eeprom->first : Options().eepromStart));
     Frame().CursorWait();
     const bool ran = RunRamRoutine({0xC0, true, 5, "Time Out on EEPROM Erase. Aborting .... "});
     Frame().CursorStd();

@@ -20,7 +20,7 @@ namespace {
 // 0xF0000-0xFFFFF; lower addresses stay as they are.
 std::optional<uint32_t> fold_hcs12(uint32_t linear)
 {
-    const Hcs12FlashLayout& layout = Hcs12LayoutOfModel(Options().chipModel);
+    const Hcs12FlashLayout& layout = Hcs12LayoutOfChip(Options().chipModel);
     uint32_t first = 0xC0000;
     if (layout.blockMask == 0)
         first = 0xF0000;
@@ -40,7 +40,7 @@ int hcs12_begin(const FlashFileChoices&)
 
 int hcs12_area(std::span<const uint8_t> data, uint32_t paged, const FlashFileChoices& choices)
 {
-    return Hcs12ProgramFlashArea(Hcs12LayoutOfModel(Options().chipModel), data, paged, choices.protection, 0);
+    return Hcs12ProgramFlashArea(Hcs12LayoutOfChip(Options().chipModel), data, paged, choices.protection, 0);
 }
 
 void nothing() {}
@@ -48,7 +48,7 @@ void nothing() {}
 int hcs12_erase(const FlashFileChoices& c)
 {
     const bool boxes[4] = {c.erase[0], c.erase[1], c.erase[2], c.erase[3]};
-    return Hcs12EraseFlashBlocks(Hcs12LayoutOfModel(Options().chipModel), boxes, c.protection);
+    return Hcs12EraseFlashBlocks(Hcs12LayoutOfChip(Options().chipModel), boxes, c.protection);
 }
 int tk144_erase(const FlashFileChoices& c) { return Tk144EraseFlashBlocks(c.erase, c.protectBlocks); }
 int tk144a_erase(const FlashFileChoices& c) { return Tk144aEraseFlashBlocks(c.erase, c.protectBoot); }

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "debugger/kernel/registers.h"
 #include "debugger/kernel/run_state.h"
@@ -64,13 +65,27 @@ int LoadRamRoutine(const RoutineFileSpec& file)
         ReportTargetError({file.recordPrefix, "Record is NOT MOTOROLA ", " S-records"});
         return 0;
     }
-    for (const RoutineRecord& r : read.records) {
-        const uint32_t at = Options().ramForProgramming + r.offset;
+    // Records that follow each other go to the chip as one transfer.
+    auto write = [&](uint32_t offset, const std::vector<uint8_t>& bytes) {
+        const uint32_t at = Options().ramForProgramming + offset;
         if (file.paged)
-            WriteTargetMemory(r.data, at & 0xFFFF);
+            WriteTargetMemory(bytes, at & 0xFFFF);
         else
-            WriteTargetBlockDirect(r.data, at);
+            WriteTargetBlockDirect(bytes, at);
+    };
+    std::vector<uint8_t> run;
+    uint32_t run_offset = 0;
+    for (const RoutineRecord& r : read.records) {
+        if (!run.empty() && r.offset != run_offset + run.size()) {
+            write(run_offset, run);
+            run.clear();
+        }
+        if (run.empty())
+            run_offset = r.offset;
+        run.insert(run.end(), r.data.begin(), r.data.end());
     }
+    if (!run.empty())
+        write(run_offset, run);
     uint8_t marker[2] = {0xFF, 0xFF};
     if (!ReadTargetMemory(marker, ram(file.markerOffset)) || marker[0] != 0x00 ||
         marker[1] != static_cast<uint8_t>(file.markerLetter)) {
@@ -80,9 +95,22 @@ int LoadRamRoutine(const RoutineFileSpec& file)
     return 1;
 }
 
+// The routine starts at its entry with the interrupts masked. It sets its
+// own stack and keeps nothing of the other registers, so they are written
+// without being read first.
+void start_routine(uint32_t entry)
+{
+    if (!Connection().connected)
+        return;
+    int32_t pc = static_cast<int32_t>(ram(entry) & 0xFFFF);
+    uint16_t sp = static_cast<uint16_t>(ram(0x37E) & 0xFFFF), x = 0, y = 0, ccr = 0xD0;
+    uint8_t a = 0, b = 0;
+    Pod().put_cpu_values(&pc, &sp, &x, &y, &ccr, &a, &b);
+}
+
 bool RunRamRoutine(const RoutineRun& run)
 {
-    WriteProgramCounter(ram(run.entry));
+    start_routine(run.entry);
     if (run.erase)
         Pod().single_step();
     Pod().resume();
@@ -96,7 +124,10 @@ bool RunRamRoutine(const RoutineRun& run)
             break;
         }
         Views().PollStopRequest();
-        if (StopRequested() || Pod().test_for_freeze() != 0)
+        // The status alone (background mode active): one exchange with the
+        // pod per poll, where test_for_freeze measures the target's clock
+        // again first.
+        if (StopRequested() || (Pod().read_status() & 0x40) != 0 || Pod().check_cable_error() != 0)
             break;
     }
     SetTargetRunning(false);
@@ -131,16 +162,20 @@ uint16_t RoutineReadWord(uint16_t offset)
     return static_cast<uint16_t>(b[0] << 8 | b[1]);
 }
 
+// One register byte is one memory command of the pod (a block transfer of
+// one byte would read the word around it first).
 void RegisterWrite(uint16_t offset, uint8_t value)
 {
-    WriteTargetBlockDirect({&value, 1}, (Options().regBase + offset) & 0xFFFF);
+    if (Connection().connected)
+        Pod().write_data_byte(static_cast<int32_t>((Options().regBase + offset) & 0xFFFF), value);
 }
 
 uint8_t RegisterRead(uint16_t offset)
 {
-    uint8_t b = 0xFF;
-    ReadTargetBlockDirect({&b, 1}, (Options().regBase + offset) & 0xFFFF);
-    return b;
+    if (!Connection().connected)
+        return 0xFF;
+    const uint8_t b = Pod().read_data_byte(static_cast<int32_t>((Options().regBase + offset) & 0xFFFF));
+    return Pod().check_cable_error() == 0 ? b : 0xFF;
 }
 
 void RoutineWriteStack(uint16_t operandOffset) { RoutineWriteWord(operandOffset, ram(0x37E)); }

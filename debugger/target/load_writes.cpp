@@ -16,6 +16,7 @@
 #include "debugger/target/srecord_fields.h"
 #include "debugger/target/target_host.h"
 #include "debugger/target/target_options.h"
+#include "debugger/target/unsecure.h"
 
 namespace {
 
@@ -62,6 +63,54 @@ bool takes_writes(uint32_t address, uint8_t value)
     return ReadTargetMemory({&back, 1}, address) && back == value;
 }
 
+// The security bits of FSEC (REGBASE + 0x101) say the chip is secured, and
+// it refuses the debugger its RAM.
+bool chip_secured()
+{
+    const TargetOptions& o = Options();
+    uint8_t fsec = 0xFF;
+    if (!ReadTargetMemory({&fsec, 1}, o.regBase + 0x101) || (fsec & 0x03) == 0x02)
+        return false;
+    uint8_t kept = 0;
+    ReadTargetMemory({&kept, 1}, o.ramForProgramming);
+    return !takes_writes(o.ramForProgramming, kept);
+}
+
+// What the chip tells of itself, checked before anything is erased: its
+// part family (the high byte of PARTID at REGBASE + 0x1A) against the chip
+// model, and its security. False when the load must stop.
+bool chip_fits_load()
+{
+    const TargetOptions& o = Options();
+    const ChipModelRow* row = FindChipModel(o.chipModel);
+    if (row == nullptr || row->partFamily < 0)
+        return true;
+    uint8_t id[2] = {0xFF, 0xFF};
+    if (ReadTargetMemory(id, o.regBase + 0x1A)) {
+        const std::string models = ModelsOfPartFamily(id[0]);
+        if (!models.empty() && id[0] != row->partFamily) {
+            char text[192];
+            std::snprintf(text, sizeof text, " Chip Model %s Does Not Match The Chip (Part ID 0x%02X%02X: %s) ", row->name,
+                          id[0], id[1], models.c_str());
+            if (!Host().AskYesNo(std::string(text) + " Continue Load ??? "))
+                return false;
+        }
+    }
+    if (chip_secured()) {
+        if (!Host().AskYesNo(" The Chip Is Secured. Unsecure It (Erases All Flash and EEPROM) ??? "))
+            return false;
+        Frame().RightStatus("Unsecuring Chip. Please Wait ...");
+        UnsecureChip(static_cast<uint32_t>(o.specifiedSpeedKHz));
+        Frame().RightStatus("");
+        ResetTarget(0, 1);
+        if (chip_secured()) {
+            ReportTargetError({" The Chip Stays Secured "});
+            return false;
+        }
+    }
+    return true;
+}
+
 void verify_end()
 {
     Frame().CursorStd();
@@ -95,11 +144,19 @@ int WriteLoadMemory(std::span<const uint8_t> data, uint32_t address)
         eeprom_erased = flash_erased = false;
         if (o.resetOnLoad)
             ResetTarget(0, 1);
+        if (!chip_fits_load()) {
+            Frame().CursorStd();
+            return 0;
+        }
     }
     bool start_of_block = false;
+    // Only EEPROM the chip has and shows is EEPROM: on a chip without it the
+    // range is plain memory, and the part of it under the register block is
+    // the registers.
+    const auto eeprom = VisibleEepromRange();
     if (new_block && (o.flashEnable || (o.eepromPresent && o.eepromEnable))) {
         eeprom_block = flash_block = false;
-        if (o.eepromStart <= address && address <= o.eepromEnd)
+        if (eeprom && eeprom->first <= address && address <= eeprom->second)
             eeprom_block = true;
         else
             flash_block = !takes_writes(address, data[0]);
@@ -107,7 +164,7 @@ int WriteLoadMemory(std::span<const uint8_t> data, uint32_t address)
     }
     new_block = false;
 
-    if (!erase_once(eeprom_erased, o.eraseEepromOnLoad, " Erasing EEPROM ", EraseEeprom, " Error Erasing EEPROM ") ||
+    if (!erase_once(eeprom_erased, o.eraseEepromOnLoad && eeprom, " Erasing EEPROM ", EraseEeprom, " Error Erasing EEPROM ") ||
         !erase_once(flash_erased, o.eraseFlashOnLoad, " Erasing All Flash ", EraseFlash, " Error Erasing Flash ")) {
         Frame().CursorStd();
         return 0;

@@ -5,11 +5,13 @@
 #include "debugger/kernel/dispatch.h"
 #include "debugger/kernel/format.h"
 #include "debugger/kernel/messages.h"
+#include "debugger/kernel/services.h"
 #include "debugger/target/target_host.h"
 #include "debugger/target/chip_models.h"
 #include "debugger/target/connection.h"
 #include "debugger/target/flash_dispatch.h"
 #include "debugger/target/load_writes.h"
+#include "debugger/target/unsecure.h"
 #include "debugger/target/pod_library.h"
 #include "debugger/target/realtime_views.h"
 
@@ -59,6 +61,22 @@ bool chip_available(const ChipModelRow& row)
 }  // namespace
 
 TargetOptions& Options() { return options; }
+
+std::optional<std::pair<uint32_t, uint32_t>> VisibleEepromRange()
+{
+    const ChipModelRow* row = FindChipModel(options.chipModel);
+    if (row == nullptr || !options.eepromPresent || !ChipHasEeprom(options.chipModel))
+        return std::nullopt;
+    uint32_t start = options.eepromStart, end = options.eepromEnd;
+    const uint32_t registers = options.regBase, registers_end = options.regBase + row->registerSize - 1;
+    if (start >= registers && start <= registers_end)
+        start = registers_end + 1;
+    if (end >= registers && end <= registers_end)
+        end = registers > 0 ? registers - 1 : 0;
+    if (start > end || (end >= registers && end <= registers_end))
+        return std::nullopt;
+    return std::pair{start, end};
+}
 
 void ResetTargetOptions()
 {
@@ -113,7 +131,9 @@ void ReadTargetOptions()
         add_chip_item(20063, "&K128");
     }
 
-    const std::string chip = read("TARGET", "CHIP", "A4", 11);
+    // With no CHIP setting: the chip the kit's default link file and the
+    // simulated pod are made for, so a fresh install debugs its programs.
+    const std::string chip = read("TARGET", "CHIP", "DP256", 11);
     const ChipModelRow* row = FindChipByValue(chip);
     if (row != nullptr && chip_available(*row)) {
         options.chipModel = row->id;
@@ -248,6 +268,7 @@ int TargetMenuCommand(int id)
         docmd("zero", 1);
         return 1;
     case 20041: AbortRunningTarget(); return 1;
+    case 20042: UnsecureAtSpecifiedSpeed(); return 1;
     case 20050:
         Host().RunFlashDialog(FlashDispatchOf(options.chipModel).flashDialog);
         Host().UpdateAllMemoryWindows(1);
@@ -437,7 +458,20 @@ void ApplyRamAddress(std::string_view text)
 
 int SpeedDialogCode(int kHz) { return kHz > 0 ? 200000 / kHz - 1 : -1; }
 
-int TrySpecifiedSpeed()
+void UnsecureAtSpecifiedSpeed()
+{
+    // A secured chip fails the register test: the speed alone must take.
+    if (TrySpecifiedSpeed(false) != 1)
+        return;
+    Frame().CursorWait();
+    Frame().RightStatus("Unsecuring Chip. Please Wait ...");
+    UnsecureChip(static_cast<uint32_t>(options.specifiedSpeedKHz));
+    Frame().RightStatus("");
+    Frame().CursorStd();
+    Host().ShowInfoBox("Done. Try to reconnect");
+}
+
+int TrySpecifiedSpeed(bool registerTest)
 {
     std::optional<std::string> typed = Host().RunSpeedDialog(std::to_string(options.specifiedSpeedKHz));
     if (!typed)
@@ -451,6 +485,8 @@ int TrySpecifiedSpeed()
         ok = Pod().set_speed() != 0;
         SleepMilliseconds(1000);
     }
+    if (ok && !registerTest)
+        return 1;
     if (ok) {
         int32_t pc = 0;
         uint16_t sp = 0, x = 0, y = 0, ccr = 0;

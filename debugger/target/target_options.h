@@ -6,6 +6,8 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <utility>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,6 +47,11 @@ struct TargetOptions {
     bool eepromPresent = true;
 };
 TargetOptions& Options();
+// The part of the EEPROM range the chip shows: the range less what the
+// register block at REGBASE hides. Nothing for a chip without EEPROM, or
+// whose EEPROM lies wholly under its registers; loads write no EEPROM
+// there and erase none.
+std::optional<std::pair<uint32_t, uint32_t>> VisibleEepromRange();
 // The options as at start-up, the menu as before any connection.
 void ResetTargetOptions();
 
@@ -124,9 +131,13 @@ void ApplyRamAddress(std::string_view text);
 
 // The code of the Speed dialog's clock speed: 200000 / kHz - 1.
 int SpeedDialogCode(int kHz);
-// Connects at the speed the Speed dialog gives and checks that X takes a
-// value; 1 when it does.
-int TrySpecifiedSpeed();
+// Connects at the speed the Speed dialog gives and, with the register
+// test, checks that X takes a value (a secured chip refuses it); 1 when
+// the connection holds.
+int TrySpecifiedSpeed(bool registerTest = true);
+// The Target menu's "Unsecure Chip" (20042): a connection at the specified
+// speed, then the chip mass-erased and unsecured, "Done. Try to reconnect".
+void UnsecureAtSpecifiedSpeed();
 
 // Numbers of the settings and dialogs: automatic radix ("0x" hexadecimal,
 // "0b" binary, a leading 0 octal, else decimal); what is not a number is 0.

@@ -5,13 +5,14 @@
 // SCI0) is compared with values computed on the host.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <regex>
@@ -19,6 +20,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "tests/support/spawn.h"
 
 namespace {
 
@@ -32,11 +35,6 @@ std::string slurp(const std::string& path) {
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
-}
-
-int shell(const std::string& command) {
-    int raw = std::system(command.c_str());
-    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
 }
 
 std::string hex(uint32_t v, int digits = 8) {
@@ -67,7 +65,7 @@ std::string ccbyte_routine() {
 SimRun run_program(const std::string& name, const std::string& body, bool s12x, const std::string& data = "",
                    long cycles = 20000000, bool pic = false) {
     std::string bin = VT_BIN_DIR, dir = std::string(VT_BUILD_DIR) + "/runtime_tests";
-    shell("mkdir -p " + dir);
+    std::filesystem::create_directories(dir);
     std::set<std::string> helpers;
     std::regex helper("c_[a-z0-9]+|_[a-z]+\\b");
     std::string all = body + data;
@@ -84,21 +82,23 @@ SimRun run_program(const std::string& name, const std::string& body, bool s12x, 
       << ccbyte_routine() << data << "\tend\n";
     s.close();
     SimRun r;
-    std::string proc = s12x ? " -nx" : " -ns";
-    if (shell(bin + "/vam12" + proc + " -o " + base + ".o " + base + ".s > " + base + ".log 2>&1") != 0) {
+    if (test_support::run({bin + "/vam12", s12x ? "-nx" : "-ns", "-o", base + ".o", base + ".s"}, base + ".log",
+                          base + ".log") != 0) {
         r.err = "assembly failed: " + slurp(base + ".log");
         return r;
     }
     std::string lib_dir = std::string(VT_BUILD_DIR) + "/lib/";
     std::string lkf = lib_dir + (s12x ? "hcs12x.lkf" : "hcs12.lkf");
-    std::string pic_lib = pic ? " " + lib_dir + (s12x ? "vrts12xpic.lib" : "vrts12pic.lib") : "";
-    if (shell(bin + "/vbind -o " + base + ".h12 " + lkf + " " + base + ".o" + pic_lib + " > " + base + ".log 2>&1") !=
-        0) {
+    std::vector<std::string> link = {bin + "/vbind", "-o", base + ".h12", lkf, base + ".o"};
+    if (pic) link.push_back(lib_dir + (s12x ? "vrts12xpic.lib" : "vrts12pic.lib"));
+    if (test_support::run(link, base + ".log", base + ".log") != 0) {
         r.err = "link failed: " + slurp(base + ".log");
         return r;
     }
-    r.status = shell(bin + "/vsim -c" + std::to_string(cycles) + std::string(s12x ? " -x " : " ") + base + ".h12 > " + base +
-                     ".out 2> " + base + ".err");
+    std::vector<std::string> simulate = {bin + "/vsim", "-c" + std::to_string(cycles)};
+    if (s12x) simulate.push_back("-x");
+    simulate.push_back(base + ".h12");
+    r.status = test_support::run(simulate, base + ".out", base + ".err");
     r.out = slurp(base + ".out");
     r.err = slurp(base + ".err");
     return r;
@@ -131,7 +131,7 @@ class RuntimeTest : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override {
         std::string lib = std::string(VT_BUILD_DIR) + "/lib/vrts12.lib";
-        if (shell("test -f " + lib + " -a -x " + std::string(VT_BIN_DIR) + "/vsim") != 0)
+        if (!std::filesystem::is_regular_file(lib) || ::access((std::string(VT_BIN_DIR) + "/vsim").c_str(), X_OK) != 0)
             GTEST_SKIP() << "run-time library or simulator not built";
     }
     bool x() const { return GetParam(); }
@@ -505,7 +505,7 @@ uint32_t global_of(uint16_t a, uint8_t rpage, uint8_t epage, uint8_t ppage) {
 // Near and far pointers to global addresses; global and windowed block
 // copies; a long bit-field stored through GPAGE.
 TEST(RuntimeS12X, FarPointersAndPagedCopies) {
-    if (shell("test -f " + std::string(VT_BUILD_DIR) + "/lib/vrts12x.lib") != 0) GTEST_SKIP();
+    if (!std::filesystem::is_regular_file(std::string(VT_BUILD_DIR) + "/lib/vrts12x.lib")) GTEST_SKIP();
     const uint16_t near[] = {0x0010, 0x07FF, 0x0800, 0x0BFF, 0x0C00, 0x0FFF, 0x1000, 0x1FFF, 0x2000,
                              0x3FFF, 0x4000, 0x7FFF, 0x8000, 0xBFFF, 0xC000, 0xFFFF, 0x1234, 0x9ABC};
     std::string body = "\tmovb\t#$f9,$16\n\tmovb\t#$fd,$17\n\tmovb\t#$e3,$30\n";
@@ -1134,7 +1134,7 @@ TEST_P(RuntimeTest, PrintfFloatingConversionsLikeTheHost) {
 // The libraries hand the linker only the members a program needs.
 TEST(RuntimeLibrary, LinksOnlyTheMembersUsed) {
     std::string bin = VT_BIN_DIR, dir = std::string(VT_BUILD_DIR) + "/runtime_tests";
-    if (shell("test -f " + std::string(VT_BUILD_DIR) + "/lib/vrts12.lib") != 0) GTEST_SKIP();
+    if (!std::filesystem::is_regular_file(std::string(VT_BUILD_DIR) + "/lib/vrts12.lib")) GTEST_SKIP();
     struct Case {
         const char* call;
         std::vector<std::string> members;
@@ -1145,13 +1145,14 @@ TEST(RuntimeLibrary, LinksOnlyTheMembersUsed) {
         {"c_fadd", {"farith.o", "fcore.o"}},
     };
     for (const Case& c : cases) {
-        shell("mkdir -p " + dir);
+        std::filesystem::create_directories(dir);
         std::string base = dir + "/members_" + std::string(c.call);
         std::ofstream(base + ".s") << "\txdef\t_main\n\txref\t" << c.call << "\n\tswitch\t.text\n_main:\n\tjsr\t"
                                    << c.call << "\n\trts\n\tend\n";
-        ASSERT_EQ(shell(bin + "/vam12 -ns -o " + base + ".o " + base + ".s"), 0);
-        ASSERT_EQ(shell(bin + "/vbind -o " + base + ".h12 -m " + base + ".map " + std::string(VT_BUILD_DIR) +
-                        "/lib/hcs12.lkf " + base + ".o"),
+        ASSERT_EQ(test_support::run({bin + "/vam12", "-ns", "-o", base + ".o", base + ".s"}, "", ""), 0);
+        ASSERT_EQ(test_support::run({bin + "/vbind", "-o", base + ".h12", "-m", base + ".map",
+                                     std::string(VT_BUILD_DIR) + "/lib/hcs12.lkf", base + ".o"},
+                                    "", ""),
                   0);
         std::string map = slurp(base + ".map");
         std::vector<std::string> found;

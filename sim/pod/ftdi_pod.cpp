@@ -47,10 +47,10 @@ uint32_t SimFtdiPod::read(std::span<uint8_t> bytes, uint32_t timeout_ms)
     while (n < bytes.size()) {
         int64_t now = clock.now_micros();
         if (in_.empty() || in_.front().ready_at > end) {
-            clock.wait_micros(end - now);
+            clock.sleep_micros(end - now);
             break;
         }
-        clock.wait_micros(in_.front().ready_at - now);
+        clock.sleep_micros(in_.front().ready_at - now);
         bytes[n++] = in_.front().value;
         in_.pop_front();
     }

@@ -121,10 +121,10 @@ public:
         auto first = std::min_element(inbox.begin(), inbox.end(),
                                       [](const Queued& a, const Queued& b) { return a.ready_at < b.ready_at; });
         if (!endpoint_.bound || first == inbox.end() || first->ready_at > now + limit) {
-            clock.wait_micros(limit);
+            clock.sleep_micros(limit);
             return std::nullopt;
         }
-        clock.wait_micros(first->ready_at - now);
+        clock.sleep_micros(first->ready_at - now);
         Datagram d = std::move(first->datagram);
         inbox.erase(first);
         if (d.bytes.size() > max_size)

@@ -26,10 +26,10 @@ std::optional<uint8_t> SimSerialPort::read(int64_t timeout_micros)
     Clock& clock = clock_now();
     int64_t now = clock.now_micros();
     if (in_.empty() || in_.front().ready_at > now + timeout_micros) {
-        clock.wait_micros(timeout_micros);
+        clock.sleep_micros(timeout_micros);
         return std::nullopt;
     }
-    clock.wait_micros(in_.front().ready_at - now);
+    clock.sleep_micros(in_.front().ready_at - now);
     uint8_t b = in_.front().value;
     in_.pop_front();
     return b;

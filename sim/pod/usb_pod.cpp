@@ -88,10 +88,10 @@ uint32_t SimUsbPod::transfer(uint8_t pipe, std::span<uint8_t> data, uint32_t& tr
         return USBKIT_INVALID_PARAMETER;
     int64_t now = clock.now_micros();
     if (in_.empty() || ready_at_ > now + int64_t{timeout_ms} * 1000) {
-        clock.wait_micros(int64_t{timeout_ms} * 1000);
+        clock.sleep_micros(int64_t{timeout_ms} * 1000);
         return USBKIT_TIMEOUT;
     }
-    clock.wait_micros(ready_at_ - now);
+    clock.sleep_micros(ready_at_ - now);
     size_t n = std::min(data.size(), in_.size());
     std::copy_n(in_.begin(), n, data.begin());
     in_.erase(in_.begin(), in_.begin() + static_cast<long>(n));

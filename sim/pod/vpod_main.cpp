@@ -132,14 +132,19 @@ void serve_datagram(int fd, SimProgrammerPod& pod)
         ::sendto(fd, answer.bytes.data(), answer.bytes.size(), 0, reinterpret_cast<sockaddr*>(&from), size);
 }
 
-void serve_serial(Terminal& t, SimProgrammerPod& pod)
+// The bytes waiting on the terminal, stamped with their arrival: bytes
+// that were waiting already when the last bytes had been served came while
+// this program was busy, right behind them, and take their stamp; bytes
+// that had to be waited for arrived when the wait ended. So the time this
+// program spends on a frame, or is kept from running, never shows as a
+// silence on the line.
+void serve_serial(Terminal& t, SimProgrammerPod& pod, int64_t arrived_micros)
 {
     uint8_t buffer[512];
     ssize_t n = ::read(t.master, buffer, sizeof buffer);
-    Clock& clock = clock_now();
     for (ssize_t i = 0; i < n; ++i) {
         int64_t busy = 0;
-        std::vector<uint8_t> answer = pod.serial_in(buffer[i], clock.now_micros(), busy);
+        std::vector<uint8_t> answer = pod.serial_in(buffer[i], arrived_micros, busy);
         if (!answer.empty())
             write_all(t.master, answer);
     }
@@ -223,6 +228,8 @@ int main(int argc, char** argv)
         std::printf("udp %s:%u\n", udp->c_str(), unsigned{kPodPort});
     std::fflush(stdout);
 
+    Clock& clock = clock_now();
+    int64_t served_micros = clock.now_micros();  // when the last serial bytes were served
     while (!stop_requested) {
         pollfd fds[2];
         nfds_t n = 0;
@@ -230,16 +237,23 @@ int main(int argc, char** argv)
             fds[n++] = {terminal.master, POLLIN, 0};
         if (udp_fd >= 0)
             fds[n++] = {udp_fd, POLLIN, 0};
-        int ready = ::poll(fds, n, 200);
+        // Bytes already waiting arrived while the last ones were served.
+        int ready = ::poll(fds, n, 0);
+        bool waited = ready == 0;
+        if (waited)
+            ready = ::poll(fds, n, 200);
         if (ready <= 0)
             continue;
+        int64_t now = clock.now_micros();
         for (nfds_t i = 0; i < n; ++i) {
             if (!(fds[i].revents & POLLIN))
                 continue;
-            if (fds[i].fd == udp_fd)
+            if (fds[i].fd == udp_fd) {
                 serve_datagram(udp_fd, pod);
-            else
-                serve_serial(terminal, pod);
+            } else {
+                serve_serial(terminal, pod, waited ? now : served_micros);
+                served_micros = waited ? now : served_micros;
+            }
         }
     }
 

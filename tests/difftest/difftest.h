@@ -26,6 +26,7 @@ struct Config {
     int time_limit = 120;        // seconds any one tool may run
     int reference_time_limit = 20;  // seconds a reference run may take
     bool reference = false;      // also build and run with avr-gcc in simavr
+    bool wide = false;           // bit-fields and packed structures too, larger functions
     bool triage = true;          // look for the cause of a failure (reruns builds)
     bool keep = false;           // keep the directories of clean programs
 };
@@ -102,6 +103,12 @@ const KnownFault* find_known_fault(const std::vector<KnownFault>& known, std::st
 // ---- generating a program ----------------------------------------------------
 
 std::vector<std::string> default_csmith_options();
+// The size options of the wider programs (--wide).
+std::vector<std::string> wide_csmith_options();
+// csmith writes bit-fields of up to 32 bits on signed and unsigned, which
+// C allows only where int has 32 bits: those wider than 16 are given the
+// long of the same signedness. Answers how many were changed.
+int widen_bit_fields(std::string& source);
 // The csmith options that keep a program inside this C, for the seed.
 std::vector<std::string> csmith_command(const Config& config, uint32_t seed, const std::string& output);
 

@@ -20,6 +20,9 @@ namespace {
 // (the chip has none to give).
 const char* const kFixedOptions[] = {"--no-longlong", "--no-math64",     "--no-bitfields",
                                      "--no-packed-struct", "--no-float", "--no-argc"};
+// The wider programs keep bit-fields (all six builds read them alike) and
+// packed structures (the chips align nothing, so the pragma changes nothing).
+const char* const kWideFixedOptions[] = {"--no-longlong", "--no-math64", "--no-float", "--no-argc"};
 
 bool write_text(const std::string& path, const std::string& text) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -58,9 +61,21 @@ std::vector<std::string> default_csmith_options() {
             "--max-union-fields", "4", "--max-block-depth", "4"};
 }
 
+std::vector<std::string> wide_csmith_options() {
+    // Volatile, const and pointers to pointers are csmith's own defaults;
+    // deeper pointers, larger blocks and more fields than the default run.
+    // (Most of them still fit the chips' code and RAM.)
+    return {"--max-funcs", "5", "--max-array-dim", "2", "--max-array-len-per-dim", "4", "--max-struct-fields", "6",
+            "--max-union-fields", "4", "--max-block-depth", "3", "--max-block-size", "5",
+            "--max-pointer-depth", "3"};
+}
+
 std::vector<std::string> csmith_command(const Config& config, uint32_t seed, const std::string& output) {
     std::vector<std::string> cmd = {"csmith", "--seed", std::to_string(seed)};
-    for (const char* o : kFixedOptions) cmd.push_back(o);
+    if (config.wide)
+        for (const char* o : kWideFixedOptions) cmd.push_back(o);
+    else
+        for (const char* o : kFixedOptions) cmd.push_back(o);
     // The reference stores bytes low first, the kit high first: a union read
     // through another member than the one written differs between them.
     if (config.reference) cmd.push_back("--no-unions");
@@ -120,6 +135,24 @@ bool cast_mixed_pointers(std::string& source, const std::vector<Diagnostic>& err
     return true;
 }
 
+int widen_bit_fields(std::string& source) {
+    static const std::regex field(R"(^(\s*(?:(?:const|volatile)\s+)*(?:signed|unsigned))((?:\s+int)?\s+\w*\s*:\s*(\d+)\s*;))");
+    std::istringstream in(source);
+    std::string text;
+    int changed = 0;
+    for (std::string line; std::getline(in, line);) {
+        std::smatch m;
+        if (std::regex_search(line, m, field) && std::stoi(m[3].str()) > 16) {
+            std::string int_word = m[2].str();
+            line = m[1].str() + " long" + std::regex_replace(int_word, std::regex(R"(^\s+int\b)"), "") + m.suffix().str();
+            ++changed;
+        }
+        text += line + "\n";
+    }
+    source = text;
+    return changed;
+}
+
 Generated generate_program(const Config& config, uint32_t seed, const std::string& path) {
     std::string cmd;
     for (const std::string& word : csmith_command(config, seed, path)) cmd += e2e::quote(word) + " ";
@@ -130,6 +163,10 @@ Generated generate_program(const Config& config, uint32_t seed, const std::strin
                    e2e::quote(log) + " 2>&1") != 0 ||
         !std::filesystem::exists(path))
         return {false, "csmith failed: " + e2e::read_file(log).substr(0, 200)};
+    if (config.wide) {
+        std::string source = e2e::read_file(path);
+        if (widen_bit_fields(source) && !write_text(path, source)) return {false, "cannot write " + path};
+    }
     // The host compiler checks the program as C99 (its int is 32 bits, but
     // the constraints checked do not depend on that).
     std::string check = "gcc -fsyntax-only -std=c99 -pedantic-errors -fdiagnostics-column-unit=byte "

@@ -44,6 +44,10 @@ const char* const kUsage =
     "  --known FILE    known faults (default: tests/difftest/known_faults.txt; - for none)\n"
     "  --cycles N      cycle limit of a run (default 50000000)\n"
     "  --csmith OPTS   csmith size options instead of the default ones\n"
+    "  --wide          wider programs: bit-fields, packed structures, larger\n"
+    "                  functions and deeper pointers (csmith options after it)\n"
+    "  --kit DIR       the tools of DIR/bin and the libraries of DIR/lib (a copy\n"
+    "                  of a build tree's, so that a long run outlives rebuilds)\n"
     "  --keep          keep the directories of clean programs\n"
     "  --no-triage     do not look for the cause of a failure\n";
 
@@ -116,6 +120,15 @@ int main(int argc, char** argv) {
             std::istringstream words(value());
             config.csmith_options.clear();
             for (std::string w; words >> w;) config.csmith_options.push_back(w);
+        }
+        else if (a == "--wide") {
+            config.wide = true;
+            config.csmith_options = wide_csmith_options();
+        }
+        else if (a == "--kit") {
+            std::string dir = value();
+            config.kit.bin = dir + "/bin";
+            config.kit.lib = dir + "/lib";
         }
         else if (a == "--keep") config.keep = true;
         else if (a == "--no-triage") config.triage = false;

@@ -3,11 +3,16 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
 
+#include "tests/support/spawn.h"
+
 namespace e2e {
+
+using test_support::run;
 
 namespace {
 
@@ -41,11 +46,13 @@ long module_code_size(const std::string& map, const std::string& module) {
     return total;
 }
 
-// The command that runs `program`, under `timeout` when the options set a limit.
-std::string tool(const Kit& kit, const char* program, const BuildOptions& options) {
-    std::string path = quote(kit.bin + "/" + program);
-    if (options.time_limit <= 0) return path;
-    return "timeout -k 5 " + std::to_string(options.time_limit) + " " + path;
+// The argument vector that runs `program`, under `timeout` when the options
+// set a limit.
+std::vector<std::string> tool(const Kit& kit, const char* program, const BuildOptions& options) {
+    std::vector<std::string> argv;
+    if (options.time_limit > 0) argv = {"/usr/bin/timeout", "-k", "5", std::to_string(options.time_limit)};
+    argv.push_back(kit.bin + "/" + program);
+    return argv;
 }
 
 }  // namespace
@@ -85,12 +92,15 @@ int compile_only(const Kit& kit, const std::string& source, const std::string& w
         if (log) *log = "no such processor type";
         return -1;
     }
-    std::string cmd = tool(kit, "vtm12", options) + " " + chip->macro + (options.optimise ? "" : " -no") + " -i" +
-                      quote(kit.include) + " -co" + quote(work_dir) + " -t" + quote(work_dir);
-    for (const std::string& p : options.parser_options) cmd += " -p" + quote(p);
-    for (const std::string& o : options.driver_options) cmd += " " + quote(o);
+    std::vector<std::string> argv = tool(kit, "vtm12", options);
+    argv.push_back(chip->macro);
+    if (!options.optimise) argv.push_back("-no");
+    argv.insert(argv.end(), {"-i" + kit.include, "-co" + work_dir, "-t" + work_dir});
+    for (const std::string& p : options.parser_options) argv.push_back("-p" + p);
+    argv.insert(argv.end(), options.driver_options.begin(), options.driver_options.end());
+    argv.push_back(source);
     std::string log_file = work_dir + "/compile.log";
-    int rc = shell(cmd + " " + quote(source) + " > " + quote(log_file) + " 2>&1");
+    int rc = run(argv, log_file, log_file);
     if (log) *log = read_file(log_file);
     return rc;
 }
@@ -101,18 +111,21 @@ RunResult compile_link_run(const Kit& kit, const std::string& source, const std:
     std::string name = base_name(source), object = work_dir + "/" + name + ".o";
     std::string program = work_dir + "/" + name + ".h12", map = work_dir + "/" + name + ".map";
     int rc = compile_only(kit, source, work_dir, options, &r.log);
-    if (rc != 0 || shell("test -f " + quote(object)) != 0) {
+    if (rc != 0 || !std::filesystem::is_regular_file(object)) {
         r.failed_stage = "compile";
         r.log = "vtm12 status " + std::to_string(rc) + "\n" + r.log;
         return r;
     }
     const ChipType* chip = chip_type(options.type);
-    std::string link_log = work_dir + "/link.log", libraries;
+    std::string link_log = work_dir + "/link.log";
+    std::vector<std::string> argv = tool(kit, "vbind", options);
+    argv.insert(argv.end(), {"-o", program, "-m", map, kit.lib + "/" + chip->link_file, object});
     for (const std::string& o : options.driver_options)
-        if (o.rfind("-gcr", 0) == 0) libraries = " " + quote(kit.lib + "/" + chip->pic_library);
-    rc = shell(tool(kit, "vbind", options) + " -o " + quote(program) + " -m " + quote(map) + " " +
-               quote(kit.lib + "/" + chip->link_file) + " " + quote(object) + libraries + " > " + quote(link_log) +
-               " 2>&1");
+        if (o.rfind("-gcr", 0) == 0) {
+            argv.push_back(kit.lib + "/" + chip->pic_library);
+            break;
+        }
+    rc = run(argv, link_log, link_log);
     if (rc != 0) {
         r.failed_stage = "link";
         r.log = "vbind status " + std::to_string(rc) + "\n" + read_file(link_log);
@@ -120,8 +133,11 @@ RunResult compile_link_run(const Kit& kit, const std::string& source, const std:
     }
     r.code_size = module_code_size(read_file(map), object);
     std::string out = work_dir + "/run.out", err = work_dir + "/run.err";
-    r.status = shell(tool(kit, "vsim", options) + " -n -c" + std::to_string(options.cycle_limit) + " " +
-                     chip->sim_option + " " + quote(program) + " > " + quote(out) + " 2> " + quote(err));
+    argv = tool(kit, "vsim", options);
+    argv.insert(argv.end(), {"-n", "-c" + std::to_string(options.cycle_limit)});
+    if (*chip->sim_option) argv.push_back(chip->sim_option);
+    argv.push_back(program);
+    r.status = run(argv, out, err);
     r.out = read_file(out);
     std::string messages = read_file(err);
     std::smatch m;

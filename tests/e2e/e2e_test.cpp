@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <map>
 #include <regex>
@@ -207,6 +208,45 @@ TEST(Example, HelloRunsOnTheSimulatedChip) {
     EXPECT_EQ(r.status, 0) << r.log;
     EXPECT_EQ(r.out, e2e::read_file(example + "hello.expected"));
     EXPECT_GT(r.cycles, 0);
+}
+
+// The kit's link files bound every RAM segment by the end of its RAM: data
+// one byte too large fails the link with the segment's overflow instead of
+// running into the registers or the next page.
+TEST(LinkFiles, DataBeyondTheRamFailsTheLink) {
+    e2e::Kit kit = e2e::build_kit(VT_BIN_DIR, VT_BUILD_DIR, VT_SOURCE_DIR);
+    struct Case {
+        const char* name;
+        int type;
+        const char* source;
+        const char* message;
+    } cases[] = {
+        {"bss_hcs12", 2, "char big[12289];\nint main(void) { big[0] = 1; return big[0] - 1; }\n",
+         "segment .bss size overflow (1)"},
+        {"bss_hcs12x", 3, "char big[8193];\nint main(void) { big[0] = 1; return big[0] - 1; }\n",
+         "segment .bss size overflow (1)"},
+        // Initialised data comes first: the zeroed data gets what is left.
+        {"data_bss_hcs12x", 3, "int d[2000] = {1};\nchar b[4193];\nint main(void) { return d[0] + b[0] - 1; }\n",
+         "segment .bss size overflow (1)"},
+        {"far_hcs12x", 3, "@far char f[4097];\nint main(void) { f[0] = 1; return f[0] - 1; }\n",
+         "segment .fdata size overflow (1)"},
+    };
+    for (const Case& c : cases) {
+        std::string dir = std::string(VT_BUILD_DIR) + "/e2e_work/ram_bound_" + c.name;
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        std::string source = dir + "/" + c.name + ".c";
+        {
+            std::ofstream out(source);
+            out << c.source;
+        }
+        e2e::BuildOptions options;
+        options.type = c.type;
+        e2e::RunResult r = e2e::compile_link_run(kit, source, dir, options);
+        EXPECT_EQ(r.failed_stage, "link") << c.name << "\n" << r.log;
+        EXPECT_NE(r.log.find(c.message), std::string::npos) << c.name << "\n" << r.log;
+        if (r.failed_stage == "link") fs::remove_all(dir);
+    }
 }
 
 // Every program has its expected output, every mark names a type the suite

@@ -21,7 +21,7 @@ add_library(vtasm STATIC
 target_include_directories(vtasm PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(vtasm PUBLIC vtisa vtobj vtcommon vtplatform)
 
-vt_add_program(vam12 SOURCES ${CMAKE_CURRENT_LIST_DIR}/vam12_main.cpp LIBS vtasm)
+vt_add_program(vam12 STATIC SOURCES ${CMAKE_CURRENT_LIST_DIR}/vam12_main.cpp LIBS vtasm)
 
 if(EXISTS ${CMAKE_CURRENT_LIST_DIR}/tests/asm/tests.cmake)
   include(${CMAKE_CURRENT_LIST_DIR}/tests/asm/tests.cmake)
@@ -63,16 +63,4 @@ if(vt_asm_ipo AND NOT VT_SANITIZE AND NOT VT_FUZZ)
     target_compile_options(${target} PRIVATE $<$<NOT:$<CONFIG:Debug>>:-O3>)
   endforeach()
   target_link_options(vam12 PRIVATE $<$<NOT:$<CONFIG:Debug>>:-O3>)
-endif()
-
-# vam12 runs once for each source of a build, and a compiled source takes it
-# a few milliseconds: linked statically it starts without loading and
-# relocating the shared C and C++ libraries, which costs about as much again.
-include(CheckCXXSourceCompiles)
-set(CMAKE_REQUIRED_LINK_OPTIONS -static)
-check_cxx_source_compiles("#include <string>
-int main(int argc, char**) { return int(std::string(argc, 'x').size()) - 1; }" vt_asm_static_link)
-unset(CMAKE_REQUIRED_LINK_OPTIONS)
-if(vt_asm_static_link AND NOT VT_SANITIZE AND NOT VT_FUZZ)
-  target_link_options(vam12 PRIVATE $<$<NOT:$<CONFIG:Debug>>:-static>)
 endif()

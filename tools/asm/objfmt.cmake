@@ -14,7 +14,7 @@ if(VT_TESTS OR VT_FUZZ)
   target_link_libraries(vtobjtest PUBLIC vtobj)
 endif()
 
-vt_add_gtest(vtobj_tests
+vt_add_gtest(vtobj_tests SANITIZE
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/tests/objfmt/relocation_flow_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/objfmt/object_roundtrip_test.cpp

@@ -407,6 +407,9 @@ unsigned gen_call(CodeNode* node, unsigned want, unsigned free) {
     if (through_memory) {
         OperandDesc loc = held->desc;
         loc.attr = 0;
+        // The call reads the pointer from its frame slot: the frame is set
+        // up and a register argument is stored there (as a leaf read does).
+        if (loc.addr_class == kClassFrame) func.page_use |= 0x05;
         if (loc.addr_class == 0) {
             CodeNode address;
             address.loc = loc;
@@ -467,12 +470,28 @@ unsigned gen_call(CodeNode* node, unsigned want, unsigned free) {
         RegisterMask restored = saved_arg == 4 ? (kRegD | kRegX) : kRegD;
         if (class_register_mask(fn->loc.addr_class) & restored) {
             const char* failure = saved_arg == 4 ? "FNCALL5" : "FNCALL4";
-            if (!(f & kRegY)) panic(failure);
-            if (fn->loc.level == 2) {
+            // Y may hold part of the address itself ("d,y"): lea takes it over.
+            const bool y_in_address = (class_register_mask(fn->loc.addr_class) & kRegY) != 0;
+            if (!(f & kRegY) && !(y_in_address && fn->loc.addr_class != kClassY)) panic(failure);
+            if (fn->loc.level == 2 && fn->loc.addr_class == kClassX) {
                 // A far pointer reached through X: the same operand through Y.
-                if (fn->loc.addr_class != kClassX) panic(failure);
                 text_append(" tfr x,y;");
                 fn->loc.addr_class = kClassY;
+            } else if (fn->loc.level == 2) {
+                // A far pointer whose address needs the argument's register
+                // (an element of an array indexed by D): Y takes that address
+                // and the call reads the pointer through it.
+                CodeNode address = *fn;
+                address.loc.level = 1;
+                text_append(" leay ");
+                if (!emit_operand(&address, 0, 'W')) panic(failure);
+                text_append(";");
+                OperandDesc through_y{};
+                through_y.addr_class = kClassY;
+                through_y.name = "";
+                through_y.type = fn->loc.type;
+                through_y.level = 2;
+                fn->loc = through_y;
             } else {
                 if (fn->loc.addr_class == kClassD && fn->loc.level == 0) {
                     text_append(" tfr d,y;");

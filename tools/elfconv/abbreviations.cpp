@@ -11,6 +11,10 @@ constexpr AF kUnit1[] = {{AT_language, FORM_udata}, {AT_producer, FORM_string}, 
                          {AT_stmt_list, FORM_data4}};
 constexpr AF kUnit2[] = {{AT_language, FORM_udata}, {AT_producer, FORM_string}, {AT_name, FORM_string},
                          {AT_low_pc, FORM_addr},    {AT_high_pc, FORM_addr},     {AT_stmt_list, FORM_data4}};
+// A unit with lines and location lists whose code is not one range (near
+// and far code): low_pc 0 alone gives its location lists their base address.
+constexpr AF kUnit3[] = {{AT_language, FORM_udata}, {AT_producer, FORM_string}, {AT_name, FORM_string},
+                         {AT_low_pc, FORM_addr},    {AT_stmt_list, FORM_data4}};
 constexpr AF kUnit4[] = {{AT_language, FORM_udata}, {AT_producer, FORM_string}, {AT_name, FORM_string},
                          {AT_unit_kind, FORM_string}};
 constexpr AF kUnit5[] = {{AT_language, FORM_udata}, {AT_producer, FORM_string}, {AT_name, FORM_string},
@@ -18,6 +22,8 @@ constexpr AF kUnit5[] = {{AT_language, FORM_udata}, {AT_producer, FORM_string}, 
 constexpr AF kUnit6[] = {{AT_language, FORM_udata}, {AT_producer, FORM_string}, {AT_name, FORM_string},
                          {AT_unit_kind, FORM_string}, {AT_low_pc, FORM_addr},   {AT_high_pc, FORM_addr},
                          {AT_stmt_list, FORM_data4}};
+constexpr AF kUnit7[] = {{AT_language, FORM_udata}, {AT_producer, FORM_string}, {AT_name, FORM_string},
+                         {AT_unit_kind, FORM_string}, {AT_low_pc, FORM_addr},   {AT_stmt_list, FORM_data4}};
 constexpr AF kBase0[] = {{AT_byte_size, FORM_udata}, {AT_encoding, FORM_sdata}, {AT_name, FORM_string}};
 constexpr AF kBase1[] = {{AT_byte_size, FORM_udata}, {AT_bit_size, FORM_udata}, {AT_bit_offset, FORM_udata},
                          {AT_encoding, FORM_sdata},  {AT_name, FORM_string}};
@@ -54,9 +60,11 @@ constexpr AbbrevTemplate kTemplates[] = {
     {TAG_compile_unit, 0, true, kUnit0},
     {TAG_compile_unit, 1, true, kUnit1},
     {TAG_compile_unit, 2, true, kUnit2},
+    {TAG_compile_unit, 3, true, kUnit3},
     {TAG_compile_unit, 4, true, kUnit4},
     {TAG_compile_unit, 5, true, kUnit5},
     {TAG_compile_unit, 6, true, kUnit6},
+    {TAG_compile_unit, 7, true, kUnit7},
     {TAG_base_type, 0, false, kBase0},
     {TAG_base_type, 1, false, kBase1},
     {TAG_variable, 0, false, kVariable0},

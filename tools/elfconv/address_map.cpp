@@ -32,7 +32,9 @@ MappedAddress map_section_address(const Mapping& m, uint32_t physical, uint32_t 
 
 uint32_t global_to_paged(const Mapping& m, uint32_t a) {
     if (m.page == 0) return a > 0xFFFF ? a | kGlobalMark : a;
-    if (a >= 0x400000) return ((a >> 14) & 0xFF) << 16 | 0x8000 | (a & 0x3FFF);
+    // Program pages: a global flash address, or a page linked at page x 16 KB
+    // (pages 0xc0 to 0xff from 0x300000), as the kit's link file places them.
+    if (a >= 0x300000) return ((a >> 14) & 0xFF) << 16 | 0x8000 | (a & 0x3FFF);
     if (a >= 0x140000) return a | kGlobalMark;
     if (a >= 0x100000) return ((a >> 10) & 0xFF) << 16 | 0x0800 | (a & 0x3FF);
     if (a >= 0x10000) return ((a >> 12) & 0xFF) << 16 | 0x1000 | (a & 0xFFF);

@@ -521,6 +521,9 @@ void write_debug_info(Conversion& cv) {
         o.u32(0);
         o.byte(4);
         uint8_t variant = !file.has_lines ? 0 : (file.low == 0 && file.high == 0) ? 1 : 2;
+        // Location lists count from the unit's base address: a unit without
+        // one range says its base is 0.
+        if (variant == 1 && cv.options.location_lists) variant = 3;
         if (kind == 0x8D) variant += 4;
         cv.dw.unit_base = (variant & 3) == 2 ? file.low : 0;
         begin_entry(cv, TAG_compile_unit, variant);
@@ -531,6 +534,8 @@ void write_debug_info(Conversion& cv) {
         if ((variant & 3) == 2) {
             o.u32(file.low);
             o.u32(file.high);
+        } else if ((variant & 3) == 3) {
+            o.u32(0);
         }
         if ((variant & 3) != 0) o.u32(file.line_offset);
         if (kind == 0x8D && table_family == 15) cv.target.family = 14;

@@ -384,13 +384,19 @@ InspectResult inspect_bytes(std::span<const uint8_t> bytes, InspectFlags& flags,
         f.header = decode_object_header(head.first<kObjectHeaderSize>());
         if (!f.linked() && f.header.magic != kObjectMagic) return InspectResult::bad_format;
     }
-    if (f.in.read(size_t(f.header.section_count) * kSectionEntrySize, table)) {
+    const bool header_read = !f.in.failed;
+    const bool table_read = f.in.read(size_t(f.header.section_count) * kSectionEntrySize, table);
+    // The header is printed once read, so a file cut inside its section
+    // table still shows what its header says before the read error.
+    if (header_read) {
+        apply_option_rules(flags);
+        if (flags.header) print_header(f);
+    }
+    if (table_read) {
         f.sections.resize(f.header.section_count);
         for (size_t i = 0; i < f.sections.size(); ++i)
             std::copy_n(table.begin() + std::ptrdiff_t(i * kSectionEntrySize), kSectionEntrySize,
                         f.sections[i].raw.begin());
-        apply_option_rules(flags);
-        if (flags.header) print_header(f);
         if (flags.info) print_info(f);
         if (flags.sections && !f.in.failed) print_sections(f);
         if (flags.symbols && !f.in.failed) print_symbols(f);

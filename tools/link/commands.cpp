@@ -142,7 +142,8 @@ namespace {
 // index of the first word after the options.
 size_t parse_seg(const std::vector<LinkWord>& words, size_t at) {
     const LinkWord& nameword = words[at];
-    o_a = o_b = o_cs = o_e = o_m = o_n = o_o = o_p = o_q = o_r = o_s = o_w = std::nullopt;
+    for (std::optional<std::string>* o : {&o_a, &o_b, &o_cs, &o_e, &o_m, &o_n, &o_o, &o_p, &o_q, &o_r, &o_s, &o_w})
+        o->reset();
     o_ck = o_c = o_ds = o_f = o_i = o_k = o_pr = o_v = o_x = 0;
     bool f_given = false;
     std::vector<std::string> args;

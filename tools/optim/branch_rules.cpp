@@ -44,10 +44,28 @@ int destroy(AsmLine*& line, AsmLine* old) {
 // The jb form of a short branch.
 std::string long_form(std::string_view name) { return name == "bra" ? std::string("jbr") : "j" + std::string(name); }
 
+// True when `jump` runs only after `branch` takes it: every label before it
+// is named by `branch` alone and the instruction before them does not fall
+// through. Once the branch goes elsewhere, the jump is dead and goes.
+bool reached_only_from(const AsmLine* jump, const AsmLine* branch) {
+    const AsmLine* x = jump->prev;
+    for (; x && !x->is_instruction(); x = x->prev) {
+        if (!x->is_label()) continue;
+        if (!x->refs || x->refs->lines.size() != 1 || x->refs->lines[0] != branch) return false;
+    }
+    return x && x->ends_flow() && !jump->untouchable();
+}
+
 int retarget_to_jump(AsmLine*& line, AsmLine* branch, AsmLine* jump) {
     const std::string_view bn = mnemonic_name(branch), jn = mnemonic_name(jump);
     const bool long_branch = bn[0] == 'j' || bn[0] == 'l';
     const bool long_jump = jn[0] == 'j' || jn[0] == 'l';
+    // A short branch (or a jb form the assembler makes short) that could
+    // not stay short at the jump's target grows by two bytes: that is taken
+    // only when the jump goes with it, so the code is no longer.
+    const bool was_short = bn[0] == 'b' || (bn[0] == 'j' && branch_reaches(branch, 2, branch->target, kShortReach));
+    if (was_short && !branch_reaches(branch, 2, jump->target, kShortReach) && !reached_only_from(jump, branch))
+        return 0;
     std::string text;
     if (long_branch || (!long_jump && branch_reaches(branch, 2, jump->target, kShortReach))) {
         text = std::string(bn);
@@ -123,10 +141,9 @@ int rule_B1(AsmLine*& line, const MnemonicInfo*) {
             // The branch is taken only when t is not: it may go past t.
             const std::string_view bn = mnemonic_name(branch);
             std::string text(bn);
-            if (bn[0] != 'j' && bn[0] != 'l' && !branch_reaches(branch, 2, t->next, kShortReach)) {
-                if (bit_test_branch_seen()) return 0;
-                text = long_form(bn);
-            }
+            // Going past t saves the test when not taken; a long form to get
+            // there would cost two bytes for it, so the branch stays as it is.
+            if (bn[0] != 'j' && bn[0] != 'l' && !branch_reaches(branch, 2, t->next, kShortReach)) return 0;
             AsmLine* label = new_label(t->next, 1);
             text += ' ';
             text += label_name(label);

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "tools/optim/asmline.h"
+#include "tools/optim/groups.h"
 
 // Modes of next_instruction.
 // A label ends the walk, and so does a jump to a label with another way in.
@@ -128,6 +129,46 @@ inline bool walk_back(AsmLine* from, Judge judge, OnHold on_hold) {
         }
         came = x;
         x = previous_instruction(x, true);
+    }
+    pop_path(true);
+    return false;
+}
+
+// walk_back that also passes, after a line that passes, the straight-line
+// groups before it that `pass_group` (a GroupSummary) accepts as a whole.
+template <class Judge, class OnHold, class PassGroup>
+inline bool walk_back_groups(AsmLine* from, Judge judge, OnHold on_hold, PassGroup pass_group) {
+    pop_path(true);
+    AsmLine* came = from;
+    AsmLine* x = previous_instruction(from, true);
+    while (x) {
+        Verdict v = judge(x, came);
+        if (v == Verdict::Fail) break;
+        if (v == Verdict::Hold) {
+            int h = on_hold(x);
+            if (h != 0) {
+                pop_path(true);
+                return h > 0;
+            }
+            AsmLine* next = pop_path(false);
+            if (!next) {
+                pop_path(true);
+                return true;
+            }
+            came = nullptr;
+            x = next;
+            continue;
+        }
+        came = x;
+        AsmLine* resume = pass_groups_backward(x->prev, pass_group);
+        if (resume != x->prev) {
+            // Groups passed: the walk goes on before the first of them.
+            if (!resume) break;
+            came = resume->next;
+            x = previous_instruction(resume->next, true);
+        } else {
+            x = previous_instruction(x, true);
+        }
     }
     pop_path(true);
     return false;

@@ -37,8 +37,9 @@ void add_line(GroupSummary& s, const AsmLine* line) {
         s.writes |= line->writes;
         if (size_t(line->mnemonic()) < kMnemonicCount) s.mnemonics.set(size_t(line->mnemonic()));
         const uint32_t regs = line->writes & kRegs;
-        if ((line->writes & (kStore | kMem)) || ((line->writes & kLoad) && (regs == kX || regs == kY || regs == kA)))
-            s.texts.set(operand_text_bit(line->text));
+        const bool register_load = (line->writes & kLoad) && (regs == kX || regs == kY || regs == kA);
+        if ((line->writes & (kStore | kMem)) || register_load) s.texts.set(operand_text_bit(line->text));
+        if (line->writes & kLoad) s.load_texts.set(operand_text_bit(line->text));
     } else if (!line->is_label()) {
         s.other |= line->reads | line->writes;
     }
@@ -51,6 +52,7 @@ void add_group(GroupSummary& s, const GroupSummary& part) {
     s.other |= part.other;
     s.mnemonics |= part.mnemonics;
     s.texts |= part.texts;
+    s.load_texts |= part.load_texts;
 }
 
 // The summary of the group of `member`. No walk passes a group that is not

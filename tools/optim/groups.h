@@ -31,12 +31,15 @@ struct GroupSummary {
     // The operand texts of its memory writes and of its loads into X, Y or A
     // alone, hashed to one bit each.
     std::bitset<256> texts;
+    std::bitset<256> load_texts;  // the operand texts of its loads, into any register
 };
 
 // The bit of an operand text in GroupSummary::texts.
 size_t operand_text_bit(std::string_view text);
 // Whether a memory write or a load into X, Y or A of the group may have the operand text `text`.
 inline bool may_have_text(const GroupSummary& s, std::string_view text) { return s.texts[operand_text_bit(text)]; }
+// Whether a load of the group may have the operand text `text`.
+inline bool may_load_text(const GroupSummary& s, std::string_view text) { return s.load_texts[operand_text_bit(text)]; }
 
 // Every summary is dropped (the lines were numbered afresh, or a new block).
 void forget_groups();

@@ -410,9 +410,7 @@ int rule_L1(AsmLine*& line, const MnemonicInfo*) {
     uint32_t flags_between = 0;
     // An immediate operand and an address computation read no memory.
     const bool immediate = load->text[0] == '#' || address;
-    const bool holds = walk_back(
-        load,
-        [&](AsmLine* x, AsmLine*) {
+    auto judge = [&](AsmLine* x, AsmLine*) {
             if (x->text == load->text) {
                 if (x->kind == load->kind) return Verdict::Hold;
                 // A store to the same memory: a global store for a global load.
@@ -424,8 +422,17 @@ int rule_L1(AsmLine*& line, const MnemonicInfo*) {
             if (!immediate && changes_operand(x, load->text)) return Verdict::Fail;
             flags_between |= x->writes & (kN | kZ | kV);
             return Verdict::Pass;
-        },
-        [](AsmLine*) { return 0; });
+        };
+    auto on_hold = [](AsmLine*) { return 0; };
+    // An immediate load holds only at a load of its text: straight-line
+    // groups with no such load that leave its register alone pass whole.
+    auto pass_group = [&](const GroupSummary& s) {
+        if (!s.plain || (s.writes & (target | operand_regs)) || may_load_text(s, load->text)) return false;
+        flags_between |= s.writes & (kN | kZ | kV);
+        return true;
+    };
+    const bool holds = immediate && !address ? walk_back_groups(load, judge, on_hold, pass_group)
+                                             : walk_back(load, judge, on_hold);
     if (holds) {
         if (live_flags & flags_between) {
             // The flags are not the load's any more: an 8-bit test sets N and

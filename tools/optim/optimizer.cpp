@@ -17,6 +17,7 @@
 #include "tools/common/options.h"
 #include "tools/optim/asmline.h"
 #include "tools/optim/engine.h"
+#include "tools/optim/frame_records.h"
 #include "tools/optim/reader.h"
 #include "tools/optim/rules.h"
 #include "tools/optim/writer.h"
@@ -39,11 +40,13 @@ void start_run(const OptimizerOptions& options) {
 bool run_blocks(LineSource& source, std::ostream& out, const OptimizerOptions& options, std::string& error) {
     InfoSettings info{options.keep_comments, options.disable_text};
     while (read_block(source) != 0) {
+        const std::vector<int> pushes = prologue_pushes();
         if (std::optional<std::string> bad = optimize_block()) {
             error = "bad branch label " + *bad;
             discard_block();
             return false;
         }
+        fix_frame_records(pushes);
         write_block(out, info);
     }
     discard_block();

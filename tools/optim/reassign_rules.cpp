@@ -133,6 +133,9 @@ const std::array<size_t, 2>& target_load_numbers(const Reassignment& r) {
 // uses it in a way that cannot be reassigned or the flow cannot be followed.
 bool follow_value(AsmLine* load, const Reassignment& r, Walk& w) {
     uint32_t watched = r.source;
+    // Only an operand that may stand between brackets has an indirect form
+    // (not an immediate, not an indirect operand itself).
+    auto may_be_inner = [](const std::string& t) { return !t.empty() && t[0] != '#' && t[0] != '['; };
     const uint32_t load_base = operand_registers(load);
     uint32_t store_base = 0;
     bool load_source_intact = true;  // L's operand still holds the loaded value
@@ -216,14 +219,18 @@ bool follow_value(AsmLine* load, const Reassignment& r, Walk& w) {
             watched &= ~n->writes;
         if (!watched && (w.reload || w.indirect)) return true;
         if (!watched && !(n->writes & (kExit | kBranch))) {
+            const bool indirect_possible =
+                r.target_mask != kA && (may_be_inner(load->text) || (w.store && may_be_inner(w.store->text)));
             // With the value dead the walk only looks for a reload or an
             // indirect use; straight-line groups with neither (nor a line
             // that would end the walk) add their writes and nothing else.
             AsmLine* resume = pass_groups_forward(n->next, [&](const GroupSummary& s) {
-                if (!s.plain || (s.writes & kSP) || (r.target_mask != kA && s.indirect)) return false;
+                if (!s.plain || (s.writes & kSP) || (indirect_possible && s.indirect)) return false;
                 if (load->position >= s.first->position && load->position <= s.last->position) return false;
+                // A reload loads the load's or the store's operand text.
+                const bool reload_text = may_load_text(s, load->text) || (w.store && may_load_text(s, w.store->text));
                 for (size_t i = 0; i < r.target_count; ++i)
-                    if (s.mnemonics[target_loads[i]]) return false;
+                    if (s.mnemonics[target_loads[i]] && reload_text) return false;
                 if (load_source_intact && group_changes_memory(s, load, load_base)) return false;
                 if (store_source_intact && w.store && group_changes_memory(s, w.store, store_base)) return false;
                 w.written_before_indirect |= s.writes;

@@ -44,7 +44,7 @@ bool read_array_parameter_prefix() {
             array_parameter_space |= SPACE_CONST;
         } else if (t.code == T_VOLATILE) {
             array_parameter_space |= SPACE_VOLATILE;
-        } else if (t.code != T_STATIC) {
+        } else if (t.code != T_STATIC && t.code != T_RESTRICT) {
             unget_token();
             break;
         }
@@ -145,6 +145,11 @@ int parse_decl_specifiers(SymbolNode& record, const std::span<const uint16_t>* a
         uint16_t code = t.code;
         if (code == T_AT) {
             parse_space_modifier(record.space);
+            read_any = true;
+            continue;
+        }
+        if (code == T_RESTRICT) {
+            // It promises no aliasing, which the code does not rely on.
             read_any = true;
             continue;
         }
@@ -258,6 +263,8 @@ int parse_declarator(SymbolNode& record) {
             const Token& q = next_token();
             if (q.code == T_AT) {
                 parse_space_modifier(record.space);
+            } else if (q.code == T_RESTRICT) {
+                continue;
             } else if (q.code == T_CONST || q.code == T_VOLATILE) {
                 uint16_t bit = q.code == T_CONST ? SPACE_CONST : SPACE_VOLATILE;
                 if ((record.space & bit) && qualifiers_repeat_check())

@@ -152,6 +152,10 @@ void fill_token(Token& t) {
                 t.code = T_INLINE;
                 return;
             }
+            if (parser_settings.c99 && s == "restrict") {
+                t.code = T_RESTRICT;
+                return;
+            }
             t.code = T_IDENTIFIER;
             t.name = intern_name(s);
             return;

@@ -34,6 +34,7 @@ enum TokenCode : uint16_t {
     T_NE = 80, T_ADD_ASSIGN = 81, T_SUB_ASSIGN = 82, T_MUL_ASSIGN = 83, T_DIV_ASSIGN = 84,
     T_MOD_ASSIGN = 85, T_SHL_ASSIGN = 86, T_SHR_ASSIGN = 87, T_AND_ASSIGN = 88,
     T_XOR_ASSIGN = 89, T_OR_ASSIGN = 90, T_ANDAND = 91, T_OROR = 92, T_INLINE = 93,
+    T_RESTRICT = 94,  // -c99 only: a qualifier that changes no code here
     T_ASSIGN = 95, T_PLUS = 97, T_MINUS = 98, T_STAR = 99, T_AMP = 104,
     // Keywords, in the order of the keyword table.
     T_AUTO = 128, T_BREAK, T_CASE, T_CHAR, T_CONST, T_CONTINUE, T_DEFAULT, T_DO, T_DOUBLE,

@@ -43,6 +43,9 @@ std::map<const StatementNode*, CaseIndex> case_indexes;
 // Set for a block that a declaration after statements opens (-c99): it ends
 // at the enclosing block's "}", which is left for that block.
 bool declaration_block = false;
+// Set for the block that a declaration in a for statement's first clause
+// opens (-c99): the declarations and the loop are all it holds.
+bool for_declaration_block = false;
 
 // Nested statements are bounded so that bad input cannot exhaust the stack.
 constexpr int kMaxStatementNesting = 1000;
@@ -145,7 +148,7 @@ bool starts_declaration(const Token& t) {
     case T_AUTO: case T_CHAR: case T_CONST: case T_DOUBLE: case T_ENUM: case T_EXTERN:
     case T_FLOAT: case T_INT: case T_LONG: case T_REGISTER: case T_SHORT: case T_SIGNED:
     case T_STATIC: case T_STRUCT: case T_TYPEDEF: case T_UNION: case T_UNSIGNED: case T_VOID:
-    case T_VOLATILE: case T_AT:
+    case T_VOLATILE: case T_AT: case T_RESTRICT:
         return true;
     case T_IDENTIFIER: {
         SymbolNode* s = find_symbol(t.name, scopes.identifiers, nullptr);
@@ -230,6 +233,74 @@ int mark_unreachable(StatementNode* s) {
     s->flags |= STMT_UNREACHABLE;
     return 16;
 }
+
+namespace {
+
+// The rest of a for statement after the ";" that ends its first clause.
+void parse_for_rest(StatementNode* s, const Token& first) {
+    s->test_line = first.line;
+    s->test_column = uint16_t(first.column);
+    // After the ";": an expansion reads tokens of its own.
+    wrap_expression_statement(&s->init, true, false);
+    clear_known_values();
+    ++expr_counters.loop_depth;
+    ++assignment_stamp;
+    int32_t loop_stamp = assignment_stamp;
+    int loop_calls = expr_counters.call_count;
+    const Token& peek = next_token();
+    unget_token();
+    if (peek.code != T_SEMICOLON) s->expr = read_test(nullptr, "invalid for test type");
+    const Token& second = expect_token(T_SEMICOLON);
+    s->incr_line = second.line;
+    s->incr_column = uint16_t(second.column);
+    wrap_expression_statement(&s->expr, true, true);
+    const Token& peek2 = next_token();
+    unget_token();
+    if (peek2.code != T_RPAREN) s->increment = parse_expression(true);
+    expect_token(T_RPAREN);
+    wrap_expression_statement(&s->increment, true, false);
+    clear_known_values();
+    int operators_before = expr_counters.operator_count;
+    int calls_before = expr_counters.call_count;
+    s->body = parse_statement(s, s, nullptr);
+    if (error_count() == 0) hoist_loop_invariants(s, loop_stamp, expr_counters.call_count != loop_calls);
+    note_loop_body(s, expr_counters.operator_count - operators_before,
+                   expr_counters.call_count != calls_before);
+    s->flags |= s->body->flags & STMT_CONTAINS_LABEL;
+    --expr_counters.loop_depth;
+    if ((!s->expr || nonzero_constant(s->expr)) &&
+        !(s->flags & (STMT_BREAK_USED | STMT_HAS_GOTO)))
+        s->flags |= STMT_NO_EXIT;
+    // The loop may run any number of times.
+    clear_known_values();
+    // A loop that will be unrolled leaves its variable with a known value.
+    SymbolNode* stepped = nullptr;
+    int32_t final_value = 0;
+    if (error_count() == 0 && unrolled_final_value(s, stepped, final_value)) {
+        ExprNode* store = new_expr_node(EOP_ASSIGN);
+        store->u.left = make_symbol_leaf(stepped);
+        store->u.right = make_constant(store->u.left->type, final_value);
+        store->type = store->u.left->type;
+        record_assignment(store, store->u.right);
+    }
+}
+
+// Under -c99 the first clause of a for may declare: "for (int i = 0; ...)"
+// is the block "{ int i = 0; for (; ...) ... }", so the name ends with the
+// loop. Answers the block, or nullptr when the clause declares nothing.
+StatementNode* parse_for_declaration(StatementNode* s, StatementNode* continue_target,
+                                     StatementNode* break_target) {
+    if (!parser_settings.c99) return nullptr;
+    const Token& peek = next_token();
+    unget_token();
+    if (!starts_declaration(peek)) return nullptr;
+    s->kind = STMT_BLOCK;
+    for_declaration_block = true;
+    parse_compound_statement(continue_target, break_target, s);
+    return s;
+}
+
+}  // namespace
 
 StatementNode* parse_statement(StatementNode* continue_target, StatementNode* break_target,
                                StatementNode* previous) {
@@ -381,53 +452,10 @@ StatementNode* parse_statement(StatementNode* continue_target, StatementNode* br
     case T_FOR: {
         s->kind = STMT_FOR;
         expect_token(T_LPAREN);
+        if (parse_for_declaration(s, continue_target, break_target)) break;
         s->init = parse_expression(true);
         const Token& first = expect_token(T_SEMICOLON);
-        s->test_line = first.line;
-        s->test_column = uint16_t(first.column);
-        // After the ";": an expansion reads tokens of its own.
-        wrap_expression_statement(&s->init, true, false);
-        clear_known_values();
-        ++expr_counters.loop_depth;
-        ++assignment_stamp;
-        int32_t loop_stamp = assignment_stamp;
-        int loop_calls = expr_counters.call_count;
-        const Token& peek = next_token();
-        unget_token();
-        if (peek.code != T_SEMICOLON) s->expr = read_test(nullptr, "invalid for test type");
-        const Token& second = expect_token(T_SEMICOLON);
-        s->incr_line = second.line;
-        s->incr_column = uint16_t(second.column);
-        wrap_expression_statement(&s->expr, true, true);
-        const Token& peek2 = next_token();
-        unget_token();
-        if (peek2.code != T_RPAREN) s->increment = parse_expression(true);
-        expect_token(T_RPAREN);
-        wrap_expression_statement(&s->increment, true, false);
-        clear_known_values();
-        int operators_before = expr_counters.operator_count;
-        int calls_before = expr_counters.call_count;
-        s->body = parse_statement(s, s, nullptr);
-        if (error_count() == 0) hoist_loop_invariants(s, loop_stamp, expr_counters.call_count != loop_calls);
-        note_loop_body(s, expr_counters.operator_count - operators_before,
-                       expr_counters.call_count != calls_before);
-        s->flags |= s->body->flags & STMT_CONTAINS_LABEL;
-        --expr_counters.loop_depth;
-        if ((!s->expr || nonzero_constant(s->expr)) &&
-            !(s->flags & (STMT_BREAK_USED | STMT_HAS_GOTO)))
-            s->flags |= STMT_NO_EXIT;
-        // The loop may run any number of times.
-        clear_known_values();
-        // A loop that will be unrolled leaves its variable with a known value.
-        SymbolNode* stepped = nullptr;
-        int32_t final_value = 0;
-        if (error_count() == 0 && unrolled_final_value(s, stepped, final_value)) {
-            ExprNode* store = new_expr_node(EOP_ASSIGN);
-            store->u.left = make_symbol_leaf(stepped);
-            store->u.right = make_constant(store->u.left->type, final_value);
-            store->type = store->u.left->type;
-            record_assignment(store, store->u.right);
-        }
+        parse_for_rest(s, first);
         break;
     }
     case T_GOTO: {
@@ -769,6 +797,8 @@ StatementNode* parse_compound_statement(StatementNode* continue_target, Statemen
     bool function_body = block == nullptr;
     bool leave_brace = declaration_block;
     declaration_block = false;
+    bool for_block = for_declaration_block;
+    for_declaration_block = false;
     if (block) {
         scopes.identifier_stop = scopes.identifiers;
         scopes.tag_stop = scopes.tags;
@@ -786,11 +816,26 @@ StatementNode* parse_compound_statement(StatementNode* continue_target, Statemen
 
     StatementNode* tail = nullptr;
     parse_local_declarations(block, scope_stop, tail);
+    if (for_block) {
+        // The declarations took the ";" of the first clause.
+        StatementNode* loop = new_statement_node(STMT_FOR);
+        loop->line = block->line;
+        loop->column = block->column;
+        loop->file = block->file;
+        parse_for_rest(loop, *last_token());
+        set_end(loop);
+        if (tail)
+            tail->next_statement = loop;
+        else
+            block->body = loop;
+        tail = loop;
+        block->flags |= loop->flags & (STMT_CONTAINS_LABEL | STMT_NO_EXIT);
+    }
 
     unsigned unreachable = 0;
     bool previous_reported = false;
     StatementNode* previous = nullptr;
-    while (true) {
+    while (!for_block) {
         const Token& t = next_token();
         if (t.code == T_RBRACE) {
             if (leave_brace) unget_token();

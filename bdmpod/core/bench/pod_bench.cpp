@@ -3,9 +3,20 @@
 // serial port, on the network and on the USB kit, FTDI, OSBDM): bytes per
 // second of the link's virtual time (the simulated pod's round trips and
 // BDM line time) and of host time (Google Benchmark's bytes_per_second).
+// And vpod in another process, in host time: a 32 KB image written over a
+// pseudo-terminal (its ratio to the 115200 baud line's 11520 bytes per
+// second) and over UDP on 127.0.0.0/8.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 #include "bdmpod/core/bdmpod.h"
@@ -13,8 +24,12 @@
 #include "bdmpod/core/library.h"
 #include "bdmpod/core/ports.h"
 #include "platform/clock.h"
+#include "platform/serial.h"
+#include "platform/udp.h"
 #include "platform/usbkit.h"
 #include "sim/pod/pod_rack.h"
+
+extern char** environ;
 
 namespace {
 
@@ -177,8 +192,105 @@ void BM_WordRead(benchmark::State& state)
     report(state, 2 * state.iterations(), bench.clock.peek() - start);
 }
 
+// vpod serving a flat 64 KB target, its first output line read.
+class VpodProcess {
+public:
+    explicit VpodProcess(std::vector<std::string> args)
+    {
+        int fds[2];
+        if (::pipe(fds) != 0)
+            return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+        posix_spawn_file_actions_addclose(&actions, fds[0]);
+        args.insert(args.begin(), std::string(VT_BIN_DIR) + "/vpod");
+        std::vector<char*> argv;
+        for (std::string& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+            pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(fds[1]);
+        if (std::FILE* out = ::fdopen(fds[0], "r")) {
+            char line[256] = {};
+            if (std::fgets(line, sizeof line, out) != nullptr)
+                first_line = line;
+            std::fclose(out);
+        }
+    }
+    ~VpodProcess()
+    {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    VpodProcess(const VpodProcess&) = delete;
+    VpodProcess& operator=(const VpodProcess&) = delete;
+    std::string first_line;
+
+private:
+    pid_t pid_ = -1;
+};
+
+// 32 KB into the flat target's memory over vpod: 0 a pseudo-terminal as
+// COM1, 1 UDP at an address of 127.0.0.0/8.
+void BM_VpodImageWrite(benchmark::State& state)
+{
+    const bool udp = state.range(0) == 1;
+    state.SetLabel(udp ? "vpod udp" : "vpod pseudo-terminal");
+    const std::string ip = "127.87." + std::to_string(::getpid() / 250 % 250) + "." + std::to_string(1 + ::getpid() % 250);
+    VpodProcess vpod(udp ? std::vector<std::string>{"-u", ip, "-m"} : std::vector<std::string>{"-s", "-m"});
+    std::string line = vpod.first_line;
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+        line.pop_back();
+    usbkit_use_host_usb(false);
+    serial_use_host_ports(true);
+    udp_set_network(nullptr);
+    ::setenv("VT_POD_DISCOVERY", "off", 1);
+    if (!udp && line.rfind("serial ", 0) == 0)
+        ::setenv("VT_COM1", line.substr(7).c_str(), 1);
+    bdmpod::LibraryAttach(false);
+    bdmpod::SetLibraryFileName("/nonexistent/libbdmpod.so");
+    bool ok = reenumerate_all_port_types() != 0;
+    if (udp)
+        bdmpod::AddUserEthernetPod(ip);
+    ok = ok && open_port(udp ? BDMPOD_KIND_ETHERNET_A : BDMPOD_KIND_SERIAL, 1);
+    if (ok) {
+        reset_cable();
+        ok = force_background_mode() != 0;
+    }
+    if (!ok) {
+        state.SkipWithError(("no connection to vpod: " + line).c_str());
+    } else {
+        std::vector<uint8_t> image(0x8000);
+        for (size_t i = 0; i < image.size(); ++i)
+            image[i] = static_cast<uint8_t>(i * 5 + 1);
+        double seconds = 0;
+        for (auto _ : state) {
+            const auto start = std::chrono::steady_clock::now();
+            put_data_byte_block(0x4000, 0x8000, image.data());
+            seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        }
+        if (check_cable_error())
+            state.SkipWithError("the link failed");
+        const double rate = static_cast<double>(state.iterations()) * 0x8000 / (seconds > 0 ? seconds : 1);
+        state.SetBytesProcessed(state.iterations() * 0x8000);
+        state.counters["host_bytes_per_second"] = rate;
+        if (!udp)
+            state.counters["ratio_to_line"] = rate / 11520.0;
+        close_port();
+    }
+    bdmpod::LibraryDetach();
+    serial_use_host_ports(false);
+    ::unsetenv("VT_COM1");
+}
+
 }  // namespace
 
+BENCHMARK(BM_VpodImageWrite)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_BlockRead)->Arg(528)->Arg(4096)->Arg(0xA000);
 BENCHMARK(BM_BlockWrite)->Arg(1040)->Arg(4096)->Arg(0xA000);
 BENCHMARK(BM_WordRead);

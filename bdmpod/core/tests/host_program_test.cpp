@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <unistd.h>
 
 #include "bdmpod/core/bdmpod.h"
 #include "tests/support/scratch_dir.h"
@@ -189,3 +190,45 @@ TEST_F(HostProgram, WithoutCallbacksTheSettingsFileLiesBesideTheLibrary)
 }
 
 }  // namespace
+
+// Loading the library runs none of its own code: the units' objects are
+// constructed in an order the loader chooses (it differs between build
+// types), so the attach, which reads the settings and the pod description,
+// waits for the first export. A bad pod description is reported then, and
+// the library works from that first call on.
+TEST(SharedLibraryLoad, AttachesAtTheFirstExportCall)
+{
+    test_support::ScratchDir dir{"bdmpod-load"};
+    std::filesystem::copy_file(BDMPOD_LIBRARY, dir.path() / "libbdmpod.so");
+    ::setenv("VT_VIRTUAL_CLOCK", "1", 1);
+    ::setenv("VT_SIMPOD", "pods=1;chip=nosuchchip", 1);
+    std::filesystem::path err_path = dir.path() / "stderr.txt";
+    std::fflush(stderr);
+    int saved = ::dup(2);
+    FILE* err = std::fopen(err_path.c_str(), "w");
+    ASSERT_NE(err, nullptr);
+    ::dup2(::fileno(err), 2);
+
+    void* handle = ::dlopen((dir.path() / "libbdmpod.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+    std::fflush(stderr);
+    std::string after_load = test_support::read_file(err_path);
+    int16_t library_version = 0;
+    if (handle) {
+        auto dll_version = reinterpret_cast<decltype(get_dll_version)*>(::dlsym(handle, "get_dll_version"));
+        if (dll_version)
+            library_version = dll_version();
+    }
+    std::fflush(stderr);
+    std::string after_call = test_support::read_file(err_path);
+
+    ::dup2(saved, 2);
+    ::close(saved);
+    std::fclose(err);
+    ::unsetenv("VT_VIRTUAL_CLOCK");
+    ::unsetenv("VT_SIMPOD");
+    ASSERT_NE(handle, nullptr) << ::dlerror();
+    EXPECT_EQ(after_load, "");
+    EXPECT_NE(after_call.find("nosuchchip"), std::string::npos) << after_call;
+    EXPECT_EQ(library_version, 278);
+    ::dlclose(handle);
+}

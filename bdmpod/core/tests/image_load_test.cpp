@@ -66,6 +66,7 @@ TEST_F(ImageLoadTest, RecordsAndTheirGapsAndOffsets)
 
 TEST_F(ImageLoadTest, BadRecordsEndTheLoadAfterFlushingWhatWasGathered)
 {
+    // A bad line writes none of its bytes: it is checked whole first.
     struct Case {
         const char* name;
         std::string second;
@@ -76,6 +77,8 @@ TEST_F(ImageLoadTest, BadRecordsEndTheLoadAfterFlushingWhatWasGathered)
         // The count claims more bytes than the line holds: nothing is read
         // past its end.
         {"line too short", "S1090802AABB"},
+        {"line too short by its checksum", "S1050802AABB"},
+        {"checksum not hex", "S1050802AABBZZ"},
         // A count below the address and checksum bytes would wrap.
         {"count too small", "S1020802"},
         {"S3 count too small", "S30400000802"},
@@ -86,8 +89,12 @@ TEST_F(ImageLoadTest, BadRecordsEndTheLoadAfterFlushingWhatWasGathered)
         SCOPED_TRACE(c.name);
         memory().write8(0x0800, 0xEE);
         memory().write8(0x0801, 0xEE);
+        memory().write8(0x0802, 0xEE);
+        memory().write8(0x0803, 0xEE);
         load("S1040800AAFF\n" + c.second + "\nS1040900BBFF\n", 0, 0);
         EXPECT_EQ(memory().read8(0x0800), 0xAA);  // the first record is flushed
+        EXPECT_EQ(memory().read8(0x0802), 0xEE);  // the bad one writes nothing
+        EXPECT_EQ(memory().read8(0x0803), 0xEE);
         EXPECT_EQ(memory().read8(0x0900), 0xEE);  // the third never loads
         EXPECT_EQ(check_cable_error(), 0);
     }

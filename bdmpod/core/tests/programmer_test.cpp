@@ -22,6 +22,7 @@ class ScriptedSerial : public SerialDevice, public SerialDeviceSource {
 public:
     std::deque<std::vector<uint8_t>> answers;
     std::vector<uint8_t> written;
+    int writes = 0;  // write calls
 
     bool configure(const SerialSettings&) override { return true; }
     bool write(std::span<const uint8_t> bytes) override
@@ -31,6 +32,7 @@ public:
             answers.pop_front();
         }
         written.insert(written.end(), bytes.begin(), bytes.end());
+        ++writes;
         return true;
     }
     std::optional<uint8_t> read(int64_t timeout_micros) override
@@ -55,7 +57,11 @@ public:
         return std::shared_ptr<SerialDevice>(this, [](SerialDevice*) {});
     }
     // Ready for the next command.
-    void next() { written.clear(); }
+    void next()
+    {
+        written.clear();
+        writes = 0;
+    }
 
 private:
     std::deque<uint8_t> queue_;
@@ -162,6 +168,22 @@ TEST_F(ProgrammerTest, SerialAnswersTheirLengthsAndTheAnswerBuffersBound)
     }
 }
 
+// A frame leaves in one write, CRC included: the pod ends a frame at a
+// silence, so no gap of the host's scheduling may fall inside one.
+TEST_F(ProgrammerTest, AFrameLeavesInOneWrite)
+{
+    ASSERT_EQ(OpenSerialPod(1), 0);
+    std::vector<uint8_t> command = {4};
+    for (int i = 0; i < 300; ++i)
+        command.push_back(static_cast<uint8_t>(i));
+    serial.answers.push_back({2, 1, 1});
+    ASSERT_TRUE(PodTransact(command, 1));
+    EXPECT_EQ(serial.writes, 1);
+    std::vector<uint8_t> frame = SerialFrame(command, 1);
+    frame.push_back(SerialFrameCrc(command, 1));
+    EXPECT_EQ(hex(serial.written), hex(frame));
+}
+
 TEST_F(ProgrammerTest, AnUnopenablePortGives16)
 {
     EXPECT_EQ(OpenSerialPod(7), 16);
@@ -222,6 +244,45 @@ TEST_F(ProgrammerTest, DiscoveryFillsTheListsAndUserIpsJoinBoth)
     EXPECT_STREQ(get_port_descriptor(BDMPOD_KIND_ETHERNET_B, 3), "10.11.12.99  :  User Specified");
     EXPECT_EQ(PortUserFlag[62], 1);
     EXPECT_EQ(PortUserFlag[61], 0);
+}
+
+// The enumeration sends a discovery request only when network pods are asked
+// for, and only to the address configured for it.
+TEST_F(ProgrammerTest, TheDiscoveryGoesOnlyWhereNetworkPodsAreAskedFor)
+{
+    struct Case {
+        const char* name;
+        const char* environment;  // VT_POD_DISCOVERY, nullptr for unset
+        const char* port;         // the settings' port
+        const char* ip;           // the settings' pod address
+        std::vector<std::string> sent;
+    };
+    const Case cases[] = {
+        {"a parallel port in the settings", nullptr, "1", "", {}},
+        {"a network pod with no address", nullptr, "61", "", {"255.255.255.255:8738"}},
+        {"a USB pod in the settings", nullptr, "21", "10.11.12.50", {}},
+        {"a network pod at an address", nullptr, "121", "10.11.12.50", {"10.11.12.50:8738"}},
+        {"the address named outright", "127.0.0.9", "1", "", {"127.0.0.9:8738"}},
+        {"discovery off", "off", "61", "", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.environment)
+            ::setenv("VT_POD_DISCOVERY", c.environment, 1);
+        else
+            ::unsetenv("VT_POD_DISCOVERY");
+        current_host().settings["STARTUP/PORT"] = c.port;
+        if (*c.ip != '\0')
+            current_host().settings["PORT/IP"] = c.ip;
+        install_host();
+        size_t before = network.sent_to().size();
+        ASSERT_EQ(reenumerate_all_port_types(), 1);
+        get_enumerated_number_of_ports(BDMPOD_KIND_USB_BDM);
+        std::vector<std::string> sent(network.sent_to().begin() + static_cast<std::ptrdiff_t>(before),
+                                      network.sent_to().end());
+        EXPECT_EQ(sent, c.sent);
+    }
+    ::setenv("VT_POD_DISCOVERY", "off", 1);
 }
 
 TEST_F(ProgrammerTest, BlockNumbersAdvanceAfterExchangesOnly)

@@ -155,6 +155,37 @@ TEST_F(PodResetTest, ParallelPodsByFirmware)
     }
 }
 
+// A programmer pod answers its version as "6.30": the reset reads it, so
+// the pod's block commands and its firmware's options apply.
+TEST_F(PodResetTest, ProgrammerPodsReadTheirVersionText)
+{
+    PodPersonality p;
+    p.link = PodLink::Programmer;
+    p.major = 6;
+    p.minor = 30;
+    p.model = "0 Programmer Pod";
+    SimPodRack::Unit& unit = rack->add_serial_pod(p, SimPodRack::flat(), 1);
+    ASSERT_EQ(reenumerate_all_port_types(), 1);
+    ASSERT_EQ(open_port(BDMPOD_KIND_SERIAL, 1), 1);
+    reset_cable();
+    ASSERT_EQ(check_cable_error(), 0);
+    EXPECT_EQ(get_cable_version(), 630);
+    EXPECT_EQ(PodMajor, 6);
+    EXPECT_EQ(PodMinor, 30);
+    EXPECT_EQ(FastBlockCapable, 1);
+    ASSERT_EQ(force_background_mode(), 1);
+    // 240 bytes move in block commands, not one word per frame.
+    std::vector<uint8_t> out(240), in(240);
+    for (size_t i = 0; i < out.size(); ++i)
+        out[i] = static_cast<uint8_t>(i * 7 + 1);
+    uint64_t before = unit.programmer->frames;
+    put_data_byte_block(0x1000, 240, out.data());
+    get_data_byte_block(0x1000, 240, in.data());
+    EXPECT_EQ(check_cable_error(), 0);
+    EXPECT_EQ(in, out);
+    EXPECT_LE(unit.programmer->frames - before, 8u);
+}
+
 TEST_F(PodResetTest, TheFirstResetReportsThePodAndHandsItsVersionToTheFirmwareCheck)
 {
     int checks = 0;

@@ -2,6 +2,7 @@
 // pseudo-terminal reached as a serial port, and on the network at an
 // address of 127.0.0.0/8. The target's memory vpod writes on exit is the
 // oracle of the round trips.
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <fstream>
@@ -135,6 +136,31 @@ TEST_F(VpodTest, SerialPodOnAPseudoTerminal)
     EXPECT_GE(get_enumerated_number_of_ports(BDMPOD_KIND_SERIAL), 1);
     ASSERT_EQ(open_port(BDMPOD_KIND_SERIAL, 1), 1);
     exercise_and_compare(vpod, 8, 21);
+}
+
+// A whole image in one transfer, its frames of 240 bytes one after the
+// other as fast as the terminal takes them: vpod keeps every frame whole.
+TEST_F(VpodTest, ASixteenKilobyteImageOverAPseudoTerminal)
+{
+    Vpod vpod({"-s", "-m", "-d", dump()});
+    std::string line = vpod.line();
+    ASSERT_EQ(line.rfind("serial /dev/", 0), 0u) << line;
+    ::setenv("VT_COM1", line.substr(7).c_str(), 1);
+    ASSERT_EQ(reenumerate_all_port_types(), 1);
+    ASSERT_EQ(open_port(BDMPOD_KIND_SERIAL, 1), 1);
+    reset_cable();
+    ASSERT_EQ(force_background_mode(), 1) << current_host().text();
+    std::vector<uint8_t> image(0x4000);
+    for (size_t i = 0; i < image.size(); ++i)
+        image[i] = static_cast<uint8_t>(i * 13 + (i >> 8));
+    put_data_byte_block(0x4000, 0x4000, image.data());
+    ASSERT_EQ(check_cable_error(), 0);
+    close_port();
+    ASSERT_EQ(vpod.stop(), 0);
+    std::ifstream in(dir.path() / "memory.bin", std::ios::binary);
+    std::vector<uint8_t> held((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(held.size(), 0x10000u);
+    EXPECT_TRUE(std::equal(image.begin(), image.end(), held.begin() + 0x4000));
 }
 
 TEST_F(VpodTest, NetworkPodOnLoopbackFoundByTheDiscovery)

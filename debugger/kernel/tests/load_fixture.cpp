@@ -10,6 +10,7 @@
 #include "debugger/kernel/program_lookups.h"
 #include "platform/process.h"
 #include "tests/e2e/e2e_run.h"
+#include "tests/support/spawn.h"
 
 namespace load_test {
 
@@ -153,9 +154,8 @@ Built build(const std::string& source, const std::string& work, int type)
         return b;
     const e2e::ChipType* chip = e2e::chip_type(b.type);
     std::string program = dir + "/" + b.name + ".h12";
-    if (e2e::shell(e2e::quote(kit.bin + "/vbind") + " -o " + e2e::quote(program) + " " +
-                   e2e::quote(kit.lib + "/" + chip->link_file) + " " + e2e::quote(dir + "/" + b.name + ".o") +
-                   " > /dev/null 2>&1") == 0)
+    if (test_support::run({kit.bin + "/vbind", "-o", program, kit.lib + "/" + chip->link_file, dir + "/" + b.name + ".o"},
+                          "/dev/null", "/dev/null") == 0)
         b.program = program;
     return b;
 }

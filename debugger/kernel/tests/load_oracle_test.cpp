@@ -17,7 +17,6 @@
 #include <regex>
 #include <set>
 #include <sstream>
-#include <thread>
 
 #include "debugger/kernel/debugger_symbols.h"
 #include "debugger/kernel/listing.h"
@@ -26,6 +25,7 @@
 #include "debugger/kernel/testing/sim_target_layer.h"
 #include "sim/sim_loader.h"
 #include "tests/e2e/e2e_run.h"
+#include "tests/support/spawn.h"
 
 namespace {
 
@@ -37,30 +37,23 @@ using load_test::build;
 const std::string kPrograms = std::string(VT_SOURCE_DIR) + "/tests/e2e/programs";
 const std::string kOwnPrograms = std::string(VT_SOURCE_DIR) + "/debugger/kernel/tests/programs";
 
-// Every program, compiled once per run (four at a time).
-const std::vector<Built>& corpus()
+// The corpus is checked in shards that run as separate tests, side by side.
+constexpr size_t kShards = 4;
+
+// Every program of shard `shard`: every kShards-th source from the shard's number.
+std::vector<Built> corpus(size_t shard)
 {
-    static const std::vector<Built> built = [] {
-        std::vector<std::string> sources;
-        for (const std::string& dir : {kPrograms, kOwnPrograms})
-            for (const auto& e : fs::directory_iterator(dir))
-                if (e.path().extension() == ".c")
-                    sources.push_back(e.path().string());
-        std::sort(sources.begin(), sources.end());
-        std::string work = test_support::process_scratch_directory("vt-load-corpus");
-        std::vector<Built> results(sources.size());
-        std::atomic<size_t> next{0};
-        std::vector<std::thread> workers;
-        for (int w = 0; w < 4; ++w)
-            workers.emplace_back([&] {
-                for (size_t i; (i = next++) < sources.size();)
-                    results[i] = build(sources[i], work);
-            });
-        for (std::thread& t : workers)
-            t.join();
-        return results;
-    }();
-    return built;
+    std::vector<std::string> sources;
+    for (const std::string& dir : {kPrograms, kOwnPrograms})
+        for (const auto& e : fs::directory_iterator(dir))
+            if (e.path().extension() == ".c")
+                sources.push_back(e.path().string());
+    std::sort(sources.begin(), sources.end());
+    std::string work = test_support::process_scratch_directory("vt-load-corpus");
+    std::vector<Built> results;
+    for (size_t i = shard; i < sources.size(); i += kShards)
+        results.push_back(build(sources[i], work));
+    return results;
 }
 
 // One program by name, compiled on first use (from the storage-class
@@ -80,8 +73,7 @@ const Built& program(const std::string& name)
 std::string listing(const std::string& options, const std::string& file)
 {
     std::string out = file + "." + options.substr(1) + ".txt";
-    e2e::shell(e2e::quote(std::string(VT_BIN_DIR) + "/vinsp") + " " + options + " " + e2e::quote(file) + " > " +
-               e2e::quote(out) + " 2>&1");
+    test_support::run({std::string(VT_BIN_DIR) + "/vinsp", options, file}, out, out);
     return e2e::read_file(out);
 }
 
@@ -154,7 +146,7 @@ bool has_word(const std::string& text, const std::string& word)
     return std::regex_search(text, std::regex("(^|[^A-Za-z0-9_])" + word + "([^A-Za-z0-9_]|$)"));
 }
 
-class LoadOracle : public LoadTest {
+class LoadOracleTest : public LoadTest {
 protected:
     // Loads the program without writing the target; false (with a failure) when it did not load cleanly.
     bool load_built(const Built& b)
@@ -341,11 +333,12 @@ void source(int& functions, int& variables)
     }
 }
 
-// The whole corpus, compiled once per run.
-TEST_F(LoadOracle, EveryProgramAgreesWithItsListingAndItsSource)
+class LoadOracle : public LoadOracleTest, public ::testing::WithParamInterface<size_t> {};
+
+TEST_P(LoadOracle, EveryProgramAgreesWithItsListingAndItsSource)
 {
     int functions = 0, variables = 0;
-    for (const Built& b : corpus()) {
+    for (const Built& b : corpus(GetParam())) {
         SCOPED_TRACE(b.name);
         if (!load_built(b))
             continue;
@@ -353,9 +346,11 @@ TEST_F(LoadOracle, EveryProgramAgreesWithItsListingAndItsSource)
         debug_nodes(b);
         source(functions, variables);
     }
-    EXPECT_GT(functions, 300);
-    EXPECT_GT(variables, 300);
+    EXPECT_GT(functions, int(300 / kShards));
+    EXPECT_GT(variables, int(300 / kShards));
 }
+
+INSTANTIATE_TEST_SUITE_P(Shard, LoadOracle, ::testing::Range(size_t(0), kShards));
 
 // ---------------------------------------------------------------- one program per storage class
 
@@ -367,7 +362,7 @@ struct Expected {
     uint32_t size;
 };
 
-class StorageClasses : public LoadOracle {
+class StorageClasses : public LoadOracleTest {
 protected:
     void check(const char* name, std::initializer_list<Expected> expected)
     {

@@ -1,10 +1,13 @@
 // The target layer over the pod library (libbdmpod.so, bound by name) and
-// the simulated USB pod, in real time: the single-step rate, and a go to a
+// the simulated USB pod, in real time: the single-step rate, a go to a
 // breakpoint after a loop of a thousand turns in the instruction-step and
 // background-opcode execution modes (the run is polled every DELAY
-// milliseconds, as the debugger polls a chip).
+// milliseconds, as the debugger polls a chip), and a 32 KB image loaded
+// into a DP256's flash, erase included, over the simulated USB and
+// parallel pods.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -16,6 +19,9 @@
 #include "debugger/kernel/target_memory.h"
 #include "debugger/kernel/testing/headless_services.h"
 #include "debugger/target/connection.h"
+#include "debugger/target/flash_routine_runner.h"
+#include "debugger/target/load_writes.h"
+#include "debugger/target/memory_access.h"
 #include "debugger/target/line_assembler.h"
 #include "debugger/target/run_control.h"
 #include "debugger/target/target_layer.h"
@@ -116,6 +122,104 @@ void BM_GoToBreakpoint(benchmark::State& state)
     state.SetLabel(state.range(0) == EXEC_ISTEP ? "instruction steps" : "planted background opcode");
 }
 BENCHMARK(BM_GoToBreakpoint)->Arg(EXEC_ISTEP)->Arg(EXEC_BGNDSTEP)->Unit(benchmark::kMillisecond);
+
+// A DP256 behind the simulated USB pod (link 0) or parallel pod (link 1),
+// loaded with the default options: the whole flash erased at the load's
+// first write.
+class LoadSession {
+public:
+    explicit LoadSession(int64_t link)
+    {
+        std::string settings = "[TARGET]\nCHIP=DP256\nEXECMODE=HDBKSTEP\n[OPTIONS]\nERASEEEPROMONLOAD=NO\n"
+                               "RESETONCONNECT=NO\n";
+        if (link == 1)
+            settings += "[Options]\nKIVLINK=LPT\n";
+        dir.write("KIVDEBUG.INI", settings);
+        ::setenv("KIVDEBUG_HOME", dir.path().c_str(), 1);
+        ::setenv("VT_SIMPOD", link == 1 ? "pods=0;parallel=1;chip=DP256" : "pods=1;chip=DP256", 1);
+        set_library_directory(std::string(VT_BIN_DIR));
+        SetFlashRoutineDirectory(VT_BIN_DIR);
+        set_target_services(&bridge);
+        SetKernelServices({&layer, &frame, &views, &extensions});
+        ResetKernel();
+        ResetTargetLayer();
+        ready = OpenTargetConnection() != 0;
+    }
+    ~LoadSession()
+    {
+        CloseTargetConnection();
+        ResetTargetLayer();
+        ResetKernel();
+        SetKernelServices({});
+        set_target_services(nullptr);
+        SetFlashRoutineDirectory("");
+        set_library_directory(std::nullopt);
+    }
+
+    test_support::ScratchDir dir{"vt-target-bench"};
+    PodTargetLayer layer;
+    HeadlessFrame frame;
+    HeadlessViews views;
+    HeadlessExtensions extensions;
+    KernelTargetServices bridge;
+    bool ready = false;
+};
+
+double seconds_since(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The image: the fixed page at 0x4000 and page 0x3C of the window, 16 KB
+// each, in the loaders' runs of 512 bytes, and the flash configuration. The link's own limit beside it:
+// 8 KB written into the chip's RAM. The counters: bytes per second of the
+// programming, of the plain write, and their ratio.
+void BM_FlashImage(benchmark::State& state)
+{
+    LoadSession s(state.range(0));
+    if (!s.ready) {
+        state.SkipWithError("no connection to the simulated pod");
+        return;
+    }
+    std::vector<uint8_t> image(0x4000);
+    for (size_t i = 0; i < image.size(); ++i)
+        image[i] = static_cast<uint8_t>(i * 7 + 3);
+    const auto ram_start = std::chrono::steady_clock::now();
+    if (WriteTargetMemory(std::span(image).first(0x2000), 0x1000) == 0) {
+        state.SkipWithError("the RAM write failed");
+        return;
+    }
+    const double ram_rate = 0x2000 / seconds_since(ram_start);
+    double seconds = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        BeginProgramLoad();
+        bool ok = true;
+        for (uint32_t base : {0x4000u, 0x3C8000u}) {
+            SetNewBlockFlag();
+            for (uint32_t at = 0; ok && at < image.size(); at += 512)
+                ok = WriteLoadMemory(std::span(image).subspan(at, 512), base + at) != 0;
+        }
+        // The flash configuration bytes the kit links: the chip stays
+        // unsecured for the next load.
+        const uint8_t config[3] = {0xFF, 0xFF, 0xFE};
+        SetNewBlockFlag();
+        ok = ok && WriteLoadMemory(config, 0xFF0D) != 0;
+        EndProgramLoad();
+        seconds += seconds_since(start);
+        if (!ok) {
+            state.SkipWithError(("the load failed: " + s.frame.output).c_str());
+            break;
+        }
+    }
+    const double rate = static_cast<double>(state.iterations()) * 0x8000 / (seconds > 0 ? seconds : 1);
+    state.SetBytesProcessed(state.iterations() * 0x8000);
+    state.counters["program_bytes_per_second"] = rate;
+    state.counters["ram_write_bytes_per_second"] = ram_rate;
+    state.counters["ratio_to_link"] = rate / ram_rate;
+    state.SetLabel(state.range(0) == 1 ? "parallel pod" : "usb pod");
+}
+BENCHMARK(BM_FlashImage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace
 

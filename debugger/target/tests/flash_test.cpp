@@ -296,6 +296,77 @@ TEST_F(FlashTest, EepromDataForAChipWithoutEepromOperationsIsReportedNotDropped)
     EXPECT_EQ(frame.errorBoxes, std::vector<std::string>{" No EEPROM Programming on This Chip: 0x400 Not Written "});
 }
 
+// The HCS12X's flash controller programs a program's fixed pages and its
+// paged code through the 512 KB family's routines (the 9S12XX512's), as the
+// kit links it: byte for byte, and erased again by the erase of all flash.
+TEST_F(FlashTest, TheHcs12xFlashTakesAProgramThroughTheFamilysRoutines)
+{
+    host.set("TARGET", "CHIP", "9S12XX512");
+    host.set("FLASH", "RAMFORPROG", "0x2000");
+    host.set("TARGET", "EXECMODE", "ISTEP");
+    SimPodRack::Unit& unit = rack->add_usb_pod(pod_test::usb_personality(), chip_model_of(ChipVariant::HCS12X));
+    reenumerate_all_port_types();
+    ASSERT_EQ(ConnectTarget(), 1) << frame.output;
+    SetFlashRoutineDirectory(VT_BIN_DIR);
+    const std::vector<Area> areas = {{0x4000, 100}, {0xE08000, 64}, {0xF7A001, 33}, {0xC100, 20}};
+    ASSERT_EQ(EraseFlash(), 1) << frame.output;
+    for (const Area& a : areas) {
+        std::vector<uint8_t> data(a.count);
+        for (size_t i = 0; i < a.count; ++i)
+            data[i] = image_byte(a.paged + static_cast<uint32_t>(i));
+        ASSERT_EQ(ProgramFlash(data, a.paged, 1), 1) << std::hex << a.paged << frame.output;
+    }
+    EXPECT_TRUE(frame.errorBoxes.empty()) << frame.errorBoxes.front();
+    for (const Area& a : areas)
+        for (size_t i = 0; i < a.count; ++i)
+            ASSERT_EQ(unit.target.chip().read_paged(a.paged + static_cast<uint32_t>(i)),
+                      image_byte(a.paged + static_cast<uint32_t>(i)))
+                << std::hex << a.paged + i;
+    ASSERT_EQ(EraseFlash(), 1) << frame.output;
+    for (const Area& a : areas)
+        EXPECT_EQ(unit.target.chip().read_paged(a.paged), 0xFF) << std::hex << a.paged;
+}
+
+// With the default options (both erases and the reset on load), a
+// program's RAM bytes load on every chip model: the EEPROM erase starts
+// where the register block leaves the EEPROM free, a chip whose EEPROM the
+// registers hide or that has none erases none, and RAM where other chips
+// have their EEPROM is written as RAM.
+class DefaultLoadTest : public FlashTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(DefaultLoadTest, ARamProgramLoads)
+{
+    const char* chip = GetParam();
+    host.set("TARGET", "CHIP", chip);
+    host.set("TARGET", "EXECMODE", "ISTEP");
+    host.set("TARGET", "KD128", "YES");
+    host.set("TARGET", "K128", "YES");
+    host.set("OPTIONS", "ERASEFLASHONLOAD", "YES");
+    host.set("OPTIONS", "ERASEEEPROMONLOAD", "YES");
+    SimPodRack::Unit& unit = rack->add_usb_pod(pod_test::usb_personality(), *find_chip_model(chip));
+    reenumerate_all_port_types();
+    ASSERT_EQ(ConnectTarget(), 1) << frame.output;
+    SetFlashRoutineDirectory(VT_BIN_DIR);
+    const uint32_t at = Options().ramForProgramming + 0x300;
+    std::vector<uint8_t> data(64);
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<uint8_t>(0x5A ^ i);
+    BeginProgramLoad();
+    SetNewBlockFlag();
+    EXPECT_EQ(WriteLoadMemory(data, at), 1) << frame.output;
+    EndProgramLoad();
+    EXPECT_TRUE(frame.errorBoxes.empty()) << frame.errorBoxes.front();
+    EXPECT_TRUE(host.questions.empty()) << host.questions.front();
+    for (size_t i = 0; i < data.size(); ++i)
+        ASSERT_EQ(chip_byte(unit, static_cast<uint16_t>(at + i)), data[i]) << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, DefaultLoadTest,
+                         ::testing::Values("TK144", "TK144A", "KD128", "A4", "K128", "DT128", "DP256", "DB128", "DJ64",
+                                           "DJ128", "A128", "A256", "9S12XX64", "9S12XX128", "9S12WQ384", "9S12XX512",
+                                           "9S12C32", "9S12E256"),
+                         [](const auto& info) { return std::string(info.param); });
+
 // "Erase Block 0 (Pages 6,7)" (box 119) erases pages 6 and 7 and leaves
 // "Block 3 (Pages 0,1)" alone, on both row-flash families; DP256 box 120
 // erases block 1 (pages 0x38-0x3B) and leaves block 0.

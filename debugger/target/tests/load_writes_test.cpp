@@ -1,10 +1,12 @@
 // Load-time writes: blocks classed as RAM, EEPROM or flash, erases once per
 // load, the family operations and the execution mode a flash block brings,
 // the read-back; and the "Verify FLASH" comparison of S-record files.
+#include "debugger/target/chip_models.h"
 #include "debugger/target/flash_dispatch.h"
 #include "debugger/target/load_writes.h"
 #include "debugger/target/memory_access.h"
 #include "debugger/target/tests/target_fixture.h"
+#include "sim/sim_models.h"
 
 namespace {
 
@@ -52,7 +54,10 @@ protected:
         TargetLayerTest::SetUp();
         host.set("TARGET", "CHIP", "DB128");
         host.set("OPTIONS", "RESETONLOAD", "NO");
-        unit = &connected_pod();
+        // A DB128 chip: a load checks the chip's part family against the model.
+        unit = &rack->add_usb_pod(pod_test::usb_personality(), *find_chip_model("DB128"));
+        reenumerate_all_port_types();
+        EXPECT_EQ(ConnectTarget(), 1) << frame.output;
         for (FlashFamilyId id : {FlashFamilyId::DB128, FlashFamilyId::A4, FlashFamilyId::DP256})
             SetFlashFamily(id, &family);
     }
@@ -128,6 +133,45 @@ TEST_F(LoadTest, ErasesRunOncePerLoadWhateverTheBlocks)
     BeginProgramLoad();
     EXPECT_EQ(write_block(0x2000, {1}), 1);
     EXPECT_EQ(host.questions.back(), " Error Erasing Flash  Continue Load ??? ");
+}
+
+// Before anything is erased the load asks the chip what it is: a part
+// family other than the model's, or a secured chip, is told and asked
+// about; No stops the load there.
+TEST_F(LoadTest, TheChipIsCheckedBeforeAnythingIsErased)
+{
+    Options().eraseEepromOnLoad = true;
+    Options().eraseFlashOnLoad = true;
+    Options().chipModel = CHIP_DP256;
+    BeginProgramLoad();
+    EXPECT_EQ(write_block(0x2000, {1}), 0);
+    EXPECT_EQ(host.questions, std::vector<std::string>{" Chip Model DP256 Does Not Match The Chip (Part ID 0x0100: "
+                                                       "DB128, DJ128, A128, 9S12XX128)  Continue Load ??? "});
+    EXPECT_TRUE(family.calls.empty());
+    host.answers = {true};
+    BeginProgramLoad();
+    EXPECT_EQ(write_block(0x2000, {1}), 1);
+    EXPECT_EQ(family.calls, (std::vector<std::string>{"erase eeprom", "erase flash"}));
+
+    // Programmed flash with its security byte erased: the reset secures the
+    // chip. No stops the load; Yes unsecures (mass erase) and it goes on.
+    Options().chipModel = CHIP_DB128;
+    family.calls.clear();
+    host.questions.clear();
+    unit->target.chip().load_physical(0xFC000, 0x12);
+    unit->target.reset(true);
+    ASSERT_TRUE(unit->target.is_secured());
+    const std::string secured = " The Chip Is Secured. Unsecure It (Erases All Flash and EEPROM) ??? ";
+    BeginProgramLoad();
+    EXPECT_EQ(write_block(0x2000, {1}), 0);
+    EXPECT_EQ(host.questions, std::vector<std::string>{secured});
+    EXPECT_TRUE(family.calls.empty());
+    host.answers = {true};
+    BeginProgramLoad();
+    EXPECT_EQ(write_block(0x2000, {5}), 1) << frame.output;
+    EXPECT_FALSE(unit->target.is_secured());
+    EXPECT_EQ(unit->target.chip().read_paged(0x3F8000), 0xFF);
+    EXPECT_EQ(chip_byte(*unit, 0x2000), 5);
 }
 
 TEST_F(LoadTest, TheFirstWriteOfALoadResetsTheTargetWhenAsked)

@@ -2,12 +2,15 @@
 // and the breakpoint module: the debugger's settings in both layouts, the
 // user's settings and their hit test, and a run stopped by the module at
 // the programmed address.
+#include <algorithm>
+
 #include "debugger/kernel/registers.h"
 #include "debugger/target/breakpoint_table.h"
 #include "debugger/target/flash_dispatch.h"
 #include "debugger/target/hardware_breaks.h"
 #include "debugger/target/memory_access.h"
 #include "debugger/target/run_control.h"
+#include "debugger/target/target_options.h"
 #include "debugger/target/tests/target_fixture.h"
 #include "debugger/target/unsecure.h"
 #include "sim/sim_models.h"
@@ -69,6 +72,27 @@ TEST_F(ChipTest, ASecuredChipIsUnsecuredAndThenConnects)
     host.questions.clear();
     ASSERT_EQ(ConnectTarget(), 1);
     EXPECT_TRUE(host.questions.empty());
+}
+
+// The user's way to it: the Target menu's "Unsecure Chip" connects at the
+// specified speed, then unsecures the chip.
+TEST_F(ChipTest, TheTargetMenuUnsecuresTheChipAtTheSpecifiedSpeed)
+{
+    SimPodRack::Unit& unit = chip_pod("DP256");
+    unit.target.chip().load_logical(0xC000, 0x12);
+    unit.target.reset(true);
+    ASSERT_TRUE(unit.target.is_secured());
+    host.answers = {true};  // go on with the secured chip
+    ASSERT_EQ(ConnectTarget(), 1);
+
+    host.speedAnswer = "13333";
+    EXPECT_EQ(TargetMenuCommand(20042), 1);
+    EXPECT_TRUE(frame.errorBoxes.empty()) << frame.errorBoxes.front();
+    EXPECT_EQ(host.infoBoxes, std::vector<std::string>{"Done. Try to reconnect"});
+    EXPECT_NE(std::find(frame.right.begin(), frame.right.end(), "Unsecuring Chip. Please Wait ..."), frame.right.end());
+    unit.target.reset(true);
+    EXPECT_FALSE(unit.target.is_secured());
+    EXPECT_EQ(unit.target.chip().read_paged(0xC000), 0xFF);
 }
 
 TEST_F(ChipTest, AnEraseCommandThatNeverCompletesEndsTheSequence)

@@ -13,6 +13,7 @@
 #include "debugger/ui/app/target_choice.h"
 #include "debugger/ui/model/display_settings.h"
 #include "debugger/ui/model/frame_services.h"
+#include "debugger/ui/model/frame_target_host.h"
 #include "debugger/ui/model/startup.h"
 #include "debugger/ui/qt/qt_frame.h"
 #include "platform/selfpath.h"
@@ -50,11 +51,13 @@ int main(int argc, char** argv)
         KernelTargetServices bridge;
         set_target_services(&bridge);
         InstallFrameServices(target.get());
+        InstallFrameTargetHost(true);
         ResetKernel();
         TheDisplaySettings().metrics = read_metrics();
 
         status = RunDebugger(args, program);
 
+        InstallFrameTargetHost(false);
         RemoveFrameServices();
         set_target_services(nullptr);
         SetFrameUi(nullptr);

@@ -1,6 +1,7 @@
 // The frame's readers of outside text: the command-line switches (both
 // passes), a [Fonts] value, menu key labels, and a whole settings file read
-// at start-up (display settings, key bindings, layout). The input's first
+// at start-up (display settings, the main and source windows' placement
+// from the saved positions, key bindings, layout). The input's first
 // line is the command line, the second a font value and a label, the rest
 // the settings file.
 #include <cstddef>
@@ -65,8 +66,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ResetDisplaySettings();
     ResetKeyBindings();
     LoadMainMenu();
-    ReadDisplaySettings(ScreenMetrics{});
-    ReadWindowPositions({0, 0, 1024, 768});
+    const ScreenMetrics metrics;
+    ReadDisplaySettings(metrics);
+    // The placement takes any saved coordinates to a rectangle the window
+    // system can take.
+    const MainWindowPlacement placement = PlaceMainWindow(TheDisplaySettings().positions[POS_MAIN], metrics);
+    const Rect& r = placement.rect;
+    if (r.right < r.left || r.bottom < r.top)
+        __builtin_trap();
+    ReadWindowPositions(r);
+    const Rect source = SavedSourceRect(r, metrics);
+    if (source.width() < 0 || source.height() < 0)
+        __builtin_trap();
     ReadKeyBindings();
     LabelMenuShortcuts();
     RestoreLayout();

@@ -1,12 +1,24 @@
 #include "debugger/ui/model/app_map.h"
 
+#include "debugger/kernel/debug_tables.h"
 #include "debugger/kernel/format.h"
 #include "debugger/kernel/messages.h"
 #include "debugger/ui/model/frame_ui.h"
 #include "debugger/ui/model/small_services.h"
 
 namespace {
+
 std::function<std::vector<MapSection>()> section_source;
+
+// The kernel's loaded sections, in their order.
+std::vector<MapSection> loaded_sections()
+{
+    std::vector<MapSection> sections;
+    for (const LoadedSection* s = Tables().sections; s != nullptr; s = s->next)
+        sections.push_back({s->name, s->physical, s->lastPhysical});
+    return sections;
+}
+
 }  // namespace
 
 std::string FormatHexWidth(uint32_t value, int digits)
@@ -38,9 +50,7 @@ void SetMapSectionSource(std::function<std::vector<MapSection>()> source) { sect
 
 void ShowApplicationMap()
 {
-    std::vector<MapSection> sections;
-    if (section_source)
-        sections = section_source();
+    std::vector<MapSection> sections = section_source ? section_source() : loaded_sections();
     if (!Ui().ShowApplicationMapWindow(BuildApplicationMap(sections)))
         PrintError({"Can't create window for Mapping"});
     CursorStd();

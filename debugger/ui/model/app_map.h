@@ -23,7 +23,8 @@ std::string FormatHexWidth(uint32_t value, int digits);
 // bytes 1 2, the size in decimal, style bytes 1 1, " bytes) " and a line
 // feed. Only the low 24 bits of the addresses count.
 std::string BuildApplicationMap(std::span<const MapSection> sections);
-// The kernel's loaded sections (none until a program is loaded).
+// Where the map's sections come from; unset (the default): the kernel's
+// loaded sections, none until a program is loaded.
 void SetMapSectionSource(std::function<std::vector<MapSection>()> source);
 // Menu 130.
 void ShowApplicationMap();

@@ -1,10 +1,13 @@
 #include "debugger/ui/model/frame_services.h"
 
 #include "debugger/kernel/run_state.h"
+#include "debugger/kernel/value_display.h"
 #include "debugger/ui/model/frame_command.h"
 #include "debugger/ui/model/frame_state.h"
 #include "debugger/ui/model/output_routing.h"
 #include "debugger/ui/model/small_services.h"
+#include "debugger/ui/model/source_files.h"
+#include "debugger/ui/model/source_panes.h"
 #include "debugger/ui/model/startup.h"
 #include "debugger/ui/model/status_bar.h"
 
@@ -19,7 +22,27 @@ void KivFrameServices::ShowWarning(std::string_view text) { ShowWarningBox(text)
 void KivFrameServices::QuitDebugger() { ::QuitDebugger(); }
 void KivFrameServices::ExitDebugger(int code) { ::ExitDebugger(code); }
 void KivFrameServices::RunShellCommand(std::string_view command) { ::RunShellCommand(command); }
-void KivFrameServices::UpdateSourceViews() { Ui().UpdateSourceViews(); }
+void KivFrameServices::UpdateSourceViews()
+{
+    ::UpdateSourceViews();
+    Ui().UpdateSourceViews();
+}
+
+void KivFrameServices::SetSourcePath(std::optional<std::string_view> text) { ::SetSourcePath(text); }
+void KivFrameServices::CreateSourcePanes() { ::CreateSourcePanes(); }
+
+void KivFrameServices::CloseSourceBrowsers(int all)
+{
+    ::CloseSourceBrowsers(all != 0);
+    Ui().CloseSourceBrowsers(all);
+}
+
+void KivFrameServices::ClearSourcePosition()
+{
+    ClearSourcePositions();
+    if (SourceView* pane = MainPane(0))
+        ClearSourceView(*pane);
+}
 
 void KivFrameServices::ToggleDisassemblyWindow() { FrameCommand(MENU_DISASSEMBLY); }
 
@@ -40,6 +63,8 @@ PumpResult KivFrameServices::PumpCommandFileMessages()
     }
 }
 
+void KivFrameServices::UpdateRunState(bool running) { ::UpdateRunState(running, false); }
+
 void KivFrameServices::CursorWait() { ::CursorWait(); }
 void KivFrameServices::CursorStd() { ::CursorStd(); }
 
@@ -54,6 +79,7 @@ void KivFrameServices::EnableBrowseMenu(bool enabled) { ::EnableBrowseMenu(enabl
 void KivDataViews::PollStopRequest() { Ui().PollStopRequest(); }
 void KivDataViews::ShowRegisterWindow(bool on) { Ui().ShowRegisterWindow(on); }
 void KivDataViews::ShowStackWindow(bool on) { Ui().ShowStackWindow(on); }
+void KivDataViews::PrintCallStack() { PrintCallStackText(); }
 
 void InstallFrameServices(TargetLayer* target, Extensions* extensions)
 {

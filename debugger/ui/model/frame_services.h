@@ -14,6 +14,10 @@ public:
     void ExitDebugger(int code) override;
     void RunShellCommand(std::string_view command) override;
     void UpdateSourceViews() override;
+    void SetSourcePath(std::optional<std::string_view> text) override;
+    void CreateSourcePanes() override;
+    void CloseSourceBrowsers(int all) override;
+    void ClearSourcePosition() override;
     void ToggleDisassemblyWindow() override;
     void MaximizeMainWindow() override;
     void MinimizeMainWindow() override;
@@ -22,6 +26,8 @@ public:
     void Pause(std::optional<long> milliseconds) override;
     bool IsEscapeDown() override;
     PumpResult PumpCommandFileMessages() override;
+    // The menus and the tool bar follow the target's run state.
+    void UpdateRunState(bool running) override;
 
     // Services the kernel calls by these names as it grows.
     void CursorWait();
@@ -36,6 +42,9 @@ public:
     void PollStopRequest() override;
     void ShowRegisterWindow(bool on) override;
     void ShowStackWindow(bool on) override;
+    // The call stack as text in the command output (the stack window's
+    // list does not exist yet).
+    void PrintCallStack() override;
 };
 
 // The frame's kernel neighbours, made current with the given target layer

@@ -73,7 +73,17 @@ constexpr KeyCommand commands[] = {
     {206, "Step Until a Condition is Met"},
 };
 
-KeyBindingTable table;
+// The default table: F1 alone asks for the help on the debugger.
+KeyBindingTable default_table()
+{
+    KeyBindingTable t;
+    t.keys[0][0] = MENU_HELP_KIV;
+    t.previous = t.keys;
+    return t;
+}
+
+// The program starts with the default, as after ResetKeyBindings.
+KeyBindingTable table = default_table();
 
 // The columns in the order the labelling and the look-up walk them:
 // plain, Ctrl, Shift, Ctrl+Shift.
@@ -95,9 +105,7 @@ KeyBindingTable& TheKeyBindings() { return table; }
 
 void ResetKeyBindings()
 {
-    table = KeyBindingTable{};
-    table.keys[0][0] = MENU_HELP_KIV;
-    table.previous = table.keys;
+    table = default_table();
 }
 
 std::string KeyName(int key) { return "<F" + std::to_string(key) + ">"; }

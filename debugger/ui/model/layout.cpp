@@ -1,6 +1,8 @@
 #include "debugger/ui/model/layout.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "debugger/kernel/services.h"
 #include "debugger/ui/model/frame_command.h"
@@ -131,26 +133,64 @@ FrameGeometry ComputeFrameGeometry(const FrameGeometryInput& in, bool full)
     return out;
 }
 
+namespace {
+
+// Window coordinates the window system can take: a saved value from the
+// settings file may be any 32-bit number.
+constexpr int64_t COORDINATE_LIMIT = 32767;
+
+int64_t clamp_coordinate(int64_t v) { return std::clamp<int64_t>(v, -COORDINATE_LIMIT - 1, COORDINATE_LIMIT); }
+
+}  // namespace
+
 MainWindowPlacement PlaceMainWindow(const Rect& saved, const ScreenMetrics& metrics)
 {
     MainWindowPlacement out;
-    int width = std::max(saved.right - saved.left, metrics.screenWidth / 2);
-    int height = std::max(saved.bottom - saved.top, metrics.screenHeight / 2);
-    int x = saved.left, y = saved.top;
-    out.full = height >= metrics.screenHeight && width >= metrics.screenWidth;
+    // Differences of saved coordinates are taken wide: a value at either
+    // end of the 32-bit range must not overflow.
+    const int64_t screen_width = std::max(metrics.screenWidth, 0);
+    const int64_t screen_height = std::max(metrics.screenHeight, 0);
+    int64_t width = std::max<int64_t>(int64_t{saved.right} - saved.left, screen_width / 2);
+    int64_t height = std::max<int64_t>(int64_t{saved.bottom} - saved.top, screen_height / 2);
+    int64_t x = saved.left, y = saved.top;
+    out.full = height >= screen_height && width >= screen_width;
     if (out.full) {
         width -= 20;
         height -= 20;
         x += 10;
         y += 10;
     }
-    out.rect = {x, y, x + width, y + height};
+    width = std::clamp<int64_t>(width, 0, COORDINATE_LIMIT);
+    height = std::clamp<int64_t>(height, 0, COORDINATE_LIMIT);
+    x = clamp_coordinate(x);
+    y = clamp_coordinate(y);
+    out.rect = {static_cast<int>(x), static_cast<int>(y), static_cast<int>(clamp_coordinate(x + width)),
+                static_cast<int>(clamp_coordinate(y + height))};
     return out;
+}
+
+Rect WindowRectFromSettings(const Rect& saved)
+{
+    const int64_t left = clamp_coordinate(saved.left), top = clamp_coordinate(saved.top);
+    const int64_t right = std::max(left, clamp_coordinate(saved.right));
+    const int64_t bottom = std::max(top, clamp_coordinate(saved.bottom));
+    return {static_cast<int>(left), static_cast<int>(top), static_cast<int>(right), static_cast<int>(bottom)};
 }
 
 Rect DefaultToolWindowRect(const Rect& main, const ScreenMetrics& metrics)
 {
     return {0, 0, (main.right >> 3) * 3, (main.bottom >> 2) + metrics.captionHeight + metrics.hScrollHeight};
+}
+
+Rect SavedSourceRect(const Rect& main, const ScreenMetrics& metrics)
+{
+    const Rect fallback = DefaultToolWindowRect(main, metrics);
+    auto coordinate = [](const char* key, int fallback_value) {
+        std::optional<int32_t> n = NumberAtStart(ReadSetting("SrcWindow", key, ""));
+        return n ? *n : fallback_value;
+    };
+    return WindowRectFromSettings({coordinate("Left", fallback.left), coordinate("Top", fallback.top),
+                                   coordinate("Right", fallback.right), coordinate("Bottom", fallback.bottom)});
 }
 
 std::vector<Rect> TileRects(int count, const Rect& area, bool horizontally)

@@ -45,11 +45,17 @@ struct MainWindowPlacement {
     Rect rect;
     bool full = false;
 };
+// Any saved rectangle gives one the window system can take: coordinates in
+// its 16-bit range, no negative extent.
 MainWindowPlacement PlaceMainWindow(const Rect& saved, const ScreenMetrics& metrics);
+// A saved tool window rectangle made one the window system can take.
+Rect WindowRectFromSettings(const Rect& saved);
 
 // The source host's rectangle in the free arrangement (MDI client
 // coordinates) from [SrcWindow] with its defaults.
 Rect DefaultToolWindowRect(const Rect& main, const ScreenMetrics& metrics);
+// [SrcWindow] with those defaults, made a rectangle the window system can take.
+Rect SavedSourceRect(const Rect& main, const ScreenMetrics& metrics);
 
 // The tiled arrangements: `count` children in the MDI client's area, in
 // columns; horizontal tiling exchanges rows and columns. Up to three

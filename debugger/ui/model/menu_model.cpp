@@ -17,6 +17,8 @@ constexpr uint8_t G = MENU_GREYED;
 constexpr MenuRow main_rows[] = {
     {0, "&File", 0, P},
     {1, "&Load  (Code and Symbols)", 101, 0},
+    // The program loaded again with its events and monitors kept.
+    {1, "Reloa&d Program", 189, 0},
     {1, "&Reload Segment", 146, 0},
     {1, "Application &Map", 130, 0},
     {1, nullptr, 0, S},
@@ -130,6 +132,7 @@ constexpr MenuRow main_rows[] = {
     {0, "&Target", 0, P},
     {1, "Connect", 20030, 0},
     {1, "&Reset", 20040, 0},
+    {1, "&Unsecure Chip", 20042, 0},
     {1, nullptr, 0, S},
     {1, "Chip &Model", 0, P},
     {2, "TK144", 20060, 0},

@@ -16,6 +16,7 @@
 #include "debugger/ui/model/menu_model.h"
 #include "debugger/ui/model/settings_file.h"
 #include "debugger/ui/model/small_services.h"
+#include "debugger/ui/model/source_files.h"
 #include "debugger/ui/model/status_bar.h"
 #include "debugger/ui/model/switches.h"
 
@@ -71,6 +72,14 @@ public:
     void SetSourcePath(std::string_view dirs) override { Frame().SetSourcePath(std::string(dirs)); }
     void RunCommand(std::string_view text) override { docmd(std::string(text).c_str(), 1); }
     void ReportError(std::string_view text) override { PrintError({text}); }
+};
+
+// After a failed connection only the start command file's name is taken
+// from the switches: nothing else of the second pass runs.
+class StartFileOnly : public StartSwitchActions {
+public:
+    void SetStartFile(std::string_view name) override { TheFrame().startFile = name; }
+    void RefuseStartFile() override { TheFrame().startFileRefused = true; }
 };
 
 bool start_failed = false;
@@ -136,15 +145,8 @@ bool CreateMainWindow()
     Rect client = Ui().MainClientRect();
     Rect source{0, frame.toolBarHeight, client.width(),
                 frame.toolBarHeight + client.height() - frame.statusBarHeight - frame.toolBarHeight};
-    if (frame.arrangement == ARRANGE_FREE) {
-        Rect fallback = DefaultToolWindowRect(main, display.metrics);
-        auto coordinate = [](const char* key, int fallback_value) {
-            std::optional<int32_t> n = NumberAtStart(ReadSetting("SrcWindow", key, ""));
-            return n ? *n : fallback_value;
-        };
-        source = {coordinate("Left", fallback.left), coordinate("Top", fallback.top),
-                  coordinate("Right", fallback.right), coordinate("Bottom", fallback.bottom)};
-    }
+    if (frame.arrangement == ARRANGE_FREE)
+        source = SavedSourceRect(main, display.metrics);
     Ui().CreateSourceWindow(source);
     Ui().InitMemoryDialogDefaults();
     return true;
@@ -170,6 +172,10 @@ int RunDebugger(const std::vector<std::string>& args, const std::string& program
     frame.sourceAddressColumn = true;
     frame.arrangement = static_cast<WindowArrangement>(ArrangementFromText(ReadSetting("Options", "Tile", "Cascade")));
     BuildVersionTexts();
+    // Structures, unions and arrays print in the command output, as for a
+    // command typed in the command window: the data windows that would show
+    // them do not exist in this version.
+    Frame().windows.commandWindowCommand = true;
 
     // 4-5: target memory, display settings, the window classes.
     InitTargetMemory();
@@ -211,6 +217,7 @@ int RunDebugger(const std::vector<std::string>& args, const std::string& program
 
     // 12-15: icons, paths, popup menus, the splash goes.
     Ui().InitMessageIcons();
+    ReadPathSettings();
     Ui().ReadPathSettings();
     LoadPopupMenus();
     Ui().CacheMenuHandles();
@@ -236,6 +243,7 @@ int RunDebugger(const std::vector<std::string>& args, const std::string& program
         frame.autocmd = true;
 
     // 21-24: the target, the extensions, the second switch pass, the program.
+    bool closing = false;
     if (OpenTargetConnection() != 0) {
         CursorWait();
         Ui().EnableMainWindow(false);
@@ -254,7 +262,14 @@ int RunDebugger(const std::vector<std::string>& args, const std::string& program
         if (program && !program->empty() && !frame.quitRequested)
             FrameCommand(MENU_LOAD_FILE, CommandParam{0, *program});
     } else {
+        // The failed connection asked the frame to close. The close comes
+        // after the start command file, which still runs (it may record what
+        // happened or quit with its own status); the loop is not entered.
         start_failed = true;
+        closing = true;
+        frame.quitRequested = false;
+        StartFileOnly actions;
+        ParseStartSwitches(line, actions);
     }
 
     // 25-28: the File menu, the quit point, the start command file, the loop.
@@ -263,10 +278,13 @@ int RunDebugger(const std::vector<std::string>& args, const std::string& program
         std::string start = frame.startFile;
         if (start.empty() && !frame.startFileRefused)
             start = ReadSetting("OPTIONS", "STARTFILE", "");
-        if (!start.empty())
-            RunCommandFile(start.c_str());
+        // A start command file that cannot be read is a failed session.
+        if (!start.empty() && RunCommandFile(start.c_str()) == 0)
+            start_failed = true;
     }
-    if (!frame.quitRequested && Ui().MainWindowExists())
+    if (closing && !frame.quitRequested && Ui().MainWindowExists())
+        Ui().RequestClose();
+    else if (!frame.quitRequested && Ui().MainWindowExists())
         Ui().RunMessageLoop();
     // The quit point: the main window goes without a close request.
     if (Ui().MainWindowExists())

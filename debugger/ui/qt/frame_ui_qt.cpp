@@ -14,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QScrollBar>
+#include <QStyle>
 #include <QThread>
 #include <QToolBar>
 
@@ -32,7 +33,10 @@
 #include "debugger/ui/model/small_services.h"
 #include "debugger/ui/model/status_bar.h"
 #include "debugger/ui/model/tool_bar.h"
+#include "debugger/ui/model/command_window.h"
+#include "debugger/ui/model/source_panes.h"
 #include "debugger/ui/qt/qt_frame.h"
+#include "debugger/ui/qt/source_views_qt.h"
 
 namespace {
 
@@ -91,10 +95,11 @@ void view_closed(ViewKind kind)
 
 }  // namespace
 
-QtFrameUi::QtFrameUi() = default;
+QtFrameUi::QtFrameUi() : views_(std::make_unique<QtSourceViews>(*this)) { SetViewsUi(views_.get()); }
 
 QtFrameUi::~QtFrameUi()
 {
+    SetViewsUi(nullptr);
     if (filterInstalled_ && qApp != nullptr)
         qApp->removeEventFilter(&filter_);
     delete splash_;
@@ -107,7 +112,10 @@ HostWindow* QtFrameUi::host(ViewKind kind) const
     return found != hosts_.end() ? found->second.data() : nullptr;
 }
 
-QString QtFrameUi::commandText() const { return commandPane_ ? commandPane_->toPlainText() : QString(); }
+QString QtFrameUi::commandText() const
+{
+    return commandPane_ ? QString::fromStdString(CommandWindowText()) : QString();
+}
 
 HostWindow* QtFrameUi::createHost(const char* hostClass, const QString& title, QWidget* pane)
 {
@@ -128,6 +136,19 @@ HostWindow* QtFrameUi::createHost(const char* hostClass, const QString& title, Q
     main_->mdi()->addSubWindow(host);
     host->resize(360, 200);
     host->show();
+    // A new view opens where it can be seen: one the MDI client placed
+    // beyond its visible area takes the next cascade place instead.
+    const QRect area = main_->mdi()->viewport()->rect();
+    if (!area.contains(host->geometry())) {
+        const int step = host->style()->pixelMetric(QStyle::PM_TitleBarHeight);
+        const int n = static_cast<int>(main_->mdi()->subWindowList().size()) - 1;
+        const int rows = std::max(1, (area.height() - host->height()) / std::max(step, 1));
+        host->move((n % rows) * step, (n % rows) * step);
+    }
+    // The view opened last is the active one, in front of the others (the
+    // MDI client brings its active child back to the front whenever the
+    // frame is activated).
+    main_->mdi()->setActiveSubWindow(host);
     MDIUpdate();
     return host;
 }
@@ -151,12 +172,24 @@ HostWindow* QtFrameUi::showView(ViewKind kind, bool on, const char* hostClass, c
     }
     if (existing != nullptr)
         return existing;
-    QWidget* pane = kind == ViewKind::Command ? text_pane(FONT_COMMAND) : nullptr;
-    if (kind == ViewKind::Command)
-        commandPane_ = static_cast<QPlainTextEdit*>(pane);
+    QWidget* pane = nullptr;
+    if (kind == ViewKind::Command) {
+        commandPane_ = new CommandView;
+        pane = commandPane_;
+        OpenCommandEditor();
+    } else if (kind == ViewKind::Source) {
+        pane = new QWidget;
+    }
     HostWindow* created = createHost(hostClass, title, pane);
     if (created == nullptr)
         return nullptr;
+    if (kind == ViewKind::Command) {
+        auto* bar = new ChildMenuBarWidget(BuildMenu(CommandMenuRows()), pane, 0, nullptr);
+        bar->onCommand = [pane](int id, int) { ChooseCommandFile(pane, id == 139); };
+        created->setBar(0, bar);
+        commandPane_->setFocus();
+        commandPane_->sync();
+    }
     hosts_[kind] = created;
     created->onDestroyed = [this, kind] { forget(kind); };
     return created;
@@ -165,8 +198,10 @@ HostWindow* QtFrameUi::showView(ViewKind kind, bool on, const char* hostClass, c
 void QtFrameUi::forget(ViewKind kind)
 {
     hosts_.erase(kind);
-    if (kind == ViewKind::Command)
+    if (kind == ViewKind::Command) {
         commandPane_ = nullptr;
+        CloseCommandEditor();
+    }
     view_closed(kind);
     MDIUpdate();
 }
@@ -291,6 +326,10 @@ void QtFrameUi::ShowMainWindow()
 
 void QtFrameUi::DestroyMainWindow()
 {
+    // The quit point destroys the window without a close: it keeps its
+    // position all the same.
+    if (main_ != nullptr && !main_->closed)
+        main_->keepPosition();
     hosts_.clear();
     commandPane_ = nullptr;
     delete main_;
@@ -331,7 +370,7 @@ void QtFrameUi::EnableMainWindow(bool on)
         main_->setEnabled(on);
 }
 
-Rect QtFrameUi::MainWindowScreenRect() { return main_ != nullptr ? to_rect(main_->frameGeometry()) : Rect{}; }
+Rect QtFrameUi::MainWindowScreenRect() { return main_ != nullptr ? main_->placement() : Rect{}; }
 
 Rect QtFrameUi::MainClientRect()
 {
@@ -344,8 +383,14 @@ Rect QtFrameUi::MdiClientRect() { return main_ != nullptr ? to_rect(main_->mdi()
 
 void QtFrameUi::CascadeChildren()
 {
-    if (main_ != nullptr)
-        main_->mdi()->cascadeSubWindows();
+    if (main_ == nullptr)
+        return;
+    main_->mdi()->cascadeSubWindows();
+    // The later a view was opened the nearer the front, as the cascade lays
+    // them out: the source host, the first and largest, does not hide the
+    // others.
+    for (QMdiSubWindow* w : main_->mdi()->subWindowList(QMdiArea::CreationOrder))
+        w->raise();
 }
 
 void QtFrameUi::TileChildren(bool horizontally)
@@ -460,8 +505,10 @@ bool QtFrameUi::ChooseColour(uint32_t& colour)
 
 void QtFrameUi::FontChanged(int slot)
 {
-    if (slot == FONT_COMMAND && commandPane_)
+    if (slot == FONT_COMMAND && commandPane_) {
         commandPane_->setFont(FontFromRecord(TheDisplaySettings().fonts[FONT_COMMAND].record));
+        commandPane_->sync();
+    }
 }
 
 void QtFrameUi::PumpMessages() { QApplication::processEvents(); }
@@ -592,12 +639,11 @@ void QtFrameUi::WriteCommandText(std::string_view text)
 {
     if (!commandPane_)
         return;
-    QTextCursor cursor = commandPane_->textCursor();
-    cursor.movePosition(QTextCursor::End);
-    cursor.insertText(QString::fromStdString(std::string(text)));
-    commandPane_->setTextCursor(cursor);
-    commandPane_->verticalScrollBar()->setValue(commandPane_->verticalScrollBar()->maximum());
+    ::WriteCommandText(text);
+    commandPane_->sync();
 }
+
+void QtFrameUi::RepaintSourceViews() { ::RepaintSourceViews(); }
 
 void QtFrameUi::ShowRegisterWindow(bool on) { showView(ViewKind::Registers, on, "REGHOST", "Registers"); }
 void QtFrameUi::ShowStackWindow(bool on) { showView(ViewKind::Stack, on, "STACKHOST", "Stack"); }
@@ -627,6 +673,7 @@ void QtFrameUi::CreateSourceWindow(const Rect& rect)
         return;
     source->refusesClose = true;
     source->setGeometry(rect.left, rect.top, rect.width(), rect.height());
+    views_->AttachPanes();
 }
 
 void QtFrameUi::ShowStartFromDialog(int) { notAvailable("Start From"); }
@@ -648,9 +695,9 @@ void QtFrameUi::ToggleProjectBrowser() { notAvailable("Project Tree"); }
 void QtFrameUi::OpenMemoryWindowDialog() { notAvailable("Memory window"); }
 void QtFrameUi::OpenFunctionBrowserCommand(int) { notAvailable("Variables browser"); }
 void QtFrameUi::EditSourcePath() { notAvailable("Path Editor"); }
-void QtFrameUi::FileBrowserDialog() { notAvailable("File browser"); }
-void QtFrameUi::OpenEventsList() { notAvailable("Events list"); }
-void QtFrameUi::FunctionBrowserDialog() { notAvailable("Function browser"); }
+void QtFrameUi::FileBrowserDialog() { RunFileBrowserDialog(main_); }
+void QtFrameUi::OpenEventsList() { ::OpenEventsList(); }
+void QtFrameUi::FunctionBrowserDialog() { RunFunctionBrowserDialog(main_); }
 void QtFrameUi::OpenSourceBrowserDialog() { notAvailable("Source browser"); }
 void QtFrameUi::OpenVariablesBrowser(int, int, int) { notAvailable("Variables browser"); }
 void QtFrameUi::OpenFileBrowser() { notAvailable("File list"); }

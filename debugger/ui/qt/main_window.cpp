@@ -327,20 +327,21 @@ void MainWindow::closeEvent(QCloseEvent* event)
     }
     SaveLayout();
     auto* ui = dynamic_cast<QtFrameUi*>(&Ui());
-    if (HostWindow* source = ui != nullptr ? ui->host(ViewKind::Source) : nullptr) {
+    // The source host's place in the MDI client, as the free arrangement
+    // puts it back (a minimised host keeps the place saved before).
+    HostWindow* source = ui != nullptr ? ui->host(ViewKind::Source) : nullptr;
+    if (source != nullptr && !source->isMinimized()) {
         QRect r = source->geometry();
-        TheDisplaySettings().positions[POS_SOURCE] = {r.left() - 1, r.top() - 1, r.right(), r.bottom()};
+        TheDisplaySettings().positions[POS_SOURCE] = {r.left(), r.top(), r.right() + 1, r.bottom() + 1};
         TheDisplaySettings().sourcePositionSet = true;
     }
     std::string end = ReadSetting("OPTIONS", "ENDFILE", "");
     if (!end.empty())
         RunCommandFile(end.c_str());
     Ui().CloseSourceBrowsers(1);
-    // The window goes: its position is kept unless minimised, and the loop ends.
-    if (!isMinimized()) {
-        QRect g = frameGeometry();
-        TheDisplaySettings().positions[POS_MAIN] = {g.left(), g.top(), g.right() + 1, g.bottom() + 1};
-    }
+    // The window goes: its position is kept unless minimised, and the loop
+    // ends. The position is the one the next start gives the window back.
+    keepPosition();
     closed = true;
     event->accept();
     if (CommandFileRunning() && ui != nullptr)
@@ -350,3 +351,21 @@ void MainWindow::closeEvent(QCloseEvent* event)
 }
 
 void MainWindow::changeEvent(QEvent* event) { QMainWindow::changeEvent(event); }
+
+Rect MainWindow::placement() const
+{
+    // The window's own area without the window manager's frame: what
+    // setGeometry takes back. (The frame's size is known only once the
+    // window is shown; saving it and giving it back as the window's own
+    // size would grow the window by the frame at every start.)
+    // A maximised window keeps the screen it covers, so that the next start
+    // maximises it again.
+    const QRect g = isMaximized() ? frameGeometry() : isMinimized() ? normalGeometry() : geometry();
+    return {g.left(), g.top(), g.right() + 1, g.bottom() + 1};
+}
+
+void MainWindow::keepPosition()
+{
+    if (!isMinimized())
+        TheDisplaySettings().positions[POS_MAIN] = placement();
+}

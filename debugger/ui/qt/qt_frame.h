@@ -38,6 +38,8 @@ class QPlainTextEdit;
 class QComboBox;
 class QPushButton;
 class QPainter;
+class CommandView;
+class QtSourceViews;
 struct MenuItem;
 
 // Whether boxes can be answered: false on the offscreen and minimal
@@ -156,6 +158,8 @@ public:
     void setBar(int pane, ChildMenuBarWidget* bar);
     ChildMenuBarWidget* bar(int pane) const { return pane == 0 ? bar1_ : bar2_; }
     void layoutPanes();
+    // The size the host last had while neither minimised nor maximised.
+    QSize sizeHint() const override;
     // A host that refuses to close (the source host).
     bool refusesClose = false;
     // Called when the host is gone.
@@ -174,6 +178,8 @@ private:
     QWidget* pane2_;
     ChildMenuBarWidget* bar1_ = nullptr;
     ChildMenuBarWidget* bar2_ = nullptr;
+    bool forwarding_ = false;  // a key is on its way to the first pane
+    QSize normalSize_{360, 200};
 };
 
 class MainWindow;
@@ -200,6 +206,9 @@ public:
     void createStatusBar();
     void destroyStatusBar();
     void arrange(bool full);
+    // The main window's place as the settings keep it, and keeping it.
+    Rect placement() const;
+    void keepPosition();
     // Closed by the user or the quit point: the window is gone for the frame.
     bool closed = false;
 
@@ -305,6 +314,7 @@ public:
     void ShowMonitorWindow(bool on) override;
     void CreateSourceWindow(const Rect& rect) override;
     void CloseSourceBrowsers(int) override {}
+    void RepaintSourceViews() override;
     void ShowStartFromDialog(int) override;
     void SessionMenuCommand(int id, int session) override;
     void ShowSegmentLoadDialog() override;
@@ -344,7 +354,8 @@ private:
     FrameEventFilter filter_;
     bool filterInstalled_ = false;
     std::map<ViewKind, QPointer<HostWindow>> hosts_;
-    QPointer<QPlainTextEdit> commandPane_;
+    QPointer<CommandView> commandPane_;
+    std::unique_ptr<QtSourceViews> views_;
 };
 
 // The frame's dialogs.

@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTimer>
@@ -384,13 +385,32 @@ void HostWindow::closeEvent(QCloseEvent* event)
 void HostWindow::resizeEvent(QResizeEvent* event)
 {
     QMdiSubWindow::resizeEvent(event);
+    if (!isMinimized() && !isMaximized() && !event->size().isEmpty())
+        normalSize_ = event->size();
     layoutPanes();
+}
+
+QSize HostWindow::sizeHint() const
+{
+    // The cascade gives each child its size hint: the host keeps the size
+    // it had (its panes have no size of their own to ask for).
+    return normalSize_;
 }
 
 void HostWindow::keyPressEvent(QKeyEvent* event)
 {
     if (pane1_ != nullptr && event->key() < Qt::Key_F1) {
-        QApplication::sendEvent(pane1_, event);
+        // A key the host itself receives goes to the first pane once. A key
+        // that the pane (or a widget in it) had and left comes back up
+        // here: it is not offered again, and goes no further.
+        QWidget* focus = QApplication::focusWidget();
+        const bool fromPane = focus != nullptr && (focus == pane1_ || pane1_->isAncestorOf(focus));
+        if (!fromPane && !forwarding_) {
+            forwarding_ = true;
+            QApplication::sendEvent(pane1_, event);
+            forwarding_ = false;
+        }
+        event->accept();
         return;
     }
     QMdiSubWindow::keyPressEvent(event);

@@ -88,6 +88,21 @@ TEST_F(KivdebugSession, BreakpointStepAndVariable)
     EXPECT_NE(dir.read("home/KIVDEBUG.INI").find("[KeyBindings]"), std::string::npos);
 }
 
+TEST_F(KivdebugSession, FreshInstallDebugsAProgramInFlash)
+{
+    // No settings file at all, and the program linked by the kit's own link
+    // file into the chip's flash: it loads with no box and runs.
+    fs::remove(dir.file("home/KIVDEBUG.INI"));
+    e2e::Kit kit = e2e::build_kit(VT_BIN_DIR, VT_BUILD_DIR, VT_SOURCE_DIR);
+    ASSERT_EQ(run_process({kit.bin + "/vbind", "-o", dir.file("flash.h12"), kit.lib + "/hcs12.lkf",
+                           dir.file("counter.o")}),
+              0);
+    check("fresh.expected", run({"-b", "-i", "fresh.cmd", "flash.h12"}, "fresh.out"));
+    // The settings written at the end hold the default binding of F1.
+    EXPECT_NE(dir.read("home/KIVDEBUG.INI").find("<F1>=13001,0,0,0"), std::string::npos)
+        << dir.read("home/KIVDEBUG.INI");
+}
+
 TEST_F(KivdebugSession, ProgramFromTheCommandLine)
 {
     check("startup.expected", run({"-b", "-v", "-i", "startup.cmd", "counter.h12"}, "startup.out"));

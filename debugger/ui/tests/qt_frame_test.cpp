@@ -633,6 +633,82 @@ TEST_F(QtFrameTest, CloseSeenByACommandFile)
     EXPECT_NE(dir.read("KIVDEBUG.INI").find("[LayOut]"), std::string::npos);
 }
 
+namespace {
+
+// Counts the key presses a widget receives.
+class KeyCounter : public QObject {
+public:
+    int presses = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        presses += event->type() == QEvent::KeyPress;
+        return false;
+    }
+};
+
+}  // namespace
+
+TEST_F(QtFrameTest, KeysReachOnePlace)
+{
+    // A key typed in a view's pane is the pane's, once: a read-only pane
+    // leaves it to its host, which does not offer it again.
+    FrameCommand(MENU_COMMAND_WINDOW);
+    HostWindow* command = ui.host(ViewKind::Command);
+    ASSERT_NE(command, nullptr);
+    QWidget* pane = command->pane(0);
+    KeyCounter counter;
+    pane->installEventFilter(&counter);
+    main()->activateWindow();
+    pane->setFocus();
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), pane);
+    QKeyEvent letter(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a");
+    QApplication::sendEvent(pane, &letter);
+    EXPECT_EQ(counter.presses, 1);
+    // The source host has the focus itself (its pane takes none): a key
+    // goes to the pane once.
+    HostWindow* source = ui.host(ViewKind::Source);
+    ASSERT_NE(source, nullptr);
+    KeyCounter sourceCounter;
+    source->pane(0)->installEventFilter(&sourceCounter);
+    source->setFocus();
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), source);
+    QKeyEvent alt(QEvent::KeyPress, Qt::Key_Alt, Qt::AltModifier);
+    QApplication::sendEvent(source, &alt);
+    EXPECT_EQ(sourceCounter.presses, 1);
+    QKeyEvent altF(QEvent::KeyPress, Qt::Key_F, Qt::AltModifier, "f");
+    QApplication::sendEvent(source, &altF);
+    EXPECT_LE(sourceCounter.presses, 2);
+}
+
+TEST_F(QtFrameTest, PlacesComeBackAsTheyWere)
+{
+    // The views keep their size through the cascade.
+    FrameCommand(MENU_STACK);
+    HostWindow* source = ui.host(ViewKind::Source);
+    HostWindow* stack = ui.host(ViewKind::Stack);
+    ASSERT_NE(source, nullptr);
+    ASSERT_NE(stack, nullptr);
+    const QSize sourceSize = source->size(), stackSize = stack->size();
+    FrameCommand(190);
+    QApplication::processEvents();
+    EXPECT_EQ(source->size(), sourceSize);
+    EXPECT_EQ(stack->size(), stackSize);
+    // A close keeps the main window's and the source host's places as the
+    // next start gives them back.
+    const QRect mainPlace = main()->geometry();
+    const QRect sourcePlace = source->geometry();
+    main()->close();
+    EXPECT_EQ(TheDisplaySettings().positions[POS_SOURCE],
+              (Rect{sourcePlace.left(), sourcePlace.top(), sourcePlace.right() + 1, sourcePlace.bottom() + 1}));
+    ui.DestroyMainWindow();
+    ASSERT_TRUE(CreateMainWindow());
+    main()->show();
+    QApplication::processEvents();
+    EXPECT_EQ(main()->geometry(), mainPlace);
+}
+
 TEST_F(QtFrameTest, Screenshot)
 {
     // The frame with its views, grabbed into a PNG under the build tree.

@@ -1,6 +1,10 @@
 // View hosts and child menu bars, the small services, the application map
 // and the splash layout.
+#include "debugger/kernel/debug_tables.h"
+#include "debugger/kernel/dispatch.h"
+#include "debugger/target/target_host.h"
 #include "debugger/ui/model/app_map.h"
+#include "debugger/ui/model/frame_target_host.h"
 #include "debugger/ui/model/frame_command.h"
 #include "debugger/ui/model/menu_model.h"
 #include "debugger/ui/model/small_services.h"
@@ -156,6 +160,60 @@ TEST_F(ServicesTest, RunStateGreysMenusAndButtons)
     EXPECT_FALSE(MenuItemGreyed(300));
 }
 
+TEST_F(ServicesTest, TheKernelsRunStateReachesMenusAndButtons)
+{
+    // The kernel's run and step commands tell the frame through its
+    // services: the menus and the run buttons follow, Stop the other way.
+    CreateToolBar(28);
+    FrameServices& kernelSide = Frame();
+    kernelSide.UpdateRunState(true);
+    EXPECT_TRUE(Frame().windows.running);
+    EXPECT_TRUE(MenuAt({MENU_DEBUG})->greyed);
+    EXPECT_TRUE(MenuAt({MENU_FILE})->greyed);
+    EXPECT_EQ(TheToolBar().states[11], ToolState::Indeterminate);  // Go
+    EXPECT_EQ(TheToolBar().states[12], ToolState::Enabled);        // Stop
+    kernelSide.UpdateRunState(false);
+    EXPECT_FALSE(Frame().windows.running);
+    EXPECT_FALSE(MenuAt({MENU_DEBUG})->greyed);
+    EXPECT_EQ(TheToolBar().states[11], ToolState::Enabled);
+    EXPECT_EQ(TheToolBar().states[12], ToolState::Indeterminate);
+}
+
+TEST_F(ServicesTest, TargetLayerQuestionsGetTheAnswerAsked)
+{
+    // The layer's Yes/No questions are the frame's, and the answer goes back
+    // to the layer; its boxes are the frame's too.
+    const std::string question = "Too Many Breakpoints.\n\nDo You Want To Use Instruction Steps ? ";
+    InstallFrameTargetHost(true);
+    ui.answerYes = true;
+    EXPECT_TRUE(Host().AskYesNo(question));
+    ui.answerYes = false;
+    EXPECT_FALSE(Host().AskYesNo(question));
+    Host().ShowWarningBox("w");
+    Host().SetToolbarInfo("2 Breakpoints");
+    InstallFrameTargetHost(false);
+    EXPECT_EQ(ui.log, (std::vector<std::string>{"AskYesNo " + question, "AskYesNo " + question, "Box Warning: w"}));
+    EXPECT_EQ(TheToolBar().info, "2 Breakpoints");
+}
+
+TEST_F(ServicesTest, SessionsAreRefusedAndTheFileKept)
+{
+    // This frame keeps no sessions or layouts: the commands say so and an
+    // existing file keeps what it holds.
+    const std::string saved = "[Load]\nFile=prog.h12\n";
+    for (const char* command : {"session /s ", "layout /s ", "session /l ", "layout /l "}) {
+        SCOPED_TRACE(command);
+        dir.write("kept.ssn", saved);
+        ui.log.clear();
+        docmd((command + dir.file("kept.ssn")).c_str(), 1);
+        EXPECT_EQ(dir.read("kept.ssn"), saved);
+        size_t refusals = 0;
+        for (const std::string& line : ui.log)
+            refusals += line.rfind("Box Error: Can't ", 0) == 0 && line.find("not kept in this version") != std::string::npos;
+        EXPECT_EQ(refusals, 1u) << ::testing::PrintToString(ui.log);
+    }
+}
+
 TEST_F(ServicesTest, BoxesAndMdiUpdate)
 {
     EXPECT_EQ(JoinTexts({"a", "", "bc"}), "abc");
@@ -277,6 +335,21 @@ TEST_F(ServicesTest, MapWindowOpensEmptyWithoutAProgram)
     const MapSection data[] = {{".data", 0x1000, 0x10FF}};
     EXPECT_TRUE(logged("ShowApplicationMapWindow " + std::to_string(BuildApplicationMap(data).size())));
     SetMapSectionSource(nullptr);
+}
+
+TEST_F(ServicesTest, MapShowsTheLoadedSections)
+{
+    // With no other source the map lists the kernel's loaded sections.
+    LoadedSection* text = NewLoadedSection();
+    *text = LoadedSection{nullptr, 0, 0, ".text", 0x4000, 0x4000, 0x10, 0x100, 0x40FF};
+    LoadedSection* data = NewLoadedSection();
+    *data = LoadedSection{nullptr, 0, 1, ".data", 0x1000, 0x1000, 0, 0x20, 0x101F};
+    text->next = data;
+    Tables().sections = text;
+    FrameCommand(MENU_APPLICATION_MAP);
+    const MapSection expected[] = {{".text", 0x4000, 0x40FF}, {".data", 0x1000, 0x101F}};
+    EXPECT_TRUE(logged("ShowApplicationMapWindow " + std::to_string(BuildApplicationMap(expected).size())))
+        << ::testing::PrintToString(ui.log);
 }
 
 TEST(Splash, Layout)

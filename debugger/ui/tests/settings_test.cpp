@@ -1,5 +1,7 @@
 // The settings file: fonts, colours and positions in their texts, the
 // layout decisions, and the frame's geometry.
+#include <cstdint>
+
 #include "debugger/ui/model/display_settings.h"
 #include "debugger/ui/model/frame_command.h"
 #include "debugger/ui/model/layout.h"
@@ -114,6 +116,13 @@ TEST_F(SettingsTest, WindowPositionDefaults)
     EXPECT_EQ(s.positions[POS_REGISTER], (Rect{5, 0, 64, 100}));
     EXPECT_EQ(s.positions[POS_COMMAND], (Rect{20, 20, 350, 100}));
     EXPECT_EQ(s.memoryDefault, (Rect{0, 0, 500, 238}));
+}
+
+TEST_F(SettingsTest, SourceWindowFromExtremeSavedPositions)
+{
+    write_ini("[SrcWindow]\nLeft=2147483648\nTop=2147483647\nRight=2147483647\nBottom=-2147483648\n");
+    const Rect r = SavedSourceRect({0, 0, 1024, 768}, ScreenMetrics{});
+    EXPECT_EQ(r, (Rect{-32768, 32767, 32767, 32767}));
 }
 
 TEST_F(SettingsTest, FontAndColourChoices)
@@ -238,6 +247,22 @@ TEST(FrameGeometry, MainWindowPlacement)
     MainWindowPlacement small = PlaceMainWindow({100, 50, 200, 100}, m);
     EXPECT_FALSE(small.full);
     EXPECT_EQ(small.rect, (Rect{100, 50, 612, 434}));
+    // Saved coordinates at either end of the 32-bit range give a rectangle
+    // the window system can take, with no overflow on the way.
+    const Rect extremes[] = {{0, INT32_MIN, 1024, 768},
+                             {INT32_MIN, 0, INT32_MAX, 768},
+                             {INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN},
+                             {INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN}};
+    for (const Rect& saved : extremes) {
+        const Rect r = PlaceMainWindow(saved, m).rect;
+        SCOPED_TRACE(::testing::PrintToString(std::vector<int>{r.left, r.top, r.right, r.bottom}));
+        for (int v : {r.left, r.top, r.right, r.bottom}) {
+            EXPECT_GE(v, -32768);
+            EXPECT_LE(v, 32767);
+        }
+        EXPECT_GE(r.right, r.left);
+        EXPECT_GE(r.bottom, r.top);
+    }
 }
 
 TEST(FrameGeometry, TileRects)

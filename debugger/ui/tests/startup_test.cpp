@@ -176,6 +176,28 @@ TEST_F(StartupTest, FailedConnection)
     SetKernelServices({&target, &TheFrameServices(), nullptr, &extensions});
 }
 
+TEST_F(StartupTest, FailedConnectionStillRunsTheStartFile)
+{
+    // The -i file runs before the frame closes; no program is loaded and
+    // the loop is not entered.
+    NoConnection none;
+    SetKernelServices({&none, &TheFrameServices(), nullptr, &extensions});
+    dir.write("start.cmd", "x 2\n");
+    extensions.commandNames = {"x 2"};
+    EXPECT_EQ(start({"-b", "-i", dir.file("start.cmd"), "prog.h12"}), EXIT_FAILURE_STATUS);
+    EXPECT_EQ(extensions.commandsRun, std::vector<std::string>{"x 2"});
+    EXPECT_EQ(count("LoadProgramDialog"), 0u);
+    EXPECT_EQ(count("RunMessageLoop"), 0u);
+    EXPECT_TRUE(in_order({"RequestClose", "CloseExtensions"})) << ::testing::PrintToString(ui.log);
+    SetKernelServices({&target, &TheFrameServices(), nullptr, &extensions});
+}
+
+TEST_F(StartupTest, StartFileThatCannotBeReadFailsTheSession)
+{
+    EXPECT_EQ(start({"-b", "-i", dir.file("nosuch.cmd")}), EXIT_FAILURE_STATUS);
+    EXPECT_EQ(count("RunMessageLoop"), 1u);
+}
+
 TEST_F(StartupTest, QuitFromAMenuCommandLeavesTheLoop)
 {
     // `quit` typed while the loop runs: the flag and the loop's end.

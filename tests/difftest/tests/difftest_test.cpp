@@ -71,6 +71,28 @@ TEST(CastMixedPointers, TakesSeveralErrorsOfOneLineFromTheRight) {
     EXPECT_EQ(source, "(a == (void*) b) && (c != (void*) d) && (e = (void*) f);\n");
 }
 
+TEST(WideBitFields, WiderThanIntBecomeLong) {
+    std::string source =
+        "struct S0 {\n"
+        "   signed f0 : 17;\n"
+        "   const volatile unsigned f1 : 32;\n"
+        "   volatile signed f2 : 16;\n"
+        "   unsigned int f3 : 20;\n"
+        "   unsigned : 0;\n"
+        "};\n"
+        "int x = a ? b : 20;\n";
+    EXPECT_EQ(widen_bit_fields(source), 3);
+    EXPECT_EQ(source,
+              "struct S0 {\n"
+              "   signed long f0 : 17;\n"
+              "   const volatile unsigned long f1 : 32;\n"
+              "   volatile signed f2 : 16;\n"
+              "   unsigned long f3 : 20;\n"
+              "   unsigned : 0;\n"
+              "};\n"
+              "int x = a ? b : 20;\n");
+}
+
 TEST(ToolResults, ReadTheChecksumAndTheFirstError) {
     EXPECT_EQ(checksum_of("checksum = 76A39EE\n"), "76A39EE");
     EXPECT_EQ(checksum_of("index = [1]\nchecksum = 0\n"), "0");

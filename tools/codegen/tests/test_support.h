@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tests/support/scratch_dir.h"
+#include "tests/support/spawn.h"
 #include "tools/codegen/asm_writer.h"
 #include "tools/codegen/tests/ir_builder.h"
 
@@ -45,12 +46,10 @@ inline std::string quote(const std::string& s) {
 }
 
 inline RunResult run_program(const ScratchDir& dir, const std::string& program, const std::vector<std::string>& args) {
-    std::string cmd = "cd " + quote(dir.path().string()) + " && " + quote(std::string(VT_BIN_DIR) + "/" + program);
-    for (const std::string& a : args) cmd += " " + quote(a);
-    cmd += " >.stdout 2>.stderr";
-    int raw = std::system(cmd.c_str());
+    std::vector<std::string> argv = {std::string(VT_BIN_DIR) + "/" + program};
+    argv.insert(argv.end(), args.begin(), args.end());
     RunResult r;
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    r.status = test_support::run(argv, ".stdout", ".stderr", dir.path().string());
     r.out = dir.read(".stdout");
     r.err = dir.read(".stderr");
     std::filesystem::remove(dir.path() / ".stdout");

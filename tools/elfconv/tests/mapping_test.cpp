@@ -27,6 +27,9 @@ TEST(ConverterMapping, SectionAddresses) {
         {Mapping{8, 0, 0x8000, 0x10000, 40}, 0x48000, 0x8000, 0x8000, 0},         // shift of 32 or more: page 0
         {s12x(0), 0x7F8000, 0x8000, 0x17F8000, 0x17F0000},
         {s12x(1), 0x7F8000, 0x8000, 0xFE8000, 0x17F0000},
+        // Linked at page x 16 KB (the kit's hcs12x.lkf puts page 0xe0 at 0x380000).
+        {s12x(1), 0x380000, 0x8000, 0xE08000, 0x1378000},
+        {s12x(0), 0x380000, 0x8000, 0x1380000, 0x1378000},
     };
     for (const Case& c : cases) {
         MappedAddress a = map_section_address(c.m, c.physical, c.logical);
@@ -44,6 +47,9 @@ TEST(ConverterMapping, GlobalToPagedAndVariableAddresses) {
         {0x100400, 0x10800, 0x1100400},   // EEPROM pages
         {0xFF800, 0xFF1800, 0x10FF800},   // RAM pages
         {0x200000, 0x1200000, 0x1200000}, // between the EEPROM and program pages
+        {0x380123, 0xE08123, 0x1380123},  // program page 0xe0 linked at page x 16 KB
+        {0x300000, 0xC08000, 0x1300000},  // the first such page
+        {0x2FFFFF, 0x12FFFFF, 0x12FFFFF}, // below it
         {0xC000, 0xC000, 0xC000},
     };
     for (const Case& c : cases) {

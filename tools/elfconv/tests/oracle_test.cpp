@@ -5,7 +5,8 @@
 // outside it at their 16-bit addresses; +page 1 on the HCS12X);
 // then GNU binutils read the ELF file and what they show is compared with
 // what the inspector prints of the linked file and with the assembler listing:
-//  - readelf -a -w decodes everything with no warning or error;
+//  - readelf -a -w decodes everything with no warning or error, and
+//    llvm-dwarfdump --verify finds no error (where it is installed);
 //  - objdump --dwarf=decodedline rows are the line and start records, mapped;
 //  - readelf -x of each image section is the data the inspector dumps;
 //  - readelf -s values are the inspector's symbol values, mapped;
@@ -22,23 +23,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <filesystem>
 #include <map>
-#include <mutex>
 #include <regex>
 #include <set>
 #include <sstream>
-#include <thread>
 
 #include "tests/e2e/e2e_run.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/spawn.h"
 #include "tools/asm/object_reader.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using e2e::quote;
 
 constexpr uint32_t kMark = 0x1000000;
 
@@ -48,26 +46,13 @@ struct Failure {
 };
 
 struct Report {
-    std::mutex lock;
     std::vector<Failure> failures;
     size_t conversions = 0;
-    void add(const std::string& where, const std::string& what) {
-        std::lock_guard g(lock);
-        failures.push_back({where, what});
-    }
+    std::vector<std::pair<std::string, std::string>> to_verify;  // where, ELF file
+    void add(const std::string& where, const std::string& what) { failures.push_back({where, what}); }
 };
 
-std::string run_capture(const std::string& command, int* status = nullptr) {
-    std::string out;
-    FILE* p = ::popen(command.c_str(), "r");
-    if (!p) return out;
-    char buf[65536];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    int raw = ::pclose(p);
-    if (status) *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return out;
-}
+using test_support::capture;
 
 std::vector<std::string> lines_of(const std::string& text) {
     std::vector<std::string> lines;
@@ -85,7 +70,7 @@ struct Chip {
 
 uint32_t global_to_paged(uint32_t a, bool page) {
     if (!page) return a > 0xFFFF ? a | kMark : a;
-    if (a >= 0x400000) return ((a >> 14) & 0xFF) << 16 | 0x8000 | (a & 0x3FFF);
+    if (a >= 0x300000) return ((a >> 14) & 0xFF) << 16 | 0x8000 | (a & 0x3FFF);
     if (a >= 0x140000) return a | kMark;
     if (a >= 0x100000) return ((a >> 10) & 0xFF) << 16 | 0x0800 | (a & 0x3FF);
     if (a >= 0x10000) return ((a >> 12) & 0xFF) << 16 | 0x1000 | (a & 0xFFF);
@@ -391,6 +376,11 @@ std::vector<Program> corpus() {
     return out;
 }
 
+bool llvm_dwarfdump_present() {
+    static const bool present = std::system("llvm-dwarfdump --version >/dev/null 2>&1") == 0;
+    return present;
+}
+
 void check_conversion(const e2e::Kit& kit, const std::string& dir, const std::string& name, const ObjectFile& linked,
                       const std::string& records, const std::string& symbols_listing, const std::string& data_listing,
                       const std::string& asm_listing, Chip chip, Report& report) {
@@ -398,25 +388,27 @@ void check_conversion(const e2e::Kit& kit, const std::string& dir, const std::st
     const std::string where = name + (chip.type == 3 ? " hcs12x" : " hcs12") + page_option;
     const std::string elf = dir + "/" + name + (chip.page ? "_page" : "") + ".elf";
     int status = 0;
-    std::string out = run_capture(quote(kit.bin + "/vdbconv") + page_option + " -o " + quote(elf) +
-                                      " " + quote(dir + "/" + name + ".h12") + " 2>&1",
-                                  &status);
+    std::vector<std::string> convert = {kit.bin + "/vdbconv"};
+    if (chip.page) convert.insert(convert.end(), {"+page", chip.type == 3 ? "1" : "5", "-loc"});
+    convert.insert(convert.end(), {"-o", elf, dir + "/" + name + ".h12"});
+    std::string out = capture(convert, &status);
     if (status != 0) return report.add(where, "vdbconv status " + std::to_string(status) + ": " + out);
-    {
-        std::lock_guard g(report.lock);
-        ++report.conversions;
-    }
+    ++report.conversions;
     std::vector<SectionView> sections = section_views(linked, chip);
 
     // readelf decodes all of it, quietly.
     std::string errors = dir + "/readelf.err." + std::to_string(chip.page);
-    std::string all = run_capture("m68hc11-readelf -a -w " + quote(elf) + " 2>" + quote(errors), &status);
-    std::string complaints = e2e::read_file(errors);
+    std::string decoded = dir + "/readelf.out." + std::to_string(chip.page);
+    status = test_support::run({"m68hc11-readelf", "-a", "-w", elf}, decoded, errors);
+    std::string all = e2e::read_file(decoded), complaints = e2e::read_file(errors);
     if (status != 0 || !complaints.empty()) report.add(where, "readelf -a -w: " + complaints.substr(0, 400));
+
+    // llvm-dwarfdump's checks of the DWARF, made for all the files at once.
+    report.to_verify.push_back({where, elf});
 
     // Line rows.
     auto want_rows = expected_rows(inspector_debug_records(records), sections, chip);
-    auto got_rows = decoded_rows(run_capture("m68hc11-objdump --dwarf=decodedline " + quote(elf) + " 2>&1"));
+    auto got_rows = decoded_rows(capture({"m68hc11-objdump", "--dwarf=decodedline", elf}));
     if (want_rows != got_rows) {
         std::ostringstream s;
         s << "line rows differ: " << want_rows.size() << " records, " << got_rows.size() << " rows;";
@@ -430,15 +422,16 @@ void check_conversion(const e2e::Kit& kit, const std::string& dir, const std::st
 
     // Section data.
     auto dumped = inspector_data(data_listing);
-    std::string hex_command = "m68hc11-readelf";
+    std::vector<std::string> hex_command = {"m68hc11-readelf"};
     std::vector<const SectionView*> with_data;
     for (const SectionView& s : sections)
         if (s.image && !s.data.empty()) {
-            hex_command += " -x " + std::to_string(s.elf_index);
+            hex_command.insert(hex_command.end(), {"-x", std::to_string(s.elf_index)});
             with_data.push_back(&s);
         }
     if (!with_data.empty()) {
-        auto hex = readelf_hex(run_capture(hex_command + " " + quote(elf) + " 2>&1"));
+        hex_command.push_back(elf);
+        auto hex = readelf_hex(capture(hex_command));
         for (size_t i = 0; i < with_data.size(); ++i)
             if (hex[int(i)] != dumped[with_data[i]->name])
                 report.add(where, "section " + with_data[i]->name + ": readelf -x differs from vinsp -d");
@@ -488,17 +481,22 @@ void check_conversion(const e2e::Kit& kit, const std::string& dir, const std::st
 
     // The code at each function's low_pc.
     auto first = listing_first_instructions(asm_listing);
-    const std::string objdump = "m68hc11-objdump -D -m " + std::string(chip.type == 3 ? "m9s12x" : "m68hc12");
-    auto code = disassembly(run_capture(objdump + " " + quote(elf) + " 2>&1"));
+    const std::vector<std::string> objdump = {"m68hc11-objdump", "-D", "-m", chip.type == 3 ? "m9s12x" : "m68hc12"};
+    std::vector<std::string> whole = objdump;
+    whole.push_back(elf);
+    auto code = disassembly(capture(whole));
     for (const auto& [function, low] : subprograms(all)) {
         auto in_listing = first.find(function);
         if (in_listing == first.end()) continue;
         auto decoded = code.find(low);
         if (decoded == code.end()) {
             // Data inside the code put the sweep out of step: decode from low_pc itself.
-            std::ostringstream range;
-            range << " --start-address=0x" << std::hex << low << " --stop-address=0x" << low + 8;
-            auto from_low = disassembly(run_capture(objdump + range.str() + " " + quote(elf) + " 2>&1"));
+            std::ostringstream start, stop;
+            start << "--start-address=0x" << std::hex << low;
+            stop << "--stop-address=0x" << std::hex << low + 8;
+            std::vector<std::string> range = objdump;
+            range.insert(range.end(), {start.str(), stop.str(), elf});
+            auto from_low = disassembly(capture(range));
             code.insert(from_low.begin(), from_low.end());
             decoded = code.find(low);
         }
@@ -509,6 +507,34 @@ void check_conversion(const e2e::Kit& kit, const std::string& dir, const std::st
               << ", the listing " << opcode(in_listing->second);
             report.add(where, m.str());
         }
+    }
+}
+
+// llvm-dwarfdump's checks of the DWARF find no error in any file of the
+// report (a unit's location lists need its base address, a function's range
+// lies in its unit ...). One run takes them all; a file it stops at is
+// checked again alone.
+void verify_dwarf(Report& report) {
+    if (!llvm_dwarfdump_present() || report.to_verify.empty()) return;
+    auto verify = [](const std::vector<std::pair<std::string, std::string>>& files) {
+        std::vector<std::string> argv = {"llvm-dwarfdump", "--verify"};
+        for (const auto& f : files) argv.push_back(f.second);
+        return capture(argv);
+    };
+    // Each file's part of the output: from its "Verifying FILE:" line on.
+    auto part_of = [](const std::string& out, const std::string& file) -> std::string {
+        const size_t at = out.find("Verifying " + file + ":");
+        if (at == std::string::npos) return "";
+        const size_t end = out.find("\nVerifying /", at + 1);
+        return out.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    };
+    const std::string all = verify(report.to_verify);
+    for (const auto& f : report.to_verify) {
+        std::string part = part_of(all, f.second);
+        if (part.empty()) part = verify({f});
+        if (part.find("No errors.") != std::string::npos) continue;
+        const size_t error = part.find("error:");
+        report.add(f.first, "llvm-dwarfdump --verify: " + part.substr(error == std::string::npos ? 0 : error, 400));
     }
 }
 
@@ -523,29 +549,32 @@ void check_program(const e2e::Kit& kit, const std::string& root, const Program& 
     std::string log;
     if (e2e::compile_only(kit, p.path, dir, options, &log) != 0) return report.add(where, "compile: " + log);
     const e2e::ChipType* chip = e2e::chip_type(type);
-    std::string libraries;
-    for (const std::string& o : p.options)
-        if (o.rfind("-gcr", 0) == 0) libraries = " " + quote(kit.lib + "/" + chip->pic_library);
     const std::string linked = dir + "/" + p.name + ".h12";
+    std::vector<std::string> link = {kit.bin + "/vbind", "-o", linked, kit.lib + "/" + chip->link_file,
+                                     dir + "/" + p.name + ".o"};
+    if (std::any_of(p.options.begin(), p.options.end(), [](const std::string& o) { return o.rfind("-gcr", 0) == 0; }))
+        link.push_back(kit.lib + "/" + chip->pic_library);
     int status = 0;
-    std::string link_log = run_capture(quote(kit.bin + "/vbind") + " -o " + quote(linked) + " " +
-                                           quote(kit.lib + "/" + chip->link_file) + " " + quote(dir + "/" + p.name + ".o") +
-                                           libraries + " 2>&1",
-                                       &status);
+    std::string link_log = capture(link, &status);
     if (status != 0) return report.add(where, "link: " + link_log);
     std::vector<uint8_t> bytes;
     ObjectFile file;
     if (!read_file_bytes(linked, bytes) || !read_object_file(bytes, file)) return report.add(where, "linked file unreadable");
-    const std::string vinsp = quote(kit.bin + "/vinsp");
-    std::string records = run_capture(vinsp + " -x -n " + quote(linked));
-    std::string symbols = run_capture(vinsp + " -s " + quote(linked));
-    std::string data = run_capture(vinsp + " -d " + quote(linked));
+    const std::string vinsp = kit.bin + "/vinsp";
+    std::string records = capture({vinsp, "-x", "-n", linked});
+    std::string symbols = capture({vinsp, "-s", linked});
+    std::string data = capture({vinsp, "-d", linked});
     std::string asm_listing = e2e::read_file(dir + "/" + p.name + ".ls");
     for (bool page : {false, true})
         check_conversion(kit, dir, p.name, file, records, symbols, data, asm_listing, {type, page}, report);
 }
 
-TEST(ConverterOracles, EveryEndToEndProgramReadsTheSameInGnuTools) {
+// The corpus is checked in shards that run as separate tests, side by side.
+constexpr int kShards = 8;
+
+class ConverterOracles : public ::testing::TestWithParam<int> {};
+
+TEST_P(ConverterOracles, EveryEndToEndProgramReadsTheSameInGnuTools) {
     if (std::system("m68hc11-readelf --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "binutils-m68hc1x missing";
     const e2e::Kit kit = e2e::build_kit(VT_BIN_DIR, VT_BUILD_DIR, VT_SOURCE_DIR);
     test_support::ScratchDir scratch("vdbconv-oracle");
@@ -562,27 +591,22 @@ TEST(ConverterOracles, EveryEndToEndProgramReadsTheSameInGnuTools) {
             if (e2e::chip_type(t)) cases.push_back({&programs[i], t});
     ASSERT_GT(cases.size(), 100u / kEvery);
     Report report;
-    std::atomic<size_t> next{0};
-    unsigned workers = std::max(2u, std::min(4u, std::thread::hardware_concurrency()));
-    std::vector<std::thread> threads;
-    for (unsigned w = 0; w < workers; ++w)
-        threads.emplace_back([&] {
-            for (size_t i; (i = next++) < cases.size();)
-                check_program(kit, scratch.path(), *cases[i].first, cases[i].second, report);
-        });
-    for (std::thread& t : threads) t.join();
-    EXPECT_EQ(report.conversions, 2 * cases.size());
-    std::sort(report.failures.begin(), report.failures.end(),
-              [](const Failure& a, const Failure& b) { return a.where < b.where; });
+    size_t checked = 0;
+    for (size_t i = size_t(GetParam()); i < cases.size(); i += kShards, ++checked)
+        check_program(kit, scratch.path(), *cases[i].first, cases[i].second, report);
+    verify_dwarf(report);
+    EXPECT_EQ(report.conversions, 2 * checked);
     for (size_t i = 0; i < report.failures.size() && i < 60; ++i)
         ADD_FAILURE() << report.failures[i].where << ": " << report.failures[i].what;
     EXPECT_TRUE(report.failures.empty()) << report.failures.size() << " mismatches";
 }
 
+INSTANTIATE_TEST_SUITE_P(Shard, ConverterOracles, ::testing::Range(0, kShards));
+
 // Inner blocks become lexical blocks nested by their code ranges, with the
 // locals they declare, and tags that no object uses are described: what
 // llvm-dwarfdump reads, verified, on both chips, with and without paging.
-TEST(ConverterOracles, InnerBlocksAndUnusedTagsVerify) {
+TEST(ConverterBlocks, InnerBlocksAndUnusedTagsVerify) {
     if (std::system("llvm-dwarfdump --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "llvm-dwarfdump missing";
     const e2e::Kit kit = e2e::build_kit(VT_BIN_DIR, VT_BUILD_DIR, VT_SOURCE_DIR);
     test_support::ScratchDir scratch("vdbconv-blocks");
@@ -617,20 +641,20 @@ TEST(ConverterOracles, InnerBlocksAndUnusedTagsVerify) {
         ASSERT_EQ(e2e::compile_only(kit, source, dir, options, &log), 0) << log;
         const std::string linked = dir + "/blocks.h12";
         int status = 0;
-        log = run_capture(quote(kit.bin + "/vbind") + " -o " + quote(linked) + " " + quote(kit.lib + "/" + chip->link_file) +
-                              " " + quote(dir + "/blocks.o") + " 2>&1",
-                          &status);
+        log = capture({kit.bin + "/vbind", "-o", linked, kit.lib + "/" + chip->link_file, dir + "/blocks.o"}, &status);
         ASSERT_EQ(status, 0) << log;
-        for (const char* paging : {"", type == 3 ? " +page 1" : " +page 5"}) {
-            SCOPED_TRACE(std::to_string(type) + paging);
+        for (const char* paging : {"", type == 3 ? "1" : "5"}) {
+            SCOPED_TRACE(std::to_string(type) + " page " + paging);
             const std::string elf = dir + "/blocks.elf";
-            log = run_capture(quote(kit.bin + "/vdbconv") + paging + " -o " + quote(elf) + " " + quote(linked) + " 2>&1",
-                              &status);
+            std::vector<std::string> convert = {kit.bin + "/vdbconv"};
+            if (*paging) convert.insert(convert.end(), {"+page", paging});
+            convert.insert(convert.end(), {"-o", elf, linked});
+            log = capture(convert, &status);
             ASSERT_EQ(status, 0) << log;
-            std::string verify = run_capture("llvm-dwarfdump --verify " + quote(elf) + " 2>&1", &status);
+            std::string verify = capture({"llvm-dwarfdump", "--verify", elf}, &status);
             EXPECT_EQ(status, 0) << verify;
             EXPECT_NE(verify.find("No errors."), std::string::npos) << verify;
-            std::string info = run_capture("llvm-dwarfdump --debug-info " + quote(elf) + " 2>/dev/null");
+            std::string info = capture({"llvm-dwarfdump", "--debug-info", elf});
             EXPECT_NE(info.find("DW_TAG_enumeration_type\n                DW_AT_name\t(\"colour\")"), std::string::npos)
                 << info;
             EXPECT_NE(info.find("DW_TAG_structure_type\n                DW_AT_name\t(\"unused\")"), std::string::npos);

@@ -103,7 +103,7 @@ TEST(ConverterTables, TypeSizesAndBaseTypes) {
 
 TEST(ConverterTables, AbbreviationTemplates) {
     auto templates = abbrev_templates();
-    EXPECT_EQ(templates.size(), 27u);
+    EXPECT_EQ(templates.size(), 29u);
     const AbbrevTemplate* block = find_abbrev_template(TAG_lexical_block, 0);
     ASSERT_TRUE(block);
     EXPECT_TRUE(block->children);
@@ -115,7 +115,10 @@ TEST(ConverterTables, AbbreviationTemplates) {
     EXPECT_EQ(void_subprogram->attributes.size(), 7u);
     EXPECT_EQ(find_abbrev_template(TAG_compile_unit, 6)->attributes.size(), 7u);
     EXPECT_EQ(find_abbrev_template(TAG_member, 1)->attributes.size(), 6u);
-    EXPECT_EQ(find_abbrev_template(TAG_compile_unit, 3), nullptr);
+    // A unit with location lists and no single range: low_pc alone, its base.
+    EXPECT_EQ(find_abbrev_template(TAG_compile_unit, 3)->attributes.size(), 5u);
+    EXPECT_EQ(find_abbrev_template(TAG_compile_unit, 7)->attributes.size(), 6u);
+    EXPECT_EQ(find_abbrev_template(TAG_compile_unit, 8), nullptr);
 }
 
 // register_location by family: register code, type code, window word -> expression.

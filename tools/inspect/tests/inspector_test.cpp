@@ -393,10 +393,15 @@ debug line 0 1 "1"
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "vinsp: read error (28)\n");
     EXPECT_EQ(::access((dir + "/out.txt").c_str(), F_OK), -1) << "no half-written result file";
+    // Cut inside the section table: the header it read comes first.
     r = run("table.o");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "vinsp: read error (40)\n");
-    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.out, "\nheader:\n\nobject format\nprocessor number 1, type 5\n"
+                     "1 sections\n2 symbols\n1 debug symbols\n");
+    r = run("-s table.o");
+    EXPECT_EQ(r.err, "vinsp: read error (40)\n");
+    EXPECT_EQ(r.out, "") << "no header asked for";
     // The header and the sections, then the symbols as far as they go.
     r = run("symbols.o good.o");
     EXPECT_EQ(r.status, 1);

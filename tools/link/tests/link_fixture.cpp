@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "tests/support/spawn.h"
 #include "tools/asm/object_reader.h"
 #include "tools/asm/testing/object_builder.h"
 
@@ -19,15 +20,6 @@ std::string slurp(const std::string& p) {
     std::stringstream ss;
     ss << in.rdbuf();
     return ss.str();
-}
-
-std::string quote(const std::string& s) {
-    std::string out = "'";
-    for (char c : s) {
-        if (c == '\'') out += "'\\''";
-        else out += c;
-    }
-    return out + "'";
 }
 
 }  // namespace
@@ -86,12 +78,10 @@ LinkRun LinkTest::run(const std::vector<std::string>& args) {
     std::error_code ec;
     fs::remove(path("out.h12"), ec);
     fs::remove(path("out.map"), ec);
-    std::string cmd = "cd " + quote(dir_) + " && TZ=UTC VT_LINK_TIME=1700000000 VTLIB= " + quote(std::string(VT_BIN_DIR) + "/vbind");
-    for (const std::string& a : args) cmd += " " + quote(a);
-    cmd += " >stdout.txt 2>stderr.txt";
-    int rc = std::system(cmd.c_str());
+    std::vector<std::string> argv = {std::string(VT_BIN_DIR) + "/vbind"};
+    argv.insert(argv.end(), args.begin(), args.end());
     LinkRun r;
-    r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+    r.status = test_support::run(argv, "stdout.txt", "stderr.txt", dir_, {"TZ=UTC", "VT_LINK_TIME=1700000000", "VTLIB="});
     r.messages = slurp(path("stderr.txt"));
     r.out = slurp(path("stdout.txt"));
     if (fs::exists(path("out.map"))) r.map = slurp(path("out.map"));

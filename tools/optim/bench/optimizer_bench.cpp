@@ -11,7 +11,11 @@
 // rule M4 at each such label walks back over the bounds checks of every
 // switch before it; the walk takes the verdict of the walk from the
 // previous switch's bounds check instead of going on). These grow
-// linearly. So does the last block, arithmetic on many stack locals,
+// linearly, but for constants stored to structure members through Y and
+// through pointers: the reassignment walks now pass the groups with no
+// reload of the value's text and no indirect form it could have, but the
+// block still grows faster than linearly (the constant loads' walks back
+// through the chains of increments the rules make). The last block, arithmetic on many stack locals,
 // though it takes a pass of the engine for each statement: no statement's
 // result is ever read, as the frame is given back at the end, so the stores
 // die from the last one backwards, one statement a pass. A pass tries again
@@ -88,6 +92,20 @@ std::string straight_stores(int statements) {
     return text + "\tnod\n\tnof\n\trts\nFL:\n";
 }
 
+// s.m0 = 0; *p1 = 1; s.m2 = 2; ...: constants stored to a structure's
+// members through Y (each ldy #_s after the first goes) and through
+// pointers (std [_p1]); each constant load's walks look for a reload or an
+// indirect use of its value over the rest of the block.
+std::string member_and_pointer_stores(int statements) {
+    std::string text = "; a\n; b\n; c\n_f:\nFL:\n";
+    for (int i = 0; i < statements; ++i) {
+        const std::string n = std::to_string(i % 97), k = std::to_string(i % 8);
+        if (i % 2) text += "\tldd\t#" + n + "\n\tstd\t[_p" + k + "]\n";
+        else text += "\tldd\t#" + n + "\n\tldy\t#_s\n\tstd\t" + std::to_string(2 * (i % 8)) + ",y\n";
+    }
+    return text + "\tnod\n\tnof\n\trts\nFL:\n";
+}
+
 // r0 = h0(5, g[0]); r1 = h1(6, g[1]); ...: a call per statement, its
 // arguments pushed and its result stored.
 std::string calls(int statements) {
@@ -149,6 +167,14 @@ void BM_OptimizeStraightStores(benchmark::State& state) {
 BENCHMARK(BM_OptimizeStraightStores)->Arg(1000)->Arg(3000)->Arg(10000)->Arg(30000)->Unit(benchmark::kMillisecond)
     ->Complexity();
 
+void BM_OptimizeMemberAndPointerStores(benchmark::State& state) {
+    const std::string text = member_and_pointer_stores(int(state.range(0)));
+    for (auto _ : state) benchmark::DoNotOptimize(optimize_text(text, {}));
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_OptimizeMemberAndPointerStores)->Arg(1000)->Arg(3000)->Arg(10000)->Arg(30000)
+    ->Unit(benchmark::kMillisecond)->Complexity();
+
 void BM_OptimizeCalls(benchmark::State& state) {
     const std::string text = calls(int(state.range(0)));
     for (auto _ : state) benchmark::DoNotOptimize(optimize_text(text, {}));
@@ -177,7 +203,8 @@ int write_blocks(const std::string& dir) {
         const char* name;
         std::string (*make)(int);
     } shapes[] = {{"large_block", large_block},       {"compiled_function", compiled_function},
-                  {"straight_stores", straight_stores}, {"calls", calls},
+                  {"straight_stores", straight_stores}, {"member_and_pointer_stores", member_and_pointer_stores},
+                  {"calls", calls},
                   {"stack_locals", stack_locals},     {"switches", switches}};
     for (const auto& shape : shapes)
         for (int units : {30, 300, 1000}) {

@@ -269,4 +269,25 @@ TEST(Identity, EveryRuleOffKeepsTheTextApartFromTheFixedSteps) {
     EXPECT_EQ(optimize_text(input, options), expected);
 }
 
+// The debug frame records follow the prologue the rules leave: the pushes
+// of a frame whose local the rules take into a register go, and .dentry and
+// the .dcall header after it say what is pushed now (a stack walk reads the
+// return address at SP plus those bytes); a frame that stays keeps them.
+TEST(FrameRecords, FollowThePrologueTheRulesLeave) {
+    auto function = [](const std::string& name, const std::string& body) {
+        return "_" + name + ":\nFL:\n\t.dstart\t\"f.c~" + name + ":2-2\"\n\tpshd\n\tpshd\nOFST:\tset\t2\n" +
+               "\t.dentry\t\"f.c~" + name + ":-2.4\"\n\t.dcall\t\"6,0,_" + name + "\"\n" + body +
+               "\t.dquit\t\"f.c~" + name + ":0\"\n\tnox\n\tleas\t4,s\n\tnof\n\trts\n\t.dendfn\t\"f.c:2-2\"\nFL:\n";
+    };
+    const std::string input = "; a\n; b\n; c\n" +
+                              function("one", "\tldy\t#3\n\temul\n\tstd\tOFST-2,s\n\tldd\tOFST-2,s\n"
+                                              "\tstd\t_g\n\tldd\tOFST-2,s\n") +
+                              function("kept", "\tstd\tOFST-2,s\n\tjsr\t_h\n\tldd\tOFST-2,s\n\taddd\tOFST+0,s\n");
+    const std::string out = optimize_text(input, {});
+    // one lost its pushes, kept did not.
+    EXPECT_EQ(out.find("\tpshd"), out.find("\tpshd", out.find("_kept:"))) << out;
+    EXPECT_NE(out.find("\t.dentry\t\"f.c~one:-2.0\"\n\t.dcall\t\"2,0,_one\""), std::string::npos) << out;
+    EXPECT_NE(out.find("\t.dentry\t\"f.c~kept:-2.4\"\n\t.dcall\t\"6,0,_kept\""), std::string::npos) << out;
+}
+
 }  // namespace

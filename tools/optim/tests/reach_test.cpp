@@ -134,17 +134,24 @@ const RuleCase kRuleCases[] = {
      "\tbrset\t_v,#4,L1\n\tbra\tL2\nL1:\n@40;L2:\n\tnod\n\trts\n",
      "\tbrclr\t_v,#4,L2\n@40;L2:\n\trts\t\n"},
     // A short branch over 120 bytes to a short jump over 120 more to
-    // another: sent on to the last label it is a long branch, which C6 (in
-    // a later group) leaves to the assembler: dbne would not reach.
-    {"B1 a short branch sent on past its reach is long", "B1 C6",
+    // another: sent on to the last label it would be a long branch, two
+    // bytes more while the jumps stay (the code falls into them): it stays.
+    {"B1 a short branch is not sent on past its reach to a jump that stays", "B1 C6",
      "\tldaa\t_v\n\tcmpa\t#1\n\tbne\tL1\n@40;L1:\n\tbra\tL2\n@40;L2:\n\tbra\tL3\n@40;L3:\n\tclra\n\tnod\n\trts\n",
-     "\tldaa\t_v\n\tdeca\t\n\tbne\tL3\n@40;\tbra\tL3\n@40;\tbra\tL3\n@40;L3:\n\tclra\t\n\trts\t\n"},
+     "\tldaa\t_v\n\tdbne\ta,L1\n@40;L1:\n\tbra\tL2\n@40;L2:\n\tbra\tL3\n@40;L3:\n\tclra\t\n\trts\t\n"},
+    // The jump is reached only through the branch: it goes with it, so
+    // the long branch is the shorter code.
+    {"B1 a short branch sent on past its reach to a jump that goes is long", "B1",
+     "\ttsta\n\tbne\tL1\n@40;\tnod\n\trts\nL1:\n\tbra\tL2\n@40;L2:\n\tclra\n\tnod\n\trts\n",
+     "\ttsta\t\n\tbne\tL2\n@40;\trts\t\n\tbra\tL2\n@40;L2:\n\tclra\t\n\trts\t\n"},
     {"B1 a short branch sent on within its reach stays short", "B1 C6",
      "\tldaa\t_v\n\tcmpa\t#1\n\tbne\tL1\n@10;L1:\n\tbra\tL2\n@10;L2:\n\tclra\n\tnod\n\trts\n",
      "\tldaa\t_v\n\tdbne\ta,L2\n@10;\tbra\tL2\n@10;L2:\n\tclra\t\n\trts\t\n"},
-    {"B1 past a branch of another condition, out of reach: long", "B1 C6",
+    // Past a branch of another condition out of reach the branch would be
+    // long, two bytes for a test saved: it stays.
+    {"B1 past a branch of another condition, out of reach: stays", "B1 C6",
      "\tldaa\t_v\n\tcmpa\t#1\n\tbeq\tL1\n@42;L1:\n\tbne\tL2\n@42;L2:\n\tclra\n\tnod\n\trts\n",
-     "\tldaa\t_v\n\tdeca\t\n\tbeq\tLC001\n@42;\tbne\tL2\nLC001:\n@42;L2:\n\tclra\t\n\trts\t\n"},
+     "\tldaa\t_v\n\tcmpa\t#1\n\tbeq\tL1\n@42;L1:\n\tbne\tL2\n@42;L2:\n\tclra\t\n\trts\t\n"},
 };
 
 TEST(Reach, RulesMakeOnlyBranchesThatReach) { check_expanded(kRuleCases); }

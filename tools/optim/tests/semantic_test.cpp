@@ -10,6 +10,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -21,6 +22,8 @@
 #include <vector>
 
 #include "debugger/target/cpu12_sim.h"
+#include "tests/support/scratch_dir.h"
+#include "tests/support/spawn.h"
 #include "tools/optim/tests/fixture.h"
 
 using namespace optim_test;
@@ -85,24 +88,128 @@ std::string gnu_syntax(const std::string& body) {
     return out;
 }
 
-// Assembles `text` and links it where it runs, at `origin` (the assembler
-// makes an absolute jump of a branch that does not reach); the code bytes,
-// or nothing when the assembler fails.
-std::vector<uint8_t> assemble(const std::string& text, const std::string& name, uint16_t origin = kCode) {
-    const fs::path dir = fs::temp_directory_path() / ("vom12_semantic_" + std::to_string(::getpid()));
-    fs::create_directories(dir);
+// The bytes of section `name` of a 32-bit big-endian ELF image, or nothing.
+std::vector<uint8_t> elf_section(const std::string& elf, const std::string& name) {
+    auto at = [&](size_t offset, int bytes) -> uint32_t {
+        uint32_t v = 0;
+        for (int i = 0; i < bytes; ++i) v = v << 8 | (offset + i < elf.size() ? uint8_t(elf[offset + i]) : 0);
+        return v;
+    };
+    if (elf.size() < 52 || elf[4] != 1 || elf[5] != 2) return {};
+    const uint32_t shoff = at(0x20, 4), shentsize = at(0x2E, 2), shnum = at(0x30, 2), shstrndx = at(0x32, 2);
+    const uint32_t names = at(shoff + shstrndx * shentsize + 16, 4);
+    for (uint32_t i = 0; i < shnum; ++i) {
+        const size_t header = shoff + i * shentsize;
+        const size_t name_at = names + at(header, 4);
+        if (name_at >= elf.size()) continue;
+        const char* section = elf.data() + name_at;
+        if (std::string_view(section, strnlen(section, elf.size() - name_at)) != name) continue;
+        const uint32_t offset = at(header + 16, 4), size = at(header + 20, 4);
+        if (offset > elf.size() || size > elf.size() - offset) return {};
+        return std::vector<uint8_t>(elf.begin() + offset, elf.begin() + offset + size);
+    }
+    return {};
+}
+
+// `text` with `suffix` added to every name it defines (labels and
+// assignments) wherever it stands, and its code in the section ".text"
+// followed by `suffix`: texts made so assemble side by side.
+std::string with_suffix(const std::string& text, const std::string& suffix) {
+    auto starts_name = [](char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_' || c == '.'; };
+    auto in_name = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.'; };
+    std::set<std::string, std::less<>> defined;
+    for (size_t at = 0; at < text.size();) {
+        size_t end = at;
+        while (end < text.size() && in_name(text[end])) ++end;
+        size_t mark = end;
+        while (mark < text.size() && (text[mark] == ' ' || text[mark] == '\t')) ++mark;
+        if (starts_name(text[at]) && mark < text.size() && (text[mark] == ':' || text[mark] == '='))
+            defined.insert(text.substr(at, end - at));
+        const size_t next = text.find('\n', at);
+        at = next == std::string::npos ? text.size() : next + 1;
+    }
+    std::string out;
+    for (size_t i = 0; i < text.size();) {
+        if (text.compare(i, 7, "\t.text\n") == 0 && (i == 0 || text[i - 1] == '\n')) {
+            out += "\t.section\t.text" + suffix + ",\"ax\"\n";
+            i += 7;
+            continue;
+        }
+        if (!starts_name(text[i])) {
+            // The tail of a number ("0x1F", "$1F") is no name.
+            const bool number = std::isdigit(static_cast<unsigned char>(text[i])) || text[i] == '$';
+            do out += text[i++];
+            while (number && i < text.size() && in_name(text[i]));
+            continue;
+        }
+        size_t end = i;
+        while (end < text.size() && in_name(text[end])) ++end;
+        const std::string_view word(text.data() + i, end - i);
+        out += word;
+        if (defined.count(word)) out += suffix;
+        i = end;
+    }
+    return out;
+}
+
+// Assembles each of `texts` (code in ".text") and links it where it runs, at
+// `origin` (the assembler makes an absolute jump of a branch that does not
+// reach); the code bytes of each, or nothing for a text that does not
+// assemble. The texts go through one run of the assembler and the linker,
+// renamed apart and their sections over one another; those the assembler
+// refuses are left out of the next try.
+std::vector<std::vector<uint8_t>> assemble_each(const std::vector<std::string>& texts, const std::string& name,
+                                                uint16_t origin) {
+    const fs::path dir = test_support::process_scratch_directory("vom12-semantic");
     const fs::path src = dir / (name + ".s"), obj = dir / (name + ".o"), elf = dir / (name + ".elf"),
-                   bin = dir / (name + ".bin"), script = dir / (name + ".ld");
-    std::ofstream(src) << text;
-    std::ofstream(script) << "SECTIONS { .text " << origin << " : { *(.text) } }\n";
-    const std::string err = " 2>" + (dir / (name + ".err")).string();
-    const std::string cmd = "m68hc11-as -mm9s12x -o " + obj.string() + " " + src.string() + err +
-                            " && m68hc11-ld -m m68hc12elf -T " + script.string() + " -o " + elf.string() + " " +
-                            obj.string() + err + " && m68hc11-objcopy -O binary -j .text " + elf.string() + " " +
-                            bin.string();
-    if (std::system(cmd.c_str()) != 0) return {};
-    std::ifstream in(bin, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+                   script = dir / (name + ".ld"), err = dir / (name + ".err");
+    auto suffix = [&](size_t i) { return texts.size() == 1 ? std::string() : "__v" + std::to_string(i); };
+    std::vector<std::string> renamed;
+    for (size_t i = 0; i < texts.size(); ++i) renamed.push_back(with_suffix(texts[i], suffix(i)));
+    std::vector<std::vector<uint8_t>> codes(texts.size());
+    std::vector<bool> refused(texts.size());
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        std::ofstream source(src), linking(script);
+        // The first line of each text in the source, for the assembler's messages.
+        std::vector<std::pair<long, size_t>> starts;
+        long line = 1;
+        linking << "SECTIONS { OVERLAY " << origin << " : {";
+        for (size_t i = 0; i < texts.size(); ++i) {
+            if (refused[i] || texts[i].empty()) continue;
+            starts.push_back({line, i});
+            line += std::count(renamed[i].begin(), renamed[i].end(), '\n');
+            source << renamed[i];
+            linking << " .text" << suffix(i) << " { *(.text" << suffix(i) << ") }";
+        }
+        linking << " } }\n";
+        source.close();
+        linking.close();
+        if (starts.empty()) return codes;
+        if (test_support::run({"m68hc11-as", "-mm9s12x", "-o", obj, src}, err, err) != 0) {
+            static const std::regex where(":(\\d+): Error:");
+            const std::string messages = test_support::read_file(err);
+            bool found = false;
+            for (auto it = std::sregex_iterator(messages.begin(), messages.end(), where); it != std::sregex_iterator();
+                 ++it) {
+                const long at = std::stol((*it)[1]);
+                auto text = std::upper_bound(starts.begin(), starts.end(), std::make_pair(at, ~size_t(0)));
+                if (text == starts.begin()) continue;
+                refused[std::prev(text)->second] = true;
+                found = true;
+            }
+            if (!found || texts.size() == 1) break;
+            continue;
+        }
+        if (test_support::run({"m68hc11-ld", "-m", "m68hc12elf", "-T", script, "-o", elf, obj}, err, err) != 0) break;
+        const std::string image = test_support::read_file(elf);
+        for (size_t i = 0; i < texts.size(); ++i)
+            if (!refused[i] && !texts[i].empty()) codes[i] = elf_section(image, ".text" + suffix(i));
+        return codes;
+    }
+    // Taken one by one where the assembler's messages did not tell.
+    if (texts.size() > 1)
+        for (size_t i = 0; i < texts.size(); ++i) codes[i] = assemble_each({texts[i]}, name, origin).front();
+    return codes;
 }
 
 struct Outcome {
@@ -403,8 +510,8 @@ Cpu12Registers start_state(RamBus& start, std::mt19937& random, bool small_argum
 // Runs `before` and `after` from `trials` random states; an empty string
 // when they agree, otherwise a description of the first difference.
 std::string compare_runs(const Block& block, const std::string& before, const std::string& after,
-                         const std::vector<uint8_t>& code_before, int trials, std::mt19937& random) {
-    const std::vector<uint8_t> code_after = assemble(gnu_syntax(after), "after");
+                         const std::vector<uint8_t>& code_before, const std::vector<uint8_t>& code_after, int trials,
+                         std::mt19937& random) {
     if (code_after.empty()) return "the optimised block does not assemble:\n" + after;
     const std::string_view body = block.body;
     const bool dead_at_return = body.find("\tnod\n") != std::string_view::npos;
@@ -431,16 +538,22 @@ std::string optimize_all(const char* body) {
 TEST(Semantics, BlocksAgreeBeforeAndAfterOptimisation) {
     if (!have_assembler()) GTEST_SKIP() << "m68hc11-as not found";
     std::mt19937 random(12345);
+    std::vector<std::string> versions, texts;
     for (const Block& block : kBlocks) {
-        SCOPED_TRACE(block.name);
-        const std::string before = optimize_body(block.body, "");
-        const std::string after = optimize_all(block.body);
+        versions.push_back(optimize_body(block.body, ""));
+        versions.push_back(optimize_all(block.body));
         if (!block.guard) {
-            EXPECT_NE(before, after) << "no rule changed the block";
+            EXPECT_NE(versions[versions.size() - 2], versions.back()) << block.name << ": no rule changed the block";
         }
-        const std::vector<uint8_t> code_before = assemble(gnu_syntax(before), "before");
-        ASSERT_FALSE(code_before.empty()) << gnu_syntax(before);
-        EXPECT_EQ(compare_runs(block, before, after, code_before, 200, random), "");
+    }
+    for (const std::string& v : versions) texts.push_back(gnu_syntax(v));
+    const std::vector<std::vector<uint8_t>> codes = assemble_each(texts, "blocks", kCode);
+    for (size_t i = 0; i < std::size(kBlocks); ++i) {
+        SCOPED_TRACE(kBlocks[i].name);
+        ASSERT_FALSE(codes[2 * i].empty()) << texts[2 * i];
+        EXPECT_EQ(compare_runs(kBlocks[i], versions[2 * i], versions[2 * i + 1], codes[2 * i], codes[2 * i + 1], 200,
+                               random),
+                  "");
     }
 }
 
@@ -450,21 +563,39 @@ TEST(Semantics, EachRuleAloneKeepsEveryBlock) {
     if (!have_assembler()) GTEST_SKIP() << "m68hc11-as not found";
     std::mt19937 random(54321);
     std::set<std::string> changed_some_block;
+    // Each block before, then after each rule that changes it.
+    struct Version {
+        const Block* block;
+        const char* rule;  // null: the block before
+        std::string text;
+    };
+    std::vector<Version> versions;
+    std::vector<std::string> texts;
     for (const Block& block : kBlocks) {
-        SCOPED_TRACE(block.name);
         const std::string before = optimize_body(block.body, "");
-        const std::vector<uint8_t> code_before = assemble(gnu_syntax(before), "before");
-        ASSERT_FALSE(code_before.empty());
+        versions.push_back({&block, nullptr, before});
         for (const RuleEntry& rule : rule_index()) {
             if (!rule.fn) continue;
-            SCOPED_TRACE(rule.id);
             // I0 runs once some group is on: L1 asks for one at a load after a label.
             const std::string keep = std::string(rule.id) == "I0" ? "I0 L1" : std::string(rule.id, 2);
-            const std::string after = optimize_body(block.body, keep);
+            std::string after = optimize_body(block.body, keep);
             if (after == before) continue;
             changed_some_block.insert(rule.id);
-            EXPECT_EQ(compare_runs(block, before, after, code_before, 40, random), "");
+            versions.push_back({&block, rule.id, std::move(after)});
         }
+    }
+    for (const Version& v : versions) texts.push_back(gnu_syntax(v.text));
+    const std::vector<std::vector<uint8_t>> codes = assemble_each(texts, "rules", kCode);
+    for (size_t i = 0, before = 0; i < versions.size(); ++i) {
+        const Version& v = versions[i];
+        SCOPED_TRACE(v.block->name);
+        if (!v.rule) {
+            before = i;
+            ASSERT_FALSE(codes[i].empty());
+            continue;
+        }
+        SCOPED_TRACE(v.rule);
+        EXPECT_EQ(compare_runs(*v.block, versions[before].text, v.text, codes[before], codes[i], 40, random), "");
     }
     // Every rule built in has a block that it changes, so none goes untried.
     // D4 changes nothing; qtrp, tstc and tstv (C3, F1) are pseudo-instructions
@@ -618,22 +749,40 @@ TEST(Semantics, GeneratedFunctionsAgreeBeforeAndAfterOptimisation) {
                                     : 2468u;
     if (more) std::printf("generated: %d blocks from seed %u (VOM12_SEED=%u repeats them)\n", rounds, seed, seed);
     std::mt19937 random(seed);
-    int changed = 0;
+    constexpr int kTrials = 40;
+    // The blocks first, each with the generator as its trials will find it;
+    // the trials' draws are made here too, so that the next block comes from
+    // where it would come after them.
+    struct Generated {
+        GeneratedBlock g;
+        std::string before, after;
+        std::mt19937 trials;
+    };
+    std::vector<Generated> blocks;
+    std::vector<std::string> texts;
     for (int round = 0; round < rounds; ++round) {
-        const GeneratedBlock g = generate_block(random);
-        SCOPED_TRACE(g.body);
-        const std::string before = optimize_body(g.body, "");
-        const std::string after = optimize_all(g.body.c_str());
+        GeneratedBlock g = generate_block(random);
+        std::string before = optimize_body(g.body, "");
+        std::string after = optimize_all(g.body.c_str());
         if (before == after) continue;
-        ++changed;
-        const std::vector<uint8_t> code_before = assemble(gnu_syntax(before), "generated_before");
-        ASSERT_FALSE(code_before.empty()) << gnu_syntax(before);
-        const std::vector<uint8_t> code_after = assemble(gnu_syntax(after), "generated_after");
-        ASSERT_FALSE(code_after.empty()) << gnu_syntax(after);
-        EXPECT_EQ(compare_generated(g, code_before, code_after, 40, random), "") << "after:\n" << after;
+        texts.push_back(gnu_syntax(before));
+        texts.push_back(gnu_syntax(after));
+        blocks.push_back({std::move(g), std::move(before), std::move(after), random});
+        for (int trial = 0; trial < kTrials; ++trial) {
+            RamBus scratch;
+            start_state(scratch, random, true);
+        }
+    }
+    const std::vector<std::vector<uint8_t>> codes = assemble_each(texts, "generated", kCode);
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        Generated& b = blocks[i];
+        SCOPED_TRACE(b.g.body);
+        ASSERT_FALSE(codes[2 * i].empty()) << texts[2 * i];
+        ASSERT_FALSE(codes[2 * i + 1].empty()) << texts[2 * i + 1];
+        EXPECT_EQ(compare_generated(b.g, codes[2 * i], codes[2 * i + 1], kTrials, b.trials), "") << "after:\n" << b.after;
         if (HasFailure()) break;
     }
-    EXPECT_GT(changed, rounds * 5 / 6);
+    EXPECT_GT(int(blocks.size()), rounds * 5 / 6);
 }
 
 // ---------------------------------------------------------------------------
@@ -752,7 +901,7 @@ std::string stub_text(const std::string& name, uint32_t regs, bool pointer_y) {
 
 // The optimiser's output as GNU assembler text with addresses for the data
 // names and stubs for the called names; empty when a line cannot be taken.
-std::string corpus_gnu_syntax(const std::string& body, const CorpusBlock& block) {
+std::string corpus_gnu_syntax(const std::string& body) {
     static const std::regex stack(R"(,(-|\+)?s(\+|-)?(\s|$|,|\]))");
     static const std::regex ofst(R"(^OFST:\s+set\s+(-?\d+)\s*$)");
     static const std::regex name(R"([A-Za-z_.][A-Za-z0-9_.]*)");
@@ -818,7 +967,6 @@ std::string corpus_gnu_syntax(const std::string& body, const CorpusBlock& block)
         (void)changes;
         out += stub_text(s, regs, tag == std::string::npos && (regs & kY));
     }
-    (void)block;
     return out;
 }
 
@@ -947,12 +1095,16 @@ std::string compare_corpus_runs(const CorpusBlock& block, const std::vector<uint
     return "";
 }
 
-TEST(Semantics, ParserCorpusBlocksAgree) {
+// The corpus is checked in shards that run as separate tests, side by side.
+constexpr int kCorpusShards = 2;
+
+class CorpusSemantics : public ::testing::TestWithParam<int> {};
+
+TEST_P(CorpusSemantics, ParserCorpusBlocksAgree) {
     if (!have_assembler()) GTEST_SKIP() << "m68hc11-as not found";
     const fs::path bin = VT_BIN_DIR, source = VT_SOURCE_DIR;
     if (!fs::exists(bin / "vpm12") || !fs::exists(bin / "vgm12")) GTEST_SKIP() << "parser or code generator not built";
-    const fs::path dir = fs::temp_directory_path() / ("vom12_corpus_" + std::to_string(::getpid()));
-    fs::create_directories(dir);
+    const fs::path dir = test_support::process_scratch_directory("vom12-semantic");
     std::vector<fs::path> files;
     // The parser's corpus and the programs of the end-to-end suite.
     for (const char* sub : {"tools/parser/tests/corpus/programs", "tools/parser/tests/corpus/differential",
@@ -963,50 +1115,76 @@ TEST(Semantics, ParserCorpusBlocksAgree) {
     std::sort(files.begin(), files.end());
     // VOM12_CORPUS=name runs only the files whose name holds it, with more trials.
     const char* only = std::getenv("VOM12_CORPUS");
+    if (only && GetParam() != 0) GTEST_SKIP() << "the first shard runs the chosen files";
     if (only)
         std::erase_if(files, [&](const fs::path& f) { return f.filename().string().find(only) == std::string::npos; });
     const int trials = only ? 400 : 20;
-    int compiled = 0, blocks = 0, blocks_run = 0, changed = 0, valid = 0;
+    // The changed blocks of every file of the shard, before and after.
+    struct Unit {
+        std::string where;
+        std::mt19937 random;
+        std::vector<std::pair<CorpusBlock, std::array<std::string, 2>>> changed;
+    };
+    std::vector<Unit> units;
+    int compiled = 0, blocks = 0, blocks_run = 0, changed = 0, valid = 0, index = 0;
     for (const char* type : {"2", "3"})
     for (const fs::path& file : files) {
-        SCOPED_TRACE(file.filename().string() + " type " + type);
+        if (!only && index++ % kCorpusShards != GetParam()) continue;
         // Each file's trials come from its own name: a program added to
         // the corpus leaves the trials of the others as they were.
         uint32_t seed = 777;
         for (const char ch : file.filename().string() + type) seed = seed * 31 + uint8_t(ch);
-        std::mt19937 random(seed);
         const fs::path ir = dir / "unit.i", s = dir / "unit.s";
-        const std::string cmd = (bin / "vpm12").string() + " -o " + ir.string() + " -i " +
-                                (source / "runtime/include").string() + " " + file.string() + " >/dev/null 2>&1 && " +
-                                (bin / "vgm12").string() + " -o " + s.string() + " -t" + type + " " + ir.string() +
-                                " >/dev/null 2>&1";
-        if (std::system(cmd.c_str()) != 0) continue;
+        const fs::path log = dir / "unit.log";
+        if (test_support::run({bin / "vpm12", "-o", ir, "-i", source / "runtime/include", file}, log, log) != 0 ||
+            test_support::run({bin / "vgm12", "-o", s, std::string("-t") + type, ir}, log, log) != 0)
+            continue;
         ++compiled;
+        Unit unit{file.filename().string() + " type " + type, std::mt19937(seed), {}};
         std::ifstream in(s);
         const std::string text((std::istreambuf_iterator<char>(in)), {});
         for (const CorpusBlock& block : split_blocks(text)) {
-            SCOPED_TRACE(block.name);
             ++blocks;
-            const std::string before = optimize_body(block.body, "");
-            const std::string after = optimize_all(block.body.c_str());
+            std::string before = optimize_body(block.body, "");
+            std::string after = optimize_all(block.body.c_str());
             if (before == after) continue;
             ++changed;
-            const std::string gnu_before = corpus_gnu_syntax(before, block);
+            unit.changed.push_back({block, {std::move(before), std::move(after)}});
+        }
+        units.push_back(std::move(unit));
+    }
+    // All of them in one run of the assembler and the linker; where one does
+    // not assemble, each on its own.
+    std::vector<std::string> texts;
+    for (const Unit& unit : units)
+        for (const auto& [block, versions] : unit.changed)
+            for (const std::string& version : versions) texts.push_back(corpus_gnu_syntax(version));
+    const std::vector<std::vector<uint8_t>> codes = assemble_each(texts, "corpus", kCorpusCode);
+    size_t next = 0;
+    for (Unit& unit : units) {
+        SCOPED_TRACE(unit.where);
+        for (const auto& [block, versions] : unit.changed) {
+            SCOPED_TRACE(block.name);
+            const size_t at = next;
+            next += 2;
+            const std::string gnu_before = corpus_gnu_syntax(versions[0]);
             if (gnu_before.empty()) continue;
-            const std::vector<uint8_t> code_before = assemble(gnu_before, "corpus_before", kCorpusCode);
+            const std::vector<uint8_t>& code_before = codes[at];
             if (code_before.empty()) continue;
-            const std::string gnu_after = corpus_gnu_syntax(after, block);
-            ASSERT_FALSE(gnu_after.empty()) << after;
-            const std::vector<uint8_t> code_after = assemble(gnu_after, "corpus_after", kCorpusCode);
+            const std::string gnu_after = corpus_gnu_syntax(versions[1]);
+            ASSERT_FALSE(gnu_after.empty()) << versions[1];
+            const std::vector<uint8_t>& code_after = codes[at + 1];
             ASSERT_FALSE(code_after.empty()) << gnu_after;
             ++blocks_run;
-            EXPECT_EQ(compare_corpus_runs(block, code_before, code_after, trials, random, valid), "")
-                << "before:\n" << before << "after:\n" << after;
+            EXPECT_EQ(compare_corpus_runs(block, code_before, code_after, trials, unit.random, valid), "")
+                << "before:\n" << versions[0] << "after:\n" << versions[1];
         }
     }
     std::printf("corpus: %d files compiled, %d blocks, %d changed, %d run, %d valid trials\n", compiled, blocks,
                 changed, blocks_run, valid);
     EXPECT_GT(blocks_run, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Shard, CorpusSemantics, ::testing::Range(0, kCorpusShards));
 
 }  // namespace

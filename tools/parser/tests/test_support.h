@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tests/support/scratch_dir.h"
+#include "tests/support/spawn.h"
 #include "tools/common/options.h"
 #include "tools/parser/diagnostics.h"
 #include "tools/parser/parser_main.h"
@@ -51,13 +52,13 @@ inline std::string quote(const std::string& s) {
 // Runs vpm12 in `dir` with `args` (and `env`, a prefix of NAME=value words).
 inline RunResult run_vpm12(const ScratchDir& dir, const std::vector<std::string>& args,
                            const std::string& env = "") {
-    std::string cmd = "cd " + quote(dir.path().string()) + " && env " + env + " " +
-                      quote(std::string(VT_BIN_DIR) + "/vpm12");
-    for (const std::string& a : args) cmd += " " + quote(a);
-    cmd += " >.stdout 2>.stderr";
-    int raw = std::system(cmd.c_str());
+    std::vector<std::string> argv = {std::string(VT_BIN_DIR) + "/vpm12"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<std::string> changes;
+    std::istringstream variables(env);
+    for (std::string word; variables >> word;) changes.push_back(word);
     RunResult r;
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    r.status = test_support::run(argv, ".stdout", ".stderr", dir.path().string(), changes);
     r.out = dir.read(".stdout");
     r.err = dir.read(".stderr");
     std::filesystem::remove(dir.path() / ".stdout");

@@ -1,3 +1,3 @@
-* The settings of a fresh install: an A4, whose breakpoint module is
-* missing, and a reset on connection.
+* An A4 (no longer the chip of a fresh install), whose breakpoint module
+* is missing, and a reset on connection.
 regs

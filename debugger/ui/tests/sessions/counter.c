@@ -1,5 +1,10 @@
 /* The program of the debugger sessions. */
+struct point {
+    int x, y;
+};
+
 int counter;
+struct point origin;
 
 int twice(int n)
 {

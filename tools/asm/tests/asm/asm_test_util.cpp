@@ -9,6 +9,7 @@
 #include <sstream>
 #include <unistd.h>
 
+#include "tests/support/spawn.h"
 #include "tools/asm/object_reader.h"
 
 namespace {
@@ -48,15 +49,18 @@ AsmResult run_vam12(const SourceFiles& files, const std::string& args, const std
         std::filesystem::remove_all(dir, ec);
     });
     for (const auto& [name, text] : files) {
-        std::string path = result.dir + "/" + name;
-        size_t slash = path.rfind('/');
-        std::system(("mkdir -p '" + path.substr(0, slash) + "'").c_str());
+        const std::filesystem::path path = result.dir + "/" + name;
+        std::error_code ec;
+        std::filesystem::create_directories(path.parent_path(), ec);
         std::ofstream(path, std::ios::binary) << text;
     }
-    std::string command = "cd '" + result.dir + "' && env -u VTLIB VTASM_FIXED_DATE='" + kFixedDate +
-"' " + env + " " + VT_BIN_DIR + "/vam12 " + args + " >stdout.txt 2>stderr.txt";
-    int raw = std::system(command.c_str());
-    result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    std::vector<std::string> argv = {std::string(VT_BIN_DIR) + "/vam12"};
+    std::istringstream words(args);
+    for (std::string word; words >> word;) argv.push_back(word);
+    std::vector<std::string> changes = {"VTLIB", std::string("VTASM_FIXED_DATE=") + kFixedDate};
+    std::istringstream variables(env);
+    for (std::string word; variables >> word;) changes.push_back(word);
+    result.status = test_support::run(argv, "stdout.txt", "stderr.txt", result.dir, changes);
     result.out = result.read("stdout.txt");
     result.err = result.read("stderr.txt");
     return result;
@@ -84,8 +88,8 @@ const SymbolRecord* symbol_named(const ObjectFile& file, const std::string& name
 }
 
 std::string inspect(const AsmResult& run, const std::string& name) {
-    std::string command = "cd '" + run.dir + "' && " + VT_BIN_DIR + "/vinsp -h -d -r -s -x " + name + " >vinsp.txt 2>&1";
-    std::system(command.c_str());
+    test_support::run({std::string(VT_BIN_DIR) + "/vinsp", "-h", "-d", "-r", "-s", "-x", name}, "vinsp.txt",
+                      "vinsp.txt", run.dir);
     return run.read("vinsp.txt");
 }
 

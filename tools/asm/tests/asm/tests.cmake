@@ -1,6 +1,6 @@
 # Tests of the assembler vam12: end-to-end runs of the program on small
 # sources, checked through the object reader, listings, messages and vinsp.
-vt_add_gtest(vtasm_tests
+vt_add_gtest(vtasm_tests SANITIZE
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/asm_test_util.cpp
     ${CMAKE_CURRENT_LIST_DIR}/asm_tables_test.cpp

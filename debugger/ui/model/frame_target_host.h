@@ -1,0 +1,22 @@
+// The target layer's host as the frame implements it: its Yes/No questions
+// are the frame's (Yes and No, the answer goes back to the layer), its
+// boxes, menu checks and tool-bar texts go to the frame's models, and a
+// connection reopens the target views that [LayOut] names.
+#pragma once
+
+#include "debugger/target/target_host.h"
+
+class KivTargetHost : public TargetHost {
+public:
+    bool AskYesNo(std::string_view text) override;
+    void ShowInfoBox(std::string_view text) override;
+    void ShowWarningBox(std::string_view text) override;
+    void OpenCommandWindow() override;
+    void RestoreTargetViews() override;
+    void CheckMenuItem(int id, bool checked) override;
+    void SetToolbarInfo(std::string_view text) override;
+    void CheckToolbarButton(int id, bool pressed) override;
+};
+
+// Makes the frame's host the target layer's, or puts the default back.
+void InstallFrameTargetHost(bool install);
