@@ -40,6 +40,29 @@ const RoutineFileSpec pflash = {"pflash.sr", 0x200, 'U', "INVALID RAM ADDRESS or
 const RoutineFileSpec pe2prom = {"pe2prom.sr", 0x200, 'U', "INVALID RAM ADDRESS OR .SR FILE OUTDATED ",
                                  "PE2PROM.SR: ", true, false, false};
 
+// What the chip holds after a good flash area, for the next area of the
+// same run (the load path's further writes of a block, the dialog's further
+// records: load 0, the routine loaded before): FCNFG and FPROT as written
+// for that block, and PPAGE put back to a page that is known when an area
+// in the program window read it. Nothing but the routine ran since, and it
+// changes neither; loading a routine, an erase or a failure forgets it.
+struct OpenArea {
+    bool valid = false;
+    int block = 0;
+    uint8_t protection = 0;
+    bool ppageKnown = false;
+    uint8_t ppage = 0;
+};
+OpenArea open_area;
+
+void forget_open_area() { open_area = OpenArea{}; }
+
+bool in_program_window(uint32_t paged)
+{
+    const uint16_t cpu = CpuOf(paged);
+    return cpu >= 0x8000 && cpu <= 0xBFFF;
+}
+
 std::string page_text(const char* format, unsigned page)
 {
     char text[96];
@@ -55,9 +78,12 @@ int load_eeprom_routine()
     return 1;
 }
 
-int erase_flash_block(const Hcs12FlashLayout& layout, uint8_t page, uint8_t protection)
+// `load`: the routine is loaded first; a further block of the same list
+// runs the routine the block before loaded (nothing else ran since).
+int erase_flash_block(const Hcs12FlashLayout& layout, uint8_t page, uint8_t protection, bool load = true)
 {
-    if (!Hcs12LoadFlashRoutine()) {
+    forget_open_area();
+    if (load && !Hcs12LoadFlashRoutine()) {
         ReportTargetError({"Can't Load Flash Programs in RAM "});
         return 0;
     }
@@ -103,9 +129,11 @@ int erase_eeprom_all()
 }
 
 // Pieces of 512 bytes: REGBASE, CPU address and word count at + 0x200, the
-// bytes at + 0x206, the result in A. `before` runs before each piece.
+// bytes at + 0x206, the result in A (for flash, told in the parameter
+// block when the routine does). `before` runs before each piece.
 template <typename Before>
-int program_pieces(const AlignedArea& area, uint32_t areaStart, const char* timeout, const char* error, Before before)
+int program_pieces(const AlignedArea& area, uint32_t areaStart, bool flash, const char* timeout, const char* error,
+                   Before before)
 {
     for (const FlashPiece& p : CutIntoPieces(area.address, area.data.size(), PIECE, false)) {
         before();
@@ -123,7 +151,7 @@ int program_pieces(const AlignedArea& area, uint32_t areaStart, const char* time
         RoutineWrite(BLOCK, block);
         if (!RunRamRoutine({0x000, false, 5, timeout}))
             return 0;
-        if (RoutineResultA() != 0) {
+        if ((flash ? RoutineProgramResult(BLOCK + 4, words[2], 0x000) : RoutineResultA()) != 0) {
             ReportTargetError({error, "in area ", page_text("0x%x", areaStart)});
             return 0;
         }
@@ -139,7 +167,7 @@ int program_eeprom_area(std::span<const uint8_t> data, uint32_t address, int loa
     }
     const AlignedArea area = AlignToWords(data, address, false);
     RegisterWrite(EPROT, 0x88);
-    return program_pieces(area, address, "Time Out on EEPROM Programming. Aborting ... ",
+    return program_pieces(area, address, false, "Time Out on EEPROM Programming. Aborting ... ",
                           " Error While Programming EEPROM ", [] {});
 }
 
@@ -284,6 +312,7 @@ std::vector<std::string> Hcs12ProtectionList(const Hcs12FlashLayout& layout, int
 
 int Hcs12LoadFlashRoutine()
 {
+    forget_open_area();
     if (!LoadRamRoutine(pflash))
         return 0;
     RegisterWrite(FCLKDIV, Hcs12ClockDivider());
@@ -298,13 +327,15 @@ int Hcs12EraseFlashBlocks(const Hcs12FlashLayout& layout, std::span<const bool> 
     int order[4] = {0, 1, 2, 3};
     if (&layout == &E256)
         order[0] = 1, order[1] = 0;
+    bool load = true;
     for (int i = 0; i < layout.blocks; ++i) {
         const int block = order[i];
         if (static_cast<size_t>(block) >= boxes.size() || !boxes[static_cast<size_t>(block)])
             continue;
         const uint8_t prot = static_cast<size_t>(block) < protection.size() ? protection[static_cast<size_t>(block)] : OPEN;
-        if (!erase_flash_block(layout, layout.erasePage[static_cast<size_t>(block)], prot))
+        if (!erase_flash_block(layout, layout.erasePage[static_cast<size_t>(block)], prot, load))
             return 0;
+        load = false;
     }
     return 1;
 }
@@ -317,22 +348,45 @@ int Hcs12ProgramFlashArea(const Hcs12FlashLayout& layout, std::span<const uint8_
         return 0;
     }
     const AlignedArea area = AlignToWords(data, address, true);
-    const uint8_t old = ReadPpageRegister();
     const int block = Hcs12BlockOfAddress(layout, area.address);
+    const uint8_t prot =
+        static_cast<size_t>(block) < protection.size() ? protection[static_cast<size_t>(block)] : OPEN;
     const bool blocks = layout.blockMask != 0;
-    if (blocks)
+    const bool going_on = !load && open_area.valid && open_area.block == block && open_area.protection == prot;
+    // PPAGE places only the program window: an area outside it (the fixed
+    // pages at 0x4000 and 0xC000) leaves it alone.
+    const bool window = in_program_window(area.address);
+    // The page to put back: known from the area before, else read.
+    bool ppage_known = going_on && open_area.ppageKnown;
+    uint8_t ppage = open_area.ppage;
+    if (window && !ppage_known) {
+        ppage = ReadPpageRegister();
+        ppage_known = true;
+    }
+    forget_open_area();
+    // FCNFG before each piece, unless the run before was the kit's routine
+    // (it told its result in RAM), which leaves the block selected.
+    auto select_block = [&] {
+        if (blocks && !RoutineReportedInRam())
+            RegisterWrite(FCNFG, static_cast<uint8_t>(block));
+    };
+    if (blocks && !going_on)
         RegisterWrite(FCNFG, static_cast<uint8_t>(block));
-    WritePpageRegister(PageOf(area.address));
-    RegisterWrite(FPROT, static_cast<size_t>(block) < protection.size() ? protection[static_cast<size_t>(block)] : OPEN);
-    // FCNFG again before each piece but the first, written just above.
+    if (window)
+        WritePpageRegister(PageOf(area.address));
+    if (!going_on)
+        RegisterWrite(FPROT, prot);
     bool first = true;
-    const int result = program_pieces(area, address, "Time Out on Flash Programming. Aborting ... ",
+    const int result = program_pieces(area, address, true, "Time Out on Flash Programming. Aborting ... ",
                                       " Error While Programming Flash ", [&] {
-                                          if (blocks && !first)
-                                              RegisterWrite(FCNFG, static_cast<uint8_t>(block));
+                                          if (!first || going_on)
+                                              select_block();
                                           first = false;
                                       });
-    WritePpageRegister(old);
+    if (window)
+        WritePpageRegister(ppage);
+    if (result)
+        open_area = OpenArea{true, block, prot, ppage_known, ppage};
     return result;
 }
 

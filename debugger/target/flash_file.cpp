@@ -201,6 +201,7 @@ int ProgramSRecordFile(const std::string& path, const FlashFileChoices& choices,
             progress(characters, programmed);
     }
     family->end();
+    SettleRoutineRegisters();
     Frame().CursorStd();
     return result;
 }

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <vector>
 
@@ -21,6 +22,38 @@ namespace {
 
 std::string routine_directory;
 bool routine_directory_set = false;
+
+// The routine in RAM as its file gave it (offsets from RAMFORPROG), and the
+// CPU address where its last run stopped, while the registers show it.
+std::vector<std::pair<uint32_t, std::vector<uint8_t>>> loaded_runs;
+std::optional<uint16_t> stopped_at;
+// A program run's result came from RAM: of the CPU registers in the cache
+// only the PC and A are the target's.
+bool registers_unsettled = false;
+
+std::optional<uint8_t> routine_byte(uint32_t offset)
+{
+    for (const auto& [start, bytes] : loaded_runs)
+        if (offset >= start && offset - start < bytes.size())
+            return bytes[offset - start];
+    return std::nullopt;
+}
+
+// The loaded routine holds a branch (BRA or LBRA) at `pc` to `target`.
+bool branches_to(uint16_t pc, uint16_t target)
+{
+    const uint32_t at = static_cast<uint16_t>(pc - Options().ramForProgramming);
+    auto byte = [&](uint32_t i) { return routine_byte(at + i); };
+    const auto op = byte(0), second = byte(1);
+    if (!op || !second)
+        return false;
+    if (*op == 0x20)
+        return static_cast<uint16_t>(pc + 2 + static_cast<int8_t>(*second)) == target;
+    const auto high = byte(2), low = byte(3);
+    if (*op == 0x18 && *second == 0x20 && high && low)
+        return static_cast<uint16_t>(pc + 4 + static_cast<int16_t>(*high << 8 | *low)) == target;
+    return false;
+}
 
 uint16_t ram(uint16_t offset) { return static_cast<uint16_t>(Options().ramForProgramming + offset); }
 
@@ -73,19 +106,24 @@ int LoadRamRoutine(const RoutineFileSpec& file)
         else
             WriteTargetBlockDirect(bytes, at);
     };
+    loaded_runs.clear();
+    stopped_at.reset();
     std::vector<uint8_t> run;
     uint32_t run_offset = 0;
     for (const RoutineRecord& r : read.records) {
         if (!run.empty() && r.offset != run_offset + run.size()) {
             write(run_offset, run);
+            loaded_runs.emplace_back(run_offset, std::move(run));
             run.clear();
         }
         if (run.empty())
             run_offset = r.offset;
         run.insert(run.end(), r.data.begin(), r.data.end());
     }
-    if (!run.empty())
+    if (!run.empty()) {
         write(run_offset, run);
+        loaded_runs.emplace_back(run_offset, std::move(run));
+    }
     uint8_t marker[2] = {0xFF, 0xFF};
     if (!ReadTargetMemory(marker, ram(file.markerOffset)) || marker[0] != 0x00 ||
         marker[1] != static_cast<uint8_t>(file.markerLetter)) {
@@ -97,10 +135,16 @@ int LoadRamRoutine(const RoutineFileSpec& file)
 
 // The routine starts at its entry with the interrupts masked. It sets its
 // own stack and keeps nothing of the other registers, so they are written
-// without being read first.
-void start_routine(uint32_t entry)
+// without being read first. A program run after a good one writes none when
+// the routine stopped in front of a branch to its entry: resuming there is
+// the same as a PC set to the entry with every other register kept.
+void start_routine(uint32_t entry, bool program)
 {
     if (!Connection().connected)
+        return;
+    const std::optional<uint16_t> stop = stopped_at;
+    stopped_at.reset();
+    if (program && stop && GetCachedRegister(REG_PC) == *stop && branches_to(*stop, ram(entry)))
         return;
     int32_t pc = static_cast<int32_t>(ram(entry) & 0xFFFF);
     uint16_t sp = static_cast<uint16_t>(ram(0x37E) & 0xFFFF), x = 0, y = 0, ccr = 0xD0;
@@ -110,7 +154,7 @@ void start_routine(uint32_t entry)
 
 bool RunRamRoutine(const RoutineRun& run)
 {
-    start_routine(run.entry);
+    start_routine(run.entry, !run.erase);
     if (run.erase)
         Pod().single_step();
     Pod().resume();
@@ -180,10 +224,52 @@ uint8_t RegisterRead(uint16_t offset)
 
 void RoutineWriteStack(uint16_t operandOffset) { RoutineWriteWord(operandOffset, ram(0x37E)); }
 
+// The CPU registers alone reload the cache: the family set PPAGE for the
+// run and puts the old page back itself. A failed read is no result.
 uint8_t RoutineResultA()
 {
-    RefreshRegisters();
-    return static_cast<uint8_t>(GetCachedRegister(REG_A));
+    registers_unsettled = false;
+    if (!Connection().connected)
+        return 0xFF;
+    int32_t pc = 0;
+    uint16_t sp = 0, x = 0, y = 0, ccr = 0;
+    uint8_t a = 0, b = 0;
+    Pod().get_cpu_values(&pc, &sp, &x, &y, &ccr, &a, &b);
+    if (Pod().check_cable_error() != 0)
+        return 0xFF;
+    SetCachedRegister(REG_PC, static_cast<uint32_t>(pc) & 0xFFFF);
+    SetCachedRegister(REG_S, sp);
+    SetCachedRegister(REG_X, x);
+    SetCachedRegister(REG_Y, y);
+    SetCachedRegister(REG_CCR, ccr & 0xFF);
+    SetCachedRegister(REG_A, a);
+    SetCachedRegister(REG_B, b);
+    stopped_at = static_cast<uint16_t>(pc);
+    return a;
+}
+
+uint8_t RoutineProgramResult(uint16_t countOffset, uint16_t count, uint16_t entry)
+{
+    if (!Connection().connected)
+        return 0xFF;
+    const auto stop = static_cast<uint16_t>(Pod().read_data_word(static_cast<int32_t>(ram(countOffset))));
+    if (Pod().check_cable_error() == 0 && stop != count && branches_to(stop, ram(entry))) {
+        SetCachedRegister(REG_PC, stop);
+        SetCachedRegister(REG_A, 0);
+        stopped_at = stop;
+        registers_unsettled = true;
+        return 0;
+    }
+    return RoutineResultA();
+}
+
+bool RoutineReportedInRam() { return registers_unsettled; }
+
+void SettleRoutineRegisters()
+{
+    if (registers_unsettled)
+        RoutineResultA();
+    stopped_at.reset();
 }
 
 std::vector<FlashPiece> CutIntoPieces(uint32_t address, size_t count, size_t size, bool rows)

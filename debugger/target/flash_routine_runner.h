@@ -56,8 +56,24 @@ void RegisterWrite(uint16_t offset, uint8_t value);
 uint8_t RegisterRead(uint16_t offset);
 // The stack operand of a routine's first instruction: RAMFORPROG + 0x37E.
 void RoutineWriteStack(uint16_t operandOffset);
-// Register A after the run: the register cache reloaded from the target.
+// Register A after the run: the CPU registers of the cache reloaded from
+// the target (0xFF when they cannot be read).
 uint8_t RoutineResultA();
+// The result of a program run whose word count (`count`, as written) lies
+// at `countOffset`: a routine that ran well may say so there, the count
+// replaced by the address where it stopped, in front of a branch to
+// `entry` (checked against the routine's bytes). That one word then stands
+// for the registers (A is 0, the PC that address; the others are read
+// again by `SettleRoutineRegisters`). Any other run gives register A as
+// `RoutineResultA`.
+uint8_t RoutineProgramResult(uint16_t countOffset, uint16_t count, uint16_t entry);
+// The last program run told its good result in RAM (the kit's routine,
+// which changes no register of the flash controller but FSTAT and FCMD,
+// and FCNFG only to block 0 for the fixed pages, the block those lie in).
+bool RoutineReportedInRam();
+// The register cache reloaded from the target when program runs left it
+// partly unknown; nothing otherwise.
+void SettleRoutineRegisters();
 
 // A piece of an area: its paged address and where its bytes lie in the data.
 struct FlashPiece {

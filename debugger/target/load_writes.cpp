@@ -12,6 +12,7 @@
 #include "debugger/target/chip_models.h"
 #include "debugger/target/connection.h"
 #include "debugger/target/flash_dispatch.h"
+#include "debugger/target/flash_routine_runner.h"
 #include "debugger/target/memory_access.h"
 #include "debugger/target/srecord_fields.h"
 #include "debugger/target/target_host.h"
@@ -87,6 +88,9 @@ bool chip_fits_load()
         return true;
     uint8_t id[2] = {0xFF, 0xFF};
     if (ReadTargetMemory(id, o.regBase + 0x1A)) {
+        // The HCS12X family (0xC0 and above) has registers up to 0x7FF:
+        // its EEPROM starts above them.
+        SetChipRegisterSize(id[0] >= 0xC0 && id[0] != 0xFF ? 0x800 : 0);
         const std::string models = ModelsOfPartFamily(id[0]);
         if (!models.empty() && id[0] != row->partFamily) {
             char text[192];
@@ -128,7 +132,7 @@ int not_motorola()
 
 void BeginProgramLoad() { load_start = true; }
 void BeginObjectLoad() { load_start = true; }
-void EndProgramLoad() {}
+void EndProgramLoad() { SettleRoutineRegisters(); }
 void SetNewBlockFlag() { new_block = true; }
 bool LoadBlockIsFlash() { return flash_block; }
 bool LoadBlockIsEeprom() { return eeprom_block; }

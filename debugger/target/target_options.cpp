@@ -1,5 +1,7 @@
 #include "debugger/target/target_options.h"
 
+#include <algorithm>
+
 #include <cstdio>
 
 #include "debugger/kernel/dispatch.h"
@@ -19,6 +21,7 @@ namespace {
 
 TargetOptions options;
 TargetMenuState menu;
+uint16_t chip_register_size = 0;
 
 bool starts_with_letter(std::string_view text, char lower)
 {
@@ -62,13 +65,16 @@ bool chip_available(const ChipModelRow& row)
 
 TargetOptions& Options() { return options; }
 
+void SetChipRegisterSize(uint16_t size) { chip_register_size = size; }
+
 std::optional<std::pair<uint32_t, uint32_t>> VisibleEepromRange()
 {
     const ChipModelRow* row = FindChipModel(options.chipModel);
     if (row == nullptr || !options.eepromPresent || !ChipHasEeprom(options.chipModel))
         return std::nullopt;
     uint32_t start = options.eepromStart, end = options.eepromEnd;
-    const uint32_t registers = options.regBase, registers_end = options.regBase + row->registerSize - 1;
+    const uint32_t size = std::max<uint32_t>(row->registerSize, chip_register_size);
+    const uint32_t registers = options.regBase, registers_end = options.regBase + size - 1;
     if (start >= registers && start <= registers_end)
         start = registers_end + 1;
     if (end >= registers && end <= registers_end)
@@ -82,6 +88,7 @@ void ResetTargetOptions()
 {
     options = TargetOptions{};
     menu = TargetMenuState{};
+    chip_register_size = 0;
 }
 
 int32_t ParseSettingNumber(std::string_view text)

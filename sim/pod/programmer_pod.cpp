@@ -5,7 +5,6 @@
 namespace {
 
 constexpr int64_t kFrameGapMicros = 20'000;
-constexpr int64_t kByteMicros = 87;  // one byte at 115200 baud
 
 uint8_t crc8(std::span<const uint8_t> bytes, uint8_t crc = 0)
 {
@@ -133,11 +132,13 @@ SimProgrammerPod::Reply SimProgrammerPod::command(uint8_t address, std::span<con
 void SimProgrammerPod::serial_reset()
 {
     frame_.clear();
+    line_.reset();
+    work_done_micros_ = 0;
 }
 
-std::vector<uint8_t> SimProgrammerPod::serial_in(uint8_t byte, int64_t now_micros, int64_t& busy)
+std::vector<SimProgrammerPod::SerialByte> SimProgrammerPod::serial_in(uint8_t byte, int64_t arrived_micros)
 {
-    busy = 0;
+    const int64_t now_micros = arrived_micros;
     if (!frame_.empty() && now_micros - last_byte_micros_ > kFrameGapMicros)
         frame_.clear();
     last_byte_micros_ = now_micros;
@@ -169,8 +170,11 @@ std::vector<uint8_t> SimProgrammerPod::serial_in(uint8_t byte, int64_t now_micro
         ++bad_frames;
         return {};
     }
+    // The command runs once the frame is in and the work before is done.
+    const int64_t start = std::max(now_micros, work_done_micros_);
     Reply r = command(body[0], body.subspan(1));
-    busy = r.busy_micros;
+    const int64_t busy = std::max<int64_t>(r.busy_micros, 0);
+    work_done_micros_ = start + busy;
     if (r.silent || fault(ProgrammerFault::LoseAnswer))
         return {};
     std::vector<uint8_t> out;
@@ -182,9 +186,19 @@ std::vector<uint8_t> SimProgrammerPod::serial_in(uint8_t byte, int64_t now_micro
         out.push_back(static_cast<uint8_t>(l >> 8));
         out.push_back(static_cast<uint8_t>(l));
     }
+    const size_t length_bytes = out.size();
     out.insert(out.end(), r.bytes.begin(), r.bytes.end());
-    busy += static_cast<int64_t>(frame.size() + out.size()) * kByteMicros;
-    return out;
+    // A BDM command that answers only its acknowledge has it sent at once.
+    const bool ack_only = body[0] == 0x16 && l == 1;
+    std::vector<SerialByte> sent;
+    sent.reserve(out.size());
+    for (size_t i = 0; i < out.size(); ++i) {
+        int64_t ready = start;
+        if (i >= length_bytes && !ack_only)  // as the work produces it: the last byte at its end
+            ready = start + busy * static_cast<int64_t>(i - length_bytes + 1) / static_cast<int64_t>(l);
+        sent.push_back({out[i], line_.send(ready)});
+    }
+    return sent;
 }
 
 std::vector<PodDatagram> SimProgrammerPod::datagram(const std::string& from, std::span<const uint8_t> p)

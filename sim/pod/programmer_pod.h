@@ -16,6 +16,7 @@
 // The version text is the answer to command 29.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -42,6 +43,30 @@ struct PodDatagram {
     int64_t delay_micros = 0;  // after the packet that caused it
 };
 
+// A serial line in one direction: a byte takes its bits' time (start,
+// data, parity and stop bits: ten for 8N1), and the next one starts when
+// the last is out. Times in nanoseconds for the fractions of a bit.
+class SerialLine {
+public:
+    explicit SerialLine(uint32_t baud = 115200) { set_rate(baud); }
+    void set_rate(uint32_t baud, int bits_per_byte = 10)
+    {
+        byte_nanos_ = int64_t{1'000'000'000} * (bits_per_byte > 0 ? bits_per_byte : 10) / (baud > 0 ? baud : 115200);
+    }
+    int64_t byte_nanos() const { return byte_nanos_; }
+    // A byte handed to the line at `ready_micros`: when its last bit is out.
+    int64_t send(int64_t ready_micros)
+    {
+        free_nanos_ = std::max(free_nanos_, ready_micros * 1000) + byte_nanos_;
+        return (free_nanos_ + 999) / 1000;
+    }
+    void reset() { free_nanos_ = 0; }
+
+private:
+    int64_t byte_nanos_ = 0;
+    int64_t free_nanos_ = 0;
+};
+
 class SimProgrammerPod {
 public:
     // `type`: 0 programmer family, 2 trace family.
@@ -55,9 +80,22 @@ public:
     // One command at its address byte.
     Reply command(uint8_t address, std::span<const uint8_t> bytes);
 
-    // Serial: one byte from the host at time `now_micros`; the answer bytes
-    // when it completed a frame (empty otherwise), `busy` the pod's time.
-    std::vector<uint8_t> serial_in(uint8_t byte, int64_t now_micros, int64_t& busy);
+    // Serial, on a line of `baud` bits per second (ten bits a byte each
+    // way). One byte from the host, whose last bit reached the pod at
+    // `arrived_micros` (the caller paces the host's bytes at the line's
+    // rate: SerialLine); the answer bytes when it completed a frame (empty
+    // otherwise), each with the time its last bit reaches the host. The
+    // pod's work is in step with its receiver: commands run in order, each
+    // when the frame is in and the one before is done; an answer's length
+    // goes out at once, its bytes as the work produces them, and a BDM
+    // command that answers only its acknowledge has it sent as soon as the
+    // frame is checked (the work goes on while the next frame comes in).
+    struct SerialByte {
+        uint8_t value;
+        int64_t at_micros;
+    };
+    std::vector<SerialByte> serial_in(uint8_t byte, int64_t arrived_micros);
+    void set_line_rate(uint32_t baud, int bits_per_byte = 10) { line_.set_rate(baud, bits_per_byte); }
     // RTS and DTR raised together reset the pod's receiver.
     void serial_reset();
 
@@ -88,6 +126,8 @@ private:
     std::vector<ProgrammerFaultRule> faults_;
     std::vector<uint8_t> frame_;
     int64_t last_byte_micros_ = 0;
+    SerialLine line_;           // the pod's transmitter
+    int64_t work_done_micros_ = 0;  // when the last command's work ends
     // The last packet answered: its sender and block, and its answers.
     std::string last_from_;
     int32_t last_block_ = -1;

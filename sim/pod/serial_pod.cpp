@@ -5,19 +5,18 @@
 bool SimSerialPort::configure(const SerialSettings& s)
 {
     settings = s;
+    const int bits = 1 + s.data_bits + (s.parity == 'N' || s.parity == 'n' ? 0 : 1) + s.stop_bits;
+    to_pod_.set_rate(s.baud, bits);
+    pod_.set_line_rate(s.baud, bits);
     return true;
 }
 
 bool SimSerialPort::write(std::span<const uint8_t> bytes)
 {
-    Clock& clock = clock_now();
-    for (uint8_t b : bytes) {
-        int64_t now = clock.now_micros();
-        int64_t busy = 0;
-        std::vector<uint8_t> answer = pod_.serial_in(b, now, busy);
-        for (uint8_t a : answer)
-            in_.push_back({a, now + busy});
-    }
+    const int64_t now = clock_now().now_micros();
+    for (uint8_t b : bytes)
+        for (const SimProgrammerPod::SerialByte& a : pod_.serial_in(b, to_pod_.send(now)))
+            in_.push_back({a.value, a.at_micros});
     return true;
 }
 

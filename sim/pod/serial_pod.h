@@ -1,7 +1,9 @@
-// A programmer pod on a simulated serial port, in the same process: the
-// host's bytes reach the pod's serial receiver at the clock's present time,
-// and its answer bytes can be read once the pod has worked and sent them.
-// Offered as COM n by the pod rack (platform/serial.h).
+// A programmer pod on a simulated serial port, in the same process, paced
+// as a real line at the rate the host configured: the host's bytes reach
+// the pod's receiver one after the other at that rate from the moment they
+// were written, and its answer bytes can be read once the pod has worked
+// and sent them at the same rate. Offered as COM n by the pod rack
+// (platform/serial.h).
 #pragma once
 
 #include <deque>
@@ -35,5 +37,6 @@ private:
     void lines_changed();
 
     SimProgrammerPod& pod_;
+    SerialLine to_pod_;  // the host's transmitter
     std::deque<Byte> in_;
 };

@@ -13,6 +13,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <fcntl.h>
 #include <memory>
 #include <optional>
@@ -132,23 +133,77 @@ void serve_datagram(int fd, SimProgrammerPod& pod)
         ::sendto(fd, answer.bytes.data(), answer.bytes.size(), 0, reinterpret_cast<sockaddr*>(&from), size);
 }
 
-// The bytes waiting on the terminal, stamped with their arrival: bytes
-// that were waiting already when the last bytes had been served came while
-// this program was busy, right behind them, and take their stamp; bytes
-// that had to be waited for arrived when the wait ended. So the time this
-// program spends on a frame, or is kept from running, never shows as a
-// silence on the line.
-void serve_serial(Terminal& t, SimProgrammerPod& pod, int64_t arrived_micros)
+// The line rate the library set on the terminal (its slave side), in bits
+// per second and bits per byte; 115200 8N1 until it set one.
+void line_rate(const Terminal& t, uint32_t& baud, int& bits)
 {
-    uint8_t buffer[512];
-    ssize_t n = ::read(t.master, buffer, sizeof buffer);
-    for (ssize_t i = 0; i < n; ++i) {
-        int64_t busy = 0;
-        std::vector<uint8_t> answer = pod.serial_in(buffer[i], arrived_micros, busy);
-        if (!answer.empty())
-            write_all(t.master, answer);
-    }
+    baud = 115200;
+    bits = 10;
+    termios settings{};
+    if (::tcgetattr(t.slave, &settings) != 0)
+        return;
+    static const std::pair<speed_t, uint32_t> rates[] = {
+        {B1200, 1200},   {B2400, 2400},   {B4800, 4800},     {B9600, 9600},    {B19200, 19200},
+        {B38400, 38400}, {B57600, 57600}, {B115200, 115200}, {B230400, 230400}};
+    for (const auto& [code, rate] : rates)
+        if (::cfgetospeed(&settings) == code)
+            baud = rate;
+    const tcflag_t size = settings.c_cflag & CSIZE;
+    const int data = size == CS5 ? 5 : size == CS6 ? 6 : size == CS7 ? 7 : 8;
+    bits = 1 + data + ((settings.c_cflag & PARENB) ? 1 : 0) + ((settings.c_cflag & CSTOPB) ? 2 : 1);
 }
+
+// The serial link paced as a real line at the rate the library set: the
+// host's bytes reach the pod one after the other at that rate, and the
+// answer bytes go back to the terminal when the pod has sent them.
+class SerialServer {
+public:
+    SerialServer(Terminal& t, SimProgrammerPod& pod) : t_(t), pod_(pod) {}
+
+    // The bytes waiting on the terminal, stamped with their arrival: bytes
+    // that were waiting already when the last bytes had been served came
+    // while this program was busy, right behind them; bytes that had to be
+    // waited for arrived when the wait ended. So the time this program
+    // spends on a frame, or is kept from running, never shows as a silence
+    // on the line.
+    void receive(int64_t arrived_micros)
+    {
+        uint32_t baud = 0;
+        int bits = 0;
+        line_rate(t_, baud, bits);
+        to_pod_.set_rate(baud, bits);
+        pod_.set_line_rate(baud, bits);
+        uint8_t buffer[512];
+        ssize_t n = ::read(t_.master, buffer, sizeof buffer);
+        for (ssize_t i = 0; i < n; ++i)
+            for (const SimProgrammerPod::SerialByte& a : pod_.serial_in(buffer[i], to_pod_.send(arrived_micros)))
+                out_.push_back(a);
+    }
+    // Writes the answer bytes that are due; the microseconds until the next
+    // one is (-1: none waiting).
+    int64_t send(int64_t now_micros)
+    {
+        std::vector<uint8_t> due;
+        while (!out_.empty() && out_.front().at_micros <= now_micros) {
+            due.push_back(out_.front().value);
+            out_.pop_front();
+        }
+        if (!due.empty()) {
+            write_all(t_.master, due);
+            sent_micros_ = now_micros;
+        }
+        return out_.empty() ? -1 : out_.front().at_micros - now_micros;
+    }
+    // When answer bytes were last written.
+    int64_t sent_micros() const { return sent_micros_; }
+
+private:
+    Terminal& t_;
+    SimProgrammerPod& pod_;
+    SerialLine to_pod_;
+    std::deque<SimProgrammerPod::SerialByte> out_;
+    int64_t sent_micros_ = 0;
+};
 
 }  // namespace
 
@@ -229,6 +284,7 @@ int main(int argc, char** argv)
     std::fflush(stdout);
 
     Clock& clock = clock_now();
+    SerialServer serial_server(terminal, pod);
     int64_t served_micros = clock.now_micros();  // when the last serial bytes were served
     while (!stop_requested) {
         pollfd fds[2];
@@ -237,11 +293,22 @@ int main(int argc, char** argv)
             fds[n++] = {terminal.master, POLLIN, 0};
         if (udp_fd >= 0)
             fds[n++] = {udp_fd, POLLIN, 0};
-        // Bytes already waiting arrived while the last ones were served.
+        // Answer bytes that are due go out first; a wait ends when the next
+        // one is.
+        const int64_t next = serial ? serial_server.send(clock.now_micros()) : -1;
+        if (serial_server.sent_micros() > served_micros)
+            served_micros = serial_server.sent_micros();
+        // Bytes already waiting arrived while the last ones were served (the
+        // host's next frame not before it had the last answer).
         int ready = ::poll(fds, n, 0);
         bool waited = ready == 0;
-        if (waited)
-            ready = ::poll(fds, n, 200);
+        if (waited) {
+            if (next >= 0 && next < 1000) {
+                clock.sleep_micros(next);  // below the poll's millisecond
+                continue;
+            }
+            ready = ::poll(fds, n, next >= 0 ? static_cast<int>(next / 1000) : 200);
+        }
         if (ready <= 0)
             continue;
         int64_t now = clock.now_micros();
@@ -251,7 +318,7 @@ int main(int argc, char** argv)
             if (fds[i].fd == udp_fd) {
                 serve_datagram(udp_fd, pod);
             } else {
-                serve_serial(terminal, pod, waited ? now : served_micros);
+                serial_server.receive(waited ? now : served_micros);
                 served_micros = waited ? now : served_micros;
             }
         }

@@ -3,9 +3,10 @@
 // serial port, on the network and on the USB kit, FTDI, OSBDM): bytes per
 // second of the link's virtual time (the simulated pod's round trips and
 // BDM line time) and of host time (Google Benchmark's bytes_per_second).
-// And vpod in another process, in host time: a 32 KB image written over a
-// pseudo-terminal (its ratio to the 115200 baud line's 11520 bytes per
-// second) and over UDP on 127.0.0.0/8.
+// The serial line in the same process, written and read, as a ratio to the
+// 115200 baud line's 11520 bytes per second. And vpod in another process,
+// in host time: a 32 KB image written over a pseudo-terminal, which vpod
+// paces as that line (its ratio to the line), and over UDP on 127.0.0.0/8.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -32,6 +33,9 @@
 extern char** environ;
 
 namespace {
+
+// The serial line's own limit: 115200 baud, ten bits a byte (8N1).
+constexpr double kSerialLineBytesPerSecond = 11520.0;
 
 // The links of BM_LinkBlockRead, by its argument.
 enum Link { USB_KIT, PARALLEL, PCI, SERIAL, ETHERNET, USB_PROGRAMMER, FTDI, OSBDM, LINKS };
@@ -177,6 +181,35 @@ void BM_LinkBlockRead(benchmark::State& state)
     if (check_cable_error())
         state.SkipWithError("the link failed");
     report(state, 4096 * state.iterations(), bench.clock.peek() - start);
+    if (link == SERIAL)
+        state.counters["ratio_to_line"] = state.counters["virtual_bytes_per_second"] / kSerialLineBytesPerSecond;
+}
+
+// The programmer pod on a simulated serial port, 4 KB blocks written (0)
+// and read (1): bytes per second of the link's virtual time and their ratio
+// to the line's rate.
+void BM_SerialLine(benchmark::State& state)
+{
+    const bool read = state.range(0) == 1;
+    state.SetLabel(read ? "serial read" : "serial write");
+    Bench bench(SERIAL);
+    if (!bench.ok) {
+        state.SkipWithError("no connection to the simulated pod");
+        return;
+    }
+    std::vector<uint8_t> buffer(4096, 0x3C);
+    int64_t start = bench.clock.peek();
+    for (auto _ : state) {
+        if (read)
+            get_data_byte_block(0x1000, 4096, buffer.data());
+        else
+            put_data_byte_block(0x1000, 4096, buffer.data());
+        benchmark::DoNotOptimize(buffer.data());
+    }
+    if (check_cable_error())
+        state.SkipWithError("the link failed");
+    report(state, 4096 * state.iterations(), bench.clock.peek() - start);
+    state.counters["ratio_to_line"] = state.counters["virtual_bytes_per_second"] / kSerialLineBytesPerSecond;
 }
 
 void BM_WordRead(benchmark::State& state)
@@ -280,7 +313,7 @@ void BM_VpodImageWrite(benchmark::State& state)
         state.SetBytesProcessed(state.iterations() * 0x8000);
         state.counters["host_bytes_per_second"] = rate;
         if (!udp)
-            state.counters["ratio_to_line"] = rate / 11520.0;
+            state.counters["ratio_to_line"] = rate / kSerialLineBytesPerSecond;
         close_port();
     }
     bdmpod::LibraryDetach();
@@ -294,5 +327,6 @@ BENCHMARK(BM_VpodImageWrite)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Ite
 BENCHMARK(BM_BlockRead)->Arg(528)->Arg(4096)->Arg(0xA000);
 BENCHMARK(BM_BlockWrite)->Arg(1040)->Arg(4096)->Arg(0xA000);
 BENCHMARK(BM_WordRead);
+BENCHMARK(BM_SerialLine)->Arg(0)->Arg(1);
 BENCHMARK(BM_LinkBlockRead)->DenseRange(PARALLEL, OSBDM);
 BENCHMARK_MAIN();

@@ -90,5 +90,40 @@ TEST_P(TransportRoundTrip, MemoryAndRegistersAgreeWithTheTarget)
 INSTANTIATE_TEST_SUITE_P(Links, TransportRoundTrip, ::testing::ValuesIn(kTransports),
                          [](const ::testing::TestParamInfo<TransportCase>& info) { return info.param.name; });
 
+// The serial pod paces its line as a real one at the rate the library set
+// (115200 baud, 8N1: 11520 bytes a second): a 4 KB block written and read
+// back takes at least the line's time, and the pod keeps it busy (at least
+// 90% of the rate) by working while the next frame comes in and by sending
+// a read's bytes as it reads them.
+class SerialPacing : public PodTest {};
+
+TEST_F(SerialPacing, BlocksMoveAtTheLineRate)
+{
+    SimPodRack::Unit& unit = rack->add_serial_pod(programmer_personality(), SimPodRack::flat(), 1);
+    ASSERT_EQ(reenumerate_all_port_types(), 1);
+    ASSERT_EQ(open_port(BDMPOD_KIND_SERIAL, 1), 1);
+    reset_cable();
+    ASSERT_EQ(force_background_mode(), 1) << current_host().text();
+    std::vector<uint8_t> image(4096), back(4096);
+    for (size_t i = 0; i < image.size(); ++i)
+        image[i] = static_cast<uint8_t>(i * 11 + 5);
+    constexpr double kLineBytesPerSecond = 11520.0;
+    for (const bool write : {true, false}) {
+        SCOPED_TRACE(write ? "write" : "read");
+        const int64_t start = clock.peek();
+        if (write)
+            put_data_byte_block(0x2000, 4096, image.data());
+        else
+            get_data_byte_block(0x2000, 4096, back.data());
+        ASSERT_EQ(check_cable_error(), 0);
+        const double rate = 4096 * 1e6 / static_cast<double>(clock.peek() - start);
+        EXPECT_LE(rate, kLineBytesPerSecond);
+        EXPECT_GE(rate, 0.9 * kLineBytesPerSecond);
+    }
+    EXPECT_EQ(back, image);
+    for (size_t i = 0; i < image.size(); ++i)
+        ASSERT_EQ(unit.target.bus().read8(static_cast<uint16_t>(0x2000 + i)), image[i]) << i;
+}
+
 }  // namespace
 }  // namespace pod_test

@@ -43,8 +43,9 @@ const std::string bin = VT_BIN_DIR;
 const std::string lib = std::string(VT_BUILD_DIR) + "/lib";
 
 // The programs of the sessions: prog.h12 in RAM, flash.h12 in the chip's
-// flash, flashold.h12 there too but without the flash configuration bytes;
-// calls.h12 (calls of every length) in RAM, compiled as src/calls.c.
+// flash, flashold.h12 there too but without the flash configuration bytes,
+// flashx.h12 in an HCS12X's flash; calls.h12 (calls of every length) in
+// RAM, compiled as src/calls.c.
 void build_programs(const fs::path& dir)
 {
     const std::string d = dir.string();
@@ -52,7 +53,10 @@ void build_programs(const fs::path& dir)
                                 "/runtime/include\" prog.c > build.log 2>&1 && \"" + bin +
                                 "/vbind\" -o prog.h12 ram.lkf prog.o >> build.log 2>&1 && \"" + bin +
                                 "/vbind\" -o flash.h12 \"" + lib + "/hcs12.lkf\" prog.o >> build.log 2>&1 && \"" + bin +
-                                "/vbind\" -o flashold.h12 flashold.lkf prog.o >> build.log 2>&1 && \"" + bin +
+                                "/vbind\" -o flashold.h12 flashold.lkf prog.o >> build.log 2>&1 && mkdir x && \"" +
+                                bin + "/vtm12\" +s12x +debug -i\"" + VT_SOURCE_DIR +
+                                "/runtime/include\" -cox prog.c >> build.log 2>&1 && \"" + bin +
+                                "/vbind\" -o flashx.h12 \"" + lib + "/hcs12x.lkf\" x/prog.o >> build.log 2>&1 && \"" + bin +
                                 "/vtm12\" +hcs12 +debug -i\"" + VT_SOURCE_DIR +
                                 "/runtime/include\" src/calls.c >> build.log 2>&1 && \"" + bin +
                                 "/vbind\" -o calls.h12 ram.lkf src/calls.o >> build.log 2>&1";

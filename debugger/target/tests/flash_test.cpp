@@ -2,9 +2,11 @@
 // (built into the program directory) loaded through the target layer, the
 // pod library and the simulated USB pod into a simulated chip of that
 // family, whose controllers they program register by register.
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,7 @@
 #include "debugger/target/flash_routines/routine_file.h"
 #include "debugger/target/load_writes.h"
 #include "debugger/target/memory_access.h"
+#include "debugger/target/pod_library.h"
 #include "debugger/target/tests/target_fixture.h"
 #include "sim/sim_models.h"
 
@@ -560,5 +563,100 @@ TEST_F(FlashTest, TheA4DialogStartsFromTheProgrammersSettingsFile)
     EXPECT_EQ(s.file, "board.s19");
     EXPECT_TRUE(s.erase[0]);  // "Erase Flash" checked
 }
+
+
+// A load's further 512-byte writes of a block reuse what the chip holds: the
+// routine, FCNFG and FPROT, the page put back, and, when the routine stopped
+// in front of a branch to its entry (the kit's "pflash.sr"), the registers:
+// such a run starts with no register written, and its result is one word
+// the routine left in RAM in place of the registers read back, with FCNFG
+// not written again. A routine without that branch gets its PC written and
+// the registers read for every piece. Either way the image is programmed,
+// the user's page is back in PPAGE, the register cache holds the target's
+// registers after the load, and the erase of the four blocks loaded the
+// routine once.
+class FurtherPiecesTest : public FlashTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(FurtherPiecesTest, ALoadsFurtherWritesProgramTheImageAndPutThePageBack)
+{
+    const bool branch_kept = GetParam();
+    host.set("OPTIONS", "ERASEFLASHONLOAD", "YES");
+    host.set("OPTIONS", "RESETONLOAD", "NO");
+    SimPodRack::Unit& unit = chip_pod("DP256", 0x2000);
+    if (!branch_kept) {
+        // The kit's routine with its branch after the good stop replaced by NOPs.
+        std::ifstream in(std::string(VT_BIN_DIR) + "/pflash.sr");
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        RoutineFileRead read = read_routine_file(text);
+        ASSERT_FALSE(read.error);
+        // The routine's bytes in file order, whatever record holds them.
+        std::vector<uint8_t*> bytes;
+        for (RoutineRecord& r : read.records)
+            for (uint8_t& b : r.data)
+                bytes.push_back(&b);
+        int replaced = 0;
+        for (size_t i = 0; i + 4 < bytes.size(); ++i)
+            if (*bytes[i] == 0x00 && *bytes[i + 1] == 0x18 && *bytes[i + 2] == 0x20) {
+                for (size_t k = 1; k <= 4; ++k)
+                    *bytes[i + k] = 0xA7;
+                ++replaced;
+            }
+        ASSERT_EQ(replaced, 1);
+        std::ofstream((dir.path() / "pflash.sr").string()) << write_routine_file(read.records, "pflash.sr");
+        SetFlashRoutineDirectory(dir.path().string());
+    }
+    WritePpageRegister(0x35);
+    unit.core.keep_log = true;
+    const std::vector<Area> blocks = {{0x3C8000, 3 * 512}, {0x4000, 2 * 512}};
+    BeginProgramLoad();
+    for (const Area& b : blocks) {
+        SetNewBlockFlag();
+        for (size_t done = 0; done < b.count; done += 512) {
+            std::vector<uint8_t> data(512);
+            for (size_t i = 0; i < data.size(); ++i)
+                data[i] = image_byte(b.paged + static_cast<uint32_t>(done + i));
+            ASSERT_EQ(WriteLoadMemory(data, b.paged + static_cast<uint32_t>(done)), 1) << frame.output;
+        }
+    }
+    EndProgramLoad();
+    EXPECT_TRUE(frame.errorBoxes.empty()) << frame.errorBoxes.front();
+    for (const Area& b : blocks)
+        for (size_t i = 0; i < b.count; ++i)
+            ASSERT_EQ(unit.target.chip().read_paged(b.paged + static_cast<uint32_t>(i)),
+                      image_byte(b.paged + static_cast<uint32_t>(i)))
+                << std::hex << b.paged + i;
+    EXPECT_EQ(ReadPpageRegister(), 0x35);
+    // WRITE_PC: one for each of the four blocks' erase runs, then one for
+    // each block's first piece, or for every piece without the branch.
+    const auto pc_writes = std::count_if(unit.core.log.begin(), unit.core.log.end(),
+                                         [](const std::vector<uint8_t>& c) { return !c.empty() && c[0] == 0x43; });
+    EXPECT_EQ(pc_writes, branch_kept ? 4 + 2 : 4 + 5);
+    auto count = [&](std::initializer_list<uint8_t> head) {
+        return std::count_if(unit.core.log.begin(), unit.core.log.end(), [&](const std::vector<uint8_t>& c) {
+            return c.size() >= head.size() && std::equal(head.begin(), head.end(), c.begin());
+        });
+    };
+    // READ_PC: the erase runs', then each piece's without the branch, or
+    // one when the load ends with the kit's routine.
+    EXPECT_EQ(count({0x63}), branch_kept ? 4 + 1 : 4 + 5);
+    // FCNFG (0x103): four erases, then each block's first piece, or every
+    // piece without the branch.
+    EXPECT_EQ(count({0xC0, 0x01, 0x03}), branch_kept ? 4 + 2 : 4 + 5);
+    // The routine file into RAM (a block write at RAMFORPROG - 2): once
+    // for the erase, once for each block's first write.
+    EXPECT_EQ(count({0x07, 0x04, 0x1F, 0xFE}), 1 + 2);
+    int32_t pc = 0;
+    uint16_t sp = 0, x = 0, y = 0, ccr = 0;
+    uint8_t a = 0, b = 0;
+    Pod().get_cpu_values(&pc, &sp, &x, &y, &ccr, &a, &b);
+    EXPECT_EQ(GetCachedRegister(REG_PC), static_cast<uint32_t>(pc) & 0xFFFF);
+    EXPECT_EQ(GetCachedRegister(REG_X), x);
+    EXPECT_EQ(GetCachedRegister(REG_Y), y);
+    EXPECT_EQ(GetCachedRegister(REG_A), a);
+    EXPECT_EQ(GetCachedRegister(REG_B), b);
+}
+
+INSTANTIATE_TEST_SUITE_P(Routines, FurtherPiecesTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "KitRoutine" : "RoutineWithoutTheBranch"; });
 
 }  // namespace

@@ -213,7 +213,8 @@ size_t GetLine(const SourceView& view, int line, std::span<char> buffer)
 {
     std::string_view bytes = LineBytes(view, line);
     size_t n = std::min(bytes.size(), buffer.size());
-    std::memcpy(buffer.data(), bytes.data(), n);
+    if (n > 0)
+        std::memcpy(buffer.data(), bytes.data(), n);
     return n;
 }
 

@@ -80,8 +80,17 @@ p_check:
 	std	left,pcr
 	bne	p_check
 p_done:
+	; a good run is told in the parameter block as well: where the
+	; routine stops replaces the word count, so the debugger reads one
+	; word rather than the registers
+	leax	p_resume,pcr
+	stx	count,pcr
 	clra
 	bgnd
+p_resume:
+	; resumed after a good run, the routine starts again at its entry:
+	; the debugger's next piece needs no register written
+	lbra	program
 p_differs:
 	ldaa	#1
 	bgnd

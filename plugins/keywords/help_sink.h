@@ -1,0 +1,34 @@
+// Where the keyword list's help requests go. The host's help viewer is
+// outside the library; the sink stands for it and for the keyboard state
+// the look-up reads. The default sink opens nothing (no help files exist
+// here) and reports the Ctrl key up.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace mnemlist {
+
+enum class HelpCommand {
+    Context = 1,       // a page of the help file, shown for the owner window
+    ContextPopup = 8,  // a pop-up of the help file
+};
+
+class HelpSink {
+public:
+    virtual ~HelpSink() = default;
+    // True while the Ctrl key is down.
+    virtual bool ControlDown() { return false; }
+    // Shows `context` of `file` for the owner window.
+    virtual void ShowHelp(void* /*owner*/, const std::string& /*file*/, HelpCommand /*command*/,
+                          uint32_t /*context*/)
+    {
+    }
+};
+
+// The sink in use; never null.
+HelpSink& CurrentHelpSink();
+// Makes `sink` the sink in use (not owned); nullptr restores the default.
+void SetHelpSink(HelpSink* sink);
+
+}  // namespace mnemlist
