@@ -63,7 +63,13 @@ uint8_t open_at(uint8_t index, bool bootloader)
 }
 
 uint8_t open(uint8_t index) { return open_at(index, false); }
-uint8_t bootloader_open(uint8_t index) { return open_at(index, true); }
+// A device put into bootloader mode comes back as a new USB device: the
+// list is made again first.
+uint8_t bootloader_open(uint8_t index)
+{
+    init();
+    return open_at(index, true);
+}
 
 uint8_t close()
 {

@@ -1,6 +1,7 @@
 #include "bdmpod/core/connect.h"
 
 #include "bdmpod/core/bdmpod.h"
+#include "bdmpod/core/connect_dialog.h"
 #include "bdmpod/core/connection_settings.h"
 #include "bdmpod/core/errors.h"
 #include "bdmpod/core/host.h"
@@ -84,9 +85,38 @@ int32_t ConnectAttempt(bool& done)
     return code;
 }
 
-// The connection dialog is a window of the library; without a display it
-// does not exist and the loop connects nothing.
-int32_t DialogLoop() { return CONNECT_NO_PORT; }
+// The connection dialog until the target answers, the user gives up or the
+// host shuts down. Without a form host the dialog does not exist and the
+// loop connects nothing.
+int32_t DialogLoop()
+{
+    if (!ConnectionDialogExists())
+        return CONNECT_NO_PORT;
+    ConnectionDialog& dialog = ConnectionForm();
+    dialog[ConnectionDialog::error_label].text =
+        "Please select connection interface, port, and settings in order to connect to target.";
+    int32_t code = CONNECT_RESET;
+    bool done = false;
+    do {
+        code = CONNECT_RESET;
+        int32_t result = dialog.modal_result;
+        if (!dialog.visible) {
+            dialog.caption = "Orlen HC(S)12 Connection Manager - v2.78.00.00";
+            result = RunConnectionDialog(true);
+        }
+        dialog[ConnectionDialog::error_label].text =
+            "Can't communicate with the target processor! Please check your connections between the cable and the "
+            "target and make sure the target has power. ";
+        if (result == ConnectionDialog::kAbort || result == ConnectionDialog::kClosed || result == 0) {
+            code = CONNECT_ABORTED;
+            KeepEnumeration = true;
+            break;
+        }
+        HotPlugging = result == ConnectionDialog::kHotsync ? 1 : 0;
+        code = ConnectAttempt(done);
+    } while (!done && !HostTerminating());
+    return code;
+}
 
 uint8_t ShowCommunicationDialog(uint8_t force, int32_t* code)
 {
@@ -94,7 +124,10 @@ uint8_t ShowCommunicationDialog(uint8_t force, int32_t* code)
     int32_t& result = code != nullptr ? *code : local;
     result = CONNECT_NO_PORT;
     try {
-        if (force != 0 || ShowDialog) {
+        if (force != 0) {
+            ConnectionForm()[ConnectionDialog::Button2].text = "&Abort";
+            result = DialogLoop();
+        } else if (ShowDialog) {
             result = DialogLoop();
         } else {
             ReadConnectionSettings();

@@ -1,7 +1,13 @@
 #include "bdmpod/core/connection_settings.h"
 
+#include <algorithm>
+
+#include "bdmpod/core/forms.h"
 #include "bdmpod/core/host.h"
+#include "bdmpod/core/ports.h"
 #include "bdmpod/core/speed.h"
+#include "bdmpod/core/strings.h"
+#include "bdmpod/core/usb_port.h"
 
 namespace bdmpod {
 
@@ -25,6 +31,8 @@ uint8_t DetectRunning;
 uint8_t ResyncOnCopReset;
 int32_t HighIoDelayConstForPll;
 std::string CpuTargetTypeName;
+int32_t ActiveSpeedCodes[kSpeedFamilies];
+int32_t SelectedCpuTargetType;
 
 namespace {
 
@@ -70,6 +78,94 @@ void ResetConnectionSettings()
     ResyncOnCopReset = 0;
     HighIoDelayConstForPll = 40;
     CpuTargetTypeName.clear();
+    SelectedCpuTargetType = 0;
+    MakeSpeedCodeSetActive();
+}
+
+void MakeSpeedCodeSetActive() { std::copy(std::begin(SpeedCodeSet), std::end(SpeedCodeSet), ActiveSpeedCodes); }
+
+const std::vector<std::string>& CpuTargetTypes()
+{
+    // Each line as the form takes it over: at most 59 characters.
+    static const std::vector<std::string> types = [] {
+        std::vector<std::string> lines = {"HC12/HCS12 - Autodetect Device Type"};
+        for (std::string& line : lines)
+            line = line.substr(0, 59);
+        return lines;
+    }();
+    return types;
+}
+
+void SelectCpuTargetType(const std::string& name)
+{
+    std::string trimmed = TrimText(name);
+    const std::vector<std::string>& types = CpuTargetTypes();
+    int32_t chosen = 0;
+    if (!trimmed.empty())
+        for (size_t i = 0; i < types.size(); ++i)
+            if (TrimText(types[i]) == trimmed)
+                chosen = static_cast<int32_t>(i);
+    SelectedCpuTargetType = chosen < static_cast<int32_t>(types.size()) ? chosen : 0;
+    CpuTargetTypeName = name;
+}
+
+int32_t SpeedFamilyOf(int32_t interface_selection, int32_t port)
+{
+    if (port == 0 || port >= 180) {
+        switch (interface_selection) {
+        case 1: return FREQ_NORMAL;
+        case 2:
+        case 3:
+        case 4: return FREQ_GYREX;
+        case 90:
+        case 91: return FREQ_SKEINPATH;
+        default: return -1;
+        }
+    }
+    if (port >= 11 && port <= 19)
+        return FREQ_QUOREL;
+    if (port >= 20 && port <= 39) {
+        std::string text = UpperCaseText(UsbDeviceText(port - 20, 99));
+        if (text.find("OSBDM") != std::string::npos || text.find("OSJTAG") != std::string::npos)
+            return FREQ_OSJTAG;
+        return text.find("FX") != std::string::npos ? FREQ_FX : FREQ_NORMAL;
+    }
+    if (port >= 40 && port <= 119)
+        return FREQ_GYREX;
+    if (port >= 120 && port <= 179)
+        return FREQ_SKEINPATH;
+    return -1;
+}
+
+int32_t StoredSpeedCode(int32_t interface_selection, int32_t port)
+{
+    int32_t family = SpeedFamilyOf(interface_selection, port);
+    return family < 0 ? 0 : SpeedCodeSet[family];
+}
+
+void StoreSpeedCode(int32_t interface_selection, int32_t port, int32_t line)
+{
+    int32_t code = line;
+    bool programmer = interface_selection >= 2 && (interface_selection <= 4 || interface_selection == 90 ||
+                                                   interface_selection == 91);
+    if (line >= 32 && programmer) {
+        int64_t c = (int64_t{32} << std::min(line - 31, 20)) - 1;
+        code = static_cast<int32_t>(std::min<int64_t>(c, 4095));
+    }
+    int32_t family = SpeedFamilyOf(interface_selection, port);
+    if (family >= 0)
+        SpeedCodeSet[family] = code;
+}
+
+int32_t SpeedCodeToListIndex(int32_t code)
+{
+    if (code >= 0 && code <= 31)
+        return code;
+    int32_t line = 32;
+    for (int32_t top = 63; top <= 4095; top = top * 2 + 1, ++line)
+        if (code <= top && code > top / 2)
+            return line;
+    return 0;
 }
 
 void ReadConnectionSettings()
@@ -77,6 +173,7 @@ void ReadConnectionSettings()
     SpeedCode = static_cast<uint16_t>(get("STARTUP", "IO_DELAY_CNT", 0));
     for (int i = 0; i < kSpeedFamilies; ++i)
         SpeedCodeSet[i] = get("STARTUP", kFreqKeys[i], SpeedCodeSet[i]);
+    MakeSpeedCodeSetActive();
     ResetDelay = static_cast<uint16_t>(get("STARTUP", "RESET_DELAY", ResetDelay));
     SettingsPort = static_cast<uint16_t>(get("STARTUP", "PORT", 1));
     InterfaceSelection = get("STARTUP", "interface_selection", 1);
@@ -87,6 +184,13 @@ void ReadConnectionSettings()
             break;
         }
     SettingsIp = GET_INI_STRING(SettingsFileName(), "PORT", "IP", SettingsIp);
+    // An Ethernet pod is kept by its address: its port is where that
+    // address stands in its list now.
+    if ((SettingsPort >= 60 && SettingsPort <= 99) || (SettingsPort >= 120 && SettingsPort <= 159)) {
+        int16_t number = static_cast<int16_t>(SettingsPort);
+        FindEthernetPort(SettingsIp, number, false, SettingsPort >= 120 ? 1 : 0);
+        SettingsPort = static_cast<uint16_t>(number);
+    }
     ShowDialog = get("STARTUP", "SHOWDIALOG", 0) == 1;
     NoConnectionDialog = get("QZDEBUG", "NOCONNECTIONGDLG", 0);
     if (NoConnectionDialog == 1)
@@ -109,7 +213,7 @@ void ReadConnectionSettings()
     HighIoDelayConstForPll = get("UXD12", "HIGHIODELAYCONSTFORPLL", HighIoDelayConstForPll);
     if (SpeedCode > 4096)
         SpeedCode = 4096;
-    CpuTargetTypeName = GET_INI_STRING(SettingsFileName(), "STARTUP", "CPUTARGETTYPENAME", "");
+    SelectCpuTargetType(GET_INI_STRING(SettingsFileName(), "STARTUP", "CPUTARGETTYPENAME", ""));
 }
 
 void WriteConnectionSettings()
@@ -141,7 +245,38 @@ void WriteConnectionSettings()
     put("STARTUP", "SHOWDIALOG", ShowDialog ? 1 : 0);
 }
 
-uint8_t InterfacePortKinds() { return 7; }
-uint8_t InterfaceLinkProtocol() { return 0; }
+// The interfaces' port kinds and link protocols; while the dialog does not
+// exist (no window can be shown), every parallel, PCI and USB BDM port and
+// the parallel protocol.
+uint8_t InterfacePortKinds()
+{
+    if (Forms() == nullptr)
+        return 7;
+    switch (InterfaceSelection) {
+    case 0: return 1;
+    case 1: return 4;
+    case 2: return 8;
+    case 3: return 16;
+    case 4: return 32;
+    case 90: return 32;
+    case 91: return 16;
+    default: return 1;
+    }
+}
+
+uint8_t InterfaceLinkProtocol()
+{
+    if (Forms() == nullptr)
+        return 0;
+    switch (InterfaceSelection) {
+    case 1: return 1;
+    case 2:
+    case 3:
+    case 4:
+    case 90:
+    case 91: return 2;
+    default: return 0;
+    }
+}
 
 }  // namespace bdmpod

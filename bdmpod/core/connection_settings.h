@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace bdmpod {
 
@@ -37,6 +38,28 @@ extern std::string CpuTargetTypeName;
 
 void ReadConnectionSettings();
 void WriteConnectionSettings();
+
+// The code set the BDM layer uses, a copy of SpeedCodeSet made whenever
+// the set changes.
+extern int32_t ActiveSpeedCodes[kSpeedFamilies];
+void MakeSpeedCodeSetActive();
+
+// The speed family of a port under an interface (-1 none): ports 0 and
+// 180 up by the interface, 11-19 PCI cards, 20-39 by the USB pod's
+// descriptor, 40-119 programmer pods, 120-179 trace pods, 1-10 none.
+int32_t SpeedFamilyOf(int32_t interface_selection, int32_t port);
+// The stored code of that family (0 for none), and a speed list line
+// stored as the family's code (nothing for none).
+int32_t StoredSpeedCode(int32_t interface_selection, int32_t port);
+void StoreSpeedCode(int32_t interface_selection, int32_t port, int32_t line);
+// The speed list's line of a code: 0-31 themselves, then one line per
+// power of two up to 4095, anything else line 0.
+int32_t SpeedCodeToListIndex(int32_t code);
+
+// The target CPU types the dialog lists, and the selection by name.
+const std::vector<std::string>& CpuTargetTypes();
+extern int32_t SelectedCpuTargetType;
+void SelectCpuTargetType(const std::string& name);
 
 // The port kinds (mask: 1 parallel, 2 PCI, 4 USB BDM, 8 serial, 16
 // Ethernet, 32 USB programmer or trace) and the link protocol of the

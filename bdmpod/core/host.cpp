@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 
 #include "bdmpod/core/errors.h"
+#include "bdmpod/core/forms.h"
 #include "bdmpod/core/strings.h"
 #include "bdmpod/core/trace.h"
 #include "platform/profile.h"
@@ -192,7 +193,10 @@ int32_t ShowMessageDialog(std::string_view text, int32_t type, int32_t buttons, 
     if (TraceOn())
         TraceLine("MESSAGE: " + std::string(text));
     try {
-        return prompt_hook() ? prompt_hook()(text, type, buttons) : 2;
+        if (prompt_hook())
+            return prompt_hook()(text, type, buttons);
+        FormHost* forms = Forms();
+        return forms != nullptr ? forms->MessageBox(text, type, buttons) : 2;
     } catch (...) {
         return 2;
     }

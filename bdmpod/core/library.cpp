@@ -4,8 +4,10 @@
 #include <memory>
 
 #include "bdmpod/core/bdmpod.h"
+#include "bdmpod/core/connect_dialog.h"
 #include "bdmpod/core/connection_settings.h"
 #include "bdmpod/core/ethernet.h"
+#include "bdmpod/core/firmware_update.h"
 #include "bdmpod/core/ftdi_transport.h"
 #include "bdmpod/core/host.h"
 #include "bdmpod/core/image_load.h"
@@ -66,6 +68,8 @@ void ResetLibraryState()
     ResetLinkState();
     ResetSpeedState();
     ResetPodState();
+    ResetUpdateState();
+    ResetConnectionDialog();
     ResetRegisters();
     ByteWriterReset();
     ResetProgrammerLinkState();

@@ -3,6 +3,7 @@
 #include "bdmpod/core/bdm.h"
 #include "bdmpod/core/connection_settings.h"
 #include "bdmpod/core/errors.h"
+#include "bdmpod/core/firmware_update.h"
 #include "bdmpod/core/host.h"
 #include "bdmpod/core/link.h"
 #include "bdmpod/core/pod_kind.h"
@@ -114,6 +115,8 @@ void prepare_firmware_check()
     LastFirmwareCheck = check;
     if (firmware_hook())
         firmware_hook()(check);
+    else
+        CheckPodFirmware(check);
 }
 
 }  // namespace

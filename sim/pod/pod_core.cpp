@@ -36,6 +36,13 @@ SimPodCore::SimPodCore(SimBdmTarget& target, PodPersonality personality)
     memory[0x0809] = 0x12;
 }
 
+uint8_t SimPodCore::command_base() const
+{
+    const std::string& m = personality_.model;
+    bool variant = m.find("(FS)") != std::string::npos || m.find("FX") != std::string::npos;
+    return personality_.link == PodLink::UsbKit && variant ? 0x80 : 0;
+}
+
 bool SimPodCore::code_works(uint32_t code) const
 {
     if (window)
@@ -240,6 +247,9 @@ void SimPodCore::pod(std::span<const uint8_t> c, PodAnswer& a)
             word(a, static_cast<uint16_t>(memory[(be16(c, 1) + i) & 0xFFFF] << 8 |
                                           memory[(be16(c, 1) + i + 1) & 0xFFFF]));
         return;
+    case 0x03:  // start the routine loaded at 0x1Bxx: nothing is answered
+        a.busy_micros = 100;
+        return;
     case 0x07:
         control(c, a);
         return;
@@ -254,6 +264,8 @@ void SimPodCore::control(std::span<const uint8_t> c, PodAnswer& a)
         return;
     }
     bool parallel = personality_.link == PodLink::Parallel;
+    if (boot.control(c, memory, parallel, command_base(), a))
+        return;
     switch (c[1]) {
     case 0x00:  // set speed: code, clock kHz, delay
     case 0x18:  // sync on USB kit pods

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "sim/pod/bdm_target.h"
+#include "sim/pod/pod_bootloader.h"
 
 // Which link the pod's firmware speaks: decides where its version text
 // lies, its clock, and the form of its block commands.
@@ -76,6 +77,11 @@ public:
     // The pod's own memory (version texts, identity words, delay tables).
     std::vector<uint8_t> memory;
     uint8_t mode = 0;  // last [07 03] byte
+    // The bootloader's commands and the FX pods' logic device.
+    SimPodBootloader boot;
+    // The bootloader commands' base: 0x80 on the full-speed and FX USB kit
+    // pods, else 0.
+    uint8_t command_base() const;
     bool reset_line_low = false, bkgd_line_low = false;
 
     void inject(PodFaultRule rule) { faults_.push_back(rule); }

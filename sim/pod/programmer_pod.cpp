@@ -122,6 +122,14 @@ SimProgrammerPod::Reply SimProgrammerPod::command(uint8_t address, std::span<con
         return r;
     }
     r.busy_micros = 200;
+    if (flash.command(address, bytes, r.bytes)) {
+        r.silent = false;
+        if (address == 2 && bytes[0] == 3)
+            r.silent = true;
+        return r;
+    }
+    if (address == 2 && bytes[0] == 3)
+        flash.reset();
     if (address == 1 && bytes[0] != 48)
         address1(bytes[0], r);
     else if (address == 1 || address == 2)

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "sim/pod/pod_core.h"
+#include "sim/pod/programmer_flash.h"
 
 enum class ProgrammerFault : uint8_t {
     LoseCommand,  // a frame or packet is lost on its way to the pod
@@ -111,6 +112,8 @@ public:
     std::string identity_text;  // when set, the identity answer instead of the pod's own
     uint8_t hardware_address[6] = {0x00, 0x50, 0xC2, 0x12, 0x34, 0x56};
     bool in_use = false;
+    // The pod's own flash and the commands of its update.
+    SimProgrammerFlash flash;
     bool acknowledge_discovery_only = false;  // answers the discovery with an acknowledgement
     void inject(ProgrammerFaultRule rule) { faults_.push_back(rule); }
 
