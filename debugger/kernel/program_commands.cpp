@@ -239,6 +239,8 @@ const char* session_or_layout(const char* rest, int session)
         }
         std::fclose(f);
         Frame().WriteSessionFile(path, session);
+        if (session != 0)
+            Ext().NotifySessionFunctions(path, 0);
     } else {
         std::FILE* f = Frame().OpenFile(path, "r");
         if (f == nullptr) {
@@ -249,6 +251,8 @@ const char* session_or_layout(const char* rest, int session)
         if (!Frame().KeepsSessionFiles())
             return refuse(true);
         Frame().ReadSessionFile(path, session);
+        if (session != 0)
+            Ext().NotifySessionFunctions(path, 1);
     }
     return EmptyText();
 }

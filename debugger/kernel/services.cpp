@@ -84,6 +84,12 @@ void FrameServices::SetSourcePath(std::optional<std::string_view> text)
     UpdateSourceViews();
 }
 
+void FrameServices::UpdateRunState(bool running)
+{
+    Ext().NotifyStatusFunctions(running ? 1 : 0);
+    windows.running = running;
+}
+
 void FrameServices::Pause(std::optional<long> milliseconds)
 {
     if (milliseconds && *milliseconds > 0)

@@ -156,9 +156,10 @@ public:
     // appends, trailing "|" prepends, else replaces).
     virtual void SetSourcePath(std::optional<std::string_view> text);
     virtual void UpdateSourceViews() {}
-    // The target starts (true) or stopped running: the running flag, the
-    // run commands of the menus greyed or enabled.
-    virtual void UpdateRunState(bool running) { windows.running = running; }
+    // The target starts (true) or stopped running: the extensions' status
+    // functions are told first, then the running flag, the run commands of
+    // the menus greyed or enabled.
+    virtual void UpdateRunState(bool running);
     virtual void ToggleDisassemblyWindow() { windows.disassemblyWindowShown = !windows.disassemblyWindowShown; }
     virtual void MaximizeMainWindow() {}
     virtual void MinimizeMainWindow() {}
@@ -281,6 +282,10 @@ public:
     virtual void NotifyLoadFunctions(std::string_view, int) {}
     virtual void NotifyUpdateFunctions(int) {}
     virtual void NotifyEventFunctions(int) {}
+    // The target starts (1) or stopped (0) running.
+    virtual void NotifyStatusFunctions(int) {}
+    // A session file was read (1) or written (0); never for layouts.
+    virtual void NotifySessionFunctions(std::string_view, int) {}
 };
 
 struct KernelServices {

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "debugger/ext/kernel_link.h"
+#include "debugger/ext/qt/extension_windows_qt.h"
 #include "debugger/kernel/kernel.h"
 #include "debugger/ui/app/target_choice.h"
 #include "debugger/ui/model/display_settings.h"
@@ -45,12 +47,13 @@ int main(int argc, char** argv)
 
     int status = 0;
     {
-        QtFrameUi ui;
+        // The frame's window layer with the extension interface's windows.
+        ExtensionFrameUi ui;
         SetFrameUi(&ui);
         std::unique_ptr<TargetLayer> target = MakeTargetLayer();
         KernelTargetServices bridge;
         set_target_services(&bridge);
-        InstallFrameServices(target.get());
+        InstallFrameServices(target.get(), &TheKivExtensions());
         InstallFrameTargetHost(true);
         ResetKernel();
         TheDisplaySettings().metrics = read_metrics();

@@ -1,4 +1,7 @@
 #include "debugger/ui/model/frame_services.h"
+#include "debugger/ui/model/memory_windows.h"
+#include "debugger/ui/model/register_window.h"
+#include "debugger/ui/model/stack_window.h"
 
 #include "debugger/kernel/run_state.h"
 #include "debugger/kernel/value_display.h"
@@ -80,6 +83,26 @@ void KivDataViews::PollStopRequest() { Ui().PollStopRequest(); }
 void KivDataViews::ShowRegisterWindow(bool on) { Ui().ShowRegisterWindow(on); }
 void KivDataViews::ShowStackWindow(bool on) { Ui().ShowStackWindow(on); }
 void KivDataViews::PrintCallStack() { PrintCallStackText(); }
+void KivDataViews::PaintRegisterText(std::string_view) { ::PaintRegisterText(FormatRegisterLine(), false); }
+void KivDataViews::PushCallFrame(int core) { ::PushCallFrame(core); }
+void KivDataViews::PopCallFrame(int core) { ::PopCallFrame(core); }
+void KivDataViews::AppendCallFrame(int core, FunctionFrame* frame) { ::AppendCallFrame(core, frame); }
+void KivDataViews::ClearCallFrames() { ClearCallFrameList(); }
+void KivDataViews::RefreshStackWindow(int reselect) { ::RefreshStackWindow(reselect); }
+void KivDataViews::CreateStackPanes()
+{
+    Ui().ShowStackWindow(true);
+    ::RefreshStackWindow(1);
+}
+void KivDataViews::ReopenRegisterWindow()
+{
+    Ui().ShowRegisterWindow(true);
+    ::PaintRegisterText(FormatRegisterLine(), true);
+}
+void KivDataViews::KivCodeMemUpdate(int restart) { ::KivCodeMemUpdate(restart); }
+void KivDataViews::KivDataMemUpdate(int restart) { ::KivDataMemUpdate(restart); }
+bool KivDataViews::HasRealTimeMemoryWindow() { return RealTimeMemoryWindow() != nullptr; }
+void KivDataViews::RefreshRealTimeMemoryWindow(int restart) { ::RefreshRealTimeMemoryWindow(restart); }
 
 void InstallFrameServices(TargetLayer* target, Extensions* extensions)
 {

@@ -45,6 +45,22 @@ public:
     // The call stack as text in the command output (the stack window's
     // list does not exist yet).
     void PrintCallStack() override;
+    // The register window paints its own nine-line text.
+    void PaintRegisterText(std::string_view text) override;
+    // The stack window's frame list and its refresh.
+    void PushCallFrame(int core) override;
+    void PopCallFrame(int core) override;
+    void AppendCallFrame(int core, FunctionFrame* frame) override;
+    void ClearCallFrames() override;
+    void RefreshStackWindow(int reselect) override;
+    // After a load: the stack and register windows that were shown.
+    void CreateStackPanes() override;
+    void ReopenRegisterWindow() override;
+    // The memory windows.
+    void KivCodeMemUpdate(int restart) override;
+    void KivDataMemUpdate(int restart) override;
+    bool HasRealTimeMemoryWindow() override;
+    void RefreshRealTimeMemoryWindow(int restart) override;
 };
 
 // The frame's kernel neighbours, made current with the given target layer

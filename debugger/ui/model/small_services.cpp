@@ -96,7 +96,10 @@ void UpdateRunState(bool running, bool refresh)
     FrameState& frame = TheFrame();
     if (refresh)
         frame.refreshRun = true;
+    // The window layer hears of the change, and so do the extensions'
+    // status functions.
     Ui().NotifyStatusFunctions(running);
+    Ext().NotifyStatusFunctions(running ? 1 : 0);
     if (running) {
         Frame().windows.running = true;
     } else {

@@ -36,6 +36,7 @@
 #include "debugger/ui/model/command_window.h"
 #include "debugger/ui/model/source_panes.h"
 #include "debugger/ui/qt/qt_frame.h"
+#include "debugger/ui/qt/data_windows_qt.h"
 #include "debugger/ui/qt/source_views_qt.h"
 
 namespace {
@@ -95,11 +96,23 @@ void view_closed(ViewKind kind)
 
 }  // namespace
 
-QtFrameUi::QtFrameUi() : views_(std::make_unique<QtSourceViews>(*this)) { SetViewsUi(views_.get()); }
+QtFrameUi::QtFrameUi() : views_(std::make_unique<QtSourceViews>(*this)), memory_(std::make_unique<QtMemoryWindows>(*this)),
+      registers_(std::make_unique<QtRegisterWindow>()),
+      stack_(std::make_unique<QtStackWindow>())
+{
+    SetViewsUi(views_.get());
+    SetMemoryWindowsUi(memory_.get());
+    SetRegisterWindowUi(registers_.get());
+    SetStackWindowUi(stack_.get());
+}
 
 QtFrameUi::~QtFrameUi()
 {
     SetViewsUi(nullptr);
+    CloseAllMemoryWindows();
+    SetMemoryWindowsUi(nullptr);
+    SetRegisterWindowUi(nullptr);
+    SetStackWindowUi(nullptr);
     if (filterInstalled_ && qApp != nullptr)
         qApp->removeEventFilter(&filter_);
     delete splash_;
@@ -179,6 +192,10 @@ HostWindow* QtFrameUi::showView(ViewKind kind, bool on, const char* hostClass, c
         OpenCommandEditor();
     } else if (kind == ViewKind::Source) {
         pane = new QWidget;
+    } else if (kind == ViewKind::Registers) {
+        pane = new RegisterWindowWidget;
+    } else if (kind == ViewKind::Stack) {
+        pane = new StackWindowWidget;
     }
     HostWindow* created = createHost(hostClass, title, pane);
     if (created == nullptr)
@@ -189,6 +206,23 @@ HostWindow* QtFrameUi::showView(ViewKind kind, bool on, const char* hostClass, c
         created->setBar(0, bar);
         commandPane_->setFocus();
         commandPane_->sync();
+    }
+    if (kind == ViewKind::Registers) {
+        auto* registers = static_cast<RegisterWindowWidget*>(pane);
+        auto* bar = new ChildMenuBarWidget(BuildMenu(RegisterMenuRows()), pane, 0, nullptr);
+        bar->onCommand = [registers](int id, int) { registers->command(id); };
+        created->setBar(0, bar);
+        const RegisterWindowState& r = TheRegisterWindow();
+        // Nine lines of twelve characters below the caption and the bar.
+        const int caption = created->style()->pixelMetric(QStyle::PM_TitleBarHeight);
+        created->resize(std::max(16 * r.charWidth, 180), 9 * r.lineHeight + caption + 2 * r.lineHeight + 12);
+        PaintRegisterText(FormatRegisterLine(), true);
+    }
+    if (kind == ViewKind::Stack) {
+        auto* stack = static_cast<StackWindowWidget*>(pane);
+        auto* bar = new ChildMenuBarWidget(BuildMenu(StackMenuRows()), pane, 0, nullptr);
+        bar->onCommand = [stack](int id, int) { stack->command(id); };
+        created->setBar(0, bar);
     }
     hosts_[kind] = created;
     created->onDestroyed = [this, kind] { forget(kind); };
@@ -330,6 +364,7 @@ void QtFrameUi::DestroyMainWindow()
     // position all the same.
     if (main_ != nullptr && !main_->closed)
         main_->keepPosition();
+    CloseAllMemoryWindows();
     hosts_.clear();
     commandPane_ = nullptr;
     delete main_;
@@ -692,7 +727,9 @@ void QtFrameUi::ShowSearchWindow(long) { notAvailable("Search"); }
 void QtFrameUi::GoStepDialog(int) { notAvailable("Go and step dialogs"); }
 void QtFrameUi::DataRefreshCommand(int) { notAvailable("Data Refresh"); }
 void QtFrameUi::ToggleProjectBrowser() { notAvailable("Project Tree"); }
-void QtFrameUi::OpenMemoryWindowDialog() { notAvailable("Memory window"); }
+void QtFrameUi::OpenMemoryWindowDialog() { RunNewMemoryWindowDialog(main_); }
+void QtFrameUi::KivCodeMemUpdate(int restart) { ::KivCodeMemUpdate(restart); }
+void QtFrameUi::UpdateAllMemoryWindows(int restart) { RefreshAllMemoryWindows(restart); }
 void QtFrameUi::OpenFunctionBrowserCommand(int) { notAvailable("Variables browser"); }
 void QtFrameUi::EditSourcePath() { notAvailable("Path Editor"); }
 void QtFrameUi::FileBrowserDialog() { RunFileBrowserDialog(main_); }

@@ -40,6 +40,9 @@ class QPushButton;
 class QPainter;
 class CommandView;
 class QtSourceViews;
+class QtMemoryWindows;
+class QtRegisterWindow;
+class QtStackWindow;
 struct MenuItem;
 
 // Whether boxes can be answered: false on the offscreen and minimal
@@ -164,6 +167,8 @@ public:
     bool refusesClose = false;
     // Called when the host is gone.
     std::function<void()> onDestroyed;
+    // Called at once when the host accepted a close.
+    std::function<void()> onClosed;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -325,6 +330,8 @@ public:
     void DataRefreshCommand(int id) override;
     void ToggleProjectBrowser() override;
     void OpenMemoryWindowDialog() override;
+    void KivCodeMemUpdate(int restart) override;
+    void UpdateAllMemoryWindows(int restart) override;
     void OpenFunctionBrowserCommand(int id) override;
     void EditSourcePath() override;
     void FileBrowserDialog() override;
@@ -356,6 +363,9 @@ private:
     std::map<ViewKind, QPointer<HostWindow>> hosts_;
     QPointer<CommandView> commandPane_;
     std::unique_ptr<QtSourceViews> views_;
+    std::unique_ptr<QtMemoryWindows> memory_;
+    std::unique_ptr<QtRegisterWindow> registers_;
+    std::unique_ptr<QtStackWindow> stack_;
 };
 
 // The frame's dialogs.

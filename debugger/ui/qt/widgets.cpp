@@ -1,5 +1,6 @@
 // The frame's own widgets: the display field, the 3-D group, the status
 // bar, the child menu bars and the view hosts.
+#include <utility>
 #include <QAbstractScrollArea>
 #include <QContextMenuEvent>
 #include <QFocusEvent>
@@ -373,6 +374,8 @@ void HostWindow::closeEvent(QCloseEvent* event)
         return;
     }
     QMdiSubWindow::closeEvent(event);
+    if (event->isAccepted() && onClosed)
+        std::exchange(onClosed, nullptr)();
     if (event->isAccepted() && onDestroyed) {
         // Once the window is gone from the MDI client (the arrangement then
         // tiles the others).

@@ -1,0 +1,388 @@
+#include "debugger/ext/qt/extension_windows_qt.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTimer>
+#include <QToolBar>
+
+#include "debugger/ext/ext_dialogs.h"
+#include "debugger/ext/extension_loader.h"
+#include "debugger/ui/model/frame_command.h"
+#include "debugger/ui/model/frame_state.h"
+
+namespace {
+
+// The system commands of kivext.h (which this file cannot include beside
+// the frame's own declarations of some exported names).
+constexpr int SC_MINIMIZE = 0xF020;
+constexpr int SC_MAXIMIZE = 0xF030;
+constexpr int SC_CLOSE = 0xF060;
+constexpr int SC_RESTORE = 0xF120;
+
+QString qs(const std::string& text) { return QString::fromStdString(text); }
+
+// A dialog whose buttons carry the model's control numbers.
+class ModelDialog : public QDialog {
+public:
+    ModelDialog(QWidget* parent, const char* caption) : QDialog(parent)
+    {
+        setWindowTitle(caption);
+        grid = new QGridLayout(this);
+    }
+    QPushButton* button(const char* text, int id, int row, int column, std::function<void(int)> press)
+    {
+        auto* b = new QPushButton(QString::fromUtf8(text), this);
+        b->setObjectName(QString::number(id));
+        QObject::connect(b, &QPushButton::clicked, this, [press, id] { press(id); });
+        grid->addWidget(b, row, column);
+        return b;
+    }
+    QGridLayout* grid;
+};
+
+QPlainTextEdit* read_only_box(QWidget* parent)
+{
+    auto* box = new QPlainTextEdit(parent);
+    box->setReadOnly(true);
+    box->setMaximumHeight(80);
+    return box;
+}
+
+// The list of a list dialog with its Icons/List tabs.
+QListWidget* extension_list(ModelDialog& dialog, ExtensionListView& view, const std::vector<const ExtensionInfo*>& items)
+{
+    auto* tabs = new QTabBar(&dialog);
+    tabs->setObjectName("208");
+    tabs->addTab("Icons");
+    tabs->addTab("List");
+    auto* list = new QListWidget(&dialog);
+    list->setObjectName("200");
+    list->setViewMode(QListView::IconMode);
+    for (const ExtensionInfo* info : items) {
+        QIcon icon;
+        if (info->icon) {
+            QPixmap picture;
+            if (picture.loadFromData(info->icon->data(), static_cast<uint>(info->icon->size())))
+                icon = QIcon(picture);
+        }
+        if (icon.isNull())
+            icon = QApplication::windowIcon();
+        list->addItem(new QListWidgetItem(icon, qs(info->description)));
+    }
+    QObject::connect(tabs, &QTabBar::currentChanged, &dialog, [list, &view](int tab) {
+        view.tab = tab;
+        list->setViewMode(tab == 1 ? QListView::ListMode : QListView::IconMode);
+    });
+    dialog.grid->addWidget(tabs, 0, 0, 1, 2);
+    dialog.grid->addWidget(list, 1, 0, 1, 2);
+    return list;
+}
+
+}  // namespace
+
+ExtensionFrameUi::ExtensionFrameUi() { SetExtensionWindows(this); }
+ExtensionFrameUi::~ExtensionFrameUi() { SetExtensionWindows(nullptr); }
+
+void ExtensionFrameUi::InitExtensionInterface()
+{
+    ::InitExtensionInterface();
+    ::InitExtensionApiModules();
+}
+
+void ExtensionFrameUi::SearchExtensionDir(std::string_view name)
+{
+    SetExtensionProgramDir(TheFrame().programDir);
+    ::SearchExtensionDir(std::string(name));
+}
+
+void ExtensionFrameUi::SearchExtensionPath() { ::SearchExtensionPath(); }
+void ExtensionFrameUi::CloseExtensions() { ::CloseExtensions(); }
+std::optional<std::string> ExtensionFrameUi::ExtensionPath() { return ExtensionPathSetting(); }
+void ExtensionFrameUi::ShowAvailableExtensions() { ::ShowAvailableExtensions(); }
+void ExtensionFrameUi::ShowLoadedExtensions() { ::ShowLoadedExtensions(); }
+void ExtensionFrameUi::EditExtensionPath() { ::EditExtensionPath(); }
+
+void* ExtensionFrameUi::MainWindow() { return mainWindow(); }
+void* ExtensionFrameUi::MdiClient() { return mainWindow() != nullptr ? mainWindow()->mdi() : nullptr; }
+void* ExtensionFrameUi::ToolBarWindow() { return mainWindow() != nullptr ? mainWindow()->toolBar() : nullptr; }
+
+void* ExtensionFrameUi::BrowserFont()
+{
+    const LogicalFont& font = TheDisplaySettings().fonts[FONT_BROWSER].record;
+    browserFont_ = QFont(qs(font.face));
+    return &browserFont_;
+}
+
+int ExtensionFrameUi::SendSystemCommand(void* window, int command)
+{
+    auto* widget = static_cast<QWidget*>(window);
+    if (widget == nullptr || (widget != mainWindow() && widget != MdiFrameOf(widget)))
+        return 0;
+    switch (command) {
+    case SC_MINIMIZE: widget->showMinimized(); break;
+    case SC_MAXIMIZE: widget->showMaximized(); break;
+    case SC_RESTORE: widget->showNormal(); break;
+    case SC_CLOSE: widget->close(); break;
+    default: return 0;
+    }
+    return 1;
+}
+
+void* ExtensionFrameUi::ViewFrame(View view)
+{
+    ViewKind kind = view == View::Disassembly ? ViewKind::Disassembly
+                    : view == View::Registers ? ViewKind::Registers
+                                              : ViewKind::Stack;
+    return static_cast<QMdiSubWindow*>(host(kind));
+}
+
+// Only windows of this MDI area are known: a stale or foreign handle is
+// not followed.
+void* ExtensionFrameUi::MdiFrameOf(void* window)
+{
+    if (window == nullptr || mainWindow() == nullptr)
+        return nullptr;
+    for (QMdiSubWindow* sub : mainWindow()->mdi()->subWindowList())
+        if (sub == window || sub->widget() == window)
+            return sub;
+    return nullptr;
+}
+
+void ExtensionFrameUi::DestroyView(void* window)
+{
+    if (auto* sub = static_cast<QMdiSubWindow*>(MdiFrameOf(window)))
+        sub->close();
+}
+
+void ExtensionFrameUi::PostToGuiThread(std::function<void()> work)
+{
+    QTimer::singleShot(0, qApp, [work = std::move(work)] { work(); });
+}
+
+void ExtensionFrameUi::RunAvailableExtensionsDialog(AvailableExtensionsDialog& model)
+{
+    ModelDialog dialog(mainWindow(), "Extensions");
+    std::vector<const ExtensionInfo*> items(model.items.begin(), model.items.end());
+    QListWidget* list = extension_list(dialog, model.view, items);
+    auto* version = new QLineEdit(&dialog);
+    version->setReadOnly(true);
+    QPlainTextEdit* description = read_only_box(&dialog);
+    dialog.grid->addWidget(new QLabel("Version ", &dialog), 2, 0);
+    dialog.grid->addWidget(version, 2, 1);
+    dialog.grid->addWidget(description, 3, 0, 1, 2);
+    auto press = [&](int id) {
+        model.Command(id);
+        if (model.view.ended)
+            dialog.accept();
+    };
+    dialog.button("&Load", IDC_LOAD, 4, 0, press);
+    dialog.button("&Load and Done", IDC_LOAD_AND_DONE, 4, 1, press);
+    dialog.button("&Done", IDC_DONE, 5, 1, press);
+    QObject::connect(list, &QListWidget::currentRowChanged, &dialog, [&](int row) {
+        if (row < 0)
+            return;
+        model.Select(static_cast<size_t>(row));
+        version->setText(qs(model.version));
+        description->setPlainText(qs(model.description));
+    });
+    QObject::connect(list, &QListWidget::itemDoubleClicked, &dialog, [&](QListWidgetItem* item) {
+        model.DoubleClick(static_cast<size_t>(list->row(item)));
+        if (model.view.ended)
+            dialog.accept();
+    });
+    dialog.exec();
+}
+
+void ExtensionFrameUi::RunLoadedExtensionsDialog(LoadedExtensionsDialog& model)
+{
+    ModelDialog dialog(mainWindow(), "Loaded Extensions");
+    std::vector<const ExtensionInfo*> items;
+    for (const LoadedExtension* e : model.items)
+        items.push_back(e->info);
+    QListWidget* list = extension_list(dialog, model.view, items);
+    auto* version = new QLineEdit(&dialog);
+    auto* command = new QLineEdit(&dialog);
+    auto* options = read_only_box(&dialog);
+    auto* description = read_only_box(&dialog);
+    auto* autoLoad = new QCheckBox("AutoLoad", &dialog);
+    version->setReadOnly(true);
+    command->setReadOnly(true);
+    autoLoad->setEnabled(false);
+    dialog.grid->addWidget(new QLabel("Version: ", &dialog), 2, 0);
+    dialog.grid->addWidget(version, 2, 1);
+    dialog.grid->addWidget(autoLoad, 3, 0);
+    dialog.grid->addWidget(new QLabel("Command Line: ", &dialog), 4, 0);
+    dialog.grid->addWidget(command, 4, 1);
+    dialog.grid->addWidget(new QLabel("Options: ", &dialog), 5, 0);
+    dialog.grid->addWidget(options, 5, 1);
+    dialog.grid->addWidget(description, 6, 0, 1, 2);
+    QPushButton* showCalls = nullptr;
+    QPushButton* close = nullptr;
+    auto sync = [&] {
+        version->setText(qs(model.version));
+        command->setText(qs(model.commandLine));
+        options->setPlainText(qs(model.options));
+        description->setPlainText(qs(model.description));
+        autoLoad->setChecked(model.autoLoad);
+        showCalls->setVisible(model.showCallsVisible);
+        close->setVisible(model.closeVisible);
+    };
+    auto press = [&](int id) {
+        std::optional<size_t> before = model.view.selection;
+        model.Command(id);
+        if (id == IDC_CLOSE_EXTENSION && before && !model.view.selection)
+            delete list->takeItem(static_cast<int>(*before));
+        sync();
+        if (model.view.ended)
+            dialog.done(model.result);
+    };
+    showCalls = dialog.button("Show Calls", IDC_SHOW_CALLS, 7, 0, press);
+    close = dialog.button("Close Extension", IDC_CLOSE_EXTENSION, 7, 1, press);
+    dialog.button("&Done", IDC_DONE, 8, 1, press);
+    sync();
+    QObject::connect(list, &QListWidget::currentRowChanged, &dialog, [&](int row) {
+        if (row < 0)
+            return;
+        model.Select(static_cast<size_t>(row));
+        sync();
+    });
+    dialog.exec();
+}
+
+void ExtensionFrameUi::RunExtensionCallsDialog(ExtensionCallsDialog& model)
+{
+    ModelDialog dialog(mainWindow(), "Calls");
+    auto* list = new QListWidget(&dialog);
+    for (const std::string& line : model.lines)
+        list->addItem(qs(line));
+    dialog.grid->addWidget(list, 0, 0);
+    dialog.button("&Done", IDC_DONE, 1, 0, [&](int id) {
+        model.Command(id);
+        dialog.accept();
+    });
+    dialog.exec();
+}
+
+void ExtensionFrameUi::RunPathEditor(PathEditorDialog& model)
+{
+    ModelDialog dialog(mainWindow(), "Path Editor");
+    auto* list = new QListWidget(&dialog);
+    auto* directory = new QLineEdit(&dialog);
+    list->setObjectName(QString::number(PE_LIST));
+    directory->setObjectName(QString::number(PE_DIRECTORY));
+    directory->setMaxLength(260);
+    auto* pathLabel = new QLabel("&Path", &dialog);
+    auto* directoryLabel = new QLabel("&Directory:", &dialog);
+    pathLabel->setBuddy(list);
+    directoryLabel->setBuddy(directory);
+    dialog.grid->addWidget(pathLabel, 0, 0);
+    dialog.grid->addWidget(list, 1, 0, 1, 4);
+    dialog.grid->addWidget(directoryLabel, 2, 0);
+    dialog.grid->addWidget(directory, 2, 1, 1, 2);
+    std::map<int, QPushButton*> buttons;
+    bool syncing = false;
+    auto sync = [&] {
+        syncing = true;
+        // The list is rebuilt only when its entries changed (never under a
+        // selection the user is making).
+        bool same = list->count() == static_cast<int>(model.entries.size());
+        for (int i = 0; same && i < list->count(); ++i)
+            same = list->item(i)->text() == qs(model.entries[static_cast<size_t>(i)]);
+        if (!same) {
+            list->clear();
+            for (const std::string& entry : model.entries)
+                list->addItem(qs(entry));
+        }
+        const int row = model.selection ? static_cast<int>(*model.selection) : -1;
+        if (list->currentRow() != row)
+            list->setCurrentRow(row);
+        buttons[PE_APPEND]->setEnabled(model.appendEnabled);
+        buttons[PE_ADD_BEFORE]->setEnabled(model.beforeEnabled);
+        buttons[PE_ADD_AFTER]->setEnabled(model.afterEnabled);
+        if (directory->text() != qs(model.directory))
+            directory->setText(qs(model.directory));
+        syncing = false;
+    };
+    auto press = [&](int id) {
+        model.Command(id);
+        if (model.ended) {
+            dialog.done(model.ok ? 1 : 0);
+            return;
+        }
+        sync();
+    };
+    buttons[PE_APPEND] = dialog.button("&Append", PE_APPEND, 3, 0, press);
+    buttons[PE_ADD_BEFORE] = dialog.button("Add &Before", PE_ADD_BEFORE, 3, 1, press);
+    buttons[PE_ADD_AFTER] = dialog.button("Add A&fter", PE_ADD_AFTER, 3, 2, press);
+    buttons[PE_REMOVE] = dialog.button("&Remove", PE_REMOVE, 3, 3, press);
+    buttons[PE_SELECT] = dialog.button("&Select", PE_SELECT, 2, 3, press);
+    buttons[PE_OK] = dialog.button("&OK", PE_OK, 4, 2, press);
+    buttons[PE_CANCEL] = dialog.button("&Cancel", PE_CANCEL, 4, 3, press);
+    buttons[PE_APPEND]->setDefault(true);
+    QObject::connect(directory, &QLineEdit::textChanged, &dialog, [&](const QString& text) {
+        if (syncing)
+            return;
+        model.SetDirectory(text.toStdString());
+        sync();
+    });
+    QObject::connect(list, &QListWidget::currentRowChanged, &dialog, [&](int row) {
+        if (syncing)
+            return;
+        model.SelectEntry(row < 0 ? std::nullopt : std::optional<size_t>(static_cast<size_t>(row)));
+        sync();
+    });
+    sync();
+    dialog.exec();
+}
+
+std::optional<std::string> ExtensionFrameUi::BrowseForFolder()
+{
+    QString dir = QFileDialog::getExistingDirectory(mainWindow());
+    if (dir.isEmpty())
+        return std::nullopt;
+    return dir.toStdString();
+}
+
+void ExtensionFrameUi::ShowMessageBox(std::string_view caption, std::string_view text)
+{
+    QtFrameUi::ShowMessageBox(BoxIcon::Warning, caption, text);
+}
+
+void ExtensionFrameUi::Beep() { QtFrameUi::Beep(); }
+
+int ExtensionFrameUi::AddToolBarButton(int id, std::span<const unsigned char> image)
+{
+    QToolBar* bar = mainWindow() != nullptr ? mainWindow()->toolBar() : nullptr;
+    if (bar == nullptr)
+        return 0;
+    QPixmap picture;
+    if (!picture.loadFromData(image.data(), static_cast<uint>(image.size())))
+        return 0;
+    QAction* action = bar->addAction(QIcon(picture), QString());
+    action->setCheckable(true);
+    QObject::connect(action, &QAction::triggered, bar, [id] { FrameCommand(static_cast<uint32_t>(id)); });
+    buttons_.append(action);
+    return 1;
+}
+
+void ExtensionFrameUi::RemoveToolBarButton(int index)
+{
+    if (index < 0 || index >= buttons_.size() || buttons_[index] == nullptr)
+        return;
+    delete buttons_[index];
+    buttons_[index] = nullptr;
+}

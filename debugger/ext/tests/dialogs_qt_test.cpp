@@ -1,0 +1,156 @@
+// The Path Editor and the Extensions dialog offscreen, opened from the
+// Extensions menu and driven through their widgets: the buttons follow the
+// directory box and the selection, a duplicate or a file changes nothing,
+// OK stores the new path and probes it at once, Cancel keeps the old one.
+#include <QApplication>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTimer>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "debugger/ext/qt/extension_windows_qt.h"
+#include "debugger/ext/tests/ext_fixture.h"
+#include "debugger/ui/model/frame_command.h"
+
+namespace {
+
+class DialogsQt : public ExtTest {
+protected:
+    static void SetUpTestSuite()
+    {
+        static int argc = 1;
+        static char name[] = "vtext_qt_tests";
+        static char* argv[] = {name, nullptr};
+        if (std::getenv("QT_QPA_PLATFORM") == nullptr)
+            ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        if (QApplication::instance() == nullptr)
+            new QApplication(argc, argv);
+    }
+    void SetUp() override
+    {
+        ExtTest::SetUp();
+        SetFrameUi(&qt);
+        SetExtensionWindows(&qt);
+    }
+
+    // Runs the menu command and, once its dialog is up, `drive` on it.
+    void with_dialog(uint32_t command, const std::function<void(QWidget&)>& drive)
+    {
+        bool driven = false;
+        QTimer::singleShot(0, [&] {
+            QWidget* dialog = QApplication::activeModalWidget();
+            ASSERT_NE(dialog, nullptr);
+            driven = true;
+            drive(*dialog);
+            if (dialog->isVisible())
+                dialog->close();
+        });
+        FrameCommand(command);
+        EXPECT_TRUE(driven);
+    }
+
+    ExtensionFrameUi qt;
+};
+
+template <typename W>
+W* control(QWidget& dialog, int id)
+{
+    return dialog.findChild<W*>(QString::number(id));
+}
+
+std::vector<std::string> entries(QWidget& dialog)
+{
+    std::vector<std::string> out;
+    if (auto* list = control<QListWidget>(dialog, PE_LIST))
+        for (int i = 0; i < list->count(); ++i)
+            out.push_back(list->item(i)->text().toStdString());
+    return out;
+}
+
+TEST_F(DialogsQt, PathEditorThroughItsWidgets)
+{
+    const std::string a = home.path().string() + "/a";
+    const std::string b = home.path().string() + "/b";
+    std::filesystem::create_directories(a);
+    place("manual", b);
+    home.write("file.txt", "x");
+    SetExtensionPathSetting(a + "|");  // an empty last entry is not listed
+
+    with_dialog(1352, [&](QWidget& d) {
+        auto* directory = control<QLineEdit>(d, PE_DIRECTORY);
+        auto* list = control<QListWidget>(d, PE_LIST);
+        auto* append = control<QPushButton>(d, PE_APPEND);
+        auto* before = control<QPushButton>(d, PE_ADD_BEFORE);
+        auto* after = control<QPushButton>(d, PE_ADD_AFTER);
+        auto* remove = control<QPushButton>(d, PE_REMOVE);
+        auto* ok = control<QPushButton>(d, PE_OK);
+        ASSERT_TRUE(directory && list && append && before && after && remove && ok);
+        EXPECT_EQ(entries(d), std::vector<std::string>{a});
+        EXPECT_FALSE(append->isEnabled());
+
+        directory->setText(QString::fromStdString(a));
+        EXPECT_TRUE(append->isEnabled());
+        EXPECT_FALSE(before->isEnabled());
+        append->click();  // already listed
+        directory->setText(QString::fromStdString(home.file("file.txt")));
+        append->click();  // not a directory
+        EXPECT_EQ(entries(d), std::vector<std::string>{a});
+
+        list->setCurrentRow(0);
+        EXPECT_TRUE(before->isEnabled());
+        EXPECT_TRUE(after->isEnabled());
+        directory->setText(QString::fromStdString(b));
+        after->click();
+        EXPECT_EQ(entries(d), (std::vector<std::string>{a, b}));
+        EXPECT_EQ(list->currentRow(), 0);
+
+        directory->clear();
+        EXPECT_FALSE(append->isEnabled());
+        EXPECT_FALSE(after->isEnabled());
+        remove->click();
+        EXPECT_EQ(entries(d), std::vector<std::string>{b});
+        EXPECT_EQ(list->currentRow(), -1);
+        ok->click();
+        EXPECT_FALSE(d.isVisible());
+    });
+    EXPECT_EQ(ExtensionPathSetting(), b);
+    ASSERT_EQ(AvailableExtensions().size(), 1u);  // probed when the dialog ended
+
+    // Cancel (and closing the window) keeps the path.
+    for (int id : {int(PE_CANCEL), 0}) {
+        with_dialog(1352, [&](QWidget& d) {
+            auto* list = control<QListWidget>(d, PE_LIST);
+            auto* remove = control<QPushButton>(d, PE_REMOVE);
+            ASSERT_TRUE(list && remove);
+            list->setCurrentRow(0);
+            remove->click();
+            EXPECT_TRUE(entries(d).empty());
+            if (auto* cancel = control<QPushButton>(d, id))
+                cancel->click();
+        });
+        EXPECT_EQ(ExtensionPathSetting(), b);
+    }
+}
+
+TEST_F(DialogsQt, LoadAndDoneLoadsTheChosenExtension)
+{
+    place("manual", "EXTENSIONS");
+    for (const std::string& dir : ExtensionSearchDirectories())
+        SearchExtensionDir(dir);
+    with_dialog(1350, [&](QWidget& d) {
+        auto* list = control<QListWidget>(d, 200);
+        auto* loadAndDone = control<QPushButton>(d, IDC_LOAD_AND_DONE);
+        ASSERT_TRUE(list && loadAndDone);
+        loadAndDone->click();  // nothing chosen
+        EXPECT_TRUE(d.isVisible());
+        list->setCurrentRow(0);
+        loadAndDone->click();
+        EXPECT_FALSE(d.isVisible());
+    });
+    EXPECT_EQ(LoadedExtensions().size(), 1u);
+}
+
+}  // namespace
