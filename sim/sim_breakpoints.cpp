@@ -5,9 +5,13 @@
 //
 // Six registers at 0x20: control 0 (bits 7-6 mode: 0x40 SWI dual address,
 // 0xC0 background dual address, 0x80 background full (breakpoint 1 is
-// data), 0 off; bit 3 / bit 2: breakpoint 1 / 0 compares 16 bits, else its
-// upper 8 bits), control 1 (bit 6 enables breakpoint 1), breakpoint 0
-// address, breakpoint 1 address or data.
+// data), 0 off; bit 5 program addresses only; bit 3 / bit 2: breakpoint 1
+// / 0 compares 16 bits, else its upper 8 bits), control 1 (bit 6 enables
+// breakpoint 1; bits 3-2 / 1-0 the access of breakpoint 1 / 0 that a data
+// compare takes: 3 read, 2 write, else any), breakpoint 0 address,
+// breakpoint 1 address or data. In a background mode without program
+// addresses only, the data accesses are compared too: a match stops the
+// processor after the instruction.
 //
 // Eight registers at 0x28: control 0 (bit 7 enable, bit 6 full mode (
 // breakpoint 1 is data), bit 5 background (else SWI), bit 4 tagged (else
@@ -16,9 +20,16 @@
 // high byte (a 256-byte range), 0xC0/0x30 only the page or 16 KB area),
 // breakpoint 0 page, address high, low, breakpoint 1 page, address high,
 // low. The page is compared for addresses of the program window only.
+// Forced (not tagged) background breakpoints compare data accesses too,
+// with the access of control 1 (bits 3-2 for breakpoint 0, 1-0 for
+// breakpoint 1: 3 read, 2 write, else any): a match stops the processor
+// after the instruction.
 #include "sim/sim_chip.h"
 
 namespace {
+
+// The access field of a data compare: 3 reads, 2 writes, else both.
+bool access_taken(uint8_t access, bool write) { return access == 3 ? !write : access == 2 ? write : true; }
 
 class Hc12Breakpoints : public SimBreakpointModule {
 public:
@@ -41,6 +52,19 @@ public:
         if (!hit)
             return BreakAction::None;
         return mode == 0x40 ? BreakAction::Swi : BreakAction::Background;
+    }
+    bool compares_data() const override { return (r_[0] & 0x80) != 0 && !(r_[0] & 0x20); }
+    bool data_match(uint16_t address, bool write, uint8_t) const override
+    {
+        if (!compares_data())
+            return false;
+        auto match = [&](int first, uint8_t full_bit, uint8_t access) {
+            uint16_t value = static_cast<uint16_t>(r_[first] << 8 | r_[first + 1]);
+            bool at = (r_[0] & full_bit) ? address == value : (address >> 8) == (value >> 8);
+            return at && access_taken(access, write);
+        };
+        return match(2, 0x04, r_[1] & 0x03) ||
+               ((r_[0] & 0xC0) != 0x80 && (r_[1] & 0x40) && match(4, 0x08, (r_[1] >> 2) & 0x03));
     }
 
 private:
@@ -75,6 +99,21 @@ public:
         if (!hit)
             return BreakAction::None;
         return (r_[0] & 0x20) ? BreakAction::Background : BreakAction::Swi;
+    }
+    bool compares_data() const override { return (r_[0] & 0xB0) == 0xA0; }
+    bool data_match(uint16_t address, bool write, uint8_t) const override
+    {
+        if (!compares_data())
+            return false;
+        auto match = [&](int first, uint8_t range, uint8_t access) {
+            uint16_t value = static_cast<uint16_t>(r_[first + 1] << 8 | r_[first + 2]);
+            bool at = range == 1 ? (address >> 8) == (value >> 8)
+                    : range == 3 ? (address & 0xC000) == (value & 0xC000)
+                                 : address == value;
+            return at && access_taken(access, write);
+        };
+        bool full = r_[0] & 0x40;
+        return match(2, r_[1] >> 6, (r_[1] >> 2) & 3) || (!full && match(5, (r_[1] >> 4) & 3, r_[1] & 3));
     }
 
 private:

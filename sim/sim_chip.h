@@ -90,6 +90,13 @@ public:
     // Before the instruction at `pc` runs (`ppage` is the program window's
     // page).
     virtual BreakAction check(uint16_t pc, uint8_t ppage) const = 0;
+    // Whether the comparators look at data accesses too (a background
+    // breakpoint that is not on program addresses only).
+    virtual bool compares_data() const { return false; }
+    // After an instruction: whether its data access at `address` (a write
+    // or a read) matches; the module then stops the processor before the
+    // next instruction.
+    virtual bool data_match(uint16_t, bool, uint8_t) const { return false; }
 };
 
 class SimClockModule : public SimModule {
@@ -154,6 +161,11 @@ public:
     BreakAction breakpoint_check(uint16_t pc)
     {
         return breakpoints_ ? breakpoints_->check(pc, ppage()) : BreakAction::None;
+    }
+    bool breakpoints_compare_data() const { return breakpoints_ && breakpoints_->compares_data(); }
+    bool breakpoint_data_match(uint16_t address, bool write)
+    {
+        return breakpoints_ && breakpoints_->data_match(address, write, ppage());
     }
 
     // The oscillator and the bus clock it gives (half the oscillator, or

@@ -47,7 +47,19 @@ int chip_step(SimChip& chip, SimContext& c)
     case BreakAction::None:
         break;
     }
-    return sim_step(c);
+    // A module that compares data accesses stops after the instruction
+    // that made a matching one.
+    const bool data = chip.breakpoints_compare_data();
+    c.watch_accesses = data;
+    const int length = sim_step(c);
+    c.watch_accesses = false;
+    if (data && c.stop == SimStop::None)
+        for (int i = 0; i < c.access_count; ++i)
+            if (chip.breakpoint_data_match(c.accesses[i], (c.written >> i) & 1)) {
+                c.stop = SimStop::Background;
+                return 0;
+            }
+    return length;
 }
 
 RunResult run_chip(SimChip& chip, SimContext& c, const RunOptions& options)

@@ -1,6 +1,8 @@
 #include "debugger/kernel/channel_formats.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -194,9 +196,12 @@ int PrintFormattedToFile(std::FILE* stream, const char*& format, const char*& ar
             break;
         }
         case 'f': {
-            char buffer[160];
+            // Every digit of the whole part, the fraction rounded as C rounds
+            // the exact value (a tie to the even digit).
             int p = precision < 0 ? 6 : precision > 21 ? 21 : precision;
-            text.assign(buffer, FixedToText(buffer, next_argument(arguments).real, 22 - p, p));
+            char buffer[400];
+            int n = std::snprintf(buffer, sizeof buffer, "%.*f", p, next_argument(arguments).real);
+            text.assign(buffer, n < 0 ? 0 : std::min<size_t>(static_cast<size_t>(n), sizeof buffer - 1));
             numeric_sign = true;
             break;
         }

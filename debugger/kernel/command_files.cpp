@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include <sys/stat.h>
+
 #include "debugger/kernel/command_table.h"
 #include "debugger/kernel/dispatch.h"
 #include "debugger/kernel/events.h"
@@ -13,14 +15,24 @@
 #include "debugger/kernel/services.h"
 #include "debugger/kernel/string_routines.h"
 #include "debugger/kernel/text_fragments.h"
+#include "platform/output_file.h"
 
 namespace {
 
 bool command_file_flag = false;
 int command_file_depth = 0;
+int command_files_run = 0;  // by the outermost command file and those it ran
 std::FILE* record_file = nullptr;
 std::FILE* redirection = nullptr;
+std::string redirection_name;
+std::string record_name;
 bool record_suspended = false;
+
+// A file written by a user's command lost what was written: said once.
+void report_lost_output(const std::string& name)
+{
+    PrintError({name, ": output lost (disk full or write error)\n"});
+}
 
 // Every statement of the line, at least one (so an empty line is reported
 // as an empty command), as a typed line runs.
@@ -39,9 +51,20 @@ void run_line(const char* line)
 
 }  // namespace
 
+bool RefuseSpecialFile(const std::string& path)
+{
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode))
+        return false;
+    PrintError({path, ": not a regular file\n"});
+    return true;
+}
+
 std::FILE* OpenOnSearchPath(const std::string& name, bool binary)
 {
     const char* mode = binary ? "rb" : "r";
+    if (RefuseSpecialFile(HostPath(name)))
+        return nullptr;
     std::FILE* f = Frame().OpenFile(HostPath(name), mode);
     if (f != nullptr || !Frame().settings.searchPath)
         return f;
@@ -58,6 +81,8 @@ std::FILE* OpenOnSearchPath(const std::string& name, bool binary)
             entry.pop_back();
         std::string path = entry + "/" + name;
         if (path.size() <= COMMAND_FILE_PATH) {
+            if (RefuseSpecialFile(HostPath(path)))
+                return nullptr;
             f = Frame().OpenFile(HostPath(path), mode);
             if (f != nullptr)
                 return f;
@@ -82,10 +107,13 @@ int RunCommandFile(const char* name)
 {
     if (name == nullptr)
         return 1;
-    if (command_file_depth >= MAX_COMMAND_FILE_NESTING) {
+    if (command_file_depth == 0)
+        command_files_run = 0;
+    if (command_file_depth >= MAX_COMMAND_FILE_NESTING || command_files_run >= MAX_COMMAND_FILES_PER_RUN) {
         PrintError({name, ": ", GetMessageText(30), "\n"});
         return 0;
     }
+    ++command_files_run;
     std::FILE* f = OpenOnSearchPath(name, false);
     if (f == nullptr) {
         PrintError({name, ": ", GetMessageText(22), "\n"});
@@ -142,7 +170,11 @@ void WriteRecordLine(const char* text)
         return;
     std::fputs(text, record_file);
     std::fputc('\n', record_file);
-    std::fflush(record_file);
+    if (std::fflush(record_file) != 0 || std::ferror(record_file) != 0) {
+        std::fclose(record_file);
+        record_file = nullptr;
+        report_lost_output(record_name);
+    }
 }
 
 bool RecordFileOpen() { return record_file != nullptr; }
@@ -152,13 +184,16 @@ const char* SetRecordFile(const char* rest, int)
 {
     if (*rest == '\0') {
         if (record_file != nullptr) {
-            std::fclose(record_file);
+            const bool lost = std::ferror(record_file) != 0;
+            if (std::fclose(record_file) != 0 || lost)
+                report_lost_output(record_name);
             record_file = nullptr;
         }
     } else if (record_file != nullptr) {
         PrintError({GetMessageText(36), "\n"});
     } else {
         record_file = Frame().OpenFile(HostPath(rest), "w+");
+        record_name = rest;
         if (record_file == nullptr)
             PrintError({GetMessageText(37), " ", rest, "\n"});
     }
@@ -175,8 +210,10 @@ int OpenOutputRedirection(std::string_view name, bool append)
     if (name.empty())
         return 1;
     redirection = Frame().OpenFile(HostPath(name), append ? "a+" : "w+");
-    if (redirection != nullptr)
+    if (redirection != nullptr) {
+        redirection_name = std::string(name);
         return 1;
+    }
     PrintError({"Can't Open ", name, " for output redirection\n"});
     return 0;
 }
@@ -186,14 +223,23 @@ void WriteRedirectedOutput(std::string_view text)
     if (redirection == nullptr)
         return;
     std::fwrite(text.data(), 1, text.size(), redirection);
-    std::fflush(redirection);
+    if (std::fflush(redirection) != 0 || std::ferror(redirection) != 0) {
+        // Closed first, so that the report does not go to it again.
+        std::fclose(redirection);
+        redirection = nullptr;
+        report_lost_output(redirection_name);
+    }
 }
 
 void CloseOutputRedirection()
 {
-    if (redirection != nullptr)
-        std::fclose(redirection);
+    if (redirection == nullptr)
+        return;
+    std::FILE* f = redirection;
     redirection = nullptr;
+    const bool lost = std::ferror(f) != 0;
+    if (std::fclose(f) != 0 || lost)
+        report_lost_output(redirection_name);
 }
 
 bool OutputRedirectionOpen() { return redirection != nullptr; }
@@ -233,7 +279,10 @@ const char* HandleWriteCommand(const char* rest, int)
 
 void WriteCommandsToFile(int kinds, const std::string& name)
 {
-    std::FILE* f = Frame().OpenFile(HostPath(name), "w+");
+    // Through a temporary that replaces the file only when all of it was
+    // written: a full disk keeps the old file whole.
+    const std::string path = HostPath(name);
+    std::FILE* f = Frame().MayWriteFile(path) ? create_output_file(path) : nullptr;
     if (f == nullptr) {
         PrintError({GetMessageText(37), " ", name, "\n"});
         return;
@@ -242,7 +291,8 @@ void WriteCommandsToFile(int kinds, const std::string& name)
         WriteEventsAsCommands(f);
     if (kinds & WRITE_MONITORS)
         WriteMonitorsAsCommands(f);
-    std::fclose(f);
+    if (!commit_output_file(f))
+        report_lost_output(name);
 }
 
 void ResetCommandFiles()

@@ -19,6 +19,9 @@ constexpr size_t COMMAND_FILE_LINE = 511;
 constexpr size_t COMMAND_FILE_PATH = 1023;
 // Command files inside command files: deeper nesting is refused.
 constexpr int MAX_COMMAND_FILE_NESTING = 32;
+// Command files one outermost command file may run in all (a file that
+// runs itself twice would otherwise go on for 2^32 runs).
+constexpr int MAX_COMMAND_FILES_PER_RUN = 4096;
 // The name of `output`: at most 511 characters.
 constexpr size_t OUTPUT_NAME = 511;
 
@@ -42,6 +45,10 @@ bool OutputRedirectionOpen();
 constexpr int WRITE_EVENTS = 1;
 constexpr int WRITE_MONITORS = 2;
 void WriteCommandsToFile(int kinds, const std::string& name);
+
+// True (and says so) when the name is a device, a FIFO or a directory:
+// something that is no file to read a program or commands from.
+bool RefuseSpecialFile(const std::string& path);
 
 // A user's file name as the host reads it: "\" is a directory separator.
 std::string HostPath(std::string_view name);

@@ -103,6 +103,7 @@ StructTypeRecord* read_struct(uint32_t t, uint8_t code, int depth)
         return nullptr;
     StructTypeRecord* s = NewStructType();
     s->descriptorOffset = t;
+    s->code = code;
     s->memberCount = count;
     s->members.resize(count + 1);
     s->next = Tables().structTypes;
@@ -270,14 +271,35 @@ void build_variable_table(uint32_t s, FunctionRecord& function, uint32_t count, 
     std::vector<VariableRecord> collected;
     function.argumentCount = 0;
     uint32_t labels = 0;
-    for (uint32_t e = s; collected.size() < count && !failed; e += SYMBOL_ENTRY_SIZE) {
+    uint32_t taken = 0;
+    uint32_t block_start = 0, block_end = 0;
+    auto code_address = [&](uint32_t value) {
+        return global_addresses ? ProgramGlobalAddress(value) : ProgramAddress(value);
+    };
+    for (uint32_t e = s; taken < count && !failed; e += SYMBOL_ENTRY_SIZE) {
         uint32_t value = ReadDebugSectionWord(e + 4);
         if (value == SKIP_ENTRY)
             continue;
+        ++taken;
         VariableRecord v;
         v.value = value;
         pending_second = 0;
         v.name = CopyDebugSectionString(ReadDebugSectionWord(e), &v.storageClass);
+        if (v.storageClass == SC_BLOCK) {
+            // The entries after it, up to the next one, are an inner block's.
+            block_start = code_address(value);
+            block_end = code_address(ReadDebugSectionWord(e + 12));
+            continue;
+        }
+        v.blockStart = block_start;
+        v.blockEnd = block_end;
+        if (v.storageClass == SC_TAG) {
+            // A tag described for its own sake: its record joins the
+            // structure records, the table keeps no entry of it.
+            v.type = ReadDebugSectionTypeWord(e + 8);
+            read_type_descriptor(v, e, 0);
+            continue;
+        }
         const StorageClassRow* cls = FindStorageClass(v.storageClass);
         uint8_t handling = cls != nullptr ? cls->handling : 0;
         if ((handling & SCH_REGISTER) != 0)

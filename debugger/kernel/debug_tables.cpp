@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "debugger/kernel/frames.h"
+#include "debugger/kernel/program_lookups.h"
 #include "debugger/kernel/run_state.h"
 #include "debugger/kernel/type_table.h"
 
@@ -43,6 +44,8 @@ constexpr StorageClassRow classes[] = {
     {SC_SYMBOL, "_SC_SYMBOL", " ", 0},
     {SC_RBASED, "_SC_RBASED", nullptr, 0},
     {SC_ARBASED, "_SC_ARBASED", nullptr, 0},
+    {SC_TAG, "_SC_TAG", "", 0},
+    {SC_BLOCK, "_SC_BLOCK", "", 0},
 };
 
 DebugTables tables;
@@ -151,7 +154,7 @@ FunctionRecord* FileScopeRecord(const SourceFileRecord& file)
 VariableRecord* FindFileScopeVariable(const std::string& name, const std::string& fileName, uint8_t storageClass)
 {
     for (SourceFileRecord* file = tables.files; file != nullptr; file = file->next) {
-        if (file->name != fileName)
+        if (!SourceFileNameMatches(file->name, fileName))
             continue;
         FunctionRecord* scope = FileScopeRecord(*file);
         if (scope == nullptr)
@@ -164,6 +167,36 @@ VariableRecord* FindFileScopeVariable(const std::string& name, const std::string
     return nullptr;
 }
 
+namespace {
+
+// The tag kind of a type code, 0 for an untagged one.
+uint32_t tag_kind_of(uint8_t code)
+{
+    return code == TYPE_STRUCT ? TAG_STRUCT
+         : code == TYPE_UNION  ? TAG_UNION
+         : code >= TYPE_ENUM && code <= TYPE_LONG_ENUM ? TAG_ENUM
+                                                      : 0;
+}
+
+// A symbol of the tag's type (at any derivation level) names the tag's kind.
+bool tag_from_symbols(std::span<VariableRecord> symbols, uint32_t tagKind, const std::string& tagName,
+                      VariableRecord& result)
+{
+    for (VariableRecord& v : symbols) {
+        const uint8_t code = BasicTypeOf(v.type);
+        StructTypeRecord* tag = v.descriptor.tag;
+        if (tag == nullptr || tag_kind_of(code) != tagKind || tag->tag != tagName)
+            continue;
+        result = v;
+        result.descriptor = TypeDescriptor{{}, tag};
+        result.type = code;
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 bool FindTagType(uint32_t tagKind, const std::string& tagName, VariableRecord& result)
 {
     for (SourceFileRecord* file = tables.files; file != nullptr; file = file->next) {
@@ -172,15 +205,14 @@ bool FindTagType(uint32_t tagKind, const std::string& tagName, VariableRecord& r
             continue;
         for (VariableRecord& v : scope->variableSpan()) {
             uint8_t code = BasicTypeOf(v.type);
-            if (code != TYPE_STRUCT && code != TYPE_UNION && code != TYPE_ENUM)
+            if (tag_kind_of(code) == 0)
                 continue;
             // The tag record follows the words of the derivation levels.
             size_t levels = static_cast<size_t>(CountDerivationLevels(v.type));
             StructTypeRecord* tag = v.descriptor.tag;
             if (tag == nullptr || v.descriptor.words.size() != LevelWordIndex(v.type) + levels || tag->tag.empty())
                 continue;
-            uint32_t kind = code == TYPE_STRUCT ? TAG_STRUCT : code == TYPE_UNION ? TAG_UNION : TAG_ENUM;
-            if (kind != tagKind || tag->tag != tagName)
+            if (tag_kind_of(code) != tagKind || tag->tag != tagName)
                 continue;
             result = v;
             result.descriptor = TypeDescriptor{{}, tag};
@@ -188,7 +220,53 @@ bool FindTagType(uint32_t tagKind, const std::string& tagName, VariableRecord& r
             return true;
         }
     }
+    // A tag that no file-scope object has: the symbols of every function
+    // and the members of every structure name it too.
+    if (tagName.empty())
+        return false;
+    for (SourceFileRecord* file = tables.files; file != nullptr; file = file->next)
+        for (FunctionRecord* f = file->functions; f != nullptr; f = f->next)
+            if (tag_from_symbols(f->variableSpan(), tagKind, tagName, result))
+                return true;
+    for (StructTypeRecord* s = tables.structTypes; s != nullptr; s = s->next)
+        if (tag_from_symbols(s->members, tagKind, tagName, result))
+            return true;
+    // Else the record alone: enumerations have enumerators as members, a
+    // union's members all lie at its start.
+    for (StructTypeRecord* s = tables.structTypes; s != nullptr; s = s->next) {
+        if (s->tag != tagName)
+            continue;
+        uint32_t kind = tag_kind_of(s->code);
+        if (kind == 0) {
+            const uint32_t count = std::min<uint32_t>(s->memberCount, static_cast<uint32_t>(s->members.size()));
+            bool enumerators = count > 0, at_start = count > 1;
+            for (uint32_t i = 0; i < count; ++i) {
+                enumerators = enumerators && s->members[i].storageClass == SC_ENUMMEM;
+                at_start = at_start && s->members[i].value == 0;
+            }
+            kind = enumerators ? TAG_ENUM : at_start ? TAG_UNION : TAG_STRUCT;
+        }
+        if (kind != tagKind)
+            continue;
+        result = VariableRecord{};
+        result.name = tagName;
+        const uint8_t guessed = kind == TAG_ENUM ? TYPE_ENUM : kind == TAG_UNION ? TYPE_UNION : TYPE_STRUCT;
+        result.type = s->code != 0 ? s->code : guessed;
+        result.descriptor = TypeDescriptor{{}, s};
+        return true;
+    }
     return false;
+}
+
+const VariableRecord* FindEnumerator(const std::string& name)
+{
+    for (StructTypeRecord* s = tables.structTypes; s != nullptr; s = s->next) {
+        const uint32_t count = std::min<uint32_t>(s->memberCount, static_cast<uint32_t>(s->members.size()));
+        for (uint32_t i = 0; i < count; ++i)
+            if (s->members[i].storageClass == SC_ENUMMEM && s->members[i].name == name)
+                return &s->members[i];
+    }
+    return nullptr;
 }
 
 uint32_t TwoCoreFlags() { return two_core_flags; }

@@ -63,6 +63,9 @@ struct VariableRecord {
     uint32_t type = 0;         // DebugTypeCode
     uint32_t value = 0;        // address, frame offset, register, enum value or member offset
     uint32_t secondValue = 0;  // classes 5, 21, 22: the second location
+    // A local of an inner block: the block's code, [blockStart, blockEnd)
+    // (both 0: visible in the whole function).
+    uint32_t blockStart = 0, blockEnd = 0;
     std::string name;
     TypeDescriptor descriptor;
 };
@@ -74,6 +77,7 @@ struct StructTypeRecord {
     uint32_t memberCount = 0;
     uint32_t descriptorOffset = 0;  // in the .debug section; the key it is shared under
     uint32_t size = 0;
+    uint8_t code = 0;  // the basic type code it was first read under (72-78)
     std::string tag;
     std::vector<VariableRecord> members;  // memberCount members and an unnamed end record
 };
@@ -180,6 +184,10 @@ enum StorageClassCode : uint8_t {
     SC_STATARG = 14, SC_STATFARG = 15, SC_STATAUT = 16, SC_TTYPE = 17, SC_TLABEL = 18,
     SC_TGLABEL = 19, SC_RMARG = 20, SC_RRARG = 21, SC_RFARG = 22, SC_FIRSTREG = 23,
     SC_INTRARG = 24, SC_KIVREG = 25, SC_KIVVAR = 26, SC_SYMBOL = 27, SC_RBASED = 28, SC_ARBASED = 29,
+    // A file-level tag that the table describes for its own sake (no object).
+    SC_TAG = 30,
+    // The start of an inner block's locals, with the block's code range.
+    SC_BLOCK = 31,
 };
 struct StorageClassRow {
     uint8_t code;
@@ -261,6 +269,8 @@ constexpr uint32_t TAG_ENUM = 0x2000;
 // kind and tag is reached, its descriptor reduced to the tag and its type to
 // the bare basic type; false when no file scope holds one.
 bool FindTagType(uint32_t tagKind, const std::string& tagName, VariableRecord& result);
+// The enumerator of that name in any enumeration of the program, or null.
+const VariableRecord* FindEnumerator(const std::string& name);
 // The two-core flag word (0 when one core).
 uint32_t TwoCoreFlags();
 void SetTwoCoreFlags(uint32_t flags);

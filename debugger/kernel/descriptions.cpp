@@ -206,6 +206,10 @@ bool ApplyCastType(uint32_t flags, ValueBlock& value, const VariableRecord* type
         case TYPE_UCHAR: value.value.integer = static_cast<uint8_t>(integer_of(value)); break;
         case TYPE_SHORT: value.value.integer = static_cast<int16_t>(integer_of(value)); break;
         case TYPE_USHORT: value.value.integer = static_cast<uint16_t>(integer_of(value)); break;
+        case TYPE_INT: value.value.integer = static_cast<int16_t>(integer_of(value)); break;
+        case TYPE_UINT: value.value.integer = static_cast<uint16_t>(integer_of(value)); break;
+        case TYPE_ULONG:
+        case TYPE_LONG: value.value.integer = integer_of(value); break;
         case TYPE_FLOAT:
         case TYPE_DOUBLE: {
             double d = was_floating ? value.value.real : static_cast<double>(value.value.integer);
@@ -287,8 +291,10 @@ void PrintSourceRange(const LocationSpec& location, bool withCode)
     };
     if (location.fileName) {
         file = *location.fileName;
-        if (SourceFileRecord* f = FindSourceFile(file))
+        if (SourceFileRecord* f = FindSourceFile(file)) {
             limit(f->firstLine, f->lastLine);
+            file = f->name;  // the name it was compiled under
+        }
     } else if (location.functionName) {
         FunctionRecord* f = FindFunctionByName(*location.functionName, nullptr);
         if (f == nullptr) {

@@ -1,5 +1,6 @@
 #include "debugger/kernel/events.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "debugger/kernel/command_table.h"
@@ -18,6 +19,13 @@
 #include "debugger/kernel/services.h"
 #include "debugger/kernel/target_memory.h"
 #include "debugger/kernel/text_fragments.h"
+
+namespace {
+// The stop is the one tested last (a queued line at the same address):
+// the line ranges that matched there are not counted again.
+bool same_position = false;
+std::vector<int> matched_here;
+}  // namespace
 
 namespace {
 
@@ -463,8 +471,12 @@ bool AddExpressionEvent(const char*& cursor, int count, int user, int symbolUser
     return made;
 }
 
+void SetEventTestAtSamePosition(bool same) { same_position = same; }
+
 EventRecord* CheckEvents(FunctionFrame* frame, DebugNode* node)
 {
+    if (!same_position)
+        matched_here.clear();
     if (pending_access != 0) {
         if (EventRecord* e = find_number(pending_access)) {
             if (frame != nullptr || node != nullptr) {
@@ -489,9 +501,16 @@ EventRecord* CheckEvents(FunctionFrame* frame, DebugNode* node)
         case 'l': match = e.value && ReadCorePC(0) == e.value->address; break;
         case 'd': match = frame != nullptr && data_changed(e); break;
         case 't':
-            if (frame != nullptr && node != nullptr) {
+            // A line range is hit at a statement or function start, once per
+            // stop: not at the quit of a function (its line is none, which
+            // would match every range), and not again when the run engine
+            // takes the line queued at the same place without running.
+            if (frame != nullptr && node != nullptr && node->kind != DK_QUIT &&
+                !(same_position && std::find(matched_here.begin(), matched_here.end(), e.number) != matched_here.end())) {
                 uint32_t line = node->kind == DK_ENTRY ? frame->line : node->line;
                 match = line_range_matches(e, line, FindSourceFile(node->text), node->function);
+                if (match)
+                    matched_here.push_back(e.number);
                 if (match) {
                     frame->line = node->line;
                     frame->column = node->column;

@@ -83,6 +83,9 @@ bool AddExpressionEvent(const char*& cursor, int count, int user, int symbolUser
 int LineEventError();
 
 // The event that fired at a stop (frame and node of the stop), or null.
+// While set, the stop tested next is the one tested last: line ranges are
+// not counted again.
+void SetEventTestAtSamePosition(bool same);
 EventRecord* CheckEvents(FunctionFrame* frame, DebugNode* node);
 // Records the first data-access event that covers the address for the
 // access (1 read, 2 write) as the pending hit.

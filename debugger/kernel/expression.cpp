@@ -1,5 +1,6 @@
 #include "debugger/kernel/expression.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <optional>
@@ -31,6 +32,7 @@ struct Token {
     Tok kind = Tok::End;
     const char* start = nullptr;
     uint32_t integer = 0;
+    bool decimal = true;  // an integer constant written in decimal
     double real = 0;
     LocationSpec location;  // a name's location
     bool goodName = false;  // the location has a plain or a function name
@@ -158,6 +160,7 @@ Token next_token()
         } else {
             t.kind = Tok::Integer;
             t.integer = value;
+            t.decimal = p[0] != '0' || n <= 1;
         }
         st.cursor = p + (n != 0 ? n : 1);
         return t;
@@ -187,6 +190,82 @@ bool is_enum(uint32_t type) { return type >= TYPE_ENUM && type <= TYPE_LONG_ENUM
 bool is_integer(uint32_t type) { return (type >= 1 && type <= 33) || is_enum(type); }
 // Enumerations count as int in the operators' type checks.
 uint32_t checked_type(uint32_t type) { return is_enum(type) ? static_cast<uint32_t>(TYPE_INT) : type; }
+
+// The integer types of C on the target after the integer promotions: int
+// is 16 bits, long 32; char, short and the bit-fields and enumerations
+// narrower than long promote to int, unsigned short to unsigned int.
+enum class IntKind { Int, UInt, Long, ULong };
+
+IntKind promoted_kind(const ValueBlock& v)
+{
+    if (v.storageClass == SC_SYMBOL)
+        return IntKind::ULong;  // a debugger symbol's value is an address
+    switch (v.type) {
+    case TYPE_ULONG: return IntKind::ULong;
+    case TYPE_LONG: case TYPE_LONG_BITFIELD: case TYPE_LONG_ENUM: return IntKind::Long;
+    case TYPE_UINT: case TYPE_USHORT: return IntKind::UInt;
+    default: return IntKind::Int;
+    }
+}
+
+// The usual arithmetic conversions of two promoted operands (a long holds
+// every unsigned int).
+IntKind common_kind(IntKind a, IntKind b)
+{
+    if (a == IntKind::ULong || b == IntKind::ULong)
+        return IntKind::ULong;
+    if (a == IntKind::Long || b == IntKind::Long)
+        return IntKind::Long;
+    if (a == IntKind::UInt || b == IntKind::UInt)
+        return IntKind::UInt;
+    return IntKind::Int;
+}
+
+uint32_t kind_type(IntKind k)
+{
+    switch (k) {
+    case IntKind::Int: return TYPE_INT;
+    case IntKind::UInt: return TYPE_UINT;
+    case IntKind::Long: return TYPE_LONG;
+    default: return TYPE_ULONG;
+    }
+}
+
+// A value converted to the kind, as a wide integer.
+int64_t as_kind(int32_t value, IntKind k)
+{
+    switch (k) {
+    case IntKind::Int: return static_cast<int16_t>(value);
+    case IntKind::UInt: return static_cast<uint16_t>(value);
+    case IntKind::Long: return value;
+    default: return static_cast<uint32_t>(value);
+    }
+}
+
+bool is_unsigned_kind(IntKind k) { return k == IntKind::UInt || k == IntKind::ULong; }
+
+// The slot's image of a result of the kind: cut to its width and, for int,
+// sign-extended.
+int32_t slot_of(int64_t value, IntKind k)
+{
+    switch (k) {
+    case IntKind::Int: return static_cast<int16_t>(static_cast<uint16_t>(value));
+    case IntKind::UInt: return static_cast<uint16_t>(value);
+    default: return static_cast<int32_t>(static_cast<uint32_t>(value));
+    }
+}
+
+// The type of an integer constant: int when it fits; then, for a decimal
+// constant, long and unsigned long; for one in another radix unsigned int,
+// long and unsigned long.
+uint32_t constant_type(uint32_t value, bool decimal)
+{
+    if (value <= 0x7FFF)
+        return TYPE_INT;
+    if (!decimal && value <= 0xFFFF)
+        return TYPE_UINT;
+    return value <= 0x7FFFFFFF ? TYPE_LONG : TYPE_ULONG;
+}
 
 double as_double(const ValueBlock& v) { return v.floating() ? v.value.real : static_cast<double>(v.value.integer); }
 
@@ -395,6 +474,12 @@ void resolve_name(ValueBlock& v, const Token& t)
         set_integer(v, 0);
         return;
     }
+    if (const VariableRecord* e = qualified ? nullptr : FindEnumerator(name)) {
+        v.type = TYPE_INT;
+        set_integer(v, static_cast<int32_t>(e->value));
+        v.storageClass = 0;
+        return;
+    }
     if (DebuggerSymbol* s = rensym(name)) {
         v.type = TYPE_INT;
         v.address = s->value;
@@ -593,7 +678,7 @@ void primary(ValueBlock& v)
         cast_or_parenthesis(v);
         return;
     case Tok::Integer:
-        v.type = TYPE_INT;
+        v.type = constant_type(t.integer, t.decimal);
         set_integer(v, static_cast<int32_t>(t.integer));
         v.storageClass = 0;
         return;
@@ -702,12 +787,18 @@ void index(ValueBlock& v)
         fail(E_TYPE);
         return;
     }
+    // A slice of an array ends with the array.
+    const uint32_t dimension = is_array(v.type) ? v.levelWord() : 0;
+    const uint32_t first = static_cast<uint32_t>(i.value.integer);
     step_into(v);
-    v.address += static_cast<uint32_t>(i.value.integer) * GetTypeSize(v.type, v.descriptor);
+    v.address += first * GetTypeSize(v.type, v.descriptor);
     v.storageClass = SC_FIX;
     if (st.reading)
         read_value(v);
-    v.count = counted ? static_cast<uint32_t>(n.value.integer) : 0;
+    uint32_t count = counted ? static_cast<uint32_t>(n.value.integer) : 0;
+    if (count > 1 && dimension != 0)
+        count = first < dimension ? std::min(count, dimension - first) : 1;
+    v.count = count;
 }
 
 void postfix(ValueBlock& v)
@@ -763,31 +854,43 @@ void unary(ValueBlock& v)
         return;
     case Tok::Minus:
         unary(v);
-        if (v.type <= 34)
-            set_integer(v, static_cast<int32_t>(0u - static_cast<uint32_t>(v.value.integer)));
-        else if (v.type <= 42)
+        if (v.type <= 34 || is_enum(v.type)) {
+            const IntKind k = promoted_kind(v);
+            set_integer(v, slot_of(-as_kind(v.value.integer, k), k));
+            v.type = kind_type(k);
+        } else if (v.type <= 42)
             set_real(v, -as_double(v));
         else
             fail(E_TYPE);
         break;
     case Tok::Plus:
         unary(v);
-        if (v.type > 42)
+        if (v.type > 42 && !is_enum(v.type)) {
             fail(E_TYPE);
+        } else if (!v.floating()) {
+            const IntKind k = promoted_kind(v);
+            set_integer(v, slot_of(as_kind(v.value.integer, k), k));
+            v.type = kind_type(k);
+        }
         break;
     case Tok::Not:
         unary(v);
-        if (v.type > 33 && v.type != 34 && !is_enum(v.type))
+        if (v.type > 33 && v.type != 34 && !is_enum(v.type)) {
             fail(E_TYPE);
-        else
+        } else {
             set_integer(v, v.value.integer == 0 ? 1 : 0);
+            v.type = TYPE_INT;
+        }
         break;
     case Tok::Compl:
         unary(v);
-        if (v.type > 33 && v.type != 34)
+        if (v.type > 33 && v.type != 34 && !is_enum(v.type)) {
             fail(E_TYPE);
-        else
-            set_integer(v, static_cast<int32_t>(~static_cast<uint32_t>(v.value.integer)));
+        } else {
+            const IntKind k = promoted_kind(v);
+            set_integer(v, slot_of(~as_kind(v.value.integer, k), k));
+            v.type = kind_type(k);
+        }
         break;
     case Tok::Div: case Tok::Mod: case Tok::Shl: case Tok::Shr: case Tok::Lt: case Tok::Le: case Tok::Gt:
     case Tok::Ge: case Tok::Eq: case Tok::Ne: case Tok::BitXor: case Tok::BitOr: case Tok::And: case Tok::Or:
@@ -893,8 +996,24 @@ uint32_t element_size(const ValueBlock& p)
 
 uint32_t as_pointer_type(uint32_t type) { return is_array(type) ? (type & ~0xC0000000u) | 0x40000000u : type; }
 
-void pointer_arithmetic(Tok op, ValueBlock& l, const ValueBlock& r)
+// An array used as a value: a pointer to its first element.
+void decay(ValueBlock& v)
 {
+    if (!is_array(v.type))
+        return;
+    const size_t at = LevelWordIndex(v.type);
+    if (at < v.descriptor.words.size())
+        v.descriptor.words[at] = v.address > 0xFFFF ? POINTER_FAR_FLAG : 0;
+    v.type = as_pointer_type(v.type);
+    set_integer(v, static_cast<int32_t>(v.address));
+    v.storageClass = 0;
+}
+
+void pointer_arithmetic(Tok op, ValueBlock& l, ValueBlock& r)
+{
+    if (op != Tok::Assign)
+        decay(l);
+    decay(r);
     const bool lp = IsPointerLike(l.type), rp = IsPointerLike(r.type);
     if (lp && rp && as_pointer_type(l.type) != as_pointer_type(r.type)) {
         fail(E_TYPE);
@@ -1026,33 +1145,50 @@ void apply(Tok op, ValueBlock& l, ValueBlock& r)
         l.storageClass = 0;
         return;
     }
-    const int32_t a = l.value.integer, b = r.value.integer;
-    const uint32_t ua = static_cast<uint32_t>(a), ub = static_cast<uint32_t>(b);
-    int32_t result = 0;
+    // C's arithmetic: both sides promoted, then brought to their common
+    // type (a shift takes its left side's); comparisons and logical
+    // operators give an int.
+    const IntKind lk = promoted_kind(l), rk = promoted_kind(r);
+    const bool shift = op == Tok::Shl || op == Tok::Shr;
+    const IntKind k = shift ? lk : common_kind(lk, rk);
+    const int64_t a = as_kind(l.value.integer, k);
+    const int64_t b = shift ? as_kind(r.value.integer, rk) : as_kind(r.value.integer, k);
+    const bool is_unsigned = is_unsigned_kind(k);
+    const uint32_t width = k == IntKind::Int || k == IntKind::UInt ? 16 : 32;
+    int64_t result = 0;
+    IntKind result_kind = k;
     switch (op) {
-    case Tok::Mul: result = static_cast<int32_t>(ua * ub); break;
+    case Tok::Mul: result = a * b; break;
     case Tok::Div:
     case Tok::Mod:
         if (b == 0) {
             fail(E_ZERO_DIVIDE);
             return;
         }
-        // In 64 bits: the quotient of -2^31 by -1 does not overflow.
-        result = static_cast<int32_t>(static_cast<uint32_t>(
-            op == Tok::Div ? static_cast<int64_t>(a) / b : static_cast<int64_t>(a) % b));
+        result = op == Tok::Div ? a / b : a % b;
         break;
-    case Tok::Plus: result = static_cast<int32_t>(ua + ub); break;
-    case Tok::Minus: result = static_cast<int32_t>(ua - ub); break;
-    case Tok::Shl: result = static_cast<int32_t>(ua << (ub & 31)); break;
-    case Tok::Shr: result = a >> (ub & 31); break;
+    case Tok::Plus: result = a + b; break;
+    case Tok::Minus: result = a - b; break;
+    case Tok::Shl: result = static_cast<int64_t>(static_cast<uint64_t>(a) << (static_cast<uint64_t>(b) & 31)); break;
+    case Tok::Shr: {
+        // A count beyond the width is the count modulo 32, as before.
+        const uint64_t n = static_cast<uint64_t>(b) & 31;
+        result = n >= width ? (is_unsigned || a >= 0 ? 0 : -1) : a >> n;
+        break;
+    }
     case Tok::BitAnd: result = a & b; break;
     case Tok::BitXor: result = a ^ b; break;
     case Tok::BitOr: result = a | b; break;
-    case Tok::And: result = a != 0 && b != 0; break;
-    case Tok::Or: result = a != 0 || b != 0; break;
-    default: result = compare(op, a, b); break;
+    case Tok::And: result = a != 0 && b != 0; result_kind = IntKind::Int; break;
+    case Tok::Or: result = a != 0 || b != 0; result_kind = IntKind::Int; break;
+    default:
+        result = compare(op, a, b);
+        result_kind = IntKind::Int;
+        break;
     }
-    set_integer(l, result);
+    set_integer(l, slot_of(result, result_kind));
+    l.type = kind_type(result_kind);
+    l.descriptor = TypeDescriptor{};
     l.storageClass = 0;
 }
 

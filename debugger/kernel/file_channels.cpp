@@ -201,7 +201,9 @@ const char* with_channel(const char* rest, Action action)
 const char* HandleFcloseCommand(const char* rest, int)
 {
     return with_channel(rest, [](std::list<FileChannel>::iterator it) {
-        std::fclose(it->stream);
+        const bool lost = std::ferror(it->stream) != 0;
+        if (std::fclose(it->stream) != 0 || lost)
+            PrintError({it->name, ": output lost (disk full or write error)\n"});
         channels.erase(it);
     });
 }
@@ -230,7 +232,10 @@ const char* HandleFwriteCommand(const char* rest, int)
     // A stream opened for update is positioned before it changes direction.
     std::fseek(channel->stream, 0, SEEK_CUR);
     PrintFormattedToFile(channel->stream, f, arguments);
-    std::fflush(channel->stream);
+    if (std::fflush(channel->stream) != 0 || std::ferror(channel->stream) != 0) {
+        PrintError({channel->name, ": output lost (disk full or write error)\n"});
+        std::clearerr(channel->stream);
+    }
     return format_checks(f, arguments, false);
 }
 

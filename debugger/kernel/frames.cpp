@@ -97,6 +97,7 @@ public:
         StackFunction s;
         DebugNode* entry = f.entryNode;
         s.entryAddress = entry != nullptr ? entry->address : f.startNode != nullptr ? f.startNode->address : 0;
+        s.startAddress = f.startNode != nullptr ? f.startNode->address : 0;
         s.localFrameSize = entry != nullptr ? entry->endLine : 0;
         s.far = (f.startNode != nullptr && (f.startNode->flags & NODE_PLUS_FLAG) != 0) ||
                 (entry != nullptr && (entry->flags & NODE_PLUS_FLAG) != 0);
@@ -284,7 +285,16 @@ void UnwindCallFrames(DebugNode* node, bool push, int core)
     if (push)
         PushFunctionFrame(0, node, core);
     ProgramFrames program;
-    uint32_t at = node != nullptr ? node->address : ReadPagedPC();
+    // The walk starts where the processor stands when that is in the node's
+    // function: at its first instructions the prologue has not run yet (the
+    // entry node lies behind it) and the return address is still at SP.
+    const uint32_t pc = ReadPagedPC();
+    uint32_t at = pc;
+    if (node != nullptr) {
+        DebugNode* here = FindCodeNodeAtOrBelow(pc);
+        if (here == nullptr || here->function != node->function)
+            at = node->address;
+    }
     FunctionFrame* tail = stack;
     while (tail != nullptr && tail->next != nullptr)
         tail = tail->next;
@@ -425,7 +435,7 @@ bool FrameMatchesLocation(FunctionRecord* function, uint32_t line, const Locatio
     frame_ready = true;
     if (function == nullptr)
         return false;
-    if (location.fileName && (function->file == nullptr || function->file->name != *location.fileName))
+    if (location.fileName && (function->file == nullptr || !SourceFileNameMatches(function->file->name, *location.fileName)))
         return false;
     if (location.functionName && function->name != *location.functionName)
         return false;
@@ -466,4 +476,39 @@ uint32_t GetVariableAddress(const VariableRecord& variable, FunctionFrame* frame
                                     BasicTypeOf(variable.type));
     }
     return 0;
+}
+
+namespace {
+
+// The frame a finish leaves: its function and stack key at the command.
+const FunctionRecord* finish_function = nullptr;
+uint32_t finish_stack_key = 0;
+
+}  // namespace
+
+void BeginFinishLeg()
+{
+    FunctionFrame* f = InnermostFrame(0);
+    finish_function = f != nullptr ? f->function : nullptr;
+    finish_stack_key = f != nullptr ? f->stackKey : 0;
+}
+
+void EndFinishLeg() { finish_function = nullptr; }
+
+bool FinishLegStops(std::vector<uint32_t>& addresses)
+{
+    addresses.clear();
+    FunctionFrame* f = InnermostFrame(0);
+    if (finish_function == nullptr || f == nullptr || f->function != finish_function || f->stackKey != finish_stack_key)
+        return false;
+    const FunctionRecord* function = f->function;
+    if (function->startNode == nullptr || function->entryNode == nullptr || function->endNode == nullptr)
+        return false;
+    const uint32_t pc = ReadPagedPC();
+    if (pc < function->entryNode->address || pc >= function->endNode->address)
+        return false;
+    for (DebugNode* n = function->startNode; n != nullptr && n != function->endNode; n = n->next)
+        if (n->kind == DK_QUIT)
+            addresses.push_back(n->address);
+    return !addresses.empty();
 }

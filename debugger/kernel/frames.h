@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct DebugNode;
 struct FunctionRecord;
@@ -63,6 +64,14 @@ void MarkFrameEntry(uint32_t frameBase, DebugNode* node, int core);
 void UnwindCallFrames(DebugNode* node, bool push, int core);
 // Positions the innermost frame at a node.
 void SetFrameLine(DebugNode* node, int core);
+
+// A finish leaves the innermost frame as it stood when the command began
+// (Begin/EndFinishLeg around the command). While that frame is innermost
+// and its prologue has run, the addresses of its function's quit nodes:
+// where the target may run to at full speed. False otherwise.
+void BeginFinishLeg();
+void EndFinishLeg();
+bool FinishLegStops(std::vector<uint32_t>& addresses);
 // The last popped frame (the stack window reads it), or null.
 FunctionFrame* LastPoppedFrame();
 

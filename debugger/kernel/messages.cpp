@@ -107,9 +107,17 @@ const char* GetMessageText(int number)
     return buffer;
 }
 
+namespace {
+bool command_file_error = false;
+}  // namespace
+
+bool CommandFileErrorSeen() { return command_file_error; }
+void ClearCommandFileErrorSeen() { command_file_error = false; }
+
 void PrintError(std::initializer_list<std::string_view> pieces)
 {
     if (CommandFileRunning()) {
+        command_file_error = true;
         Frame().WriteCommandOutput("#error: ");
         for (std::string_view p : pieces)
             if (!p.empty())

@@ -26,6 +26,10 @@ const char* GetMessageText(int number);
 // while an extension captures its command's errors, the joined text becomes
 // that call's result; otherwise the frame shows it in an "Error" box.
 void PrintError(std::initializer_list<std::string_view> pieces);
+// True once an error was reported while a command file ran: a batch
+// session in which a command failed ends with a failure status.
+bool CommandFileErrorSeen();
+void ClearCommandFileErrorSeen();
 // PrintError of a message's text alone.
 void PrintErrorMessage(int number);
 // Writes the pieces, in order, to the command output.

@@ -87,6 +87,8 @@ const char* HandleLoadCommand(const char* rest, int)
         PrintError({GetMessageText(44), "\n"});
         return EmptyText();
     }
+    if (RefuseSpecialFile(HostPath(name)))
+        return EmptyText();
     if (std::FILE* f = Frame().OpenFile(HostPath(name), "rb"); f != nullptr) {
         std::fclose(f);
     } else {

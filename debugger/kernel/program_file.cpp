@@ -20,12 +20,18 @@ std::string program_file_name;
 
 constexpr size_t RAW_BLOCK = 32;
 
+// No program file of these chips comes near this size.
+constexpr size_t MAX_PROGRAM_FILE = 64u << 20;
+
 bool read_whole(std::FILE* f, std::vector<uint8_t>& bytes)
 {
     uint8_t block[65536];
     size_t n;
-    while ((n = std::fread(block, 1, sizeof block, f)) > 0)
+    while ((n = std::fread(block, 1, sizeof block, f)) > 0) {
+        if (bytes.size() + n > MAX_PROGRAM_FILE)
+            return false;
         bytes.insert(bytes.end(), block, block + n);
+    }
     return std::ferror(f) == 0;
 }
 
@@ -201,6 +207,8 @@ int LoadProgramFile(const std::string& fileName, bool symbolsOnly)
     FreeSymbolTables(true);
     Views().DestroyProjectTrees();
 
+    if (RefuseSpecialFile(HostPath(fileName)))
+        return 0;
     std::FILE* f = Frame().OpenFile(HostPath(fileName), "rb");
     if (f == nullptr) {
         PrintError({"!PANIC ", GetMessageText(5), fileName, "\n"});

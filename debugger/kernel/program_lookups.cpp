@@ -2,10 +2,23 @@
 
 #include "debugger/kernel/debug_tables.h"
 
+bool SourceFileNameMatches(const std::string& recordName, const std::string& name)
+{
+    if (recordName == name)
+        return true;
+    if (name.empty() || recordName.size() <= name.size())
+        return false;
+    const char before = recordName[recordName.size() - name.size() - 1];
+    return (before == '/' || before == '\\') && recordName.compare(recordName.size() - name.size(), name.size(), name) == 0;
+}
+
 SourceFileRecord* FindSourceFile(const std::string& name)
 {
     for (SourceFileRecord* f = Tables().files; f != nullptr; f = f->next)
         if (f->name == name)
+            return f;
+    for (SourceFileRecord* f = Tables().files; f != nullptr; f = f->next)
+        if (SourceFileNameMatches(f->name, name))
             return f;
     return nullptr;
 }
@@ -13,7 +26,7 @@ SourceFileRecord* FindSourceFile(const std::string& name)
 FunctionRecord* FindFunctionByName(const std::string& name, const std::string* fileName)
 {
     for (SourceFileRecord* file = Tables().files; file != nullptr; file = file->next) {
-        if (fileName != nullptr && file->name != *fileName)
+        if (fileName != nullptr && !SourceFileNameMatches(file->name, *fileName))
             continue;
         for (FunctionRecord* f = file->functions; f != nullptr && f->next != nullptr; f = f->next)
             if ((f->name.empty() || f->name[0] != '.') && f->name == name)

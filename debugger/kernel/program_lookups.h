@@ -11,6 +11,9 @@ struct SourceFileRecord;
 
 // The first source file of that name, or null.
 SourceFileRecord* FindSourceFile(const std::string& name);
+// A file the compiler was given with a directory is named by its name alone
+// too (and by any tail of its path from a separator on).
+bool SourceFileNameMatches(const std::string& recordName, const std::string& name);
 // The first function of that name in the named file (in any file when none
 // is named); file-scope records and names beginning with "." never match.
 FunctionRecord* FindFunctionByName(const std::string& name, const std::string* fileName);

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "debugger/kernel/debug_tables.h"
+#include "debugger/kernel/frames.h"
 #include "debugger/kernel/program_lookups.h"
 #include "debugger/kernel/registers.h"
 #include "debugger/kernel/run_engine.h"
@@ -72,4 +73,14 @@ const char* HandleStepCommand(const char* rest, int) { return run_command(3, res
 const char* HandleIstepCommand(const char* rest, int) { return run_command(4, rest); }
 const char* HandleMstepCommand(const char* rest, int) { return run_command(5, rest); }
 const char* HandleOstepCommand(const char* rest, int) { return run_command(6, rest); }
-const char* HandleFinishCommand(const char* rest, int) { return run_command(7, rest); }
+const char* HandleFinishCommand(const char* rest, int)
+{
+    // Inside an event's command text the run goes on under the outer request.
+    const bool outer = RunNesting() == 0;
+    if (outer)
+        BeginFinishLeg();
+    const char* result = run_command(7, rest);
+    if (outer)
+        EndFinishLeg();
+    return result;
+}

@@ -73,6 +73,22 @@ void plant_current_lines(bool plantLines)
 
 bool plant_lines = false;
 
+// The program has ended when the PC stands on its own background opcode
+// (the start-up's after main, exit()): the target stops there and stays.
+bool at_program_end()
+{
+    bool ok = true;
+    InvalidateMemoryReadWindow();
+    const uint8_t code = ReadTargetByte(ReadPagedPC(), &ok);
+    return ok && code == 0x00 && Tables().sections != nullptr;
+}
+
+void report_program_end()
+{
+    const int16_t value = static_cast<int16_t>(GetCachedRegister(REG_D) & 0xFFFF);
+    PrintText({"***** program ended, exit value ", std::to_string(value), "\n"});
+}
+
 }  // namespace
 
 bool MaskedStepRequested() { return RunFlags().maskedStep != 0; }
@@ -330,6 +346,7 @@ const char* RunProgram(const char* text)
         plant_current_lines(plant_lines);
         DebugNode* node = nullptr;
         CorePositionState& c0 = CorePosition(0);
+        const bool queued = c0.queuedLineNode != nullptr && run.instructionStep == 0;
         if (c0.queuedLineNode != nullptr) {
             node = c0.queuedLineNode;
             c0.queuedLineNode = nullptr;
@@ -341,7 +358,9 @@ const char* RunProgram(const char* text)
         } else {
             node = RunToSourcePosition(run.stepping == 0 ? 1 : 0);
         }
+        SetEventTestAtSamePosition(queued);
         EventRecord* hit = CheckEvents(SelectedFrame(0), node);
+        SetEventTestAtSamePosition(false);
         if (hit != nullptr && hit->nonStopping == 0) {
             if (RunNesting() == 1)
                 break;
@@ -361,6 +380,8 @@ const char* RunProgram(const char* text)
             Frame().windows.running = true;
         }
     }
+    if (at_program_end())
+        report_program_end();
     if (Frame().windows.registerWindowShown && run.instructionStep == 0)
         RefreshRegisterWindow();
     Frame().LeftStatus("Command");

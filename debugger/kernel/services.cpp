@@ -35,6 +35,7 @@ void FrameServices::ShowInformation(std::string_view, std::string_view) {}
 void FrameServices::ShowMessageLines(std::string_view, std::string_view text) { ShowErrorBox(text); }
 void FrameServices::WriteTraceLog(std::string_view, bool) {}
 std::FILE* FrameServices::OpenFile(const std::string& path, const char* mode) { return std::fopen(path.c_str(), mode); }
+bool FrameServices::MayWriteFile(const std::string&) { return true; }
 bool FrameServices::RemoveFile(const std::string& path) { return std::remove(path.c_str()) == 0; }
 
 void FrameServices::SetSourcePath(std::optional<std::string_view> text)

@@ -150,6 +150,8 @@ public:
     virtual std::FILE* OpenFile(const std::string& path, const char* mode);
     // Deletes a file named by the user (`remove`); false when it could not.
     virtual bool RemoveFile(const std::string& path);
+    // Whether the kernel may write a user's output file of that name.
+    virtual bool MayWriteFile(const std::string& path);
     // The search path: no text prints it, a text sets it (leading "|"
     // appends, trailing "|" prepends, else replaces).
     virtual void SetSourcePath(std::optional<std::string_view> text);

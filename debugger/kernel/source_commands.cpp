@@ -40,7 +40,18 @@ const char* HandlePrintCommand(const char* rest, int)
     if (!ReadOptions(rest, "AP", options, "Unknown Option "))
         return EmptyText();
     LocationSpec location;
-    const char* at = SkipWhiteSpace(ParseLocation(rest, location));
+    const char* after = ParseLocation(rest, location);
+    if (location.name && !location.fileName && !location.functionName && *after == '.') {
+        // A file name without a line ("print main.c"): the whole file.
+        const char* end = after;
+        while (*end != '\0' && *end != ' ' && *end != '\t' && *end != ';' && *end != '}')
+            ++end;
+        location.fileName = *location.name + std::string(after, end);
+        location.name.reset();
+        location.fileForm = true;
+        after = end;
+    }
+    const char* at = SkipWhiteSpace(after);
     if (!location.present)
         return at;
     if (location.name && !location.fileName && !location.functionName && location.line == 0 && !location.addressGiven) {

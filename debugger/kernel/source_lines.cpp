@@ -4,6 +4,7 @@
 
 #include "debugger/kernel/command_files.h"
 #include "debugger/kernel/debug_tables.h"
+#include "debugger/kernel/program_lookups.h"
 #include "debugger/kernel/messages.h"
 #include "debugger/kernel/number_text.h"
 
@@ -112,7 +113,7 @@ void ListSourceFiles()
 void ListFunctions(const std::string* fileName, bool prototypes)
 {
     for (SourceFileRecord* file = Tables().files; file != nullptr; file = file->next) {
-        if (fileName != nullptr ? file->name != *fileName : (file->flags & FILE_DUPLICATE) != 0)
+        if (fileName != nullptr ? !SourceFileNameMatches(file->name, *fileName) : (file->flags & FILE_DUPLICATE) != 0)
             continue;
         PrintText({GetMessageText(78), ": ", file->name, "\n"});
         for (FunctionRecord* f = file->functions; f != nullptr && f->next != nullptr; f = f->next) {

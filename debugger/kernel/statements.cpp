@@ -85,14 +85,17 @@ bool loop_stopped()
 
 // The passes of a loop after its first test: the body copy runs while the
 // condition, read again from its copy, holds (an error there ends the loop
-// silently) and neither Escape nor quit stops it.
-void repeat(int32_t value, const std::string& condition, const std::string& body, int userFlag)
+// silently) and neither Escape nor quit stops it. A body that ends in an
+// error (or a `return`) ends the loop and the statement: false.
+bool repeat(int32_t value, const std::string& condition, const std::string& body, int userFlag)
 {
     while (value != 0 && !loop_stopped() && !QuitFlag()) {
-        RunBlock(body.c_str(), userFlag);
+        if (RunBlock(body.c_str(), userFlag) == nullptr)
+            return false;
         Condition again = read_condition(condition.c_str());
         value = again.ok ? again.value : 0;
     }
+    return true;
 }
 
 const char* run_if(const char* text, int userFlag)
@@ -152,7 +155,8 @@ const char* run_while(const char* text, int userFlag)
     }
     const std::string copy(body);
     const char* after = SkipStatement(body);
-    repeat(c.value, condition, copy, userFlag);
+    if (!repeat(c.value, condition, copy, userFlag))
+        return nullptr;
     return after;
 }
 
@@ -181,7 +185,8 @@ const char* run_do(const char* text, int userFlag)
         statement_error("do while", 13);
         return nullptr;
     }
-    repeat(c.value, condition, copy, userFlag);
+    if (!repeat(c.value, condition, copy, userFlag))
+        return nullptr;
     const char* semicolon = SkipWhiteSpace(c.after);
     if (*semicolon != ';') {
         statement_error("do while", 13);

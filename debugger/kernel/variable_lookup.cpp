@@ -5,10 +5,40 @@
 #include "debugger/kernel/locations.h"
 #include "debugger/kernel/messages.h"
 #include "debugger/kernel/program_lookups.h"
+#include "debugger/kernel/registers.h"
 
 namespace {
 
 int lookup_error = 0;
+
+// Where the frame being searched stands: an inner block's locals are
+// visible only while this address lies in the block's code.
+bool scope_address_known = false;
+uint32_t scope_address = 0;
+
+// The lookups of one frame see its blocks at its address: the PC for the
+// innermost frame, else the statement where the frame stands.
+class FrameScope {
+public:
+    explicit FrameScope(const FunctionFrame* frame) : known_(scope_address_known), address_(scope_address)
+    {
+        scope_address_known = frame != nullptr && (frame == InnermostFrame(0) || frame->node != nullptr);
+        scope_address = !scope_address_known ? 0 : frame == InnermostFrame(0) ? ReadCorePC(0) : frame->node->address;
+    }
+    ~FrameScope()
+    {
+        scope_address_known = known_;
+        scope_address = address_;
+    }
+    FrameScope(const FrameScope&) = delete;
+    FrameScope& operator=(const FrameScope&) = delete;
+
+private:
+    bool known_;
+    uint32_t address_;
+};
+
+bool in_block(const VariableRecord& v) { return v.blockStart != 0 || v.blockEnd != 0; }
 
 void report_function(const std::string& name)
 {
@@ -54,16 +84,34 @@ VariableRecord* FindFunctionVariable(FunctionRecord* function, const std::string
     for (VariableRecord& l : function->labelSpan())
         if (l.name == name)
             return &l;
+    // The innermost declaration visible where the frame stands: a local of
+    // the smallest block holding that address, else the function's own;
+    // with no address known, the first of the name.
+    VariableRecord* whole = nullptr;
+    VariableRecord* inner = nullptr;
+    VariableRecord* first = nullptr;
     for (VariableRecord* v = function->variables; v != nullptr && v != function->variablesEnd; ++v) {
         if (v->name.empty())
             break;
         if (v->storageClass == SC_TTYPE || v->name != name)
             continue;
-        if (FrameReadyFlag() || v < function->locals || v->storageClass == SC_STATARG ||
-            v->storageClass == SC_STATFARG || v->storageClass == SC_STATAUT)
-            return v;
+        if (!(FrameReadyFlag() || v < function->locals || v->storageClass == SC_STATARG ||
+              v->storageClass == SC_STATFARG || v->storageClass == SC_STATAUT))
+            continue;
+        if (first == nullptr)
+            first = v;
+        if (!in_block(*v)) {
+            if (whole == nullptr)
+                whole = v;
+            continue;
+        }
+        if (scope_address_known && scope_address >= v->blockStart && scope_address < v->blockEnd &&
+            (inner == nullptr || v->blockEnd - v->blockStart < inner->blockEnd - inner->blockStart))
+            inner = v;
     }
-    return nullptr;
+    if (!scope_address_known)
+        return first;
+    return inner != nullptr ? inner : whole;
 }
 
 VariableRecord* FindStaticVariable(const LocationSpec& location)
@@ -77,7 +125,7 @@ VariableRecord* FindStaticVariable(const LocationSpec& location)
     if (!location.fileName)
         return nullptr;
     for (SourceFileRecord* file = Tables().files; file != nullptr; file = file->next)
-        if (file->name == *location.fileName)
+        if (SourceFileNameMatches(file->name, *location.fileName))
             if (VariableRecord* v = static_in(FileScopeRecord(*file), *location.name))
                 return v;
     return nullptr;
@@ -110,6 +158,7 @@ VariableRecord* FindScopeVariable(const LocationSpec& location, FunctionFrame** 
     SetFrameReadyFlag(innermost != nullptr && innermost->ready != 0);
     if (FunctionFrame* s = SelectedFrame(0); s != nullptr && s->function != nullptr) {
         SetFrameReadyFlag(s->ready != 0);
+        FrameScope scope(s);
         if (VariableRecord* v = FindFunctionVariable(s->function, name)) {
             *frame = s;
             return v;
@@ -142,6 +191,7 @@ VariableRecord* FindVariable(const LocationSpec& location, FunctionFrame** frame
         if (fr->function != f)
             continue;
         SetFrameReadyFlag(fr->ready != 0);
+        FrameScope scope(fr);
         VariableRecord* v = location.name ? FindFunctionVariable(f, *location.name) : nullptr;
         if (v != nullptr)
             *frame = fr;

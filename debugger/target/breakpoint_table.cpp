@@ -129,6 +129,17 @@ void ClearBreakpointTable()
     at_pc = nullptr;
 }
 
+void RearmHardwareBreakpoints()
+{
+    if (HardwareBreaksAllocatedToUser())
+        return;
+    ClearHardwareBreakpoints();
+    // The table grows at its head: its first entries are at the end.
+    int given = 0;
+    for (auto e = table.rbegin(); e != table.rend() && given < 2; ++e, ++given)
+        SetHardwareBreakpoint(e->address, given == 0 ? 1 : 0);
+}
+
 void ShowCodeBytes(std::span<uint8_t> buffer, uint32_t address)
 {
     each_patched_in(address, buffer.size(), [&](TargetBreakpoint& e, uint32_t offset) { buffer[offset] = e.savedByte; });

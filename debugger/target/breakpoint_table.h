@@ -38,6 +38,9 @@ void RemoveTargetBreakpoints();
 // first: a write since planting has made their kept bytes current, so code
 // memory never keeps an opcode that no entry knows.
 void ClearBreakpointTable();
+// Gives the chip's breakpoint module back to the table's first two entries
+// (the hardware mode's stops) after run control borrowed it.
+void RearmHardwareBreakpoints();
 
 // The entry of that address (compared as a whole paged value), or null.
 TargetBreakpoint* FindTargetBreakpoint(uint32_t address);

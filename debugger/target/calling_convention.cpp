@@ -242,8 +242,11 @@ std::vector<CallerFrame> WalkCallStack(TargetServices& target, CallStackProgram&
         return callers;
     std::optional<StackFunction> f = program.function_at(a);
     while (f && callers.size() < MAX_CALLER_FRAMES) {
-        // Past the prologue the return address lies above the pushed bytes.
-        uint32_t top = (a >= f->entryAddress ? sp + f->localFrameSize : sp) & 0xFFFF;
+        // Past the prologue the return address lies above the pushed bytes;
+        // at the first instruction (where the entry may lie too, when the
+        // prologue pushes nothing of its own) it is at SP.
+        const bool pushed = a >= f->entryAddress && !(callers.empty() && f->startAddress != 0 && a == f->startAddress);
+        uint32_t top = (pushed ? sp + f->localFrameSize : sp) & 0xFFFF;
         uint32_t r;
         if (f->interrupt) {
             r = target.read_word((top + 7) & 0xFFFF);

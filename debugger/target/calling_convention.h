@@ -121,6 +121,7 @@ struct StackFunction {
     bool interrupt = false;
     uint32_t stackArgumentBytes = 0;  // what its callers push for it
     uint32_t firstArgumentSize = 0;   // the pushed size of its register argument
+    uint32_t startAddress = 0;        // its first instruction (nothing pushed yet); 0 unknown
 };
 
 // The debug information the walk consults (the kernel's tables).

@@ -171,14 +171,21 @@ struct SimContext {
     int variant = 0;         // alternative of the cycle pattern
     int extra_cycles = 0;    // cycles of loops the pattern does not list
     // Addresses of the instruction's data accesses in their order, recorded
-    // only while a memory map with wait states is set.
+    // while a memory map with wait states is set, or while the caller
+    // watches them (a breakpoint module that compares data accesses);
+    // bit i of `written` tells that access i was a write.
     bool record_accesses = false;
+    bool watch_accesses = false;
     int access_count = 0;
     uint16_t accesses[16] = {};
-    void record(uint16_t address)
+    uint16_t written = 0;
+    void record(uint16_t address, bool write = false)
     {
-        if (record_accesses && access_count < 16)
+        if ((record_accesses || watch_accesses) && access_count < 16) {
+            const uint16_t bit = static_cast<uint16_t>(1u << access_count);
+            written = static_cast<uint16_t>(write ? written | bit : written & ~bit);
             accesses[access_count++] = address;
+        }
     }
 };
 

@@ -134,4 +134,9 @@ void ClearHardwareBreakpoints()
 }
 
 bool HardwareBreaksAllocatedToUser() { return allocated_to_user; }
+
+bool HardwareBreaksAvailable()
+{
+    return current().hardwareBreaks != F::None && current().hardwareBreaksSettable && !allocated_to_user;
+}
 void SetHardwareBreaksAllocatedToUser(bool user) { allocated_to_user = user; }

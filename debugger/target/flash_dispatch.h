@@ -55,4 +55,6 @@ void ClearHardwareBreakpoints();
 // The owner flag of the chip's breakpoint module: set while the user has
 // it (hardware-breakpoint dialogs), cleared by a target reset.
 bool HardwareBreaksAllocatedToUser();
+// The chip has a breakpoint module that run control may set (not the user's).
+bool HardwareBreaksAvailable();
 void SetHardwareBreaksAllocatedToUser(bool user);

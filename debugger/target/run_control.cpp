@@ -1,14 +1,22 @@
 #include "debugger/target/run_control.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "debugger/kernel/debug_searches.h"
+#include "debugger/kernel/events.h"
+#include "debugger/kernel/frames.h"
 #include "debugger/kernel/messages.h"
 #include "debugger/kernel/registers.h"
 #include "debugger/kernel/run_state.h"
 #include "debugger/kernel/services.h"
+#include "debugger/kernel/target_memory.h"
 #include "debugger/target/breakpoint_table.h"
 #include "debugger/target/connection.h"
+#include "debugger/target/cpu12_sim.h"
 #include "debugger/target/flash_dispatch.h"
 #include "debugger/target/memory_access.h"
 #include "debugger/target/pod_library.h"
@@ -18,7 +26,6 @@
 
 namespace {
 
-constexpr uint8_t CCR_I = 0x10;
 
 bool go_from_reset = false;
 bool masked_step_request = false;
@@ -75,6 +82,18 @@ uint32_t step_from_pc(bool masked)
     return pc;
 }
 
+// The program's own background opcode at the address (the start-up's after
+// main returns, exit()): the end of the program, where every run and step
+// stops without executing it. A planted opcode is no such end.
+bool program_end_at(uint32_t pc)
+{
+    uint8_t code = 0xFF;
+    if (ReadTargetMemory({&code, 1}, pc) == 0 || code != BACKGROUND_OPCODE)
+        return false;
+    const TargetBreakpoint* e = FindTargetBreakpoint(pc);
+    return e == nullptr || !e->patched;
+}
+
 // The entry at the PC after a stop: it keeps its code byte while the PC is there.
 TargetBreakpoint* take_entry_at(uint32_t pc)
 {
@@ -120,17 +139,390 @@ bool wait_for_halt(bool timer)
     return user;
 }
 
-uint32_t run_istep()
+uint32_t after_background_halt(bool user);
+
+bool is_call_opcode(uint8_t op) { return op == 0x07 || op == 0x15 || op == 0x16 || op == 0x17 || op == 0x4A || op == 0x4B; }
+
+enum class CallRun { Returned, Stopped, Stepping };
+
+uint32_t after_module_halt(bool user);
+
+// Where a run at full speed hands back to the step engine: the return
+// address of a call it does not stop in (at the stack depth of that call),
+// or the quit nodes of the function a finish leaves (at the depth of the
+// function's body or above: deeper is a recursive call of it).
+struct FullSpeedStops {
+    std::vector<uint32_t> addresses;
+    uint32_t sp = 0;
+    bool exact = true;  // SP equals sp (a return), else at least sp (a finish)
+    bool reached(uint32_t at_sp) const { return exact ? at_sp == sp : at_sp >= sp; }
+};
+
+// Temporary stops at the addresses: background opcodes where the code is
+// in RAM, else the chip's breakpoint module (two comparators; in the
+// hardware mode one of them may be kept for the one stopping entry of the
+// table). Code that can take neither is stepped instead.
+class TemporaryStops {
+public:
+    explicit TemporaryStops(const std::vector<uint32_t>& addresses) : addresses_(addresses) {}
+    ~TemporaryStops() { disarm(); }
+    TemporaryStops(const TemporaryStops&) = delete;
+    TemporaryStops& operator=(const TemporaryStops&) = delete;
+
+    bool arm()
+    {
+        if (Options().execMode == EXEC_BGNDSTEP && arm_opcodes())
+            return true;
+        disarm_opcodes();
+        return arm_module();
+    }
+    bool module() const { return module_; }
+    // The address the target stopped at, when it is one of ours.
+    std::optional<uint32_t> stop(uint32_t halted, bool user) const
+    {
+        if (user)
+            return std::nullopt;
+        for (uint32_t a : addresses_) {
+            if (module_ ? SameTargetLocation(halted, a)
+                        : SameTargetLocation(one_below(halted), a) && HardwareBreakHit(halted) == 0 && owned(a))
+                return a;
+        }
+        return std::nullopt;
+    }
+    void disarm()
+    {
+        disarm_opcodes();
+        if (module_) {
+            if (Options().execMode == EXEC_HDBKSTEP)
+                RearmHardwareBreakpoints();
+            else
+                ClearHardwareBreakpoints();
+            module_ = false;
+        }
+    }
+
+private:
+    // A planted entry of the table stops there by itself.
+    bool owned(uint32_t a) const
+    {
+        const TargetBreakpoint* e = FindTargetBreakpoint(a);
+        return e == nullptr || !e->patched;
+    }
+    bool arm_opcodes()
+    {
+        for (uint32_t a : addresses_) {
+            if (!owned(a))
+                continue;
+            uint8_t saved = 0, opcode = BACKGROUND_OPCODE, check = 0xFF;
+            if (ReadTargetBlockPaged({&saved, 1}, a) == 0 || WriteTargetBlockPaged({&opcode, 1}, a) == 0)
+                return false;
+            InvalidateMemoryReadWindow();
+            if (ReadTargetBlockPaged({&check, 1}, a) == 0 || check != BACKGROUND_OPCODE) {
+                WriteTargetBlockPaged({&saved, 1}, a);
+                return false;
+            }
+            saved_.emplace_back(a, saved);
+        }
+        return true;
+    }
+    void disarm_opcodes()
+    {
+        for (const auto& [a, byte] : saved_)
+            WriteTargetBlockPaged({&byte, 1}, a);
+        saved_.clear();
+    }
+    bool arm_module()
+    {
+        if (!HardwareBreaksAvailable() || addresses_.empty() || addresses_.size() > 2)
+            return false;
+        // In the hardware mode the table's stopping entries live in the
+        // module too: one of them at most can keep its comparator.
+        std::vector<uint32_t> compared = addresses_;
+        if (Options().execMode == EXEC_HDBKSTEP) {
+            for (const TargetBreakpoint& e : TargetBreakpoints()) {
+                if (!e.planted || std::find(compared.begin(), compared.end(), e.address) != compared.end())
+                    continue;
+                compared.push_back(e.address);
+            }
+        }
+        if (compared.size() > 2)
+            return false;
+        for (size_t i = 0; i < compared.size(); ++i)
+            SetHardwareBreakpoint(compared[i], i == 0 ? 1 : 0);
+        module_ = true;
+        return true;
+    }
+
+    std::vector<uint32_t> addresses_;
+    std::vector<std::pair<uint32_t, uint8_t>> saved_;
+    bool module_ = false;
+};
+
+// Runs at full speed to one of the stops. A stop anywhere else (an entry
+// of the table, the program's end, Escape) ends the request there (`pc`).
+CallRun run_to(const FullSpeedStops& stops, uint32_t& pc)
 {
+    TemporaryStops armed(stops.addresses);
+    if (!armed.arm())
+        return CallRun::Stepping;
+    const bool timer = RealTime().timingMs != 0;
+    for (;;) {
+        Pod().resume();
+        const bool user = wait_for_halt(timer);
+        if (timer)
+            StopRealTimeTimer();
+        const uint32_t halted = RefreshRegisters();
+        const std::optional<uint32_t> at = armed.stop(halted, user);
+        if (!at) {
+            const bool module = armed.module();
+            armed.disarm();
+            pc = module && Options().execMode == EXEC_HDBKSTEP ? after_module_halt(user) : after_background_halt(user);
+            return CallRun::Stopped;
+        }
+        if (!armed.module()) {
+            SetPagedProgramCounter(*at);
+            RefreshRegisters();
+        }
+        if (stops.reached(GetCachedRegister(REG_S) & 0xFFFF)) {
+            pc = *at;
+            return CallRun::Returned;
+        }
+        // A deeper invocation of a recursive function: on past it.
+        if (armed.module()) {
+            step_from_pc(true);
+            continue;
+        }
+        armed.disarm();
+        step_from_pc(true);
+        if (!armed.arm()) {
+            pc = ReadPagedPC();
+            return CallRun::Stepping;
+        }
+    }
+}
+
+// After a call was stepped into a function that the request does not stop
+// in: the function runs at full speed back to the return address.
+CallRun run_callee(bool far_call, uint32_t& pc)
+{
+    const uint32_t sp = GetCachedRegister(REG_S) & 0xFFFF;
+    uint8_t frame[3] = {0, 0, 0};
+    if (ReadTargetMemory({frame, far_call ? 3u : 2u}, sp) == 0)
+        return CallRun::Stepping;
+    uint32_t back = static_cast<uint32_t>(frame[0]) << 8 | frame[1];
+    if (far_call && in_window(back))
+        back |= static_cast<uint32_t>(frame[2]) << 16;
+    FullSpeedStops stops;
+    stops.addresses = {back};
+    stops.sp = (sp + (far_call ? 3 : 2)) & 0xFFFF;
+    return run_to(stops, pc);
+}
+
+// A finish runs the function it leaves at full speed to one of its quit
+// nodes (once the prologue has run: the stack depth of its body is known).
+CallRun run_finish_leg(uint32_t& pc)
+{
+    FullSpeedStops stops;
+    if (!FinishLegStops(stops.addresses))
+        return CallRun::Stepping;
+    const uint32_t here = ReadPagedPC();
+    for (uint32_t a : stops.addresses)
+        if (SameTargetLocation(a, here))
+            return CallRun::Stepping;
+    stops.sp = GetCachedRegister(REG_S) & 0xFFFF;
+    stops.exact = false;
+    return run_to(stops, pc);
+}
+
+// ---- Data events in instruction steps ----
+//
+// The data that data events watch: an access event's variable (read,
+// write or any access), or a changed-value event's (a write that changes
+// it). Before each step the instruction is run on a copy of the registers
+// over a bus that records its data accesses and writes nothing. An access
+// to the data of a stopping event ends the run at the next source line,
+// where the kernel's event test reports it; one of a watching event is
+// reported there too, and the run goes on.
+
+struct WatchedData {
+    uint16_t low = 0, high = 0;  // CPU addresses, high exclusive
+    bool read = false, write = false;
+    bool stopping = true;
+    const std::vector<uint8_t>* change = nullptr;  // a changed-value event's last bytes
+    uint32_t address = 0;
+};
+
+std::vector<WatchedData> watched_data()
+{
+    std::vector<WatchedData> watched;
+    for (const EventRecord& e : Events()) {
+        if (e.enabled == 0 || !e.value || e.value->size == 0 || (!e.dataAccess() && e.kind != 'd'))
+            continue;
+        // Data behind a page window or at a global address is not told
+        // apart by the CPU address of an access.
+        if (e.value->address > 0xFFFF || e.value->address + e.value->size > 0x10000)
+            continue;
+        WatchedData w;
+        w.address = e.value->address;
+        w.low = static_cast<uint16_t>(e.value->address);
+        w.high = static_cast<uint16_t>(w.low + e.value->size);
+        w.read = e.dataAccess() && e.kind != 'W';
+        w.write = !e.dataAccess() || e.kind != 'R';
+        w.stopping = e.nonStopping == 0;
+        if (!e.dataAccess())
+            w.change = &e.dataCopy;
+        watched.push_back(w);
+    }
+    return watched;
+}
+
+// The PC at the start of a source line.
+bool at_source_line(uint32_t pc)
+{
+    const DebugNode* n = FindLineNodeAtAddress(pc);
+    return n != nullptr && n->address == pc;
+}
+
+// A changed-value event's data differs from its last bytes.
+bool changed(const WatchedData& w)
+{
+    std::vector<uint8_t> now(w.change->size());
+    InvalidateMemoryReadWindow();
+    return ReadTargetBlock(now, w.address) && now != *w.change;
+}
+
+// Reads target memory, records the data accesses, keeps every write.
+// Registers of the chip are not read (a read could clear their flags).
+class ProbeBus : public Cpu12Bus {
+public:
+    struct Access {
+        uint16_t address;
+        bool write;
+    };
+    std::vector<Access> accesses;
+    uint8_t read_slow(uint16_t address) override
+    {
+        accesses.push_back({address, false});
+        return address < 0x400 ? 0 : target(address);
+    }
+    void write_slow(uint16_t address, uint8_t value) override
+    {
+        accesses.push_back({address, true});
+        written_.emplace_back(address, value);
+    }
+    uint8_t fetch_slow(uint16_t address) override { return target(address); }
+
+private:
+    uint8_t target(uint16_t address)
+    {
+        for (auto it = written_.rbegin(); it != written_.rend(); ++it)
+            if (it->first == address)
+                return it->second;
+        uint8_t b = 0xFF;
+        ReadTargetMemory({&b, 1}, address);
+        return b;
+    }
+    std::vector<std::pair<uint16_t, uint8_t>> written_;
+};
+
+// The accesses of the instruction at the PC to watched data.
+std::vector<std::pair<ProbeBus::Access, const WatchedData*>> watched_accesses(const std::vector<WatchedData>& watched)
+{
+    ProbeBus bus;
+    SimContext context;
+    context.bus = &bus;
+    context.r.a = static_cast<uint8_t>(GetCachedRegister(REG_A));
+    context.r.b = static_cast<uint8_t>(GetCachedRegister(REG_B));
+    context.r.ccr = static_cast<uint8_t>(GetCachedRegister(REG_CCR));
+    context.r.x = static_cast<uint16_t>(GetCachedRegister(REG_X));
+    context.r.y = static_cast<uint16_t>(GetCachedRegister(REG_Y));
+    context.r.sp = static_cast<uint16_t>(GetCachedRegister(REG_S));
+    context.r.pc = static_cast<uint16_t>(ReadPagedPC());
+    sim_step(context);
+    std::vector<std::pair<ProbeBus::Access, const WatchedData*>> found;
+    for (const ProbeBus::Access& a : bus.accesses)
+        for (const WatchedData& w : watched)
+            if (a.address >= w.low && a.address < w.high && (a.write ? w.write : w.read))
+                found.emplace_back(a, &w);
+    return found;
+}
+
+uint32_t run_istep(bool calls_at_full_speed)
+{
+    // Data events see every instruction: nothing runs at full speed.
+    const std::vector<WatchedData> watched = watched_data();
+    if (!watched.empty()) {
+        calls_at_full_speed = false;
+        ClearDataAccessHit();
+    }
+    bool data_hit = false, data_stop = false;
+    if (calls_at_full_speed) {
+        uint32_t pc = 0;
+        switch (run_finish_leg(pc)) {
+        case CallRun::Stopped: return pc;
+        case CallRun::Returned:
+            if (TargetBreakpoint* e = take_entry_at(pc)) {
+                Frame().RightStatus("");
+                RefreshRealTimeViews();
+                return finish(e, pc);
+            }
+            break;
+        case CallRun::Stepping: break;
+        }
+    }
     for (;;) {
         poll();
+        if (program_end_at(ReadPagedPC())) {
+            Host().CancelExecution();
+            return finish(nullptr, ReadPagedPC());
+        }
         if (StopRequested()) {
             Host().CancelExecution();
             uint32_t pc = RefreshRegisters();
             RefreshRealTimeViews();
             return finish(nullptr, pc);
         }
+        uint8_t op = 0;
+        const bool call = calls_at_full_speed && ReadTargetMemory({&op, 1}, ReadPagedPC()) != 0 && is_call_opcode(op);
+        const auto accesses = watched.empty() ? decltype(watched_accesses(watched)){} : watched_accesses(watched);
         uint32_t pc = step_from_pc(true);
+        bool stop = false;
+        for (const auto& [access, w] : accesses) {
+            if (w->change != nullptr) {
+                stop = stop || changed(*w);
+                continue;
+            }
+            if (!data_hit)
+                CheckDataAccess(access.address, access.write ? 2 : 1);
+            data_hit = true;
+            stop = stop || w->stopping;
+        }
+        // The stop after an access is the next source line: there the
+        // kernel has the frame to report it in (and runs on for a watching
+        // event).
+        data_stop = data_stop || stop;
+        if ((data_hit || data_stop) && at_source_line(pc)) {
+            if (data_stop)
+                Host().CancelExecution();
+            take_entry_at(pc);
+            Frame().RightStatus("");
+            RefreshRealTimeViews();
+            return finish(nullptr, pc);
+        }
+        if (call) {
+            // A function that the request stops in begins at an entry of
+            // the table; a step over calls (or into one without debug
+            // information) runs it at full speed.
+            TargetBreakpoint* e = FindTargetBreakpoint(pc);
+            const bool stop_there = e != nullptr && (e->planted || RunFlags().over == 0);
+            if (!stop_there) {
+                switch (run_callee(op == 0x4A || op == 0x4B, pc)) {
+                case CallRun::Stopped: return pc;
+                case CallRun::Returned:
+                case CallRun::Stepping: break;
+                }
+            }
+        }
         if (TargetBreakpoint* e = take_entry_at(pc)) {
             Frame().RightStatus("");
             RefreshRealTimeViews();
@@ -142,6 +534,10 @@ uint32_t run_istep()
 uint32_t run_bgnd()
 {
     run_mode = EXEC_BGNDSTEP;
+    if (!go_from_reset && program_end_at(ReadPagedPC())) {
+        Host().CancelExecution();
+        return finish(nullptr, ReadPagedPC());
+    }
     if (go_from_reset) {
         if (TargetBreakpoint* e = EntryAtPc(); e != nullptr && e->planted)
             PlantBreakpoint(*e);
@@ -159,12 +555,21 @@ uint32_t run_bgnd()
     }
     const bool timer = RealTime().timingMs != 0;
     const bool user = wait_for_halt(timer);
+    if (timer)
+        StopRealTimeTimer();
+    return after_background_halt(user);
+}
+
+// The stop of a free run in BGND mode: the entry it reached (the PC one
+// byte back over the background opcode), the program's end, or a stop by
+// the user or at an address the table does not know, which ends the
+// kernel's request.
+uint32_t after_background_halt(bool user)
+{
     if (user) {
         AbortTarget();
         Host().CancelExecution();
     }
-    if (timer)
-        StopRealTimeTimer();
     uint32_t pc = RefreshRegisters();
     const int hit = HardwareBreakHit(pc);
     if (hit != 0) {
@@ -174,6 +579,9 @@ uint32_t run_bgnd()
         pc = one_below(pc);
     }
     TargetBreakpoint* e = FindTargetBreakpoint(pc);
+    // The program's end: the PC on its background opcode.
+    if (e == nullptr && hit == 0 && !user && !Options().pcAdjust && program_end_at(one_below(pc)))
+        pc = one_below(pc);
     if (e == nullptr)
         Host().CancelExecution();
     else if (hit == 0)
@@ -182,10 +590,38 @@ uint32_t run_bgnd()
     return finish(hit == 0 ? e : nullptr, pc);
 }
 
+// The stop of a run in the hardware mode that the table's entries did not
+// end: the program's end, or an address the table does not know (reported
+// unless the module's owner set it), which ends the kernel's request.
+uint32_t after_module_halt(bool user)
+{
+    if (user)
+        AbortTarget();
+    uint32_t pc = RefreshRegisters();
+    TargetBreakpoint* found = user ? nullptr : FindTargetBreakpoint(pc);
+    if (found == nullptr && !user && program_end_at(one_below(pc))) {
+        pc = one_below(pc);
+        SetPagedProgramCounter(pc);
+    } else if (found == nullptr && !user && HardwareBreakHit(pc) == 0) {
+        char text[16];
+        std::snprintf(text, sizeof text, "0x%x", pc);
+        ReportTargetError({"Unknown or USER Breakpoint at:", text});
+    }
+    if (found == nullptr)
+        Host().CancelExecution();
+    else
+        SetEntryAtPc(found);
+    return finish(found, pc);
+}
+
 uint32_t run_hardware()
 {
     run_mode = EXEC_HDBKSTEP;
     uint32_t pc = 0;
+    if (!go_from_reset && program_end_at(ReadPagedPC())) {
+        Host().CancelExecution();
+        return finish(nullptr, ReadPagedPC());
+    }
     if (go_from_reset) {
         ResetTarget(1, 0);
         // The run from reset stops at the kernel's events only: its walk
@@ -232,14 +668,19 @@ uint32_t run_hardware()
     SetTargetRunning(false);
     if (timer)
         StopRealTimeTimer();
-    if (found == nullptr || user) {
+    if (found == nullptr && !user && program_end_at(one_below(pc))) {
+        // The program's end: the PC on its background opcode.
+        pc = one_below(pc);
+        SetPagedProgramCounter(pc);
+    } else if (found == nullptr || user) {
         if (HardwareBreakHit(pc) == 0 && !user) {
             char text[16];
             std::snprintf(text, sizeof text, "0x%x", pc);
             ReportTargetError({"Unknown or USER Breakpoint at:", text});
         }
-        Host().CancelExecution();
     }
+    if (found == nullptr || user)
+        Host().CancelExecution();
     return finish(user ? nullptr : found, pc);
 }
 
@@ -301,10 +742,18 @@ uint32_t SelectExecMode(int go)
         }
     }
     Frame().RightStatus(mode == EXEC_ISTEP ? "Stepping Mode" : mode == EXEC_BGNDSTEP ? "BDM Mode" : "Hard Breaks Mode");
+    // Data events are watched instruction by instruction.
+    if (mode != EXEC_ISTEP && !watched_data().empty())
+        mode = EXEC_ISTEP;
     ClearStop();
     run_mode = mode;
     switch (mode) {
-    case EXEC_ISTEP: return run_istep();
+    case EXEC_ISTEP:
+        // A step-like request runs calls it does not stop in (and a finish
+        // the function it leaves) at full speed: with background opcodes in
+        // RAM, with the breakpoint module in flash.
+        return run_istep(go == 0 && (Options().execMode == EXEC_BGNDSTEP ||
+                                     (Options().execMode == EXEC_HDBKSTEP && HardwareBreaksAvailable())));
     case EXEC_BGNDSTEP: return run_bgnd();
     default: return run_hardware();
     }

@@ -75,12 +75,12 @@ inline u16 read16(SimContext& c, u16 address)
 }
 inline void write8(SimContext& c, u16 address, u8 value)
 {
-    c.record(address);
+    c.record(address, true);
     c.bus->write8(address, value);
 }
 inline void write16(SimContext& c, u16 address, u16 value)
 {
-    c.record(address);
+    c.record(address, true);
     c.bus->write16(address, value);
 }
 

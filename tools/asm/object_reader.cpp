@@ -1,6 +1,10 @@
 // Reading objects, linked files and libraries with every bound checked.
 #include "tools/asm/object_reader.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
+
 #include <algorithm>
 #include <cstdio>
 #include <unordered_map>
@@ -305,11 +309,27 @@ ObjectReadResult read_library_file(std::span<const uint8_t> bytes, LibraryFile& 
 
 bool read_file_bytes(const std::string& path, std::vector<uint8_t>& bytes) {
     bytes.clear();
+    // A device or a directory is no object file: reading a device would not
+    // end. A pipe is read to its end, within the bound below.
+    struct stat st;
+    if (::stat(native_path(path).c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISFIFO(st.st_mode)) {
+        errno = EINVAL;
+        return false;
+    }
     std::FILE* in = std::fopen(native_path(path).c_str(), "rb");
     if (!in) return false;
+    constexpr size_t limit = 256u << 20;  // far beyond any object of these chips
     uint8_t block[65536];
     size_t n;
-    while ((n = std::fread(block, 1, sizeof block, in)) > 0) bytes.insert(bytes.end(), block, block + n);
+    while ((n = std::fread(block, 1, sizeof block, in)) > 0) {
+        if (bytes.size() + n > limit) {
+            std::fclose(in);
+            bytes.clear();
+            errno = EFBIG;
+            return false;
+        }
+        bytes.insert(bytes.end(), block, block + n);
+    }
     bool ok = !std::ferror(in);
     std::fclose(in);
     return ok;

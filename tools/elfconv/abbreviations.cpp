@@ -54,6 +54,7 @@ constexpr AF kParameter0[] = {{AT_location, FORM_block2}, {AT_name, FORM_string}
 constexpr AF kParameter1[] = {{AT_location, FORM_data4}, {AT_name, FORM_string}, {AT_type, FORM_ref4}};
 constexpr AF kSubrange[] = {{AT_lower_bound, FORM_udata}, {AT_upper_bound, FORM_udata}};
 constexpr AF kTypedef[] = {{AT_name, FORM_string}, {AT_type, FORM_ref4}};
+constexpr AF kLexicalBlock[] = {{AT_low_pc, FORM_addr}, {AT_high_pc, FORM_addr}};
 
 constexpr AbbrevTemplate kTemplates[] = {
     {TAG_compile_unit, 0, true, kUnit0},
@@ -84,6 +85,7 @@ constexpr AbbrevTemplate kTemplates[] = {
     {TAG_formal_parameter, 1, false, kParameter1},
     {TAG_subrange_type, 0, false, kSubrange},
     {TAG_typedef, 0, false, kTypedef},
+    {TAG_lexical_block, 0, true, kLexicalBlock},
 };
 
 }  // namespace

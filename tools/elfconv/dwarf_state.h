@@ -14,7 +14,7 @@ struct Conversion;
 // DWARF 2 tags, attributes and forms the converter writes.
 enum DwarfTag : uint16_t {
     TAG_array_type = 0x01, TAG_enumeration_type = 0x04, TAG_formal_parameter = 0x05,
-    TAG_label = 0x0a, TAG_member = 0x0d, TAG_pointer_type = 0x0f, TAG_compile_unit = 0x11,
+    TAG_label = 0x0a, TAG_lexical_block = 0x0b, TAG_member = 0x0d, TAG_pointer_type = 0x0f, TAG_compile_unit = 0x11,
     TAG_structure_type = 0x13, TAG_subroutine_type = 0x15, TAG_typedef = 0x16, TAG_union_type = 0x17,
     TAG_subrange_type = 0x21, TAG_base_type = 0x24, TAG_enumerator = 0x28, TAG_subprogram = 0x2e,
     TAG_variable = 0x34,

@@ -297,14 +297,94 @@ void write_symbol(Conversion& cv, SymbolEntry s, uint8_t cls, ListContext& ctx) 
         o.u32(type);
         return;
     }
+    case 30:
+        // A tag described for its own sake: its type entry alone.
+        type_reference(cv, s.type, s.info);
+        return;
     default:
         return;
     }
 }
 
+constexpr uint8_t kBlockClass = 31;
+
+// The symbols of one scope of a function: its own, or an inner block's
+// with the block's code range.
+struct ScopeRecords {
+    uint32_t low = 0, high = 0;
+    std::vector<uint32_t> records;
+};
+
+// The address of a code label the debug blob holds (as the linker wrote
+// it: logical, or physical where the blob is relocated physically): the
+// same place of the image section that holds it, as the section is mapped;
+// of sections that share a range (pages behind one window), the one that
+// maps it into the function.
+uint32_t code_label_address(const Conversion& cv, uint32_t value, const ListContext& ctx) {
+    const uint32_t low = ctx.start ? ctx.start->address : 0;
+    const uint32_t high = ctx.end ? ctx.end->address : low;
+    uint32_t found = value;
+    bool any = false;
+    for (const SectionNode& s : cv.sections) {
+        if (!s.image || !s.source) continue;
+        for (uint32_t base : {s.logical, s.source->physical_address}) {
+            if (value < base || value - base > s.data_size) continue;
+            uint32_t a = s.address + (value - base);
+            if (!any || (a >= low && a <= high)) found = a;
+            any = true;
+        }
+    }
+    return found;
+}
+
+void write_symbol_records(Conversion& cv, std::vector<uint32_t> records, ListContext& ctx);
+
+// A function's table: its own symbols, then each inner block as a lexical
+// block, nested by their ranges.
+void write_function_scopes(Conversion& cv, const std::vector<uint32_t>& records, ListContext& ctx) {
+    std::vector<ScopeRecords> scopes(1);
+    for (uint32_t at : records) {
+        uint32_t name = read_debug_word(cv, at);
+        std::string text = read_debug_string(cv, name);
+        if (read_debug_byte(cv, name + uint32_t(text.size()) + 1) == kBlockClass) {
+            ScopeRecords block;
+            block.low = code_label_address(cv, read_debug_word(cv, at + 4), ctx);
+            block.high = code_label_address(cv, read_debug_word(cv, at + 12), ctx);
+            scopes.push_back(std::move(block));
+            continue;
+        }
+        scopes.back().records.push_back(at);
+    }
+    write_symbol_records(cv, scopes.front().records, ctx);
+    std::vector<ScopeRecords*> blocks;
+    for (size_t i = 1; i < scopes.size(); ++i)
+        if (scopes[i].high > scopes[i].low) blocks.push_back(&scopes[i]);
+    std::stable_sort(blocks.begin(), blocks.end(), [](const ScopeRecords* a, const ScopeRecords* b) {
+        return a->low != b->low ? a->low < b->low : a->high > b->high;
+    });
+    std::vector<const ScopeRecords*> open;
+    for (const ScopeRecords* b : blocks) {
+        while (!open.empty() && !(b->low >= open.back()->low && b->high <= open.back()->high)) {
+            cv.out.byte(0);
+            open.pop_back();
+        }
+        begin_entry(cv, TAG_lexical_block, 0);
+        cv.out.u32(b->low);
+        cv.out.u32(b->high);
+        write_symbol_records(cv, b->records, ctx);
+        open.push_back(b);
+    }
+    for (; !open.empty(); open.pop_back()) cv.out.byte(0);
+}
+
 void write_symbol_list(Conversion& cv, uint32_t list, ListContext& ctx) {
     std::vector<uint32_t> records;
     for (uint32_t at = list; read_debug_word(cv, at) != 0; at += 16) records.push_back(at);
+    if (ctx.in_function) return write_function_scopes(cv, records, ctx);
+    write_symbol_records(cv, std::move(records), ctx);
+}
+
+void write_symbol_records(Conversion& cv, std::vector<uint32_t> records, ListContext& ctx) {
     if (ctx.in_function) std::reverse(records.begin(), records.end());
     if (cv.target.family == 19) ctx.s12z = S12zAllocator{};
     for (size_t i = 0; i < records.size(); ++i) {

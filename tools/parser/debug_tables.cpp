@@ -17,7 +17,13 @@
 //  - type-descriptor word list: the symbol's space word, a bit-field word, one
 //    word per derivation level, a structure descriptor pointer;
 //  - structure descriptor: +0 the tag name entry, then member entries, ended
-//    by a null pointer and the size.
+//    by a null pointer and the size;
+//  - block entry (class 31, named "{"): the locals after it, up to the next
+//    block entry, belong to an inner block whose code runs from the address
+//    at +4 up to (not including) the address at +12;
+//  - tag entry (class 30, file scope): a symbol entry named after a tag, with
+//    value 0 and the tag's type, so that every tag of the file is described
+//    whatever objects use it.
 #include "tools/parser/debug_tables.h"
 
 #include <algorithm>
@@ -424,13 +430,73 @@ void write_symbol_entry(const SymbolNode* s, DebugPass pass) {
     write_debug_type(s, entry_type(s), s->space, VALUES);
 }
 
-// A symbol table: the names pass of every symbol, label V, the values pass,
-// the null entry that ends it.
-void write_symbol_table(const std::vector<const SymbolNode*>& symbols, uint16_t v) {
-    for (const SymbolNode* s : symbols) write_symbol_entry(s, NAMES);
-    put_label(v);
-    for (const SymbolNode* s : symbols) write_symbol_entry(s, VALUES);
-    put_pointer(0);
+// ---- Tags ----
+
+constexpr uint8_t kTagClass = 30;
+
+// The file-level tags worth an entry: named and complete.
+std::vector<const SymbolNode*> described_tags(const ParserFileRecord& file) {
+    std::vector<const SymbolNode*> tags;
+    if (analyser()) return tags;
+    for (const void* p : file.tags) {
+        const SymbolNode* tag = static_cast<const SymbolNode*>(p);
+        const TypeNode* t = tag->type;
+        if (!t || t->tag != tag || !t->members || symbol_name(tag).empty()) continue;
+        tags.push_back(tag);
+    }
+    return tags;
+}
+
+std::unordered_map<const SymbolNode*, uint16_t> tag_entry_labels;
+
+void write_tag_entry(const SymbolNode* tag, DebugPass pass) {
+    if (pass == NAMES) {
+        uint16_t a = next_label();
+        tag_entry_labels[tag] = a;
+        put_label(a);
+        put_string(symbol_name(tag));
+        put_item_byte(kTagClass);
+        write_debug_type(tag, tag->type, 0, NAMES);
+        return;
+    }
+    put_pointer(tag_entry_labels[tag]);
+    put_word(0);
+    write_debug_type(tag, tag->type, 0, VALUES);
+}
+
+// ---- Blocks ----
+
+constexpr uint8_t kBlockClass = 31;
+
+// The address of a code label that the statement writer places.
+void put_code_label_address(uint16_t label) {
+    put_byte(ir::REC_ADDRESS_LONG);
+    write_name_record({}, uint16_t(label | 1), 0);
+    if (!analyser()) put_u16(0);
+    put_u32(0);
+}
+
+// One scope of the function's table: the locals of the function's own
+// block, or those of an inner block with the labels around its code.
+struct ScopeGroup {
+    StatementNode* block = nullptr;  // null: the function's block
+    std::vector<const SymbolNode*> symbols;
+    uint16_t name_label = 0;
+};
+
+void write_block_entry(ScopeGroup& g, DebugPass pass) {
+    if (pass == NAMES) {
+        g.name_label = next_label();
+        put_label(g.name_label);
+        put_string("{");
+        put_item_byte(kBlockClass);
+        if (analyser()) put_word(uint32_t(g.block->line));
+        return;
+    }
+    put_pointer(g.name_label);
+    put_code_label_address(g.block->scope_begin);
+    put_word(0);
+    put_code_label_address(g.block->scope_end);
 }
 
 // ---- C labels (-xx) ----
@@ -654,13 +720,32 @@ void write_function_debug(const SymbolNode* f, StatementNode* blocks, int32_t fi
         uint16_t v = next_label();
         put_pointer(v);
         put_pointer(e);
-        std::vector<const SymbolNode*> described;
-        for (const SymbolNode* s : scope_symbols)
-            if (is_described(s)) described.push_back(s);
-        for (const SymbolNode* s : described) write_symbol_entry(s, NAMES);
+        // The locals of inner blocks follow a block entry with the
+        // block's range (not in the analyser's tables).
+        std::vector<ScopeGroup> groups(1);
+        for (StatementNode* block = blocks; block; block = block->alt) {
+            std::vector<const SymbolNode*> described;
+            for (const SymbolNode* s = block->locals; s; s = s->next)
+                if (is_described(s)) described.push_back(s);
+            if (described.empty()) continue;
+            if (block == blocks || analyser()) {
+                groups.front().symbols.insert(groups.front().symbols.end(), described.begin(), described.end());
+                continue;
+            }
+            block->scope_begin = next_label();
+            block->scope_end = next_label();
+            groups.push_back({block, std::move(described), 0});
+        }
+        for (ScopeGroup& g : groups) {
+            if (g.block) write_block_entry(g, NAMES);
+            for (const SymbolNode* s : g.symbols) write_symbol_entry(s, NAMES);
+        }
         for (SymbolNode* l : labels) write_label_entry(l, NAMES);
         put_label(v);
-        for (const SymbolNode* s : described) write_symbol_entry(s, VALUES);
+        for (ScopeGroup& g : groups) {
+            if (g.block) write_block_entry(g, VALUES);
+            for (const SymbolNode* s : g.symbols) write_symbol_entry(s, VALUES);
+        }
         for (SymbolNode* l : labels) write_label_entry(l, VALUES);
         put_pointer(0);
     }
@@ -674,7 +759,8 @@ void write_function_debug(const SymbolNode* f, StatementNode* blocks, int32_t fi
 void close_file_debug_block(ParserFileRecord& file) {
     std::vector<const SymbolNode*> symbols;
     for (const void* p : file.symbols) symbols.push_back(static_cast<const SymbolNode*>(p));
-    if (!file.block_label && symbols.empty()) return;
+    std::vector<const SymbolNode*> tags = described_tags(file);
+    if (!file.block_label && symbols.empty() && tags.empty()) return;
     open_file_block(file);
     descriptor_labels.clear();
     put_label(file.second_label);
@@ -685,13 +771,19 @@ void close_file_debug_block(ParserFileRecord& file) {
     put_word(uint32_t(file.line_count));
     put_word(0);
     put_pointer(0);
-    if (holds_table_symbols(symbols)) {
+    if (holds_table_symbols(symbols) || !tags.empty()) {
         std::vector<const SymbolNode*> described;
         for (const SymbolNode* s : symbols)
             if (is_described(s)) described.push_back(s);
         uint16_t v = next_label();
         put_pointer(v);
-        write_symbol_table(described, v);
+        tag_entry_labels.clear();
+        for (const SymbolNode* s : described) write_symbol_entry(s, NAMES);
+        for (const SymbolNode* t : tags) write_tag_entry(t, NAMES);
+        put_label(v);
+        for (const SymbolNode* s : described) write_symbol_entry(s, VALUES);
+        for (const SymbolNode* t : tags) write_tag_entry(t, VALUES);
+        put_pointer(0);
     } else {
         put_pointer(0);
     }
@@ -705,6 +797,7 @@ void close_file_debug_block(ParserFileRecord& file) {
     }
     file.block_label = 0;
     file.second_label = 0;
+    file.tags.clear();
     descriptor_labels.clear();
 }
 
@@ -714,4 +807,5 @@ void reset_debug_tables() {
     static_frame = StaticFrame{};
     current_function = nullptr;
     descriptor_labels.clear();
+    tag_entry_labels.clear();
 }

@@ -9,6 +9,7 @@
 #include "tools/parser/space_defaults.h"
 #include "tools/parser/pragmas.h"
 #include "tools/parser/settings.h"
+#include "tools/parser/source_files.h"
 
 const uint16_t kFileStorage[3] = {STORAGE_EXTERN, STORAGE_STATIC, STORAGE_TYPEDEF};
 const uint16_t kFileStorageC99[4] = {STORAGE_INLINE, STORAGE_EXTERN, STORAGE_STATIC,
@@ -578,6 +579,9 @@ TypeNode* parse_tag_type(uint16_t keyword, uint16_t space) {
             SymbolNode* tag = install_symbol(list, name, 0, type);
             type->members = nullptr;
             type->tag = tag;
+            // The debug tables describe every file-level tag, used or not.
+            if (!scopes.proto_depth && !scopes.tag_stop)
+                if (ParserFileRecord* r = current_file_record()) r->tags.push_back(tag);
         } else {
             type = found->type;
         }

@@ -226,8 +226,12 @@ void write_statement(StatementNode* s, uint16_t continue_label, uint16_t break_l
         break;
     }
     case STMT_BLOCK:
+        // The even form of a label keeps it where it stands through the
+        // optimiser: the debug tables hold its address.
+        if (s->scope_begin) write_case_label(uint16_t(s->scope_begin & ~1u), 0);
         for (StatementNode* inner = s->body; inner; inner = inner->next_statement)
             if (!(inner->flags & STMT_UNREACHABLE)) write_statement(inner, continue_label, break_label);
+        if (s->scope_end) write_case_label(uint16_t(s->scope_end & ~1u), 0);
         break;
     case STMT_ASM:
         position(s, POS_START);

@@ -12,6 +12,7 @@
 // One record per file opened (a file included twice gets two records).
 struct ParserFileRecord {
     std::vector<const void*> symbols;  // external symbols declared in the file (debug data)
+    std::vector<const void*> tags;     // structure, union and enumeration tags declared at file level
     int32_t line_count = 0;            // physical lines read from the file
     uint16_t block_label = 0;          // first label of the open debug block, 0 when none
     uint16_t second_label = 0;

@@ -73,6 +73,9 @@ struct StatementNode {
     uint16_t column = 0, end_column = 0, test_column = 0, incr_column = 0;
     uint16_t flags = 0;
     uint16_t label = 0;  // label number when targeted by a label, case or default
+    // block: the labels around its code when the debug tables give its
+    // locals the block's address range (0 when they do not)
+    uint16_t scope_begin = 0, scope_end = 0;
     uint8_t kind = 0;
 };
 

@@ -45,6 +45,11 @@ std::FILE* HeadlessFrame::OpenFile(const std::string& path, const char* mode)
     return FrameServices::OpenFile(path, mode);
 }
 
+bool HeadlessFrame::MayWriteFile(const std::string& path)
+{
+    return !(plainNamesOnly && (path.empty() || path.find('/') != std::string::npos || path == "." || path == ".."));
+}
+
 bool HeadlessFrame::RemoveFile(const std::string& path)
 {
     if (plainNamesOnly && (path.empty() || path.find('/') != std::string::npos || path == "." || path == ".."))

@@ -66,6 +66,7 @@ public:
     void ExitDebugger(int code) override { exitCodes.push_back(code); }
     void RunShellCommand(std::string_view command) override { shellCommands.emplace_back(command); }
     std::FILE* OpenFile(const std::string& path, const char* mode) override;
+    bool MayWriteFile(const std::string& path) override;
     bool RemoveFile(const std::string& path) override;
     void UpdateSourceViews() override { ++sourceViewUpdates; }
     // The texts of the status bar's first part, in order.

@@ -2,6 +2,7 @@
 
 #include "debugger/kernel/command_files.h"
 #include "debugger/kernel/kernel.h"
+#include "debugger/kernel/messages.h"
 #include "debugger/kernel/registers.h"
 #include "debugger/kernel/target_memory.h"
 #include "debugger/kernel/testing/headless_services.h"
@@ -22,8 +23,9 @@ TranscriptResult RunTranscript(const std::string& commandFile, const TranscriptO
     const bool connected = !options.connect || OpenTargetConnection() != 0;
     RefreshRegisters();
     TheRegisterCache().windef = WINDEF_PPAGE_WINDOW;
+    ClearCommandFileErrorSeen();
     if (connected && frame.exitCodes.empty())
-        result.status = RunCommandFile(commandFile.c_str()) ? 0 : 1;
+        result.status = RunCommandFile(commandFile.c_str()) && !CommandFileErrorSeen() ? 0 : 1;
     else
         result.status = 1;
     if (!frame.exitCodes.empty()) {

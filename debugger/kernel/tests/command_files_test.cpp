@@ -1,6 +1,8 @@
 // Command files, nesting and the search path, redirection and `write`.
 #include "debugger/kernel/tests/kernel_fixture.h"
 
+#include <sys/stat.h>
+
 #include "debugger/kernel/options.h"
 
 namespace {
@@ -63,6 +65,65 @@ TEST_F(CommandFiles, MissingFilesAndRunawayNesting)
     frame.settings.quiet = true;
     EXPECT_EQ(RunCommandFile(dir.file("self.cmd").c_str()), 1);
     EXPECT_NE(frame.output.find("#error: " + dir.file("self.cmd") + ": stack overflow\n"), std::string::npos);
+}
+
+TEST_F(CommandFiles, AFileThatRunsItselfTwiceEnds)
+{
+    // Nesting alone would allow 2^32 runs: the runs of one outermost file
+    // are bounded too.
+    dir.write("twice.cmd", "input " + dir.file("twice.cmd") + "\ninput " + dir.file("twice.cmd") + "\n");
+    frame.settings.quiet = true;
+    EXPECT_EQ(RunCommandFile(dir.file("twice.cmd").c_str()), 1);
+    EXPECT_NE(frame.output.find(": stack overflow\n"), std::string::npos);
+    // The next outermost file starts with the whole budget.
+    frame.output.clear();
+    EXPECT_EQ(run_file("x 1\n"), "    1 = 1\n");
+}
+
+// Devices and FIFOs where a file is wanted are refused at once: nothing
+// reads /dev/zero for ever or blocks on a FIFO without a writer.
+TEST_F(CommandFiles, DevicesAndFifosAreRefused)
+{
+    const std::string fifo = dir.file("pipe");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    frame.settings.quiet = true;
+    for (const std::string& name : {std::string("/dev/zero"), fifo, dir.path().string()}) {
+        SCOPED_TRACE(name);
+        frame.output.clear();
+        EXPECT_EQ(run_file("input " + name + "\nload " + name + "\nx 2\n"),
+                  "#error: " + name + ": not a regular file\n#error: " + name + ": cannot redirect\n#error: " + name +
+                      ": not a regular file\n    2 = 2\n");
+    }
+}
+
+// Output that cannot be written is reported, not dropped in silence.
+TEST_F(CommandFiles, LostOutputIsReported)
+{
+    frame.boxesInline = false;
+    const std::string lost = "/dev/full: output lost (disk full or write error)\n";
+    run("output /dev/full");
+    run("x 1");
+    EXPECT_EQ(frame.errorBoxes, std::vector<std::string>{lost});
+    EXPECT_FALSE(OutputRedirectionOpen());
+    run("break @0x1000");
+    run("monit 1");
+    for (const char* line : {"write /E /dev/full", "write /M /dev/full", "record /dev/full"}) {
+        SCOPED_TRACE(line);
+        frame.errorBoxes.clear();
+        run(line);
+        run("x 2");
+        run("record");
+        EXPECT_EQ(frame.errorBoxes, std::vector<std::string>{lost});
+    }
+    frame.errorBoxes.clear();
+    run("fopen /c:1 /dev/full");
+    run("fwrite /c:1 \"%d\\n\", 5");
+    run("fclose /c:1");
+    EXPECT_EQ(frame.errorBoxes, std::vector<std::string>{lost});
+    // A file written anew replaces the old one only when it is whole.
+    dir.write("w.cmd", "old\n");
+    run("write /M " + dir.file("w.cmd"));
+    EXPECT_NE(dir.read("w.cmd"), "old\n");
 }
 
 TEST_F(CommandFiles, SearchPath)

@@ -363,14 +363,16 @@ Tnd:	dc.l	0,Tnode
     EXPECT_EQ(FindFileScopeVariable("head", "s.c", SC_AUT), nullptr);  // a local, not file scope
 }
 
-TEST_F(DebugSection, AStructureKnownOnlyInsideAFunctionHasNoTagType)
+TEST_F(DebugSection, AStructureKnownOnlyInsideAFunctionIsFoundThroughIt)
 {
     std::string layout = "Tp:\tdc.l\tTt\n\tdc.l\t0,4,0,0\nTt:\tdc.b\t\"point\",0,10\n";
     Function f{"f", 6, 0x80000018, 1, 2};
     f.symbols = {{"p", 3, "2", 72, {"Tp"}}};
     load_program({File{"t.c", {f}}}, layout);
     VariableRecord found;
-    EXPECT_FALSE(FindTagType(TAG_STRUCT, "point", found));
+    ASSERT_TRUE(FindTagType(TAG_STRUCT, "point", found));
+    EXPECT_EQ(found.type, static_cast<uint32_t>(TYPE_STRUCT));
+    EXPECT_FALSE(FindTagType(TAG_UNION, "point", found));
 }
 
 TEST_F(DebugSection, TheOptionTableMapsAttributesOfSymbolsAndPointerLevels)

@@ -21,10 +21,12 @@ std::set<int> classes_with(uint8_t bit)
     return codes;
 }
 
-TEST(DebugTables, StorageClassTableHoldsTheTwentyNineClasses)
+TEST(DebugTables, StorageClassTableHoldsEveryClass)
 {
+    // 29 classes of symbols, then the compiler's tag (30) and block (31)
+    // entries, which name no object.
     std::span<const StorageClassRow> rows = StorageClassTable();
-    ASSERT_EQ(rows.size(), 29u);
+    ASSERT_EQ(rows.size(), 31u);
     for (size_t i = 0; i < rows.size(); ++i)
         EXPECT_EQ(rows[i].code, i + 1) << rows[i].name;
     EXPECT_EQ(classes_with(SCH_ARGUMENT), (std::set<int>{2, 5, 7, 14, 15, 20, 21, 22, 23, 24}));

@@ -6,6 +6,7 @@
 // reference of the debugger's rules.
 #include "debugger/kernel/tests/load_fixture.h"
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <random>
@@ -73,7 +74,7 @@ TEST_F(Expressions, ConstantsOperatorsAndTheirErrors)
         {"-7 % 2", 0, -1, TYPE_INT, ""},
         {"1 << 33", 0, 2, TYPE_INT, ""},  // the count modulo 32
         {"-16 >> 2", 0, -4, TYPE_INT, ""},
-        {"0x7fffffff + 1", 0, INT32_MIN, TYPE_INT, ""},
+        {"0x7fffffff + 1", 0, INT32_MIN, TYPE_LONG, ""},  // a constant beyond int is a long
         {"5 / 0", 12, 0, 0, nullptr},
         {"5 % (2 - 2)", 12, 0, 0, nullptr},
         {"1.5 % 2", 57, 0, 0, nullptr},
@@ -97,8 +98,19 @@ TEST_F(Expressions, ConstantsOperatorsAndTheirErrors)
         {"(signed char)200", 0, -56, TYPE_SCHAR, ""},
         {"(short)0x18000", 0, -32768, TYPE_SHORT, ""},
         {"(unsigned short)-1", 0, 65535, TYPE_USHORT, ""},
-        {"(unsigned)-1", 0, -1, TYPE_UINT, ""},
+        {"(unsigned)-1", 0, 65535, TYPE_UINT, ""},  // int is 16 bits
         {"(long int)5", 0, 5, TYPE_LONG, ""},
+        // C's promotions and conversions with the chip's 16-bit int.
+        {"30000 + 30000", 0, -5536, TYPE_INT, ""},
+        {"40000", 0, 40000, TYPE_LONG, ""},
+        {"0xffff", 0, 65535, TYPE_UINT, ""},
+        {"0xffff == -1", 0, 1, TYPE_INT, ""},
+        {"(unsigned char)200 + (unsigned char)200", 0, 400, TYPE_INT, ""},
+        {"(unsigned long)4000000000 > 0", 0, 1, TYPE_INT, ""},
+        {"(unsigned long)4000000000 / 7", 0, 571428571, TYPE_ULONG, ""},
+        {"(unsigned long)4000000000 >> 4", 0, 250000000, TYPE_ULONG, ""},
+        {"-1 < (unsigned)0", 0, 0, TYPE_INT, ""},
+        {"(long)-1 < (unsigned)0", 0, 1, TYPE_INT, ""},
         {"(int)2.9", 0, 2, TYPE_INT, ""},
         {"(const int)1", 13, 0, 0, nullptr},
         {"(int + 1)", 0, 1, TYPE_INT, ""},
@@ -342,7 +354,7 @@ TEST_F(ProgramExpressions, VariablesMembersElementsAndPointers)
         {"(*sp).x", 0, 3, TYPE_INT, SC_FIX},
         {"&s.y", 0, 0x1042, 0x40000018, 0},
         {"e", 0, 5, TYPE_INT_ENUM, SC_FIXEXT},
-        {"e + 1", 0, 6, TYPE_INT_ENUM, 0},
+        {"e + 1", 0, 6, TYPE_INT, 0},  // an enumeration promotes to int
         {"*fp", 0, 99, TYPE_INT, SC_FIX},
         {"grid[1][2]", 0, 6, TYPE_SCHAR, SC_FIX},
         {"v.c:n", 0, 0x1234, TYPE_INT, SC_FIXEXT},
@@ -464,6 +476,7 @@ TEST_F(ProgramExpressions, AddressOfTakesOnlyTheWordsTheTypeNeeds)
 struct Node {
     std::string op;  // "" for a constant; "u-", "u~", "u!" unary
     int64_t value = 0;
+    bool hex = false;  // a constant written in hexadecimal
     std::unique_ptr<Node> left, right;
 };
 
@@ -476,47 +489,88 @@ int precedence_of(const std::string& op)
     return table.at(op);
 }
 
+// C on the chip: int 16 bits, long 32; a constant is int when it fits, then
+// (decimal) long, unsigned long or (hexadecimal) unsigned int, long,
+// unsigned long; the usual arithmetic conversions; shifts keep the left
+// side's type.
 struct Reference {
+    struct Value {
+        int64_t v;  // the value in its type
+        int bits;
+        bool is_unsigned;
+    };
     bool zero_divide = false;
-    int32_t eval(const Node& n)
+    static Value fit(int64_t v, int bits, bool u)
+    {
+        const uint64_t mask = bits == 16 ? 0xFFFFu : 0xFFFFFFFFu;
+        uint64_t x = static_cast<uint64_t>(v) & mask;
+        int64_t r = static_cast<int64_t>(x);
+        if (!u && (x >> (bits - 1)) != 0)
+            r -= static_cast<int64_t>(mask) + 1;
+        return {r, bits, u};
+    }
+    static Value constant(int64_t v, bool hex)
+    {
+        if (v <= 0x7FFF)
+            return {v, 16, false};
+        if (hex && v <= 0xFFFF)
+            return {v, 16, true};
+        return v <= 0x7FFFFFFF ? Value{v, 32, false} : Value{v, 32, true};
+    }
+    static Value common(const Value& a, const Value& b, Value& ca, Value& cb)
+    {
+        int bits = std::max(a.bits, b.bits);
+        bool u = (a.bits == bits && a.is_unsigned) || (b.bits == bits && b.is_unsigned);
+        ca = fit(a.v, bits, u);
+        cb = fit(b.v, bits, u);
+        return {0, bits, u};
+    }
+    static Value truth(bool t) { return {t ? 1 : 0, 16, false}; }
+    Value eval(const Node& n)
     {
         if (n.op.empty())
-            return static_cast<int32_t>(n.value);
+            return constant(n.value, n.hex);
         if (n.op[0] == 'u') {
-            int32_t v = eval(*n.left);
+            Value v = eval(*n.left);
             switch (n.op[1]) {
-            case '-': return static_cast<int32_t>(0u - static_cast<uint32_t>(v));
-            case '~': return ~v;
-            default: return v == 0;
+            case '-': return fit(-v.v, v.bits, v.is_unsigned);
+            case '~': return fit(~v.v, v.bits, v.is_unsigned);
+            default: return truth(v.v == 0);
             }
         }
-        int32_t a = eval(*n.left), b = eval(*n.right);
-        const uint32_t ua = static_cast<uint32_t>(a), ub = static_cast<uint32_t>(b);
+        Value a = eval(*n.left), b = eval(*n.right);
         const std::string& op = n.op;
-        if (op == "*") return static_cast<int32_t>(ua * ub);
-        if (op == "/" || op == "%") {
-            if (b == 0) {
-                zero_divide = true;
-                return 0;
-            }
-            int64_t q = static_cast<int64_t>(a) / b, r = static_cast<int64_t>(a) - q * b;
-            return static_cast<int32_t>(static_cast<uint32_t>(op == "/" ? q : r));
+        if (op == "&&") return truth(a.v != 0 && b.v != 0);
+        if (op == "||") return truth(a.v != 0 || b.v != 0);
+        if (op == "<<" || op == ">>") {
+            const uint64_t count = static_cast<uint64_t>(b.v) & 31;
+            if (op == "<<")
+                return fit(static_cast<int64_t>(static_cast<uint64_t>(a.v) << count), a.bits, a.is_unsigned);
+            if (count >= static_cast<uint64_t>(a.bits))
+                return fit(a.v < 0 ? -1 : 0, a.bits, a.is_unsigned);
+            return fit(a.v >> count, a.bits, a.is_unsigned);
         }
-        if (op == "+") return static_cast<int32_t>(ua + ub);
-        if (op == "-") return static_cast<int32_t>(ua - ub);
-        if (op == "<<") return static_cast<int32_t>(ua << (ub % 32));
-        if (op == ">>") return a >> (ub % 32);
-        if (op == "<") return a < b;
-        if (op == "<=") return a <= b;
-        if (op == ">") return a > b;
-        if (op == ">=") return a >= b;
-        if (op == "==") return a == b;
-        if (op == "!=") return a != b;
-        if (op == "&") return a & b;
-        if (op == "^") return a ^ b;
-        if (op == "|") return a | b;
-        if (op == "&&") return (a != 0) & (b != 0);
-        return (a != 0) | (b != 0);
+        Value x{}, y{};
+        Value k = common(a, b, x, y);
+        if (op == "*") return fit(x.v * y.v, k.bits, k.is_unsigned);
+        if (op == "/" || op == "%") {
+            if (y.v == 0) {
+                zero_divide = true;
+                return {0, 16, false};
+            }
+            return fit(op == "/" ? x.v / y.v : x.v % y.v, k.bits, k.is_unsigned);
+        }
+        if (op == "+") return fit(x.v + y.v, k.bits, k.is_unsigned);
+        if (op == "-") return fit(x.v - y.v, k.bits, k.is_unsigned);
+        if (op == "<") return truth(x.v < y.v);
+        if (op == "<=") return truth(x.v <= y.v);
+        if (op == ">") return truth(x.v > y.v);
+        if (op == ">=") return truth(x.v >= y.v);
+        if (op == "==") return truth(x.v == y.v);
+        if (op == "!=") return truth(x.v != y.v);
+        if (op == "&") return fit(x.v & y.v, k.bits, k.is_unsigned);
+        if (op == "^") return fit(x.v ^ y.v, k.bits, k.is_unsigned);
+        return fit(x.v | y.v, k.bits, k.is_unsigned);
     }
 };
 
@@ -525,8 +579,7 @@ struct Reference {
 std::string render(const Node& n, std::mt19937& random)
 {
     if (n.op.empty())
-        return random() % 3 == 0 ? FormatToString("0x%hl", {static_cast<uint32_t>(n.value)})
-                                 : std::to_string(n.value);
+        return n.hex ? FormatToString("0x%hl", {static_cast<uint32_t>(n.value)}) : std::to_string(n.value);
     if (n.op[0] == 'u')
         return n.op.substr(1) + "(" + render(*n.left, random) + ")";
     const int p = precedence_of(n.op);
@@ -548,6 +601,7 @@ std::unique_ptr<Node> generate(std::mt19937& random, int depth)
     if (depth == 0 || pick < 2) {
         static const int64_t specials[] = {0, 1, 2, 31, 32, 33, 255, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF, 65535};
         n->value = random() % 3 == 0 ? specials[random() % std::size(specials)] : random() % 1000;
+        n->hex = random() % 3 == 0;
         return n;
     }
     if (pick == 2) {
@@ -570,7 +624,7 @@ TEST_F(Expressions, RandomIntegerExpressionsFollowTheReference)
         std::unique_ptr<Node> tree = generate(random, 1 + static_cast<int>(random() % 5));
         std::string text = render(*tree, random);
         Reference reference;
-        int32_t want = reference.eval(*tree);
+        const int32_t want = static_cast<int32_t>(reference.eval(*tree).v);
         Result r = eval(text.c_str());
         SCOPED_TRACE(text);
         if (reference.zero_divide) {

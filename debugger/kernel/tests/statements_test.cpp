@@ -35,6 +35,9 @@ TEST_F(Statements, Forms)
         {"while (0) { x 1 } x 2", "    2 = 2\n"},
         {"while 1 x 1", "#error: while: syntax error\n#error: unknown command: 1 x 1\n"},
         {"while (1)", "#error: while: syntax error\n"},
+        // A body that ends in an error ends the loop and the statement.
+        {"while (1) {", "#error: if: syntax error\n#error: {}: syntax error\n"},
+        {"while ($b < 3) { x $b = $b + 1; return } x 9", "    $b = $b + 1 = 0x1\n"},
         {"do x $a = $a + 1; while ($a < 3); x 7", "    $a = $a + 1 = 0x1\n    $a = $a + 1 = 0x2\n    $a = $a + 1 = 0x3\n    7 = 7\n"},
         {"do { x 5 } while (0); x 6", "    5 = 5\n    6 = 6\n"},
         {"do { x 5 } x 6", "    5 = 5\n#error: do: syntax error\n    6 = 6\n"},

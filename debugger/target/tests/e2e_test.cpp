@@ -42,9 +42,10 @@ const fs::path source_dir = fs::path(VT_SOURCE_DIR) / "debugger/target/tests/tra
 const std::string bin = VT_BIN_DIR;
 const std::string lib = std::string(VT_BUILD_DIR) + "/lib";
 
-// The program of the sessions: prog.h12 in RAM, flash.h12 in the chip's
+// The programs of the sessions: prog.h12 in RAM, flash.h12 in the chip's
 // flash, flashold.h12 there too but without the flash configuration bytes,
-// flashx.h12 in an HCS12X's flash.
+// flashx.h12 in an HCS12X's flash; calls.h12 (calls of every length) in
+// RAM, compiled as src/calls.c.
 void build_programs(const fs::path& dir)
 {
     const std::string d = dir.string();
@@ -55,7 +56,10 @@ void build_programs(const fs::path& dir)
                                 "/vbind\" -o flashold.h12 flashold.lkf prog.o >> build.log 2>&1 && mkdir x && \"" +
                                 bin + "/vtm12\" +s12x +debug -i\"" + VT_SOURCE_DIR +
                                 "/runtime/include\" -cox prog.c >> build.log 2>&1 && \"" + bin +
-                                "/vbind\" -o flashx.h12 \"" + lib + "/hcs12x.lkf\" x/prog.o >> build.log 2>&1";
+                                "/vbind\" -o flashx.h12 \"" + lib + "/hcs12x.lkf\" x/prog.o >> build.log 2>&1 && \"" + bin +
+                                "/vtm12\" +hcs12 +debug -i\"" + VT_SOURCE_DIR +
+                                "/runtime/include\" src/calls.c >> build.log 2>&1 && \"" + bin +
+                                "/vbind\" -o calls.h12 ram.lkf src/calls.o >> build.log 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0) << test_support::read_file(dir / "build.log");
 }
 
@@ -143,6 +147,14 @@ void resume_with_module()
     }
 }
 
+// The steps run control takes (the module's own steps are the target running).
+int run_control_steps = 0;
+void counted_single_step()
+{
+    ++run_control_steps;
+    library.single_step();
+}
+
 class LibraryWithModule : public PodLibraryModule {
 public:
     bool Load() override
@@ -159,6 +171,8 @@ public:
     {
         if (std::string(name) == "resume")
             return reinterpret_cast<void*>(&resume_with_module);
+        if (std::string(name) == "single_step")
+            return reinterpret_cast<void*>(&counted_single_step);
         return library_symbol(handle_, name);
     }
     void Free() override
@@ -338,6 +352,30 @@ TEST_P(ExecutionModes, StopsAtBreakpointsStepsAndReadsAndWritesVariables)
 INSTANTIATE_TEST_SUITE_P(Modes, ExecutionModes,
                          ::testing::Combine(::testing::Values(EXEC_ISTEP, EXEC_BGNDSTEP, EXEC_HDBKSTEP),
                                             ::testing::Bool()));
+
+// finish runs the rest of the function at full speed to its quit node,
+// with background opcodes in RAM or with the breakpoint module (as for code
+// in flash): a few steps however long the function still runs.
+TEST_F(CProgram, FinishRunsTheRestOfTheFunctionAtFullSpeed)
+{
+    for (const int mode : {EXEC_BGNDSTEP, EXEC_HDBKSTEP}) {
+        SCOPED_TRACE(mode);
+        run("load prog.h12");
+        Options().execMode = mode;
+        run("break main():22");
+        run("go");
+        run("del *");
+        ASSERT_EQ(variable("_counter"), 0);
+        WriteTargetWord(symbols["_limit"], 2000);
+        frame.output.clear();
+        run_control_steps = 0;
+        run("finish");
+        EXPECT_EQ(variable("_counter"), 2000) << frame.output;
+        EXPECT_LT(run_control_steps, 40);
+        EXPECT_NE(frame.output.find("program ended"), std::string::npos) << frame.output;
+        EXPECT_EQ(raw(0x1000, code.size()), code);
+    }
+}
 
 TEST_F(CProgram, PlantedBreakpointsHideFromReadsAndLeaveWithTheTable)
 {

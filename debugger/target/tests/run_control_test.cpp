@@ -9,6 +9,7 @@
 #include "debugger/kernel/debugger_symbols.h"
 #include "debugger/kernel/events.h"
 #include "debugger/kernel/locations.h"
+#include "debugger/kernel/run_state.h"
 #include "debugger/kernel/services.h"
 #include "debugger/target/breakpoint_table.h"
 #include "debugger/target/flash_dispatch.h"
@@ -321,16 +322,80 @@ TEST_F(RunTest, HardwareModeAsksWhenTheModuleCannotServeTheRun)
     EXPECT_EQ(host.questions.back(), "Hardware Breakpoints Allocated to User.\n\nDo You Want To Use Instruction Steps ? ");
 }
 
+// The steps run control takes itself (the simulated module's own steps
+// are the target running).
+int run_control_steps = 0;
+void counted_step()
+{
+    ++run_control_steps;
+    single_step();
+}
+
+// A step over a call costs a few instruction steps whatever the callee
+// does: the callee runs at full speed to its return address, stopped by a
+// background opcode in BGND mode, by the breakpoint module (as for code in
+// flash) in the hardware mode.
+TEST_F(RunTest, AStepOverACallRunsTheCalleeAtFullSpeed)
+{
+    // 2100 jsr 2110 / 2103 nop / 2104 bra 2104 ...
+    // 2110 ldx #2000 / 2113 dbne x,2113 / 2116 rts
+    const uint8_t caller[] = {0x16, 0x21, 0x10, 0xA7, 0x20, 0xFE};
+    const uint8_t callee[] = {0xCE, 0x07, 0xD0, 0x04, 0x35, 0xFD, 0x3D};
+    for (const bool hardware : {false, true}) {
+        SCOPED_TRACE(hardware ? "hardware mode" : "BGND mode");
+        if (hardware)
+            use_module();
+        module.replaced["single_step"] = reinterpret_cast<void*>(&counted_step);
+        FreePodLibrary();
+        ASSERT_EQ(BindPodLibrary(), 1);
+        ASSERT_EQ(WriteTargetMemory(caller, 0x2100), 1);
+        ASSERT_EQ(WriteTargetMemory(callee, 0x2110), 1);
+        RemoveTargetBreakpoints();
+        AddTargetBreakpoint(0x2103, false, 't', false);  // the line after the call
+        SetRegisterChecked(REG_S, 0x3F00);
+        SetRegisterChecked(REG_X, 0x1234);
+        SetPagedPC(0x2100);
+        RunFlags().over = 1;
+        run_control_steps = 0;
+        EXPECT_EQ(SelectExecMode(0), 0x2103u);
+        RunFlags().over = 0;
+        EXPECT_EQ(GetCachedRegister(REG_X), 0u);  // the loop ran to its end
+        EXPECT_EQ(GetCachedRegister(REG_S), 0x3F00u);
+        EXPECT_LE(run_control_steps, 3);
+        EXPECT_TRUE(frame.errorBoxes.empty());
+        if (hardware)
+            EXPECT_EQ(armed, std::vector<uint32_t>{0x2103u});  // the table's entry has the module back
+        else
+            EXPECT_EQ(read_image(), kProgram);
+        const std::vector<uint8_t> code(std::begin(callee), std::end(callee));
+        std::vector<uint8_t> now(code.size());
+        ASSERT_EQ(ReadTargetMemory(now, 0x2110), 1);
+        EXPECT_EQ(now, code);  // no opcode left behind
+        RemoveTargetBreakpoints();
+    }
+}
+
 TEST_F(RunTest, HardwareModeReportsAStopAtNoEntryButNotAnEscape)
 {
     use_module();
-    const uint8_t bgnd[] = {0xA7, 0x00, 0xA7};
-    ASSERT_EQ(WriteTargetMemory(bgnd, 0x2200), 1);
+    // 2200 nop / 2201 bra 2201: the pod gives up on the loop and the
+    // target stops where no entry is.
+    const uint8_t loop[] = {0xA7, 0x20, 0xFE};
+    ASSERT_EQ(WriteTargetMemory(loop, 0x2200), 1);
     AddTargetBreakpoint(0x2003, false, 't', false);
     SetPagedPC(0x2200);
-    EXPECT_EQ(SelectExecMode(1), 0x2202u);
-    EXPECT_EQ(frame.errorBoxes, std::vector<std::string>{"Unknown or USER Breakpoint at:0x2202"});
+    EXPECT_EQ(SelectExecMode(1), 0x2201u);
+    EXPECT_EQ(frame.errorBoxes, std::vector<std::string>{"Unknown or USER Breakpoint at:0x2201"});
     EXPECT_EQ(host.cancels, 1);
+    // The program's own bgnd is its end: the PC stays on it, nothing is reported.
+    const uint8_t bgnd[] = {0xA7, 0x00, 0xA7};
+    ASSERT_EQ(WriteTargetMemory(bgnd, 0x2200), 1);
+    SetPagedPC(0x2200);
+    EXPECT_EQ(SelectExecMode(1), 0x2201u);
+    EXPECT_EQ(frame.errorBoxes.size(), 1u);
+    EXPECT_EQ(host.cancels, 2);
+    EXPECT_EQ(SelectExecMode(1), 0x2201u);  // and a run from there stays there
+    EXPECT_EQ(frame.errorBoxes.size(), 1u);
 }
 
 TEST_F(RunTest, HardwareModeGoesOnWhenTheModuleMatchedAnotherPage)
@@ -343,9 +408,9 @@ TEST_F(RunTest, HardwareModeGoesOnWhenTheModuleMatchedAnotherPage)
     AddTargetBreakpoint(0x3D8000, true, 'a', false);  // the same CPU address in page 0x3D
     SetRegisterChecked(REG_X, 0);
     SetPagedPC(0x3C8000);
-    EXPECT_EQ(SelectExecMode(1), 0x3C8007u);
-    EXPECT_EQ(GetCachedRegister(REG_X), 3u);  // twice past the module's match
-    EXPECT_EQ(frame.errorBoxes, std::vector<std::string>{"Unknown or USER Breakpoint at:0x3c8007"});
+    EXPECT_EQ(SelectExecMode(1), 0x3C8006u);  // on at the program's end
+    EXPECT_EQ(GetCachedRegister(REG_X), 3u);   // twice past the module's match
+    EXPECT_TRUE(frame.errorBoxes.empty());
 }
 
 // The table as the kernel's planting walk builds it through the target

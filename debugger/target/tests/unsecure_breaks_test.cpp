@@ -292,4 +292,40 @@ TEST_F(ChipTest, TheUsersKd128ModuleStopsARunAndIsReported)
     EXPECT_EQ(frame.errorBoxes, std::vector<std::string>{"Hardware Breakpoint 0 "});
 }
 
+// The user's module forced (not tagged) on a data address: the simulated
+// chip compares data accesses too and stops after the instruction that
+// made one of the chosen kind (a write here: the reads pass).
+TEST_F(ChipTest, AForcedModuleStopsTheChipAfterADataAccess)
+{
+    SimPodRack::Unit& unit = chip_pod("DP256");
+    ASSERT_EQ(ConnectTarget(), 1);
+    const uint8_t program[] = {
+        0xCE, 0x00, 0x00,  // 2000 ldx #0
+        0xFC, 0x11, 0x00,  // 2003 ldd 1100 (a read)
+        0x08,              // 2006 inx
+        0x8E, 0x00, 0x05,  // 2007 cpx #5
+        0x26, 0xF7,        // 200A bne 2003
+        0x7E, 0x11, 0x00,  // 200C stx 1100 (the write)
+        0x08, 0x08,        // 200F inx / 2010 inx
+        0x00,              // 2011 bgnd
+    };
+    ASSERT_EQ(WriteTargetMemory(program, 0x2000), 1);
+    SetRegisterChecked(REG_S, 0x3F00);
+    SetPagedPC(0x2000);
+
+    Kd128BreakDialog d = OpenKd128BreakDialog();
+    d.user = true;
+    d.enabled = d.enterBdm = true;
+    d.tagged = false;
+    d.access0 = 0x08;  // write
+    d.address0 = "0x1100";
+    d.page0 = "0";
+    ASSERT_TRUE(Kd128BreakDialogOk(d));
+
+    Options().execMode = EXEC_BGNDSTEP;
+    SelectExecMode(1);
+    EXPECT_EQ(unit.target.cpu().r.x, 5);  // after the store, before the inx behind it
+    EXPECT_EQ(unit.target.chip().read_paged(0x1101), 0x05);
+}
+
 }  // namespace

@@ -291,5 +291,8 @@ int RunDebugger(const std::vector<std::string>& args, const std::string& program
         Ui().DestroyMainWindow();
 
     shutdown();
+    // A batch session in which a command failed reports it by its status.
+    if (frame.exitStatus == 0 && !frame.startFile.empty() && CommandFileErrorSeen())
+        return EXIT_FAILURE_STATUS;
     return start_failed ? EXIT_FAILURE_STATUS : frame.exitStatus;
 }

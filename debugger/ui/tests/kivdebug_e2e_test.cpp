@@ -107,3 +107,8 @@ TEST_F(KivdebugSession, ProgramFromTheCommandLine)
 {
     check("startup.expected", run({"-b", "-v", "-i", "startup.cmd", "counter.h12"}, "startup.out"));
 }
+
+TEST_F(KivdebugSession, StepsFromAFunctionsBreakpointMoveThePc)
+{
+    check("steps.expected", run({"-b", "-i", "steps.cmd"}, "steps.out"));
+}

@@ -603,4 +603,68 @@ TEST_P(ConverterOracles, EveryEndToEndProgramReadsTheSameInGnuTools) {
 
 INSTANTIATE_TEST_SUITE_P(Shard, ConverterOracles, ::testing::Range(0, kShards));
 
+// Inner blocks become lexical blocks nested by their code ranges, with the
+// locals they declare, and tags that no object uses are described: what
+// llvm-dwarfdump reads, verified, on both chips, with and without paging.
+TEST(ConverterBlocks, InnerBlocksAndUnusedTagsVerify) {
+    if (std::system("llvm-dwarfdump --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "llvm-dwarfdump missing";
+    const e2e::Kit kit = e2e::build_kit(VT_BIN_DIR, VT_BUILD_DIR, VT_SOURCE_DIR);
+    test_support::ScratchDir scratch("vdbconv-blocks");
+    const std::string source = scratch.file("blocks.c");
+    test_support::write_file(source,
+                    "enum colour { RED, GREEN, BLUE };\n"
+                    "struct unused { int x; char y; };\n"
+                    "int g;\n"
+                    "@far int f(int a)\n"
+                    "{\n"
+                    "    int r = a;\n"
+                    "    {\n"
+                    "        volatile int a = r * 2;\n"
+                    "        g = a;\n"
+                    "        {\n"
+                    "            volatile int inner = a + 1;\n"
+                    "            g += inner;\n"
+                    "        }\n"
+                    "    }\n"
+                    "    return r + a;\n"
+                    "}\n"
+                    "int main(void) { return f(3); }\n");
+    for (int type : {2, 3}) {
+        const e2e::ChipType* chip = e2e::chip_type(type);
+        ASSERT_NE(chip, nullptr);
+        const std::string dir = scratch.file("t" + std::to_string(type));
+        fs::create_directories(dir);
+        e2e::BuildOptions options;
+        options.type = type;
+        options.driver_options = {"+debug"};
+        std::string log;
+        ASSERT_EQ(e2e::compile_only(kit, source, dir, options, &log), 0) << log;
+        const std::string linked = dir + "/blocks.h12";
+        int status = 0;
+        log = capture({kit.bin + "/vbind", "-o", linked, kit.lib + "/" + chip->link_file, dir + "/blocks.o"}, &status);
+        ASSERT_EQ(status, 0) << log;
+        for (const char* paging : {"", type == 3 ? "1" : "5"}) {
+            SCOPED_TRACE(std::to_string(type) + " page " + paging);
+            const std::string elf = dir + "/blocks.elf";
+            std::vector<std::string> convert = {kit.bin + "/vdbconv"};
+            if (*paging) convert.insert(convert.end(), {"+page", paging});
+            convert.insert(convert.end(), {"-o", elf, linked});
+            log = capture(convert, &status);
+            ASSERT_EQ(status, 0) << log;
+            std::string verify = capture({"llvm-dwarfdump", "--verify", elf}, &status);
+            EXPECT_EQ(status, 0) << verify;
+            EXPECT_NE(verify.find("No errors."), std::string::npos) << verify;
+            std::string info = capture({"llvm-dwarfdump", "--debug-info", elf});
+            EXPECT_NE(info.find("DW_TAG_enumeration_type\n                DW_AT_name\t(\"colour\")"), std::string::npos)
+                << info;
+            EXPECT_NE(info.find("DW_TAG_structure_type\n                DW_AT_name\t(\"unused\")"), std::string::npos);
+            // f's parameter a, the first block with its own a, the second
+            // block inside it with `inner`: depth by indentation.
+            EXPECT_NE(info.find("    DW_TAG_lexical_block"), std::string::npos) << info;
+            EXPECT_NE(info.find("      DW_TAG_lexical_block"), std::string::npos) << info;
+            EXPECT_NE(info.find("        DW_AT_name\t(\"inner\")"), std::string::npos) << info;
+        }
+    }
+}
+
 }  // namespace

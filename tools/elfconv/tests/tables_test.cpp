@@ -103,7 +103,11 @@ TEST(ConverterTables, TypeSizesAndBaseTypes) {
 
 TEST(ConverterTables, AbbreviationTemplates) {
     auto templates = abbrev_templates();
-    EXPECT_EQ(templates.size(), 28u);
+    EXPECT_EQ(templates.size(), 29u);
+    const AbbrevTemplate* block = find_abbrev_template(TAG_lexical_block, 0);
+    ASSERT_TRUE(block);
+    EXPECT_TRUE(block->children);
+    EXPECT_EQ(block->attributes.size(), 2u);  // low and high pc
     const AbbrevTemplate* subprogram = find_abbrev_template(TAG_subprogram, 0);
     const AbbrevTemplate* void_subprogram = find_abbrev_template(TAG_void_subprogram, 0);
     ASSERT_TRUE(subprogram && void_subprogram);

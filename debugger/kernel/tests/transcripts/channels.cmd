@@ -5,6 +5,7 @@ update total = -7
 fopen /c:1 out.txt
 fwrite /c:1 "[%5d][%-5d][%05d][%#x][%+d][%x][%X][%o][%#o][%u]\n", counter, counter, counter, 255, 7, 255, 255, 8, 8, total
 fwrite /c:1 "[% d][%.3d][%8.2f][%e][%E][%c][%p][%#p][%*d][%%][%q]\n", counter, 5, 3.14159, 1500.0, 0.5, 65, 10, 255, 4, 9
+fwrite /c:1 "%f|%.0f|%.0f|%.0f|%.2f\n", 1e20, 0.5, 1.5, 2.5, 0.125
 fwrite /c:1 "\t12 34\n"
 fwrite /c:1 "%d", counter, 1
 fwrite /c:1 "%d %d\n", 1

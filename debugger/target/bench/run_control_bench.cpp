@@ -1,0 +1,185 @@
+// Step, step over, finish and a go to a breakpoint over a short callee
+// (square: one line) and a long one (longer: 300 calls of square) of a C
+// program built by the kit, in the chip's RAM behind the simulated USB pod,
+// in the background-opcode execution mode. Each row reports the host time
+// and the pod library calls (each one a round trip to the pod) of one
+// command; a step over a call costs the same few round trips whatever the
+// callee's length.
+//
+//   vttargetlayer_run_bench        (needs the kit's tools in the build's bin)
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <iterator>
+#include <string>
+
+#include "debugger/kernel/dispatch.h"
+#include "debugger/kernel/kernel.h"
+#include "debugger/kernel/registers.h"
+#include "debugger/kernel/target_memory.h"
+#include "debugger/kernel/testing/headless_services.h"
+#include "debugger/target/connection.h"
+#include "debugger/target/flash_routine_runner.h"
+#include "debugger/target/pod_library.h"
+#include "debugger/target/target_layer.h"
+#include "platform/dynlib.h"
+#include "tests/support/scratch_dir.h"
+
+namespace {
+
+// The library's exports, each call counted.
+PodLibraryTable real;
+uint64_t pod_calls = 0;
+
+template <typename F, F PodLibraryTable::*Member>
+struct Counted;
+template <typename R, typename... A, R (*PodLibraryTable::*Member)(A...)>
+struct Counted<R (*)(A...), Member> {
+    static R call(A... a)
+    {
+        ++pod_calls;
+        return (real.*Member)(a...);
+    }
+};
+
+class CountingLibrary : public PodLibraryModule {
+public:
+    bool Load() override
+    {
+        handle_ = load_library("BDMPOD.DLL");
+        if (handle_ == nullptr)
+            return false;
+#define TAKE(name) real.name = reinterpret_cast<decltype(&::name)>(library_symbol(handle_, #name));
+        POD_LIBRARY_ENTRIES(TAKE)
+#undef TAKE
+        return true;
+    }
+    void* Symbol(const char* name) override
+    {
+        const std::string n = name;
+#define COUNT(entry)                                                                                     \
+    if (n == #entry)                                                                                     \
+        return reinterpret_cast<void*>(&Counted<decltype(&::entry), &PodLibraryTable::entry>::call);
+        POD_LIBRARY_ENTRIES(COUNT)
+#undef COUNT
+        return library_symbol(handle_, name);
+    }
+    void Free() override
+    {
+        free_library(handle_);
+        handle_ = nullptr;
+    }
+
+private:
+    LibraryHandle handle_ = nullptr;
+};
+
+class Session {
+public:
+    Session()
+    {
+        const std::string bin = VT_BIN_DIR, source = VT_SOURCE_DIR;
+        const std::string command = "cd \"" + dir.path().string() + "\" && cp \"" + source +
+                                    "/debugger/target/tests/transcripts/src/calls.c\" \"" + source +
+                                    "/debugger/target/tests/transcripts/ram.lkf\" . && \"" + bin +
+                                    "/vtm12\" +hcs12 +debug -i\"" + source + "/runtime/include\" calls.c > log 2>&1 && \"" +
+                                    bin + "/vbind\" -o calls.h12 ram.lkf calls.o >> log 2>&1 && \"" + bin +
+                                    "/vbind\" -o flash.h12 \"" + bin + "/../lib/hcs12.lkf\" calls.o >> log 2>&1";
+        if (std::system(command.c_str()) != 0)
+            return;
+        dir.write("KIVDEBUG.INI",
+                  "[TARGET]\nCHIP=DP256\nEXECMODE=BGNDSTEP\n[OPTIONS]\nERASEFLASHONLOAD=NO\n"
+                  "ERASEEEPROMONLOAD=NO\nRESETONCONNECT=NO\nRESETONLOAD=NO\n");
+        ::setenv("KIVDEBUG_HOME", dir.path().c_str(), 1);
+        ::setenv("VT_SIMPOD", "pods=1;chip=hcs12", 1);
+        set_library_directory(bin);
+        SetFlashRoutineDirectory(bin);
+        SetPodLibraryModule(&library);
+        set_target_services(&bridge);
+        SetKernelServices({&layer, &frame, &views, &extensions});
+        ResetKernel();
+        ResetTargetLayer();
+        ready = OpenTargetConnection() != 0;
+    }
+    ~Session()
+    {
+        CloseTargetConnection();
+        ResetTargetLayer();
+        ResetKernel();
+        SetKernelServices({});
+        set_target_services(nullptr);
+        SetPodLibraryModule(nullptr);
+        set_library_directory(std::nullopt);
+    }
+    void run(const std::string& line) { RunCommandLine(line.c_str(), 1); }
+    // Where the measured command starts: a failed set-up measures nothing.
+    uint32_t pc() { return ReadPagedPC(); }
+
+    test_support::ScratchDir dir{"vt-run-bench"};
+    CountingLibrary library;
+    PodTargetLayer layer;
+    HeadlessFrame frame;
+    HeadlessViews views;
+    HeadlessExtensions extensions;
+    KernelTargetServices bridge;
+    bool ready = false;
+};
+
+struct Scenario {
+    const char* name;
+    const char* program;  // calls.h12 in RAM, flash.h12 in the chip's flash
+    const char* setup;    // commands before the measured one, from a fresh load
+    const char* measured;
+};
+
+// Lines of calls.c: main calls square(3) on 54, longer(300) on 56.
+const Scenario scenarios[] = {
+    {"step over square (inactive)", "calls.h12", "deact square(); go main():54", "step"},
+    {"step over longer (inactive)", "calls.h12", "deact longer(); go main():56", "step"},
+    {"ostep over square", "calls.h12", "go main():54", "ostep"},
+    {"ostep over longer", "calls.h12", "go main():56", "ostep"},
+    {"finish from square", "calls.h12", "go square", "finish"},
+    {"finish from longer's first line", "calls.h12", "go longer():28", "finish"},
+    {"finish from longer's last line", "calls.h12", "go longer():31", "finish"},
+    {"go to a breakpoint after square", "calls.h12", "go main():54; break main():55", "go"},
+    {"go to a breakpoint after longer", "calls.h12", "go main():56; break main():57", "go"},
+    {"ostep over square, flash", "flash.h12", "go main():54", "ostep"},
+    {"ostep over longer, flash", "flash.h12", "go main():56", "ostep"},
+    {"finish from longer's first line, flash", "flash.h12", "go longer():28", "finish"},
+};
+
+void BM_RunControl(benchmark::State& state)
+{
+    const Scenario& scenario = scenarios[state.range(0)];
+    Session s;
+    if (!s.ready) {
+        state.SkipWithError("the session could not be set up (kit, pod or program)");
+        return;
+    }
+    uint64_t calls = 0;
+    uint32_t from = 0, to = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        s.run("del *");
+        s.run("load " + s.dir.file(scenario.program));
+        s.run(scenario.setup);
+        from = s.pc();
+        const uint64_t before = pod_calls;
+        state.ResumeTiming();
+        s.run(scenario.measured);
+        calls = pod_calls - before;
+        state.PauseTiming();
+        to = s.pc();
+        state.ResumeTiming();
+    }
+    state.counters["pod_round_trips"] = static_cast<double>(calls);
+    // The PC before and after the command: where it ran from and to.
+    state.counters["from"] = from;
+    state.counters["to"] = to;
+    state.SetLabel(scenario.name);
+}
+BENCHMARK(BM_RunControl)->DenseRange(0, std::size(scenarios) - 1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
