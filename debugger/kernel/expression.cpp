@@ -1158,7 +1158,9 @@ void apply(Tok op, ValueBlock& l, ValueBlock& r)
     int64_t result = 0;
     IntKind result_kind = k;
     switch (op) {
-    case Tok::Mul: result = a * b; break;
+    // Two unsigned longs overflow a signed 64-bit product: multiply modulo
+    // 2^64; slot_of cuts the result to its width.
+    case Tok::Mul: result = static_cast<int64_t>(static_cast<uint64_t>(a) * static_cast<uint64_t>(b)); break;
     case Tok::Div:
     case Tok::Mod:
         if (b == 0) {

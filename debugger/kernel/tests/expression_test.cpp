@@ -552,7 +552,11 @@ struct Reference {
         }
         Value x{}, y{};
         Value k = common(a, b, x, y);
-        if (op == "*") return fit(x.v * y.v, k.bits, k.is_unsigned);
+        // Two 32-bit unsigned operands overflow a signed 64-bit product:
+        // multiply modulo 2^64, the width cut comes after.
+        if (op == "*")
+            return fit(static_cast<int64_t>(static_cast<uint64_t>(x.v) * static_cast<uint64_t>(y.v)), k.bits,
+                       k.is_unsigned);
         if (op == "/" || op == "%") {
             if (y.v == 0) {
                 zero_divide = true;
