@@ -7,6 +7,7 @@
 #include "debugger/kernel/value_display.h"
 #include "debugger/ui/model/frame_command.h"
 #include "debugger/ui/model/frame_state.h"
+#include "debugger/ui/model/list_windows.h"
 #include "debugger/ui/model/output_routing.h"
 #include "debugger/ui/model/small_services.h"
 #include "debugger/ui/model/source_files.h"
@@ -39,6 +40,8 @@ void KivFrameServices::CloseSourceBrowsers(int all)
     ::CloseSourceBrowsers(all != 0);
     Ui().CloseSourceBrowsers(all);
 }
+
+void KivFrameServices::CloseListWindows() { ::CloseListWindows(); }
 
 void KivFrameServices::ClearSourcePosition()
 {

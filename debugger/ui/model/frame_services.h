@@ -17,6 +17,7 @@ public:
     void SetSourcePath(std::optional<std::string_view> text) override;
     void CreateSourcePanes() override;
     void CloseSourceBrowsers(int all) override;
+    void CloseListWindows() override;
     void ClearSourcePosition() override;
     void ToggleDisassemblyWindow() override;
     void MaximizeMainWindow() override;

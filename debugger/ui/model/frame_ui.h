@@ -202,6 +202,9 @@ public:
     virtual void EnableMemoryAddressMenus(bool) {}
     virtual void NotifyStatusFunctions(bool) {}
     virtual void UpdateSourceViews() {}
+    // The Symbol Browser dialog, with the Select button when `selecting`;
+    // true after Select.
+    virtual bool RunSymbolDialog(bool /*selecting*/) { return false; }
 };
 
 // The current window layer (a do-nothing one until one is set).

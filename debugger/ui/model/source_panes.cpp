@@ -1,4 +1,5 @@
 #include "debugger/ui/model/source_panes.h"
+#include "debugger/ui/model/list_windows.h"
 
 #include <algorithm>
 
@@ -454,6 +455,9 @@ PaintContext MakePaintContext(const SourceView& view)
     PaintContext ctx;
     const DisplaySettings& d = TheDisplaySettings();
     ctx.syntaxColouring = SyntaxColouringSetting();
+    // The markers of a list switch its colours whatever the setting.
+    if (view.kind == VIEW_LIST)
+        ctx.syntaxColouring = true;
     ctx.bkptOn = d.bkptOn;
     ctx.bkptOff = d.bkptOff;
     ctx.source = d.source;

@@ -66,8 +66,8 @@ void MeasureText(SourceView& view)
                     column += decimal_digits(lines) + 1;
                 widest = std::max(widest, column);
                 column = 0;
-            } else if (c == 0x01) {
-                ++i;
+            } else if (c == 0x01 || c == 0x15) {
+                ++i;  // the marker's colour, the item's kind letter
             } else if (c == '\t') {
                 column += TAB_WIDTH - column % TAB_WIDTH;
             } else if (!zero_width(c)) {

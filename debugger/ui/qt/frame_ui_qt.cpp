@@ -38,20 +38,12 @@
 #include "debugger/ui/qt/qt_frame.h"
 #include "debugger/ui/qt/data_windows_qt.h"
 #include "debugger/ui/qt/source_views_qt.h"
+#include "debugger/ui/qt/browse_dialogs_qt.h"
+#include "debugger/ui/qt/list_windows_qt.h"
 
 namespace {
 
 Rect to_rect(const QRect& r) { return {r.left(), r.top(), r.right() + 1, r.bottom() + 1}; }
-
-QPlainTextEdit* text_pane(FontSlot slot)
-{
-    auto* pane = new QPlainTextEdit;
-    pane->setReadOnly(true);
-    pane->setFrameStyle(QFrame::NoFrame);
-    pane->setLineWrapMode(QPlainTextEdit::NoWrap);
-    pane->setFont(FontFromRecord(TheDisplaySettings().fonts[slot].record));
-    return pane;
-}
 
 // The flags and check marks of a view that closed.
 void view_closed(ViewKind kind)
@@ -104,6 +96,7 @@ QtFrameUi::QtFrameUi() : views_(std::make_unique<QtSourceViews>(*this)), memory_
     SetMemoryWindowsUi(memory_.get());
     SetRegisterWindowUi(registers_.get());
     SetStackWindowUi(stack_.get());
+    InstallListWindowsUi(this);
 }
 
 QtFrameUi::~QtFrameUi()
@@ -113,6 +106,7 @@ QtFrameUi::~QtFrameUi()
     SetMemoryWindowsUi(nullptr);
     SetRegisterWindowUi(nullptr);
     SetStackWindowUi(nullptr);
+    InstallListWindowsUi(nullptr);
     if (filterInstalled_ && qApp != nullptr)
         qApp->removeEventFilter(&filter_);
     delete splash_;
@@ -661,9 +655,13 @@ void QtFrameUi::LoadProgramDialog(int id, std::string_view file)
 
 bool QtFrameUi::ShowApplicationMapWindow(std::string_view text)
 {
-    QPlainTextEdit* pane = text_pane(FONT_MEMORY);
-    pane->setPlainText(PlainText(text));
-    return createHost("LISTHOST", "Map", pane) != nullptr;
+    ListWindow* list = CreateListWindow("Map", LIST_MAP, 0, "");
+    if (list == nullptr)
+        return false;
+    StartTextBuffer(list->view, 1024);
+    AppendBufferStrings(list->view, {text});
+    ListTextLoaded(*list, 0);
+    return true;
 }
 
 void QtFrameUi::TargetMenuCommand(uint32_t, const CommandParam&) { notAvailable("Target menu"); }
@@ -731,7 +729,7 @@ void QtFrameUi::OpenMemoryWindowDialog() { RunNewMemoryWindowDialog(main_); }
 void QtFrameUi::KivCodeMemUpdate(int restart) { ::KivCodeMemUpdate(restart); }
 void QtFrameUi::UpdateAllMemoryWindows(int restart) { RefreshAllMemoryWindows(restart); }
 void QtFrameUi::OpenFunctionBrowserCommand(int) { notAvailable("Variables browser"); }
-void QtFrameUi::EditSourcePath() { notAvailable("Path Editor"); }
+void QtFrameUi::EditSourcePath() { RunPathEditorDialog(main_); }
 void QtFrameUi::FileBrowserDialog() { RunFileBrowserDialog(main_); }
 void QtFrameUi::OpenEventsList() { ::OpenEventsList(); }
 void QtFrameUi::FunctionBrowserDialog() { RunFunctionBrowserDialog(main_); }
@@ -739,7 +737,8 @@ void QtFrameUi::OpenSourceBrowserDialog() { notAvailable("Source browser"); }
 void QtFrameUi::OpenVariablesBrowser(int, int, int) { notAvailable("Variables browser"); }
 void QtFrameUi::OpenFileBrowser() { notAvailable("File list"); }
 void QtFrameUi::OpenFunctionBrowser() { notAvailable("Function list"); }
-void QtFrameUi::OpenSymbolBrowserDialog() { notAvailable("Symbols"); }
+void QtFrameUi::OpenSymbolBrowserDialog() { ShowSymbolBrowser(); }
+bool QtFrameUi::RunSymbolDialog(bool selecting) { return RunSymbolBrowserDialog(main_, selecting); }
 void QtFrameUi::OpenSymbolListWindow(int) { notAvailable("Symbols list"); }
 void QtFrameUi::MonitorSelection() { notAvailable("Monitor"); }
 void QtFrameUi::OpenBreakpointDialog(int) { notAvailable("Event editor"); }

@@ -342,6 +342,7 @@ public:
     void OpenFileBrowser() override;
     void OpenFunctionBrowser() override;
     void OpenSymbolBrowserDialog() override;
+    bool RunSymbolDialog(bool selecting) override;
     void OpenSymbolListWindow(int id) override;
     void MonitorSelection() override;
     void OpenBreakpointDialog(int id) override;
