@@ -1,4 +1,5 @@
 #include "debugger/ui/model/source_selection.h"
+#include "debugger/ui/model/event_edit_hook.h"
 
 #include <cctype>
 #include <iterator>
@@ -267,7 +268,7 @@ std::string BreakpointPopupCommand(int id)
         selection_state.selectedEvent = nullptr;
         return command;
     }
-    case 803: Ui().OpenBreakpointDialog(803); return {};
+    case 803: EditEvent(*e); return {};
     case 808:
         if (e->kind == 't' && e->file != nullptr) {
             OpenSourceBrowser(e->file->name, static_cast<int>(e->firstLine));

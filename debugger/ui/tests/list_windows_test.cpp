@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include "debugger/kernel/debugger_symbols.h"
+#include "debugger/kernel/events.h"
+#include "debugger/ui/model/event_edit_hook.h"
 #include "debugger/ui/model/list_windows.h"
 #include "debugger/ui/model/selection_dialogs.h"
 #include "debugger/ui/model/source_panes.h"
+#include "debugger/ui/model/source_selection.h"
 #include "ui_fixture.h"
 
 namespace {
@@ -207,6 +210,31 @@ TEST_F(ListWindowTest, InterruptNames)
     ASSERT_EQ(lists.shown.size(), kept);
     EXPECT_EQ(lists.shown[0], "0x3e timer overflow");
     EXPECT_EQ(lists.shown[1], "0x8 x");
+}
+
+}  // namespace
+
+namespace {
+
+// "&Edit" of the events list goes to the event editor's hook; without one,
+// to the frame's breakpoint dialog entry with the event named.
+TEST_F(ListWindowTest, EditOfAnEventGoesToTheEditorHook)
+{
+    EventRecord event;
+    event.number = 7;
+    TheStatusBar().exists = true;
+    TheSourceSelection().selectedEvent = &event;
+    BreakpointPopupCommand(803);
+    EXPECT_TRUE(logged("OpenBreakpointDialog 803"));
+    EXPECT_EQ(TheStatusBar().texts[0], "Event 7");
+    std::vector<int> edited;
+    TheEventEditor() = [&](const EventRecord& e) { edited.push_back(e.number); };
+    ui.log.clear();
+    BreakpointPopupCommand(803);
+    TheEventEditor() = nullptr;
+    TheSourceSelection().selectedEvent = nullptr;
+    EXPECT_EQ(edited, std::vector<int>{7});
+    EXPECT_FALSE(logged("OpenBreakpointDialog 803"));
 }
 
 }  // namespace
