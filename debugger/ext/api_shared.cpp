@@ -8,6 +8,7 @@
 #include <cstdarg>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "debugger/ext/kernel_calls.h"
 #include "debugger/kernel/debug_searches.h"
@@ -21,7 +22,10 @@
 #include "debugger/kernel/value_display.h"
 #include "debugger/ui/model/frame_ui.h"
 #include "debugger/ui/model/key_bindings.h"
+#include "debugger/ui/model/list_windows.h"
 #include "debugger/ui/model/output_routing.h"
+#include "debugger/ui/model/printing.h"
+#include "debugger/ui/model/selection_dialogs.h"
 #include "debugger/ui/model/small_services.h"
 #include "debugger/ui/model/status_bar.h"
 
@@ -100,22 +104,20 @@ KIV_EXPORT const DebugNode* GetLineMatch(const SourceFileRecord* file, uint32_t 
     return ::GetLineMatch(file, line);
 }
 
-KIV_EXPORT void* BrowserListFiles(void)
+KIV_EXPORT int32_t BrowserListFiles(void* dialog, int32_t id, int32_t all)
 {
-    Ui().OpenFileBrowser();
-    return nullptr;
+    std::string current = all != 0 ? std::string() : CurrentFileName();
+    return Ui().FillDialogCombo(dialog, id, ::BrowserListFiles(all != 0), current);
 }
 
-KIV_EXPORT void* BrowserListFuncs(void)
+KIV_EXPORT int32_t BrowserListFuncs(void* dialog, int32_t id, const char* fileName)
 {
-    Ui().OpenFunctionBrowser();
-    return nullptr;
+    return Ui().FillDialogCombo(dialog, id, ::BrowserListFuncs(fileName == nullptr ? "" : fileName), "");
 }
 
-KIV_EXPORT void* BrowserListVars(void)
+KIV_EXPORT int32_t BrowserListVars(void* dialog, int32_t id, const char* fileName)
 {
-    Ui().OpenVariablesBrowser(632, 1, 0);
-    return nullptr;
+    return Ui().FillDialogCombo(dialog, id, ::BrowserListVars(fileName == nullptr ? "" : fileName), "");
 }
 
 KIV_EXPORT void CursorStd(void) { ::CursorStd(); }
@@ -149,10 +151,27 @@ KIV_EXPORT int32_t LeftStatus(const char* text) { return ::LeftStatus(text == nu
 KIV_EXPORT int32_t MiddleStatus(const char* text) { return ::MiddleStatus(text == nullptr ? "" : text); }
 KIV_EXPORT int32_t RightStatus(const char* text) { return ::RightStatus(text == nullptr ? "" : text); }
 
-// The interrupt tables of the IOREGS/INTERRUPTS extensions have no view in
-// this debugger.
-KIV_EXPORT int32_t LoadInterrupts(void) { return 0; }
-KIV_EXPORT int32_t ShowInterrupts(void) { return 0; }
+// The interrupt vector names as a list whose last entry has no
+// description; it lives until the next load.
+struct KivInterrupt {
+    const KivInterrupt* next;
+    const char* description;
+    int32_t vector;
+};
+
+KIV_EXPORT const KivInterrupt* LoadInterrupts(const char* path)
+{
+    static std::vector<KivInterrupt> list;
+    if (path == nullptr || ::LoadInterrupts(path) == nullptr)
+        return nullptr;
+    const std::vector<InterruptName>& names = InterruptNames();
+    list.assign(names.size() + 1, KivInterrupt{nullptr, nullptr, 0});
+    for (size_t i = 0; i < names.size(); ++i)
+        list[i] = {&list[i + 1], names[i].description.c_str(), static_cast<int32_t>(names[i].vector)};
+    return list.data();
+}
+
+KIV_EXPORT int32_t ShowInterrupts(void) { return ::ShowInterrupts(); }
 
 KIV_EXPORT int32_t MDIUpdate(void) { return ::MDIUpdate(); }
 
@@ -174,17 +193,11 @@ KIV_EXPORT void WinStopFakeIo(void) { ::WinStopFakeIo(); }
 KIV_EXPORT int32_t WinStatGauge(int32_t on, uint32_t total) { return ::WinStatGauge(on, total); }
 KIV_EXPORT void WinStatGaugeAdd(uint32_t amount) { ::WinStatGaugeAdd(amount); }
 
-// Printing: the frame has no printer; the lines are read and nothing is
-// printed.
 KIV_EXPORT int32_t KivPrintFile(const char* title, const char* (*lines)(int32_t), int32_t, int32_t)
 {
-    (void)title;
     if (lines == nullptr)
         return 0;
-    const char* line = lines(1);
-    for (long n = 0; line != nullptr && n < 1000000; ++n)
-        line = lines(0);
-    return 0;
+    return ::KivPrintFile(title == nullptr ? "" : title, [lines](bool first) { return lines(first ? 1 : 0); });
 }
 
 KIV_EXPORT void KivCodeMemUpdate(int32_t markChanges) { Views().KivCodeMemUpdate(markChanges); }

@@ -347,9 +347,14 @@ int32_t getsymbolvalue(const char* name, uint32_t* value);
 int32_t Expression(int32_t reading, const char* text, int32_t* isFloat, int32_t* integer, double* real);
 int32_t GetLastBkptNum(void);
 const KivDebugNode* GetLineMatch(const KivSourceFile* file, uint32_t line);
-KivHandle BrowserListFiles(void);
-KivHandle BrowserListFuncs(void);
-KivHandle BrowserListVars(void);
+/* Fill the combo box of control number `id` in a dialog of the debugger
+ * with the program's source files (duplicates left out; "*.*" after them
+ * with `all`, else the current file selected), the functions of a file,
+ * or its file-level variables (a NULL file or "*.*": every file). The
+ * number of names added; 0 for a dialog or control that is not there. */
+int32_t BrowserListFiles(KivHandle dialog, int32_t id, int32_t all);
+int32_t BrowserListFuncs(KivHandle dialog, int32_t id, const char* fileName);
+int32_t BrowserListVars(KivHandle dialog, int32_t id, const char* fileName);
 void CursorStd(void);
 void CursorWait(void);
 int32_t FunctionKey(int32_t code);
@@ -360,7 +365,18 @@ int32_t LastStatus(const char* text);
 int32_t LeftStatus(const char* text);
 int32_t MiddleStatus(const char* text);
 int32_t RightStatus(const char* text);
-int32_t LoadInterrupts(void);
+/* Interrupt vector names: a file of lines "number description" (the number
+ * in C notation; lines starting with ";" and empty lines skipped), at most
+ * 128. The list is the debugger's, valid until the next load; its last
+ * entry has no description. NULL when the file cannot be read or holds
+ * too many vectors (the previous list stays). */
+typedef struct KivInterrupt {
+    const struct KivInterrupt* next;
+    const char* description;
+    int32_t vector;
+} KivInterrupt;
+const KivInterrupt* LoadInterrupts(const char* path);
+/* The "Interrupt Vectors" dialog: 1 after Close, 0 after Escape. */
 int32_t ShowInterrupts(void);
 int32_t MDIUpdate(void);
 /* The texts after the title, up to a NULL, are joined. */
@@ -370,6 +386,9 @@ void WinSetFakeIo(void);
 void WinStopFakeIo(void);
 int32_t WinStatGauge(int32_t on, uint32_t total);
 void WinStatGaugeAdd(uint32_t amount);
+/* Prints the lines the source hands out (the first call with `first` 1,
+ * then 0; NULL ends) on a printer the user chooses; 0 when the print
+ * dialog was cancelled, else 1. */
 typedef const char* (*KivPrintLineSource)(int32_t first);
 int32_t KivPrintFile(const char* title, KivPrintLineSource lines, int32_t unused1, int32_t unused2);
 void KivCodeMemUpdate(int32_t markChanges);

@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // A rectangle as the frame computes it: left, top, right, bottom (right and
 // bottom exclusive, as a client rectangle).
@@ -205,6 +206,14 @@ public:
     // The Symbol Browser dialog, with the Select button when `selecting`;
     // true after Select.
     virtual bool RunSymbolDialog(bool /*selecting*/) { return false; }
+    // Adds the names to the combo box of that control number in a dialog of
+    // the frame (then selects `select` when it is there); the number added,
+    // 0 for a dialog or control that is not there.
+    virtual int FillDialogCombo(void* /*dialog*/, int /*id*/, const std::vector<std::string>& /*names*/,
+                                std::string_view /*select*/)
+    {
+        return 0;
+    }
 };
 
 // The current window layer (a do-nothing one until one is set).

@@ -26,7 +26,7 @@ bool is_directory(std::string text)
 
 }  // namespace
 
-void PathEditorDialog::Open(std::string_view path)
+void SourcePathEditor::Open(std::string_view path)
 {
     entries_.clear();
     size_t start = 0;
@@ -43,21 +43,21 @@ void PathEditorDialog::Open(std::string_view path)
     result_ = 0;
 }
 
-void PathEditorDialog::EditDirectory(std::string_view text)
+void SourcePathEditor::EditDirectory(std::string_view text)
 {
     directory_ = std::string(text.substr(0, DIRECTORY_LIMIT));
     append_ = !directory_.empty();
     addAround_ = append_ && selected_ >= 0;
 }
 
-void PathEditorDialog::SelectEntry(int index)
+void SourcePathEditor::SelectEntry(int index)
 {
     selected_ = index >= 0 && index < static_cast<int>(entries_.size()) ? index : -1;
     if (selected_ >= 0 && !directory_.empty())
         addAround_ = true;
 }
 
-bool PathEditorDialog::enabled(int control) const
+bool SourcePathEditor::enabled(int control) const
 {
     switch (control) {
     case APPEND: return append_;
@@ -67,7 +67,7 @@ bool PathEditorDialog::enabled(int control) const
     }
 }
 
-bool PathEditorDialog::Acceptable(const std::string& text) const
+bool SourcePathEditor::Acceptable(const std::string& text) const
 {
     for (const std::string& e : entries_)
         if (same_ignoring_case(e, text)) {
@@ -81,7 +81,7 @@ bool PathEditorDialog::Acceptable(const std::string& text) const
     return true;
 }
 
-bool PathEditorDialog::Press(int control)
+bool SourcePathEditor::Press(int control)
 {
     switch (control) {
     case APPEND:
@@ -114,7 +114,7 @@ bool PathEditorDialog::Press(int control)
     }
 }
 
-std::string PathEditorDialog::PathText() const
+std::string SourcePathEditor::PathText() const
 {
     std::string text;
     for (size_t i = 0; i < entries_.size(); ++i)

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-class PathEditorDialog {
+class SourcePathEditor {
 public:
     // Controls.
     static constexpr int LIST = 101;

@@ -16,7 +16,7 @@ class QListWidget;
 class PathEditorWindow : public QDialog {
 public:
     explicit PathEditorWindow(QWidget* parent);
-    PathEditorDialog& model() { return model_; }
+    SourcePathEditor& model() { return model_; }
     QWidget* control(int id) const;
     // A button as the user presses it; the dialog ends when the model says so.
     void press(int id);
@@ -28,7 +28,7 @@ protected:
 private:
     void sync();
 
-    PathEditorDialog model_;
+    SourcePathEditor model_;
     std::map<int, QWidget*> controls_;
     QListWidget* list_ = nullptr;
     QLineEdit* directory_ = nullptr;

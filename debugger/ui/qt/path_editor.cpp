@@ -22,7 +22,7 @@ PathEditorWindow::PathEditorWindow(QWidget* parent) : QDialog(parent)
     list_->setObjectName("101");
     list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     list_->setMinimumWidth(360);
-    controls_[PathEditorDialog::LIST] = list_;
+    controls_[SourcePathEditor::LIST] = list_;
     grid->addWidget(list_, 0, 0, 5, 3);
     QObject::connect(list_, &QListWidget::currentRowChanged, this, [this](int row) {
         if (syncing_)
@@ -30,10 +30,10 @@ PathEditorWindow::PathEditorWindow(QWidget* parent) : QDialog(parent)
         model_.SelectEntry(row);
         sync();
     });
-    const std::pair<int, const char*> side[] = {{PathEditorDialog::APPEND, "&Append"},
-                                                {PathEditorDialog::ADD_BEFORE, "Add &Before"},
-                                                {PathEditorDialog::ADD_AFTER, "Add A&fter"},
-                                                {PathEditorDialog::REMOVE, "&Remove"}};
+    const std::pair<int, const char*> side[] = {{SourcePathEditor::APPEND, "&Append"},
+                                                {SourcePathEditor::ADD_BEFORE, "Add &Before"},
+                                                {SourcePathEditor::ADD_AFTER, "Add A&fter"},
+                                                {SourcePathEditor::REMOVE, "&Remove"}};
     int row = 0;
     for (auto [id, text] : side) {
         auto* button = new QPushButton(text);
@@ -45,8 +45,8 @@ PathEditorWindow::PathEditorWindow(QWidget* parent) : QDialog(parent)
     }
     directory_ = new QLineEdit;
     directory_->setObjectName("107");
-    directory_->setMaxLength(static_cast<int>(PathEditorDialog::DIRECTORY_LIMIT));
-    controls_[PathEditorDialog::DIRECTORY] = directory_;
+    directory_->setMaxLength(static_cast<int>(SourcePathEditor::DIRECTORY_LIMIT));
+    controls_[SourcePathEditor::DIRECTORY] = directory_;
     grid->addWidget(new QLabel("Directory:"), 5, 0);
     grid->addWidget(directory_, 5, 1, 1, 2);
     QObject::connect(directory_, &QLineEdit::textChanged, this, [this](const QString& text) {
@@ -56,7 +56,7 @@ PathEditorWindow::PathEditorWindow(QWidget* parent) : QDialog(parent)
         sync();
     });
     const std::pair<int, const char*> bottom[] = {
-        {PathEditorDialog::SELECT, "&Select"}, {PathEditorDialog::OK, "&OK"}, {PathEditorDialog::CANCEL, "&Cancel"}};
+        {SourcePathEditor::SELECT, "&Select"}, {SourcePathEditor::OK, "&OK"}, {SourcePathEditor::CANCEL, "&Cancel"}};
     int column = 1;
     for (auto [id, text] : bottom) {
         auto* button = new QPushButton(text);
@@ -78,7 +78,7 @@ QWidget* PathEditorWindow::control(int id) const
 
 void PathEditorWindow::press(int id)
 {
-    if (id == PathEditorDialog::SELECT) {
+    if (id == SourcePathEditor::SELECT) {
         // The folder browser: only existing directories can be chosen.
         QString chosen = QFileDialog::getExistingDirectory(parentWidget(), "Select", directory_->text());
         if (!chosen.isEmpty())
@@ -100,7 +100,7 @@ void PathEditorWindow::sync()
     list_->setCurrentRow(model_.selected());
     if (directory_->text().toStdString() != model_.directory())
         directory_->setText(QString::fromStdString(model_.directory()));
-    for (int id : {PathEditorDialog::APPEND, PathEditorDialog::ADD_BEFORE, PathEditorDialog::ADD_AFTER})
+    for (int id : {SourcePathEditor::APPEND, SourcePathEditor::ADD_BEFORE, SourcePathEditor::ADD_AFTER})
         control(id)->setEnabled(model_.enabled(id));
     syncing_ = false;
 }

@@ -343,6 +343,7 @@ public:
     void OpenFunctionBrowser() override;
     void OpenSymbolBrowserDialog() override;
     bool RunSymbolDialog(bool selecting) override;
+    int FillDialogCombo(void* dialog, int id, const std::vector<std::string>& names, std::string_view select) override;
     void OpenSymbolListWindow(int id) override;
     void MonitorSelection() override;
     void OpenBreakpointDialog(int id) override;

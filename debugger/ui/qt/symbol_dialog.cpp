@@ -1,5 +1,6 @@
 // The Symbol Browser: the debugger symbols in a combo box and the value of
 // the one shown.
+#include <QApplication>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QKeyEvent>
@@ -8,6 +9,7 @@
 #include <QPainter>
 #include <QPushButton>
 
+#include "debugger/ui/model/selection_dialogs.h"
 #include "debugger/ui/qt/browse_dialogs_qt.h"
 #include "debugger/ui/qt/qt_frame.h"
 
@@ -94,4 +96,33 @@ bool RunSymbolBrowserDialog(QWidget* owner, bool selecting)
         return false;
     SymbolBrowserWindow dialog(owner, selecting);
     return dialog.exec() == 1;
+}
+
+// The combo boxes of the frame's dialogs by control number: only a dialog
+// that is one of the application's windows is followed.
+int QtFrameUi::FillDialogCombo(void* dialog, int id, const std::vector<std::string>& names, std::string_view select)
+{
+    if (dialog == nullptr)
+        return 0;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top != dialog)
+            continue;
+        auto* box = top->findChild<QComboBox*>(QString::number(id));
+        if (box == nullptr)
+            return 0;
+        for (const std::string& n : names)
+            box->addItem(QString::fromStdString(n));
+        if (!select.empty()) {
+            const int at = box->findText(QString::fromStdString(std::string(select)));
+            if (at >= 0) {
+                box->setCurrentIndex(at);
+                if (box->lineEdit() != nullptr)
+                    box->lineEdit()->selectAll();
+                SetBrowserSelection(select);
+                box->setFocus();
+            }
+        }
+        return static_cast<int>(names.size());
+    }
+    return 0;
 }

@@ -111,6 +111,20 @@ TEST_F(BrowseDialogsQt, SymbolBrowserShowsValuesAndSelects)
     child<QPushButton>(dialog, "614")->click();
     EXPECT_EQ(dialog.result(), 1);
     EXPECT_EQ(BrowserSelection(), names[0]);
+
+    // The exported combo lists reach a dialog's combo box by its number;
+    // a handle that is no window of the application is not followed.
+    QDialog other;
+    auto* files = new QComboBox(&other);
+    files->setObjectName("610");
+    files->setEditable(true);
+    EXPECT_EQ(ui.FillDialogCombo(&other, 610, {"a.c", "b.c"}, "b.c"), 2);
+    EXPECT_EQ(files->count(), 2);
+    EXPECT_EQ(files->currentText(), "b.c");
+    EXPECT_EQ(BrowserSelection(), "b.c");
+    EXPECT_EQ(ui.FillDialogCombo(&other, 611, {"x"}, ""), 0);
+    int stranger = 0;
+    EXPECT_EQ(ui.FillDialogCombo(&stranger, 610, {"x"}, ""), 0);
 }
 
 TEST_F(BrowseDialogsQt, ListWindowsShowTheMapAndOpenAFileItem)

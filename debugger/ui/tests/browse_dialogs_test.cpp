@@ -13,7 +13,7 @@
 
 namespace {
 
-using P = PathEditorDialog;
+using P = SourcePathEditor;
 
 class PathEditorTest : public UiTest {
 protected:
