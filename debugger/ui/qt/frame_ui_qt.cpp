@@ -198,6 +198,17 @@ HostWindow* QtFrameUi::showView(ViewKind kind, bool on, const char* hostClass, c
         auto* bar = new ChildMenuBarWidget(BuildMenu(CommandMenuRows()), pane, 0, nullptr);
         bar->onCommand = [pane](int id, int) { ChooseCommandFile(pane, id == 139); };
         created->setBar(0, bar);
+        // In the free arrangement the window opens where it was last closed
+        // (MDI client coordinates), and keeps its place when it closes.
+        if (TheFrame().arrangement == ARRANGE_FREE) {
+            const Rect& r = TheDisplaySettings().positions[POS_COMMAND];
+            if (r.width() > 0 && r.height() > 0)
+                created->setGeometry(r.left, r.top, r.width(), r.height());
+        }
+        created->onClosed = [created] {
+            const QRect g = created->geometry();
+            TheDisplaySettings().positions[POS_COMMAND] = {g.left(), g.top(), g.right() + 1, g.bottom() + 1};
+        };
         commandPane_->setFocus();
         commandPane_->sync();
     }
