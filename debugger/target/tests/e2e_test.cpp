@@ -49,7 +49,8 @@ const std::string lib = std::string(VT_BUILD_DIR) + "/lib";
 // The programs of the sessions: prog.h12 in RAM, flash.h12 in the chip's
 // flash, flashold.h12 there too but without the flash configuration bytes,
 // flashx.h12 in an HCS12X's flash; calls.h12 (calls of every length) in
-// RAM, compiled as src/calls.c; forever.h12 (a loop that never ends) in RAM.
+// RAM, compiled as src/calls.c; forever.h12 (a loop that never ends) in RAM;
+// watch.h12 (data for data events) in RAM at 0x2000, on every chip.
 void build_programs(const fs::path& dir)
 {
     const std::string d = dir.string();
@@ -66,7 +67,10 @@ void build_programs(const fs::path& dir)
                                 "/vbind\" -o calls.h12 ram.lkf src/calls.o >> build.log 2>&1 && \"" + bin +
                                 "/vtm12\" +hcs12 +debug -i\"" + VT_SOURCE_DIR +
                                 "/runtime/include\" src/forever.c >> build.log 2>&1 && \"" + bin +
-                                "/vbind\" -o forever.h12 ram.lkf src/forever.o >> build.log 2>&1";
+                                "/vbind\" -o forever.h12 ram.lkf src/forever.o >> build.log 2>&1 && \"" + bin +
+                                "/vtm12\" +hcs12 +debug -i\"" + VT_SOURCE_DIR +
+                                "/runtime/include\" src/watch.c >> build.log 2>&1 && \"" + bin +
+                                "/vbind\" -o watch.h12 ram2000.lkf src/watch.o >> build.log 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0) << test_support::read_file(dir / "build.log");
 }
 
@@ -247,6 +251,162 @@ TEST(ConsoleInterrupt, CtrlCWithNothingRunningEndsTheSession)
     EXPECT_EQ(session.wait(), 128 + SIGINT) << text;
     EXPECT_EQ(text.find("eval 2"), std::string::npos) << text;
 }
+
+// ------------------------------------------------------------ data events
+
+// The pod library with its resumes counted: a run at full speed resumes
+// the chip, instruction steps never do.
+PodLibraryTable counted_library;
+int resumes = 0;
+void counted_resume()
+{
+    ++resumes;
+    counted_library.resume();
+}
+
+class LibraryCountingResumes : public PodLibraryModule {
+public:
+    bool Load() override
+    {
+        handle_ = load_library("BDMPOD.DLL");
+        if (handle_ == nullptr)
+            return false;
+#define TAKE(name) counted_library.name = reinterpret_cast<decltype(&::name)>(library_symbol(handle_, #name));
+        POD_LIBRARY_ENTRIES(TAKE)
+#undef TAKE
+        return true;
+    }
+    void* Symbol(const char* name) override
+    {
+        if (std::string(name) == "resume")
+            return reinterpret_cast<void*>(&counted_resume);
+        return library_symbol(handle_, name);
+    }
+    void Free() override
+    {
+        free_library(handle_);
+        handle_ = nullptr;
+    }
+
+private:
+    LibraryHandle handle_ = nullptr;
+};
+
+struct ChipCase {
+    const char* name;
+    const char* simulated;  // the chip behind the pod
+    const char* model;      // the settings' chip model (and what it needs there)
+    bool module;            // its breakpoint module compares data
+};
+
+// One chip of each family the simulator models: the HCS12 layout of the
+// module (and its KD128 road through the page window), the TK144 layout,
+// and the HCS12X, whose module the simulator does not model.
+const ChipCase chip_cases[] = {
+    {"DP256", "DP256", "DP256", true},
+    {"KD128", "KD128", "KD128\nKD128=YES", true},
+    {"TK144", "TK144", "TK144", true},
+    {"HCS12X", "hcs12x", "9S12XX512", false},
+};
+
+class DataEvents : public ::testing::TestWithParam<ChipCase> {
+protected:
+    void SetUp() override
+    {
+        fs::copy(programs->dir.path(), dir.path(), fs::copy_options::recursive);
+        test_support::write_file(dir.path() / "KIVDEBUG.INI",
+                                 std::string("[TARGET]\nCHIP=") + GetParam().model +
+                                     "\nEXECMODE=BGNDSTEP\n[OPTIONS]\nERASEFLASHONLOAD=NO\nERASEEEPROMONLOAD=NO\n"
+                                     "RESETONCONNECT=NO\nRESETONLOAD=NO\n");
+        ::setenv("KIVDEBUG_HOME", dir.path().c_str(), 1);
+        ::setenv("VT_SIMPOD", (std::string("pods=1;chip=") + GetParam().simulated).c_str(), 1);
+        ::setenv("VT_VIRTUAL_CLOCK", "1", 1);
+        cwd = fs::current_path();
+        fs::current_path(dir.path());
+        set_library_directory(bin);
+        SetPodLibraryModule(&library);
+        set_target_services(&bridge);
+        SetKernelServices({&layer, &frame, &views, &extensions});
+        ResetKernel();
+        ResetTargetLayer();
+        ASSERT_EQ(OpenTargetConnection(), 1) << frame.output;
+        run("load watch.h12");
+        ASSERT_NE(frame.output.find("entry point at 0x2000"), std::string::npos) << frame.output;
+    }
+    void TearDown() override
+    {
+        CloseTargetConnection();
+        ResetTargetLayer();
+        ResetKernel();
+        SetKernelServices({});
+        set_target_services(nullptr);
+        SetPodLibraryModule(nullptr);
+        set_library_directory(std::nullopt);
+        fs::current_path(cwd);
+        ::unsetenv("VT_SIMPOD");
+        ::unsetenv("VT_VIRTUAL_CLOCK");
+    }
+    // The output of the commands, and whether a run in them resumed the chip.
+    std::string run(const std::string& lines)
+    {
+        const size_t from = frame.output.size();
+        resumes = 0;
+        RunCommandLine(lines.c_str(), 1);
+        ran_at_full_speed = resumes > 0;
+        return frame.output.substr(from);
+    }
+
+    test_support::ScratchDir dir{"vt-target-data"};
+    fs::path cwd;
+    LibraryCountingResumes library;
+    PodTargetLayer layer;
+    HeadlessFrame frame;
+    HeadlessViews views;
+    HeadlessExtensions extensions;
+    KernelTargetServices bridge;
+    bool ran_at_full_speed = false;
+};
+
+// Each event is tried on a fresh load: what stops, what the kernel reads
+// there, and whether the run went at full speed on the module. What the
+// module cannot compare (four bytes) is watched by instruction steps.
+TEST_P(DataEvents, StopOnTheModuleWhereItComparesAndByStepsElsewhere)
+{
+    struct Case {
+        const char* events;
+        const char* after;  // commands at the stop
+        const char* expected;
+        bool fits;  // the module can take the events
+    };
+    const Case cases[] = {
+        // A write of an unchanged value stops an access event.
+        {"dbreak /t:w count", "eval count", "***** breakpoint: count (write) \n    count = 0\n", true},
+        // Two one-byte variables: the one written is told apart.
+        {"dbreak /t:w done; dbreak /t:w ready", "eval ready, done",
+         "***** breakpoint: ready (write) \n    ready = 1\n    done = 0\n", true},
+        // A read.
+        {"dbreak /t:r ready", "eval wide", "***** breakpoint: ready (read) \n    wide = 380\n", true},
+        // A changed value: the writes that leave it as it was run on.
+        {"break count", "eval count", "count modified work():11\n    count = 1\n", true},
+        // Too wide for the module: instruction steps.
+        {"dbreak /t:w wide", "eval wide", "***** breakpoint: wide (write) \n    wide = 380\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.events);
+        run("del *");
+        run("load watch.h12");
+        // From main: the start-up's writes (it clears and sets the data) are
+        // no part of the cases.
+        run("go main");
+        run(c.events);
+        const std::string stop = run("go");
+        EXPECT_EQ(ran_at_full_speed, GetParam().module && c.fits) << stop;
+        EXPECT_EQ(stop + run(c.after), c.expected);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Chips, DataEvents, ::testing::ValuesIn(chip_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ------------------------------------------------------------ run control
 
