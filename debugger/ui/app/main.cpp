@@ -59,6 +59,7 @@ int main(int argc, char** argv)
         TheDisplaySettings().metrics = read_metrics();
 
         status = RunDebugger(args, program);
+        CloseTargetPlugin();
 
         InstallFrameTargetHost(false);
         RemoveFrameServices();
