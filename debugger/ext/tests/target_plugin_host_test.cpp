@@ -1,7 +1,8 @@
 // kivdebug as the host of the target plug-in: the program's own pieces (its
 // exported API, frame services, target choice and target layer over the
 // pod library and a simulated DP256) with the plug-in chosen in the
-// settings. The Target menu's "Program the Flash" programs an S-record
+// settings. The Target menu's "Program the Flash" (as the frame's menu
+// passes it on) programs an S-record
 // image with the kit's "pflash.sr" through the plug-in's dialog, and its
 // "Hardware Breakpoints" sets the module that stops the chip; the dialogs
 // are answered by control number, offscreen.
@@ -28,6 +29,7 @@
 #include "debugger/kernel/target_memory.h"
 #include "debugger/target/flash_dispatch.h"
 #include "debugger/target/memory_access.h"
+#include "debugger/target/plugin_dialogs.h"
 #include "debugger/target/run_control.h"
 #include "debugger/target/target_layer.h"
 #include "debugger/target/target_options.h"
@@ -80,7 +82,7 @@ std::string Boxes(const std::string& output)
     return boxes;
 }
 
-constexpr int PROGRAM_THE_FLASH = 20050, HARDWARE_BREAKPOINTS = 20052;
+constexpr uint32_t PROGRAM_THE_FLASH = 20050, HARDWARE_BREAKPOINTS = 20052;
 
 class KivdebugHost : public ::testing::Test {
 protected:
@@ -163,7 +165,7 @@ TEST_F(KivdebugHost, ThePluginProgramsTheFlashAndItsBreakpointStopsTheChip)
         Control<QPushButton>(d, 288).click();
     });
     testing::internal::CaptureStderr();
-    EXPECT_EQ(TargetMenuCommand(PROGRAM_THE_FLASH), 1);
+    EXPECT_TRUE(RunPluginTargetMenuCommand(PROGRAM_THE_FLASH));
     // kivdebug exports all the plug-in binds but three names of other hosts.
     EXPECT_EQ(Boxes(testing::internal::GetCapturedStderr()),
               "[WQ384 TARGET DLL] MISSING KERNEL FUNCTIONS\n[WQ384 TARGET DLL] MISSING QD37 FUNCTIONS\n"
@@ -196,7 +198,7 @@ TEST_F(KivdebugHost, ThePluginProgramsTheFlashAndItsBreakpointStopsTheChip)
         Control<QLineEdit>(d, 216).setText("0");
         Control<QPushButton>(d, 240).click();
     });
-    EXPECT_EQ(TargetMenuCommand(HARDWARE_BREAKPOINTS), 1);
+    EXPECT_TRUE(RunPluginTargetMenuCommand(HARDWARE_BREAKPOINTS));
     ASSERT_TRUE(HardwareBreaksAllocatedToUser());
     // The module as the plug-in set it: enabled, background, at 0x3006.
     uint8_t module[8] = {};
@@ -209,6 +211,27 @@ TEST_F(KivdebugHost, ThePluginProgramsTheFlashAndItsBreakpointStopsTheChip)
     Options().execMode = EXEC_BGNDSTEP;
     EXPECT_EQ(SelectExecMode(1), 0x3006u);
     EXPECT_EQ(GetCachedRegister(REG_X), 0u);
+
+    // A chip the plug-in does not name keeps the frame's own items, and so
+    // do the other items.
+    EXPECT_FALSE(RunPluginTargetMenuCommand(20030));
+    Options().chipModel = 1;  // TK144
+    EXPECT_FALSE(RunPluginTargetMenuCommand(PROGRAM_THE_FLASH));
+}
+
+TEST(PluginDevices, NameChipModelsByTheirNamesOrTheirEnds)
+{
+    const struct {
+        const char* device;
+        const char* model;
+        bool names;
+    } cases[] = {
+        {"DP256", "DP256", true},   {"dp256", "DP256", true},  {"S12wq384", "9S12WQ384", true},
+        {"A256", "A256", true},     {"DP256", "A256", false},  {"A256", "9S12XX512", false},
+        {"", "DP256", false},       {"9S12WQ384X", "9S12WQ384", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PluginDeviceNamesModel(c.device, c.model), c.names) << c.device << " " << c.model;
 }
 
 }  // namespace

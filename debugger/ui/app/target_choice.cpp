@@ -8,6 +8,7 @@
 #include "debugger/target/plugin_dialogs.h"
 #include "debugger/target/target_host.h"
 #include "debugger/target/target_layer.h"
+#include "debugger/target/target_options.h"
 #include "platform/dynlib.h"
 #include "plugins/target/target_plugin.h"
 
@@ -93,6 +94,9 @@ private:
 
 ChosenPlugin chosen;
 
+// The Target menu's items that a plug-in serves.
+constexpr uint32_t PROGRAM_THE_FLASH = 20050, HARDWARE_BREAKPOINTS = 20052;
+
 }  // namespace
 
 // The target layer over the pod library: the simulated pod unless a real
@@ -101,6 +105,14 @@ std::unique_ptr<TargetLayer> MakeTargetLayer()
 {
     SetTargetPluginDialogs(&chosen);
     return std::make_unique<PodTargetLayer>();
+}
+
+bool RunPluginTargetMenuCommand(uint32_t id)
+{
+    if ((id != PROGRAM_THE_FLASH && id != HARDWARE_BREAKPOINTS) || ServingTargetPlugin() == nullptr)
+        return false;
+    TargetMenuCommand(static_cast<int>(id));
+    return true;
 }
 
 void CloseTargetPlugin()

@@ -2,6 +2,7 @@
 // target plug-in the settings choose.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include "debugger/kernel/services.h"
@@ -18,5 +19,8 @@ std::unique_ptr<TargetLayer> MakeTargetLayer();
 // dialogs. A plug-in that cannot be loaded, or that lacks an entry point,
 // is reported once in a box and not used.
 //
+// The Target menu's item when the plug-in runs it (true), as the frame's
+// menu calls it; false: the frame's own handling.
+bool RunPluginTargetMenuCommand(uint32_t id);
 // Closes the plug-in (TargetClose) and lets its library go.
 void CloseTargetPlugin();
