@@ -7,8 +7,11 @@
 namespace {
 
 void (*volatile program_handler)(int) = nullptr;
+bool (*volatile stop_request)() = nullptr;
 
 void on_signal(int signal) {
+    if (signal == SIGINT && stop_request && stop_request())
+        return;
     discard_outputs_in_signal();
     if (program_handler) {
         program_handler(signal);
@@ -40,4 +43,12 @@ void install_interrupt_handler(void (*handler)(int)) {
 void install_interrupt_cleanup() {
     program_handler = nullptr;
     install(on_signal);
+}
+
+void install_interrupt_stop(bool (*stop)()) {
+    stop_request = stop;
+    // Without a handler of the program's, the interrupt that is no stop
+    // ends the program as it would have, after the cleanup.
+    if (stop && !program_handler)
+        install(on_signal);
 }

@@ -10,3 +10,11 @@ void install_interrupt_handler(void (*handler)(int));
 // For a program that has no handler of its own: an interrupt discards the open
 // output files and then ends the program by the signal as it would have.
 void install_interrupt_cleanup();
+
+// For a console program that runs something the user may stop: while `stop`
+// returns true, Ctrl-C (SIGINT) is taken as a request to stop what runs
+// (`stop` records it, in signal context: it may only set atomic flags), and
+// nothing else happens. When it returns false, or for SIGTERM, the
+// interrupt is handled as the calls above arranged (by default the outputs
+// are discarded and the program ends by the signal). nullptr removes it.
+void install_interrupt_stop(bool (*stop)());

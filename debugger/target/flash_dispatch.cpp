@@ -133,6 +133,13 @@ void ClearHardwareBreakpoints()
         family(current().hardwareBreaks).ClearHardwareBreakpoints();
 }
 
+bool SetDataBreakpoints(std::span<const DataComparator> comparators)
+{
+    if (!HardwareBreaksAvailable() || comparators.empty() || comparators.size() > 2)
+        return false;
+    return family(current().hardwareBreaks).SetDataBreakpoints(comparators);
+}
+
 bool HardwareBreaksAllocatedToUser() { return allocated_to_user; }
 
 bool HardwareBreaksAvailable()

@@ -24,6 +24,13 @@ struct FlashDispatchRow {
 std::span<const FlashDispatchRow> FlashDispatchTable();
 const FlashDispatchRow& FlashDispatchOf(int model);
 
+// A data address for the breakpoint module to compare, with the accesses
+// that stop: 1 reads, 2 writes, 3 both.
+struct DataComparator {
+    uint16_t address = 0;
+    uint8_t access = 3;
+};
+
 // A chip family's operations. Results: 1 success, 0 failure (the family
 // reports its own messages).
 class FlashFamily {
@@ -38,6 +45,10 @@ public:
     virtual int HardwareBreakHit(uint32_t pc) = 0;
     virtual void SetHardwareBreakpoint(uint32_t address, int first) = 0;
     virtual void ClearHardwareBreakpoints() = 0;
+    // Sets the module to stop the chip after an instruction that makes one
+    // of the accesses (one or two comparators); false when the chip's
+    // module cannot compare data (the caller watches another way).
+    virtual bool SetDataBreakpoints(std::span<const DataComparator>) { return false; }
 };
 // Installs a family (null: the family that is not available).
 void SetFlashFamily(FlashFamilyId id, FlashFamily* family);
@@ -51,6 +62,9 @@ int ProgramFlash(std::span<const uint8_t> data, uint32_t address, int load);
 int HardwareBreakHit(uint32_t pc);
 void SetHardwareBreakpoint(uint32_t address, int first);
 void ClearHardwareBreakpoints();
+// The module set for data accesses while run control may set it; false
+// when there is none that can (ClearHardwareBreakpoints ends it).
+bool SetDataBreakpoints(std::span<const DataComparator> comparators);
 
 // The owner flag of the chip's breakpoint module: set while the user has
 // it (hardware-breakpoint dialogs), cleared by a target reset.

@@ -132,6 +132,63 @@ void SetLayoutHardwareBreakpoint(HardBreakLayout layout, int model, uint32_t add
     write_module(model, 0x2D, second);
 }
 
+namespace {
+
+// The registers that make a layout's module compare data addresses: a
+// table row per layout. Both comparators compare whole 16-bit addresses in
+// a background mode that stops after the instruction that made the access.
+struct DataWatchRow {
+    HardBreakLayout layout;
+    uint16_t offset;            // first register from REGBASE
+    uint8_t size;               // registers written
+    uint8_t control0;           // the mode
+    uint8_t control1;           // without the access kinds
+    uint8_t accessShift[2];     // where comparator 0 / 1 takes its access kind in control 1
+    uint8_t addressAt[2];       // the offset of each comparator's address (high byte first)
+    bool partIdOfItsFamily;     // a chip of another family (PARTID 0xC0 and up) has no such module
+};
+
+// TK144 layout: BDM dual address (0xC0), 16-bit compares (0x0C), not on
+// program addresses only; control 1 enables comparator 1 (0x40).
+// KD128 layout: enabled (0x80), background (0x20), forced (not tagged) and
+// dual address; control 1 compares all bits; the pages are 0 (data
+// accesses are compared without a page).
+constexpr DataWatchRow data_watch_rows[] = {
+    {HardBreakLayout::TK144, 0x20, 6, 0xCC, 0x40, {0, 2}, {2, 4}, false},
+    {HardBreakLayout::KD128, 0x28, 8, 0xA0, 0x00, {2, 0}, {3, 6}, true},
+};
+
+// The access field of a data compare: 3 reads, 2 writes, 0 both.
+uint8_t access_code(uint8_t access) { return access == 1 ? 3 : access == 2 ? 2 : 0; }
+
+}  // namespace
+
+bool SetLayoutDataBreakpoints(HardBreakLayout layout, int model, std::span<const DataComparator> comparators)
+{
+    const DataWatchRow* row = nullptr;
+    for (const DataWatchRow& r : data_watch_rows)
+        if (r.layout == layout)
+            row = &r;
+    if (row == nullptr || comparators.empty() || comparators.size() > 2)
+        return false;
+    if (row->partIdOfItsFamily) {
+        uint8_t id[2] = {0xFF, 0xFF};
+        if (ReadTargetMemory(id, (Options().regBase + 0x1A) & 0xFFFF) == 0 || (id[0] >= 0xC0 && id[0] != 0xFF))
+            return false;
+    }
+    uint8_t bytes[8] = {};
+    bytes[0] = row->control0;
+    bytes[1] = row->control1;
+    for (int i = 0; i < 2; ++i) {
+        const DataComparator& c = comparators[comparators.size() == 1 ? 0 : static_cast<size_t>(i)];
+        bytes[1] = static_cast<uint8_t>(bytes[1] | access_code(c.access) << row->accessShift[i]);
+        bytes[row->addressAt[i]] = static_cast<uint8_t>(c.address >> 8);
+        bytes[row->addressAt[i] + 1] = static_cast<uint8_t>(c.address);
+    }
+    write_module(model, row->offset, {bytes, row->size});
+    return true;
+}
+
 void ClearLayoutHardwareBreakpoints(HardBreakLayout layout, int model)
 {
     const uint8_t zero[2] = {0, 0};

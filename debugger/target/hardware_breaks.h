@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "debugger/target/flash_dispatch.h"
@@ -42,6 +43,10 @@ uint8_t HardBreakPageOf(uint32_t address, int model);
 // Run control's operations on the module of the layout.
 void SetLayoutHardwareBreakpoint(HardBreakLayout layout, int model, uint32_t address, int first);
 void ClearLayoutHardwareBreakpoints(HardBreakLayout layout, int model);
+// The module's comparators on the data addresses (a single one fills
+// both), background mode, whole addresses, the access kinds given; false
+// when the layout cannot compare data on this chip.
+bool SetLayoutDataBreakpoints(HardBreakLayout layout, int model, std::span<const DataComparator> comparators);
 // 1 or 2 when the user owns the module and comparator 0 or 1 matches the
 // stop address (compared with the zero-extended 16-bit addresses), else 0.
 int LayoutHardwareBreakHit(HardBreakLayout layout, const HardBreakSettings& settings, uint32_t pc);
@@ -60,6 +65,10 @@ public:
         SetLayoutHardwareBreakpoint(L, Options().chipModel, address, first);
     }
     void ClearHardwareBreakpoints() override { ClearLayoutHardwareBreakpoints(L, Options().chipModel); }
+    bool SetDataBreakpoints(std::span<const DataComparator> comparators) override
+    {
+        return SetLayoutDataBreakpoints(L, Options().chipModel, comparators);
+    }
 };
 
 // The "Hardware Breakpoints" dialogs' logic: the state they open with (the

@@ -614,6 +614,130 @@ uint32_t after_module_halt(bool user)
     return finish(found, pc);
 }
 
+// ---- Data events on the breakpoint module ----
+//
+// A free run whose watched data fit the module's two comparators (one
+// object of two bytes, or two of one byte, at CPU addresses) runs at full
+// speed with the module comparing the data accesses; the table's entries
+// stop it as planted background opcodes. The module stops the chip after
+// the instruction that made the access: the data whose bytes changed
+// since the run began are those written; else, with one object watched,
+// that one; else the first whose access kind fits (the module does not
+// tell which comparator matched). A changed-value event's write that left
+// the value as it was runs on. Then the run goes to the next source line,
+// as an access found by instruction steps does.
+
+// The comparators of the watched data, when the module can take them.
+std::optional<std::vector<DataComparator>> module_comparators(const std::vector<WatchedData>& watched)
+{
+    std::vector<DataComparator> comparators;
+    for (const WatchedData& w : watched) {
+        const uint8_t access = w.change != nullptr ? 2 : static_cast<uint8_t>((w.read ? 1 : 0) | (w.write ? 2 : 0));
+        for (uint32_t a = w.low; a < w.high; ++a)
+            comparators.push_back({static_cast<uint16_t>(a), access});
+    }
+    if (comparators.empty() || comparators.size() > 2)
+        return std::nullopt;
+    return comparators;
+}
+
+// Every stopping entry of the table is a planted opcode (or lies at the PC,
+// which the run steps off first): the module is free for the data.
+bool table_needs_no_module()
+{
+    const uint32_t pc = ReadPagedPC();
+    for (const TargetBreakpoint& e : TargetBreakpoints())
+        if (e.planted && !e.patched && !SameTargetLocation(e.address, pc))
+            return false;
+    return true;
+}
+
+std::vector<std::vector<uint8_t>> watched_bytes(const std::vector<WatchedData>& watched)
+{
+    InvalidateMemoryReadWindow();
+    std::vector<std::vector<uint8_t>> bytes;
+    for (const WatchedData& w : watched) {
+        std::vector<uint8_t> b(static_cast<size_t>(w.high - w.low), 0);
+        ReadTargetBlock(b, w.address);
+        bytes.push_back(std::move(b));
+    }
+    return bytes;
+}
+
+// Which watched data the module's stop was for; nullptr when none stops
+// (a changed-value event's write that changed nothing).
+const WatchedData* data_hit(const std::vector<WatchedData>& watched, const std::vector<std::vector<uint8_t>>& before,
+                            bool& write)
+{
+    const std::vector<std::vector<uint8_t>> now = watched_bytes(watched);
+    for (size_t i = 0; i < watched.size(); ++i)
+        if (watched[i].change != nullptr ? changed(watched[i]) : now[i] != before[i] && watched[i].write) {
+            write = true;
+            return &watched[i];
+        }
+    for (const WatchedData& w : watched) {
+        if (w.change != nullptr)
+            continue;
+        write = !w.read;
+        return &w;
+    }
+    return nullptr;
+}
+
+uint32_t run_data_module(const std::vector<WatchedData>& watched, const std::vector<DataComparator>& comparators)
+{
+    run_mode = EXEC_BGNDSTEP;
+    if (program_end_at(ReadPagedPC())) {
+        Host().CancelExecution();
+        return finish(nullptr, ReadPagedPC());
+    }
+    ClearDataAccessHit();
+    std::vector<std::vector<uint8_t>> before = watched_bytes(watched);
+    const bool timer = RealTime().timingMs != 0;
+    for (;;) {
+        // The instruction at the PC is stepped before the module runs: one
+        // that touches the data is the instruction steps' to see.
+        if (!watched_accesses(watched).empty())
+            return run_istep(false);
+        uint32_t pc = step_from_pc(true);
+        if (TargetBreakpoint* e = FindTargetBreakpoint(pc); e != nullptr && e->patched)
+            return finish(take_entry_at(pc), pc);
+        if (!SetDataBreakpoints(comparators))
+            return run_istep(false);
+        Pod().resume();
+        const bool user = wait_for_halt(timer);
+        if (timer)
+            StopRealTimeTimer();
+        ClearHardwareBreakpoints();
+        pc = RefreshRegisters();
+        const uint32_t at_opcode = Options().pcAdjust ? one_below(pc) : pc;
+        if (user || FindTargetBreakpoint(at_opcode) != nullptr || program_end_at(one_below(pc)) ||
+            HardwareBreakHit(pc) != 0)
+            return after_background_halt(user);
+        bool write = false;
+        const WatchedData* hit = data_hit(watched, before, write);
+        if (hit == nullptr) {
+            before = watched_bytes(watched);
+            continue;
+        }
+        if (hit->change == nullptr)
+            CheckDataAccess(hit->address, write ? 2 : 1);
+        // On to the next source line, where the kernel reports the event.
+        for (int steps = 0; !at_source_line(pc) && steps < 100000; ++steps) {
+            poll();
+            if (StopRequested() || program_end_at(ReadPagedPC()))
+                break;
+            pc = step_from_pc(true);
+        }
+        if (hit->stopping)
+            Host().CancelExecution();
+        take_entry_at(pc);
+        Frame().RightStatus("");
+        RefreshRealTimeViews();
+        return finish(nullptr, pc);
+    }
+}
+
 uint32_t run_hardware()
 {
     run_mode = EXEC_HDBKSTEP;
@@ -742,9 +866,18 @@ uint32_t SelectExecMode(int go)
         }
     }
     Frame().RightStatus(mode == EXEC_ISTEP ? "Stepping Mode" : mode == EXEC_BGNDSTEP ? "BDM Mode" : "Hard Breaks Mode");
-    // Data events are watched instruction by instruction.
-    if (mode != EXEC_ISTEP && !watched_data().empty())
+    // Data events stop a free run on the chip's breakpoint module where it
+    // can compare them, else they are watched instruction by instruction.
+    const std::vector<WatchedData> watched = watched_data();
+    if (mode != EXEC_ISTEP && !watched.empty()) {
+        const auto comparators = module_comparators(watched);
+        if (comparators && !go_from_reset && HardwareBreaksAvailable() &&
+            (mode == EXEC_BGNDSTEP ? table_needs_no_module() : TargetBreakpoints().empty())) {
+            ClearStop();
+            return run_data_module(watched, *comparators);
+        }
         mode = EXEC_ISTEP;
+    }
     ClearStop();
     run_mode = mode;
     switch (mode) {

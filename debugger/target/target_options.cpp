@@ -12,7 +12,9 @@
 #include "debugger/target/chip_models.h"
 #include "debugger/target/connection.h"
 #include "debugger/target/flash_dispatch.h"
+#include "debugger/target/hardware_breaks.h"
 #include "debugger/target/load_writes.h"
+#include "debugger/target/plugin_dialogs.h"
 #include "debugger/target/unsecure.h"
 #include "debugger/target/pod_library.h"
 #include "debugger/target/realtime_views.h"
@@ -277,12 +279,21 @@ int TargetMenuCommand(int id)
     case 20041: AbortRunningTarget(); return 1;
     case 20042: UnsecureAtSpecifiedSpeed(); return 1;
     case 20050:
-        Host().RunFlashDialog(FlashDispatchOf(options.chipModel).flashDialog);
+        // A loaded target plug-in that names the chip programs its flash.
+        if (TargetPluginDialogs* plugin = ServingTargetPlugin())
+            plugin->ProgramFlash(options.regBase, options.ramForProgramming);
+        else
+            Host().RunFlashDialog(FlashDispatchOf(options.chipModel).flashDialog);
         Host().UpdateAllMemoryWindows(1);
         return 1;
     case 20051: Host().RunRamAddressDialog(); return 1;
     case 20052:
-        if (const char* dialog = FlashDispatchOf(options.chipModel).hardwareBreakDialog)
+        if (TargetPluginDialogs* plugin = ServingTargetPlugin()) {
+            // The plug-in keeps its settings in [HDBKPT] as the layer's
+            // dialogs do: the hit test reads them again.
+            SetHardwareBreaksAllocatedToUser(plugin->HardBreaks(HardwareBreaksAllocatedToUser(), options.regBase));
+            ReadHardBreakSettings(HardBreakRecord(options.chipModel));
+        } else if (const char* dialog = FlashDispatchOf(options.chipModel).hardwareBreakDialog)
             Host().RunHardwareBreakDialog(dialog);
         return 1;
     case 20053: Host().RunVerifyDialog(); return 1;

@@ -1,6 +1,8 @@
 // Processes, temporary names, wildcard search and the other system services.
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
@@ -306,6 +308,42 @@ TEST(Interrupt, HandlerRunsAndCanBeRemoved) {
     EXPECT_EQ(interrupted, 1);
     install_interrupt_handler(nullptr);
     EXPECT_EXIT(std::raise(SIGINT), ::testing::KilledBySignal(SIGINT), "");
+}
+
+// A Ctrl-C taken as a stop leaves the program running; one declined (nothing
+// runs) ends it by the signal as before; SIGTERM is never a stop.
+std::atomic<int> stop_requests{0};
+std::atomic<bool> something_runs{false};
+bool on_stop_request() {
+    if (!something_runs.load())
+        return false;
+    ++stop_requests;
+    return true;
+}
+
+TEST(Interrupt, StopHookTakesCtrlCOnlyWhileSomethingRuns) {
+    EXPECT_EXIT(
+        {
+            install_interrupt_cleanup();
+            install_interrupt_stop(on_stop_request);
+            something_runs = true;
+            std::raise(SIGINT);
+            std::raise(SIGINT);
+            if (stop_requests.load() != 2)
+                _exit(3);
+            something_runs = false;
+            std::raise(SIGINT);
+            _exit(4);
+        },
+        ::testing::KilledBySignal(SIGINT), "");
+    EXPECT_EXIT(
+        {
+            install_interrupt_stop(on_stop_request);
+            something_runs = true;
+            std::raise(SIGTERM);
+            _exit(5);
+        },
+        ::testing::KilledBySignal(SIGTERM), "");
 }
 
 TEST(Environment, GetAndVtdebug) {

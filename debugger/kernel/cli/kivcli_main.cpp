@@ -10,17 +10,78 @@
 //     -x  an HCS12X chip behind the simulated pod (unless VT_SIMPOD names one)
 //     -v  quiet: the command file's lines are not echoed
 //
+// Ctrl-C while a run or step is in progress stops the target as Escape does
+// in the debugger's window: the session tells where it stopped and reads
+// its next command. With nothing running, Ctrl-C ends kivcli as before.
+//
 // Exit status 0; 1 when the command file cannot be opened, the command
 // line is wrong or no connection is made; 400 (500) when the user declines
 // to go on with a chip that fails the register test (the shell sees them
 // modulo 256: 144 and 244); the status a session ends the debugger with.
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "debugger/kernel/debug_searches.h"
+#include "debugger/kernel/debug_tables.h"
+#include "debugger/kernel/registers.h"
+#include "debugger/kernel/run_state.h"
+#include "debugger/kernel/services.h"
 #include "debugger/kernel/testing/transcript.h"
 #include "debugger/target/target_layer.h"
+#include "platform/interrupt.h"
+
+namespace {
+
+// Set by the signal handler only; the waits for the target turn them into
+// the kernel's stop flag, which the run clears as it starts.
+std::atomic<bool> running{false};
+std::atomic<bool> interrupt_pending{false};
+bool stopped_by_interrupt = false;
+
+bool take_interrupt()
+{
+    if (!running.load() && RunNesting() == 0)
+        return false;
+    interrupt_pending.store(true);
+    return true;
+}
+
+void poll_interrupt()
+{
+    if (interrupt_pending.exchange(false)) {
+        stopped_by_interrupt = true;
+        RequestStop();
+    }
+}
+
+// The stop: where the PC stands, with the source line of its code.
+void report_interrupt()
+{
+    const uint32_t pc = ReadPagedPC();
+    char address[16];
+    std::snprintf(address, sizeof address, "0x%x", pc);
+    std::string text = std::string("***** stopped at ") + address;
+    if (const DebugNode* node = FindLineNodeAtAddress(pc); node != nullptr && !node->functionName.empty())
+        text += " " + node->functionName + "():" + std::to_string(node->line);
+    Frame().WriteCommandOutput(text + "\n");
+}
+
+void run_state(bool on)
+{
+    // A run command of an event's text ends inside the run that goes on.
+    if (!on && RunNesting() != 0)
+        return;
+    if (!on && stopped_by_interrupt)
+        report_interrupt();
+    stopped_by_interrupt = false;
+    interrupt_pending.store(false);
+    running.store(on);
+}
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -55,5 +116,12 @@ int main(int argc, char** argv)
     PodTargetLayer target;
     options.target = &target;
     options.connect = true;
+    // The session's lines appear as they are written (a console user, or a
+    // program that drives kivcli, sees each as it happens).
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    options.poll = poll_interrupt;
+    options.runState = run_state;
+    install_interrupt_cleanup();
+    install_interrupt_stop(take_interrupt);
     return RunTranscript(file, options).status;
 }

@@ -81,6 +81,14 @@ public:
     void ShowInformation(std::string_view caption, std::string_view text) override;
     void WriteTraceLog(std::string_view text, bool newline) override;
     PumpResult PumpCommandFileMessages() override;
+    // Told when a run or step starts (true) and when it has ended.
+    std::function<void(bool)> onRunState;
+    void UpdateRunState(bool running) override
+    {
+        FrameServices::UpdateRunState(running);
+        if (onRunState)
+            onRunState(running);
+    }
     void OpenVariablesBrowser(int kind, FunctionFrame* frame, std::string_view options) override;
     void WriteSessionFile(const std::string& path, int session) override;
     void ReadSessionFile(const std::string& path, int session) override;

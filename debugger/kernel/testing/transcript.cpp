@@ -14,6 +14,9 @@ TranscriptResult RunTranscript(const std::string& commandFile, const TranscriptO
     HeadlessFrame& frame = kernel.frame;
     frame.echo = options.echo;
     frame.settings.quiet = options.quiet;
+    if (options.poll)
+        kernel.views.onPoll = [&options](int) { options.poll(); };
+    frame.onRunState = options.runState;
     if (options.target != nullptr) {
         SetKernelServices({options.target, &frame, &kernel.views, &kernel.extensions});
         ResetKernel();

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <string>
 
 class TargetLayer;
@@ -20,6 +21,10 @@ struct TranscriptOptions {
     // connection is made) and closes it at the end.
     TargetLayer* target = nullptr;
     bool connect = false;
+    // Called at each turn of the wait for a running target (where Escape
+    // would be seen), and when a run or step starts (true) and has ended.
+    std::function<void()> poll;
+    std::function<void(bool)> runState;
 };
 
 struct TranscriptResult {

@@ -19,6 +19,7 @@
 #include "debugger/kernel/target_memory.h"
 #include "debugger/kernel/testing/headless_services.h"
 #include "debugger/target/connection.h"
+#include "debugger/target/flash_dispatch.h"
 #include "debugger/target/flash_routine_runner.h"
 #include "debugger/target/pod_library.h"
 #include "debugger/target/target_layer.h"
@@ -130,6 +131,7 @@ struct Scenario {
     const char* program;  // calls.h12 in RAM, flash.h12 in the chip's flash
     const char* setup;    // commands before the measured one, from a fresh load
     const char* measured;
+    bool moduleHeld = false;  // the user holds the breakpoint module: data events by instruction steps
 };
 
 // Lines of calls.c: main calls square(3) on 54, longer(300) on 56.
@@ -146,6 +148,11 @@ const Scenario scenarios[] = {
     {"ostep over square, flash", "flash.h12", "go main():54", "ostep"},
     {"ostep over longer, flash", "flash.h12", "go main():56", "ostep"},
     {"finish from longer's first line, flash", "flash.h12", "go longer():28", "finish"},
+    // A data event after longer(300) (thousands of instructions): on the
+    // breakpoint module, and by instruction steps.
+    {"go to a data write after longer, module", "calls.h12", "go main():56; dbreak /t:w counter", "go"},
+    {"go to a data write after longer, instruction steps", "calls.h12", "go main():56; dbreak /t:w counter", "go",
+     true},
 };
 
 void BM_RunControl(benchmark::State& state)
@@ -164,11 +171,13 @@ void BM_RunControl(benchmark::State& state)
         s.run("load " + s.dir.file(scenario.program));
         s.run(scenario.setup);
         from = s.pc();
+        SetHardwareBreaksAllocatedToUser(scenario.moduleHeld);
         const uint64_t before = pod_calls;
         state.ResumeTiming();
         s.run(scenario.measured);
         calls = pod_calls - before;
         state.PauseTiming();
+        SetHardwareBreaksAllocatedToUser(false);
         to = s.pc();
         state.ResumeTiming();
     }

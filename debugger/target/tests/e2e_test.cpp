@@ -8,6 +8,7 @@
 // expected files.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -34,6 +35,9 @@
 #include "platform/process.h"
 #include "tests/support/scratch_dir.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -45,7 +49,8 @@ const std::string lib = std::string(VT_BUILD_DIR) + "/lib";
 // The programs of the sessions: prog.h12 in RAM, flash.h12 in the chip's
 // flash, flashold.h12 there too but without the flash configuration bytes,
 // flashx.h12 in an HCS12X's flash; calls.h12 (calls of every length) in
-// RAM, compiled as src/calls.c.
+// RAM, compiled as src/calls.c; forever.h12 (a loop that never ends) in RAM;
+// watch.h12 (data for data events) in RAM at 0x2000, on every chip.
 void build_programs(const fs::path& dir)
 {
     const std::string d = dir.string();
@@ -59,7 +64,13 @@ void build_programs(const fs::path& dir)
                                 "/vbind\" -o flashx.h12 \"" + lib + "/hcs12x.lkf\" x/prog.o >> build.log 2>&1 && \"" + bin +
                                 "/vtm12\" +hcs12 +debug -i\"" + VT_SOURCE_DIR +
                                 "/runtime/include\" src/calls.c >> build.log 2>&1 && \"" + bin +
-                                "/vbind\" -o calls.h12 ram.lkf src/calls.o >> build.log 2>&1";
+                                "/vbind\" -o calls.h12 ram.lkf src/calls.o >> build.log 2>&1 && \"" + bin +
+                                "/vtm12\" +hcs12 +debug -i\"" + VT_SOURCE_DIR +
+                                "/runtime/include\" src/forever.c >> build.log 2>&1 && \"" + bin +
+                                "/vbind\" -o forever.h12 ram.lkf src/forever.o >> build.log 2>&1 && \"" + bin +
+                                "/vtm12\" +hcs12 +debug -i\"" + VT_SOURCE_DIR +
+                                "/runtime/include\" src/watch.c >> build.log 2>&1 && \"" + bin +
+                                "/vbind\" -o watch.h12 ram2000.lkf src/watch.o >> build.log 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0) << test_support::read_file(dir / "build.log");
 }
 
@@ -119,6 +130,283 @@ TEST(TargetSessions, MatchTheirTranscripts)
     }
     EXPECT_GE(sessions, 6);
 }
+
+// ------------------------------------------------------------ Ctrl-C
+
+// kivcli started on a command file with its standard output on a pipe that
+// the test reads line by line.
+class ConsoleSession {
+public:
+    ConsoleSession(const fs::path& dir, const std::string& commandFile)
+    {
+        int fds[2];
+        if (::pipe(fds) != 0)
+            return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::dup2(fds[1], 1);
+            ::dup2(fds[1], 2);
+            ::close(fds[0]);
+            ::close(fds[1]);
+            if (::chdir(dir.c_str()) != 0)
+                ::_exit(126);
+            ::setenv("KIVDEBUG_HOME", dir.c_str(), 1);
+            ::setenv("VT_SIMPOD", "pods=1;chip=hcs12", 1);
+            ::setenv("VT_VIRTUAL_CLOCK", "1", 1);
+            const std::string program = bin + "/kivcli";
+            ::execl(program.c_str(), program.c_str(), "-i", commandFile.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(fds[1]);
+        in_ = ::fdopen(fds[0], "r");
+    }
+    ~ConsoleSession()
+    {
+        if (pid_ > 0 && status_ < 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        if (in_ != nullptr)
+            std::fclose(in_);
+    }
+    // The next line of the session; false at its end.
+    bool next_line(std::string& line)
+    {
+        line.clear();
+        if (in_ == nullptr)
+            return false;
+        for (int c; (c = std::fgetc(in_)) != EOF;) {
+            if (c == '\n')
+                return true;
+            line += static_cast<char>(c);
+        }
+        return !line.empty();
+    }
+    void interrupt() { ::kill(pid_, SIGINT); }
+    // The exit status, or 128 + the signal that ended it.
+    int wait()
+    {
+        int s = 0;
+        ::waitpid(pid_, &s, 0);
+        status_ = WIFEXITED(s) ? WEXITSTATUS(s) : 128 + WTERMSIG(s);
+        return status_;
+    }
+
+private:
+    pid_t pid_ = -1;
+    std::FILE* in_ = nullptr;
+    int status_ = -1;
+};
+
+// An endless loop in a console session: Ctrl-C, sent once the run has
+// shown that it is under way, stops the target where it stands; the session
+// tells where and goes on with its next commands. Ctrl-C with nothing
+// running ends the session as before.
+TEST(ConsoleInterrupt, CtrlCStopsAnEndlessRunAndTheSessionGoesOn)
+{
+    test_support::ScratchDir dir("vt-target-ctrlc");
+    fs::copy(programs->dir.path(), dir.path(), fs::copy_options::recursive);
+    fs::copy_file(dir.path() / "settings.ini", dir.path() / "KIVDEBUG.INI");
+    test_support::write_file(dir.path() / "forever.cmd",
+                             "load forever.h12\nwatch beat {eval beats}\ngo\ndel *\neval beats > 0\n"
+                             "eval beats = 0\neval beats\n");
+    ConsoleSession session(dir.path(), "forever.cmd");
+    std::string line, text;
+    bool sent = false;
+    while (session.next_line(line)) {
+        text += line + "\n";
+        // The watching event's text runs while the run goes on.
+        if (!sent && line.find("beats = ") != std::string::npos) {
+            session.interrupt();
+            sent = true;
+        }
+    }
+    EXPECT_EQ(session.wait(), 0) << text;
+    ASSERT_TRUE(sent) << text;
+    const size_t stop = text.find("***** stopped at 0x");
+    ASSERT_NE(stop, std::string::npos) << text;
+    const std::string where = text.substr(stop, text.find('\n', stop) - stop);
+    EXPECT_TRUE(where.find(" beat():") != std::string::npos || where.find(" main():") != std::string::npos) << where;
+    // The commands after the run: the events are gone, the loop has run and
+    // a write reads back.
+    const std::string after = text.substr(stop);
+    EXPECT_NE(after.find("del *\neval beats > 0\n    beats > 0 = 1\n"), std::string::npos) << after;
+    EXPECT_NE(after.find("eval beats\n    beats = 0\n"), std::string::npos) << after;
+}
+
+TEST(ConsoleInterrupt, CtrlCWithNothingRunningEndsTheSession)
+{
+    test_support::ScratchDir dir("vt-target-ctrlc");
+    fs::copy(programs->dir.path(), dir.path(), fs::copy_options::recursive);
+    fs::copy_file(dir.path() / "settings.ini", dir.path() / "KIVDEBUG.INI");
+    // The session loops in a statement of its own, the target stopped.
+    test_support::write_file(dir.path() / "idle.cmd", "load forever.h12\nwhile (1) {}\neval 2\n");
+    ConsoleSession session(dir.path(), "idle.cmd");
+    std::string line, text;
+    while (session.next_line(line)) {
+        text += line + "\n";
+        if (line == "while (1) {}")
+            session.interrupt();
+    }
+    EXPECT_EQ(session.wait(), 128 + SIGINT) << text;
+    EXPECT_EQ(text.find("eval 2"), std::string::npos) << text;
+}
+
+// ------------------------------------------------------------ data events
+
+// The pod library with its resumes counted: a run at full speed resumes
+// the chip, instruction steps never do.
+PodLibraryTable counted_library;
+int resumes = 0;
+void counted_resume()
+{
+    ++resumes;
+    counted_library.resume();
+}
+
+class LibraryCountingResumes : public PodLibraryModule {
+public:
+    bool Load() override
+    {
+        handle_ = load_library("BDMPOD.DLL");
+        if (handle_ == nullptr)
+            return false;
+#define TAKE(name) counted_library.name = reinterpret_cast<decltype(&::name)>(library_symbol(handle_, #name));
+        POD_LIBRARY_ENTRIES(TAKE)
+#undef TAKE
+        return true;
+    }
+    void* Symbol(const char* name) override
+    {
+        if (std::string(name) == "resume")
+            return reinterpret_cast<void*>(&counted_resume);
+        return library_symbol(handle_, name);
+    }
+    void Free() override
+    {
+        free_library(handle_);
+        handle_ = nullptr;
+    }
+
+private:
+    LibraryHandle handle_ = nullptr;
+};
+
+struct ChipCase {
+    const char* name;
+    const char* simulated;  // the chip behind the pod
+    const char* model;      // the settings' chip model (and what it needs there)
+    bool module;            // its breakpoint module compares data
+};
+
+// One chip of each family the simulator models: the HCS12 layout of the
+// module (and its KD128 road through the page window), the TK144 layout,
+// and the HCS12X, whose module the simulator does not model.
+const ChipCase chip_cases[] = {
+    {"DP256", "DP256", "DP256", true},
+    {"KD128", "KD128", "KD128\nKD128=YES", true},
+    {"TK144", "TK144", "TK144", true},
+    {"HCS12X", "hcs12x", "9S12XX512", false},
+};
+
+class DataEvents : public ::testing::TestWithParam<ChipCase> {
+protected:
+    void SetUp() override
+    {
+        fs::copy(programs->dir.path(), dir.path(), fs::copy_options::recursive);
+        test_support::write_file(dir.path() / "KIVDEBUG.INI",
+                                 std::string("[TARGET]\nCHIP=") + GetParam().model +
+                                     "\nEXECMODE=BGNDSTEP\n[OPTIONS]\nERASEFLASHONLOAD=NO\nERASEEEPROMONLOAD=NO\n"
+                                     "RESETONCONNECT=NO\nRESETONLOAD=NO\n");
+        ::setenv("KIVDEBUG_HOME", dir.path().c_str(), 1);
+        ::setenv("VT_SIMPOD", (std::string("pods=1;chip=") + GetParam().simulated).c_str(), 1);
+        ::setenv("VT_VIRTUAL_CLOCK", "1", 1);
+        cwd = fs::current_path();
+        fs::current_path(dir.path());
+        set_library_directory(bin);
+        SetPodLibraryModule(&library);
+        set_target_services(&bridge);
+        SetKernelServices({&layer, &frame, &views, &extensions});
+        ResetKernel();
+        ResetTargetLayer();
+        ASSERT_EQ(OpenTargetConnection(), 1) << frame.output;
+        run("load watch.h12");
+        ASSERT_NE(frame.output.find("entry point at 0x2000"), std::string::npos) << frame.output;
+    }
+    void TearDown() override
+    {
+        CloseTargetConnection();
+        ResetTargetLayer();
+        ResetKernel();
+        SetKernelServices({});
+        set_target_services(nullptr);
+        SetPodLibraryModule(nullptr);
+        set_library_directory(std::nullopt);
+        fs::current_path(cwd);
+        ::unsetenv("VT_SIMPOD");
+        ::unsetenv("VT_VIRTUAL_CLOCK");
+    }
+    // The output of the commands, and whether a run in them resumed the chip.
+    std::string run(const std::string& lines)
+    {
+        const size_t from = frame.output.size();
+        resumes = 0;
+        RunCommandLine(lines.c_str(), 1);
+        ran_at_full_speed = resumes > 0;
+        return frame.output.substr(from);
+    }
+
+    test_support::ScratchDir dir{"vt-target-data"};
+    fs::path cwd;
+    LibraryCountingResumes library;
+    PodTargetLayer layer;
+    HeadlessFrame frame;
+    HeadlessViews views;
+    HeadlessExtensions extensions;
+    KernelTargetServices bridge;
+    bool ran_at_full_speed = false;
+};
+
+// Each event is tried on a fresh load: what stops, what the kernel reads
+// there, and whether the run went at full speed on the module. What the
+// module cannot compare (four bytes) is watched by instruction steps.
+TEST_P(DataEvents, StopOnTheModuleWhereItComparesAndByStepsElsewhere)
+{
+    struct Case {
+        const char* events;
+        const char* after;  // commands at the stop
+        const char* expected;
+        bool fits;  // the module can take the events
+    };
+    const Case cases[] = {
+        // A write of an unchanged value stops an access event.
+        {"dbreak /t:w count", "eval count", "***** breakpoint: count (write) \n    count = 0\n", true},
+        // Two one-byte variables: the one written is told apart.
+        {"dbreak /t:w done; dbreak /t:w ready", "eval ready, done",
+         "***** breakpoint: ready (write) \n    ready = 1\n    done = 0\n", true},
+        // A read.
+        {"dbreak /t:r ready", "eval wide", "***** breakpoint: ready (read) \n    wide = 380\n", true},
+        // A changed value: the writes that leave it as it was run on.
+        {"break count", "eval count", "count modified work():11\n    count = 1\n", true},
+        // Too wide for the module: instruction steps.
+        {"dbreak /t:w wide", "eval wide", "***** breakpoint: wide (write) \n    wide = 380\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.events);
+        run("del *");
+        run("load watch.h12");
+        // From main: the start-up's writes (it clears and sets the data) are
+        // no part of the cases.
+        run("go main");
+        run(c.events);
+        const std::string stop = run("go");
+        EXPECT_EQ(ran_at_full_speed, GetParam().module && c.fits) << stop;
+        EXPECT_EQ(stop + run(c.after), c.expected);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Chips, DataEvents, ::testing::ValuesIn(chip_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ------------------------------------------------------------ run control
 

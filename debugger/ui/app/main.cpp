@@ -37,6 +37,17 @@ ScreenMetrics read_metrics()
     return m;
 }
 
+// The frame's window layer; the Target menu's items that the target
+// plug-in serves go to it.
+class KivdebugFrameUi : public ExtensionFrameUi {
+public:
+    void TargetMenuCommand(uint32_t first, const CommandParam& second) override
+    {
+        if (!RunPluginTargetMenuCommand(first))
+            ExtensionFrameUi::TargetMenuCommand(first, second);
+    }
+};
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -48,7 +59,7 @@ int main(int argc, char** argv)
     int status = 0;
     {
         // The frame's window layer with the extension interface's windows.
-        ExtensionFrameUi ui;
+        KivdebugFrameUi ui;
         SetFrameUi(&ui);
         std::unique_ptr<TargetLayer> target = MakeTargetLayer();
         KernelTargetServices bridge;
@@ -59,6 +70,7 @@ int main(int argc, char** argv)
         TheDisplaySettings().metrics = read_metrics();
 
         status = RunDebugger(args, program);
+        CloseTargetPlugin();
 
         InstallFrameTargetHost(false);
         RemoveFrameServices();

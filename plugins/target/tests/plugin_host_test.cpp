@@ -25,6 +25,7 @@
 #include <string>
 
 #include "bdmpod/core/bdmpod.h"
+#include "debugger/ext/kivext.h"
 #include "plugins/target/target_plugin.h"
 #include "plugins/target/tests/srec_maker.h"
 #include "tests/support/scratch_dir.h"
@@ -39,7 +40,8 @@ int breakpoint_notes = 0;
 }  // namespace
 
 // The debugger's API as this host exports it: the entries the plug-in
-// calls, and the others as entries that do nothing.
+// calls, declared by the debugger's own header (the others, entries that do
+// nothing, are in plugin_host_names.cpp).
 extern "C" {
 const char* GetINIFileName() { return "KIVDEBUG.INI"; }
 const char* GetKivDir() { return host_dir.c_str(); }
@@ -53,39 +55,6 @@ int32_t CheckForStop()
 int32_t GetStopFlag() { return stop_flag; }
 int32_t SetStopFlag(int32_t value) { return stop_flag = value; }
 void NotifyBkptChanged() { ++breakpoint_notes; }
-#define KIVDEBUG_OTHER_EXPORTS(X) \
-    X(AppendToPath) X(AssemblerDisplay) X(ApplicationTreeDisplay) X(BrowseFile) X(BrowseFunction) \
-    X(CreateMemoryCodeBrowser) X(DeleteMemoryBrowser) X(CreateMemoryDataBrowser) X(CreateFunctionBrowser) \
-    X(CreateSourceBrowser) X(DeleteFileBrowser) X(DeleteFunctionBrowser) X(DeleteSourceBrowser) X(EditKivPath) \
-    X(Expression) X(ExecTargetCode) X(ExecKivCommand) X(GetExecutionType) X(GetFileList) X(GetFileLineRange) \
-    X(GetFileVariables) X(GetFunctionStartAddress) X(GetFunctionAddressRange) X(GetFunctionLineRange) \
-    X(GetFunctionList) X(GetEventsMenuPosition) X(GetBrowseMenuPosition) X(GetDebugMenuPosition) \
-    X(GetSetupMenuPosition) X(GetTargetMenuPosition) X(GetSourceSelection) X(GetShowMenuPosition) \
-    X(GetFunctionPopupMenu) X(GetVariablePopupMenu) X(GetWindowsMenuPosition) X(GetHelpMenuPosition) \
-    X(GetFileMenuPosition) X(GetMenuPosition) X(GetLabelAddress) X(GetLineAddress) X(GetMenuInsertPos) \
-    X(AllocateMenuIDs) X(AllocateMessageIDs) X(GetKivPath) X(GetRegisterCode) X(GetSectionCount) \
-    X(GetSectionInfo) X(GetTargetProcessor) X(GetTargetAddressSize) X(GetTargetFileName) X(GetVarList) \
-    X(GetVarAddress) X(GetKivMDIWindow) X(GetKivWindowsStyle) X(GetKivFontObject) X(GetKivTextColor) \
-    X(GetKivTabWidth) X(IsTargetRunning) X(LoadTargetFile) X(PrependToPath) X(RaiseInterrupt) X(LeftStatus) \
-    X(MiddleStatus) X(RightStatus) X(MDIUpdate) X(ReadByte) X(ReadWord) X(ReadLong) X(ReadNamedRegister) \
-    X(ReadPC) X(ReadSavedRegister) X(ReadSavedNamedRegister) X(ReadSavedPC) X(ReadRegister) \
-    X(RegisterCBFunction) X(RegisterLoadFunction) X(RegisterMemHook) X(RegisterResetFunction) \
-    X(RegisterStatusFunction) X(RegisterUpdateFunction) X(RegistersDisplay) X(SelectSourceFile) \
-    X(SelectSourceFunction) X(SetAssemblerWindow) X(SetKivPath) X(SetRegistersWindow) X(SetStackWindow) \
-    X(SetKivWindow) X(SetKivWindowsStyle) X(SetKivSubWindow) X(StackDisplay) X(AnimateTargetCode) \
-    X(StartTargetCode) X(StepCode) X(StepTargetCode) X(StopExecution) X(UnRegisterCBFunction) \
-    X(UnRegisterLoadFunction) X(UnRegisterMemHook) X(UnRegisterResetFunction) X(UnRegisterStatusFunction) \
-    X(UnRegisterUpdateFunction) X(UpdateCodeMemoryWindows) X(UpdateDataMemoryWindows) X(WriteByte) \
-    X(WriteWord) X(WriteLong) X(WriteNamedRegister) X(WritePC) X(WriteRegister) X(SaveRegisters) \
-    X(RestoreRegisters) X(AnalyzeString) X(GetCycleCount) X(GetDebugList) X(GetDebugSymbol) X(GetCurrentStack) \
-    X(GetFileChain) X(GetFileInfo) X(GetFunctionInfo) X(GetGlobalVariable) X(GetVariableDescription) \
-    X(GetVariableSize) X(GetXrefsFlag) X(GetKivColor) X(FunctionKey) X(KivPrintFile) X(GetSrcLine) \
-    X(GetLineMatch) X(MyMultMessShow) X(BrowserListFiles) X(BrowserListFuncs) X(BrowserListVars) \
-    X(LoadInterrupts) X(ShowInterrupts)
-#define DO_NOTHING(name) \
-    void name() {}
-KIVDEBUG_OTHER_EXPORTS(DO_NOTHING)
-#undef DO_NOTHING
 }
 
 namespace {
