@@ -2,6 +2,7 @@
 #include "debugger/ui/model/go_step_dialogs.h"
 
 #include "debugger/kernel/debug_tables.h"
+#include "debugger/kernel/dispatch.h"
 #include "debugger/kernel/format.h"
 #include "debugger/kernel/program_lookups.h"
 
@@ -144,3 +145,15 @@ std::string BuildGoStepCommand(const GoStepDialogModel& a, const FunctionFirstLi
     }
     return text;
 }
+
+namespace {
+std::string last_go_step_command;
+}
+
+const char* RunGoStepCommand(const GoStepDialogModel& answers)
+{
+    last_go_step_command = BuildGoStepCommand(answers);
+    return docmd(last_go_step_command.c_str(), 1);
+}
+
+const std::string& LastGoStepCommand() { return last_go_step_command; }

@@ -62,3 +62,8 @@ std::optional<uint32_t> ProgramFunctionFirstLine(const std::string& name);
 // module.c:40", "go main():12", "step 5".
 std::string BuildGoStepCommand(const GoStepDialogModel& answers,
                                const FunctionFirstLine& firstLine = ProgramFunctionFirstLine);
+
+// After "&Ok": builds the command text, runs it through the kernel with the
+// user flag and keeps it as the last one run; returns the kernel's answer.
+const char* RunGoStepCommand(const GoStepDialogModel& answers);
+const std::string& LastGoStepCommand();

@@ -1,4 +1,5 @@
 #include "debugger/ui/model/source_selection.h"
+#include "debugger/ui/model/text_search.h"
 
 #include <cctype>
 #include <iterator>
@@ -300,6 +301,9 @@ bool SourceViewCommand(SourceView& view, int id)
         ViewsUi().ViewChanged(view);
         return true;
     case 13005: return true;
+    case 127:
+    case 128:
+    case 129: return SearchCommand(view, id);
     default: return false;
     }
 }

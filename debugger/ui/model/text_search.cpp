@@ -5,12 +5,16 @@
 
 #include "debugger/kernel/messages.h"
 #include "debugger/ui/model/small_services.h"
+#include "debugger/ui/model/source_panes.h"
 #include "debugger/ui/model/source_view.h"
 
 namespace {
 
 // Newest first; the addresses of the records stay valid.
 std::list<SearchRecord> records;
+SearchDialogOpener dialog_opener;
+
+const void* window_of(const SourceView& view) { return view.window != nullptr ? view.window : &view; }
 
 // The last occurrence starting at or before `last` (the whole text inside
 // the line), or npos.
@@ -165,25 +169,34 @@ bool SearchDialogModel::Command(int control)
     }
 }
 
+void SetSearchDialogOpener(SearchDialogOpener opener) { dialog_opener = std::move(opener); }
+
 bool SearchCommand(SourceView& view, int command)
 {
     switch (command) {
-    case SEARCH_MENU_FIND: SearchRecordOf(view.window != nullptr ? view.window : &view); return true;
+    case SEARCH_MENU_FIND: {
+        SearchRecord& r = SearchRecordOf(window_of(view));
+        if (dialog_opener)
+            dialog_opener(view, r);
+        return true;
+    }
     case SEARCH_MENU_NEXT: {
-        SearchRecord* r = FindSearchHighlight(view.window != nullptr ? view.window : &view);
+        SearchRecord* r = FindSearchHighlight(window_of(view));
         if (r == nullptr || r->text->empty()) {
             PrintError({NO_DEFINED_STRING});
-            return false;
+            return true;
         }
-        SearchNext(view, *r);
-        return false;
+        if (SearchNext(view, *r) == SearchResult::Found)
+            ViewsUi().ViewChanged(view);
+        return true;
     }
     case SEARCH_MENU_CANCEL: {
-        SearchRecord& r = SearchRecordOf(view.window != nullptr ? view.window : &view);
+        SearchRecord& r = SearchRecordOf(window_of(view));
         r.line = 1;
         r.column = -1;
         view.searchLine = view.searchStart = view.searchEnd = 0;
-        return false;
+        ViewsUi().RepaintView(view);
+        return true;
     }
     default: return false;
     }

@@ -72,6 +72,11 @@ struct SearchDialogModel {
     bool Command(int control);
 };
 
-// The Search menu of a view: 127 "Find" (true: the window layer opens the
-// dialog), 128 "Find Next", 129 "Cancel".
+// The window layer's modeless "Search" dialog for a view's record (none:
+// "Find" does nothing more than make the record).
+using SearchDialogOpener = std::function<void(SourceView& view, SearchRecord& record)>;
+void SetSearchDialogOpener(SearchDialogOpener opener);
+
+// The Search menu of a view: 127 "Find" (opens the dialog), 128 "Find
+// Next", 129 "Cancel"; true for these three.
 bool SearchCommand(SourceView& view, int command);

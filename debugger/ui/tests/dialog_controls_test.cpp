@@ -323,11 +323,13 @@ TEST_F(DialogsTest, SearchDialogAndMenu)
     int token = 0;
     view.window = &token;
     // Find Next from the menu with no text.
-    EXPECT_FALSE(SearchCommand(view, SEARCH_MENU_NEXT));
+    EXPECT_TRUE(SearchCommand(view, SEARCH_MENU_NEXT));
     EXPECT_TRUE(logged("Box Error: NO defined String "));
-    ASSERT_TRUE(SearchCommand(view, SEARCH_MENU_FIND));
     SearchDialogModel dialog;
-    dialog.Open(SearchRecordOf(&token));
+    SetSearchDialogOpener([&dialog](SourceView&, SearchRecord& r) { dialog.Open(r); });
+    ASSERT_TRUE(SearchCommand(view, SEARCH_MENU_FIND));
+    SetSearchDialogOpener({});
+    ASSERT_TRUE(dialog.record != nullptr);
     EXPECT_FALSE(dialog.findNextEnabled);
     dialog.TextChanged("alpha");
     EXPECT_TRUE(dialog.findNextEnabled);
