@@ -1,9 +1,13 @@
 #include "debugger/ui/model/frame_target_host.h"
 
+#include "debugger/target/target_options.h"
+
 #include "debugger/ui/model/frame_command.h"
 #include "debugger/ui/model/layout.h"
 #include "debugger/ui/model/menu_model.h"
 #include "debugger/ui/model/small_services.h"
+#include "debugger/ui/model/target_dialogs.h"
+#include "debugger/ui/model/target_menu_link.h"
 #include "debugger/ui/model/tool_bar.h"
 
 namespace {
@@ -25,4 +29,34 @@ void KivTargetHost::CheckMenuItem(int id, bool checked) { ::CheckMenuItem(id, ch
 void KivTargetHost::SetToolbarInfo(std::string_view text) { ::SetToolbarInfo(text); }
 void KivTargetHost::CheckToolbarButton(int id, bool pressed) { ::CheckToolbarButton(id, pressed); }
 
-void InstallFrameTargetHost(bool install) { SetTargetHost(install ? &frame_host : nullptr); }
+bool KivTargetHost::RunSetupDialog() { return TargetDialogs().setup && TargetDialogs().setup(); }
+bool KivTargetHost::RunRamAddressDialog() { return TargetDialogs().ramAddress && TargetDialogs().ramAddress(); }
+bool KivTargetHost::RunVerifyDialog() { return TargetDialogs().verify && TargetDialogs().verify(); }
+bool KivTargetHost::RunTimerDialog() { return TargetDialogs().timer && TargetDialogs().timer(); }
+bool KivTargetHost::RunFlashDialog(std::string_view resource)
+{
+    return TargetDialogs().flash && TargetDialogs().flash(resource);
+}
+bool KivTargetHost::RunHardwareBreakDialog(std::string_view resource)
+{
+    return TargetDialogs().hardwareBreak && TargetDialogs().hardwareBreak(resource);
+}
+std::optional<std::string> KivTargetHost::RunSpeedDialog(std::string_view shown)
+{
+    if (!TargetDialogs().speed)
+        return std::nullopt;
+    return TargetDialogs().speed(shown);
+}
+std::optional<std::pair<std::string, MemoryViewConfig>> KivTargetHost::RunRealTimeConfigDialog(
+    std::string_view addressText, const MemoryViewConfig& config)
+{
+    if (!TargetDialogs().realTimeConfig)
+        return std::nullopt;
+    return TargetDialogs().realTimeConfig(addressText, config);
+}
+
+void InstallFrameTargetHost(bool install)
+{
+    SetTargetHost(install ? &frame_host : nullptr);
+    SetTargetMenuHandler(install ? &::TargetMenuCommand : nullptr);
+}

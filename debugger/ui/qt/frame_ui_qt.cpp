@@ -35,6 +35,7 @@
 #include "debugger/ui/model/tool_bar.h"
 #include "debugger/ui/model/command_window.h"
 #include "debugger/ui/model/source_panes.h"
+#include "debugger/ui/model/target_menu_link.h"
 #include "debugger/ui/qt/dialog_controls.h"
 #include "debugger/ui/qt/qt_frame.h"
 #include "debugger/ui/qt/data_windows_qt.h"
@@ -669,7 +670,11 @@ bool QtFrameUi::ShowApplicationMapWindow(std::string_view text)
     return createHost("LISTHOST", "Map", pane) != nullptr;
 }
 
-void QtFrameUi::TargetMenuCommand(uint32_t, const CommandParam&) { notAvailable("Target menu"); }
+void QtFrameUi::TargetMenuCommand(uint32_t first, const CommandParam&)
+{
+    if (ForwardTargetMenuCommand(static_cast<int>(first)) == 0)
+        notAvailable("Target menu");
+}
 
 void QtFrameUi::ShowCommandWindow(bool on) { showView(ViewKind::Command, on, "CMDHOST", "Command"); }
 
