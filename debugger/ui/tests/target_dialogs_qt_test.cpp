@@ -29,6 +29,7 @@ namespace {
 // The recording host whose dialogs are the window layer's.
 class DialogHost : public RecordingTargetHost {
 public:
+    bool RunSetupDialog() override { return TargetDialogs().setup(); }
     bool RunRamAddressDialog() override { return TargetDialogs().ramAddress(); }
     bool RunVerifyDialog() override { return TargetDialogs().verify(); }
     bool RunTimerDialog() override { return TargetDialogs().timer(); }
@@ -304,4 +305,37 @@ TEST_F(TargetDialogsQt, RealTimeConfiguration)
     EXPECT_EQ(chosen->second.unitSize, 1);
     EXPECT_EQ(chosen->second.format, 3);
     EXPECT_EQ(chosen->second.ascii, 0);
+}
+
+TEST_F(TargetDialogsQt, SetupAppliesTheChoices)
+{
+    connected_pod();
+    bool ok = false;
+    ASSERT_TRUE(with_dialog([&] { ok = Host().RunSetupDialog(); }, [](QWidget& d) {
+        EXPECT_EQ(d.objectName().toStdString(), "CONNECT");
+        EXPECT_FALSE(static_cast<QLineEdit*>(at(d, 240))->text().isEmpty());
+        auto* target = static_cast<QComboBox*>(at(d, 223));
+        EXPECT_EQ(target->currentText().toStdString(), "DP256");
+        EXPECT_TRUE(static_cast<QRadioButton*>(at(d, 221))->isChecked());
+        // A selection brings its defaults at once.
+        target->setCurrentIndex(target->findText("DB128"));
+        emit target->activated(target->currentIndex());
+        EXPECT_EQ(static_cast<QLineEdit*>(at(d, 216))->text().toStdString(), "0x1000");
+        EXPECT_EQ(static_cast<QLineEdit*>(at(d, 230))->text().toStdString(), "0x7ff");
+        // The bus clock shows the speed fields.
+        EXPECT_FALSE(at(d, 236)->isVisibleTo(&d));
+        click(at(d, 234));
+        EXPECT_TRUE(at(d, 236)->isVisibleTo(&d));
+        type(at(d, 236), "4000");
+        click(at(d, 220));
+        click(at(d, 214));
+        click(at(d, 200));
+    }));
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(Options().chipModel, 8);
+    EXPECT_EQ(Options().execMode, EXEC_ISTEP);
+    EXPECT_EQ(Options().ramForProgramming, 0x1000u);
+    EXPECT_TRUE(Options().verifyOnLoad);
+    EXPECT_TRUE(wrote("OPTIONS/BDMRSPEED=4000"));
+    EXPECT_TRUE(wrote("OPTIONS/BDMSPEED=BUSSPEED"));
 }
