@@ -601,7 +601,7 @@ bool run_kd128_breaks()
         const bool full = mode.value() == 1;
         for (int id : {176, 177, 178})
             TargetDialogControl(&d, id)->setVisible(!full);
-        for (int id : {179, 180, 181, 182})
+        for (int id : {185, 179, 180, 181, 182})
             TargetDialogControl(&d, id)->setVisible(full);
         for (int id : {150, 151, 153, 156, 157, 158})
             TargetDialogControl(&d, id)->setVisible(type.value() == 0);
