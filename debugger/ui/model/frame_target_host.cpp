@@ -29,6 +29,44 @@ void KivTargetHost::CheckMenuItem(int id, bool checked) { ::CheckMenuItem(id, ch
 void KivTargetHost::SetToolbarInfo(std::string_view text) { ::SetToolbarInfo(text); }
 void KivTargetHost::CheckToolbarButton(int id, bool pressed) { ::CheckToolbarButton(id, pressed); }
 
+namespace {
+
+// The Target menu's popup whose text starts so ("Chip &Model", "&Flash").
+MenuItem* target_popup(std::string_view start)
+{
+    MenuItem* target = MenuAt({MENU_TARGET});
+    if (target == nullptr)
+        return nullptr;
+    for (const auto& item : target->items)
+        if (item->popup && item->text.rfind(start, 0) == 0)
+            return item.get();
+    return nullptr;
+}
+
+}  // namespace
+
+void KivTargetHost::TargetMenuChanged(const TargetMenuState& state)
+{
+    MenuItem* target = MenuAt({MENU_TARGET});
+    if (target == nullptr)
+        return;
+    if (!state.title.empty())
+        SetMenuText(target, state.title);
+    MenuItem* chips = target_popup("Chip");
+    if (chips != nullptr) {
+        for (const auto& [id, text] : state.addedChipItems)
+            if (FindMenuItem(id) == nullptr)
+                AppendMenuItem(chips, text, id);
+        if (!state.chipMenuTitle.empty())
+            SetMenuText(chips, state.chipMenuTitle);
+    }
+    for (int id = 20060; id <= 20077; ++id)
+        ::CheckMenuItem(id, id == state.checkedChipItem);
+    if (MenuItem* flash = target_popup("&Flash"))
+        EnableMenuPosition(flash, state.flashMenuEnabled);
+    EnableMenuItem(20052, state.hardwareBreaksEnabled);
+}
+
 bool KivTargetHost::RunSetupDialog() { return TargetDialogs().setup && TargetDialogs().setup(); }
 bool KivTargetHost::RunRamAddressDialog() { return TargetDialogs().ramAddress && TargetDialogs().ramAddress(); }
 bool KivTargetHost::RunVerifyDialog() { return TargetDialogs().verify && TargetDialogs().verify(); }

@@ -16,6 +16,8 @@ public:
     void CheckMenuItem(int id, bool checked) override;
     void SetToolbarInfo(std::string_view text) override;
     void CheckToolbarButton(int id, bool pressed) override;
+    // The Target menu's title, chip model checks, added chip items and greyed items.
+    void TargetMenuChanged(const TargetMenuState& state) override;
     // The dialogs: the window layer's runners (target_dialogs.h).
     bool RunSetupDialog() override;
     bool RunRamAddressDialog() override;

@@ -2,7 +2,9 @@
 // the menu help texts and the text search.
 #include <map>
 
+#include "debugger/target/target_host.h"
 #include "debugger/ui/model/custom_controls.h"
+#include "debugger/ui/model/frame_target_host.h"
 #include "debugger/ui/model/go_step_dialogs.h"
 #include "debugger/ui/model/menu_help.h"
 #include "debugger/ui/model/message_dialog.h"
@@ -377,4 +379,31 @@ TEST_F(DialogsTest, PopupHelpNumbers)
         EXPECT_EQ(PopupHelpNumber(*item), c.number) << item->text;
     }
     EXPECT_EQ(PopupHelpNumber(*MenuAt({7})), 0);  // Windows
+}
+
+TEST_F(DialogsTest, TargetMenuFollowsTheLayer)
+{
+    InstallFrameTargetHost(true);
+    TargetMenuState s;
+    s.title = "&Target (KD128)";
+    s.chipMenuTitle = "Chip &Model   (KD128)";
+    s.checkedChipItem = 20062;
+    s.flashMenuEnabled = false;
+    s.hardwareBreaksEnabled = false;
+    s.addedChipItems = {{20062, "&KD128"}};
+    Host().TargetMenuChanged(s);
+    Host().TargetMenuChanged(s);  // an item is added once
+    InstallFrameTargetHost(false);
+    EXPECT_EQ(MenuAt({MENU_TARGET})->text, "&Target (KD128)");
+    int added = 0;
+    ForEachMenuItem(20062, [&added](MenuItem& item) {
+        ++added;
+        EXPECT_EQ(item.text, "&KD128");
+        EXPECT_TRUE(item.checked);
+        EXPECT_EQ(item.parent->text, "Chip &Model   (KD128)");
+    });
+    EXPECT_EQ(added, 1);
+    EXPECT_FALSE(MenuItemChecked(20065));
+    EXPECT_TRUE(MenuItemGreyed(20052));
+    EXPECT_TRUE(FindMenuItem(20050)->parent->greyed);
 }
