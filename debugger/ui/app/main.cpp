@@ -18,6 +18,7 @@
 #include "debugger/ui/model/frame_target_host.h"
 #include "debugger/ui/model/startup.h"
 #include "debugger/ui/qt/qt_frame.h"
+#include "debugger/ui/qt/target_dialogs_qt.h"
 #include "platform/selfpath.h"
 
 namespace {
@@ -66,6 +67,7 @@ int main(int argc, char** argv)
         set_target_services(&bridge);
         InstallFrameServices(target.get(), &TheKivExtensions());
         InstallFrameTargetHost(true);
+        InstallQtTargetDialogs([&ui]() -> QWidget* { return ui.mainWindow(); });
         ResetKernel();
         TheDisplaySettings().metrics = read_metrics();
 

@@ -16,6 +16,18 @@ public:
     void CheckMenuItem(int id, bool checked) override;
     void SetToolbarInfo(std::string_view text) override;
     void CheckToolbarButton(int id, bool pressed) override;
+    // The Target menu's title, chip model checks, added chip items and greyed items.
+    void TargetMenuChanged(const TargetMenuState& state) override;
+    // The dialogs: the window layer's runners (target_dialogs.h).
+    bool RunSetupDialog() override;
+    bool RunRamAddressDialog() override;
+    bool RunVerifyDialog() override;
+    bool RunTimerDialog() override;
+    bool RunFlashDialog(std::string_view resource) override;
+    bool RunHardwareBreakDialog(std::string_view resource) override;
+    std::optional<std::string> RunSpeedDialog(std::string_view shown) override;
+    std::optional<std::pair<std::string, MemoryViewConfig>> RunRealTimeConfigDialog(
+        std::string_view addressText, const MemoryViewConfig& config) override;
 };
 
 // Makes the frame's host the target layer's, or puts the default back.

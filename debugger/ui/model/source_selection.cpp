@@ -1,5 +1,6 @@
 #include "debugger/ui/model/source_selection.h"
 #include "debugger/ui/model/event_edit_hook.h"
+#include "debugger/ui/model/text_search.h"
 
 #include <cctype>
 #include <iterator>
@@ -301,6 +302,9 @@ bool SourceViewCommand(SourceView& view, int id)
         ViewsUi().ViewChanged(view);
         return true;
     case 13005: return true;
+    case 127:
+    case 128:
+    case 129: return SearchCommand(view, id);
     default: return false;
     }
 }

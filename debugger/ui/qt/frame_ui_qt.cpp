@@ -35,6 +35,8 @@
 #include "debugger/ui/model/tool_bar.h"
 #include "debugger/ui/model/command_window.h"
 #include "debugger/ui/model/source_panes.h"
+#include "debugger/ui/model/target_menu_link.h"
+#include "debugger/ui/qt/dialog_controls.h"
 #include "debugger/ui/qt/qt_frame.h"
 #include "debugger/ui/qt/data_windows_qt.h"
 #include "debugger/ui/qt/source_views_qt.h"
@@ -271,8 +273,8 @@ bool QtFrameUi::AskYesNo(std::string_view text)
 
 int QtFrameUi::ShowMessageDialog(std::string_view title, std::string_view text)
 {
-    ShowMessageBox(BoxIcon::Information, title, text);
-    return 0;
+    // The library function help offers "&More" (its help file).
+    return RunQtMessageDialog(main_, false, title == "Library Function", title, text);
 }
 
 void QtFrameUi::Beep() { QApplication::beep(); }
@@ -354,6 +356,8 @@ bool QtFrameUi::CreateMainWindow(const Rect& rect)
 {
     main_ = new MainWindow;
     main_->setGeometry(rect.left, rect.top, rect.width(), rect.height());
+    InstallQtMessageDialog(main_);
+    InstallQtSearchDialog(main_);
     return true;
 }
 
@@ -675,7 +679,11 @@ bool QtFrameUi::ShowApplicationMapWindow(std::string_view text)
     return true;
 }
 
-void QtFrameUi::TargetMenuCommand(uint32_t, const CommandParam&) { notAvailable("Target menu"); }
+void QtFrameUi::TargetMenuCommand(uint32_t first, const CommandParam&)
+{
+    if (ForwardTargetMenuCommand(static_cast<int>(first)) == 0)
+        notAvailable("Target menu");
+}
 
 void QtFrameUi::ShowCommandWindow(bool on) { showView(ViewKind::Command, on, "CMDHOST", "Command"); }
 
@@ -733,7 +741,7 @@ void QtFrameUi::ReloadProgram()
         ::ReloadProgram(ProgramFileName());
 }
 void QtFrameUi::ShowSearchWindow(long) { notAvailable("Search"); }
-void QtFrameUi::GoStepDialog(int) { notAvailable("Go and step dialogs"); }
+void QtFrameUi::GoStepDialog(int id) { RunGoStepDialog(main_, id); }
 void QtFrameUi::DataRefreshCommand(int) { notAvailable("Data Refresh"); }
 void QtFrameUi::ToggleProjectBrowser() { notAvailable("Project Tree"); }
 void QtFrameUi::OpenMemoryWindowDialog() { RunNewMemoryWindowDialog(main_); }

@@ -15,6 +15,7 @@
 #include "debugger/ui/model/frame_command.h"
 #include "debugger/ui/model/frame_state.h"
 #include "debugger/ui/model/layout.h"
+#include "debugger/ui/model/menu_help.h"
 #include "debugger/ui/model/menu_model.h"
 #include "debugger/ui/model/settings_file.h"
 #include "debugger/ui/model/small_services.h"
@@ -111,6 +112,7 @@ QAction* MainWindow::makeAction(const MenuItem& item, QMenu* menu)
     QAction* action = menu->addAction(menu_text(item.text, false));
     actions_[&item] = action;
     const int id = item.id;
+    QObject::connect(action, &QAction::hovered, this, [id] { MenuSelectStatus({false, id}); });
     QObject::connect(action, &QAction::triggered, this, [this, id] {
         run_command(id);
         // The model decides the check marks, not the click.
@@ -118,6 +120,18 @@ QAction* MainWindow::makeAction(const MenuItem& item, QMenu* menu)
     });
     syncItem(item);
     return action;
+}
+
+// The menu help: the highlighted item's text in the status bar, " Command "
+// when the menu closes.
+void MainWindow::connectMenuHelp(QMenu* menu, const MenuItem& popup)
+{
+    const MenuItem* item = &popup;
+    QObject::connect(menu->menuAction(), &QAction::hovered, this, [item] {
+        if (int number = PopupHelpNumber(*item))
+            MenuSelectStatus({false, number});
+    });
+    QObject::connect(menu, &QMenu::aboutToHide, this, [] { MenuSelectStatus({true, 0}); });
 }
 
 void MainWindow::fillMenu(QMenu* menu, const MenuItem& popup)
@@ -128,6 +142,7 @@ void MainWindow::fillMenu(QMenu* menu, const MenuItem& popup)
         } else if (child->popup) {
             QMenu* sub = menu->addMenu(menu_text(child->text, false));
             menus_[child.get()] = sub;
+            connectMenuHelp(sub, *child);
             fillMenu(sub, *child);
             syncItem(*child);
         } else {
@@ -146,6 +161,7 @@ void MainWindow::rebuildMenuBar()
         const MenuItem& popup = *bar.items[position];
         QMenu* menu = menuBar()->addMenu(menu_text(popup.text, true));
         menus_[&popup] = menu;
+        connectMenuHelp(menu, popup);
         fillMenu(menu, popup);
         syncItem(popup);
         if (position == MENU_WINDOWS) {

@@ -223,6 +223,7 @@ protected:
 
 private:
     void fillMenu(QMenu* menu, const MenuItem& popup);
+    void connectMenuHelp(QMenu* menu, const MenuItem& popup);
     QAction* makeAction(const MenuItem& item, QMenu* menu);
 
     QWidget* client_;
