@@ -2,6 +2,7 @@
 #include "debugger/ui/model/memory_windows.h"
 #include "debugger/ui/model/register_window.h"
 #include "debugger/ui/model/stack_window.h"
+#include "debugger/ui/model/variable_windows.h"
 
 #include "debugger/kernel/run_state.h"
 #include "debugger/kernel/value_display.h"
@@ -32,7 +33,12 @@ void KivFrameServices::UpdateSourceViews()
 }
 
 void KivFrameServices::SetSourcePath(std::optional<std::string_view> text) { ::SetSourcePath(text); }
-void KivFrameServices::CreateSourcePanes() { ::CreateSourcePanes(); }
+void KivFrameServices::CreateSourcePanes()
+{
+    ::CreateSourcePanes();
+    // After a load: the Locals and Globals windows from the new program.
+    RebuildVariableWindows(1);
+}
 
 void KivFrameServices::CloseSourceBrowsers(int all)
 {
@@ -89,6 +95,11 @@ void KivDataViews::PopCallFrame(int core) { ::PopCallFrame(core); }
 void KivDataViews::AppendCallFrame(int core, FunctionFrame* frame) { ::AppendCallFrame(core, frame); }
 void KivDataViews::ClearCallFrames() { ClearCallFrameList(); }
 void KivDataViews::RefreshStackWindow(int reselect) { ::RefreshStackWindow(reselect); }
+void KivDataViews::RefreshVariableViews()
+{
+    RefreshLocalsWindow();
+    RefreshGlobalsWindow();
+}
 void KivDataViews::CreateStackPanes()
 {
     Ui().ShowStackWindow(true);

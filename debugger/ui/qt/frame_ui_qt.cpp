@@ -38,6 +38,7 @@
 #include "debugger/ui/qt/qt_frame.h"
 #include "debugger/ui/qt/data_windows_qt.h"
 #include "debugger/ui/qt/source_views_qt.h"
+#include "debugger/ui/qt/variable_windows_qt.h"
 
 namespace {
 
@@ -196,6 +197,8 @@ HostWindow* QtFrameUi::showView(ViewKind kind, bool on, const char* hostClass, c
         pane = new RegisterWindowWidget;
     } else if (kind == ViewKind::Stack) {
         pane = new StackWindowWidget;
+    } else if (kind == ViewKind::Locals || kind == ViewKind::Globals) {
+        pane = new VariableWindowWidget(kind == ViewKind::Locals ? VariableWindowKind::Locals : VariableWindowKind::Globals);
     }
     HostWindow* created = createHost(hostClass, title, pane);
     if (created == nullptr)
@@ -222,6 +225,13 @@ HostWindow* QtFrameUi::showView(ViewKind kind, bool on, const char* hostClass, c
         auto* stack = static_cast<StackWindowWidget*>(pane);
         auto* bar = new ChildMenuBarWidget(BuildMenu(StackMenuRows()), pane, 0, nullptr);
         bar->onCommand = [stack](int id, int) { stack->command(id); };
+        created->setBar(0, bar);
+    }
+    if (kind == ViewKind::Locals || kind == ViewKind::Globals) {
+        auto* variables = static_cast<VariableWindowWidget*>(pane);
+        auto* bar = new ChildMenuBarWidget(BuildMenu(VariableMenuRows()), pane, 0, nullptr);
+        bar->setStatus("Auto Refresh");
+        bar->onCommand = [variables](int id, int) { variables->command(id, 0, nullptr); };
         created->setBar(0, bar);
     }
     hosts_[kind] = created;
