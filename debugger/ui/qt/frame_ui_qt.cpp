@@ -84,10 +84,12 @@ void view_closed(ViewKind kind)
         break;
     case ViewKind::Locals:
         TheFrame().localsShown = false;
+        CloseVariableWindow(VariableWindowKind::Locals);
         CheckToolbarButton(MENU_LOCALS, false);
         break;
     case ViewKind::Globals:
         TheFrame().globalsShown = false;
+        CloseVariableWindow(VariableWindowKind::Globals);
         CheckToolbarButton(MENU_GLOBALS, false);
         break;
     default:
