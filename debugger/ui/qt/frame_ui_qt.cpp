@@ -39,6 +39,7 @@
 #include "debugger/ui/qt/data_windows_qt.h"
 #include "debugger/ui/qt/source_views_qt.h"
 #include "debugger/ui/qt/variable_windows_qt.h"
+#include "debugger/ui/model/message_texts.h"
 
 namespace {
 
@@ -580,9 +581,11 @@ bool QtFrameUi::IsEscapeDown() { return filter_.escapeDown; }
 void QtFrameUi::PollStopRequest()
 {
     filter_.escapePressed = false;
+    filter_.polling = true;
     QApplication::processEvents();
+    filter_.polling = false;
     if (filter_.escapePressed)
-        RequestStop();
+        HandleStopRequest();
 }
 
 void QtFrameUi::WaitForKey()
