@@ -44,6 +44,9 @@ void KivFrameServices::CloseSourceBrowsers(int all)
 {
     ::CloseSourceBrowsers(all != 0);
     Ui().CloseSourceBrowsers(all);
+    // A load begins: the variable trees let go of the old program's records.
+    if (all == 0)
+        ForgetVariableItems();
 }
 
 void KivFrameServices::ClearSourcePosition()

@@ -386,6 +386,17 @@ int RebuildVariableWindows(int build)
     return 1;
 }
 
+void ForgetVariableItems()
+{
+    for (VariableWindowKind kind : {VariableWindowKind::Locals, VariableWindowKind::Globals})
+        for (auto& pane : state(kind).panes)
+            if (pane) {
+                clear_tree(*pane);
+                pane->functionName.clear();
+                changed(kind, *pane);
+            }
+}
+
 void ExpandVariableItem(VariablePaneState& pane, VariableTreeNode& node)
 {
     if (!node.data || node.expanded)

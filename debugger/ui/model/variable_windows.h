@@ -78,6 +78,9 @@ int RefreshLocalsWindow();
 int RefreshGlobalsWindow();
 // After a load: Globals rebuilt from the new program (when `build`).
 int RebuildVariableWindows(int build);
+// Before a load: every tree emptied (the windows stay open), so that no
+// item keeps a record of the program about to be freed.
+void ForgetVariableItems();
 void ResetVariableWindows();
 
 // The current-position frame of a core (the selected frame, else the

@@ -4,6 +4,7 @@
 #include <QInputDialog>
 #include <QMenu>
 #include <QScrollBar>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -65,7 +66,8 @@ VariableWindowWidget::VariableWindowWidget(VariableWindowKind kind, QWidget* par
             if (syncing_ || n == nullptr || p == nullptr || !n->data || n->expanded)
                 return;
             ExpandVariableItem(*p, *n);
-            sync(pane);
+            // The tree is made again once the view is done with the item.
+            QTimer::singleShot(0, this, [this, pane] { sync(pane); });
         });
         QObject::connect(tree, &QTreeWidget::itemCollapsed, tree, [this, pane](QTreeWidgetItem* item) {
             VariableTreeNode* n = node(item);
@@ -73,7 +75,7 @@ VariableWindowWidget::VariableWindowWidget(VariableWindowKind kind, QWidget* par
             if (syncing_ || n == nullptr || p == nullptr || !n->data)
                 return;
             CollapseVariableItem(*p, *n);
-            sync(pane);
+            QTimer::singleShot(0, this, [this, pane] { sync(pane); });
         });
         QObject::connect(tree, &QTreeWidget::customContextMenuRequested, tree,
                          [this, pane](const QPoint& at) { popup(pane, at); });

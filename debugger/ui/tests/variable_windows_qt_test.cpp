@@ -136,6 +136,7 @@ TEST_F(VariableWindowsQt, GlobalsListTheFileAndUnfoldAStructure)
     ASSERT_NE(origin, nullptr) << shown;
     EXPECT_EQ(origin->text(0).toStdString().find(" = "), std::string::npos);
     origin->setExpanded(true);
+    QApplication::processEvents();
     origin = find(tree, "origin");
     ASSERT_NE(origin, nullptr);
     shown = texts(tree);

@@ -221,6 +221,14 @@ TEST_F(VariableWindows, GlobalsListsEachFileWithItsStaticAndExternalVariables)
     EXPECT_FALSE(SaveVariables(pane, dir.file("missing/g.var")));
     EXPECT_TRUE(logged("Box Error: Can't write " + dir.file("missing/g.var")));
 
+    // Before a load the trees let go of the program's records; after it
+    // Globals is built from the new tables.
+    ForgetVariableItems();
+    EXPECT_EQ(VariableTreeText(pane), "");
+    EXPECT_TRUE(VariableWindow(VariableWindowKind::Globals).open);
+    RebuildVariableWindows(1);
+    EXPECT_EQ(VariableTreeText(pane).substr(0, 6), "one.c\n");
+
     ToggleGlobalsWindow();
     EXPECT_FALSE(VariableWindow(VariableWindowKind::Globals).open);
     EXPECT_EQ(RefreshGlobalsWindow(), 0);
