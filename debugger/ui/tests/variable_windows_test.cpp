@@ -4,6 +4,7 @@
 // per-item patterns, updates and the saved ".var" text.
 #include <gtest/gtest.h>
 
+#include "debugger/kernel/descriptions.h"
 #include "debugger/kernel/frames.h"
 #include "debugger/kernel/number_text.h"
 #include "debugger/kernel/target_memory.h"
@@ -167,6 +168,33 @@ TEST_F(VariableWindows, ArraysUnfoldIntoElementsAndFoldBack)
     EXPECT_EQ(VariableTreeText(locals()), "g()\n\tv" + at(0x3EFC) + "\n");
     EXPECT_FALSE(VariableUpdateEnabled(v));
     EXPECT_TRUE(VariableStringEnabled(v));
+}
+
+TEST_F(VariableWindows, ThePopupGreysUpdateForAggregatesAndStringForNonCharacterItems)
+{
+    ToggleLocalsWindow();
+    auto flags = [](const VariableTreeNode& node, int id) {
+        for (const MenuRow& row : VariablePopupRows(node))
+            if (row.id == id)
+                return static_cast<int>(row.flags);
+        return -1;
+    };
+    const VariableTreeNode& a = *locals().rootItem->children[0];  // int
+    const VariableTreeNode& p = *locals().rootItem->children[3];  // struct
+    EXPECT_EQ(flags(a, VAR_UPDATE), 0);
+    EXPECT_EQ(flags(a, VAR_FORMAT_STRING), MENU_GREYED);
+    EXPECT_EQ(flags(p, VAR_UPDATE), MENU_GREYED);
+    EXPECT_EQ(flags(a, VAR_INFO), 0);
+    EXPECT_EQ(VariableInfoText(a), DescribeVariableBrief(a.data->record));
+    // The format commands and their patterns.
+    const std::pair<int, const char*> formats[] = {
+        {VAR_FORMAT_CHARACTER, "%ac"}, {VAR_FORMAT_BINARY, "0b%z"},  {VAR_FORMAT_OCTAL, "0%ol"},
+        {VAR_FORMAT_DECIMAL, "%l"},    {VAR_FORMAT_UNSIGNED, "%ul"}, {VAR_FORMAT_HEXADECIMAL, "0x%hl"},
+        {VAR_FORMAT_STRING, "%p"},
+    };
+    for (const auto& [id, pattern] : formats)
+        EXPECT_STREQ(VariableFormatPattern(id), pattern);
+    EXPECT_EQ(VariableFormatPattern(VAR_UPDATE), nullptr);
 }
 
 TEST_F(VariableWindows, UpdateWritesAWholeExpressionOnly)
