@@ -2,6 +2,7 @@
 #include "debugger/ui/model/memory_windows.h"
 #include "debugger/ui/model/register_window.h"
 #include "debugger/ui/model/stack_window.h"
+#include "debugger/ui/model/variable_windows.h"
 
 #include "debugger/kernel/run_state.h"
 #include "debugger/kernel/value_display.h"
@@ -33,12 +34,20 @@ void KivFrameServices::UpdateSourceViews()
 }
 
 void KivFrameServices::SetSourcePath(std::optional<std::string_view> text) { ::SetSourcePath(text); }
-void KivFrameServices::CreateSourcePanes() { ::CreateSourcePanes(); }
+void KivFrameServices::CreateSourcePanes()
+{
+    ::CreateSourcePanes();
+    // After a load: the Locals and Globals windows from the new program.
+    RebuildVariableWindows(1);
+}
 
 void KivFrameServices::CloseSourceBrowsers(int all)
 {
     ::CloseSourceBrowsers(all != 0);
     Ui().CloseSourceBrowsers(all);
+    // A load begins: the variable trees let go of the old program's records.
+    if (all == 0)
+        ForgetVariableItems();
 }
 
 void KivFrameServices::CloseListWindows() { ::CloseListWindows(); }
@@ -92,6 +101,11 @@ void KivDataViews::PopCallFrame(int core) { ::PopCallFrame(core); }
 void KivDataViews::AppendCallFrame(int core, FunctionFrame* frame) { ::AppendCallFrame(core, frame); }
 void KivDataViews::ClearCallFrames() { ClearCallFrameList(); }
 void KivDataViews::RefreshStackWindow(int reselect) { ::RefreshStackWindow(reselect); }
+void KivDataViews::RefreshVariableViews()
+{
+    RefreshLocalsWindow();
+    RefreshGlobalsWindow();
+}
 void KivDataViews::CreateStackPanes()
 {
     Ui().ShowStackWindow(true);

@@ -53,6 +53,8 @@ public:
     void AppendCallFrame(int core, FunctionFrame* frame) override;
     void ClearCallFrames() override;
     void RefreshStackWindow(int reselect) override;
+    // The Locals and Globals windows after a stop.
+    void RefreshVariableViews() override;
     // After a load: the stack and register windows that were shown.
     void CreateStackPanes() override;
     void ReopenRegisterWindow() override;

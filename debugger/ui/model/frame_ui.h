@@ -57,6 +57,8 @@ public:
     virtual void Beep() {}
     // The keys held down now: 1 Shift, 2 Ctrl.
     virtual int ModifierState() { return 0; }
+    // True while the Delete key is held down.
+    virtual bool IsDeleteKeyDown() { return false; }
     virtual void SetCursorShape(CursorShape) {}
 
     // Menus, bars: the models changed; the windows follow.

@@ -13,6 +13,7 @@
 #include "debugger/kernel/services.h"
 #include "debugger/ui/model/display_settings.h"
 #include "debugger/ui/model/frame_ui.h"
+#include "debugger/ui/model/message_texts.h"
 #include "debugger/ui/model/printing.h"
 #include "debugger/ui/model/small_services.h"
 #include "debugger/ui/model/source_files.h"
@@ -50,9 +51,12 @@ void remove_view(SourceView* view)
     std::erase_if(views, [&](const std::unique_ptr<SourceView>& v) { return v.get() == view; });
 }
 
-std::string caption(const std::string& position)
+// The caption after the position of a core.
+void set_title(const DebugNode* node, int core)
 {
-    return position.empty() ? std::string("Kiv") : "Kiv - " + position;
+    const std::string& function = node->function != nullptr ? node->function->name : node->functionName;
+    SetMainWindowTitle(node->text, function.empty() ? nullptr : function.c_str(), static_cast<uint16_t>(node->line),
+                       core);
 }
 
 void open_disassembly()
@@ -342,7 +346,7 @@ void FollowProgramCounter(SourceView& pane, int core)
     const DebugNode* position = DisplayPosition(core);
     if (!IsSourceBoundary(pc)) {
         if (position == nullptr)
-            Ui().SetCaption(caption(""));
+            SetMainWindowTitle("", nullptr, 0, core);
         open_disassembly();
         ClearSourceView(pane);
         Views().RepaintDisassemblyWindow();
@@ -351,7 +355,7 @@ void FollowProgramCounter(SourceView& pane, int core)
     if (position == nullptr) {
         DebugNode* node = FindLineNodeAtAddress(pc);
         if (node != nullptr)
-            Ui().SetCaption(caption(PositionTitle(node)));
+            set_title(node, core);
         open_disassembly();
         Views().RepaintDisassemblyWindow();
         main_pane_shown = true;
@@ -383,7 +387,7 @@ void FollowProgramCounter(SourceView& pane, int core)
     last_function[core] = function;
     last_file[core] = file;
     RepaintSourceViews();
-    Ui().SetCaption(caption(PositionTitle(position)));
+    set_title(position, core);
     if (Frame().windows.disassemblyWindowShown)
         Views().RepaintDisassemblyWindow();
 }

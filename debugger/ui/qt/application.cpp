@@ -75,6 +75,8 @@ bool FrameEventFilter::eventFilter(QObject* watched, QEvent* event)
         if (key->key() == Qt::Key_Escape) {
             escapeDown = true;
             escapePressed = true;
+            if (polling)
+                return true;
         }
         if (waitingForKey) {
             keySeen = true;

@@ -42,6 +42,8 @@
 #include "debugger/ui/qt/source_views_qt.h"
 #include "debugger/ui/qt/browse_dialogs_qt.h"
 #include "debugger/ui/qt/list_windows_qt.h"
+#include "debugger/ui/qt/variable_windows_qt.h"
+#include "debugger/ui/model/message_texts.h"
 
 namespace {
 
@@ -77,10 +79,12 @@ void view_closed(ViewKind kind)
         break;
     case ViewKind::Locals:
         TheFrame().localsShown = false;
+        CloseVariableWindow(VariableWindowKind::Locals);
         CheckToolbarButton(MENU_LOCALS, false);
         break;
     case ViewKind::Globals:
         TheFrame().globalsShown = false;
+        CloseVariableWindow(VariableWindowKind::Globals);
         CheckToolbarButton(MENU_GLOBALS, false);
         break;
     default:
@@ -192,6 +196,8 @@ HostWindow* QtFrameUi::showView(ViewKind kind, bool on, const char* hostClass, c
         pane = new RegisterWindowWidget;
     } else if (kind == ViewKind::Stack) {
         pane = new StackWindowWidget;
+    } else if (kind == ViewKind::Locals || kind == ViewKind::Globals) {
+        pane = new VariableWindowWidget(kind == ViewKind::Locals ? VariableWindowKind::Locals : VariableWindowKind::Globals);
     }
     HostWindow* created = createHost(hostClass, title, pane);
     if (created == nullptr)
@@ -229,6 +235,13 @@ HostWindow* QtFrameUi::showView(ViewKind kind, bool on, const char* hostClass, c
         auto* stack = static_cast<StackWindowWidget*>(pane);
         auto* bar = new ChildMenuBarWidget(BuildMenu(StackMenuRows()), pane, 0, nullptr);
         bar->onCommand = [stack](int id, int) { stack->command(id); };
+        created->setBar(0, bar);
+    }
+    if (kind == ViewKind::Locals || kind == ViewKind::Globals) {
+        auto* variables = static_cast<VariableWindowWidget*>(pane);
+        auto* bar = new ChildMenuBarWidget(BuildMenu(VariableMenuRows()), pane, 0, nullptr);
+        bar->setStatus("Auto Refresh");
+        bar->onCommand = [variables](int id, int) { variables->command(id, 0, nullptr); };
         created->setBar(0, bar);
     }
     hosts_[kind] = created;
@@ -577,9 +590,11 @@ bool QtFrameUi::IsEscapeDown() { return filter_.escapeDown; }
 void QtFrameUi::PollStopRequest()
 {
     filter_.escapePressed = false;
+    filter_.polling = true;
     QApplication::processEvents();
+    filter_.polling = false;
     if (filter_.escapePressed)
-        RequestStop();
+        HandleStopRequest();
 }
 
 void QtFrameUi::WaitForKey()

@@ -72,6 +72,7 @@ public:
     bool escapePressed = false;  // since the last pump
     bool waitingForKey = false;
     bool keySeen = false;
+    bool polling = false;  // the stop poll consumes an Escape it takes
 };
 
 // Drawing helpers of the frame.
