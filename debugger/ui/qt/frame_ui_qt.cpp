@@ -38,6 +38,7 @@
 #include "debugger/ui/qt/qt_frame.h"
 #include "debugger/ui/qt/data_windows_qt.h"
 #include "debugger/ui/qt/source_views_qt.h"
+#include "debugger/ui/qt/disassembly_window_qt.h"
 
 namespace {
 
@@ -196,6 +197,8 @@ HostWindow* QtFrameUi::showView(ViewKind kind, bool on, const char* hostClass, c
         pane = new RegisterWindowWidget;
     } else if (kind == ViewKind::Stack) {
         pane = new StackWindowWidget;
+    } else if (kind == ViewKind::Disassembly) {
+        pane = CreateDisassemblyPaneWidget();
     }
     HostWindow* created = createHost(hostClass, title, pane);
     if (created == nullptr)
@@ -223,6 +226,14 @@ HostWindow* QtFrameUi::showView(ViewKind kind, bool on, const char* hostClass, c
         auto* bar = new ChildMenuBarWidget(BuildMenu(StackMenuRows()), pane, 0, nullptr);
         bar->onCommand = [stack](int id, int) { stack->command(id); };
         created->setBar(0, bar);
+    }
+    if (kind == ViewKind::Disassembly) {
+        auto* disassembly = static_cast<DisassemblyPaneWidget*>(pane);
+        auto* bar = new ChildMenuBarWidget(BuildMenu(DisassemblyMenuRows()), pane, 0, nullptr);
+        bar->onCommand = [disassembly](int id, int) { disassembly->command(id); };
+        created->setBar(0, bar);
+        created->resize(420, 300);
+        RefreshDisassemblyWindow();
     }
     hosts_[kind] = created;
     created->onDestroyed = [this, kind] { forget(kind); };
