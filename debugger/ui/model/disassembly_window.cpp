@@ -292,14 +292,14 @@ DisassemblyClickResult DisassemblyClickAction(const DisassemblyView& v, int x, i
                 return r;
             const bool shift = (modifiers & MOD_SHIFT) != 0, ctrl = (modifiers & MOD_CTRL) != 0;
             if (!shift && !ctrl) {
-                r.outcome = ClickOutcome::BreakpointPopup;
+                r.outcome = DisassemblyOutcome::BreakpointPopup;
                 return r;
             }
-            r.outcome = ClickOutcome::EventCommand;
+            r.outcome = DisassemblyOutcome::EventCommand;
             r.popupCommand = shift && ctrl ? BKPT_EDIT : ctrl ? BKPT_DELETE : BKPT_ON_OFF;
             return r;
         }
-        r.outcome = ClickOutcome::Command;
+        r.outcome = DisassemblyOutcome::Command;
         r.text = std::string(wHeld ? "watch @" : "break @") + FormatToString("0x%hl", {static_cast<unsigned>(address)});
         return r;
     }
@@ -307,7 +307,7 @@ DisassemblyClickResult DisassemblyClickAction(const DisassemblyView& v, int x, i
         return r;
     r.text = DisassemblyWordAt(v.lines[row], column);
     if (!r.text.empty())
-        r.outcome = ClickOutcome::Word;
+        r.outcome = DisassemblyOutcome::Word;
     return r;
 }
 
@@ -317,23 +317,23 @@ DisassemblyClickResult DisassemblyClickCommand(const DisassemblyView& v, int x, 
     DisassemblyClickResult r = DisassemblyClickAction(v, x, y, click, modifiers, wHeld);
     PopupSelection& s = ThePopupSelection();
     switch (r.outcome) {
-    case ClickOutcome::Command:
+    case DisassemblyOutcome::Command:
         s.event = nullptr;
         docmd(r.text.c_str(), 1);
         RepaintDisassemblyMarkers();
         break;
-    case ClickOutcome::BreakpointPopup:
-    case ClickOutcome::EventCommand: {
+    case DisassemblyOutcome::BreakpointPopup:
+    case DisassemblyOutcome::EventCommand: {
         const size_t row = static_cast<size_t>(y / std::max(v.lineHeight, 1));
         s.event = event_at(v.lineAddresses[row]);
-        if (r.outcome == ClickOutcome::EventCommand) {
+        if (r.outcome == DisassemblyOutcome::EventCommand) {
             BreakpointPopupCommand(r.popupCommand);
             RepaintDisassemblyMarkers();
         }
         break;
     }
-    case ClickOutcome::Word: SelectPopupText(r.text); break;
-    case ClickOutcome::Nothing: break;
+    case DisassemblyOutcome::Word: SelectPopupText(r.text); break;
+    case DisassemblyOutcome::Nothing: break;
     }
     return r;
 }

@@ -66,9 +66,9 @@ const char* DisassemblyKeyText(char key);
 void DisassemblyKeyCommand(char key);
 
 enum class DisassemblyClick { Double, Right };
-enum class ClickOutcome { Nothing, Command, BreakpointPopup, EventCommand, Word };
+enum class DisassemblyOutcome { Nothing, Command, BreakpointPopup, EventCommand, Word };
 struct DisassemblyClickResult {
-    ClickOutcome outcome = ClickOutcome::Nothing;
+    DisassemblyOutcome outcome = DisassemblyOutcome::Nothing;
     std::string text;      // the command, or the selected word
     int popupCommand = 0;  // EventCommand: 801, 802 or 803
 };

@@ -141,7 +141,7 @@ void DisassemblyPaneWidget::click(const QPoint& at, DisassemblyClick kind, Qt::K
         return;
     const DisassemblyClickResult r =
         DisassemblyClickCommand(*view_, at.x(), at.y(), kind, keys_of(modifiers), wHeld_);
-    if (r.outcome == ClickOutcome::BreakpointPopup && InteractivePlatform()) {
+    if (r.outcome == DisassemblyOutcome::BreakpointPopup && InteractivePlatform()) {
         QMenu menu(this);
         for (const auto& [id, label] : {std::pair<int, const char*>{BKPT_ON_OFF, "&On/Off"},
                                         {BKPT_DELETE, "&Delete"}, {BKPT_EDIT, "&Edit"}})

@@ -233,6 +233,8 @@ HostWindow* QtFrameUi::showView(ViewKind kind, bool on, const char* hostClass, c
         bar->onCommand = [disassembly](int id, int) { disassembly->command(id); };
         created->setBar(0, bar);
         created->resize(420, 300);
+        // Closed: the panes' records go at once (the widgets follow later).
+        created->onClosed = [] { DestroyDisassemblyViews(); };
         RefreshDisassemblyWindow();
     }
     hosts_[kind] = created;

@@ -171,18 +171,18 @@ TEST_F(DisassemblyModel, ClicksMakeBreakpointsActOnThemAndSelectWords)
         int column, row;
         DisassemblyClick click;
         bool wHeld;
-        ClickOutcome outcome;
+        DisassemblyOutcome outcome;
         const char* text;
     };
     const Case cases[] = {
-        {0, 0, DisassemblyClick::Right, false, ClickOutcome::Command, "break @0x2000"},
-        {5, 2, DisassemblyClick::Double, true, ClickOutcome::Command, "watch @0x2003"},
-        {9, 0, DisassemblyClick::Double, false, ClickOutcome::Nothing, ""},   // byte columns
-        {18, 0, DisassemblyClick::Right, false, ClickOutcome::Nothing, ""},
-        {19, 0, DisassemblyClick::Right, false, ClickOutcome::Word, "ldaa"},  // marks take no column
-        {22, 0, DisassemblyClick::Double, false, ClickOutcome::Word, "ldaa"},
-        {0, 9, DisassemblyClick::Right, false, ClickOutcome::Nothing, ""},    // below the lines
-        {200, 1, DisassemblyClick::Right, false, ClickOutcome::Nothing, ""},  // past the text
+        {0, 0, DisassemblyClick::Right, false, DisassemblyOutcome::Command, "break @0x2000"},
+        {5, 2, DisassemblyClick::Double, true, DisassemblyOutcome::Command, "watch @0x2003"},
+        {9, 0, DisassemblyClick::Double, false, DisassemblyOutcome::Nothing, ""},   // byte columns
+        {18, 0, DisassemblyClick::Right, false, DisassemblyOutcome::Nothing, ""},
+        {19, 0, DisassemblyClick::Right, false, DisassemblyOutcome::Word, "ldaa"},  // marks take no column
+        {22, 0, DisassemblyClick::Double, false, DisassemblyOutcome::Word, "ldaa"},
+        {0, 9, DisassemblyClick::Right, false, DisassemblyOutcome::Nothing, ""},    // below the lines
+        {200, 1, DisassemblyClick::Right, false, DisassemblyOutcome::Nothing, ""},  // past the text
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.column) + "," + std::to_string(c.row));
@@ -202,8 +202,8 @@ TEST_F(DisassemblyModel, ClicksMakeBreakpointsActOnThemAndSelectWords)
     const EventRecord& e = Events().front();
     EXPECT_EQ(e.kind, 'a');
     EXPECT_EQ(e.key, 0x2002u);
-    EXPECT_EQ(DisassemblyClickAction(v, x, y, DisassemblyClick::Right, 0, false).outcome, ClickOutcome::BreakpointPopup);
-    EXPECT_EQ(DisassemblyClickAction(v, x, y, DisassemblyClick::Double, 0, false).outcome, ClickOutcome::Nothing);
+    EXPECT_EQ(DisassemblyClickAction(v, x, y, DisassemblyClick::Right, 0, false).outcome, DisassemblyOutcome::BreakpointPopup);
+    EXPECT_EQ(DisassemblyClickAction(v, x, y, DisassemblyClick::Double, 0, false).outcome, DisassemblyOutcome::Nothing);
     struct Keyed {
         int modifiers;
         int command;
