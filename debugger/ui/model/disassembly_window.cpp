@@ -150,6 +150,9 @@ void FillDisassemblyView(DisassemblyView& v, uint32_t address, bool keepFirst)
         at += static_cast<uint32_t>(length);
     }
     v.lastAddress = v.lineAddresses.back();
+    // The copy served these lines only: word and long writes do not update
+    // it, so later readers go to the target.
+    InvalidateMemoryReadWindow();
 }
 
 bool IsDisassemblyViewFull(const DisassemblyView& v) { return v.lineCount >= DisassemblyLinesFor(v); }
@@ -327,7 +330,7 @@ DisassemblyClickResult DisassemblyClickCommand(const DisassemblyView& v, int x, 
         const size_t row = static_cast<size_t>(y / std::max(v.lineHeight, 1));
         s.event = event_at(v.lineAddresses[row]);
         if (r.outcome == DisassemblyOutcome::EventCommand) {
-            BreakpointPopupCommand(r.popupCommand);
+            RunBreakpointPopupCommand(r.popupCommand);
             RepaintDisassemblyMarkers();
         }
         break;

@@ -5,6 +5,13 @@
 #include "debugger/kernel/dispatch.h"
 #include "debugger/kernel/event_commands.h"
 #include "debugger/kernel/events.h"
+#include "debugger/kernel/debug_tables.h"
+#include "debugger/kernel/expression.h"
+#include "debugger/kernel/messages.h"
+#include "debugger/kernel/program_lookups.h"
+#include "debugger/kernel/services.h"
+#include "debugger/ui/model/frame_ui.h"
+#include "debugger/ui/model/output_routing.h"
 #include "debugger/kernel/format.h"
 #include "debugger/kernel/number_text.h"
 #include "debugger/kernel/target_memory.h"
@@ -13,6 +20,7 @@
 namespace {
 
 PopupSelection selection;
+std::string last_command;
 
 bool word_char(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_' || c == '$' || c == '.'; }
 
@@ -37,6 +45,41 @@ constexpr CommandPrefix variable_prefixes[] = {
     {VAR_ACCESS_ANY, VAR_ACCESS_ANY, "/t:a "}, {VAR_ACCESS_READ, VAR_ACCESS_READ, "/t:r "},
     {VAR_ACCESS_WRITE, VAR_ACCESS_WRITE, "/t:w "}, {VAR_REAL_TIME, VAR_REAL_TIME, "rmonit "},
 };
+
+// The output of a command, caught in the general capture area.
+std::string captured(const std::string& command)
+{
+    const char* area = WinitFakeIo();
+    docmd(command.c_str(), 1);
+    std::string out = area != nullptr ? std::string(area) : std::string();
+    WinStopFakeIo();
+    return out;
+}
+
+struct Evaluation {
+    bool ok = false;
+    int error = 0;
+    uint8_t storageClass = 0;
+    uint32_t type = 0;
+};
+
+Evaluation evaluate(const std::string& text)
+{
+    Evaluation e;
+    const char* cursor = text.c_str();
+    ValueBlock* block = xexpr(&cursor, &e.error, 0);
+    if (block != nullptr) {
+        e.storageClass = block->storageClass;
+        e.type = block->type;
+    }
+    e.ok = block != nullptr && e.error == 0;
+    xfree(block);
+    return e;
+}
+
+constexpr int ERROR_NOT_ACCESSIBLE = 54;
+constexpr uint32_t TYPE_ARRAY_FLOOR = 0xC0000000;
+constexpr uint32_t TYPE_STRUCT = 72, TYPE_UNION = 73;
 
 int unit_of(int command) { return command == SYM_UPDATE_BYTE ? 1 : command == SYM_UPDATE_WORD ? 2 : 4; }
 
@@ -65,7 +108,7 @@ std::string BreakpointCommandText(int command, const EventRecord& event)
     }
 }
 
-void BreakpointPopupCommand(int command)
+void RunBreakpointPopupCommand(int command)
 {
     if (selection.event == nullptr)
         return;
@@ -138,4 +181,116 @@ bool SymbolUpdateWrite(int command, uint32_t address, std::string_view field)
     }
     KivDataMemUpdate(0);
     return ok;
+}
+
+VariablePopupModel PrepareVariablePopup()
+{
+    VariablePopupModel m;
+    const std::string& text = selection.text;
+    if (text.empty())
+        return m;
+    const FunctionRecord* function = FindFunctionByName(text, nullptr);
+    if (function != nullptr) {
+        m.kind = PopupKind::Function;
+        m.items.push_back({VAR_INFO, PopupItemText(VAR_INFO, text, true), true});
+        return m;
+    }
+    const Evaluation e = evaluate(text);
+    if (e.error == ERROR_NOT_ACCESSIBLE || (!e.ok && e.storageClass == 0 && e.type == 0)) {
+        PrintError({"Can't access ", selection.name});
+        return m;
+    }
+    if (e.storageClass == SC_TLABEL || e.storageClass == SC_TGLABEL) {
+        m.kind = PopupKind::Label;
+        return m;
+    }
+    m.kind = PopupKind::Variable;
+    m.updatable = e.ok && e.storageClass != 0 && e.type < TYPE_ARRAY_FLOOR && e.type != TYPE_STRUCT &&
+                  e.type != TYPE_UNION;
+    // Real-time monitors take a variable by name, not an expression.
+    bool named = !selection.name.empty();
+    for (char c : selection.name)
+        named = named && word_char(c);
+    const bool fixed = named && selection.name.size() <= text.size() &&
+                       selection.name == text.substr(text.size() - selection.name.size()) &&
+                       (e.storageClass == SC_FIX || e.storageClass == SC_FIXEXT);
+    m.items.push_back({VAR_INFO, PopupItemText(VAR_INFO, text), true});
+    m.items.push_back({VAR_EVALUATE, PopupItemText(VAR_EVALUATE, text), true});
+    m.items.push_back({VAR_MONITOR, PopupItemText(VAR_MONITOR, text), true});
+    m.items.push_back({VAR_UPDATE, PopupItemText(VAR_UPDATE, text), m.updatable});
+    m.items.push_back({VAR_REAL_TIME, PopupItemText(VAR_REAL_TIME, text), fixed});
+    return m;
+}
+
+int VariablePopupKeyCommand(PopupKind kind, int modifiers)
+{
+    const bool shift = (modifiers & MOD_SHIFT) != 0, ctrl = (modifiers & MOD_CTRL) != 0;
+    if (!shift && !ctrl)
+        return 0;
+    if (kind == PopupKind::Function)
+        return shift && ctrl ? 904 : ctrl ? VAR_INFO : VAR_DISPLAY;
+    return shift && ctrl ? VAR_UPDATE : ctrl ? VAR_MONITOR : VAR_EVALUATE;
+}
+
+const std::string& LastVariablePopupCommand() { return last_command; }
+
+std::string VariablePopupCommand(int command)
+{
+    const std::string text = selection.text;
+    last_command.clear();
+    if (text.empty())
+        return {};
+    const std::string run = VariableCommandText(command, text);
+    last_command = run;
+    switch (command) {
+    case VAR_EVALUATE:
+    case 908:
+    case 909:
+    case VAR_ADDRESS_OF_HEX: {
+        const std::string out = captured(run);
+        if (!out.empty())
+            Frame().ShowInformation(command == VAR_EVALUATE ? "Evaluate: " + text : "Address of: " + text, out);
+        return run;
+    }
+    case VAR_ACCESS_ANY:
+    case VAR_ACCESS_READ:
+    case VAR_ACCESS_WRITE: HandleDbreakCommand(run.c_str(), 1); return run;
+    case VAR_MONITOR:
+    case VAR_REAL_TIME: docmd(run.c_str(), 1); return run;
+    case VAR_INFO:
+        if (const FunctionRecord* f = FindFunctionByName(text, nullptr)) {
+            std::string info = (f->returnText != nullptr ? *f->returnText : std::string()) + " " + f->name + "(" +
+                               (f->argumentText != nullptr ? *f->argumentText : std::string()) + ") at 0x" +
+                               FormatToString("%hl", {f->startNode != nullptr ? f->startNode->address : 0u}) +
+                               " in (" + (f->file != nullptr ? f->file->name : std::string()) + ")";
+            Frame().ShowInformation("Info", info);
+        }
+        return {};
+    default: return {};
+    }
+}
+
+std::string VariableUpdateFieldText(std::string_view text, char format)
+{
+    std::string command = "eval ";
+    if (format != 0) {
+        command += '/';
+        command += format;
+        command += ' ';
+    }
+    const std::string out = captured(command + std::string(text));
+    const size_t equals = out.find('=');
+    if (equals == std::string::npos)
+        return {};
+    std::string value = out.substr(equals + 1);
+    while (!value.empty() && (value.back() == '\n' || value.back() == '\r'))
+        value.pop_back();
+    return value;
+}
+
+std::string VariableUpdateCommandText(std::string_view text, std::string_view field)
+{
+    if (field.empty())
+        return {};
+    return "updat " + std::string(text) + "=" + std::string(field);
 }

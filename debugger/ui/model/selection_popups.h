@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct DebuggerSymbol;
 struct EventRecord;
@@ -40,7 +41,7 @@ enum PopupCommand {
 std::string BreakpointCommandText(int command, const EventRecord& event);
 // Runs a breakpoint popup command on the selection's event; 803 asks the
 // window layer's edit dialog (none here: nothing happens).
-void BreakpointPopupCommand(int command);
+void RunBreakpointPopupCommand(int command);
 
 // The command text a variable popup command runs on the text: 901 "eval ",
 // 902 "monit ", 908/909 "eval &", 910 "eval /x ", 916 "rmonit "; for 913 to
@@ -60,3 +61,34 @@ std::string PopupItemText(int command, std::string_view text, bool function = fa
 bool SymbolUpdateWrite(int command, uint32_t address, std::string_view field);
 // The field's text when the dialog opens: "0x" and the unit's value.
 std::string SymbolUpdateFieldText(int command, uint32_t address);
+
+// --- The variable popup ------------------------------------------------
+struct PopupItem {
+    int command = 0;
+    std::string text;
+    bool enabled = true;
+};
+enum class PopupKind { None, Function, Variable, Label };
+struct VariablePopupModel {
+    PopupKind kind = PopupKind::None;
+    std::vector<PopupItem> items;  // in menu order
+    bool updatable = false;
+};
+// Prepares the popup for the selection's text: a C function (Info alone),
+// a variable (Evaluate, Monitor, Info, Update greyed unless the value can
+// be written, Real Time Monitor only for static and extern variables), or
+// a C label. "Can't access " and the name when the word is nothing known.
+VariablePopupModel PrepareVariablePopup();
+// The command a held key runs at once instead of the popup (Shift,
+// Ctrl, Ctrl+Shift as MOD_SHIFT/MOD_CTRL bits); 0 for the popup itself.
+int VariablePopupKeyCommand(PopupKind kind, int modifiers);
+// Runs a variable popup command on the selection and gives the command
+// text it ran (empty when none); evaluations show their output in a box.
+std::string VariablePopupCommand(int command);
+// The command text the last variable popup command ran.
+const std::string& LastVariablePopupCommand();
+// The Update dialog of a C expression: the value text after the "=" of
+// "eval " + text (empty when the output has none), and the command OK runs
+// (empty for an empty field: the dialog stays open).
+std::string VariableUpdateFieldText(std::string_view text, char format = 0);
+std::string VariableUpdateCommandText(std::string_view text, std::string_view field);

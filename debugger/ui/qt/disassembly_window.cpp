@@ -147,7 +147,7 @@ void DisassemblyPaneWidget::click(const QPoint& at, DisassemblyClick kind, Qt::K
                                         {BKPT_DELETE, "&Delete"}, {BKPT_EDIT, "&Edit"}})
             menu.addAction(label)->setData(id);
         if (QAction* chosen = menu.exec(viewport()->mapToGlobal(at)))
-            BreakpointPopupCommand(chosen->data().toInt());
+            RunBreakpointPopupCommand(chosen->data().toInt());
     }
     lastClick = r;
     viewport()->update();

@@ -39,6 +39,7 @@
 #include "debugger/ui/qt/data_windows_qt.h"
 #include "debugger/ui/qt/source_views_qt.h"
 #include "debugger/ui/qt/disassembly_window_qt.h"
+#include "debugger/ui/qt/list_browsers_qt.h"
 
 namespace {
 
@@ -105,6 +106,7 @@ QtFrameUi::QtFrameUi() : views_(std::make_unique<QtSourceViews>(*this)), memory_
     SetMemoryWindowsUi(memory_.get());
     SetRegisterWindowUi(registers_.get());
     SetStackWindowUi(stack_.get());
+    InstallListBrowsers(this);
 }
 
 QtFrameUi::~QtFrameUi()
@@ -114,6 +116,7 @@ QtFrameUi::~QtFrameUi()
     SetMemoryWindowsUi(nullptr);
     SetRegisterWindowUi(nullptr);
     SetStackWindowUi(nullptr);
+    InstallListBrowsers(nullptr);
     if (filterInstalled_ && qApp != nullptr)
         qApp->removeEventFilter(&filter_);
     delete splash_;
@@ -750,10 +753,10 @@ void QtFrameUi::OpenEventsList() { ::OpenEventsList(); }
 void QtFrameUi::FunctionBrowserDialog() { RunFunctionBrowserDialog(main_); }
 void QtFrameUi::OpenSourceBrowserDialog() { notAvailable("Source browser"); }
 void QtFrameUi::OpenVariablesBrowser(int, int, int) { notAvailable("Variables browser"); }
-void QtFrameUi::OpenFileBrowser() { notAvailable("File list"); }
-void QtFrameUi::OpenFunctionBrowser() { notAvailable("Function list"); }
+void QtFrameUi::OpenFileBrowser() { ::OpenFileBrowser(); }
+void QtFrameUi::OpenFunctionBrowser() { ::OpenFunctionBrowser({}, true); }
 void QtFrameUi::OpenSymbolBrowserDialog() { notAvailable("Symbols"); }
-void QtFrameUi::OpenSymbolListWindow(int) { notAvailable("Symbols list"); }
+void QtFrameUi::OpenSymbolListWindow(int id) { ::OpenSymbolListWindow(id); }
 void QtFrameUi::MonitorSelection() { notAvailable("Monitor"); }
 void QtFrameUi::OpenBreakpointDialog(int) { notAvailable("Event editor"); }
 void QtFrameUi::ShowAvailableExtensions() { notAvailable("Extensions"); }
