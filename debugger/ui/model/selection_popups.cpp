@@ -12,6 +12,7 @@
 #include "debugger/kernel/services.h"
 #include "debugger/ui/model/frame_ui.h"
 #include "debugger/ui/model/output_routing.h"
+#include "debugger/ui/model/project_browser.h"
 #include "debugger/kernel/format.h"
 #include "debugger/kernel/number_text.h"
 #include "debugger/kernel/target_memory.h"
@@ -259,11 +260,7 @@ std::string VariablePopupCommand(int command)
     case VAR_REAL_TIME: docmd(run.c_str(), 1); return run;
     case VAR_INFO:
         if (const FunctionRecord* f = FindFunctionByName(text, nullptr)) {
-            std::string info = (f->returnText != nullptr ? *f->returnText : std::string()) + " " + f->name + "(" +
-                               (f->argumentText != nullptr ? *f->argumentText : std::string()) + ") at 0x" +
-                               FormatToString("%hl", {f->startNode != nullptr ? f->startNode->address : 0u}) +
-                               " in (" + (f->file != nullptr ? f->file->name : std::string()) + ")";
-            Frame().ShowInformation("Info", info);
+            Frame().ShowInformation("Info", FunctionInfoText(*f));
         }
         return {};
     default: return {};
