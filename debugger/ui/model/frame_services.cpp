@@ -105,6 +105,8 @@ void KivDataViews::KivDataMemUpdate(int restart) { ::KivDataMemUpdate(restart); 
 bool KivDataViews::HasRealTimeMemoryWindow() { return RealTimeMemoryWindow() != nullptr; }
 void KivDataViews::RefreshRealTimeMemoryWindow(int restart) { ::RefreshRealTimeMemoryWindow(restart); }
 void KivDataViews::RepaintDisassemblyWindow() { RefreshDisassemblyWindow(); }
+void KivDataViews::BuildProjectTrees(int build) { Ui().BuildProjectTrees(build); }
+void KivDataViews::DestroyProjectTrees() { Ui().BuildProjectTrees(0); }
 void KivDataViews::CreateDisassemblyPanes()
 {
     // A new program: each pane starts afresh at its core's PC.

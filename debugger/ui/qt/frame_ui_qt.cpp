@@ -742,7 +742,6 @@ void QtFrameUi::ReloadProgram()
 void QtFrameUi::ShowSearchWindow(long) { notAvailable("Search"); }
 void QtFrameUi::GoStepDialog(int) { notAvailable("Go and step dialogs"); }
 void QtFrameUi::DataRefreshCommand(int) { notAvailable("Data Refresh"); }
-void QtFrameUi::ToggleProjectBrowser() { notAvailable("Project Tree"); }
 void QtFrameUi::OpenMemoryWindowDialog() { RunNewMemoryWindowDialog(main_); }
 void QtFrameUi::KivCodeMemUpdate(int restart) { ::KivCodeMemUpdate(restart); }
 void QtFrameUi::UpdateAllMemoryWindows(int restart) { RefreshAllMemoryWindows(restart); }

@@ -3,16 +3,22 @@
 // switches a function off in place, a Shift+click on a file opens its
 // function list, the symbols list places symbols in their modules, the
 // saved file list is golden, and a word clicked in the source window gets
-// the popup items and command texts of its kind.
+// the popup items and command texts of its kind; the project browser's
+// trees list the program and their popups run their commands.
 #include <QApplication>
+#include <QDockWidget>
+#include <QTreeWidget>
 
 #include "debugger/kernel/debug_tables.h"
 #include "debugger/kernel/program_lookups.h"
+#include "debugger/kernel/registers.h"
 #include "debugger/ui/model/list_browsers.h"
+#include "debugger/ui/model/project_browser.h"
 #include "debugger/ui/model/selection_popups.h"
 #include "debugger/ui/model/source_selection.h"
 #include "debugger/ui/model/source_view.h"
 #include "debugger/ui/qt/list_browsers_qt.h"
+#include "debugger/ui/qt/project_browser_qt.h"
 #include "debugger/ui/tests/qt_program_fixture.h"
 
 namespace {
@@ -177,6 +183,70 @@ TEST_F(BrowsersQt, AWordInTheSourceWindowGetsItsPopup)
     EXPECT_EQ(f.kind, PopupKind::Function);
     ASSERT_EQ(f.items.size(), 1u);
     EXPECT_EQ(f.items[0].text, "&Info.....     scale()");
+}
+
+}  // namespace
+
+namespace {
+
+QTreeWidgetItem* find_item(QTreeWidget* tree, const QString& text)
+{
+    const QList<QTreeWidgetItem*> found = tree->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
+    return found.isEmpty() ? nullptr : found.front();
+}
+
+ProjectTreeItem* model_item(QTreeWidgetItem* w)
+{
+    return w != nullptr ? reinterpret_cast<ProjectTreeItem*>(w->data(0, Qt::UserRole).value<quintptr>()) : nullptr;
+}
+
+TEST_F(BrowsersQt, TheProjectBrowserShowsFilesFunctionsAndVariables)
+{
+    ui.CreateProjectBrowser();
+    ASSERT_NE(ProjectBrowserPanel(), nullptr);
+    EXPECT_FALSE(ProjectBrowserHidden());
+    QTreeWidget* files = ProjectBrowserTree(0);
+    QTreeWidget* functions = ProjectBrowserTree(1);
+    QTreeWidget* variables = ProjectBrowserTree(2);
+    ASSERT_TRUE(files && functions && variables);
+    const QString main_file = QString::fromStdString(dir.file("main.c"));
+    ASSERT_EQ(files->topLevelItemCount(), 2);
+    QTreeWidgetItem* main_item = find_item(files, main_file);
+    ASSERT_NE(main_item, nullptr);
+    ASSERT_EQ(main_item->childCount(), 2);
+    EXPECT_EQ(main_item->child(0)->text(0), "Functions");
+    EXPECT_EQ(main_item->child(1)->text(0), "Variables");
+    EXPECT_NE(find_item(functions, "main()"), nullptr);
+    QTreeWidgetItem* scale = find_item(functions, "scale(int  n, int  k)");
+    ASSERT_NE(scale, nullptr);
+    QTreeWidgetItem* total = find_item(variables, "total");
+    ASSERT_NE(total, nullptr);
+    EXPECT_NE(find_item(variables, "bytes[8]"), nullptr);
+    ProjectBrowserPanel()->grab();
+    // The popups' commands.
+    EXPECT_EQ(TreePopupCommand(TREE_MONITOR, *model_item(total)), "monit total");
+    run("del *");
+    EXPECT_EQ(TreePopupCommand(TREE_BREAK_ON_ENTRY, *model_item(scale)), "break /e scale()");
+    run("go");
+    const FunctionRecord* stopped = FindFunctionByName("scale", nullptr);
+    ASSERT_NE(stopped, nullptr);
+    EXPECT_GE(ReadPagedPC(), stopped->startNode->address);
+    // A double click on a file opens its source; on a book it opens the book.
+    emit files->itemDoubleClicked(main_item, 0);
+    EXPECT_NE(FindSourceBrowser(main_file.toStdString(), VIEW_SOURCE), nullptr);
+    QTreeWidgetItem* book = main_item->child(0);
+    const bool was_open = book->isExpanded();
+    emit files->itemDoubleClicked(book, 0);
+    EXPECT_NE(book->isExpanded(), was_open);
+    // The toggle hides the panel and shows it again.
+    ui.ToggleProjectBrowser();
+    EXPECT_TRUE(ProjectBrowserHidden());
+    EXPECT_FALSE(ProjectBrowserPanel()->isVisible());
+    ui.ToggleProjectBrowser();
+    EXPECT_FALSE(ProjectBrowserHidden());
+    // A new load rebuilds the trees.
+    run("load " + dir.file("prog.h12"));
+    EXPECT_EQ(ProjectBrowserTree(0)->topLevelItemCount(), 2);
 }
 
 }  // namespace
