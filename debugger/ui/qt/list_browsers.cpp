@@ -131,12 +131,17 @@ void ListWindowWidget::paintEvent(QPaintEvent*)
     QFont underlined = viewport()->font();
     underlined.setUnderline(true);
     const int top = verticalScrollBar()->value(), left = horizontalScrollBar()->value();
+    // A colour mark holds on to the next mark, across line ends too.
+    QColor fg = table_colour(1);
+    for (size_t row = 0; row < lines_.size() && row < static_cast<size_t>(top); ++row)
+        for (size_t i = 0; i + 1 < lines_[row].size(); ++i)
+            if (lines_[row][i] == '\x01')
+                fg = table_colour(static_cast<unsigned char>(lines_[row][++i]));
     for (size_t row = static_cast<size_t>(top); row < lines_.size(); ++row) {
         const int y = static_cast<int>(row - static_cast<size_t>(top)) * lineHeight_;
         if (y > viewport()->height())
             break;
         const std::string& line = lines_[row];
-        QColor fg = table_colour(1);
         bool inLink = false;
         int column = 0;
         for (size_t i = 0; i < line.size(); ++i) {
