@@ -309,8 +309,15 @@ DisassemblyClickResult DisassemblyClickAction(const DisassemblyView& v, int x, i
     if (column < DISASSEMBLY_TEXT_COLUMN)
         return r;
     r.text = DisassemblyWordAt(v.lines[row], column);
-    if (!r.text.empty())
+    if (!r.text.empty()) {
         r.outcome = DisassemblyOutcome::Word;
+        // The mnemonic is the word that starts the instruction text.
+        const std::string plain = PlainMemoryLine(v.lines[row]);
+        size_t start = column;
+        while (start > 0 && is_word_char(plain[start - 1]))
+            --start;
+        r.mnemonic = start == DISASSEMBLY_TEXT_COLUMN;
+    }
     return r;
 }
 

@@ -71,6 +71,7 @@ struct DisassemblyClickResult {
     DisassemblyOutcome outcome = DisassemblyOutcome::Nothing;
     std::string text;      // the command, or the selected word
     int popupCommand = 0;  // EventCommand: 801, 802 or 803
+    bool mnemonic = false; // Word: the instruction's mnemonic
 };
 // What a click at the pixel point does (modifiers MOD_SHIFT, MOD_CTRL;
 // `wHeld`: the W key is down). The address column acts on the row's

@@ -2,7 +2,9 @@
 
 #include <cctype>
 
+#include "debugger/kernel/debugger_symbols.h"
 #include "debugger/kernel/dispatch.h"
+#include "debugger/kernel/monitors.h"
 #include "debugger/kernel/event_commands.h"
 #include "debugger/kernel/events.h"
 #include "debugger/kernel/debug_tables.h"
@@ -290,4 +292,72 @@ std::string VariableUpdateCommandText(std::string_view text, std::string_view fi
     if (field.empty())
         return {};
     return "updat " + std::string(text) + "=" + std::string(field);
+}
+
+std::vector<PopupItem> SymbolPopupItems(const DebuggerSymbol& symbol)
+{
+    return {{SYM_ADDRESS_OF, PopupItemText(SYM_ADDRESS_OF, symbol.name), true},
+            {SYM_EVAL_BYTE, "&Evaluate as &Byte", true},
+            {SYM_EVAL_WORD, "&Evaluate as &Word", true},
+            {SYM_EVAL_LONG, "&Evaluate as &Long", true},
+            {927, "&Monitor as &Byte", true},
+            {928, "&Monitor as &Word", true},
+            {929, "&Monitor as &Long", true},
+            {SYM_UPDATE_BYTE, "&Update as &Byte", true},
+            {SYM_UPDATE_WORD, "&Update as &Word", true},
+            {SYM_UPDATE_LONG, "&Update as &Long", true},
+            {SYM_BREAK, "Set &Breakpoint", true},
+            {SYM_WATCH, "Set &Watchpoint", true},
+            {SYM_SHOW_CODE, "Show &Code", true},
+            {SYM_SHOW_DATA, "Show &Data", true}};
+}
+
+int SymbolPopupKeyCommand(int modifiers)
+{
+    const bool shift = (modifiers & MOD_SHIFT) != 0, ctrl = (modifiers & MOD_CTRL) != 0;
+    return shift && ctrl ? SYM_SHOW_CODE : ctrl ? SYM_SHOW_DATA : shift ? SYM_ADDRESS_OF : 0;
+}
+
+std::string SymbolPopupCommand(int command, const std::string* updateField)
+{
+    const DebuggerSymbol* symbol = selection.symbol;
+    if (symbol == nullptr)
+        return {};
+    const std::string& name = symbol->name;
+    const uint32_t value = symbol->value;
+    const std::string hex = FormatToString("0x%hl", {static_cast<unsigned>(value)});
+    switch (command) {
+    case SYM_ADDRESS_OF: {
+        const std::string text = "&" + name + " = " + hex;
+        Frame().ShowInformation("Address of: " + name, text);
+        return text;
+    }
+    case SYM_EVAL_BYTE:
+    case SYM_EVAL_WORD:
+    case SYM_EVAL_LONG: {
+        const uint32_t v = command == SYM_EVAL_BYTE   ? ReadTargetByte(value)
+                           : command == SYM_EVAL_WORD ? ReadTargetWord(value)
+                                                      : ReadTargetLong(value);
+        const char unit = command == SYM_EVAL_BYTE ? 'b' : command == SYM_EVAL_WORD ? 'w' : 'l';
+        const std::string text = "[" + name + "]." + unit + " = " + FormatToString("0x%hl", {static_cast<unsigned>(v)});
+        Frame().ShowInformation("Evaluate " + name, text);
+        return text;
+    }
+    case SYM_UPDATE_BYTE:
+    case SYM_UPDATE_WORD:
+    case SYM_UPDATE_LONG:
+        if (updateField != nullptr && SymbolUpdateWrite(command, value, *updateField))
+            return *updateField;
+        return {};
+    case 927:
+    case 928:
+    case 929: AddMemoryMonitor(name, value, command); return name;
+    case SYM_SHOW_CODE: OpenMemoryWindow(MEMORY_TYPE_CODE, 16, 0, 0, 0, value, name, 0); return name;
+    case SYM_SHOW_DATA: OpenMemoryWindowFromDialog(MEMORY_TYPE_DATA, name); return name;
+    case SYM_BREAK:
+    case SYM_WATCH:
+        AddSymbolEvent("", *symbol, 1, 1, command == SYM_WATCH ? 1 : 0, 1);
+        return name;
+    default: return {};
+    }
 }

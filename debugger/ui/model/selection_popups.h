@@ -92,3 +92,15 @@ const std::string& LastVariablePopupCommand();
 // (empty for an empty field: the dialog stays open).
 std::string VariableUpdateFieldText(std::string_view text, char format = 0);
 std::string VariableUpdateCommandText(std::string_view text, std::string_view field);
+
+// --- The assembler-symbol popup ------------------------------------------
+// The popup's items for the symbol ("Address &of " + its name first).
+std::vector<PopupItem> SymbolPopupItems(const DebuggerSymbol& symbol);
+// The command a held key runs at once on a symbol: Shift 920, Ctrl 931,
+// Ctrl+Shift 930; 0 for the popup.
+int SymbolPopupKeyCommand(int modifiers);
+// Runs a command on the selection's symbol (920-933; 924-926 take the
+// Update dialog's field through `updateField`, none: the dialog was
+// cancelled). The box texts: "&name = 0x..." (920), "[name].b = 0x..."
+// (921-923). Gives the text shown or run, empty for none.
+std::string SymbolPopupCommand(int command, const std::string* updateField = nullptr);

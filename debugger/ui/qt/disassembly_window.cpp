@@ -3,19 +3,24 @@
 // current C line; the click-only scroll bar, keys, mouse breakpoints and
 // the dump of the shown range.
 #include <QApplication>
+#include <QCursor>
 #include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 
+#include "debugger/kernel/debugger_symbols.h"
 #include "debugger/kernel/registers.h"
 #include "debugger/kernel/services.h"
 #include "debugger/ui/model/display_settings.h"
 #include "debugger/ui/model/selection_popups.h"
 #include "debugger/ui/qt/disassembly_window_qt.h"
 #include "debugger/ui/qt/qt_frame.h"
+#include "debugger/ui/qt/selection_popups_qt.h"
 
 namespace {
 
@@ -149,8 +154,47 @@ void DisassemblyPaneWidget::click(const QPoint& at, DisassemblyClick kind, Qt::K
         if (QAction* chosen = menu.exec(viewport()->mapToGlobal(at)))
             RunBreakpointPopupCommand(chosen->data().toInt());
     }
+    if (r.outcome == DisassemblyOutcome::Word && !r.mnemonic)
+        wordPopup(r.text, keys_of(modifiers));
     lastClick = r;
     viewport()->update();
+}
+
+void DisassemblyPaneWidget::wordPopup(const std::string& word, int modifiers)
+{
+    PopupSelection& s = ThePopupSelection();
+    s.symbol = rensym(word);
+    if (s.symbol == nullptr) {
+        ShowVariablePopup(this, modifiers);
+        return;
+    }
+    int command = SymbolPopupKeyCommand(modifiers);
+    if (command == 0) {
+        if (!InteractivePlatform())
+            return;
+        QMenu menu(this);
+        for (const PopupItem& item : SymbolPopupItems(*s.symbol))
+            menu.addAction(QString::fromStdString(item.text))->setData(item.command);
+        QAction* chosen = menu.exec(QCursor::pos());
+        if (chosen == nullptr)
+            return;
+        command = chosen->data().toInt();
+    }
+    if (command >= SYM_UPDATE_BYTE && command <= SYM_UPDATE_LONG) {
+        if (!InteractivePlatform())
+            return;
+        bool ok = false;
+        const QString text = QInputDialog::getText(
+            this, QString::fromStdString("Update  " + s.symbol->name), {}, QLineEdit::Normal,
+            QString::fromStdString(SymbolUpdateFieldText(command, s.symbol->value)), &ok);
+        if (!ok)
+            return;
+        const std::string field = text.toStdString();
+        if (SymbolPopupCommand(command, &field).empty() && !field.empty())
+            Frame().LeftStatus("Not a number: " + field);
+        return;
+    }
+    SymbolPopupCommand(command);
 }
 
 void DisassemblyPaneWidget::mousePressEvent(QMouseEvent* event)

@@ -4,6 +4,8 @@
 
 #include <QAbstractScrollArea>
 
+#include <string>
+
 #include "debugger/ui/model/disassembly_window.h"
 
 class DisassemblyPaneWidget : public QAbstractScrollArea {
@@ -29,6 +31,8 @@ protected:
 private:
     void verticalAction(int action);
     void click(const QPoint& at, DisassemblyClick kind, Qt::KeyboardModifiers modifiers);
+    // A word of the instruction text: the symbol's popup, else the variable's.
+    void wordPopup(const std::string& word, int modifiers);
 
     DisassemblyView* view_;
     bool wHeld_ = false;

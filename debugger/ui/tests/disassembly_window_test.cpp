@@ -190,6 +190,16 @@ TEST_F(DisassemblyModel, ClicksMakeBreakpointsActOnThemAndSelectWords)
         const DisassemblyClickResult r = DisassemblyClickAction(v, x, y, c.click, 0, c.wHeld);
         EXPECT_EQ(r.outcome, c.outcome);
         EXPECT_EQ(r.text, c.text);
+        EXPECT_EQ(r.mnemonic, r.outcome == DisassemblyOutcome::Word);  // both words here are mnemonics
+    }
+    // An operand word is not the mnemonic: "staa $1234" or the like.
+    const std::string plain = PlainDisassemblyLine(v.lines[2]);
+    const size_t operand = plain.find(' ', DISASSEMBLY_TEXT_COLUMN) + 1;
+    if (operand < plain.size() && std::isalnum(static_cast<unsigned char>(plain[operand])) != 0) {
+        const auto [ox, oy] = at(static_cast<int>(operand), 2);
+        const DisassemblyClickResult r = DisassemblyClickAction(v, ox, oy, DisassemblyClick::Right, 0, false);
+        EXPECT_EQ(r.outcome, DisassemblyOutcome::Word);
+        EXPECT_FALSE(r.mnemonic);
     }
     // Words: letters, digits, "_", "$" and "."; other characters select nothing.
     EXPECT_EQ(DisassemblyWordAt("002000 8612        \x01\x0bldx \x01\x0a_tab.x$1,y ", 24), "_tab.x$1");

@@ -2,8 +2,10 @@
 // Update dialog's write, which takes only a whole number that fits.
 #include <gtest/gtest.h>
 
+#include "debugger/kernel/debugger_symbols.h"
 #include "debugger/kernel/events.h"
 #include "debugger/kernel/target_memory.h"
+#include "debugger/ui/model/memory_windows.h"
 #include "debugger/ui/model/selection_popups.h"
 #include "debugger/ui/tests/ui_fixture.h"
 
@@ -96,6 +98,48 @@ TEST_F(SelectionPopups, ASymbolUpdateWritesOnlyAWholeNumberThatFits)
         }
     }
     EXPECT_EQ(SymbolUpdateFieldText(SYM_UPDATE_WORD, 0x1000), "0x5ad");
+}
+
+TEST_F(SelectionPopups, AssemblerSymbolCommandsShowReadWriteAndBreak)
+{
+    target.put(0x1000, {0x11, 0x22, 0x33, 0x44});
+    DefineSymbol("limit", 0x1000);
+    EXPECT_EQ(SymbolPopupCommand(SYM_ADDRESS_OF), "");  // no symbol selected
+    ThePopupSelection().symbol = rensym("limit");
+    ASSERT_NE(ThePopupSelection().symbol, nullptr);
+    EXPECT_EQ(SymbolPopupItems(*ThePopupSelection().symbol)[0].text, "Address &of limit");
+    struct Case {
+        int command;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {SYM_ADDRESS_OF, "&limit = 0x1000"},
+        {SYM_EVAL_BYTE, "[limit].b = 0x11"},
+        {SYM_EVAL_WORD, "[limit].w = 0x1122"},
+        {SYM_EVAL_LONG, "[limit].l = 0x11223344"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SymbolPopupCommand(c.command), c.shown) << c.command;
+    // Update through the dialog's field: a bad text writes nothing.
+    const std::string bad = "abc", good = "0x7f";
+    EXPECT_EQ(SymbolPopupCommand(SYM_UPDATE_BYTE, &bad), "");
+    InvalidateMemoryReadWindow();
+    EXPECT_EQ(ReadTargetByte(0x1000), 0x11);
+    EXPECT_EQ(SymbolPopupCommand(SYM_UPDATE_BYTE, &good), good);
+    InvalidateMemoryReadWindow();
+    EXPECT_EQ(ReadTargetByte(0x1000), 0x7F);
+    EXPECT_EQ(SymbolPopupCommand(SYM_UPDATE_BYTE), "");  // cancelled
+    // A breakpoint, then a watchpoint on the symbol.
+    SymbolPopupCommand(SYM_BREAK);
+    ASSERT_EQ(Events().size(), 1u);
+    EXPECT_EQ(Events().front().kind, 's');
+    EXPECT_EQ(Events().front().nonStopping, 0);
+    struct Keys {
+        int modifiers, command;
+    };
+    for (const Keys k : {Keys{0, 0}, Keys{MOD_SHIFT, SYM_ADDRESS_OF}, Keys{MOD_CTRL, SYM_SHOW_DATA},
+                         Keys{MOD_SHIFT | MOD_CTRL, SYM_SHOW_CODE}})
+        EXPECT_EQ(SymbolPopupKeyCommand(k.modifiers), k.command) << k.modifiers;
 }
 
 }  // namespace
