@@ -20,6 +20,7 @@
 #include <QToolBar>
 
 #include "debugger/ext/ext_dialogs.h"
+#include "debugger/ui/model/project_browser.h"
 #include "debugger/ext/extension_loader.h"
 #include "debugger/ui/model/frame_command.h"
 #include "debugger/ui/model/frame_state.h"
@@ -101,6 +102,8 @@ void ExtensionFrameUi::InitExtensionInterface()
 {
     ::InitExtensionInterface();
     ::InitExtensionApiModules();
+    // The project browser asks whether an extension offers cross references.
+    SetExtensionCommandQuery(&IsExtensionCommand);
 }
 
 void ExtensionFrameUi::SearchExtensionDir(std::string_view name)

@@ -3,6 +3,7 @@
 #include "debugger/ui/model/register_window.h"
 #include "debugger/ui/model/stack_window.h"
 #include "debugger/ui/model/variable_windows.h"
+#include "debugger/ui/model/disassembly_window.h"
 
 #include "debugger/kernel/run_state.h"
 #include "debugger/kernel/value_display.h"
@@ -120,6 +121,17 @@ void KivDataViews::KivCodeMemUpdate(int restart) { ::KivCodeMemUpdate(restart); 
 void KivDataViews::KivDataMemUpdate(int restart) { ::KivDataMemUpdate(restart); }
 bool KivDataViews::HasRealTimeMemoryWindow() { return RealTimeMemoryWindow() != nullptr; }
 void KivDataViews::RefreshRealTimeMemoryWindow(int restart) { ::RefreshRealTimeMemoryWindow(restart); }
+void KivDataViews::RepaintDisassemblyWindow() { RefreshDisassemblyWindow(); }
+void KivDataViews::BuildProjectTrees(int build) { Ui().BuildProjectTrees(build); }
+void KivDataViews::DestroyProjectTrees() { Ui().BuildProjectTrees(0); }
+void KivDataViews::CreateDisassemblyPanes()
+{
+    // A new program: each pane starts afresh at its core's PC.
+    for (int core : {0, 1})
+        if (DisassemblyView* v = DisassemblyPane(core))
+            v->lines.clear();
+    RefreshDisassemblyWindow();
+}
 
 void InstallFrameServices(TargetLayer* target, Extensions* extensions)
 {

@@ -63,6 +63,12 @@ public:
     void KivDataMemUpdate(int restart) override;
     bool HasRealTimeMemoryWindow() override;
     void RefreshRealTimeMemoryWindow(int restart) override;
+    // The disassembly window follows the PC after every stop and load.
+    void RepaintDisassemblyWindow() override;
+    void CreateDisassemblyPanes() override;
+    // The project browser's trees follow the loaded program.
+    void BuildProjectTrees(int build) override;
+    void DestroyProjectTrees() override;
 };
 
 // The frame's kernel neighbours, made current with the given target layer

@@ -44,6 +44,8 @@
 #include "debugger/ui/qt/list_windows_qt.h"
 #include "debugger/ui/qt/variable_windows_qt.h"
 #include "debugger/ui/model/message_texts.h"
+#include "debugger/ui/qt/disassembly_window_qt.h"
+#include "debugger/ui/qt/list_browsers_qt.h"
 
 namespace {
 
@@ -103,6 +105,7 @@ QtFrameUi::QtFrameUi() : views_(std::make_unique<QtSourceViews>(*this)), memory_
     SetRegisterWindowUi(registers_.get());
     SetStackWindowUi(stack_.get());
     InstallListWindowsUi(this);
+    InstallListBrowsers(this);
 }
 
 QtFrameUi::~QtFrameUi()
@@ -113,6 +116,7 @@ QtFrameUi::~QtFrameUi()
     SetRegisterWindowUi(nullptr);
     SetStackWindowUi(nullptr);
     InstallListWindowsUi(nullptr);
+    InstallListBrowsers(nullptr);
     if (filterInstalled_ && qApp != nullptr)
         qApp->removeEventFilter(&filter_);
     delete splash_;
@@ -198,6 +202,8 @@ HostWindow* QtFrameUi::showView(ViewKind kind, bool on, const char* hostClass, c
         pane = new StackWindowWidget;
     } else if (kind == ViewKind::Locals || kind == ViewKind::Globals) {
         pane = new VariableWindowWidget(kind == ViewKind::Locals ? VariableWindowKind::Locals : VariableWindowKind::Globals);
+    } else if (kind == ViewKind::Disassembly) {
+        pane = CreateDisassemblyPaneWidget();
     }
     HostWindow* created = createHost(hostClass, title, pane);
     if (created == nullptr)
@@ -243,6 +249,16 @@ HostWindow* QtFrameUi::showView(ViewKind kind, bool on, const char* hostClass, c
         bar->setStatus("Auto Refresh");
         bar->onCommand = [variables](int id, int) { variables->command(id, 0, nullptr); };
         created->setBar(0, bar);
+    }
+    if (kind == ViewKind::Disassembly) {
+        auto* disassembly = static_cast<DisassemblyPaneWidget*>(pane);
+        auto* bar = new ChildMenuBarWidget(BuildMenu(DisassemblyMenuRows()), pane, 0, nullptr);
+        bar->onCommand = [disassembly](int id, int) { disassembly->command(id); };
+        created->setBar(0, bar);
+        created->resize(420, 300);
+        // Closed: the panes' records go at once (the widgets follow later).
+        created->onClosed = [] { DestroyDisassemblyViews(); };
+        RefreshDisassemblyWindow();
     }
     hosts_[kind] = created;
     created->onDestroyed = [this, kind] { forget(kind); };
@@ -758,7 +774,6 @@ void QtFrameUi::ReloadProgram()
 void QtFrameUi::ShowSearchWindow(long) { notAvailable("Search"); }
 void QtFrameUi::GoStepDialog(int id) { RunGoStepDialog(main_, id); }
 void QtFrameUi::DataRefreshCommand(int) { notAvailable("Data Refresh"); }
-void QtFrameUi::ToggleProjectBrowser() { notAvailable("Project Tree"); }
 void QtFrameUi::OpenMemoryWindowDialog() { RunNewMemoryWindowDialog(main_); }
 void QtFrameUi::KivCodeMemUpdate(int restart) { ::KivCodeMemUpdate(restart); }
 void QtFrameUi::UpdateAllMemoryWindows(int restart) { RefreshAllMemoryWindows(restart); }
@@ -769,11 +784,11 @@ void QtFrameUi::OpenEventsList() { ::OpenEventsList(); }
 void QtFrameUi::FunctionBrowserDialog() { RunFunctionBrowserDialog(main_); }
 void QtFrameUi::OpenSourceBrowserDialog() { notAvailable("Source browser"); }
 void QtFrameUi::OpenVariablesBrowser(int, int, int) { notAvailable("Variables browser"); }
-void QtFrameUi::OpenFileBrowser() { notAvailable("File list"); }
-void QtFrameUi::OpenFunctionBrowser() { notAvailable("Function list"); }
+void QtFrameUi::OpenFileBrowser() { ::OpenFileBrowser(); }
+void QtFrameUi::OpenFunctionBrowser() { ::OpenFunctionBrowser({}, true); }
 void QtFrameUi::OpenSymbolBrowserDialog() { ShowSymbolBrowser(); }
 bool QtFrameUi::RunSymbolDialog(bool selecting) { return RunSymbolBrowserDialog(main_, selecting); }
-void QtFrameUi::OpenSymbolListWindow(int) { notAvailable("Symbols list"); }
+void QtFrameUi::OpenSymbolListWindow(int id) { ::OpenSymbolListWindow(id); }
 void QtFrameUi::MonitorSelection() { notAvailable("Monitor"); }
 void QtFrameUi::OpenBreakpointDialog(int) { notAvailable("Event editor"); }
 void QtFrameUi::ShowAvailableExtensions() { notAvailable("Extensions"); }

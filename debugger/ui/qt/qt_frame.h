@@ -331,6 +331,8 @@ public:
     void GoStepDialog(int id) override;
     void DataRefreshCommand(int id) override;
     void ToggleProjectBrowser() override;
+    void CreateProjectBrowser() override;
+    void BuildProjectTrees(int build) override;
     void OpenMemoryWindowDialog() override;
     void KivCodeMemUpdate(int restart) override;
     void UpdateAllMemoryWindows(int restart) override;

@@ -22,6 +22,8 @@
 #include "debugger/ui/model/status_bar.h"
 #include "debugger/ui/qt/qt_frame.h"
 #include "debugger/ui/qt/source_views_qt.h"
+#include "debugger/ui/model/selection_popups.h"
+#include "debugger/ui/qt/selection_popups_qt.h"
 
 namespace {
 
@@ -551,6 +553,10 @@ void QtSourceViews::ShowPopup(SourceView& view, ViewPopup popup, bool withEvent)
 {
     if (popup == ViewPopup::Selection) {
         LeftStatus("Selection: " + TheSourceSelection().selection);
+        // The selected word's popup (or its command, with a key held).
+        SelectPopupText(TheSourceSelection().selection);
+        ThePopupSelection().name = TheSourceSelection().word;
+        ShowVariablePopup(widget(view), Ui().ModifierState());
         return;
     }
     if (!InteractivePlatform())

@@ -1,0 +1,196 @@
+// The project browser panel docked at the main window's left edge: the
+// tabs "Files", "Functions" and "Variables" over the trees of the project
+// browser model; double clicks open sources, right clicks the popups.
+#include <QDockWidget>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenu>
+#include <QPointer>
+#include <QStyle>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include "debugger/kernel/services.h"
+#include "debugger/ui/model/frame_command.h"
+#include "debugger/ui/model/menu_model.h"
+#include "debugger/ui/model/project_browser.h"
+#include "debugger/ui/model/tool_bar.h"
+#include "debugger/ui/qt/project_browser_qt.h"
+#include "debugger/ui/qt/qt_frame.h"
+#include "debugger/ui/qt/selection_popups_qt.h"
+
+namespace {
+
+constexpr int PROJECT_TREE_COMMAND = 301;
+
+QPointer<QDockWidget> panel;
+QPointer<QTabWidget> tabs;
+QPointer<QTreeWidget> trees[3];
+ProjectTrees model;
+bool hidden = false;
+
+QIcon image_icon(int image)
+{
+    static const QStyle::StandardPixmap pixmaps[IMG_COUNT] = {
+        QStyle::SP_DirClosedIcon,     QStyle::SP_DirOpenIcon,        QStyle::SP_FileIcon,
+        QStyle::SP_FileIcon,          QStyle::SP_FileDialogDetailedView, QStyle::SP_DirOpenIcon,
+        QStyle::SP_DirClosedIcon,     QStyle::SP_DirOpenIcon,        QStyle::SP_DirClosedIcon,
+        QStyle::SP_DirOpenIcon,       QStyle::SP_FileDialogListView, QStyle::SP_FileDialogContentsView};
+    if (image < 0 || image >= IMG_COUNT || panel == nullptr)
+        return {};
+    return panel->style()->standardIcon(pixmaps[image]);
+}
+
+ProjectTreeItem* item_of(QTreeWidgetItem* item)
+{
+    return item != nullptr ? reinterpret_cast<ProjectTreeItem*>(item->data(0, Qt::UserRole).value<quintptr>()) : nullptr;
+}
+
+void add_items(QTreeWidget* tree, QTreeWidgetItem* parent, const std::vector<std::unique_ptr<ProjectTreeItem>>& items)
+{
+    for (const auto& i : items) {
+        auto* w = parent != nullptr ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(tree);
+        w->setText(0, QString::fromStdString(i->text));
+        w->setIcon(0, image_icon(i->image));
+        w->setData(0, Qt::UserRole, QVariant::fromValue(reinterpret_cast<quintptr>(i.get())));
+        add_items(tree, w, i->children);
+        if (i->expanded) {
+            w->setExpanded(true);
+            w->setIcon(0, image_icon(ExpandedImage(*i, true)));
+        }
+    }
+}
+
+void popup(QTreeWidget* tree, const QPoint& at)
+{
+    QTreeWidgetItem* hit = tree->itemAt(at);
+    ProjectTreeItem* item = item_of(hit);
+    if (item == nullptr)
+        return;
+    const std::vector<TreePopupItem> items = TreePopupItems(*item);
+    if (items.empty() || !InteractivePlatform())
+        return;
+    QMenu menu(tree);
+    for (const TreePopupItem& p : items) {
+        QAction* a = menu.addAction(p.label);
+        a->setData(p.command);
+        a->setEnabled(p.enabled);
+    }
+    const QRect r = tree->visualItemRect(hit);
+    QAction* chosen = menu.exec(tree->viewport()->mapToGlobal(QPoint(at.x(), r.top())));
+    if (chosen == nullptr)
+        return;
+    const int command = chosen->data().toInt();
+    if (command == TREE_UPDATE)
+        RunVariableUpdateDialog(tree, QualifiedName(*item));
+    else
+        TreePopupCommand(command, *item);
+}
+
+QTreeWidget* make_tree(int index)
+{
+    auto* tree = new QTreeWidget;
+    tree->setHeaderHidden(true);
+    tree->setColumnCount(1);
+    tree->setExpandsOnDoubleClick(false);
+    tree->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(tree, &QTreeWidget::itemDoubleClicked, tree, [tree, index](QTreeWidgetItem* w, int) {
+        ProjectTreeItem* item = item_of(w);
+        if (item != nullptr && !TreeDoubleClick(index, *item))
+            w->setExpanded(!w->isExpanded());  // folders and books open and close
+    });
+    QObject::connect(tree, &QTreeWidget::customContextMenuRequested, tree,
+                     [tree](const QPoint& at) { popup(tree, at); });
+    auto picture = [](QTreeWidgetItem* w, bool open) {
+        if (ProjectTreeItem* item = item_of(w))
+            w->setIcon(0, image_icon(ExpandedImage(*item, open)));
+    };
+    QObject::connect(tree, &QTreeWidget::itemExpanded, tree, [picture](QTreeWidgetItem* w) { picture(w, true); });
+    QObject::connect(tree, &QTreeWidget::itemCollapsed, tree, [picture](QTreeWidgetItem* w) { picture(w, false); });
+    return tree;
+}
+
+void set_visible(bool visible)
+{
+    hidden = !visible;
+    CheckToolbarButton(PROJECT_TREE_COMMAND, visible);
+    CheckMenuItem(PROJECT_TREE_COMMAND, visible);
+    if (panel != nullptr)
+        panel->setVisible(visible);
+}
+
+}  // namespace
+
+void QtFrameUi::CreateProjectBrowser()
+{
+    CheckToolbarButton(PROJECT_TREE_COMMAND, true);
+    if (panel != nullptr || main_ == nullptr)
+        return;
+    // A new main window: the panel of an earlier one is gone.
+    hidden = false;
+    panel = new QDockWidget("Project", main_);
+    panel->setObjectName("PHOSTWIN");
+    panel->setFeatures(QDockWidget::NoDockWidgetFeatures);
+    // The caption strip with its close button.
+    auto* strip = new QWidget;
+    auto* row = new QHBoxLayout(strip);
+    row->setContentsMargins(5, 2, 5, 2);
+    row->addWidget(new QLabel("Project"));
+    row->addStretch();
+    auto* close = new QToolButton;
+    close->setIcon(panel->style()->standardIcon(QStyle::SP_TitleBarCloseButton));
+    close->setAutoRaise(true);
+    close->setFixedSize(16, 16);
+    QObject::connect(close, &QToolButton::clicked, close, [this] { ToggleProjectBrowser(); });
+    row->addWidget(close);
+    panel->setTitleBarWidget(strip);
+    tabs = new QTabWidget;
+    tabs->setTabPosition(QTabWidget::South);
+    const char* names[3] = {"Files", "Functions", "Variables"};
+    const char* tips[3] = {"File View", "Function View", "Variable View"};
+    for (int i = 0; i < 3; ++i) {
+        trees[i] = make_tree(i);
+        tabs->addTab(trees[i], names[i]);
+        tabs->setTabToolTip(i, tips[i]);
+    }
+    panel->setWidget(tabs);
+    main_->addDockWidget(Qt::LeftDockWidgetArea, panel);
+    main_->resizeDocks({panel.data()}, {std::max(120, main_->width() / 5)}, Qt::Horizontal);
+    set_visible(true);
+    if (!model.empty())
+        BuildProjectTrees(1);
+}
+
+void QtFrameUi::ToggleProjectBrowser()
+{
+    if (panel == nullptr) {
+        hidden = true;
+        return;
+    }
+    set_visible(hidden);
+}
+
+void QtFrameUi::BuildProjectTrees(int build)
+{
+    Frame().CursorWait();
+    for (auto& t : trees)
+        if (t != nullptr)
+            t->clear();
+    model = ProjectTrees{};
+    if (build != 0) {
+        model = BuildProjectTreeModel();
+        if (panel != nullptr && trees[0] != nullptr && trees[1] != nullptr && trees[2] != nullptr) {
+            add_items(trees[0], nullptr, model.files);
+            add_items(trees[1], nullptr, model.functions);
+            add_items(trees[2], nullptr, model.variables);
+        }
+    }
+    Frame().CursorStd();
+}
+
+QTreeWidget* ProjectBrowserTree(int index) { return index >= 0 && index < 3 && panel != nullptr ? trees[index] : nullptr; }
+QDockWidget* ProjectBrowserPanel() { return panel; }
+bool ProjectBrowserHidden() { return hidden; }

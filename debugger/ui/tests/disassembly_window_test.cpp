@@ -1,0 +1,267 @@
+// The disassembly window's records over a fake target: line texts and
+// their marks, the bounded read-ahead, scrolling back over unknown
+// opcodes, the keys, the address-column clicks and words, and the dump.
+#include <gtest/gtest.h>
+
+#include "debugger/kernel/events.h"
+#include "debugger/kernel/target_memory.h"
+#include "debugger/ui/model/disassembly_window.h"
+#include "debugger/ui/model/selection_popups.h"
+#include "debugger/ui/tests/ui_fixture.h"
+
+namespace {
+
+class DisassemblyModel : public UiTest {
+protected:
+    void SetUp() override
+    {
+        UiTest::SetUp();
+        DestroyDisassemblyViews();
+        ClearPopupSelection();
+        // ldaa #$12; nop; staa $1234; an unknown opcode; ldx #$5678; nop
+        target.put(0x2000, {0x86, 0x12, 0xA7, 0x7A, 0x12, 0x34, 0x18, 0xFF, 0xCE, 0x56, 0x78, 0xA7});
+    }
+    void TearDown() override
+    {
+        DestroyDisassemblyViews();
+        UiTest::TearDown();
+    }
+    // A pane of `rows` 16-pixel lines of 8-pixel characters at the address.
+    DisassemblyView& pane(uint32_t address, int rows)
+    {
+        DisassemblyView& v = *CreateDisassemblyView(0);
+        v.charWidth = 8;
+        v.lineHeight = 16;
+        v.clientWidth = 400;
+        v.clientHeight = rows * 16;
+        FillDisassemblyView(v, address, true);
+        return v;
+    }
+    size_t reads() const
+    {
+        return static_cast<size_t>(std::count_if(target.log.begin(), target.log.end(),
+                                                 [](const std::string& l) { return l.rfind("R ", 0) == 0; }));
+    }
+};
+
+TEST_F(DisassemblyModel, LinesShowAddressBytesAndMarkedInstruction)
+{
+    DisassemblyView& v = pane(0x2000, 6);
+    struct Row {
+        uint32_t address;
+        const char* head;  // columns 0-18
+        const char* mnemonic;
+    };
+    const Row rows[] = {
+        {0x2000, "002000 8612        ", "ldaa"},
+        {0x2002, "002002 a7          ", "nop"},
+        {0x2003, "002003 7a1234      ", "staa"},
+        {0x2006, "002006 18          ", "???"},  // unknown: one byte
+        {0x2007, "002007 ffce56      ", "lds"},
+    };
+    ASSERT_EQ(v.lines.size(), 6u);
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        SCOPED_TRACE(rows[i].head);
+        EXPECT_EQ(v.lineAddresses[i], rows[i].address);
+        const std::string& line = v.lines[i];
+        EXPECT_EQ(line.substr(0, 19), rows[i].head);
+        EXPECT_EQ(line.substr(19, 2), "\x01\x0b");  // the mnemonic's colour
+        if (rows[i].mnemonic != nullptr) {
+            EXPECT_EQ(line.substr(21, std::string(rows[i].mnemonic).size()), rows[i].mnemonic);
+        }
+        // The normal colour after the mnemonic's blank, or at the end.
+        const size_t second = line.find('\x01', 21);
+        ASSERT_NE(second, std::string::npos);
+        EXPECT_EQ(line[second + 1], '\x0a');
+        EXPECT_TRUE(line[second - 1] == ' ' || line.find(' ', 21) > second);
+        EXPECT_EQ(line.back(), ' ');
+    }
+    EXPECT_EQ(v.lastAddress, v.lineAddresses.back());
+}
+
+TEST_F(DisassemblyModel, TheReadAheadIsBoundedByTheReadWindowAndTheTopOfMemory)
+{
+    struct Case {
+        uint32_t address;
+        int rows;
+        const char* firstRead;
+    };
+    const Case cases[] = {
+        {0x2000, 4, "R 0x2000 20"},         // five bytes a line
+        {0x2000, 300, "R 0x2000 512"},      // a tall pane: one window's worth
+        {0xFFFFF8, 4, "R 0xfffff8 8"},      // never past 0xFFFFFF
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.firstRead);
+        InvalidateMemoryReadWindow();
+        target.log.clear();
+        DisassemblyView& v = pane(c.address, c.rows);
+        ASSERT_FALSE(target.log.empty());
+        EXPECT_EQ(target.log.front(), c.firstRead);
+        EXPECT_EQ(static_cast<int>(v.lines.size()), c.rows);
+    }
+    // The top of memory wraps to the bottom on the next line.
+    DisassemblyView& top = pane(0xFFFFFF, 2);
+    EXPECT_LT(top.lineAddresses[1], 8u);
+}
+
+TEST_F(DisassemblyModel, ScrollingMovesByOneInstruction)
+{
+    struct Case {
+        uint32_t first;
+        ScrollCode code;
+        uint32_t expected;
+    };
+    const Case cases[] = {
+        {0x2003, SCROLL_LINE_UP, 0x2002},    // nop is one byte
+        {0x2002, SCROLL_PAGE_UP, 0x2001},    // the first k that decodes to k bytes: the operand 0x12 (mul)
+        {0x2000, SCROLL_LINE_DOWN, 0x2002},  // to the second line
+        {0x2006, SCROLL_PAGE_DOWN, 0x2007},  // past an unknown opcode: one byte
+        {0, SCROLL_LINE_UP, 0},              // nothing above address 0
+        {1, SCROLL_LINE_UP, 0},              // never below 0
+        {0x2007, SCROLL_LINE_UP, 0x1FFF},    // behind an unknown opcode nothing fits: eight back
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.first);
+        DisassemblyView& v = pane(c.first, 4);
+        EXPECT_TRUE(ScrollDisassemblyView(v, c.code));
+        EXPECT_EQ(v.firstAddress, c.expected);
+    }
+    DisassemblyView& v = pane(0x3008, 2);
+    // Refused with a beep while the target runs.
+    Frame().windows.running = true;
+    const int beeps = ui.beeps;
+    EXPECT_FALSE(ScrollDisassemblyView(v, SCROLL_LINE_DOWN));
+    EXPECT_EQ(ui.beeps, beeps + 1);
+    EXPECT_EQ(v.firstAddress, 0x3008u);
+    Frame().windows.running = false;
+}
+
+TEST_F(DisassemblyModel, KeysRunStepsAndRunsOrBeep)
+{
+    struct Case {
+        char key;
+        const char* text;  // null: beeps
+    };
+    const Case cases[] = {{'G', "tgo"}, {'g', "go"},   {'I', "istep"}, {'i', "istep"}, {'S', "istep"},
+                          {'s', "istep"}, {'a', ""},   {'B', ""},      {'r', ""},      {'W', ""},
+                          {'x', nullptr}, {'1', nullptr}, {' ', nullptr}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        const char* text = DisassemblyKeyText(c.key);
+        if (c.text == nullptr) {
+            EXPECT_EQ(text, nullptr);
+        } else {
+            ASSERT_NE(text, nullptr);
+            EXPECT_STREQ(text, c.text);
+        }
+    }
+    const int beeps = ui.beeps;
+    DisassemblyKeyCommand('w');
+    EXPECT_EQ(ui.beeps, beeps);
+    DisassemblyKeyCommand('x');
+    EXPECT_EQ(ui.beeps, beeps + 1);
+}
+
+TEST_F(DisassemblyModel, ClicksMakeBreakpointsActOnThemAndSelectWords)
+{
+    DisassemblyView& v = pane(0x2000, 6);
+    auto at = [](int column, int row) { return std::pair<int, int>{column * 8 + 2, row * 16 + 2}; };
+    struct Case {
+        int column, row;
+        DisassemblyClick click;
+        bool wHeld;
+        DisassemblyOutcome outcome;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0, 0, DisassemblyClick::Right, false, DisassemblyOutcome::Command, "break @0x2000"},
+        {5, 2, DisassemblyClick::Double, true, DisassemblyOutcome::Command, "watch @0x2003"},
+        {9, 0, DisassemblyClick::Double, false, DisassemblyOutcome::Nothing, ""},   // byte columns
+        {18, 0, DisassemblyClick::Right, false, DisassemblyOutcome::Nothing, ""},
+        {19, 0, DisassemblyClick::Right, false, DisassemblyOutcome::Word, "ldaa"},  // marks take no column
+        {22, 0, DisassemblyClick::Double, false, DisassemblyOutcome::Word, "ldaa"},
+        {0, 9, DisassemblyClick::Right, false, DisassemblyOutcome::Nothing, ""},    // below the lines
+        {200, 1, DisassemblyClick::Right, false, DisassemblyOutcome::Nothing, ""},  // past the text
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.column) + "," + std::to_string(c.row));
+        const auto [x, y] = at(c.column, c.row);
+        const DisassemblyClickResult r = DisassemblyClickAction(v, x, y, c.click, 0, c.wHeld);
+        EXPECT_EQ(r.outcome, c.outcome);
+        EXPECT_EQ(r.text, c.text);
+        EXPECT_EQ(r.mnemonic, r.outcome == DisassemblyOutcome::Word);  // both words here are mnemonics
+    }
+    // An operand word is not the mnemonic: "staa $1234" or the like.
+    const std::string plain = PlainDisassemblyLine(v.lines[2]);
+    const size_t operand = plain.find(' ', DISASSEMBLY_TEXT_COLUMN) + 1;
+    if (operand < plain.size() && std::isalnum(static_cast<unsigned char>(plain[operand])) != 0) {
+        const auto [ox, oy] = at(static_cast<int>(operand), 2);
+        const DisassemblyClickResult r = DisassemblyClickAction(v, ox, oy, DisassemblyClick::Right, 0, false);
+        EXPECT_EQ(r.outcome, DisassemblyOutcome::Word);
+        EXPECT_FALSE(r.mnemonic);
+    }
+    // Words: letters, digits, "_", "$" and "."; other characters select nothing.
+    EXPECT_EQ(DisassemblyWordAt("002000 8612        \x01\x0bldx \x01\x0a_tab.x$1,y ", 24), "_tab.x$1");
+    EXPECT_EQ(DisassemblyWordAt("002000 8612        \x01\x0bldx \x01\x0a_tab.x$1,y ", 31), "");
+
+    // A right click on a free address makes a breakpoint; on it again: the popup.
+    const auto [x, y] = at(1, 1);
+    DisassemblyClickCommand(v, x, y, DisassemblyClick::Right, 0, false);
+    ASSERT_EQ(Events().size(), 1u);
+    const EventRecord& e = Events().front();
+    EXPECT_EQ(e.kind, 'a');
+    EXPECT_EQ(e.key, 0x2002u);
+    EXPECT_EQ(DisassemblyClickAction(v, x, y, DisassemblyClick::Right, 0, false).outcome, DisassemblyOutcome::BreakpointPopup);
+    EXPECT_EQ(DisassemblyClickAction(v, x, y, DisassemblyClick::Double, 0, false).outcome, DisassemblyOutcome::Nothing);
+    struct Keyed {
+        int modifiers;
+        int command;
+    };
+    for (const Keyed k : {Keyed{MOD_SHIFT, BKPT_ON_OFF}, Keyed{MOD_CTRL, BKPT_DELETE}, Keyed{MOD_SHIFT | MOD_CTRL, BKPT_EDIT}})
+        EXPECT_EQ(DisassemblyClickAction(v, x, y, DisassemblyClick::Right, k.modifiers, false).popupCommand, k.command);
+    // Shift: on/off; Ctrl: delete.
+    DisassemblyClickCommand(v, x, y, DisassemblyClick::Right, MOD_SHIFT, false);
+    EXPECT_EQ(Events().front().enabled, 0);
+    DisassemblyClickCommand(v, x, y, DisassemblyClick::Right, MOD_CTRL, false);
+    EXPECT_TRUE(Events().empty());
+    EXPECT_EQ(ThePopupSelection().event, nullptr);
+    // A word becomes the popup selection.
+    const auto [wx, wy] = at(20, 2);
+    DisassemblyClickCommand(v, wx, wy, DisassemblyClick::Double, 0, false);
+    EXPECT_EQ(ThePopupSelection().text, "staa");
+    EXPECT_EQ(ThePopupSelection().name, "staa");
+}
+
+TEST_F(DisassemblyModel, TheDumpDecodesFromItsFirstByteAndCannotWriteReportsIt)
+{
+    // From inside ldaa: its operand byte 0x12 decodes as an instruction of its own.
+    ASSERT_TRUE(DumpDisassembly(dir.file("code.mem"), 0x2001, 0x2003));
+    const std::string text = test_support::read_file(dir.file("code.mem"));
+    std::vector<std::string> lines;
+    for (size_t start = 0; start < text.size();) {
+        const size_t end = text.find('\n', start);
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0].substr(0, 8), "002001  ");
+    // Each line: address, two blanks, six byte slots, the instruction.
+    for (const std::string& l : lines) {
+        ASSERT_GE(l.size(), 20u) << l;
+        EXPECT_EQ(PlainDisassemblyLine(DisassemblyLineText(std::stoul(l.substr(0, 6), nullptr, 16))).substr(7, 12),
+                  l.substr(8, 12));
+    }
+    EXPECT_LE(std::stoul(lines.back().substr(0, 6), nullptr, 16), 0x2003u);
+    // The top of memory ends the dump.
+    ASSERT_TRUE(DumpDisassembly(dir.file("top.mem"), 0xFFFFFE, 0xFFFFFF));
+    EXPECT_FALSE(test_support::read_file(dir.file("top.mem")).empty());
+    size_t mark = ui.log.size();
+    EXPECT_FALSE(DumpDisassembly(dir.file("no/such/dir/x.mem"), 0x2000, 0x2002));
+    bool reported = false;
+    for (const std::string& l : ui.since(mark))
+        reported = reported || l.find("Can't write ") != std::string::npos;
+    EXPECT_TRUE(reported);
+}
+
+}  // namespace
