@@ -12,12 +12,16 @@
 #include <string>
 #include <string_view>
 
+#include "debugger/ui/model/list_windows.h"
+
 constexpr char LINK_START = 21;
 constexpr char LINK_END = 26;
 constexpr int SYMBOLS_BY_VALUE = 671;
 constexpr int SYMBOLS_BY_NAME = 672;
-// The list window's kind word: which Save and Print the window runs.
-enum ListKind { LIST_NONE = 0, LIST_FUNCTIONS = 1, LIST_FILES = 2 };
+// The list window's kind word: which Save and Print the window runs (the
+// list windows' LIST_FUNCTIONS and LIST_FILES, or none).
+using ListKind = int;
+constexpr ListKind LIST_NONE = 0;
 
 // "0x" and the value's lower-case digits, zero-padded to `digits`; a value
 // that needs more: "*overflow*(0x" + its digits + ")".

@@ -41,7 +41,7 @@ QtListBrowsers seam;
 
 }  // namespace
 
-ListWindowWidget::ListWindowWidget(std::string text, ListKind kind, QWidget* parent)
+BrowserListWidget::BrowserListWidget(std::string text, ListKind kind, QWidget* parent)
     : QAbstractScrollArea(parent), kind_(kind)
 {
     setFrameStyle(QFrame::NoFrame);
@@ -60,14 +60,14 @@ ListWindowWidget::ListWindowWidget(std::string text, ListKind kind, QWidget* par
     QObject::connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, [this](int) { viewport()->update(); });
 }
 
-void ListWindowWidget::setText(std::string text)
+void BrowserListWidget::setText(std::string text)
 {
     lines_ = split_lines(text);
     layout();
     viewport()->update();
 }
 
-std::string ListWindowWidget::text() const
+std::string BrowserListWidget::text() const
 {
     std::string out;
     for (size_t i = 0; i < lines_.size(); ++i) {
@@ -78,7 +78,7 @@ std::string ListWindowWidget::text() const
     return out;
 }
 
-void ListWindowWidget::layout()
+void BrowserListWidget::layout()
 {
     size_t widest = 0;
     links_.clear();
@@ -117,13 +117,13 @@ void ListWindowWidget::layout()
     horizontalScrollBar()->setPageStep(columns);
 }
 
-void ListWindowWidget::resizeEvent(QResizeEvent* event)
+void BrowserListWidget::resizeEvent(QResizeEvent* event)
 {
     QAbstractScrollArea::resizeEvent(event);
     layout();
 }
 
-void ListWindowWidget::paintEvent(QPaintEvent*)
+void BrowserListWidget::paintEvent(QPaintEvent*)
 {
     QPainter painter(viewport());
     painter.fillRect(viewport()->rect(), Qt::white);
@@ -168,7 +168,7 @@ void ListWindowWidget::paintEvent(QPaintEvent*)
     }
 }
 
-const ListWindowWidget::Link* ListWindowWidget::linkAt(const QPoint& at) const
+const BrowserListWidget::Link* BrowserListWidget::linkAt(const QPoint& at) const
 {
     const size_t row = static_cast<size_t>(verticalScrollBar()->value() + at.y() / lineHeight_);
     const size_t column = static_cast<size_t>(horizontalScrollBar()->value() + at.x() / charWidth_);
@@ -178,7 +178,7 @@ const ListWindowWidget::Link* ListWindowWidget::linkAt(const QPoint& at) const
     return nullptr;
 }
 
-void ListWindowWidget::clickLink(size_t row, const std::string& link, int keyFlags)
+void BrowserListWidget::clickLink(size_t row, const std::string& link, int keyFlags)
 {
     std::string above;
     for (size_t i = 0; i <= row && i < lines_.size(); ++i)
@@ -192,7 +192,7 @@ void ListWindowWidget::clickLink(size_t row, const std::string& link, int keyFla
     }
 }
 
-void ListWindowWidget::mousePressEvent(QMouseEvent* event)
+void BrowserListWidget::mousePressEvent(QMouseEvent* event)
 {
     setFocus();
     if (event->button() != Qt::LeftButton)
@@ -203,7 +203,7 @@ void ListWindowWidget::mousePressEvent(QMouseEvent* event)
     }
 }
 
-void ListWindowWidget::command(int id)
+void BrowserListWidget::command(int id)
 {
     if (id != 118 || kind_ == LIST_NONE || !InteractivePlatform())
         return;
@@ -222,7 +222,7 @@ bool QtListBrowsers::OpenListWindow(std::string_view title, std::string text, Li
 {
     if (frame_ui == nullptr)
         return false;
-    auto* pane = new ListWindowWidget(std::move(text), kind);
+    auto* pane = new BrowserListWidget(std::move(text), kind);
     HostWindow* host = frame_ui->createHost("LISTHOST", QString::fromStdString(std::string(title)), pane);
     if (host == nullptr) {
         delete pane;

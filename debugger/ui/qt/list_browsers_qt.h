@@ -12,9 +12,9 @@
 
 class QtFrameUi;
 
-class ListWindowWidget : public QAbstractScrollArea {
+class BrowserListWidget : public QAbstractScrollArea {
 public:
-    ListWindowWidget(std::string text, ListKind kind, QWidget* parent = nullptr);
+    BrowserListWidget(std::string text, ListKind kind, QWidget* parent = nullptr);
     void setText(std::string text);
     std::string text() const;
     ListKind kind() const { return kind_; }
@@ -50,10 +50,10 @@ class QtListBrowsers : public ListBrowsersUi {
 public:
     bool OpenListWindow(std::string_view title, std::string text, ListKind kind, std::string_view file) override;
     // The list window opened last (for the tests).
-    ListWindowWidget* last() const { return last_; }
+    BrowserListWidget* last() const { return last_; }
 
 private:
-    QPointer<ListWindowWidget> last_;
+    QPointer<BrowserListWidget> last_;
 };
 
 // The list windows open in the frame's MDI client (null: none).

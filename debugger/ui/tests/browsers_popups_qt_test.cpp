@@ -50,10 +50,10 @@ protected:
         run("break " + dir.file("main.c") + ":7");
         run("go");
     }
-    ListWindowWidget* last() { return TheQtListBrowsers().last(); }
-    const ListWindowWidget::Link* link(ListWindowWidget* w, const std::string& text)
+    BrowserListWidget* last() { return TheQtListBrowsers().last(); }
+    const BrowserListWidget::Link* link(BrowserListWidget* w, const std::string& text)
     {
-        for (const ListWindowWidget::Link& l : w->links())
+        for (const BrowserListWidget::Link& l : w->links())
             if (l.text == text)
                 return &l;
         return nullptr;
@@ -74,7 +74,7 @@ protected:
 TEST_F(BrowsersQt, TheFunctionListSwitchesAFunctionOffInPlace)
 {
     ASSERT_TRUE(OpenFunctionBrowser({}, true));
-    ListWindowWidget* list = last();
+    BrowserListWidget* list = last();
     ASSERT_NE(list, nullptr);
     list->grab();
     const std::string main_file = dir.file("main.c");
@@ -86,8 +86,8 @@ TEST_F(BrowsersQt, TheFunctionListSwitchesAFunctionOffInPlace)
     ASSERT_NE(scale->active, 0);
     // The "on" of scale's line: "deact scale()" runs and the line shows "off".
     const size_t row = link(list, "Escale")->row;
-    const ListWindowWidget::Link* on = nullptr;
-    for (const ListWindowWidget::Link& l : list->links())
+    const BrowserListWidget::Link* on = nullptr;
+    for (const BrowserListWidget::Link& l : list->links())
         if (l.row == row && l.text[0] == 'S')
             on = &l;
     ASSERT_NE(on, nullptr);
@@ -97,7 +97,7 @@ TEST_F(BrowsersQt, TheFunctionListSwitchesAFunctionOffInPlace)
     list->clickLink(on->row, on->text, 0);
     EXPECT_EQ(scale->active, 0);
     bool off = false;
-    for (const ListWindowWidget::Link& l : list->links())
+    for (const BrowserListWidget::Link& l : list->links())
         off = off || (l.row == row && l.text == "Soff");
     EXPECT_TRUE(off);
     // The rewritten line keeps the width of the switch: the type still starts at column 9.
@@ -108,14 +108,14 @@ TEST_F(BrowsersQt, TheFunctionListSwitchesAFunctionOffInPlace)
 TEST_F(BrowsersQt, FileListLinksSymbolsAndTheSavedList)
 {
     ASSERT_TRUE(OpenFileBrowser());
-    ListWindowWidget* files = last();
+    BrowserListWidget* files = last();
     ASSERT_NE(files, nullptr);
     const std::string main_file = dir.file("main.c"), scale_file = dir.file("scale.c");
-    const ListWindowWidget::Link* scale = link(files, "F" + scale_file);
+    const BrowserListWidget::Link* scale = link(files, "F" + scale_file);
     ASSERT_NE(scale, nullptr);
     // Shift+click: a function list of that file, with types and parameters.
     files->clickLink(scale->row, scale->text, LINK_KEY_SHIFT);
-    ListWindowWidget* functions = last();
+    BrowserListWidget* functions = last();
     ASSERT_NE(functions, files);
     EXPECT_NE(link(functions, "Escale"), nullptr);
     EXPECT_EQ(link(functions, "Emain"), nullptr);
