@@ -358,7 +358,12 @@ unsigned cast(CodeNode* n, unsigned& want, unsigned free, int& type) {
         return type_code(op->desc.type) < type_code(left_of(op)->desc.type) ||
                (r && width_class[type_code(op->desc.type)] < width_class[type_code(r->desc.type)]);
     };
-    if (l->op != 0 && l->op != 107 && l->op != 168 && width_class[type_code(l->desc.type)] < width_class[t] && left_of(l) &&
+    // Nor is an operation on a bit-field (an assignment to one): its value
+    // is the field's, already cut to the field's width, and a field's type
+    // is no width a value is placed in (a long field's code even sorts
+    // below long's).
+    if (l->op != 0 && l->op != 107 && l->op != 168 && !is_bitfield_type(type_code(l->desc.type)) &&
+        width_class[type_code(l->desc.type)] < width_class[t] && left_of(l) &&
         wider_operand(l)) {
         t = type_code(l->desc.type);
         w &= ~0x20u;
