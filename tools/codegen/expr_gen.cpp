@@ -4,6 +4,7 @@
 #include <array>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "tools/codegen/asm_writer.h"
@@ -617,9 +618,19 @@ Attempt attempt_of(const CodeNode* node, unsigned want, unsigned free, int type)
             func.frame_low, code_size, short_frame_refs, preferred_index_reg, move_depth, gpage_state,
             entry_regs(), func.page_use};
 }
+
+// Compare operands whose flags did not tell their value in this statement.
+std::unordered_set<const CodeNode*> flags_without_value;
 }  // namespace
 
-void forget_failed_attempts() { attempts.clear(); }
+void forget_failed_attempts() {
+    attempts.clear();
+    flags_without_value.clear();
+}
+
+bool flags_did_not_tell(const CodeNode* operand) { return flags_without_value.count(operand) != 0; }
+
+void note_flags_did_not_tell(const CodeNode* operand) { flags_without_value.insert(operand); }
 
 void limit_generation_work(uint64_t nodes) {
     if (nodes == 0) {
