@@ -40,6 +40,12 @@ void forget_failed_attempts();
 // goes straight to the compare.
 bool flags_did_not_tell(const CodeNode* operand);
 void note_flags_did_not_tell(const CodeNode* operand);
+// The same for the evaluation orders of a template operator: the orders
+// (bit n for order n) that found no way in an attempt that then succeeded
+// with a later one, by node and request, for the statement.
+unsigned& dead_orders(const CodeNode* node, unsigned want, unsigned free);
+// Whether a call is in the subtree of `node`.
+bool subtree_has_call(const CodeNode* node);
 
 // Operators that templates implement, with the evaluation orders.
 unsigned gen_by_template(CodeNode* node, unsigned want, unsigned free, const TemplateEntry* entry);
