@@ -347,7 +347,8 @@ CodeItem* gen_compare_branch(bool statement, int kind, LabelBlock* target, Label
         // real is always compared through the compare templates.
         if (is_plain_constant(r) && r->desc.offset == 0 && lop != 102 && lop != 170 && lop != 167 &&
             lop != 226 && lop != 151 && !plain_address(l) &&
-            !is_bitfield_type(type_code(l->desc.type)) && !is_real_type(type_code(l->desc.type))) {
+            !is_bitfield_type(type_code(l->desc.type)) && !is_real_type(type_code(l->desc.type)) &&
+            !flags_did_not_tell(l)) {
             set_condition_only_node(l);
             unsigned f = gen_node(l, FORM_D | FORM_XY, free, 0);
             set_condition_only_node(nullptr);
@@ -360,6 +361,7 @@ CodeItem* gen_compare_branch(bool statement, int kind, LabelBlock* target, Label
                 cc_valid = true;
             } else {
                 restore_code_state(state);
+                note_flags_did_not_tell(l);
             }
         }
         if (!cc_valid) {

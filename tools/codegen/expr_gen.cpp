@@ -4,6 +4,7 @@
 #include <array>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "tools/codegen/asm_writer.h"
@@ -358,7 +359,12 @@ unsigned cast(CodeNode* n, unsigned& want, unsigned free, int& type) {
         return type_code(op->desc.type) < type_code(left_of(op)->desc.type) ||
                (r && width_class[type_code(op->desc.type)] < width_class[type_code(r->desc.type)]);
     };
-    if (l->op != 0 && l->op != 107 && l->op != 168 && width_class[type_code(l->desc.type)] < width_class[t] && left_of(l) &&
+    // Nor is an operation on a bit-field (an assignment to one): its value
+    // is the field's, already cut to the field's width, and a field's type
+    // is no width a value is placed in (a long field's code even sorts
+    // below long's).
+    if (l->op != 0 && l->op != 107 && l->op != 168 && !is_bitfield_type(type_code(l->desc.type)) &&
+        width_class[type_code(l->desc.type)] < width_class[t] && left_of(l) &&
         wider_operand(l)) {
         t = type_code(l->desc.type);
         w &= ~0x20u;
@@ -612,9 +618,50 @@ Attempt attempt_of(const CodeNode* node, unsigned want, unsigned free, int type)
             func.frame_low, code_size, short_frame_refs, preferred_index_reg, move_depth, gpage_state,
             entry_regs(), func.page_use};
 }
+
+// Compare operands whose flags did not tell their value in this statement.
+std::unordered_set<const CodeNode*> flags_without_value;
+
+// Template orders that found no way, by node and request.
+// A compare's operator node is made anew for each attempt: an operator is
+// known by its code and operands.
+struct OrderRequest {
+    const CodeNode* left;
+    const CodeNode* right;
+    int op;
+    unsigned want, free;
+    bool operator==(const OrderRequest&) const = default;
+};
+struct OrderRequestHash {
+    size_t operator()(const OrderRequest& r) const {
+        return std::hash<const void*>()(r.left) ^ (std::hash<const void*>()(r.right) * 31) ^
+               (size_t(r.want) * 0x9E3779B1u) ^ (size_t(r.free) << 20) ^ size_t(r.op);
+    }
+};
+std::unordered_map<OrderRequest, unsigned, OrderRequestHash> orders_without_way;
 }  // namespace
 
-void forget_failed_attempts() { attempts.clear(); }
+void forget_failed_attempts() {
+    attempts.clear();
+    flags_without_value.clear();
+    orders_without_way.clear();
+}
+
+unsigned& dead_orders(const CodeNode* node, unsigned want, unsigned free) {
+    return orders_without_way[{left_of(node), right_of(node), node->op, want, free}];
+}
+
+bool subtree_has_call(const CodeNode* node) {
+    if (!node || node == empty_node()) return false;
+    if (node->op == 105 || node->op == 113 || node->op == 169 || node->op == 180) return true;
+    if (node->op == 0) return false;
+    return subtree_has_call(left_of(node)) || subtree_has_call(right_of(node)) ||
+           (node->op == 159 && subtree_has_call(node->desc.when_true));
+}
+
+bool flags_did_not_tell(const CodeNode* operand) { return flags_without_value.count(operand) != 0; }
+
+void note_flags_did_not_tell(const CodeNode* operand) { flags_without_value.insert(operand); }
 
 void limit_generation_work(uint64_t nodes) {
     if (nodes == 0) {

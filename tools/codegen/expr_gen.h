@@ -31,6 +31,21 @@ void set_generation_work_base(uint64_t base);
 // nodes as they were, gets the failure's marks back without being generated
 // again. Forgotten when the statement starts and whenever nodes are freed.
 void forget_failed_attempts();
+// A compare with zero first tries its left operand alone, for the flags its
+// last instruction leaves; when they do not tell, the operand is generated
+// again within the compare. A compare under calls nested in each other's
+// arguments is generated again with each outer attempt, and the doubling at
+// every level explodes: the operands whose flags did not tell are kept for
+// the statement (forgotten with the failed attempts), and such an operand
+// goes straight to the compare.
+bool flags_did_not_tell(const CodeNode* operand);
+void note_flags_did_not_tell(const CodeNode* operand);
+// The same for the evaluation orders of a template operator: the orders
+// (bit n for order n) that found no way in an attempt that then succeeded
+// with a later one, by node and request, for the statement.
+unsigned& dead_orders(const CodeNode* node, unsigned want, unsigned free);
+// Whether a call is in the subtree of `node`.
+bool subtree_has_call(const CodeNode* node);
 
 // Operators that templates implement, with the evaluation orders.
 unsigned gen_by_template(CodeNode* node, unsigned want, unsigned free, const TemplateEntry* entry);

@@ -309,7 +309,7 @@ unsigned gen_by_template(CodeNode* node, unsigned want, unsigned free, const Tem
     };
     auto seq_g = [&]() -> Outcome {
         f = gen(l, lwant, free, ltype);
-        if (!f) panic("LTR bop");
+        if (!f) return kStop;  // only after an order skipped as known to fail
         f = spill_value(l, class_forms(entry->left), f);
         if (!f) return kNext;
         f = gen(r, rwant, f, rtype);
@@ -326,7 +326,15 @@ unsigned gen_by_template(CodeNode* node, unsigned want, unsigned free, const Tem
         return repull(r, l, rwant);
     };
     Outcome outcome = kNext;
+    // An operator over a call is asked for again whenever an outer order is
+    // tried again: the orders that found no way the last time it was asked
+    // for in the same way are passed by (any order that succeeds gives a
+    // sound evaluation).
+    unsigned& known_dead = dead_orders(node, want, free);
+    bool skip_known = known_dead != 0 && subtree_has_call(node);
+    unsigned dead = 0;
     for (int order = 0; order < 7 && outcome == kNext; ++order) {
+        if (skip_known && (known_dead & (1u << order))) continue;
         switch (order) {
             case 0: outcome = right_first ? seq_b() : seq_c(); break;
             case 1: outcome = right_first ? seq_c() : seq_b(); break;
@@ -336,8 +344,10 @@ unsigned gen_by_template(CodeNode* node, unsigned want, unsigned free, const Tem
             case 5: outcome = seq_g(); break;
             case 6: outcome = seq_h(); break;
         }
+        if (outcome == kNext) dead |= 1u << order;
         if (outcome != kDone) restore_code_state(state);
     }
+    if (outcome == kDone) dead_orders(node, want, free) |= dead;
     preferred_index_reg = saved_pref;
     if (want & WANT_DISPOSABLE) r->need |= 0x800;
     if (outcome != kDone) return 0;

@@ -281,8 +281,12 @@ ExprNode* fold_to_integer(ExprNode* q, ExprNode* e, TypeNode* target) {
     bool sign_of_stored_value = e->op >= EOP_ADD_ASSIGN && e->op <= EOP_OR_ASSIGN &&
                                 type_size(source) == type_size(target) &&
                                 is_unsigned_kind(kind) != is_unsigned_kind(target->kind);
+    // An assignment to a bit-field widened to a long stays a conversion too:
+    // the stored field is no long the code generator can read back as the
+    // assignment's value.
+    bool widened_field_store = is_bitfield_kind(kind) && is_assignment_op(e->op) && type_size(target) > 2;
     if (!is_far_pointer(source) && !is_floating_kind(kind) &&
-        (kind >= target->kind || is_bitfield_kind(kind)) &&
+        (kind >= target->kind || is_bitfield_kind(kind)) && !widened_field_store &&
         (types_equal(source, target) || (is_operator_for_narrowing(e) && !sign_of_stored_value)))
         return retype(e, target);
     if (kind == TK_POINTER && e->op == EOP_LEAF && !(e->u.leaf & (LEAF_MEMORY | LEAF_LITERAL))) {
