@@ -36,6 +36,8 @@
 #include "debugger/ui/model/command_window.h"
 #include "debugger/ui/model/source_panes.h"
 #include "debugger/ui/qt/qt_frame.h"
+#include "debugger/ui/qt/frame_dialogs_qt.h"
+#include "debugger/ui/model/source_selection.h"
 #include "debugger/ui/qt/data_windows_qt.h"
 #include "debugger/ui/qt/source_views_qt.h"
 
@@ -742,7 +744,14 @@ void QtFrameUi::OpenFunctionBrowser() { notAvailable("Function list"); }
 void QtFrameUi::OpenSymbolBrowserDialog() { notAvailable("Symbols"); }
 void QtFrameUi::OpenSymbolListWindow(int) { notAvailable("Symbols list"); }
 void QtFrameUi::MonitorSelection() { notAvailable("Monitor"); }
-void QtFrameUi::OpenBreakpointDialog(int) { notAvailable("Event editor"); }
+void QtFrameUi::OpenBreakpointDialog(int id)
+{
+    // 803: "&Edit" on the event picked in the events list.
+    if (id == 803)
+        RunEventEditor(main_, 0, TheSourceSelection().selectedEvent);
+    else
+        RunEventEditor(main_, id, nullptr);
+}
 void QtFrameUi::ShowAvailableExtensions() { notAvailable("Extensions"); }
 void QtFrameUi::ShowLoadedExtensions() { notAvailable("Extensions"); }
 void QtFrameUi::EditExtensionPath() { notAvailable("Extensions Path"); }
