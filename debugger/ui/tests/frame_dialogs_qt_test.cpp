@@ -1,0 +1,218 @@
+// The frame's event editors, session files and load dialogs offscreen over a
+// program built by the kit: each opened from its menu command, filled
+// through its numbered controls and accepted.
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "debugger/kernel/events.h"
+#include "debugger/kernel/program_lookups.h"
+#include "debugger/ui/model/selection_dialogs.h"
+#include "debugger/ui/qt/frame_dialogs_qt.h"
+#include "qt_program_fixture.h"
+
+namespace {
+
+const char* const main_c = R"(int v;
+int total;
+
+int add(int a, int b)
+{
+    int s = a + b;
+    return s;
+}
+
+int main(void)
+{
+    v = add(2, 3);
+    total = v + 1;
+    return 0;
+}
+)";
+
+// A dialog step: a text into a control, a pick in a combo box, or a click.
+struct Step {
+    enum Kind { Type, Pick, Click } kind;
+    int control;
+    const char* text = "";
+};
+
+void fill(QDialog& dialog, const std::vector<Step>& steps)
+{
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.control);
+        switch (s.kind) {
+        case Step::Type:
+            if (auto* edit = DialogControl<QLineEdit>(dialog, s.control)) {
+                edit->setText(s.text);
+            } else {
+                auto* box = DialogControl<QComboBox>(dialog, s.control);
+                ASSERT_NE(box, nullptr);
+                box->setEditText(s.text);
+            }
+            break;
+        case Step::Pick: {
+            auto* box = DialogControl<QComboBox>(dialog, s.control);
+            ASSERT_NE(box, nullptr);
+            const int i = box->findText(s.text);
+            ASSERT_GE(i, 0) << s.text;
+            box->setCurrentIndex(i);
+            emit box->activated(i);
+            break;
+        }
+        case Step::Click: {
+            auto* button = DialogControl<QAbstractButton>(dialog, s.control);
+            ASSERT_NE(button, nullptr);
+            button->click();
+            break;
+        }
+        }
+    }
+}
+
+// What a driven dialog left: its command or error, and whether it ended.
+struct Driven {
+    bool opened = false;
+    bool ended = false;
+    std::string command, error;
+    std::vector<std::string> controls;  // texts read just before Ok
+};
+
+class FrameDialogsQt : public QtProgramTest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(BuildProgram({{"main.c", main_c}}));
+        StartFrame();
+        run("load " + dir.file("prog.h12"));
+    }
+    void TearDown() override
+    {
+        SetDialogDriver(nullptr);
+        QtProgramTest::TearDown();
+    }
+
+    // Runs the menu command with a driver that fills the dialog, reads the
+    // listed controls and presses the last step's button.
+    Driven drive(int menu, const std::vector<Step>& steps, const std::vector<int>& read = {})
+    {
+        Driven d;
+        SetDialogDriver([&](QDialog& dialog) {
+            d.opened = true;
+            std::vector<Step> before(steps.begin(), steps.end() - 1);
+            fill(dialog, before);
+            for (int n : read) {
+                auto* edit = DialogControl<QLineEdit>(dialog, n);
+                d.controls.push_back(edit != nullptr ? edit->text().toStdString() : "?");
+            }
+            fill(dialog, {steps.back()});
+            d.command = dialog.property("command").toString().toStdString();
+            d.error = dialog.property("error").toString().toStdString();
+            d.ended = !dialog.isVisible();
+            if (dialog.isVisible())
+                dialog.reject();
+        });
+        FrameCommand(static_cast<uint32_t>(menu));
+        SetDialogDriver(nullptr);
+        return d;
+    }
+
+    static std::string file_name()
+    {
+        std::vector<std::string> files = BrowserListFiles(false);
+        return files.empty() ? std::string() : files.front();
+    }
+    const EventRecord* last_event() const { return Events().empty() ? nullptr : &Events().back(); }
+};
+
+}  // namespace
+
+TEST_F(FrameDialogsQt, CodeEventEditorBuildsItsCommands)
+{
+    const FunctionRecord* add = FindFunctionByName("add", nullptr);
+    ASSERT_NE(add, nullptr);
+    const std::string first = std::to_string(add->firstLine), last = std::to_string(add->lastLine);
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+        std::string command;
+        std::vector<std::string> lines;  // 111 and 113 before Ok
+    } cases[] = {
+        {"whole function",
+         {{Step::Pick, 611, "add"}, {Step::Click, 101}, {Step::Click, 150}},
+         "break  add():" + first + ":" + last + " {}",
+         {first, last}},
+        {"on entry, counted watch with an action",
+         {{Step::Pick, 611, "add"},
+          {Step::Click, 102},
+          {Step::Click, 141},
+          {Step::Type, 109, "2"},
+          {Step::Type, 117, "print v"},
+          {Step::Click, 150}},
+         "watch /C:2 add():" + first + ":" + first + " {print v}",
+         {first, first}},
+        {"address", {{Step::Type, 119, "0x1000"}, {Step::Click, 150}}, "break  @0x1000 {}", {"", ""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Driven d = drive(805, c.steps, {111, 113});
+        ASSERT_TRUE(d.opened);
+        EXPECT_TRUE(d.ended);
+        EXPECT_EQ(d.command, c.command);
+        EXPECT_EQ(d.controls, c.lines);
+        EXPECT_TRUE(d.error.empty()) << d.error;
+    }
+    // The entry watch on add took the place of the whole-function event.
+    ASSERT_EQ(Events().size(), 2u);
+    EXPECT_EQ(Events().back().key, 0x1000u);
+}
+
+TEST_F(FrameDialogsQt, CodeEventEditorKeepsItsDialogOnABadField)
+{
+    const std::string file = file_name();
+    ASSERT_FALSE(file.empty());
+    const struct {
+        std::vector<Step> steps;
+        const char* error;
+    } cases[] = {
+        {{{Step::Click, 150}}, "Missing Specification"},
+        {{{Step::Type, 119, "0x1000"}, {Step::Pick, 611, "main"}, {Step::Click, 150}},
+         "Illegal Address AND File/Func Specification"},
+        {{{Step::Type, 119, "0x1000"}, {Step::Type, 111, "3"}, {Step::Click, 150}},
+         "Illegal Address AND Start/End Specification"},
+        {{{Step::Pick, 610, file.c_str()}, {Step::Type, 113, "9"}, {Step::Click, 150}}, "Missing START specification"},
+        {{{Step::Type, 111, "9"}, {Step::Click, 150}}, "Missing File/Func Specification"},
+        {{{Step::Type, 119, "nothing_known"}, {Step::Click, 150}}, "Incorrect Address Specification"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
+        Driven d = drive(805, c.steps);
+        ASSERT_TRUE(d.opened);
+        EXPECT_FALSE(d.ended);
+        EXPECT_EQ(d.error, c.error);
+    }
+    EXPECT_TRUE(Events().empty());
+}
+
+TEST_F(FrameDialogsQt, DataEventEditorAndSuspendedEvents)
+{
+    Driven d = drive(806, {{Step::Pick, 615, "v"}, {Step::Type, 109, "2"}, {Step::Click, 150}});
+    ASSERT_TRUE(d.opened);
+    EXPECT_EQ(d.command, "dbreak /T:A /C:2 v {}");
+    ASSERT_NE(last_event(), nullptr);
+    EXPECT_TRUE(last_event()->dataAccess());
+    EXPECT_EQ(last_event()->enabled, 1);
+
+    // A new code event saved as "Suspended" is made and then suspended.
+    d = drive(805, {{Step::Pick, 611, "main"}, {Step::Click, 801}, {Step::Click, 150}});
+    EXPECT_TRUE(d.ended);
+    ASSERT_NE(last_event(), nullptr);
+    EXPECT_EQ(last_event()->kind, 't');
+    EXPECT_EQ(last_event()->enabled, 0);
+
+    // The time editor makes nothing.
+    d = drive(807, {{Step::Pick, 611, "main"}, {Step::Click, 150}});
+    EXPECT_TRUE(d.ended);
+    EXPECT_EQ(Events().size(), 2u);
+}
