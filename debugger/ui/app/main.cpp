@@ -16,7 +16,9 @@
 #include "debugger/ui/model/display_settings.h"
 #include "debugger/ui/model/frame_services.h"
 #include "debugger/ui/model/frame_target_host.h"
+#include "debugger/ui/model/sessions.h"
 #include "debugger/ui/model/startup.h"
+#include "debugger/target/realtime_views.h"
 #include "debugger/ui/qt/qt_frame.h"
 #include "platform/selfpath.h"
 
@@ -55,6 +57,7 @@ int main(int argc, char** argv)
         set_target_services(&bridge);
         InstallFrameServices(target.get(), &TheKivExtensions());
         InstallFrameTargetHost(true);
+        SetRealTimeSessionFunctions(SaveRealTimeSession, LoadRealTimeSession);
         ResetKernel();
         TheDisplaySettings().metrics = read_metrics();
 

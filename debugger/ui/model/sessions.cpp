@@ -24,6 +24,8 @@ namespace {
 
 SessionWindows no_windows;
 SessionWindows* session_windows = &no_windows;
+RealTimeSessionFunction save_real_time = nullptr;
+RealTimeSessionFunction load_real_time = nullptr;
 
 // Values are read into a buffer of this size.
 constexpr size_t VALUE_LIMIT = 1022;
@@ -175,6 +177,12 @@ const char* record_section(int kind) { return kind != 0 ? "Session" : "Layout"; 
 void SetSessionWindows(SessionWindows* windows) { session_windows = windows != nullptr ? windows : &no_windows; }
 SessionWindows& TheSessionWindows() { return *session_windows; }
 
+void SetRealTimeSessionFunctions(RealTimeSessionFunction save, RealTimeSessionFunction load)
+{
+    save_real_time = save;
+    load_real_time = load;
+}
+
 std::string RectangleText(const Rect& r)
 {
     return unsigned_text(r.left) + "," + unsigned_text(r.top) + "," + unsigned_text(r.right) + "," +
@@ -251,7 +259,8 @@ void WriteSessionFile(const std::string& path, int kind)
         write_data_section(path);
         write_events_section(path);
         write_monitors_section(path);
-        session_windows->SaveRealTime(path);
+        if (save_real_time != nullptr)
+            save_real_time(path);
     }
     RecordSessionFile(path, kind);
     CursorStd();
@@ -300,7 +309,8 @@ void ReadSessionFile(const std::string& path, int kind)
         read_data_section(path);
         each_entry(path, "Events", [](const std::string& v) { RunCommandLine(v.c_str(), 1); });
         each_entry(path, "Monitors", [](const std::string& v) { RunCommandLine(v.c_str(), 0); });
-        session_windows->LoadRealTime(path);
+        if (load_real_time != nullptr)
+            load_real_time(path);
     }
     CursorStd();
 }

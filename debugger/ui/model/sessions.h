@@ -35,12 +35,13 @@ public:
     // A memory window's host, and its placing after it was opened.
     virtual std::optional<Rect> MemoryWindowRect(const MemoryWindowState&) { return std::nullopt; }
     virtual void PlaceMemoryWindow(MemoryWindowState&, const Rect&) {}
-    // The real-time view's keys in the file.
-    virtual void SaveRealTime(const std::string&) {}
-    virtual void LoadRealTime(const std::string&) {}
 };
 void SetSessionWindows(SessionWindows* windows);
 SessionWindows& TheSessionWindows();
+// The target layer's real-time view writes and reads its own keys in a
+// session file; a frame without a target layer sets none.
+using RealTimeSessionFunction = void (*)(const std::string& file);
+void SetRealTimeSessionFunctions(RealTimeSessionFunction save, RealTimeSessionFunction load);
 
 // The numbers of a rectangle as written ("4294967292" for -4) and read back
 // (at most ten characters each, modulo 2^32, one separator skipped).

@@ -28,6 +28,13 @@ T* DialogControl(QWidget& dialog, int number)
 // The event editors: by the menu command (805 code, 806 data, 807 time) or,
 // with 0, by the edited event's class. 1 after "&Ok" ended the dialog.
 int RunEventEditor(QWidget* owner, int command, const EventRecord* event);
+// The session model's windows over the frame (null: none).
+class QtFrameUi;
+void InstallSessionWindows(QtFrameUi* ui);
+// File menu 131 "L&oad Session", 132 "Save &Session" (kind 1), 133 "Load
+// La&yout", 134 "Save Lay&out" (kind 0).
+void RunSessionDialog(QWidget* owner, int command, int kind);
+
 // The events list's "Save": asks for a ".bkp" file and writes the list.
 class QtSourceViews;
 struct SourceView;

@@ -106,10 +106,12 @@ QtFrameUi::QtFrameUi() : views_(std::make_unique<QtSourceViews>(*this)), memory_
     SetMemoryWindowsUi(memory_.get());
     SetRegisterWindowUi(registers_.get());
     SetStackWindowUi(stack_.get());
+    InstallSessionWindows(this);
 }
 
 QtFrameUi::~QtFrameUi()
 {
+    InstallSessionWindows(nullptr);
     SetViewsUi(nullptr);
     CloseAllMemoryWindows();
     SetMemoryWindowsUi(nullptr);
@@ -714,7 +716,7 @@ void QtFrameUi::CreateSourceWindow(const Rect& rect)
 }
 
 void QtFrameUi::ShowStartFromDialog(int) { notAvailable("Start From"); }
-void QtFrameUi::SessionMenuCommand(int, int session) { notAvailable(session != 0 ? "Session" : "Layout"); }
+void QtFrameUi::SessionMenuCommand(int id, int session) { RunSessionDialog(main_, id, session); }
 void QtFrameUi::ShowSegmentLoadDialog() { notAvailable("Reload Segment"); }
 void QtFrameUi::OpenRecentFile(int) { notAvailable("Recent files"); }
 void QtFrameUi::ReloadProgram()

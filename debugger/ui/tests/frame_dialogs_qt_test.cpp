@@ -2,12 +2,15 @@
 // program built by the kit: each opened from its menu command, filled
 // through its numbered controls and accepted.
 #include <QComboBox>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 
 #include "debugger/kernel/events.h"
+#include "debugger/kernel/monitors.h"
 #include "debugger/kernel/program_lookups.h"
+#include "debugger/ui/model/settings_file.h"
 #include "debugger/ui/model/selection_dialogs.h"
 #include "debugger/ui/qt/frame_dialogs_qt.h"
 #include "qt_program_fixture.h"
@@ -215,4 +218,79 @@ TEST_F(FrameDialogsQt, DataEventEditorAndSuspendedEvents)
     d = drive(807, {{Step::Pick, 611, "main"}, {Step::Click, 150}});
     EXPECT_TRUE(d.ended);
     EXPECT_EQ(Events().size(), 2u);
+}
+
+namespace {
+
+// Fills a file dialog's name field and accepts it.
+std::function<void(QDialog&)> choose_file(const std::string& path, std::string* title)
+{
+    return [path, title](QDialog& dialog) {
+        *title = dialog.windowTitle().toStdString();
+        // The dialog always ends here, whatever went wrong.
+        if (auto* name = dialog.findChild<QLineEdit*>("fileNameEdit")) {
+            // Ended as its Open or Save button ends it once it took the name
+            // (its own checks would ask about an existing file).
+            name->setText(QString::fromStdString(path));
+            if (auto* files = qobject_cast<QFileDialog*>(&dialog))
+                files->selectFile(QString::fromStdString(path));
+            dialog.done(QDialog::Accepted);
+        }
+        if (dialog.isVisible()) {
+            ADD_FAILURE() << "the file dialog did not take " << path;
+            dialog.reject();
+        }
+    };
+}
+
+}  // namespace
+
+TEST_F(FrameDialogsQt, SessionSavedAndRestoredThroughTheFileMenu)
+{
+    run("break /C:2 add {print v}");
+    run("watch @0x1000");
+    run("break /s 2");
+    run("monit /x v");
+    run("monit total");
+    FrameCommand(MENU_FREE);
+    FrameCommand(MENU_REGISTERS);
+    FrameCommand(MENU_COMMAND_WINDOW);
+    ASSERT_TRUE(ui.host(ViewKind::Registers) != nullptr && ui.host(ViewKind::Command) != nullptr);
+    ui.host(ViewKind::Registers)->setGeometry(40, 300, 320, 180);
+    ui.host(ViewKind::Command)->setGeometry(380, 300, 400, 150);
+    ASSERT_NE(OpenMemoryWindow(MEMORY_TYPE_DATA, 8, 1, 1, 4, 0x1000, "data:0x1000", 0), nullptr);
+    const QRect registers = ui.host(ViewKind::Registers)->geometry();
+    const QRect command = ui.host(ViewKind::Command)->geometry();
+
+    // Saved without an extension: ".ssn" is added.
+    std::string title;
+    SetDialogDriver(choose_file(dir.file("work"), &title));
+    FrameCommand(132);
+    EXPECT_EQ(title, "Session File");
+    const std::string saved = dir.read("work.ssn");
+    ASSERT_NE(saved.find("[Events]\n1=break /C:2 add():"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("2=watch /i  @0x1000\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("[Monitors]\n1=monit /x v\n2=monit total\n"), std::string::npos) << saved;
+
+    // Everything forgotten and moved, then the session read back.
+    rmevent(-1, 0);
+    RemoveMonitor(-1);
+    CloseAllMemoryWindows();
+    FrameCommand(MENU_REGISTERS);
+    ui.host(ViewKind::Command)->setGeometry(0, 0, 200, 100);
+    ASSERT_EQ(ui.host(ViewKind::Registers), nullptr);
+    SetDialogDriver(choose_file(dir.file("work.ssn"), &title));
+    FrameCommand(131);
+    ASSERT_NE(ui.host(ViewKind::Registers), nullptr);
+    EXPECT_EQ(ui.host(ViewKind::Registers)->geometry(), registers);
+    EXPECT_EQ(ui.host(ViewKind::Command)->geometry(), command);
+    EXPECT_EQ(MemoryWindows().size(), 1u);
+    EXPECT_EQ(Events().size(), 2u);
+    EXPECT_EQ(Monitors().size(), 2u);
+    EXPECT_EQ(ReadSetting("Session", "File", ""), "work.ssn");
+
+    // Written again, the file is the same.
+    SetDialogDriver(choose_file(dir.file("again.ssn"), &title));
+    FrameCommand(132);
+    EXPECT_EQ(dir.read("again.ssn"), saved);
 }
