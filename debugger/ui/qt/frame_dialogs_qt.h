@@ -35,6 +35,14 @@ void InstallSessionWindows(QtFrameUi* ui);
 // La&yout", 134 "Save Lay&out" (kind 0).
 void RunSessionDialog(QWidget* owner, int command, int kind);
 
+// File menu 101 "&Load", 103 "Load and Start" (open dialogs) and 102 (the
+// given file, also the recent files' items).
+void RunLoadProgramDialog(QWidget* owner, int command, const std::string& file);
+// "Start From": 1 after "&Ok".
+int RunStartFromDialog(QWidget* owner);
+// File menu 146 "&Reload Segment".
+void RunSegmentLoadDialog(QWidget* owner);
+
 // The events list's "Save": asks for a ".bkp" file and writes the list.
 class QtSourceViews;
 struct SourceView;

@@ -37,6 +37,7 @@
 #include "debugger/ui/model/source_panes.h"
 #include "debugger/ui/qt/qt_frame.h"
 #include "debugger/ui/qt/frame_dialogs_qt.h"
+#include "debugger/ui/model/load_dialogs.h"
 #include "debugger/ui/model/source_selection.h"
 #include "debugger/ui/qt/data_windows_qt.h"
 #include "debugger/ui/qt/source_views_qt.h"
@@ -353,6 +354,7 @@ bool QtFrameUi::CreateMainWindow(const Rect& rect)
 {
     main_ = new MainWindow;
     main_->setGeometry(rect.left, rect.top, rect.width(), rect.height());
+    RebuildRecentFilesMenu();
     return true;
 }
 
@@ -644,23 +646,7 @@ void QtFrameUi::OpenHelp(std::string_view file, int context)
 
 void QtFrameUi::LoadProgramDialog(int id, std::string_view file)
 {
-    std::string name(file);
-    if (id != MENU_LOAD_FILE) {
-        if (!InteractivePlatform()) {
-            notAvailable("Load dialog");
-            return;
-        }
-        QString chosen = QFileDialog::getOpenFileName(main_, id == MENU_LOAD_START ? "Load and Start" : "Load", {},
-                                                      "Linked Files(*.h12);;S-Records(*.s19);;All Files(*.*)");
-        if (chosen.isEmpty())
-            return;
-        name = chosen.toStdString();
-    }
-    if (name.empty())
-        return;
-    docmd(("load " + name).c_str(), 1);
-    if (id == MENU_LOAD_START)
-        docmd("go", 1);
+    RunLoadProgramDialog(main_, id, std::string(file));
 }
 
 bool QtFrameUi::ShowApplicationMapWindow(std::string_view text)
@@ -715,10 +701,10 @@ void QtFrameUi::CreateSourceWindow(const Rect& rect)
     views_->AttachPanes();
 }
 
-void QtFrameUi::ShowStartFromDialog(int) { notAvailable("Start From"); }
+void QtFrameUi::ShowStartFromDialog(int) { RunStartFromDialog(main_); }
 void QtFrameUi::SessionMenuCommand(int id, int session) { RunSessionDialog(main_, id, session); }
-void QtFrameUi::ShowSegmentLoadDialog() { notAvailable("Reload Segment"); }
-void QtFrameUi::OpenRecentFile(int) { notAvailable("Recent files"); }
+void QtFrameUi::ShowSegmentLoadDialog() { RunSegmentLoadDialog(main_); }
+void QtFrameUi::OpenRecentFile(int id) { RunLoadProgramDialog(main_, MENU_LOAD_FILE, RecentFileForCommand(id)); }
 void QtFrameUi::ReloadProgram()
 {
     // The most recent program again, its user events and monitors kept.

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -11,6 +12,8 @@
 #include "debugger/kernel/monitors.h"
 #include "debugger/kernel/program_lookups.h"
 #include "debugger/ui/model/settings_file.h"
+#include "debugger/kernel/program_file.h"
+#include "debugger/ui/model/load_dialogs.h"
 #include "debugger/ui/model/selection_dialogs.h"
 #include "debugger/ui/qt/frame_dialogs_qt.h"
 #include "qt_program_fixture.h"
@@ -293,4 +296,58 @@ TEST_F(FrameDialogsQt, SessionSavedAndRestoredThroughTheFileMenu)
     SetDialogDriver(choose_file(dir.file("again.ssn"), &title));
     FrameCommand(132);
     EXPECT_EQ(dir.read("again.ssn"), saved);
+}
+
+TEST_F(FrameDialogsQt, LoadDialogsAndRecentFiles)
+{
+    // "&Load": the chosen file is loaded and heads the recent files.
+    std::string title;
+    SetDialogDriver(choose_file(dir.file("prog.h12"), &title));
+    FrameCommand(101);
+    EXPECT_EQ(title, "Load");
+    EXPECT_EQ(ProgramFileName(), dir.file("prog.h12"));
+    EXPECT_EQ(RecentFiles(), std::vector<std::string>{dir.file("prog.h12")});
+    EXPECT_EQ(ReadSetting("Load", "File", ""), "prog.h12");
+    const MenuItem* item = FindMenuItem(180);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->text, "&1 " + dir.file("prog.h12"));
+    EXPECT_EQ(FindMenuItem(181), nullptr);
+
+    // A recent file's item loads it again.
+    run("zero");
+    SetDialogDriver(nullptr);
+    FrameCommand(180);
+    EXPECT_EQ(ProgramFileName(), dir.file("prog.h12"));
+
+    // "Start From" keeps its text for the start; the open dialog after it is cancelled.
+    std::vector<std::string> titles;
+    SetDialogDriver([&](QDialog& dialog) {
+        titles.push_back(dialog.windowTitle().toStdString());
+        if (auto* start = DialogControl<QLineEdit>(dialog, 105)) {
+            start->setText("main");
+            DialogControl<QPushButton>(dialog, 106)->click();
+        } else {
+            dialog.reject();
+        }
+    });
+    FrameCommand(104);
+    EXPECT_EQ(titles, (std::vector<std::string>{"Start From", "Load and Start"}));
+    EXPECT_EQ(StartFromText(), "main");
+
+    // "Reload Segment": every section listed; all selected and reloaded.
+    std::vector<std::string> lines;
+    size_t selected = 0;
+    SetDialogDriver([&](QDialog& dialog) {
+        auto* list = DialogControl<QListWidget>(dialog, 300);
+        ASSERT_NE(list, nullptr);
+        for (int i = 0; i < list->count(); ++i)
+            lines.push_back(list->item(i)->text().toStdString());
+        DialogControl<QPushButton>(dialog, 304)->click();
+        selected = static_cast<size_t>(list->selectedItems().size());
+        DialogControl<QPushButton>(dialog, 305)->click();
+    });
+    FrameCommand(146);
+    EXPECT_EQ(lines, SegmentLines());
+    EXPECT_FALSE(lines.empty());
+    EXPECT_EQ(selected, lines.size());
 }
