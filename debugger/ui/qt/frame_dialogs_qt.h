@@ -43,6 +43,9 @@ int RunStartFromDialog(QWidget* owner);
 // File menu 146 "&Reload Segment".
 void RunSegmentLoadDialog(QWidget* owner);
 
+// Debug menu 215 "&Frequency" of "&Data Refresh": 1 after "&Ok".
+int RunRefreshFrequencyDialog(QWidget* owner);
+
 // The events list's "Save": asks for a ".bkp" file and writes the list.
 class QtSourceViews;
 struct SourceView;

@@ -715,7 +715,13 @@ void QtFrameUi::ReloadProgram()
 }
 void QtFrameUi::ShowSearchWindow(long) { notAvailable("Search"); }
 void QtFrameUi::GoStepDialog(int) { notAvailable("Go and step dialogs"); }
-void QtFrameUi::DataRefreshCommand(int) { notAvailable("Data Refresh"); }
+void QtFrameUi::DataRefreshCommand(int id)
+{
+    if (id == 215)
+        RunRefreshFrequencyDialog(main_);
+    else
+        notAvailable("Data Refresh");
+}
 void QtFrameUi::ToggleProjectBrowser() { notAvailable("Project Tree"); }
 void QtFrameUi::OpenMemoryWindowDialog() { RunNewMemoryWindowDialog(main_); }
 void QtFrameUi::KivCodeMemUpdate(int restart) { ::KivCodeMemUpdate(restart); }

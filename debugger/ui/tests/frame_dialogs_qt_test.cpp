@@ -15,6 +15,7 @@
 #include "debugger/kernel/program_file.h"
 #include "debugger/ui/model/load_dialogs.h"
 #include "debugger/ui/model/selection_dialogs.h"
+#include "debugger/ui/model/variables_browser.h"
 #include "debugger/ui/qt/frame_dialogs_qt.h"
 #include "qt_program_fixture.h"
 
@@ -350,4 +351,22 @@ TEST_F(FrameDialogsQt, LoadDialogsAndRecentFiles)
     EXPECT_EQ(lines, SegmentLines());
     EXPECT_FALSE(lines.empty());
     EXPECT_EQ(selected, lines.size());
+}
+
+TEST_F(FrameDialogsQt, RefreshFrequencyRefusesBadTexts)
+{
+    struct Case {
+        const char* text;
+        bool ends;
+        uint32_t frequency;
+    };
+    const Case cases[] = {{"", false, 1000}, {"25x", false, 1000}, {"0x40", true, 64}, {"250", true, 250}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        Driven d = drive(215, {{Step::Type, 800, c.text}, {Step::Click, 1}});
+        ASSERT_TRUE(d.opened);
+        EXPECT_EQ(d.ended, c.ends);
+        EXPECT_EQ(RefreshFrequency(), c.frequency);
+    }
+    RefreshFrequency() = 1000;
 }
