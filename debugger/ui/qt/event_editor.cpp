@@ -166,6 +166,11 @@ int run_code_editor(QWidget* owner, const EventRecord* event, bool time)
     c.grid->addWidget(new QLabel("&Address", &dialog), 4, 0);
     c.grid->addWidget(address, 4, 1, 1, 3);
 
+    // The fields in their order on the dialog.
+    QWidget* const order[] = {c.files, functions, whole, entry, start, end, address, c.breakpoint,
+                              c.watchpoint, c.status, c.count, c.action, c.ok, c.onOff, c.cancel};
+    for (size_t i = 0; i + 1 < std::size(order); ++i)
+        QWidget::setTabOrder(order[i], order[i + 1]);
     const int edited = event != nullptr ? event->number : 0;
     if (event != nullptr) {
         EventEditorFields f = FieldsOfEvent(*event);

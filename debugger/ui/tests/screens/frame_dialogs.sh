@@ -66,11 +66,11 @@ xdotool key alt+e
 xdotool key c
 editor=$(window "Code Event Editor")
 xdotool windowactivate --sync "$editor"
-# The function field after the file field: "main", then Ok (the default).
+# The function field after the file field: "main", then "&Ok".
 xdotool key Tab
 xdotool type --delay 20 main
 shot 02-code-event-editor
-xdotool key Return
+xdotool key alt+o
 until xdotool search --onlyvisible --name "Code Event Editor" >/dev/null 2>&1; [ $? -ne 0 ]; do :; done
 shot 03-event-made
 
