@@ -16,7 +16,9 @@
 #include "debugger/ui/model/display_settings.h"
 #include "debugger/ui/model/frame_services.h"
 #include "debugger/ui/model/frame_target_host.h"
+#include "debugger/ui/model/sessions.h"
 #include "debugger/ui/model/startup.h"
+#include "debugger/target/realtime_views.h"
 #include "debugger/ui/qt/qt_frame.h"
 #include "debugger/ui/qt/target_dialogs_qt.h"
 #include "platform/selfpath.h"
@@ -68,6 +70,7 @@ int main(int argc, char** argv)
         InstallFrameServices(target.get(), &TheKivExtensions());
         InstallFrameTargetHost(true);
         InstallQtTargetDialogs([&ui]() -> QWidget* { return ui.mainWindow(); });
+        SetRealTimeSessionFunctions(SaveRealTimeSession, LoadRealTimeSession);
         ResetKernel();
         TheDisplaySettings().metrics = read_metrics();
 

@@ -1,3 +1,4 @@
+#include "debugger/ui/model/sessions.h"
 #include "debugger/ui/model/frame_services.h"
 #include "debugger/ui/model/memory_windows.h"
 #include "debugger/ui/model/register_window.h"
@@ -141,3 +142,6 @@ void InstallFrameServices(TargetLayer* target, Extensions* extensions)
 void RemoveFrameServices() { SetKernelServices({}); }
 
 KivFrameServices& TheFrameServices() { return frame_services; }
+
+void KivFrameServices::WriteSessionFile(const std::string& path, int session) { ::WriteSessionFile(path, session); }
+void KivFrameServices::ReadSessionFile(const std::string& path, int session) { ::ReadSessionFile(path, session); }

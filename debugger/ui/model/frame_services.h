@@ -35,6 +35,9 @@ public:
     void ShowInformation(std::string_view caption, std::string_view text) override;
     void WriteTraceLog(std::string_view text, bool newline) override;
     void EnableBrowseMenu(bool enabled) override;
+    bool KeepsSessionFiles() override { return true; }
+    void WriteSessionFile(const std::string& path, int session) override;
+    void ReadSessionFile(const std::string& path, int session) override;
 };
 
 class KivDataViews : public DataViews {

@@ -12,6 +12,7 @@
 #include "debugger/kernel/run_state.h"
 #include "debugger/kernel/services.h"
 #include "debugger/ui/model/display_settings.h"
+#include "debugger/ui/model/event_editor.h"
 #include "debugger/ui/model/frame_ui.h"
 #include "debugger/ui/model/message_texts.h"
 #include "debugger/ui/model/printing.h"
@@ -260,30 +261,7 @@ void CloseSourceBrowsers(bool all)
         DestroyView(*v);
 }
 
-std::string EventListText()
-{
-    std::string text;
-    for (const EventRecord& e : Events()) {
-        if (e.user == 0)
-            continue;
-        text += e.enabled != 0 ? "\x0F" : "\x0E";
-        text += "(" + std::to_string(e.number) + ") ";
-        if (e.kind == 't' && e.file != nullptr)
-            text += e.file->name + ":" + std::to_string(e.firstLine);
-        else if (e.kind == 's')
-            text += e.symbolName;
-        else
-            text += "@0x" + [&] {
-                char buf[16];
-                std::snprintf(buf, sizeof buf, "%x", e.key);
-                return std::string(buf);
-            }();
-        if (e.enabled == 0)
-            text += " (suspended)";
-        text += "\n";
-    }
-    return text;
-}
+std::string EventListText() { return EventListLines(); }
 
 SourceView* OpenEventsList()
 {

@@ -38,6 +38,9 @@
 #include "debugger/ui/model/target_menu_link.h"
 #include "debugger/ui/qt/dialog_controls.h"
 #include "debugger/ui/qt/qt_frame.h"
+#include "debugger/ui/qt/frame_dialogs_qt.h"
+#include "debugger/ui/model/load_dialogs.h"
+#include "debugger/ui/model/source_selection.h"
 #include "debugger/ui/qt/data_windows_qt.h"
 #include "debugger/ui/qt/source_views_qt.h"
 #include "debugger/ui/qt/browse_dialogs_qt.h"
@@ -106,10 +109,12 @@ QtFrameUi::QtFrameUi() : views_(std::make_unique<QtSourceViews>(*this)), memory_
     SetStackWindowUi(stack_.get());
     InstallListWindowsUi(this);
     InstallListBrowsers(this);
+    InstallSessionWindows(this);
 }
 
 QtFrameUi::~QtFrameUi()
 {
+    InstallSessionWindows(nullptr);
     SetViewsUi(nullptr);
     CloseAllMemoryWindows();
     SetMemoryWindowsUi(nullptr);
@@ -387,6 +392,7 @@ bool QtFrameUi::CreateMainWindow(const Rect& rect)
     main_->setGeometry(rect.left, rect.top, rect.width(), rect.height());
     InstallQtMessageDialog(main_);
     InstallQtSearchDialog(main_);
+    RebuildRecentFilesMenu();
     return true;
 }
 
@@ -680,23 +686,7 @@ void QtFrameUi::OpenHelp(std::string_view file, int context)
 
 void QtFrameUi::LoadProgramDialog(int id, std::string_view file)
 {
-    std::string name(file);
-    if (id != MENU_LOAD_FILE) {
-        if (!InteractivePlatform()) {
-            notAvailable("Load dialog");
-            return;
-        }
-        QString chosen = QFileDialog::getOpenFileName(main_, id == MENU_LOAD_START ? "Load and Start" : "Load", {},
-                                                      "Linked Files(*.h12);;S-Records(*.s19);;All Files(*.*)");
-        if (chosen.isEmpty())
-            return;
-        name = chosen.toStdString();
-    }
-    if (name.empty())
-        return;
-    docmd(("load " + name).c_str(), 1);
-    if (id == MENU_LOAD_START)
-        docmd("go", 1);
+    RunLoadProgramDialog(main_, id, std::string(file));
 }
 
 bool QtFrameUi::ShowApplicationMapWindow(std::string_view text)
@@ -759,10 +749,10 @@ void QtFrameUi::CreateSourceWindow(const Rect& rect)
     views_->AttachPanes();
 }
 
-void QtFrameUi::ShowStartFromDialog(int) { notAvailable("Start From"); }
-void QtFrameUi::SessionMenuCommand(int, int session) { notAvailable(session != 0 ? "Session" : "Layout"); }
-void QtFrameUi::ShowSegmentLoadDialog() { notAvailable("Reload Segment"); }
-void QtFrameUi::OpenRecentFile(int) { notAvailable("Recent files"); }
+void QtFrameUi::ShowStartFromDialog(int) { RunStartFromDialog(main_); }
+void QtFrameUi::SessionMenuCommand(int id, int session) { RunSessionDialog(main_, id, session); }
+void QtFrameUi::ShowSegmentLoadDialog() { RunSegmentLoadDialog(main_); }
+void QtFrameUi::OpenRecentFile(int id) { RunLoadProgramDialog(main_, MENU_LOAD_FILE, RecentFileForCommand(id)); }
 void QtFrameUi::ReloadProgram()
 {
     // The most recent program again, its user events and monitors kept.
@@ -773,7 +763,13 @@ void QtFrameUi::ReloadProgram()
 }
 void QtFrameUi::ShowSearchWindow(long) { notAvailable("Search"); }
 void QtFrameUi::GoStepDialog(int id) { RunGoStepDialog(main_, id); }
-void QtFrameUi::DataRefreshCommand(int) { notAvailable("Data Refresh"); }
+void QtFrameUi::DataRefreshCommand(int id)
+{
+    if (id == 215)
+        RunRefreshFrequencyDialog(main_);
+    else
+        notAvailable("Data Refresh");
+}
 void QtFrameUi::OpenMemoryWindowDialog() { RunNewMemoryWindowDialog(main_); }
 void QtFrameUi::KivCodeMemUpdate(int restart) { ::KivCodeMemUpdate(restart); }
 void QtFrameUi::UpdateAllMemoryWindows(int restart) { RefreshAllMemoryWindows(restart); }
@@ -790,7 +786,14 @@ void QtFrameUi::OpenSymbolBrowserDialog() { ShowSymbolBrowser(); }
 bool QtFrameUi::RunSymbolDialog(bool selecting) { return RunSymbolBrowserDialog(main_, selecting); }
 void QtFrameUi::OpenSymbolListWindow(int id) { ::OpenSymbolListWindow(id); }
 void QtFrameUi::MonitorSelection() { notAvailable("Monitor"); }
-void QtFrameUi::OpenBreakpointDialog(int) { notAvailable("Event editor"); }
+void QtFrameUi::OpenBreakpointDialog(int id)
+{
+    // 803: "&Edit" on the event picked in the events list.
+    if (id == 803)
+        RunEventEditor(main_, 0, TheSourceSelection().selectedEvent);
+    else
+        RunEventEditor(main_, id, nullptr);
+}
 void QtFrameUi::ShowAvailableExtensions() { notAvailable("Extensions"); }
 void QtFrameUi::ShowLoadedExtensions() { notAvailable("Extensions"); }
 void QtFrameUi::EditExtensionPath() { notAvailable("Extensions Path"); }

@@ -20,6 +20,7 @@
 #include "debugger/ui/model/small_services.h"
 #include "debugger/ui/model/source_selection.h"
 #include "debugger/ui/model/status_bar.h"
+#include "debugger/ui/qt/frame_dialogs_qt.h"
 #include "debugger/ui/qt/qt_frame.h"
 #include "debugger/ui/qt/source_views_qt.h"
 #include "debugger/ui/model/selection_popups.h"
@@ -495,7 +496,12 @@ bool QtSourceViews::CreateViewWindow(SourceView& view, std::string_view title)
     }
     SourceView* record = &view;
     set_host_bar(host, w, view.isSource() ? SourceViewMenuRows() : ListMenuRows(),
-                 [record](int id) { SourceViewCommand(*record, id); });
+                 [record, w](int id) {
+                     if (id == 118 && record->kind == VIEW_EVENTS)
+                         SaveEventListDialog(w, *record);
+                     else
+                         SourceViewCommand(*record, id);
+                 });
     host->onDestroyed = [record] {
         MDIUpdate();
         if (record->window != nullptr) {

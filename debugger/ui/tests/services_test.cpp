@@ -196,12 +196,12 @@ TEST_F(ServicesTest, TargetLayerQuestionsGetTheAnswerAsked)
     EXPECT_EQ(TheToolBar().info, "2 Breakpoints");
 }
 
-TEST_F(ServicesTest, SessionsAreRefusedAndTheFileKept)
+TEST_F(ServicesTest, AFileThatIsNoSessionIsReportedAndKept)
 {
-    // This frame keeps no sessions or layouts: the commands say so and an
-    // existing file keeps what it holds.
+    // A file without [Windows] Kiv is no session or layout: reading it says
+    // so and the file keeps what it holds.
     const std::string saved = "[Load]\nFile=prog.h12\n";
-    for (const char* command : {"session /s ", "layout /s ", "session /l ", "layout /l "}) {
+    for (const char* command : {"session /l ", "layout /l "}) {
         SCOPED_TRACE(command);
         dir.write("kept.ssn", saved);
         ui.log.clear();
@@ -209,7 +209,7 @@ TEST_F(ServicesTest, SessionsAreRefusedAndTheFileKept)
         EXPECT_EQ(dir.read("kept.ssn"), saved);
         size_t refusals = 0;
         for (const std::string& line : ui.log)
-            refusals += line.rfind("Box Error: Can't ", 0) == 0 && line.find("not kept in this version") != std::string::npos;
+            refusals += line.rfind("Box Error: File: ", 0) == 0 && line.find(" Not a Session file") != std::string::npos;
         EXPECT_EQ(refusals, 1u) << ::testing::PrintToString(ui.log);
     }
 }

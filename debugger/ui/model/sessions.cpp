@@ -1,0 +1,347 @@
+#include "debugger/ui/model/sessions.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+
+#include "debugger/kernel/dispatch.h"
+#include "debugger/kernel/events.h"
+#include "debugger/kernel/format.h"
+#include "debugger/kernel/frames.h"
+#include "debugger/kernel/messages.h"
+#include "debugger/kernel/monitors.h"
+#include "debugger/kernel/program_file.h"
+#include "debugger/kernel/services.h"
+#include "debugger/ui/model/frame_command.h"
+#include "debugger/ui/model/frame_state.h"
+#include "debugger/ui/model/layout.h"
+#include "debugger/ui/model/memory_windows.h"
+#include "debugger/ui/model/settings_file.h"
+#include "debugger/ui/model/small_services.h"
+#include "platform/profile.h"
+
+namespace {
+
+SessionWindows no_windows;
+SessionWindows* session_windows = &no_windows;
+RealTimeSessionFunction save_real_time = nullptr;
+RealTimeSessionFunction load_real_time = nullptr;
+
+// Values are read into a buffer of this size.
+constexpr size_t VALUE_LIMIT = 1022;
+constexpr size_t LOAD_LIMIT = 1004;
+
+// The fixed windows after the source window, in the order of the file.
+struct FixedWindow {
+    const char* key;
+    ViewKind view;
+};
+constexpr FixedWindow fixed_windows[] = {
+    {"Disassembly", ViewKind::Disassembly}, {"Command", ViewKind::Command},     {"Stack", ViewKind::Stack},
+    {"Monitors", ViewKind::Monitors},       {"Registers", ViewKind::Registers},
+};
+
+std::string read(const std::string& file, const char* section, const std::string& key, const char* fallback = "",
+                 size_t limit = VALUE_LIMIT)
+{
+    std::string value = get_profile_string(section, key, fallback, file);
+    if (value.size() > limit)
+        value.resize(limit);
+    return value;
+}
+
+void write(const std::string& file, const char* section, const std::string& key, const std::string& value)
+{
+    write_profile_string(section, key, std::string_view(value), file);
+}
+
+std::string hex_digits(uint32_t value)
+{
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%x", value);
+    return buf;
+}
+
+std::string unsigned_text(int32_t value) { return std::to_string(static_cast<uint32_t>(value)); }
+
+// A host's entry: "YES," and left - 1, top - 1, right, bottom.
+std::string host_entry(const std::optional<Rect>& host)
+{
+    if (!host)
+        return "NO";
+    return "YES," + RectangleText({host->left - 1, host->top - 1, host->right, host->bottom});
+}
+
+// Where a host entry's four numbers put the host. The written left and top
+// are one less than the host's, so the host goes one further: a file read
+// and written again gives the same numbers.
+Rect host_place(std::string_view entry)
+{
+    std::vector<int32_t> n = ReadRectangleNumbers(entry.size() > 4 ? entry.substr(4) : std::string_view(), 4);
+    return {n[0] + 1, n[1] + 1, n[2], n[3]};
+}
+
+void write_data_section(const std::string& file)
+{
+    int number = 0;
+    for (const MemoryWindowState* w : MemoryWindows()) {
+        if (w->realTime != 0)
+            continue;
+        Rect r = session_windows->MemoryWindowRect(*w).value_or(Rect{});
+        // Left, right, top and bottom, each one less than the host's.
+        const std::string place = unsigned_text(r.left - 1) + "," + unsigned_text(r.right - 1) + "," +
+                                  unsigned_text(r.top - 1) + "," + unsigned_text(r.bottom - 1);
+        std::string entry;
+        if (w->kind == MEMORY_CODE)
+            entry = "C," + hex_digits(w->firstAddress) + "," + place;
+        else
+            entry = "D," + hex_digits(w->firstAddress) + "," + std::to_string(w->bytesPerLine) + "," +
+                    std::to_string(w->showAscii != 0 ? 1 : 0) + "," + std::to_string(w->unitSize) + "," +
+                    std::to_string(w->format) + "," + place;
+        write(file, "Data", std::to_string(++number), entry);
+    }
+}
+
+void write_events_section(const std::string& file)
+{
+    int number = 0;
+    for (const EventRecord& e : Events())
+        if (e.user != 0)
+            if (std::optional<std::string> text = SessionEventText(e))
+                write(file, "Events", std::to_string(++number), *text);
+}
+
+void write_monitors_section(const std::string& file)
+{
+    int number = 0;
+    for (const MonitorEntry& m : Monitors()) {
+        std::string text = "monit ";
+        if (m.format != ' ' && m.format != '\0')
+            text += std::string("/") + static_cast<char>(std::tolower(static_cast<unsigned char>(m.format))) + " ";
+        // The line feed after the command is trimmed away by the profile
+        // functions; the value is the command alone.
+        write(file, "Monitors", std::to_string(++number), text + m.text);
+    }
+}
+
+// Each numbered value from "1" up to the first empty one.
+template <class F>
+void each_entry(const std::string& file, const char* section, F f)
+{
+    for (int n = 1;; ++n) {
+        const std::string value = read(file, section, std::to_string(n));
+        if (value.empty())
+            return;
+        f(value);
+    }
+}
+
+void read_data_section(const std::string& file)
+{
+    CloseAllMemoryWindows();
+    each_entry(file, "Data", [&](const std::string& value) {
+        const bool code = value[0] == 'C';
+        std::string_view rest = value.size() > 2 ? std::string_view(value).substr(2) : std::string_view();
+        if (rest.size() > 1 && rest[0] == '0' && (rest[1] == 'x' || rest[1] == 'X'))
+            rest.remove_prefix(2);
+        uint32_t address = 0;
+        size_t digits = ParseUnsignedNumber(rest.data(), rest.find(',') == std::string_view::npos ? rest.size()
+                                                                                               : rest.find(','),
+                                            address, 16);
+        rest.remove_prefix(std::min(rest.size(), digits + 1));
+        std::vector<int32_t> n = ReadRectangleNumbers(rest, code ? 4 : 8);
+        const size_t at = code ? 0 : 4;
+        const std::string title = std::string(code ? "code:" : "data:") + "0x" + hex_digits(address);
+        MemoryWindowState* w =
+            code ? OpenMemoryWindow(MEMORY_TYPE_CODE, 0, 0, 0, 0, address, title, 0)
+                 : OpenMemoryWindow(MEMORY_TYPE_DATA, n[0], n[1], n[2], n[3], address, title, 0);
+        // The place counts only in the free arrangement.
+        if (w != nullptr && TheFrame().arrangement == ARRANGE_FREE)
+            session_windows->PlaceMemoryWindow(*w, {n[at] + 1, n[at + 2] + 1, n[at + 1] + 1, n[at + 3] + 1});
+    });
+}
+
+// The part of a path after its last separator, and the part before it.
+std::pair<std::string, std::string> split_path(const std::string& path)
+{
+    const size_t cut = path.find_last_of(":\\/");
+    if (cut == std::string::npos)
+        return {path, ""};
+    return {path.substr(cut + 1), path.substr(0, cut)};
+}
+
+const char* record_section(int kind) { return kind != 0 ? "Session" : "Layout"; }
+
+}  // namespace
+
+void SetSessionWindows(SessionWindows* windows) { session_windows = windows != nullptr ? windows : &no_windows; }
+SessionWindows& TheSessionWindows() { return *session_windows; }
+
+void SetRealTimeSessionFunctions(RealTimeSessionFunction save, RealTimeSessionFunction load)
+{
+    save_real_time = save;
+    load_real_time = load;
+}
+
+std::string RectangleText(const Rect& r)
+{
+    return unsigned_text(r.left) + "," + unsigned_text(r.top) + "," + unsigned_text(r.right) + "," +
+           unsigned_text(r.bottom);
+}
+
+std::vector<int32_t> ReadRectangleNumbers(std::string_view text, size_t count)
+{
+    std::vector<int32_t> numbers(count, 0);
+    size_t at = 0;
+    for (size_t i = 0; i < count && at < text.size(); ++i) {
+        uint32_t value = 0;
+        size_t used = 0;
+        while (used < 10 && at < text.size() && text[at] >= '0' && text[at] <= '9') {
+            value = value * 10u + static_cast<uint32_t>(text[at] - '0');
+            ++at;
+            ++used;
+        }
+        numbers[i] = static_cast<int32_t>(value);
+        ++at;  // the comma
+    }
+    return numbers;
+}
+
+std::optional<std::string> SessionEventText(const EventRecord& e)
+{
+    if (e.dataAccess())
+        return std::nullopt;
+    std::string text = e.nonStopping != 0 ? "watch " : "break ";
+    if (e.enabled == 0)
+        text += "/i ";
+    if (e.count > 1)
+        text += "/C:" + std::to_string(e.count);
+    text += " ";
+    switch (e.kind) {
+    case 't':
+        text += e.function != nullptr ? e.function->name + "()" : (e.file != nullptr ? e.file->name : "");
+        if (e.firstLine == 0) {
+            text += ":";
+        } else {
+            text += ":" + std::to_string(e.firstLine);
+            if (e.lastLine != e.firstLine)
+                text += ":" + std::to_string(e.lastLine);
+        }
+        break;
+    case 'a': text += "@0x" + hex_digits(e.key); break;
+    case 's': text += e.symbolName; break;
+    default: text += e.value ? e.value->text : std::string(); break;
+    }
+    if (!e.command.empty())
+        text += " {" + e.command + "}";
+    return text;
+}
+
+void WriteSessionFile(const std::string& path, int kind)
+{
+    CursorWait();
+    std::remove(path.c_str());
+    const bool session = kind != 0;
+    if (session) {
+        if (!ProgramFileName().empty())
+            write(path, "Load", "File", ProgramFileName());
+        if (Frame().settings.searchPath && !Frame().settings.searchPath->empty())
+            write(path, "Options", "Path", *Frame().settings.searchPath);
+        if (std::optional<std::string> exten = Ui().ExtensionPath(); exten && !exten->empty())
+            write(path, "Options", "ExtenPath", *exten);
+    }
+    write(path, "Options", "Tile", ArrangementText(TheFrame().arrangement));
+    write(path, "Windows", "Kiv", "YES," + RectangleText(session_windows->MainWindowRect()));
+    write(path, "Windows", "Source", host_entry(session_windows->HostRect(ViewKind::Source)));
+    for (const FixedWindow& w : fixed_windows)
+        write(path, "Windows", w.key, host_entry(session_windows->HostRect(w.view)));
+    if (session) {
+        write_data_section(path);
+        write_events_section(path);
+        write_monitors_section(path);
+        if (save_real_time != nullptr)
+            save_real_time(path);
+    }
+    RecordSessionFile(path, kind);
+    CursorStd();
+}
+
+void ReadSessionFile(const std::string& path, int kind)
+{
+    if (read(path, "Windows", "Kiv").empty()) {
+        PrintError({"File: ", path, " Not a Session file"});
+        return;
+    }
+    CursorWait();
+    const bool session = kind != 0;
+    if (session) {
+        ClearCallFrames();
+        const std::string program = read(path, "Load", "File", "", LOAD_LIMIT);
+        if (!program.empty())
+            RunCommandLine(("load " + program).c_str(), 0);
+        const std::string list = read(path, "Options", "Path", "", LOAD_LIMIT);
+        if (!list.empty())
+            RunCommandLine(("path \"" + list + "\"").c_str(), 0);
+    }
+    switch (FirstLetter(read(path, "Options", "Tile", "Cascade"))) {
+    case 'h':
+    case 'H': FrameCommand(191); break;
+    case 'v':
+    case 'V': FrameCommand(192); break;
+    case 'f':
+    case 'F': FrameCommand(MENU_FREE); break;
+    default: TheFrame().arrangement = ARRANGE_CASCADE; break;
+    }
+    const std::string main_entry = read(path, "Windows", "Kiv");
+    std::vector<int32_t> m = ReadRectangleNumbers(main_entry.size() > 4 ? main_entry.substr(4) : "", 4);
+    session_windows->MoveMainWindow({m[0], m[1], m[2], m[3]});
+    const std::string source = read(path, "Windows", "Source");
+    if (!source.empty())
+        session_windows->MoveHost(ViewKind::Source, host_place(source));
+    for (const FixedWindow& w : fixed_windows) {
+        const std::string entry = read(path, "Windows", w.key, "NO");
+        const bool open = !entry.empty() && entry[0] == 'Y';
+        session_windows->ShowFixedWindow(w.view, open);
+        if (open)
+            session_windows->MoveHost(w.view, host_place(entry));
+    }
+    if (session) {
+        read_data_section(path);
+        each_entry(path, "Events", [](const std::string& v) { RunCommandLine(v.c_str(), 1); });
+        each_entry(path, "Monitors", [](const std::string& v) { RunCommandLine(v.c_str(), 0); });
+        if (load_real_time != nullptr)
+            load_real_time(path);
+    }
+    CursorStd();
+}
+
+void RecordSessionFile(const std::string& path, int kind)
+{
+    auto [name, directory] = split_path(path);
+    WriteSetting(record_section(kind), "File", name);
+    WriteSetting(record_section(kind), "Directory", directory);
+}
+
+SessionDialogText SessionDialogTexts(int kind)
+{
+    if (kind != 0)
+        return {"Session File", {"Session Files(*.ssn)\t*.ssn", "All Files(*.*)\t*.*"}, ".ssn"};
+    return {"Layout File",
+            {"Layout Files(*.lyt)\t*.lyt", "Session Files(*.ssn)\t*.ssn", "All Files(*.*)\t*.*"},
+            ".lyt"};
+}
+
+std::string SessionFileName(std::string chosen, int kind)
+{
+    if (!chosen.empty() && chosen.find('.') == std::string::npos)
+        chosen += SessionDialogTexts(kind).extension;
+    return chosen;
+}
+
+std::pair<std::string, std::string> SessionDialogStart(int kind)
+{
+    std::string directory = ReadSetting(record_section(kind), "Directory", "", SETTING_SCRATCH);
+    if (!directory.empty() && directory.back() != '/' && directory.back() != '\\')
+        directory += '/';
+    return {directory, ReadSetting(record_section(kind), "File", "", SETTING_SCRATCH)};
+}

@@ -1,0 +1,372 @@
+// The frame's event editors, session files and load dialogs offscreen over a
+// program built by the kit: each opened from its menu command, filled
+// through its numbered controls and accepted.
+#include <QComboBox>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "debugger/kernel/events.h"
+#include "debugger/kernel/monitors.h"
+#include "debugger/kernel/program_lookups.h"
+#include "debugger/ui/model/settings_file.h"
+#include "debugger/kernel/program_file.h"
+#include "debugger/ui/model/load_dialogs.h"
+#include "debugger/ui/model/selection_dialogs.h"
+#include "debugger/ui/model/variables_browser.h"
+#include "debugger/ui/qt/frame_dialogs_qt.h"
+#include "qt_program_fixture.h"
+
+namespace {
+
+const char* const main_c = R"(int v;
+int total;
+
+int add(int a, int b)
+{
+    int s = a + b;
+    return s;
+}
+
+int main(void)
+{
+    v = add(2, 3);
+    total = v + 1;
+    return 0;
+}
+)";
+
+// A dialog step: a text into a control, a pick in a combo box, or a click.
+struct Step {
+    enum Kind { Type, Pick, Click } kind;
+    int control;
+    const char* text = "";
+};
+
+void fill(QDialog& dialog, const std::vector<Step>& steps)
+{
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.control);
+        switch (s.kind) {
+        case Step::Type:
+            if (auto* edit = DialogControl<QLineEdit>(dialog, s.control)) {
+                edit->setText(s.text);
+            } else {
+                auto* box = DialogControl<QComboBox>(dialog, s.control);
+                ASSERT_NE(box, nullptr);
+                box->setEditText(s.text);
+            }
+            break;
+        case Step::Pick: {
+            auto* box = DialogControl<QComboBox>(dialog, s.control);
+            ASSERT_NE(box, nullptr);
+            const int i = box->findText(s.text);
+            ASSERT_GE(i, 0) << s.text;
+            box->setCurrentIndex(i);
+            emit box->activated(i);
+            break;
+        }
+        case Step::Click: {
+            auto* button = DialogControl<QAbstractButton>(dialog, s.control);
+            ASSERT_NE(button, nullptr);
+            button->click();
+            break;
+        }
+        }
+    }
+}
+
+// What a driven dialog left: its command or error, and whether it ended.
+struct Driven {
+    bool opened = false;
+    bool ended = false;
+    std::string command, error;
+    std::vector<std::string> controls;  // texts read just before Ok
+};
+
+class FrameDialogsQt : public QtProgramTest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(BuildProgram({{"main.c", main_c}}));
+        StartFrame();
+        run("load " + dir.file("prog.h12"));
+    }
+    void TearDown() override
+    {
+        SetDialogDriver(nullptr);
+        QtProgramTest::TearDown();
+    }
+
+    // Runs the menu command with a driver that fills the dialog, reads the
+    // listed controls and presses the last step's button.
+    Driven drive(int menu, const std::vector<Step>& steps, const std::vector<int>& read = {})
+    {
+        Driven d;
+        SetDialogDriver([&](QDialog& dialog) {
+            d.opened = true;
+            std::vector<Step> before(steps.begin(), steps.end() - 1);
+            fill(dialog, before);
+            for (int n : read) {
+                auto* edit = DialogControl<QLineEdit>(dialog, n);
+                d.controls.push_back(edit != nullptr ? edit->text().toStdString() : "?");
+            }
+            fill(dialog, {steps.back()});
+            d.command = dialog.property("command").toString().toStdString();
+            d.error = dialog.property("error").toString().toStdString();
+            d.ended = !dialog.isVisible();
+            if (dialog.isVisible())
+                dialog.reject();
+        });
+        FrameCommand(static_cast<uint32_t>(menu));
+        SetDialogDriver(nullptr);
+        return d;
+    }
+
+    static std::string file_name()
+    {
+        std::vector<std::string> files = BrowserListFiles(false);
+        return files.empty() ? std::string() : files.front();
+    }
+    const EventRecord* last_event() const { return Events().empty() ? nullptr : &Events().back(); }
+};
+
+}  // namespace
+
+TEST_F(FrameDialogsQt, CodeEventEditorBuildsItsCommands)
+{
+    const FunctionRecord* add = FindFunctionByName("add", nullptr);
+    ASSERT_NE(add, nullptr);
+    const std::string first = std::to_string(add->firstLine), last = std::to_string(add->lastLine);
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+        std::string command;
+        std::vector<std::string> lines;  // 111 and 113 before Ok
+    } cases[] = {
+        {"whole function",
+         {{Step::Pick, 611, "add"}, {Step::Click, 101}, {Step::Click, 150}},
+         "break  add():" + first + ":" + last + " {}",
+         {first, last}},
+        {"on entry, counted watch with an action",
+         {{Step::Pick, 611, "add"},
+          {Step::Click, 102},
+          {Step::Click, 141},
+          {Step::Type, 109, "2"},
+          {Step::Type, 117, "print v"},
+          {Step::Click, 150}},
+         "watch /C:2 add():" + first + ":" + first + " {print v}",
+         {first, first}},
+        {"address", {{Step::Type, 119, "0x1000"}, {Step::Click, 150}}, "break  @0x1000 {}", {"", ""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Driven d = drive(805, c.steps, {111, 113});
+        ASSERT_TRUE(d.opened);
+        EXPECT_TRUE(d.ended);
+        EXPECT_EQ(d.command, c.command);
+        EXPECT_EQ(d.controls, c.lines);
+        EXPECT_TRUE(d.error.empty()) << d.error;
+    }
+    // The entry watch on add took the place of the whole-function event.
+    ASSERT_EQ(Events().size(), 2u);
+    EXPECT_EQ(Events().back().key, 0x1000u);
+}
+
+TEST_F(FrameDialogsQt, CodeEventEditorKeepsItsDialogOnABadField)
+{
+    const std::string file = file_name();
+    ASSERT_FALSE(file.empty());
+    const struct {
+        std::vector<Step> steps;
+        const char* error;
+    } cases[] = {
+        {{{Step::Click, 150}}, "Missing Specification"},
+        {{{Step::Type, 119, "0x1000"}, {Step::Pick, 611, "main"}, {Step::Click, 150}},
+         "Illegal Address AND File/Func Specification"},
+        {{{Step::Type, 119, "0x1000"}, {Step::Type, 111, "3"}, {Step::Click, 150}},
+         "Illegal Address AND Start/End Specification"},
+        {{{Step::Pick, 610, file.c_str()}, {Step::Type, 113, "9"}, {Step::Click, 150}}, "Missing START specification"},
+        {{{Step::Type, 111, "9"}, {Step::Click, 150}}, "Missing File/Func Specification"},
+        {{{Step::Type, 119, "nothing_known"}, {Step::Click, 150}}, "Incorrect Address Specification"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
+        Driven d = drive(805, c.steps);
+        ASSERT_TRUE(d.opened);
+        EXPECT_FALSE(d.ended);
+        EXPECT_EQ(d.error, c.error);
+    }
+    EXPECT_TRUE(Events().empty());
+}
+
+TEST_F(FrameDialogsQt, DataEventEditorAndSuspendedEvents)
+{
+    Driven d = drive(806, {{Step::Pick, 615, "v"}, {Step::Type, 109, "2"}, {Step::Click, 150}});
+    ASSERT_TRUE(d.opened);
+    EXPECT_EQ(d.command, "dbreak /T:A /C:2 v {}");
+    ASSERT_NE(last_event(), nullptr);
+    EXPECT_TRUE(last_event()->dataAccess());
+    EXPECT_EQ(last_event()->enabled, 1);
+
+    // A new code event saved as "Suspended" is made and then suspended.
+    d = drive(805, {{Step::Pick, 611, "main"}, {Step::Click, 801}, {Step::Click, 150}});
+    EXPECT_TRUE(d.ended);
+    ASSERT_NE(last_event(), nullptr);
+    EXPECT_EQ(last_event()->kind, 't');
+    EXPECT_EQ(last_event()->enabled, 0);
+
+    // The time editor makes nothing.
+    d = drive(807, {{Step::Pick, 611, "main"}, {Step::Click, 150}});
+    EXPECT_TRUE(d.ended);
+    EXPECT_EQ(Events().size(), 2u);
+}
+
+namespace {
+
+// Fills a file dialog's name field and accepts it.
+std::function<void(QDialog&)> choose_file(const std::string& path, std::string* title)
+{
+    return [path, title](QDialog& dialog) {
+        *title = dialog.windowTitle().toStdString();
+        // The dialog always ends here, whatever went wrong.
+        if (auto* name = dialog.findChild<QLineEdit*>("fileNameEdit")) {
+            // Ended as its Open or Save button ends it once it took the name
+            // (its own checks would ask about an existing file).
+            name->setText(QString::fromStdString(path));
+            if (auto* files = qobject_cast<QFileDialog*>(&dialog))
+                files->selectFile(QString::fromStdString(path));
+            dialog.done(QDialog::Accepted);
+        }
+        if (dialog.isVisible()) {
+            ADD_FAILURE() << "the file dialog did not take " << path;
+            dialog.reject();
+        }
+    };
+}
+
+}  // namespace
+
+TEST_F(FrameDialogsQt, SessionSavedAndRestoredThroughTheFileMenu)
+{
+    run("break /C:2 add {print v}");
+    run("watch @0x1000");
+    run("break /s 2");
+    run("monit /x v");
+    run("monit total");
+    FrameCommand(MENU_FREE);
+    FrameCommand(MENU_REGISTERS);
+    FrameCommand(MENU_COMMAND_WINDOW);
+    ASSERT_TRUE(ui.host(ViewKind::Registers) != nullptr && ui.host(ViewKind::Command) != nullptr);
+    ui.host(ViewKind::Registers)->setGeometry(40, 300, 320, 180);
+    ui.host(ViewKind::Command)->setGeometry(380, 300, 400, 150);
+    ASSERT_NE(OpenMemoryWindow(MEMORY_TYPE_DATA, 8, 1, 1, 4, 0x1000, "data:0x1000", 0), nullptr);
+    const QRect registers = ui.host(ViewKind::Registers)->geometry();
+    const QRect command = ui.host(ViewKind::Command)->geometry();
+
+    // Saved without an extension: ".ssn" is added.
+    std::string title;
+    SetDialogDriver(choose_file(dir.file("work"), &title));
+    FrameCommand(132);
+    EXPECT_EQ(title, "Session File");
+    const std::string saved = dir.read("work.ssn");
+    ASSERT_NE(saved.find("[Events]\n1=break /C:2 add():"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("2=watch /i  @0x1000\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("[Monitors]\n1=monit /x v\n2=monit total\n"), std::string::npos) << saved;
+
+    // Everything forgotten and moved, then the session read back.
+    rmevent(-1, 0);
+    RemoveMonitor(-1);
+    CloseAllMemoryWindows();
+    FrameCommand(MENU_REGISTERS);
+    ui.host(ViewKind::Command)->setGeometry(0, 0, 200, 100);
+    ASSERT_EQ(ui.host(ViewKind::Registers), nullptr);
+    SetDialogDriver(choose_file(dir.file("work.ssn"), &title));
+    FrameCommand(131);
+    ASSERT_NE(ui.host(ViewKind::Registers), nullptr);
+    EXPECT_EQ(ui.host(ViewKind::Registers)->geometry(), registers);
+    EXPECT_EQ(ui.host(ViewKind::Command)->geometry(), command);
+    EXPECT_EQ(MemoryWindows().size(), 1u);
+    EXPECT_EQ(Events().size(), 2u);
+    EXPECT_EQ(Monitors().size(), 2u);
+    EXPECT_EQ(ReadSetting("Session", "File", ""), "work.ssn");
+
+    // Written again, the file is the same.
+    SetDialogDriver(choose_file(dir.file("again.ssn"), &title));
+    FrameCommand(132);
+    EXPECT_EQ(dir.read("again.ssn"), saved);
+}
+
+TEST_F(FrameDialogsQt, LoadDialogsAndRecentFiles)
+{
+    // "&Load": the chosen file is loaded and heads the recent files.
+    std::string title;
+    SetDialogDriver(choose_file(dir.file("prog.h12"), &title));
+    FrameCommand(101);
+    EXPECT_EQ(title, "Load");
+    EXPECT_EQ(ProgramFileName(), dir.file("prog.h12"));
+    EXPECT_EQ(RecentFiles(), std::vector<std::string>{dir.file("prog.h12")});
+    EXPECT_EQ(ReadSetting("Load", "File", ""), "prog.h12");
+    const MenuItem* item = FindMenuItem(180);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->text, "&1 " + dir.file("prog.h12"));
+    EXPECT_EQ(FindMenuItem(181), nullptr);
+
+    // A recent file's item loads it again.
+    run("zero");
+    SetDialogDriver(nullptr);
+    FrameCommand(180);
+    EXPECT_EQ(ProgramFileName(), dir.file("prog.h12"));
+
+    // "Start From" keeps its text for the start; the open dialog after it is cancelled.
+    std::vector<std::string> titles;
+    SetDialogDriver([&](QDialog& dialog) {
+        titles.push_back(dialog.windowTitle().toStdString());
+        if (auto* start = DialogControl<QLineEdit>(dialog, 105)) {
+            start->setText("main");
+            DialogControl<QPushButton>(dialog, 106)->click();
+        } else {
+            dialog.reject();
+        }
+    });
+    FrameCommand(104);
+    EXPECT_EQ(titles, (std::vector<std::string>{"Start From", "Load and Start"}));
+    EXPECT_EQ(StartFromText(), "main");
+
+    // "Reload Segment": every section listed; all selected and reloaded.
+    std::vector<std::string> lines;
+    size_t selected = 0;
+    SetDialogDriver([&](QDialog& dialog) {
+        auto* list = DialogControl<QListWidget>(dialog, 300);
+        ASSERT_NE(list, nullptr);
+        for (int i = 0; i < list->count(); ++i)
+            lines.push_back(list->item(i)->text().toStdString());
+        DialogControl<QPushButton>(dialog, 304)->click();
+        selected = static_cast<size_t>(list->selectedItems().size());
+        DialogControl<QPushButton>(dialog, 305)->click();
+    });
+    FrameCommand(146);
+    EXPECT_EQ(lines, SegmentLines());
+    EXPECT_FALSE(lines.empty());
+    EXPECT_EQ(selected, lines.size());
+}
+
+TEST_F(FrameDialogsQt, RefreshFrequencyRefusesBadTexts)
+{
+    struct Case {
+        const char* text;
+        bool ends;
+        uint32_t frequency;
+    };
+    const Case cases[] = {{"", false, 1000}, {"25x", false, 1000}, {"0x40", true, 64}, {"250", true, 250}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        Driven d = drive(215, {{Step::Type, 800, c.text}, {Step::Click, 1}});
+        ASSERT_TRUE(d.opened);
+        EXPECT_EQ(d.ended, c.ends);
+        EXPECT_EQ(RefreshFrequency(), c.frequency);
+    }
+    RefreshFrequency() = 1000;
+}

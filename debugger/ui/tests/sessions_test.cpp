@@ -1,0 +1,254 @@
+// Session and layout files: their texts, a session written, read and
+// written again byte for byte, what a layout restores, the fixed windows.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "debugger/kernel/debugger_symbols.h"
+#include "debugger/kernel/dispatch.h"
+#include "debugger/kernel/events.h"
+#include "debugger/kernel/monitors.h"
+#include "debugger/ui/model/frame_state.h"
+#include "debugger/ui/model/memory_windows.h"
+#include "debugger/ui/model/sessions.h"
+#include "debugger/kernel/events.h"
+#include "ui_fixture.h"
+
+namespace {
+
+// Windows as plain records: hosts open or closed, and their places.
+class FakeSessionWindows : public SessionWindows {
+public:
+    Rect main{-4, -4, 1276, 996};
+    std::map<ViewKind, Rect> hosts;
+    std::map<const MemoryWindowState*, Rect> memory;
+    std::vector<std::string> shown;
+
+    Rect MainWindowRect() override { return main; }
+    void MoveMainWindow(const Rect& r) override { main = r; }
+    std::optional<Rect> HostRect(ViewKind v) override
+    {
+        auto it = hosts.find(v);
+        return it == hosts.end() ? std::nullopt : std::optional<Rect>(it->second);
+    }
+    void MoveHost(ViewKind v, const Rect& r) override { hosts[v] = r; }
+    void ShowFixedWindow(ViewKind v, bool on) override
+    {
+        if (on == (hosts.count(v) != 0))
+            return;
+        shown.push_back(std::to_string(static_cast<int>(v)) + (on ? " on" : " off"));
+        if (on)
+            hosts[v] = {0, 0, 100, 100};
+        else
+            hosts.erase(v);
+    }
+    std::optional<Rect> MemoryWindowRect(const MemoryWindowState& w) override
+    {
+        auto it = memory.find(&w);
+        return it == memory.end() ? std::nullopt : std::optional<Rect>(it->second);
+    }
+    void PlaceMemoryWindow(MemoryWindowState& w, const Rect& r) override { memory[&w] = r; }
+};
+
+class SessionsTest : public UiTest {
+protected:
+    void SetUp() override
+    {
+        UiTest::SetUp();
+        ResetMemoryWindows();
+        SetSessionWindows(&windows);
+    }
+    void TearDown() override
+    {
+        SetSessionWindows(nullptr);
+        ResetMemoryWindows();
+        UiTest::TearDown();
+    }
+    std::vector<std::string> event_texts() const
+    {
+        std::vector<std::string> texts;
+        for (const EventRecord& e : Events())
+            texts.push_back(SessionEventText(e).value_or("(not kept)"));
+        return texts;
+    }
+    std::vector<std::string> monitor_texts() const
+    {
+        std::vector<std::string> texts;
+        for (const MonitorEntry& m : Monitors())
+            texts.push_back(std::string(1, m.format) + m.text);
+        return texts;
+    }
+    // A scripted state: events with counts and commands, monitors, fixed
+    // windows, data windows in the free arrangement.
+    void script()
+    {
+        DefineSymbol("TIMER", 0x4040);
+        run("break /C:3 @0x4000 {print 1}");
+        run("break /s 1");
+        run("watch @0x4010");
+        run("break TIMER");
+        run("monit /x 1+2");
+        run("monit 7");
+        TheFrame().arrangement = ARRANGE_FREE;
+        Frame().settings.searchPath = "/src/app|/src/lib";
+        windows.hosts[ViewKind::Source] = {0, 0, 700, 450};
+        windows.hosts[ViewKind::Registers] = {-8, 460, 300, 700};
+        windows.hosts[ViewKind::Command] = {310, 460, 900, 700};
+        MemoryWindowState* data = OpenMemoryWindow(MEMORY_TYPE_DATA, 8, 1, 1, FORMAT_DECIMAL, 0x1000, "data", 0);
+        MemoryWindowState* code = OpenMemoryWindow(MEMORY_TYPE_CODE, 0, 0, 0, 0, 0x4000, "code", 0);
+        ASSERT_TRUE(data != nullptr && code != nullptr);
+        windows.memory[data] = {20, 30, 420, 230};
+        windows.memory[code] = {-3, 40, 300, 240};
+    }
+    void run(const std::string& command) { docmd(command.c_str(), 1); }
+    void forget_state()
+    {
+        rmevent(-1, 0);
+        RemoveMonitor(-1);
+        CloseAllMemoryWindows();
+        windows.hosts.clear();
+        windows.memory.clear();
+        windows.main = {};
+        Frame().settings.searchPath.reset();
+        TheFrame().arrangement = ARRANGE_CASCADE;
+    }
+
+    FakeSessionWindows windows;
+};
+
+}  // namespace
+
+TEST(SessionTexts, NumbersNamesAndDialogs)
+{
+    EXPECT_EQ(RectangleText({-4, 0, 1280, -1}), "4294967292,0,1280,4294967295");
+    const struct {
+        const char* text;
+        std::vector<int32_t> numbers;
+    } reads[] = {
+        {"4294967292,0,1280,4294967295", {-4, 0, 1280, -1}},
+        {"1,2", {1, 2, 0, 0}},
+        {"12345678901,5,6,7", {static_cast<int32_t>(1234567890u), 0, 5, 6}},  // ten digits, one skipped
+        {"", {0, 0, 0, 0}},
+        {"4294967296,1,1,1", {0, 1, 1, 1}},  // modulo 2^32
+    };
+    for (const auto& r : reads)
+        EXPECT_EQ(ReadRectangleNumbers(r.text, 4), r.numbers) << r.text;
+    const struct {
+        const char* chosen;
+        int kind;
+        const char* name;
+    } names[] = {
+        {"/home/u/work", SESSION_KIND, "/home/u/work.ssn"},
+        {"/home/u/work", LAYOUT_KIND, "/home/u/work.lyt"},
+        {"/home/u/work.old", SESSION_KIND, "/home/u/work.old"},
+        {"/home/u.d/work", SESSION_KIND, "/home/u.d/work"},  // a '.' anywhere: nothing added
+    };
+    for (const auto& n : names)
+        EXPECT_EQ(SessionFileName(n.chosen, n.kind), n.name);
+    // Data-access events are not kept.
+    EventRecord access;
+    access.eventClass = 'D';
+    access.kind = 'A';
+    EXPECT_EQ(SessionEventText(access), std::nullopt);
+    EXPECT_STREQ(SessionDialogTexts(SESSION_KIND).title, "Session File");
+    EXPECT_EQ(SessionDialogTexts(LAYOUT_KIND).filters.size(), 3u);
+}
+
+TEST_F(SessionsTest, EventAndMonitorEntries)
+{
+    script();
+    EXPECT_EQ(event_texts(), (std::vector<std::string>{"break /i /C:3 @0x4000 {print 1}", "watch  @0x4010",
+                                                         "break  TIMER"}));
+    run("monit /C 5");
+    WriteSessionFile(dir.file("s.ssn"), SESSION_KIND);
+    const std::string text = dir.read("s.ssn");
+    EXPECT_NE(text.find("[Monitors]\n1=monit /x 1+2\n2=monit 7\n3=monit /c 5\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("[Events]\n1=break /i /C:3 @0x4000 {print 1}\n2=watch  @0x4010\n3=break  TIMER\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("Kiv=YES,4294967292,4294967292,1276,996\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("Registers=YES,4294967287,459,300,700\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("Disassembly=NO\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("1=D,1000,8,1,1,3,19,419,29,229\n2=C,4000,4294967292,299,39,239\n"), std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("[Load]"), std::string::npos);  // no program loaded
+    // The file's name and directory are kept for the dialogs.
+    EXPECT_EQ(SessionDialogStart(SESSION_KIND), std::make_pair(dir.path().string() + "/", std::string("s.ssn")));
+}
+
+TEST_F(SessionsTest, WrittenReadAndWrittenAgainIsTheSame)
+{
+    ASSERT_NO_FATAL_FAILURE(script());
+    const std::vector<std::string> events = event_texts(), monitors = monitor_texts();
+    const Rect main = windows.main;
+    const auto hosts = windows.hosts;
+    WriteSessionFile(dir.file("first.ssn"), SESSION_KIND);
+    forget_state();
+    ReadSessionFile(dir.file("first.ssn"), SESSION_KIND);
+    EXPECT_EQ(event_texts(), events);
+    EXPECT_EQ(monitor_texts(), monitors);
+    EXPECT_EQ(windows.main, main);
+    EXPECT_EQ(windows.hosts, hosts);
+    EXPECT_EQ(TheFrame().arrangement, ARRANGE_FREE);
+    EXPECT_EQ(Frame().settings.searchPath, "/src/app|/src/lib");
+    ASSERT_EQ(MemoryWindows().size(), 2u);
+    EXPECT_EQ(MemoryWindows()[0]->format, FORMAT_DECIMAL);
+    EXPECT_EQ(MemoryWindows()[1]->firstAddress, 0x4000u);
+    WriteSessionFile(dir.file("second.ssn"), SESSION_KIND);
+    EXPECT_EQ(dir.read("second.ssn"), dir.read("first.ssn"));
+}
+
+TEST_F(SessionsTest, LayoutsAndFixedWindows)
+{
+    ASSERT_NO_FATAL_FAILURE(script());
+    WriteSessionFile(dir.file("s.ssn"), SESSION_KIND);
+    WriteSessionFile(dir.file("l.lyt"), LAYOUT_KIND);
+    const std::string layout = dir.read("l.lyt");
+    EXPECT_EQ(layout.find("[Events]"), std::string::npos);
+    EXPECT_EQ(layout.find("[Data]"), std::string::npos);
+    EXPECT_EQ(SessionDialogStart(LAYOUT_KIND).second, "l.lyt");
+
+    // A layout read from a session file: windows only, the events stay.
+    rmevent(-1, 0);
+    run("break @0x4020");
+    windows.hosts.erase(ViewKind::Registers);
+    windows.hosts[ViewKind::Disassembly] = {1, 1, 50, 50};
+    TheFrame().arrangement = ARRANGE_CASCADE;
+    ReadSessionFile(dir.file("s.ssn"), LAYOUT_KIND);
+    EXPECT_EQ(event_texts(), std::vector<std::string>{"break  @0x4020"});
+    EXPECT_EQ(windows.hosts.count(ViewKind::Disassembly), 0u);  // "NO" closes it
+    ASSERT_EQ(windows.hosts.count(ViewKind::Registers), 1u);    // 'Y' opens it at its place
+    EXPECT_EQ(windows.hosts[ViewKind::Registers], (Rect{-8, 460, 300, 700}));
+    EXPECT_EQ(MemoryWindows().size(), 2u);  // untouched
+}
+
+TEST_F(SessionsTest, NotASessionFile)
+{
+    run("break @0x4020");
+    for (const char* text : {"", "[Windows]\nSource=YES,1,2,3,4\n", "[Load]\nFile=x.h12\n"}) {
+        dir.write("bad.ssn", text);
+        ui.log.clear();
+        ReadSessionFile(dir.file("bad.ssn"), SESSION_KIND);
+        EXPECT_EQ(ui.log, std::vector<std::string>{"Box Error: File: " + dir.file("bad.ssn") + " Not a Session file"});
+        EXPECT_EQ(dir.read("bad.ssn"), text);
+    }
+    EXPECT_EQ(event_texts(), std::vector<std::string>{"break  @0x4020"});
+}
+
+TEST_F(SessionsTest, TheCommandsWriteAndReadSessions)
+{
+    ASSERT_NO_FATAL_FAILURE(script());
+    run("session /s " + dir.file("cmd.ssn"));
+    run("layout /s " + dir.file("cmd.lyt"));
+    ASSERT_NE(dir.read("cmd.ssn").find("[Events]"), std::string::npos);
+    ASSERT_NE(dir.read("cmd.lyt").find("[Windows]"), std::string::npos);
+    forget_state();
+    run("session /l " + dir.file("cmd.ssn"));
+    EXPECT_EQ(event_texts().size(), 3u);
+    EXPECT_EQ(Monitors().size(), 2u);
+    // A file that cannot be made is reported and nothing is written.
+    ui.log.clear();
+    run("session /s " + dir.file("no/such/dir/x.ssn"));
+    ASSERT_FALSE(ui.log.empty());
+    EXPECT_NE(ui.log.back().find("Can't Write Session File: "), std::string::npos);
+}
