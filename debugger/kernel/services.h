@@ -264,6 +264,13 @@ public:
     virtual void RefreshRtMonitors() {}
     virtual bool HasRealTimeMemoryWindow() { return false; }
     virtual void RefreshRealTimeMemoryWindow(int) {}
+    // The `rmonit` command of the real-time monitors: the unread rest, or
+    // null when no window layer keeps them.
+    virtual const char* RealTimeMonitorCommand(const char* rest)
+    {
+        (void)rest;
+        return nullptr;
+    }
 };
 
 // The extension interface.

@@ -60,6 +60,16 @@ public:
     void KivDataMemUpdate(int restart) override;
     bool HasRealTimeMemoryWindow() override;
     void RefreshRealTimeMemoryWindow(int restart) override;
+    // The Monitors window and the real-time monitors.
+    void ShowMonitorWindow(int on) override;
+    void InsertMonitorItems(MonitorEntry& entry) override;
+    void DeleteMonitorItem(MonitorEntry& entry) override;
+    void RefreshMonitors() override;
+    bool MonitorWindowOpen() override;
+    bool HasRealTimeMonitors() override;
+    void RefreshRtMonitors() override;
+    void FreeRealTimeMonitors(int number) override;
+    const char* RealTimeMonitorCommand(const char* rest) override;
 };
 
 // The frame's kernel neighbours, made current with the given target layer

@@ -16,6 +16,12 @@ public:
     void CheckMenuItem(int id, bool checked) override;
     void SetToolbarInfo(std::string_view text) override;
     void CheckToolbarButton(int id, bool pressed) override;
+    // The real-time monitors of the data windows.
+    bool HasRealTimeMonitors() override;
+    void RefreshRtMonitors() override;
+    void ShowRtMonitorWindow(bool on) override;
+    bool RtMonitorWindowOpen() override;
+    bool FreeRealTimeMonitor(std::string_view name) override;
 };
 
 // Makes the frame's host the target layer's, or puts the default back.

@@ -38,6 +38,7 @@
 #include "debugger/ui/qt/qt_frame.h"
 #include "debugger/ui/qt/data_windows_qt.h"
 #include "debugger/ui/qt/source_views_qt.h"
+#include "debugger/ui/qt/monitor_window_qt.h"
 
 namespace {
 
@@ -98,8 +99,10 @@ void view_closed(ViewKind kind)
 
 QtFrameUi::QtFrameUi() : views_(std::make_unique<QtSourceViews>(*this)), memory_(std::make_unique<QtMemoryWindows>(*this)),
       registers_(std::make_unique<QtRegisterWindow>()),
-      stack_(std::make_unique<QtStackWindow>())
+      stack_(std::make_unique<QtStackWindow>()),
+      monitorWindows_(std::make_unique<QtMonitorWindows>(*this))
 {
+    SetMonitorWindowUi(monitorWindows_.get());
     SetViewsUi(views_.get());
     SetMemoryWindowsUi(memory_.get());
     SetRegisterWindowUi(registers_.get());
@@ -113,6 +116,7 @@ QtFrameUi::~QtFrameUi()
     SetMemoryWindowsUi(nullptr);
     SetRegisterWindowUi(nullptr);
     SetStackWindowUi(nullptr);
+    SetMonitorWindowUi(nullptr);
     if (filterInstalled_ && qApp != nullptr)
         qApp->removeEventFilter(&filter_);
     delete splash_;
@@ -196,6 +200,8 @@ HostWindow* QtFrameUi::showView(ViewKind kind, bool on, const char* hostClass, c
         pane = new RegisterWindowWidget;
     } else if (kind == ViewKind::Stack) {
         pane = new StackWindowWidget;
+    } else if (kind == ViewKind::Monitors) {
+        pane = new MonitorWindowWidget(TheMonitorTree());
     }
     HostWindow* created = createHost(hostClass, title, pane);
     if (created == nullptr)
@@ -223,6 +229,13 @@ HostWindow* QtFrameUi::showView(ViewKind kind, bool on, const char* hostClass, c
         auto* bar = new ChildMenuBarWidget(BuildMenu(StackMenuRows()), pane, 0, nullptr);
         bar->onCommand = [stack](int id, int) { stack->command(id); };
         created->setBar(0, bar);
+    }
+    if (kind == ViewKind::Monitors) {
+        auto* monitors = static_cast<MonitorWindowWidget*>(pane);
+        auto* bar = new ChildMenuBarWidget(BuildMenu(MonitorMenuRows()), pane, 0, nullptr);
+        bar->onCommand = [monitors](int id, int) { monitors->command(id); };
+        created->setBar(0, bar);
+        monitors->sync();
     }
     hosts_[kind] = created;
     created->onDestroyed = [this, kind] { forget(kind); };

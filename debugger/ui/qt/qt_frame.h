@@ -43,6 +43,7 @@ class QtSourceViews;
 class QtMemoryWindows;
 class QtRegisterWindow;
 class QtStackWindow;
+class QtMonitorWindows;
 struct MenuItem;
 
 // Whether boxes can be answered: false on the offscreen and minimal
@@ -366,6 +367,7 @@ private:
     std::unique_ptr<QtMemoryWindows> memory_;
     std::unique_ptr<QtRegisterWindow> registers_;
     std::unique_ptr<QtStackWindow> stack_;
+    std::unique_ptr<QtMonitorWindows> monitorWindows_;
 };
 
 // The frame's dialogs.

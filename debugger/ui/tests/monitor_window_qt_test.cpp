@@ -1,0 +1,314 @@
+// The Monitors and real-time monitors windows offscreen over a program
+// built by the kit and run on the simulated chip: a monitored structure
+// unfolds and follows a step, formats, the Update dialog's refusal of a bad
+// text, the saved ".mon" file, `rmonit` and a real-time monitor that
+// changes while the program runs.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "debugger/kernel/dispatch.h"
+#include "debugger/kernel/expression.h"
+#include "debugger/kernel/value_block.h"
+#include "debugger/kernel/registers.h"
+#include "debugger/kernel/run_state.h"
+#include "debugger/kernel/target_memory.h"
+#include "debugger/kernel/testing/sim_target_layer.h"
+#include "debugger/ui/model/frame_services.h"
+#include "debugger/ui/model/frame_state.h"
+#include "debugger/ui/model/memory_windows.h"
+#include "debugger/ui/model/menu_model.h"
+#include "debugger/ui/model/monitor_window.h"
+#include "debugger/ui/model/output_routing.h"
+#include "debugger/ui/model/source_panes.h"
+#include "debugger/ui/qt/monitor_window_qt.h"
+#include "debugger/ui/qt/qt_frame.h"
+#include "tests/e2e/e2e_run.h"
+#include "tests/support/run_program.h"
+#include "tests/support/scratch_dir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* main_c =
+    "struct point { int x; int y; };\n"
+    "struct shape { struct point at; unsigned char tag[3]; char name[4]; };\n"
+    "struct shape s = {{1, 2}, {7, 8, 9}, \"box\"};\n"
+    "struct shape *p = &s;\n"
+    "int i = 5;\n"
+    "unsigned int ticks;\n"
+    "int main(void)\n"
+    "{\n"
+    "    s.at.x = 3;\n"
+    "    s.at.y = 4;\n"
+    "    i = 6;\n"
+    "    for (;;)\n"
+    "        ++ticks;\n"
+    "    return 0;\n"
+    "}\n";
+
+int run_tool(std::vector<std::string> argv)
+{
+    test_support::ProgramRun r;
+    r.argv = std::move(argv);
+    return test_support::run_program(r).status;
+}
+
+// The frame whose message pump, while the program runs, plays the
+// real-time timer: it refreshes the real-time monitors and stops the run
+// once the watched item's text changed (or after a bound of polls).
+class RunningFrameUi : public QtFrameUi {
+public:
+    std::string watchedText;
+    MonitorItem* watched = nullptr;
+    long polls = 0;
+    void PollStopRequest() override
+    {
+        QtFrameUi::PollStopRequest();
+        if (watched == nullptr)
+            return;
+        ++polls;
+        RefreshMonitorTree(TheRtMonitorTree());
+        if (watched->text != watchedText || polls > 200000)
+            RequestStop();
+    }
+};
+
+class MonitorWindowQt : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        static int argc = 1;
+        static char name[] = "vtui_data_windows_tests";
+        static char* argv[] = {name, nullptr};
+        if (std::getenv("QT_QPA_PLATFORM") == nullptr)
+            ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        if (QApplication::instance() == nullptr)
+            new QApplication(argc, argv);
+    }
+
+    void SetUp() override
+    {
+        ::setenv("KIVDEBUG_HOME", dir.path().c_str(), 1);
+        dir.write("main.c", main_c);
+        fs::copy_file(fs::path(VT_SOURCE_DIR) / "debugger/ui/tests/sessions/ram.lkf", dir.file("ram.lkf"));
+        e2e::Kit kit = e2e::build_kit(VT_BIN_DIR, VT_BUILD_DIR, VT_SOURCE_DIR);
+        e2e::BuildOptions options;
+        options.driver_options = {"+debug"};
+        std::string log;
+        ASSERT_EQ(e2e::compile_only(kit, dir.file("main.c"), dir.path().string(), options, &log), 0) << log;
+        ASSERT_EQ(run_tool({kit.bin + "/vbind", "-o", dir.file("prog.h12"), dir.file("ram.lkf"), dir.file("main.o")}),
+                  0);
+        context.bus = &chip;
+        SetFrameUi(&ui);
+        set_target_services(&bridge);
+        InstallFrameServices(&target);
+        TheFrameServices().windows = FrameWindows{};
+        ResetKernel();
+        RefreshRegisters();
+        TheRegisterCache().windef = WINDEF_PPAGE_WINDOW;
+        ResetFrameState();
+        ResetOutputRouting();
+        ResetSourceViews();
+        LoadMainMenu();
+        LoadPopupMenus();
+        ui.CreateMainWindow({0, 0, 1000, 700});
+        ui.ShowMainWindow();
+        ui.CreateSourceWindow({0, 0, 700, 450});
+        Frame().settings.searchPath = dir.path().string();
+        CreateSourcePanes();
+        run("load " + dir.file("prog.h12"));
+        run("break " + dir.file("main.c") + ":9");
+        run("go");
+    }
+
+    void TearDown() override
+    {
+        ui.watched = nullptr;
+        FreeRealTimeMonitors(-1);
+        OpenRtMonitorWindow(false);
+        RemoveMonitor(-1);
+        ui.DestroyMainWindow();
+        ResetSourceViews();
+        ResetKernel();
+        ShowMonitorTree(TheMonitorTree(), false);
+        RemoveFrameServices();
+        set_target_services(nullptr);
+        SetFrameUi(nullptr);
+    }
+
+    void run(const std::string& command) { docmd(command.c_str(), 1); }
+
+    MonitorWindowWidget* pane(const MonitorTree& tree)
+    {
+        QApplication::processEvents();
+        HostWindow* host = ui.host(ViewKind::Monitors);
+        if (!tree.realTime)
+            return host != nullptr ? static_cast<MonitorWindowWidget*>(host->pane(0)) : nullptr;
+        for (QWidget* top : QApplication::allWidgets())
+            if (auto* m = dynamic_cast<MonitorWindowWidget*>(top); m != nullptr && m->tree().realTime)
+                return m;
+        return nullptr;
+    }
+
+    // The shown tree as indented lines, as the window's items hold them.
+    static void lines_of(QTreeWidgetItem* item, int depth, std::string& out)
+    {
+        out += std::string(static_cast<size_t>(depth), '\t') + item->text(0).toStdString() + "\n";
+        if (item->isExpanded())
+            for (int i = 0; i < item->childCount(); ++i)
+                lines_of(item->child(i), depth + 1, out);
+    }
+    static std::string shown(MonitorWindowWidget* w)
+    {
+        std::string out;
+        for (int i = 0; i < w->topLevelItemCount(); ++i)
+            lines_of(w->topLevelItem(i), 0, out);
+        return out;
+    }
+
+    test_support::ScratchDir dir{"vt-monitor-window"};
+    SimChip chip{ChipVariant::HCS12};
+    SimContext context;
+    SimTargetLayer target{chip, context};
+    KernelTargetServices bridge;
+    RunningFrameUi ui;
+};
+
+TEST_F(MonitorWindowQt, AMonitoredStructureUnfoldsAndFollowsAStep)
+{
+    run("monit s, i, *p");
+    MonitorWindowWidget* w = pane(TheMonitorTree());
+    ASSERT_NE(w, nullptr);
+    EXPECT_STREQ(ui.host(ViewKind::Monitors)->hostClass().name, "MONHOST");
+    const std::string before = shown(w);
+    EXPECT_EQ(before.substr(0, before.find("i = ")),
+              "s\n\ts.at\n\t\ts.at.x = 1\n\t\ts.at.y = 2\n\ts.tag\n\t\ts.tag[0] = 7\n\t\ts.tag[1] = 8\n"
+              "\t\ts.tag[2] = 9\n\ts.name\n\t\ts.name[0] = 98\n\t\ts.name[1] = 111\n\t\ts.name[2] = 120\n"
+              "\t\ts.name[3] = 0\n")
+        << before;
+    EXPECT_NE(before.find("\ni = 5\n"), std::string::npos) << before;
+    // Members through a pointer are reached as "(*p)." and the name.
+    EXPECT_NE(before.find("\t(*p).at\n\t\t(*p).at.x = 1\n"), std::string::npos) << before;
+
+    run("step");
+    const std::string after = shown(w);
+    EXPECT_NE(after.find("\t\ts.at.x = 3\n"), std::string::npos) << after;
+    EXPECT_NE(after.find("\t\t(*p).at.x = 3\n"), std::string::npos) << after;
+
+    // Collapsing discards the members; expanding evaluates them afresh.
+    QTreeWidgetItem* top = w->topLevelItem(0);
+    top->setExpanded(false);
+    QApplication::processEvents();
+    ASSERT_EQ(TheMonitorTree().roots[0]->children.size(), 1u);
+    EXPECT_TRUE(TheMonitorTree().roots[0]->children[0]->placeholder());
+    run("step");
+    w->topLevelItem(0)->setExpanded(true);
+    QApplication::processEvents();
+    EXPECT_NE(shown(w).find("\t\ts.at.y = 4\n"), std::string::npos) << shown(w);
+}
+
+TEST_F(MonitorWindowQt, FormatsStringsAndTheSavedFile)
+{
+    run("monit s.name, i");
+    MonitorTree& tree = TheMonitorTree();
+    ASSERT_EQ(tree.roots.size(), 2u);
+    MonitorItem& name = *tree.roots[0];
+    // A char array as a string is one line without an expand button; in
+    // hexadecimal it unfolds again.
+    SetMonitorFormat(tree, name, 'S');
+    EXPECT_EQ(name.text, "s.name = \"box\"");
+    EXPECT_TRUE(name.children.empty());
+    SetMonitorFormat(tree, name, 'x');
+    ASSERT_EQ(name.children.size(), 1u);
+    EXPECT_TRUE(name.children[0]->placeholder());
+    ExpandMonitorItem(tree, name, true);
+    ASSERT_EQ(name.children.size(), 4u);
+    EXPECT_EQ(name.children[0]->entry->format, 'x');
+    EXPECT_EQ(name.children[0]->text, "s.name[0] = 0x62");
+    // Saved: the heading, the expanded items, no placeholder.
+    ExpandMonitorItem(tree, name, false);
+    ASSERT_TRUE(SaveMonitorTree(tree, dir.file("w.mon")));
+    std::ifstream in(dir.file("w.mon"));
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str(), "\n\t\tMonitors\n\ns.name\ni = 5\n");
+    EXPECT_FALSE(SaveMonitorTree(tree, dir.file("missing/w.mon")));
+}
+
+TEST_F(MonitorWindowQt, AddressOfGrowsOnlyItsOwnEntryAndBadUpdatesWriteNothing)
+{
+    run("monit i, s");
+    MonitorTree& tree = TheMonitorTree();
+    MonitorItem& i = *tree.roots[0];
+    MonitorItem& child = *tree.roots[1]->children[0]->children[0];  // s.at.x
+    // "&Address of" as often as wanted, on a top entry and a child entry:
+    // the text grows, its neighbours keep theirs.
+    MonitorPopupRows(tree, &child);
+    for (int n = 0; n < 8; ++n)
+        MonitorCommand(tree, MONITOR_FORMAT_ADDRESS);
+    EXPECT_EQ(child.entry->text, "&&&&&&&&s.at.x");
+    EXPECT_EQ(tree.roots[1]->children[0]->children[1]->entry->text, "s.at.y");
+    MonitorPopupRows(tree, &i);
+    for (int n = 0; n < 7; ++n)
+        MonitorCommand(tree, MONITOR_FORMAT_ADDRESS);
+    EXPECT_EQ(i.entry->text, "&&&&&&&i");
+    EXPECT_EQ(Monitors().back().text, "s");
+
+    // The Update dialog: the value shown, a good text written, a bad one not.
+    const uint32_t at = [&] {
+        const char* text = "&i";
+        int error = 0;
+        ValueBlock* v = xexpr(&text, &error, 1);
+        const uint32_t a = static_cast<uint32_t>(v->integerValue());
+        xfree(v);
+        return a;
+    }();
+    EXPECT_EQ(MonitorUpdateValue("i"), " 5");
+    EXPECT_EQ(MonitorUpdateCaption("i"), "Update  i");
+    struct Case {
+        const char* text;
+        bool written;
+        int value;
+    } cases[] = {
+        {"7", true, 7}, {"i+1", true, 8}, {"nosuchname", false, 8}, {"3 3", false, 8}, {"(", false, 8}, {"", false, 8},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(MonitorUpdateOk("i", c.text), c.written) << c.text;
+        bool ok = true;
+        EXPECT_EQ(ReadTargetWord(at, &ok), c.value) << c.text;
+    }
+}
+
+TEST_F(MonitorWindowQt, RealTimeMonitorsFollowTheRunningProgram)
+{
+    run("rmonit /x ticks, i");
+    MonitorWindowWidget* w = pane(TheRtMonitorTree());
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(RtMonitors().size(), 2u);
+    EXPECT_EQ(TheRtMonitorTree().roots[0]->text.rfind("ticks = 0x0000", 0), 0u) << TheRtMonitorTree().roots[0]->text;
+    // Structures unfold here too; arrays stay one line.
+    run("rmonit s");
+    ASSERT_EQ(TheRtMonitorTree().roots.size(), 3u);
+    const MonitorItem& s = *TheRtMonitorTree().roots[2];
+    EXPECT_EQ(s.text, "s");
+    ASSERT_GE(s.children.size(), 3u);
+    EXPECT_EQ(s.children[1]->text.rfind("s.tag = ", 0), 0u);
+    EXPECT_TRUE(s.children[1]->children.empty());
+
+    run("del *");
+    ui.watched = TheRtMonitorTree().roots[0].get();
+    ui.watchedText = ui.watched->text;
+    run("go");
+    EXPECT_NE(ui.watched->text, ui.watchedText) << "after " << ui.polls << " polls";
+    EXPECT_EQ(ui.watched->text.rfind("ticks = 0x", 0), 0u) << ui.watched->text;
+    EXPECT_EQ(shown(w).substr(0, ui.watched->text.size()), ui.watched->text);
+}
+
+}  // namespace
