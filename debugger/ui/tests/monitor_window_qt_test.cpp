@@ -14,6 +14,7 @@
 
 #include "debugger/kernel/dispatch.h"
 #include "debugger/kernel/expression.h"
+#include "debugger/kernel/messages.h"
 #include "debugger/kernel/value_block.h"
 #include "debugger/kernel/registers.h"
 #include "debugger/kernel/run_state.h"
@@ -68,6 +69,12 @@ public:
     std::string watchedText;
     MonitorItem* watched = nullptr;
     long polls = 0;
+    std::string boxes;  // the texts of the error boxes
+    void ShowMessageBox(BoxIcon icon, std::string_view title, std::string_view text) override
+    {
+        boxes += std::string(text);
+        QtFrameUi::ShowMessageBox(icon, title, text);
+    }
     void PollStopRequest() override
     {
         QtFrameUi::PollStopRequest();
@@ -309,6 +316,74 @@ TEST_F(MonitorWindowQt, RealTimeMonitorsFollowTheRunningProgram)
     EXPECT_NE(ui.watched->text, ui.watchedText) << "after " << ui.polls << " polls";
     EXPECT_EQ(ui.watched->text.rfind("ticks = 0x", 0), 0u) << ui.watched->text;
     EXPECT_EQ(shown(w).substr(0, ui.watched->text.size()), ui.watched->text);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MonitorWindowQt, RmonitOptionsNumbersAndTheSessionRoundTrip)
+{
+    struct Case {
+        const char* command;
+        const char* letters;  // the list's letters afterwards, in number order
+        const char* error;    // the beginning of the error output, "" for none
+    } cases[] = {
+        {"rmonit /x i, ticks", "xx", ""},
+        {"rmonit i", " x", ""},           // the same text: only its letter changes
+        {"rmonit /q s", " x", "Unknown Option q s"},
+        {"rmonit /d s, nosuchname, p", " xd", "variable can't be accessed"},  // those before stay
+        {"rmonit /b p", " xdb", ""},
+        {"rmonit /c s.at.x", " xdbc", ""},
+        {"rmonit /C s.at.y", " xdbcC", ""},
+        {"rmonit /s s.name, /o", " xdbcCS", "variable can't be accessed: /o"},
+    };
+    for (const Case& c : cases) {
+        ui.boxes.clear();
+        run(c.command);
+        const std::string out = ui.boxes;
+        std::string letters;
+        for (const MonitorEntry& m : RtMonitors())
+            letters += m.format;
+        EXPECT_EQ(letters, c.letters) << c.command;
+        if (*c.error == 0)
+            EXPECT_EQ(out, "") << c.command;
+        else
+            EXPECT_NE(out.find(c.error), std::string::npos) << c.command << ": " << out;
+    }
+    // Deleting number 2 of the list: the next monitor takes number 2.
+    FreeRealTimeMonitors(2);
+    run("rmonit i+1");
+    std::vector<int> numbers;
+    for (const MonitorEntry& m : RtMonitors())
+        numbers.push_back(m.number);
+    EXPECT_EQ(numbers, (std::vector<int>{1, 2, 3, 4, 5, 6, 7}));
+    EXPECT_EQ(RtMonitors().begin()->format, ' ');
+    EXPECT_EQ(std::next(RtMonitors().begin())->text, "i+1");
+
+    // The session lines bring back every monitor with its letter, the
+    // binary and both character forms included, in the same order.
+    const std::vector<std::string> lines = RtMonitorSessionLines();
+    ASSERT_EQ(lines.size(), 7u);
+    EXPECT_EQ(lines[0], "rmonit i\n");
+    EXPECT_EQ(lines[3], "rmonit /b p\n");
+    std::vector<std::pair<char, std::string>> before;
+    for (const MonitorEntry& m : RtMonitors())
+        before.emplace_back(m.format, m.text);
+    FreeRealTimeMonitors(-1);
+    OpenRtMonitorWindow(false);
+    ASSERT_TRUE(RtMonitors().empty());
+    ReadRtMonitorLines(lines);
+    EXPECT_TRUE(TheRtMonitorTree().open);
+    std::vector<std::pair<char, std::string>> after;
+    for (const MonitorEntry& m : RtMonitors())
+        after.emplace_back(m.format, m.text);
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(TheRtMonitorTree().roots.size(), 7u);
+    ui.boxes.clear();
+    FreeRealTimeMonitors(9);
+    EXPECT_EQ(ui.boxes.rfind("monitor not found", 0), 0u) << ui.boxes;
+    EXPECT_EQ(RtMonitors().size(), 7u);
 }
 
 }  // namespace
