@@ -3,6 +3,7 @@
 #include "debugger/ui/model/register_window.h"
 #include "debugger/ui/model/stack_window.h"
 #include "debugger/ui/model/monitor_window.h"
+#include "debugger/ui/model/aggregate_windows.h"
 #include "debugger/ui/model/tool_bar.h"
 
 #include "debugger/kernel/run_state.h"
@@ -126,6 +127,12 @@ bool KivDataViews::HasRealTimeMonitors() { return TheRtMonitorTree().open && !Rt
 void KivDataViews::RefreshRtMonitors() { RefreshMonitorTree(TheRtMonitorTree()); }
 void KivDataViews::FreeRealTimeMonitors(int number) { ::FreeRealTimeMonitors(number); }
 const char* KivDataViews::RealTimeMonitorCommand(const char* rest) { return ::RealTimeMonitorCommand(rest); }
+void KivDataViews::ShowAggregateWindow(const ValueBlock& value, std::string_view text, int letter)
+{
+    ::ShowAggregateWindow(value, text, letter);
+}
+void KivDataViews::CloseAllAggregateWindows() { ::CloseAllAggregateWindows(); }
+void KivDataViews::FreezeOrCloseAggregateWindows() { ::FreezeOrCloseAggregateWindows(); }
 
 void InstallFrameServices(TargetLayer* target, Extensions* extensions)
 {

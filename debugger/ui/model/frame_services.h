@@ -70,6 +70,10 @@ public:
     void RefreshRtMonitors() override;
     void FreeRealTimeMonitors(int number) override;
     const char* RealTimeMonitorCommand(const char* rest) override;
+    // The aggregate windows.
+    void ShowAggregateWindow(const ValueBlock& value, std::string_view text, int letter) override;
+    void CloseAllAggregateWindows() override;
+    void FreezeOrCloseAggregateWindows() override;
 };
 
 // The frame's kernel neighbours, made current with the given target layer

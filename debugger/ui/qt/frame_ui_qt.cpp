@@ -100,9 +100,11 @@ void view_closed(ViewKind kind)
 QtFrameUi::QtFrameUi() : views_(std::make_unique<QtSourceViews>(*this)), memory_(std::make_unique<QtMemoryWindows>(*this)),
       registers_(std::make_unique<QtRegisterWindow>()),
       stack_(std::make_unique<QtStackWindow>()),
-      monitorWindows_(std::make_unique<QtMonitorWindows>(*this))
+      monitorWindows_(std::make_unique<QtMonitorWindows>(*this)),
+      aggregateWindows_(std::make_unique<QtAggregateWindows>(*this))
 {
     SetMonitorWindowUi(monitorWindows_.get());
+    SetAggregateWindowsUi(aggregateWindows_.get());
     SetViewsUi(views_.get());
     SetMemoryWindowsUi(memory_.get());
     SetRegisterWindowUi(registers_.get());
@@ -117,6 +119,8 @@ QtFrameUi::~QtFrameUi()
     SetRegisterWindowUi(nullptr);
     SetStackWindowUi(nullptr);
     SetMonitorWindowUi(nullptr);
+    CloseAllAggregateWindows();
+    SetAggregateWindowsUi(nullptr);
     if (filterInstalled_ && qApp != nullptr)
         qApp->removeEventFilter(&filter_);
     delete splash_;

@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "debugger/kernel/services.h"
+#include "debugger/kernel/type_table.h"
 #include "debugger/ui/model/display_settings.h"
 #include "debugger/ui/model/tool_bar.h"
 #include "debugger/ui/qt/qt_frame.h"
@@ -22,6 +23,14 @@
 namespace {
 QtMonitorWindows* seam = nullptr;
 }  // namespace
+
+HostWindow* HostOfPane(QWidget* pane)
+{
+    for (QWidget* w = pane; w != nullptr; w = w->parentWidget())
+        if (auto* host = dynamic_cast<HostWindow*>(w))
+            return host;
+    return nullptr;
+}
 
 MonitorWindowWidget::MonitorWindowWidget(MonitorTree& tree, QWidget* parent) : QTreeWidget(parent), tree_(tree)
 {
@@ -222,4 +231,167 @@ bool QtMonitorWindows::RunMonitorUpdateDialog(MonitorTree& tree, const std::stri
     if (owner != nullptr)
         dialog.move(owner->mapToGlobal(QPoint(0, 18)));
     return dialog.exec() == QDialog::Accepted;
+}
+
+// Aggregate windows.
+
+AggregateWindowWidget::AggregateWindowWidget(AggregateWindowState& state, QWidget* parent)
+    : QTreeWidget(parent), state_(&state)
+{
+    setHeaderHidden(true);
+    setColumnCount(1);
+    setUniformRowHeights(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Base, Qt::white);
+    setPalette(pal);
+    auto expand = [this](QTreeWidgetItem* i, bool on) {
+        if (syncing_ || state_ == nullptr)
+            return;
+        AggregateItem* a = itemOf(i);
+        if (a == nullptr || a->expanded == on)
+            return;
+        QMetaObject::invokeMethod(
+            this,
+            [this, a, on] {
+                if (state_ != nullptr)
+                    ExpandAggregateItem(*state_, *a, on);
+            },
+            Qt::QueuedConnection);
+    };
+    QObject::connect(this, &QTreeWidget::itemExpanded, this, [expand](QTreeWidgetItem* i) { expand(i, true); });
+    QObject::connect(this, &QTreeWidget::itemCollapsed, this, [expand](QTreeWidgetItem* i) { expand(i, false); });
+}
+
+AggregateWindowWidget::~AggregateWindowWidget()
+{
+    // Closed by the user: the window's record goes with it.
+    if (state_ != nullptr) {
+        state_->window = nullptr;
+        ForgetAggregateWindow(*state_);
+    }
+}
+
+AggregateItem* AggregateWindowWidget::itemOf(QTreeWidgetItem* item) const
+{
+    if (item == nullptr)
+        return nullptr;
+    return static_cast<AggregateItem*>(item->data(0, Qt::UserRole).value<void*>());
+}
+
+void AggregateWindowWidget::fill(QTreeWidgetItem* parent, const std::vector<std::unique_ptr<AggregateItem>>& items)
+{
+    for (const auto& a : items) {
+        auto* node = new QTreeWidgetItem;
+        node->setText(0, QString::fromStdString(a->text));
+        node->setData(0, Qt::UserRole, QVariant::fromValue<void*>(a->placeholder ? nullptr : a.get()));
+        if (parent != nullptr)
+            parent->addChild(node);
+        else
+            addTopLevelItem(node);
+        fill(node, a->children);
+        if (a->expanded)
+            node->setExpanded(true);
+    }
+}
+
+void AggregateWindowWidget::sync()
+{
+    if (state_ == nullptr)
+        return;
+    syncing_ = true;
+    clear();
+    auto* top = new QTreeWidgetItem;
+    top->setText(0, QString::fromStdString(state_->top->text));
+    top->setData(0, Qt::UserRole, QVariant::fromValue<void*>(state_->top.get()));
+    addTopLevelItem(top);
+    fill(top, state_->top->children);
+    top->setExpanded(state_->top->expanded);
+    syncing_ = false;
+    if (auto* host = HostOfPane(this))
+        if (ChildMenuBarWidget* bar = host->bar(0))
+            bar->setStatus(QString::fromStdString(state_->status));
+}
+
+void AggregateWindowWidget::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::RightButton || state_ == nullptr) {
+        QTreeWidget::mousePressEvent(event);
+        return;
+    }
+    AggregateItem* a = itemOf(itemAt(event->pos()));
+    if (a == nullptr || a->record.type == TYPE_STRUCT || a->record.type == TYPE_UNION || !InteractivePlatform())
+        return;
+    QMenu menu(this);
+    QMenu* format = menu.addMenu("&Format");
+    static constexpr struct {
+        int id;
+        const char* text;
+    } rows[] = {{344, "&Character"}, {352, "&Binary"},      {345, "&Octal"}, {346, "&Decimal"},
+                {347, "&Unsigned"},  {348, "&Hexadecimal"}, {349, "&String"}};
+    for (const auto& r : rows) {
+        QAction* x = format->addAction(r.text);
+        x->setData(r.id);
+        x->setEnabled(r.id != 349 || IsCharPointerType(a->record.type));
+    }
+    QAction* update = menu.addAction("&Update");
+    update->setData(350);
+    update->setEnabled(AggregateItemUpdatable(*a));
+    QAction* chosen = menu.exec(event->globalPosition().toPoint());
+    if (chosen == nullptr || state_ == nullptr)
+        return;
+    if (chosen->data().toInt() != 350) {
+        AggregateCommandOn(*state_, a, chosen->data().toInt());
+        return;
+    }
+    QDialog dialog(this);
+    dialog.setWindowTitle(QString::fromStdString(a->record.name));
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* field = new QLineEdit(QString::fromStdString(AggregateUpdateField(*a)));
+    layout->addWidget(field);
+    auto* buttons = new QDialogButtonBox;
+    QPushButton* ok = buttons->addButton("&Ok", QDialogButtonBox::AcceptRole);
+    buttons->addButton("&Cancel", QDialogButtonBox::RejectRole);
+    layout->addWidget(buttons);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    QObject::connect(ok, &QPushButton::clicked, &dialog, [&] {
+        if (state_ != nullptr && AggregateUpdateOk(*state_, *a, field->text().toStdString()))
+            dialog.accept();
+    });
+    dialog.exec();
+}
+
+bool QtAggregateWindows::CreateAggregateWindow(AggregateWindowState& w)
+{
+    auto* pane = new AggregateWindowWidget(w);
+    HostWindow* host = frame_.createHost("MONHOST", QString::fromStdString(w.title), pane);
+    if (host == nullptr) {
+        pane->detach();
+        delete pane;
+        return false;
+    }
+    auto* bar = new ChildMenuBarWidget(BuildMenu(AggregateMenuRows()), pane, 0, nullptr);
+    bar->onCommand = [pane](int id, int) {
+        if (pane->state() != nullptr)
+            AggregateCommandOn(*pane->state(), nullptr, id);
+    };
+    host->setBar(0, bar);
+    w.window = pane;
+    return true;
+}
+
+void QtAggregateWindows::DestroyAggregateWindow(AggregateWindowState& w)
+{
+    auto* pane = static_cast<AggregateWindowWidget*>(w.window);
+    w.window = nullptr;
+    if (pane == nullptr)
+        return;
+    pane->detach();
+    if (auto* host = HostOfPane(pane))
+        host->close();
+}
+
+void QtAggregateWindows::SyncAggregateWindow(AggregateWindowState& w)
+{
+    if (auto* pane = static_cast<AggregateWindowWidget*>(w.window))
+        pane->sync();
 }

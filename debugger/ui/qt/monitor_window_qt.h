@@ -5,10 +5,14 @@
 #include <QScrollBar>
 #include <QTreeWidget>
 
+#include "debugger/ui/model/aggregate_windows.h"
 #include "debugger/ui/model/monitor_window.h"
 
 class QtFrameUi;
 class HostWindow;
+
+// The MDI host that holds a pane.
+HostWindow* HostOfPane(QWidget* pane);
 
 // The tree pane of either window over its model tree.
 class MonitorWindowWidget : public QTreeWidget {
@@ -49,4 +53,34 @@ private:
     QPointer<MonitorWindowWidget> monitors_;
     QPointer<MonitorWindowWidget> rt_;
     QPointer<HostWindow> rtHost_;
+};
+
+// An aggregate window's tree pane.
+class AggregateWindowWidget : public QTreeWidget {
+public:
+    explicit AggregateWindowWidget(AggregateWindowState& state, QWidget* parent = nullptr);
+    ~AggregateWindowWidget() override;
+    AggregateWindowState* state() const { return state_; }
+    void detach() { state_ = nullptr; }
+    void sync();
+    AggregateItem* itemOf(QTreeWidgetItem* item) const;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    void fill(QTreeWidgetItem* parent, const std::vector<std::unique_ptr<AggregateItem>>& items);
+    AggregateWindowState* state_;
+    bool syncing_ = false;
+};
+
+class QtAggregateWindows : public AggregateWindowsUi {
+public:
+    explicit QtAggregateWindows(QtFrameUi& frame) : frame_(frame) {}
+    bool CreateAggregateWindow(AggregateWindowState& w) override;
+    void DestroyAggregateWindow(AggregateWindowState& w) override;
+    void SyncAggregateWindow(AggregateWindowState& w) override;
+
+private:
+    QtFrameUi& frame_;
 };

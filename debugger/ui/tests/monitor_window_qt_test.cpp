@@ -22,6 +22,7 @@
 #include "debugger/kernel/testing/sim_target_layer.h"
 #include "debugger/ui/model/frame_services.h"
 #include "debugger/ui/model/frame_state.h"
+#include "debugger/ui/model/aggregate_windows.h"
 #include "debugger/ui/model/memory_windows.h"
 #include "debugger/ui/model/menu_model.h"
 #include "debugger/ui/model/monitor_window.h"
@@ -384,6 +385,79 @@ TEST_F(MonitorWindowQt, RmonitOptionsNumbersAndTheSessionRoundTrip)
     FreeRealTimeMonitors(9);
     EXPECT_EQ(ui.boxes.rfind("monitor not found", 0), 0u) << ui.boxes;
     EXPECT_EQ(RtMonitors().size(), 7u);
+}
+
+}  // namespace
+
+namespace {
+
+std::string children_of(const AggregateItem& item)
+{
+    std::string out;
+    for (const auto& c : item.children)
+        out += c->text + "\n";
+    return out;
+}
+
+TEST_F(MonitorWindowQt, AnEvaluatedStructureOpensAnAggregateWindowUntilTheNextStop)
+{
+    run("eval s");
+    ASSERT_EQ(AggregateWindows().size(), 1u);
+    AggregateWindowState& w = *AggregateWindows().front();
+    ASSERT_NE(w.window, nullptr);
+    auto* pane = static_cast<AggregateWindowWidget*>(w.window);
+    auto* host = HostOfPane(pane);
+    ASSERT_NE(host, nullptr);
+    EXPECT_EQ(host->windowTitle().toStdString().rfind("s  [0x", 0), 0u) << host->windowTitle().toStdString();
+    // The members at their addresses, in the order of their texts; the
+    // nested structure and the arrays wait for an expansion.
+    const std::string members = children_of(*w.top);
+    EXPECT_NE(members.find(" name\n"), std::string::npos) << members;
+    ASSERT_EQ(w.top->children.size(), 3u) << members;
+    AggregateItem& at = *w.top->children[0];
+    EXPECT_EQ(at.record.name, "at");
+    ASSERT_EQ(at.children.size(), 1u);
+    EXPECT_TRUE(at.children[0]->placeholder);
+    ExpandAggregateItem(w, at, true);
+    const std::string point = children_of(at);
+    EXPECT_NE(point.find("  x = 1\n"), std::string::npos) << point;
+    EXPECT_NE(point.find("  y = 2\n"), std::string::npos) << point;
+    // Elements of an array in hexadecimal.
+    AggregateItem& tag = *w.top->children[1];
+    ExpandAggregateItem(w, tag, true);
+    AggregateCommandOn(w, &tag, 348);
+    const std::string tags = children_of(tag);
+    EXPECT_NE(tags.find("  tag[2] = 0x09\n"), std::string::npos) << tags;
+
+    // Update: a good text is written, a bad one is not.
+    AggregateItem& x = *at.children[0];
+    EXPECT_EQ(AggregateUpdateField(x), "1");
+    EXPECT_TRUE(AggregateUpdateOk(w, x, "11"));
+    EXPECT_NE(x.text.find("x = 11"), std::string::npos) << x.text;
+    for (const char* bad : {"nosuchname", "1 1", ")", ""})
+        EXPECT_FALSE(AggregateUpdateOk(w, x, bad)) << bad;
+    EXPECT_EQ(MonitorUpdateValue("s.at.x"), " 11");
+
+    // Frozen at the next stop; an auto-remove window closes there.
+    AggregateCommandOn(w, nullptr, AGGREGATE_FROZEN);
+    run("eval p->at");
+    ASSERT_EQ(AggregateWindows().size(), 2u);
+    run("step");
+    ASSERT_EQ(AggregateWindows().size(), 1u);
+    EXPECT_EQ(&w, AggregateWindows().front().get());
+    EXPECT_TRUE(w.frozen);
+    EXPECT_EQ(w.status, "Frozen - Manual Remove");
+    EXPECT_NE(children_of(at).find("  x = 11\n"), std::string::npos);  // unchanged by the step
+    AggregateCommandOn(w, nullptr, AGGREGATE_AUTO_REMOVE);
+    run("step");
+    EXPECT_TRUE(AggregateWindows().empty());
+    QApplication::processEvents();
+
+    // A structure at address 0 opens nothing.
+    ui.boxes.clear();
+    run("eval *(struct point *)0");
+    EXPECT_TRUE(AggregateWindows().empty());
+    EXPECT_NE(ui.boxes.find("has NULL address"), std::string::npos) << ui.boxes;
 }
 
 }  // namespace
