@@ -7,7 +7,9 @@
 
 #include <QApplication>
 
+#include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -23,6 +25,7 @@
 #include "debugger/ui/model/frame_services.h"
 #include "debugger/ui/model/frame_state.h"
 #include "debugger/ui/model/aggregate_windows.h"
+#include "debugger/ui/model/memory_dumps.h"
 #include "debugger/ui/model/memory_windows.h"
 #include "debugger/ui/model/menu_model.h"
 #include "debugger/ui/model/monitor_window.h"
@@ -458,6 +461,171 @@ TEST_F(MonitorWindowQt, AnEvaluatedStructureOpensAnAggregateWindowUntilTheNextSt
     run("eval *(struct point *)0");
     EXPECT_TRUE(AggregateWindows().empty());
     EXPECT_NE(ui.boxes.find("has NULL address"), std::string::npos) << ui.boxes;
+}
+
+}  // namespace
+
+namespace {
+
+using MemoryDumps = MonitorWindowQt;
+
+uint32_t value_of(const char* expression)
+{
+    int error = 0;
+    ValueBlock* v = xexpr(&expression, &error, 1);
+    const uint32_t a = v != nullptr ? static_cast<uint32_t>(v->integerValue()) : 0;
+    xfree(v);
+    return a;
+}
+
+std::string file_text(const std::string& name)
+{
+    std::ifstream in(name, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The target's bytes of [from, to].
+std::string target_bytes(uint32_t from, uint32_t to)
+{
+    std::string bytes(to - from + 1, '\0');
+    ReadTargetBlock(std::span<uint8_t>(reinterpret_cast<uint8_t*>(bytes.data()), bytes.size()), from);
+    return bytes;
+}
+
+TEST_F(MemoryDumps, SRecordsReadBackToTheSameBytes)
+{
+    const uint32_t s = value_of("&s");
+    struct Case {
+        uint32_t from, to;
+        std::vector<size_t> recordBytes;  // data bytes per record
+        const char* end;
+    } cases[] = {
+        {s, s + 10, {11}, "S903FFFFFE"},
+        {s, s, {1}, "S903FFFFFE"},
+        {0x1000, 0x1020, {32, 1}, "S903FFFFFE"},
+        {0xFFF0, 0x10010, {32, 1}, "S804FFFFFFFE"},
+    };
+    for (const Case& c : cases) {
+        const std::optional<std::string> text = SRecordText({c.from, c.to});
+        ASSERT_TRUE(text);
+        std::vector<size_t> sizes;
+        std::istringstream lines(*text);
+        std::string line, last;
+        while (std::getline(lines, line)) {
+            if (line.rfind("S1", 0) == 0 || line.rfind("S2", 0) == 0)
+                sizes.push_back(std::stoul(line.substr(2, 2), nullptr, 16) - (line[1] == '1' ? 3 : 4));
+            last = line;
+        }
+        EXPECT_EQ(sizes, c.recordBytes) << *text;
+        EXPECT_EQ(last, c.end);
+        ASSERT_TRUE(WriteDumpFile(dir.file("d.S19"), *text));
+        const int status = run_tool({"/usr/bin/m68hc11-objcopy", "-I", "srec", "-O", "binary", dir.file("d.S19"), dir.file("d.bin")});
+        ASSERT_EQ(status, 0) << *text;
+        EXPECT_EQ(file_text(dir.file("d.bin")), target_bytes(c.from, c.to)) << std::hex << c.from;
+    }
+    ui.boxes.clear();
+    EXPECT_FALSE(WriteDumpFile(dir.file("missing/d.S19"), "S903FFFFFE\n"));
+    EXPECT_NE(ui.boxes.find("Can't write "), std::string::npos);
+}
+
+TEST_F(MemoryDumps, CodeDumpsAgreeWithAnIndependentDisassembler)
+{
+    const uint32_t from = value_of("main");
+    const uint32_t to = from + 47;
+    const std::optional<std::string> text = CodeDumpText({from, to});
+    ASSERT_TRUE(text);
+    // The same bytes through the independent disassembler.
+    {
+        std::ofstream bin(dir.file("code.bin"), std::ios::binary);
+        const std::string bytes = target_bytes(from, to + 8);
+        bin.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+    test_support::ProgramRun r;
+    char vma[32];
+    std::snprintf(vma, sizeof vma, "--adjust-vma=0x%x", from);
+    r.stdout_path = dir.file("objdump.txt");
+    r.argv = {"/usr/bin/m68hc11-objdump", "-D", "-b", "binary", "-m", "m68hc12", vma, dir.file("code.bin")};
+    ASSERT_EQ(test_support::run_program(r).status, 0);
+    const std::string listing = file_text(dir.file("objdump.txt"));
+    // address -> bytes per instruction, from both.
+    std::map<uint32_t, std::string> theirs, ours;
+    std::istringstream o(listing);
+    std::string line;
+    while (std::getline(o, line)) {
+        const size_t colon = line.find(":\t");
+        if (colon == std::string::npos)
+            continue;
+        const uint32_t a = static_cast<uint32_t>(std::stoul(line.substr(0, colon), nullptr, 16));
+        std::string bytes = line.substr(colon + 2, line.find('\t', colon + 2) - colon - 2);
+        bytes.erase(std::remove(bytes.begin(), bytes.end(), ' '), bytes.end());
+        theirs[a] = bytes;
+    }
+    std::istringstream d(*text);
+    size_t count = 0;
+    while (std::getline(d, line)) {
+        ASSERT_GE(line.size(), 20u) << line;
+        EXPECT_EQ(line.substr(6, 2), "  ");
+        const uint32_t a = static_cast<uint32_t>(std::stoul(line.substr(0, 6), nullptr, 16));
+        std::string bytes = line.substr(8, 12);
+        bytes.erase(std::remove(bytes.begin(), bytes.end(), ' '), bytes.end());
+        ours[a] = bytes;
+        ++count;
+    }
+    ASSERT_GE(count, 5u);
+    for (const auto& [a, bytes] : ours) {
+        ASSERT_TRUE(theirs.count(a)) << std::hex << a << "\n" << *text << listing;
+        EXPECT_EQ(bytes, theirs[a]) << std::hex << a;
+    }
+}
+
+TEST_F(MemoryDumps, DataDumpsAndTheDialogsFields)
+{
+    MemoryWindowState w;
+    w.bytesPerLine = 8;
+    w.unitSize = 2;
+    w.format = FORMAT_HEX;
+    w.showAscii = 1;
+    const uint32_t s = value_of("&s");
+    const std::optional<std::string> text = DataDumpText(w, {s, s + 8});
+    ASSERT_TRUE(text);
+    char first[16];
+    std::snprintf(first, sizeof first, "%06x ", s);
+    // Two lines: x, y, the tags and the name's first byte, then the rest.
+    EXPECT_EQ(text->substr(0, 35), std::string(first) + "0001 0002 0708 0962 .......b") << *text;
+    EXPECT_EQ(std::count(text->begin(), text->end(), '\n'), 2);
+
+    struct Field {
+        const char* from;
+        const char* to;
+        bool good;
+    } fields[] = {{"0x1000", "0x1020", true}, {"4096", "0x10", true},  {"", "0x10", false},
+                  {"0x10", "", false},        {"0x1g", "0x10", false}, {"0x10", "12 3", false}};
+    for (const Field& f : fields)
+        EXPECT_EQ(ParseDumpRange(f.from, f.to).has_value(), f.good) << f.from << " " << f.to;
+    EXPECT_EQ(DumpRangeField(0x1a2b), "0x1a2b");
+
+    struct Fill {
+        FillFields fields;
+        const char* error;
+    } fills[] = {
+        {{1, false, false, "0x1000", "0x1003", "0x5a"}, ""},
+        {{2, false, false, "x", "0x1003", "1"}, "Wrong Start Address"},
+        {{2, false, false, "0x1000", "", "1"}, "Wrong End Address"},
+        {{2, false, false, "0x1000", "0x1003", "z"}, "Wrong value"},
+        {{4, false, true, "0x1000", "0x1003", ""}, ""},
+    };
+    for (const Fill& f : fills)
+        EXPECT_EQ(AcceptFillDialog(f.fields), f.error) << f.fields.from << f.fields.to << f.fields.value;
+    // The stored request comes back as the dialog's fields; a fill writes it.
+    ASSERT_EQ(AcceptFillDialog({3, true, false, std::to_string(s), std::to_string(s + 3), "0x5a"}), "");
+    const FillFields back = FillDialogFields();
+    EXPECT_EQ(back.unitSize, 2);
+    EXPECT_TRUE(back.verify);
+    EXPECT_EQ(back.value, "0x5a");
+    EXPECT_TRUE(RunFillRequest());
+    EXPECT_EQ(target_bytes(s, s + 3), std::string("\0\x5a\0\x5a", 4));
 }
 
 }  // namespace
