@@ -63,14 +63,21 @@ sleep 2
 win=$(xdotool search --name "kivdebug|KIV|Kiv" | head -1)
 xdotool windowactivate --sync "$win" windowsize --sync "$win" 1400 900 || true
 # A data memory window over the array: Show > Memory, the address typed.
-xdotool key --window "$win" alt+h m
-sleep 1
+menu() {  # the menu bar's item at x, then the popup's row by its text's initial key
+  xdotool mousemove "$1" 27 click 1
+  sleep 1
+  import -window root "$out/menu_$2.png"
+  xdotool key "$2"
+  sleep 1
+}
+menu 329 m
+import -window root "$out/memory_dialog.png"
 xdotool type --delay 40 "&bytes"
 xdotool key Return
 sleep 2
 import -window root "$out/data_windows_stopped.png"
-# A step: the changes marked.
-xdotool key --window "$win" F10 || true
+# A step out of scale (Debug > Step): the changes marked.
+menu 177 s
 sleep 2
 import -window root "$out/data_windows_step.png"
 cp "$work/kivdebug.log" "$out/kivdebug.log"
