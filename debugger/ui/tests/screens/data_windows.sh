@@ -57,10 +57,8 @@ wm=$!
 cd "$work"
 "$build/bin/kivdebug" -i "$work/start.cmd" "$work/shapes.h12" >"$work/kivdebug.log" 2>&1 &
 debugger=$!
-# The main window is up once the window manager lists it.
-for _ in $(seq 200); do xdotool search --name "kivdebug|KIV|Kiv" >/dev/null 2>&1 && break; sleep 0.1; done
-sleep 2
-win=$(xdotool search --name "kivdebug|KIV|Kiv" | head -1)
+# The main window is up, and stopped in scale, once its title says so.
+win=$(timeout 60 xdotool search --sync --name "scale\(\): 5" | head -1)
 xdotool windowactivate --sync "$win" windowsize --sync "$win" 1400 900 || true
 # A data memory window over the array: Show > Memory, the address typed.
 menu() {  # the menu bar's item at x, then the popup's row by its text's initial key
@@ -71,13 +69,18 @@ menu() {  # the menu bar's item at x, then the popup's row by its text's initial
   sleep 1
 }
 menu 329 m
+timeout 20 xdotool search --sync --name "Memory Window" >/dev/null
 import -window root "$out/memory_dialog.png"
 xdotool type --delay 40 "&bytes"
 xdotool key Return
-sleep 2
+# The memory window is an MDI child inside the main window: its dialog
+# gone, it is painted at the next pass of the event loop.
+while xdotool search --name "Memory Window" >/dev/null 2>&1; do sleep 0.1; done
+sleep 1
 import -window root "$out/data_windows_stopped.png"
 # A step out of scale (Debug > Step): the changes marked.
 menu 177 s
-sleep 2
+timeout 20 xdotool search --sync --name "main\(\): 12" >/dev/null
+sleep 1
 import -window root "$out/data_windows_step.png"
 cp "$work/kivdebug.log" "$out/kivdebug.log"
