@@ -13,22 +13,14 @@
 
 #include "debugger/ext/qt/extension_windows_qt.h"
 #include "debugger/ext/tests/ext_fixture.h"
+#include "debugger/ui/tests/qt_program_fixture.h"
 #include "debugger/ui/model/frame_command.h"
 
 namespace {
 
 class DialogsQt : public ExtTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        static int argc = 1;
-        static char name[] = "vtext_qt_tests";
-        static char* argv[] = {name, nullptr};
-        if (std::getenv("QT_QPA_PLATFORM") == nullptr)
-            ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        if (QApplication::instance() == nullptr)
-            new QApplication(argc, argv);
-    }
+    static void SetUpTestSuite() { qt_test::EnsureApplication(); }
     void SetUp() override
     {
         ExtTest::SetUp();

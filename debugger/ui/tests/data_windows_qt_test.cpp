@@ -33,6 +33,7 @@
 #include "tests/e2e/e2e_run.h"
 #include "tests/support/run_program.h"
 #include "tests/support/scratch_dir.h"
+#include "debugger/ui/tests/qt_program_fixture.h"
 
 namespace fs = std::filesystem;
 
@@ -75,74 +76,24 @@ public:
     }
 };
 
-int run_tool(std::vector<std::string> argv)
-{
-    test_support::ProgramRun r;
-    r.argv = std::move(argv);
-    return test_support::run_program(r).status;
-}
-
-class DataWindowsQt : public ::testing::Test {
+class DataWindowsQt : public QtProgramTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        static int argc = 1;
-        static char name[] = "vtui_data_windows_tests";
-        static char* argv[] = {name, nullptr};
-        if (std::getenv("QT_QPA_PLATFORM") == nullptr)
-            ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        if (QApplication::instance() == nullptr)
-            new QApplication(argc, argv);
-    }
-
     void SetUp() override
     {
-        ::setenv("KIVDEBUG_HOME", dir.path().c_str(), 1);
-        dir.write("main.c", main_c);
-        fs::copy_file(fs::path(VT_SOURCE_DIR) / "debugger/ui/tests/sessions/ram.lkf", dir.file("ram.lkf"));
-        e2e::Kit kit = e2e::build_kit(VT_BIN_DIR, VT_BUILD_DIR, VT_SOURCE_DIR);
-        e2e::BuildOptions options;
-        options.driver_options = {"+debug"};
-        std::string log;
-        ASSERT_EQ(e2e::compile_only(kit, dir.file("main.c"), dir.path().string(), options, &log), 0) << log;
-        ASSERT_EQ(run_tool({kit.bin + "/vbind", "-o", dir.file("prog.h12"), dir.file("ram.lkf"), dir.file("main.o")}),
-                  0);
-        context.bus = &chip;
-        SetFrameUi(&ui);
-        set_target_services(&bridge);
-        InstallFrameServices(&target);
-        TheFrameServices().windows = FrameWindows{};
-        ResetKernel();
-        RefreshRegisters();
-        TheRegisterCache().windef = WINDEF_PPAGE_WINDOW;
-        ResetFrameState();
-        ResetOutputRouting();
-        ResetSourceViews();
-        ResetMemoryWindows();
-        LoadMainMenu();
-        LoadPopupMenus();
-        ui.CreateMainWindow({0, 0, 1000, 700});
-        ui.ShowMainWindow();
-        ui.CreateSourceWindow({0, 0, 700, 450});
-        Frame().settings.searchPath = dir.path().string();
-        CreateSourcePanes();
+        ASSERT_NO_FATAL_FAILURE(BuildProgram({{"main.c", main_c}}));
+        StartFrame();
         run("load " + dir.file("prog.h12"));
         run("break " + dir.file("main.c") + ":8");
         run("go");
     }
 
-    void TearDown() override
+    std::unique_ptr<SimTargetLayer> MakeTarget() override
     {
-        ResetMemoryWindows();
-        ui.DestroyMainWindow();
-        ResetSourceViews();
-        ResetKernel();
-        RemoveFrameServices();
-        set_target_services(nullptr);
-        SetFrameUi(nullptr);
+        auto t = std::make_unique<CountingTarget>(chip, context);
+        counting = t.get();
+        return t;
     }
 
-    void run(const std::string& command) { docmd(command.c_str(), 1); }
     uint32_t address_of(const std::string& text)
     {
         uint32_t a = 0;
@@ -177,12 +128,7 @@ protected:
         }
     }
 
-    test_support::ScratchDir dir{"vt-data-windows"};
-    SimChip chip{ChipVariant::HCS12};
-    SimContext context;
-    CountingTarget target{chip, context};
-    KernelTargetServices bridge;
-    QtFrameUi ui;
+    CountingTarget* counting = nullptr;
 };
 
 TEST_F(DataWindowsQt, AMemoryWindowShowsMarksAndEditsAnArray)
@@ -329,26 +275,26 @@ TEST_F(DataWindowsQt, RefreshingAfterEachStepReadsOnlyWhatIsShown)
     ASSERT_TRUE(Frame().windows.registerWindowShown);
     run("del *");
     // One refresh of the window alone.
-    target.memoryReads = 0;
-    target.bytesRead = 0;
+    counting->memoryReads = 0;
+    counting->bytesRead = 0;
     KivDataMemUpdate(0);
     ASSERT_GE(w->lineCount, 512);
     const size_t shownBytes = static_cast<size_t>(w->lineCount) * 8u;
-    EXPECT_EQ(target.memoryReads, static_cast<int>((shownBytes + 511) / 512));  // 512 bytes a block
-    EXPECT_GE(target.bytesRead, shownBytes);
-    EXPECT_LE(target.bytesRead, shownBytes + 8u);
+    EXPECT_EQ(counting->memoryReads, static_cast<int>((shownBytes + 511) / 512));  // 512 bytes a block
+    EXPECT_GE(counting->bytesRead, shownBytes);
+    EXPECT_LE(counting->bytesRead, shownBytes + 8u);
     // Steps: each stop refreshes both windows.
-    target.memoryReads = 0;
-    target.bytesRead = 0;
-    target.registerReads = 0;
+    counting->memoryReads = 0;
+    counting->bytesRead = 0;
+    counting->registerReads = 0;
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < steps; ++i)
         run("istep");
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     std::printf("%d steps: %.3f ms a step, %.1f memory reads, %.0f bytes and %.1f register reads a step\n", steps,
-                ms / steps, static_cast<double>(target.memoryReads) / steps,
-                static_cast<double>(target.bytesRead) / steps, static_cast<double>(target.registerReads) / steps);
-    EXPECT_LT(target.memoryReads, steps * 20);
+                ms / steps, static_cast<double>(counting->memoryReads) / steps,
+                static_cast<double>(counting->bytesRead) / steps, static_cast<double>(counting->registerReads) / steps);
+    EXPECT_LT(counting->memoryReads, steps * 20);
 }
 
 }  // namespace

@@ -34,6 +34,7 @@
 #include "tests/e2e/e2e_run.h"
 #include "tests/support/run_program.h"
 #include "tests/support/scratch_dir.h"
+#include "debugger/ui/tests/qt_program_fixture.h"
 
 namespace fs = std::filesystem;
 
@@ -61,72 +62,14 @@ constexpr const char* util_c =
     "    return n * 3;\n"
     "}\n";
 
-int run_tool(std::vector<std::string> argv)
-{
-    test_support::ProgramRun r;
-    r.argv = std::move(argv);
-    return test_support::run_program(r).status;
-}
-
-class SourceViewsQt : public ::testing::Test {
+class SourceViewsQt : public QtProgramTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        static int argc = 1;
-        static char name[] = "vtui_views_tests";
-        static char* argv[] = {name, nullptr};
-        if (std::getenv("QT_QPA_PLATFORM") == nullptr)
-            ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        if (QApplication::instance() == nullptr)
-            new QApplication(argc, argv);
-    }
-
     void SetUp() override
     {
-        ::setenv("KIVDEBUG_HOME", dir.path().c_str(), 1);
-        dir.write("main.c", main_c);
-        dir.write("util.c", util_c);
-        fs::copy_file(fs::path(VT_SOURCE_DIR) / "debugger/ui/tests/sessions/ram.lkf", dir.file("ram.lkf"));
-        e2e::Kit kit = e2e::build_kit(VT_BIN_DIR, VT_BUILD_DIR, VT_SOURCE_DIR);
-        e2e::BuildOptions options;
-        options.driver_options = {"+debug"};
-        std::string log;
-        for (const char* f : {"main.c", "util.c"})
-            ASSERT_EQ(e2e::compile_only(kit, dir.file(f), dir.path().string(), options, &log), 0) << log;
-        ASSERT_EQ(run_tool({kit.bin + "/vbind", "-o", dir.file("prog.h12"), dir.file("ram.lkf"), dir.file("main.o"),
-                            dir.file("util.o")}),
-                  0);
-        context.bus = &chip;
-        SetFrameUi(&ui);
-        set_target_services(&bridge);
-        InstallFrameServices(&target);
-        ResetKernel();
-        RefreshRegisters();
-        TheRegisterCache().windef = WINDEF_PPAGE_WINDOW;
-        ResetFrameState();
-        ResetOutputRouting();
-        ResetSourceViews();
-        ResetCommandWindow();
-        LoadMainMenu();
-        LoadPopupMenus();
-        ui.CreateMainWindow({0, 0, 1000, 700});
-        ui.ShowMainWindow();
-        ui.CreateSourceWindow({0, 0, 700, 450});
-        Frame().settings.searchPath = dir.path().string();
-        CreateSourcePanes();
+        ASSERT_NO_FATAL_FAILURE(BuildProgram({{"main.c", main_c}, {"util.c", util_c}}));
+        StartFrame();
     }
 
-    void TearDown() override
-    {
-        ui.DestroyMainWindow();
-        ResetSourceViews();
-        ResetKernel();
-        RemoveFrameServices();
-        set_target_services(nullptr);
-        SetFrameUi(nullptr);
-    }
-
-    void run(const std::string& command) { docmd(command.c_str(), 1); }
     SourceView& pane() { return *MainPane(0); }
     std::string pane_file() { return fs::path(pane().name).filename().string(); }
     // The line of a text in the pane's file.
@@ -137,13 +80,6 @@ protected:
                 return l;
         return 0;
     }
-
-    test_support::ScratchDir dir{"vt-views"};
-    SimChip chip{ChipVariant::HCS12};
-    SimContext context;
-    SimTargetLayer target{chip, context};
-    KernelTargetServices bridge;
-    QtFrameUi ui;
 };
 
 TEST_F(SourceViewsQt, TheMainPaneFollowsTheProgramCounter)
@@ -277,7 +213,7 @@ TEST_F(SourceViewsQt, PrintsToPdfWithThePagesLines)
     ASSERT_GT(per_page, 10);
     if (!fs::exists("/usr/bin/pdftotext"))
         GTEST_SKIP() << "pdftotext is not installed";
-    ASSERT_EQ(run_tool({"/usr/bin/pdftotext", "-layout", dir.file("out.pdf"), dir.file("out.txt")}), 0);
+    ASSERT_EQ(qt_test::RunTool({"/usr/bin/pdftotext", "-layout", dir.file("out.pdf"), dir.file("out.txt")}), 0);
     // Pages are separated by form feeds; each carries `per_page` lines but
     // the last, and no marker survives.
     std::string out = test_support::read_file(dir.file("out.txt"));
