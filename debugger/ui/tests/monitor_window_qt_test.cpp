@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdlib>
@@ -33,6 +34,7 @@
 #include "debugger/ui/model/source_panes.h"
 #include "debugger/ui/qt/monitor_window_qt.h"
 #include "debugger/ui/qt/qt_frame.h"
+#include "debugger/ui/tests/qt_program_fixture.h"
 #include "tests/e2e/e2e_run.h"
 #include "tests/support/run_program.h"
 #include "tests/support/scratch_dir.h"
@@ -58,82 +60,14 @@ constexpr const char* main_c =
     "    return 0;\n"
     "}\n";
 
-int run_tool(std::vector<std::string> argv)
-{
-    test_support::ProgramRun r;
-    r.argv = std::move(argv);
-    return test_support::run_program(r).status;
-}
+int run_tool(std::vector<std::string> argv) { return qt_test::RunTool(std::move(argv)); }
 
-// The frame whose message pump, while the program runs, plays the
-// real-time timer: it refreshes the real-time monitors and stops the run
-// once the watched item's text changed (or after a bound of polls).
-class RunningFrameUi : public QtFrameUi {
-public:
-    std::string watchedText;
-    MonitorItem* watched = nullptr;
-    long polls = 0;
-    std::string boxes;  // the texts of the error boxes
-    void ShowMessageBox(BoxIcon icon, std::string_view title, std::string_view text) override
-    {
-        boxes += std::string(text);
-        QtFrameUi::ShowMessageBox(icon, title, text);
-    }
-    void PollStopRequest() override
-    {
-        QtFrameUi::PollStopRequest();
-        if (watched == nullptr)
-            return;
-        ++polls;
-        RefreshMonitorTree(TheRtMonitorTree());
-        if (watched->text != watchedText || polls > 200000)
-            RequestStop();
-    }
-};
-
-class MonitorWindowQt : public ::testing::Test {
+class MonitorWindowQt : public QtProgramTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        static int argc = 1;
-        static char name[] = "vtui_data_windows_tests";
-        static char* argv[] = {name, nullptr};
-        if (std::getenv("QT_QPA_PLATFORM") == nullptr)
-            ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        if (QApplication::instance() == nullptr)
-            new QApplication(argc, argv);
-    }
-
     void SetUp() override
     {
-        ::setenv("KIVDEBUG_HOME", dir.path().c_str(), 1);
-        dir.write("main.c", main_c);
-        fs::copy_file(fs::path(VT_SOURCE_DIR) / "debugger/ui/tests/sessions/ram.lkf", dir.file("ram.lkf"));
-        e2e::Kit kit = e2e::build_kit(VT_BIN_DIR, VT_BUILD_DIR, VT_SOURCE_DIR);
-        e2e::BuildOptions options;
-        options.driver_options = {"+debug"};
-        std::string log;
-        ASSERT_EQ(e2e::compile_only(kit, dir.file("main.c"), dir.path().string(), options, &log), 0) << log;
-        ASSERT_EQ(run_tool({kit.bin + "/vbind", "-o", dir.file("prog.h12"), dir.file("ram.lkf"), dir.file("main.o")}),
-                  0);
-        context.bus = &chip;
-        SetFrameUi(&ui);
-        set_target_services(&bridge);
-        InstallFrameServices(&target);
-        TheFrameServices().windows = FrameWindows{};
-        ResetKernel();
-        RefreshRegisters();
-        TheRegisterCache().windef = WINDEF_PPAGE_WINDOW;
-        ResetFrameState();
-        ResetOutputRouting();
-        ResetSourceViews();
-        LoadMainMenu();
-        LoadPopupMenus();
-        ui.CreateMainWindow({0, 0, 1000, 700});
-        ui.ShowMainWindow();
-        ui.CreateSourceWindow({0, 0, 700, 450});
-        Frame().settings.searchPath = dir.path().string();
-        CreateSourcePanes();
+        ASSERT_NO_FATAL_FAILURE(BuildProgram({{"main.c", main_c}}));
+        StartFrame();
         run("load " + dir.file("prog.h12"));
         run("break " + dir.file("main.c") + ":9");
         run("go");
@@ -141,20 +75,22 @@ protected:
 
     void TearDown() override
     {
-        ui.watched = nullptr;
         FreeRealTimeMonitors(-1);
         OpenRtMonitorWindow(false);
         RemoveMonitor(-1);
-        ui.DestroyMainWindow();
-        ResetSourceViews();
-        ResetKernel();
+        CloseAllAggregateWindows();
+        QtProgramTest::TearDown();
         ShowMonitorTree(TheMonitorTree(), false);
-        RemoveFrameServices();
-        set_target_services(nullptr);
-        SetFrameUi(nullptr);
     }
 
-    void run(const std::string& command) { docmd(command.c_str(), 1); }
+    // What the error boxes said during a call (offscreen they go to the
+    // standard error output).
+    static std::string errors_of(const std::function<void()>& call)
+    {
+        testing::internal::CaptureStderr();
+        call();
+        return testing::internal::GetCapturedStderr();
+    }
 
     MonitorWindowWidget* pane(const MonitorTree& tree)
     {
@@ -184,12 +120,6 @@ protected:
         return out;
     }
 
-    test_support::ScratchDir dir{"vt-monitor-window"};
-    SimChip chip{ChipVariant::HCS12};
-    SimContext context;
-    SimTargetLayer target{chip, context};
-    KernelTargetServices bridge;
-    RunningFrameUi ui;
 };
 
 TEST_F(MonitorWindowQt, AMonitoredStructureUnfoldsAndFollowsAStep)
@@ -314,12 +244,25 @@ TEST_F(MonitorWindowQt, RealTimeMonitorsFollowTheRunningProgram)
     EXPECT_TRUE(s.children[1]->children.empty());
 
     run("del *");
-    ui.watched = TheRtMonitorTree().roots[0].get();
-    ui.watchedText = ui.watched->text;
+    // The real-time timer's part while the program runs: each pass of the
+    // frame's message pump refreshes the monitors; the run stops once the
+    // watched text changed (or after a bound of passes).
+    MonitorItem* watched = TheRtMonitorTree().roots[0].get();
+    const std::string before = watched->text;
+    long polls = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        ++polls;
+        RefreshMonitorTree(TheRtMonitorTree());
+        if (watched->text != before || polls > 200000)
+            RequestStop();
+    });
+    timer.start(0);
     run("go");
-    EXPECT_NE(ui.watched->text, ui.watchedText) << "after " << ui.polls << " polls";
-    EXPECT_EQ(ui.watched->text.rfind("ticks = 0x", 0), 0u) << ui.watched->text;
-    EXPECT_EQ(shown(w).substr(0, ui.watched->text.size()), ui.watched->text);
+    timer.stop();
+    EXPECT_NE(watched->text, before) << "after " << polls << " passes";
+    EXPECT_EQ(watched->text.rfind("ticks = 0x", 0), 0u) << watched->text;
+    EXPECT_EQ(shown(w).substr(0, watched->text.size()), watched->text);
 }
 
 }  // namespace
@@ -343,9 +286,7 @@ TEST_F(MonitorWindowQt, RmonitOptionsNumbersAndTheSessionRoundTrip)
         {"rmonit /s s.name, /o", " xdbcCS", "variable can't be accessed: /o"},
     };
     for (const Case& c : cases) {
-        ui.boxes.clear();
-        run(c.command);
-        const std::string out = ui.boxes;
+        const std::string out = errors_of([&] { run(c.command); });
         std::string letters;
         for (const MonitorEntry& m : RtMonitors())
             letters += m.format;
@@ -384,9 +325,8 @@ TEST_F(MonitorWindowQt, RmonitOptionsNumbersAndTheSessionRoundTrip)
         after.emplace_back(m.format, m.text);
     EXPECT_EQ(after, before);
     EXPECT_EQ(TheRtMonitorTree().roots.size(), 7u);
-    ui.boxes.clear();
-    FreeRealTimeMonitors(9);
-    EXPECT_EQ(ui.boxes.rfind("monitor not found", 0), 0u) << ui.boxes;
+    const std::string missing = errors_of([] { FreeRealTimeMonitors(9); });
+    EXPECT_NE(missing.find("monitor not found"), std::string::npos) << missing;
     EXPECT_EQ(RtMonitors().size(), 7u);
 }
 
@@ -457,10 +397,9 @@ TEST_F(MonitorWindowQt, AnEvaluatedStructureOpensAnAggregateWindowUntilTheNextSt
     QApplication::processEvents();
 
     // A structure at address 0 opens nothing.
-    ui.boxes.clear();
-    run("eval *(struct point *)0");
+    const std::string null = errors_of([&] { run("eval *(struct point *)0"); });
     EXPECT_TRUE(AggregateWindows().empty());
-    EXPECT_NE(ui.boxes.find("has NULL address"), std::string::npos) << ui.boxes;
+    EXPECT_NE(null.find("has NULL address"), std::string::npos) << null;
 }
 
 }  // namespace
@@ -525,9 +464,9 @@ TEST_F(MemoryDumps, SRecordsReadBackToTheSameBytes)
         ASSERT_EQ(status, 0) << *text;
         EXPECT_EQ(file_text(dir.file("d.bin")), target_bytes(c.from, c.to)) << std::hex << c.from;
     }
-    ui.boxes.clear();
-    EXPECT_FALSE(WriteDumpFile(dir.file("missing/d.S19"), "S903FFFFFE\n"));
-    EXPECT_NE(ui.boxes.find("Can't write "), std::string::npos);
+    const std::string unwritten =
+        errors_of([&] { EXPECT_FALSE(WriteDumpFile(dir.file("missing/d.S19"), "S903FFFFFE\n")); });
+    EXPECT_NE(unwritten.find("Can't write "), std::string::npos) << unwritten;
 }
 
 TEST_F(MemoryDumps, CodeDumpsAgreeWithAnIndependentDisassembler)
