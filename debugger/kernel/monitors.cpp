@@ -185,6 +185,7 @@ void RunAfterStopChecks()
     FrameWindows& w = Frame().windows;
     const bool running = w.running;
     w.running = false;
+    Views().FreezeOrCloseAggregateWindows();
     if (Views().HasRealTimeMonitors())
         Views().RefreshRtMonitors();
     if (Views().HasRealTimeMemoryWindow())

@@ -10,7 +10,12 @@
 
 const char* HandleRtmemCommand(const char*, int) { return EmptyText(); }
 
-const char* HandleRmonitCommand(const char*, int) { return CommandNotAvailable("rmonit"); }
+const char* HandleRmonitCommand(const char* rest, int)
+{
+    if (const char* unread = Views().RealTimeMonitorCommand(rest))
+        return unread;
+    return CommandNotAvailable("rmonit");
+}
 
 const char* HandlePauseCommand(const char* rest, int)
 {

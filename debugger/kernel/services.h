@@ -264,6 +264,15 @@ public:
     virtual void RefreshRtMonitors() {}
     virtual bool HasRealTimeMemoryWindow() { return false; }
     virtual void RefreshRealTimeMemoryWindow(int) {}
+    // At each stop: aggregate windows close, or freeze when so set.
+    virtual void FreezeOrCloseAggregateWindows() {}
+    // The `rmonit` command of the real-time monitors: the unread rest, or
+    // null when no window layer keeps them.
+    virtual const char* RealTimeMonitorCommand(const char* rest)
+    {
+        (void)rest;
+        return nullptr;
+    }
 };
 
 // The extension interface.

@@ -5,6 +5,9 @@
 #include "debugger/ui/model/stack_window.h"
 #include "debugger/ui/model/variable_windows.h"
 #include "debugger/ui/model/disassembly_window.h"
+#include "debugger/ui/model/monitor_window.h"
+#include "debugger/ui/model/aggregate_windows.h"
+#include "debugger/ui/model/tool_bar.h"
 
 #include "debugger/kernel/run_state.h"
 #include "debugger/kernel/value_display.h"
@@ -133,6 +136,33 @@ void KivDataViews::CreateDisassemblyPanes()
             v->lines.clear();
     RefreshDisassemblyWindow();
 }
+
+void KivDataViews::ShowMonitorWindow(int on)
+{
+    TheFrame().monitorsShown = on != 0;
+    Ui().ShowMonitorWindow(on != 0);
+    CheckToolbarButton(MENU_MONITORS, on != 0);
+    if (TheMonitorTree().open != (on != 0))
+        ShowMonitorTree(TheMonitorTree(), on != 0);
+}
+void KivDataViews::InsertMonitorItems(MonitorEntry& entry)
+{
+    InsertMonitorItem(TheMonitorTree(), entry, nullptr);
+    RefreshMonitorTree(TheMonitorTree());
+}
+void KivDataViews::DeleteMonitorItem(MonitorEntry& entry) { ::DeleteMonitorItem(TheMonitorTree(), entry); }
+void KivDataViews::RefreshMonitors() { RefreshMonitorTree(TheMonitorTree()); }
+bool KivDataViews::MonitorWindowOpen() { return TheMonitorTree().open; }
+bool KivDataViews::HasRealTimeMonitors() { return TheRtMonitorTree().open && !RtMonitors().empty(); }
+void KivDataViews::RefreshRtMonitors() { RefreshMonitorTree(TheRtMonitorTree()); }
+void KivDataViews::FreeRealTimeMonitors(int number) { ::FreeRealTimeMonitors(number); }
+const char* KivDataViews::RealTimeMonitorCommand(const char* rest) { return ::RealTimeMonitorCommand(rest); }
+void KivDataViews::ShowAggregateWindow(const ValueBlock& value, std::string_view text, int letter)
+{
+    ::ShowAggregateWindow(value, text, letter);
+}
+void KivDataViews::CloseAllAggregateWindows() { ::CloseAllAggregateWindows(); }
+void KivDataViews::FreezeOrCloseAggregateWindows() { ::FreezeOrCloseAggregateWindows(); }
 
 void InstallFrameServices(TargetLayer* target, Extensions* extensions)
 {

@@ -72,6 +72,20 @@ public:
     // The project browser's trees follow the loaded program.
     void BuildProjectTrees(int build) override;
     void DestroyProjectTrees() override;
+    // The Monitors window and the real-time monitors.
+    void ShowMonitorWindow(int on) override;
+    void InsertMonitorItems(MonitorEntry& entry) override;
+    void DeleteMonitorItem(MonitorEntry& entry) override;
+    void RefreshMonitors() override;
+    bool MonitorWindowOpen() override;
+    bool HasRealTimeMonitors() override;
+    void RefreshRtMonitors() override;
+    void FreeRealTimeMonitors(int number) override;
+    const char* RealTimeMonitorCommand(const char* rest) override;
+    // The aggregate windows.
+    void ShowAggregateWindow(const ValueBlock& value, std::string_view text, int letter) override;
+    void CloseAllAggregateWindows() override;
+    void FreezeOrCloseAggregateWindows() override;
 };
 
 // The frame's kernel neighbours, made current with the given target layer

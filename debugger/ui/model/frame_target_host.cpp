@@ -5,6 +5,7 @@
 #include "debugger/ui/model/frame_command.h"
 #include "debugger/ui/model/layout.h"
 #include "debugger/ui/model/menu_model.h"
+#include "debugger/ui/model/monitor_window.h"
 #include "debugger/ui/model/small_services.h"
 #include "debugger/ui/model/target_dialogs.h"
 #include "debugger/ui/model/target_menu_link.h"
@@ -98,3 +99,17 @@ void InstallFrameTargetHost(bool install)
     SetTargetHost(install ? &frame_host : nullptr);
     SetTargetMenuHandler(install ? &::TargetMenuCommand : nullptr);
 }
+bool KivTargetHost::HasRealTimeMonitors() { return !RtMonitors().empty(); }
+void KivTargetHost::RefreshRtMonitors() { RefreshMonitorTree(TheRtMonitorTree()); }
+void KivTargetHost::ShowRtMonitorWindow(bool on) { OpenRtMonitorWindow(on); }
+bool KivTargetHost::RtMonitorWindowOpen() { return TheRtMonitorTree().open; }
+bool KivTargetHost::FreeRealTimeMonitor(std::string_view name)
+{
+    for (const MonitorEntry& m : RtMonitors())
+        if (m.text == name) {
+            FreeRealTimeMonitors(m.number);
+            return true;
+        }
+    return false;
+}
+

@@ -28,6 +28,12 @@ public:
     std::optional<std::string> RunSpeedDialog(std::string_view shown) override;
     std::optional<std::pair<std::string, MemoryViewConfig>> RunRealTimeConfigDialog(
         std::string_view addressText, const MemoryViewConfig& config) override;
+    // The real-time monitors of the data windows.
+    bool HasRealTimeMonitors() override;
+    void RefreshRtMonitors() override;
+    void ShowRtMonitorWindow(bool on) override;
+    bool RtMonitorWindowOpen() override;
+    bool FreeRealTimeMonitor(std::string_view name) override;
 };
 
 // Makes the frame's host the target layer's, or puts the default back.

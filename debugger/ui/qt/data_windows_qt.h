@@ -62,6 +62,8 @@ private:
 bool RunNewMemoryWindowDialog(QWidget* owner);
 bool RunMemoryFormatDialog(QWidget* owner, MemoryWindowState& w);
 bool RunMemoryAddressDialog(QWidget* owner, MemoryWindowState& w);
+// The Dump (364), S-Records (367) and Fill (363) commands of a window.
+void RunMemoryDumpCommand(QWidget* owner, MemoryWindowState& w, int command);
 
 // The register window's pane: the nine lines, changed characters in blue,
 // the edit caret.

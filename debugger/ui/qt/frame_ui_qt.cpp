@@ -49,6 +49,7 @@
 #include "debugger/ui/model/message_texts.h"
 #include "debugger/ui/qt/disassembly_window_qt.h"
 #include "debugger/ui/qt/list_browsers_qt.h"
+#include "debugger/ui/qt/monitor_window_qt.h"
 
 namespace {
 
@@ -101,8 +102,12 @@ void view_closed(ViewKind kind)
 
 QtFrameUi::QtFrameUi() : views_(std::make_unique<QtSourceViews>(*this)), memory_(std::make_unique<QtMemoryWindows>(*this)),
       registers_(std::make_unique<QtRegisterWindow>()),
-      stack_(std::make_unique<QtStackWindow>())
+      stack_(std::make_unique<QtStackWindow>()),
+      monitorWindows_(std::make_unique<QtMonitorWindows>(*this)),
+      aggregateWindows_(std::make_unique<QtAggregateWindows>(*this))
 {
+    SetMonitorWindowUi(monitorWindows_.get());
+    SetAggregateWindowsUi(aggregateWindows_.get());
     SetViewsUi(views_.get());
     SetMemoryWindowsUi(memory_.get());
     SetRegisterWindowUi(registers_.get());
@@ -122,6 +127,9 @@ QtFrameUi::~QtFrameUi()
     SetStackWindowUi(nullptr);
     InstallListWindowsUi(nullptr);
     InstallListBrowsers(nullptr);
+    SetMonitorWindowUi(nullptr);
+    CloseAllAggregateWindows();
+    SetAggregateWindowsUi(nullptr);
     if (filterInstalled_ && qApp != nullptr)
         qApp->removeEventFilter(&filter_);
     delete splash_;
@@ -209,6 +217,8 @@ HostWindow* QtFrameUi::showView(ViewKind kind, bool on, const char* hostClass, c
         pane = new VariableWindowWidget(kind == ViewKind::Locals ? VariableWindowKind::Locals : VariableWindowKind::Globals);
     } else if (kind == ViewKind::Disassembly) {
         pane = CreateDisassemblyPaneWidget();
+    } else if (kind == ViewKind::Monitors) {
+        pane = new MonitorWindowWidget(TheMonitorTree());
     }
     HostWindow* created = createHost(hostClass, title, pane);
     if (created == nullptr)
@@ -264,6 +274,13 @@ HostWindow* QtFrameUi::showView(ViewKind kind, bool on, const char* hostClass, c
         // Closed: the panes' records go at once (the widgets follow later).
         created->onClosed = [] { DestroyDisassemblyViews(); };
         RefreshDisassemblyWindow();
+    }
+    if (kind == ViewKind::Monitors) {
+        auto* monitors = static_cast<MonitorWindowWidget*>(pane);
+        auto* bar = new ChildMenuBarWidget(BuildMenu(MonitorMenuRows()), pane, 0, nullptr);
+        bar->onCommand = [monitors](int id, int) { monitors->command(id); };
+        created->setBar(0, bar);
+        monitors->sync();
     }
     hosts_[kind] = created;
     created->onDestroyed = [this, kind] { forget(kind); };

@@ -263,7 +263,10 @@ void MemoryWindowWidget::command(int id)
     switch (id) {
     case MEM_ADDRESS: RunMemoryAddressDialog(this, *state_); break;
     case MEM_FORMAT: RunMemoryFormatDialog(this, *state_); break;
-    default: Frame().LeftStatus("Dump and fill: not available in this version"); break;
+    case MEM_FILL:
+    case MEM_DUMP:
+    case MEM_SRECORDS: RunMemoryDumpCommand(this, *state_, id); break;
+    default: break;
     }
 }
 

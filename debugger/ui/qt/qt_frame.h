@@ -43,6 +43,8 @@ class QtSourceViews;
 class QtMemoryWindows;
 class QtRegisterWindow;
 class QtStackWindow;
+class QtMonitorWindows;
+class QtAggregateWindows;
 struct MenuItem;
 
 // Whether boxes can be answered: false on the offscreen and minimal
@@ -372,6 +374,8 @@ private:
     std::unique_ptr<QtMemoryWindows> memory_;
     std::unique_ptr<QtRegisterWindow> registers_;
     std::unique_ptr<QtStackWindow> stack_;
+    std::unique_ptr<QtMonitorWindows> monitorWindows_;
+    std::unique_ptr<QtAggregateWindows> aggregateWindows_;
 };
 
 // The frame's dialogs.

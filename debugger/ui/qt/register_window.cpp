@@ -11,6 +11,7 @@
 #include "debugger/kernel/registers.h"
 #include "debugger/kernel/services.h"
 #include "debugger/ui/model/display_settings.h"
+#include "debugger/ui/model/data_window_printing.h"
 #include "debugger/ui/qt/data_windows_qt.h"
 #include "debugger/ui/qt/qt_frame.h"
 
@@ -111,7 +112,8 @@ void RegisterWindowWidget::command(int id)
             SaveRegisterText(name.toStdString());
         break;
     }
-    default: Frame().LeftStatus("Print: not available in this version"); break;
+    case REG_PRINT: PrintRegisterWindow(); break;
+    default: break;
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include "debugger/kernel/services.h"
 #include "debugger/ui/model/display_settings.h"
+#include "debugger/ui/model/data_window_printing.h"
 #include "debugger/ui/qt/data_windows_qt.h"
 #include "debugger/ui/qt/qt_frame.h"
 
@@ -90,7 +91,8 @@ void StackWindowWidget::command(int id)
             SaveStack(name.toStdString());
         return;
     }
-    Frame().LeftStatus("Print: not available in this version");
+    if (id == STACK_PRINT)
+        PrintStackWindow();
 }
 
 void QtStackWindow::RepaintStackWindow()

@@ -1,0 +1,142 @@
+// The memory windows' Dump, S-Records and Fill commands: the dump dialog
+// (file name, From and To) and the fill dialog.
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "debugger/kernel/messages.h"
+#include "debugger/kernel/services.h"
+#include "debugger/ui/model/memory_dumps.h"
+#include "debugger/ui/model/small_services.h"
+#include "debugger/ui/qt/data_windows_qt.h"
+#include "debugger/ui/qt/qt_frame.h"
+
+namespace {
+
+// The dump dialog: a file and the range; OK keeps it open (with a beep)
+// until both addresses are whole numbers.
+std::optional<std::pair<std::string, DumpRange>> run_dump_dialog(QWidget* owner, const QString& title,
+                                                                 const QString& filter, DumpRange preset)
+{
+    QDialog dialog(owner);
+    dialog.setWindowTitle(title);
+    auto* form = new QFormLayout(&dialog);
+    auto* file = new QLineEdit;
+    auto* browse = new QPushButton("...");
+    auto* row = new QHBoxLayout;
+    row->addWidget(file);
+    row->addWidget(browse);
+    form->addRow("File", row);
+    auto* from = new QLineEdit(QString::fromStdString(DumpRangeField(preset.from)));
+    auto* to = new QLineEdit(QString::fromStdString(DumpRangeField(preset.to)));
+    form->addRow("&From", from);
+    form->addRow("&To", to);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    form->addRow(buttons);
+    std::optional<DumpRange> range;
+    QObject::connect(browse, &QPushButton::clicked, &dialog, [&] {
+        const QString name = QFileDialog::getSaveFileName(&dialog, title, file->text(), filter);
+        if (!name.isEmpty())
+            file->setText(name);
+    });
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, [&] {
+        range = ParseDumpRange(from->text().trimmed().toStdString(), to->text().trimmed().toStdString());
+        if (!range || file->text().isEmpty()) {
+            QApplication::beep();
+            return;
+        }
+        dialog.accept();
+    });
+    if (dialog.exec() != QDialog::Accepted || !range)
+        return std::nullopt;
+    return std::make_pair(file->text().toStdString(), *range);
+}
+
+bool run_fill_dialog(QWidget* owner)
+{
+    const FillFields f = FillDialogFields();
+    QDialog dialog(owner);
+    dialog.setWindowTitle("Fill");
+    auto* form = new QFormLayout(&dialog);
+    auto* byte = new QRadioButton("&Byte");
+    auto* word = new QRadioButton("&Word");
+    auto* lng = new QRadioButton("&Long");
+    (f.unitSize == 1 ? byte : f.unitSize == 4 ? lng : word)->setChecked(true);
+    auto* units = new QHBoxLayout;
+    units->addWidget(byte);
+    units->addWidget(word);
+    units->addWidget(lng);
+    form->addRow(units);
+    auto* from = new QLineEdit(QString::fromStdString(f.from));
+    auto* to = new QLineEdit(QString::fromStdString(f.to));
+    auto* value = new QLineEdit(QString::fromStdString(f.value));
+    form->addRow("&From", from);
+    form->addRow("&To", to);
+    form->addRow("&With", value);
+    auto* verify = new QCheckBox("&Verify");
+    auto* random = new QCheckBox("&Random");
+    verify->setChecked(f.verify);
+    random->setChecked(f.random);
+    form->addRow(verify);
+    form->addRow(random);
+    auto* buttons = new QDialogButtonBox;
+    QPushButton* ok = buttons->addButton("&Ok", QDialogButtonBox::AcceptRole);
+    buttons->addButton("&Cancel", QDialogButtonBox::RejectRole);
+    form->addRow(buttons);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    QObject::connect(ok, &QPushButton::clicked, &dialog, [&] {
+        const FillFields fields{byte->isChecked() ? 1 : word->isChecked() ? 2 : 4,
+                                verify->isChecked(),
+                                random->isChecked(),
+                                from->text().trimmed().toStdString(),
+                                to->text().trimmed().toStdString(),
+                                value->text().trimmed().toStdString()};
+        const std::string error = AcceptFillDialog(fields);
+        if (!error.empty()) {
+            PrintError({error});
+            QApplication::beep();
+            return;
+        }
+        dialog.accept();
+    });
+    return dialog.exec() == QDialog::Accepted;
+}
+
+}  // namespace
+
+void RunMemoryDumpCommand(QWidget* owner, MemoryWindowState& w, int command)
+{
+    if (!InteractivePlatform())
+        return;
+    if (command == MEM_FILL) {
+        if (run_fill_dialog(owner))
+            RunFillRequest();
+        return;
+    }
+    if (Frame().windows.running)
+        return;
+    const bool code = w.kind == MEMORY_CODE;
+    const bool srecords = command == MEM_SRECORDS;
+    const QString title = code && !srecords ? "Memory Code Dump" : "Memory Data Dump";
+    const QString filter = srecords ? "S-Record Files(*.S19);;All Files(*.*)" : "Dump Files(*.mem);;All Files(*.*)";
+    const auto chosen = run_dump_dialog(owner, title, filter, DumpRangeOf(w));
+    if (!chosen)
+        return;
+    CursorWait();
+    Frame().LeftStatus("Dumping Memory");
+    const std::optional<std::string> text = srecords ? SRecordText(chosen->second)
+                                            : code   ? CodeDumpText(chosen->second)
+                                                     : DataDumpText(w, chosen->second);
+    if (text)
+        WriteDumpFile(chosen->first, *text);
+    Frame().LeftStatus("Command");
+    CursorStd();
+}
