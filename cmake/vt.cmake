@@ -9,6 +9,20 @@ add_compile_options(-Wall -Wextra)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
   add_compile_options(-Wno-restrict)
 endif()
+# Code reaches data of the shared C and C++ libraries (stdout, the stream
+# vtables) through the GOT, not by copying it into the program: a program
+# that exports an interface to the libraries it loads then exports only its
+# own names.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12
+   AND CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64")
+  add_compile_options(-mno-direct-extern-access)
+  set(VT_INDIRECT_EXTERN_DATA ON)
+elseif(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  add_compile_options(-fno-direct-access-external-data)
+  set(VT_INDIRECT_EXTERN_DATA ON)
+else()
+  set(VT_INDIRECT_EXTERN_DATA OFF)
+endif()
 if(VT_SANITIZE OR VT_FUZZ)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer
                       -fno-sanitize-recover=undefined)

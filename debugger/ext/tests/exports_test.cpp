@@ -1,6 +1,7 @@
 // The program exports exactly the extension API: the names of exports.list
-// and nothing of its own beside them (names with a version are the system
-// libraries' data that the loader copies into every program).
+// and nothing beside them. A compiler that reaches the system libraries' data
+// directly has the loader copy it into the program, which then exports those
+// names too (with their library's version): only such a build may show them.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -32,7 +33,7 @@ TEST(Exports, KivdebugExportsExactlyTheExtensionApi)
     std::istringstream lines(out);
     for (std::string line; std::getline(lines, line);) {
         std::string name = line.substr(line.find_last_of(' ') + 1);
-        if (name.find('@') == std::string::npos)
+        if (VT_INDIRECT_EXTERN_DATA || name.find('@') == std::string::npos)
             exported.insert(name);
     }
     EXPECT_EQ(exported, wanted);
