@@ -5,7 +5,9 @@ cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 dir=build
 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVT_TESTS=OFF -DVT_BENCH=OFF >/dev/null
-cmake --build "$dir" -j"$(nproc)"
+# The compiler, the linker, the simulator and the target's run-time library:
+# what the example needs (scripts/test.sh builds everything).
+cmake --build "$dir" -j"$(nproc)" --target vtm12 vpm12 vgm12 vom12 vam12 vbind vsim vtruntime
 bin=$dir/bin
 echo "== the example program, compiled, linked and run on the simulated HCS12"
 work=$(mktemp -d)
