@@ -23,6 +23,7 @@
 #include "debugger/ui/model/target_menu_link.h"
 #include "debugger/ui/qt/qt_frame.h"
 #include "debugger/ui/qt/target_dialogs_qt.h"
+#include "debugger/ui/tests/qt_dialogs.h"
 
 namespace {
 
@@ -43,34 +44,6 @@ public:
     }
 };
 
-void ensure_application()
-{
-    static int argc = 1;
-    static char name[] = "vtui_target_dialogs";
-    static char* argv[] = {name, nullptr};
-    if (std::getenv("QT_QPA_PLATFORM") == nullptr)
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    if (QApplication::instance() == nullptr)
-        new QApplication(argc, argv);
-}
-
-// Runs `open` and drives the modal dialog it shows; false when none came up.
-bool with_dialog(const std::function<void()>& open, const std::function<void(QWidget&)>& drive)
-{
-    bool driven = false;
-    QTimer::singleShot(0, [&] {
-        QWidget* dialog = QApplication::activeModalWidget();
-        if (dialog == nullptr)
-            return;
-        driven = true;
-        drive(*dialog);
-        if (dialog->isVisible())
-            dialog->close();
-    });
-    open();
-    return driven;
-}
-
 QWidget* at(QWidget& d, int id)
 {
     QWidget* w = TargetDialogControl(&d, id);
@@ -90,7 +63,7 @@ void click(QWidget* w) { static_cast<QAbstractButton*>(w)->click(); }
 
 class TargetDialogsQt : public TargetLayerTest {
 protected:
-    static void SetUpTestSuite() { ensure_application(); }
+    static void SetUpTestSuite() { qt_test::EnsureApplication(); }
     void SetUp() override
     {
         TargetLayerTest::SetUp();
@@ -119,7 +92,7 @@ protected:
         EXPECT_NE(action, nullptr) << id;
         if (action == nullptr)
             return false;
-        return with_dialog([action] { action->trigger(); }, drive);
+        return qt_test::WithModalDialog([action] { action->trigger(); }, drive);
     }
     bool wrote(const std::string& write) const
     {
@@ -162,7 +135,7 @@ TEST_F(TargetDialogsQt, RamAddressTimingAndSpeed)
     EXPECT_TRUE(wrote("REALTIME/TIMING=25"));
 
     std::optional<std::string> speed;
-    ASSERT_TRUE(with_dialog([&] { speed = Host().RunSpeedDialog("16000"); }, [](QWidget& d) {
+    ASSERT_TRUE(qt_test::WithModalDialog([&] { speed = Host().RunSpeedDialog("16000"); }, [](QWidget& d) {
         EXPECT_EQ(static_cast<QLineEdit*>(at(d, 236))->text().toStdString(), "16000");
         type(at(d, 236), "2k000");
         click(at(d, 1));
@@ -286,7 +259,7 @@ TEST_F(TargetDialogsQt, HardwareBreakDialogsStoreTheirSettings)
 TEST_F(TargetDialogsQt, RealTimeConfiguration)
 {
     std::optional<std::pair<std::string, MemoryViewConfig>> chosen;
-    ASSERT_TRUE(with_dialog([&] { chosen = Host().RunRealTimeConfigDialog("0x0", MemoryViewConfig{}); },
+    ASSERT_TRUE(qt_test::WithModalDialog([&] { chosen = Host().RunRealTimeConfigDialog("0x0", MemoryViewConfig{}); },
                             [](QWidget& d) {
                                 EXPECT_EQ(d.objectName().toStdString(), "KIVDATA_CONF");
                                 EXPECT_TRUE(static_cast<QRadioButton*>(at(d, 712))->isChecked());
@@ -311,7 +284,7 @@ TEST_F(TargetDialogsQt, SetupAppliesTheChoices)
 {
     connected_pod();
     bool ok = false;
-    ASSERT_TRUE(with_dialog([&] { ok = Host().RunSetupDialog(); }, [](QWidget& d) {
+    ASSERT_TRUE(qt_test::WithModalDialog([&] { ok = Host().RunSetupDialog(); }, [](QWidget& d) {
         EXPECT_EQ(d.objectName().toStdString(), "CONNECT");
         EXPECT_FALSE(static_cast<QLineEdit*>(at(d, 240))->text().isEmpty());
         auto* target = static_cast<QComboBox*>(at(d, 223));
