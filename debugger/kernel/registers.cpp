@@ -122,20 +122,18 @@ void SetCachedRegister(int code, uint32_t value)
 
 int SetRegisterChecked(int code, uint32_t value)
 {
+    const RegisterCache before = cache;
     SetCachedRegister(code, value);
-    return WriteRegisterCache();
+    if (WriteRegisterCache() != 0)
+        return 1;
+    // The target refused the write: the cache goes on showing what it holds.
+    cache = before;
+    return 0;
 }
 
 int WriteRegisterCache() { return Target().WriteRegistersToTarget(cpu_set()) ? 1 : 0; }
 
-int SetRegisterByCode(int code, uint32_t value)
-{
-    if (code == REG_PPC) {
-        cache.ppage = static_cast<uint8_t>(value >> 16);
-        return SetRegisterChecked(REG_PC, value & 0xFFFF);
-    }
-    return SetRegisterChecked(code, value);
-}
+int SetRegisterByCode(int code, uint32_t value) { return SetRegisterChecked(code, value); }
 
 uint32_t ReadPagedPC()
 {

@@ -207,6 +207,10 @@ TEST_F(RegisterCacheTest, CodesAndThePagedPC)
     EXPECT_EQ(frame.errorBoxes.back(), "unknown register");
     target.failRegisterWrites = true;
     EXPECT_EQ(SetRegisterChecked(REG_A, 1), 0);  // a refused write is passed on
+    EXPECT_EQ(r.a, 0x12);                          // and the cache keeps its value
+    EXPECT_EQ(SetRegisterByCode(REG_PPC, 0x3D8000), 0);
+    EXPECT_EQ(r.ppage, 0x3C);
+    EXPECT_EQ(r.pc, 0x8123);
 
     EXPECT_EQ(LookupRegisterCode("PC"), 0);
     EXPECT_EQ(LookupRegisterCode("pc"), 128);

@@ -208,7 +208,7 @@ TEST(ConsoleInterrupt, CtrlCStopsAnEndlessRunAndTheSessionGoesOn)
     fs::copy(programs->dir.path(), dir.path(), fs::copy_options::recursive);
     fs::copy_file(dir.path() / "settings.ini", dir.path() / "KIVDEBUG.INI");
     test_support::write_file(dir.path() / "forever.cmd",
-                             "load forever.h12\nwatch beat {eval beats}\ngo\ndel *\neval beats > 0\n"
+                             "load forever.h12\nwatch beat {eval beats}\ngo\nstack\ndel *\neval beats > 0\n"
                              "eval beats = 0\neval beats\n");
     ConsoleSession session(dir.path(), "forever.cmd");
     std::string line, text;
@@ -227,9 +227,15 @@ TEST(ConsoleInterrupt, CtrlCStopsAnEndlessRunAndTheSessionGoesOn)
     ASSERT_NE(stop, std::string::npos) << text;
     const std::string where = text.substr(stop, text.find('\n', stop) - stop);
     EXPECT_TRUE(where.find(" beat():") != std::string::npos || where.find(" main():") != std::string::npos) << where;
+    // The call stack of the place it stopped: main(), under beat() when the
+    // stop came inside it.
+    const std::string after = text.substr(stop);
+    const size_t stack = after.find("stack\n");
+    ASSERT_NE(stack, std::string::npos) << after;
+    const std::string frames = after.substr(stack + 6, after.find("del *") - stack - 6);
+    EXPECT_TRUE(frames == "main()\n" || frames == "beat()\nmain()\n") << frames;
     // The commands after the run: the events are gone, the loop has run and
     // a write reads back.
-    const std::string after = text.substr(stop);
     EXPECT_NE(after.find("del *\neval beats > 0\n    beats > 0 = 1\n"), std::string::npos) << after;
     EXPECT_NE(after.find("eval beats\n    beats = 0\n"), std::string::npos) << after;
 }
