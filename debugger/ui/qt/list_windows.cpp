@@ -12,9 +12,11 @@
 
 #include "debugger/ui/model/display_settings.h"
 #include "debugger/ui/model/menu_model.h"
+#include "debugger/ui/model/selection_popups.h"
 #include "debugger/ui/model/small_services.h"
 #include "debugger/ui/model/source_panes.h"
 #include "debugger/ui/qt/list_windows_qt.h"
+#include "debugger/ui/qt/popup_menus_qt.h"
 #include "debugger/ui/qt/qt_frame.h"
 
 namespace {
@@ -116,21 +118,13 @@ public:
     {
         auto* w = static_cast<ListWindowWidget*>(list.view.window);
         const MenuItem* popup = PopupMenu("ASMPOPUP");
-        if (w == nullptr || popup == nullptr || !InteractivePlatform())
+        if (w == nullptr || popup == nullptr)
             return;
-        QMenu menu;
-        ListWindow* record = &list;
-        for (const auto& item : popup->items) {
-            if (item->separator) {
-                menu.addSeparator();
-                continue;
-            }
-            QAction* action = menu.addAction(QString::fromStdString(item->text));
-            action->setEnabled(!item->greyed);
-            const int id = item->id;
-            QObject::connect(action, &QAction::triggered, [record, id] { ListWindowCommand(*record, id); });
-        }
-        menu.exec(w->viewport()->mapToGlobal(QPoint(x, y)));
+        const int id = TrackPopupMenu(*popup, w, w->viewport()->mapToGlobal(QPoint(x, y)));
+        if (id >= SYM_UPDATE_BYTE && id <= SYM_UPDATE_LONG)
+            RunPopupRequest({nullptr, id}, w, {});
+        else if (id != 0)
+            ListWindowCommand(list, id);
     }
 
     int ShowInterruptDialog(const std::vector<std::string>& lines) override
