@@ -186,7 +186,22 @@ std::string LabelPopupCommand(int command)
     }
 }
 
+namespace {
+std::string last_popup_text;
+std::string run_popup_command(int command, const std::string* updateField);
+}  // namespace
+
+const std::string& LastPopupCommandText() { return last_popup_text; }
+
 std::string RunPopupCommand(int command, const std::string* updateField)
+{
+    last_popup_text = run_popup_command(command, updateField);
+    return last_popup_text;
+}
+
+namespace {
+
+std::string run_popup_command(int command, const std::string* updateField)
 {
     PopupSelection& s = ThePopupSelection();
     if (command >= 801 && command <= 808) {
@@ -219,6 +234,8 @@ std::string RunPopupCommand(int command, const std::string* updateField)
         return LabelPopupCommand(command);
     return {};
 }
+
+}  // namespace
 
 PopupRequest PrepareSelectionPopup(int modifiers)
 {

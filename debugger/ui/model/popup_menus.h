@@ -24,6 +24,8 @@ const char* PopupMenuTitle(std::string_view name);
 // (none: cancelled). Gives the command text run or the text shown, empty
 // for none.
 std::string RunPopupCommand(int command, const std::string* updateField = nullptr);
+// What the last RunPopupCommand ran or showed.
+const std::string& LastPopupCommandText();
 
 // The C label popup's commands (960-973): the selection's text evaluated
 // again stands for the symbol's address and name; nothing when it does not

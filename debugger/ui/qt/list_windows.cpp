@@ -15,6 +15,7 @@
 #include "debugger/ui/model/selection_popups.h"
 #include "debugger/ui/model/small_services.h"
 #include "debugger/ui/model/source_panes.h"
+#include "debugger/ui/qt/list_browsers_qt.h"
 #include "debugger/ui/qt/list_windows_qt.h"
 #include "debugger/ui/qt/popup_menus_qt.h"
 #include "debugger/ui/qt/qt_frame.h"
@@ -66,7 +67,8 @@ public:
 
     bool CreateListWindowWindow(ListWindow& list) override
     {
-        auto* w = new ListWindowWidget(list);
+        // Every list window can carry links (the file, function and symbol lists).
+        auto* w = new BrowserListWidget(list);
         HostWindow* host = frame_.createHost("LISTHOST", QString::fromStdString(list.title), w);
         if (host == nullptr) {
             delete w;
