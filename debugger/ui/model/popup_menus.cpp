@@ -2,6 +2,7 @@
 
 #include "debugger/kernel/debug_tables.h"
 #include "debugger/kernel/debugger_symbols.h"
+#include "debugger/kernel/dispatch.h"
 #include "debugger/kernel/events.h"
 #include "debugger/kernel/expression.h"
 #include "debugger/kernel/format.h"
@@ -192,6 +193,14 @@ std::string run_popup_command(int command, const std::string* updateField);
 }  // namespace
 
 const std::string& LastPopupCommandText() { return last_popup_text; }
+
+std::string MonitorSelection()
+{
+    const std::string command = VariableCommandText(VAR_MONITOR, ThePopupSelection().text);
+    if (!command.empty())
+        docmd(command.c_str(), 1);
+    return command;
+}
 
 std::string RunPopupCommand(int command, const std::string* updateField)
 {

@@ -24,6 +24,9 @@ const char* PopupMenuTitle(std::string_view name);
 // (none: cancelled). Gives the command text run or the text shown, empty
 // for none.
 std::string RunPopupCommand(int command, const std::string* updateField = nullptr);
+// `MonitorSelection` (menu 703): "monit " and the selection's text; the
+// command run, empty without a selection.
+std::string MonitorSelection();
 // What the last RunPopupCommand ran or showed.
 const std::string& LastPopupCommandText();
 

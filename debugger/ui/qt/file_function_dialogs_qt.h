@@ -57,3 +57,6 @@ private:
 // Select with a non-empty selection in `BrowserSelection`.
 bool RunFileSelectionDialog(QWidget* owner);
 bool RunFunctionSelectionDialog(QWidget* owner, bool selecting);
+
+// The Source Browser dialog: a source browser on the file chosen.
+void RunSourceBrowserDialog(QWidget* owner);

@@ -150,10 +150,19 @@ ListWindowWidget::ListWindowWidget(ListWindow& list, QWidget* parent)
 {
 }
 
+namespace {
+ListWindow inert_list;
+}
+
+ListWindowWidget::~ListWindowWidget()
+{
+    if (list_ != &inert_list && list_->view.window == static_cast<void*>(static_cast<SourceViewWidget*>(this)))
+        list_->view.window = nullptr;
+}
+
 void ListWindowWidget::detachList()
 {
-    static ListWindow inert;
-    list_ = &inert;
+    list_ = &inert_list;
     detach();
 }
 

@@ -2,6 +2,7 @@
 // program's files and functions over the dialogs' models; the Browse menu
 // opens a browser on the pick.
 #include <QComboBox>
+#include <QFileDialog>
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -12,6 +13,7 @@
 
 #include "debugger/ui/model/selection_dialogs.h"
 #include "debugger/ui/model/small_services.h"
+#include "debugger/ui/model/source_browser_dialog.h"
 #include "debugger/ui/qt/file_function_dialogs_qt.h"
 #include "debugger/ui/qt/qt_frame.h"
 
@@ -298,4 +300,15 @@ bool RunFunctionBrowserDialog(QWidget* owner)
         return false;
     BrowseSelectedFunction();
     return true;
+}
+
+void RunSourceBrowserDialog(QWidget* owner)
+{
+    if (!InteractivePlatform())
+        return;
+    const QString chosen = QFileDialog::getOpenFileName(owner, SOURCE_BROWSER_TITLE,
+                                                        QString::fromStdString(SourceBrowserName()),
+                                                        SOURCE_BROWSER_FILTER);
+    if (!chosen.isEmpty())
+        OpenChosenSourceFile(chosen.toStdString());
 }

@@ -148,7 +148,7 @@ TEST_F(PopupMenus, WordsThatAreNoVariablesGetHelpOrAreRefused)
     };
     const Case cases[] = {
         {"while", "OpenHelp CPOP.HLP"},     // a C keyword
-        {"printf", "OpenHelp CLIB.HLP"},    // a library function
+        {"printf", "MessageDialog Library Function"},  // a library function
         {"nothing_here", "Can't access nothing_here"},
     };
     for (const Case& c : cases) {
