@@ -264,8 +264,12 @@ PopupRequest PrepareSelectionPopup(int modifiers)
         r.popup = PopupMenu("VARPOPUP");
         break;
     }
-    for (const PopupItem& item : m.items)
-        set_item(r.popup, item.command, item.text, item.enabled);
+    // Evaluate, Monitor and Update stay grey while the target runs.
+    const bool running = Frame().windows.running;
+    for (const PopupItem& item : m.items) {
+        const bool waits = item.command == VAR_EVALUATE || item.command == VAR_MONITOR || item.command == VAR_UPDATE;
+        set_item(r.popup, item.command, item.text, item.enabled && !(running && waits));
+    }
     r.command = VariablePopupKeyCommand(m.kind, modifiers);
     if (r.command != 0)
         r.popup = nullptr;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "debugger/kernel/debug_tables.h"
 #include "debugger/kernel/debugger_symbols.h"
 #include "debugger/kernel/events.h"
 #include "debugger/kernel/target_memory.h"
@@ -171,6 +172,46 @@ TEST_F(PopupMenus, WordsThatAreNoVariablesGetHelpOrAreRefused)
         EXPECT_FALSE(logged_part("Can't access")) << word;
     }
     EXPECT_TRUE(logged_part("MessageDialog Assembler Directive"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PopupMenus, InfoSaysWhereAVariableLives)
+{
+    struct Case {
+        uint8_t storageClass;
+        uint32_t type;
+        uint32_t value;
+        std::vector<uint32_t> descriptor;
+        const char* location;
+    };
+    const Case cases[] = {
+        {12, 4, 3, {}, "    "},                     // an enumeration member
+        {4, 10, 0, {}, "reg. b"},                   // a register variable
+        {22, 20, 0, {}, "reg. d"},
+        {15, 40, 0, {}, "reg. d,x"},                // a register argument without a frame
+        {1, 4, 0x1234, {}, "0x1234   "},            // static: its address
+        {6, 1, 0x20, {3}, "0x20.3      "},          // an extern bit variable: byte and bit
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.location);
+        VariableRecord v;
+        v.storageClass = c.storageClass;
+        v.type = c.type;
+        v.value = c.value;
+        v.name = "x";
+        v.descriptor.words = c.descriptor;
+        EXPECT_EQ(VariableLocationText(v, nullptr), c.location);
+        EXPECT_EQ(VariableInfoBoxText(v, nullptr).rfind(std::string("at ") + c.location + " ", 0), 0u);
+    }
+    // A long declaration is cut to the Info buffer.
+    VariableRecord longName;
+    longName.storageClass = 1;
+    longName.type = 4;
+    longName.name = std::string(600, 'n');
+    EXPECT_EQ(VariableInfoBoxText(longName, nullptr).size(), INFO_TEXT_CAPACITY);
 }
 
 }  // namespace
