@@ -1,4 +1,6 @@
 #include "debugger/ui/model/list_windows.h"
+#include "debugger/ui/model/popup_menus.h"
+#include "debugger/ui/model/selection_popups.h"
 
 #include <algorithm>
 #include <cctype>
@@ -179,7 +181,9 @@ void ListWindowClick(ListWindow& list, int x, int y, int keys)
     if (hit.kind != ListHit::Word)
         return;
     if ((list.listKind & 0x20) != 0) {
-        if (rensym(hit.text) != nullptr) {
+        if (const DebuggerSymbol* symbol = rensym(hit.text)) {
+            SelectPopupText(hit.text);
+            ThePopupSelection().symbol = symbol;
             ShowAsmPopup(hit.text);
             ListUi().ShowSymbolPopup(list, x, y);
         }
@@ -199,6 +203,8 @@ void ListWindowCommand(ListWindow& list, int id)
         return;
     if (actions.command)
         actions.command(list, id);
+    else if (id >= 920)
+        RunPopupCommand(id);
     else
         LeftStatus("Not available for this list");
 }

@@ -1,4 +1,5 @@
 #include "debugger/ui/model/menu_model.h"
+#include "debugger/ui/model/popup_menus.h"
 
 #include <algorithm>
 #include <map>
@@ -209,8 +210,7 @@ constexpr MenuRow main_rows[] = {
     {2, "&Main Page", 14000, 0},
 };
 
-// The popup menus of the views: each part that shows one gives its rows
-// here; until then the popup is loaded empty.
+// The popup menus of the views: their rows are in popup_menus.cpp.
 struct PopupTable {
     const char* name;
     std::span<const MenuRow> rows;
@@ -381,7 +381,7 @@ void LoadPopupMenus()
 {
     popups.clear();
     for (const char* name : popup_names)
-        popups.emplace(name, BuildMenu({}));
+        popups.emplace(name, BuildMenu(PopupMenuRows(name)));
 }
 
 void DestroyPopupMenus() { popups.clear(); }

@@ -19,6 +19,12 @@
 #include "debugger/kernel/number_text.h"
 #include "debugger/kernel/target_memory.h"
 #include "debugger/ui/model/memory_windows.h"
+#include "debugger/kernel/descriptions.h"
+#include "debugger/kernel/frames.h"
+#include "debugger/kernel/variable_lookup.h"
+#include "debugger/ui/model/monitor_window.h"
+#include "debugger/ui/model/small_services.h"
+#include "debugger/ui/model/source_files.h"
 
 namespace {
 
@@ -99,6 +105,7 @@ void SelectPopupText(std::string_view text)
     while (start > 0 && word_char(text[start - 1]))
         --start;
     selection.name = std::string(text.substr(start));
+    selection.file.clear();
 }
 
 std::string BreakpointCommandText(int command, const EventRecord& event)
@@ -186,7 +193,7 @@ bool SymbolUpdateWrite(int command, uint32_t address, std::string_view field)
     return ok;
 }
 
-VariablePopupModel PrepareVariablePopup()
+VariablePopupModel PrepareVariablePopup(int modifiers)
 {
     VariablePopupModel m;
     const std::string& text = selection.text;
@@ -200,6 +207,12 @@ VariablePopupModel PrepareVariablePopup()
     }
     const Evaluation e = evaluate(text);
     if (e.error == ERROR_NOT_ACCESSIBLE || (!e.ok && e.storageClass == 0 && e.type == 0)) {
+        // Perhaps a word of the language, of its library or of the file.
+        const std::string& name = selection.name;
+        const SourceFileRecord* file = selection.file.empty() ? nullptr : FindSourceFile(selection.file);
+        if (ShowKeywordHelp(name, true) != 0 || ShowLibraryFunctionHelp(name, true, modifiers) != 0 ||
+            (file != nullptr && (FindDefine(file, name, true).has_value() || FindTypedef(file, name, true))))
+            return m;
         PrintError({"Can't access ", selection.name});
         return m;
     }
@@ -260,13 +273,72 @@ std::string VariablePopupCommand(int command)
     case VAR_ACCESS_WRITE: HandleDbreakCommand(run.c_str(), 1); return run;
     case VAR_MONITOR:
     case VAR_REAL_TIME: docmd(run.c_str(), 1); return run;
-    case VAR_INFO:
+    case VAR_INFO: {
         if (const FunctionRecord* f = FindFunctionByName(text, nullptr)) {
             Frame().ShowInformation("Info", FunctionInfoText(*f));
+            return {};
         }
+        std::string_view bare = selection.name;
+        while (!bare.empty() && bare.front() == '*')
+            bare.remove_prefix(1);
+        FunctionFrame* frame = nullptr;
+        if (const VariableRecord* v = FindVariableByName(bare, &frame))
+            Frame().ShowInformation("Info", VariableInfoBoxText(*v, frame));
         return {};
+    }
     default: return {};
     }
+}
+
+const VariableRecord* FindVariableByName(std::string_view name, FunctionFrame** frame)
+{
+    if (frame != nullptr)
+        *frame = nullptr;
+    if (name.empty())
+        return nullptr;
+    const std::string wanted(name);
+    for (int core = 0; core < 2; ++core)
+        for (FunctionFrame* f = InnermostFrame(core); f != nullptr; f = f->next)
+            if (f->function != nullptr)
+                if (const VariableRecord* v = FindFunctionVariable(f->function, wanted)) {
+                    if (frame != nullptr)
+                        *frame = f;
+                    return v;
+                }
+    for (const SourceFileRecord* file = Tables().files; file != nullptr; file = file->next)
+        if (const FunctionRecord* scope = FileScopeRecord(*file))
+            for (const VariableRecord& v : scope->variableSpan())
+                if (v.name == wanted)
+                    return &v;
+    return nullptr;
+}
+
+std::string VariableLocationText(const VariableRecord& v, FunctionFrame* frame)
+{
+    const uint8_t sc = v.storageClass;
+    if (sc == 12)
+        return "    ";
+    const bool framed = frame != nullptr && frame->ready != 0;
+    const bool in_register = sc == 22 || sc == 20 || sc == 4 || sc == 23 || sc == 24 || (sc == 5 && framed) ||
+                             ((sc == 15 || sc == 7) && !framed);
+    if (in_register)
+        return ResultRegisterName(v.type);
+    if (v.type == 1)
+        return FormatBitAddress(v.value, v.descriptor.words.empty() ? 0 : static_cast<int>(v.descriptor.words[0]));
+    if (sc == SC_FIX || sc == SC_FIXEXT)
+        return FormatHexAlt(v.value);
+    return FormatHexAlt(GetVariableAddress(v, frame));
+}
+
+std::string VariableInfoBoxText(const VariableRecord& v, FunctionFrame* frame)
+{
+    std::string text = "at " + VariableLocationText(v, frame) + " " + DescribeVariable(v);
+    const FunctionRecord* owner = v.owner;
+    if (owner != nullptr && owner->file != nullptr)
+        text += " (in " + owner->file->name + ")";
+    if (text.size() > INFO_TEXT_CAPACITY)
+        text.resize(INFO_TEXT_CAPACITY);
+    return text;
 }
 
 std::string VariableUpdateFieldText(std::string_view text, char format)

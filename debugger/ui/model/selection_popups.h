@@ -11,6 +11,7 @@
 
 struct DebuggerSymbol;
 struct EventRecord;
+struct VariableRecord;
 
 struct PopupSelection {
     std::string text;  // the expression (qualified by scope in a source pane)
@@ -19,10 +20,12 @@ struct PopupSelection {
     const EventRecord* event = nullptr;
     int editingEvent = 0;
     int clickX = 0, clickY = 0;
+    std::string file;  // the pane's source file (its #defines and typedefs)
 };
 PopupSelection& ThePopupSelection();
 void ClearPopupSelection();
-// A new selection: the text and the bare word (the last word of the text).
+// A new selection: the text and the bare word (the last word of the text);
+// the pane's file is forgotten.
 void SelectPopupText(std::string_view text);
 
 // Popup command numbers.
@@ -78,7 +81,10 @@ struct VariablePopupModel {
 // a variable (Evaluate, Monitor, Info, Update greyed unless the value can
 // be written, Real Time Monitor only for static and extern variables), or
 // a C label. "Can't access " and the name when the word is nothing known.
-VariablePopupModel PrepareVariablePopup();
+// A word the evaluator cannot access is offered as a C keyword, a library
+// function, a #define or a typedef of the selection's file (the first that
+// knows it shows its help) before "Can't access " is reported.
+VariablePopupModel PrepareVariablePopup(int modifiers = 0);
 // The command a held key runs at once instead of the popup (Shift,
 // Ctrl, Ctrl+Shift as MOD_SHIFT/MOD_CTRL bits); 0 for the popup itself.
 int VariablePopupKeyCommand(PopupKind kind, int modifiers);
@@ -92,6 +98,19 @@ const std::string& LastVariablePopupCommand();
 // (empty for an empty field: the dialog stays open).
 std::string VariableUpdateFieldText(std::string_view text, char format = 0);
 std::string VariableUpdateCommandText(std::string_view text, std::string_view field);
+
+// `FindVariableByName`: a variable of the functions active on the main
+// core (innermost first), else a file-level variable of any source file;
+// `frame` gets the active function's frame (none for a file-level hit).
+struct FunctionFrame;
+const VariableRecord* FindVariableByName(std::string_view name, FunctionFrame** frame = nullptr);
+// `VariableLocationText`: where the variable lives (its register, its bit
+// address, "0x" and its address), four blanks for an enumeration member.
+std::string VariableLocationText(const VariableRecord& variable, FunctionFrame* frame);
+// The Info box text of a variable: "at " + location + " " + declaration +
+// " (in " + file + ")", bounded to the Info buffer.
+constexpr size_t INFO_TEXT_CAPACITY = 319;
+std::string VariableInfoBoxText(const VariableRecord& variable, FunctionFrame* frame);
 
 // --- The assembler-symbol popup ------------------------------------------
 // The popup's items for the symbol ("Address &of " + its name first).

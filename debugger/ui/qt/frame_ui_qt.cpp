@@ -50,6 +50,8 @@
 #include "debugger/ui/qt/disassembly_window_qt.h"
 #include "debugger/ui/qt/list_browsers_qt.h"
 #include "debugger/ui/qt/monitor_window_qt.h"
+#include "debugger/ui/model/popup_menus.h"
+#include "debugger/ui/qt/file_function_dialogs_qt.h"
 
 namespace {
 
@@ -795,14 +797,14 @@ void QtFrameUi::EditSourcePath() { RunPathEditorDialog(main_); }
 void QtFrameUi::FileBrowserDialog() { RunFileBrowserDialog(main_); }
 void QtFrameUi::OpenEventsList() { ::OpenEventsList(); }
 void QtFrameUi::FunctionBrowserDialog() { RunFunctionBrowserDialog(main_); }
-void QtFrameUi::OpenSourceBrowserDialog() { notAvailable("Source browser"); }
+void QtFrameUi::OpenSourceBrowserDialog() { RunSourceBrowserDialog(main_); }
 void QtFrameUi::OpenVariablesBrowser(int, int, int) { notAvailable("Variables browser"); }
 void QtFrameUi::OpenFileBrowser() { ::OpenFileBrowser(); }
 void QtFrameUi::OpenFunctionBrowser() { ::OpenFunctionBrowser({}, true); }
 void QtFrameUi::OpenSymbolBrowserDialog() { ShowSymbolBrowser(); }
 bool QtFrameUi::RunSymbolDialog(bool selecting) { return RunSymbolBrowserDialog(main_, selecting); }
 void QtFrameUi::OpenSymbolListWindow(int id) { ::OpenSymbolListWindow(id); }
-void QtFrameUi::MonitorSelection() { notAvailable("Monitor"); }
+void QtFrameUi::MonitorSelection() { ::MonitorSelection(); }
 void QtFrameUi::OpenBreakpointDialog(int id)
 {
     // 803: "&Edit" on the event picked in the events list.

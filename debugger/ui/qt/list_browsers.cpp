@@ -1,26 +1,17 @@
-// The list windows of the file, function and symbol lists: the marked text
-// painted in the code-view colours with its links underlined, a click on a
-// link carried out by the list model, and the Save bar of the file and
-// function lists.
-#include <QApplication>
+// The file, function and symbol lists in list windows: the window is the
+// frame's list window; this part gives it the list's text, finds its links,
+// carries a clicked link out through the list model and runs Save and
+// Print of the file and function lists.
 #include <QFileDialog>
-#include <QMouseEvent>
-#include <QPainter>
-#include <QScrollBar>
 
-#include "debugger/ui/model/display_settings.h"
-#include "debugger/ui/model/source_panes.h"
+#include "debugger/ui/model/list_printing.h"
+#include "debugger/ui/model/popup_menus.h"
+#include "debugger/ui/model/source_selection.h"
 #include "debugger/ui/qt/list_browsers_qt.h"
 #include "debugger/ui/qt/qt_frame.h"
+#include "debugger/ui/qt/selection_popups_qt.h"
 
 namespace {
-
-QColor table_colour(int code)
-{
-    if (code < 0 || code > 18)
-        code = 1;
-    return ColourFromValue(GetDisplayColor(code));
-}
 
 std::vector<std::string> split_lines(const std::string& text)
 {
@@ -39,51 +30,47 @@ std::vector<std::string> split_lines(const std::string& text)
 QtFrameUi* frame_ui = nullptr;
 QtListBrowsers seam;
 
+BrowserListWidget* widget_of(ListWindow& list) { return dynamic_cast<BrowserListWidget*>(
+        static_cast<ListWindowWidget*>(list.view.window)); }
+
+// The lists' actions for every list window.
+void install_actions()
+{
+    ListActions& actions = TheListActions();
+    actions.openSelection = [](std::string_view item, ListWindow& list, int, int y, int keys) {
+        BrowserListWidget* w = widget_of(list);
+        if (w == nullptr || item.empty())
+            return;
+        const int row = list.view.topLine + y / std::max(1, list.view.lineHeight);
+        w->clickLink(static_cast<size_t>(std::max(0, row)), std::string(item),
+                     (keys & KEY_SHIFT) != 0 ? LINK_KEY_SHIFT : 0);
+    };
+    actions.command = [](ListWindow& list, int id) {
+        if (id == 118 || id == 121) {
+            if (BrowserListWidget* w = widget_of(list))
+                w->command(id);
+            return;
+        }
+        RunPopupCommand(id);
+    };
+}
+
 }  // namespace
 
-BrowserListWidget::BrowserListWidget(std::string text, ListKind kind, QWidget* parent)
-    : QAbstractScrollArea(parent), kind_(kind)
-{
-    setFrameStyle(QFrame::NoFrame);
-    setFocusPolicy(Qt::StrongFocus);
-    viewport()->setAutoFillBackground(true);
-    QPalette pal = viewport()->palette();
-    pal.setColor(QPalette::Base, Qt::white);
-    pal.setColor(QPalette::Window, Qt::white);
-    viewport()->setPalette(pal);
-    viewport()->setFont(FontFromRecord(TheDisplaySettings().fonts[FONT_BROWSER].record));
-    const QFontMetrics m(viewport()->font());
-    lineHeight_ = std::max(1, m.height());
-    charWidth_ = std::max(1, m.horizontalAdvance(QLatin1Char('M')));
-    setText(std::move(text));
-    QObject::connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int) { viewport()->update(); });
-    QObject::connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, [this](int) { viewport()->update(); });
-}
-
-void BrowserListWidget::setText(std::string text)
-{
-    lines_ = split_lines(text);
-    layout();
-    viewport()->update();
-}
+BrowserListWidget::BrowserListWidget(ListWindow& list, QWidget* parent) : ListWindowWidget(list, parent) {}
 
 std::string BrowserListWidget::text() const
 {
-    std::string out;
-    for (size_t i = 0; i < lines_.size(); ++i) {
-        if (i != 0)
-            out += '\n';
-        out += lines_[i];
-    }
-    return out;
+    const auto& text = list().view.text;
+    return text ? *text : std::string();
 }
 
-void BrowserListWidget::layout()
+const std::vector<BrowserListWidget::Link>& BrowserListWidget::links() const
 {
-    size_t widest = 0;
     links_.clear();
-    for (size_t row = 0; row < lines_.size(); ++row) {
-        const std::string& line = lines_[row];
+    const std::vector<std::string> lines = split_lines(text());
+    for (size_t row = 0; row < lines.size(); ++row) {
+        const std::string& line = lines[row];
         size_t column = 0;
         for (size_t i = 0; i < line.size(); ++i) {
             if (line[i] == '\x01') {
@@ -104,75 +91,22 @@ void BrowserListWidget::layout()
                 i = stop;
                 continue;
             }
-            if (line[i] != LINK_END)
+            const unsigned char c = static_cast<unsigned char>(line[i]);
+            if (c < 0x13 || c > 0x1A)
                 ++column;
         }
-        widest = std::max(widest, column);
     }
-    const int page = std::max(1, viewport()->height() / lineHeight_);
-    verticalScrollBar()->setRange(0, std::max(0, static_cast<int>(lines_.size()) - page));
-    verticalScrollBar()->setPageStep(page);
-    const int columns = std::max(1, viewport()->width() / charWidth_);
-    horizontalScrollBar()->setRange(0, std::max(0, static_cast<int>(widest) - columns));
-    horizontalScrollBar()->setPageStep(columns);
+    return links_;
 }
 
-void BrowserListWidget::resizeEvent(QResizeEvent* event)
-{
-    QAbstractScrollArea::resizeEvent(event);
-    layout();
-}
-
-void BrowserListWidget::paintEvent(QPaintEvent*)
-{
-    QPainter painter(viewport());
-    painter.fillRect(viewport()->rect(), Qt::white);
-    const QFontMetrics m(viewport()->font());
-    QFont underlined = viewport()->font();
-    underlined.setUnderline(true);
-    const int top = verticalScrollBar()->value(), left = horizontalScrollBar()->value();
-    // A colour mark holds on to the next mark, across line ends too.
-    QColor fg = table_colour(1);
-    for (size_t row = 0; row < lines_.size() && row < static_cast<size_t>(top); ++row)
-        for (size_t i = 0; i + 1 < lines_[row].size(); ++i)
-            if (lines_[row][i] == '\x01')
-                fg = table_colour(static_cast<unsigned char>(lines_[row][++i]));
-    for (size_t row = static_cast<size_t>(top); row < lines_.size(); ++row) {
-        const int y = static_cast<int>(row - static_cast<size_t>(top)) * lineHeight_;
-        if (y > viewport()->height())
-            break;
-        const std::string& line = lines_[row];
-        bool inLink = false;
-        int column = 0;
-        for (size_t i = 0; i < line.size(); ++i) {
-            if (line[i] == '\x01' && i + 1 < line.size()) {
-                fg = table_colour(static_cast<unsigned char>(line[++i]));
-                continue;
-            }
-            if (line[i] == LINK_START) {
-                ++i;
-                inLink = true;
-                continue;
-            }
-            if (line[i] == LINK_END) {
-                inLink = false;
-                continue;
-            }
-            if (column >= left) {
-                painter.setFont(inLink ? underlined : viewport()->font());
-                painter.setPen(fg);
-                painter.drawText((column - left) * charWidth_, y + m.ascent(), QString(QLatin1Char(line[i])));
-            }
-            ++column;
-        }
-    }
-}
+int BrowserListWidget::lineHeight() const { return std::max(1, list().view.lineHeight); }
+int BrowserListWidget::charWidth() const { return std::max(1, list().view.charWidth); }
 
 const BrowserListWidget::Link* BrowserListWidget::linkAt(const QPoint& at) const
 {
-    const size_t row = static_cast<size_t>(verticalScrollBar()->value() + at.y() / lineHeight_);
-    const size_t column = static_cast<size_t>(horizontalScrollBar()->value() + at.x() / charWidth_);
-    for (const Link& l : links_)
+    const size_t row = static_cast<size_t>(list().view.topLine + at.y() / lineHeight());
+    const size_t column = static_cast<size_t>(list().view.leftColumn + at.x() / charWidth());
+    for (const Link& l : links())
         if (l.row == row && column >= l.first && column < l.end)
             return &l;
     return nullptr;
@@ -180,34 +114,40 @@ const BrowserListWidget::Link* BrowserListWidget::linkAt(const QPoint& at) const
 
 void BrowserListWidget::clickLink(size_t row, const std::string& link, int keyFlags)
 {
+    const std::vector<std::string> lines = split_lines(text());
     std::string above;
-    for (size_t i = 0; i <= row && i < lines_.size(); ++i)
-        above += lines_[i] + "\n";
-    std::string line = row < lines_.size() ? lines_[row] : std::string();
+    for (size_t i = 0; i <= row && i < lines.size(); ++i)
+        above += lines[i] + "\n";
+    std::string line = row < lines.size() ? lines[row] : std::string();
+    ListWindow& record = list();
     OpenBrowserSelection(link, keyFlags, above, &line);
-    if (row < lines_.size() && line != lines_[row]) {
-        lines_[row] = line;
-        layout();
-        viewport()->update();
-    }
-}
-
-void BrowserListWidget::mousePressEvent(QMouseEvent* event)
-{
-    setFocus();
-    if (event->button() != Qt::LeftButton)
+    if (!link.empty() && link[0] == 'V') {
+        // A variable of another window's list: its popup at the pointer.
+        ShowVariablePopup(this, (keyFlags & LINK_KEY_SHIFT) != 0 ? KEY_SHIFT : 0);
         return;
-    if (const Link* l = linkAt(event->pos())) {
-        const Link copy = *l;
-        clickLink(copy.row, copy.text, (event->modifiers() & Qt::ShiftModifier) != 0 ? LINK_KEY_SHIFT : 0);
+    }
+    // The activation switch is rewritten in place (same length).
+    if (row < lines.size() && line != lines[row] && line.size() == lines[row].size()) {
+        OverwriteListLine(record, static_cast<int>(row) + 1, line);
+        viewport()->update();
     }
 }
 
 void BrowserListWidget::command(int id)
 {
-    if (id != 118 || kind_ == LIST_NONE || !InteractivePlatform())
+    const int value = kind();
+    if (value == LIST_NONE)
         return;
-    const bool files = kind_ == LIST_FILES;
+    if (id == 121) {
+        if (value == LIST_FILES)
+            PrintFileList();
+        else
+            PrintFunctionList();
+        return;
+    }
+    if (id != 118 || !InteractivePlatform())
+        return;
+    const bool files = value == LIST_FILES;
     const QString name = QFileDialog::getSaveFileName(
         this, "File List", {}, files ? "Files(*.fls);;All Files(*.*)" : "Functions(*.fns);;All Files(*.*)");
     if (name.isEmpty())
@@ -218,30 +158,27 @@ void BrowserListWidget::command(int id)
         SaveFunctionList(name.toStdString());
 }
 
-bool QtListBrowsers::OpenListWindow(std::string_view title, std::string text, ListKind kind, std::string_view)
+bool QtListBrowsers::OpenListWindow(std::string_view title, std::string text, ListKind kind, std::string_view file)
 {
     if (frame_ui == nullptr)
         return false;
-    auto* pane = new BrowserListWidget(std::move(text), kind);
-    HostWindow* host = frame_ui->createHost("LISTHOST", QString::fromStdString(std::string(title)), pane);
-    if (host == nullptr) {
-        delete pane;
+    ListWindow* list = CreateListWindow(title, kind == LIST_NONE ? LIST_SYMBOLS : LIST_HOSTED, kind, file);
+    if (list == nullptr)
         return false;
-    }
-    if (kind != LIST_NONE) {
-        auto* bar = new ChildMenuBarWidget(BuildMenu(ListMenuRows()), pane, 0, nullptr);
-        bar->onCommand = [pane](int id, int) { pane->command(id); };
-        host->setBar(0, bar);
-    }
-    host->resize(520, 320);
-    last_ = pane;
-    return true;
+    AppendBufferStrings(list->view, {text});
+    ListTextLoaded(*list, 0);
+    last_ = widget_of(*list);
+    return last_ != nullptr;
 }
 
 void InstallListBrowsers(QtFrameUi* frame)
 {
     frame_ui = frame;
     SetListBrowsersUi(frame != nullptr ? &seam : nullptr);
+    if (frame != nullptr)
+        install_actions();
+    else
+        TheListActions() = {};
 }
 
 QtListBrowsers& TheQtListBrowsers() { return seam; }

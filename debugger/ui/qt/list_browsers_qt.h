@@ -1,49 +1,42 @@
-// The list windows of the Qt layer (host class LISTHOST): the file,
-// function and symbol lists with their links.
+// The file, function and symbol lists in the frame's list windows: a list
+// window (LISTWIN, hosted with "Save" and "Print" for the file and function
+// lists) over the list's marked text, its links hit-tested and carried out
+// by the list model.
 #pragma once
 
-#include <QAbstractScrollArea>
 #include <QPointer>
 
 #include <string>
 #include <vector>
 
 #include "debugger/ui/model/list_browsers.h"
+#include "debugger/ui/qt/list_windows_qt.h"
 
 class QtFrameUi;
 
-class BrowserListWidget : public QAbstractScrollArea {
+class BrowserListWidget : public ListWindowWidget {
 public:
-    BrowserListWidget(std::string text, ListKind kind, QWidget* parent = nullptr);
-    void setText(std::string text);
+    BrowserListWidget(ListWindow& list, QWidget* parent = nullptr);
+    // The list's text as the window holds it.
     std::string text() const;
-    ListKind kind() const { return kind_; }
-    // The bar's commands (118 "Save").
+    // The list value: what Save and Print write (files, functions, none).
+    ListKind kind() const { return list().listValue; }
+    // The bar's commands (118 "Save", 121 "Print").
     void command(int id);
-    // A click on the link of that row (what a mouse click on it does).
+    // A click on the link of that row (0-based), as a double-click on it does.
     void clickLink(size_t row, const std::string& link, int keyFlags);
 
     struct Link {
         size_t row, first, end;  // text columns [first, end)
         std::string text;        // kind letter + text
     };
-    const std::vector<Link>& links() const { return links_; }
+    const std::vector<Link>& links() const;
     const Link* linkAt(const QPoint& at) const;
-    int lineHeight() const { return lineHeight_; }
-    int charWidth() const { return charWidth_; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
+    int lineHeight() const;
+    int charWidth() const;
 
 private:
-    void layout();
-
-    std::vector<std::string> lines_;
-    std::vector<Link> links_;
-    ListKind kind_;
-    int lineHeight_ = 16, charWidth_ = 8;
+    mutable std::vector<Link> links_;
 };
 
 class QtListBrowsers : public ListBrowsersUi {
@@ -56,6 +49,7 @@ private:
     QPointer<BrowserListWidget> last_;
 };
 
-// The list windows open in the frame's MDI client (null: none).
+// The list windows open in the frame's MDI client (null: none); the list
+// windows' actions (links, Save, Print, the symbol popup) are the lists'.
 void InstallListBrowsers(QtFrameUi* frame);
 QtListBrowsers& TheQtListBrowsers();

@@ -12,9 +12,12 @@
 
 #include "debugger/ui/model/display_settings.h"
 #include "debugger/ui/model/menu_model.h"
+#include "debugger/ui/model/selection_popups.h"
 #include "debugger/ui/model/small_services.h"
 #include "debugger/ui/model/source_panes.h"
+#include "debugger/ui/qt/list_browsers_qt.h"
 #include "debugger/ui/qt/list_windows_qt.h"
+#include "debugger/ui/qt/popup_menus_qt.h"
 #include "debugger/ui/qt/qt_frame.h"
 
 namespace {
@@ -64,7 +67,8 @@ public:
 
     bool CreateListWindowWindow(ListWindow& list) override
     {
-        auto* w = new ListWindowWidget(list);
+        // Every list window can carry links (the file, function and symbol lists).
+        auto* w = new BrowserListWidget(list);
         HostWindow* host = frame_.createHost("LISTHOST", QString::fromStdString(list.title), w);
         if (host == nullptr) {
             delete w;
@@ -116,21 +120,13 @@ public:
     {
         auto* w = static_cast<ListWindowWidget*>(list.view.window);
         const MenuItem* popup = PopupMenu("ASMPOPUP");
-        if (w == nullptr || popup == nullptr || !InteractivePlatform())
+        if (w == nullptr || popup == nullptr)
             return;
-        QMenu menu;
-        ListWindow* record = &list;
-        for (const auto& item : popup->items) {
-            if (item->separator) {
-                menu.addSeparator();
-                continue;
-            }
-            QAction* action = menu.addAction(QString::fromStdString(item->text));
-            action->setEnabled(!item->greyed);
-            const int id = item->id;
-            QObject::connect(action, &QAction::triggered, [record, id] { ListWindowCommand(*record, id); });
-        }
-        menu.exec(w->viewport()->mapToGlobal(QPoint(x, y)));
+        const int id = TrackPopupMenu(*popup, w, w->viewport()->mapToGlobal(QPoint(x, y)));
+        if (id >= SYM_UPDATE_BYTE && id <= SYM_UPDATE_LONG)
+            RunPopupRequest({nullptr, id}, w, {});
+        else if (id != 0)
+            ListWindowCommand(list, id);
     }
 
     int ShowInterruptDialog(const std::vector<std::string>& lines) override
@@ -154,10 +150,19 @@ ListWindowWidget::ListWindowWidget(ListWindow& list, QWidget* parent)
 {
 }
 
+namespace {
+ListWindow inert_list;
+}
+
+ListWindowWidget::~ListWindowWidget()
+{
+    if (list_ != &inert_list && list_->view.window == static_cast<void*>(static_cast<SourceViewWidget*>(this)))
+        list_->view.window = nullptr;
+}
+
 void ListWindowWidget::detachList()
 {
-    static ListWindow inert;
-    list_ = &inert;
+    list_ = &inert_list;
     detach();
 }
 

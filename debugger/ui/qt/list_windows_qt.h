@@ -9,6 +9,9 @@ class QtFrameUi;
 class ListWindowWidget : public SourceViewWidget {
 public:
     ListWindowWidget(ListWindow& list, QWidget* parent = nullptr);
+    // A widget deleted with its host (the main window closing) leaves its
+    // record without a window.
+    ~ListWindowWidget() override;
     ListWindow& list() const { return *list_; }
     void detachList();
 

@@ -12,6 +12,7 @@
 #include "debugger/kernel/dispatch.h"
 #include "debugger/ui/model/frame_ui.h"
 #include "debugger/ui/model/selection_popups.h"
+#include "debugger/ui/qt/popup_menus_qt.h"
 #include "debugger/ui/qt/qt_frame.h"
 #include "debugger/ui/qt/selection_popups_qt.h"
 
@@ -64,28 +65,10 @@ bool RunVariableUpdateDialog(QWidget* owner, const std::string& text)
 
 std::string ShowVariablePopup(QWidget* owner, int modifiers)
 {
-    const VariablePopupModel model = PrepareVariablePopup();
-    if (model.kind != PopupKind::Function && model.kind != PopupKind::Variable)
-        return {};
-    int command = VariablePopupKeyCommand(model.kind, modifiers);
-    if (command == 0) {
-        if (!InteractivePlatform())
-            return {};
-        QMenu menu(owner);
-        for (const PopupItem& item : model.items) {
-            QAction* a = menu.addAction(QString::fromStdString(item.text));
-            a->setData(item.command);
-            a->setEnabled(item.enabled);
-        }
-        QAction* chosen = menu.exec(QCursor::pos());
-        if (chosen == nullptr)
-            return {};
-        command = chosen->data().toInt();
-    }
-    if (command == VAR_UPDATE) {
-        if (model.updatable)
-            RunVariableUpdateDialog(owner, ThePopupSelection().text);
-        return {};
-    }
-    return VariablePopupCommand(command);
+    return RunPopupRequest(PrepareSelectionPopup(modifiers), owner, QCursor::pos());
+}
+
+std::string ShowSymbolSelectionPopup(QWidget* owner, const std::string& word, const std::string& file, int modifiers)
+{
+    return RunPopupRequest(ShowSymbolSelection(word, file, modifiers), owner, QCursor::pos());
 }

@@ -24,6 +24,7 @@
 #include "debugger/ui/qt/qt_frame.h"
 #include "debugger/ui/qt/source_views_qt.h"
 #include "debugger/ui/model/selection_popups.h"
+#include "debugger/ui/model/source_files.h"
 #include "debugger/ui/qt/selection_popups_qt.h"
 
 namespace {
@@ -562,6 +563,11 @@ void QtSourceViews::ShowPopup(SourceView& view, ViewPopup popup, bool withEvent)
         // The selected word's popup (or its command, with a key held).
         SelectPopupText(TheSourceSelection().selection);
         ThePopupSelection().name = TheSourceSelection().word;
+        ThePopupSelection().file = view.name;
+        if (view.fileKind == SOURCE_ASSEMBLY) {
+            ShowSymbolSelectionPopup(widget(view), TheSourceSelection().word, view.name, Ui().ModifierState());
+            return;
+        }
         ShowVariablePopup(widget(view), Ui().ModifierState());
         return;
     }
