@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QStyle>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -145,6 +146,16 @@ void QtFrameUi::CreateProjectBrowser()
     tabs = new QTabWidget;
     tabs->setTabPosition(QTabWidget::South);
     tabs->setIconSize(QSize(TAB_ICON_SIZE, TAB_ICON_SIZE));
+    // Three tabs side by side in the panel's width, their texts cut short
+    // rather than scrolled out of sight.
+    tabs->setUsesScrollButtons(false);
+    tabs->setElideMode(Qt::ElideRight);
+    // The small font of the frame's little controls.
+    QFont small = tabs->font();
+    if (small.pointSizeF() > 0)
+        small.setPointSizeF(small.pointSizeF() * 0.85);
+    tabs->tabBar()->setFont(small);
+    tabs->tabBar()->setStyleSheet("QTabBar::tab { padding: 2px 3px; }");
     const char* names[3] = {"Files", "Functions", "Variables"};
     const char* tips[3] = {"File View", "Function View", "Variable View"};
     for (int i = 0; i < 3; ++i) {
