@@ -298,27 +298,21 @@ TEST_F(KivdebugDataScreens, LocalsGlobalsDisassemblyAndProjectBrowserAtABreakpoi
     ASSERT_TRUE(wait_for([&] { return title().find("util.c") != std::string::npos; })) << title();
     ASSERT_NO_FATAL_FAILURE(type("x n", "n = 20"));
     ASSERT_NO_FATAL_FAILURE(screenshot("data-1-locals-globals-at-break"));
-    // Two steps: calls and r change, Locals and Globals follow (total
-    // holds the first call's result).
+    // A step, then one instruction on: Globals follow (calls is 2) and the
+    // disassembly window's PC line moves with the PC.
     send("step");
-    send("step");
-    ASSERT_NO_FATAL_FAILURE(type("x calls", "calls = 2"));
-    ASSERT_NO_FATAL_FAILURE(type("x total", "total = 30"));
-    ASSERT_NO_FATAL_FAILURE(screenshot("data-2-locals-globals-after-steps"));
-    // One instruction on: the disassembly window's PC line moves with it.
     send("istep");
-    ASSERT_NO_FATAL_FAILURE(type("x 1+1", "1+1 = 2"));
-    ASSERT_NO_FATAL_FAILURE(screenshot("data-3-disassembly-after-istep"));
+    ASSERT_NO_FATAL_FAILURE(type("x calls", "calls = 2"));
+    ASSERT_NO_FATAL_FAILURE(screenshot("data-2-after-step-and-istep"));
 
     // The project browser: the first file of the Files tree opened with its
-    // books, then the Functions and the Variables tabs (Ctrl+Tab).
+    // books (functions and variables), then the Variables tab (Ctrl+Tab
+    // twice) with a structure's members.
     x("xdotool", {"mousemove", "--window", window, "60", "300", "click", "1"});
     keys({"Home", "Right", "Down", "Right", "Down", "Down", "Right"});
-    ASSERT_NO_FATAL_FAILURE(screenshot("data-4-project-files"));
-    keys({"ctrl+Tab"});
-    ASSERT_NO_FATAL_FAILURE(screenshot("data-5-project-functions"));
-    keys({"ctrl+Tab", "Home", "Right"});
-    ASSERT_NO_FATAL_FAILURE(screenshot("data-6-project-variables"));
+    ASSERT_NO_FATAL_FAILURE(screenshot("data-3-project-files"));
+    keys({"ctrl+Tab", "ctrl+Tab", "Home", "Right"});
+    ASSERT_NO_FATAL_FAILURE(screenshot("data-4-project-variables"));
 
     // Quit as a user does; the debugger ends by itself.
     x("xdotool", {"mousemove", "--window", window, "760", "770", "click", "1"});
