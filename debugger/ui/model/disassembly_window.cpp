@@ -415,6 +415,24 @@ void DisassemblyPaneDestroyed(DisassemblyView& v)
             pane.reset();
 }
 
+void CreateDisassemblyPanes()
+{
+    if (!panes[0])
+        return;  // the window is closed
+    const int count = DisassemblyPaneCount();
+    for (int core = 0; core < 2; ++core) {
+        if (core < count) {
+            CreateDisassemblyView(core);
+        } else if (panes[core]) {
+            if (panes[core]->window != nullptr)
+                window_ui->DisassemblyViewGone(*panes[core]);
+            panes[core].reset();
+        }
+    }
+    window_ui->DisassemblyPanesCreated();
+    RefreshDisassemblyWindow();
+}
+
 void RefreshDisassemblyWindow()
 {
     if (window_ui->DisassemblyHostMinimised() || target_running())

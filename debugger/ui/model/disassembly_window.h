@@ -107,6 +107,10 @@ public:
     virtual bool DisassemblyHostMinimised() { return false; }
     // The record goes: the window forgets it.
     virtual void DisassemblyViewGone(DisassemblyView&) {}
+    // The panes' records were made anew (`CreateDisassemblyPanes`): the
+    // window shows each record of `DisassemblyPane` and drops a pane whose
+    // core has none.
+    virtual void DisassemblyPanesCreated() {}
 };
 void SetDisassemblyWindowUi(DisassemblyWindowUi* ui);
 
@@ -118,6 +122,10 @@ DisassemblyView* DisassemblyPane(int core);
 void DestroyDisassemblyViews();
 // The pane's window is gone: so is its record.
 void DisassemblyPaneDestroyed(DisassemblyView& v);
+// After a load (the program may be for one core or two): while the window
+// is open, a record per core of the program, each starting at its core's
+// PC in a two-core program; the window follows, then the PC is followed.
+void CreateDisassemblyPanes();
 // Follows the PC in each pane and repaints them.
 void RefreshDisassemblyWindow();
 void RepaintDisassemblyMarkers();

@@ -130,11 +130,8 @@ void KivDataViews::BuildProjectTrees(int build) { Ui().BuildProjectTrees(build);
 void KivDataViews::DestroyProjectTrees() { Ui().BuildProjectTrees(0); }
 void KivDataViews::CreateDisassemblyPanes()
 {
-    // A new program: each pane starts afresh at its core's PC.
-    for (int core : {0, 1})
-        if (DisassemblyView* v = DisassemblyPane(core))
-            v->lines.clear();
-    RefreshDisassemblyWindow();
+    // A new program: a pane per core, each starting afresh at its core's PC.
+    ::CreateDisassemblyPanes();
 }
 
 void KivDataViews::ShowMonitorWindow(int on)

@@ -4,25 +4,31 @@
 // the dump of the shown range.
 #include <QApplication>
 #include <QCursor>
-#include <QFileDialog>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollBar>
 
 #include "debugger/kernel/debugger_symbols.h"
 #include "debugger/kernel/registers.h"
 #include "debugger/kernel/services.h"
 #include "debugger/ui/model/display_settings.h"
+#include "debugger/ui/model/menu_model.h"
 #include "debugger/ui/model/selection_popups.h"
 #include "debugger/ui/qt/disassembly_window_qt.h"
+#include "debugger/ui/qt/dump_dialog_qt.h"
 #include "debugger/ui/qt/qt_frame.h"
 #include "debugger/ui/qt/selection_popups_qt.h"
 
 namespace {
+
+// The pane widget of each core (the record of a pane may be made anew
+// under its widget).
+QPointer<DisassemblyPaneWidget> pane_widgets[2];
 
 int keys_of(Qt::KeyboardModifiers m)
 {
@@ -42,6 +48,7 @@ DisassemblyPaneWidget::DisassemblyPaneWidget(DisassemblyView& view, QWidget* par
     : QAbstractScrollArea(parent), view_(&view)
 {
     view.window = this;
+    pane_widgets[view.core == 1 ? 1 : 0] = this;
     setFrameStyle(QFrame::NoFrame);
     setFocusPolicy(Qt::StrongFocus);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -60,6 +67,18 @@ DisassemblyPaneWidget::DisassemblyPaneWidget(DisassemblyView& view, QWidget* par
     verticalScrollBar()->setRange(0, 2);
     verticalScrollBar()->setValue(1);
     QObject::connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, [this](int a) { verticalAction(a); });
+}
+
+void DisassemblyPaneWidget::attach(DisassemblyView& view)
+{
+    view_ = &view;
+    view.window = this;
+    pane_widgets[view.core == 1 ? 1 : 0] = this;
+    const QFontMetrics m(viewport()->font());
+    view.lineHeight = std::max(1, m.height());
+    view.charWidth = std::max(1, m.horizontalAdvance(QLatin1Char('M')));
+    DisassemblyViewResized(view, viewport()->width(), viewport()->height());
+    viewport()->update();
 }
 
 DisassemblyPaneWidget::~DisassemblyPaneWidget()
@@ -235,11 +254,13 @@ void DisassemblyPaneWidget::keyReleaseEvent(QKeyEvent* event)
 
 void DisassemblyPaneWidget::command(int id)
 {
-    if (view_ == nullptr || id != DISASSEMBLY_DUMP || Frame().windows.running || !InteractivePlatform())
+    if (view_ == nullptr || id != DISASSEMBLY_DUMP || Frame().windows.running)
         return;
-    const QString name = QFileDialog::getSaveFileName(this, "Memory Code Dump", {}, "Dump Files(*.mem)");
-    if (!name.isEmpty())
-        DumpDisassembly(name.toStdString(), view_->firstAddress, view_->lastAddress);
+    // The shown range, which the user may change.
+    const std::optional<DumpChoice> chosen =
+        RunDumpDialog(this, DumpKind::Disassembly, {view_->firstAddress, view_->lastAddress});
+    if (chosen)
+        DumpDisassembly(chosen->file, chosen->range.from, chosen->range.to);
 }
 
 // ------------------------------------------------------------ the seam
@@ -282,4 +303,38 @@ QWidget* CreateDisassemblyPaneWidget()
     static QtDisassemblyWindow seam;
     SetDisassemblyWindowUi(&seam);
     return new DisassemblyPaneWidget(*CreateDisassemblyView(0));
+}
+
+HostWindow* DisassemblyHost()
+{
+    for (QWidget* w = pane_widgets[0]; w != nullptr; w = w->parentWidget())
+        if (auto* host = dynamic_cast<HostWindow*>(w))
+            return host;
+    return nullptr;
+}
+
+void QtDisassemblyWindow::DisassemblyPanesCreated()
+{
+    HostWindow* host = DisassemblyHost();
+    if (DisassemblyView* v = DisassemblyPane(0); v != nullptr && pane_widgets[0] != nullptr)
+        pane_widgets[0]->attach(*v);
+    if (host == nullptr)
+        return;
+    DisassemblyView* second = DisassemblyPane(1);
+    if (second == nullptr) {
+        // One core: the first pane fills the host again.
+        if (host->pane(1) != nullptr)
+            host->setSecondPane(nullptr, nullptr);
+        pane_widgets[1] = nullptr;
+        return;
+    }
+    if (pane_widgets[1] != nullptr && host->pane(1) == pane_widgets[1]) {
+        pane_widgets[1]->attach(*second);
+        return;
+    }
+    // The second core's pane below the first, with its own "Dump" bar.
+    auto* pane = new DisassemblyPaneWidget(*second);
+    auto* bar = new ChildMenuBarWidget(BuildMenu(DisassemblyMenuRows()), pane, 1, nullptr);
+    bar->onCommand = [pane](int id, int) { pane->command(id); };
+    host->setSecondPane(pane, bar);
 }

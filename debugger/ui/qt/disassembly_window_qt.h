@@ -14,6 +14,8 @@ public:
     ~DisassemblyPaneWidget() override;
     DisassemblyView* view() const { return view_; }
     void detach() { view_ = nullptr; }
+    // Shows another record (the panes were made anew after a load).
+    void attach(DisassemblyView& view);
     // The menu bar's commands (122 "Dump").
     void command(int id);
     // What the last click did (for the window layer's tests).
@@ -44,9 +46,13 @@ public:
     void RepaintDisassemblyMarkers(DisassemblyView& v) override;
     bool DisassemblyHostMinimised() override;
     void DisassemblyViewGone(DisassemblyView& v) override;
+    void DisassemblyPanesCreated() override;
     static DisassemblyPaneWidget* widget(int core);
 };
 
 // The pane of a new host over a new view (the seam installed), filled
 // from the PC.
 QWidget* CreateDisassemblyPaneWidget();
+// The host of the panes (null while the window is closed).
+class HostWindow;
+HostWindow* DisassemblyHost();

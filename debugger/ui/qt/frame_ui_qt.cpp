@@ -276,6 +276,8 @@ HostWindow* QtFrameUi::showView(ViewKind kind, bool on, const char* hostClass, c
         // Closed: the panes' records go at once (the widgets follow later).
         created->onClosed = [] { DestroyDisassemblyViews(); };
         RefreshDisassemblyWindow();
+        // A two-core program: the second core's pane below the first.
+        CreateDisassemblyPanes();
     }
     if (kind == ViewKind::Monitors) {
         auto* monitors = static_cast<MonitorWindowWidget*>(pane);

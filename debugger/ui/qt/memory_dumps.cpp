@@ -1,5 +1,5 @@
-// The memory windows' Dump, S-Records and Fill commands: the dump dialog
-// (file name, From and To) and the fill dialog.
+// The memory windows' Dump, S-Records and Fill commands: the dump save
+// dialog (file name, From and To) and the fill dialog.
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
@@ -16,49 +16,10 @@
 #include "debugger/ui/model/memory_dumps.h"
 #include "debugger/ui/model/small_services.h"
 #include "debugger/ui/qt/data_windows_qt.h"
+#include "debugger/ui/qt/dump_dialog_qt.h"
 #include "debugger/ui/qt/qt_frame.h"
 
 namespace {
-
-// The dump dialog: a file and the range; OK keeps it open (with a beep)
-// until both addresses are whole numbers.
-std::optional<std::pair<std::string, DumpRange>> run_dump_dialog(QWidget* owner, const QString& title,
-                                                                 const QString& filter, DumpRange preset)
-{
-    QDialog dialog(owner);
-    dialog.setWindowTitle(title);
-    auto* form = new QFormLayout(&dialog);
-    auto* file = new QLineEdit;
-    auto* browse = new QPushButton("...");
-    auto* row = new QHBoxLayout;
-    row->addWidget(file);
-    row->addWidget(browse);
-    form->addRow("File", row);
-    auto* from = new QLineEdit(QString::fromStdString(DumpRangeField(preset.from)));
-    auto* to = new QLineEdit(QString::fromStdString(DumpRangeField(preset.to)));
-    form->addRow("&From", from);
-    form->addRow("&To", to);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-    form->addRow(buttons);
-    std::optional<DumpRange> range;
-    QObject::connect(browse, &QPushButton::clicked, &dialog, [&] {
-        const QString name = QFileDialog::getSaveFileName(&dialog, title, file->text(), filter);
-        if (!name.isEmpty())
-            file->setText(name);
-    });
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, [&] {
-        range = ParseDumpRange(from->text().trimmed().toStdString(), to->text().trimmed().toStdString());
-        if (!range || file->text().isEmpty()) {
-            QApplication::beep();
-            return;
-        }
-        dialog.accept();
-    });
-    if (dialog.exec() != QDialog::Accepted || !range)
-        return std::nullopt;
-    return std::make_pair(file->text().toStdString(), *range);
-}
 
 bool run_fill_dialog(QWidget* owner)
 {
@@ -114,10 +75,8 @@ bool run_fill_dialog(QWidget* owner)
 
 void RunMemoryDumpCommand(QWidget* owner, MemoryWindowState& w, int command)
 {
-    if (!InteractivePlatform())
-        return;
     if (command == MEM_FILL) {
-        if (run_fill_dialog(owner))
+        if (InteractivePlatform() && run_fill_dialog(owner))
             RunFillRequest();
         return;
     }
@@ -125,18 +84,17 @@ void RunMemoryDumpCommand(QWidget* owner, MemoryWindowState& w, int command)
         return;
     const bool code = w.kind == MEMORY_CODE;
     const bool srecords = command == MEM_SRECORDS;
-    const QString title = code && !srecords ? "Memory Code Dump" : "Memory Data Dump";
-    const QString filter = srecords ? "S-Record Files(*.S19);;All Files(*.*)" : "Dump Files(*.mem);;All Files(*.*)";
-    const auto chosen = run_dump_dialog(owner, title, filter, DumpRangeOf(w));
+    const DumpKind kind = srecords ? DumpKind::SRecords : code ? DumpKind::CodeWindow : DumpKind::DataWindow;
+    const std::optional<DumpChoice> chosen = RunDumpDialog(owner, kind, DumpRangeOf(w));
     if (!chosen)
         return;
     CursorWait();
     Frame().LeftStatus("Dumping Memory");
-    const std::optional<std::string> text = srecords ? SRecordText(chosen->second)
-                                            : code   ? CodeDumpText(chosen->second)
-                                                     : DataDumpText(w, chosen->second);
+    const std::optional<std::string> text = srecords ? SRecordText(chosen->range)
+                                            : code   ? CodeDumpText(chosen->range)
+                                                     : DataDumpText(w, chosen->range);
     if (text)
-        WriteDumpFile(chosen->first, *text);
+        WriteDumpFile(chosen->file, *text);
     Frame().LeftStatus("Command");
     CursorStd();
 }

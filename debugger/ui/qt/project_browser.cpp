@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QStyle>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -21,6 +22,7 @@
 #include "debugger/ui/qt/project_browser_qt.h"
 #include "debugger/ui/qt/qt_frame.h"
 #include "debugger/ui/qt/selection_popups_qt.h"
+#include "debugger/ui/qt/tree_pictures_qt.h"
 
 namespace {
 
@@ -32,17 +34,8 @@ QPointer<QTreeWidget> trees[3];
 ProjectTrees model;
 bool hidden = false;
 
-QIcon image_icon(int image)
-{
-    static const QStyle::StandardPixmap pixmaps[IMG_COUNT] = {
-        QStyle::SP_DirClosedIcon,     QStyle::SP_DirOpenIcon,        QStyle::SP_FileIcon,
-        QStyle::SP_FileIcon,          QStyle::SP_FileDialogDetailedView, QStyle::SP_DirOpenIcon,
-        QStyle::SP_DirClosedIcon,     QStyle::SP_DirOpenIcon,        QStyle::SP_DirClosedIcon,
-        QStyle::SP_DirOpenIcon,       QStyle::SP_FileDialogListView, QStyle::SP_FileDialogContentsView};
-    if (image < 0 || image >= IMG_COUNT || panel == nullptr)
-        return {};
-    return panel->style()->standardIcon(pixmaps[image]);
-}
+// The pictures are our own (see tree_pictures).
+QIcon image_icon(int image) { return TreePictureIcon(image); }
 
 ProjectTreeItem* item_of(QTreeWidgetItem* item)
 {
@@ -94,6 +87,7 @@ QTreeWidget* make_tree(int index)
 {
     auto* tree = new QTreeWidget;
     tree->setHeaderHidden(true);
+    tree->setIconSize(QSize(TREE_PICTURE_WIDTH, TREE_PICTURE_HEIGHT));
     tree->setColumnCount(1);
     tree->setExpandsOnDoubleClick(false);
     tree->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -141,7 +135,9 @@ void QtFrameUi::CreateProjectBrowser()
     row->addWidget(new QLabel("Project"));
     row->addStretch();
     auto* close = new QToolButton;
-    close->setIcon(panel->style()->standardIcon(QStyle::SP_TitleBarCloseButton));
+    close->setObjectName("CLOSEMAP");
+    close->setIcon(ClosePictureIcon());
+    close->setIconSize(QSize(CLOSE_PICTURE_SIZE, CLOSE_PICTURE_SIZE));
     close->setAutoRaise(true);
     close->setFixedSize(16, 16);
     QObject::connect(close, &QToolButton::clicked, close, [this] { ToggleProjectBrowser(); });
@@ -149,11 +145,22 @@ void QtFrameUi::CreateProjectBrowser()
     panel->setTitleBarWidget(strip);
     tabs = new QTabWidget;
     tabs->setTabPosition(QTabWidget::South);
+    tabs->setIconSize(QSize(TAB_ICON_SIZE, TAB_ICON_SIZE));
+    // Three tabs side by side in the panel's width, their texts cut short
+    // rather than scrolled out of sight.
+    tabs->setUsesScrollButtons(false);
+    tabs->setElideMode(Qt::ElideRight);
+    // The small font of the frame's little controls.
+    QFont small = tabs->font();
+    if (small.pointSizeF() > 0)
+        small.setPointSizeF(small.pointSizeF() * 0.85);
+    tabs->tabBar()->setFont(small);
+    tabs->tabBar()->setStyleSheet("QTabBar::tab { padding: 2px 3px; }");
     const char* names[3] = {"Files", "Functions", "Variables"};
     const char* tips[3] = {"File View", "Function View", "Variable View"};
     for (int i = 0; i < 3; ++i) {
         trees[i] = make_tree(i);
-        tabs->addTab(trees[i], names[i]);
+        tabs->addTab(trees[i], TabPictureIcon(i), names[i]);
         tabs->setTabToolTip(i, tips[i]);
     }
     panel->setWidget(tabs);

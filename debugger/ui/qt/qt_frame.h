@@ -162,6 +162,9 @@ public:
     const HostClass& hostClass() const { return host_; }
     QWidget* pane(int n) const { return n == 0 ? pane1_ : pane2_; }
     void setBar(int pane, ChildMenuBarWidget* bar);
+    // Puts a second pane with its bar below the first, or takes the second
+    // pane and its bar out (null): the first pane then fills the host.
+    void setSecondPane(QWidget* pane, ChildMenuBarWidget* bar);
     ChildMenuBarWidget* bar(int pane) const { return pane == 0 ? bar1_ : bar2_; }
     void layoutPanes();
     // The size the host last had while neither minimised nor maximised.

@@ -348,6 +348,31 @@ void HostWindow::setBar(int pane, ChildMenuBarWidget* bar)
     layoutPanes();
 }
 
+void HostWindow::setSecondPane(QWidget* pane, ChildMenuBarWidget* bar)
+{
+    // The old pane may be on its way through an event of its own: it goes
+    // once control is back in the loop.
+    if (pane2_ != nullptr && pane2_ != pane) {
+        pane2_->hide();
+        pane2_->deleteLater();
+    }
+    if (bar2_ != nullptr && bar2_ != bar) {
+        bar2_->hide();
+        bar2_->deleteLater();
+    }
+    pane2_ = pane;
+    bar2_ = bar;
+    if (pane2_ != nullptr) {
+        pane2_->setParent(client_);
+        pane2_->show();
+    }
+    if (bar2_ != nullptr) {
+        bar2_->setParent(client_);
+        bar2_->show();
+    }
+    layoutPanes();
+}
+
 void HostWindow::layoutPanes()
 {
     const int m = bar1_ != nullptr ? bar1_->height() : menu_bar_height(this);

@@ -3,7 +3,9 @@
 // opcodes, the keys, the address-column clicks and words, and the dump.
 #include <gtest/gtest.h>
 
+#include "debugger/kernel/debug_tables.h"
 #include "debugger/kernel/events.h"
+#include "debugger/kernel/registers.h"
 #include "debugger/kernel/target_memory.h"
 #include "debugger/ui/model/disassembly_window.h"
 #include "debugger/ui/model/selection_popups.h"
@@ -262,6 +264,67 @@ TEST_F(DisassemblyModel, TheDumpDecodesFromItsFirstByteAndCannotWriteReportsIt)
     for (const std::string& l : ui.since(mark))
         reported = reported || l.find("Can't write ") != std::string::npos;
     EXPECT_TRUE(reported);
+}
+
+// The panes after a load: one per core of the program, a second core's
+// starting at its PC; the window hears of every record it must drop.
+TEST_F(DisassemblyModel, PanesFollowTheProgramsCores)
+{
+    struct Seam : DisassemblyWindowUi {
+        int created = 0;
+        std::vector<int> gone;  // the cores whose records went
+        void DisassemblyViewGone(DisassemblyView& v) override { gone.push_back(v.core); }
+        void DisassemblyPanesCreated() override { ++created; }
+    } seam;
+    SetDisassemblyWindowUi(&seam);
+    SetPagedPC(0x2003);
+    // A closed window stays closed.
+    SetTwoCoreFlags(0x01);
+    CreateDisassemblyPanes();
+    EXPECT_EQ(DisassemblyPane(0), nullptr);
+    EXPECT_EQ(seam.created, 0);
+    struct Case {
+        uint32_t flags;
+        bool second;
+    };
+    const Case cases[] = {{0x01, true}, {0x00, false}, {0x09, true}, {0x08, false}, {0x01, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.flags);
+        DisassemblyView* first = CreateDisassemblyView(0);
+        first->window = first;  // shown by a window
+        if (DisassemblyView* v = DisassemblyPane(1))
+            v->window = v;
+        const bool hadSecond = DisassemblyPane(1) != nullptr;
+        seam.gone.clear();
+        const int created = seam.created;
+        SetTwoCoreFlags(c.flags);
+        CreateDisassemblyPanes();
+        EXPECT_EQ(seam.created, created + 1);
+        ASSERT_NE(DisassemblyPane(0), nullptr);
+        EXPECT_NE(DisassemblyPane(0), first);  // made anew
+        EXPECT_EQ(DisassemblyPane(0)->core, 0);
+        // The old records were given up: core 0's, and core 1's whether
+        // it was made anew or dropped.
+        std::vector<int> expectGone = {0};
+        if (hadSecond)
+            expectGone.push_back(1);
+        EXPECT_EQ(seam.gone, expectGone);
+        DisassemblyView* second = DisassemblyPane(1);
+        ASSERT_EQ(second != nullptr, c.second);
+        // Each pane follows its core's PC.
+        for (DisassemblyView* v : {DisassemblyPane(0), second}) {
+            if (v == nullptr)
+                continue;
+            ASSERT_FALSE(v->lineAddresses.empty());
+            EXPECT_EQ(v->lineAddresses.front(), 0x2003u) << v->core;
+        }
+        if (second != nullptr) {
+            EXPECT_EQ(second->core, 1);
+            EXPECT_EQ(second->firstAddress, 0x2003u);
+        }
+    }
+    SetTwoCoreFlags(0);
+    SetDisassemblyWindowUi(nullptr);
 }
 
 }  // namespace
