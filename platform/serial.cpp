@@ -106,16 +106,21 @@ public:
         return done == bytes.size();
     }
 
+    // Bytes are taken from the descriptor as many as have come (up to the
+    // buffer), so an answer costs one system call, not one a byte.
     std::optional<uint8_t> read(int64_t timeout_micros) override
     {
+        if (next_ < filled_)
+            return buffer_[next_++];
         int64_t start = host_micros();
         int64_t end = start + std::max<int64_t>(timeout_micros, 0);
         std::optional<uint8_t> byte;
         for (;;) {
-            uint8_t b;
-            ssize_t n = ::read(fd_, &b, 1);
-            if (n == 1) {
-                byte = b;
+            ssize_t n = ::read(fd_, buffer_, sizeof buffer_);
+            if (n > 0) {
+                filled_ = static_cast<size_t>(n);
+                next_ = 1;
+                byte = buffer_[0];
                 break;
             }
             if (n < 0 && errno != EAGAIN && errno != EINTR)
@@ -137,10 +142,14 @@ public:
     size_t waiting() override
     {
         int n = 0;
-        return ::ioctl(fd_, FIONREAD, &n) == 0 && n > 0 ? static_cast<size_t>(n) : 0;
+        return filled_ - next_ + (::ioctl(fd_, FIONREAD, &n) == 0 && n > 0 ? static_cast<size_t>(n) : 0);
     }
 
-    void flush_input() override { ::tcflush(fd_, TCIFLUSH); }
+    void flush_input() override
+    {
+        next_ = filled_ = 0;
+        ::tcflush(fd_, TCIFLUSH);
+    }
     void flush_output() override { ::tcflush(fd_, TCOFLUSH); }
 
     bool drain(int64_t timeout_micros) override
@@ -172,6 +181,8 @@ private:
     bool modem_line(int line, bool on) { return ::ioctl(fd_, on ? TIOCMBIS : TIOCMBIC, &line) == 0; }
 
     int fd_;
+    uint8_t buffer_[256];
+    size_t next_ = 0, filled_ = 0;  // the bytes read ahead: buffer_[next_, filled_)
 };
 
 }  // namespace

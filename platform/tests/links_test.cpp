@@ -85,6 +85,18 @@ TEST_F(LinksTest, APseudoTerminalServesAsASerialPort)
     EXPECT_EQ(port->read(1'000'000), 0x0D);
     EXPECT_EQ(port->read(1'000'000), 0x11);
     EXPECT_FALSE(port->read(20'000));
+    // Bytes taken from the terminal ahead of the reader still count as
+    // waiting, in order, and an input flush drops them too.
+    const uint8_t more[] = {0x21, 0x22, 0x23, 0x24};
+    ASSERT_EQ(::write(master, more, 2), 2);
+    EXPECT_EQ(port->read(1'000'000), 0x21);
+    EXPECT_TRUE(wait_until([&] { return port->waiting() == 1; }, 1'000'000, 1000));
+    ASSERT_EQ(::write(master, more + 2, 2), 2);
+    EXPECT_TRUE(wait_until([&] { return port->waiting() == 3; }, 1'000'000, 1000));
+    EXPECT_EQ(port->read(1'000'000), 0x22);
+    port->flush_input();
+    EXPECT_EQ(port->waiting(), 0u);
+    EXPECT_FALSE(port->read(20'000));
     port.reset();
     ::close(master);
     // A device that is not a terminal is refused.

@@ -21,7 +21,11 @@
 #include <poll.h>
 #include <string>
 #include <sys/socket.h>
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -179,25 +183,40 @@ public:
             for (const SimProgrammerPod::SerialByte& a : pod_.serial_in(buffer[i], to_pod_.send(arrived_micros)))
                 out_.push_back(a);
     }
-    // Writes the answer bytes that are due; the microseconds until the next
-    // one is (-1: none waiting).
+    // Writes the answer bytes that are due: a run of bytes that follow one
+    // another on the line (each within a few byte times of the one before,
+    // at most kRunBytes) goes out in one write when its last byte is due,
+    // so none reaches the host before its time on the line and the host
+    // wakes once for a short answer rather than once a byte. The
+    // microseconds until the next run is due (-1: none waiting).
     int64_t send(int64_t now_micros)
     {
-        std::vector<uint8_t> due;
-        while (!out_.empty() && out_.front().at_micros <= now_micros) {
-            due.push_back(out_.front().value);
+        const int64_t gap = 4 * to_pod_.byte_nanos() / 1000 + 1;
+        size_t run = 0;
+        while (run < out_.size() && run < kRunBytes &&
+               (run == 0 || out_[run].at_micros - out_[run - 1].at_micros <= gap))
+            ++run;
+        if (run == 0)
+            return -1;
+        const int64_t due = out_[run - 1].at_micros;
+        if (due > now_micros)
+            return due - now_micros;
+        std::vector<uint8_t> bytes;
+        bytes.reserve(run);
+        for (size_t i = 0; i < run; ++i) {
+            bytes.push_back(out_.front().value);
             out_.pop_front();
         }
-        if (!due.empty()) {
-            write_all(t_.master, due);
-            sent_micros_ = now_micros;
-        }
-        return out_.empty() ? -1 : out_.front().at_micros - now_micros;
+        write_all(t_.master, bytes);
+        sent_micros_ = now_micros;
+        return out_.empty() ? -1 : 0;
     }
     // When answer bytes were last written.
     int64_t sent_micros() const { return sent_micros_; }
 
 private:
+    static constexpr size_t kRunBytes = 64;
+
     Terminal& t_;
     SimProgrammerPod& pod_;
     SerialLine to_pod_;
@@ -283,6 +302,11 @@ int main(int argc, char** argv)
         std::printf("udp %s:%u\n", udp->c_str(), unsigned{kPodPort});
     std::fflush(stdout);
 
+#ifdef __linux__
+    // The kernel may end a timed wait 50 us late by default; the answer
+    // bytes are due to the microsecond.
+    ::prctl(PR_SET_TIMERSLACK, 1000UL, 0, 0, 0);
+#endif
     Clock& clock = clock_now();
     SerialServer serial_server(terminal, pod);
     int64_t served_micros = clock.now_micros();  // when the last serial bytes were served
@@ -298,16 +322,18 @@ int main(int argc, char** argv)
         const int64_t next = serial ? serial_server.send(clock.now_micros()) : -1;
         if (serial_server.sent_micros() > served_micros)
             served_micros = serial_server.sent_micros();
+        if (next == 0)
+            continue;  // the next run is due already
         // Bytes already waiting arrived while the last ones were served (the
         // host's next frame not before it had the last answer).
         int ready = ::poll(fds, n, 0);
         bool waited = ready == 0;
         if (waited) {
-            if (next >= 0 && next < 1000) {
-                clock.sleep_micros(next);  // below the poll's millisecond
-                continue;
-            }
-            ready = ::poll(fds, n, next >= 0 ? static_cast<int>(next / 1000) : 200);
+            // One wait to the microsecond: to the next answer bytes, or
+            // until bytes come in.
+            const int64_t wait = next >= 0 ? next : 200'000;
+            const timespec limit{static_cast<time_t>(wait / 1'000'000), static_cast<long>(wait % 1'000'000) * 1000};
+            ready = ::ppoll(fds, n, &limit, nullptr);
         }
         if (ready <= 0)
             continue;

@@ -5,8 +5,9 @@
 // BDM line time) and of host time (Google Benchmark's bytes_per_second).
 // The serial line in the same process, written and read, as a ratio to the
 // 115200 baud line's 11520 bytes per second. And vpod in another process,
-// in host time: a 32 KB image written over a pseudo-terminal, which vpod
-// paces as that line (its ratio to the line), and over UDP on 127.0.0.0/8.
+// in host time: a 32 KB image written and read over a pseudo-terminal,
+// which vpod paces as that line (its ratio to the line and to the limit the
+// framing sets), and written over UDP on 127.0.0.0/8.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -268,12 +269,32 @@ private:
     pid_t pid_ = -1;
 };
 
-// 32 KB into the flat target's memory over vpod: 0 a pseudo-terminal as
-// COM1, 1 UDP at an address of 127.0.0.0/8.
+// The serial line's bytes, both ways, of a block transfer of `n` bytes in
+// the programmer pod's 240-byte block commands, one after the other: each
+// command's frame (length, address, the command with its address and
+// count, CRC) and its answer (length, the data read, the acknowledge).
+double serial_block_line_bytes(uint32_t n, bool read)
+{
+    double bytes = 0;
+    for (uint32_t done = 0; done < n; done += 240) {
+        const uint32_t count = n - done < 240 ? n - done : 240;
+        const uint32_t command = read ? 6 : 4 + count;
+        const uint32_t answer = (read ? count : 0) + 1;
+        bytes += (command <= 240 ? 1 : 3) + 1 + command + 1;
+        bytes += (answer <= 255 ? 1 : 3) + answer;
+    }
+    return bytes;
+}
+
+// 32 KB over vpod to or from the flat target's memory: 0 written over a
+// pseudo-terminal as COM1, 1 written over UDP at an address of
+// 127.0.0.0/8, 2 read over the pseudo-terminal. On the terminal, the ratio
+// to the line's rate and to what the block commands' framing leaves of it
+// (the ratio a host and a pod with no turnaround time would reach).
 void BM_VpodImageWrite(benchmark::State& state)
 {
-    const bool udp = state.range(0) == 1;
-    state.SetLabel(udp ? "vpod udp" : "vpod pseudo-terminal");
+    const bool udp = state.range(0) == 1, read = state.range(0) == 2;
+    state.SetLabel(udp ? "vpod udp" : read ? "vpod pseudo-terminal read" : "vpod pseudo-terminal");
     const std::string ip = "127.87." + std::to_string(::getpid() / 250 % 250) + "." + std::to_string(1 + ::getpid() % 250);
     VpodProcess vpod(udp ? std::vector<std::string>{"-u", ip, "-m"} : std::vector<std::string>{"-s", "-m"});
     std::string line = vpod.first_line;
@@ -304,7 +325,10 @@ void BM_VpodImageWrite(benchmark::State& state)
         double seconds = 0;
         for (auto _ : state) {
             const auto start = std::chrono::steady_clock::now();
-            put_data_byte_block(0x4000, 0x8000, image.data());
+            if (read)
+                get_data_byte_block(0x4000, 0x8000, image.data());
+            else
+                put_data_byte_block(0x4000, 0x8000, image.data());
             seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         }
         if (check_cable_error())
@@ -312,8 +336,12 @@ void BM_VpodImageWrite(benchmark::State& state)
         const double rate = static_cast<double>(state.iterations()) * 0x8000 / (seconds > 0 ? seconds : 1);
         state.SetBytesProcessed(state.iterations() * 0x8000);
         state.counters["host_bytes_per_second"] = rate;
-        if (!udp)
+        if (!udp) {
+            const double framing = 0x8000 / serial_block_line_bytes(0x8000, read);
             state.counters["ratio_to_line"] = rate / kSerialLineBytesPerSecond;
+            state.counters["framing_limit"] = framing;
+            state.counters["ratio_to_framing"] = rate / kSerialLineBytesPerSecond / framing;
+        }
         close_port();
     }
     bdmpod::LibraryDetach();
@@ -323,7 +351,7 @@ void BM_VpodImageWrite(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(BM_VpodImageWrite)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_VpodImageWrite)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_BlockRead)->Arg(528)->Arg(4096)->Arg(0xA000);
 BENCHMARK(BM_BlockWrite)->Arg(1040)->Arg(4096)->Arg(0xA000);
 BENCHMARK(BM_WordRead);

@@ -3,6 +3,7 @@
 // address of 127.0.0.0/8. The target's memory vpod writes on exit is the
 // oracle of the round trips.
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <fstream>
@@ -139,7 +140,8 @@ TEST_F(VpodTest, SerialPodOnAPseudoTerminal)
 }
 
 // A whole image in one transfer, its frames of 240 bytes one after the
-// other as fast as the terminal takes them: vpod keeps every frame whole.
+// other as fast as the terminal takes them: vpod keeps every frame whole,
+// and a part of it read back comes at the line's pace.
 TEST_F(VpodTest, ASixteenKilobyteImageOverAPseudoTerminal)
 {
     Vpod vpod({"-s", "-m", "-d", dump()});
@@ -153,8 +155,22 @@ TEST_F(VpodTest, ASixteenKilobyteImageOverAPseudoTerminal)
     std::vector<uint8_t> image(0x4000);
     for (size_t i = 0; i < image.size(); ++i)
         image[i] = static_cast<uint8_t>(i * 13 + (i >> 8));
+    // No byte crosses the line faster than its rate (115200 baud, ten bits
+    // a byte) allows, either way.
+    auto line_seconds = [](size_t bytes) { return static_cast<double>(bytes) / 11520.0; };
+    auto seconds_since = [](std::chrono::steady_clock::time_point start) {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    auto start = std::chrono::steady_clock::now();
     put_data_byte_block(0x4000, 0x4000, image.data());
     ASSERT_EQ(check_cable_error(), 0);
+    EXPECT_GE(seconds_since(start), line_seconds(image.size()));
+    std::vector<uint8_t> back(0x1000);
+    start = std::chrono::steady_clock::now();
+    get_data_byte_block(0x6000, 0x1000, back.data());
+    ASSERT_EQ(check_cable_error(), 0);
+    EXPECT_GE(seconds_since(start), line_seconds(back.size()));
+    EXPECT_TRUE(std::equal(back.begin(), back.end(), image.begin() + 0x2000));
     close_port();
     ASSERT_EQ(vpod.stop(), 0);
     std::ifstream in(dir.path() / "memory.bin", std::ios::binary);
