@@ -78,6 +78,9 @@ public:
         if (ui == nullptr || ui->mainWindow() == nullptr)
             return;
         dialog = new ProgressDialog(kind, ui->mainWindow());
+        // While it is shown the loader lets messages through: input to the
+        // other windows could start commands inside the load.
+        dialog->setWindowModality(Qt::ApplicationModal);
         dialog->show();
     }
     void CloseLoadProgress() override

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTimer>
@@ -91,7 +92,7 @@ std::optional<std::string> RunVariableUpdateDialog(QWidget* owner, const std::st
 namespace {
 
 struct BrowserWindow {
-    HostWindow* host = nullptr;
+    QPointer<HostWindow> host;
     VariablesBrowserWidget* panes[2] = {nullptr, nullptr};
 };
 BrowserWindow windows[3];
@@ -165,7 +166,7 @@ public:
         BrowserWindow* w = window_of(scope);
         if (w == nullptr || w->host == nullptr)
             return;
-        HostWindow* host = w->host;
+        HostWindow* host = w->host.data();
         *w = BrowserWindow{};
         host->onDestroyed = [] { MDIUpdate(); };
         host->close();
@@ -224,7 +225,7 @@ private:
 HostWindow* VariablesBrowserHost(int scope)
 {
     BrowserWindow* w = window_of(scope);
-    return w != nullptr ? w->host : nullptr;
+    return w != nullptr ? w->host.data() : nullptr;
 }
 
 VariablesBrowserWidget* VariablesBrowserPaneWidget(int scope, int pane)
@@ -279,9 +280,13 @@ VariablesBrowserWidget::VariablesBrowserWidget(int scope, int pane, QWidget* par
 
 VariablesBrowserWidget::~VariablesBrowserWidget()
 {
-    if (BrowserWindow* w = window_of(scope_))
-        if (w->panes[pane_] == this)
-            w->panes[pane_] = nullptr;
+    // The host goes with its panes (also when the main window is destroyed
+    // without closing it): the browser is closed in the model.
+    BrowserWindow* w = window_of(scope_);
+    if (w == nullptr || w->panes[pane_] != this)
+        return;
+    *w = BrowserWindow{};
+    CloseVariablesBrowserWindow(scope_);
 }
 
 VariablesBrowserPane* VariablesBrowserWidget::model() const

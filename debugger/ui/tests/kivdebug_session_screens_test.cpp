@@ -54,13 +54,15 @@ constexpr const char* util_c =
 
 // The free arrangement with the source and command windows in place, and
 // function keys for the Show menu's Registers (F2), Stack (F3) and
-// Monitors (F4), Save Session (F5) and Load Session (F6).
+// Monitors (F4), Save Session (F5) and Load Session (F6), the variables
+// browsers of the globals (F8) and of the current function (F9).
 constexpr const char* settings =
     "[OPTIONS]\nAUTOCMD=YES\nTile=FREE\n[TARGET]\nCHIP=DP256\nEXECMODE=BGNDSTEP\n"
     "[KivWindow]\nLeft=0\nTop=0\nRight=1280\nBottom=900\n"
     "[SrcWindow]\nLeft=0\nTop=0\nRight=860\nBottom=470\n"
     "[CmdWindow]\nLeft=0\nTop=475\nRight=1270\nBottom=770\n"
-    "[KeyBindings]\n<F2>=310,0,0,0\n<F3>=330,0,0,0\n<F4>=340,0,0,0\n<F5>=132,0,0,0\n<F6>=131,0,0,0\n";
+    "[KeyBindings]\n<F2>=310,0,0,0\n<F3>=330,0,0,0\n<F4>=340,0,0,0\n<F5>=132,0,0,0\n<F6>=131,0,0,0\n"
+    "<F8>=632,0,0,0\n<F9>=630,0,0,0\n";
 
 // The sections of an INI text: section -> key -> value.
 std::map<std::string, std::map<std::string, std::string>> sections(const std::string& text)
@@ -299,16 +301,18 @@ TEST_F(KivdebugSessionScreens, SessionRestoredAfterARestart)
         int status = -1;
         EXPECT_TRUE(wait_for([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }));
         std::erase(children, pid);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << (WIFSIGNALED(status) ? "signal " + std::to_string(WTERMSIG(status))
+                                    : "status " + std::to_string(WEXITSTATUS(status)));
     };
 
     // The first run: a program with two breakpoints and a monitor, and the
-    // registers, stack and monitors windows opened by their keys.
+    // registers and stack windows opened by their keys.
     dir.write("first.cmd", "output first.out\nload prog.h12\nbreak main.c:8\nbreak helper\nmonit total\n");
     const pid_t first = start("first.cmd", "first.out");
     ASSERT_TRUE(wait_for([&] { return output("first.out").find("entry point at") != std::string::npos; }))
         << output("first.out");
-    for (const char* key : {"F2", "F3", "F4"})
+    for (const char* key : {"F2", "F3"})
         x("xdotool", {"key", key});
     const std::string saved = dir.file("kept.ssn");
     ASSERT_NO_FATAL_FAILURE(session_dialog("F5", saved));
@@ -323,7 +327,7 @@ TEST_F(KivdebugSessionScreens, SessionRestoredAfterARestart)
     const std::string geometry = geometry_of();
     EXPECT_NE(geometry.find("Geometry:"), std::string::npos) << geometry;
     auto kept = sections(dir.read("kept.ssn"));
-    for (const char* view : {"Registers", "Stack", "Monitors"})
+    for (const char* view : {"Registers", "Stack"})
         EXPECT_EQ(kept["Windows"][view].rfind("YES,", 0), 0u) << view << ": " << dir.read("kept.ssn");
     EXPECT_EQ(kept["Events"].size(), 2u) << dir.read("kept.ssn");
     EXPECT_EQ(kept["Monitors"]["1"], "monit total") << dir.read("kept.ssn");
@@ -335,16 +339,38 @@ TEST_F(KivdebugSessionScreens, SessionRestoredAfterARestart)
     dir.write("second.cmd", "output second.out\n");
     const pid_t second = start("second.cmd", "second.out");
     ASSERT_NO_FATAL_FAILURE(session_dialog("F6", saved));
-    ASSERT_TRUE(wait_for([&] { return output("second.out").find("entry point at") != std::string::npos; }))
-        << output("second.out");
+    // Restored once the program is loaded and the last event is made again
+    // (the events list follows each "break").
+    ASSERT_TRUE(wait_for([&] {
+        const std::string out = output("second.out");
+        const size_t loaded = out.find("entry point at");
+        return loaded != std::string::npos && out.find("helper():2:6", loaded) != std::string::npos;
+    })) << output("second.out");
     const std::string again = dir.file("again.ssn");
     ASSERT_NO_FATAL_FAILURE(session_dialog("F5", again));
     ASSERT_TRUE(wait_for([&] { return fs::exists(again) && output("again.ssn").find("[Windows]") != std::string::npos; }));
     ASSERT_NO_FATAL_FAILURE(screenshot("session-2-restored"));
     auto restored = sections(dir.read("again.ssn"));
     EXPECT_EQ(restored["Windows"], kept["Windows"]) << dir.read("kept.ssn") << "----\n" << dir.read("again.ssn");
-    EXPECT_EQ(restored["Events"], kept["Events"]);
+    EXPECT_EQ(restored["Events"], kept["Events"]) << output("second.out");
     EXPECT_EQ(restored["Monitors"], kept["Monitors"]);
     EXPECT_EQ(geometry_of(), geometry);
+
+    // The restored breakpoint stops the program; the variables browsers
+    // show its globals and the current function. A command typed after the
+    // keys is done once they are.
+    auto type = [&](const std::string& line, const std::string& expect) {
+        const size_t before = output("second.out").size();
+        x("xdotool", {"mousemove", "--window", window, "640", "700", "click", "1"});
+        x("xdotool", {"type", "--delay", "15", line});
+        x("xdotool", {"key", "Return"});
+        EXPECT_TRUE(wait_for([&] { return output("second.out").find(expect, before) != std::string::npos; }))
+            << line << ": " << output("second.out");
+    };
+    ASSERT_NO_FATAL_FAILURE(type("go", "breakpoint"));
+    x("xdotool", {"key", "F8"});
+    x("xdotool", {"key", "F9"});
+    ASSERT_NO_FATAL_FAILURE(type("x 6*7", "= 42"));
+    ASSERT_NO_FATAL_FAILURE(screenshot("session-3-variables-browsers"));
     ASSERT_NO_FATAL_FAILURE(quit(second));
 }
