@@ -1,5 +1,7 @@
 #include "debugger/ui/model/target_dialog_models.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr OneFieldDialog one_field_dialogs[] = {
@@ -8,7 +10,7 @@ constexpr OneFieldDialog one_field_dialogs[] = {
     {"TIMER", "Refresh Timing", "Time", 231, 232, 233, FieldFilter::None},
 };
 
-enum Fields { SELECT, PHYSICAL, ASCII, UNIT, FORMAT };
+enum Fields { SELECT, PHYSICAL, ASCII, UNIT, FORMAT, FLASH_RANGE, FLASH_KIND };
 
 constexpr RadioRow verify_radios[] = {
     {VERIFY_ALL, SELECT, 0}, {VERIFY_SELECT, SELECT, 1}, {VERIFY_PHYSICAL, PHYSICAL, 1}, {VERIFY_PAGED, PHYSICAL, 0},
@@ -19,6 +21,12 @@ constexpr RadioRow config_radios[] = {
     {CONF_LONG, UNIT, 4},        {CONF_BINARY, FORMAT, 1},   {CONF_OCTAL, FORMAT, 2}, {CONF_DECIMAL, FORMAT, 3},
     {CONF_HEXADECIMAL, FORMAT, 4},
 };
+
+constexpr RadioRow flash_radios[] = {
+    {FLASH_ALL, FLASH_RANGE, 0}, {FLASH_SELECT, FLASH_RANGE, 1}, {FLASH_PHYSICAL, FLASH_KIND, 0},
+    {FLASH_PAGED, FLASH_KIND, 1},
+};
+constexpr int FLASH_TO_LABEL = 105, FLASH_FROM_LABEL = 107;
 
 }  // namespace
 
@@ -35,6 +43,7 @@ VerifyModel::VerifyModel(std::string file, bool physical) : ControlDialog(verify
     SetField(SELECT, 0);
     SetField(PHYSICAL, physical ? 1 : 0);
     SetText(VERIFY_FILE, std::move(file));
+    State(VERIFY_STATUS).enabled = false;  // shows the progress only
     Refresh();
 }
 
@@ -59,4 +68,58 @@ RealTimeConfigModel::RealTimeConfigModel(std::string address, const MemoryViewCo
 MemoryViewConfig RealTimeConfigModel::Config() const
 {
     return MemoryViewConfig{Field(ASCII), Field(UNIT), Field(FORMAT)};
+}
+
+FlashModel::FlashModel(const FlashDialogLayout& layout, const FlashDialogState& opened)
+    : ControlDialog(flash_radios), layout_(layout)
+{
+    SetText(FLASH_FILE, opened.file);
+    SetText(FLASH_FROM, opened.from);
+    SetText(FLASH_TO, opened.to);
+    SetField(FLASH_RANGE, opened.select ? 1 : 0);
+    SetField(FLASH_KIND, opened.paged ? 1 : 0);
+    for (int i = 0; i < 4; ++i) {
+        if (layout.erase[i] != nullptr)
+            SetBox(FLASH_ERASE_BOX + i, opened.erase[static_cast<size_t>(i)]);
+        if (layout.protect[i] != nullptr)
+            SetBox(FLASH_PROTECT_BOX + i, opened.protect[static_cast<size_t>(i)]);
+        if (i < layout.protectionBlocks) {
+            low_[i] = std::max(0, opened.low[static_cast<size_t>(i)]);
+            high_[i] = std::max(0, opened.high[static_cast<size_t>(i)]);
+        }
+    }
+    State(FLASH_STATUS).enabled = false;  // shows the progress only
+    Refresh();
+}
+
+void FlashModel::SetList(int control, int index)
+{
+    const bool high = control >= FLASH_HIGH_LIST;
+    const int block = control - (high ? FLASH_HIGH_LIST : FLASH_LOW_LIST);
+    if (block < 0 || block >= layout_.protectionBlocks || block >= 4)
+        return;
+    (high ? high_ : low_)[block] = std::max(0, index);
+}
+
+void FlashModel::Refresh()
+{
+    for (int id : {FLASH_FROM, FLASH_TO, FLASH_FROM_LABEL, FLASH_TO_LABEL})
+        State(id).shown = Field(FLASH_RANGE) == 1;
+}
+
+FlashDialogState FlashModel::Result() const
+{
+    FlashDialogState s;
+    s.file = Text(FLASH_FILE);
+    s.select = Field(FLASH_RANGE) == 1;
+    s.from = Text(FLASH_FROM);
+    s.to = Text(FLASH_TO);
+    s.paged = Field(FLASH_KIND) == 1;
+    for (size_t i = 0; i < 4; ++i) {
+        s.erase[i] = Box(FLASH_ERASE_BOX + static_cast<int>(i));
+        s.protect[i] = Box(FLASH_PROTECT_BOX + static_cast<int>(i));
+        s.low[i] = low_[i];
+        s.high[i] = high_[i];
+    }
+    return s;
 }

@@ -7,8 +7,10 @@
 #include <string>
 #include <string_view>
 
+#include "debugger/target/flash_dialog.h"
 #include "debugger/target/target_host.h"
 #include "debugger/ui/model/control_dialog.h"
+#include "debugger/ui/model/target_dialogs.h"
 
 // A dialog of one edit with "&Ok" and "&Cancel".
 enum class FieldFilter { None, Hex, Decimal };
@@ -56,4 +58,24 @@ public:
     MemoryViewConfig Config() const;
     // "OK" may end the dialog: the address is not empty.
     bool AddressGiven() const { return !Text(CONF_ADDRESS).empty(); }
+};
+
+// "Program the Flash" (the flash dialog resources): the file, all or a
+// range (From and To shown only for "&Select"), physical or paged
+// addresses, the boxes the resource has (others stay clear), and the
+// HCS12 protection lists' choices.
+class FlashModel : public ControlDialog {
+public:
+    FlashModel(const FlashDialogLayout& layout, const FlashDialogState& opened);
+    // A protection list's choice (controls 150 + block, 155 + block).
+    void SetList(int control, int index);
+    FlashDialogState Result() const;
+
+protected:
+    void Refresh() override;
+
+private:
+    const FlashDialogLayout& layout_;
+    int low_[4] = {0, 0, 0, 0};
+    int high_[4] = {0, 0, 0, 0};
 };

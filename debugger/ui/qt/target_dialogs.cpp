@@ -43,11 +43,6 @@ W* numbered(W* widget, int id)
 }
 
 QString q(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
-std::string text_of(QWidget* dialog, int id)
-{
-    auto* edit = qobject_cast<QLineEdit*>(TargetDialogControl(dialog, id));
-    return edit != nullptr ? edit->text().toStdString() : std::string();
-}
 bool checked(QWidget* dialog, int id)
 {
     auto* box = qobject_cast<QAbstractButton*>(TargetDialogControl(dialog, id));
@@ -360,28 +355,18 @@ bool run_flash(std::string_view resource)
     RadioSet paged;
     paged.add(&d, kind, 0, 0, FLASH_PHYSICAL, "Ph&ysical", 0);
     paged.add(&d, kind, 0, 1, FLASH_PAGED, "Pa&ged", 1);
-    paged.set(state.paged ? 1 : 0, 0);
     QGridLayout* capture = group(&d, grid, 102, "Capture", 1, 1, 2);
     RadioSet select;
     select.add(&d, capture, 0, 0, FLASH_ALL, "&All", 0);
     select.add(&d, capture, 0, 1, FLASH_SELECT, "&Select", 1);
     edit(&d, capture, FLASH_FROM, "F&rom:", 107, 1, 0, EditClass::HexEdit);
     edit(&d, capture, FLASH_TO, "&To:", 105, 2, 0, EditClass::HexEdit);
-    select.set(0, 0);
-    auto show_range = [&] {
-        for (int id : {105, 106, 107, 108})
-            TargetDialogControl(&d, id)->setVisible(select.value() == 1);
-    };
-    show_range();
-    for (auto& [b, v] : select.buttons)
-        QObject::connect(b, &QRadioButton::toggled, &d, show_range);
 
     int row = 2;
     if (layout->protect[0] != nullptr) {
         QGridLayout* protect = group(&d, grid, 127, "Boot Block Protect", row++, 0, 3);
         for (int i = 0; i < 4 && layout->protect[i] != nullptr; ++i) {
             auto* box = numbered(new QCheckBox(layout->protect[i], &d), FLASH_PROTECT_BOX + i);
-            box->setChecked(state.protect[static_cast<size_t>(i)]);
             protect->addWidget(box, 0, i);
         }
     }
@@ -404,7 +389,6 @@ bool run_flash(std::string_view resource)
     QGridLayout* erase = group(&d, grid, 129, layout->eraseGroup, row++, 0, 3);
     for (int i = 0; i < 4 && layout->erase[i] != nullptr; ++i) {
         auto* box = numbered(new QCheckBox(layout->erase[i], &d), FLASH_ERASE_BOX + i);
-        box->setChecked(state.erase[static_cast<size_t>(i)]);
         erase->addWidget(box, i / 2, i % 2);
     }
     auto* progress = numbered(new ProgressField(&d), FLASH_STATUS);
@@ -417,23 +401,20 @@ bool run_flash(std::string_view resource)
     auto* cancel = button(&d, grid, FLASH_CANCEL, "&Cancel", row, 2);
     program->setDefault(true);
 
-    auto take = [&] {
-        FlashDialogState s;
-        s.file = file->text().toStdString();
-        s.select = select.value() == 1;
-        s.from = text_of(&d, FLASH_FROM);
-        s.to = text_of(&d, FLASH_TO);
-        s.paged = paged.value() == 1;
-        for (size_t i = 0; i < 4; ++i) {
-            s.erase[i] = checked(&d, FLASH_ERASE_BOX + static_cast<int>(i));
-            s.protect[i] = checked(&d, FLASH_PROTECT_BOX + static_cast<int>(i));
-            if (auto* low = qobject_cast<QComboBox*>(TargetDialogControl(&d, FLASH_LOW_LIST + static_cast<int>(i))))
-                s.low[i] = std::max(0, low->currentIndex());
-            if (auto* high = qobject_cast<QComboBox*>(TargetDialogControl(&d, FLASH_HIGH_LIST + static_cast<int>(i))))
-                s.high[i] = std::max(0, high->currentIndex());
-        }
-        return s;
-    };
+    // The controls follow the model; the protection lists tell it their
+    // choices.
+    FlashModel model(*layout, state);
+    follow_model(&d, model);
+    for (QComboBox* combo : d.findChildren<QComboBox*>()) {
+        bool ok = false;
+        const int id = combo->objectName().toInt(&ok);
+        if (!ok)
+            continue;
+        model.SetList(id, combo->currentIndex());
+        QObject::connect(combo, &QComboBox::currentIndexChanged, &d,
+                         [&model, id](int index) { model.SetList(id, index); });
+    }
+    auto take = [&] { return model.Result(); };
     QObject::connect(browse, &QPushButton::clicked, &d, [&] {
         QString chosen = QFileDialog::getSaveFileName(
             &d, "Select File", {},

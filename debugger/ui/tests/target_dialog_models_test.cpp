@@ -91,3 +91,59 @@ TEST(TargetDialogModels, RealTimeConfigurationRadios)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TargetDialogModels, FlashDialogBoxesRangeAndLists)
+{
+    const FlashDialogLayout* tk144 = FindFlashDialogLayout("TK144FLASH");
+    ASSERT_NE(tk144, nullptr);
+    FlashDialogState opened;
+    opened.file = "app.s19";
+    opened.paged = true;
+    opened.erase = {true, false, true, false};
+    FlashModel m(*tk144, opened);
+    EXPECT_TRUE(m.Checked(FLASH_ALL));
+    EXPECT_TRUE(m.Checked(FLASH_PAGED));
+    EXPECT_TRUE(m.Checked(FLASH_ERASE_BOX));
+    EXPECT_FALSE(m.Checked(FLASH_ERASE_BOX + 1));
+    EXPECT_FALSE(m.Shown(FLASH_FROM));
+    m.Click(FLASH_SELECT);
+    EXPECT_TRUE(m.Shown(FLASH_FROM));
+    EXPECT_TRUE(m.Shown(FLASH_TO));
+    m.SetText(FLASH_FROM, "0x8000");
+    m.SetText(FLASH_TO, "0xBFFF");
+    m.Click(FLASH_ERASE_BOX + 1);
+    m.Click(FLASH_ERASE_BOX);
+    m.Click(FLASH_PHYSICAL);
+    FlashDialogState r = m.Result();
+    EXPECT_EQ(r.file, "app.s19");
+    EXPECT_TRUE(r.select);
+    EXPECT_EQ(r.from, "0x8000");
+    EXPECT_EQ(r.to, "0xBFFF");
+    EXPECT_FALSE(r.paged);
+    EXPECT_EQ(r.erase, (std::array<bool, 4>{false, true, true, false}));
+
+    // A box or list the resource lacks stays clear whatever is clicked.
+    for (const char* resource : {"TK144FLASH", "DB128FLASH", "E256FLASH", "AMD29FFLASH"}) {
+        SCOPED_TRACE(resource);
+        const FlashDialogLayout* layout = FindFlashDialogLayout(resource);
+        ASSERT_NE(layout, nullptr);
+        FlashModel f(*layout, FlashDialogState{});
+        for (int i = 0; i < 4; ++i) {
+            f.Click(FLASH_ERASE_BOX + i);
+            f.Click(FLASH_PROTECT_BOX + i);
+            f.SetList(FLASH_LOW_LIST + i, 2);
+            f.SetList(FLASH_HIGH_LIST + i, 3);
+        }
+        const FlashDialogState s = f.Result();
+        for (size_t i = 0; i < 4; ++i) {
+            EXPECT_EQ(s.erase[i], layout->erase[i] != nullptr) << i;
+            EXPECT_EQ(s.protect[i], layout->protect[i] != nullptr) << i;
+            EXPECT_EQ(s.low[i], static_cast<int>(i) < layout->protectionBlocks ? 2 : 0) << i;
+            EXPECT_EQ(s.high[i], static_cast<int>(i) < layout->protectionBlocks ? 3 : 0) << i;
+        }
+    }
+}
+
+}  // namespace
