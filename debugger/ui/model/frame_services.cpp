@@ -4,6 +4,8 @@
 #include "debugger/ui/model/register_window.h"
 #include "debugger/ui/model/stack_window.h"
 #include "debugger/ui/model/variable_windows.h"
+#include "debugger/ui/model/variables_browser_windows.h"
+#include "debugger/ui/model/load_progress.h"
 #include "debugger/ui/model/disassembly_window.h"
 #include "debugger/ui/model/monitor_window.h"
 #include "debugger/ui/model/aggregate_windows.h"
@@ -53,6 +55,9 @@ void KivFrameServices::CloseSourceBrowsers(int all)
     // A load begins: the variable trees let go of the old program's records.
     if (all == 0)
         ForgetVariableItems();
+    // The variables browsers close before a load.
+    if (all == 0)
+        CloseVariablesBrowserWindows();
 }
 
 void KivFrameServices::CloseListWindows() { ::CloseListWindows(); }
@@ -108,6 +113,7 @@ void KivDataViews::ClearCallFrames() { ClearCallFrameList(); }
 void KivDataViews::RefreshStackWindow(int reselect) { ::RefreshStackWindow(reselect); }
 void KivDataViews::RefreshVariableViews()
 {
+    RefreshVariablesBrowsers();
     RefreshLocalsWindow();
     RefreshGlobalsWindow();
 }
@@ -172,3 +178,16 @@ KivFrameServices& TheFrameServices() { return frame_services; }
 
 void KivFrameServices::WriteSessionFile(const std::string& path, int session) { ::WriteSessionFile(path, session); }
 void KivFrameServices::ReadSessionFile(const std::string& path, int session) { ::ReadSessionFile(path, session); }
+
+void KivFrameServices::ShowFileLoadProgress(bool open, std::string_view file) { ::ShowFileLoadProgress(open, file); }
+void KivFrameServices::ShowDebugLoadProgress(bool open, uint32_t total) { ::ShowDebugLoadProgress(open, total); }
+void KivFrameServices::ClearLoadProgress() { ::ClearLoadProgress(); }
+void KivFrameServices::SetLoadProgressFile(std::string_view text) { ::SetLoadProgressFile(text); }
+void KivFrameServices::SetLoadProgressItem(std::string_view text) { ::SetLoadProgressItem(text); }
+void KivFrameServices::SetSegmentProgress(std::string_view name, uint32_t address, uint32_t size)
+{
+    ::SetSegmentProgress(name, address, size);
+}
+void KivFrameServices::AdvanceLoadProgress(uint32_t amount) { ::AdvanceLoadProgress(amount); }
+void KivFrameServices::ShowLoadProgressStep(uint32_t amount) { ::ShowLoadProgressStep(amount); }
+void KivFrameServices::ClearSegmentProgress() { ::ClearSegmentProgress(); }

@@ -38,6 +38,16 @@ public:
     bool KeepsSessionFiles() override { return true; }
     void WriteSessionFile(const std::string& path, int session) override;
     void ReadSessionFile(const std::string& path, int session) override;
+    // The load progress dialogs.
+    void ShowFileLoadProgress(bool open, std::string_view file) override;
+    void ShowDebugLoadProgress(bool open, uint32_t total) override;
+    void ClearLoadProgress() override;
+    void SetLoadProgressFile(std::string_view text) override;
+    void SetLoadProgressItem(std::string_view text) override;
+    void SetSegmentProgress(std::string_view name, uint32_t address, uint32_t size) override;
+    void AdvanceLoadProgress(uint32_t amount) override;
+    void ShowLoadProgressStep(uint32_t amount) override;
+    void ClearSegmentProgress() override;
 };
 
 class KivDataViews : public DataViews {

@@ -1,4 +1,5 @@
 #include "debugger/ui/model/memory_windows.h"
+#include "debugger/ui/model/variables_browser_windows.h"
 
 #include <algorithm>
 #include <memory>
@@ -36,7 +37,8 @@ int size_row(int unitSize) { return unitSize == 1 ? 0 : unitSize == 2 ? 1 : 2; }
 int format_column(int format) { return std::clamp(format, 1, 4) - 1; }
 uint32_t unit_mask(int unitSize) { return unitSize == 1 ? 0xFF : unitSize == 2 ? 0xFFFF : 0xFFFFFFFF; }
 
-bool target_running() { return Frame().windows.running; }
+// A data-refresh tick reads the target though it is marked running.
+bool target_running() { return Frame().windows.running && !DataRefreshing(); }
 
 void mark(std::string& line, int colour)
 {

@@ -41,7 +41,10 @@ bool shown_class(uint8_t c)
 void retext(VariablePaneState& pane, VariableTreeNode& node, uint32_t address)
 {
     RewindItemText(pane.buffer);
-    VariableItemText(pane.buffer, *node.data, address, pane.showLocations, pane.showValues);
+    if (pane.itemText)
+        pane.itemText(pane.buffer, *node.data, address);
+    else
+        VariableItemText(pane.buffer, *node.data, address, pane.showLocations, pane.showValues);
     if (!pane.buffer.outOfMemory)
         node.text = std::string(pane.buffer.view());
 }
@@ -563,4 +566,30 @@ bool SaveVariables(const VariablePaneState& pane, const std::string& file)
         return false;
     }
     return true;
+}
+
+void InsertVariableItem(VariablePaneState& pane, VariableTreeNode& parent, const VariableRecord& record,
+                        uint32_t address)
+{
+    insert_item(pane, parent, item_of(record), address);
+}
+
+VariableTreeNode& AddVariableGroup(VariablePaneState& pane, const std::string& text)
+{
+    VariableTreeNode& group = add_child(pane.root, text, nullptr);
+    pane.rootItem = &group;
+    return group;
+}
+
+void RefreshVariableValues(VariablePaneState& pane)
+{
+    const FunctionFrame* p = PositionFrame(pane.core);
+    SetItemFrameSet(p != nullptr && p->ready != 0);
+    refresh_values(pane, pane.root, 0);
+}
+
+void ClearVariableTree(VariablePaneState& pane)
+{
+    clear_tree(pane);
+    pane.functionName.clear();
 }

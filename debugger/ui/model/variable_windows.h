@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -45,6 +46,9 @@ struct VariablePaneState {
     std::string functionName;
     VariableTreeNode root;
     VariableTreeNode* rootItem = &root;
+    // When set, the items' texts are built by this instead of the
+    // windows' own line (the variables browsers' formats).
+    std::function<void(ItemTextBuffer&, VariableTreeItem&, uint32_t)> itemText;
 };
 
 struct VariableWindowState {
@@ -124,3 +128,13 @@ std::vector<MenuRow> VariablePopupRows(const VariableTreeNode& node);
 // left out; the ".var" file holds it.
 std::string VariableTreeText(const VariablePaneState& pane);
 bool SaveVariables(const VariablePaneState& pane, const std::string& file);
+
+// For trees built by other windows over the same items: an item for the
+// record at the address (with its placeholder when it unfolds), a group
+// item without data under the root, the values of every item read again,
+// and the tree emptied.
+void InsertVariableItem(VariablePaneState& pane, VariableTreeNode& parent, const VariableRecord& record,
+                        uint32_t address);
+VariableTreeNode& AddVariableGroup(VariablePaneState& pane, const std::string& text);
+void RefreshVariableValues(VariablePaneState& pane);
+void ClearVariableTree(VariablePaneState& pane);

@@ -52,6 +52,8 @@
 #include "debugger/ui/qt/monitor_window_qt.h"
 #include "debugger/ui/model/popup_menus.h"
 #include "debugger/ui/qt/file_function_dialogs_qt.h"
+#include "debugger/ui/qt/variables_browser_qt.h"
+#include "debugger/ui/qt/load_progress_qt.h"
 
 namespace {
 
@@ -117,6 +119,8 @@ QtFrameUi::QtFrameUi() : views_(std::make_unique<QtSourceViews>(*this)), memory_
     InstallListWindowsUi(this);
     InstallListBrowsers(this);
     InstallSessionWindows(this);
+    InstallVariablesBrowserWindows();
+    InstallLoadProgressDialogs();
 }
 
 QtFrameUi::~QtFrameUi()
@@ -136,6 +140,8 @@ QtFrameUi::~QtFrameUi()
         qApp->removeEventFilter(&filter_);
     delete splash_;
     delete main_;
+    SetVariablesBrowserUi(nullptr);
+    SetLoadProgressUi(nullptr);
 }
 
 HostWindow* QtFrameUi::host(ViewKind kind) const
@@ -789,18 +795,22 @@ void QtFrameUi::DataRefreshCommand(int id)
     if (id == 215)
         RunRefreshFrequencyDialog(main_);
     else
-        notAvailable("Data Refresh");
+        RunDataRefreshLoop();
 }
 void QtFrameUi::OpenMemoryWindowDialog() { RunNewMemoryWindowDialog(main_); }
 void QtFrameUi::KivCodeMemUpdate(int restart) { ::KivCodeMemUpdate(restart); }
 void QtFrameUi::UpdateAllMemoryWindows(int restart) { RefreshAllMemoryWindows(restart); }
-void QtFrameUi::OpenFunctionBrowserCommand(int) { notAvailable("Variables browser"); }
+void QtFrameUi::OpenFunctionBrowserCommand(int id) { OpenFunctionVariablesBrowser(id); }
 void QtFrameUi::EditSourcePath() { RunPathEditorDialog(main_); }
 void QtFrameUi::FileBrowserDialog() { RunFileBrowserDialog(main_); }
 void QtFrameUi::OpenEventsList() { ::OpenEventsList(); }
 void QtFrameUi::FunctionBrowserDialog() { RunFunctionBrowserDialog(main_); }
 void QtFrameUi::OpenSourceBrowserDialog() { RunSourceBrowserDialog(main_); }
-void QtFrameUi::OpenVariablesBrowser(int, int, int) { notAvailable("Variables browser"); }
+void QtFrameUi::OpenVariablesBrowser(int id, int standardOrFull, int full)
+{
+    OpenVariablesBrowserWindow(id, VariablesFormat{standardOrFull != 0, full != 0});
+}
+void QtFrameUi::CloseVariablesBrowsers() { CloseVariablesBrowserWindows(); }
 void QtFrameUi::OpenFileBrowser() { ::OpenFileBrowser(); }
 void QtFrameUi::OpenFunctionBrowser() { ::OpenFunctionBrowser({}, true); }
 void QtFrameUi::OpenSymbolBrowserDialog() { ShowSymbolBrowser(); }

@@ -348,6 +348,7 @@ public:
     void FunctionBrowserDialog() override;
     void OpenSourceBrowserDialog() override;
     void OpenVariablesBrowser(int id, int, int) override;
+    void CloseVariablesBrowsers() override;
     void OpenFileBrowser() override;
     void OpenFunctionBrowser() override;
     void OpenSymbolBrowserDialog() override;

@@ -22,6 +22,8 @@
 #include "debugger/target/load_writes.h"
 #include "debugger/target/realtime_views.h"
 #include "debugger/target/target_options.h"
+#include "debugger/ui/model/hardware_break_dialogs.h"
+#include "debugger/ui/model/target_dialog_models.h"
 #include "debugger/ui/model/target_dialogs.h"
 #include "debugger/ui/qt/dialog_controls.h"
 #include "debugger/ui/qt/qt_frame.h"
@@ -41,11 +43,6 @@ W* numbered(W* widget, int id)
 }
 
 QString q(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
-std::string text_of(QWidget* dialog, int id)
-{
-    auto* edit = qobject_cast<QLineEdit*>(TargetDialogControl(dialog, id));
-    return edit != nullptr ? edit->text().toStdString() : std::string();
-}
 bool checked(QWidget* dialog, int id)
 {
     auto* box = qobject_cast<QAbstractButton*>(TargetDialogControl(dialog, id));
@@ -136,22 +133,73 @@ private:
     double fraction_ = 0;
 };
 
+// Shows the model's controls: shown, enabled, checked, changed label texts.
+void show_model(QWidget* d, const ControlDialog& m)
+{
+    for (QWidget* w : d->findChildren<QWidget*>()) {
+        bool ok = false;
+        const int id = w->objectName().toInt(&ok);
+        if (!ok)
+            continue;
+        w->setVisible(m.Shown(id));
+        w->setEnabled(m.Enabled(id));
+        if (auto* b = qobject_cast<QAbstractButton*>(w); b != nullptr && b->isCheckable()) {
+            // An exclusive group unchecks the others itself.
+            if (m.Checked(id) || !m.IsRadio(id))
+                b->setChecked(m.Checked(id));
+        } else if (auto* l = qobject_cast<QLabel*>(w); l != nullptr && !m.Text(id).empty()) {
+            l->setText(q(m.Text(id)));
+        }
+    }
+}
+
+// The dialog's controls follow the model: clicks and typed texts go to it
+// by control number, and it is shown again after each click.
+void follow_model(QWidget* d, ControlDialog& m)
+{
+    for (QWidget* w : d->findChildren<QWidget*>()) {
+        bool ok = false;
+        const int id = w->objectName().toInt(&ok);
+        if (!ok)
+            continue;
+        if (auto* e = qobject_cast<QLineEdit*>(w)) {
+            e->setText(q(m.Text(id)));
+            QObject::connect(e, &QLineEdit::textChanged, d,
+                             [&m, id](const QString& text) { m.SetText(id, text.toStdString()); });
+        } else if (auto* b = qobject_cast<QAbstractButton*>(w); b != nullptr && b->isCheckable()) {
+            QObject::connect(b, &QAbstractButton::clicked, d, [d, &m, id] {
+                m.Click(id);
+                show_model(d, m);
+            });
+        }
+    }
+    show_model(d, m);
+}
+
 // --- Ram Address, Speed, Refresh Timing ---------------------------------------
 
-// A dialog of one edit with "&Ok" and "&Cancel"; OK runs `ok` (false: stays).
-std::optional<std::string> one_field(const char* name, const char* title, const char* label, int editId, int okId,
-                                     int cancelId, std::string_view shown, std::optional<EditClass> kind,
+// A dialog of one edit with "&Ok" and "&Cancel" (the resource's controls);
+// OK runs `ok` (false: stays).
+std::optional<std::string> one_field(const char* resource, std::string_view shown,
                                      const std::function<bool(const std::string&)>& ok)
 {
+    const OneFieldDialog* r = FindOneFieldDialog(resource);
+    if (r == nullptr)
+        return std::nullopt;
     FramedDialog d(owner());
-    d.setObjectName(name);
-    d.setWindowTitle(title);
+    d.setObjectName(r->resource);
+    d.setWindowTitle(r->title);
     auto* grid = new QGridLayout(&d);
     grid->setContentsMargins(16, 16, 16, 16);
-    QLineEdit* e = edit(&d, grid, editId, label, 0, 0, 0, kind);
+    std::optional<EditClass> kind;
+    if (r->filter == FieldFilter::Hex)
+        kind = EditClass::HexEdit;
+    else if (r->filter == FieldFilter::Decimal)
+        kind = EditClass::NumEdit;
+    QLineEdit* e = edit(&d, grid, r->edit, r->label, 0, 0, 0, kind);
     e->setText(q(shown));
-    auto* okButton = button(&d, grid, okId, "&Ok", 1, 0);
-    auto* cancel = button(&d, grid, cancelId, "&Cancel", 1, 1);
+    auto* okButton = button(&d, grid, r->ok, "&Ok", 1, 0);
+    auto* cancel = button(&d, grid, r->cancel, "&Cancel", 1, 1);
     okButton->setDefault(true);
     QObject::connect(okButton, &QPushButton::clicked, &d, [&] {
         if (ok(e->text().toStdString()))
@@ -165,7 +213,7 @@ std::optional<std::string> one_field(const char* name, const char* title, const 
 
 bool run_ram_address()
 {
-    return one_field("RAMFLASH", "Ram Address", "&Address", 100, 1, 2, RamAddressText(), EditClass::HexEdit,
+    return one_field("RAMFLASH", RamAddressText(),
                      [](const std::string& text) {
                          ApplyRamAddress(text);
                          return true;
@@ -175,14 +223,12 @@ bool run_ram_address()
 
 std::optional<std::string> run_speed(std::string_view shown)
 {
-    return one_field("SPEED", "Speed", "Clock Speed (KHz)", 236, 1, 2, shown, EditClass::NumEdit,
-                     [](const std::string&) { return true; });
+    return one_field("SPEED", shown, [](const std::string&) { return true; });
 }
 
 bool run_timer()
 {
-    return one_field("TIMER", "Refresh Timing", "Time", 231, 232, 233, std::to_string(RealTime().timingMs),
-                     std::nullopt,
+    return one_field("TIMER", std::to_string(RealTime().timingMs),
                      [](const std::string& text) {
                          ApplyRefreshTiming(text);
                          return true;
@@ -206,8 +252,8 @@ bool run_verify()
     RadioSet all;
     all.add(&d, capture, 0, 0, 20204, "&All", 0);
     all.add(&d, capture, 0, 1, 20205, "&Select", 1);
-    QLineEdit* from = edit(&d, capture, 20206, "F&rom:", 20208, 1, 0, EditClass::HexEdit);
-    QLineEdit* to = edit(&d, capture, 20207, "&To:", 20209, 2, 0, EditClass::HexEdit);
+    edit(&d, capture, 20206, "F&rom:", 20208, 1, 0, EditClass::HexEdit);
+    edit(&d, capture, 20207, "&To:", 20209, 2, 0, EditClass::HexEdit);
     QGridLayout* kind = group(&d, grid, 20214, "&Adresses:", 2, 0, 2);
     RadioSet physical;
     physical.add(&d, kind, 0, 0, 123, "Ph&ysical", 1);
@@ -218,19 +264,11 @@ bool run_verify()
     auto* cancel = button(&d, grid, 20201, "&Cancel", 4, 1);
     verify->setDefault(true);
 
-    all.set(0, 0);
-    physical.set(VerifyAddressesPhysical() ? 1 : 0, 0);
-    auto show_range = [&] {
-        const bool select = all.value() == 1;
-        for (int id : {20206, 20207, 20208, 20209})
-            TargetDialogControl(&d, id)->setVisible(select);
-    };
-    show_range();
-    for (auto& [b, v] : all.buttons)
-        QObject::connect(b, &QRadioButton::toggled, &d, show_range);
-    for (auto& [b, v] : physical.buttons)
-        QObject::connect(b, &QRadioButton::clicked, &d,
-                         [&physical] { SetVerifyAddressesPhysical(physical.value() == 1); });
+    VerifyModel model(VerifyDialogFile(), VerifyAddressesPhysical());
+    follow_model(&d, model);
+    for (int id : {VERIFY_PHYSICAL, VERIFY_PAGED})
+        QObject::connect(static_cast<QAbstractButton*>(TargetDialogControl(&d, id)), &QAbstractButton::clicked, &d,
+                         [&model] { SetVerifyAddressesPhysical(model.Physical()); });
     QObject::connect(browse, &QPushButton::clicked, &d, [&] {
         QString chosen = QFileDialog::getOpenFileName(&d, "Select File", {}, "S-RECORD Files(*.s19)");
         if (!chosen.isEmpty())
@@ -242,8 +280,8 @@ bool run_verify()
             if (size != 0)
                 progress->setFraction(static_cast<double>(read) / static_cast<double>(size));
         };
-        if (VerifyDialogVerify(file->text().toStdString(), all.value() == 1, from->text().toStdString(),
-                               to->text().toStdString(), shown))
+        if (VerifyDialogVerify(model.Text(VERIFY_FILE), model.Select(), model.Text(VERIFY_FROM),
+                               model.Text(VERIFY_TO), shown))
             d.accept();
     });
     QObject::connect(cancel, &QPushButton::clicked, &d, [&d] {
@@ -280,23 +318,21 @@ std::optional<std::pair<std::string, MemoryViewConfig>> run_realtime_config(std:
     formatSet.add(&d, format, 0, 1, 708, "Octal", 2);
     formatSet.add(&d, format, 0, 2, 709, "Decimal", 3);
     formatSet.add(&d, format, 0, 3, 710, "Hexadecimal", 4);
-    asciiSet.set(config.ascii != 0 ? 1 : 0, 1);
-    unitSet.set(config.unitSize, 2);
-    formatSet.set(config.format, 4);
     auto* ok = button(&d, grid, 701, "OK", 3, 0);
     auto* cancel = button(&d, grid, 702, "Cancel", 3, 1);
     ok->setDefault(true);
+    RealTimeConfigModel model(std::string(address), config);
+    follow_model(&d, model);
     QObject::connect(ok, &QPushButton::clicked, &d, [&] {
         // An empty address, or one that evaluates to nothing (its message
         // shown), keeps the dialog open.
-        if (!field->text().isEmpty() && ResolveRealTimeAddress(field->text().toStdString()))
+        if (model.AddressGiven() && ResolveRealTimeAddress(model.Text(CONF_ADDRESS)))
             d.accept();
     });
     QObject::connect(cancel, &QPushButton::clicked, &d, &QDialog::reject);
     if (d.exec() != QDialog::Accepted)
         return std::nullopt;
-    MemoryViewConfig chosen{asciiSet.value(), unitSet.value(), formatSet.value()};
-    return std::make_pair(field->text().toStdString(), chosen);
+    return std::make_pair(model.Text(CONF_ADDRESS), model.Config());
 }
 
 // --- Program the Flash ---------------------------------------------------------
@@ -319,28 +355,18 @@ bool run_flash(std::string_view resource)
     RadioSet paged;
     paged.add(&d, kind, 0, 0, FLASH_PHYSICAL, "Ph&ysical", 0);
     paged.add(&d, kind, 0, 1, FLASH_PAGED, "Pa&ged", 1);
-    paged.set(state.paged ? 1 : 0, 0);
     QGridLayout* capture = group(&d, grid, 102, "Capture", 1, 1, 2);
     RadioSet select;
     select.add(&d, capture, 0, 0, FLASH_ALL, "&All", 0);
     select.add(&d, capture, 0, 1, FLASH_SELECT, "&Select", 1);
     edit(&d, capture, FLASH_FROM, "F&rom:", 107, 1, 0, EditClass::HexEdit);
     edit(&d, capture, FLASH_TO, "&To:", 105, 2, 0, EditClass::HexEdit);
-    select.set(0, 0);
-    auto show_range = [&] {
-        for (int id : {105, 106, 107, 108})
-            TargetDialogControl(&d, id)->setVisible(select.value() == 1);
-    };
-    show_range();
-    for (auto& [b, v] : select.buttons)
-        QObject::connect(b, &QRadioButton::toggled, &d, show_range);
 
     int row = 2;
     if (layout->protect[0] != nullptr) {
         QGridLayout* protect = group(&d, grid, 127, "Boot Block Protect", row++, 0, 3);
         for (int i = 0; i < 4 && layout->protect[i] != nullptr; ++i) {
             auto* box = numbered(new QCheckBox(layout->protect[i], &d), FLASH_PROTECT_BOX + i);
-            box->setChecked(state.protect[static_cast<size_t>(i)]);
             protect->addWidget(box, 0, i);
         }
     }
@@ -363,7 +389,6 @@ bool run_flash(std::string_view resource)
     QGridLayout* erase = group(&d, grid, 129, layout->eraseGroup, row++, 0, 3);
     for (int i = 0; i < 4 && layout->erase[i] != nullptr; ++i) {
         auto* box = numbered(new QCheckBox(layout->erase[i], &d), FLASH_ERASE_BOX + i);
-        box->setChecked(state.erase[static_cast<size_t>(i)]);
         erase->addWidget(box, i / 2, i % 2);
     }
     auto* progress = numbered(new ProgressField(&d), FLASH_STATUS);
@@ -376,23 +401,20 @@ bool run_flash(std::string_view resource)
     auto* cancel = button(&d, grid, FLASH_CANCEL, "&Cancel", row, 2);
     program->setDefault(true);
 
-    auto take = [&] {
-        FlashDialogState s;
-        s.file = file->text().toStdString();
-        s.select = select.value() == 1;
-        s.from = text_of(&d, FLASH_FROM);
-        s.to = text_of(&d, FLASH_TO);
-        s.paged = paged.value() == 1;
-        for (size_t i = 0; i < 4; ++i) {
-            s.erase[i] = checked(&d, FLASH_ERASE_BOX + static_cast<int>(i));
-            s.protect[i] = checked(&d, FLASH_PROTECT_BOX + static_cast<int>(i));
-            if (auto* low = qobject_cast<QComboBox*>(TargetDialogControl(&d, FLASH_LOW_LIST + static_cast<int>(i))))
-                s.low[i] = std::max(0, low->currentIndex());
-            if (auto* high = qobject_cast<QComboBox*>(TargetDialogControl(&d, FLASH_HIGH_LIST + static_cast<int>(i))))
-                s.high[i] = std::max(0, high->currentIndex());
-        }
-        return s;
-    };
+    // The controls follow the model; the protection lists tell it their
+    // choices.
+    FlashModel model(*layout, state);
+    follow_model(&d, model);
+    for (QComboBox* combo : d.findChildren<QComboBox*>()) {
+        bool ok = false;
+        const int id = combo->objectName().toInt(&ok);
+        if (!ok)
+            continue;
+        model.SetList(id, combo->currentIndex());
+        QObject::connect(combo, &QComboBox::currentIndexChanged, &d,
+                         [&model, id](int index) { model.SetList(id, index); });
+    }
+    auto take = [&] { return model.Result(); };
     QObject::connect(browse, &QPushButton::clicked, &d, [&] {
         QString chosen = QFileDialog::getSaveFileName(
             &d, "Select File", {},
@@ -426,18 +448,6 @@ bool run_flash(std::string_view resource)
 }
 
 // --- Hardware Breakpoints ------------------------------------------------------
-
-// Every control but the status radios and the buttons follows the owner.
-void follow_owner(QWidget* d, bool user)
-{
-    for (QWidget* w : d->findChildren<QWidget*>()) {
-        bool ok = false;
-        const int id = w->objectName().toInt(&ok);
-        if (!ok || id == 130 || id == 131 || id == 132 || id == 133 || id == 134)
-            continue;
-        w->setEnabled(user);
-    }
-}
 
 bool run_tk144_breaks()
 {
@@ -483,49 +493,14 @@ bool run_tk144_breaks()
     auto* cancel = button(&d, grid, 134, "&Cancel", 3, 1);
     ok->setDefault(true);
 
-    owner_.set(s.user ? 1 : 0, 0);
-    modeSet.set(s.mode, 0xC0);
-    programOnly->setChecked(s.programOnly);
-    enable1->setChecked(s.enable1);
-    full0.set(s.full0 ? 1 : 0, 0);
-    full1.set(s.full1 ? 1 : 0, 0);
-    access0.set(s.access0, 0);
-    access1.set(s.access1, 0);
-    bytes.set(s.bytes, 0);
-    value0->setText(q(s.value0));
-    value1->setText(q(s.value1));
-    auto refresh = [&] {
-        const bool full = modeSet.value() == 0x80;
-        const bool on1 = enable1->isChecked();
-        for (int id : {156, 157, 158})
-            TargetDialogControl(&d, id)->setVisible(!programOnly->isChecked());
-        for (int id : {150, 151, 153})
-            TargetDialogControl(&d, id)->setVisible(!full && !programOnly->isChecked());
-        for (int id : {144, 145})
-            TargetDialogControl(&d, id)->setVisible(!full && on1);
-        for (int id : {154, 155})
-            TargetDialogControl(&d, id)->setVisible(on1);
-        for (int id : {161, 162, 163})
-            TargetDialogControl(&d, id)->setVisible(full && on1);
-        follow_owner(&d, owner_.value() == 1);
-    };
-    refresh();
-    for (QAbstractButton* b : d.findChildren<QAbstractButton*>())
-        QObject::connect(b, &QAbstractButton::clicked, &d, refresh);
+    (void)value0;
+    (void)value1;
+    (void)programOnly;
+    (void)enable1;
+    Tk144BreakModel model(s);
+    follow_model(&d, model);
     QObject::connect(ok, &QPushButton::clicked, &d, [&] {
-        Tk144BreakDialog r;
-        r.user = owner_.value() == 1;
-        r.mode = static_cast<uint8_t>(modeSet.value());
-        r.programOnly = programOnly->isChecked();
-        r.full0 = full0.value() == 1;
-        r.full1 = full1.value() == 1;
-        r.enable1 = enable1->isChecked();
-        r.access0 = static_cast<uint8_t>(access0.value());
-        r.access1 = static_cast<uint8_t>(access1.value());
-        r.bytes = static_cast<uint8_t>(bytes.value());
-        r.value0 = value0->text().toStdString();
-        r.value1 = value1->text().toStdString();
-        if (Tk144BreakDialogOk(r))
+        if (Tk144BreakDialogOk(model.Result()))
             d.accept();
     });
     QObject::connect(cancel, &QPushButton::clicked, &d, &QDialog::reject);
@@ -583,50 +558,14 @@ bool run_kd128_breaks()
     auto* cancel = button(&d, grid, 134, "&Cancel", 5, 1);
     ok->setDefault(true);
 
-    owner_.set(s.user ? 1 : 0, 0);
-    state.set(s.enabled ? 1 : 0, 0);
-    debug.set(s.enterBdm ? 1 : 0, 0);
-    mode.set(s.fullMode ? 1 : 0, 0);
-    type.set(s.tagged ? 1 : 0, 0);
-    range0.set(s.range0, 0);
-    range1.set(s.range1, 0);
-    access0.set(s.access0, 0);
-    access1.set(s.access1, 0);
-    compare.set(s.compare, 0);
-    address0->setText(q(s.address0));
-    page0->setText(q(s.page0));
-    value1->setText(q(s.value1));
-    page1->setText(q(s.page1));
-    auto refresh = [&] {
-        const bool full = mode.value() == 1;
-        for (int id : {176, 177, 178})
-            TargetDialogControl(&d, id)->setVisible(!full);
-        for (int id : {185, 179, 180, 181, 182})
-            TargetDialogControl(&d, id)->setVisible(full);
-        for (int id : {150, 151, 153, 156, 157, 158})
-            TargetDialogControl(&d, id)->setVisible(type.value() == 0);
-        follow_owner(&d, owner_.value() == 1);
-    };
-    refresh();
-    for (QAbstractButton* b : d.findChildren<QAbstractButton*>())
-        QObject::connect(b, &QAbstractButton::clicked, &d, refresh);
+    (void)page0;
+    (void)address0;
+    (void)page1;
+    (void)value1;
+    Kd128BreakModel model(s);
+    follow_model(&d, model);
     QObject::connect(ok, &QPushButton::clicked, &d, [&] {
-        Kd128BreakDialog r;
-        r.user = owner_.value() == 1;
-        r.enabled = state.value() == 1;
-        r.fullMode = mode.value() == 1;
-        r.enterBdm = debug.value() == 1;
-        r.tagged = type.value() == 1;
-        r.range0 = static_cast<uint8_t>(range0.value());
-        r.range1 = static_cast<uint8_t>(range1.value());
-        r.compare = static_cast<uint8_t>(compare.value());
-        r.access0 = static_cast<uint8_t>(access0.value());
-        r.access1 = static_cast<uint8_t>(access1.value());
-        r.address0 = address0->text().toStdString();
-        r.page0 = page0->text().toStdString();
-        r.value1 = value1->text().toStdString();
-        r.page1 = page1->text().toStdString();
-        if (Kd128BreakDialogOk(r))
+        if (Kd128BreakDialogOk(model.Result()))
             d.accept();
     });
     QObject::connect(cancel, &QPushButton::clicked, &d, &QDialog::reject);

@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -311,4 +312,29 @@ TEST_F(TargetDialogsQt, SetupAppliesTheChoices)
     EXPECT_TRUE(Options().verifyOnLoad);
     EXPECT_TRUE(wrote("OPTIONS/BDMRSPEED=4000"));
     EXPECT_TRUE(wrote("OPTIONS/BDMSPEED=BUSSPEED"));
+}
+
+TEST_F(TargetDialogsQt, Kd128FullModeHidesBreakpointOnesRangePageAndAccess)
+{
+    FrameCommand(20065);  // DP256: the KD128 layout
+    ASSERT_TRUE(from_menu(20052, [&](QWidget& d) {
+        click(at(d, 131));
+        click(at(d, 170));  // Force: the access radios show
+        click(at(d, 137));
+        for (int id : {172, 176, 186, 150})
+            EXPECT_FALSE(at(d, id)->isHidden()) << id;
+        EXPECT_EQ(static_cast<QLabel*>(at(d, 187))->text().toStdString(), "Address");
+        click(at(d, 138));  // full mode: breakpoint 1 compares data
+        for (int id : {172, 176, 186, 150, 151, 153})
+            EXPECT_TRUE(at(d, id)->isHidden()) << id;
+        EXPECT_FALSE(at(d, 179)->isHidden());
+        EXPECT_EQ(static_cast<QLabel*>(at(d, 187))->text().toStdString(), "Value");
+        click(at(d, 181));  // Low
+        click(at(d, 133));
+    }));
+    ASSERT_TRUE(from_menu(20052, [&](QWidget& d) {
+        EXPECT_TRUE(static_cast<QRadioButton*>(at(d, 138))->isChecked());
+        EXPECT_TRUE(static_cast<QRadioButton*>(at(d, 181))->isChecked());
+        click(at(d, 134));
+    }));
 }

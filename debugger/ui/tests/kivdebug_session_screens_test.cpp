@@ -1,0 +1,376 @@
+// A debugging session kept and restored across a restart of kivdebug under
+// a real X server (Xvfb) with a window manager (openbox): windows opened
+// through their key bindings, the session saved through the "Session File"
+// dialog, kivdebug quit and started again with the windows closed, the
+// session loaded through the same dialog. The restored session is saved
+// again: the same windows in the same places, the same events and
+// monitors; the main window's geometry read back from the X server is the
+// same. Screenshots of both runs are kept in the build tree
+// (kivdebug-screens/). Skipped when the X tools are not installed.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/process.h"
+#include "tests/e2e/e2e_run.h"
+#include "tests/support/scratch_dir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* main_c =
+    "int helper(int n);\n"
+    "int total;\n"
+    "int main(void)\n"
+    "{\n"
+    "    int i;\n"
+    "    total = 0;\n"
+    "    for (i = 0; i < 3; ++i)\n"
+    "        total = total + helper(i);\n"
+    "    return total;\n"
+    "}\n";
+
+constexpr const char* util_c =
+    "static int calls;\n"
+    "int helper(int n)\n"
+    "{\n"
+    "    calls = calls + 1;\n"
+    "    return n * 3;\n"
+    "}\n";
+
+// The free arrangement with the source and command windows in place, and
+// function keys for the Show menu's Registers (F2), Stack (F3) and
+// Monitors (F4), Save Session (F5) and Load Session (F6), the variables
+// browsers of the globals (F8) and of the current function (F9).
+constexpr const char* settings =
+    "[OPTIONS]\nAUTOCMD=YES\nTile=FREE\n[TARGET]\nCHIP=DP256\nEXECMODE=BGNDSTEP\n"
+    "[KivWindow]\nLeft=0\nTop=0\nRight=1280\nBottom=900\n"
+    "[SrcWindow]\nLeft=0\nTop=0\nRight=860\nBottom=470\n"
+    "[CmdWindow]\nLeft=0\nTop=475\nRight=1270\nBottom=770\n"
+    "[KeyBindings]\n<F2>=310,0,0,0\n<F3>=330,0,0,0\n<F4>=340,0,0,0\n<F5>=132,0,0,0\n<F6>=131,0,0,0\n"
+    "<F8>=632,0,0,0\n<F9>=630,0,0,0\n";
+
+// The sections of an INI text: section -> key -> value.
+std::map<std::string, std::map<std::string, std::string>> sections(const std::string& text)
+{
+    std::map<std::string, std::map<std::string, std::string>> out;
+    std::istringstream in(text);
+    std::string line, section;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.size() > 1 && line.front() == '[' && line.back() == ']') {
+            section = line.substr(1, line.size() - 2);
+            out[section];
+        } else if (size_t eq = line.find('='); eq != std::string::npos) {
+            out[section][line.substr(0, eq)] = line.substr(eq + 1);
+        }
+    }
+    return out;
+}
+
+bool on_path(const std::string& tool)
+{
+    const char* path = std::getenv("PATH");
+    std::string dirs = path != nullptr ? path : "/usr/bin:/bin";
+    for (size_t start = 0; start <= dirs.size();) {
+        size_t colon = dirs.find(':', start);
+        if (colon == std::string::npos)
+            colon = dirs.size();
+        if (::access((dirs.substr(start, colon - start) + "/" + tool).c_str(), X_OK) == 0)
+            return true;
+        start = colon + 1;
+    }
+    return false;
+}
+
+// Waits for the condition, checking it again and again, for at most the
+// limit (a bound for a hung program, not a pause).
+bool wait_for(const std::function<bool()>& condition, int limit_seconds = 15)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(limit_seconds);
+    while (std::chrono::steady_clock::now() < end) {
+        if (condition())
+            return true;
+        ::poll(nullptr, 0, 20);  // yield between checks
+    }
+    return condition();
+}
+
+class KivdebugSessionScreens : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (const char* tool : {"Xvfb", "openbox", "xdotool", "import", "xprop"})
+            if (!on_path(tool))
+                GTEST_SKIP() << tool << " is not installed";
+        e2e::Kit kit = e2e::build_kit(VT_BIN_DIR, VT_BUILD_DIR, VT_SOURCE_DIR);
+        e2e::BuildOptions options;
+        options.driver_options = {"+debug"};
+        fs::copy_file(fs::path(VT_SOURCE_DIR) / "debugger/ui/tests/sessions/ram.lkf", dir.file("ram.lkf"));
+        std::vector<std::string> link = {kit.bin + "/vbind", "-o", dir.file("prog.h12"), dir.file("ram.lkf")};
+        for (auto [name, text] : {std::pair{"main.c", main_c}, std::pair{"util.c", util_c}}) {
+            dir.write(name, text);
+            std::string log;
+            ASSERT_EQ(e2e::compile_only(kit, dir.file(name), dir.path().string(), options, &log), 0) << log;
+            link.push_back(dir.file(fs::path(name).replace_extension(".o").string()));
+        }
+        ASSERT_EQ(run_process(link), 0);
+        dir.write("home/KIVDEBUG.INI", settings);
+        shots = fs::path(VT_BUILD_DIR) / "kivdebug-screens";
+        fs::create_directories(shots);
+        ASSERT_NO_FATAL_FAILURE(StartServer());
+    }
+
+    void TearDown() override
+    {
+        // Every process this test started, by its id, the newest first.
+        for (auto it = children.rbegin(); it != children.rend(); ++it) {
+            ::kill(*it, SIGTERM);
+            ::waitpid(*it, nullptr, 0);
+        }
+    }
+
+    pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, int keep_fd = -1)
+    {
+        pid_t pid = ::fork();
+        if (pid == 0) {
+            for (const std::string& e : env)
+                ::putenv(const_cast<char*>(e.c_str()));
+            ::chdir(dir.path().c_str());
+            int null = ::open("/dev/null", O_RDWR);
+            ::dup2(null, 0);
+            ::dup2(null, 1);
+            if (std::getenv("VT_SCREENS_VERBOSE") == nullptr)
+                ::dup2(null, 2);
+            for (int fd = 3; fd < 256; ++fd)
+                if (fd != keep_fd)
+                    ::close(fd);
+            std::vector<char*> av;
+            for (const std::string& a : argv)
+                av.push_back(const_cast<char*>(a.c_str()));
+            av.push_back(nullptr);
+            ::execvp(av[0], av.data());
+            ::_exit(127);
+        }
+        if (pid > 0)
+            children.push_back(pid);
+        return pid;
+    }
+
+    // Xvfb on a display of its own (64 and upward, the next free one when
+    // one is taken), local connections only, no reset when its last client
+    // leaves; ready once a client can connect.
+    void StartServer()
+    {
+        for (int k = 0; k < 10 && display.empty(); ++k) {
+            const std::string n = std::to_string(64 + k);
+            if (fs::exists("/tmp/.X" + n + "-lock") || fs::exists("/tmp/.X11-unix/X" + n))
+                continue;
+            pid_t server = spawn({"Xvfb", ":" + n, "-screen", "0", "1280x900x24", "-nolisten", "tcp", "-noreset"}, {});
+            display = ":" + n;
+            int status = 0;
+            const bool up = wait_for([&] {
+                return ::waitpid(server, &status, WNOHANG) == server ||
+                       x("xdotool", {"getdisplaygeometry"}).find("1280 900") != std::string::npos;
+            });
+            if (!up || ::waitpid(server, &status, WNOHANG) != 0) {
+                // It could not take the display (another server came first).
+                ::kill(server, SIGTERM);
+                ::waitpid(server, nullptr, 0);
+                std::erase(children, server);
+                display.clear();
+            }
+        }
+        ASSERT_FALSE(display.empty()) << "no display for Xvfb";
+        x_env = {"DISPLAY=" + display, "XAUTHORITY=/dev/null"};
+        spawn({"openbox"}, x_env);
+        ASSERT_TRUE(wait_for([&] { return x("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).find("window id") !=
+                                          std::string::npos; }))
+            << "openbox did not start";
+    }
+
+    // Runs an X tool on the display; its standard output.
+    std::string x(const std::string& tool, const std::vector<std::string>& args)
+    {
+        std::vector<std::string> argv = {"/usr/bin/env", "DISPLAY=" + display, tool};
+        argv.insert(argv.end(), args.begin(), args.end());
+        int pipe_out[2];
+        if (::pipe(pipe_out) != 0)
+            return {};
+        pid_t pid = ::fork();
+        if (pid == 0) {
+            ::dup2(pipe_out[1], 1);
+            int null = ::open("/dev/null", O_RDWR);
+            ::dup2(null, 2);
+            ::close(pipe_out[0]);
+            ::close(pipe_out[1]);
+            std::vector<char*> av;
+            for (const std::string& a : argv)
+                av.push_back(const_cast<char*>(a.c_str()));
+            av.push_back(nullptr);
+            ::execv(av[0], av.data());
+            ::_exit(127);
+        }
+        ::close(pipe_out[1]);
+        std::string text;
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(pipe_out[0], buffer, sizeof buffer)) > 0;)
+            text.append(buffer, static_cast<size_t>(n));
+        ::close(pipe_out[0]);
+        ::waitpid(pid, nullptr, 0);
+        return text;
+    }
+
+    std::string output(const std::string& name) { return fs::exists(dir.file(name)) ? dir.read(name) : std::string(); }
+
+    void screenshot(const std::string& name)
+    {
+        const std::string file = (shots / (name + ".png")).string();
+        fs::remove(file);
+        x("import", {"-window", "root", file});
+        ASSERT_TRUE(fs::exists(file) && fs::file_size(file) > 1000) << file;
+    }
+
+    test_support::ScratchDir dir{"vt-kivdebug-screens"};
+    fs::path shots;
+    std::vector<pid_t> children;
+    std::string display;
+    std::vector<std::string> x_env;
+    std::string window;
+};
+
+}  // namespace
+
+TEST_F(KivdebugSessionScreens, SessionRestoredAfterARestart)
+{
+    std::vector<std::string> env = x_env;
+    env.insert(env.end(), {"KIVDEBUG_HOME=" + dir.file("home"), "QT_QPA_PLATFORM=xcb", "VT_VIRTUAL_CLOCK=1",
+                           "XDG_RUNTIME_DIR=" + dir.path().string()});
+    auto start = [&](const std::string& commands, const std::string& out) {
+        const pid_t pid = spawn({std::string(VT_BIN_DIR) + "/kivdebug", "-b", "-i", commands}, env);
+        EXPECT_TRUE(wait_for([&] { return fs::exists(dir.file(out)); })) << "no " << out;
+        EXPECT_TRUE(wait_for([&] {
+            window = x("xdotool", {"search", "--onlyvisible", "--pid", std::to_string(pid), "--name", "Kiv"});
+            window = window.substr(0, window.find('\n'));
+            return !window.empty();
+        }));
+        x("xdotool", {"windowactivate", "--sync", window});
+        // A click into the command window gives the frame the focus.
+        x("xdotool", {"mousemove", "--window", window, "640", "700", "click", "1"});
+        return pid;
+    };
+    // The "Session File" dialog of the key: the name typed into its file
+    // name field, Return; done once the file is written (or read).
+    auto session_dialog = [&](const char* key, const std::string& path) {
+        x("xdotool", {"key", key});
+        std::string dialog;
+        const bool up = wait_for([&] {
+            dialog = x("xdotool", {"search", "--onlyvisible", "--name", "^Session File$"});
+            dialog = dialog.substr(0, dialog.find('\n'));
+            return !dialog.empty();
+        });
+        if (!up)
+            x("import", {"-window", "root", (shots / "session-failed.png").string()});
+        ASSERT_TRUE(up) << "no Session File dialog after " << key;
+        x("xdotool", {"windowactivate", "--sync", dialog});
+        x("xdotool", {"key", "ctrl+a"});
+        x("xdotool", {"type", "--delay", "10", path});
+        x("xdotool", {"key", "Return"});
+        ASSERT_TRUE(wait_for([&] { return x("xdotool", {"search", "--onlyvisible", "--name", "^Session File$"}).empty(); }))
+            << "the dialog stayed open";
+    };
+    auto quit = [&](pid_t pid) {
+        x("xdotool", {"mousemove", "--window", window, "640", "700", "click", "1"});
+        x("xdotool", {"type", "--delay", "15", "quit"});
+        x("xdotool", {"key", "Return"});
+        int status = -1;
+        EXPECT_TRUE(wait_for([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }));
+        std::erase(children, pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << (WIFSIGNALED(status) ? "signal " + std::to_string(WTERMSIG(status))
+                                    : "status " + std::to_string(WEXITSTATUS(status)));
+    };
+
+    // The first run: a program with two breakpoints and a monitor, and the
+    // registers and stack windows opened by their keys.
+    dir.write("first.cmd", "output first.out\nload prog.h12\nbreak main.c:8\nbreak helper\nmonit total\n");
+    const pid_t first = start("first.cmd", "first.out");
+    ASSERT_TRUE(wait_for([&] { return output("first.out").find("entry point at") != std::string::npos; }))
+        << output("first.out");
+    for (const char* key : {"F2", "F3"})
+        x("xdotool", {"key", key});
+    const std::string saved = dir.file("kept.ssn");
+    ASSERT_NO_FATAL_FAILURE(session_dialog("F5", saved));
+    ASSERT_TRUE(wait_for([&] { return fs::exists(saved) && output("kept.ssn").find("[Windows]") != std::string::npos; }));
+    ASSERT_NO_FATAL_FAILURE(screenshot("session-1-saved"));
+    // The main window's place and size as the X server has them (the
+    // first line names the window, another one in each run).
+    auto geometry_of = [&] {
+        const std::string g = x("xdotool", {"getwindowgeometry", window});
+        return g.substr(std::min(g.size(), g.find('\n') + 1));
+    };
+    const std::string geometry = geometry_of();
+    EXPECT_NE(geometry.find("Geometry:"), std::string::npos) << geometry;
+    auto kept = sections(dir.read("kept.ssn"));
+    for (const char* view : {"Registers", "Stack"})
+        EXPECT_EQ(kept["Windows"][view].rfind("YES,", 0), 0u) << view << ": " << dir.read("kept.ssn");
+    EXPECT_EQ(kept["Events"].size(), 2u) << dir.read("kept.ssn");
+    EXPECT_EQ(kept["Monitors"]["1"], "monit total") << dir.read("kept.ssn");
+    ASSERT_NO_FATAL_FAILURE(quit(first));
+
+    // The second run starts from the same settings: no program, the
+    // windows closed. The session brings them back.
+    dir.write("home/KIVDEBUG.INI", settings);
+    dir.write("second.cmd", "output second.out\n");
+    const pid_t second = start("second.cmd", "second.out");
+    ASSERT_NO_FATAL_FAILURE(session_dialog("F6", saved));
+    // Restored once the program is loaded and the last event is made again
+    // (the events list follows each "break").
+    ASSERT_TRUE(wait_for([&] {
+        const std::string out = output("second.out");
+        const size_t loaded = out.find("entry point at");
+        return loaded != std::string::npos && out.find("helper():2:6", loaded) != std::string::npos;
+    })) << output("second.out");
+    const std::string again = dir.file("again.ssn");
+    ASSERT_NO_FATAL_FAILURE(session_dialog("F5", again));
+    ASSERT_TRUE(wait_for([&] { return fs::exists(again) && output("again.ssn").find("[Windows]") != std::string::npos; }));
+    ASSERT_NO_FATAL_FAILURE(screenshot("session-2-restored"));
+    auto restored = sections(dir.read("again.ssn"));
+    EXPECT_EQ(restored["Windows"], kept["Windows"]) << dir.read("kept.ssn") << "----\n" << dir.read("again.ssn");
+    EXPECT_EQ(restored["Events"], kept["Events"]) << output("second.out");
+    EXPECT_EQ(restored["Monitors"], kept["Monitors"]);
+    EXPECT_EQ(geometry_of(), geometry);
+
+    // The restored breakpoint stops the program; the variables browsers
+    // show its globals and the current function. A command typed after the
+    // keys is done once they are.
+    auto type = [&](const std::string& line, const std::string& expect) {
+        const size_t before = output("second.out").size();
+        x("xdotool", {"mousemove", "--window", window, "640", "700", "click", "1"});
+        x("xdotool", {"type", "--delay", "15", line});
+        x("xdotool", {"key", "Return"});
+        EXPECT_TRUE(wait_for([&] { return output("second.out").find(expect, before) != std::string::npos; }))
+            << line << ": " << output("second.out");
+    };
+    ASSERT_NO_FATAL_FAILURE(type("go", "breakpoint"));
+    x("xdotool", {"key", "F8"});
+    x("xdotool", {"key", "F9"});
+    ASSERT_NO_FATAL_FAILURE(type("x 6*7", "= 42"));
+    ASSERT_NO_FATAL_FAILURE(screenshot("session-3-variables-browsers"));
+    ASSERT_NO_FATAL_FAILURE(quit(second));
+}

@@ -1,0 +1,221 @@
+// The variables browser windows offscreen over a program built by the kit
+// and run on the simulated chip: the Browse menu's browsers in their hosts,
+// arrays opened into elements, a format from the popup's commands, frozen
+// panes, the "Update" dialog, and the data refresh loop that shows a value
+// changed while the target is marked running.
+#include <QDeadlineTimer>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+
+#include "debugger/kernel/run_state.h"
+#include "debugger/kernel/target_memory.h"
+#include "debugger/ui/model/variables_browser.h"
+#include "debugger/ui/qt/frame_dialogs_qt.h"
+#include "debugger/ui/qt/variables_browser_qt.h"
+#include "debugger/ui/tests/qt_program_fixture.h"
+
+namespace {
+
+constexpr const char* main_c =
+    "int counter;\n"
+    "int table[4];\n"
+    "int bump(int n)\n"
+    "{\n"
+    "    counter = counter + n;\n"
+    "    return counter;\n"
+    "}\n"
+    "int main(void)\n"
+    "{\n"
+    "    int i;\n"
+    "    for (i = 0; i < 4; ++i)\n"
+    "        table[i] = bump(i + 1);\n"
+    "    return 0;\n"
+    "}\n";
+
+class VariablesBrowserQt : public QtProgramTest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(BuildProgram({{"main.c", main_c}}));
+        StartFrame();
+        run("load " + dir.file("prog.h12"));
+        run("break " + dir.file("main.c") + ":5");
+        run("go");
+    }
+    void TearDown() override
+    {
+        CloseVariablesBrowserWindows();
+        RefreshFrequency() = 1000;
+        QtProgramTest::TearDown();
+    }
+    static std::string texts(QTreeWidgetItem* item, int depth)
+    {
+        std::string out;
+        for (int i = 0; i < item->childCount(); ++i) {
+            QTreeWidgetItem* c = item->child(i);
+            out += std::string(static_cast<size_t>(depth), '\t') + c->text(0).toStdString() + "\n";
+            if (c->isExpanded())
+                out += texts(c, depth + 1);
+        }
+        return out;
+    }
+    static std::string texts(QTreeWidget* tree) { return texts(tree->invisibleRootItem(), 0); }
+    static QTreeWidgetItem* find(QTreeWidget* tree, const std::string& part)
+    {
+        for (QTreeWidgetItemIterator it(tree); *it != nullptr; ++it)
+            if ((*it)->text(0).toStdString().find(part) != std::string::npos)
+                return *it;
+        return nullptr;
+    }
+    static QTreeWidget* tree(int scope)
+    {
+        VariablesBrowserWidget* w = VariablesBrowserPaneWidget(scope, 0);
+        return w != nullptr ? w->tree() : nullptr;
+    }
+};
+
+TEST_F(VariablesBrowserQt, BrowseMenuBrowsersFollowTheProgram)
+{
+    FrameCommand(MENU_VAR_FULL);
+    FrameCommand(SCOPE_GLOBAL);
+    FrameCommand(382);  // the current function in Brief
+    ASSERT_NE(VariablesBrowserHost(SCOPE_GLOBAL), nullptr);
+    ASSERT_NE(VariablesBrowserHost(SCOPE_FUNCTION), nullptr);
+    EXPECT_EQ(VariablesBrowserHost(SCOPE_GLOBAL)->windowTitle().toStdString(), "Application Variables Browser");
+    EXPECT_STREQ(VariablesBrowserHost(SCOPE_GLOBAL)->hostClass().name, "KIVVHOST");
+    EXPECT_EQ(VariablesBrowser(SCOPE_FUNCTION)->command, 382);
+    // Opening the same scope again makes no second window.
+    HostWindow* first = VariablesBrowserHost(SCOPE_FUNCTION);
+    FrameCommand(383);
+    EXPECT_EQ(VariablesBrowserHost(SCOPE_FUNCTION), first);
+
+    QTreeWidget* function = tree(SCOPE_FUNCTION);
+    QTreeWidget* globals = tree(SCOPE_GLOBAL);
+    ASSERT_NE(function, nullptr);
+    ASSERT_NE(globals, nullptr);
+    std::string shown = texts(function);
+    EXPECT_EQ(function->topLevelItem(0)->text(0).toStdString(), "bump()") << shown;
+    EXPECT_EQ(shown.find(" = "), std::string::npos) << shown;  // Brief: no values
+    shown = texts(globals);
+    EXPECT_EQ(globals->topLevelItem(0)->text(0).toStdString(), dir.file("main.c")) << shown;
+    EXPECT_NE(shown.find("     at 0x"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("counter = 0\n"), std::string::npos) << shown;
+
+    // The array opens into four elements two bytes apart.
+    QTreeWidgetItem* table = find(globals, "table");
+    ASSERT_NE(table, nullptr);
+    table->setExpanded(true);
+    QApplication::processEvents();
+    table = find(globals, "table");
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(table->childCount(), 4) << texts(globals);
+    VariableTreeNode* e0 = VariablesBrowserWidget::node(table->child(0));
+    VariableTreeNode* e3 = VariablesBrowserWidget::node(table->child(3));
+    ASSERT_TRUE(e0 != nullptr && e3 != nullptr && e0->data && e3->data);
+    EXPECT_EQ(e3->data->effectiveAddress - e0->data->effectiveAddress, 6u);
+    EXPECT_NE(table->child(3)->text(0).toStdString().find("table[3] = 0"), std::string::npos);
+
+    // Hexadecimal from the popup's commands; the next stop refreshes it.
+    VariablesBrowserWidget* pane = VariablesBrowserPaneWidget(SCOPE_GLOBAL, 0);
+    pane->command(348, VariablesBrowserWidget::node(find(globals, "counter")));
+    run("go");
+    EXPECT_NE(texts(globals).find("counter = 0x1\n"), std::string::npos) << texts(globals);
+    // Frozen: the next stop leaves the texts alone; Auto Refresh again.
+    pane->command(BROWSER_FROZEN, nullptr);
+    run("go");
+    EXPECT_NE(texts(globals).find("counter = 0x1\n"), std::string::npos) << texts(globals);
+    pane->command(BROWSER_AUTO_REFRESH, nullptr);
+    run("go");
+    EXPECT_NE(texts(globals).find("counter = 0x6\n"), std::string::npos) << texts(globals);  // 1+2+3
+    VariablesBrowserHost(SCOPE_GLOBAL)->grab();
+
+    // Closing the window forgets the command that opened it.
+    VariablesBrowserHost(SCOPE_FUNCTION)->close();
+    QApplication::processEvents();
+    EXPECT_EQ(VariablesBrowserHost(SCOPE_FUNCTION), nullptr);
+    EXPECT_FALSE(VariablesBrowser(SCOPE_FUNCTION)->open);
+    EXPECT_EQ(VariablesBrowser(SCOPE_FUNCTION)->command, 0);
+}
+
+TEST_F(VariablesBrowserQt, TheUpdateDialogWritesAnEvaluatedValueOnly)
+{
+    FrameCommand(MENU_VAR_STANDARD);
+    FrameCommand(SCOPE_FILE);
+    QTreeWidget* file = tree(SCOPE_FILE);
+    ASSERT_NE(file, nullptr);
+    VariablesBrowserWidget* pane = VariablesBrowserPaneWidget(SCOPE_FILE, 0);
+    VariableTreeNode* counter = VariablesBrowserWidget::node(find(file, "counter"));
+    ASSERT_TRUE(counter != nullptr && counter->data);
+    const uint32_t address = counter->data->effectiveAddress;
+    const struct {
+        const char* text;
+        bool ok;
+        uint16_t value;
+    } cases[] = {{"0x30", true, 0x30}, {"12abc", true, 0x30}, {"7", false, 0x30}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::string caption;
+        SetDialogDriver([&](QDialog& d) {
+            caption = d.windowTitle().toStdString();
+            d.findChild<QLineEdit*>("c704")->setText(c.text);
+            d.findChild<QPushButton*>(c.ok ? "c701" : "c702")->click();
+        });
+        pane->command(350, counter);
+        SetDialogDriver(nullptr);
+        EXPECT_EQ(caption, "counter");
+        bool read = true;
+        EXPECT_EQ(ReadTargetWord(address, &read), c.value);
+        EXPECT_TRUE(read);
+        counter = VariablesBrowserWidget::node(find(file, "counter"));
+        ASSERT_NE(counter, nullptr);
+    }
+    EXPECT_NE(texts(file).find("counter = 48\n"), std::string::npos) << texts(file);
+}
+
+TEST_F(VariablesBrowserQt, TheDataRefreshLoopShowsAValueChangedWhileRunning)
+{
+    FrameCommand(MENU_VAR_STANDARD);
+    FrameCommand(SCOPE_GLOBAL);
+    QTreeWidget* globals = tree(SCOPE_GLOBAL);
+    ASSERT_NE(globals, nullptr);
+    VariableTreeNode* counter = VariablesBrowserWidget::node(find(globals, "counter"));
+    ASSERT_TRUE(counter != nullptr && counter->data);
+    const uint32_t address = counter->data->effectiveAddress;
+    RefreshFrequency() = 10;
+
+    // Once the loop runs, the value changes behind the views' back; the
+    // loop is stopped when a refresh has shown it (or after a generous
+    // bound, which fails the test).
+    bool runningSeen = false;
+    bool shown = false;
+    QDeadlineTimer bound(20000);
+    QTimer watch;
+    watch.setInterval(5);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (!DataRefreshRunning())
+            return;
+        if (!runningSeen) {
+            runningSeen = Frame().windows.running;
+            WriteTargetWord(address, 1234);
+        }
+        if (texts(globals).find("counter = 1234\n") != std::string::npos) {
+            shown = true;
+            RequestStop();
+        } else if (bound.hasExpired()) {
+            RequestStop();
+        }
+    });
+    watch.start();
+    FrameCommand(214);
+    watch.stop();
+    EXPECT_TRUE(runningSeen);
+    EXPECT_TRUE(shown) << texts(globals);
+    EXPECT_FALSE(Frame().windows.running);
+    EXPECT_FALSE(DataRefreshRunning());
+    // Stopped: the target answers commands again.
+    run("go");
+    EXPECT_NE(texts(globals).find("counter = 1235\n"), std::string::npos) << texts(globals);
+}
+
+}  // namespace
