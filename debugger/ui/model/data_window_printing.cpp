@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "debugger/kernel/services.h"
+#include "debugger/ui/model/memory_windows.h"
 #include "debugger/ui/model/register_window.h"
 #include "debugger/ui/model/stack_window.h"
 
@@ -57,3 +59,23 @@ PrintLineSource StackPrintLines()
 
 int PrintRegisterWindow() { return KivPrintFile("Registers", RegisterPrintLines()); }
 int PrintStackWindow() { return KivPrintFile("STACK LAYOUT", StackPrintLines()); }
+
+PrintLineSource MemoryWindowPrintLines(MemoryWindowState& w)
+{
+    MemoryWindowState* window = &w;
+    return lines_from([window] {
+        // A window never painted yet is read now; while the target runs
+        // only what was read before can be printed.
+        if (window->savedLines.empty() && !Frame().windows.running)
+            BuildMemoryLines(*window);
+        std::vector<std::string> out;
+        for (const std::string& line : window->savedLines)
+            out.push_back(PlainMemoryLine(line) + "\n");
+        return out;
+    });
+}
+
+int PrintMemoryWindow(MemoryWindowState& w)
+{
+    return KivPrintFile(w.title.empty() ? std::string("Memory") : w.title, MemoryWindowPrintLines(w));
+}

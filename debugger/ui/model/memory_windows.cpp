@@ -350,9 +350,10 @@ void ScrollMemoryWindowHorizontally(MemoryWindowState& w, ScrollCode code, int p
 }
 
 namespace {
-constexpr MenuRow code_menu[] = {{0, "Address", MEM_ADDRESS, 0}, {0, "Dump", MEM_DUMP, 0}};
+constexpr MenuRow code_menu[] = {{0, "Address", MEM_ADDRESS, 0}, {0, "Dump", MEM_DUMP, 0}, {0, "Print", MEM_PRINT, 0}};
 constexpr MenuRow data_menu[] = {{0, "Address", MEM_ADDRESS, 0}, {0, "Format", MEM_FORMAT, 0}, {0, "Dump", MEM_DUMP, 0},
-                                 {0, "Fill", MEM_FILL, 0},       {0, "S-Records", MEM_SRECORDS, 0}};
+                                 {0, "Fill", MEM_FILL, 0},       {0, "S-Records", MEM_SRECORDS, 0},
+                                 {0, "Print", MEM_PRINT, 0}};
 constexpr MenuRow real_time_menu[] = {{0, "Address", MEM_ADDRESS, 0}, {0, "Format", MEM_FORMAT, 0}};
 }  // namespace
 

@@ -103,6 +103,8 @@ int MaxMemoryHScroll(const MemoryWindowState& w);
 // The child menu of a window: code ("KIVMEMCODE"), data ("KIVMEMDATA")
 // or real-time ("KIVRTMEMDATA").
 enum MemoryMenuCommand { MEM_ADDRESS = 361, MEM_FORMAT = 362, MEM_FILL = 363, MEM_DUMP = 364, MEM_SRECORDS = 367 };
+// "Print" of the code and data windows (the real-time window has none).
+constexpr int MEM_PRINT = 121;
 std::span<const MenuRow> MemoryWindowMenuRows(const MemoryWindowState& w);
 // The client area changed (pixels): measured again, started afresh.
 void MemoryWindowResized(MemoryWindowState& w, int width, int height);

@@ -16,6 +16,7 @@
 #include "debugger/ui/model/frame_state.h"
 #include "debugger/ui/model/layout.h"
 #include "debugger/ui/model/memory_windows.h"
+#include "debugger/ui/model/monitor_window.h"
 #include "debugger/ui/model/settings_file.h"
 #include "debugger/ui/model/small_services.h"
 #include "platform/profile.h"
@@ -134,6 +135,32 @@ void each_entry(const std::string& file, const char* section, F f)
             return;
         f(value);
     }
+}
+
+// The real-time monitors, one `rmonit` line each; the line feed after the
+// command is trimmed away by the profile functions as for the monitors.
+constexpr size_t RT_MONITOR_LIMIT = 2046;
+
+void write_rt_monitors_section(const std::string& file)
+{
+    int number = 0;
+    for (std::string line : RtMonitorSessionLines()) {
+        if (!line.empty() && line.back() == '\n')
+            line.pop_back();
+        write(file, "RTMonitors", std::to_string(++number), line);
+    }
+}
+
+void read_rt_monitors_section(const std::string& file)
+{
+    std::vector<std::string> lines;
+    for (int n = 1;; ++n) {
+        std::string value = read(file, "RTMonitors", std::to_string(n), "", RT_MONITOR_LIMIT);
+        if (value.empty())
+            break;
+        lines.push_back(std::move(value));
+    }
+    ReadRtMonitorLines(lines);
 }
 
 void read_data_section(const std::string& file)
@@ -259,6 +286,7 @@ void WriteSessionFile(const std::string& path, int kind)
         write_data_section(path);
         write_events_section(path);
         write_monitors_section(path);
+        write_rt_monitors_section(path);
         if (save_real_time != nullptr)
             save_real_time(path);
     }
@@ -309,6 +337,7 @@ void ReadSessionFile(const std::string& path, int kind)
         read_data_section(path);
         each_entry(path, "Events", [](const std::string& v) { RunCommandLine(v.c_str(), 1); });
         each_entry(path, "Monitors", [](const std::string& v) { RunCommandLine(v.c_str(), 0); });
+        read_rt_monitors_section(path);
         if (load_real_time != nullptr)
             load_real_time(path);
     }

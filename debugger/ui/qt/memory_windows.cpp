@@ -19,6 +19,7 @@
 #include "debugger/kernel/debugger_symbols.h"
 #include "debugger/kernel/run_state.h"
 #include "debugger/kernel/services.h"
+#include "debugger/ui/model/data_window_printing.h"
 #include "debugger/ui/model/display_settings.h"
 #include "debugger/ui/model/menu_model.h"
 #include "debugger/ui/model/small_services.h"
@@ -266,6 +267,7 @@ void MemoryWindowWidget::command(int id)
     case MEM_FILL:
     case MEM_DUMP:
     case MEM_SRECORDS: RunMemoryDumpCommand(this, *state_, id); break;
+    case MEM_PRINT: PrintMemoryWindow(*state_); break;
     default: break;
     }
 }

@@ -17,11 +17,36 @@
 #include "debugger/kernel/services.h"
 #include "debugger/kernel/type_table.h"
 #include "debugger/ui/model/display_settings.h"
+#include "debugger/ui/model/rt_monitor_place.h"
 #include "debugger/ui/model/tool_bar.h"
 #include "debugger/ui/qt/qt_frame.h"
 
 namespace {
 QtMonitorWindows* seam = nullptr;
+
+// A host's place in the MDI client.
+Rect rect_in_client(const QWidget& host)
+{
+    const QRect g = host.geometry();
+    return {g.x(), g.y(), g.x() + g.width(), g.y() + g.height()};
+}
+
+// The real-time monitors' host's place while it is shown, kept in the
+// settings file when its pane goes (closed, or with the main window).
+std::optional<Rect> rt_place;
+
+class PlaceTracker : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* host = qobject_cast<QWidget*>(watched);
+        if (host != nullptr && (event->type() == QEvent::Move || event->type() == QEvent::Resize) &&
+            !host->isMinimized() && !host->isMaximized())
+            rt_place = rect_in_client(*host);
+        return false;
+    }
+};
 }  // namespace
 
 HostWindow* HostOfPane(QWidget* pane)
@@ -53,6 +78,10 @@ MonitorWindowWidget::MonitorWindowWidget(MonitorTree& tree, QWidget* parent) : Q
 
 MonitorWindowWidget::~MonitorWindowWidget()
 {
+    if (tree_.realTime && rt_place) {
+        SaveRtMonitorWindowPlace(*rt_place);
+        rt_place.reset();
+    }
     if (seam != nullptr)
         seam->attach(tree_, nullptr);
     ShowMonitorTree(tree_, false);
@@ -192,6 +221,11 @@ void QtMonitorWindows::ShowRtMonitorWindow(bool on)
         return;
     }
     rtHost_->onDestroyed = [] { CheckToolbarButton(20104, false); };
+    // In the free arrangement it opens where it was last closed.
+    if (std::optional<Rect> place = RtMonitorWindowPlace())
+        rtHost_->setGeometry(place->left, place->top, place->width(), place->height());
+    rt_place = rect_in_client(*rtHost_);
+    rtHost_->installEventFilter(new PlaceTracker(rtHost_));
     pane->sync();
 }
 

@@ -10,6 +10,7 @@
 #include "debugger/kernel/monitors.h"
 #include "debugger/ui/model/frame_state.h"
 #include "debugger/ui/model/memory_windows.h"
+#include "debugger/ui/model/monitor_window.h"
 #include "debugger/ui/model/sessions.h"
 #include "debugger/kernel/events.h"
 #include "ui_fixture.h"
@@ -251,4 +252,90 @@ TEST_F(SessionsTest, TheCommandsWriteAndReadSessions)
     run("session /s " + dir.file("no/such/dir/x.ssn"));
     ASSERT_FALSE(ui.log.empty());
     EXPECT_NE(ui.log.back().find("Can't Write Session File: "), std::string::npos);
+}
+
+namespace {
+
+// The real-time monitors need the frame's data views behind the kernel.
+class RtMonitorSessionsTest : public SessionsTest {
+protected:
+    void SetUp() override
+    {
+        SessionsTest::SetUp();
+        InstallFrameServices(&target, &extensions);
+    }
+    void TearDown() override
+    {
+        forget_rt_monitors();
+        SessionsTest::TearDown();
+    }
+    void forget_rt_monitors()
+    {
+        FreeRealTimeMonitors(-1);
+        OpenRtMonitorWindow(false);
+    }
+    std::vector<std::string> rt_monitors() const
+    {
+        std::vector<std::string> out;
+        for (const MonitorEntry& m : RtMonitors())
+            out.push_back(std::to_string(m.number) + std::string(1, m.format) + m.text);
+        return out;
+    }
+};
+
+}  // namespace
+
+TEST_F(RtMonitorSessionsTest, EveryFormatLetterComesBackAndTheFileStaysTheSame)
+{
+    struct Case {
+        const char* command;
+        char letter;       // as the monitor keeps it
+        const char* line;  // its [RTMonitors] value
+    } cases[] = {
+        {"rmonit 1+2", ' ', "rmonit 1+2"},  {"rmonit /x 3", 'x', "rmonit /x 3"}, {"rmonit /D 4", 'd', "rmonit /d 4"},
+        {"rmonit /u 5", 'u', "rmonit /u 5"}, {"rmonit /o 6", 'o', "rmonit /o 6"}, {"rmonit /b 7", 'b', "rmonit /b 7"},
+        {"rmonit /c 8", 'c', "rmonit /c 8"}, {"rmonit /C 9", 'C', "rmonit /C 9"}, {"rmonit /s 10", 'S', "rmonit /S 10"},
+    };
+    std::string section = "[RTMonitors]\n";
+    int key = 0;
+    for (const Case& c : cases) {
+        run(c.command);
+        ASSERT_FALSE(RtMonitors().empty()) << c.command;
+        EXPECT_EQ(RtMonitors().back().format, c.letter) << c.command;
+        section += std::to_string(++key) + "=" + c.line + "\n";
+    }
+    run("monit /x 1+2");
+    windows.hosts[ViewKind::Source] = {0, 0, 700, 450};
+    const std::vector<std::string> before = rt_monitors();
+    WriteSessionFile(dir.file("first.ssn"), SESSION_KIND);
+    const std::string first = dir.read("first.ssn");
+    EXPECT_NE(first.find(section), std::string::npos) << first;
+    // After the monitors, before the target layer's own keys.
+    EXPECT_LT(first.find("[Monitors]"), first.find("[RTMonitors]"));
+
+    // A layout keeps none; reading one leaves the monitors as they are.
+    WriteSessionFile(dir.file("l.lyt"), LAYOUT_KIND);
+    EXPECT_EQ(dir.read("l.lyt").find("RTMonitors"), std::string::npos);
+    ReadSessionFile(dir.file("first.ssn"), LAYOUT_KIND);
+    EXPECT_EQ(rt_monitors(), before);
+
+    forget_rt_monitors();
+    RemoveMonitor(-1);
+    ASSERT_FALSE(TheRtMonitorTree().open);
+    ReadSessionFile(dir.file("first.ssn"), SESSION_KIND);
+    EXPECT_EQ(rt_monitors(), before);
+    EXPECT_TRUE(TheRtMonitorTree().open);
+    EXPECT_EQ(TheRtMonitorTree().roots.size(), before.size());
+    EXPECT_EQ(Monitors().size(), 1u);
+    WriteSessionFile(dir.file("second.ssn"), SESSION_KIND);
+    EXPECT_EQ(dir.read("second.ssn"), first);
+}
+
+TEST_F(RtMonitorSessionsTest, ReplayStopsAtTheFirstEmptyKeyAndGoesOnAfterABadLine)
+{
+    dir.write("hand.ssn", "[Windows]\nKiv=YES,0,0,800,600\n[RTMonitors]\n1=rmonit /x 3\n2=rmonit /q 4\n"
+                          "3=rmonit 5\n5=rmonit 6\n");
+    ReadSessionFile(dir.file("hand.ssn"), SESSION_KIND);
+    EXPECT_EQ(rt_monitors(), (std::vector<std::string>{"1x3", "2 5"}));
+    EXPECT_TRUE(logged("Box Error: Unknown Option q 4")) << testing::PrintToString(ui.log);
 }
