@@ -100,6 +100,24 @@ if(VT_TESTS OR VT_BENCH)
   target_compile_options(vte2erun PRIVATE ${VT_TEST_COMPILE_OPTIONS})
 endif()
 
+# Test files of one program are compiled in batches (unity build): most of a
+# test file's compile time goes to the same headers (GoogleTest, the standard
+# library, Qt), read once per batch instead of once per file. The batch size
+# keeps a few batches per large program so that they still build in parallel.
+# Files of one program therefore share one scope: names in anonymous
+# namespaces or declared static must differ between them (helpers used by
+# several files belong in the folder's test-support header). A file that
+# cannot share (it defines a macro the others must not see, say) is left out
+# with set_source_files_properties(file PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON).
+option(VT_UNITY_TESTS "Compile the test programs' files in batches" ON)
+set(VT_UNITY_TEST_BATCH 8 CACHE STRING "Test files compiled together in one batch")
+# In a batch GCC takes each test file for a header and warns about every
+# test derived from a fixture in the file's anonymous namespace; each test
+# file is still compiled once, in one batch, so nothing is defined twice.
+if(VT_UNITY_TESTS AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  list(APPEND VT_TEST_COMPILE_OPTIONS $<$<COMPILE_LANGUAGE:CXX>:-Wno-subobject-linkage>)
+endif()
+
 # vt_add_gtest(name [SANITIZE] SOURCES ... [LIBS ...] [DEPENDS ...] [TIMEOUT s]):
 # a GoogleTest executable run by CTest. SANITIZE: its tests also run under
 # the sanitizers (see vt_sanitized_tests).
@@ -112,6 +130,10 @@ function(vt_add_gtest name)
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_LIBS} vtcommon vtplatform GTest::gtest GTest::gtest_main)
   target_compile_options(${name} PRIVATE ${VT_TEST_COMPILE_OPTIONS})
+  if(VT_UNITY_TESTS)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON
+      UNITY_BUILD_BATCH_SIZE ${VT_UNITY_TEST_BATCH})
+  endif()
   target_compile_definitions(${name} PRIVATE
     VT_BIN_DIR="${VT_BIN_DIR}" VT_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     VT_BUILD_DIR="${CMAKE_BINARY_DIR}")

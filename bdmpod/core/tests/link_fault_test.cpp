@@ -11,7 +11,7 @@
 namespace pod_test {
 namespace {
 
-PodPersonality programmer_pod()
+PodPersonality fault_test_programmer_pod()
 {
     PodPersonality p;
     p.link = PodLink::Programmer;
@@ -31,14 +31,14 @@ protected:
 
     SimPodRack::Unit& connect_serial()
     {
-        SimPodRack::Unit& unit = rack->add_serial_pod(programmer_pod(), SimPodRack::flat(), 1);
+        SimPodRack::Unit& unit = rack->add_serial_pod(fault_test_programmer_pod(), SimPodRack::flat(), 1);
         connect(BDMPOD_KIND_SERIAL);
         return unit;
     }
 
     SimPodRack::Unit& connect_ethernet()
     {
-        SimPodRack::Unit& unit = rack->add_network_pod(programmer_pod(), SimPodRack::flat(), "10.11.12.50");
+        SimPodRack::Unit& unit = rack->add_network_pod(fault_test_programmer_pod(), SimPodRack::flat(), "10.11.12.50");
         bdmpod::AddUserIpAddress("10.11.12.50");
         connect(BDMPOD_KIND_ETHERNET_A);
         return unit;

@@ -454,12 +454,6 @@ TEST_F(LocationTest, FrameBasesAndLocationLists)
     elf::FreeTables();
 }
 
-std::string run(const test_support::ScratchDir& dir, const std::string& command)
-{
-    EXPECT_EQ(std::system((command + " > " + dir.file("run.txt") + " 2>/dev/null").c_str()), 0) << command;
-    return dir.read("run.txt");
-}
-
 // A program with hand-written DWARF 2, made by the GNU tools: what the
 // loader stores is what readelf decodes.
 TEST_F(ElfTest, HandWrittenDwarfLoadsAsReadelfDecodesIt)
@@ -469,11 +463,11 @@ TEST_F(ElfTest, HandWrittenDwarfLoadsAsReadelfDecodesIt)
             GTEST_SKIP() << tool << " is not installed";
     std::string fixtures = std::string(VT_SOURCE_DIR) + "/bdmpod/loaders/tests/fixtures/";
     std::string d = dir.path().string() + "/";
-    run(dir, "m68hc11-as -m68hc12 -o " + d + "p.o " + fixtures + "dwarf2.s");
-    run(dir, "m68hc11-ld -m m68hc12elf -N -T " + fixtures + "dwarf2.x -o " + d + "p.elf " + d + "p.o");
-    run(dir, "m68hc11-objcopy -O binary -j .text " + d + "p.elf " + d + "text.bin");
-    std::string decoded = run(dir, "m68hc11-readelf --debug-dump=decodedline " + d + "p.elf");
-    std::string info = run(dir, "m68hc11-readelf --debug-dump=info " + d + "p.elf");
+    RunTool(dir, "m68hc11-as -m68hc12 -o " + d + "p.o " + fixtures + "dwarf2.s");
+    RunTool(dir, "m68hc11-ld -m m68hc12elf -N -T " + fixtures + "dwarf2.x -o " + d + "p.elf " + d + "p.o");
+    RunTool(dir, "m68hc11-objcopy -O binary -j .text " + d + "p.elf " + d + "text.bin");
+    std::string decoded = RunTool(dir, "m68hc11-readelf --debug-dump=decodedline " + d + "p.elf");
+    std::string info = RunTool(dir, "m68hc11-readelf --debug-dump=info " + d + "p.elf");
 
     Load l = LoadFile(kElfSlot, d + "p.elf");
     ASSERT_EQ(l.error, 0) << l.error_text;

@@ -1,5 +1,7 @@
 #include "bdmpod/loaders/tests/loader_fixture.h"
 
+#include <cstdlib>
+
 #include "bdmpod/core/bdmpod.h"
 #include "bdmpod/core/host.h"
 #include "bdmpod/loaders/loader_file.h"
@@ -130,6 +132,12 @@ std::string Bytes(std::initializer_list<int> bytes)
     for (int b : bytes)
         s += static_cast<char>(b);
     return s;
+}
+
+std::string RunTool(const test_support::ScratchDir& dir, const std::string& command)
+{
+    EXPECT_EQ(std::system((command + " > " + dir.file("run.txt") + " 2>/dev/null").c_str()), 0) << command;
+    return dir.read("run.txt");
 }
 
 }  // namespace loader_test

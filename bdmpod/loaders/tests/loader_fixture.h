@@ -62,4 +62,8 @@ const DebugType* FindType(int32_t number);
 
 std::string Bytes(std::initializer_list<int> bytes);
 
+// Runs a shell command (one of the independent tools) that must succeed;
+// gives its standard output, kept in `dir` (its errors are dropped).
+std::string RunTool(const test_support::ScratchDir& dir, const std::string& command);
+
 }  // namespace loader_test

@@ -209,14 +209,6 @@ TEST_F(SRecordTest, BadMapFiles)
     }
 }
 
-// Runs a command; its standard output, kept in `dir`.
-std::string run(const test_support::ScratchDir& dir, const std::string& command)
-{
-    std::string out = command + " > " + dir.file("run.txt");
-    EXPECT_EQ(std::system(out.c_str()), 0) << command;
-    return dir.read("run.txt");
-}
-
 // A program built by the GNU tools: its S-records, and a map made from
 // their symbol list and decoded line table.
 TEST_F(SRecordTest, APairMadeFromIndependentToolsLoadsItsBytesLinesAndNames)
@@ -230,12 +222,12 @@ TEST_F(SRecordTest, APairMadeFromIndependentToolsLoadsItsBytesLinesAndNames)
                         "        .data\n        .globl counter\ncounter: .byte 0, 1, 2\n");
     dir.write("link.x", "SECTIONS { .text 0x8000 : { *(.text) } .data 0x1000 : { *(.data) } }\n");
     std::string d = dir.path().string() + "/";
-    run(dir, "m68hc11-as -m68hc12 --gdwarf2 -o " + d + "prog.o " + d + "prog.s");
-    run(dir, "m68hc11-ld -m m68hc12elf -N -T " + d + "link.x -o " + d + "prog.elf " + d + "prog.o 2>/dev/null");
-    run(dir, "m68hc11-objcopy -O srec " + d + "prog.elf " + d + "prog.s19");
-    run(dir, "m68hc11-objcopy -O binary -j .text " + d + "prog.elf " + d + "text.bin");
-    std::string symbols = run(dir, "m68hc11-nm " + d + "prog.elf");
-    std::string decoded = run(dir, "m68hc11-readelf --debug-dump=decodedline " + d + "prog.elf");
+    RunTool(dir, "m68hc11-as -m68hc12 --gdwarf2 -o " + d + "prog.o " + d + "prog.s");
+    RunTool(dir, "m68hc11-ld -m m68hc12elf -N -T " + d + "link.x -o " + d + "prog.elf " + d + "prog.o 2>/dev/null");
+    RunTool(dir, "m68hc11-objcopy -O srec " + d + "prog.elf " + d + "prog.s19");
+    RunTool(dir, "m68hc11-objcopy -O binary -j .text " + d + "prog.elf " + d + "text.bin");
+    std::string symbols = RunTool(dir, "m68hc11-nm " + d + "prog.elf");
+    std::string decoded = RunTool(dir, "m68hc11-readelf --debug-dump=decodedline " + d + "prog.elf");
 
     std::vector<std::string> files;
     std::vector<MapEntry> entries;

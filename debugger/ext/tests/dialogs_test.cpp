@@ -7,13 +7,6 @@ namespace {
 
 using Dialogs = ExtTest;
 
-void search_all()
-{
-    for (const std::string& dir : ExtensionSearchDirectories())
-        SearchExtensionDir(dir);
-    SearchExtensionPath();
-}
-
 TEST_F(Dialogs, EmptyListsShowAWarningInsteadOfTheDialog)
 {
     bool opened = false;
@@ -29,7 +22,7 @@ TEST_F(Dialogs, LoadingFromTheExtensionsDialogAndClosingFromTheLoadedOne)
 {
     const std::string manual = place("manual", "EXTENSIONS");
     place("full", "AUTOLOAD");
-    search_all();
+    SearchAllExtensionDirs();
     windows.available = [](AvailableExtensionsDialog& d) {
         d.Command(IDC_LOAD);  // nothing selected: nothing happens
         d.Select(0);

@@ -32,6 +32,14 @@ void RunLine(const std::string& line);
 void ResetFrameOutput();
 std::string GeneralCaptureText();
 
+// Searches every extension directory, then the extension path.
+inline void SearchAllExtensionDirs()
+{
+    for (const std::string& dir : ExtensionSearchDirectories())
+        SearchExtensionDir(dir);
+    SearchExtensionPath();
+}
+
 class RecordingFrameUi : public FrameUi {
 public:
     std::vector<std::string> boxes;  // "title: text"

@@ -24,13 +24,6 @@ std::vector<std::string> loaded_files()
     return out;
 }
 
-void search_all()
-{
-    for (const std::string& dir : ExtensionSearchDirectories())
-        SearchExtensionDir(dir);
-    SearchExtensionPath();
-}
-
 using Loading = ExtTest;
 
 TEST_F(Loading, TheSearchKeepsWhatAcceptsAndSkipsEverythingElse)
@@ -54,7 +47,7 @@ TEST_F(Loading, TheSearchKeepsWhatAcceptsAndSkipsEverythingElse)
     place("manual", extra, "pathmanual.so");
     const std::string pathfull = place("full", extra, "pathfull.so");
     SetExtensionPathSetting(extra + "|" + extra + "/");
-    search_all();
+    SearchAllExtensionDirs();
 
     EXPECT_EQ(descriptions(AvailableExtensions()),
               (std::vector<std::string>{"pathmanual.so=Manual test extension", "processor.so=Manual test extension",
@@ -92,7 +85,7 @@ TEST_F(Loading, WithoutExtenPathOnlyTheProgramDirectoriesAreSearched)
     place("manual", "EXTENSIONS");
     place("manual", home.path().string() + "/elsewhere");
     SetExtensionPathSetting(std::nullopt);
-    search_all();
+    SearchAllExtensionDirs();
     EXPECT_EQ(AvailableExtensions().size(), 1u);
 }
 
@@ -100,7 +93,7 @@ TEST_F(Loading, ExtensionCommandsRunBeforeTheBuiltInOnes)
 {
     const std::string full = place("full", "AUTOLOAD");
     const std::string go = place("go", "EXTENSIONS");
-    search_all();
+    SearchAllExtensionDirs();
     target.put(0x1000, {0x12, 0x34});
     target.registers.pc = 0x4000;
 
@@ -126,7 +119,7 @@ TEST_F(Loading, ExtensionCommandsRunBeforeTheBuiltInOnes)
 TEST_F(Loading, NotificationsArriveOnLoadRunsUpdatesAndSessions)
 {
     const std::string full = place("full", "AUTOLOAD");
-    search_all();
+    SearchAllExtensionDirs();
     clear_log(full);
     const std::string srec = home.file("p.s19");
     home.write("p.s19", "S1051000AABB95\nS9030000FC\n");
@@ -152,7 +145,7 @@ public:
 TEST_F(Loading, SessionFunctionsHearOfSessionsButNotOfLayouts)
 {
     const std::string full = place("full", "AUTOLOAD");
-    search_all();
+    SearchAllExtensionDirs();
     SessionFrame frame;
     KivDataViews views;
     SetKernelServices({&target, &frame, &views, &TheKivExtensions()});
@@ -168,7 +161,7 @@ TEST_F(Loading, SessionFunctionsHearOfSessionsButNotOfLayouts)
 TEST_F(Loading, AFunctionThatUnregistersAndChangesDataAgainRunsSafely)
 {
     const std::string path = place("reentrant", "AUTOLOAD");
-    search_all();
+    SearchAllExtensionDirs();
     run("fill 0x1000 0x1003 0x11");
     // The newest function ran once; the inner notification and the rest of
     // the outer walk found every entry removed.
@@ -180,7 +173,7 @@ TEST_F(Loading, AFunctionThatUnregistersAndChangesDataAgainRunsSafely)
 TEST_F(Loading, CloseExtensionsCallsTheLoadedOnesNewestFirst)
 {
     const std::string manual = place("manual", "EXTENSIONS");
-    search_all();
+    SearchAllExtensionDirs();
     ExtensionInfo& info = *AvailableExtensions().front();
     ASSERT_EQ(LoadExtension(info, info.path, false), 1);
     ASSERT_EQ(LoadExtension(info, info.path, false), 1);

@@ -387,10 +387,10 @@ TEST_F(RunEngine, AReloadKeepsTheUserEventsAndMonitorsThatStillResolve)
     EXPECT_EQ(run("break") + run("watch"),
               "(1)    stepping.c main():19  {eval i} (user) (count = 5, left = 5) (off)\n"
               "(2)    stepping.c main():23  {} (user) (count = 1, left = 1) (on)\n");
-    ASSERT_EQ(Monitors().size(), 2u);
-    EXPECT_EQ(Monitors().front().text, "total");
-    EXPECT_EQ(Monitors().front().format, 'x');
-    EXPECT_EQ(Monitors().back().text, "count");
+    ASSERT_EQ(::Monitors().size(), 2u);
+    EXPECT_EQ(::Monitors().front().text, "total");
+    EXPECT_EQ(::Monitors().front().format, 'x');
+    EXPECT_EQ(::Monitors().back().text, "count");
     run("go");
     EXPECT_EQ(line(), 23u);
     expect_image_intact();

@@ -174,7 +174,7 @@ TEST_F(PagedData, EvalDumpMonitorsAndUpdateReachTheProgramsPlaces)
     EXPECT_EQ(run("eval *&far_table[1]"), "    *&far_table[1] = 22\n");
     EXPECT_EQ(run("eval &near_int"), "    &near_int = 0x2000\n");  // a near object at its CPU address
     std::vector<std::string> monitors;
-    for (MonitorEntry m : Monitors()) {
+    for (MonitorEntry m : ::Monitors()) {
         EvaluateMonitor(m);
         monitors.push_back(m.valueText);
     }

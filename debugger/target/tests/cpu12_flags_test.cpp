@@ -14,7 +14,7 @@ namespace {
 
 enum class Op { Add, Adc, Sub, Sbc, Cmp, And, Or, Eor, Bit, Load };
 
-struct Expected {
+struct FlagsExpected {
     long result;
     uint8_t flags;  // N Z V C H as computed
 };
@@ -35,11 +35,11 @@ long signed_of(long value, int bits)
     return value >= (1L << (bits - 1)) ? value - (1L << bits) : value;
 }
 
-Expected model_binary(Op op, long a, long b, int carry_in, int bits)
+FlagsExpected model_binary(Op op, long a, long b, int carry_in, int bits)
 {
     long mask = (1L << bits) - 1, min = -(1L << (bits - 1)), max = (1L << (bits - 1)) - 1;
     long sa = signed_of(a, bits), sb = signed_of(b, bits);
-    Expected e{0, 0};
+    FlagsExpected e{0, 0};
     switch (op) {
     case Op::Add:
     case Op::Adc: {
@@ -125,10 +125,10 @@ void set(SimContext& c, char reg, long value)
     }
 }
 
-struct Machine {
+struct FlagsMachine {
     FlatBus bus;
     SimContext c;
-    Machine() { c.bus = &bus; }
+    FlagsMachine() { c.bus = &bus; }
     void run(const std::vector<uint8_t>& code)
     {
         uint16_t at = 0x1000;
@@ -155,7 +155,7 @@ std::vector<long> operands(std::mt19937& rng, int bits, int count)
 TEST(Cpu12Flags, BinaryOperationsMatchReferenceModel)
 {
     std::mt19937 rng(12);
-    Machine m;
+    FlagsMachine m;
     int differences = 0;
     for (const BinaryRow& row : kBinary) {
         int bits = (row.reg == 'a' || row.reg == 'b') ? 8 : 16;
@@ -169,7 +169,7 @@ TEST(Cpu12Flags, BinaryOperationsMatchReferenceModel)
                 if (bits == 16) code.push_back(static_cast<uint8_t>(b >> 8));
                 code.push_back(static_cast<uint8_t>(b));
                 m.run(code);
-                Expected e = model_binary(row.op, a, b, before & CCR_C, bits);
+                FlagsExpected e = model_binary(row.op, a, b, before & CCR_C, bits);
                 uint8_t want = static_cast<uint8_t>((before & ~row.defined) | (e.flags & row.defined));
                 long result = get(m.c, row.reg);
                 long want_result = row.writes ? e.result : a;
@@ -189,11 +189,11 @@ namespace {
 
 enum class Unary { Neg, Com, Inc, Dec, Asl, Asr, Lsr, Rol, Ror, Tst, Clr };
 
-Expected model_unary(Unary op, long m, int carry_in, int bits)
+FlagsExpected model_unary(Unary op, long m, int carry_in, int bits)
 {
     long mask = (1L << bits) - 1, top = 1L << (bits - 1);
-    Expected e{0, 0};
-    auto shift_v = [&](Expected& x) {
+    FlagsExpected e{0, 0};
+    auto shift_v = [&](FlagsExpected& x) {
         bool n = x.flags & CCR_N, c = x.flags & CCR_C;
         if (n != c) x.flags |= CCR_V;
     };
@@ -262,7 +262,7 @@ const UnaryRow kUnary[] = {
 TEST(Cpu12Flags, UnaryOperationsMatchReferenceModel)
 {
     std::mt19937 rng(34);
-    Machine m;
+    FlagsMachine m;
     int differences = 0;
     for (const UnaryRow& row : kUnary) {
         int bits = row.reg == 'd' ? 16 : 8;
@@ -277,7 +277,7 @@ TEST(Cpu12Flags, UnaryOperationsMatchReferenceModel)
                     set(m.c, row.reg, value);
                 m.run(row.code);
                 long result = row.reg == 'm' ? m.bus.ram[0x2000] : get(m.c, row.reg);
-                Expected e = model_unary(row.op, value, carry, bits);
+                FlagsExpected e = model_unary(row.op, value, carry, bits);
                 uint8_t want = static_cast<uint8_t>((before & ~row.defined) | (e.flags & row.defined));
                 if (m.c.r.ccr != want || result != e.result) {
                     if (++differences < 10)
@@ -293,7 +293,7 @@ TEST(Cpu12Flags, UnaryOperationsMatchReferenceModel)
 TEST(Cpu12Flags, AccumulatorPairsMultiplyAndDivide)
 {
     std::mt19937 rng(56);
-    Machine m;
+    FlagsMachine m;
     int differences = 0;
     auto check = [&](bool ok, const char* name, long a, long b) {
         if (!ok && ++differences < 10)
@@ -317,7 +317,7 @@ TEST(Cpu12Flags, AccumulatorPairsMultiplyAndDivide)
                 m.c.r.a = static_cast<uint8_t>(a);
                 m.c.r.b = static_cast<uint8_t>(b);
                 m.run(p.code);
-                Expected e = model_binary(p.op, a, b, 0, 8);
+                FlagsExpected e = model_binary(p.op, a, b, 0, 8);
                 uint8_t want = static_cast<uint8_t>((before & ~p.defined) | (e.flags & p.defined));
                 check(m.c.r.ccr == want && m.c.r.a == (p.writes ? e.result : a), p.name, a, b);
             }
@@ -419,7 +419,7 @@ TEST(Cpu12Flags, DivisionsByZeroAndOverflow)
     };
     for (const Case& t : cases) {
         for (uint8_t before : {uint8_t{0x00}, uint8_t{0x0F}}) {
-            Machine m;
+            FlagsMachine m;
             m.c.r.set_d(t.d);
             m.c.r.x = t.x;
             m.c.r.y = t.y;
@@ -465,7 +465,7 @@ TEST(Cpu12Flags, TableInterpolation)
     };
     for (const Case& t : cases) {
         for (uint8_t before : {uint8_t{0x00}, uint8_t{CCR_V}}) {
-            Machine m;
+            FlagsMachine m;
             for (size_t i = 0; i < t.table.size(); ++i)
                 m.bus.ram[0x2000 + i] = t.table[i];
             m.c.r.x = 0x2000;

@@ -13,10 +13,10 @@
 
 namespace {
 
-struct Machine {
+struct SimMachine {
     FlatBus bus;
     SimContext c;
-    explicit Machine(bool hcs12 = true)
+    explicit SimMachine(bool hcs12 = true)
     {
         c.bus = &bus;
         c.hcs12 = hcs12;
@@ -46,7 +46,7 @@ struct Machine {
 
 TEST(Cpu12Sim, IndexedAddressingUpdatesIndexRegisters)
 {
-    Machine m;
+    SimMachine m;
     m.bus.put(0x2000, {0x11, 0x22, 0x33, 0x44});
     m.bus.put(0x2100, {0x20, 0x02});  // pointer to 0x2002
     m.load(0x1000, {
@@ -66,7 +66,7 @@ TEST(Cpu12Sim, IndexedAddressingUpdatesIndexRegisters)
     EXPECT_EQ(m.bus.ram[0x2003], 0x44);
 
     // accumulator offset, [d,x], PC-relative and pre-decrement on s
-    Machine n;
+    SimMachine n;
     n.bus.put(0x2010, {0x5A});
     n.bus.put(0x2400, {0x20, 0x10});
     n.load(0x1000, {
@@ -88,7 +88,7 @@ TEST(Cpu12Sim, IndexedAddressingUpdatesIndexRegisters)
 
 TEST(Cpu12Sim, SubroutinesCallsAndPages)
 {
-    Machine m;
+    SimMachine m;
     m.load(0x1000, {
         0x16, 0x11, 0x00,        // jsr 0x1100
         0x07, 0x10,              // bsr +16 -> 0x1015
@@ -111,7 +111,7 @@ TEST(Cpu12Sim, SubroutinesCallsAndPages)
 
 TEST(Cpu12Sim, InterruptsStackAndReturn)
 {
-    Machine m;
+    SimMachine m;
     m.bus.put(VECTOR_SWI, {0x20, 0x00});
     m.bus.put(VECTOR_TRAP, {0x21, 0x00});
     m.load(0x2000, {0x0B});  // swi handler: rti
@@ -148,7 +148,7 @@ TEST(Cpu12Sim, InterruptsStackAndReturn)
 
 TEST(Cpu12Sim, XBitCannotBeSetBySoftware)
 {
-    Machine m;
+    SimMachine m;
     m.c.r.ccr = 0;
     m.load(0x1000, {0x86, 0xFF, 0xB7, 0x02, 0x14, 0x40, 0x00});  // ldaa #ff; tfr a,ccr; orcc #0x40
     m.run(0x1000);
@@ -161,7 +161,7 @@ TEST(Cpu12Sim, XBitCannotBeSetBySoftware)
 
 TEST(Cpu12Sim, TransfersExchangesAndLoops)
 {
-    Machine m;
+    SimMachine m;
     m.load(0x1000, {
         0x86, 0x80,        // ldaa #0x80
         0xB7, 0x05,        // sex a,x     x = 0xff80
@@ -242,7 +242,7 @@ TEST(Cpu12Sim, TransfersAndExchangesOfMixedSizes)
     };
     for (bool cpu12x : {false, true}) {
         for (const Case& t : cases) {
-            Machine m;
+            SimMachine m;
             m.c.cpu12x = cpu12x;
             m.c.r.a = 0x12;
             m.c.r.b = 0x34;
@@ -267,7 +267,7 @@ TEST(Cpu12Sim, TransfersAndExchangesOfMixedSizes)
 
 TEST(Cpu12Sim, MovesAndBitOperations)
 {
-    Machine m;
+    SimMachine m;
     m.bus.put(0x2000, {0xAA, 0xBB, 0xCC});
     m.load(0x1000, {
         0xCE, 0x30, 0x00,                    // ldx #0x3000
@@ -294,7 +294,7 @@ TEST(Cpu12Sim, MovesAndBitOperations)
 
 TEST(Cpu12Sim, ExtendedArithmetic)
 {
-    Machine m;
+    SimMachine m;
     // emacs: (x) * (y) + (0x2100) -> 0x2100
     m.bus.put(0x2000, {0xFF, 0xFE});  // -2
     m.bus.put(0x2002, {0x01, 0x00});  // 256
@@ -334,7 +334,7 @@ TEST(Cpu12Sim, ExtendedArithmetic)
 
 TEST(Cpu12Sim, FuzzyLogic)
 {
-    Machine m;
+    SimMachine m;
     // mem: trapezoid 0x20..0x80 with slopes 4 and 2, input 0x28 -> grade 0x20
     m.bus.put(0x2000, {0x20, 0x80, 0x04, 0x02});
     m.load(0x1000, {0xCE, 0x20, 0x00, 0xCD, 0x21, 0x00, 0x86, 0x28, 0x01, 0x00});
@@ -386,7 +386,7 @@ TEST(Cpu12Sim, CycleTotals)
     };
     for (const Case& c : cases) {
         for (bool hcs12 : {false, true}) {
-            Machine m(hcs12);
+            SimMachine m(hcs12);
             m.load(0x1000, c.code);
             m.bus.put(0x1000 + static_cast<uint16_t>(c.code.size()), {0x00});
             m.c.r.x = 0x2000;
@@ -477,7 +477,7 @@ TEST(Cpu12Sim, CyclesOfEachAddressingMode)
     };
     for (const Case& t : cases) {
         for (bool hcs12 : {false, true}) {
-            Machine m(hcs12);
+            SimMachine m(hcs12);
             m.load(0x1000, t.code);
             m.c.r.ccr = t.ccr;
             m.c.r.x = 0x2000;
@@ -545,7 +545,7 @@ TEST(Cpu12Sim, SelfModifyingCodeWhereverItLies)
 
 TEST(Cpu12Sim, WaitStatesOfTheMemoryMap)
 {
-    Machine m;
+    SimMachine m;
     m.c.memory_map = {{0x2000, 0x2FFF, 1}};
     // ldd 0x2000 (3 cycles, one word read with one wait state), ldd 0x2001
     // (odd word on the narrow bus: one more access with its wait state)

@@ -21,10 +21,10 @@ public:
     uint8_t gpage() override { return global_page; }
 };
 
-struct Machine {
+struct XMachine {
     GlobalBus bus;
     SimContext c;
-    Machine()
+    XMachine()
     {
         c.bus = &bus;
         c.cpu12x = c.cpu12xe = true;
@@ -69,7 +69,7 @@ TEST(Cpu12x, RowsComeFromTheInstructionTables)
 
 TEST(Cpu12x, WordArithmeticAndChainedCompares)
 {
-    Machine m;
+    XMachine m;
     m.bus.put(0x2000, {0x80, 0x00});
     m.run({
         0xCE, 0x7F, 0xFF,        // ldx #0x7fff
@@ -110,7 +110,7 @@ TEST(Cpu12x, WordArithmeticAndChainedCompares)
 
 TEST(Cpu12x, GlobalAccessesBitTestAndSetCcrwAndSys)
 {
-    Machine m;
+    XMachine m;
     m.bus.global_page = 0x7F;
     m.bus.global[0x7F1234] = 0x99;
     m.run({0x18, 0xB6, 0x12, 0x34});  // gldaa 0x1234 -> global 0x7f1234
@@ -154,7 +154,7 @@ TEST(Cpu12x, GlobalAccessesBitTestAndSetCcrwAndSys)
     EXPECT_EQ(m.c.r.ccr & (CCR_C | CCR_I), CCR_C);
 
     // Without the extension the same opcodes trap.
-    Machine plain;
+    XMachine plain;
     plain.c.cpu12x = false;
     plain.bus.put(VECTOR_TRAP, {0x30, 0x00});
     plain.bus.put(0x3000, {0x00});
@@ -164,7 +164,7 @@ TEST(Cpu12x, GlobalAccessesBitTestAndSetCcrwAndSys)
 
 TEST(Cpu12x, ExtendedTransferPairs)
 {
-    Machine m;
+    XMachine m;
     m.c.r.ccr = 0xC0;  // S and X set
     m.run({
         0xCE, 0x12, 0x34,  // ldx #0x1234
@@ -190,14 +190,14 @@ TEST(Cpu12x, ExtendedTransferPairs)
     } widen[] = {{0x8001, 0x4D, 0xFFFF, 0x5555}, {0x7FFF, 0x4D, 0x0000, 0x5555},
                  {0xFFFD, 0x4E, 0x5555, 0xFFFF}, {0x1170, 0x4E, 0x5555, 0x0000}};
     for (auto& w : widen) {
-        Machine s;
+        XMachine s;
         s.run({0xCE, 0x55, 0x55, 0xCD, 0x55, 0x55, 0xCC, uint8_t(w.d >> 8), uint8_t(w.d), 0xB7, w.postbyte});
         EXPECT_EQ(s.c.r.x, w.x) << std::hex << w.d;
         EXPECT_EQ(s.c.r.y, w.y) << std::hex << w.d;
         EXPECT_EQ(uint16_t(s.c.r.a << 8 | s.c.r.b), w.d);
     }
     // On the CPU12 core bit 3 is not looked at: tfr a,xh acts as tfr a,x.
-    Machine plain;
+    XMachine plain;
     plain.c.cpu12x = false;
     plain.run({0x86, 0x80, 0xB7, 0x0D});
     EXPECT_EQ(plain.c.r.x, 0xFF80);

@@ -23,7 +23,7 @@
 
 namespace {
 
-constexpr const char* main_c =
+constexpr const char* browsers_popups_main_c =
     "unsigned char bytes[8] = {17, 34, 51, 68, 85, 102, 119, 136};\n"
     "int total; int scale(int n, int k);\n"
     "int main(void)\n"
@@ -34,7 +34,7 @@ constexpr const char* main_c =
     "    total = scale(bytes[0], 2);\n"
     "    return total;\n"
     "}\n";
-constexpr const char* scale_c =
+constexpr const char* browsers_popups_scale_c =
     "int scale(int n, int k)\n"
     "{\n"
     "    return n * k;\n"
@@ -44,7 +44,8 @@ class BrowsersQt : public QtProgramTest {
 protected:
     void SetUp() override
     {
-        ASSERT_NO_FATAL_FAILURE(BuildProgram({{"main.c", main_c}, {"scale.c", scale_c}}));
+        ASSERT_NO_FATAL_FAILURE(
+            BuildProgram({{"main.c", browsers_popups_main_c}, {"scale.c", browsers_popups_scale_c}}));
         StartFrame();
         run("load " + dir.file("prog.h12"));
         run("break " + dir.file("main.c") + ":7");

@@ -39,7 +39,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* main_c =
+constexpr const char* data_windows_main_c =
     "/* Bytes that the loop counts up. */\n"
     "unsigned char bytes[8] = {17, 34, 51, 68, 85, 102, 119, 136};\n"
     "int total; int scale(int n, int k);\n"
@@ -80,7 +80,7 @@ class DataWindowsQt : public QtProgramTest {
 protected:
     void SetUp() override
     {
-        ASSERT_NO_FATAL_FAILURE(BuildProgram({{"main.c", main_c}}));
+        ASSERT_NO_FATAL_FAILURE(BuildProgram({{"main.c", data_windows_main_c}}));
         StartFrame();
         run("load " + dir.file("prog.h12"));
         run("break " + dir.file("main.c") + ":8");

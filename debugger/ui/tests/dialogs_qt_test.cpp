@@ -25,7 +25,7 @@
 
 namespace {
 
-constexpr const char* main_c =
+constexpr const char* dialogs_main_c =
     "int helper(int n);\n"      // 1
     "int total;\n"              // 2
     "\n"                        // 3
@@ -36,7 +36,7 @@ constexpr const char* main_c =
     "        total = total + helper(i);\n"  // 8
     "    return total;\n"       // 9
     "}\n";
-constexpr const char* util_c =
+constexpr const char* dialogs_util_c =
     "static int calls;\n"       // 1
     "\n"                        // 2
     "int helper(int n)\n"       // 3
@@ -74,7 +74,8 @@ class DialogsQt : public QtProgramTest {
 protected:
     void SetUp() override
     {
-        ASSERT_NO_FATAL_FAILURE(BuildProgram({{"main.c", main_c}, {"util.c", util_c}}));
+        ASSERT_NO_FATAL_FAILURE(
+            BuildProgram({{"main.c", dialogs_main_c}, {"util.c", dialogs_util_c}}));
         StartFrame();
         run("load " + dir.file("prog.h12"));
     }

@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr const char* main_c =
+constexpr const char* disassembly_window_main_c =
     "unsigned char bytes[8] = {17, 34, 51, 68, 85, 102, 119, 136};\n"
     "int total; int scale(int n, int k);\n"
     "int main(void)\n"
@@ -41,7 +41,7 @@ class DisassemblyWindowQt : public QtProgramTest {
 protected:
     void SetUp() override
     {
-        ASSERT_NO_FATAL_FAILURE(BuildProgram({{"main.c", main_c}}));
+        ASSERT_NO_FATAL_FAILURE(BuildProgram({{"main.c", disassembly_window_main_c}}));
         StartFrame();
         DestroyDisassemblyViews();
         run("load " + dir.file("prog.h12"));

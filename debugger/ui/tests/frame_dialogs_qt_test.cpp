@@ -21,7 +21,7 @@
 
 namespace {
 
-const char* const main_c = R"(int v;
+const char* const frame_dialogs_main_c = R"(int v;
 int total;
 
 int add(int a, int b)
@@ -90,7 +90,7 @@ class FrameDialogsQt : public QtProgramTest {
 protected:
     void SetUp() override
     {
-        ASSERT_NO_FATAL_FAILURE(BuildProgram({{"main.c", main_c}}));
+        ASSERT_NO_FATAL_FAILURE(BuildProgram({{"main.c", frame_dialogs_main_c}}));
         StartFrame();
         run("load " + dir.file("prog.h12"));
     }

@@ -17,9 +17,6 @@ namespace {
 // The kernel's alternative hex text is padded to nine characters.
 const std::string AT_1000 = "     at 0x1000    ";
 
-constexpr uint32_t ARRAY_OF = LEVEL_ARRAY << 30;
-constexpr uint32_t POINTER_TO = LEVEL_POINTER << 30;
-
 class ItemTexts : public UiTest {
 protected:
     void SetUp() override

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr const char* main_c =
+constexpr const char* main_window_title_main_c =
     "int total;\n"
     "int main(void)\n"
     "{\n"
@@ -25,7 +25,7 @@ class MainWindowTitleQt : public QtProgramTest {
 protected:
     void SetUp() override
     {
-        ASSERT_NO_FATAL_FAILURE(BuildProgram({{"main.c", main_c}}));
+        ASSERT_NO_FATAL_FAILURE(BuildProgram({{"main.c", main_window_title_main_c}}));
         StartFrame();
     }
     std::string caption() const { return ui.mainWindow()->windowTitle().toStdString(); }

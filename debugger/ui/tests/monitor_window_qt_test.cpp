@@ -43,7 +43,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* main_c =
+constexpr const char* monitor_window_main_c =
     "struct point { int x; int y; };\n"
     "struct shape { struct point at; unsigned char tag[3]; char name[4]; };\n"
     "struct shape s = {{1, 2}, {7, 8, 9}, \"box\"};\n"
@@ -66,7 +66,7 @@ class MonitorWindowQt : public QtProgramTest {
 protected:
     void SetUp() override
     {
-        ASSERT_NO_FATAL_FAILURE(BuildProgram({{"main.c", main_c}}));
+        ASSERT_NO_FATAL_FAILURE(BuildProgram({{"main.c", monitor_window_main_c}}));
         StartFrame();
         run("load " + dir.file("prog.h12"));
         run("break " + dir.file("main.c") + ":9");

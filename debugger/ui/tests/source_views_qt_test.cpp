@@ -40,7 +40,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* main_c =
+constexpr const char* source_views_main_c =
     "/* The program's main file. */\n"
     "int helper(int n);\n"
     "int total;\n"
@@ -52,7 +52,7 @@ constexpr const char* main_c =
     "        total = total + helper(i);\n"
     "    return total;\n"
     "}\n";
-constexpr const char* util_c =
+constexpr const char* source_views_util_c =
     "/* A function in another file. */\n"
     "static int calls;\n"
     "\n"
@@ -66,7 +66,8 @@ class SourceViewsQt : public QtProgramTest {
 protected:
     void SetUp() override
     {
-        ASSERT_NO_FATAL_FAILURE(BuildProgram({{"main.c", main_c}, {"util.c", util_c}}));
+        ASSERT_NO_FATAL_FAILURE(
+            BuildProgram({{"main.c", source_views_main_c}, {"util.c", source_views_util_c}}));
         StartFrame();
     }
 

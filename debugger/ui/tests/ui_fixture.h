@@ -13,6 +13,7 @@
 #include "debugger/kernel/kernel.h"
 #include "debugger/kernel/testing/fake_target_layer.h"
 #include "debugger/kernel/testing/headless_services.h"
+#include "debugger/kernel/type_table.h"
 #include "debugger/ui/model/display_settings.h"
 #include "debugger/ui/model/frame_services.h"
 #include "debugger/ui/model/frame_state.h"
@@ -24,6 +25,10 @@
 #include "debugger/ui/model/status_bar.h"
 #include "debugger/ui/model/tool_bar.h"
 #include "tests/support/scratch_dir.h"
+
+// The outermost level of a type word: an array of, a pointer to.
+constexpr uint32_t ARRAY_OF = LEVEL_ARRAY << 30;
+constexpr uint32_t POINTER_TO = LEVEL_POINTER << 30;
 
 // Records every call as one line of text; views exist as the calls make them.
 class RecordingUi : public FrameUi {

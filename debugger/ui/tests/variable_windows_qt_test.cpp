@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr const char* main_c =
+constexpr const char* variable_windows_main_c =
     "struct pt { int x; int y; };\n"
     "struct pt origin = {3, 4};\n"
     "static int hits;\n"
@@ -34,7 +34,7 @@ class VariableWindowsQt : public QtProgramTest {
 protected:
     void SetUp() override
     {
-        ASSERT_NO_FATAL_FAILURE(BuildProgram({{"main.c", main_c}}));
+        ASSERT_NO_FATAL_FAILURE(BuildProgram({{"main.c", variable_windows_main_c}}));
         StartFrame();
         run("load " + dir.file("prog.h12"));
     }

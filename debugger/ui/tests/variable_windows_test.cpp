@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr uint32_t ARRAY_OF = LEVEL_ARRAY << 30;
-
 VariableRecord variable(const char* name, uint8_t cls, uint32_t type, uint32_t value,
                         std::vector<uint32_t> words = {})
 {

@@ -14,8 +14,6 @@ namespace {
 using namespace plugin_test;
 using wq384::DialogModel;
 
-const uint32_t kRam = 0x2000;
-
 class FlashOnChip : public PluginTest {
 protected:
     void SetUp() override

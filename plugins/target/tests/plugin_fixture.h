@@ -20,6 +20,9 @@
 
 namespace plugin_test {
 
+// The RAM address the flash tests give the programming routines.
+constexpr uint32_t kRam = 0x2000;
+
 // The host's side: what its entry points answer and what they were asked.
 struct FakeHost {
     std::string ini_name = "KIVDEBUG.INI";

@@ -12,8 +12,6 @@
 
 namespace {
 
-bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
 // Two objects: main calls f in another object and loads its own data.
 const char* kMain = R"(object
 section .text code hilo data 16 00 00 cc 00 00 3d

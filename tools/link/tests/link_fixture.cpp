@@ -13,16 +13,12 @@
 
 namespace fs = std::filesystem;
 
-namespace {
-
 std::string slurp(const std::string& p) {
     std::ifstream in(p, std::ios::binary);
     std::stringstream ss;
     ss << in.rdbuf();
     return ss.str();
 }
-
-}  // namespace
 
 const ObjectSection* LinkRun::section(std::string_view name, int nth) const {
     for (const ObjectSection& s : linked.sections)

@@ -10,6 +10,11 @@
 
 #include "tools/asm/object_format.h"
 
+// The whole contents of a file ("" when it cannot be read).
+std::string slurp(const std::string& path);
+// Whether `text` contains `part`.
+inline bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
 struct LinkRun {
     int status = -1;
     std::string messages;  // standard error output

@@ -18,13 +18,6 @@ std::string golden_path(const std::string& name) {
     return std::string(VT_SOURCE_DIR) + "/tools/link/tests/golden/" + name;
 }
 
-std::string slurp(const std::string& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
 void compare_golden(const std::string& produced, const std::string& name) {
     if (std::getenv("VT_UPDATE_GOLDEN")) {
         std::ofstream(golden_path(name), std::ios::binary) << slurp(produced);

@@ -52,8 +52,6 @@ protected:
     }
 };
 
-bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
 // Page bases are read once per link from the "__dp__"... symbols, the call
 // graph keeps its maxima and the command walk its groups: a second link must
 // not see the first one's.

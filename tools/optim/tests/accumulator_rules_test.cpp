@@ -5,7 +5,7 @@ using namespace optim_test;
 
 namespace {
 
-const RuleCase kCases[] = {
+const RuleCase kAccumulatorRulesCases[] = {
     {"A6 ldab v, stab w, ldaa v: the first load goes to A", "A6",
      "\tldab\t_v\n\tstab\t_w\n\tldaa\t_v\n\tstaa\t_u\n\tnod\n\trts\n",
      "\tldaa\t_v\n\tstaa\t_w\n\tldaa\t_v\n\tstaa\t_u\n\trts\t\n"},
@@ -147,6 +147,6 @@ const RuleCase kCases[] = {
      "\tclr\t_v\n\tclr\t_v+2\n\trts\t\n"},
 };
 
-TEST(AccumulatorRules, Examples) { check_cases(kCases); }
+TEST(AccumulatorRules, Examples) { check_cases(kAccumulatorRulesCases); }
 
 }  // namespace

@@ -5,7 +5,7 @@ using namespace optim_test;
 
 namespace {
 
-const RuleCase kCases[] = {
+const RuleCase kBranchRulesCases[] = {
     {"B1 a branch to a jump goes to the jump's label", "B1",
      "\ttsta\n\tjbeq\tL1\n\tclrb\n\tnod\n\trts\nL1:\n\tjbr\tL2\n\tincb\nL2:\n\tstab\t_w\n\tnod\n\trts\n",
      "\ttsta\t\n\tbeq\tL2\n\tclrb\t\n\trts\t\n\tbra\tL2\n\tincb\t\nL2:\n\tstab\t_w\n\trts\t\n"},
@@ -101,6 +101,6 @@ const RuleCase kCases[] = {
      "\tcmpa\t#0\n\tbne\tL1\n\tstaa\t_w\nL1:\n\tstab\t_u\n\tbne\tL2\n\tstab\t_x\nL2:\n\trts\t\n"},
 };
 
-TEST(BranchRules, Examples) { check_cases(kCases); }
+TEST(BranchRules, Examples) { check_cases(kBranchRulesCases); }
 
 }  // namespace

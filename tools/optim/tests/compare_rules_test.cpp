@@ -5,7 +5,7 @@ using namespace optim_test;
 
 namespace {
 
-const RuleCase kCases[] = {
+const RuleCase kCompareRulesCases[] = {
     {"C1 a compare whose flags nobody reads goes", "C1",
      "\tldaa\t_v\n\tcmpa\t#5\n\tstaa\t_w\n\tnod\n\trts\n",
      "\tldaa\t_v\n\tstaa\t_w\n\trts\t\n"},
@@ -208,7 +208,7 @@ const RuleCase kCases[] = {
      "\ttstv\t\n\tbmi\tL1\n\tclrb\t\nL1:\n\trts\t\n"},
 };
 
-TEST(CompareRules, Examples) { check_cases(kCases); }
+TEST(CompareRules, Examples) { check_cases(kCompareRulesCases); }
 
 // A word held in D that was changed since is loaded again at once, without
 // waiting for the group of the general fallback; a D still holding it is

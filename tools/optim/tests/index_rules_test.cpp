@@ -5,7 +5,7 @@ using namespace optim_test;
 
 namespace {
 
-const RuleCase kCases[] = {
+const RuleCase kIndexRulesCases[] = {
     // Pointer arithmetic moved into D.
     {"A4 ldx v, inx, stx w, ldd w becomes ldd v, addd #1, std w", "A4",
      "\tldx\t_v\n\tinx\n\tstx\t_w\n\tldd\t_w\n\tstd\t_u\n\tnod\n\trts\n",
@@ -170,6 +170,6 @@ const RuleCase kCases[] = {
      "\ttfr\tx,d\n\tldd\t#5\n\tpshd\t\n\trts\t\n"},
 };
 
-TEST(IndexRules, Examples) { check_cases(kCases); }
+TEST(IndexRules, Examples) { check_cases(kIndexRulesCases); }
 
 }  // namespace

@@ -5,7 +5,7 @@ using namespace optim_test;
 
 namespace {
 
-const RuleCase kCases[] = {
+const RuleCase kIndirectRulesCases[] = {
     {"D1 ldx p, ldaa [p] becomes ldaa 0,x", "D1",
      "\tldx\t_p\n\tldaa\t[_p]\n\tstaa\t_w\n\tnod\n\trts\n",
      "\tldx\t_p\n\tldaa\t0,x\n\tstaa\t_w\n\trts\t\n"},
@@ -117,7 +117,7 @@ int ask_for_group(AsmLine*&, const MnemonicInfo*) {
     return 0;
 }
 
-TEST(IndirectRules, Examples) { check_cases(kCases); }
+TEST(IndirectRules, Examples) { check_cases(kIndirectRulesCases); }
 
 TEST(IndirectRules, IndirectAccessThroughIndex) {
     RuleFn saved = install_rule("L5", ask_for_group);

@@ -5,7 +5,7 @@ using namespace optim_test;
 
 namespace {
 
-const RuleCase kCases[] = {
+const RuleCase kJumpRulesCases[] = {
     {"B2 unreachable lines after rts go one by one", "B2",
      "\tnod\n\trts\n\tldaa\t#1\n\tstaa\t_v\n",
      "\trts\t\n"},
@@ -62,6 +62,6 @@ const RuleCase kCases[] = {
      "\tldab\t2,x\n\ttbne\ta,L4\n\tclrb\t\nL4:\n\trts\t\n"},
 };
 
-TEST(JumpRules, Examples) { check_cases(kCases); }
+TEST(JumpRules, Examples) { check_cases(kJumpRulesCases); }
 
 }  // namespace

@@ -14,7 +14,7 @@ struct Case {
     const char* output;
 };
 
-const Case kCases[] = {
+const Case kLabelRulesCases[] = {
     {"B4 drops a bra to the next label", "B4",
      "\tldaa\t_x\n\tjbr\tL1\nL1:\n\tstaa\t_y\n\trts\n",
      "\tldaa\t_x\n\tstaa\t_y\n\trts\t\n"},
@@ -144,14 +144,14 @@ const Case kCases[] = {
 };
 
 TEST(LabelRules, EachRuleAlone) {
-    for (const auto& c : kCases) {
+    for (const auto& c : kLabelRulesCases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(optimize_body(c.input, c.rule), std::string(c.output) + "");
     }
 }
 
 TEST(LabelRules, SwitchedOffRuleChangesNothing) {
-    for (const auto& c : kCases) {
+    for (const auto& c : kLabelRulesCases) {
         SCOPED_TRACE(c.name);
         std::string untouched = optimize_body(c.input, "");
         EXPECT_EQ(optimize_body(c.input, c.rule == std::string("B4") ? "F0" : "B4"), untouched);

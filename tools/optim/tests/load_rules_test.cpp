@@ -5,7 +5,7 @@ using namespace optim_test;
 
 namespace {
 
-const RuleCase kCases[] = {
+const RuleCase kLoadRulesCases[] = {
     {"L0 ldd #0 becomes two clears", "L0",
      "\tldd\t#0\n\tstd\t_v\n\tnod\n\trts\n",
      "\tclra\t\n\tclrb\t\n\tstd\t_v\n\trts\t\n"},
@@ -155,6 +155,6 @@ const RuleCase kCases[] = {
      "\tldy\t_p\n\tclrw\t_v\n\tclrw\t_w\n\tsty\t_q\n\trts\t\n"},
 };
 
-TEST(LoadRules, Examples) { check_cases(kCases); }
+TEST(LoadRules, Examples) { check_cases(kLoadRulesCases); }
 
 }  // namespace

@@ -5,7 +5,7 @@ using namespace optim_test;
 
 namespace {
 
-const RuleCase kCases[] = {
+const RuleCase kRecomputeRulesCases[] = {
     // The second computation and its preparation go.
     {"ldx 2,x after the same pointer load, nothing stored between", "S3",
      "\tldx\t_p\n\tldx\t2,x\n\tldaa\t0,x\n\tldx\t_p\n\tldx\t2,x\n\tadda\t1,x\n\tstaa\t_w\n\tnod\n\trts\n",
@@ -83,7 +83,7 @@ const RuleCase kCases[] = {
      "\tldx\t_p\n\tldd\t0,x\n\tldx\t#4096\n\ttfr\td,y\n\tldx\t_p\n\tldd\t0,x\n\ttfr\td,y\n\tstx\t_u\n\tsty\t_v\n\trts\t\n"},
 };
 
-TEST(RecomputeRules, TableCases) { check_cases(kCases); }
+TEST(RecomputeRules, TableCases) { check_cases(kRecomputeRulesCases); }
 
 // The Z0 bit of -d switches the variant on: the unmatched line's value is
 // then taken, and the deleted lines name Z0 as the rule that removed them.

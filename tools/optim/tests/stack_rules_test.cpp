@@ -5,7 +5,7 @@ using namespace optim_test;
 
 namespace {
 
-const RuleCase kCases[] = {
+const RuleCase kStackRulesCases[] = {
     {"P0 a load from the top of the stack before the pull becomes the pull", "P0",
      "\tldx\t0,s\n\tstx\t_w\n\tpulx\n\tnod\n\trts\n",
      "\tpulx\t\n\tstx\t_w\n\trts\t\n"},
@@ -72,6 +72,6 @@ const RuleCase kCases[] = {
      "\tleax\t_f,pcr\n\tjsr\t0,y\n\tleay\t_f,pcr\n\tjsr\t2,y\n\trts\t\n"},
 };
 
-TEST(StackRules, Examples) { check_cases(kCases); }
+TEST(StackRules, Examples) { check_cases(kStackRulesCases); }
 
 }  // namespace

@@ -5,7 +5,7 @@ using namespace optim_test;
 
 namespace {
 
-const RuleCase kCases[] = {
+const RuleCase kStoreRulesCases[] = {
     {"S2 a second store of the same byte makes the first dead", "S2",
      "\tstaa\t_v\n\tstaa\t_v\n\tnod\n\trts\n",
      "\tstaa\t_v\n\trts\t\n"},
@@ -192,6 +192,6 @@ const RuleCase kCases[] = {
      "\tpsha\t\n\tstaa\tPPAGE\n\tldab\t2,s\n\tmovb\t1,s+,PPAGE\n\trts\t\n"},
 };
 
-TEST(StoreRules, Examples) { check_cases(kCases); }
+TEST(StoreRules, Examples) { check_cases(kStoreRulesCases); }
 
 }  // namespace

@@ -5,7 +5,7 @@ using namespace optim_test;
 
 namespace {
 
-const RuleCase kCases[] = {
+const RuleCase kTransferRulesCases[] = {
     // A transfer into a dead register, and a transfer after a load.
     {"T7 a transfer into a dead register goes", "T7",
      "\tldx\t_v\n\ttfr\tx,y\n\tstx\t_w\n\trts\n",
@@ -140,6 +140,6 @@ const RuleCase kCases[] = {
      "\texg\ta,x\n\tstx\t_u\n\tstaa\t_x\n\trts\t\n"},
 };
 
-TEST(TransferRules, Examples) { check_cases(kCases); }
+TEST(TransferRules, Examples) { check_cases(kTransferRulesCases); }
 
 }  // namespace

@@ -259,7 +259,7 @@ struct Unit {
     }
 };
 
-Unit compile(const std::map<std::string, std::string>& sources, std::vector<std::string> options) {
+Unit compile_unit(const std::map<std::string, std::string>& sources, std::vector<std::string> options) {
     ScratchDir dir;
     for (const auto& [name, text] : sources) dir.write(name, text);
     std::vector<std::string> args = {"-o", "t.i"};
@@ -280,8 +280,8 @@ Unit compile(const std::map<std::string, std::string>& sources, std::vector<std:
     return u;
 }
 
-Unit compile(const std::string& source, std::vector<std::string> options = {"-x"}) {
-    return compile({{"t.c", source}}, options);
+Unit compile_unit(const std::string& source, std::vector<std::string> options = {"-x"}) {
+    return compile_unit({{"t.c", source}}, options);
 }
 
 const Entry* find(const std::vector<Entry>& entries, const std::string& name) {
@@ -349,7 +349,7 @@ TEST(DebugTables, TypeWordsAndCodeTables) {
 }
 
 TEST(DebugTables, FileFunctionsAndScopesAreLinked) {
-    Unit u = compile(
+    Unit u = compile_unit(
         "int x;\n"
         "int g(void);\n"
         "int f(int a, long b)\n"
@@ -411,7 +411,7 @@ TEST(DebugTables, FileFunctionsAndScopesAreLinked) {
 }
 
 TEST(DebugTables, DerivedTypesAndDescriptorLists) {
-    Unit u = compile(
+    Unit u = compile_unit(
         "int *p;\n"
         "char @far *fp;\n"
         "int arr[7];\n"
@@ -452,7 +452,7 @@ TEST(DebugTables, DerivedTypesAndDescriptorLists) {
 }
 
 TEST(DebugTables, StructuresAreDescribedOncePerFile) {
-    Unit u = compile(
+    Unit u = compile_unit(
         "struct node { int v; struct node *next; unsigned bits:3; unsigned more:4; };\n"
         "struct node first, second;\n"
         "struct { char c; long l; } anon;\n"
@@ -518,7 +518,7 @@ TEST(DebugTables, StructuresAreDescribedOncePerFile) {
 }
 
 TEST(DebugTables, IncludedFilesGetTheirOwnDescriptors) {
-    Unit u = compile({{"t.c", "#include \"part.h\"\nint main_obj;\nint f(void) { return shared.v + helper(); }\n"},
+    Unit u = compile_unit({{"t.c", "#include \"part.h\"\nint main_obj;\nint f(void) { return shared.v + helper(); }\n"},
                       {"part.h", "struct s { int v; } shared;\nint helper(void) { return 2; }\n"}},
                      {"-x"});
     ASSERT_EQ(u.status, 0) << u.messages;
@@ -538,15 +538,15 @@ TEST(DebugTables, IncludedFilesGetTheirOwnDescriptors) {
 TEST(DebugTables, FileNamesFollowThePathOptions) {
     const std::map<std::string, std::string> sources = {
         {"t.c", "#include \"inc/part.h\"\nint f(void) { return shared; }\n"}, {"inc/part.h", "int shared;\n"}};
-    Unit plain = compile(sources, {"-x"});
+    Unit plain = compile_unit(sources, {"-x"});
     ASSERT_EQ(plain.status, 0) << plain.messages;
     EXPECT_EQ(plain.image.file_texts, (std::vector<std::string>{"inc/part.h", "t.c"}));
-    Unit bare = compile(sources, {"-x", "-xp"});
+    Unit bare = compile_unit(sources, {"-x", "-xp"});
     ASSERT_EQ(bare.files.size(), 2u) << bare.dump;
     EXPECT_EQ(bare.files[0].name, "part.h");
     EXPECT_EQ(bare.image.file_texts, (std::vector<std::string>{"part.h", "t.c"}));
     EXPECT_EQ(bare.image.function_texts, std::vector<std::string>{"t.c~f"});
-    Unit full = compile(sources, {"-x", "-xf"});
+    Unit full = compile_unit(sources, {"-x", "-xf"});
     ASSERT_EQ(full.files.size(), 2u) << full.dump;
     auto ends_with = [](const std::string& s, const std::string& end) {
         return s.size() > end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
@@ -561,7 +561,7 @@ TEST(DebugTables, FileNamesFollowThePathOptions) {
 // order of the identifier list (newest first, the function's own block
 // records after it), however far back a name was declared.
 TEST(DebugTables, CrossReferencesOfFunctionsInTurn) {
-    Unit u = compile(
+    Unit u = compile_unit(
         "int a, b;\n"
         "int g(void) { return a; }\n"
         "int f1(void) { return b + a + g(); }\n"
@@ -593,7 +593,7 @@ TEST(DebugTables, CrossReferencesOfFunctionsInTurn) {
 }
 
 TEST(DebugTables, WhatIsDescribed) {
-    Unit u = compile(
+    Unit u = compile_unit(
         "static int unused_static;\n"
         "static int used_static;\n"
         "extern int elsewhere;\n"
@@ -615,7 +615,7 @@ TEST(DebugTables, WhatIsDescribed) {
     EXPECT_EQ(count->address_of, "count");
     EXPECT_EQ(f->referenced, (std::vector<std::string>{"elsewhere", "used_static"}));
 
-    Unit kept = compile("static int unused_static;\ntypedef long L;\nL lv;\n", {"-x", "-ku", "-xx"});
+    Unit kept = compile_unit("static int unused_static;\ntypedef long L;\nL lv;\n", {"-x", "-ku", "-xx"});
     ASSERT_EQ(kept.status, 0) << kept.messages;
     EXPECT_NE(kept.file_symbol("unused_static"), nullptr) << kept.dump;
     const Entry* td = kept.file_symbol("L");
@@ -625,7 +625,7 @@ TEST(DebugTables, WhatIsDescribed) {
 }
 
 TEST(DebugTables, StaticFrameOfANostackFunction) {
-    Unit u = compile("int @nostack f(int a) { int t = a; return t; }\n");
+    Unit u = compile_unit("int @nostack f(int a) { int t = a; return t; }\n");
     ASSERT_EQ(u.status, 0) << u.messages;
     ASSERT_EQ(u.image.problem, "") << u.dump;
     const Function* f = u.function("f");
@@ -661,7 +661,7 @@ TEST(DebugTables, StaticFrameArgumentsAreWhereTheCodeReadsThem) {
         {"int @nostack plain(int a, int b) { return a - b; }\n", "plain", {{"a", 0}, {"b", 2}}, {"-x"}},
     };
     for (const StaticArgumentsCase& c : cases) {
-        Unit u = compile(c.source, c.options);
+        Unit u = compile_unit(c.source, c.options);
         ASSERT_EQ(u.status, 0) << c.source << u.messages;
         ASSERT_EQ(u.image.problem, "") << u.dump;
         const Function* f = u.function(c.function);
@@ -703,11 +703,11 @@ TEST(DebugTables, StaticFrameArgumentsAreWhereTheCodeReadsThem) {
 
 TEST(DebugTables, NothingWithoutTheOptionAndNoFunctionEntriesForDataOnly) {
     const char* source = "int x;\nint f(void) { return x; }\n";
-    Unit plain = compile(source, {});
+    Unit plain = compile_unit(source, {});
     ASSERT_EQ(plain.status, 0);
     EXPECT_TRUE(plain.image.file_entries.empty());
     EXPECT_EQ(plain.dump.find("DEBUG"), std::string::npos);
-    Unit data_only = compile(source, {"-xd"});
+    Unit data_only = compile_unit(source, {"-xd"});
     ASSERT_EQ(data_only.status, 0) << data_only.messages;
     EXPECT_TRUE(data_only.image.function_texts.empty());
     ASSERT_EQ(data_only.files.size(), 1u) << data_only.dump;
@@ -715,7 +715,7 @@ TEST(DebugTables, NothingWithoutTheOptionAndNoFunctionEntriesForDataOnly) {
 }
 
 TEST(DebugTables, AnalyserOutputCarriesDataAndTablesWithLines) {
-    Unit u = compile("int x = 4;\n\nint f(int a)\n{\n    int b = a;\n    return b + x;\n}\n", {"-an"});
+    Unit u = compile_unit("int x = 4;\n\nint f(int a)\n{\n    int b = a;\n    return b + x;\n}\n", {"-an"});
     ASSERT_EQ(u.status, 0) << u.messages;
     ASSERT_TRUE(u.framing_ok) << u.dump;
     EXPECT_NE(u.dump.find("header CA 17"), std::string::npos) << u.dump;
@@ -727,7 +727,7 @@ TEST(DebugTables, AnalyserOutputCarriesDataAndTablesWithLines) {
         << u.dump;
     EXPECT_NE(u.dump.find("148 STRING 1 \"a\"\n137 INTEGER 1 7\n137 INTEGER 4 3\n"), std::string::npos)
         << u.dump;
-    Unit widened = compile("int f(char c) { return c; }\n", {"-an", "-nw"});
+    Unit widened = compile_unit("int f(char c) { return c; }\n", {"-an", "-nw"});
     EXPECT_NE(widened.dump.find("header CA 1f"), std::string::npos) << widened.dump;
 }
 
@@ -745,7 +745,7 @@ TEST(DebugTables, CorpusProgramsGiveLinkedTables) {
         for (const auto& file : files) {
             std::vector<std::string> options = {mode};
             if (file.filename().string().find("c99") != std::string::npos) options.push_back("-c99");
-            Unit u = compile({{"t.c", parser_test::read_file(file)}}, options);
+            Unit u = compile_unit({{"t.c", parser_test::read_file(file)}}, options);
             ASSERT_EQ(u.status, 0) << mode << " " << file.filename() << ": " << u.messages;
             EXPECT_TRUE(u.framing_ok) << mode << " " << file.filename() << "\n" << u.dump;
             EXPECT_EQ(u.image.problem, "") << mode << " " << file.filename();
@@ -757,7 +757,7 @@ TEST(DebugTables, CorpusProgramsGiveLinkedTables) {
 }
 
 TEST(DebugTables, ExtendedTablesDescribeLabelsAndMacros) {
-    Unit u = compile("#define TWO 2\n#define UNUSED 7\nint f(int a)\n{\n    if (a) goto out;\n    a = TWO;\n"
+    Unit u = compile_unit("#define TWO 2\n#define UNUSED 7\nint f(int a)\n{\n    if (a) goto out;\n    a = TWO;\n"
                      "out:\n    return a;\n}\n",
                      {"-x", "-xx"});
     ASSERT_EQ(u.status, 0) << u.messages;
@@ -777,7 +777,7 @@ TEST(DebugTables, ExtendedTablesDescribeLabelsAndMacros) {
     EXPECT_NE(u.dump.find("187 TEXT \"#TWO\"\n148 STRING 1 \"2\""), std::string::npos) << u.dump;
     EXPECT_EQ(u.dump.find("#UNUSED"), std::string::npos) << u.dump;
     // Without -xx neither labels nor macros are described.
-    Unit plain = compile("#define TWO 2\nint f(int a) { if (a) goto out; a = TWO; out: return a; }\n", {"-x"});
+    Unit plain = compile_unit("#define TWO 2\nint f(int a) { if (a) goto out; a = TWO; out: return a; }\n", {"-x"});
     ASSERT_EQ(plain.status, 0) << plain.messages;
     EXPECT_EQ(find(plain.function("f")->symbols, "out"), nullptr);
     EXPECT_EQ(plain.dump.find("#TWO"), std::string::npos);
@@ -785,10 +785,10 @@ TEST(DebugTables, ExtendedTablesDescribeLabelsAndMacros) {
 }
 
 TEST(DebugTables, TypeTooComplexIsAnError) {
-    Unit u = compile("int *************deep;\n");
+    Unit u = compile_unit("int *************deep;\n");
     EXPECT_EQ(u.status, 1);
     EXPECT_NE(u.messages.find("type too complex for debug"), std::string::npos) << u.messages;
-    Unit fits = compile("int ************twelve;\n");
+    Unit fits = compile_unit("int ************twelve;\n");
     EXPECT_EQ(fits.status, 0) << fits.messages;
     const Entry* e = fits.file_symbol("twelve");
     ASSERT_NE(e, nullptr);
@@ -819,7 +819,7 @@ TEST(DebugTables, EachNameIsWrittenOnceAsWhatItFinallyIs) {
     const std::map<std::string, std::vector<int>> expected = {
         {"early", {132}}, {"f", {132}}, {"g", {132}}, {"x", {132}}, {"y", {144}}, {"z", {132}}};
     for (const char* option : {"-x", "-xx"}) {
-        Unit u = compile({{"t.c", main_file}, {"part.h", header}}, {option});
+        Unit u = compile_unit({{"t.c", main_file}, {"part.h", header}}, {option});
         ASSERT_EQ(u.status, 0) << option << "\n" << u.messages;
         EXPECT_TRUE(u.framing_ok) << option;
         EXPECT_EQ(u.image.problem, "") << option << "\n" << u.dump;
@@ -829,7 +829,7 @@ TEST(DebugTables, EachNameIsWrittenOnceAsWhatItFinallyIs) {
         size_t main_entry = u.dump.find("\"t.c\"");
         EXPECT_LT(g, main_entry) << option << "\n" << u.dump;
     }
-    Unit plain = compile({{"t.c", main_file}, {"part.h", header}}, {});
+    Unit plain = compile_unit({{"t.c", main_file}, {"part.h", header}}, {});
     ASSERT_EQ(plain.status, 0) << plain.messages;
     EXPECT_EQ(name_records(plain.dump), expected) << plain.dump;
 }

@@ -30,7 +30,7 @@ struct Compiled {
     size_t at(const std::string& text) const { return dump.find(text); }
 };
 
-Compiled compile(const std::string& source, std::vector<std::string> options = {}) {
+Compiled compile_program(const std::string& source, std::vector<std::string> options = {}) {
     ScratchDir dir;
     dir.write("t.c", source);
     std::vector<std::string> args = {"-o", "t.i"};
@@ -62,7 +62,7 @@ std::string hex(const std::string& bytes) {
 }
 
 TEST(DeclProgram, UninitialisedIntIsReserveRecordBytes) {
-    Compiled c = compile("int x;\n");
+    Compiled c = compile_program("int x;\n");
     ASSERT_EQ(c.status, 0) << c.messages;
     ASSERT_TRUE(c.framing_ok) << c.dump;
     EXPECT_NE(hex(c.bytes).find("83 00 02 00 00 81 78 93 02 00 00 00 D2"), std::string::npos)
@@ -72,17 +72,17 @@ TEST(DeclProgram, UninitialisedIntIsReserveRecordBytes) {
 
 TEST(DeclProgram, UninitialisedObjectsAreWrittenNewestFirst) {
     const char* source = "char c; int i; char d;\n";
-    Compiled plain = compile(source);
+    Compiled plain = compile_program(source);
     ASSERT_TRUE(plain.framing_ok) << plain.dump;
     EXPECT_LT(plain.at("\"d\""), plain.at("\"i\""));
     EXPECT_LT(plain.at("\"i\""), plain.at("\"c\""));
-    Compiled aligned = compile(source, {"-b"});
+    Compiled aligned = compile_program(source, {"-b"});
     EXPECT_LT(aligned.at("\"d\""), aligned.at("\"c\""));
     EXPECT_LT(aligned.at("\"c\""), aligned.at("\"i\""));
 }
 
 TEST(DeclProgram, StringInitialisersOfCharArrays) {
-    Compiled c = compile("char s[] = \"abc\";\nchar t[3] = \"abc\";\nchar u[8] = \"abc\";\n");
+    Compiled c = compile_program("char s[] = \"abc\";\nchar t[3] = \"abc\";\nchar u[8] = \"abc\";\n");
     ASSERT_EQ(c.status, 0) << c.messages;
     ASSERT_TRUE(c.framing_ok) << c.dump;
     EXPECT_TRUE(c.contains("131 DATA 0 name(0 81 \"s\")\n148 STRING 3 \"abc\"\n210 DATA_END"))
@@ -94,17 +94,17 @@ TEST(DeclProgram, StringInitialisersOfCharArrays) {
 }
 
 TEST(DeclProgram, ArraysSizedByTheirInitialisers) {
-    Compiled c = compile("int a[] = { 1, 2, 3 };\n");
+    Compiled c = compile_program("int a[] = { 1, 2, 3 };\n");
     ASSERT_TRUE(c.framing_ok) << c.dump;
     EXPECT_TRUE(c.contains("PUBLIC name(0 81 \"a\") 0000 6")) << c.dump;
-    Compiled d = compile("int b[] = { [5] = 1 };\n", {"-c99"});
+    Compiled d = compile_program("int b[] = { [5] = 1 };\n", {"-c99"});
     ASSERT_EQ(d.status, 0) << d.messages;
     EXPECT_TRUE(d.contains("147 RESERVE 10\n137 INTEGER 2 1")) << d.dump;
     EXPECT_TRUE(d.contains("PUBLIC name(0 81 \"b\") 0000 12")) << d.dump;
 }
 
 TEST(DeclProgram, AggregateInitialisers) {
-    Compiled c = compile(
+    Compiled c = compile_program(
         "struct { int a:3; int b:4; } f = { 1, 2 };\n"
         "struct { char c; int i[2]; long l; } s = { 'x', 7 };\n"
         "int m[2][2] = { 1, 2, 3 };\n"
@@ -156,12 +156,12 @@ TEST(DeclProgram, InitialiserErrors) {
         {"char s[2][4] = { \"abc\", [0][1] = 'x' };\n", "duplicate initializer"},
     };
     for (const Case& k : cases) {
-        Compiled c = compile(k.source, {"-c99"});
+        Compiled c = compile_program(k.source, {"-c99"});
         EXPECT_EQ(c.status, 1) << k.source;
         EXPECT_TRUE(c.reported(k.message)) << k.source << ": " << c.messages;
         EXPECT_FALSE(c.has_output) << k.source;  // nothing left behind after errors
     }
-    Compiled c89 = compile("int a[2] = { [1] = 1 };\n");
+    Compiled c89 = compile_program("int a[2] = { [1] = 1 };\n");
     EXPECT_TRUE(c89.reported("unexpected initialization syntax")) << c89.messages;
 }
 
@@ -189,13 +189,13 @@ TEST(DeclProgram, AddressConstantsWithOffsets) {
          "PUBLIC name(0 81 \"buf\") 0000 17"},
     };
     for (const Case& k : cases) {
-        Compiled c = compile(k.source);
+        Compiled c = compile_program(k.source);
         ASSERT_EQ(c.status, 0) << k.source << c.messages;
         ASSERT_TRUE(c.framing_ok) << c.dump;
         EXPECT_TRUE(c.contains(k.record)) << k.source << c.dump;
     }
     // A member address of a far object for a near pointer stays an error.
-    Compiled bad = compile("struct { int a; long b; } @far s; long *p = &s.b;\n");
+    Compiled bad = compile_program("struct { int a; long b; } @far s; long *p = &s.b;\n");
     EXPECT_TRUE(bad.reported("invalid pointer initializer")) << bad.messages;
     EXPECT_FALSE(bad.has_output);
 }
@@ -211,7 +211,7 @@ TEST(DeclProgram, ConstantPointerOffsetsBeyond32Bits) {
              "long *f(long *p) { return p - 0x40000000; }\n",
              "long *f(long *p) { return p + 0x20000000L; }\n",
          }) {
-        Compiled c = compile(source);
+        Compiled c = compile_program(source);
         EXPECT_EQ(c.status, 1) << source;
         EXPECT_TRUE(c.reported("pointer offset out of range")) << source << c.messages;
     }
@@ -220,14 +220,14 @@ TEST(DeclProgram, ConstantPointerOffsetsBeyond32Bits) {
              "int f(void) { char frame[4]; return frame[2147483647]; }\n",
              "long *f(long *p) { return p - 0x1fffffff; }\n",
          }) {
-        Compiled c = compile(source);
+        Compiled c = compile_program(source);
         EXPECT_EQ(c.status, 0) << source << c.messages;
         EXPECT_TRUE(c.framing_ok) << source;
     }
 }
 
 TEST(DeclProgram, SpaceModifiersInFrontOfLaterDeclarators) {
-    Compiled c = compile("char @far *a, @far *b, @near *n, *c;\n"
+    Compiled c = compile_program("char @far *a, @far *b, @near *n, *c;\n"
                          "void f(void) { char @far *x, @far *y; *x = *y; }\n");
     ASSERT_EQ(c.status, 0) << c.messages;
     ASSERT_TRUE(c.framing_ok) << c.dump;
@@ -239,35 +239,35 @@ TEST(DeclProgram, SpaceModifiersInFrontOfLaterDeclarators) {
 }
 
 TEST(DeclProgram, RedeclarationsOfExternals) {
-    EXPECT_EQ(compile("extern int a; int a;\n").status, 0);
-    Compiled st = compile("static int a; int a; int *p = &a;\n");
+    EXPECT_EQ(compile_program("extern int a; int a;\n").status, 0);
+    Compiled st = compile_program("static int a; int a; int *p = &a;\n");
     EXPECT_EQ(st.status, 0) << st.messages;
     EXPECT_TRUE(st.contains("\"a\"")) << st.dump;
-    Compiled bad = compile("int a; static int a;\n");
+    Compiled bad = compile_program("int a; static int a;\n");
     EXPECT_TRUE(bad.reported("redeclared external a")) << bad.messages;
-    Compiled td = compile("typedef int T; int T;\n");
+    Compiled td = compile_program("typedef int T; int T;\n");
     EXPECT_TRUE(td.reported("redeclared typedef T")) << td.messages;
-    Compiled fn = compile("int f(); int f(int a) { return a; }\n");
+    Compiled fn = compile_program("int f(); int f(int a) { return a; }\n");
     EXPECT_EQ(fn.status, 0) << fn.messages;
 }
 
 TEST(DeclProgram, EndOfUnitChecks) {
-    Compiled unused = compile("static int a;\nint b;\n");
+    Compiled unused = compile_program("static int a;\nint b;\n");
     EXPECT_FALSE(unused.contains("\"a\"")) << unused.dump;
-    Compiled kept = compile("static int a;\nint b;\n", {"-ku"});
+    Compiled kept = compile_program("static int a;\nint b;\n", {"-ku"});
     EXPECT_TRUE(kept.contains("name(3 81 \"a\")")) << kept.dump;
-    Compiled unsized = compile("int a[];\n");
+    Compiled unsized = compile_program("int a[];\n");
     EXPECT_TRUE(unsized.reported("array size unknown a")) << unsized.messages;
-    Compiled undefined = compile("static int f(void);\nint g(void) { return f(); }\n");
+    Compiled undefined = compile_program("static int f(void);\nint g(void) { return f(); }\n");
     EXPECT_TRUE(undefined.reported("static function f undefined")) << undefined.messages;
-    Compiled incomplete = compile("int;\n");
+    Compiled incomplete = compile_program("int;\n");
     EXPECT_TRUE(incomplete.reported("missing name in declaration") ||
                 incomplete.reported("incomplete declaration"))
         << incomplete.messages;
 }
 
 TEST(DeclProgram, AddressPlacements) {
-    Compiled c = compile("int tiny_one @0x10;\nint plain @0x1000;\nint far_one @0x12000;\n"
+    Compiled c = compile_program("int tiny_one @0x10;\nint plain @0x1000;\nint far_one @0x12000;\n"
                          "char arr[4] @0x10;\nint use(void) { return tiny_one + plain + far_one + arr[0]; }\n");
     ASSERT_EQ(c.status, 0) << c.messages;
     ASSERT_TRUE(c.framing_ok) << c.dump;
@@ -283,14 +283,14 @@ TEST(DeclProgram, AddressPlacements) {
 
 TEST(DeclProgram, ParameterLayout) {
     const char* source = "long f(char c, long l) { return c + l; }\n";
-    Compiled c = compile(source);
+    Compiled c = compile_program(source);
     ASSERT_EQ(c.status, 0) << c.messages;
     EXPECT_TRUE(c.contains("218 ARGUMENT_BYTES 6")) << c.dump;
     EXPECT_TRUE(c.contains("(0 1 name(0) 1 c160 m)")) << c.dump;  // c: the low byte of an int
     EXPECT_TRUE(c.contains("(0 6 name(0) 2 c160 m)")) << c.dump;
     // Declared types as passed: packed, with or without -b.
     for (std::vector<std::string> options : {std::vector<std::string>{"-nw", "-b"}, std::vector<std::string>{"-nw"}}) {
-        Compiled nw = compile(source, options);
+        Compiled nw = compile_program(source, options);
         EXPECT_TRUE(nw.contains("218 ARGUMENT_BYTES 5")) << nw.dump;
         EXPECT_TRUE(nw.contains("(0 6 name(0) 1 c160 m)")) << nw.dump;
         EXPECT_TRUE(nw.contains("(0 1 name(0) 0 c160 m)")) << nw.dump;
@@ -301,24 +301,24 @@ TEST(DeclProgram, FrameLayoutByUse) {
     const char* source =
         "int f(void) { int a; char b; int c; a = 1; b = 2; c = 3; c = c + c + a; return c + b + a; }\n";
     // -cp keeps the stores, which known values would fold away.
-    Compiled c = compile(source, {"-cp"});
+    Compiled c = compile_program(source, {"-cp"});
     ASSERT_EQ(c.status, 0) << c.messages;
     // c is used most and sits at -2; a and b follow; the frame is 5 bytes.
     EXPECT_TRUE(c.contains("(0 3 name(0) -2 c32 m) (0 3 name(0) 3 c0 v)")) << c.dump;
     EXPECT_TRUE(c.contains("129 FRAME -5")) << c.dump;
-    Compiled s = compile(source, {"-s", "-cp"});
+    Compiled s = compile_program(source, {"-s", "-cp"});
     EXPECT_TRUE(s.contains("(0 3 name(0) -2 c32 m) (0 3 name(0) 1 c0 v)")) << s.dump;  // a first
-    Compiled unused = compile("int f(void) { int a; int b; b = 1; return b; }\n");
+    Compiled unused = compile_program("int f(void) { int a; int b; b = 1; return b; }\n");
     EXPECT_TRUE(unused.contains("129 FRAME -2")) << unused.dump;
-    Compiled siblings = compile("int f(int k) { if (k) { long x; x = k; return x; } else { int y; y = k; return y; } }\n");
+    Compiled siblings = compile_program("int f(int k) { if (k) { long x; x = k; return x; } else { int y; y = k; return y; } }\n");
     EXPECT_TRUE(siblings.contains("129 FRAME -4")) << siblings.dump;
 }
 
 TEST(DeclProgram, LocalInitialisers) {
-    Compiled c = compile("int x = 4;\nint f(void) { int x = x; return x; }\n");
+    Compiled c = compile_program("int x = 4;\nint f(void) { int x = x; return x; }\n");
     ASSERT_EQ(c.status, 0) << c.messages;
     EXPECT_TRUE(c.contains("(136 3 (0 3 name(0) -2 c32 m) (0 3 name(0 81 \"x\") 0 c0 m))")) << c.dump;
-    Compiled a = compile("int g(void);\nint f(void) { int a[3] = { g(), 2, 3 }; return a[0]; }\n");
+    Compiled a = compile_program("int g(void);\nint f(void) { int a[3] = { g(), 2, 3 }; return a[0]; }\n");
     ASSERT_EQ(a.status, 0) << a.messages;
     ASSERT_TRUE(a.framing_ok) << a.dump;
     // The constant part comes from an anonymous static copy, g() runs at run time.
@@ -326,7 +326,7 @@ TEST(DeclProgram, LocalInitialisers) {
     EXPECT_TRUE(a.contains("(136 14")) << a.dump;      // block copy
     EXPECT_TRUE(a.contains("(105 3")) << a.dump;       // the call
     // Under -b an even-sized copy is aligned like an int array; an odd one is not.
-    Compiled b = compile("int f(void) { char a[4] = { 1, 2 }; char c[3] = { 1 }; return a[1] + c[0]; }\n",
+    Compiled b = compile_program("int f(void) { char a[4] = { 1, 2 }; char c[3] = { 1 }; return a[1] + c[0]; }\n",
                          {"-b"});
     EXPECT_TRUE(b.contains("199 DATA_SPACE 1 8000 4 name(3 81 \"a\")")) << b.dump;
     EXPECT_TRUE(b.contains("199 DATA_SPACE 0 8000 3 name(5 81 \"c\")")) << b.dump;
@@ -335,7 +335,7 @@ TEST(DeclProgram, LocalInitialisers) {
 TEST(DeclProgram, RunTimeEntriesSurviveTheConstantsReadAfterThem) {
     // The nodes of constant entries are given back after each entry; the
     // computed entries before and between them must stay whole.
-    Compiled c = compile("int g(int);\nint f(int x, int y) {\n"
+    Compiled c = compile_program("int g(int);\nint f(int x, int y) {\n"
                          "  int a[5] = { x + y * 3, 5, 6 + 1, g(x - 7), (9) };\n  return a[0];\n}\n");
     ASSERT_EQ(c.status, 0) << c.messages;
     ASSERT_TRUE(c.framing_ok) << c.dump;
@@ -377,20 +377,20 @@ TEST(DeclProgram, StatementDiagnostics) {
         {"void f(void) { int *p; switch (p) { } }\n", {}, "invalid switch test type"},
     };
     for (const Case& k : cases) {
-        Compiled c = compile(k.source, k.options);
+        Compiled c = compile_program(k.source, k.options);
         if (k.message)
             EXPECT_TRUE(c.reported(k.message)) << k.source << ": " << c.messages;
         else
             EXPECT_EQ(c.messages, "") << k.source;
     }
-    Compiled c99 = compile("int f(int k) { f(k); int i = k; return i; }\n", {"-c99"});
+    Compiled c99 = compile_program("int f(int k) { f(k); int i = k; return i; }\n", {"-c99"});
     EXPECT_EQ(c99.status, 0) << c99.messages;
 }
 
 // Labels in any order, the default among them (its value 0 is no case 0),
 // make one table in ascending values.
 TEST(DeclProgram, CaseListsAreSorted) {
-    Compiled c = compile("int f(int k) { switch (k) { case 7: return 1; case -3: return 2; default: return 9;\n"
+    Compiled c = compile_program("int f(int k) { switch (k) { case 7: return 1; case -3: return 2; default: return 9;\n"
                          "case 0: return 3; case 2: case 1: return 4; case -32768: return 5; } return 0; }\n");
     ASSERT_EQ(c.status, 0) << c.messages;
     ASSERT_TRUE(c.framing_ok) << c.dump;
@@ -403,14 +403,14 @@ TEST(DeclProgram, CaseListsAreSorted) {
 }
 
 TEST(DeclProgram, ErrorsLeaveNoOutput) {
-    Compiled c = compile("int f(void) { return x; }\n");
+    Compiled c = compile_program("int f(void) { return x; }\n");
     EXPECT_EQ(c.status, 1);
     EXPECT_TRUE(c.reported("x undefined")) << c.messages;
     EXPECT_FALSE(c.has_output);
     // Reported once, at its first use.
-    Compiled twice = compile("int f(void)\n{\n    x = 1;\n    x = 2;\n    return x;\n}\n");
+    Compiled twice = compile_program("int f(void)\n{\n    x = 1;\n    x = 2;\n    return x;\n}\n");
     EXPECT_EQ(twice.messages, "#error vpm12 t.c:3(4) x undefined\n");
-    Compiled unsized = compile("static int a[];\nint *p = a;\n");
+    Compiled unsized = compile_program("static int a[];\nint *p = a;\n");
     EXPECT_TRUE(unsized.reported("array size unknown a")) << unsized.messages;
 }
 
@@ -430,7 +430,7 @@ TEST(DeclProgram, CorpusProgramsCompileAndPassTheReader) {
     for (const auto& file : files) {
         std::vector<std::string> options;
         if (file.filename().string().find("c99") != std::string::npos) options.push_back("-c99");
-        Compiled c = compile(parser_test::read_file(file), options);
+        Compiled c = compile_program(parser_test::read_file(file), options);
         EXPECT_EQ(c.status, 0) << file.filename() << ": " << c.messages;
         EXPECT_EQ(c.messages, "") << file.filename();
         EXPECT_TRUE(c.framing_ok) << file.filename() << "\n" << c.dump;
@@ -444,20 +444,20 @@ namespace {
 TEST(DeclProgram, ConstRealServesAsTheLiteral) {
     // Under -nc k is read from memory; otherwise its initialiser replaces the
     // read and the sum folds.
-    Compiled c = compile("const float k = 1.5;\nfloat f(void) { return k + 1.5f; }\n", {"-nc"});
+    Compiled c = compile_program("const float k = 1.5;\nfloat f(void) { return k + 1.5f; }\n", {"-nc"});
     ASSERT_EQ(c.status, 0) << c.messages;
     ASSERT_TRUE(c.framing_ok) << c.dump;
     // The literal's float form is labelled inside k's data and not written again.
     EXPECT_TRUE(c.contains("name(0 81 \"k\")\n184 LITERAL 0 name(7)\n133 REAL 4 1.5\n210")) << c.dump;
     EXPECT_TRUE(c.contains("(0 9/s8000 name(7) 0 c0 m)")) << c.dump;
     EXPECT_EQ(c.dump.find("184 LITERAL", c.at("211 FUNCTION_END")), std::string::npos) << c.dump;
-    Compiled folded = compile("const float k = 1.5;\nfloat f(void) { return k + 1.5f; }\n");
+    Compiled folded = compile_program("const float k = 1.5;\nfloat f(void) { return k + 1.5f; }\n");
     ASSERT_EQ(folded.status, 0) << folded.messages;
     EXPECT_TRUE(folded.contains("184 LITERAL 0 name(15)\n133 REAL 4 3\n")) << folded.dump;
 }
 
 TEST(DeclProgram, FloatParameterIsConvertedFromItsPassedForm) {
-    Compiled c = compile("float g(float x) { return x * 2; }\n");
+    Compiled c = compile_program("float g(float x) { return x * 2; }\n");
     ASSERT_EQ(c.status, 0) << c.messages;
     EXPECT_TRUE(c.contains("218 ARGUMENT_BYTES 8")) << c.dump;
     EXPECT_TRUE(c.contains("20 LINE 1\n150 EXPRESSION (136 9 (0 9 name(0) 0 c160 m) (102 9 (0 10 name(0) 0 c160 m)))"))
@@ -465,7 +465,7 @@ TEST(DeclProgram, FloatParameterIsConvertedFromItsPassedForm) {
 }
 
 TEST(DeclProgram, AlignmentHoleTakesALaterChar) {
-    Compiled c = compile("int h(void) { char x; int y; char z; x = 1; x = x + 1; x = x + 2; y = x; z = 3; "
+    Compiled c = compile_program("int h(void) { char x; int y; char z; x = 1; x = x + 1; x = x + 2; y = x; z = 3; "
                          "return x + y + z; }\n",
                          {"-b", "-cp"});
     ASSERT_EQ(c.status, 0) << c.messages;
@@ -476,7 +476,7 @@ TEST(DeclProgram, AlignmentHoleTakesALaterChar) {
 }
 
 TEST(DeclProgram, AttributeAndSectionPragmas) {
-    Compiled c = compile("#pragma attribute @far int big;\nint big;\n"
+    Compiled c = compile_program("#pragma attribute @far int big;\nint big;\n"
                          "#pragma section const {rom}\nconst int t = 3;\n"
                          "#pragma section [zpage]\nint z;\n");
     ASSERT_EQ(c.status, 0) << c.messages;
@@ -500,7 +500,7 @@ TEST(DeclProgram, AttributeAndSectionPragmas) {
         {"#pragma attribute 3;\n", "invalid #pragma attribute syntax"},
     };
     for (const Case& k : errors) {
-        Compiled e = compile(k.source);
+        Compiled e = compile_program(k.source);
         if (k.message)
             EXPECT_TRUE(e.reported(k.message)) << k.source << ": " << e.messages;
         else
@@ -509,7 +509,7 @@ TEST(DeclProgram, AttributeAndSectionPragmas) {
 }
 
 TEST(DeclProgram, AnalyserOutputIsWritten) {
-    Compiled c = compile("int x;\nint f(void) { return x; }\n", {"-an"});
+    Compiled c = compile_program("int x;\nint f(void) { return x; }\n", {"-an"});
     ASSERT_EQ(c.status, 0) << c.messages;
     ASSERT_TRUE(c.has_output);
     EXPECT_EQ(hex(c.bytes.substr(0, 2)), "CA 17");
@@ -517,13 +517,13 @@ TEST(DeclProgram, AnalyserOutputIsWritten) {
 }
 
 TEST(DeclProgram, FileLevelWarningsAndStrictChecks) {
-    Compiled implicit = compile("x;\n", {"-w1"});
+    Compiled implicit = compile_program("x;\n", {"-w1"});
     EXPECT_TRUE(implicit.reported("implicit int type in global declaration")) << implicit.messages;
-    Compiled nothing = compile("int f(void);\n", {"-sa"});
+    Compiled nothing = compile_program("int f(void);\n", {"-sa"});
     EXPECT_TRUE(nothing.reported("missing object declaration")) << nothing.messages;
-    Compiled useless = compile("int f(a, b);\n");
+    Compiled useless = compile_program("int f(a, b);\n");
     EXPECT_TRUE(useless.reported("useless argument list")) << useless.messages;
-    Compiled inline_object = compile("inline int v;\n", {"-c99"});
+    Compiled inline_object = compile_program("inline int v;\n", {"-c99"});
     EXPECT_TRUE(inline_object.reported("invalid inline specifier")) << inline_object.messages;
 }
 
@@ -562,12 +562,12 @@ TEST(DeclProgram, FunctionAndLocalDeclarationErrors) {
         {"struct s { int a; } v; struct t { int a; } g(void) { return v; }\n", {}, "bad structure for return"},
     };
     for (const Case& k : cases) {
-        Compiled c = compile(k.source, k.options);
+        Compiled c = compile_program(k.source, k.options);
         EXPECT_TRUE(c.reported(k.message)) << k.source << ": " << c.messages;
         EXPECT_EQ(c.status, 1) << k.source;
     }
     // A prototype after an old-style declaration, and a register parameter.
-    Compiled ok = compile("int f();\nint f(register int a, char *b) { return a + *b; }\n"
+    Compiled ok = compile_program("int f();\nint f(register int a, char *b) { return a + *b; }\n"
                           "int g(a, b) char *b; { return a + *b; }\n");
     EXPECT_EQ(ok.status, 0) << ok.messages;
     EXPECT_TRUE(ok.framing_ok) << ok.dump;
@@ -596,11 +596,11 @@ TEST(DeclProgram, PointersToSignedAndUnsignedDoNotMix) {
         {"int x; unsigned *r = &x;\n", "invalid pointer initializer"},
     };
     for (const auto& k : cases) {
-        Compiled c = compile(decls + k.body, {});
+        Compiled c = compile_program(decls + k.body, {});
         EXPECT_TRUE(c.reported(k.message)) << k.body << ": " << c.messages;
         EXPECT_EQ(c.status, 1) << k.body;
     }
-    Compiled ok = compile(decls + "int f(int k) { p = (void *)q; uc = v; v = l; take((void *)p); p = 0;\n"
+    Compiled ok = compile_program(decls + "int f(int k) { p = (void *)q; uc = v; v = l; take((void *)p); p = 0;\n"
                                   "  return (void *)p == q || p == v || p == 0 || (k ? q : (void *)p) != 0; }\n",
                           {});
     EXPECT_EQ(ok.status, 0) << ok.messages;
@@ -636,7 +636,7 @@ TEST(DeclProgram, DeepNestingIsBounded) {
         {tags, "declaration too complex"},
     };
     for (const Case& k : cases) {
-        Compiled c = compile(k.source);
+        Compiled c = compile_program(k.source);
         EXPECT_EQ(c.status, 1);
         EXPECT_TRUE(c.reported(k.message)) << c.messages.substr(0, 300);
         EXPECT_FALSE(c.has_output);
@@ -647,7 +647,7 @@ TEST(DeclProgram, DeepNestingIsBounded) {
     ordinary += "a++;\n";
     for (int i = 0; i < 200; ++i) ordinary += "}\n";
     ordinary += "\n";
-    Compiled ok = compile(ordinary.substr(0, ordinary.size() - 1) + "\n");
+    Compiled ok = compile_program(ordinary.substr(0, ordinary.size() - 1) + "\n");
     EXPECT_TRUE(ok.reported("W6") || ok.status == 0) << ok.messages.substr(0, 300);
 }
 

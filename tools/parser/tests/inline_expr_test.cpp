@@ -12,7 +12,7 @@
 
 namespace {
 
-const char* kFunctions =
+const char* kExprFunctions =
     "int x, y, v, out; void g(int, int);\n"
     "inline int sq(int a) { return a * a; }\n"
     "inline int add(int a, int b) { return a + b; }\n"
@@ -28,8 +28,8 @@ Output compile_source(const std::string& source, std::vector<std::string> option
 }
 
 // `body` inside int f(int c) after the inline functions above.
-Output compile(const std::string& body, std::vector<std::string> options = {}) {
-    return compile_source(std::string(kFunctions) + "int f(int c) {\n" + body + "\nreturn 0;\n}\n", options);
+Output compile_expr(const std::string& body, std::vector<std::string> options = {}) {
+    return compile_source(std::string(kExprFunctions) + "int f(int c) {\n" + body + "\nreturn 0;\n}\n", options);
 }
 
 std::string frame_of(const std::string& dump) {
@@ -59,7 +59,7 @@ TEST(InlineExpressions, CallsExpandWhereverTheyStand) {
         "{ int r = sq(x), s = add(r, 1); y = s; }",
     };
     for (const char* body : bodies) {
-        Output o = compile(body);
+        Output o = compile_expr(body);
         ASSERT_EQ(o.status, 0) << body << "\n" << o.messages;
         ASSERT_TRUE(o.read_ok) << body;
         for (const char* callee : {"\"sq\"", "\"add\"", "\"scan\""})
@@ -71,7 +71,7 @@ TEST(InlineExpressions, CallsExpandWhereverTheyStand) {
 // x = c ? g(1) : 2: an if statement assigns a temporary on each path, and x
 // receives the temporary. The right side of && likewise runs under a branch.
 TEST(InlineExpressions, ConditionalCallsRunUnderABranch) {
-    Output o = compile("x = c ? add(y, 1) : 2;");
+    Output o = compile_expr("x = c ? add(y, 1) : 2;");
     ASSERT_EQ(o.status, 0) << o.messages;
     size_t branch = o.dump.find(" BRANCH_");
     size_t sum = o.dump.find("(222 3 ");
@@ -84,7 +84,7 @@ TEST(InlineExpressions, ConditionalCallsRunUnderABranch) {
     EXPECT_LT(sum, store) << o.dump;
     EXPECT_LT(constant, store) << o.dump;
 
-    Output a = compile("y = x && sq(y);");
+    Output a = compile_expr("y = x && sq(y);");
     ASSERT_EQ(a.status, 0) << a.messages;
     size_t test = a.dump.find(" BRANCH_EQ L");
     size_t square = a.dump.find("(226 3 ");
@@ -96,15 +96,15 @@ TEST(InlineExpressions, ConditionalCallsRunUnderABranch) {
 // body folds with it); one the body assigns is a local assigned from the
 // argument; under -nc every argument is assigned.
 TEST(InlineExpressions, ArgumentsAreSubstitutedOrAssigned) {
-    Output folded = compile("y = sq(3);");
+    Output folded = compile_expr("y = sq(3);");
     ASSERT_EQ(folded.status, 0) << folded.messages;
     EXPECT_TRUE(folded.has("(136 3 (0 3 name(0 81 \"y\") 0 c0 m) (0 3 name(0) 9 c0 v))")) << folded.dump;
 
-    Output assigned = compile("y = dec(x);");
+    Output assigned = compile_expr("y = dec(x);");
     ASSERT_EQ(assigned.status, 0) << assigned.messages;
     EXPECT_TRUE(assigned.has("c32 m) (0 3 name(0 81 \"x\") 0 c0 m))")) << assigned.dump;
 
-    Output kept = compile("y = sq(3);", {"-nc"});
+    Output kept = compile_expr("y = sq(3);", {"-nc"});
     ASSERT_EQ(kept.status, 0) << kept.messages;
     EXPECT_TRUE(kept.has("c32 m) (0 3 name(0) 3 c0 v))")) << kept.dump;
     EXPECT_FALSE(kept.has("(0 3 name(0) 9 c0 v)")) << kept.dump;
@@ -113,8 +113,8 @@ TEST(InlineExpressions, ArgumentsAreSubstitutedOrAssigned) {
 // Two calls in one statement need two temporaries; the next statement
 // reuses them instead of making new ones.
 TEST(InlineExpressions, TemporariesAreReusedByTheNextStatement) {
-    Output one = compile("y = sq(x) + sq(y);", {"-ns"});
-    Output two = compile("y = sq(x) + sq(y); x = sq(y) - sq(x);", {"-ns"});
+    Output one = compile_expr("y = sq(x) + sq(y);", {"-ns"});
+    Output two = compile_expr("y = sq(x) + sq(y); x = sq(y) - sq(x);", {"-ns"});
     ASSERT_EQ(one.status, 0) << one.messages;
     ASSERT_EQ(two.status, 0) << two.messages;
     EXPECT_NE(frame_of(one.dump), "") << one.dump;
@@ -123,7 +123,7 @@ TEST(InlineExpressions, TemporariesAreReusedByTheNextStatement) {
 
 // A body with a label expanded twice in one statement: its labels are distinct.
 TEST(InlineExpressions, LabelsOfTwoExpansionsInOneStatementAreDistinct) {
-    Output o = compile("x = scan(3) + scan(4);");
+    Output o = compile_expr("x = scan(3) + scan(4);");
     ASSERT_EQ(o.status, 0) << o.messages;
     std::vector<std::string> labels = parser_test::defined_labels(o.dump);
     EXPECT_GE(labels.size(), 4u) << o.dump;
@@ -133,7 +133,7 @@ TEST(InlineExpressions, LabelsOfTwoExpansionsInOneStatementAreDistinct) {
 // The body of an initialiser's call runs before the later initialisers: a
 // value they store is not known inside it.
 TEST(InlineExpressions, KnownValuesOfTheStatementDoNotReachTheBody) {
-    Output o = compile("v = 1; { int r = times_v(2), s = (v = 5); out = r + s; }");
+    Output o = compile_expr("v = 1; { int r = times_v(2), s = (v = 5); out = r + s; }");
     ASSERT_EQ(o.status, 0) << o.messages;
     EXPECT_FALSE(o.has("(0 3 name(0) 10 c0 v)")) << o.dump;
     EXPECT_TRUE(o.has("(0 3 name(0 81 \"v\") 0 c0 m)")) << o.dump;
@@ -142,7 +142,7 @@ TEST(InlineExpressions, KnownValuesOfTheStatementDoNotReachTheBody) {
 // An inline function without parameters is also written: the inline calls
 // of its body are expanded there too, since the callee is never written.
 TEST(InlineExpressions, AWrittenInlineFunctionExpandsItsOwnCalls) {
-    Output o = compile_source(std::string(kFunctions) +
+    Output o = compile_source(std::string(kExprFunctions) +
                               "inline int get(void) { return add(x, 1); }\nint f(void) { return get() + get(); }\n");
     ASSERT_EQ(o.status, 0) << o.messages;
     EXPECT_TRUE(o.has("134 FUNCTION name(0 84 \"get\")")) << o.dump;

@@ -19,18 +19,18 @@ using parser_test::ScratchDir;
 
 namespace {
 
-const char* kPrelude = "int f(void); void g(void); void h(int); int *p; int n;\n";
+const char* kFlowPrelude = "int f(void); void g(void); void h(int); int *p; int n;\n";
 
 using Output = parser_test::DumpOutput;
 
-Output compile(const std::string& source, std::vector<std::string> options = {}) {
-    return parser_test::compile_and_dump(std::string(kPrelude) + source, options);
+Output compile_flow(const std::string& source, std::vector<std::string> options = {}) {
+    return parser_test::compile_and_dump(std::string(kFlowPrelude) + source, options);
 }
 
 // Compiles in this process and gives the analysis record of every function.
 std::vector<FlowSummary> analyse(const std::string& source, std::vector<std::string> options = {}) {
     ScratchDir dir;
-    dir.write("t.c", std::string(kPrelude) + source);
+    dir.write("t.c", std::string(kFlowPrelude) + source);
     std::filesystem::path saved = std::filesystem::current_path();
     std::filesystem::current_path(dir.path());
     reset_parser();
@@ -69,18 +69,18 @@ TEST(FlowAnalysis, UsedBeforeSet) {
         {"int x; return c ? x : 0;", true},
     };
     for (const Case& c : cases) {
-        Output o = compile(std::string("int t(int c) {\n") + c.body + "\n}\n", {"-w7"});
+        Output o = compile_flow(std::string("int t(int c) {\n") + c.body + "\n}\n", {"-w7"});
         EXPECT_EQ(o.status, 0) << c.body << o.messages;
         EXPECT_EQ(warns_used_before_set(o.messages, "x"), c.warns) << c.body << "\n" << o.messages;
         EXPECT_TRUE(o.read_ok) << c.body;
     }
     // Only with warnings asked for, and at the declaration.
-    Output quiet = compile("int t(int c) {\nint x; if (c) x = 1; return x;\n}\n");
+    Output quiet = compile_flow("int t(int c) {\nint x; if (c) x = 1; return x;\n}\n");
     EXPECT_FALSE(warns_used_before_set(quiet.messages, "x"));
-    Output at = compile("int t(int c) {\n  int x;\n  if (c) x = 1;\n  return x;\n}\n", {"-w7"});
+    Output at = compile_flow("int t(int c) {\n  int x;\n  if (c) x = 1;\n  return x;\n}\n", {"-w7"});
     EXPECT_NE(at.messages.find("t.c:3("), std::string::npos) << at.messages;
     // No analysis under -ns.
-    Output off = compile("int t(int c) {\nint x; if (c) x = 1; return x;\n}\n", {"-w7", "-ns"});
+    Output off = compile_flow("int t(int c) {\nint x; if (c) x = 1; return x;\n}\n", {"-w7", "-ns"});
     EXPECT_FALSE(warns_used_before_set(off.messages, "x"));
 }
 
@@ -109,7 +109,7 @@ TEST(FlowAnalysis, DeadStoresBecomeEvaluations) {
         EXPECT_EQ(s[0].dead_stores, c.dead) << c.body;
     }
     // The call stays, the store goes; the value still reaches the return.
-    Output o = compile("int t(void) {\nint t; t = f(); t = 2; return t;\n}\n");
+    Output o = compile_flow("int t(void) {\nint t; t = f(); t = 2; return t;\n}\n");
     EXPECT_TRUE(o.read_ok);
     EXPECT_NE(o.dump.find("150 EXPRESSION (105 3 (0 3/s0800 name(0 84 \"f\")"), std::string::npos) << o.dump;
     // Nothing is removed when assembly text may read the locals.
@@ -169,10 +169,10 @@ TEST(FlowAnalysis, DisjointLocalsShareStorage) {
         EXPECT_EQ(s[0].shared, c.shared) << c.body;
     }
     // The sharer is written at its representative's place in the frame.
-    Output o = compile("void t(void) {\nint a, b; a = f(); h(a); b = f(); h(b);\n}\n");
+    Output o = compile_flow("void t(void) {\nint a, b; a = f(); h(a); b = f(); h(b);\n}\n");
     EXPECT_TRUE(o.read_ok);
     EXPECT_NE(o.dump.find("129 FRAME -2"), std::string::npos) << o.dump;
-    Output apart = compile("void t(void) {\nint a, b; a = f(); h(a); b = f(); h(b);\n}\n", {"-ns"});
+    Output apart = compile_flow("void t(void) {\nint a, b; a = f(); h(a); b = f(); h(b);\n}\n", {"-ns"});
     EXPECT_NE(apart.dump.find("129 FRAME -4"), std::string::npos) << apart.dump;
 }
 
@@ -218,7 +218,7 @@ TEST(FlowAnalysis, ExpandedInlineBodiesTakePart) {
     std::vector<FlowSummary> s = analyse(source);
     ASSERT_EQ(s.size(), 1u);
     EXPECT_FALSE(s[0].skipped);
-    Output o = compile(source, {"-w7"});
+    Output o = compile_flow(source, {"-w7"});
     EXPECT_TRUE(warns_used_before_set(o.messages, "v")) << o.messages;
     EXPECT_TRUE(o.read_ok);
 }

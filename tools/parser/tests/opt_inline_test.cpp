@@ -12,10 +12,11 @@
 
 using parser_test::run_vpm12;
 using parser_test::ScratchDir;
+using parser_test::count_of;
 
 namespace {
 
-const char* kFunctions =
+const char* kInlineFunctions =
     "int x, y; void g(int);\n"
     "inline int add(int a, int b) { return a + b; }\n"
     "inline void bump(int n) { if (n > 3) return; x += n; }\n"
@@ -25,16 +26,10 @@ const char* kFunctions =
 
 using Output = parser_test::DumpOutput;
 
-Output compile(const std::string& body, bool with_self = false) {
-    std::string functions = kFunctions;
+Output compile_inline(const std::string& body, bool with_self = false) {
+    std::string functions = kInlineFunctions;
     if (!with_self) functions.erase(functions.find("inline int self"));
     return parser_test::compile_and_dump(functions + "void f(void) {\n" + body + "\n}\n", {"-c99"});
-}
-
-size_t count_of(const std::string& text, const std::string& part) {
-    size_t n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-    return n;
 }
 
 struct ExpandCase {
@@ -58,7 +53,7 @@ TEST(InlineExpansion, WholeStatementCallsAreReplacedByTheBody) {
         {"g(twice(3));", {"(169 2 (0 3/s0800 name(0 84 \"g\") 0 c0 m) (0 3 name(0) "}},
     };
     for (const ExpandCase& c : cases) {
-        Output o = compile(c.body);
+        Output o = compile_inline(c.body);
         ASSERT_EQ(o.status, 0) << c.body << "\n" << o.messages;
         ASSERT_TRUE(o.read_ok) << c.body;
         // No call is left and the inline functions themselves are not written.
@@ -71,7 +66,7 @@ TEST(InlineExpansion, WholeStatementCallsAreReplacedByTheBody) {
 
 // A body with a goto label expands twice in one function with distinct labels.
 TEST(InlineExpansion, LabelsOfEachExpansionAreDistinct) {
-    Output o = compile("x = scan(3); y = scan(4);");
+    Output o = compile_inline("x = scan(3); y = scan(4);");
     ASSERT_EQ(o.status, 0) << o.messages;
     ASSERT_TRUE(o.read_ok);
     std::vector<std::string> labels = parser_test::defined_labels(o.dump);
@@ -82,19 +77,19 @@ TEST(InlineExpansion, LabelsOfEachExpansionAreDistinct) {
 // The body names the globals it named where it was defined, even where the
 // caller has locals of the same names.
 TEST(InlineExpansion, CallerLocalsDoNotCaptureTheBodysNames) {
-    Output o = compile("int x = 5, n = 7; bump(1); g(x); g(n);");
+    Output o = compile_inline("int x = 5, n = 7; bump(1); g(x); g(n);");
     ASSERT_EQ(o.status, 0) << o.messages;
     ASSERT_TRUE(o.read_ok);
     EXPECT_TRUE(o.has("150 EXPRESSION (142 3 (0 3 name(0 81 \"x\") 0 c0 m)")) << o.dump;
 }
 
 TEST(InlineExpansion, RecursionIsAnErrorAndTestsExpand) {
-    Output recursive = compile("x = self(2);", true);
+    Output recursive = compile_inline("x = self(2);", true);
     EXPECT_EQ(recursive.status, 1);
     // At the inner call in the body (line 6), not at the outer one.
     EXPECT_NE(recursive.messages.find("t.c:6(40) invalid recursive inline function"), std::string::npos)
         << recursive.messages;
-    Output in_test = compile("if (add(x, 1)) y = 1;");
+    Output in_test = compile_inline("if (add(x, 1)) y = 1;");
     EXPECT_EQ(in_test.status, 0) << in_test.messages;
     EXPECT_FALSE(in_test.has("name(0 84 \"add\")")) << in_test.dump;
     // A function without parameters is also written; its calls expand too.

@@ -14,13 +14,13 @@ using parser_test::ScratchDir;
 
 namespace {
 
-const char* kPrelude = "void g(void); int a[10]; int gk; int n; int *p;\n";
+const char* kLoopPrelude = "void g(void); int a[10]; int gk; int n; int *p;\n";
 
 using Output = parser_test::DumpOutput;
 
 // Known values are off so that the stores of 5 stay visible.
-Output compile(const std::string& body) {
-    return parser_test::compile_and_dump(std::string(kPrelude) + "void f(void) {\nint i, k;\n" + body + "\n}\n",
+Output compile_loop(const std::string& body) {
+    return parser_test::compile_and_dump(std::string(kLoopPrelude) + "void f(void) {\nint i, k;\n" + body + "\n}\n",
                                          {"-cp"});
 }
 
@@ -67,7 +67,7 @@ TEST(LoopRewriting, InvariantLeadingAssignmentsMoveOut) {
         {"i = 0; while (i < 10) { k = 5; if (n) continue; a[i] = k; i += 1; }", false},
     };
     for (const Case& c : cases) {
-        Output o = compile(c.body);
+        Output o = compile_loop(c.body);
         ASSERT_EQ(o.status, 0) << c.body << o.messages;
         EXPECT_TRUE(o.read_ok) << c.body;
         EXPECT_EQ(stored_before_loop(o.dump), c.moved) << c.body << "\n" << o.dump;
@@ -75,7 +75,7 @@ TEST(LoopRewriting, InvariantLeadingAssignmentsMoveOut) {
 }
 
 TEST(LoopRewriting, SplitDoLoopKeepsItsTestAndBody) {
-    Output o = compile("i = 0; do { k = 5; a[i++] = k; } while (i < n);");
+    Output o = compile_loop("i = 0; do { k = 5; a[i++] = k; } while (i < n);");
     ASSERT_TRUE(o.read_ok) << o.dump;
     // k = 5, then the loop label, the body's store and the test back to it.
     size_t store = o.dump.find(kStoreOf5);

@@ -15,16 +15,16 @@ using parser_test::ScratchDir;
 
 namespace {
 
-const char* kPrelude =
+const char* kPropagationPrelude =
     "void g(void); int a; int q[3]; int gl; volatile int vn;\n"
     "static const int t[3] = {1, 2};\nconst char s[] = \"ab\";\nconst int k = 7;\n"
     "struct P { int x, y; } sp, sq;\n";
 
 using Output = parser_test::DumpOutput;
 
-Output compile(const std::string& body, std::vector<std::string> options = {}) {
+Output compile_propagation(const std::string& body, std::vector<std::string> options = {}) {
     return parser_test::compile_and_dump(
-        std::string(kPrelude) + "void f(int c, int *p, int i) {\nint n, m;\n" + body + "\n}\n", options);
+        std::string(kPropagationPrelude) + "void f(int c, int *p, int i) {\nint n, m;\n" + body + "\n}\n", options);
 }
 
 constexpr int kRead = -99999;  // the last "a = ..." keeps a read
@@ -44,7 +44,7 @@ std::string last_assignment_of_a(const std::string& dump) {
 }
 
 void check(const Case& c) {
-    Output o = compile(c.body, c.options);
+    Output o = compile_propagation(c.body, c.options);
     ASSERT_EQ(o.status, 0) << c.body << o.messages;
     EXPECT_TRUE(o.read_ok) << c.body;
     std::string line = last_assignment_of_a(o.dump);

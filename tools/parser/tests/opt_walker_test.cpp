@@ -12,17 +12,18 @@
 
 using parser_test::run_vpm12;
 using parser_test::ScratchDir;
+using parser_test::count_of;
 
 namespace {
 
-const char* kPrelude = "void g(void); void h(void); int x; int n; int k;\n";
+const char* kWalkerPrelude = "void g(void); void h(void); int x; int n; int k;\n";
 const char* kCallG = "name(0 84 \"g\") 0 c0 m)";
 const char* kCallH = "name(0 84 \"h\") 0 c0 m)";
 
 using Output = parser_test::DumpOutput;
 
-Output compile(const std::string& body, std::vector<std::string> options = {}) {
-    return parser_test::compile_and_dump(std::string(kPrelude) + "void f(void) {\n" + body + "\n}\n", options);
+Output compile_walker(const std::string& body, std::vector<std::string> options = {}) {
+    return parser_test::compile_and_dump(std::string(kWalkerPrelude) + "void f(void) {\n" + body + "\n}\n", options);
 }
 
 struct KeptCase {
@@ -51,7 +52,7 @@ TEST(StatementWalker, ConstantTestsDropWhatNeverRuns) {
         {"int i; for (i = 0; i < n; i++) g(); h();", true, true},
     };
     for (const KeptCase& c : cases) {
-        Output o = compile(c.body);
+        Output o = compile_walker(c.body);
         ASSERT_EQ(o.status, 0) << c.body << "\n" << o.messages;
         ASSERT_TRUE(o.read_ok) << c.body;
         EXPECT_EQ(o.has(kCallG), c.g_kept) << c.body << "\n" << o.dump;
@@ -60,7 +61,7 @@ TEST(StatementWalker, ConstantTestsDropWhatNeverRuns) {
 }
 
 TEST(StatementWalker, LoopRemovedForFalseEntryKeepsItsInitialisation) {
-    Output o = compile("int i; for (i = 5; i < 3; i++) g();");
+    Output o = compile_walker("int i; for (i = 5; i < 3; i++) g();");
     ASSERT_TRUE(o.read_ok) << o.messages;
     EXPECT_TRUE(o.has("150 EXPRESSION (136 3 (0 3 name(0) -2 c32 m) (0 3 name(0) 5 c0 v))")) << o.dump;
     EXPECT_FALSE(o.has("BRANCH")) << o.dump;
@@ -89,7 +90,7 @@ TEST(StatementWalker, LoopTestsKnownTrueOnEntrySkipTheFirstTest) {
         {"x = 0; L: while (x < 3) h(); goto L;", false},
     };
     for (const EntryCase& c : cases) {
-        Output o = compile(c.body);
+        Output o = compile_walker(c.body);
         ASSERT_EQ(o.status, 0) << c.body << "\n" << o.messages;
         ASSERT_TRUE(o.read_ok) << c.body;
         EXPECT_TRUE(o.has(kCallH)) << c.body << "\n" << o.dump;
@@ -98,11 +99,11 @@ TEST(StatementWalker, LoopTestsKnownTrueOnEntrySkipTheFirstTest) {
 }
 
 TEST(StatementWalker, SwitchWithoutCasesKeepsOnlyItsEffects) {
-    Output quiet = compile("switch (x) { g(); } h();");
+    Output quiet = compile_walker("switch (x) { g(); } h();");
     ASSERT_TRUE(quiet.read_ok) << quiet.messages;
     EXPECT_FALSE(quiet.has("SWITCH")) << quiet.dump;
     EXPECT_FALSE(quiet.has(kCallG)) << quiet.dump;
-    Output effects = compile("switch (x++) { g(); } h();");
+    Output effects = compile_walker("switch (x++) { g(); } h();");
     ASSERT_TRUE(effects.read_ok) << effects.messages;
     EXPECT_FALSE(effects.has("SWITCH")) << effects.dump;
     EXPECT_TRUE(effects.has("name(0 81 \"x\")")) << effects.dump;
@@ -112,7 +113,7 @@ TEST(StatementWalker, SwitchWithoutCasesKeepsOnlyItsEffects) {
 // takes the body's closing "i += 1" as increment; a continue must still skip
 // that statement, so a loop that continues keeps it in the body.
 TEST(StatementWalker, ContinueInRewrittenWhileStillSkipsTheStep) {
-    Output o = compile("int i; i = 0; while (i < n) { if (x) continue; i += 1; }");
+    Output o = compile_walker("int i; i = 0; while (i < n) { if (x) continue; i += 1; }");
     ASSERT_TRUE(o.read_ok) << o.messages;
     size_t branch = o.dump.find("BRANCH_EQ");
     ASSERT_NE(branch, std::string::npos) << o.dump;
@@ -124,7 +125,7 @@ TEST(StatementWalker, ContinueInRewrittenWhileStillSkipsTheStep) {
     ASSERT_NE(target, std::string::npos) << label << "\n" << o.dump;
     ASSERT_NE(step, std::string::npos) << o.dump;
     EXPECT_LT(step, target) << o.dump;
-    Output plain = compile("x = 0; while (x < n) { k = x; x += 1; }");
+    Output plain = compile_walker("x = 0; while (x < n) { k = x; x += 1; }");
     ASSERT_TRUE(plain.read_ok) << plain.messages;
     EXPECT_TRUE(plain.has("(142 3 (0 3 name(0 81 \"x\") 0 c0 m) (0 3 name(0) 1 c0 v))")) << plain.dump;
 }
@@ -149,7 +150,7 @@ TEST(StatementWalker, SwitchOnConstantJumpsToTheSelectedCase) {
         {"switch (x) { case 1: g(); break; case 3: h(); }", true, true, true},
     };
     for (const SwitchCase& c : cases) {
-        Output o = compile(c.body);
+        Output o = compile_walker(c.body);
         ASSERT_EQ(o.status, 0) << c.body << "\n" << o.messages;
         ASSERT_TRUE(o.read_ok) << c.body;
         EXPECT_EQ(o.has(kCallG), c.g_kept) << c.body << "\n" << o.dump;
@@ -178,7 +179,7 @@ TEST(StatementWalker, SwitchWithOneLiveCaseBecomesATest) {
         {"switch (x) { case 1: g(); break; case 2: break; default: h(); }", nullptr, true},
     };
     for (const ValueSwitchCase& c : cases) {
-        Output o = compile(c.body);
+        Output o = compile_walker(c.body);
         ASSERT_EQ(o.status, 0) << c.body << "\n" << o.messages;
         ASSERT_TRUE(o.read_ok) << c.body;
         EXPECT_TRUE(o.has(kCallG)) << c.body << "\n" << o.dump;
@@ -187,7 +188,7 @@ TEST(StatementWalker, SwitchWithOneLiveCaseBecomesATest) {
             EXPECT_TRUE(o.has(c.test)) << c.body << "\n" << o.dump;
         }
     }
-    Output gone = compile("switch (x) { case 2: break; default: break; } h();");
+    Output gone = compile_walker("switch (x) { case 2: break; default: break; } h();");
     ASSERT_TRUE(gone.read_ok) << gone.messages;
     EXPECT_FALSE(gone.has("SWITCH")) << gone.dump;
     EXPECT_FALSE(gone.has("name(0 81 \"x\") 0 c0 m")) << gone.dump;
@@ -227,12 +228,6 @@ namespace {
 // The expression statement "x += <value>" as the dump shows it.
 std::string add_to_x(int value) {
     return "150 EXPRESSION (142 3 (0 3 name(0 81 \"x\") 0 c0 m) (0 3 name(0) " + std::to_string(value) + " c0 v))";
-}
-
-size_t count_of(const std::string& text, const std::string& part) {
-    size_t n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-    return n;
 }
 
 struct UnrollCase {
@@ -278,7 +273,7 @@ TEST(CountedLoops, UnrolledWithinThePragmaCountElseOrdinaryLoops) {
         {"#pragma unroll 5000\nunsigned char c; for (c = 0; c < 300; c++) x += c;", {}, nullptr},
     };
     for (const UnrollCase& c : cases) {
-        Output o = compile(c.body);
+        Output o = compile_walker(c.body);
         ASSERT_EQ(o.status, 0) << c.body << "\n" << o.messages;
         ASSERT_TRUE(o.read_ok) << c.body;
         size_t written = count_of(o.dump, "150 EXPRESSION (142 3 (0 3 name(0 81 \"x\")");
@@ -320,7 +315,7 @@ TEST(CountedLoops, FinalValueOfAnUnrolledLoopIsPropagated) {
         {"#pragma unroll 50\nint i; for (i = 0; i < 3; i++) x += i; if (x) i = k; n = i;", {}, nullptr},
     };
     for (const FinalValueCase& c : cases) {
-        Output o = compile(c.body, c.options);
+        Output o = compile_walker(c.body, c.options);
         ASSERT_EQ(o.status, 0) << c.body << "\n" << o.messages;
         ASSERT_TRUE(o.read_ok) << c.body;
         if (c.stored)
@@ -361,7 +356,7 @@ TEST(CountedLoops, FinalStoreOnlyForAVariableStillUsed) {
         {"#pragma unroll 50\nint i = n; for (i = 0; i < 3; i++) x += 2;", nullptr},
     };
     for (const FinalStoreCase& c : cases) {
-        Output o = compile(c.body, c.options);
+        Output o = compile_walker(c.body, c.options);
         ASSERT_EQ(o.status, 0) << c.body << "\n" << o.messages;
         ASSERT_TRUE(o.read_ok) << c.body;
         EXPECT_FALSE(o.has("BRANCH_GE")) << c.body << "\n" << o.dump;
@@ -396,13 +391,13 @@ TEST(CountedLoops, VariableStoredByAnExpansionKeepsItsStorage) {
 // The copies read the variable in whatever width the body reads it: a char
 // read of an int variable takes the low byte of each value.
 TEST(CountedLoops, CopiesReadTheVariableInTheReadWidth) {
-    Output o = compile("#pragma unroll 50\nchar c; int i; for (i = 255; i < 258; i++) { c = i; x = c; }");
+    Output o = compile_walker("#pragma unroll 50\nchar c; int i; for (i = 255; i < 258; i++) { c = i; x = c; }");
     ASSERT_TRUE(o.read_ok) << o.messages;
     EXPECT_FALSE(o.has("BRANCH")) << o.dump;
     for (const char* v : {"-1", "0", "1"})
         EXPECT_TRUE(o.has(std::string(" c32 m) (0 1 name(0) ") + v + " c0 v))")) << v << "\n" << o.dump;
     // The rest of the initialisation stays before the copies.
-    Output rest = compile("#pragma unroll 50\nint i; for (n = 5, i = 0; i < 2; i++) x += i;");
+    Output rest = compile_walker("#pragma unroll 50\nint i; for (n = 5, i = 0; i < 2; i++) x += i;");
     ASSERT_TRUE(rest.read_ok) << rest.messages;
     size_t init = rest.dump.find("(136 3 (0 3 name(0 81 \"n\") 0 c0 m) (0 3 name(0) 5 c0 v))");
     ASSERT_NE(init, std::string::npos) << rest.dump;
@@ -425,7 +420,7 @@ TEST(StatementWalker, CharSwitchWithAWideCaseUsesAWordTable) {
         {"char c = x; switch (c) { case 127: g(); break; case 1: h(); break; case -128: g(); }", "SWITCH_BYTE"},
     };
     for (const auto& c : cases) {
-        Output o = compile(c.body);
+        Output o = compile_walker(c.body);
         ASSERT_EQ(o.status, 0) << c.body << "\n" << o.messages;
         ASSERT_TRUE(o.read_ok) << c.body;
         EXPECT_TRUE(o.has(c.dispatch)) << c.body << "\n" << o.dump;

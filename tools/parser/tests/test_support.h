@@ -103,6 +103,13 @@ inline std::vector<std::string> defined_labels(const std::string& dump) {
     return labels;
 }
 
+// How many times `part` occurs in `text`, overlapping occurrences included.
+inline size_t count_of(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
 // Runs the scanner in this process over `text` (file "t.c" in a scratch
 // directory); messages are collected from an error file.
 class InProcess {

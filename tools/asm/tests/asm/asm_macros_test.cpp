@@ -7,13 +7,13 @@
 
 namespace {
 
-struct BytesCase {
+struct MacroBytesCase {
     const char* source;
     const char* text;
 };
 
 TEST(Macros, Expansion) {
-    const BytesCase cases[] = {
+    const MacroBytesCase cases[] = {
         // Parameter beyond the call's arguments expands to nothing.
         {"m:\tmacro\t\\a,\\b\n\tdc.b\t\\a\n\tifnc\t\"\\b\",\"\"\n\tdc.b\t\\b\n\tendif\n\tendm\n\tm\t1\n\tm\t2,3\n",
          "01 02 03"},
@@ -47,7 +47,7 @@ TEST(Macros, Expansion) {
          "\tabcdefg\n\tABCDEFGH\n\tABCDEFGHI\n\tabcdefghJ\n\tInx\n\tLDAA\t#1\n",
          "07 08 09 0a 08 86 01"},
     };
-    for (const BytesCase& c : cases) {
+    for (const MacroBytesCase& c : cases) {
         AsmResult run = assemble(c.source);
         ASSERT_EQ(run.status, 0) << c.source << run.err;
         EXPECT_EQ(run.err, "") << c.source;
@@ -118,7 +118,7 @@ TEST(Macros, WorkBounds) {
 }
 
 TEST(Conditionals, Selection) {
-    const BytesCase cases[] = {
+    const MacroBytesCase cases[] = {
         {"\tifdef\tlater\n\tdc.b\t1\n\telse\n\tdc.b\t2\n\tendif\nlater:\n", "02"},
         {"early:\n\tifdef\tearly\n\tdc.b\t1\n\tendif\n\tifndef\tearly\n\tdc.b\t2\n\tendif\n", "01"},
         {"\tif\t0\n\tif\t1\n\tdc.b\t1\n\telse\n\tdc.b\t2\n\tendif\n\tendif\n\tnop\n", "a7"},
@@ -128,7 +128,7 @@ TEST(Conditionals, Selection) {
          "01 02 04 07"},
         {"#if 1\n\tdc.b\t1\n#else\n\tdc.b\t2\n#endif\n#ifdef __VRNL__\n\tdc.b\t3\n#endif\n", "01 03"},
     };
-    for (const BytesCase& c : cases) {
+    for (const MacroBytesCase& c : cases) {
         AsmResult run = assemble(c.source);
         ASSERT_EQ(run.status, 0) << c.source << run.err;
         EXPECT_EQ(section_bytes(run.object(), ".text"), hex(c.text)) << c.source;

@@ -37,17 +37,6 @@ const Processor kProcessors[] = {
     {"-mm9s12x", "xe", 3},
 };
 
-std::string hex(const Bytes& b) {
-    std::string out;
-    char buf[4];
-    for (uint8_t v : b) {
-        std::snprintf(buf, sizeof buf, "%02X ", v);
-        out += buf;
-    }
-    if (!out.empty()) out.pop_back();
-    return out;
-}
-
 bool gnu_available() {
     return std::system("m68hc11-as --version >/dev/null 2>&1") == 0 &&
            std::system("m68hc11-objcopy --version >/dev/null 2>&1") == 0 &&

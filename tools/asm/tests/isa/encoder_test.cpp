@@ -14,15 +14,6 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-std::string hex(const Bytes& b) {
-    std::ostringstream o;
-    for (size_t i = 0; i < b.size(); ++i) {
-        static const char* d = "0123456789ABCDEF";
-        o << (i ? " " : "") << d[b[i] >> 4] << d[b[i] & 15];
-    }
-    return o.str();
-}
-
 struct Case {
     const char* processor;  // -n name
     const char* source;     // lines separated by '|'

@@ -17,6 +17,17 @@ size_t skip_blanks(std::string_view t, size_t p) {
 
 }  // namespace
 
+std::string hex(const std::vector<uint8_t>& bytes) {
+    static const char* digits = "0123456789ABCDEF";
+    std::string out;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        if (i) out += ' ';
+        out += digits[bytes[i] >> 4];
+        out += digits[bytes[i] & 15];
+    }
+    return out;
+}
+
 TestHost::TestHost(std::string_view processor_name) {
     IsaVariant v = isa_variant_from_name(processor_name);
     variant_ = v.variant;

@@ -25,6 +25,10 @@ struct TestRelocation {
     uint8_t flags;
 };
 
+// Bytes as the tests compare them: "A6 01", upper-case pairs separated by
+// one blank.
+std::string hex(const std::vector<uint8_t>& bytes);
+
 class TestHost : public EncoderHost {
 public:
     // Variant 0..3 and direct-page model as the -n name gives them.
