@@ -210,6 +210,7 @@ unsigned force_value(CodeNode* node, unsigned want, unsigned free, int type) {
             loc.attr &= static_cast<uint16_t>(~0x10);
             const OperandDesc address = loc;
             free = force_value(node, 0x110, free, 5);
+            if (!free) return 0;
             // An address that stays where it was cannot become the index
             // register the form needs: one that was pushed for want of
             // registers (pulled only by the template using it) or one
@@ -219,7 +220,7 @@ unsigned force_value(CodeNode* node, unsigned want, unsigned free, int type) {
             loc.type = t;
             loc.level++;
             loc.attr = attr;
-            if (!free || !moved) return 0;
+            if (!moved) return 0;
             if (added_keep) free &= ~KEEP_D;
             node->need &= static_cast<uint16_t>(~0x4000);
             continue;
