@@ -208,12 +208,20 @@ unsigned force_value(CodeNode* node, unsigned want, unsigned free, int type) {
             if (loc.level == 0) panic("FORCE");
             loc.level--;
             loc.attr &= static_cast<uint16_t>(~0x10);
+            const OperandDesc address = loc;
             free = force_value(node, 0x110, free, 5);
             if (!free) return 0;
-            if (added_keep) free &= ~KEEP_D;
+            // An address that stays where it was cannot become the index
+            // register the form needs: one that was pushed for want of
+            // registers (pulled only by the template using it) or one
+            // whose index register is taken. The caller frees registers.
+            bool moved = loc.addr_class != address.addr_class || loc.level != address.level ||
+                         loc.offset != address.offset || loc.name != address.name;
             loc.type = t;
             loc.level++;
             loc.attr = attr;
+            if (!moved) return 0;
+            if (added_keep) free &= ~KEEP_D;
             node->need &= static_cast<uint16_t>(~0x4000);
             continue;
         }
