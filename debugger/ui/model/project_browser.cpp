@@ -92,7 +92,7 @@ std::unique_ptr<ProjectTreeItem> file_item(const SourceFileRecord& f)
             if (variables == nullptr)
                 variables =
                     add(item->children, item.get(), make(TreeItemKind::VariablesBook, "Variables", IMG_VARIABLES_BOOK));
-            add(variables->children, variables, VariableTreeItem(v));
+            add(variables->children, variables, ProjectVariableItem(v));
         }
     return item;
 }
@@ -142,7 +142,7 @@ std::string FunctionItemText(const FunctionRecord& f)
     return f.name + "(" + (f.argumentText != nullptr ? *f.argumentText : std::string()) + ")";
 }
 
-std::unique_ptr<ProjectTreeItem> VariableTreeItem(const VariableRecord& v)
+std::unique_ptr<ProjectTreeItem> ProjectVariableItem(const VariableRecord& v)
 {
     auto item = make(TreeItemKind::Variable, v.name, IMG_VARIABLE);
     item->variable = &v;
@@ -152,7 +152,7 @@ std::unique_ptr<ProjectTreeItem> VariableTreeItem(const VariableRecord& v)
             for (const VariableRecord& m : v.descriptor.tag->members) {
                 if (m.name.empty())
                     break;
-                add(item->children, item.get(), VariableTreeItem(m));
+                add(item->children, item.get(), ProjectVariableItem(m));
             }
     } else if (DerivationLevel(v.type, 0) == LEVEL_ARRAY) {
         item->image = IMG_STRUCTURE;
@@ -199,7 +199,7 @@ ProjectTrees BuildProjectTreeModel()
         if (const FunctionRecord* scope = file_scope(*f))
             for (const VariableRecord& v : scope->variableSpan())
                 if (v.storageClass == SC_FIXEXT && !v.name.empty())
-                    set_parents(*add(t.variables, nullptr, VariableTreeItem(v)));
+                    set_parents(*add(t.variables, nullptr, ProjectVariableItem(v)));
     }
     return t;
 }

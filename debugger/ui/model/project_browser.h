@@ -50,7 +50,7 @@ ProjectTrees BuildProjectTreeModel();
 std::string FunctionItemText(const FunctionRecord& f);
 // The item of a variable, with its members (structures and unions) or its
 // dimensions ("[n]" per array level).
-std::unique_ptr<ProjectTreeItem> VariableTreeItem(const VariableRecord& v);
+std::unique_ptr<ProjectTreeItem> ProjectVariableItem(const VariableRecord& v);
 // The picture of an item about to expand (open) or collapse.
 int ExpandedImage(const ProjectTreeItem& item, bool open);
 

@@ -540,8 +540,8 @@ std::vector<MenuRow> VariablePopupRows(const VariableTreeNode& node)
         {1, "&Unsigned", VAR_FORMAT_UNSIGNED, 0},
         {1, "&Hexadecimal", VAR_FORMAT_HEXADECIMAL, 0},
         {1, "&String", VAR_FORMAT_STRING, string},
-        {0, "&Update", VAR_UPDATE, update},
-        {0, "&Info", VAR_INFO, 0},
+        {0, "&Update", VARWIN_UPDATE, update},
+        {0, "&Info", VARWIN_INFO, 0},
     };
 }
 

@@ -116,8 +116,8 @@ std::string VariableInfoText(const VariableTreeNode& node);
 // The window's commands: the formats, String, Update, Info and Save.
 enum VariableWindowCommand {
     VAR_FORMAT_CHARACTER = 344, VAR_FORMAT_OCTAL = 345, VAR_FORMAT_DECIMAL = 346, VAR_FORMAT_UNSIGNED = 347,
-    VAR_FORMAT_HEXADECIMAL = 348, VAR_FORMAT_STRING = 349, VAR_UPDATE = 350, VAR_FORMAT_BINARY = 352,
-    VAR_INFO = 701, VAR_SAVE = 118,
+    VAR_FORMAT_HEXADECIMAL = 348, VAR_FORMAT_STRING = 349, VARWIN_UPDATE = 350, VAR_FORMAT_BINARY = 352,
+    VARWIN_INFO = 701, VAR_SAVE = 118,
 };
 // The pattern of a Format command, or null.
 const char* VariableFormatPattern(int command);

@@ -168,11 +168,11 @@ void VariableWindowWidget::command(int id, int pane, VariableTreeNode* n)
         SetVariableItemPattern(*p, *n, pattern);
         return;
     }
-    if (id == VAR_INFO) {
+    if (id == VARWIN_INFO) {
         Ui().ShowMessageBox(BoxIcon::Information, n->data->record.name, VariableInfoText(*n));
         return;
     }
-    if (id == VAR_UPDATE && VariableUpdateEnabled(*n) && InteractivePlatform()) {
+    if (id == VARWIN_UPDATE && VariableUpdateEnabled(*n) && InteractivePlatform()) {
         bool ok = false;
         const QString text = QInputDialog::getText(this, "Update", QString::fromStdString(n->data->record.name),
                                                    QLineEdit::Normal, {}, &ok);

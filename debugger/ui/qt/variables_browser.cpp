@@ -340,7 +340,7 @@ void VariablesBrowserWidget::popup(const QPoint& at)
     QMenu menu(this);
     QMenu* sub = nullptr;
     for (const MenuRow& row : VariablePopupRows(*n)) {
-        if (row.id == VAR_INFO)
+        if (row.id == VARWIN_INFO)
             continue;  // the browsers' popup has no Info
         if ((row.flags & MENU_POPUP) != 0) {
             sub = menu.addMenu(QString::fromUtf8(row.text));
@@ -386,7 +386,7 @@ void VariablesBrowserWidget::command(int id, VariableTreeNode* n)
         sync();
         return;
     }
-    if (id == VAR_UPDATE && VariableUpdateEnabled(*n)) {
+    if (id == VARWIN_UPDATE && VariableUpdateEnabled(*n)) {
         const VariableTreeItem& item = *n->data;
         const uint32_t type = item.record.type;
         const bool derived = DerivationLevel(type, 0) != 0;

@@ -190,12 +190,6 @@ TEST_F(BrowsersQt, AWordInTheSourceWindowGetsItsPopup)
 
 namespace {
 
-QTreeWidgetItem* find_item(QTreeWidget* tree, const QString& text)
-{
-    const QList<QTreeWidgetItem*> found = tree->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
-    return found.isEmpty() ? nullptr : found.front();
-}
-
 ProjectTreeItem* model_item(QTreeWidgetItem* w)
 {
     return w != nullptr ? reinterpret_cast<ProjectTreeItem*>(w->data(0, Qt::UserRole).value<quintptr>()) : nullptr;
@@ -212,17 +206,17 @@ TEST_F(BrowsersQt, TheProjectBrowserShowsFilesFunctionsAndVariables)
     ASSERT_TRUE(files && functions && variables);
     const QString main_file = QString::fromStdString(dir.file("main.c"));
     ASSERT_EQ(files->topLevelItemCount(), 2);
-    QTreeWidgetItem* main_item = find_item(files, main_file);
+    QTreeWidgetItem* main_item = qt_test::FindTreeItem(files, main_file);
     ASSERT_NE(main_item, nullptr);
     ASSERT_EQ(main_item->childCount(), 2);
     EXPECT_EQ(main_item->child(0)->text(0), "Functions");
     EXPECT_EQ(main_item->child(1)->text(0), "Variables");
-    EXPECT_NE(find_item(functions, "main()"), nullptr);
-    QTreeWidgetItem* scale = find_item(functions, "scale(int  n, int  k)");
+    EXPECT_NE(qt_test::FindTreeItem(functions, "main()"), nullptr);
+    QTreeWidgetItem* scale = qt_test::FindTreeItem(functions, "scale(int  n, int  k)");
     ASSERT_NE(scale, nullptr);
-    QTreeWidgetItem* total = find_item(variables, "total");
+    QTreeWidgetItem* total = qt_test::FindTreeItem(variables, "total");
     ASSERT_NE(total, nullptr);
-    EXPECT_NE(find_item(variables, "bytes[8]"), nullptr);
+    EXPECT_NE(qt_test::FindTreeItem(variables, "bytes[8]"), nullptr);
     ProjectBrowserPanel()->grab();
     // The popups' commands.
     EXPECT_EQ(TreePopupCommand(TREE_MONITOR, *model_item(total)), "monit total");

@@ -32,7 +32,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* shapes_c =
+constexpr const char* data_windows_screens_shapes_c =
     "/* The data windows' program: scale() changes an array and a structure. */\n"
     "struct point { int x; int y; };\n"
     "struct shape { struct point at; unsigned char tag[3]; char name[4]; };\n"
@@ -122,7 +122,7 @@ protected:
         e2e::BuildOptions options;
         options.driver_options = {"+debug"};
         fs::copy_file(fs::path(VT_SOURCE_DIR) / "debugger/ui/tests/sessions/ram.lkf", dir.file("ram.lkf"));
-        dir.write("shapes.c", shapes_c);
+        dir.write("shapes.c", data_windows_screens_shapes_c);
         std::string log;
         ASSERT_EQ(e2e::compile_only(kit, dir.file("shapes.c"), dir.path().string(), options, &log), 0) << log;
         ASSERT_EQ(run_process({kit.bin + "/vbind", "-o", dir.file("prog.h12"), dir.file("ram.lkf"),

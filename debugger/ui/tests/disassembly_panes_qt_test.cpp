@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr const char* main_c =
+constexpr const char* disassembly_panes_qt_main_c =
     "int total;\n"
     "int twice(int n) { return n + n; }\n"
     "int main(void)\n"
@@ -32,7 +32,7 @@ class DisassemblyPanesQt : public QtProgramTest {
 protected:
     void SetUp() override
     {
-        ASSERT_NO_FATAL_FAILURE(BuildProgram({{"main.c", main_c}}));
+        ASSERT_NO_FATAL_FAILURE(BuildProgram({{"main.c", disassembly_panes_qt_main_c}}));
         StartFrame();
         DestroyDisassemblyViews();
         run("load " + dir.file("prog.h12"));

@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr const char* main_c =
+constexpr const char* dump_dialog_qt_main_c =
     "unsigned char table[40] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};\n"
     "int sum;\n"
     "int main(void)\n"
@@ -44,7 +44,7 @@ class DumpDialogQt : public QtProgramTest {
 protected:
     void SetUp() override
     {
-        ASSERT_NO_FATAL_FAILURE(BuildProgram({{"main.c", main_c}}));
+        ASSERT_NO_FATAL_FAILURE(BuildProgram({{"main.c", dump_dialog_qt_main_c}}));
         StartFrame();
         DestroyDisassemblyViews();
         run("load " + dir.file("prog.h12"));

@@ -23,14 +23,14 @@
 
 namespace {
 
-constexpr const char* main_c =
+constexpr const char* file_function_dialogs_qt_main_c =
     "int total; int scale(int n, int k);\n"
     "int main(void)\n"
     "{\n"
     "    total = scale(3, 2);\n"
     "    return total;\n"
     "}\n";
-constexpr const char* scale_c =
+constexpr const char* file_function_dialogs_qt_scale_c =
     "int scale(int n, int k)\n"
     "{\n"
     "    return n * k;\n"
@@ -40,7 +40,7 @@ class FileFunctionDialogsQt : public QtProgramTest {
 protected:
     void SetUp() override
     {
-        ASSERT_NO_FATAL_FAILURE(BuildProgram({{"main.c", main_c}, {"scale.c", scale_c}}));
+        ASSERT_NO_FATAL_FAILURE(BuildProgram({{"main.c", file_function_dialogs_qt_main_c}, {"scale.c", file_function_dialogs_qt_scale_c}}));
         StartFrame();
         run("load " + dir.file("prog.h12"));
         run("break " + dir.file("scale.c") + ":3");

@@ -29,7 +29,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* main_c =
+constexpr const char* kivdebug_screens_main_c =
     "/* The screenshots' program: a loop in main calls a function of util.c. */\n"
     "int helper(int n);\n"
     "int total;\n"
@@ -43,7 +43,7 @@ constexpr const char* main_c =
     "}\n";
 constexpr int break_line = 9;
 
-constexpr const char* util_c =
+constexpr const char* kivdebug_screens_util_c =
     "/* The function that main calls. */\n"
     "static int calls;\n"
     "int helper(int n)\n"
@@ -92,7 +92,7 @@ protected:
         options.driver_options = {"+debug"};
         fs::copy_file(fs::path(VT_SOURCE_DIR) / "debugger/ui/tests/sessions/ram.lkf", dir.file("ram.lkf"));
         std::vector<std::string> link = {kit.bin + "/vbind", "-o", dir.file("prog.h12"), dir.file("ram.lkf")};
-        for (auto [name, text] : {std::pair{"main.c", main_c}, std::pair{"util.c", util_c}}) {
+        for (auto [name, text] : {std::pair{"main.c", kivdebug_screens_main_c}, std::pair{"util.c", kivdebug_screens_util_c}}) {
             dir.write(name, text);
             std::string log;
             ASSERT_EQ(e2e::compile_only(kit, dir.file(name), dir.path().string(), options, &log), 0) << log;

@@ -32,7 +32,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* main_c =
+constexpr const char* kivdebug_session_screens_main_c =
     "int helper(int n);\n"
     "int total;\n"
     "int main(void)\n"
@@ -44,7 +44,7 @@ constexpr const char* main_c =
     "    return total;\n"
     "}\n";
 
-constexpr const char* util_c =
+constexpr const char* kivdebug_session_screens_util_c =
     "static int calls;\n"
     "int helper(int n)\n"
     "{\n"
@@ -123,7 +123,7 @@ protected:
         options.driver_options = {"+debug"};
         fs::copy_file(fs::path(VT_SOURCE_DIR) / "debugger/ui/tests/sessions/ram.lkf", dir.file("ram.lkf"));
         std::vector<std::string> link = {kit.bin + "/vbind", "-o", dir.file("prog.h12"), dir.file("ram.lkf")};
-        for (auto [name, text] : {std::pair{"main.c", main_c}, std::pair{"util.c", util_c}}) {
+        for (auto [name, text] : {std::pair{"main.c", kivdebug_session_screens_main_c}, std::pair{"util.c", kivdebug_session_screens_util_c}}) {
             dir.write(name, text);
             std::string log;
             ASSERT_EQ(e2e::compile_only(kit, dir.file(name), dir.path().string(), options, &log), 0) << log;

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr const char* main_c =
+constexpr const char* load_progress_qt_main_c =
     "int table[64];\n"
     "int fill(int n)\n"
     "{\n"
@@ -32,7 +32,7 @@ class LoadProgressQt : public QtProgramTest {
 protected:
     void SetUp() override
     {
-        ASSERT_NO_FATAL_FAILURE(BuildProgram({{"main.c", main_c}}));
+        ASSERT_NO_FATAL_FAILURE(BuildProgram({{"main.c", load_progress_qt_main_c}}));
         StartFrame();
     }
 

@@ -24,7 +24,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* main_c =
+constexpr const char* memory_window_print_qt_main_c =
     "/* Bytes that the loop counts up. */\n"
     "unsigned char bytes[8] = {65, 66, 67, 68, 69, 70, 71, 72};\n"
     "int main(void)\n"
@@ -77,7 +77,7 @@ class MemoryWindowPrintQt : public QtProgramTest {
 protected:
     void SetUp() override
     {
-        ASSERT_NO_FATAL_FAILURE(BuildProgram({{"main.c", main_c}}));
+        ASSERT_NO_FATAL_FAILURE(BuildProgram({{"main.c", memory_window_print_qt_main_c}}));
         StartFrame();
         run("load " + dir.file("prog.h12"));
         run("break " + dir.file("main.c") + ":7");

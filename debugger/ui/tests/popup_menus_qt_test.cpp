@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr const char* main_c =
+constexpr const char* popup_menus_qt_main_c =
     "unsigned char bytes[8] = {17, 34, 51, 68, 85, 102, 119, 136};\n"
     "int total; int scale(int n, int k);\n"
     "int main(void)\n"
@@ -33,7 +33,7 @@ constexpr const char* main_c =
     "    total = scale(bytes[0], 2);\n"
     "    return total;\n"
     "}\n";
-constexpr const char* scale_c =
+constexpr const char* popup_menus_qt_scale_c =
     "int scale(int n, int k)\n"
     "{\n"
     "    return n * k;\n"
@@ -49,7 +49,7 @@ class PopupMenusQt : public QtProgramTest {
 protected:
     void SetUp() override
     {
-        ASSERT_NO_FATAL_FAILURE(BuildProgram({{"main.c", main_c}, {"scale.c", scale_c}}));
+        ASSERT_NO_FATAL_FAILURE(BuildProgram({{"main.c", popup_menus_qt_main_c}, {"scale.c", popup_menus_qt_scale_c}}));
         StartFrame();
         run("load " + dir.file("prog.h12"));
         run("break " + dir.file("main.c") + ":7");

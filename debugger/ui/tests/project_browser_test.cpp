@@ -222,8 +222,8 @@ TEST_F(ProjectBrowserModel, LongNamesStayInsideTheCommandBuffer)
 {
     VariableRecord long_one = record("x", SC_FIXEXT, TYPE_INT);
     long_one.name = std::string(1000, 'n');
-    auto parent = VariableTreeItem(long_one);
-    auto child = VariableTreeItem(long_one);
+    auto parent = ProjectVariableItem(long_one);
+    auto child = ProjectVariableItem(long_one);
     child->parent = parent.get();
     EXPECT_EQ(QualifiedName(*child).size(), TREE_COMMAND_CAPACITY);
     EXPECT_EQ(TreeCommandText(TREE_MONITOR, *child).size(), TREE_COMMAND_CAPACITY);

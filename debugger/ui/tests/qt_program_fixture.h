@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QTimer>
+#include <QTreeWidget>
 #include <QWidget>
 
 #include <cstdlib>
@@ -37,6 +38,13 @@
 #include "debugger/ui/tests/qt_dialogs.h"
 
 namespace qt_test {
+
+// The first item of the tree, at any depth, whose text is the given one.
+inline QTreeWidgetItem* FindTreeItem(QTreeWidget* tree, const QString& text)
+{
+    const QList<QTreeWidgetItem*> found = tree->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
+    return found.isEmpty() ? nullptr : found.front();
+}
 
 inline int RunTool(std::vector<std::string> argv)
 {

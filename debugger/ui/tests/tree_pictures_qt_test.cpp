@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr const char* main_c =
+constexpr const char* tree_pictures_qt_main_c =
     "struct point { int x; int y; };\n"
     "struct point origin;\n"
     "int samples[4];\n"
@@ -43,17 +43,11 @@ bool shows(QTreeWidgetItem* item, const char* name)
                PicturePixmap(*p).toImage().convertToFormat(QImage::Format_ARGB32);
 }
 
-QTreeWidgetItem* find_item(QTreeWidget* tree, const QString& text)
-{
-    const QList<QTreeWidgetItem*> found = tree->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
-    return found.isEmpty() ? nullptr : found.front();
-}
-
 class TreePicturesQt : public QtProgramTest {
 protected:
     void SetUp() override
     {
-        ASSERT_NO_FATAL_FAILURE(BuildProgram({{"main.c", main_c}}));
+        ASSERT_NO_FATAL_FAILURE(BuildProgram({{"main.c", tree_pictures_qt_main_c}}));
         StartFrame();
         run("load " + dir.file("prog.h12"));
         ui.CreateProjectBrowser();
@@ -68,7 +62,7 @@ TEST_F(TreePicturesQt, EachItemShowsThePictureOfItsKind)
     QTreeWidget* functions = ProjectBrowserTree(1);
     QTreeWidget* variables = ProjectBrowserTree(2);
     ASSERT_TRUE(files && functions && variables);
-    QTreeWidgetItem* file = find_item(files, QString::fromStdString(dir.file("main.c")));
+    QTreeWidgetItem* file = qt_test::FindTreeItem(files, QString::fromStdString(dir.file("main.c")));
     ASSERT_NE(file, nullptr);
     ASSERT_EQ(file->childCount(), 2);
     QTreeWidgetItem* functionsBook = file->child(0);
@@ -81,12 +75,12 @@ TEST_F(TreePicturesQt, EachItemShowsThePictureOfItsKind)
         {file, "CFILEMAP"},
         {functionsBook, "FBOOKMAP"},
         {variablesBook, "VBOOKMAP"},
-        {find_item(functions, "main()"), "FUNCMAP"},
-        {find_item(functions, "bump(int  n)"), "FUNCMAP"},
-        {find_item(variables, "count"), "VARMAP"},
-        {find_item(variables, "origin"), "STRUCTMAP"},
-        {find_item(variables, "samples[4]"), "STRUCTMAP"},
-        {find_item(variables, "x"), "VARMAP"},  // a member
+        {qt_test::FindTreeItem(functions, "main()"), "FUNCMAP"},
+        {qt_test::FindTreeItem(functions, "bump(int  n)"), "FUNCMAP"},
+        {qt_test::FindTreeItem(variables, "count"), "VARMAP"},
+        {qt_test::FindTreeItem(variables, "origin"), "STRUCTMAP"},
+        {qt_test::FindTreeItem(variables, "samples[4]"), "STRUCTMAP"},
+        {qt_test::FindTreeItem(variables, "x"), "VARMAP"},  // a member
     };
     for (const Case& c : cases) {
         ASSERT_NE(c.item, nullptr) << c.picture;

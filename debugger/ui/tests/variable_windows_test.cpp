@@ -179,10 +179,10 @@ TEST_F(VariableWindows, ThePopupGreysUpdateForAggregatesAndStringForNonCharacter
     };
     const VariableTreeNode& a = *locals().rootItem->children[0];  // int
     const VariableTreeNode& p = *locals().rootItem->children[3];  // struct
-    EXPECT_EQ(flags(a, VAR_UPDATE), 0);
+    EXPECT_EQ(flags(a, VARWIN_UPDATE), 0);
     EXPECT_EQ(flags(a, VAR_FORMAT_STRING), MENU_GREYED);
-    EXPECT_EQ(flags(p, VAR_UPDATE), MENU_GREYED);
-    EXPECT_EQ(flags(a, VAR_INFO), 0);
+    EXPECT_EQ(flags(p, VARWIN_UPDATE), MENU_GREYED);
+    EXPECT_EQ(flags(a, VARWIN_INFO), 0);
     EXPECT_EQ(VariableInfoText(a), DescribeVariableBrief(a.data->record));
     // The format commands and their patterns.
     const std::pair<int, const char*> formats[] = {
@@ -192,7 +192,7 @@ TEST_F(VariableWindows, ThePopupGreysUpdateForAggregatesAndStringForNonCharacter
     };
     for (const auto& [id, pattern] : formats)
         EXPECT_STREQ(VariableFormatPattern(id), pattern);
-    EXPECT_EQ(VariableFormatPattern(VAR_UPDATE), nullptr);
+    EXPECT_EQ(VariableFormatPattern(VARWIN_UPDATE), nullptr);
 }
 
 TEST_F(VariableWindows, UpdateWritesAWholeExpressionOnly)

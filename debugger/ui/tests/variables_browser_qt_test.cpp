@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr const char* main_c =
+constexpr const char* variables_browser_qt_main_c =
     "int counter;\n"
     "int table[4];\n"
     "int bump(int n)\n"
@@ -37,7 +37,7 @@ class VariablesBrowserQt : public QtProgramTest {
 protected:
     void SetUp() override
     {
-        ASSERT_NO_FATAL_FAILURE(BuildProgram({{"main.c", main_c}}));
+        ASSERT_NO_FATAL_FAILURE(BuildProgram({{"main.c", variables_browser_qt_main_c}}));
         StartFrame();
         run("load " + dir.file("prog.h12"));
         run("break " + dir.file("main.c") + ":5");
