@@ -27,10 +27,13 @@
 #include "platform/process.h"
 #include "tests/e2e/e2e_run.h"
 #include "tests/support/scratch_dir.h"
+#include "debugger/ui/tests/x_screens_fixture.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+using x_screens::wait_for;
 
 constexpr const char* data_windows_screens_shapes_c =
     "/* The data windows' program: scale() changes an array and a structure. */\n"
@@ -49,34 +52,6 @@ constexpr const char* data_windows_screens_shapes_c =
     "    s.at.x = scale(s.at.y, 3);\n"
     "    return s.at.x;\n"
     "}\n";
-
-bool on_path(const std::string& tool)
-{
-    const char* path = std::getenv("PATH");
-    std::string dirs = path != nullptr ? path : "/usr/bin:/bin";
-    for (size_t start = 0; start <= dirs.size();) {
-        size_t colon = dirs.find(':', start);
-        if (colon == std::string::npos)
-            colon = dirs.size();
-        if (::access((dirs.substr(start, colon - start) + "/" + tool).c_str(), X_OK) == 0)
-            return true;
-        start = colon + 1;
-    }
-    return false;
-}
-
-// Waits for the condition, checking it again and again, for at most the
-// limit (a bound for a hung program, not a pause).
-bool wait_for(const std::function<bool()>& condition, int limit_seconds = 15)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(limit_seconds);
-    while (std::chrono::steady_clock::now() < end) {
-        if (condition())
-            return true;
-        ::poll(nullptr, 0, 20);  // yield between checks
-    }
-    return condition();
-}
 
 // The places of the windows in the MDI client (left, top, right, bottom).
 struct Place {
@@ -111,23 +86,16 @@ std::string signed_lrtb(const Place& p)
            std::to_string(p.bottom - 1);
 }
 
-class DataWindowScreens : public ::testing::Test {
+class DataWindowScreens : public x_screens::XScreensTest {
 protected:
+    DataWindowScreens() : XScreensTest("vt-data-screens") {}
+
     void SetUp() override
     {
-        for (const char* tool : {"Xvfb", "openbox", "xdotool", "import", "xprop"})
-            if (!on_path(tool))
-                GTEST_SKIP() << tool << " is not installed";
-        e2e::Kit kit = e2e::build_kit(VT_BIN_DIR, VT_BUILD_DIR, VT_SOURCE_DIR);
-        e2e::BuildOptions options;
-        options.driver_options = {"+debug"};
-        fs::copy_file(fs::path(VT_SOURCE_DIR) / "debugger/ui/tests/sessions/ram.lkf", dir.file("ram.lkf"));
-        dir.write("shapes.c", data_windows_screens_shapes_c);
-        std::string log;
-        ASSERT_EQ(e2e::compile_only(kit, dir.file("shapes.c"), dir.path().string(), options, &log), 0) << log;
-        ASSERT_EQ(run_process({kit.bin + "/vbind", "-o", dir.file("prog.h12"), dir.file("ram.lkf"),
-                               dir.file("shapes.o")}),
-                  0);
+        SkipWithoutXTools();
+        if (IsSkipped())
+            return;
+        ASSERT_NO_FATAL_FAILURE(BuildProgram({{"shapes.c", data_windows_screens_shapes_c}}));
         dir.write("home/KIVDEBUG.INI",
                   "[OPTIONS]\nAUTOCMD=YES\nTile=FREE\n[TARGET]\nCHIP=DP256\nEXECMODE=BGNDSTEP\n"
                   "[KivWindow]\nLeft=0\nTop=0\nRight=1280\nBottom=900\n"
@@ -136,154 +104,14 @@ protected:
                   "[RtMonWindow]\nPosition=" +
                       signed_lrtb(rt_monitors_place) + "\n");
         dir.write("start.cmd", "output screens.out\nload prog.h12\n");
-        shots = fs::path(VT_BUILD_DIR) / "kivdebug-screens";
-        fs::create_directories(shots);
-        ASSERT_NO_FATAL_FAILURE(StartServer());
+        ASSERT_NO_FATAL_FAILURE(StartServer(66));
     }
 
-    void TearDown() override
-    {
-        // Every process this test started, by its id, the newest first.
-        for (auto it = children.rbegin(); it != children.rend(); ++it) {
-            ::kill(*it, SIGTERM);
-            ::waitpid(*it, nullptr, 0);
-        }
-    }
-
-    pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env)
-    {
-        pid_t pid = ::fork();
-        if (pid == 0) {
-            for (const std::string& e : env)
-                ::putenv(const_cast<char*>(e.c_str()));
-            ::chdir(dir.path().c_str());
-            int null = ::open("/dev/null", O_RDWR);
-            ::dup2(null, 0);
-            ::dup2(null, 1);
-            if (std::getenv("VT_SCREENS_VERBOSE") == nullptr)
-                ::dup2(null, 2);
-            for (int fd = 3; fd < 256; ++fd)
-                ::close(fd);
-            std::vector<char*> av;
-            for (const std::string& a : argv)
-                av.push_back(const_cast<char*>(a.c_str()));
-            av.push_back(nullptr);
-            ::execvp(av[0], av.data());
-            ::_exit(127);
-        }
-        if (pid > 0)
-            children.push_back(pid);
-        return pid;
-    }
-
-    // Xvfb on a display of its own (from 63 upwards, the first free one),
-    // local connections only, no reset when its last client leaves; ready
-    // once a client can connect.
-    void StartServer()
-    {
-        for (int n = 63; n < 73 && display.empty(); ++n) {
-            const std::string number = std::to_string(n);
-            if (fs::exists("/tmp/.X" + number + "-lock") || fs::exists("/tmp/.X11-unix/X" + number))
-                continue;
-            pid_t server =
-                spawn({"Xvfb", ":" + number, "-screen", "0", "1280x900x24", "-nolisten", "tcp", "-noreset"}, {});
-            display = ":" + number;
-            int status = 0;
-            const bool up = wait_for([&] {
-                return ::waitpid(server, &status, WNOHANG) == server ||
-                       x("xdotool", {"getdisplaygeometry"}).find("1280 900") != std::string::npos;
-            });
-            if (!up || ::waitpid(server, &status, WNOHANG) != 0) {
-                // It could not take the display (another server came first).
-                ::kill(server, SIGTERM);
-                ::waitpid(server, nullptr, 0);
-                std::erase(children, server);
-                display.clear();
-            }
-        }
-        ASSERT_FALSE(display.empty()) << "no display for Xvfb";
-        x_env = {"DISPLAY=" + display, "XAUTHORITY=/dev/null"};
-        spawn({"openbox"}, x_env);
-        ASSERT_TRUE(wait_for([&] { return x("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).find("window id") !=
-                                          std::string::npos; }))
-            << "openbox did not start";
-    }
-
-    // Runs an X tool on the display; its standard output.
-    std::string x(const std::string& tool, const std::vector<std::string>& args)
-    {
-        std::vector<std::string> argv = {"/usr/bin/env", "DISPLAY=" + display, tool};
-        argv.insert(argv.end(), args.begin(), args.end());
-        int pipe_out[2];
-        if (::pipe(pipe_out) != 0)
-            return {};
-        pid_t pid = ::fork();
-        if (pid == 0) {
-            ::dup2(pipe_out[1], 1);
-            int null = ::open("/dev/null", O_RDWR);
-            ::dup2(null, 2);
-            ::close(pipe_out[0]);
-            ::close(pipe_out[1]);
-            std::vector<char*> av;
-            for (const std::string& a : argv)
-                av.push_back(const_cast<char*>(a.c_str()));
-            av.push_back(nullptr);
-            ::execv(av[0], av.data());
-            ::_exit(127);
-        }
-        ::close(pipe_out[1]);
-        std::string text;
-        char buffer[4096];
-        for (ssize_t n; (n = ::read(pipe_out[0], buffer, sizeof buffer)) > 0;)
-            text.append(buffer, static_cast<size_t>(n));
-        ::close(pipe_out[0]);
-        ::waitpid(pid, nullptr, 0);
-        return text;
-    }
-
-    std::string output() { return dir.read("screens.out"); }
-    std::string title() { return x("xdotool", {"getwindowname", window}); }
-
-    // A click into the command window gives it the focus (the click itself
-    // moves no caret).
     void focus_command_window()
     {
         x("xdotool", {"windowactivate", "--sync", window});
         x("xdotool", {"mousemove", "--window", window, "640", "700", "click", "1"});
     }
-
-    // Types a command line into the focused command window and waits for
-    // the output after it in the redirection file; the output from there.
-    std::string type(const std::string& line, const std::string& expect)
-    {
-        const size_t before = output().size();
-        x("xdotool", {"type", "--delay", "15", line});
-        x("xdotool", {"key", "Return"});
-        const bool done = wait_for([&] {
-            const std::string text = output();
-            return text.size() > before && text.find(expect, before) != std::string::npos;
-        });
-        if (!done)
-            x("import", {"-window", "root", (shots / "data-failed.png").string()});
-        EXPECT_TRUE(done) << line << " gave:\n" << output().substr(std::min(before, output().size()));
-        const std::string text = output();
-        return text.substr(std::min(before, text.size()));
-    }
-
-    void screenshot(const std::string& name)
-    {
-        const std::string file = (shots / (name + ".png")).string();
-        fs::remove(file);
-        x("import", {"-window", "root", file});
-        ASSERT_TRUE(fs::exists(file) && fs::file_size(file) > 1000) << file;
-    }
-
-    test_support::ScratchDir dir{"vt-data-screens"};
-    fs::path shots;
-    std::vector<pid_t> children;
-    std::string display;
-    std::vector<std::string> x_env;
-    std::string window;
 };
 
 }  // namespace

@@ -1,0 +1,267 @@
+// kivdebug under a real X server (Xvfb) with a window manager (openbox),
+// driven as a user drives it: command lines typed with xdotool, screenshots
+// of the whole screen with ImageMagick's import, kept in the build tree
+// (kivdebug-screens/) to be looked at. The fixture builds the program with
+// the kit, starts the server and the window manager on a display of its
+// own and ends every process it started. A test is skipped when the X
+// tools are not installed.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/process.h"
+#include "tests/e2e/e2e_run.h"
+#include "tests/support/scratch_dir.h"
+
+namespace x_screens {
+
+namespace fs = std::filesystem;
+
+inline bool on_path(const std::string& tool)
+{
+    const char* path = std::getenv("PATH");
+    std::string dirs = path != nullptr ? path : "/usr/bin:/bin";
+    for (size_t start = 0; start <= dirs.size();) {
+        size_t colon = dirs.find(':', start);
+        if (colon == std::string::npos)
+            colon = dirs.size();
+        if (::access((dirs.substr(start, colon - start) + "/" + tool).c_str(), X_OK) == 0)
+            return true;
+        start = colon + 1;
+    }
+    return false;
+}
+
+// Waits for the condition, checking it again and again, for at most the
+// limit (a bound for a hung program on a loaded machine, not a pause).
+inline bool wait_for(const std::function<bool()>& condition, int limit_seconds = 60)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(limit_seconds);
+    while (std::chrono::steady_clock::now() < end) {
+        if (condition())
+            return true;
+        ::poll(nullptr, 0, 20);  // yield between checks
+    }
+    return condition();
+}
+
+class XScreensTest : public ::testing::Test {
+protected:
+    explicit XScreensTest(const char* scratch) : dir(scratch) {}
+
+    // Skips the test when an X tool is missing (the caller returns when
+    // IsSkipped()).
+    void SkipWithoutXTools()
+    {
+        for (const char* tool : {"Xvfb", "openbox", "xdotool", "import", "xprop"})
+            if (!on_path(tool))
+                GTEST_SKIP() << tool << " is not installed";
+    }
+
+    // Compiles the C sources with +debug and links them into prog.h12 in
+    // RAM; makes the screenshot folder.
+    void BuildProgram(std::initializer_list<std::pair<const char*, const char*>> sources)
+    {
+        e2e::Kit kit = e2e::build_kit(VT_BIN_DIR, VT_BUILD_DIR, VT_SOURCE_DIR);
+        e2e::BuildOptions options;
+        options.driver_options = {"+debug"};
+        fs::copy_file(fs::path(VT_SOURCE_DIR) / "debugger/ui/tests/sessions/ram.lkf", dir.file("ram.lkf"));
+        std::vector<std::string> link = {kit.bin + "/vbind", "-o", dir.file("prog.h12"), dir.file("ram.lkf")};
+        for (auto [name, text] : sources) {
+            dir.write(name, text);
+            std::string log;
+            ASSERT_EQ(e2e::compile_only(kit, dir.file(name), dir.path().string(), options, &log), 0) << log;
+            link.push_back(dir.file(fs::path(name).replace_extension(".o").string()));
+        }
+        ASSERT_EQ(run_process(link), 0);
+        shots = fs::path(VT_BUILD_DIR) / "kivdebug-screens";
+        fs::create_directories(shots);
+    }
+
+    void TearDown() override
+    {
+        // Every process this test started, by its id, the newest first.
+        for (auto it = children.rbegin(); it != children.rend(); ++it) {
+            ::kill(*it, SIGTERM);
+            ::waitpid(*it, nullptr, 0);
+        }
+    }
+
+    pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, int keep_fd = -1)
+    {
+        pid_t pid = ::fork();
+        if (pid == 0) {
+            for (const std::string& e : env)
+                ::putenv(const_cast<char*>(e.c_str()));
+            if (::chdir(dir.path().c_str()) != 0)
+                ::_exit(126);
+            int null = ::open("/dev/null", O_RDWR);
+            ::dup2(null, 0);
+            ::dup2(null, 1);
+            if (std::getenv("VT_SCREENS_VERBOSE") == nullptr)
+                ::dup2(null, 2);
+            for (int fd = 3; fd < 256; ++fd)
+                if (fd != keep_fd)
+                    ::close(fd);
+            std::vector<char*> av;
+            for (const std::string& a : argv)
+                av.push_back(const_cast<char*>(a.c_str()));
+            av.push_back(nullptr);
+            ::execvp(av[0], av.data());
+            ::_exit(127);
+        }
+        if (pid > 0)
+            children.push_back(pid);
+        return pid;
+    }
+
+    // Xvfb on a display of its own (the first free one from `first`
+    // upward), local connections only, no reset when its last client
+    // leaves; ready once a client can connect. Then openbox on it.
+    void StartServer(int first)
+    {
+        for (int k = 0; k < 20 && display.empty(); ++k) {
+            const std::string n = std::to_string(first + k);
+            if (fs::exists("/tmp/.X" + n + "-lock") || fs::exists("/tmp/.X11-unix/X" + n))
+                continue;
+            pid_t server = spawn({"Xvfb", ":" + n, "-screen", "0", "1280x900x24", "-nolisten", "tcp", "-noreset"}, {});
+            display = ":" + n;
+            int status = 0;
+            const bool up = wait_for([&] {
+                return ::waitpid(server, &status, WNOHANG) == server ||
+                       x("xdotool", {"getdisplaygeometry"}).find("1280 900") != std::string::npos;
+            });
+            if (!up || ::waitpid(server, &status, WNOHANG) != 0) {
+                // It could not take the display (another server came first).
+                ::kill(server, SIGTERM);
+                ::waitpid(server, nullptr, 0);
+                std::erase(children, server);
+                display.clear();
+            }
+        }
+        ASSERT_FALSE(display.empty()) << "no display for Xvfb";
+        x_env = {"DISPLAY=" + display, "XAUTHORITY=/dev/null"};
+        spawn({"openbox"}, x_env);
+        ASSERT_TRUE(wait_for([&] { return x("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).find("window id") !=
+                                          std::string::npos; }))
+            << "openbox did not start";
+    }
+
+    // Runs an X tool on the display; its standard output.
+    std::string x(const std::string& tool, const std::vector<std::string>& args)
+    {
+        std::vector<std::string> argv = {"/usr/bin/env", "DISPLAY=" + display, tool};
+        argv.insert(argv.end(), args.begin(), args.end());
+        int pipe_out[2];
+        if (::pipe(pipe_out) != 0)
+            return {};
+        pid_t pid = ::fork();
+        if (pid == 0) {
+            ::dup2(pipe_out[1], 1);
+            int null = ::open("/dev/null", O_RDWR);
+            ::dup2(null, 2);
+            ::close(pipe_out[0]);
+            ::close(pipe_out[1]);
+            std::vector<char*> av;
+            for (const std::string& a : argv)
+                av.push_back(const_cast<char*>(a.c_str()));
+            av.push_back(nullptr);
+            ::execv(av[0], av.data());
+            ::_exit(127);
+        }
+        ::close(pipe_out[1]);
+        std::string text;
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(pipe_out[0], buffer, sizeof buffer)) > 0;)
+            text.append(buffer, static_cast<size_t>(n));
+        ::close(pipe_out[0]);
+        ::waitpid(pid, nullptr, 0);
+        return text;
+    }
+
+    // A file the session writes, empty while it is not there.
+    std::string output(const std::string& name = "screens.out")
+    {
+        return fs::exists(dir.file(name)) ? dir.read(name) : std::string();
+    }
+    std::string title() { return x("xdotool", {"getwindowname", window}); }
+
+    // A command line typed into the focused window, with Return.
+    void send(const std::string& line)
+    {
+        x("xdotool", {"type", "--delay", "15", line});
+        x("xdotool", {"key", "Return"});
+    }
+    // Keys to the focused window.
+    void keys(std::initializer_list<const char*> names)
+    {
+        for (const char* k : names)
+            x("xdotool", {"key", "--delay", "30", k});
+    }
+
+    // Types a command line into the focused command window and waits for
+    // the text expected after it in the redirection file; false (a failure
+    // recorded, a screenshot taken) when it does not come.
+    bool typed(const std::string& line, const std::string& expect)
+    {
+        const size_t before = output().size();
+        send(line);
+        const bool done = wait_for([&] {
+            const std::string text = output();
+            return text.size() > before && text.find(expect, before) != std::string::npos;
+        });
+        if (!done) {
+            x("import", {"-window", "root", (shots / (name_of_test() + "-failed.png")).string()});
+            const std::string text = output();
+            ADD_FAILURE() << line << " gave:\n" << text.substr(std::min(before, text.size()));
+        }
+        return done;
+    }
+    // The same; the output that came after the line.
+    std::string type(const std::string& line, const std::string& expect)
+    {
+        const size_t before = output().size();
+        typed(line, expect);
+        const std::string text = output();
+        return text.substr(std::min(before, text.size()));
+    }
+
+    void screenshot(const std::string& name)
+    {
+        const std::string file = (shots / (name + ".png")).string();
+        fs::remove(file);
+        x("import", {"-window", "root", file});
+        ASSERT_TRUE(fs::exists(file) && fs::file_size(file) > 1000) << file;
+    }
+
+    static std::string name_of_test()
+    {
+        const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        return info != nullptr ? info->name() : "screens";
+    }
+
+    test_support::ScratchDir dir;
+    fs::path shots;
+    std::vector<pid_t> children;
+    std::string display;
+    std::vector<std::string> x_env;
+    std::string window;
+};
+
+}  // namespace x_screens
