@@ -106,29 +106,14 @@ protected:
         dir.write("start.cmd", "output screens.out\nload prog.h12\n");
         ASSERT_NO_FATAL_FAILURE(StartServer(66));
     }
-
-    void focus_command_window()
-    {
-        x("xdotool", {"windowactivate", "--sync", window});
-        x("xdotool", {"mousemove", "--window", window, "640", "700", "click", "1"});
-    }
 };
 
 }  // namespace
 
 TEST_F(DataWindowScreens, MemoryRegistersStackAndMonitorsBesideTheSourceAfterABreakAndAStep)
 {
-    std::vector<std::string> env = x_env;
-    env.insert(env.end(), {"KIVDEBUG_HOME=" + dir.file("home"), "QT_QPA_PLATFORM=xcb", "VT_VIRTUAL_CLOCK=1",
-                           "XDG_RUNTIME_DIR=" + dir.path().string()});
-    const pid_t debugger = spawn({std::string(VT_BIN_DIR) + "/kivdebug", "-b", "-i", "start.cmd"}, env);
-    ASSERT_TRUE(wait_for([&] { return output().find("entry point at") != std::string::npos; })) << output();
-    ASSERT_TRUE(wait_for([&] {
-        window = x("xdotool", {"search", "--onlyvisible", "--pid", std::to_string(debugger), "--name", "Kiv"});
-        window = window.substr(0, window.find('\n'));
-        return !window.empty();
-    }));
-    focus_command_window();
+    const pid_t debugger = StartKivdebug("start.cmd");
+    ASSERT_GT(debugger, 0);
 
     // The array's address, for the memory window of the session.
     const std::string address_text = type("x /x &bytes", "0x");
@@ -145,9 +130,9 @@ TEST_F(DataWindowScreens, MemoryRegistersStackAndMonitorsBesideTheSourceAfterABr
                               ",8,1,1,4," + lrtb(memory_place) + "\n[Monitors]\n1=monit s\n[RTMonitors]\n"
                               "1=rmonit bytes\n2=rmonit /x s.at.x\n");
     // The session's windows open; the next command runs once it is read.
-    x("xdotool", {"type", "--delay", "15", "session /l data.ssn"});
-    x("xdotool", {"key", "Return"});
-    focus_command_window();
+    send("session /l data.ssn");
+    x("xdotool", {"windowactivate", "--sync", window});
+    click(640, 700);
     type("x 6*7", "6*7 = 42");
 
     type("break shapes.c:8", "(on)");
@@ -179,12 +164,7 @@ TEST_F(DataWindowScreens, MemoryRegistersStackAndMonitorsBesideTheSourceAfterABr
           std::string("[Monitors]\n1=monit s\n"), std::string("[RTMonitors]\n1=rmonit bytes\n2=rmonit /x s.at.x\n")})
         EXPECT_NE(after.find(line), std::string::npos) << line << "\nin\n" << after;
 
-    x("xdotool", {"type", "--delay", "15", "quit"});
-    x("xdotool", {"key", "Return"});
-    int status = -1;
-    ASSERT_TRUE(wait_for([&] { return ::waitpid(debugger, &status, WNOHANG) == debugger; }));
-    std::erase(children, debugger);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_NO_FATAL_FAILURE(QuitKivdebug(debugger));
     // The real-time monitors' window kept its place when the program ended.
     const std::string ini = dir.read("home/KIVDEBUG.INI");
     EXPECT_NE(ini.find("Position=" + signed_lrtb(rt_monitors_place)), std::string::npos) << ini;

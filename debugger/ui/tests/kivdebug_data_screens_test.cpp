@@ -92,20 +92,10 @@ protected:
 
 TEST_F(KivdebugDataScreens, LocalsGlobalsDisassemblyAndProjectBrowserAtABreakpoint)
 {
-    std::vector<std::string> env = x_env;
-    env.insert(env.end(), {"KIVDEBUG_HOME=" + dir.file("home"), "QT_QPA_PLATFORM=xcb", "VT_VIRTUAL_CLOCK=1",
-                           "XDG_RUNTIME_DIR=" + dir.path().string()});
-    const pid_t debugger = spawn({std::string(VT_BIN_DIR) + "/kivdebug", "-b", "-i", "start.cmd"}, env);
-    ASSERT_TRUE(wait_for([&] { return output().find("entry point at") != std::string::npos; })) << output();
-    ASSERT_TRUE(wait_for([&] {
-        window = x("xdotool", {"search", "--onlyvisible", "--pid", std::to_string(debugger), "--name", "Kiv"});
-        window = window.substr(0, window.find('\n'));
-        return !window.empty();
-    }));
-    x("xdotool", {"windowactivate", "--sync", window});
     // A click into the command window (bottom of the MDI client) gives it
     // the focus.
-    x("xdotool", {"mousemove", "--window", window, "760", "770", "click", "1"});
+    const pid_t debugger = StartKivdebug("start.cmd", "screens.out", "entry point at", 760, 770);
+    ASSERT_GT(debugger, 0);
 
     // The second call of helper(): n is samples[1], calls is 1.
     ASSERT_TRUE(typed("break util.c:" + std::to_string(data_break_line), "(on)"));
@@ -131,11 +121,6 @@ TEST_F(KivdebugDataScreens, LocalsGlobalsDisassemblyAndProjectBrowserAtABreakpoi
     ASSERT_NO_FATAL_FAILURE(screenshot("data-4-project-variables"));
 
     // Quit as a user does; the debugger ends by itself.
-    x("xdotool", {"mousemove", "--window", window, "760", "770", "click", "1"});
-    x("xdotool", {"type", "--delay", "15", "quit"});
-    x("xdotool", {"key", "Return"});
-    int status = -1;
-    ASSERT_TRUE(wait_for([&] { return ::waitpid(debugger, &status, WNOHANG) == debugger; }));
-    std::erase(children, debugger);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    click(760, 770);
+    ASSERT_NO_FATAL_FAILURE(QuitKivdebug(debugger));
 }

@@ -83,21 +83,9 @@ protected:
 
 TEST_F(KivdebugScreens, BreakGoTypedCommandAndStepIntoAnotherFile)
 {
-    std::vector<std::string> env = x_env;
-    env.insert(env.end(), {"KIVDEBUG_HOME=" + dir.file("home"), "QT_QPA_PLATFORM=xcb", "VT_VIRTUAL_CLOCK=1",
-                           "XDG_RUNTIME_DIR=" + dir.path().string()});
-    const pid_t debugger = spawn({std::string(VT_BIN_DIR) + "/kivdebug", "-b", "-i", "start.cmd"}, env);
     // The program is loaded and the command window shows its output.
-    ASSERT_TRUE(wait_for([&] { return output().find("entry point at") != std::string::npos; })) << output();
-    ASSERT_TRUE(wait_for([&] {
-        window = x("xdotool", {"search", "--onlyvisible", "--pid", std::to_string(debugger), "--name", "Kiv"});
-        window = window.substr(0, window.find('\n'));
-        return !window.empty();
-    }));
-    x("xdotool", {"windowactivate", "--sync", window});
-    // A click into the command window gives it the focus (the click itself
-    // moves no caret).
-    x("xdotool", {"mousemove", "--window", window, "640", "700", "click", "1"});
+    const pid_t debugger = StartKivdebug("start.cmd");
+    ASSERT_GT(debugger, 0);
 
     ASSERT_TRUE(typed("break main.c:" + std::to_string(break_line), "(on)"));
     ASSERT_TRUE(typed("go", "***** breakpoint"));
@@ -118,10 +106,5 @@ TEST_F(KivdebugScreens, BreakGoTypedCommandAndStepIntoAnotherFile)
     ASSERT_NO_FATAL_FAILURE(screenshot("3-step-into-util"));
 
     // Quit as a user does; the debugger ends by itself.
-    x("xdotool", {"type", "--delay", "15", "quit"});
-    x("xdotool", {"key", "Return"});
-    int status = -1;
-    ASSERT_TRUE(wait_for([&] { return ::waitpid(debugger, &status, WNOHANG) == debugger; }));
-    std::erase(children, debugger);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_NO_FATAL_FAILURE(QuitKivdebug(debugger));
 }

@@ -105,22 +105,7 @@ protected:
 
 TEST_F(KivdebugSessionScreens, SessionRestoredAfterARestart)
 {
-    std::vector<std::string> env = x_env;
-    env.insert(env.end(), {"KIVDEBUG_HOME=" + dir.file("home"), "QT_QPA_PLATFORM=xcb", "VT_VIRTUAL_CLOCK=1",
-                           "XDG_RUNTIME_DIR=" + dir.path().string()});
-    auto start = [&](const std::string& commands, const std::string& out) {
-        const pid_t pid = spawn({std::string(VT_BIN_DIR) + "/kivdebug", "-b", "-i", commands}, env);
-        EXPECT_TRUE(wait_for([&] { return fs::exists(dir.file(out)); })) << "no " << out;
-        EXPECT_TRUE(wait_for([&] {
-            window = x("xdotool", {"search", "--onlyvisible", "--pid", std::to_string(pid), "--name", "Kiv"});
-            window = window.substr(0, window.find('\n'));
-            return !window.empty();
-        }));
-        x("xdotool", {"windowactivate", "--sync", window});
-        // A click into the command window gives the frame the focus.
-        x("xdotool", {"mousemove", "--window", window, "640", "700", "click", "1"});
-        return pid;
-    };
+    auto start = [&](const std::string& commands, const std::string& out) { return StartKivdebug(commands, out, ""); };
     // The "Session File" dialog of the key: the name typed into its file
     // name field, Return; done once the file is written (or read).
     auto session_dialog = [&](const char* key, const std::string& path) {
@@ -142,15 +127,8 @@ TEST_F(KivdebugSessionScreens, SessionRestoredAfterARestart)
             << "the dialog stayed open";
     };
     auto quit = [&](pid_t pid) {
-        x("xdotool", {"mousemove", "--window", window, "640", "700", "click", "1"});
-        x("xdotool", {"type", "--delay", "15", "quit"});
-        x("xdotool", {"key", "Return"});
-        int status = -1;
-        EXPECT_TRUE(wait_for([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }));
-        std::erase(children, pid);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-            << (WIFSIGNALED(status) ? "signal " + std::to_string(WTERMSIG(status))
-                                    : "status " + std::to_string(WEXITSTATUS(status)));
+        click(640, 700);
+        QuitKivdebug(pid);
     };
 
     // The first run: a program with two breakpoints and a monitor, and the

@@ -195,6 +195,53 @@ protected:
         return text;
     }
 
+    // Starts kivdebug on the display with the command file; ready once the
+    // file `out` holds `ready` (or exists, for an empty text) and its main
+    // window is shown. The window is activated and a click at (cx, cy), in
+    // the command window, gives that the focus. -1 when it did not come up.
+    pid_t StartKivdebug(const std::string& commands, const std::string& out = "screens.out",
+                        const std::string& ready = "entry point at", int cx = 640, int cy = 700)
+    {
+        std::vector<std::string> env = x_env;
+        env.insert(env.end(), {"KIVDEBUG_HOME=" + dir.file("home"), "QT_QPA_PLATFORM=xcb", "VT_VIRTUAL_CLOCK=1",
+                               "XDG_RUNTIME_DIR=" + dir.path().string()});
+        const pid_t pid = spawn({std::string(VT_BIN_DIR) + "/kivdebug", "-b", "-i", commands}, env);
+        if (!wait_for([&] { return fs::exists(dir.file(out)) && output(out).find(ready) != std::string::npos; })) {
+            ADD_FAILURE() << "kivdebug did not come up:\n" << output(out);
+            return -1;
+        }
+        const bool shown = wait_for([&] {
+            window = x("xdotool", {"search", "--onlyvisible", "--pid", std::to_string(pid), "--name", "Kiv"});
+            window = window.substr(0, window.find('\n'));
+            return !window.empty();
+        });
+        if (!shown) {
+            ADD_FAILURE() << "no main window";
+            return -1;
+        }
+        x("xdotool", {"windowactivate", "--sync", window});
+        // The click itself moves no caret.
+        click(cx, cy);
+        return pid;
+    }
+    void click(int cx, int cy)
+    {
+        x("xdotool", {"mousemove", "--window", window, std::to_string(cx), std::to_string(cy), "click", "1"});
+    }
+
+    // Quits as a user does (the command typed into the focused command
+    // window); the debugger ends by itself, with status 0.
+    void QuitKivdebug(pid_t pid)
+    {
+        send("quit");
+        int status = -1;
+        ASSERT_TRUE(wait_for([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }));
+        std::erase(children, pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << (WIFSIGNALED(status) ? "signal " + std::to_string(WTERMSIG(status))
+                                    : "status " + std::to_string(WEXITSTATUS(status)));
+    }
+
     // A file the session writes, empty while it is not there.
     std::string output(const std::string& name = "screens.out")
     {
