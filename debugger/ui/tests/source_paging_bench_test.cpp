@@ -57,6 +57,11 @@ TEST_F(SourcePagingBench, EachPageOfTwentyThousandLinesLaidOutAndPainted)
     } while (ScrollView(*view, true, ScrollAction::PageDown));
     EXPECT_GE(view->topLine + view->visibleLines, view->lineCount);
     EXPECT_GE(static_cast<int>(ms.size()), 20000 / std::max(view->visibleLines, 1));
+    // The first page is the file's opening: the first paint into a new
+    // surface loads the font's glyphs. The pages after it are the paging.
+    const double opening = ms.front();
+    const size_t slowest_page = static_cast<size_t>(std::max_element(ms.begin(), ms.end()) - ms.begin());
+    ms.erase(ms.begin());
     std::vector<double> sorted = ms;
     std::sort(sorted.begin(), sorted.end());
     double mean = 0;
@@ -64,8 +69,10 @@ TEST_F(SourcePagingBench, EachPageOfTwentyThousandLinesLaidOutAndPainted)
         mean += m;
     mean /= static_cast<double>(ms.size());
     const double p99 = sorted[sorted.size() * 99 / 100], worst = sorted.back();
-    std::printf("paging: %zu pages of %d lines, mean %.3f ms, 99th percentile %.3f ms, slowest %.3f ms\n",
+    std::printf("opening: first page %.3f ms (the slowest of all was page %zu)\n", opening, slowest_page);
+    std::printf("paging: %zu pages of %d lines after it, mean %.3f ms, 99th percentile %.3f ms, slowest %.3f ms\n",
                 ms.size(), view->visibleLines, mean, p99, worst);
+    RecordProperty("opening_us", static_cast<int>(opening * 1000));
     RecordProperty("pages", static_cast<int>(ms.size()));
     RecordProperty("mean_us", static_cast<int>(mean * 1000));
     RecordProperty("p99_us", static_cast<int>(p99 * 1000));
