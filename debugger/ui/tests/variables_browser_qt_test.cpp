@@ -14,6 +14,7 @@
 
 #include "debugger/kernel/run_state.h"
 #include "debugger/kernel/target_memory.h"
+#include "debugger/ui/model/key_bindings.h"
 #include "debugger/ui/model/menu_model.h"
 #include "debugger/ui/model/tool_bar.h"
 #include "debugger/ui/model/variables_browser.h"
@@ -295,6 +296,44 @@ TEST_F(VariablesBrowserQt, StopEnterAndEscapeEndTheDataRefreshLoop)
         EXPECT_FALSE(stopAction->isEnabled());
         EXPECT_TRUE(goAction->isEnabled());
     }
+}
+
+// Commands 382-384 have no item in the main menu; a function key bound to
+// one opens the current function's browser in its format, and the check
+// mark kept for the command touches no item.
+TEST_F(VariablesBrowserQt, KeyBindingsOpenTheFunctionBrowserInEachFormat)
+{
+    ui.InstallMessageFilter();
+    const struct {
+        int command;
+        bool values, addresses;
+    } cases[] = {{382, false, false}, {383, true, false}, {384, true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        ASSERT_EQ(FindMenuItem(c.command), nullptr);
+        ResetKeyBindings();
+        TheKeyBindings().keys[8][1] = c.command;  // Shift+F9
+        LabelMenuShortcuts();
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_F9, Qt::ShiftModifier);
+        QApplication::sendEvent(ui.mainWindow(), &press);
+        ASSERT_NE(VariablesBrowserHost(SCOPE_FUNCTION), nullptr);
+        EXPECT_EQ(VariablesBrowser(SCOPE_FUNCTION)->command, c.command);
+        const std::string shown = texts(tree(SCOPE_FUNCTION));
+        ASSERT_GT(tree(SCOPE_FUNCTION)->topLevelItemCount(), 0);
+        EXPECT_EQ(tree(SCOPE_FUNCTION)->topLevelItem(0)->text(0).toStdString(), "bump()") << shown;
+        EXPECT_EQ(shown.find(" = ") != std::string::npos, c.values) << shown;
+        EXPECT_EQ(shown.find("     at ") != std::string::npos, c.addresses) << shown;
+        // The Browse menu's own format marks stay as they were.
+        EXPECT_TRUE(FindMenuItem(MENU_VAR_STANDARD)->checked);
+        // A second press while it is open makes no second browser.
+        HostWindow* first = VariablesBrowserHost(SCOPE_FUNCTION);
+        QApplication::sendEvent(ui.mainWindow(), &press);
+        EXPECT_EQ(VariablesBrowserHost(SCOPE_FUNCTION), first);
+        CloseVariablesBrowserWindow(SCOPE_FUNCTION);
+        EXPECT_EQ(VariablesBrowserHost(SCOPE_FUNCTION), nullptr);
+        EXPECT_EQ(VariablesBrowser(SCOPE_FUNCTION)->command, 0);
+    }
+    ResetKeyBindings();
 }
 
 }  // namespace
