@@ -230,9 +230,11 @@ void RunDataRefresh(DataRefreshHost& host)
     if (loop_running)
         return;
     loop_running = true;
+    // The stop flag is cleared before the running state is shown: a Stop
+    // taken by the poll that ends it already ends the loop.
+    ClearStop();
     UpdateRunState(true, true);
     host.StartTimer(std::max<uint32_t>(RefreshFrequency(), 1));
-    ClearStop();
     while (!StopRequested())
         if (!host.Pump())
             break;

@@ -78,6 +78,10 @@ bool FrameEventFilter::eventFilter(QObject* watched, QEvent* event)
             if (polling)
                 return true;
         }
+        if (polling && enterStops && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+            escapePressed = true;
+            return true;
+        }
         if (waitingForKey) {
             keySeen = true;
             return true;

@@ -75,6 +75,7 @@ public:
     bool waitingForKey = false;
     bool keySeen = false;
     bool polling = false;  // the stop poll consumes an Escape it takes
+    bool enterStops = false;  // the data refresh loop stops at Enter too
 };
 
 // Drawing helpers of the frame.

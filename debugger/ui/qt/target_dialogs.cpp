@@ -23,6 +23,7 @@
 #include "debugger/target/realtime_views.h"
 #include "debugger/target/target_options.h"
 #include "debugger/ui/model/hardware_break_dialogs.h"
+#include "debugger/ui/model/setup_dialog.h"
 #include "debugger/ui/model/target_dialog_models.h"
 #include "debugger/ui/model/target_dialogs.h"
 #include "debugger/ui/qt/dialog_controls.h"
@@ -43,11 +44,6 @@ W* numbered(W* widget, int id)
 }
 
 QString q(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
-bool checked(QWidget* dialog, int id)
-{
-    auto* box = qobject_cast<QAbstractButton*>(TargetDialogControl(dialog, id));
-    return box != nullptr && box->isChecked();
-}
 
 // Radio buttons standing for values of one field (exclusive among
 // themselves only: several fields share a group box).
@@ -585,120 +581,90 @@ bool run_hardware_breaks(std::string_view resource)
 // --- Setup (CONNECT) ------------------------------------------------------------
 
 QComboBox* list(QWidget* parent, QGridLayout* grid, int id, const char* label, int row, int column,
-                const std::vector<std::string>& items, const std::string& selection)
+                const SetupModel& model)
 {
     auto* box = numbered(new QComboBox(parent), id);
-    for (const std::string& item : items)
+    for (const std::string& item : model.Items(id))
         box->addItem(q(item));
-    box->setCurrentIndex(std::max(0, box->findText(q(selection))));
+    box->setCurrentIndex(box->findText(q(model.Selected(id))));
     grid->addWidget(new QLabel(label, parent), row, column);
     grid->addWidget(box, row, column + 1);
     return box;
 }
 
-QCheckBox* check(QWidget* parent, QGridLayout* grid, int id, const char* text, bool on, int row, int column)
+QCheckBox* check(QWidget* parent, QGridLayout* grid, int id, const char* text, int row, int column)
 {
     auto* box = numbered(new QCheckBox(text, parent), id);
-    box->setChecked(on);
     grid->addWidget(box, row, column);
     return box;
 }
 
 bool run_setup()
 {
-    SetupDialogState s = OpenSetupDialog();
+    SetupModel model(OpenSetupDialog());
     FramedDialog d(owner());
     d.setObjectName("CONNECT");
     d.setWindowTitle("Setup");
     auto* grid = new QGridLayout(&d);
     grid->setContentsMargins(16, 16, 16, 16);
-    auto read_only = [&](int id, const char* label, const std::string& text, int row, int column) {
+    auto read_only = [&](int id, const char* label, int row, int column) {
         auto* field = numbered(new ReadEdit(&d), id);
-        field->setText(q(text));
         grid->addWidget(new QLabel(label, &d), row, column);
         grid->addWidget(field, row, column + 1);
     };
-    read_only(240, "DLL Version", s.dllVersion, 0, 0);
-    read_only(241, "Firmware Version", s.firmwareVersion, 0, 2);
-    read_only(243, "Cable", s.cable, 1, 0);
-    QComboBox* cable = list(&d, grid, 231, "Cable &Type", 1, 2, s.cableList, s.cableSelection);
-    QComboBox* port = list(&d, grid, 203, "&Port", 2, 0, s.portList, s.portSelection);
-    QComboBox* target = list(&d, grid, 223, "T&arget", 2, 2, s.targetList, s.targetSelection);
-    QLineEdit* regBase = edit(&d, grid, 206, "&REGBASE", 205, 3, 0, EditClass::HexEdit);
-    QLineEdit* ram = edit(&d, grid, 216, "RAM for &Programming", 217, 3, 2, EditClass::HexEdit);
-    regBase->setText(q(s.regBase));
-    ram->setText(q(s.ramForProgramming));
-    QGridLayout* eeprom = group(&d, grid, 227, "EEPROM", 4, 0, 4);
-    check(&d, eeprom, 225, "EEPROM &Enable", s.eepromEnable, 0, 0);
-    check(&d, eeprom, 226, "Erase EEPROM on Load", s.eraseEeprom, 0, 1);
-    QLineEdit* eStart = edit(&d, eeprom, 228, "Start", 229, 1, 0, EditClass::HexEdit);
-    QLineEdit* eEnd = edit(&d, eeprom, 230, "End", 0, 1, 2, EditClass::HexEdit);
-    eStart->setText(q(s.eepromStart));
-    eEnd->setText(q(s.eepromEnd));
-    QGridLayout* options = group(&d, grid, 211, "Options", 5, 0, 4);
-    check(&d, options, 218, "&Flash Enable", s.flashEnable, 0, 0);
-    check(&d, options, 224, "Erase Flash on Load", s.eraseFlash, 0, 1);
-    check(&d, options, 214, "&Verify Load", s.verify, 0, 2);
-    check(&d, options, 215, "Reset on &Connection", s.resetOnConnect, 1, 0);
-    check(&d, options, 219, "Reset on &Load", s.resetOnLoad, 1, 1);
-    QGridLayout* exec = group(&d, grid, 212, "Execution Mode", 6, 0, 2);
+    read_only(SETUP_DLL_VERSION, "DLL Version", 0, 0);
+    read_only(SETUP_FIRMWARE_VERSION, "Firmware Version", 0, 2);
+    read_only(SETUP_CABLE, "Cable", 1, 0);
+    std::vector<QComboBox*> lists = {
+        list(&d, grid, SETUP_CABLE_TYPE, "Cable &Type", 1, 2, model),
+        list(&d, grid, SETUP_PORT, "&Port", 2, 0, model),
+        list(&d, grid, SETUP_TARGET, "T&arget", 2, 2, model),
+    };
+    edit(&d, grid, SETUP_REGBASE, "&REGBASE", SETUP_REGBASE_LABEL, 3, 0, EditClass::HexEdit);
+    edit(&d, grid, SETUP_RAM, "RAM for &Programming", SETUP_RAM_LABEL, 3, 2, EditClass::HexEdit);
+    QGridLayout* eeprom = group(&d, grid, SETUP_EEPROM_GROUP, "EEPROM", 4, 0, 4);
+    check(&d, eeprom, SETUP_EEPROM_ENABLE, "EEPROM &Enable", 0, 0);
+    check(&d, eeprom, SETUP_ERASE_EEPROM, "Erase EEPROM on Load", 0, 1);
+    edit(&d, eeprom, SETUP_EEPROM_START, "Start", SETUP_EEPROM_START_LABEL, 1, 0, EditClass::HexEdit);
+    edit(&d, eeprom, SETUP_EEPROM_END, "End", 0, 1, 2, EditClass::HexEdit);
+    QGridLayout* options = group(&d, grid, SETUP_OPTIONS, "Options", 5, 0, 4);
+    check(&d, options, SETUP_FLASH_ENABLE, "&Flash Enable", 0, 0);
+    check(&d, options, SETUP_ERASE_FLASH, "Erase Flash on Load", 0, 1);
+    check(&d, options, SETUP_VERIFY, "&Verify Load", 0, 2);
+    check(&d, options, SETUP_RESET_ON_CONNECT, "Reset on &Connection", 1, 0);
+    check(&d, options, SETUP_RESET_ON_LOAD, "Reset on &Load", 1, 1);
+    QGridLayout* exec = group(&d, grid, SETUP_EXEC_GROUP, "Execution Mode", 6, 0, 2);
     RadioSet execSet;
-    execSet.add(&d, exec, 0, 0, 220, "&Instruction Steps", 220);
-    execSet.add(&d, exec, 1, 0, 221, "&BGND Steps", 221);
-    execSet.add(&d, exec, 2, 0, 222, "Use &Hard Bkpts", 222);
-    execSet.set(s.execRadio, 222);
-    QGridLayout* clock = group(&d, grid, 233, "BDM Clock", 6, 2, 2);
+    execSet.add(&d, exec, 0, 0, SETUP_ISTEP, "&Instruction Steps", SETUP_ISTEP);
+    execSet.add(&d, exec, 1, 0, SETUP_BGNDSTEP, "&BGND Steps", SETUP_BGNDSTEP);
+    execSet.add(&d, exec, 2, 0, SETUP_HARDBREAKS, "Use &Hard Bkpts", SETUP_HARDBREAKS);
+    QGridLayout* clock = group(&d, grid, SETUP_CLOCK_GROUP, "BDM Clock", 6, 2, 2);
     RadioSet clockSet;
-    clockSet.add(&d, clock, 0, 0, 232, "&Default", 0);
-    clockSet.add(&d, clock, 0, 1, 234, "&Bus Speed", 1);
-    clockSet.set(s.busClock ? 1 : 0, 0);
-    QLineEdit* resetSpeed = edit(&d, clock, 236, "Reset Speed (KHz)", 237, 1, 0, EditClass::NumEdit);
-    QLineEdit* altSpeed = edit(&d, clock, 238, "Speed (KHz)", 239, 2, 0, EditClass::NumEdit);
-    resetSpeed->setText(q(s.resetSpeed));
-    altSpeed->setText(q(s.altSpeed));
-    QLineEdit* inits = edit(&d, grid, 207, "&Inits", 204, 7, 0);
-    QLineEdit* resetInits = edit(&d, grid, 209, "R&eset Inits", 213, 8, 0);
-    inits->setText(q(s.inits));
-    resetInits->setText(q(s.resetInits));
-    auto* browseInits = button(&d, grid, 208, "Browse", 7, 2);
-    auto* browseReset = button(&d, grid, 210, "Browse", 8, 2);
-    auto* ok = button(&d, grid, 200, "OK", 9, 0);
-    auto* cancel = button(&d, grid, 201, "Cancel", 9, 1);
+    clockSet.add(&d, clock, 0, 0, SETUP_CLOCK_DEFAULT, "&Default", 0);
+    clockSet.add(&d, clock, 0, 1, SETUP_CLOCK_BUS, "&Bus Speed", 1);
+    edit(&d, clock, SETUP_RESET_SPEED, "Reset Speed (KHz)", SETUP_RESET_SPEED_LABEL, 1, 0, EditClass::NumEdit);
+    edit(&d, clock, SETUP_ALT_SPEED, "Speed (KHz)", SETUP_ALT_SPEED_LABEL, 2, 0, EditClass::NumEdit);
+    QLineEdit* inits = edit(&d, grid, SETUP_INITS, "&Inits", SETUP_INITS_LABEL, 7, 0);
+    QLineEdit* resetInits = edit(&d, grid, SETUP_RESET_INITS, "R&eset Inits", SETUP_RESET_INITS_LABEL, 8, 0);
+    auto* browseInits = button(&d, grid, SETUP_BROWSE_INITS, "Browse", 7, 2);
+    auto* browseReset = button(&d, grid, SETUP_BROWSE_RESET_INITS, "Browse", 8, 2);
+    auto* ok = button(&d, grid, SETUP_OK, "OK", 9, 0);
+    auto* cancel = button(&d, grid, SETUP_CANCEL, "Cancel", 9, 1);
     ok->setDefault(true);
+    follow_model(&d, model);
 
-    auto show_speeds = [&] {
-        const bool bus = clockSet.value() == 1;
-        for (int id : {236, 237, 238, 239})
-            TargetDialogControl(&d, id)->setVisible(bus);
-    };
-    auto show_eeprom = [&](bool on) {
-        for (int id : {225, 226, 227, 228, 229, 230})
-            if (QWidget* w = TargetDialogControl(&d, id))
-                w->setVisible(on);
-    };
-    TargetDialogControl(&d, 234)->setEnabled(s.busSpeedEnabled);
-    show_speeds();
-    show_eeprom(s.eepromControls);
-    for (auto& [b, v] : clockSet.buttons)
-        QObject::connect(b, &QRadioButton::clicked, &d, show_speeds);
-    QObject::connect(cable, &QComboBox::activated, &d, [&](int) {
-        const std::string chosen = cable->currentText().toStdString();
-        ApplyCableSelection(chosen);
-        const bool hubcat = chosen == "Hubcat";
-        TargetDialogControl(&d, 234)->setEnabled(hubcat);
-        if (!hubcat)
-            clockSet.set(0, 0);
-        show_speeds();
-    });
-    QObject::connect(target, &QComboBox::activated, &d, [&](int) {
-        const std::string chosen = target->currentText().toStdString();
-        ChipSelectionDefaults defaults = SelectionDefaults(chosen);
-        ApplyTargetSelection(chosen);
-        ram->setText(q(HexText(defaults.ramForProgramming)));
-        eStart->setText(q(HexText(defaults.eepromStart)));
-        eEnd->setText(q(HexText(defaults.eepromEnd)));
-        show_eeprom(defaults.eepromControls);
-    });
+    // A list's selection runs the model's rules; the edits it fills show
+    // the model's texts again.
+    for (QComboBox* box : lists)
+        QObject::connect(box, &QComboBox::activated, &d, [&d, &model, box](int) {
+            model.Select(box->objectName().toInt(), box->currentText().toStdString());
+            for (QLineEdit* e : d.findChildren<QLineEdit*>()) {
+                const std::string text = model.Text(e->objectName().toInt());
+                if (e->text().toStdString() != text)
+                    e->setText(q(text));
+            }
+            show_model(&d, model);
+        });
     auto browse = [&d](QLineEdit* field) {
         QString chosen = QFileDialog::getOpenFileName(&d, "Select File", {}, "Config Files(*.cfg)");
         if (!chosen.isEmpty())
@@ -707,28 +673,7 @@ bool run_setup()
     QObject::connect(browseInits, &QPushButton::clicked, &d, [&] { browse(inits); });
     QObject::connect(browseReset, &QPushButton::clicked, &d, [&] { browse(resetInits); });
     QObject::connect(ok, &QPushButton::clicked, &d, [&] {
-        SetupChoices c;
-        c.hubcat = cable->currentText() == "Hubcat";
-        c.eraseEeprom = checked(&d, 226);
-        c.eraseFlash = checked(&d, 224);
-        c.verify = checked(&d, 214);
-        c.resetOnConnect = checked(&d, 215);
-        c.resetOnLoad = checked(&d, 219);
-        c.eepromEnable = checked(&d, 225);
-        c.flashEnable = checked(&d, 218);
-        c.port = port->currentText().toStdString();
-        c.target = target->currentText().toStdString();
-        c.regBase = regBase->text().toStdString();
-        c.ramForProgramming = ram->text().toStdString();
-        c.execRadio = execSet.value();
-        c.resetSpeed = resetSpeed->text().toStdString();
-        c.altSpeed = altSpeed->text().toStdString();
-        c.busClock = clockSet.value() == 1;
-        c.inits = inits->text().toStdString();
-        c.resetInits = resetInits->text().toStdString();
-        c.eepromStart = eStart->text().toStdString();
-        c.eepromEnd = eEnd->text().toStdString();
-        ApplySetupChoices(c);
+        SetupDialogOk(model);
         d.accept();
     });
     QObject::connect(cancel, &QPushButton::clicked, &d, &QDialog::reject);

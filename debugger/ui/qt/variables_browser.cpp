@@ -205,12 +205,15 @@ public:
             QApplication::processEvents(QEventLoop::WaitForMoreEvents);
             return true;
         }
-        // Waits for the next tick or input; an Escape taken meanwhile stops.
+        // Waits for the next tick or input; an Escape or Enter taken
+        // meanwhile stops (the Stop command sets the stop flag itself).
         FrameEventFilter& filter = ui->filter();
         filter.escapePressed = false;
         filter.polling = true;
+        filter.enterStops = true;
         QApplication::processEvents(QEventLoop::WaitForMoreEvents);
         filter.polling = false;
+        filter.enterStops = false;
         if (filter.escapePressed)
             HandleStopRequest();
         return true;

@@ -199,3 +199,50 @@ TEST_F(KivdebugSessionScreens, SessionRestoredAfterARestart)
     ASSERT_NO_FATAL_FAILURE(screenshot("session-3-variables-browsers"));
     ASSERT_NO_FATAL_FAILURE(quit(second));
 }
+
+// The "File Load" progress dialog as the load shows it. Loading this small
+// program onto the simulated pod takes a few milliseconds, too short to be
+// caught; a RAM-for-programming address in flash holds the load at its
+// first write, as it would for a user: the flash routine cannot be placed
+// there, the erase before the load fails and the load asks whether to
+// unsecure the chip, with the dialog showing the file and its first
+// section beneath the question. The dialog is moved beside the question
+// and the screen taken; No ends the load with "Error loading segment",
+// and the dialog is gone.
+TEST_F(KivdebugSessionScreens, FileLoadProgressWhileTheLoadAsks)
+{
+    dir.write("home/KIVDEBUG.INI", std::string(settings) + "[FLASH]\nRAMFORPROG=0xC000\n");
+    dir.write("load.cmd", "output load.out\n");
+    const pid_t pid = StartKivdebug("load.cmd", "load.out", "");
+    ASSERT_GT(pid, 0);
+    x("xdotool", {"type", "--delay", "15", "load prog.h12"});
+    x("xdotool", {"key", "Return"});
+    auto visible = [&](const char* name) {
+        const std::string found = x("xdotool", {"search", "--onlyvisible", "--name", name});
+        return found.substr(0, found.find('\n'));
+    };
+    std::string progress, question;
+    const bool asked = wait_for([&] {
+        progress = visible("^File Load$");
+        question = visible("^Error$");
+        return !progress.empty() && !question.empty();
+    });
+    if (!asked)
+        x("import", {"-window", "root", (shots / "load-progress-failed.png").string()});
+    ASSERT_TRUE(asked) << output("load.out");
+    x("xdotool", {"windowmove", "--sync", progress, "40", "60"});
+    ASSERT_NO_FATAL_FAILURE(screenshot("load-1-file-load-progress"));
+    // No: the load ends with its error box; its OK closes the dialog.
+    x("xdotool", {"windowactivate", "--sync", question});
+    x("xdotool", {"key", "alt+n"});
+    std::string failed;
+    ASSERT_TRUE(wait_for([&] {
+        failed = visible("^Error$");
+        return !failed.empty() && failed != question;
+    })) << "no error box after No";
+    x("xdotool", {"windowactivate", "--sync", failed});
+    x("xdotool", {"key", "Return"});
+    ASSERT_TRUE(wait_for([&] { return visible("^File Load$").empty() && visible("^Error$").empty(); }));
+    click(640, 700);
+    QuitKivdebug(pid);
+}

@@ -3,13 +3,20 @@
 // arrays opened into elements, a format from the popup's commands, frozen
 // panes, the "Update" dialog, and the data refresh loop that shows a value
 // changed while the target is marked running.
+#include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QDeadlineTimer>
+#include <QToolBar>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTreeWidget>
 
 #include "debugger/kernel/run_state.h"
 #include "debugger/kernel/target_memory.h"
+#include "debugger/ui/model/key_bindings.h"
+#include "debugger/ui/model/menu_model.h"
+#include "debugger/ui/model/tool_bar.h"
 #include "debugger/ui/model/variables_browser.h"
 #include "debugger/ui/qt/frame_dialogs_qt.h"
 #include "debugger/ui/qt/variables_browser_qt.h"
@@ -216,6 +223,117 @@ TEST_F(VariablesBrowserQt, TheDataRefreshLoopShowsAValueChangedWhileRunning)
     // Stopped: the target answers commands again.
     run("go");
     EXPECT_NE(texts(globals).find("counter = 1235\n"), std::string::npos) << texts(globals);
+}
+
+// The tool bar's Stop (command 1), Enter and Escape end the data refresh
+// loop as they end a run: Stop stays enabled while the loop runs, and
+// once the loop is over the Debug and File menus and the run buttons are
+// back.
+TEST_F(VariablesBrowserQt, StopEnterAndEscapeEndTheDataRefreshLoop)
+{
+    ui.InstallMessageFilter();
+    ui.ShowToolBar(true);
+    ASSERT_NE(ui.mainWindow()->toolBar(), nullptr);
+    auto tool = [&](int command) -> QAction* {
+        for (QAction* a : ui.mainWindow()->toolBar()->actions())
+            if (a->toolTip() == ToolTipText(command))
+                return a;
+        return nullptr;
+    };
+    QAction* stopAction = tool(1);
+    QAction* goAction = tool(201);
+    ASSERT_TRUE(stopAction != nullptr && goAction != nullptr);
+    EXPECT_FALSE(stopAction->isEnabled());
+    RefreshFrequency() = 1000;
+
+    const struct {
+        const char* name;
+        int key;      // 0: the Stop button
+        bool inLoop;  // else taken by the poll that shows the running state
+    } cases[] = {{"Stop", 0, true}, {"Stop as the loop starts", 0, false}, {"Enter", Qt::Key_Return, true},
+                 {"Escape", Qt::Key_Escape, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool stopEnabled = false, debugGreyed = false, pumped = false, bounded = false;
+        // Posted twice so that it runs in the loop's own pump; a generous
+        // bound ends the loop otherwise (and fails the test).
+        auto stop = [&] {
+            if (!DataRefreshRunning())
+                return;
+            pumped = true;
+            stopEnabled = stopAction->isEnabled();
+            debugGreyed = MenuAt({MENU_DEBUG})->greyed;
+            if (c.key == 0) {
+                stopAction->trigger();
+            } else {
+                QKeyEvent press(QEvent::KeyPress, c.key, Qt::NoModifier);
+                QApplication::sendEvent(ui.mainWindow(), &press);
+                QKeyEvent release(QEvent::KeyRelease, c.key, Qt::NoModifier);
+                QApplication::sendEvent(ui.mainWindow(), &release);
+            }
+        };
+        if (c.inLoop)
+            QTimer::singleShot(0, [&] { QTimer::singleShot(0, stop); });
+        else
+            QTimer::singleShot(0, stop);
+        QTimer bound;
+        bound.setSingleShot(true);
+        QObject::connect(&bound, &QTimer::timeout, [&] {
+            bounded = true;
+            RequestStop();
+        });
+        bound.start(30000);
+        FrameCommand(214);
+        bound.stop();
+        EXPECT_TRUE(pumped);
+        EXPECT_FALSE(bounded);
+        EXPECT_TRUE(stopEnabled);
+        EXPECT_TRUE(debugGreyed);
+        EXPECT_FALSE(DataRefreshRunning());
+        EXPECT_FALSE(Frame().windows.running);
+        EXPECT_FALSE(MenuAt({MENU_DEBUG})->greyed);
+        EXPECT_FALSE(MenuAt({MENU_FILE})->greyed);
+        EXPECT_FALSE(stopAction->isEnabled());
+        EXPECT_TRUE(goAction->isEnabled());
+    }
+}
+
+// Commands 382-384 have no item in the main menu; a function key bound to
+// one opens the current function's browser in its format, and the check
+// mark kept for the command touches no item.
+TEST_F(VariablesBrowserQt, KeyBindingsOpenTheFunctionBrowserInEachFormat)
+{
+    ui.InstallMessageFilter();
+    const struct {
+        int command;
+        bool values, addresses;
+    } cases[] = {{382, false, false}, {383, true, false}, {384, true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        ASSERT_EQ(FindMenuItem(c.command), nullptr);
+        ResetKeyBindings();
+        TheKeyBindings().keys[8][1] = c.command;  // Shift+F9
+        LabelMenuShortcuts();
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_F9, Qt::ShiftModifier);
+        QApplication::sendEvent(ui.mainWindow(), &press);
+        ASSERT_NE(VariablesBrowserHost(SCOPE_FUNCTION), nullptr);
+        EXPECT_EQ(VariablesBrowser(SCOPE_FUNCTION)->command, c.command);
+        const std::string shown = texts(tree(SCOPE_FUNCTION));
+        ASSERT_GT(tree(SCOPE_FUNCTION)->topLevelItemCount(), 0);
+        EXPECT_EQ(tree(SCOPE_FUNCTION)->topLevelItem(0)->text(0).toStdString(), "bump()") << shown;
+        EXPECT_EQ(shown.find(" = ") != std::string::npos, c.values) << shown;
+        EXPECT_EQ(shown.find("     at ") != std::string::npos, c.addresses) << shown;
+        // The Browse menu's own format marks stay as they were.
+        EXPECT_TRUE(FindMenuItem(MENU_VAR_STANDARD)->checked);
+        // A second press while it is open makes no second browser.
+        HostWindow* first = VariablesBrowserHost(SCOPE_FUNCTION);
+        QApplication::sendEvent(ui.mainWindow(), &press);
+        EXPECT_EQ(VariablesBrowserHost(SCOPE_FUNCTION), first);
+        CloseVariablesBrowserWindow(SCOPE_FUNCTION);
+        EXPECT_EQ(VariablesBrowserHost(SCOPE_FUNCTION), nullptr);
+        EXPECT_EQ(VariablesBrowser(SCOPE_FUNCTION)->command, 0);
+    }
+    ResetKeyBindings();
 }
 
 }  // namespace
