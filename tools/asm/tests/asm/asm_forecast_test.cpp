@@ -268,15 +268,19 @@ TEST(Forecast, SourcesItCannotTakeAreAssembledAsBefore) {
         expect_same_both_ways({{"t.s", c.source}}, "t.s", c.what);
         expect_same_both_ways({{"t.s", c.source}}, "-l t.s", std::string(c.what) + " with -l");
     }
-    // A first pass of more values than the record holds (a huge repetition)
-    // keeps its last pass on the source.
-    expect_same_both_ways({{"t.s", "L:\tdcb.w\t1100000,L\n\tbne\tM\n" + far + "M:\tnop\n"}}, "t.s",
-                          "more values than the record holds");
     // A message of the first pass is shown once, also when the source is
     // assembled again.
     AsmResult run = assemble("\tmessg\t\"hello\"\n\tbne\tL\n" + far + "L:\tdc.b\t300\n");
     EXPECT_EQ(run.out, "hello\n");
     EXPECT_EQ(run.status, 1);
+}
+
+// A first pass of more values than the record holds (a huge repetition)
+// keeps its last pass on the source. Apart from the sources above: its
+// million values take most of the time of the assemblies.
+TEST(Forecast, MoreValuesThanTheRecordHoldsAreAssembledAsBefore) {
+    expect_same_both_ways({{"t.s", "L:\tdcb.w\t1100000,L\n\tbne\tM\n\tds.b\t200\nM:\tnop\n"}}, "t.s",
+                          "more values than the record holds");
 }
 
 }  // namespace
