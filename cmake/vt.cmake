@@ -189,3 +189,30 @@ function(vt_add_benchmark name)
     VT_BIN_DIR="${VT_BIN_DIR}" VT_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
 endfunction()
+
+# The libraries of the folders named are compiled in batches too (see the
+# test programs above): each file's share of the standard library's inline
+# code is then compiled and optimised once per batch instead of once per
+# file. Their files' names in anonymous namespaces or declared static must
+# therefore differ; helpers several files use belong in a shared header.
+option(VT_UNITY_LIBRARIES "Compile the kit's libraries in batches" ON)
+set(VT_UNITY_LIBRARY_BATCH 8 CACHE STRING "Library files compiled together in one batch")
+function(vt_unity_libraries)
+  if(NOT VT_UNITY_LIBRARIES)
+    return()
+  endif()
+  foreach(dir IN LISTS ARGN)
+    get_property(targets DIRECTORY ${PROJECT_SOURCE_DIR}/${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(t IN LISTS targets)
+      get_target_property(type ${t} TYPE)
+      if(type MATCHES "^(STATIC_LIBRARY|SHARED_LIBRARY|OBJECT_LIBRARY)$")
+        set_target_properties(${t} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${VT_UNITY_LIBRARY_BATCH})
+        # As for the test programs: in a batch GCC takes each file for a
+        # header and warns about its own types in anonymous namespaces.
+        if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+          target_compile_options(${t} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-Wno-subobject-linkage>)
+        endif()
+      endif()
+    endforeach()
+  endforeach()
+endfunction()

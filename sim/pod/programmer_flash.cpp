@@ -2,7 +2,7 @@
 
 namespace {
 
-void put_long(std::vector<uint8_t>& out, uint32_t v)
+void flash_put_long(std::vector<uint8_t>& out, uint32_t v)
 {
     for (int shift = 24; shift >= 0; shift -= 8)
         out.push_back(static_cast<uint8_t>(v >> shift));
@@ -119,11 +119,11 @@ bool SimProgrammerFlash::command(uint8_t address, std::span<const uint8_t> c, st
     case 40:
         if (c.size() < 9)
             return false;
-        put_long(reply, crc32(be32(c, 1), be32(c, 5)));
+        flash_put_long(reply, crc32(be32(c, 1), be32(c, 5)));
         return true;
     case 41:
-        put_long(reply, crc32(0xF0010400, manufacturing_length));
-        put_long(reply, manufacturing_length);
+        flash_put_long(reply, crc32(0xF0010400, manufacturing_length));
+        flash_put_long(reply, manufacturing_length);
         return true;
     default: return false;
     }

@@ -16,7 +16,7 @@ namespace difftest {
 namespace {
 
 // What a build printed, or that it ran into the cycle limit; "" for an error.
-std::string value_of(const BuildOutcome& o) {
+std::string triage_value_of(const BuildOutcome& o) {
     if (o.kind == BuildOutcome::Timeout) return "cycle limit";
     return o.kind == BuildOutcome::Ran ? o.checksum + "/" + std::to_string(o.status) : "";
 }
@@ -51,7 +51,7 @@ struct Rebuilder {
         return run_build(config, source, dir + "/triage", build, driver_options);
     }
     std::string value(const BuildSpec& build, const std::vector<std::string>& driver_options) {
-        return value_of(outcome(build, driver_options));
+        return triage_value_of(outcome(build, driver_options));
     }
 };
 
@@ -73,7 +73,7 @@ std::string find_rule(Rebuilder& r, const BuildSpec& build, const std::function<
 }
 
 std::string find_rule(Rebuilder& r, const BuildSpec& build, const std::string& target) {
-    return find_rule(r, build, [&](const BuildOutcome& o) { return value_of(o) == target; });
+    return find_rule(r, build, [&](const BuildOutcome& o) { return triage_value_of(o) == target; });
 }
 
 std::string find_pass(Rebuilder& r, const BuildSpec& build, const std::string& target) {
@@ -182,8 +182,8 @@ void triage(const Config& config, const std::string& source, const std::string& 
     for (int chip = 0; chip < 2; ++chip) {
         const BuildSpec& on = kBuilds[size_t(chip) * 3];
         const BuildSpec& np = kBuilds[size_t(chip) * 3 + 2];
-        std::string v_on = value_of(outcomes[size_t(chip) * 3]), v_off = value_of(outcomes[size_t(chip) * 3 + 1]),
-                    v_np = value_of(outcomes[size_t(chip) * 3 + 2]);
+        std::string v_on = triage_value_of(outcomes[size_t(chip) * 3]), v_off = triage_value_of(outcomes[size_t(chip) * 3 + 1]),
+                    v_np = triage_value_of(outcomes[size_t(chip) * 3 + 2]);
         per_chip[chip] = v_on == v_off && v_on == v_np ? v_on : "";
         if (v_on.empty() || v_off.empty() || v_np.empty()) continue;
         if (v_on == v_off && v_off == v_np) continue;

@@ -18,6 +18,9 @@ add_library(vtasm STATIC
   ${CMAKE_CURRENT_LIST_DIR}/source_input.cpp
   ${CMAKE_CURRENT_LIST_DIR}/statement.cpp
   ${CMAKE_CURRENT_LIST_DIR}/symbols.cpp)
+# These files share the names of their file-level state (kept apart from the batches).
+set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/sections.cpp ${CMAKE_CURRENT_LIST_DIR}/sizing_forecast.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/source_input.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 target_include_directories(vtasm PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(vtasm PUBLIC vtisa vtobj vtcommon vtplatform)
 

@@ -27,8 +27,6 @@ AsmSymbol* the_last_label = nullptr;
 uint32_t last_label_location = 0;
 bool escape_seen = false;
 
-bool is_name_start(char c) { return ascii_name_start(c); }
-bool is_name_char(char c) { return ascii_name_char(c); }
 
 // Reads a name at `pos` of `line`; with `escapes`, "\x" pairs belong to the name.
 std::string_view read_name(std::string_view line, size_t& pos, bool escapes) {
@@ -37,9 +35,9 @@ std::string_view read_name(std::string_view line, size_t& pos, bool escapes) {
         // Read in a local: a store to `pos` could change the characters for
         // all the compiler knows.
         size_t at = pos;
-        if (at < line.size() && (is_name_start(line[at]) || ascii_digit(line[at]))) {
+        if (at < line.size() && (ascii_name_start(line[at]) || ascii_digit(line[at]))) {
             ++at;
-            while (at < line.size() && is_name_char(line[at])) ++at;
+            while (at < line.size() && ascii_name_char(line[at])) ++at;
         }
         pos = at;
         return line.substr(start, at - start);
@@ -51,11 +49,11 @@ std::string_view read_name(std::string_view line, size_t& pos, bool escapes) {
         }
         return false;
     };
-    if (pos < line.size() && (is_name_start(line[pos]) || ascii_digit(line[pos]) ||
+    if (pos < line.size() && (ascii_name_start(line[pos]) || ascii_digit(line[pos]) ||
                               accept_escape())) {
         if (pos == start) ++pos;
         for (;;) {
-            if (pos < line.size() && is_name_char(line[pos])) ++pos;
+            if (pos < line.size() && ascii_name_char(line[pos])) ++pos;
             else if (!accept_escape()) break;
         }
     }

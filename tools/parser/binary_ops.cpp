@@ -14,7 +14,7 @@ namespace {
 
 bool is_pointer(const ExprNode* e) { return e->type && e->type->kind == TK_POINTER; }
 
-int power_of_two(int32_t value) {
+int binary_power_of_two(int32_t value) {
     uint32_t v = uint32_t(value);
     if (v < 2 || (v & (v - 1))) return 0;
     int k = 0;
@@ -185,7 +185,7 @@ ExprNode* pointer_arithmetic(ExprNode* node) {
                 return make_constant(result, difference);
             }
             if (size > 1) {
-                int k = power_of_two(size);
+                int k = binary_power_of_two(size);
                 ExprNode* count = make_int_constant(nullptr, k ? k : size);
                 return rebuild(k ? EOP_SHR : EOP_DIV, node, count);
             }
@@ -347,7 +347,7 @@ ExprNode* rewrite_with_constant(ExprNode* node) {
     if (x->type->kind >= 80) return node;
     int n = bit_width(x->type);
     uint32_t mask = n >= 32 ? 0xFFFFFFFFu : (1u << n) - 1;
-    int k = power_of_two(cv);
+    int k = binary_power_of_two(cv);
     bool x_unsigned = is_unsigned_kind(x->type->kind);
     bool same_size = type_size(x->type) == type_size(result);
     switch (op) {

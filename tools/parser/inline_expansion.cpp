@@ -67,7 +67,7 @@ std::vector<ExprNode*> carriers;
 bool recorded_body_written = false;
 
 // File names the made statements point at.
-std::set<std::string> file_names;
+std::set<std::string> inline_file_names;
 
 // Where the statement being expanded stands: the statements made for it
 // take its position, not that of the last token a replay read.
@@ -93,7 +93,7 @@ struct StatementList {
     }
 };
 
-ExprNode* strip_conversions(ExprNode* e) {
+ExprNode* inline_strip_conversions(ExprNode* e) {
     while (e && e->op == EOP_CONVERT) e = e->u.left;
     return e;
 }
@@ -148,7 +148,7 @@ std::vector<ExprNode**> argument_places(ExprNode* call) {
 
 Position current_position() {
     Position p;
-    p.file = &*file_names.insert(current_source_name()).first;
+    p.file = &*inline_file_names.insert(current_source_name()).first;
     const Token* t = last_token();
     p.line = t ? t->line : 0;
     p.column = t ? uint16_t(t->column & 0x7FFF) : 0;
@@ -521,7 +521,7 @@ bool expand_calls(ExprNode** slot, StatementList& pre, int mode) {
     bool unconditional = !(mode & MODE_CONDITIONAL);
     if (SymbolNode* callee = expandable_callee(e)) return expand_call_at(slot, pre, mode, callee, e, nullptr);
     if (e->op == EOP_ASSIGN && is_plain_destination(e->u.left)) {
-        ExprNode* call = strip_conversions(e->u.right);
+        ExprNode* call = inline_strip_conversions(e->u.right);
         if (SymbolNode* callee = expandable_callee(call)) return expand_call_at(slot, pre, mode, callee, call, e->u.left);
     }
     switch (e->op) {

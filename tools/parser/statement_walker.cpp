@@ -64,7 +64,7 @@ void remove_loop(StatementNode* s) {
 
 void walk_one(StatementNode* s);
 
-void walk_list(StatementNode* s) {
+void walk_statement_list(StatementNode* s) {
     for (; s; s = s->next_statement) walk_statement(s);
 }
 
@@ -445,7 +445,7 @@ namespace {
 void walk_one(StatementNode* s) {
     switch (s->kind) {
     case STMT_EXPRESSION: walk_expression_statement(s); break;
-    case STMT_BLOCK: walk_list(s->body); break;
+    case STMT_BLOCK: walk_statement_list(s->body); break;
     case STMT_DO:
     case STMT_PLAIN:
         narrow_tree(s->expr, 0);
