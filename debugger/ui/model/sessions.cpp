@@ -82,6 +82,19 @@ Rect host_place(std::string_view entry)
     return {n[0] + 1, n[1] + 1, n[2], n[3]};
 }
 
+// The fixed windows opened or closed as the file has them, the open ones
+// moved to their places.
+void apply_fixed_windows(const std::string& path)
+{
+    for (const FixedWindow& w : fixed_windows) {
+        const std::string entry = read(path, "Windows", w.key, "NO");
+        const bool open = !entry.empty() && entry[0] == 'Y';
+        session_windows->ShowFixedWindow(w.view, open);
+        if (open)
+            session_windows->MoveHost(w.view, host_place(entry));
+    }
+}
+
 void write_data_section(const std::string& file)
 {
     int number = 0;
@@ -326,13 +339,7 @@ void ReadSessionFile(const std::string& path, int kind)
     const std::string source = read(path, "Windows", "Source");
     if (!source.empty())
         session_windows->MoveHost(ViewKind::Source, host_place(source));
-    for (const FixedWindow& w : fixed_windows) {
-        const std::string entry = read(path, "Windows", w.key, "NO");
-        const bool open = !entry.empty() && entry[0] == 'Y';
-        session_windows->ShowFixedWindow(w.view, open);
-        if (open)
-            session_windows->MoveHost(w.view, host_place(entry));
-    }
+    apply_fixed_windows(path);
     if (session) {
         read_data_section(path);
         each_entry(path, "Events", [](const std::string& v) { RunCommandLine(v.c_str(), 1); });
@@ -340,6 +347,10 @@ void ReadSessionFile(const std::string& path, int kind)
         read_rt_monitors_section(path);
         if (load_real_time != nullptr)
             load_real_time(path);
+        // Each replayed command shows the program counter again: at the
+        // entry point of a program without source there that opens the
+        // disassembly window the file closed. The file has the last word.
+        apply_fixed_windows(path);
     }
     CursorStd();
 }
