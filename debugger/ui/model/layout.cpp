@@ -26,7 +26,51 @@ char layout_letter(const char* key)
     return c == 'Y' || c == 'I' ? c : '\0';
 }
 
+// The KIVDEBUG.INI place of each fixed window that has one.
+struct PlacedWindow {
+    ViewKind view;
+    PositionSlot slot;
+    bool ownSize;
+};
+constexpr PlacedWindow placed_windows[] = {
+    {ViewKind::Command, POS_COMMAND, false},         {ViewKind::Registers, POS_REGISTER, true},
+    {ViewKind::Stack, POS_STACK, false},             {ViewKind::Disassembly, POS_DISASSEMBLY, false},
+    {ViewKind::Monitors, POS_MONITOR, false},        {ViewKind::Locals, POS_LOCALS, false},
+    {ViewKind::Globals, POS_GLOBALS, false},
+};
+
+const PlacedWindow* placed_window(ViewKind view)
+{
+    for (const PlacedWindow& w : placed_windows)
+        if (w.view == view)
+            return &w;
+    return nullptr;
+}
+
 }  // namespace
+
+std::optional<Rect> FreeWindowPlace(ViewKind view)
+{
+    const PlacedWindow* w = placed_window(view);
+    if (w == nullptr || TheFrame().arrangement != ARRANGE_FREE)
+        return std::nullopt;
+    const Rect r = WindowRectFromSettings(TheDisplaySettings().positions[w->slot]);
+    if (r.width() <= 0 || r.height() <= 0)
+        return std::nullopt;
+    return r;
+}
+
+bool KeepsOwnSize(ViewKind view)
+{
+    const PlacedWindow* w = placed_window(view);
+    return w != nullptr && w->ownSize;
+}
+
+void KeepWindowPlace(ViewKind view, const Rect& place)
+{
+    if (const PlacedWindow* w = placed_window(view); w != nullptr && place.width() > 0 && place.height() > 0)
+        TheDisplaySettings().positions[w->slot] = place;
+}
 
 const char* ArrangementText(int arrangement)
 {

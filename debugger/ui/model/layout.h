@@ -57,6 +57,17 @@ Rect DefaultToolWindowRect(const Rect& main, const ScreenMetrics& metrics);
 // [SrcWindow] with those defaults, made a rectangle the window system can take.
 Rect SavedSourceRect(const Rect& main, const ScreenMetrics& metrics);
 
+// Where a fixed window opens in the free arrangement: its KIVDEBUG.INI
+// place in the MDI client's coordinates (Command, Registers, Stack,
+// Disassembly, Monitors, Locals, Globals); none in another arrangement,
+// for other windows and for a place without area. The register window
+// takes only the place's left and top and keeps the size its nine lines
+// need (`KeepsOwnSize`).
+std::optional<Rect> FreeWindowPlace(ViewKind view);
+bool KeepsOwnSize(ViewKind view);
+// The place a fixed window had when it closed, the one it opens at again.
+void KeepWindowPlace(ViewKind view, const Rect& place);
+
 // The tiled arrangements: `count` children in the MDI client's area, in
 // columns; horizontal tiling exchanges rows and columns. Up to three
 // children tile as one row or one column; more make a grid whose last

@@ -150,6 +150,13 @@ HostWindow* QtFrameUi::host(ViewKind kind) const
     return found != hosts_.end() ? found->second.data() : nullptr;
 }
 
+void QtFrameUi::keepWindowPlaces() const
+{
+    for (const auto& [kind, host] : hosts_)
+        if (host != nullptr && !host->isMinimized() && !host->isMaximized())
+            KeepWindowPlace(kind, to_rect(host->geometry()));
+}
+
 QString QtFrameUi::commandText() const
 {
     return commandPane_ ? QString::fromStdString(CommandWindowText()) : QString();
@@ -235,17 +242,6 @@ HostWindow* QtFrameUi::showView(ViewKind kind, bool on, const char* hostClass, c
         auto* bar = new ChildMenuBarWidget(BuildMenu(CommandMenuRows()), pane, 0, nullptr);
         bar->onCommand = [pane](int id, int) { ChooseCommandFile(pane, id == 139); };
         created->setBar(0, bar);
-        // In the free arrangement the window opens where it was last closed
-        // (MDI client coordinates), and keeps its place when it closes.
-        if (TheFrame().arrangement == ARRANGE_FREE) {
-            const Rect& r = TheDisplaySettings().positions[POS_COMMAND];
-            if (r.width() > 0 && r.height() > 0)
-                created->setGeometry(r.left, r.top, r.width(), r.height());
-        }
-        created->onClosed = [created] {
-            const QRect g = created->geometry();
-            TheDisplaySettings().positions[POS_COMMAND] = {g.left(), g.top(), g.right() + 1, g.bottom() + 1};
-        };
         commandPane_->setFocus();
         commandPane_->sync();
     }
@@ -292,6 +288,21 @@ HostWindow* QtFrameUi::showView(ViewKind kind, bool on, const char* hostClass, c
         created->setBar(0, bar);
         monitors->sync();
     }
+    // In the free arrangement a window opens where it was last closed (its
+    // KIVDEBUG.INI place, MDI client coordinates), and keeps its place when
+    // it closes (a minimised one the place it had before).
+    if (std::optional<Rect> r = FreeWindowPlace(kind)) {
+        if (KeepsOwnSize(kind))
+            created->move(r->left, r->top);
+        else
+            created->setGeometry(r->left, r->top, r->width(), r->height());
+    }
+    created->onClosed = [created, kind, closed = std::move(created->onClosed)] {
+        if (!created->isMinimized() && !created->isMaximized())
+            KeepWindowPlace(kind, to_rect(created->geometry()));
+        if (closed)
+            closed();
+    };
     hosts_[kind] = created;
     created->onDestroyed = [this, kind] { forget(kind); };
     return created;
@@ -433,8 +444,10 @@ void QtFrameUi::DestroyMainWindow()
 {
     // The quit point destroys the window without a close: it keeps its
     // position all the same.
-    if (main_ != nullptr && !main_->closed)
+    if (main_ != nullptr && !main_->closed) {
         main_->keepPosition();
+        keepWindowPlaces();
+    }
     CloseAllMemoryWindows();
     hosts_.clear();
     commandPane_ = nullptr;

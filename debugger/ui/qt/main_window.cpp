@@ -345,6 +345,8 @@ void MainWindow::closeEvent(QCloseEvent* event)
     auto* ui = dynamic_cast<QtFrameUi*>(&Ui());
     // The source host's place in the MDI client, as the free arrangement
     // puts it back (a minimised host keeps the place saved before).
+    if (ui != nullptr)
+        ui->keepWindowPlaces();
     HostWindow* source = ui != nullptr ? ui->host(ViewKind::Source) : nullptr;
     if (source != nullptr && !source->isMinimized()) {
         QRect r = source->geometry();

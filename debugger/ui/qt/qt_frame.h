@@ -253,6 +253,9 @@ public:
     FrameEventFilter& filter() { return filter_; }
     // The host of a view, or null.
     HostWindow* host(ViewKind kind) const;
+    // The places of the open fixed windows kept as they are when the
+    // frame goes (the next start opens them there in the free arrangement).
+    void keepWindowPlaces() const;
     // The command window's text (empty without the window).
     QString commandText() const;
     // Makes a host as the views' parts do: a pane of white, or the given pane.

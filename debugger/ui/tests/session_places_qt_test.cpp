@@ -50,11 +50,17 @@ protected:
                                   "Kiv=YES,0,0,1000,700\nSource=YES,4294967295,4294967295,600,400\n" + windows);
         return path;
     }
-    QRect place(ViewKind kind)
+    // A host's place as "left,top widthxheight"; "none" when it is closed.
+    std::string place(ViewKind kind)
     {
         QApplication::processEvents();
         HostWindow* host = ui.host(kind);
-        return host != nullptr ? host->geometry() : QRect();
+        return host != nullptr ? text(host->geometry()) : "none";
+    }
+    static std::string text(const QRect& r)
+    {
+        return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" +
+               std::to_string(r.height());
     }
 };
 
@@ -77,6 +83,75 @@ TEST_F(SessionPlacesQt, DisassemblyNoStaysClosedAtTheNextStopOnASourceLine)
     // An instruction step leaves the PC inside a statement: the window opens.
     run("istep");
     EXPECT_NE(ui.host(ViewKind::Disassembly), nullptr);
+}
+
+// Each data window with the place KIVDEBUG.INI gives it, and the command
+// that opens and closes it.
+struct SessionPlacesWindow {
+    ViewKind kind;
+    int command;
+    const char* section;
+    QRect place;
+};
+const SessionPlacesWindow session_places_windows[] = {
+    {ViewKind::Locals, MENU_LOCALS, "LocalsWindow", QRect(30, 40, 300, 180)},
+    {ViewKind::Globals, MENU_GLOBALS, "GlobalsWindow", QRect(340, 40, 310, 170)},
+    {ViewKind::Stack, MENU_STACK, "StackWindow", QRect(50, 230, 280, 120)},
+    {ViewKind::Monitors, MENU_MONITORS, "MonWindow", QRect(360, 230, 260, 150)},
+    {ViewKind::Disassembly, MENU_DISASSEMBLY, "DisaWindow", QRect(20, 300, 420, 200)},
+    {ViewKind::Registers, MENU_REGISTERS, "RegWindow", QRect(640, 20, 150, 260)},
+};
+
+std::string session_places_ini()
+{
+    std::string ini = "[Options]\nTile=FREE\n";
+    for (const SessionPlacesWindow& w : session_places_windows) {
+        const QRect& r = w.place;
+        ini += std::string("[") + w.section + "]\nLeft=" + std::to_string(r.left()) + "\nTop=" + std::to_string(r.top()) +
+               "\nRight=" + std::to_string(r.left() + r.width()) + "\nBottom=" + std::to_string(r.top() + r.height()) +
+               "\n";
+    }
+    return ini;
+}
+
+TEST_F(SessionPlacesQt, InTheFreeArrangementDataWindowsOpenAtTheirSettingsPlaces)
+{
+    dir.write("KIVDEBUG.INI", session_places_ini());
+    StartFrame();
+    TheFrame().arrangement = ARRANGE_FREE;
+    ReadWindowPositions({0, 0, 1000, 700});
+    run("load " + dir.file("prog.h12"));
+    run("break " + dir.file("main.c") + ":10");
+    run("go");
+    for (const SessionPlacesWindow& w : session_places_windows) {
+        SCOPED_TRACE(w.section);
+        if (ui.host(w.kind) == nullptr)
+            FrameCommand(static_cast<uint32_t>(w.command));
+        ASSERT_NE(ui.host(w.kind), nullptr);
+        // The register window keeps the size its nine lines need.
+        if (w.kind == ViewKind::Registers)
+            EXPECT_EQ(ui.host(w.kind)->pos(), w.place.topLeft());
+        else
+            EXPECT_EQ(place(w.kind), text(w.place));
+        // Moved and closed: it opens again at its new place.
+        HostWindow* host = ui.host(w.kind);
+        const QRect moved = host->geometry().translated(7, 5);
+        host->setGeometry(moved);
+        host->close();
+        QApplication::processEvents();
+        if (ui.host(w.kind) != nullptr)
+            FrameCommand(static_cast<uint32_t>(w.command));
+        ASSERT_EQ(ui.host(w.kind), nullptr);
+        FrameCommand(static_cast<uint32_t>(w.command));
+        EXPECT_EQ(place(w.kind), text(moved));
+    }
+    // Another arrangement does not use the places.
+    for (const SessionPlacesWindow& w : session_places_windows)
+        FrameCommand(static_cast<uint32_t>(w.command));
+    TheFrame().arrangement = ARRANGE_CASCADE;
+    FrameCommand(MENU_LOCALS);
+    ASSERT_NE(ui.host(ViewKind::Locals), nullptr);
+    EXPECT_NE(ui.host(ViewKind::Locals)->pos(), QPoint(37, 45));
 }
 
 }  // namespace
