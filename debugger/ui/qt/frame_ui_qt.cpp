@@ -209,9 +209,12 @@ HostWindow* QtFrameUi::showView(ViewKind kind, bool on, const char* hostClass, c
     HostWindow* existing = host(kind);
     if (!on) {
         if (existing != nullptr) {
+            QMdiArea* area = existing->mdiArea();
+            const std::vector<QPointer<QMdiSubWindow>> others = StackingWithout(area, existing);
             existing->onDestroyed = nullptr;
             existing->close();
             forget(kind);
+            KeepStackingOrder(area, others);
         }
         return nullptr;
     }

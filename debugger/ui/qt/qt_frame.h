@@ -243,6 +243,13 @@ private:
     std::vector<QAction*> toolActions_;
 };
 
+// The MDI children in their stacking order (back to front) but one that
+// goes, and that order given back once it has gone: the MDI client brings
+// the child it activated before to the front, over children opened later.
+// Children opened meanwhile stay in front; the front one is active.
+std::vector<QPointer<QMdiSubWindow>> StackingWithout(QMdiArea* area, QMdiSubWindow* gone);
+void KeepStackingOrder(QMdiArea* area, const std::vector<QPointer<QMdiSubWindow>>& order);
+
 // The window layer of the frame over Qt.
 class QtFrameUi : public FrameUi {
 public:

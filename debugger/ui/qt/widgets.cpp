@@ -1,6 +1,8 @@
 // The frame's own widgets: the display field, the 3-D group, the status
 // bar, the child menu bars and the view hosts.
+#include <algorithm>
 #include <utility>
+#include <vector>
 #include <QAbstractScrollArea>
 #include <QContextMenuEvent>
 #include <QFocusEvent>
@@ -10,6 +12,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QStyle>
@@ -392,13 +395,52 @@ void HostWindow::layoutPanes()
         place(bar2_, *layout.bar2);
 }
 
+std::vector<QPointer<QMdiSubWindow>> StackingWithout(QMdiArea* area, QMdiSubWindow* gone)
+{
+    std::vector<QPointer<QMdiSubWindow>> order;
+    if (area != nullptr)
+        for (QMdiSubWindow* w : area->subWindowList(QMdiArea::StackingOrder))
+            if (w != gone && w->isVisible())
+                order.emplace_back(w);
+    return order;
+}
+
+void KeepStackingOrder(QMdiArea* area, const std::vector<QPointer<QMdiSubWindow>>& order)
+{
+    if (area == nullptr)
+        return;
+    // The order to give: the kept children, then those opened since.
+    std::vector<QMdiSubWindow*> stack;
+    for (const QPointer<QMdiSubWindow>& w : order)
+        if (w != nullptr && w->isVisible())
+            stack.push_back(w);
+    for (QMdiSubWindow* w : area->subWindowList(QMdiArea::StackingOrder))
+        if (w->isVisible() && std::find(order.begin(), order.end(), w) == order.end())
+            stack.push_back(w);
+    // The activation raises windows of its own: it goes first.
+    for (auto it = stack.rbegin(); it != stack.rend(); ++it)
+        if (!(*it)->isMinimized()) {
+            if (area->activeSubWindow() != *it)
+                area->setActiveSubWindow(*it);
+            break;
+        }
+    for (QMdiSubWindow* w : stack)
+        w->raise();
+}
+
 void HostWindow::closeEvent(QCloseEvent* event)
 {
     if (refusesClose) {
         event->ignore();
         return;
     }
+    // Once the window has gone, the others keep the order they had (the
+    // MDI client brings the child it activated before to the front).
+    QMdiArea* area = mdiArea();
+    const std::vector<QPointer<QMdiSubWindow>> others = StackingWithout(area, this);
     QMdiSubWindow::closeEvent(event);
+    if (event->isAccepted() && area != nullptr)
+        QTimer::singleShot(0, area, [area, others] { KeepStackingOrder(area, others); });
     if (event->isAccepted() && onClosed)
         std::exchange(onClosed, nullptr)();
     if (event->isAccepted() && onDestroyed) {

@@ -5,8 +5,11 @@
 // session loaded through the same dialog. The restored session is saved
 // again: the same windows in the same places, the same events and
 // monitors; the main window's geometry read back from the X server is the
-// same. Screenshots of both runs are kept in the build tree
-// (kivdebug-screens/). Skipped when the X tools are not installed.
+// same. The second run starts without the first run's window places, so
+// that only the session can put the windows back; a stop afterwards leaves them there (a session
+// saved once more still has them). Screenshots of both runs are kept in
+// the build tree (kivdebug-screens/). Skipped when the X tools are not
+// installed.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -56,16 +59,22 @@ constexpr const char* kivdebug_session_screens_util_c =
     "}\n";
 
 // The free arrangement with the source and command windows in place, and
-// function keys for the Show menu's Registers (F2), Stack (F3) and
-// Monitors (F4), Save Session (F5) and Load Session (F6), the variables
-// browsers of the globals (F8) and of the current function (F9).
+// function keys for the Show menu's Registers (F2), Stack (F3),
+// Monitors (F4) and Disassembly (F7), Save Session (F5) and Load Session
+// (F6), the variables browsers of the globals (F8) and of the current
+// function (F9).
 constexpr const char* settings =
     "[OPTIONS]\nAUTOCMD=YES\nTile=FREE\n[TARGET]\nCHIP=DP256\nEXECMODE=BGNDSTEP\n"
     "[KivWindow]\nLeft=0\nTop=0\nRight=1280\nBottom=900\n"
     "[SrcWindow]\nLeft=0\nTop=0\nRight=860\nBottom=470\n"
     "[CmdWindow]\nLeft=0\nTop=475\nRight=1270\nBottom=770\n"
     "[KeyBindings]\n<F2>=310,0,0,0\n<F3>=330,0,0,0\n<F4>=340,0,0,0\n<F5>=132,0,0,0\n<F6>=131,0,0,0\n"
-    "<F8>=632,0,0,0\n<F9>=630,0,0,0\n";
+    "<F7>=320,0,0,0\n<F8>=632,0,0,0\n<F9>=630,0,0,0\n";
+// The first run's places of the registers and stack windows, away from
+// where the window system would put a new window.
+constexpr const char* first_places =
+    "[RegWindow]\nLeft=620\nTop=60\nRight=800\nBottom=300\n"
+    "[StackWindow]\nLeft=300\nTop=260\nRight=700\nBottom=420\n";
 
 // The sections of an INI text: section -> key -> value.
 std::map<std::string, std::map<std::string, std::string>> sections(const std::string& text)
@@ -96,7 +105,7 @@ protected:
         if (IsSkipped())
             return;
         ASSERT_NO_FATAL_FAILURE(BuildProgram({{"main.c", kivdebug_session_screens_main_c}, {"util.c", kivdebug_session_screens_util_c}}));
-        dir.write("home/KIVDEBUG.INI", settings);
+        dir.write("home/KIVDEBUG.INI", std::string(settings) + first_places);
         ASSERT_NO_FATAL_FAILURE(StartServer(64));
     }
 };
@@ -131,13 +140,15 @@ TEST_F(KivdebugSessionScreens, SessionRestoredAfterARestart)
         QuitKivdebug(pid);
     };
 
-    // The first run: a program with two breakpoints and a monitor, and the
-    // registers and stack windows opened by their keys.
+    // The first run: a program with two breakpoints and a monitor, the
+    // registers and stack windows opened by their keys at their places,
+    // the disassembly window that the load opened (no source at the entry
+    // point) closed by its key.
     dir.write("first.cmd", "output first.out\nload prog.h12\nbreak main.c:8\nbreak helper\nmonit total\n");
     const pid_t first = start("first.cmd", "first.out");
     ASSERT_TRUE(wait_for([&] { return output("first.out").find("entry point at") != std::string::npos; }))
         << output("first.out");
-    for (const char* key : {"F2", "F3"})
+    for (const char* key : {"F2", "F3", "F7"})
         x("xdotool", {"key", key});
     const std::string saved = dir.file("kept.ssn");
     ASSERT_NO_FATAL_FAILURE(session_dialog("F5", saved));
@@ -152,14 +163,17 @@ TEST_F(KivdebugSessionScreens, SessionRestoredAfterARestart)
     const std::string geometry = geometry_of();
     EXPECT_NE(geometry.find("Geometry:"), std::string::npos) << geometry;
     auto kept = sections(dir.read("kept.ssn"));
-    for (const char* view : {"Registers", "Stack"})
-        EXPECT_EQ(kept["Windows"][view].rfind("YES,", 0), 0u) << view << ": " << dir.read("kept.ssn");
+    // Left and top are written one less than the host's.
+    EXPECT_EQ(kept["Windows"]["Registers"].rfind("YES,619,59,", 0), 0u) << dir.read("kept.ssn");
+    EXPECT_EQ(kept["Windows"]["Stack"], "YES,299,259,700,420") << dir.read("kept.ssn");
+    EXPECT_EQ(kept["Windows"]["Disassembly"], "NO") << dir.read("kept.ssn");
     EXPECT_EQ(kept["Events"].size(), 2u) << dir.read("kept.ssn");
     EXPECT_EQ(kept["Monitors"]["1"], "monit total") << dir.read("kept.ssn");
     ASSERT_NO_FATAL_FAILURE(quit(first));
 
-    // The second run starts from the same settings: no program, the
-    // windows closed. The session brings them back.
+    // The second run starts from the same settings but for the default
+    // places of the data windows: no program, the windows closed. The
+    // session brings them back.
     dir.write("home/KIVDEBUG.INI", settings);
     dir.write("second.cmd", "output second.out\n");
     const pid_t second = start("second.cmd", "second.out");
@@ -197,6 +211,12 @@ TEST_F(KivdebugSessionScreens, SessionRestoredAfterARestart)
     x("xdotool", {"key", "F9"});
     ASSERT_NO_FATAL_FAILURE(type_second("x 6*7", "= 42"));
     ASSERT_NO_FATAL_FAILURE(screenshot("session-3-variables-browsers"));
+    // After the stop the windows are where the session put them, and the
+    // disassembly window stays closed (the stop is on a source line).
+    const std::string stopped = dir.file("stopped.ssn");
+    ASSERT_NO_FATAL_FAILURE(session_dialog("F5", stopped));
+    ASSERT_TRUE(wait_for([&] { return fs::exists(stopped) && output("stopped.ssn").find("[Windows]") != std::string::npos; }));
+    EXPECT_EQ(sections(dir.read("stopped.ssn"))["Windows"], kept["Windows"]) << dir.read("stopped.ssn");
     ASSERT_NO_FATAL_FAILURE(quit(second));
 }
 

@@ -5,6 +5,7 @@
 // data windows open at the places of KIVDEBUG.INI and keep the place they
 // had when closed; a session's places survive the windows' later openings.
 #include <QApplication>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 
 #include "debugger/kernel/run_engine.h"
@@ -57,6 +58,18 @@ protected:
         HostWindow* host = ui.host(kind);
         return host != nullptr ? text(host->geometry()) : "none";
     }
+    // The open fixed windows from the back to the front.
+    std::string stacking()
+    {
+        QApplication::processEvents();
+        std::string out;
+        for (QMdiSubWindow* w : ui.mainWindow()->mdi()->subWindowList(QMdiArea::StackingOrder))
+            for (ViewKind kind : {ViewKind::Source, ViewKind::Disassembly, ViewKind::Command, ViewKind::Stack,
+                                  ViewKind::Monitors, ViewKind::Registers})
+                if (w->isVisible() && w == ui.host(kind))
+                    out += (out.empty() ? "" : " ") + w->windowTitle().toStdString();
+        return out;
+    }
     static std::string text(const QRect& r)
     {
         return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" +
@@ -70,13 +83,21 @@ TEST_F(SessionPlacesQt, DisassemblyNoStaysClosedAtTheNextStopOnASourceLine)
     // The program's entry point has no source: the load shows it in the
     // disassembly window; the breakpoint and the monitor are made again
     // after the windows.
-    ReadSessionFile(write_session("Disassembly=NO\nCommand=NO\nStack=NO\nMonitors=NO\nRegisters=NO\n"
+    ReadSessionFile(write_session("Disassembly=NO\nCommand=NO\nStack=YES,299,259,700,420\nMonitors=NO\n"
+                                  "Registers=YES,619,59,800,294\n"
                                   "[Events]\n1=break " + dir.file("main.c") + ":10\n"
                                   "[Monitors]\n1=monit total\n"),
                     SESSION_KIND);
     EXPECT_EQ(ui.host(ViewKind::Disassembly), nullptr);
     EXPECT_FALSE(Frame().windows.disassemblyWindowShown);
+    // The windows the session opened are where it put them, in front of
+    // the source window (closing the disassembly window does not bring
+    // the source window over them).
+    EXPECT_EQ(place(ViewKind::Stack), "300,260 400x160");
+    EXPECT_EQ(place(ViewKind::Registers), "620,60 180x234");
+    EXPECT_EQ(stacking(), "Source Stack Registers");
     run("go");
+    EXPECT_EQ(stacking(), "Source Stack Registers");
     EXPECT_EQ(ui.host(ViewKind::Disassembly), nullptr) << "opened at a stop on main.c:10";
     run("go");
     EXPECT_EQ(ui.host(ViewKind::Disassembly), nullptr);
