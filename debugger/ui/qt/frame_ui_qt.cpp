@@ -211,10 +211,11 @@ HostWindow* QtFrameUi::showView(ViewKind kind, bool on, const char* hostClass, c
         if (existing != nullptr) {
             QMdiArea* area = existing->mdiArea();
             const std::vector<QPointer<QMdiSubWindow>> others = StackingWithout(area, existing);
+            const bool active = area != nullptr && area->activeSubWindow() == existing;
             existing->onDestroyed = nullptr;
             existing->close();
             forget(kind);
-            KeepStackingOrder(area, others);
+            KeepStackingOrder(area, others, active);
         }
         return nullptr;
     }

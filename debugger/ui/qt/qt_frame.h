@@ -246,9 +246,11 @@ private:
 // The MDI children in their stacking order (back to front) but one that
 // goes, and that order given back once it has gone: the MDI client brings
 // the child it activated before to the front, over children opened later.
-// Children opened meanwhile stay in front; the front one is active.
+// Children opened meanwhile stay in front; when the child that went was
+// the active one, the front one becomes active (another active child, such
+// as the command window a command was typed in, stays active).
 std::vector<QPointer<QMdiSubWindow>> StackingWithout(QMdiArea* area, QMdiSubWindow* gone);
-void KeepStackingOrder(QMdiArea* area, const std::vector<QPointer<QMdiSubWindow>>& order);
+void KeepStackingOrder(QMdiArea* area, const std::vector<QPointer<QMdiSubWindow>>& order, bool activate);
 
 // The window layer of the frame over Qt.
 class QtFrameUi : public FrameUi {

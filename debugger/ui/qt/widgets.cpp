@@ -405,7 +405,7 @@ std::vector<QPointer<QMdiSubWindow>> StackingWithout(QMdiArea* area, QMdiSubWind
     return order;
 }
 
-void KeepStackingOrder(QMdiArea* area, const std::vector<QPointer<QMdiSubWindow>>& order)
+void KeepStackingOrder(QMdiArea* area, const std::vector<QPointer<QMdiSubWindow>>& order, bool activate)
 {
     if (area == nullptr)
         return;
@@ -418,7 +418,7 @@ void KeepStackingOrder(QMdiArea* area, const std::vector<QPointer<QMdiSubWindow>
         if (w->isVisible() && std::find(order.begin(), order.end(), w) == order.end())
             stack.push_back(w);
     // The activation raises windows of its own: it goes first.
-    for (auto it = stack.rbegin(); it != stack.rend(); ++it)
+    for (auto it = stack.rbegin(); activate && it != stack.rend(); ++it)
         if (!(*it)->isMinimized()) {
             if (area->activeSubWindow() != *it)
                 area->setActiveSubWindow(*it);
@@ -434,13 +434,15 @@ void HostWindow::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
-    // Once the window has gone, the others keep the order they had (the
-    // MDI client brings the child it activated before to the front).
+    // The others keep the order they had (the MDI client brings the child
+    // it activated before to the front). Done at once: the focus leaves this
+    // window for the front one before it hides.
     QMdiArea* area = mdiArea();
     const std::vector<QPointer<QMdiSubWindow>> others = StackingWithout(area, this);
+    const bool active = area != nullptr && area->activeSubWindow() == this;
     QMdiSubWindow::closeEvent(event);
     if (event->isAccepted() && area != nullptr)
-        QTimer::singleShot(0, area, [area, others] { KeepStackingOrder(area, others); });
+        KeepStackingOrder(area, others, active);
     if (event->isAccepted() && onClosed)
         std::exchange(onClosed, nullptr)();
     if (event->isAccepted() && onDestroyed) {

@@ -98,6 +98,18 @@ TEST_F(SessionPlacesQt, DisassemblyNoStaysClosedAtTheNextStopOnASourceLine)
     EXPECT_EQ(stacking(), "Source Stack Registers");
     run("go");
     EXPECT_EQ(stacking(), "Source Stack Registers");
+    // A window closed while another is active leaves that one active (the
+    // command window a command was typed in keeps the input).
+    FrameCommand(MENU_COMMAND_WINDOW);
+    ASSERT_NE(ui.host(ViewKind::Command), nullptr);
+    FrameCommand(MENU_STACK);
+    EXPECT_EQ(stacking(), "Source Registers Command");
+    EXPECT_EQ(ui.mainWindow()->mdi()->activeSubWindow(), ui.host(ViewKind::Command));
+    // The active window closed by its close box: the one in front of the
+    // others becomes active.
+    ui.host(ViewKind::Command)->close();
+    EXPECT_EQ(stacking(), "Source Registers");
+    EXPECT_EQ(ui.mainWindow()->mdi()->activeSubWindow(), ui.host(ViewKind::Registers));
     EXPECT_EQ(ui.host(ViewKind::Disassembly), nullptr) << "opened at a stop on main.c:10";
     run("go");
     EXPECT_EQ(ui.host(ViewKind::Disassembly), nullptr);
