@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QPainter>
 #include <QPrintDialog>
@@ -349,8 +350,11 @@ void CommandView::keyPressEvent(QKeyEvent* event)
     case Qt::Key_Enter: {
         QPointer<CommandView> self(this);
         CommandCharacter('\r');
-        if (!self)
+        if (!self || !TheCommandWindow().open)
             return;  // the command closed the window
+        // The command window takes the keyboard back from any window the
+        // command opened: the next line typed goes here.
+        takeKeyboardBack();
         break;
     }
     default: {
@@ -370,6 +374,17 @@ void CommandView::keyPressEvent(QKeyEvent* event)
     if (key)
         CommandKeyDown(*key);
     sync();
+}
+
+void CommandView::takeKeyboardBack()
+{
+    for (QWidget* w = parentWidget(); w != nullptr; w = w->parentWidget())
+        if (auto* host = qobject_cast<QMdiSubWindow*>(w)) {
+            if (QMdiArea* area = host->mdiArea(); area != nullptr && area->activeSubWindow() != host)
+                area->setActiveSubWindow(host);
+            break;
+        }
+    setFocus();
 }
 
 void CommandView::mousePressEvent(QMouseEvent*)

@@ -69,6 +69,9 @@ protected:
     bool focusNextPrevChild(bool) override { return false; }
 
 private:
+    // Activates the window's host in the MDI client and focuses the view.
+    void takeKeyboardBack();
+
     size_t seen_ = static_cast<size_t>(-1);
 };
 

@@ -104,7 +104,7 @@ protected:
                   "[RtMonWindow]\nPosition=" +
                       signed_lrtb(rt_monitors_place) + "\n");
         dir.write("start.cmd", "output screens.out\nload prog.h12\n");
-        ASSERT_NO_FATAL_FAILURE(StartServer(66));
+        ASSERT_NO_FATAL_FAILURE(StartServer());
     }
 };
 
@@ -129,11 +129,14 @@ TEST_F(DataWindowScreens, MemoryRegistersStackAndMonitorsBesideTheSourceAfterABr
                               "\nRegisters=" + host_entry(registers_place) + "\n[Data]\n1=D," + digits +
                               ",8,1,1,4," + lrtb(memory_place) + "\n[Monitors]\n1=monit s\n[RTMonitors]\n"
                               "1=rmonit bytes\n2=rmonit /x s.at.x\n");
-    // The session's windows open; the next command runs once it is read.
-    send("session /l data.ssn");
-    x("xdotool", {"windowactivate", "--sync", window});
+    // The session's windows open (and the disassembly, as the program
+    // counter has no source). The result of the command after it tells
+    // that the session is read: from then on no window opens, and the
+    // click gives the keyboard to the command window whether or not it
+    // has taken it back yet.
+    dir.write("session.cmd", "session /l data.ssn\nx 6*7\n");
+    type("input session.cmd", "6*7 = 42");
     click(640, 700);
-    type("x 6*7", "6*7 = 42");
 
     type("break shapes.c:8", "(on)");
     type("go", "***** breakpoint");

@@ -84,7 +84,7 @@ protected:
                   "[GlobalsWindow]\nLeft=505\nTop=380\nRight=1010\nBottom=600\n"
                   "[CmdWindow]\nLeft=0\nTop=600\nRight=1010\nBottom=780\n");
         dir.write("start.cmd", "output screens.out\nload prog.h12\n");
-        ASSERT_NO_FATAL_FAILURE(StartServer(62));
+        ASSERT_NO_FATAL_FAILURE(StartServer());
     }
 };
 

@@ -75,7 +75,7 @@ protected:
                   "[DisaWindow]\nLeft=860\nTop=0\nRight=1270\nBottom=470\n"
                   "[CmdWindow]\nLeft=0\nTop=475\nRight=1270\nBottom=770\n");
         dir.write("start.cmd", "output screens.out\nload prog.h12\n");
-        ASSERT_NO_FATAL_FAILURE(StartServer(60));
+        ASSERT_NO_FATAL_FAILURE(StartServer());
     }
 };
 

@@ -106,7 +106,7 @@ protected:
             return;
         ASSERT_NO_FATAL_FAILURE(BuildProgram({{"main.c", kivdebug_session_screens_main_c}, {"util.c", kivdebug_session_screens_util_c}}));
         dir.write("home/KIVDEBUG.INI", std::string(settings) + first_places);
-        ASSERT_NO_FATAL_FAILURE(StartServer(64));
+        ASSERT_NO_FATAL_FAILURE(StartServer());
     }
 };
 

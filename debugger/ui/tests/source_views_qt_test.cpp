@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMdiArea>
 #include <QMouseEvent>
 #include <QPrinter>
 
@@ -194,6 +195,44 @@ TEST_F(SourceViewsQt, CommandWindowRunsTypedLines)
     QApplication::sendEvent(pane, &up);
     EXPECT_EQ(TheCommandWindow().lines.back(), "Kiv>x 6*7");
     (void)view;
+}
+
+TEST_F(SourceViewsQt, TheCommandWindowKeepsTheKeyboardOverTheWindowsACommandOpens)
+{
+    FrameCommand(MENU_COMMAND_WINDOW);
+    HostWindow* host = ui.host(ViewKind::Command);
+    ASSERT_NE(host, nullptr);
+    QWidget* pane = host->pane(0);
+    auto type_line = [&](const std::string& line) {
+        for (char c : line) {
+            QKeyEvent k(QEvent::KeyPress, 0, Qt::NoModifier, QString(QChar(c)));
+            QApplication::sendEvent(pane, &k);
+        }
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(pane, &enter);
+    };
+    // The load shows the disassembly (no source at the entry point), a
+    // monitor its window, the register command its window.
+    const struct {
+        std::string line;
+        ViewKind opened;
+    } cases[] = {
+        {"load " + dir.file("prog.h12"), ViewKind::Disassembly},
+        {"monit total", ViewKind::Monitors},
+        {"istep", ViewKind::Disassembly},
+    };
+    for (const auto& c : cases) {
+        if (ui.ViewExists(ViewKind::Disassembly))
+            FrameCommand(MENU_DISASSEMBLY);
+        // Another window has the keyboard when the line is typed.
+        ui.host(ViewKind::Source)->mdiArea()->setActiveSubWindow(ui.host(ViewKind::Source));
+        type_line(c.line);
+        EXPECT_TRUE(ui.ViewExists(c.opened)) << c.line;
+        QMdiArea* area = host->mdiArea();
+        ASSERT_NE(area, nullptr);
+        EXPECT_EQ(area->activeSubWindow(), host) << c.line;
+        EXPECT_EQ(host->widget()->focusWidget(), pane) << c.line;
+    }
 }
 
 TEST_F(SourceViewsQt, PrintsToPdfWithThePagesLines)

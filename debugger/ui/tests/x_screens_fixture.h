@@ -131,30 +131,34 @@ protected:
         return pid;
     }
 
-    // Xvfb on a display of its own (the first free one from `first`
-    // upward), local connections only, no reset when its last client
-    // leaves; ready once a client can connect. Then openbox on it.
-    void StartServer(int first)
+    // Xvfb on a display of its own, local connections only, no reset when
+    // its last client leaves. The server takes the first free display
+    // itself (its lock file is made at once, so two tests starting together
+    // cannot both take one) and writes its number to a pipe once a client
+    // can connect. Then openbox on it.
+    void StartServer()
     {
-        for (int k = 0; k < 20 && display.empty(); ++k) {
-            const std::string n = std::to_string(first + k);
-            if (fs::exists("/tmp/.X" + n + "-lock") || fs::exists("/tmp/.X11-unix/X" + n))
+        int pipe_fds[2];
+        ASSERT_EQ(::pipe(pipe_fds), 0);
+        const pid_t server = spawn({"Xvfb", "-displayfd", std::to_string(pipe_fds[1]), "-screen", "0", "1280x900x24",
+                                    "-nolisten", "tcp", "-noreset"},
+                                   {}, pipe_fds[1]);
+        ::close(pipe_fds[1]);
+        std::string number;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (number.find('\n') == std::string::npos && std::chrono::steady_clock::now() < end) {
+            pollfd p{pipe_fds[0], POLLIN, 0};
+            if (::poll(&p, 1, 1000) <= 0)
                 continue;
-            pid_t server = spawn({"Xvfb", ":" + n, "-screen", "0", "1280x900x24", "-nolisten", "tcp", "-noreset"}, {});
-            display = ":" + n;
-            int status = 0;
-            const bool up = wait_for([&] {
-                return ::waitpid(server, &status, WNOHANG) == server ||
-                       x("xdotool", {"getdisplaygeometry"}).find("1280 900") != std::string::npos;
-            });
-            if (!up || ::waitpid(server, &status, WNOHANG) != 0) {
-                // It could not take the display (another server came first).
-                ::kill(server, SIGTERM);
-                ::waitpid(server, nullptr, 0);
-                std::erase(children, server);
-                display.clear();
-            }
+            char c[16];
+            const ssize_t n = ::read(pipe_fds[0], c, sizeof c);
+            if (n <= 0)
+                break;  // the server ended
+            number.append(c, static_cast<size_t>(n));
         }
+        ::close(pipe_fds[0]);
+        if (number.find('\n') != std::string::npos && server > 0)
+            display = ":" + number.substr(0, number.find('\n'));
         ASSERT_FALSE(display.empty()) << "no display for Xvfb";
         x_env = {"DISPLAY=" + display, "XAUTHORITY=/dev/null"};
         spawn({"openbox"}, x_env);
