@@ -1,5 +1,6 @@
 #include "sim/pod/pod_bootloader.h"
 
+#include "sim/pod/pod_bytes.h"
 #include "sim/pod/pod_core.h"
 
 namespace {
@@ -10,7 +11,6 @@ uint32_t be24(std::span<const uint8_t> c, size_t at)
 {
     return static_cast<uint32_t>(c[at] << 16 | c[at + 1] << 8 | c[at + 2]);
 }
-uint16_t boot_be16(std::span<const uint8_t> c, size_t at) { return static_cast<uint16_t>(c[at] << 8 | c[at + 1]); }
 
 void word(PodAnswer& a, uint16_t w)
 {
@@ -47,7 +47,7 @@ uint16_t SimLogicDevice::operate(uint8_t type, std::span<const uint8_t> args)
         return 0;
     }
     if (type == 6) {
-        instruction = static_cast<uint16_t>(boot_be16(args, 1) & 0x3FF);
+        instruction = static_cast<uint16_t>(be16(args, 1) & 0x3FF);
         switch (instruction) {
         case 0x2CC: enabled = true; break;
         case 0x201: enabled = false; break;
@@ -78,7 +78,7 @@ uint16_t SimLogicDevice::operate(uint8_t type, std::span<const uint8_t> args)
     }
     if (type != 2)
         return 0;
-    uint16_t value = boot_be16(args, 1);
+    uint16_t value = be16(args, 1);
     switch (instruction) {
     case 0x203: address = static_cast<uint16_t>(value & 0x3FFF); return 0;
     case 0x2F4: {
@@ -128,7 +128,7 @@ void SimPodBootloader::jtag(std::span<const uint8_t> c, PodAnswer& a)
         a.silent = true;
         return;
     }
-    uint16_t count = boot_be16(c, 2);
+    uint16_t count = be16(c, 2);
     size_t at = 4;
     uint16_t done = 0;
     while (at < c.size()) {
@@ -174,10 +174,10 @@ bool SimPodBootloader::control(std::span<const uint8_t> c, std::vector<uint8_t>&
         if (parallel) {
             if (c.size() < 6)
                 return fail();
-            uint16_t count = boot_be16(c, 4);
+            uint16_t count = be16(c, 4);
             if (c.size() != 6u + count)
                 return fail();
-            ok = program(memory, true, boot_be16(c, 2), c.subspan(6));
+            ok = program(memory, true, be16(c, 2), c.subspan(6));
         } else {
             if (c.size() < 8)
                 return fail();
@@ -200,7 +200,7 @@ bool SimPodBootloader::control(std::span<const uint8_t> c, std::vector<uint8_t>&
         } else {
             if (c.size() < 4)
                 return fail();
-            uint16_t page = boot_be16(c, 2);
+            uint16_t page = be16(c, 2);
             ok = ok && flash_access && page >= 0x40 && page <= 0x5F;
             if (ok) {
                 size_t start = 0x4000 + (page - 0x40) * 0x200u;

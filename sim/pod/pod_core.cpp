@@ -3,14 +3,13 @@
 #include <cmath>
 
 #include "platform/clock.h"
+#include "sim/pod/pod_bytes.h"
 
 namespace {
 
 constexpr uint16_t kVersionParallel = 0x8058;
 constexpr uint16_t kVersionOther = 0x4058;
 constexpr uint16_t kVersionOriginal = 0xC058;
-
-uint16_t be16(std::span<const uint8_t> c, size_t at) { return static_cast<uint16_t>(c[at] << 8 | c[at + 1]); }
 
 }  // namespace
 

@@ -1,19 +1,6 @@
 #include "sim/pod/programmer_flash.h"
 
-namespace {
-
-void flash_put_long(std::vector<uint8_t>& out, uint32_t v)
-{
-    for (int shift = 24; shift >= 0; shift -= 8)
-        out.push_back(static_cast<uint8_t>(v >> shift));
-}
-
-uint32_t be32(std::span<const uint8_t> c, size_t at)
-{
-    return static_cast<uint32_t>(c[at] << 24 | c[at + 1] << 16 | c[at + 2] << 8 | c[at + 3]);
-}
-
-}  // namespace
+#include "sim/pod/pod_bytes.h"
 
 bool SimProgrammerFlash::program(uint32_t address, std::span<const uint8_t> data)
 {
@@ -119,11 +106,11 @@ bool SimProgrammerFlash::command(uint8_t address, std::span<const uint8_t> c, st
     case 40:
         if (c.size() < 9)
             return false;
-        flash_put_long(reply, crc32(be32(c, 1), be32(c, 5)));
+        put_be32(reply, crc32(be32(c, 1), be32(c, 5)));
         return true;
     case 41:
-        flash_put_long(reply, crc32(0xF0010400, manufacturing_length));
-        flash_put_long(reply, manufacturing_length);
+        put_be32(reply, crc32(0xF0010400, manufacturing_length));
+        put_be32(reply, manufacturing_length);
         return true;
     default: return false;
     }

@@ -1,6 +1,7 @@
 #include "sim/pod/programmer_pod.h"
 
 #include "platform/clock.h"
+#include "sim/pod/pod_bytes.h"
 
 namespace {
 
@@ -17,12 +18,6 @@ uint8_t crc8(std::span<const uint8_t> bytes, uint8_t crc = 0)
 }
 
 void text(std::vector<uint8_t>& out, const std::string& s) { out.assign(s.begin(), s.end()); }
-
-void put_long(std::vector<uint8_t>& out, uint32_t v)
-{
-    for (int shift = 24; shift >= 0; shift -= 8)
-        out.push_back(static_cast<uint8_t>(v >> shift));
-}
 
 }  // namespace
 
@@ -74,7 +69,7 @@ void SimProgrammerPod::address1(uint8_t command, Reply& r)
     case 11:
     case 32: text(r.bytes, identity()); return;
     case 16:
-    case 17: put_long(r.bytes, static_cast<uint32_t>(90061 + clock_now().now_micros() / 1'000'000)); return;
+    case 17: put_be32(r.bytes, static_cast<uint32_t>(90061 + clock_now().now_micros() / 1'000'000)); return;
     case 29: text(r.bytes, version_text()); return;
     case 30: text(r.bytes, "HCS12"); return;
     case 31: text(r.bytes, core_.personality().serial); return;
@@ -97,10 +92,10 @@ void SimProgrammerPod::address2(std::span<const uint8_t> c, Reply& r)
     case 7: r.bytes = {c.size() >= 7 ? uint8_t{1} : uint8_t{0}}; return;
     case 31: r.bytes = {1}; return;
     case 32: text(r.bytes, "UPDATE COMPLETED SUCCESSFULLY"); return;
-    case 40: put_long(r.bytes, 0); return;
+    case 40: put_be32(r.bytes, 0); return;
     case 41:
-        put_long(r.bytes, 0x00080000);
-        put_long(r.bytes, 0x000FFFFF);
+        put_be32(r.bytes, 0x00080000);
+        put_be32(r.bytes, 0x000FFFFF);
         return;
     default: r.bytes = {0}; return;
     }

@@ -27,7 +27,6 @@ AsmSymbol* the_last_label = nullptr;
 uint32_t last_label_location = 0;
 bool escape_seen = false;
 
-
 // Reads a name at `pos` of `line`; with `escapes`, "\x" pairs belong to the name.
 std::string_view read_name(std::string_view line, size_t& pos, bool escapes) {
     size_t start = pos;
