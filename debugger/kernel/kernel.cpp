@@ -5,6 +5,7 @@
 #include "debugger/kernel/file_channels.h"
 #include "debugger/kernel/frames.h"
 #include "debugger/kernel/monitors.h"
+#include "debugger/kernel/program_file.h"
 #include "debugger/kernel/source_lines.h"
 #include "debugger/kernel/value_display.h"
 #include "debugger/kernel/debug_searches.h"
@@ -28,6 +29,7 @@ void ResetKernel()
     ResetEvents();
     ClearPositionState();
     FreeProgramTables();
+    ForgetProgramFile();
     FreeDebuggerSymbols();
     ClearLoadAbortFlag();
     ResetRunState();

@@ -20,7 +20,6 @@
 #include "debugger/kernel/dispatch.h"
 #include "debugger/kernel/messages.h"
 #include "debugger/kernel/options.h"
-#include "debugger/kernel/pending.h"
 #include "debugger/kernel/registers.h"
 #include "debugger/kernel/run_state.h"
 #include "debugger/kernel/services.h"

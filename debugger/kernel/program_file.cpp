@@ -147,6 +147,12 @@ bool is_elf(std::span<const uint8_t> bytes)
 uint8_t LoadFormat() { return load_format; }
 const std::string& ProgramFileName() { return program_file_name; }
 
+void ForgetProgramFile()
+{
+    program_file_name.clear();
+    load_format = LOAD_FORMAT_NONE;
+}
+
 int LoadTextRecords(std::span<const uint8_t> bytes)
 {
     load_format = LOAD_FORMAT_TEXT;

@@ -19,6 +19,8 @@ enum LoadFormatCode : uint8_t {
 uint8_t LoadFormat();
 // The name last given to LoadProgramFile.
 const std::string& ProgramFileName();
+// No program loaded yet: the name and the format are forgotten.
+void ForgetProgramFile();
 
 // Empties the tables of the previous program, then loads the file. 1 when
 // it was loaded; 0 when it was refused, could not be read, failed to reach

@@ -51,6 +51,7 @@
 #include "debugger/ui/qt/list_browsers_qt.h"
 #include "debugger/ui/qt/monitor_window_qt.h"
 #include "debugger/ui/model/popup_menus.h"
+#include "debugger/ui/model/settings_file.h"
 #include "debugger/ui/qt/file_function_dialogs_qt.h"
 #include "debugger/ui/qt/variables_browser_qt.h"
 #include "debugger/ui/qt/load_progress_qt.h"
@@ -536,7 +537,17 @@ void QtFrameUi::TileChildren(bool horizontally)
     }
 }
 
-void QtFrameUi::SendToActiveChild(int) { notAvailable("Window command"); }
+void QtFrameUi::SendToActiveChild(int id)
+{
+    // The command goes to the active window's first pane as if chosen from
+    // its menu bar; a pane without the command does nothing with it.
+    if (main_ == nullptr)
+        return;
+    auto* host = dynamic_cast<HostWindow*>(main_->mdi()->activeSubWindow());
+    ChildMenuBarWidget* bar = host != nullptr ? host->bar(0) : nullptr;
+    if (bar != nullptr && bar->onCommand)
+        bar->onCommand(id, 0);
+}
 
 void QtFrameUi::DefaultCommand(uint32_t first, const CommandParam&)
 {
@@ -799,13 +810,19 @@ void QtFrameUi::ShowSegmentLoadDialog() { RunSegmentLoadDialog(main_); }
 void QtFrameUi::OpenRecentFile(int id) { RunLoadProgramDialog(main_, MENU_LOAD_FILE, RecentFileForCommand(id)); }
 void QtFrameUi::ReloadProgram()
 {
-    // The most recent program again, its user events and monitors kept.
-    if (ProgramFileName().empty())
-        notAvailable("Reload");
+    // The program again, its user events and monitors kept; before any
+    // load the most recent file of the File menu. Nothing to load: a beep.
+    std::string file = ProgramFileName();
+    if (file.empty())
+        file = ReadSetting("Files", "1", "", 512);
+    if (file.empty())
+        Beep();
     else
-        ::ReloadProgram(ProgramFileName());
+        ::ReloadProgram(file);
 }
-void QtFrameUi::ShowSearchWindow(long) { notAvailable("Search"); }
+// The search dialogs close themselves (their closing does what this
+// command does for a dialog): a number from elsewhere names none of them.
+void QtFrameUi::ShowSearchWindow(long) {}
 void QtFrameUi::GoStepDialog(int id) { RunGoStepDialog(main_, id); }
 void QtFrameUi::DataRefreshCommand(int id)
 {

@@ -560,6 +560,18 @@ TEST_F(QtFrameTest, ChildMenuBar)
     EXPECT_EQ(bar->state().selected, -2);
     bar->setStatus("Auto Refresh");
     EXPECT_EQ(bar->state().status, "Auto Refresh");
+    // Save and Print of the frame (a key bound to them) go to the active
+    // window's first pane as from its bar; a window without a bar takes none.
+    commands.clear();
+    main()->mdi()->setActiveSubWindow(host);
+    ui.QtFrameUi::SendToActiveChild(121);
+    ui.QtFrameUi::SendToActiveChild(118);
+    EXPECT_EQ(commands, (std::vector<std::pair<int, int>>{{121, 0}, {118, 0}}));
+    HostWindow* bare = ui.createHost("HOSTWIN", "Bare");
+    main()->mdi()->setActiveSubWindow(bare);
+    ui.QtFrameUi::SendToActiveChild(121);
+    EXPECT_EQ(commands.size(), 2u);
+    EXPECT_EQ(TheStatusBar().texts[0].find("not available"), std::string::npos);
 }
 
 TEST_F(QtFrameTest, KeyBindingDialogDrivesTheModel)

@@ -19,6 +19,7 @@
 #include "debugger/kernel/dispatch.h"
 #include "debugger/kernel/events.h"
 #include "debugger/kernel/registers.h"
+#include "debugger/kernel/program_file.h"
 #include "debugger/kernel/run_state.h"
 #include "debugger/kernel/debug_tables.h"
 #include "debugger/kernel/testing/sim_target_layer.h"
@@ -30,6 +31,8 @@
 #include "debugger/ui/model/output_routing.h"
 #include "debugger/ui/model/source_panes.h"
 #include "debugger/ui/model/source_selection.h"
+#include "debugger/ui/model/status_bar.h"
+#include "debugger/ui/model/settings_file.h"
 #include "debugger/ui/qt/qt_frame.h"
 #include "debugger/ui/qt/source_views_qt.h"
 #include "tests/e2e/e2e_run.h"
@@ -233,6 +236,27 @@ TEST_F(SourceViewsQt, TheCommandWindowKeepsTheKeyboardOverTheWindowsACommandOpen
         EXPECT_EQ(area->activeSubWindow(), host) << c.line;
         EXPECT_EQ(host->widget()->focusWidget(), pane) << c.line;
     }
+}
+
+TEST_F(SourceViewsQt, ReloadBeforeAnyLoadTakesTheMostRecentFile)
+{
+    constexpr uint32_t reload_program = 189;  // File, "Reloa&d Program"
+    // Nothing loaded and no recent file: a beep, nothing loaded.
+    FrameCommand(reload_program);
+    EXPECT_TRUE(ProgramFileName().empty());
+    EXPECT_EQ(TheStatusBar().texts[0].find("not available"), std::string::npos);
+    // The File menu's first recent file is loaded.
+    ASSERT_TRUE(WriteSetting("Files", "1", dir.file("prog.h12")));
+    FrameCommand(reload_program);
+    EXPECT_EQ(ProgramFileName(), dir.file("prog.h12"));
+    // A breakpoint set on the loaded program stays over a reload.
+    run("break " + dir.file("main.c") + ":8");
+    FrameCommand(reload_program);
+    ASSERT_EQ(Events().size(), 1u);
+    run("go");
+    EXPECT_EQ(pane_file(), "main.c");
+    ASSERT_NE(DisplayPosition(0), nullptr);
+    EXPECT_EQ(DisplayPosition(0)->line, 8);
 }
 
 TEST_F(SourceViewsQt, PrintsToPdfWithThePagesLines)
