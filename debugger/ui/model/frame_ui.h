@@ -85,6 +85,8 @@ public:
     virtual void EnableMainWindow(bool) {}
     virtual Rect MainWindowScreenRect() { return {}; }
     virtual Rect MainClientRect() { return {}; }
+    // The MDI client's inside, where its children go (empty when the
+    // window layer has none).
     virtual Rect MdiClientRect() { return {}; }
     virtual void CascadeChildren() {}
     virtual void TileChildren(bool /*horizontally*/) {}

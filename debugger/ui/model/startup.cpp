@@ -140,11 +140,15 @@ bool CreateMainWindow()
         MDIUpdate();
     else
         Ui().MinimizeMainWindow();
-    // The source host fills the client between the bars, or takes its saved
-    // place in the free arrangement.
+    // The source host fills the client between the bars (where the window
+    // layer has an MDI client of its own between them, beside the project
+    // browser, that client's inside), or takes its saved place in the free
+    // arrangement.
     Rect client = Ui().MainClientRect();
     Rect source{0, frame.toolBarHeight, client.width(),
                 frame.toolBarHeight + client.height() - frame.statusBarHeight - frame.toolBarHeight};
+    if (const Rect mdi = Ui().MdiClientRect(); mdi.width() > 0 && mdi.height() > 0)
+        source = mdi;
     if (frame.arrangement == ARRANGE_FREE)
         source = SavedSourceRect(main, display.metrics);
     Ui().CreateSourceWindow(source);

@@ -503,7 +503,13 @@ Rect QtFrameUi::MainClientRect()
     return {0, 0, main_->client()->width(), main_->client()->height()};
 }
 
-Rect QtFrameUi::MdiClientRect() { return main_ != nullptr ? to_rect(main_->mdi()->geometry()) : Rect{}; }
+Rect QtFrameUi::MdiClientRect()
+{
+    if (main_ == nullptr)
+        return {};
+    const QSize inside = main_->mdi()->contentsRect().size();
+    return {0, 0, inside.width(), inside.height()};
+}
 
 void QtFrameUi::CascadeChildren()
 {

@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLayout>
 #include <QMainWindow>
 #include <QMenu>
 #include <QPointer>
@@ -167,6 +168,10 @@ void QtFrameUi::CreateProjectBrowser()
     main_->addDockWidget(Qt::LeftDockWidgetArea, panel);
     main_->resizeDocks({panel.data()}, {std::max(120, main_->width() / 5)}, Qt::Horizontal);
     set_visible(true);
+    // The client beside the panel takes its new width now, not at the next
+    // layout pass: the source host is sized from it right after.
+    if (QLayout* layout = main_->layout())
+        layout->activate();
     if (!model.empty())
         BuildProjectTrees(1);
 }

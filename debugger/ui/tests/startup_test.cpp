@@ -76,6 +76,31 @@ TEST_F(StartupTest, OrderOfStartAndShutdown)
     EXPECT_EQ(TheStatusBar().texts[0], " Command");
 }
 
+TEST_F(StartupTest, TheSourceHostFillsTheMdiClient)
+{
+    // Without an MDI client of the window layer's own the source host
+    // fills the main window's client (1000 by 700) between the bars; with
+    // one (beside the project browser, between the bars) it fills that.
+    const struct {
+        Rect mdi;
+        std::string created;
+    } cases[] = {
+        {{}, ",1000,677"},
+        {{0, 0, 750, 649}, "CreateSourceWindow 0,0,750,649"},
+        {{0, 0, 1000, 872}, "CreateSourceWindow 0,0,1000,872"},
+    };
+    for (const auto& c : cases) {
+        ui.mdi = c.mdi;
+        EXPECT_EQ(start({"-b"}), 0);
+        std::vector<std::string> created;
+        for (const std::string& line : ui.log)
+            if (line.rfind("CreateSourceWindow", 0) == 0)
+                created.push_back(line);
+        ASSERT_EQ(created.size(), 1u);
+        EXPECT_TRUE(created[0].ends_with(c.created)) << created[0];
+    }
+}
+
 TEST_F(StartupTest, SplashStaysTwoSeconds)
 {
     EXPECT_EQ(start({}), 0);

@@ -49,6 +49,7 @@ public:
     long long clock = 0;
     int modifiers = 0;
     Rect client{0, 0, 1000, 700};
+    Rect mdi;  // the MDI client's inside; none by default
 
     void note(const std::string& line) { log.push_back(line); }
     // The log lines since the mark, and a new mark.
@@ -105,6 +106,7 @@ public:
     void EnableMainWindow(bool on) override { note(on ? "EnableMainWindow 1" : "EnableMainWindow 0"); }
     Rect MainWindowScreenRect() override { return {10, 20, 1010, 740}; }
     Rect MainClientRect() override { return client; }
+    Rect MdiClientRect() override { return mdi; }
     void CascadeChildren() override { note("CascadeChildren"); }
     void TileChildren(bool h) override { note(h ? "TileChildren horizontal" : "TileChildren vertical"); }
     void SendToActiveChild(int id) override { note("SendToActiveChild " + std::to_string(id)); }
