@@ -20,6 +20,8 @@ const uint8_t kPromote[16] = {0, 3, 3, 3, 5, 5, 6, 8, 8, 9, 10, 5, 5, 5, 14, 0};
 
 uint16_t& entry_regs() { return func.entry_register_mask; }
 
+void drop_entry(RegisterMask m) { entry_regs() &= static_cast<uint16_t>(~m); }
+
 void save_code_state(CodeState& s, uint16_t tag) {
     s.next_label = next_label;
     s.entry_regs = entry_regs();

@@ -42,6 +42,8 @@ void reset_code_state();
 using RegisterMask = unsigned;
 constexpr RegisterMask kRegD = 0x01, kRegX = 0x02, kRegY = 0x04, kRegDpage = 0x08,
                        kRegEpage = 0x10, kRegSP = 0x20, kRegPpage = 0x40, kRegGpage = 0x80;
+// The registers no longer hold their entry values.
+void drop_entry(RegisterMask m);
 
 // OperandForm bits.
 using OperandForm = unsigned;

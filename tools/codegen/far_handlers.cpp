@@ -30,8 +30,6 @@ PagePlace place_in_page(uint32_t value, SpaceFlags space, int processor) {
 
 namespace {
 
-void drop_entry(RegisterMask m) { entry_regs() &= static_cast<uint16_t>(~m); }
-
 bool in_register(const CodeNode* v) { return v->loc.level == 0 && v->loc.addr_class != 0; }
 
 const char* global_area(const CodeNode* v) {

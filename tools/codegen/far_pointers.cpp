@@ -18,7 +18,6 @@ void put(const std::string& text, int size) {
     code_size += size;
 }
 
-void drop_far_entry(RegisterMask m) { entry_regs() &= static_cast<uint16_t>(~m); }
 
 bool far_of(const CodeNode* n) { return (n->desc.space & kSpFar) != 0; }
 bool global_of(const CodeNode* n) { return (n->desc.space & kSpGpage) != 0; }
@@ -71,7 +70,7 @@ void settle_one(CodeNode* n) {
 unsigned add_signed_offset(unsigned r, int32_t off) {
     if (off != 0) {
         put(" leax " + std::to_string(off) + ",x;", 3);
-        drop_far_entry(kRegX);
+        drop_entry(kRegX);
     }
     return r;
 }
@@ -125,7 +124,7 @@ RegisterMask load_page_register(CodeNode* node, unsigned free) {
         if (d_free) {
             put(" ldaa ", 2);
             store = "; staa ";
-            drop_far_entry(kRegD);
+            drop_entry(kRegD);
         } else {
             put(" movb ", 3);
             store = ",";
@@ -143,7 +142,7 @@ RegisterMask load_page_register(CodeNode* node, unsigned free) {
         if (opt.processor <= 2 && (free & kRegD)) {
             put(" ldaa", 4);
             store = "); staa ";
-            drop_far_entry(kRegD);
+            drop_entry(kRegD);
         } else {
             put(" movb", 5);
             store = "),";
@@ -155,7 +154,7 @@ RegisterMask load_page_register(CodeNode* node, unsigned free) {
         if (free & kRegD) {
             put(" ldaa #" + std::to_string(p.page), 4);
             store = "; staa ";
-            drop_far_entry(kRegD);
+            drop_entry(kRegD);
         } else {
             put(" movb #" + std::to_string(p.page), 5);
             store = ",";
@@ -244,7 +243,7 @@ unsigned gen_far_add(CodeNode* node, unsigned want, unsigned free) {
         }
         node->loc = l->loc;
         node->need = static_cast<uint16_t>((node->need & ~0x0800) | (l->need & 0x0800));
-        drop_far_entry(kRegD | kRegX);
+        drop_entry(kRegD | kRegX);
         return f;
     }
 
@@ -278,7 +277,7 @@ unsigned gen_far_add(CodeNode* node, unsigned want, unsigned free) {
             result = f2;
         } else if (!(want & FORM_REG_OFS)) {
             put(" leax " + std::to_string(off + (add ? rv : -rv)) + ",x;", 3);
-            drop_far_entry(kRegX);
+            drop_entry(kRegX);
         } else {
             l->loc.offset = offset_plus(l->loc.offset, int64_t(off) + (add ? int64_t(rv) : -int64_t(rv)));
         }
@@ -306,7 +305,7 @@ unsigned gen_far_add(CodeNode* node, unsigned want, unsigned free) {
         }
         node->loc = r->loc;
         node->need = static_cast<uint16_t>((node->need & ~0x0800) | (r->need & 0x0800));
-        drop_far_entry(kRegD | kRegX);
+        drop_entry(kRegD | kRegX);
         return f;
     }
 
@@ -336,7 +335,7 @@ unsigned gen_far_add(CodeNode* node, unsigned want, unsigned free) {
             result = f2;
         } else {
             put(" leax " + std::to_string(off + l->desc.offset) + ",x;", 3);
-            drop_far_entry(kRegX);
+            drop_entry(kRegX);
         }
         node->loc = r->loc;
         node->need = static_cast<uint16_t>((node->need & ~0x0800) | (r->need & 0x0800));
@@ -354,6 +353,6 @@ unsigned gen_far_add(CodeNode* node, unsigned want, unsigned free) {
     node->loc.addr_class = kClassXD;
     node->loc.space |= kSpGpage | kSpFar;
     node->loc.type = static_cast<TypeWord>((node->loc.type & ~0x0F) | kTypeULong);
-    drop_far_entry(kRegX);
+    drop_entry(kRegX);
     return f & ~kRegX;
 }

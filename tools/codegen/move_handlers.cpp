@@ -24,8 +24,6 @@ namespace {
 
 enum class Page { Global, Ppage, Epage, Dpage };
 
-void drop_entry(RegisterMask m) { entry_regs() &= static_cast<uint16_t>(~m); }
-
 // The page a copy operand's pointer points into.
 Page source_page(const CodeNode* v) {
     if (v->loc.space & kSpGpage) return Page::Global;

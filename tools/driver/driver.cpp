@@ -18,12 +18,12 @@ namespace {
 
 void interrupt_handler(int signal) { on_interrupt(signal); }
 
+}  // namespace
+
 void print_to(FILE* stream, const std::string& text) {
     std::fputs(text.c_str(), stream);
     std::fflush(stream);
 }
-
-}  // namespace
 
 void split_driver_path(std::string_view path) {
     size_t cut = find_last_separator(path);

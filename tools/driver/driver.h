@@ -2,6 +2,7 @@
 // operand being compiled, and the entry points of each module.
 #pragma once
 
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -84,6 +85,9 @@ void remove_temporaries();
 void mark_temporaries_used();
 const std::string& temporary_name(int which);  // 1 or 2
 [[noreturn]] void on_interrupt(int signal = 2);
+
+// Writes the text and flushes the stream.
+void print_to(FILE* stream, const std::string& text);
 
 // passes.cpp: runs the passes of one operand; 0 success, 1 failure.
 int run_passes(SourceKind kind, const std::string& operand);

@@ -19,11 +19,6 @@ namespace {
 enum Pass { pass_parser = 0, pass_generator = 1, pass_optimizer = 2, pass_assembler = 3 };
 constexpr const char kPassLetters[] = "pgoa";
 
-void pass_print_to(FILE* stream, const std::string& text) {
-    std::fputs(text.c_str(), stream);
-    std::fflush(stream);
-}
-
 std::string object_name() {
     const auto& o = driver_options;
     return o.object_dir ? join_directory(native_path(*o.object_dir), operand_names.base + ".o")
@@ -241,9 +236,9 @@ int run_passes(SourceKind kind, const std::string& operand) {
             build_command(step.pass, kind, step.output, step.input);
             const std::string shown =
                 "\"" + command_text().substr(1 + driver_location.directory.size()) + "\n";
-            if (o.verbose && !o.depends_only) pass_print_to(o.dry_run ? stderr : stdout, "\t" + shown);
+            if (o.verbose && !o.depends_only) print_to(o.dry_run ? stderr : stdout, "\t" + shown);
             if (o.dry_run) {
-                pass_print_to(stdout, shown);
+                print_to(stdout, shown);
                 continue;
             }
             int status = start_command();

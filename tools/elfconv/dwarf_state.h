@@ -83,6 +83,8 @@ std::span<const BaseTypeRow> base_type_table();
 // Register locations (registers.cpp): expression bytes without their length.
 bool is_wide_value(int family, uint32_t type);
 std::vector<uint8_t> register_location(Conversion& cv, uint32_t reg, uint32_t type, uint32_t window);
+// A place in the function's frame: DW_OP_fbreg with the offset.
+std::vector<uint8_t> frame_base_expr(int32_t offset);
 struct S12zAllocator {
     uint32_t offset = 0;
     uint32_t free_mask = 0x3FF;

@@ -17,12 +17,6 @@ void write_entry(Conversion& cv, const LocationListRecord& r, uint32_t begin, ui
     o.append(e);
 }
 
-Expr location_frame_expr(int32_t offset) {
-    Expr e = {0x91};
-    append_sleb128(e, offset);
-    return e;
-}
-
 void write_store_location_list(Conversion& cv, const LocationListRecord& r) {
     char letter = 's';
     uint32_t begin = r.start;
@@ -50,12 +44,12 @@ void write_debug_loc(Conversion& cv) {
         } else if (r.storage_class == 7) {
             uint32_t reg = cv.target.family == 19 ? uint32_t(r.register_word) : uint32_t(r.value);
             write_entry(cv, r, r.start, r.entry, register_location(cv, reg, r.type, r.window));
-            write_entry(cv, r, r.entry, r.end, location_frame_expr(r.value + adj));
+            write_entry(cv, r, r.entry, r.end, frame_base_expr(r.value + adj));
         } else {
-            write_entry(cv, r, r.start, r.entry, location_frame_expr(r.register_word + cv.target.return_address_size + adj));
+            write_entry(cv, r, r.start, r.entry, frame_base_expr(r.register_word + cv.target.return_address_size + adj));
             write_entry(cv, r, r.entry, r.end,
                         r.storage_class == 5 ? register_location(cv, uint32_t(r.value), r.type, r.window)
-                                             : location_frame_expr(r.value + adj));
+                                             : frame_base_expr(r.value + adj));
         }
         o.u32(0);
         o.u32(0);

@@ -162,12 +162,14 @@ bool store_letters_differ(const Conversion& cv, long v, int group) {
     return differ;
 }
 
+std::vector<uint8_t> frame_base_expr(int32_t offset) {
+    std::vector<uint8_t> e = {OP_fbreg};
+    append_sleb128(e, offset);
+    return e;
+}
+
 std::vector<uint8_t> store_letter_location(const Conversion& cv, char letter, int32_t frame_value) {
-    if (letter == 's') {
-        std::vector<uint8_t> e = {OP_fbreg};
-        append_sleb128(e, frame_value + cv.target.stack_adjustment);
-        return e;
-    }
+    if (letter == 's') return frame_base_expr(frame_value + cv.target.stack_adjustment);
     // Registers named by letters exist on the S12Z only; elsewhere the range has no location.
     if (cv.target.family != 19) return {};
     if (letter == 'x') return {0x57};

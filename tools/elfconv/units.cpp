@@ -18,7 +18,7 @@ namespace {
 
 using Expr = std::vector<uint8_t>;
 
-constexpr uint8_t OP_addr = 0x03, OP_plus_uconst = 0x23, OP_regx = 0x90, OP_fbreg = 0x91, OP_bregx = 0x92;
+constexpr uint8_t OP_addr = 0x03, OP_plus_uconst = 0x23, OP_regx = 0x90, OP_bregx = 0x92;
 constexpr char kProducer[] = "VARNEL SOFTWARE V4.7.1";
 
 // What a symbol list is written for.
@@ -75,12 +75,6 @@ Expr address_expr(const Conversion& cv, uint32_t value, bool hcs08_rule = true) 
     return e;
 }
 
-Expr frame_expr(int32_t offset) {
-    Expr e = {OP_fbreg};
-    append_sleb128(e, offset);
-    return e;
-}
-
 Expr xgate_frame_expr(int32_t offset) {
     Expr e = {OP_bregx, 0x21};
     append_sleb128(e, offset);
@@ -127,7 +121,7 @@ Expr class7_location(Conversion& cv, const SymbolEntry& s, const ListContext& ct
         if (f == 6 || f == 15) return register_location(cv, s.value, s.type, w);
     }
     if (f == 19 && n2 == n1) return register_location(cv, s12z | 0x60, s.type, w);
-    return frame_expr(int32_t(s.value) + adj);
+    return frame_base_expr(int32_t(s.value) + adj);
 }
 
 // Offset of a stack parameter from the frame base.
@@ -167,7 +161,7 @@ void write_symbol(Conversion& cv, SymbolEntry s, uint8_t cls, ListContext& ctx) 
         int32_t offset = parameter_offset(cv, s, ctx);
         begin_entry(cv, cls == 2 ? TAG_formal_parameter : TAG_variable, 0);
         if (cls == 10) o.byte(0);
-        write_block2(cv, f == 14 ? xgate_frame_expr(offset) : frame_expr(offset));
+        write_block2(cv, f == 14 ? xgate_frame_expr(offset) : frame_base_expr(offset));
         o.text(s.name);
         o.u32(type);
         return;
@@ -188,7 +182,7 @@ void write_symbol(Conversion& cv, SymbolEntry s, uint8_t cls, ListContext& ctx) 
             o.byte(0);
             Expr e;
             if (!store_register_location(cv, v, ctx.group, e))
-                e = frame_expr(cv.target.stack_adjustment - int32_t(s.value));
+                e = frame_base_expr(cv.target.stack_adjustment - int32_t(s.value));
             write_block2(cv, e);
         }
         o.text(s.name);

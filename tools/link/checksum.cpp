@@ -13,15 +13,9 @@ int algorithm() {
     return (a == 1 || a == 2) ? int(a) : 0;
 }
 
-OutputSegment* checksum_chain_first(OutputSegment* s) {
-    int guard = 0;
-    while (s->pred && guard++ < 100000) s = s->pred;
-    return s;
-}
-
 bool page_follows(OutputSegment* s) {
     if (s->shift) return true;
-    OutputSegment* f = checksum_chain_first(s);
+    OutputSegment* f = chain_first(s);
     return L.bank_shift && !(f->flags & kSegToPlace) && f->phys != kUnset && (f->phys >> L.bank_shift) != 0;
 }
 
@@ -128,7 +122,7 @@ bool prepare_checksum(LinkSymbol* sym) {
         if (L.processor == 6 && L.proc_type == 3) {
             // A chain that starts on page 0 and runs into the next page is addressed
             // with 16-bit pages from its first segment on.
-            OutputSegment* f = checksum_chain_first(s);
+            OutputSegment* f = chain_first(s);
             Addr end = 0;
             int guard = 0;
             for (OutputSegment* r = s; r && guard++ < 100000; r = r->pred) end += r->size;

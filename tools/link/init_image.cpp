@@ -18,12 +18,6 @@ int processor_pad() {
     return 0;
 }
 
-OutputSegment* chain_first(OutputSegment* s) {
-    int guard = 0;
-    while (s->pred && guard++ < 100000) s = s->pred;
-    return s;
-}
-
 bool page_expected(OutputSegment* s) {
     if (s->shift || (L.init_seg->flags & kSegPhysReloc)) return true;
     OutputSegment* f = chain_first(s);
@@ -43,6 +37,18 @@ void put(std::vector<uint8_t>& out, uint64_t v, int n) {
 }
 
 }  // namespace
+
+OutputSegment* chain_first(OutputSegment* s) {
+    int guard = 0;
+    while (s->pred && guard++ < 100000) s = s->pred;
+    return s;
+}
+
+const LinkState::InitRecord* init_record_of(const OutputSegment* s) {
+    for (const auto& r : L.init_records)
+        if (r.seg == s) return &r;
+    return nullptr;
+}
 
 bool prepare_init_image() {
     host = nullptr;

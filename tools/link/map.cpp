@@ -39,12 +39,6 @@ std::string bit_addr(Addr a) {
     return hex(uint64_t(a >> bit_shift()), 6) + ":" + std::to_string(a & mask);
 }
 
-const LinkState::InitRecord* map_init_record_of(const OutputSegment* s) {
-    for (const auto& r : L.init_records)
-        if (r.seg == s) return &r;
-    return nullptr;
-}
-
 bool initialised(const OutputSegment* s, Addr length) {
     return L.init_seg && length && (s->flags & kSegInitialised);
 }
@@ -59,7 +53,7 @@ void write_segments(std::string& out) {
         if (filled && (s->flags & kSegByEnd) && s->max != length) {
             out += filler_line(s->phys + length - s->max, s->phys, s->max - length) + fill_text(s->fill);
         }
-        const auto* rec = init ? map_init_record_of(s) : nullptr;
+        const auto* rec = init ? init_record_of(s) : nullptr;
         Addr start = rec ? rec->phys : s->phys;
         if (s->is_bit())
             out += "start " + bit_addr(start) + " end " + bit_addr(start + length) + " length " + dec(length, 5) +
@@ -124,7 +118,7 @@ bool symbol_less(const LinkSymbol* a, const LinkSymbol* b) {
 Addr shown_value(const LinkSymbol* s, OutputSegment* seg) {
     Addr v = s->value;
     if (L.phys_in_map && seg) {
-        const auto* rec = map_init_record_of(seg);
+        const auto* rec = init_record_of(seg);
         if (rec && L.init_seg) v += rec->phys - rec->log;
         else v += seg->phys - seg->log;
     }
@@ -165,7 +159,7 @@ void write_module(std::string& out, const LinkInput* in) {
         OutputSegment* seg = s->section ? s->section->seg : nullptr;
         Addr v = s->value;
         if (seg) {
-            const auto* rec = map_init_record_of(seg);
+            const auto* rec = init_record_of(seg);
             v += rec && L.init_seg ? (L.phys_in_map ? rec->phys : rec->log) : (L.phys_in_map ? seg->phys : seg->log);
         }
         out += pad(s->name, int(width)) + " " + pad(hex(uint64_t(v), 8), 10);

@@ -256,6 +256,10 @@ bool run_section_reachability(const std::vector<LinkWord>& words);
 bool run_pass2();
 
 // Init image and checksum.
+// The first segment of the chain a segment is placed after.
+OutputSegment* chain_first(OutputSegment* s);
+// The segment's record in the init image, or null.
+const LinkState::InitRecord* init_record_of(const OutputSegment* s);
 bool prepare_init_image();
 void build_init_descriptor(LinkSymbol* sym);
 Addr image_address_of(const OutputSegment* seg);

@@ -64,12 +64,6 @@ void split_windows() {
     }
 }
 
-const LinkState::InitRecord* init_record_of(const OutputSegment* s) {
-    for (const auto& r : L.init_records)
-        if (r.seg == s) return &r;
-    return nullptr;
-}
-
 ModuleSectionRecord section_record(const InputSection& s) {
     ModuleSectionRecord r;
     r.segment = uint8_t(s.seg ? s.seg->number : 0);

@@ -12,15 +12,6 @@ namespace {
 
 bool is_integer_target(const TypeNode* t) { return t->kind < 80; }
 
-// The power of two exponent of `value` (1..31), or 0.
-int power_of_two(int32_t value) {
-    uint32_t v = uint32_t(value);
-    if (v < 2 || (v & (v - 1))) return 0;
-    int k = 0;
-    while (v > 1) v >>= 1, ++k;
-    return k;
-}
-
 ExprNode* make_simple_assignment(ExprNode* node, ExprNode* value) {
     node->op = EOP_ASSIGN;
     node->u.right = value;

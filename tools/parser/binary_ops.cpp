@@ -14,14 +14,6 @@ namespace {
 
 bool is_pointer(const ExprNode* e) { return e->type && e->type->kind == TK_POINTER; }
 
-int binary_power_of_two(int32_t value) {
-    uint32_t v = uint32_t(value);
-    if (v < 2 || (v & (v - 1))) return 0;
-    int k = 0;
-    while (v > 1) v >>= 1, ++k;
-    return k;
-}
-
 // Bit width of an operand: a bit-field's width, else its size in bits.
 int bit_width(const TypeNode* t) {
     if (is_bitfield_kind(t->kind)) return int(bitfield_width(t));
@@ -185,7 +177,7 @@ ExprNode* pointer_arithmetic(ExprNode* node) {
                 return make_constant(result, difference);
             }
             if (size > 1) {
-                int k = binary_power_of_two(size);
+                int k = power_of_two(size);
                 ExprNode* count = make_int_constant(nullptr, k ? k : size);
                 return rebuild(k ? EOP_SHR : EOP_DIV, node, count);
             }
@@ -347,7 +339,7 @@ ExprNode* rewrite_with_constant(ExprNode* node) {
     if (x->type->kind >= 80) return node;
     int n = bit_width(x->type);
     uint32_t mask = n >= 32 ? 0xFFFFFFFFu : (1u << n) - 1;
-    int k = binary_power_of_two(cv);
+    int k = power_of_two(cv);
     bool x_unsigned = is_unsigned_kind(x->type->kind);
     bool same_size = type_size(x->type) == type_size(result);
     switch (op) {
@@ -746,6 +738,14 @@ ExprNode* zero_chain(ExprNode* node) {
 }
 
 }  // namespace
+
+int power_of_two(int32_t value) {
+    uint32_t v = uint32_t(value);
+    if (v < 2 || (v & (v - 1))) return 0;
+    int k = 0;
+    while (v > 1) v >>= 1, ++k;
+    return k;
+}
 
 ExprNode* build_binary(ExprNode* node) {
     if (!node || !node->u.left || !node->u.right) return node;

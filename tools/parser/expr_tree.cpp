@@ -98,6 +98,11 @@ bool is_real_constant(const ExprNode* node) {
            is_floating_kind(node->type->kind) && node->u.literal;
 }
 
+ExprNode* strip_conversions(ExprNode* e) {
+    while (e && e->op == EOP_CONVERT) e = e->u.left;
+    return e;
+}
+
 bool is_address_leaf(const ExprNode* node) {
     if (!node || node->op != EOP_LEAF || !node->type) return false;
     if (node->type->kind == TK_FUNCTION) return true;

@@ -156,6 +156,8 @@ bool is_real_constant(const ExprNode* node);
 bool is_address_leaf(const ExprNode* node);
 // The value of a real constant leaf.
 double real_constant_value(const ExprNode* node);
+// The operand below any conversions at the top of `e`.
+ExprNode* strip_conversions(ExprNode* e);
 // A copy of the current token's position, for a deferred diagnostic.
 const Token* copy_token_position();
 

@@ -93,11 +93,6 @@ struct StatementList {
     }
 };
 
-ExprNode* inline_strip_conversions(ExprNode* e) {
-    while (e && e->op == EOP_CONVERT) e = e->u.left;
-    return e;
-}
-
 // The inline function a call names, when its body was recorded and its
 // parameter list can be bound (a prototype ending in void or empty).
 SymbolNode* expandable_callee(const ExprNode* call) {
@@ -521,7 +516,7 @@ bool expand_calls(ExprNode** slot, StatementList& pre, int mode) {
     bool unconditional = !(mode & MODE_CONDITIONAL);
     if (SymbolNode* callee = expandable_callee(e)) return expand_call_at(slot, pre, mode, callee, e, nullptr);
     if (e->op == EOP_ASSIGN && is_plain_destination(e->u.left)) {
-        ExprNode* call = inline_strip_conversions(e->u.right);
+        ExprNode* call = strip_conversions(e->u.right);
         if (SymbolNode* callee = expandable_callee(call)) return expand_call_at(slot, pre, mode, callee, call, e->u.left);
     }
     switch (e->op) {

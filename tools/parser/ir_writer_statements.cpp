@@ -13,8 +13,6 @@
 
 namespace {
 
-uint16_t new_statement_label() { return uint16_t(new_label_number()); }
-
 enum PositionPair { POS_START, POS_END, POS_INIT, POS_STEP, POS_CONDITION };
 
 // 188 under -l: one of the five position pairs of a statement.
@@ -49,10 +47,10 @@ int32_t body_line(const StatementNode* body, const StatementNode* s) {
 }
 
 void write_do(StatementNode* s) {
-    uint16_t top = new_statement_label(), next = new_statement_label();
+    uint16_t top = new_label(), next = new_label();
     write_jump_label(0, top, body_line(s->body, s), false);
     if (!is_constant_test(s->expr)) {
-        uint16_t out = new_statement_label();
+        uint16_t out = new_label();
         write_body(s->body, next, out);
         write_jump_label(0, next, s->line, false);
         position(s, POS_END);
@@ -74,11 +72,11 @@ void write_for(StatementNode* s) {
         position(s, POS_INIT);
         write_expression_statement(s->init);
     }
-    uint16_t top = new_statement_label(), out = new_statement_label();
+    uint16_t top = new_label(), out = new_label();
     ExprNode* test = s->expr;
     if (!test || (is_constant_test(test) && test->u.value != 0)) {
         write_jump_label(0, top, body_line(s->body, s), false);
-        uint16_t step = s->increment ? new_statement_label() : top;
+        uint16_t step = s->increment ? new_label() : top;
         write_body(s->body, step, out);
         if (s->increment) {
             position(s, POS_STEP);
@@ -93,8 +91,8 @@ void write_for(StatementNode* s) {
         return;
     }
     if (is_constant_test(test)) return;  // never runs
-    uint16_t entry = (test->flags & EXPR_TRUE_ON_ENTRY) ? 0 : new_statement_label();
-    uint16_t exit = new_statement_label();
+    uint16_t entry = (test->flags & EXPR_TRUE_ON_ENTRY) ? 0 : new_label();
+    uint16_t exit = new_label();
     uint16_t next = out;  // the continue target
     if (entry) write_jump_label(entry, 0, 0, false);
     write_jump_label(0, top, body_line(s->body, s), false);
@@ -115,9 +113,9 @@ void write_for(StatementNode* s) {
 }
 
 void write_while(StatementNode* s) {
-    uint16_t top = new_statement_label(), next = new_statement_label();
+    uint16_t top = new_label(), next = new_label();
     if (!is_constant_test(s->expr)) {
-        uint16_t out = new_statement_label();
+        uint16_t out = new_label();
         write_jump_label(next, top, body_line(s->body, s), false);
         write_body(s->body, next, out);
         write_jump_label(0, next, s->line, true);
@@ -134,14 +132,14 @@ void write_while(StatementNode* s) {
 }
 
 void write_if(StatementNode* s, uint16_t continue_label, uint16_t break_label) {
-    uint16_t skip = new_statement_label();
+    uint16_t skip = new_label();
     position(s, POS_START);
     write_condition(s->expr, skip, true);
-    uint16_t own_break = (s->flags & STMT_BREAK_USED) ? new_statement_label() : 0;
+    uint16_t own_break = (s->flags & STMT_BREAK_USED) ? new_label() : 0;
     uint16_t inner_break = own_break ? own_break : break_label;
     write_body(s->body, continue_label, inner_break);
     if (s->alt) {
-        uint16_t end = new_statement_label();
+        uint16_t end = new_label();
         write_jump_label(end, skip, s->alt->line, false);
         write_body(s->alt, continue_label, inner_break);
         skip = end;
@@ -179,11 +177,11 @@ uint16_t switch_size(const ExprNode* e) {
 void write_switch(StatementNode* s, uint16_t continue_label) {
     position(s, POS_START);
     write_value_assignment(s->expr, ir::kLeafSwitch, nullptr);
-    uint16_t table = new_statement_label();
+    uint16_t table = new_label();
     uint16_t size = switch_size(s->expr);
     put_byte(size == 1 ? ir::REC_SWITCH_BYTE : size == 2 ? ir::REC_SWITCH_WORD : ir::REC_SWITCH_LONG);
     put_u16(table);
-    uint16_t end = new_statement_label();
+    uint16_t end = new_label();
     write_body(s->body, continue_label, end);
     std::vector<SwitchCase> cases;
     std::optional<uint16_t> default_label;
@@ -220,7 +218,7 @@ void write_statement(StatementNode* s, uint16_t continue_label, uint16_t break_l
         break;
     case STMT_PLAIN: {
         if (s->expr) write_expression_statement(s->expr);
-        uint16_t out = (s->flags & STMT_BREAK_USED) ? new_statement_label() : break_label;
+        uint16_t out = (s->flags & STMT_BREAK_USED) ? new_label() : break_label;
         write_body(s->body, continue_label, out);
         if (s->flags & STMT_BREAK_USED) write_jump_label(0, out, 0, false);
         break;

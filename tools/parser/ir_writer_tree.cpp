@@ -16,7 +16,6 @@ namespace {
 
 uint32_t function_number = 2;  // a 16-bit label where a local alias names it
 
-uint16_t new_label() { return uint16_t(new_label_number()); }
 
 void panic(const char* format, unsigned value) {
     char text[64];
@@ -212,6 +211,8 @@ bool write_in_place(ExprNode* node) {
 }
 
 }  // namespace
+
+uint16_t new_label() { return uint16_t(new_label_number()); }
 
 uint16_t ir_function_number() { return uint16_t(function_number); }
 void advance_function_number() { function_number += 2; }

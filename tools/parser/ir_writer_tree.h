@@ -8,6 +8,8 @@
 #include "tools/parser/expr_tree.h"
 #include "tools/parser/ir_writer.h"
 
+// A new label number, as the records carry it.
+uint16_t new_label();
 // The TypeDescriptor of a type with the given space word (0: none written).
 void write_type(const TypeNode* type, uint16_t space);
 // The NameRecord of a symbol.

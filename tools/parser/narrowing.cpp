@@ -31,11 +31,6 @@ void report_at(const Token* position, const char* text) {
     report_diagnostic_at(DiagnosticPosition{position->line, position->column, position->length}, text);
 }
 
-ExprNode* strip_conversions(ExprNode* e) {
-    while (e && e->op == EOP_CONVERT) e = e->u.left;
-    return e;
-}
-
 // strlen of a string literal, for a strlen declared inline: the number of
 // bytes before the literal's first zero byte. The call keeps its type.
 bool fold_inline_strlen(ExprNode* call) {
