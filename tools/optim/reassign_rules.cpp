@@ -131,8 +131,16 @@ const std::array<size_t, 2>& target_load_numbers(const Reassignment& r) {
 
 // Follows the loaded value forward until it dies. Returns false when a line
 // uses it in a way that cannot be reassigned or the flow cannot be followed.
+//
+// The walk follows the fall-through of a conditional branch first; the
+// first branch whose target is entered only from it is kept pending, and
+// its target is walked afterwards with what was watched at the branch: the
+// value must die, or be used only as the rule allows, on both ways. A label
+// with one reference and a way in by falling through is noted: the branch
+// that names it must come later on the walk (a loop back to it), with the
+// same registers still holding the value; the walk coming back round to the
+// load itself ends the value's life as well.
 bool follow_value(AsmLine* load, const Reassignment& r, Walk& w) {
-    uint32_t watched = r.source;
     // Only an operand that may stand between brackets has an indirect form
     // (not an immediate, not an indirect operand itself).
     auto may_be_inner = [](const std::string& t) { return !t.empty() && t[0] != '#' && t[0] != '['; };
@@ -141,21 +149,45 @@ bool follow_value(AsmLine* load, const Reassignment& r, Walk& w) {
     bool load_source_intact = true;  // L's operand still holds the loaded value
     bool store_source_intact = false;
     const std::array<size_t, 2>& target_loads = target_load_numbers(r);
-    AsmLine* n = load;
+    struct Pending {
+        AsmLine* target = nullptr;
+        uint32_t watched = 0;
+        bool load_source_intact = false;
+        bool store_source_intact = false;
+    };
+    Pending pending;
+    auto walk_path = [&](AsmLine* n, uint32_t watched) -> bool {
+    AsmLine* loop_label = nullptr;  // a label reached by falling in whose one branch is still to come
+    uint32_t watched_at_loop_label = 0;
     for (;;) {
         n = next_instruction(n, kWalkToLabel);
-        if (!n || n == load) return false;
+        if (!n) return false;
+        // Round a loop to the load: it loads the register again.
+        if (n == load) return !loop_label;
         if (n->is_label()) {
+            if (n == loop_label) {
+                // Jumped back to the noted label: the loop holds the value
+                // in the same registers all the way round.
+                return watched == watched_at_loop_label;
+            }
             if (single_entry(n)) continue;
             // Other ways into the label bring other values: the value must
-            // be dead there (after a reload as well).
-            return regs_dead(n, watched);
+            // be dead there (after a reload as well), or the other way is a
+            // branch back to it later on this walk.
+            if (regs_dead(n, watched)) return !loop_label;
+            if (loop_label || w.reload || !n->refs || n->refs->lines.size() != 1 ||
+                n->refs->lines[0]->position < n->position)
+                return false;
+            loop_label = n;
+            watched_at_loop_label = watched;
+            continue;
         }
         if ((n->writes & kExit) || (n->is_unconditional_branch() && !n->target))
-            return regs_dead(n, watched);
+            return regs_dead(n, watched) && !loop_label;
         const bool reads_watched = n->reads & watched;
         if (n->writes & kSP) {
             // A call ends the value's life when it writes all that is left.
+            if (loop_label) return false;
             if (!watched) return true;
             if (reads_watched) return false;
             return !(n->reads & kSP) && (n->writes & watched) == watched;
@@ -178,11 +210,22 @@ bool follow_value(AsmLine* load, const Reassignment& r, Walk& w) {
             }
         }
         if (n->is_conditional_branch() && watched) {
-            // The value must not be wanted where the branch goes.
-            if (!n->target || !regs_dead(n->target, watched)) return false;
+            if (n->target && n->target == loop_label) {
+                // Back to the noted label with the value where it was.
+                if (watched != watched_at_loop_label) return false;
+                loop_label = nullptr;
+            } else if (!pending.target && n->target && single_entry(n->target) &&
+                       n->target->position > n->position && !regs_dead(n->target, watched)) {
+                // The value is wanted where the branch goes: that way is
+                // walked once this one is done.
+                pending = Pending{n->target, watched, load_source_intact, store_source_intact};
+            } else if (!n->target || !regs_dead(n->target, watched)) {
+                // The value must not be wanted where the branch goes.
+                return false;
+            }
         }
         // A later load of the same value into a register that can take it over.
-        if (!w.reload && !reads_watched && (n->writes & kLoad) && !(n->writes & (r.source | kSP))) {
+        if (!w.reload && !loop_label && !reads_watched && (n->writes & kLoad) && !(n->writes & (r.source | kSP))) {
             for (size_t i = 0; i < r.target_count; ++i) {
                 const Target& t = r.targets[i];
                 if (!named(n, t.load) || (n->reads & t.reg)) continue;
@@ -217,7 +260,7 @@ bool follow_value(AsmLine* load, const Reassignment& r, Walk& w) {
             watched = (n->reads & r.source) | (watched & ~n->writes);
         else
             watched &= ~n->writes;
-        if (!watched && (w.reload || w.indirect)) return true;
+        if (!watched && (w.reload || w.indirect)) return !loop_label;
         if (!watched && !(n->writes & (kExit | kBranch))) {
             const bool indirect_possible =
                 r.target_mask != kA && (may_be_inner(load->text) || (w.store && may_be_inner(w.store->text)));
@@ -243,6 +286,16 @@ bool follow_value(AsmLine* load, const Reassignment& r, Walk& w) {
             n = resume ? resume->prev : block_list().tail;
         }
     }
+    };
+    bool followed = walk_path(load, r.source);
+    while (followed && pending.target) {
+        const Pending p = pending;
+        pending = Pending{};
+        load_source_intact = p.load_source_intact;
+        store_source_intact = p.store_source_intact;
+        followed = walk_path(p.target, p.watched);
+    }
+    return followed;
 }
 
 // An earlier load or store of the load's operand that left the value in a
