@@ -360,6 +360,18 @@ int rule_W1(AsmLine*& line, const MnemonicInfo*) {
 
 namespace {
 
+// A slot of the block's own frame ("n,s", "OFST-2,s") that no pointer can
+// reach: the block never takes an address in its frame.
+bool frame_slot_unreachable(std::string_view operand) {
+    if (frame_address_seen() || operand.empty() || operand[0] == '[') return false;
+    const size_t comma = operand.rfind(',');
+    if (comma == std::string_view::npos) return false;
+    std::string_view base = operand.substr(comma + 1);
+    while (!base.empty() && (base.front() == '+' || base.front() == '-')) base.remove_prefix(1);
+    while (!base.empty() && (base.back() == '+' || base.back() == '-')) base.remove_suffix(1);
+    return base == "s" || base == "sp";
+}
+
 // Whether `x`, met on a path back from `load`, may have changed the memory
 // it reads. The memory reached through an index register or an indirect
 // operand may be any: every write may change it (and an indirect operand's
@@ -370,8 +382,11 @@ bool changes_operand(const AsmLine* x, const AsmLine* load) {
     if (is_flags_free_move(x)) {
         // A move names its source as well: the text up to the destination is no write.
         if (through_pointer(x)) return true;
-        return may_alias(move_destination(x->text), false, load->text, indirect);
+        const std::string_view destination = move_destination(x->text);
+        if (indirect && frame_slot_unreachable(destination)) return false;
+        return may_alias(destination, false, load->text, indirect);
     }
+    if (indirect && !through_pointer(x) && frame_slot_unreachable(x->text)) return false;
     return may_alias(x->text, through_pointer(x), load->text, indirect);
 }
 
