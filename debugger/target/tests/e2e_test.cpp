@@ -382,17 +382,17 @@ struct ChipCase {
     const char* name;
     const char* simulated;  // the chip behind the pod
     const char* model;      // the settings' chip model (and what it needs there)
-    bool module;            // its breakpoint module compares data
+    int comparators;        // the data bytes its breakpoint module compares
 };
 
 // One chip of each family the simulator models: the HCS12 layout of the
 // module (and its KD128 road through the page window), the TK144 layout,
-// and the HCS12X, whose module the simulator does not model.
+// and the HCS12X's module with its four comparators on global addresses.
 const ChipCase chip_cases[] = {
-    {"DP256", "DP256", "DP256", true},
-    {"KD128", "KD128", "KD128\nKD128=YES", true},
-    {"TK144", "TK144", "TK144", true},
-    {"HCS12X", "hcs12x", "9S12XX512", false},
+    {"DP256", "DP256", "DP256", 2},
+    {"KD128", "KD128", "KD128\nKD128=YES", 2},
+    {"TK144", "TK144", "TK144", 2},
+    {"HCS12X", "hcs12x", "9S12XX512", 4},
 };
 
 class DataEvents : public ::testing::TestWithParam<ChipCase> {
@@ -455,27 +455,28 @@ protected:
 
 // Each event is tried on a fresh load: what stops, what the kernel reads
 // there, and whether the run went at full speed on the module. What the
-// module cannot compare (four bytes) is watched by instruction steps.
+// module cannot compare (four bytes on two comparators) is watched by
+// instruction steps.
 TEST_P(DataEvents, StopOnTheModuleWhereItComparesAndByStepsElsewhere)
 {
     struct Case {
         const char* events;
         const char* after;  // commands at the stop
         const char* expected;
-        bool fits;  // the module can take the events
+        int bytes;  // the data bytes the events watch
     };
     const Case cases[] = {
         // A write of an unchanged value stops an access event.
-        {"dbreak /t:w count", "eval count", "***** breakpoint: count (write) \n    count = 0\n", true},
+        {"dbreak /t:w count", "eval count", "***** breakpoint: count (write) \n    count = 0\n", 2},
         // Two one-byte variables: the one written is told apart.
         {"dbreak /t:w done; dbreak /t:w ready", "eval ready, done",
-         "***** breakpoint: ready (write) \n    ready = 1\n    done = 0\n", true},
+         "***** breakpoint: ready (write) \n    ready = 1\n    done = 0\n", 2},
         // A read.
-        {"dbreak /t:r ready", "eval wide", "***** breakpoint: ready (read) \n    wide = 380\n", true},
+        {"dbreak /t:r ready", "eval wide", "***** breakpoint: ready (read) \n    wide = 380\n", 1},
         // A changed value: the writes that leave it as it was run on.
-        {"break count", "eval count", "count modified work():11\n    count = 1\n", true},
-        // Too wide for the module: instruction steps.
-        {"dbreak /t:w wide", "eval wide", "***** breakpoint: wide (write) \n    wide = 380\n", false},
+        {"break count", "eval count", "count modified work():11\n    count = 1\n", 2},
+        // Too wide for two comparators: instruction steps there.
+        {"dbreak /t:w wide", "eval wide", "***** breakpoint: wide (write) \n    wide = 380\n", 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.events);
@@ -486,7 +487,7 @@ TEST_P(DataEvents, StopOnTheModuleWhereItComparesAndByStepsElsewhere)
         run("go main");
         run(c.events);
         const std::string stop = run("go");
-        EXPECT_EQ(ran_at_full_speed, GetParam().module && c.fits) << stop;
+        EXPECT_EQ(ran_at_full_speed, c.bytes <= GetParam().comparators) << stop;
         EXPECT_EQ(stop + run(c.after), c.expected);
     }
 }
