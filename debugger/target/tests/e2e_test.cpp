@@ -475,6 +475,9 @@ TEST_P(DataEvents, StopOnTheModuleWhereItComparesAndByStepsElsewhere)
         {"dbreak /t:r ready", "eval wide", "***** breakpoint: ready (read) \n    wide = 380\n", 1},
         // A changed value: the writes that leave it as it was run on.
         {"break count", "eval count", "count modified work():11\n    count = 1\n", 2},
+        // A watching event reports and the run goes on to the end.
+        {"dwatch /t:w done {eval ready}", "eval done",
+         "***** watchpoint: done (write) \n    ready = 1\n***** program ended, exit value 380\n    done = 1\n", 1},
         // Too wide for two comparators: instruction steps there.
         {"dbreak /t:w wide", "eval wide", "***** breakpoint: wide (write) \n    wide = 380\n", 4},
     };
