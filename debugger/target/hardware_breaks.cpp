@@ -215,11 +215,8 @@ const BreakModuleRow module_rows[] = {
      set_data_watch<HardBreakLayout::TK144>, nullptr},
     {HardBreakLayout::KD128, 2, HardBreakLayout::KD128, -1, set_kd128, clear_kd128,
      set_data_watch<HardBreakLayout::KD128>, nullptr},
-    {HardBreakLayout::S12X, 4, HardBreakLayout::KD128, 0xC0,
-     [](int, uint32_t address, int first) { SetS12xHardwareBreakpoint(address, first); },
-     [](int) { ClearS12xHardwareBreakpoints(); },
-     [](int, std::span<const DataComparator> c) { return SetS12xDataBreakpoints(c); },
-     [](int) { ArmS12xHardwareBreakpoints(); }},
+    {HardBreakLayout::S12X, 4, HardBreakLayout::KD128, 0xC0, SetS12xHardwareBreakpoint, ClearS12xHardwareBreakpoints,
+     SetS12xDataBreakpoints, ArmS12xHardwareBreakpoints},
 };
 
 const BreakModuleRow& module_row(HardBreakLayout layout)
@@ -240,7 +237,9 @@ int chip_part_family()
         return part_family;
     const ChipModelRow* model = FindChipModel(Options().chipModel);
     uint8_t id = 0xFF;
-    if (model == nullptr || model->partFamily < 0 || ReadTargetMemory({&id, 1}, (Options().regBase + 0x1A) & 0xFFFF) == 0)
+    if (model == nullptr || model->partFamily < 0)
+        return -1;
+    if (ReadTargetMemory({&id, 1}, (Options().regBase + 0x1A) & 0xFFFF) == 0)
         return -1;  // nothing read: asked again next time
     part_family = id == 0xFF ? -1 : id;
     return part_family;

@@ -69,11 +69,12 @@ void ArmLayoutHardwareBreakpoints(HardBreakLayout layout, int model);
 // stop address (compared with the zero-extended 16-bit addresses), else 0.
 int LayoutHardwareBreakHit(HardBreakLayout layout, const HardBreakSettings& settings, uint32_t pc);
 
-// The HCS12X layout's operations (hardware_breaks_s12x.cpp).
-void SetS12xHardwareBreakpoint(uint32_t address, int first);
-void ClearS12xHardwareBreakpoints();
-bool SetS12xDataBreakpoints(std::span<const DataComparator> comparators);
-void ArmS12xHardwareBreakpoints();
+// The HCS12X layout's operations (hardware_breaks_s12x.cpp; the model is
+// not needed there).
+void SetS12xHardwareBreakpoint(int model, uint32_t address, int first);
+void ClearS12xHardwareBreakpoints(int model);
+bool SetS12xDataBreakpoints(int model, std::span<const DataComparator> comparators);
+void ArmS12xHardwareBreakpoints(int model);
 void ForgetS12xComparators();
 // The global address the CPU reaches a paged address at (a window's page
 // register read when the address does not give the page).

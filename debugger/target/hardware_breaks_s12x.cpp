@@ -109,7 +109,7 @@ uint32_t S12xGlobalAddress(uint32_t address)
     return cpu;
 }
 
-void SetS12xHardwareBreakpoint(uint32_t address, int first)
+void SetS12xHardwareBreakpoint(int, uint32_t address, int first)
 {
     if (first)
         s12x_start(1);
@@ -119,14 +119,14 @@ void SetS12xHardwareBreakpoint(uint32_t address, int first)
     s12x_arm();
 }
 
-void ClearS12xHardwareBreakpoints()
+void ClearS12xHardwareBreakpoints(int)
 {
     const uint8_t off[] = {0};
     s12x_put(S12X_DBGC1, off);
     s12x_given = 0;
 }
 
-bool SetS12xDataBreakpoints(std::span<const DataComparator> comparators)
+bool SetS12xDataBreakpoints(int, std::span<const DataComparator> comparators)
 {
     if (comparators.empty() || comparators.size() > S12X_COMPARATORS)
         return false;
@@ -141,7 +141,7 @@ bool SetS12xDataBreakpoints(std::span<const DataComparator> comparators)
     return true;
 }
 
-void ArmS12xHardwareBreakpoints()
+void ArmS12xHardwareBreakpoints(int)
 {
     if (s12x_given > 0)
         s12x_arm();

@@ -193,7 +193,8 @@ TEST_P(EepromSegments, LoadVerifyAndRunOnEveryFamily)
     const std::string out = dir.file("stdout.txt");
     const std::vector<std::string> argv = {
         "/bin/sh", "-c",
-        "cd \"$0\" && KIVDEBUG_HOME=\"$0\" VT_VIRTUAL_CLOCK=1 VT_SIMPOD=\"pods=1;chip=$1\" \"$2\" -i eeprom.cmd > \"$3\" 2>&1",
+        "cd \"$0\" && KIVDEBUG_HOME=\"$0\" VT_VIRTUAL_CLOCK=1 VT_SIMPOD=\"pods=1;chip=$1\" \"$2\" -i eeprom.cmd "
+        "> \"$3\" 2>&1",
         d.string(), f.chip, bin + "/kivcli", out};
     const int status = run_process(argv);
     const std::string text = test_support::read_file(out);
