@@ -28,10 +28,15 @@ bool flag_branch(const AsmLine* x) {
            branch_condition(x->kind) >= 0;
 }
 
-// Inserts the branch `text` after `after` and adds it to its label's references.
+// Inserts the branch `text` after `after` and adds it to its label's
+// references; one to a place outside the block leaves the block.
 AsmLine* insert_branch(AsmLine* after, std::string_view text, const AsmLine* source) {
     AsmLine* branch = insert_text_after(after, text, source);
     add_reference(branch);
+    if (!branch->target && (branch->writes & kBranch)) {
+        branch->writes = (branch->writes & ~kBranch) | kExit;
+        line_changed(branch);
+    }
     return branch;
 }
 
@@ -112,10 +117,7 @@ int retarget_out_of_block(AsmLine*& line, AsmLine* branch, AsmLine* jump) {
     }
     text += ' ';
     text += jump->text;
-    AsmLine* out = insert_text_after(branch, text, branch);
-    // It names no label of the block: it leaves it.
-    out->writes = (out->writes & ~kBranch) | kExit;
-    line_changed(out);
+    insert_branch(branch, text, branch);
     line = delete_line(branch);
     ++run_state().modifications;
     return 1;
