@@ -3,13 +3,14 @@
 // compiled, linked and run with the kit of this build and, when another kit
 // is named, with that one too; the figures of the two are set side by side.
 //
-//   e2e_figures [--before BIN LIB] [--jobs N] [--all]
+//   e2e_figures [--before BIN LIB] [--jobs N] [--all] [--no-optimiser]
 //
 // BIN holds the other kit's programs (vtm12 and the passes beside it, vbind,
 // vsim) and LIB its run-time library and link files. The output lists the
 // programs whose figures differ (all of them with --all), the programs that
-// grew, the ones that failed, and the totals per type. The exit status is 1
-// when a program failed or grew in code size, else 0.
+// grew, the ones that failed, and the totals per type (with the optimiser
+// off under --no-optimiser). The exit status is 1 when a program failed or
+// grew in code size, else 0.
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -55,11 +56,14 @@ std::vector<Job> all_jobs() {
     return jobs;
 }
 
+bool optimise = true;
+
 Figures measure(const e2e::Kit& kit, const Job& job, const std::string& work) {
     fs::remove_all(work);
     fs::create_directories(work);
     e2e::BuildOptions options;
     options.type = job.type;
+    options.optimise = optimise;
     options.driver_options = job.options;
     options.cycle_limit = 200000000;
     const e2e::RunResult r = e2e::compile_link_run(kit, job.source, work, options);
@@ -107,8 +111,10 @@ int main(int argc, char** argv) {
             jobs = std::max(1, std::atoi(argv[++i]));
         } else if (a == "--all") {
             all = true;
+        } else if (a == "--no-optimiser") {
+            optimise = false;
         } else {
-            std::fprintf(stderr, "usage: e2e_figures [--before BIN LIB] [--jobs N] [--all]\n");
+            std::fprintf(stderr, "usage: e2e_figures [--before BIN LIB] [--jobs N] [--all] [--no-optimiser]\n");
             return 2;
         }
     }
