@@ -147,6 +147,16 @@ bool is_elf(std::span<const uint8_t> bytes)
 uint8_t LoadFormat() { return load_format; }
 const std::string& ProgramFileName() { return program_file_name; }
 
+std::string PathBesideProgram(std::string_view name)
+{
+    const std::string program = HostPath(program_file_name);
+    const size_t slash = program.rfind('/');
+    const bool absolute = (!name.empty() && (name[0] == '/' || name[0] == '\\')) || (name.size() > 1 && name[1] == ':');
+    if (name.empty() || absolute || slash == std::string::npos)
+        return {};
+    return program.substr(0, slash + 1) + HostPath(name);
+}
+
 void ForgetProgramFile()
 {
     program_file_name.clear();

@@ -46,12 +46,12 @@ protected:
 
     // Runs kivdebug; the transcript: the boxes it showed (lines of its error
     // output that begin with "["), its exit status and the output file.
-    std::string run(const std::vector<std::string>& args, const std::string& output)
+    std::string run(const std::vector<std::string>& args, const std::string& output, const std::string& from = "")
     {
         test_support::ProgramRun r;
         r.argv = {std::string(VT_BIN_DIR) + "/kivdebug"};
         r.argv.insert(r.argv.end(), args.begin(), args.end());
-        r.directory = dir.path().string();
+        r.directory = from.empty() ? dir.path().string() : dir.file(from);
         r.interrupt_when = [] { return false; };  // a hung session is ended after about 10 s
         test_support::ProgramOutcome out = test_support::run_program(r);
         std::string boxes;
@@ -60,7 +60,8 @@ protected:
             if (!line.empty() && line[0] == '[')
                 boxes += line + "\n";
         std::string text = "==== boxes ====\n" + boxes + "==== status " + std::to_string(out.status) + " signal " +
-                           std::to_string(out.signal) + " ====\n==== " + output + " ====\n" + dir.read(output);
+                           std::to_string(out.signal) + " ====\n==== " + output + " ====\n" +
+                           dir.read(from.empty() ? output : from + "/" + output);
         // The program's source is named by its path in the scratch directory.
         const std::string prefix = dir.path().string() + "/";
         for (size_t at; (at = text.find(prefix)) != std::string::npos;)
@@ -111,4 +112,30 @@ TEST_F(KivdebugSession, ProgramFromTheCommandLine)
 TEST_F(KivdebugSession, StepsFromAFunctionsBreakpointMoveThePc)
 {
     check("steps.expected", run({"-b", "-i", "steps.cmd"}, "steps.out"));
+}
+
+TEST_F(KivdebugSession, SourcesBesideTheProgramFile)
+{
+    // A program built in its own directory names its source without one.
+    // Started from another directory (neither the source path nor the
+    // current directory holds the file), the debugger finds the source
+    // beside the program file: the source pane loads it (no complaint while
+    // the file runs) and the kernel prints its lines.
+    fs::create_directories(dir.file("prog"));
+    fs::create_directories(dir.file("elsewhere"));
+    fs::copy_file(dir.file("counter.c"), dir.file("prog/counter.c"));
+    e2e::Kit kit = e2e::build_kit(VT_BIN_DIR, VT_BUILD_DIR, VT_SOURCE_DIR);
+    test_support::ProgramRun compile;
+    compile.argv = {kit.bin + "/vtm12", "+hcs12", "+debug", "-i" + kit.include, "counter.c"};
+    compile.directory = dir.file("prog");
+    ASSERT_EQ(test_support::run_program(compile).status, 0);
+    ASSERT_EQ(run_process({kit.bin + "/vbind", "-o", dir.file("prog/counter.h12"), dir.file("ram.lkf"),
+                           dir.file("prog/counter.o")}),
+              0);
+    dir.write("elsewhere/beside.cmd", "output beside.out\nload ../prog/counter.h12\nbreak main\ngo\n"
+                                      "print counter.c:17\noutput\nquit\n");
+    const std::string text = run({"-b", "-i", "beside.cmd"}, "beside.out", "elsewhere");
+    EXPECT_NE(text.find("17      for (i = 0; i < 3; ++i)"), std::string::npos) << text;
+    EXPECT_EQ(text.find("#error"), std::string::npos) << text;
+    EXPECT_EQ(text.find("not found"), std::string::npos) << text;
 }
