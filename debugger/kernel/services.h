@@ -156,6 +156,9 @@ public:
     // appends, trailing "|" prepends, else replaces).
     virtual void SetSourcePath(std::optional<std::string_view> text);
     virtual void UpdateSourceViews() {}
+    // An event was made, changed or removed: the views that list or mark
+    // the events show them anew.
+    virtual void EventsChanged() {}
     // The target starts (true) or stopped running: the extensions' status
     // functions are told first, then the running flag, the run commands of
     // the menus greyed or enabled.

@@ -40,6 +40,12 @@ void KivFrameServices::UpdateSourceViews()
     Ui().UpdateSourceViews();
 }
 
+void KivFrameServices::EventsChanged()
+{
+    ShowEventViews();
+    RepaintDisassemblyMarkers();
+}
+
 void KivFrameServices::SetSourcePath(std::optional<std::string_view> text) { ::SetSourcePath(text); }
 void KivFrameServices::CreateSourcePanes()
 {

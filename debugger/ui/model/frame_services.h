@@ -14,6 +14,7 @@ public:
     void ExitDebugger(int code) override;
     void RunShellCommand(std::string_view command) override;
     void UpdateSourceViews() override;
+    void EventsChanged() override;
     void SetSourcePath(std::optional<std::string_view> text) override;
     void CreateSourcePanes() override;
     void CloseSourceBrowsers(int all) override;

@@ -15,9 +15,11 @@
 #include "debugger/ui/model/event_editor.h"
 #include "debugger/ui/model/frame_ui.h"
 #include "debugger/ui/model/message_texts.h"
+#include "debugger/ui/model/popup_menus.h"
 #include "debugger/ui/model/printing.h"
 #include "debugger/ui/model/small_services.h"
 #include "debugger/ui/model/source_files.h"
+#include "debugger/ui/model/source_selection.h"
 
 namespace {
 
@@ -171,6 +173,18 @@ constexpr MenuRow command_menu[] = {{0, "File", 0, MENU_POPUP}, {1, "File Input"
 std::span<const MenuRow> SourceViewMenuRows() { return source_menu; }
 std::span<const MenuRow> ListMenuRows() { return list_menu; }
 std::span<const MenuRow> LineNumberPopupRows() { return line_popup; }
+
+std::vector<MenuRow> EventListPopupRows()
+{
+    const EventRecord* e = TheSourceSelection().selectedEvent;
+    std::vector<MenuRow> rows;
+    for (MenuRow row : PopupMenuRows("BKPTPOPUP")) {
+        if (row.id == 808 && (e == nullptr || e->kind != 't'))
+            row.flags = static_cast<uint8_t>(row.flags | MENU_GREYED);
+        rows.push_back(row);
+    }
+    return rows;
+}
 std::span<const MenuRow> CommandMenuRows() { return command_menu; }
 
 void DestroyView(SourceView& view)
@@ -265,6 +279,11 @@ std::string EventListText() { return EventListLines(); }
 
 SourceView* OpenEventsList()
 {
+    for (const auto& v : views)
+        if (v->kind == VIEW_EVENTS) {
+            ViewsUi().ActivateView(*v);
+            return v.get();
+        }
     bool any = std::any_of(Events().begin(), Events().end(), [](const EventRecord& e) { return e.user != 0; });
     if (!any) {
         Ui().ShowMessageBox(BoxIcon::Information, "Info", "NO DEFINED EVENTS");
@@ -381,6 +400,12 @@ void UpdateSourceViews()
 
 void RefreshEventViews(const EventRecord*)
 {
+    ShowEventViews();
+    CountActiveEvents();
+}
+
+void ShowEventViews()
+{
     std::vector<SourceView*> lists;
     for (const auto& v : views) {
         if (v->kind == VIEW_EVENTS)
@@ -399,7 +424,6 @@ void RefreshEventViews(const EventRecord*)
         TextLoaded(*v, 0);
         ViewsUi().ViewChanged(*v);
     }
-    CountActiveEvents();
 }
 
 void RepaintSourceViews()
