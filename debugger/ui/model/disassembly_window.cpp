@@ -46,21 +46,6 @@ int decode(uint32_t address, std::string& text)
     return std::max(n < 0 ? -n : n, 1);
 }
 
-// Address, the six byte slots and (without marks) the instruction text.
-std::string line_head(uint32_t address, int length)
-{
-    std::string line;
-    append_hex(line, address, 6);
-    line += ' ';
-    for (int b = 0; b < 6; ++b) {
-        if (b < length)
-            append_hex(line, ReadTargetByte((address + static_cast<uint32_t>(b)) & ADDRESS_MASK), 2);
-        else
-            line += "  ";
-    }
-    return line;
-}
-
 bool is_word_char(char c)
 {
     return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_' || c == '$' || c == '.';
@@ -94,7 +79,7 @@ std::string DisassemblyLineText(uint32_t address, int* length)
     address &= ADDRESS_MASK;
     std::string text;
     const int n = decode(address, text);
-    std::string line = line_head(address, n);
+    std::string line = CodeLineHead(address, n);
     line += COLOUR_MARK;
     line += static_cast<char>(COLOUR_MNEMONIC);
     const size_t blank = text.find(' ');
@@ -367,7 +352,7 @@ bool DumpDisassembly(const std::string& path, uint32_t from, uint32_t to)
         std::string line;
         append_hex(line, static_cast<uint32_t>(at), 6);
         line += "  ";
-        line += line_head(static_cast<uint32_t>(at), length).substr(7);
+        line += CodeLineHead(static_cast<uint32_t>(at), length).substr(7);
         line += text;
         line += '\n';
         std::fputs(line.c_str(), f);
@@ -440,6 +425,17 @@ void RefreshDisassemblyWindow()
     for (auto& pane : panes)
         if (pane) {
             FollowDisassemblyPC(*pane);
+            window_ui->RepaintDisassemblyView(*pane);
+        }
+}
+
+void RebuildDisassemblyLines()
+{
+    if (target_running())
+        return;
+    for (auto& pane : panes)
+        if (pane && !pane->lines.empty()) {
+            FillDisassemblyView(*pane, pane->firstAddress, true);
             window_ui->RepaintDisassemblyView(*pane);
         }
 }

@@ -90,15 +90,8 @@ std::optional<std::string> CodeDumpText(DumpRange range)
         int n = DisassembleInstruction(a, DISASM_TEXT, text);
         if (n < 1)
             n = 1;
-        // Six byte cells: the instruction's bytes, then blanks.
-        std::string cells;
-        for (int i = 0; i < 6; ++i) {
-            char t[4] = "  ";
-            if (i < n)
-                std::snprintf(t, sizeof t, "%02x", ReadTargetByte((a + static_cast<uint32_t>(i)) & MASK));
-            cells += t;
-        }
-        out += cells + " " + text + "\n";
+        // Six byte cells (the instruction's bytes, then blanks), a blank.
+        out += CodeLineHead(a, n).substr(7) + text + "\n";
         const uint32_t next = a + static_cast<uint32_t>(n);
         if (next > MASK + 1u || next <= a)
             break;

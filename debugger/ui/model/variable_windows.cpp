@@ -1,4 +1,5 @@
 #include "debugger/ui/model/variable_windows.h"
+#include "debugger/ui/model/memory_windows.h"
 
 #include <cstdio>
 
@@ -505,6 +506,7 @@ bool UpdateVariableItem(VariablePaneState& pane, VariableTreeNode& node, const s
     item.lastValue = slot;
     retext(pane, node, item.effectiveAddress);
     changed(kind_of(pane), pane);
+    MemoryEdited();
     return true;
 }
 
