@@ -62,6 +62,35 @@ void set_title(const DebugNode* node, int core)
                        core);
 }
 
+// Whether the address lies in the code of the function (from its start to
+// its end-of-function node).
+bool in_function(const FunctionRecord* f, uint32_t address)
+{
+    return f != nullptr && f->startNode != nullptr && f->endNode != nullptr && f->startNode->address <= address &&
+           address < f->endNode->address;
+}
+
+// Whether the address lies in the code of a C function of the program.
+bool in_c_function(uint32_t address)
+{
+    const DebugNode* n = FindCodeNodeAtOrBelow(address);
+    return n != nullptr && n->function != nullptr && !n->function->name.empty() && n->function->name[0] != '.' &&
+           in_function(n->function, address);
+}
+
+// The function a pane with nothing to show starts at: `main`, else the
+// program's first function that has a file.
+const FunctionRecord* start_function()
+{
+    if (const FunctionRecord* f = FindFunctionByName("main", nullptr); f != nullptr && f->file != nullptr)
+        return f;
+    for (const SourceFileRecord* file = Tables().files; file != nullptr; file = file->next)
+        for (const FunctionRecord* f = file->functions; f != nullptr; f = f->next)
+            if (!f->name.empty() && f->name[0] != '.' && f->file != nullptr)
+                return f;
+    return nullptr;
+}
+
 void open_disassembly()
 {
     if (!Frame().windows.disassemblyWindowShown)
@@ -336,16 +365,40 @@ const DebugNode* DisplayPosition(int core)
     return line != nullptr ? line : node;
 }
 
+void ShowPaneWithoutSource(SourceView& pane, int core)
+{
+    if (pane.text) {
+        pane.pcLine = 0;
+        ViewsUi().RepaintView(pane);
+        return;
+    }
+    const FunctionRecord* f = start_function();
+    // A file already tried (and not found) is not asked for again.
+    if (f == nullptr || last_loaded[core] == f->file)
+        return;
+    last_loaded[core] = f->file;
+    ReloadPane(pane, *f->file, 0);
+    const int first = static_cast<int>(f->firstLine);
+    SetTopLine(pane, first < 4 ? first : first - 2);
+    ViewsUi().ViewChanged(pane);
+    main_pane_shown = true;
+}
+
 void FollowProgramCounter(SourceView& pane, int core)
 {
     const uint32_t pc = ReadCorePC(core);
     Views().KivCodeMemUpdate(0);
     const DebugNode* position = DisplayPosition(core);
     if (!IsSourceBoundary(pc)) {
-        if (position == nullptr)
+        // The title follows the PC: a position whose function the PC has
+        // left (the start-up code after main returned) is not shown.
+        if (position == nullptr || !in_function(position->function, pc))
             SetMainWindowTitle("", nullptr, 0, core);
         open_disassembly();
-        ClearSourceView(pane);
+        if (in_c_function(pc))
+            ClearSourceView(pane);  // inside a statement
+        else
+            ShowPaneWithoutSource(pane, core);
         Views().RepaintDisassemblyWindow();
         return;
     }
@@ -353,14 +406,18 @@ void FollowProgramCounter(SourceView& pane, int core)
         DebugNode* node = FindLineNodeAtAddress(pc);
         if (node != nullptr)
             set_title(node, core);
+        else
+            SetMainWindowTitle("", nullptr, 0, core);
         open_disassembly();
         Views().RepaintDisassemblyWindow();
         main_pane_shown = true;
-        if (node != nullptr)
-            if (SourceFileRecord* file = FindSourceFile(node->text)) {
-                ReloadPane(pane, *file, node->line);
-                last_loaded[core] = file;
-            }
+        SourceFileRecord* file = node != nullptr ? FindSourceFile(node->text) : nullptr;
+        if (file != nullptr) {
+            ReloadPane(pane, *file, node->line);
+            last_loaded[core] = file;
+        } else {
+            ShowPaneWithoutSource(pane, core);
+        }
         return;
     }
     const FunctionRecord* function = position->function;

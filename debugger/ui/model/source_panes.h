@@ -88,6 +88,12 @@ std::string EventListText();
 void ReloadPane(SourceView& pane, SourceFileRecord& file, int line);
 // `ClearSourceView`: the pane without text.
 void ClearSourceView(SourceView& pane);
+// The PC lies outside every C function (the start-up code, the run-time
+// library, after main returned): the pane keeps the file it shows, without
+// the PC's mark; a pane with no file yet (the first start, after a load)
+// shows the file of `main` from main's first line, or without a `main` the
+// file of the program's first function.
+void ShowPaneWithoutSource(SourceView& pane, int core);
 void FollowProgramCounter(SourceView& pane, int core);
 void UpdateSourceViews();
 void RefreshEventViews(const EventRecord* event);
