@@ -127,6 +127,13 @@ void PrintError(std::initializer_list<std::string_view> pieces)
     std::string text = join(pieces);
     if (Ext().CaptureErrorText(text))
         return;
+    if (Frame().windows.typedCommand) {
+        if (text.empty() || text.back() != '\n')
+            text += '\n';
+        Frame().WriteCommandOutput("#error: ");
+        Frame().WriteCommandOutput(text);
+        return;
+    }
     Frame().ShowErrorBox(text);
 }
 

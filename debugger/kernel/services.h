@@ -106,6 +106,10 @@ struct FrameWindows {
     bool stackWindowShown = false;
     bool monitorCapture = false;        // structures print inline while set
     bool commandWindowCommand = false;  // a command typed in the command window runs
+    // A line typed into the command window runs: its errors go to the
+    // command output (after "#error: ") instead of a box, which would take
+    // the keys typed ahead.
+    bool typedCommand = false;
     bool sourceRepaintMark = false;
 };
 
