@@ -26,7 +26,7 @@ public:
     virtual Rect MainWindowRect() { return Ui().MainWindowScreenRect(); }
     virtual void MoveMainWindow(const Rect&) {}
     // A fixed window's host (Source, Disassembly, Command, Stack, Monitors,
-    // Registers); none when it is closed.
+    // Registers, Locals, Globals); none when it is closed.
     virtual std::optional<Rect> HostRect(ViewKind) { return std::nullopt; }
     virtual void MoveHost(ViewKind, const Rect&) {}
     // Opens or closes a fixed window through its Show menu command when it
@@ -46,7 +46,9 @@ void SetRealTimeSessionFunctions(RealTimeSessionFunction save, RealTimeSessionFu
 // The numbers of a rectangle as written ("4294967292" for -4) and read back
 // (at most ten characters each, modulo 2^32, one separator skipped).
 std::string RectangleText(const Rect& rect);
-std::vector<int32_t> ReadRectangleNumbers(std::string_view text, size_t count);
+// `end` (when given) receives where the reading stopped: past the last
+// number's separator, or the end of the text.
+std::vector<int32_t> ReadRectangleNumbers(std::string_view text, size_t count, size_t* end = nullptr);
 
 // The [Events] entry of an event; none for the data-access events.
 struct EventRecord;

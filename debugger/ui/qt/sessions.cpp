@@ -31,6 +31,8 @@ int show_command(ViewKind kind)
     case ViewKind::Stack: return MENU_STACK;
     case ViewKind::Monitors: return MENU_MONITORS;
     case ViewKind::Registers: return MENU_REGISTERS;
+    case ViewKind::Locals: return MENU_LOCALS;
+    case ViewKind::Globals: return MENU_GLOBALS;
     default: return 0;
     }
 }

@@ -170,7 +170,8 @@ TEST_F(SessionsTest, EventAndMonitorEntries)
     EXPECT_NE(text.find("Kiv=YES,4294967292,4294967292,1276,996\n"), std::string::npos) << text;
     EXPECT_NE(text.find("Registers=YES,4294967287,459,300,700\n"), std::string::npos) << text;
     EXPECT_NE(text.find("Disassembly=NO\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("1=D,1000,8,1,1,3,19,419,29,229\n2=C,4000,4294967292,299,39,239\n"), std::string::npos)
+    EXPECT_NE(text.find("1=D,1000,8,1,1,3,19,419,29,229,data\n2=C,4000,4294967292,299,39,239,code\n"),
+              std::string::npos)
         << text;
     EXPECT_EQ(text.find("[Load]"), std::string::npos);  // no program loaded
     // The file's name and directory are kept for the dialogs.
@@ -221,6 +222,51 @@ TEST_F(SessionsTest, LayoutsAndFixedWindows)
     ASSERT_EQ(windows.hosts.count(ViewKind::Registers), 1u);    // 'Y' opens it at its place
     EXPECT_EQ(windows.hosts[ViewKind::Registers], (Rect{-8, 460, 300, 700}));
     EXPECT_EQ(MemoryWindows().size(), 2u);  // untouched
+}
+
+TEST_F(SessionsTest, EveryWindowComesBackWhereItWasWithItsTitle)
+{
+    // The cascade arrangement of a fresh settings file, windows moved by
+    // hand: the memory windows come back at their places with their titles,
+    // Locals and Globals at theirs (not hidden behind the windows the
+    // session opens).
+    ASSERT_NO_FATAL_FAILURE(script());
+    TheFrame().arrangement = ARRANGE_CASCADE;
+    MemoryWindowState* table = OpenMemoryWindow(MEMORY_TYPE_DATA, 8, 1, 2, FORMAT_HEX, 0x102A, "data:table", 0);
+    ASSERT_NE(table, nullptr);
+    windows.memory[table] = {851, 302, 851 + 426, 302 + 303};
+    windows.hosts[ViewKind::Locals] = {0, 480, 400, 700};
+    windows.hosts[ViewKind::Globals] = {410, 480, 840, 700};
+    const auto hosts = windows.hosts;
+    WriteSessionFile(dir.file("s.ssn"), SESSION_KIND);
+    forget_state();
+    windows.hosts[ViewKind::Locals] = {0, 0, 100, 100};  // open elsewhere before the load
+    ReadSessionFile(dir.file("s.ssn"), SESSION_KIND);
+    EXPECT_EQ(TheFrame().arrangement, ARRANGE_CASCADE);
+    EXPECT_EQ(windows.hosts, hosts);
+    ASSERT_EQ(MemoryWindows().size(), 3u);
+    const struct {
+        const char* title;
+        Rect place;
+    } expected[] = {{"data", {20, 30, 420, 230}}, {"code", {-3, 40, 300, 240}}, {"data:table", {851, 302, 1277, 605}}};
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        SCOPED_TRACE(expected[i].title);
+        EXPECT_EQ(MemoryWindows()[i]->title, expected[i].title);
+        EXPECT_EQ(windows.memory[MemoryWindows()[i]], expected[i].place);
+    }
+    EXPECT_EQ(MemoryWindows()[2]->firstAddress, 0x102Au);
+
+    // A file written without titles and without the Locals and Globals
+    // keys: the address names the window, Locals and Globals stay as they
+    // are.
+    dir.write("old.ssn", "[Windows]\nKiv=YES,0,0,1000,700\n[Data]\n1=D,102a,8,1,2,4,9,99,19,119\n");
+    forget_state();
+    windows.hosts[ViewKind::Globals] = {5, 5, 50, 50};
+    ReadSessionFile(dir.file("old.ssn"), SESSION_KIND);
+    ASSERT_EQ(MemoryWindows().size(), 1u);
+    EXPECT_EQ(MemoryWindows()[0]->title, "data:0x102a");
+    EXPECT_EQ(windows.memory[MemoryWindows()[0]], (Rect{10, 20, 100, 120}));
+    EXPECT_EQ(windows.hosts[ViewKind::Globals], (Rect{5, 5, 50, 50}));
 }
 
 TEST_F(SessionsTest, NotASessionFile)
