@@ -293,12 +293,18 @@ protected:
         return text.substr(std::min(before, text.size()));
     }
 
+    // The whole screen into kivdebug-screens/<name>.png, taken into a file
+    // of this process's own and renamed into place, so that a run of the
+    // same test beside this one never sees a half-written picture.
     void screenshot(const std::string& name)
     {
         const std::string file = (shots / (name + ".png")).string();
-        fs::remove(file);
-        x("import", {"-window", "root", file});
-        ASSERT_TRUE(fs::exists(file) && fs::file_size(file) > 1000) << file;
+        const std::string taken = (shots / (name + "." + std::to_string(::getpid()) + ".png")).string();
+        x("import", {"-window", "root", taken});
+        ASSERT_TRUE(fs::exists(taken) && fs::file_size(taken) > 1000) << taken;
+        std::error_code error;
+        fs::rename(taken, file, error);
+        ASSERT_FALSE(error) << file << ": " << error.message();
     }
 
     static std::string name_of_test()
