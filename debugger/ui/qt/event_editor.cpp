@@ -1,5 +1,4 @@
-// The Code, Data and Time Event Editors over the editor model; the plain
-// line edits stand for the digits-only fields.
+// The Code, Data and Time Event Editors over the editor model.
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QDialog>
@@ -16,6 +15,7 @@
 #include "debugger/ui/model/selection_dialogs.h"
 #include "debugger/ui/model/source_panes.h"
 #include "debugger/ui/model/small_services.h"
+#include "debugger/ui/qt/dialog_controls.h"
 #include "debugger/ui/qt/frame_dialogs_qt.h"
 #include "debugger/ui/qt/qt_frame.h"
 
@@ -28,6 +28,13 @@ T* named(T* widget, int number)
 {
     widget->setObjectName(QString("c%1").arg(number));
     return widget;
+}
+
+// An edit field of the editors: digits only where the model says so.
+QLineEdit* edit_field(QWidget* parent, int number)
+{
+    QLineEdit* edit = EventEditorDigitsOnly(number) ? new FilteredEdit(EditClass::NumEdit, parent) : new QLineEdit(parent);
+    return named(edit, number);
 }
 
 QComboBox* name_box(QWidget* parent, int number, const std::vector<std::string>& names, bool sorted)
@@ -104,10 +111,10 @@ EditorControls common_controls(QDialog& dialog, int row)
     c.status->addItems({"Active", "Suspended"});
     c.grid->addWidget(new QLabel("St&atus", &dialog), row + 1, 0);
     c.grid->addWidget(c.status, row + 1, 1);
-    c.count = named(new QLineEdit(&dialog), EDIT_COUNT);
+    c.count = edit_field(&dialog, EDIT_COUNT);
     c.grid->addWidget(new QLabel("H&it Count", &dialog), row + 1, 2);
     c.grid->addWidget(c.count, row + 1, 3);
-    c.action = named(new QLineEdit(&dialog), EDIT_ACTION);
+    c.action = edit_field(&dialog, EDIT_ACTION);
     c.grid->addWidget(new QLabel("A&ction", &dialog), row + 2, 0);
     c.grid->addWidget(c.action, row + 2, 1, 1, 3);
     c.ok = named(new QPushButton("&Ok", &dialog), EDIT_OK);
@@ -146,9 +153,9 @@ int run_code_editor(QWidget* owner, const EventRecord* event, bool time)
     QComboBox* functions = name_box(&dialog, EDIT_FUNCTION, BrowserListFuncs("*.*"), true);
     auto* whole = named(new QRadioButton("&Whole", &dialog), EDIT_WHOLE);
     auto* entry = named(new QRadioButton("On Entr&y", &dialog), EDIT_ON_ENTRY);
-    auto* address = named(new QLineEdit(&dialog), EDIT_ADDRESS);
-    auto* start = named(new QLineEdit(&dialog), EDIT_START);
-    auto* end = named(new QLineEdit(&dialog), EDIT_END);
+    QLineEdit* address = edit_field(&dialog, EDIT_ADDRESS);
+    QLineEdit* start = edit_field(&dialog, EDIT_START);
+    QLineEdit* end = edit_field(&dialog, EDIT_END);
     auto* range = new QButtonGroup(&dialog);
     range->addButton(whole);
     range->addButton(entry);

@@ -11,6 +11,7 @@
 
 #include "debugger/ui/model/selection_dialogs.h"
 #include "debugger/ui/qt/browse_dialogs_qt.h"
+#include "debugger/ui/qt/frame_dialogs_qt.h"
 #include "debugger/ui/qt/qt_frame.h"
 
 SymbolBrowserWindow::SymbolBrowserWindow(QWidget* parent, bool selecting) : QDialog(parent)
@@ -92,10 +93,8 @@ void SymbolBrowserWindow::paintEvent(QPaintEvent*)
 
 bool RunSymbolBrowserDialog(QWidget* owner, bool selecting)
 {
-    if (!InteractivePlatform())
-        return false;
     SymbolBrowserWindow dialog(owner, selecting);
-    return dialog.exec() == 1;
+    return RunFrameDialog(dialog) == 1;
 }
 
 // The combo boxes of the frame's dialogs by control number: only a dialog
