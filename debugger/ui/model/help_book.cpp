@@ -8,6 +8,7 @@
 
 #include "debugger/kernel/command_table.h"
 #include "debugger/target/opcode_table.h"
+#include "debugger/ui/model/asm_keywords.h"
 #include "debugger/ui/model/event_editor.h"
 #include "debugger/ui/model/file_function_dialogs.h"
 #include "debugger/ui/model/frame_ui.h"
@@ -103,7 +104,7 @@ std::map<std::string, Section, std::less<>> sections_of(std::string_view text)
 {
     std::map<std::string, Section, std::less<>> sections;
     Section* current = &sections[""];
-    bool first_line = false;
+    bool first_line = false, continuing = false;
     size_t start = 0;
     while (start < text.size()) {
         size_t end = text.find('\n', start);
@@ -114,13 +115,22 @@ std::map<std::string, Section, std::less<>> sections_of(std::string_view text)
         if (line.size() > 1 && line[0] == '@' && line.find(' ') == std::string_view::npos) {
             current = &sections[std::string(line.substr(1))];
             first_line = true;
+            continuing = false;
             continue;
         }
+        // The first line, and the lines after it up to one that starts
+        // with markup (a command's second form of syntax).
         if (first_line) {
             current->first = trimmed(line);
             first_line = false;
+            continuing = true;
             continue;
         }
+        if (continuing && !trimmed(line).empty() && trimmed(line)[0] != '<') {
+            current->first += "\n" + trimmed(line);
+            continue;
+        }
+        continuing = false;
         current->body += line;
         current->body += '\n';
     }
@@ -192,8 +202,12 @@ std::string commands_page()
         index += "<a href=\"#" + std::string(longest->name) + "\">" + escaped(longest->name) + "</a> ";
         body += heading(3, longest->name, names);
         const Section* s = written_section("commands.txt", longest->name);
-        if (s != nullptr && !s->first.empty())
-            body += "<p><code>" + escaped(s->first) + "</code></p>\n";
+        if (s != nullptr && !s->first.empty()) {
+            std::string forms = escaped(s->first);
+            for (size_t at = forms.find('\n'); at != std::string::npos; at = forms.find('\n', at))
+                forms.replace(at, 1, "</code><br><code>");
+            body += "<p><code>" + forms + "</code></p>\n";
+        }
         if (s != nullptr)
             body += s->body;
         if ((flags & NeedsDebugInfo) != 0)
@@ -392,6 +406,7 @@ std::string c_page()
 struct Declaration {
     std::string header;
     std::string prototype;
+    bool macro = false;
 };
 std::map<std::string, Declaration, std::less<>> kit_declarations()
 {
@@ -409,6 +424,18 @@ std::map<std::string, Declaration, std::less<>> kit_declarations()
                 end = text.size();
             const std::string line = trimmed(text.substr(start, end - start));
             start = end + 1;
+            // "#define name(parameters) ...": a macro with parameters.
+            if (line.rfind("#define ", 0) == 0) {
+                const size_t name_start = line.find_first_not_of(' ', 8);
+                const size_t open = line.find('(', name_start);
+                const size_t close = line.find(')', name_start);
+                if (name_start == std::string::npos || open == std::string::npos || close == std::string::npos ||
+                    line.find(' ', name_start) < open)
+                    continue;
+                declared[line.substr(name_start, open - name_start)] = {
+                    header, line.substr(name_start, close - name_start + 1), true};
+                continue;
+            }
             // "type name(parameters);" on one line.
             const size_t open = line.find('(');
             if (line.empty() || line.back() != ';' || open == std::string::npos || line[0] == '#' ||
@@ -423,10 +450,18 @@ std::map<std::string, Declaration, std::less<>> kit_declarations()
                 --name_start;
             if (name_start == name_end)
                 continue;
-            declared[line.substr(name_start, name_end - name_start)] = {header, line.substr(0, line.size() - 1)};
+            declared[line.substr(name_start, name_end - name_start)] = {header, line.substr(0, line.size() - 1), false};
         }
     }
     return declared;
+}
+
+// Where the kit has a function: its run-time library, or a macro of a header.
+std::string kit_note(const Declaration& d)
+{
+    const std::string header = "<code>&lt;" + escaped(d.header) + "&gt;</code>";
+    return d.macro ? "<p>A macro of the kit's " + header + ".</p>\n"
+                   : "<p>In the kit's run-time library, declared in " + header + ".</p>\n";
 }
 
 std::string clib_page()
@@ -447,9 +482,10 @@ std::string clib_page()
                                           : std::string(row.returnType) + name + plain_dialog_text(row.parameters);
         body += "<p><code>" + escaped(prototype) + "</code></p>\n";
         body += "<p>" + escaped(plain_dialog_text(row.description)) + ".</p>\n";
-        if (kit != declared.end())
-            body += "<p>In the kit's run-time library, declared in <code>&lt;" + escaped(kit->second.header) +
-                    "&gt;</code>.</p>\n";
+        if (const Section* s = written_section("clib.txt", name))
+            body += "<p>" + s->first + "</p>\n" + s->body;
+        else if (kit != declared.end())
+            body += kit_note(kit->second);
         else
             body += "<p><i>Not in the kit's run-time library: a program that calls it must bring its own.</i></p>\n";
     }
@@ -460,7 +496,7 @@ std::string clib_page()
         index += "<a href=\"#" + name + "\">" + escaped(name) + "</a> ";
         body += heading(3, name, name);
         body += "<p><code>" + escaped(d.prototype) + "</code></p>\n";
-        body += "<p>In the kit's run-time library, declared in <code>&lt;" + escaped(d.header) + "&gt;</code>.</p>\n";
+        body += kit_note(d);
     }
     return html + index + "</p>\n" + body;
 }
@@ -510,7 +546,7 @@ std::string runtime_page()
     std::string html = intro("runtime");
     const std::string_view readme = HelpResourceText("runtime/README.md");
     std::string section;
-    bool in_list = false, in_table = false;
+    bool in_list = false, in_table = false, drop_last = false, skipping = false;
     std::string paragraph;
     auto flush = [&] {
         if (!paragraph.empty())
@@ -545,10 +581,16 @@ std::string runtime_page()
         const std::string text = trimmed(line);
         if (text.empty()) {
             flush();
+            skipping = false;
         } else if (text[0] == '|') {
-            const std::vector<std::string> cells = table_cells(text);
+            std::vector<std::string> cells = table_cells(text);
             if (cells.empty() || cells[0].find("---") != std::string::npos)
                 continue;
+            // The last column tells how the kit tests a routine: not for the help.
+            if (!in_table)
+                drop_last = cells.back() == "status";
+            if (drop_last && cells.size() > 1)
+                cells.pop_back();
             if (!in_table) {
                 flush();
                 html += "<table border=\"1\" cellspacing=\"0\" cellpadding=\"3\">\n";
@@ -586,8 +628,10 @@ std::string runtime_page()
             html += markdown_inline(text.substr(2)) + " ";
         } else if (in_list) {
             html += markdown_inline(text) + " ";
-        } else {
+        } else if (!(paragraph.empty() && text.rfind("Status:", 0) == 0) && !skipping) {
             paragraph += (paragraph.empty() ? "" : " ") + text;
+        } else {
+            skipping = true;  // the paragraph on the tests' status
         }
     }
     flush();
@@ -600,7 +644,10 @@ std::string directives_page()
     std::string html = intro("directives");
     html += "<table cellpadding=\"2\">\n";
     for (const mnemlist::DirectiveEntry* d = mnemlist::kDirectives; d->name != nullptr; ++d) {
-        const std::string description = trimmed(d->description);
+        // The keyword list's line, else the source views' one.
+        std::string description = trimmed(d->description);
+        if (const AsmDirectiveRow* row = FindAsmDirective(d->name); description.empty() && row != nullptr)
+            description = trimmed(row->description);
         html += "<tr><td><a name=\"" + std::string(d->name) + "\"></a><code>" +
                 escaped(d->name) + "</code></td><td>" + escaped(description) + "</td></tr>\n";
     }

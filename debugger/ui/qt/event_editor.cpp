@@ -37,6 +37,14 @@ QLineEdit* edit_field(QWidget* parent, int number)
     return named(edit, number);
 }
 
+// A field's label: its mnemonic takes the keyboard to the field.
+QLabel* label(const char* text, QWidget* field)
+{
+    auto* l = new QLabel(text, field->parentWidget());
+    l->setBuddy(field);
+    return l;
+}
+
 QComboBox* name_box(QWidget* parent, int number, const std::vector<std::string>& names, bool sorted)
 {
     auto* box = named(new QComboBox(parent), number);
@@ -100,7 +108,7 @@ EditorControls common_controls(QDialog& dialog, int row)
     c.dialog = &dialog;
     c.grid = new QGridLayout(&dialog);
     c.files = name_box(&dialog, EDIT_FILE, BrowserListFiles(true), true);
-    c.grid->addWidget(new QLabel("Fi&le ", &dialog), 0, 0);
+    c.grid->addWidget(label("Fi&le ", c.files), 0, 0);
     c.grid->addWidget(c.files, 0, 1, 1, 3);
     c.breakpoint = named(new QRadioButton("&Breakpoint", &dialog), EDIT_BREAKPOINT);
     c.watchpoint = named(new QRadioButton("&Watchpoint", &dialog), EDIT_WATCHPOINT);
@@ -109,13 +117,13 @@ EditorControls common_controls(QDialog& dialog, int row)
     c.grid->addWidget(c.watchpoint, row, 1);
     c.status = named(new QComboBox(&dialog), EDIT_STATUS);
     c.status->addItems({"Active", "Suspended"});
-    c.grid->addWidget(new QLabel("St&atus", &dialog), row + 1, 0);
+    c.grid->addWidget(label("St&atus", c.status), row + 1, 0);
     c.grid->addWidget(c.status, row + 1, 1);
     c.count = edit_field(&dialog, EDIT_COUNT);
-    c.grid->addWidget(new QLabel("H&it Count", &dialog), row + 1, 2);
+    c.grid->addWidget(label("H&it Count", c.count), row + 1, 2);
     c.grid->addWidget(c.count, row + 1, 3);
     c.action = edit_field(&dialog, EDIT_ACTION);
-    c.grid->addWidget(new QLabel("A&ction", &dialog), row + 2, 0);
+    c.grid->addWidget(label("A&ction", c.action), row + 2, 0);
     c.grid->addWidget(c.action, row + 2, 1, 1, 3);
     c.ok = named(new QPushButton("&Ok", &dialog), EDIT_OK);
     c.onOff = named(new QPushButton("O&n/off", &dialog), EDIT_ON_OFF);
@@ -162,15 +170,15 @@ int run_code_editor(QWidget* owner, const EventRecord* event, bool time)
     auto* kind = new QButtonGroup(&dialog);
     kind->addButton(c.breakpoint);
     kind->addButton(c.watchpoint);
-    c.grid->addWidget(new QLabel("&Function ", &dialog), 1, 0);
+    c.grid->addWidget(label("&Function ", functions), 1, 0);
     c.grid->addWidget(functions, 1, 1, 1, 3);
     c.grid->addWidget(whole, 2, 1);
     c.grid->addWidget(entry, 2, 2);
-    c.grid->addWidget(new QLabel("&Start", &dialog), 3, 0);
+    c.grid->addWidget(label("&Start", start), 3, 0);
     c.grid->addWidget(start, 3, 1);
-    c.grid->addWidget(new QLabel("&End", &dialog), 3, 2);
+    c.grid->addWidget(label("&End", end), 3, 2);
     c.grid->addWidget(end, 3, 3);
-    c.grid->addWidget(new QLabel("&Address", &dialog), 4, 0);
+    c.grid->addWidget(label("&Address", address), 4, 0);
     c.grid->addWidget(address, 4, 1, 1, 3);
 
     // The fields in their order on the dialog.
@@ -251,7 +259,7 @@ int run_data_editor(QWidget* owner, const EventRecord* event)
     EditorControls c = common_controls(dialog, 3);
     c.files->setEditText("*.*");
     QComboBox* variables = name_box(&dialog, EDIT_VARIABLE, BrowserListVars("*.*"), false);
-    c.grid->addWidget(new QLabel("&Variable ", &dialog), 1, 0);
+    c.grid->addWidget(label("&Variable ", variables), 1, 0);
     c.grid->addWidget(variables, 1, 1, 1, 3);
     auto* kind = new QButtonGroup(&dialog);
     kind->addButton(c.breakpoint);

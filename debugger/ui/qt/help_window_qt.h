@@ -29,6 +29,10 @@ public:
     std::string page() const;
     std::string anchor() const;
 
+protected:
+    // Escape closes the window, as it closes a dialog.
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     void follow(const QUrl& url);
 

@@ -499,6 +499,7 @@ bool RunMemoryAddressDialog(QWidget* owner, MemoryWindowState& w)
     DialogHelpScope help(MEMORY_ADDRESS_HELP_ID);
     QDialog dialog(owner);
     dialog.setWindowTitle("Data Window Address");
+    dialog.setMinimumWidth(320);
     auto* layout = new QVBoxLayout(&dialog);
     auto* field = new QLineEdit(QString::asprintf("0x%x", w.firstAddress), &dialog);
     field->setObjectName("c704");

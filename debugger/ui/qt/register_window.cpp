@@ -131,6 +131,7 @@ bool QtRegisterWindow::RunRegisterUpdateDialog(int code)
     DialogHelpScope help(REGISTER_UPDATE_HELP_ID);
     QDialog dialog(static_cast<QWidget*>(TheRegisterWindow().window));
     dialog.setWindowTitle(QString("Update $") + GetRegisterName(code));
+    dialog.setMinimumWidth(320);
     auto* layout = new QVBoxLayout(&dialog);
     auto* field = new QLineEdit(&dialog);
     field->setObjectName("c704");

@@ -20,8 +20,10 @@ SymbolBrowserWindow::SymbolBrowserWindow(QWidget* parent, bool selecting) : QDia
     model_.Open(selecting);
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(16, 16, 16, 16);
-    grid->addWidget(new QLabel("&Symbol "), 0, 0);
+    auto* symbol_label = new QLabel("&Symbol ");
+    grid->addWidget(symbol_label, 0, 0);
     symbols_ = new QComboBox;
+    symbol_label->setBuddy(symbols_);
     symbols_->setObjectName("612");
     symbols_->setEditable(true);
     symbols_->setInsertPolicy(QComboBox::NoInsert);
