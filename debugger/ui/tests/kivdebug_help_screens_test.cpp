@@ -1,7 +1,7 @@
 // kivdebug under a real X server (Xvfb) with a window manager (openbox),
 // driven from the keyboard and the mouse with xdotool: F1 in a dialog and
-// in an open menu and the Help menu open the help window at their places
-// (its caption names the place); the Target menu's execution mode submenu;
+// in an open menu, the Help menu and a right click on a C keyword open the
+// help window at their places (its caption names the place); the Target menu's execution mode submenu;
 // the event editor's digits-only fields and the events list's Print; the
 // Symbol and C Function buttons of the "Data Window Address" dialog.
 // Screenshots are kept in the build tree (kivdebug-screens/help-*.png).
@@ -133,6 +133,17 @@ TEST_F(HelpScreens, F1InADialogAndInAMenuAndTheHelpMenuOpenTheHelpAtTheirPlaces)
     menu("x", {"Right", "Down", "Down", "Return"});
     ASSERT_FALSE(shown("Kiv Help - C Library").empty()) << help_names();
     ASSERT_NO_FATAL_FAILURE(screenshot("help-3-help-on-the-c-library"));
+    keys({"Escape"});
+    ASSERT_TRUE(gone("Kiv Help.*"));
+
+    // Stopped in main: a right click on the keyword "for" of line 8 shows
+    // the keyword's help.
+    to_command_window();
+    ASSERT_TRUE(typed("break main.c:9", "(on)"));
+    ASSERT_TRUE(typed("go", "***** breakpoint"));
+    x("xdotool", {"mousemove", "--window", window, "378", "229", "click", "3"});
+    ASSERT_FALSE(shown("Kiv Help - C Language: for").empty()) << help_names();
+    ASSERT_NO_FATAL_FAILURE(screenshot("help-3b-keyword-for"));
     keys({"Escape"});
     ASSERT_TRUE(gone("Kiv Help.*"));
 
