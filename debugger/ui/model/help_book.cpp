@@ -67,12 +67,12 @@ std::string plain_dialog_text(std::string_view text)
 {
     std::string out;
     for (const MessageLine& line : ParseMessageText(text)) {
-        const std::string piece = trimmed(MessageLineText(line));
-        if (piece.empty())
+        const std::string words = trimmed(MessageLineText(line));
+        if (words.empty())
             continue;
         if (!out.empty())
             out += ' ';
-        out += piece;
+        out += words;
     }
     return out;
 }

@@ -6,6 +6,8 @@
 #include <functional>
 #include <optional>
 #include <regex>
+#include <utility>
+#include <vector>
 
 #include "debugger/kernel/command_table.h"
 #include "debugger/ui/model/event_editor.h"
@@ -125,16 +127,18 @@ TEST_F(HelpBookTest, TheCommandPageHoldsEveryCommandOfTheTable)
     // command's section, and every section has its written syntax; every
     // written description is of a command of the table.
     const std::string& html = HelpPageHtml("commands");
+    const std::regex heading("<h3 id=\"([^\"]*)\">(<a name=\"[^\"]*\"></a>)?([^<]*)</h3>");
+    std::vector<std::pair<std::string, std::string>> sections;  // names, place
+    for (auto it = std::sregex_iterator(html.begin(), html.end(), heading); it != std::sregex_iterator(); ++it)
+        sections.emplace_back(", " + (*it)[3].str() + ",", (*it)[1].str());
     for (const CommandTableEntry& row : CommandTable()) {
         SCOPED_TRACE(row.name);
-        const std::regex heading("<h3 id=\"([^\"]*)\">(<a name=\"[^\"]*\"></a>)?([^<]*)</h3>");
         bool found = false;
-        for (auto it = std::sregex_iterator(html.begin(), html.end(), heading); it != std::sregex_iterator(); ++it) {
-            const std::string names = ", " + (*it)[3].str() + ",";
+        for (const auto& [names, place] : sections) {
             if (names.find(", " + std::string(row.name) + ",") == std::string::npos)
                 continue;
             found = true;
-            EXPECT_NE(section_text({"commands", (*it)[1].str()}).find("<code>"), std::string::npos);
+            EXPECT_NE(section_text({"commands", place}).find("<code>"), std::string::npos);
         }
         EXPECT_TRUE(found);
     }
