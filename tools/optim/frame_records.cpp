@@ -61,6 +61,11 @@ bool adjust_number(std::string& text, size_t at, int delta) {
 
 }  // namespace
 
+bool frame_marker(const AsmLine* line) {
+    return directive(line, ".dstart") || directive(line, ".dentry") || directive(line, ".dquit") ||
+           directive(line, ".dendfn");
+}
+
 std::vector<int> prologue_pushes() {
     std::vector<int> pushes;
     bool counting = false;

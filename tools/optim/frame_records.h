@@ -4,6 +4,13 @@
 
 #include <vector>
 
+struct AsmLine;
+
+// A debug directive that describes the frame where it stands (.dstart,
+// .dentry, .dquit, .dendfn): the stack code before it is what the record
+// says was pushed there, so no rule joins or moves stack code across it.
+bool frame_marker(const AsmLine* line);
+
 // The bytes the instructions between each .dstart and the .dentry after it
 // push, in block order; -1 for a prologue whose stack change is not known.
 std::vector<int> prologue_pushes();
