@@ -222,6 +222,7 @@ struct DebugTables {
     bool stringRecordsPresent = false;
     bool debugInfoPresent = false;
     bool globalAddresses = false;  // an HCS12X program: its data may lie at global addresses
+    bool plainCharUnsigned = false;  // the program's C parts were compiled with unsigned plain char
 
     SourceFileRecord* files = nullptr;
     FunctionRecord* namelessFunctions = nullptr;

@@ -267,7 +267,7 @@ uint32_t constant_type(uint32_t value, bool decimal)
     return value <= 0x7FFFFFFF ? TYPE_LONG : TYPE_ULONG;
 }
 
-double as_double(const ValueBlock& v) { return v.floating() ? v.value.real : static_cast<double>(v.value.integer); }
+double as_double(const ValueBlock& v) { return v.floating() ? v.value.real : IntegerSlotAsDouble(v.type, v.value.integer); }
 
 int32_t as_integer(const ValueBlock& v) { return v.integerValue(); }
 
@@ -961,7 +961,7 @@ void assign(ValueBlock& l, const ValueBlock& r)
     if (value.floating())
         set_real(value, as_double(r));
     else
-        set_integer(value, as_integer(r));
+        set_integer(value, r.integerValueFor(value.type));
     switch (l.storageClass) {
     case SC_KIVREG:
         return;

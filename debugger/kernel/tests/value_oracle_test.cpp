@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <regex>
 #include <sstream>
 
@@ -139,6 +140,77 @@ TEST_P(ValueOracle, EvalAgreesWithThePrograms)
     go_to_checkpoint("leaf");
     compare_printed();
     EXPECT_EQ(run("eval kept"), "    kept = 99\n");
+}
+
+// C's conversions in the evaluator, against C's values computed here with
+// the target's 16-bit int and its plain char: an unsigned long beyond the
+// long range meets doubles, a plain char cast is signed (unsigned when the
+// program was compiled with -pu), and an int shown with /x or /u is never
+// cut to 16 bits.
+TEST_P(ValueOracle, ConversionsFollowC)
+{
+    const uint32_t u32 = 3000000000u;
+    const uint8_t u8 = 250;
+    const int16_t s16 = -1234;
+    const float fl = 2.5e9f;
+    const double db = 3.5e9;
+    auto number = [](auto v) { return std::to_string(v); };
+    auto hex = [](uint32_t v) {
+        char text[16];
+        std::snprintf(text, sizeof text, "0x%08x", v);
+        return std::string(text);
+    };
+    struct Row {
+        std::string expression;
+        std::string value;  // C's value (a floating one compared as a number)
+        bool floating = false;
+    };
+    for (const bool unsigned_char : {false, true}) {
+        SCOPED_TRACE(unsigned_char ? "unsigned plain char" : "signed plain char");
+        kernel.reset();
+        start(GetParam());
+        printed.clear();
+        compared = 0;
+        load(unsigned_char ? "conversions_unsigned_char.c" : "conversions.c", GetParam());
+        run("zero");
+        run("break checkpoint():17");  // its ++calls
+        go_to_checkpoint("main");
+        compare_printed();
+        // The kit's plain char.
+        auto plain = [unsigned_char](int v) { return unsigned_char ? int(uint8_t(v)) : int(int8_t(v)); };
+        const Row rows[] = {
+            {"(double)g_u32", number(double(u32)), true},
+            {"(float)g_u32", number(double(float(u32))), true},
+            {"g_u32 > 0.5", number(int(u32 > 0.5))},
+            {"g_fl < g_u32", number(int(fl < float(u32)))},
+            {"g_u32 / 2.0 > 1e9", number(int(u32 / 2.0 > 1e9))},
+            {"g_db - g_u32", number(db - u32), true},
+            {"(unsigned long)g_db", number(uint32_t(db))},
+            {"(double)g_s16", number(double(s16)), true},
+            {"(char)g_u8", number(plain(u8))},
+            {"(char)g_u8 < 0", number(int(plain(u8) < 0))},
+            {"(char)g_u8 + 1", number(plain(u8) + 1)},
+            {"(char)g_s16", number(plain(s16))},
+            {"(signed char)g_u8", number(int(int8_t(u8)))},
+            {"(unsigned char)(char)g_u8", number(int(uint8_t(plain(u8))))},
+            {"/x g_s16", hex(uint32_t(int32_t(s16)))},
+            {"/u g_s16", number(uint32_t(int32_t(s16)))},
+            {"/x g_s16 * 2", hex(uint32_t(int32_t(int16_t(s16 * 2))))},
+            {"/x g_u8", "0xfa"},
+        };
+        for (const Row& r : rows) {
+            SCOPED_TRACE(r.expression);
+            const std::string shown = r.expression[0] == '/' ? r.expression.substr(3) : r.expression;
+            const std::string out = run("eval " + r.expression);
+            const std::string prefix = "    " + shown + " = ";
+            ASSERT_EQ(out.compare(0, prefix.size(), prefix), 0) << out;
+            const std::string got = out.substr(prefix.size(), out.size() - prefix.size() - 1);
+            if (r.floating)
+                EXPECT_DOUBLE_EQ(std::stod(got), std::stod(r.value)) << got;
+            else
+                EXPECT_EQ(got, r.value);
+        }
+    }
 }
 
 // HCS12X data at global addresses: far data behind RPAGE and data behind
