@@ -18,6 +18,8 @@
 
 #include "tools/asm/object_format.h"  // DebugRecordKind
 
+#include "debugger/target/stack_depths.h"
+
 struct FunctionRecord;
 struct SourceFileRecord;
 struct StructTypeRecord;
@@ -133,6 +135,9 @@ struct FunctionRecord {
     std::string name;          // "" for the file scope, "." for a start without a descriptor
     std::vector<std::string> xrefListA, xrefListB;
     std::vector<VariableRecord> table;  // the block behind variables and labels
+    // What its code pushes at each instruction (stack_depths.h), followed
+    // when a frame first needs it.
+    StackDepths stackDepths;
 
     std::span<VariableRecord> variableSpan() const
     {

@@ -65,11 +65,29 @@ FirstArgument first_argument(const FunctionRecord& f)
     return a;
 }
 
-// The bytes the prologue of the function at the PC has pushed, when its
-// entry is known and the PC is past its start.
+// The bytes the function whose code holds the address has pushed there,
+// its code followed from its start (once per load).
+std::optional<uint32_t> pushed_bytes_at(uint32_t address)
+{
+    DebugNode* n = FindCodeNodeAtOrBelow(address);
+    if (n == nullptr || placeholder(n->function))
+        return std::nullopt;
+    FunctionRecord& f = *n->function;
+    if (f.startNode == nullptr || f.endNode == nullptr || address < f.startNode->address || address >= f.endNode->address)
+        return std::nullopt;
+    if (f.stackDepths.at.empty())
+        f.stackDepths = FollowStackDepths(KernelTarget(), f.startNode->address, f.endNode->address);
+    return StackDepthAt(f.stackDepths, address);
+}
+
+// The bytes the function at the PC has pushed: as its code says, else the
+// prologue's when its entry is known and the PC is past its start.
 std::optional<uint32_t> frame_size_at_pc()
 {
-    DebugNode* n = FindCodeNodeAtOrBelow(ReadPagedPC());
+    const uint32_t pc = ReadPagedPC();
+    if (std::optional<uint32_t> pushed = pushed_bytes_at(pc))
+        return pushed;
+    DebugNode* n = FindCodeNodeAtOrBelow(pc);
     if (n == nullptr || FindSiblingNode(n, DK_START) != nullptr || placeholder(n->function) ||
         n->function->entryNode == nullptr)
         return std::nullopt;
@@ -124,6 +142,7 @@ public:
                     s.stackArgumentBytes += (v.size + 1) & ~1u;
         return s;
     }
+    std::optional<uint32_t> pushed_at(uint32_t address) override { return pushed_bytes_at(address); }
 };
 
 void select_innermost() { selected = stack; }

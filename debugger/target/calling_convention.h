@@ -133,6 +133,14 @@ public:
     // The function of the statement at or below the address; none when
     // there is no node, no function or a placeholder.
     virtual std::optional<StackFunction> function_at(uint32_t address) = 0;
+    // The bytes the function holding the address has pushed below its
+    // return address when it stands there (stack_depths.h); none when not
+    // known, and the walk takes its entry record's frame size instead.
+    virtual std::optional<uint32_t> pushed_at(uint32_t address)
+    {
+        (void)address;
+        return std::nullopt;
+    }
 };
 
 // One caller found on the stack: the paged address it returns to and the

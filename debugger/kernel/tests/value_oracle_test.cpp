@@ -19,11 +19,15 @@
 #include "debugger/kernel/frames.h"
 #include "debugger/kernel/kernel.h"
 #include "debugger/kernel/monitors.h"
+#include "debugger/kernel/number_text.h"
 #include "debugger/kernel/program_lookups.h"
 #include "debugger/kernel/registers.h"
 #include "debugger/kernel/testing/headless_services.h"
 #include "debugger/kernel/testing/sim_target_layer.h"
 #include "debugger/kernel/tests/load_fixture.h"
+#include "debugger/target/cpu12_sim.h"
+#include "debugger/target/disassembler.h"
+#include "debugger/target/stack_depths.h"
 
 namespace {
 
@@ -140,6 +144,89 @@ TEST_P(ValueOracle, EvalAgreesWithThePrograms)
     go_to_checkpoint("leaf");
     compare_printed();
     EXPECT_EQ(run("eval kept"), "    kept = 99\n");
+}
+
+// The frames of optimised code at every instruction. A reference run on the
+// simulator keeps the call chain the processor makes (a call pushes its
+// callee with the argument in D, a return pops it) at each instruction of
+// depth(); then every instruction of depth() gets an address breakpoint,
+// and at each stop of go (which rebuilds the frames from the target stack)
+// the stack and n are the chain's, and eval gives what the program printed.
+// The frame record says what the code has pushed at every line.
+TEST_P(ValueOracle, FramesOfOptimisedCodeAtEveryInstruction)
+{
+    load("depth.c", GetParam());
+    FunctionRecord* depth = FindFunctionByName("depth", nullptr);
+    ASSERT_TRUE(depth != nullptr && depth->startNode != nullptr && depth->entryNode != nullptr &&
+                depth->endNode != nullptr);
+    const uint32_t start = depth->startNode->address, end = depth->endNode->address;
+    // At every line the code has pushed what the frame record says.
+    const StackDepths pushes = FollowStackDepths(KernelTarget(), start, end);
+    for (DebugNode* n = depth->entryNode; n != depth->endNode; n = n->next)
+        if (n->kind == DK_LINE)
+            EXPECT_EQ(StackDepthAt(pushes, n->address), depth->entryNode->endLine) << "line " << n->line;
+
+    // The reference run.
+    run("zero");
+    struct Level {
+        std::string function;
+        int argument;
+    };
+    struct Visit {
+        uint32_t pc;
+        std::string stack;
+        int n;
+    };
+    std::vector<Level> chain;
+    std::vector<Visit> visits;
+    SimContext& cpu = kernel->context;
+    const uint32_t main_start = FindFunctionByName("main", nullptr)->startNode->address;
+    auto paged = [&](uint16_t pc) { return pc >= 0x8000 && pc < 0xC000 ? uint32_t(kernel->chip.ppage()) << 16 | pc : pc; };
+    for (int steps = 0; steps < 2000000; ++steps) {
+        const uint32_t pc = paged(cpu.r.pc);
+        const uint8_t opcode = cpu.bus->read8(cpu.r.pc);
+        if (opcode == 0x00)  // the program's end
+            break;
+        if (pc >= start && pc < end) {
+            std::string text;
+            for (auto l = chain.rbegin(); l != chain.rend(); ++l)
+                text += l->function == "depth" ? "depth(n=" + std::to_string(l->argument) + ")\n" : l->function + "()\n";
+            visits.push_back({pc, text, chain.back().argument});
+        }
+        const bool call = opcode == 0x07 || opcode == 0x15 || opcode == 0x16 || opcode == 0x17 || opcode == 0x4A ||
+                          opcode == 0x4B;
+        const bool leave = opcode == 0x3D || opcode == 0x0A;
+        const int d = static_cast<int16_t>(cpu.r.d());
+        sim_step(cpu);
+        if (call) {
+            const uint32_t at = paged(cpu.r.pc);
+            chain.push_back({at == start ? "depth" : at == main_start ? "main" : "?", d});
+        } else if (leave && !chain.empty()) {
+            chain.pop_back();
+        }
+    }
+    ASSERT_GE(visits.size(), 50u);
+    ASSERT_NE(printed.find("- v=10"), std::string::npos) << printed;
+
+    // Every instruction a breakpoint; each stop a fresh walk.
+    printed.clear();
+    compared = 0;
+    run("zero");
+    for (uint32_t a = start; a < end;) {
+        InstructionFacts f;
+        ASSERT_GT(DecodeInstruction(KernelTarget(), a, f), 0);
+        run("break @" + std::to_string(a));
+        a += static_cast<uint32_t>(f.length);
+    }
+    for (const Visit& v : visits) {
+        SCOPED_TRACE(std::string(FormatHexValue(v.pc)) + " " + v.stack);
+        const std::string stop = run("go");
+        ASSERT_EQ(ReadPagedPC(), v.pc) << stop;
+        EXPECT_EQ(run("stack"), v.stack);
+        EXPECT_EQ(run("eval n"), "    n = " + std::to_string(v.n) + "\n");
+        compare_printed();
+    }
+    EXPECT_EQ(checked, 8);  // n and r of the four levels that print
 }
 
 // C's conversions in the evaluator, against C's values computed here with
