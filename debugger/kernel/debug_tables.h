@@ -222,6 +222,7 @@ struct DebugTables {
     DebugNode* mainList = nullptr;    // ascending addresses
     DebugNode* optionList = nullptr;  // newest first
     DebugNode* stringList = nullptr;  // ascending addresses
+    DebugNode* storeList = nullptr;   // location records (kind store), ascending addresses
     uint16_t fileNodes = 0, startNodes = 0;
     uint32_t entryQuitLineStartNodes = 0;
     bool stringRecordsPresent = false;

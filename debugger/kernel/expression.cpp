@@ -59,6 +59,7 @@ constexpr int E_FIELD = 56;
 constexpr int E_OPERATOR = 57;
 constexpr int E_EXTENSION = 58;
 constexpr int E_NOT_UPDATABLE = 61;
+constexpr int E_NOT_AVAILABLE = 48;
 
 void fail(int code)
 {
@@ -418,8 +419,14 @@ void variable_value(ValueBlock& v, const VariableRecord& var, FunctionFrame* fra
         v.address = GetVariableAddress(var, from);
         break;
     }
-    if (st.reading)
+    if (st.reading) {
+        // Optimised code: where its home is out of date, no value is shown.
+        if (!VariableAvailable(var, from)) {
+            fail(E_NOT_AVAILABLE);
+            return;
+        }
         read_value(v);
+    }
 }
 
 void sizeof_operand(ValueBlock& v);

@@ -8,7 +8,6 @@
 #include <string>
 
 #include "debugger/kernel/debug_tables.h"
-#include "debugger/kernel/type_table.h"
 
 // The 8-byte value slot: integers, pointers and enumerations as a signed
 // 32-bit number, the floating types (40, 41, 42) as a host double.
@@ -61,7 +60,7 @@ struct ValueBlock {
     // (a floating value to an unsigned long keeps its 32 bits unsigned).
     int32_t integerValueFor(uint32_t integerType) const
     {
-        return floating() && integerType == TYPE_ULONG ? TruncatedUnsignedLong(value.real) : integerValue();
+        return floating() && integerType == 33 ? TruncatedUnsignedLong(value.real) : integerValue();  // unsigned long
     }
     // The storage-class byte stored after the text: 9 for a value that is
     // not an object.

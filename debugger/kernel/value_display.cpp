@@ -436,6 +436,10 @@ void PrintVariable(const VariableRecord& entry)
 {
     FunctionFrame* frame = SelectedFrame(entry.core);
     PrintText({entry.name, "="});
+    if (!VariableAvailable(entry, frame)) {
+        PrintText({"<", GetMessageText(48), ">"});
+        return;
+    }
     uint8_t cls = entry.storageClass;
     const bool ready = FrameReadyFlag();
     if ((cls == SC_FIRSTARG || cls == SC_STATFARG) && ready)

@@ -1,5 +1,6 @@
 #include "debugger/target/calling_convention.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -231,7 +232,7 @@ std::string FormatPointerQualifier(uint32_t pointerWord, bool coloured)
     return text + "*";
 }
 
-std::vector<CallerFrame> WalkCallStack(TargetServices& target, CallStackProgram& program, uint32_t address)
+std::vector<CallerFrame> WalkCallStack(TargetServices& target, CallStackProgram& program, uint32_t address, size_t limit)
 {
     std::vector<CallerFrame> callers;
     // sp: the stack pointer where the function at a stands; `arguments`:
@@ -243,7 +244,7 @@ std::vector<CallerFrame> WalkCallStack(TargetServices& target, CallStackProgram&
     if (!program.is_source_boundary(a))
         return callers;
     std::optional<StackFunction> f = program.function_at(a);
-    while (f && callers.size() < MAX_CALLER_FRAMES) {
+    while (f && callers.size() < std::min(limit, MAX_CALLER_FRAMES)) {
         // The return address lies above what the function has pushed where
         // it stands: its code tells, else its entry record does (past the
         // prologue the frame size and, in a caller, the arguments of the

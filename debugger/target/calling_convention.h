@@ -154,5 +154,6 @@ struct CallerFrame {
 constexpr size_t MAX_CALLER_FRAMES = 256;
 
 // The callers of the function stopped at `address` (the PC), innermost
-// first, read from the target stack from SP and PPAGE.
-std::vector<CallerFrame> WalkCallStack(TargetServices& target, CallStackProgram& program, uint32_t address);
+// first, read from the target stack from SP and PPAGE; at most `limit`.
+std::vector<CallerFrame> WalkCallStack(TargetServices& target, CallStackProgram& program, uint32_t address,
+                                       size_t limit = MAX_CALLER_FRAMES);

@@ -2,9 +2,13 @@
 // pushes before its .dentry, which the rules may change.
 #pragma once
 
+#include <string_view>
 #include <vector>
 
 struct AsmLine;
+
+// An other line that is the directive `word` (".dentry" ...).
+bool is_directive(const AsmLine* line, std::string_view word);
 
 // A debug directive that describes the frame where it stands (.dstart,
 // .dentry, .dquit, .dendfn): the stack code before it is what the record

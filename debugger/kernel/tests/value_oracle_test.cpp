@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <regex>
 #include <sstream>
 
@@ -18,6 +19,7 @@
 #include "debugger/kernel/dispatch.h"
 #include "debugger/kernel/frames.h"
 #include "debugger/kernel/kernel.h"
+#include "debugger/kernel/messages.h"
 #include "debugger/kernel/monitors.h"
 #include "debugger/kernel/number_text.h"
 #include "debugger/kernel/program_lookups.h"
@@ -162,9 +164,11 @@ TEST_P(ValueOracle, FramesOfOptimisedCodeAtEveryInstruction)
     const uint32_t start = depth->startNode->address, end = depth->endNode->address;
     // At every line the code has pushed what the frame record says.
     const StackDepths pushes = FollowStackDepths(KernelTarget(), start, end);
-    for (DebugNode* n = depth->entryNode; n != depth->endNode; n = n->next)
-        if (n->kind == DK_LINE)
+    for (DebugNode* n = depth->entryNode; n != depth->endNode; n = n->next) {
+        if (n->kind == DK_LINE) {
             EXPECT_EQ(StackDepthAt(pushes, n->address), depth->entryNode->endLine) << "line " << n->line;
+        }
+    }
 
     // The reference run.
     run("zero");
@@ -227,6 +231,93 @@ TEST_P(ValueOracle, FramesOfOptimisedCodeAtEveryInstruction)
         compare_printed();
     }
     EXPECT_EQ(checked, 8);  // n and r of the four levels that print
+}
+
+// Values the optimiser keeps in registers: a local whose store sinks below
+// its line, arguments the prologue does not save and whose register is used
+// again, in the innermost frame and in callers. At every instruction of the
+// functions, every argument on the stack line is C's value or not available
+// here; at every line, each variable is C's value or not available, and
+// shown where its home holds it; eval agrees with what the program printed.
+TEST_P(ValueOracle, KeptValuesAreCsOrNotAvailable)
+{
+    load("kept.c", GetParam());
+    const std::string not_available = "<" + std::string(GetMessageText(48)) + ">";
+    // The arguments are never assigned: C's values hold at every instruction.
+    const std::map<std::string, std::string> arguments = {
+        {"twice", "v=21"}, {"scale", "k=4"}, {"tally", "k=4"}, {"main", ""}};
+    run("zero");
+    for (const char* name : {"twice", "scale", "tally"}) {
+        FunctionRecord* f = FindFunctionByName(name, nullptr);
+        ASSERT_TRUE(f != nullptr && f->startNode != nullptr && f->endNode != nullptr) << name;
+        for (uint32_t a = f->startNode->address; a < f->endNode->address;) {
+            InstructionFacts facts;
+            ASSERT_GT(DecodeInstruction(KernelTarget(), a, facts), 0);
+            run("break @" + std::to_string(a));
+            a += static_cast<uint32_t>(facts.length);
+        }
+    }
+    int stops = 0, shown = 0;
+    for (std::string out = run("go"); out.find("program ended") == std::string::npos && stops < 500; out = run("go")) {
+        ++stops;
+        SCOPED_TRACE(std::string(FormatHexValue(ReadPagedPC())));
+        std::istringstream lines(run("stack"));
+        for (std::string line; std::getline(lines, line);) {
+            const std::string name = line.substr(0, line.find('('));
+            ASSERT_TRUE(arguments.count(name)) << line;
+            const std::string& c = arguments.at(name);
+            if (line == name + "(" + c + ")")
+                ++shown;
+            else
+                EXPECT_EQ(line, name + "(" + c.substr(0, c.find('=') + 1) + not_available + ")");
+        }
+    }
+    EXPECT_GT(stops, 30);
+    EXPECT_GT(shown, stops);
+
+    // Line by line: C's values there, and whether the home holds them.
+    run("del *");
+    run("zero");
+    printed.clear();
+    compared = 0;
+    struct Value {
+        const char* name;
+        const char* c;
+        bool shown;  // its home holds it there
+    };
+    struct Line {
+        const char* function;
+        int line;
+        std::vector<Value> values;
+    };
+    const Line lines[] = {
+        {"tally", 24, {{"k", "4", true}, {"s", "3", true}}},
+        {"tally", 25, {{"k", "4", true}, {"s", "6", false}}},  // its store sank below the line
+        {"tally", 26, {{"s", "6", true}}},
+        {"tally", 27, {{"s", "21", true}}},
+        {"tally", 28, {{"k", "4", true}, {"s", "21", true}}},
+        {"scale", 16, {{"k", "4", true}}},
+        {"scale", 17, {{"k", "4", false}}},  // D holds g
+        {"twice", 11, {{"v", "21", true}}},
+        {"main", 35, {{"r", "63", true}}},
+    };
+    for (const Line& l : lines)
+        run("break " + std::string(l.function) + "():" + std::to_string(l.line));
+    for (const Line& l : lines) {
+        SCOPED_TRACE(std::string(l.function) + "():" + std::to_string(l.line));
+        run("go");
+        ASSERT_EQ(SelectedFrame(0)->function->name, l.function);
+        ASSERT_EQ(SelectedFrame(0)->line, static_cast<uint32_t>(l.line));
+        for (const Value& v : l.values) {
+            const std::string out = run(std::string("eval ") + v.name);
+            if (v.shown)
+                EXPECT_EQ(out, "    " + std::string(v.name) + " = " + v.c + "\n");
+            else
+                EXPECT_NE(out.find(std::string(GetMessageText(48)) + ": " + v.name), std::string::npos) << out;
+        }
+        compare_printed();
+    }
+    EXPECT_EQ(checked, 3);  // k, s and r as printed
 }
 
 // C's conversions in the evaluator, against C's values computed here with
