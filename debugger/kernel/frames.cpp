@@ -79,7 +79,7 @@ std::optional<uint32_t> pushed_bytes_at(uint32_t address)
     FunctionRecord& f = *n->function;
     if (f.startNode == nullptr || f.endNode == nullptr || address < f.startNode->address || address >= f.endNode->address)
         return std::nullopt;
-    if (f.stackDepths.at.empty())
+    if (!f.stackDepths.followed)
         f.stackDepths = FollowStackDepths(KernelTarget(), f.startNode->address, f.endNode->address);
     return StackDepthAt(f.stackDepths, address);
 }

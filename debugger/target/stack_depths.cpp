@@ -63,7 +63,7 @@ StackDepths FollowStackDepths(TargetServices& target, uint32_t start, uint32_t e
 {
     std::map<uint32_t, int> depth;
     std::vector<std::pair<uint32_t, int>> pending{{start, 0}};
-    auto give_up = [] { return StackDepths{}; };
+    auto give_up = [] { return StackDepths{{}, true}; };
     while (!pending.empty()) {
         auto [address, d] = pending.back();
         pending.pop_back();
@@ -104,6 +104,7 @@ StackDepths FollowStackDepths(TargetServices& target, uint32_t start, uint32_t e
         pending.emplace_back(next, after);
     }
     StackDepths result;
+    result.followed = true;
     result.at.reserve(depth.size());
     for (const auto& [address, d] : depth)
         result.at.emplace_back(address, static_cast<uint16_t>(d));

@@ -18,6 +18,7 @@ class TargetServices;
 // when its code could not be followed.
 struct StackDepths {
     std::vector<std::pair<uint32_t, uint16_t>> at;
+    bool followed = false;  // the walk was made (whatever it found)
 };
 
 // Follows the code from `start` (nothing pushed there) along every branch
