@@ -139,3 +139,44 @@ TEST_F(KivdebugSession, SourcesBesideTheProgramFile)
     EXPECT_EQ(text.find("#error"), std::string::npos) << text;
     EXPECT_EQ(text.find("not found"), std::string::npos) << text;
 }
+
+// Optimised code and C's conversions through kivdebug and through the
+// console harness: the same command file gives the same transcript (the
+// frames of a recursion, values kept in registers shown or not available,
+// the conversions), against its golden file. The programs are the kernel
+// tests' own, built as a user builds them (the optimiser on) into RAM.
+TEST_F(KivdebugSession, OptimisedCodeReadsAsTheConsoleHarnessReadsIt)
+{
+    e2e::Kit kit = e2e::build_kit(VT_BIN_DIR, VT_BUILD_DIR, VT_SOURCE_DIR);
+    const fs::path programs = fs::path(VT_SOURCE_DIR) / "debugger/kernel/tests/programs";
+    for (const char* name : {"depth", "kept", "conversions"}) {
+        fs::copy_file(programs / (std::string(name) + ".c"), dir.path() / (std::string(name) + ".c"));
+        e2e::BuildOptions options;
+        options.driver_options = {"+debug"};
+        std::string log;
+        ASSERT_EQ(e2e::compile_only(kit, dir.file(std::string(name) + ".c"), dir.path().string(), options, &log), 0)
+            << log;
+        ASSERT_EQ(run_process({kit.bin + "/vbind", "-o", dir.file(std::string(name) + ".h12"), dir.file("ram.lkf"),
+                               dir.file(std::string(name) + ".o")}),
+                  0);
+    }
+    // The sizes a load reports follow the code the optimiser makes: left out.
+    auto without_sizes = [](std::string text) {
+        for (size_t at; (at = text.find("    T: 0x")) != std::string::npos;)
+            text.erase(at, text.find('\n', at) + 1 - at);
+        return text;
+    };
+    const std::string window = without_sizes(run({"-b", "-i", "optimised.cmd"}, "optimised.out"));
+    check("optimised.expected", window);
+    // The console harness with the same settings and command file.
+    fs::remove(dir.file("optimised.out"));
+    const std::vector<std::string> argv = {
+        "/bin/sh", "-c", "cd \"$0\" && KIVDEBUG_HOME=\"$0/home\" VT_SIMPOD=\"pods=1;chip=hcs12\" \"$1\" -i optimised.cmd > /dev/null 2>&1",
+        dir.path().string(), std::string(VT_BIN_DIR) + "/kivcli"};
+    EXPECT_EQ(run_process(argv), 1);  // the values not available are errors of the session
+    std::string console = without_sizes(dir.read("optimised.out"));
+    const std::string prefix = dir.path().string() + "/";
+    for (size_t at; (at = console.find(prefix)) != std::string::npos;)
+        console.erase(at, prefix.size());
+    EXPECT_EQ(console, window.substr(window.find("==== optimised.out ====\n") + 24));
+}
