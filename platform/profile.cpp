@@ -165,13 +165,17 @@ std::string text_of(const std::vector<Line>& lines)
     return text;
 }
 
-// Writes the whole file through a temporary renamed into place; false when
-// it could not be written (it then keeps what it held).
-bool write_lines(const std::string& path, const std::vector<Line>& lines)
+// Writes the whole file through a temporary renamed into place, making its
+// directory first when asked; false when it could not be written (it then
+// keeps what it held) or the name is no regular file.
+bool write_lines(const std::string& path, const std::vector<Line>& lines, bool make_directory)
 {
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+        return false;
     std::error_code ec;
     std::filesystem::path target(path);
-    if (target.has_parent_path())
+    if (make_directory && target.has_parent_path())
         std::filesystem::create_directories(target.parent_path(), ec);
     const std::string text = text_of(lines);
     return write_output_bytes(path, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
@@ -341,9 +345,9 @@ bool write_profile_string(std::string_view section, std::optional<std::string_vi
         // A file held for reading is written through.
         const std::vector<Line> snapshot = copy->lines;
         lock.unlock();
-        return write_lines(path, snapshot);
+        return write_lines(path, snapshot, true);
     }
-    return write_lines(path, lines);
+    return write_lines(path, lines, true);
 }
 
 std::string profile_file_problem(std::string_view file)
@@ -385,7 +389,7 @@ bool commit_profile_file(std::string_view file)
             return false;
         lines = h->lines;
     }
-    return write_lines(path, lines);
+    return write_lines(path, lines, false);
 }
 
 void release_profile_file(std::string_view file)

@@ -54,7 +54,8 @@ std::string profile_file_problem(std::string_view file);
 // name nest, the innermost serving.
 bool hold_profile_file(std::string_view file, bool fresh, std::string* problem = nullptr);
 // Writes the held copy as the whole file (through a temporary renamed into
-// place). False when it could not be written: the file keeps what it held.
+// place; its directory is not made). False when it could not be written:
+// the file keeps what it held.
 bool commit_profile_file(std::string_view file);
 // Ends the innermost hold of the name; what was not committed is dropped.
 void release_profile_file(std::string_view file);

@@ -191,7 +191,7 @@ const char* SetRecordFile(const char* rest, int)
         }
     } else if (record_file != nullptr) {
         PrintError({GetMessageText(36), "\n"});
-    } else {
+    } else if (!RefuseSpecialFile(HostPath(rest))) {
         record_file = Frame().OpenFile(HostPath(rest), "w+");
         record_name = rest;
         if (record_file == nullptr)
@@ -209,6 +209,9 @@ int OpenOutputRedirection(std::string_view name, bool append)
     name.remove_prefix(skip);
     if (name.empty())
         return 1;
+    // A FIFO would block the session once it is full, a device is no file.
+    if (RefuseSpecialFile(HostPath(name)))
+        return 0;
     redirection = Frame().OpenFile(HostPath(name), append ? "a+" : "w+");
     if (redirection != nullptr) {
         redirection_name = std::string(name);
@@ -282,6 +285,8 @@ void WriteCommandsToFile(int kinds, const std::string& name)
     // Through a temporary that replaces the file only when all of it was
     // written: a full disk keeps the old file whole.
     const std::string path = HostPath(name);
+    if (RefuseSpecialFile(path))
+        return;
     std::FILE* f = Frame().MayWriteFile(path) ? create_output_file(path) : nullptr;
     if (f == nullptr) {
         PrintError({GetMessageText(37), " ", name, "\n"});

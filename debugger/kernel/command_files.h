@@ -47,7 +47,9 @@ constexpr int WRITE_MONITORS = 2;
 void WriteCommandsToFile(int kinds, const std::string& name);
 
 // True (and says so) when the name is a device, a FIFO or a directory:
-// something that is no file to read a program or commands from.
+// something that is no file to read a program, commands or a session from,
+// or to write output, a record, commands or a session to. Every file the
+// kernel reads or writes by a user's name goes through it first.
 bool RefuseSpecialFile(const std::string& path);
 
 // A user's file name as the host reads it: "\" is a directory separator.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <sys/stat.h>
 
 #include "debugger/kernel/debugger_symbols.h"
 #include "debugger/kernel/dispatch.h"
@@ -13,6 +14,7 @@
 #include "debugger/ui/model/monitor_window.h"
 #include "debugger/ui/model/sessions.h"
 #include "debugger/kernel/events.h"
+#include "tests/support/full_disk.h"
 #include "ui_fixture.h"
 
 namespace {
@@ -230,7 +232,8 @@ TEST_F(SessionsTest, NotASessionFile)
         dir.write("bad.ssn", text);
         ui.log.clear();
         ReadSessionFile(dir.file("bad.ssn"), SESSION_KIND);
-        EXPECT_EQ(ui.log, std::vector<std::string>{"Box Error: File: " + dir.file("bad.ssn") + " Not a Session file"});
+        EXPECT_EQ(ui.log,
+                  std::vector<std::string>{"Box Error: File: " + dir.file("bad.ssn") + " Not a Session file\n"});
         EXPECT_EQ(dir.read("bad.ssn"), text);
     }
     EXPECT_EQ(event_texts(), std::vector<std::string>{"break  @0x4020"});
@@ -252,6 +255,50 @@ TEST_F(SessionsTest, TheCommandsWriteAndReadSessions)
     run("session /s " + dir.file("no/such/dir/x.ssn"));
     ASSERT_FALSE(ui.log.empty());
     EXPECT_NE(ui.log.back().find("Can't Write Session File: "), std::string::npos);
+}
+
+// A session or layout saved on a full disk keeps the file it replaces whole
+// and says so; a FIFO, a device or a directory is neither read (nothing
+// waits for a writer or reads /dev/zero) nor written.
+TEST_F(SessionsTest, FullDisksAndFilesThatAreNoFiles)
+{
+    ASSERT_NO_FATAL_FAILURE(script());
+    run("session /s " + dir.file("kept.ssn"));
+    run("layout /s " + dir.file("kept.lyt"));
+    const std::string session = dir.read("kept.ssn"), layout = dir.read("kept.lyt");
+    ASSERT_NE(session.find("[Events]"), std::string::npos);
+    for (const char* command : {"session /s ", "layout /s "}) {
+        SCOPED_TRACE(command);
+        ui.log.clear();
+        const std::string file = dir.file(command[0] == 's' ? "kept.ssn" : "kept.lyt");
+        {
+            test_support::FullDisk disk;
+            run(command + file);
+        }
+        EXPECT_EQ(ui.log.back(), std::string("Box Error: Can't Write ") + (command[0] == 's' ? "Session" : "Layout") +
+                                     " File: " + file + "\n");
+    }
+    EXPECT_EQ(dir.read("kept.ssn"), session);
+    EXPECT_EQ(dir.read("kept.lyt"), layout);
+
+    const std::string fifo = dir.file("fifo.ssn");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& name : {fifo, std::string("/dev/zero"), dir.path().string()}) {
+        SCOPED_TRACE(name);
+        for (const char* command : {"session /l ", "layout /l ", "session /s ", "layout /s "}) {
+            ui.log.clear();
+            run(command + name);
+            EXPECT_EQ(ui.log, std::vector<std::string>{"Box Error: " + name + ": not a regular file\n"});
+        }
+        // The reader itself, as the Load Session dialog calls it.
+        ui.log.clear();
+        ReadSessionFile(name, SESSION_KIND);
+        EXPECT_EQ(ui.log, std::vector<std::string>{"Box Error: " + name + ": not a regular file\n"});
+        EXPECT_FALSE(WriteSessionFile(name, LAYOUT_KIND));
+    }
+    struct stat st;
+    ASSERT_EQ(::stat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 namespace {
