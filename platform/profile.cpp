@@ -357,6 +357,14 @@ std::string profile_file_problem(std::string_view file)
     return read_text(profile_path(file), text, missing);
 }
 
+std::string profile_refusal_text(std::string_view file)
+{
+    const std::string problem = profile_file_problem(file);
+    if (problem.empty())
+        return problem;
+    return profile_path(file) + ": " + problem + "; no settings are read from it or saved to it";
+}
+
 bool hold_profile_file(std::string_view file, bool fresh, std::string* problem)
 {
     const std::string path = profile_path(file);

@@ -45,6 +45,9 @@ constexpr size_t PROFILE_FILE_LIMIT = 1u << 20;
 // "too large for a settings file", or the system's reason); "" when it can
 // or does not exist.
 std::string profile_file_problem(std::string_view file);
+// The same as a line a program shows at its start: the file's path, why, and
+// that no settings are read from it or saved to it; "" when it can be used.
+std::string profile_refusal_text(std::string_view file);
 
 // Holds the file in memory: until the hold is released, reads of that name
 // read the copy made now (the file is read once) and writes change the copy.

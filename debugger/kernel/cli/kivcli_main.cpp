@@ -32,6 +32,7 @@
 #include "debugger/kernel/testing/transcript.h"
 #include "debugger/target/target_layer.h"
 #include "platform/interrupt.h"
+#include "platform/profile.h"
 
 namespace {
 
@@ -111,6 +112,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "kivcli: can't open %s\n", file.c_str());
         return 1;
     }
+    // A settings file that is a FIFO, a device or far too large is said and
+    // left alone: every setting takes its default.
+    if (const std::string refusal = profile_refusal_text("KIVDEBUG.INI"); !refusal.empty())
+        std::fprintf(stderr, "kivcli: %s\n", refusal.c_str());
     if (options.hcs12x && std::getenv("VT_SIMPOD") == nullptr)
         ::setenv("VT_SIMPOD", "pods=1;chip=hcs12x", 1);
     PodTargetLayer target;
