@@ -20,8 +20,10 @@
 namespace {
 
 bool command_file_flag = false;
-int command_file_depth = 0;
-int command_files_run = 0;  // by the outermost command file and those it ran
+// The nest of command files and session reads inside each other.
+int nest_depth = 0;
+int nest_entries = 0;        // entered since the outermost began
+bool nest_overflow = false;  // the bound was passed: the nest below the outermost ends
 std::FILE* record_file = nullptr;
 std::FILE* redirection = nullptr;
 std::string redirection_name;
@@ -46,7 +48,7 @@ void run_line(const char* line)
         at = SkipWhiteSpace(rest);
         while (*at == ';')
             at = SkipWhiteSpace(at + 1);
-    } while (*at != '\0' && *at != '}' && !QuitFlag());
+    } while (*at != '\0' && *at != '}' && !QuitFlag() && !CommandNestEnding());
 }
 
 }  // namespace
@@ -103,23 +105,45 @@ std::string HostPath(std::string_view name)
 
 bool CommandFileRunning() { return command_file_flag; }
 
+bool EnterCommandNest(std::string_view name)
+{
+    if (nest_depth == 0)
+        nest_entries = 0;
+    if (nest_depth >= MAX_COMMAND_FILE_NESTING || nest_entries >= MAX_COMMAND_FILES_PER_RUN) {
+        // Said once; everything below the outermost file or session then
+        // ends, so a nest that runs itself stops at once.
+        if (!nest_overflow)
+            PrintError({name, ": ", GetMessageText(30), "\n"});
+        nest_overflow = nest_depth > 1;
+        return false;
+    }
+    ++nest_depth;
+    ++nest_entries;
+    return true;
+}
+
+void LeaveCommandNest()
+{
+    if (nest_depth > 0)
+        --nest_depth;
+    if (nest_depth <= 1)
+        nest_overflow = false;
+}
+
+bool CommandNestEnding() { return nest_overflow; }
+
 int RunCommandFile(const char* name)
 {
     if (name == nullptr)
         return 1;
-    if (command_file_depth == 0)
-        command_files_run = 0;
-    if (command_file_depth >= MAX_COMMAND_FILE_NESTING || command_files_run >= MAX_COMMAND_FILES_PER_RUN) {
-        PrintError({name, ": ", GetMessageText(30), "\n"});
+    if (!EnterCommandNest(name))
         return 0;
-    }
-    ++command_files_run;
     std::FILE* f = OpenOnSearchPath(name, false);
     if (f == nullptr) {
+        LeaveCommandNest();
         PrintError({name, ": ", GetMessageText(22), "\n"});
         return 0;
     }
-    ++command_file_depth;
     bool close_requested = false;
     char line[COMMAND_FILE_LINE + 1];
     for (;;) {
@@ -138,7 +162,7 @@ int RunCommandFile(const char* name)
         if (n > 0 && line[n - 1] == '\r')
             line[--n] = '\0';
         run_line(line);
-        if (Frame().IsEscapeDown() || QuitFlag())
+        if (Frame().IsEscapeDown() || QuitFlag() || CommandNestEnding())
             break;
         PumpResult pump = Frame().PumpCommandFileMessages();
         if (pump == PumpResult::Escape)
@@ -147,7 +171,7 @@ int RunCommandFile(const char* name)
             close_requested = true;
     }
     command_file_flag = false;
-    --command_file_depth;
+    LeaveCommandNest();
     std::fclose(f);
     if (close_requested) {
         SetQuitFlag();
@@ -307,4 +331,7 @@ void ResetCommandFiles()
     record_file = nullptr;
     CloseOutputRedirection();
     command_file_flag = false;
+    nest_depth = nest_entries = 0;
+    nest_overflow = false;
+    ClearCommandFileErrorSeen();
 }

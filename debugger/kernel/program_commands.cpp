@@ -250,9 +250,14 @@ const char* session_or_layout(const char* rest, int session)
         std::fclose(f);
         if (!Frame().KeepsSessionFiles())
             return refuse(true);
+        // The commands a session replays may read it again: it is part of
+        // the nest of command files.
+        if (!EnterCommandNest(name))
+            return EmptyText();
         Frame().ReadSessionFile(path, session);
-        if (session != 0)
+        if (session != 0 && !CommandNestEnding())
             Ext().NotifySessionFunctions(path, 1);
+        LeaveCommandNest();
     }
     return EmptyText();
 }

@@ -5,6 +5,7 @@
 #include <map>
 #include <sys/stat.h>
 
+#include "debugger/kernel/command_files.h"
 #include "debugger/kernel/debugger_symbols.h"
 #include "debugger/kernel/dispatch.h"
 #include "debugger/kernel/events.h"
@@ -28,7 +29,12 @@ public:
     std::vector<std::string> shown;
 
     Rect MainWindowRect() override { return main; }
-    void MoveMainWindow(const Rect& r) override { main = r; }
+    void MoveMainWindow(const Rect& r) override
+    {
+        main = r;
+        ++mainMoves;
+    }
+    int mainMoves = 0;  // one per file read
     std::optional<Rect> HostRect(ViewKind v) override
     {
         auto it = hosts.find(v);
@@ -299,6 +305,27 @@ TEST_F(SessionsTest, FullDisksAndFilesThatAreNoFiles)
     struct stat st;
     ASSERT_EQ(::stat(fifo.c_str(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+// A command file and a session that read each other twice: the nest of
+// files and sessions is bounded as a whole, said once, and everything below
+// the outermost file ends at once (it would otherwise read the session 2^16
+// times); the outermost goes on.
+TEST_F(SessionsTest, FilesAndSessionsThatReadEachOtherEnd)
+{
+    const std::string cmd = dir.file("a.cmd"), ssn = dir.file("s.ssn");
+    dir.write("a.cmd", "session /L " + ssn + "\nsession /L " + ssn + "\n");
+    dir.write("s.ssn", "[Windows]\nKiv=YES,0,0,800,600\n[Monitors]\n1=input " + cmd + "\n");
+    dir.write("outer.cmd", "output " + dir.file("out.txt") + "\ninput " + cmd + "\nx 7\noutput\n");
+    TheFrame().autocmd = true;  // output goes to the command window and the file
+    RunCommandFile(dir.file("outer.cmd").c_str());
+    EXPECT_LE(windows.mainMoves, MAX_COMMAND_FILE_NESTING);
+    const std::string out = dir.read("out.txt");
+    size_t overflows = 0;
+    for (size_t at = 0; (at = out.find("stack overflow", at)) != std::string::npos; ++at)
+        ++overflows;
+    EXPECT_EQ(overflows, 1u) << out;
+    EXPECT_NE(out.find("x 7\n    7 = 7\n"), std::string::npos) << out;
 }
 
 namespace {
