@@ -333,5 +333,4 @@ void ResetCommandFiles()
     command_file_flag = false;
     nest_depth = nest_entries = 0;
     nest_overflow = false;
-    ClearCommandFileErrorSeen();
 }

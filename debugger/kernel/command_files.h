@@ -66,7 +66,8 @@ bool RefuseSpecialFile(const std::string& path);
 std::string HostPath(std::string_view name);
 
 // Closes the record and redirection files and clears the command-file state
-// (the nest, the errors seen in command files).
+// (the nest; not the errors seen in command files, which the status of a
+// batch session reports after the kernel is reset).
 void ResetCommandFiles();
 
 // Handlers.
