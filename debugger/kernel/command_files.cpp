@@ -62,6 +62,19 @@ bool RefuseSpecialFile(const std::string& path)
     return true;
 }
 
+bool WriteUserFile(const std::string& path, std::string_view text, std::string_view failure)
+{
+    if (RefuseSpecialFile(path))
+        return false;
+    std::FILE* f = Frame().MayWriteFile(path) ? create_output_file(path) : nullptr;
+    if (f != nullptr && (text.empty() || std::fwrite(text.data(), 1, text.size(), f) == text.size()) &&
+        commit_output_file(f))
+        return true;
+    discard_output_file(f);
+    PrintError({failure, path});
+    return false;
+}
+
 std::FILE* OpenOnSearchPath(const std::string& name, bool binary)
 {
     const char* mode = binary ? "rb" : "r";

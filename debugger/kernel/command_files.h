@@ -62,6 +62,12 @@ void WriteCommandsToFile(int kinds, const std::string& name);
 // kernel reads or writes by a user's name goes through it first.
 bool RefuseSpecialFile(const std::string& path);
 
+// Writes the text as the whole file the user named: refused (said) when it
+// is a device, a FIFO or a directory; written through a temporary renamed
+// into place, so that a file that cannot be written whole keeps what it
+// held, and then `failure` and the path are said. False when not written.
+bool WriteUserFile(const std::string& path, std::string_view text, std::string_view failure = "Can't write ");
+
 // A user's file name as the host reads it: "\" is a directory separator.
 std::string HostPath(std::string_view name);
 

@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "debugger/kernel/command_files.h"
 #include "debugger/kernel/messages.h"
 #include "debugger/kernel/run_state.h"
 #include "debugger/kernel/services.h"
@@ -250,6 +251,8 @@ std::optional<uint32_t> PhysicalToPaged(uint32_t physical)
 
 int VerifySrecordFile(const std::string& file, const VerifyRange& range, const VerifyProgress& progress)
 {
+    if (RefuseSpecialFile(file))
+        return 0;
     Frame().CursorWait();
     Frame().LeftStatus("Verifying .... Please Wait");
     ClearStop();
