@@ -1,0 +1,107 @@
+// What hostile input costs next to ordinary input, in host time with the
+// simulated pod's own timing (the host clock, as a pod on a cable takes):
+//
+// - a 64 KB raw image (the largest the chip's memory map takes) against the
+//   same 64 KB as S-records, each loaded by kivcli after its connection;
+// - a start of kivdebug (offscreen) whose settings give the disassembly
+//   window the places at the ends of the 32-bit range, against one with
+//   ordinary places; each runs a command file that quits.
+//
+//   robust_bench        (needs kivcli, kivdebug and the pod library in the build's bin)
+#include <benchmark/benchmark.h>
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+
+#include "tests/support/run_program.h"
+#include "tests/support/scratch_dir.h"
+
+namespace {
+
+const char* const kDisassemblyOpen = "[OPTIONS]\nTile=FREE\n[LayOut]\nDisassembly=YES\n";
+
+std::string srecords(const std::string& bytes)
+{
+    std::string text;
+    char field[16];
+    for (size_t at = 0; at < bytes.size(); at += 32) {
+        const size_t n = std::min<size_t>(32, bytes.size() - at);
+        unsigned sum = static_cast<unsigned>(n + 3) + (at >> 8 & 0xFF) + (at & 0xFF);
+        std::snprintf(field, sizeof field, "S1%02X%04X", static_cast<unsigned>(n + 3), static_cast<unsigned>(at));
+        text += field;
+        for (size_t i = 0; i < n; ++i) {
+            const uint8_t b = static_cast<uint8_t>(bytes[at + i]);
+            std::snprintf(field, sizeof field, "%02X", b);
+            text += field;
+            sum += b;
+        }
+        std::snprintf(field, sizeof field, "%02X\n", ~sum & 0xFF);
+        text += field;
+    }
+    return text + "S9030000FC\n";
+}
+
+// Runs the program on the command file in the directory; seconds it took.
+double timed_run(const test_support::ScratchDir& dir, const std::string& program, const std::string& commands)
+{
+    dir.write("bench.cmd", commands);
+    test_support::ProgramRun r;
+    r.argv = {std::string(VT_BIN_DIR) + "/" + program};
+    if (program == "kivdebug")
+        r.argv.push_back("-b");
+    r.argv.insert(r.argv.end(), {"-i", "bench.cmd"});
+    r.directory = dir.path().string();
+    const auto start = std::chrono::steady_clock::now();
+    test_support::run_program(r);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void environment(const test_support::ScratchDir& dir)
+{
+    ::chmod(dir.path().c_str(), 0700);
+    ::setenv("KIVDEBUG_HOME", dir.file("home").c_str(), 1);
+    ::setenv("XDG_RUNTIME_DIR", dir.path().c_str(), 1);
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    ::setenv("VT_POD_DISCOVERY", "off", 1);
+    ::unsetenv("VT_VIRTUAL_CLOCK");
+}
+
+// arg 0: the raw image; 1: the same bytes as S-records.
+void BM_Load64K(benchmark::State& state)
+{
+    test_support::ScratchDir dir("vt-robust-bench");
+    environment(dir);
+    std::string image(0x10000, '\0');
+    image[0] = static_cast<char>(0xE0);
+    dir.write("image.bin", image);
+    dir.write("image.s19", srecords(image));
+    const std::string file = state.range(0) == 0 ? "image.bin" : "image.s19";
+    for (auto _ : state)
+        state.SetIterationTime(timed_run(dir, "kivcli", "load " + file + "\n"));
+    state.SetLabel(state.range(0) == 0 ? "raw image" : "S-records");
+}
+BENCHMARK(BM_Load64K)->Arg(0)->Arg(1)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// arg 0: ordinary places; 1: the ends of the 32-bit range.
+void BM_StartWithPlaces(benchmark::State& state)
+{
+    test_support::ScratchDir dir("vt-robust-bench");
+    environment(dir);
+    const std::string places = state.range(0) == 0
+                                   ? "[DisaWindow]\nLeft=560\nTop=0\nRight=1010\nBottom=380\n"
+                                   : "[DisaWindow]\nLeft=-2147483648\nTop=-2147483648\nRight=2147483647\n"
+                                     "Bottom=2147483647\n";
+    for (auto _ : state) {
+        dir.write("home/KIVDEBUG.INI", kDisassemblyOpen + places);  // as the last start left it
+        state.SetIterationTime(timed_run(dir, "kivdebug", "quit\n"));
+    }
+    state.SetLabel(state.range(0) == 0 ? "ordinary places" : "places at the 32-bit ends");
+}
+BENCHMARK(BM_StartWithPlaces)->Arg(0)->Arg(1)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
