@@ -1,8 +1,9 @@
 // What hostile input costs next to ordinary input, in host time with the
 // simulated pod's own timing (the host clock, as a pod on a cable takes):
 //
-// - a 64 KB raw image (the largest the chip's memory map takes) against the
-//   same 64 KB as S-records, each loaded by kivcli after its connection;
+// - a 64 KB raw image (the largest the chip's memory map takes) against 64 KB
+//   of S-records into RAM and against kivcli's start alone, and a 1 MB raw
+//   image, which is refused;
 // - a start of kivdebug (offscreen) whose settings give the disassembly
 //   window the places at the ends of the 32-bit range, against one with
 //   ordinary places; each runs a command file that quits.
@@ -23,17 +24,19 @@ namespace {
 
 const char* const kDisassemblyOpen = "[OPTIONS]\nTile=FREE\n[LayOut]\nDisassembly=YES\n";
 
-std::string srecords(const std::string& bytes)
+// 64 KB of S-records of 32 bytes, over and over the chip's RAM (0x1000-0x3FFF):
+// an ordinary load of as many bytes.
+std::string ram_srecords()
 {
     std::string text;
     char field[16];
-    for (size_t at = 0; at < bytes.size(); at += 32) {
-        const size_t n = std::min<size_t>(32, bytes.size() - at);
-        unsigned sum = static_cast<unsigned>(n + 3) + (at >> 8 & 0xFF) + (at & 0xFF);
-        std::snprintf(field, sizeof field, "S1%02X%04X", static_cast<unsigned>(n + 3), static_cast<unsigned>(at));
+    for (unsigned i = 0; i < 0x10000 / 32; ++i) {
+        const unsigned at = 0x1000 + i * 32 % 0x3000;
+        unsigned sum = 35 + (at >> 8) + (at & 0xFF);
+        std::snprintf(field, sizeof field, "S123%04X", at);
         text += field;
-        for (size_t i = 0; i < n; ++i) {
-            const uint8_t b = static_cast<uint8_t>(bytes[at + i]);
+        for (unsigned k = 0; k < 32; ++k) {
+            const unsigned b = (i + k) & 0xFF;
             std::snprintf(field, sizeof field, "%02X", b);
             text += field;
             sum += b;
@@ -41,7 +44,7 @@ std::string srecords(const std::string& bytes)
         std::snprintf(field, sizeof field, "%02X\n", ~sum & 0xFF);
         text += field;
     }
-    return text + "S9030000FC\n";
+    return text + "S9031000EC\n";
 }
 
 // Runs the program on the command file in the directory; seconds it took.
@@ -69,21 +72,26 @@ void environment(const test_support::ScratchDir& dir)
     ::unsetenv("VT_VIRTUAL_CLOCK");
 }
 
-// arg 0: the raw image; 1: the same bytes as S-records.
-void BM_Load64K(benchmark::State& state)
+// arg 0: no load (the start and the connection alone); 1: a raw image of
+// 64 KB, the most the chip takes; 2: 64 KB of S-records into RAM; 3: a raw
+// image of 1 MB, refused.
+void BM_Load(benchmark::State& state)
 {
+    static const char* const labels[] = {"start alone", "64 KB raw image", "64 KB of S-records", "1 MB raw image"};
     test_support::ScratchDir dir("vt-robust-bench");
     environment(dir);
     std::string image(0x10000, '\0');
-    image[0] = static_cast<char>(0xE0);
+    image[0] = static_cast<char>(0xE0);  // no program kind starts so
     dir.write("image.bin", image);
-    dir.write("image.s19", srecords(image));
-    const std::string file = state.range(0) == 0 ? "image.bin" : "image.s19";
+    image.resize(1u << 20);
+    dir.write("big.bin", image);
+    dir.write("ram.s19", ram_srecords());
+    const char* const loads[] = {"", "load image.bin\n", "load ram.s19\n", "load big.bin\n"};
     for (auto _ : state)
-        state.SetIterationTime(timed_run(dir, "kivcli", "load " + file + "\n"));
-    state.SetLabel(state.range(0) == 0 ? "raw image" : "S-records");
+        state.SetIterationTime(timed_run(dir, "kivcli", std::string(loads[state.range(0)]) + "x 1\n"));
+    state.SetLabel(labels[state.range(0)]);
 }
-BENCHMARK(BM_Load64K)->Arg(0)->Arg(1)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Load)->DenseRange(0, 3)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // arg 0: ordinary places; 1: the ends of the 32-bit range.
 void BM_StartWithPlaces(benchmark::State& state)
