@@ -88,15 +88,16 @@ protected:
     // given, is asked again and again while the program runs until it says
     // so, and may send the program its interrupt by returning true.
     Outcome run(const std::string& program, const std::string& text, bool full_disk = false,
-                const std::function<bool()>& running = {})
+                const std::function<bool()>& running = {}, const std::string& command_file = "session.cmd")
     {
-        dir.write("session.cmd", text);
+        if (command_file == "session.cmd")
+            dir.write("session.cmd", text);
         fs::remove(dir.path() / "stdout.txt");  // what `running` reads is this run's
         test_support::ProgramRun r;
         r.argv = {std::string(VT_BIN_DIR) + "/" + program};
         if (program == "kivdebug")
             r.argv.push_back("-b");
-        r.argv.insert(r.argv.end(), {"-i", "session.cmd"});
+        r.argv.insert(r.argv.end(), {"-i", command_file});
         r.directory = dir.path().string();
         r.stdout_path = dir.file("stdout.txt");
         r.full_disk = full_disk;
@@ -164,6 +165,19 @@ TEST_F(Robust, FilesThatAreNoFilesAreRefused)
             EXPECT_TRUE(fs::is_symlink(dir.path() / "zero"));
             EXPECT_TRUE(fs::is_directory(dir.path() / "folder"));
         }
+}
+
+// The same as kivcli's command file: refused, status 1. (kivdebug's start
+// file goes through `input`'s check, and its window then waits for the user.)
+TEST_F(Robust, CommandFilesThatAreNoFilesAreRefused)
+{
+    for (const char* name : {"pipe", "zero", "folder"}) {
+        SCOPED_TRACE(name);
+        Outcome o = run("kivcli", "", false, {}, name);
+        ASSERT_FALSE(o.hung);
+        EXPECT_EQ(o.status, 1);
+        EXPECT_NE(o.err.find(std::string(name) + ": not a regular file"), std::string::npos) << o.err;
+    }
 }
 
 // A character field of `fread` ends where its arguments end: a file of a

@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
 
 #include "debugger/kernel/debug_searches.h"
 #include "debugger/kernel/debug_tables.h"
@@ -104,6 +105,12 @@ int main(int argc, char** argv)
     }
     if (file.empty() || wrong) {
         std::fputs("usage: kivcli [-x] [-v] -i cmdfile\n", stderr);
+        return 1;
+    }
+    // A FIFO, a device or a directory is no command file (a FIFO would be
+    // waited on for ever).
+    if (struct stat st; ::stat(file.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        std::fprintf(stderr, "kivcli: %s: not a regular file\n", file.c_str());
         return 1;
     }
     if (std::FILE* f = std::fopen(file.c_str(), "r"))
