@@ -213,12 +213,17 @@ public:
     {
         (void)kind, (void)frame, (void)options;
     }
-    // Sessions and layouts (session 1, layout 0): written anew, or read
-    // (a session first loads its program and sets its search path). A
+    // Sessions and layouts (session 1, layout 0): written anew (false when
+    // the file could not be written whole; it then keeps what it held), or
+    // read (a session first loads its program and sets its search path). A
     // frame that keeps none says so here: the commands then refuse and
     // leave an existing file as it is.
     virtual bool KeepsSessionFiles() { return false; }
-    virtual void WriteSessionFile(const std::string& path, int session) { (void)path, (void)session; }
+    virtual bool WriteSessionFile(const std::string& path, int session)
+    {
+        (void)path, (void)session;
+        return false;
+    }
     virtual void ReadSessionFile(const std::string& path, int session) { (void)path, (void)session; }
 };
 

@@ -77,6 +77,15 @@ bool FillMemoryReadWindow(uint32_t address, uint32_t count)
     return true;
 }
 
+bool LoadAddressInChip(uint32_t address, uint64_t count)
+{
+    const uint64_t end = uint64_t{address} + count;
+    if (address < CPU_ADDRESS_SPACE)
+        return end <= CPU_ADDRESS_SPACE;
+    const uint32_t page = address >> 16, cpu = address & 0xFFFF;
+    return page <= 0xFF && cpu >= PAGE_WINDOW_START && uint64_t{cpu} + count <= PAGE_WINDOW_END;
+}
+
 bool IsInMemoryReadWindow(bool valid, uint32_t address, uint32_t length)
 {
     if (!valid || address < window.start || address >= window.end)

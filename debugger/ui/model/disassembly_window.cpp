@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdio>
 
+#include "debugger/kernel/command_files.h"
 #include "debugger/kernel/debug_searches.h"
 #include "debugger/kernel/debug_tables.h"
 #include "debugger/kernel/dispatch.h"
@@ -14,6 +15,7 @@
 #include "debugger/kernel/program_lookups.h"
 #include "debugger/kernel/registers.h"
 #include "debugger/kernel/services.h"
+#include "platform/output_file.h"
 #include "debugger/kernel/target_memory.h"
 #include "debugger/target/disassembler.h"
 #include "debugger/ui/model/frame_ui.h"
@@ -337,7 +339,10 @@ bool DumpDisassembly(const std::string& path, uint32_t from, uint32_t to)
 {
     if (target_running())
         return true;
-    std::FILE* f = std::fopen(path.c_str(), "w");
+    if (RefuseSpecialFile(path))
+        return false;
+    // Through a temporary: a file that cannot be written whole keeps what it held.
+    std::FILE* f = Frame().MayWriteFile(path) ? create_output_file(path) : nullptr;
     if (f == nullptr) {
         PrintError({"Can't write ", path});
         return false;
@@ -358,7 +363,7 @@ bool DumpDisassembly(const std::string& path, uint32_t from, uint32_t to)
         std::fputs(line.c_str(), f);
         at += static_cast<uint64_t>(length);
     }
-    const bool ok = std::fclose(f) == 0;
+    const bool ok = commit_output_file(f);
     Ui().SetCursorShape(CursorShape::Arrow);
     if (!ok)
         PrintError({"Can't write ", path});

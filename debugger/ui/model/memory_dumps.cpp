@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "debugger/kernel/command_files.h"
 #include "debugger/kernel/format.h"
 #include "debugger/kernel/memory_dump.h"
 #include "debugger/kernel/messages.h"
@@ -162,20 +163,7 @@ std::optional<std::string> SRecordText(DumpRange range)
     return out;
 }
 
-bool WriteDumpFile(const std::string& file, const std::string& text)
-{
-    std::FILE* f = std::fopen(file.c_str(), "w");
-    if (f == nullptr) {
-        PrintError({"Can't write ", file});
-        return false;
-    }
-    const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    if (std::fclose(f) != 0 || !ok) {
-        PrintError({"Can't write ", file});
-        return false;
-    }
-    return true;
-}
+bool WriteDumpFile(const std::string& file, const std::string& text) { return WriteUserFile(file, text); }
 
 FillRequest& TheFillRequest() { return fill_request; }
 

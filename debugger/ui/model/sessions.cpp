@@ -297,10 +297,14 @@ std::optional<std::string> SessionEventText(const EventRecord& e)
     return text;
 }
 
-void WriteSessionFile(const std::string& path, int kind)
+bool WriteSessionFile(const std::string& path, int kind)
 {
+    // Written whole in memory, then put in place of the old file at once:
+    // no old key survives, and a file that cannot be written whole keeps
+    // what it held.
+    if (!hold_profile_file(path, true))
+        return false;
     CursorWait();
-    std::remove(path.c_str());
     const bool session = kind != 0;
     if (session) {
         if (!ProgramFileName().empty())
@@ -325,14 +329,26 @@ void WriteSessionFile(const std::string& path, int kind)
         if (save_real_time != nullptr)
             save_real_time(path);
     }
-    RecordSessionFile(path, kind);
+    const bool written = commit_profile_file(path);
+    release_profile_file(path);
+    if (written)
+        RecordSessionFile(path, kind);
     CursorStd();
+    return written;
 }
 
 void ReadSessionFile(const std::string& path, int kind)
 {
+    // The file is read once, and only when it is a regular file of a size a
+    // session can have.
+    std::string problem;
+    if (!hold_profile_file(path, false, &problem)) {
+        PrintError({path, ": ", problem, "\n"});
+        return;
+    }
     if (read(path, "Windows", "Kiv").empty()) {
-        PrintError({"File: ", path, " Not a Session file"});
+        release_profile_file(path);
+        PrintError({"File: ", path, " Not a Session file\n"});
         return;
     }
     CursorWait();
@@ -374,6 +390,7 @@ void ReadSessionFile(const std::string& path, int kind)
         // disassembly window the file closed. The file has the last word.
         apply_fixed_windows(path);
     }
+    release_profile_file(path);
     CursorStd();
 }
 

@@ -55,10 +55,13 @@ struct EventRecord;
 std::optional<std::string> SessionEventText(const EventRecord& event);
 
 // Writes a session (kind 1) or layout (kind 0) anew, and records its name
-// and directory in "KIVDEBUG.INI" ([Session] or [Layout]).
-void WriteSessionFile(const std::string& path, int kind);
+// and directory in "KIVDEBUG.INI" ([Session] or [Layout]). The file is
+// replaced whole; false when it could not be written (it then keeps what it
+// held, and nothing is recorded).
+bool WriteSessionFile(const std::string& path, int kind);
 // Restores one; "File: <path> Not a Session file" when the file has no
-// [Windows] Kiv. The extensions' session functions are not called here
+// [Windows] Kiv, "<path>: not a regular file" (or too large) when it is no
+// file a session can be read from. The extensions' session functions are not called here
 // (the `session` command and the dialogs call them).
 void ReadSessionFile(const std::string& path, int kind);
 // Records the name and directory of the file last used in "KIVDEBUG.INI".

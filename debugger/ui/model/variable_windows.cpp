@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "debugger/kernel/command_files.h"
 #include "debugger/kernel/debug_tables.h"
 #include "debugger/kernel/descriptions.h"
 #include "debugger/kernel/expression.h"
@@ -556,18 +557,7 @@ std::string VariableTreeText(const VariablePaneState& pane)
 
 bool SaveVariables(const VariablePaneState& pane, const std::string& file)
 {
-    const std::string text = VariableTreeText(pane);
-    std::FILE* f = std::fopen(file.c_str(), "w");
-    if (f == nullptr) {
-        PrintError({"Can't write ", file});
-        return false;
-    }
-    const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    if (std::fclose(f) != 0 || !ok) {
-        PrintError({"Can't write ", file});
-        return false;
-    }
-    return true;
+    return WriteUserFile(file, VariableTreeText(pane));
 }
 
 void InsertVariableItem(VariablePaneState& pane, VariableTreeNode& parent, const VariableRecord& record,
