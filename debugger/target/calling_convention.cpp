@@ -264,9 +264,10 @@ std::vector<CallerFrame> WalkCallStack(TargetServices& target, CallStackProgram&
             break;
         // The caller's stack pointer after its prologue, before it pushed
         // the arguments; its frame base as for the function at the PC.
-        sp = (f->interrupt ? top + 9 : top + 2 + (f->far ? 1 : 0) + f->stackArgumentBytes) & 0xFFFF;
+        const uint32_t returned = (f->interrupt ? top + 9 : top + 2 + (f->far ? 1 : 0)) & 0xFFFF;
+        sp = (f->interrupt ? returned : returned + f->stackArgumentBytes) & 0xFFFF;
         uint32_t base = (sp + c->localFrameSize - c->firstArgumentSize) & 0xFFFFFF;
-        callers.push_back({caller, base});
+        callers.push_back({caller, base, returned});
         a = caller;
         f = c;
     }
