@@ -46,9 +46,16 @@ public:
     virtual void SetHardwareBreakpoint(uint32_t address, int first) = 0;
     virtual void ClearHardwareBreakpoints() = 0;
     // Sets the module to stop the chip after an instruction that makes one
-    // of the accesses (one or two comparators); false when the chip's
-    // module cannot compare data (the caller watches another way).
+    // of the accesses (one comparator each, at most HardwareComparators());
+    // false when the chip's module cannot compare data (the caller watches
+    // another way).
     virtual bool SetDataBreakpoints(std::span<const DataComparator>) { return false; }
+    // The comparators of the chip's module that run control may give code
+    // or data addresses.
+    virtual int HardwareComparators() { return 2; }
+    // Before the target runs on the module: a module that disarms itself
+    // at each break is armed again with what it was given.
+    virtual void ArmHardwareBreakpoints() {}
 };
 // Installs a family (null: the family that is not available).
 void SetFlashFamily(FlashFamilyId id, FlashFamily* family);
@@ -65,6 +72,11 @@ void ClearHardwareBreakpoints();
 // The module set for data accesses while run control may set it; false
 // when there is none that can (ClearHardwareBreakpoints ends it).
 bool SetDataBreakpoints(std::span<const DataComparator> comparators);
+// The comparators run control may use: 0 when the chip has no module or
+// the user holds it.
+int HardwareComparatorCount();
+// Called before each resume of a run that relies on the module.
+void ArmHardwareBreakpoints();
 
 // The owner flag of the chip's breakpoint module: set while the user has
 // it (hardware-breakpoint dialogs), cleared by a target reset.

@@ -208,9 +208,6 @@ uint32_t after_module_halt(bool user);
 
 bool is_call_opcode(uint8_t op) { return op == 0x07 || op == 0x15 || op == 0x16 || op == 0x17 || op == 0x4A || op == 0x4B; }
 
-// The comparators of the chips' breakpoint module.
-constexpr size_t MODULE_COMPARATORS = 2;
-
 enum class CallRun {
     Returned,   // back at a stop of the run, at its depth
     Stopped,    // stopped elsewhere (a breakpoint, the program's end, Escape): the request ends there
@@ -249,10 +246,10 @@ bool instruction_steps_accepted()
 enum class Armed { Yes, TooMany, Unavailable };
 
 // Temporary stops at the addresses: background opcodes where the code is
-// in RAM, else the chip's breakpoint module, which then compares the
-// table's breakpoints that are not planted as opcodes and that the code
-// may reach (call_graph.h) as well. Code that can take neither is stepped
-// instead.
+// in RAM, else the chip's breakpoint module, whose comparators then take
+// the table's breakpoints that are not planted as opcodes and that the
+// code may reach (call_graph.h) as well. Code that can take neither is
+// stepped instead.
 class TemporaryStops {
 public:
     TemporaryStops(const std::vector<uint32_t>& addresses, uint32_t from) : addresses_(addresses), from_(from) {}
@@ -328,7 +325,8 @@ private:
     }
     Armed arm_module()
     {
-        if (!HardwareBreaksAvailable() || addresses_.empty())
+        const size_t comparators = static_cast<size_t>(HardwareComparatorCount());
+        if (comparators == 0 || addresses_.empty())
             return Armed::Unavailable;
         // The table's breakpoints that no opcode holds (code in flash, or
         // the hardware mode) and that the running code may reach share the
@@ -341,7 +339,7 @@ private:
                 continue;
             compared.push_back(e.address);
         }
-        if (compared.size() > MODULE_COMPARATORS)
+        if (compared.size() > comparators)
             return Armed::TooMany;
         for (size_t i = 0; i < compared.size(); ++i)
             SetHardwareBreakpoint(compared[i], i == 0 ? 1 : 0);
@@ -395,6 +393,8 @@ CallRun run_to(const FullSpeedStops& stops, uint32_t& pc)
             Host().CancelExecution();
             return stopped(finish(nullptr, at));
         }
+        if (armed.module())
+            ArmHardwareBreakpoints();
         Pod().resume();
         const bool user = wait_for_halt(timer);
         if (timer)
@@ -779,8 +779,9 @@ uint32_t after_module_halt(bool user)
 
 // ---- Data events on the breakpoint module ----
 //
-// A free run whose watched data fit the module's two comparators (one
-// object of two bytes, or two of one byte, at CPU addresses) runs at full
+// A free run whose watched data fit the module's comparators (one byte
+// each: on two, one object of two bytes or two of one byte; on the
+// HCS12X's four, up to four bytes), at CPU addresses, runs at full
 // speed with the module comparing the data accesses; the table's entries
 // stop it as planted background opcodes. The module stops the chip after
 // the instruction that made the access: the data whose bytes changed
@@ -799,7 +800,7 @@ std::optional<std::vector<DataComparator>> module_comparators(const std::vector<
         for (uint32_t a = w.low; a < w.high; ++a)
             comparators.push_back({static_cast<uint16_t>(a), access});
     }
-    if (comparators.empty() || comparators.size() > 2)
+    if (comparators.empty() || static_cast<int>(comparators.size()) > HardwareComparatorCount())
         return std::nullopt;
     return comparators;
 }
@@ -909,14 +910,13 @@ uint32_t run_hardware(bool from_reset)
         Host().CancelExecution();
         return finish(nullptr, ReadPagedPC());
     }
-    if (from_reset) {
-        Pod().resume();
-    } else {
+    if (!from_reset) {
         pc = step_from_pc(true);
         if (TargetBreakpoint* e = FindTargetBreakpoint(pc))
             return finish(e, pc);
-        Pod().resume();
     }
+    ArmHardwareBreakpoints();
+    Pod().resume();
     ClearStop();
     const bool timer = RealTime().timingMs != 0;
     if (timer)
@@ -940,6 +940,7 @@ uint32_t run_hardware(bool from_reset)
             if (FindTargetBreakpointCpu(pc) == nullptr)
                 break;
             MaskedStep();
+            ArmHardwareBreakpoints();
             SetTargetRunning(true);
             Pod().resume();
         }
@@ -1015,7 +1016,7 @@ uint32_t SelectExecMode(int go)
             question = "Hardware Breakpoints Allocated to User.\n\n";
         else if (go == 0)
             mode = EXEC_ISTEP;
-        else if (TargetBreakpointCount() > 2)
+        else if (TargetBreakpointCount() > HardwareComparatorCount())
             question = "Too Many Breakpoints.\n\n";
         if (question != nullptr) {
             if (!Host().AskYesNo(std::string(question) + "Do You Want To Use Instruction Steps ? ")) {

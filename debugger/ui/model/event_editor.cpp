@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <tuple>
 
 #include "debugger/kernel/debug_tables.h"
@@ -11,6 +12,7 @@
 #include "debugger/kernel/format.h"
 #include "debugger/kernel/messages.h"
 #include "debugger/kernel/program_lookups.h"
+#include "debugger/ui/model/printing.h"
 #include "debugger/ui/model/source_panes.h"
 #include "debugger/ui/model/source_view.h"
 
@@ -314,4 +316,21 @@ std::optional<std::string> EventListPrintLine(bool first, const SourceView& view
         return std::nullopt;
     ++next;
     return WithoutColourCodes(bytes);
+}
+
+int PrintEventList(const SourceView& view)
+{
+    auto line = std::make_shared<std::string>();
+    return KivPrintFile("BREAKPOINTS", [&view, line](bool first) -> const char* {
+        std::optional<std::string> next = EventListPrintLine(first, view);
+        if (!next)
+            return nullptr;
+        *line = std::move(*next);
+        return line->c_str();
+    });
+}
+
+bool EventEditorDigitsOnly(int control)
+{
+    return control == EDIT_COUNT || control == EDIT_START || control == EDIT_END;
 }

@@ -25,6 +25,11 @@ constexpr int16_t MEMORY_DATA = 16;
 constexpr int MEMORY_TYPE_CODE = 717;  // the type argument of OpenMemoryWindow
 constexpr int MEMORY_TYPE_DATA = 729;
 enum MemoryFormat { FORMAT_BINARY = 1, FORMAT_OCTAL = 2, FORMAT_DECIMAL = 3, FORMAT_HEX = 4 };
+// The dialog help ids of the memory windows' dialogs: the new window
+// ("Memory Window"), the data format and the address ("Data Window Address").
+constexpr int NEW_MEMORY_WINDOW_HELP_ID = 4;
+constexpr int DATA_WINDOW_FORMAT_HELP_ID = 5;
+constexpr int MEMORY_ADDRESS_HELP_ID = 18;
 
 constexpr char COLOUR_MARK = 1;
 constexpr int COLOUR_NORMAL = 9;

@@ -284,7 +284,9 @@ bool SourceViewCommand(SourceView& view, int id)
 {
     switch (id) {
     case 121:
-        if (view.isSource() || view.kind == VIEW_EVENTS)
+        if (view.kind == VIEW_EVENTS)
+            PrintEventList(view);
+        else if (view.isSource())
             PrintSourceView(view);
         return true;
     case 801:

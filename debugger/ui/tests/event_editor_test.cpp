@@ -6,6 +6,8 @@
 #include "debugger/kernel/dispatch.h"
 #include "debugger/kernel/events.h"
 #include "debugger/ui/model/event_editor.h"
+#include "debugger/ui/model/printing.h"
+#include "debugger/ui/model/source_selection.h"
 #include "debugger/ui/model/source_panes.h"
 #include "debugger/ui/model/source_view.h"
 #include "ui_fixture.h"
@@ -201,6 +203,62 @@ TEST_F(EventEditorTest, EventLinesAndBreakpointFile)
     EXPECT_EQ(EventListPrintLine(false, *list), WithoutColourCodes(texts[0].substr(0, texts[0].size() - 1)));
     EXPECT_TRUE(EventListPrintLine(false, *list).has_value());
     EXPECT_FALSE(EventListPrintLine(false, *list).has_value());
+}
+
+namespace {
+
+// A printer that keeps its document's name and the rows it was given, and
+// the views' seam that hands it out.
+struct Printed {
+    std::string document;
+    std::vector<std::string> rows;
+};
+class RowPrinter : public PrintDevice {
+public:
+    explicit RowPrinter(Printed& out) : out_(out) {}
+    bool BeginDocument(std::string_view name) override
+    {
+        out_.document = name;
+        return true;
+    }
+    int PageHeight() override { return 600; }
+    int LineHeight() override { return 10; }
+    bool StartPage() override { return true; }
+    void DrawLine(int y, std::string_view text) override
+    {
+        out_.rows.resize(static_cast<size_t>(y / 10));
+        out_.rows.back() = text;
+    }
+    bool EndPage() override { return true; }
+    void EndDocument() override {}
+    void AbortDocument() override {}
+
+private:
+    Printed& out_;
+};
+class PrinterViews : public SourceViewsUi {
+public:
+    Printed printed;
+    std::unique_ptr<PrintDevice> ChoosePrinter() override { return std::make_unique<RowPrinter>(printed); }
+};
+
+}  // namespace
+
+TEST_F(EventEditorTest, PrintOfTheEventsListPrintsItsLinesUnderItsHeading)
+{
+    // Print (121) of the events list: a document named for the list, the
+    // heading's rows, then each event line without its colour codes; a
+    // source view still prints as a source file.
+    PrinterViews views;
+    SetViewsUi(&views);
+    ASSERT_NE(ApplyEventEditorCommand("break  @0x4000 {}", 0, false, false), 0);
+    SourceView* list = OpenEventsList();
+    ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(SourceViewCommand(*list, 121));
+    EXPECT_EQ(views.printed.document, " Printing BREAKPOINTS");
+    EXPECT_EQ(views.printed.rows,
+              (std::vector<std::string>{"", "\tEvents", "(1)  B at Absolute address: 0x4000  {} (user) (count = 1, left = 1) (on) "}));
+    SetViewsUi(nullptr);
 }
 
 TEST(EventListText, ColourCodesRemoved)

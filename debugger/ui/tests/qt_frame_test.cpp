@@ -117,7 +117,10 @@ public:
         note("ChooseColour");
         return false;
     }
-    void OpenHelp(std::string_view file, int) override { note("OpenHelp " + std::string(file)); }
+    void ShowHelpPage(std::string_view page, std::string_view anchor) override
+    {
+        note("ShowHelpPage " + std::string(page) + " " + std::string(anchor));
+    }
     int LaunchCommand(std::string_view line) override
     {
         note("LaunchCommand " + std::string(line));
@@ -514,7 +517,7 @@ TEST_F(QtFrameTest, KeyBindingRunsItsCommand)
     EXPECT_TRUE(ui.log.empty());
     QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
     QApplication::sendEvent(main(), &f1);
-    EXPECT_TRUE(logged("OpenHelp KIVUSE.HLP"));
+    EXPECT_TRUE(logged("ShowHelpPage contents "));
     // In a host window too.
     ui.log.clear();
     HostWindow* host = ui.createHost("HOSTWIN", "Host");

@@ -33,6 +33,29 @@ namespace x_screens {
 
 namespace fs = std::filesystem;
 
+// The screenshots' usual program: a loop in main (its call on line 9)
+// calls a function of util.c.
+constexpr const char* loop_main_c =
+    "/* The screenshots' program: a loop in main calls a function of util.c. */\n"
+    "int helper(int n);\n"
+    "int total;\n"
+    "int main(void)\n"
+    "{\n"
+    "    int i;\n"
+    "    total = 0;\n"
+    "    for (i = 0; i < 3; ++i)\n"
+    "        total = total + helper(i);\n"
+    "    return total;\n"
+    "}\n";
+constexpr const char* helper_util_c =
+    "/* The function that main calls. */\n"
+    "static int calls;\n"
+    "int helper(int n)\n"
+    "{\n"
+    "    calls = calls + 1;\n"
+    "    return n * 3;\n"
+    "}\n";
+
 inline bool on_path(const std::string& tool)
 {
     const char* path = std::getenv("PATH");
@@ -92,6 +115,25 @@ protected:
         ASSERT_EQ(run_process(link), 0);
         shots = fs::path(VT_BUILD_DIR) / "kivdebug-screens";
         fs::create_directories(shots);
+    }
+
+    // The usual start: the program of main.c and util.c, settings that put
+    // the source window above the command window (with `more` added), the
+    // start command file that loads the program, and the server.
+    void SetUpLoopProgram(const std::string& more = "")
+    {
+        SkipWithoutXTools();
+        if (IsSkipped())
+            return;
+        ASSERT_NO_FATAL_FAILURE(BuildProgram({{"main.c", loop_main_c}, {"util.c", helper_util_c}}));
+        dir.write("home/KIVDEBUG.INI",
+                  "[OPTIONS]\nAUTOCMD=YES\nTile=FREE\n[TARGET]\nCHIP=DP256\nEXECMODE=BGNDSTEP\n"
+                  "[KivWindow]\nLeft=0\nTop=0\nRight=1280\nBottom=900\n"
+                  "[SrcWindow]\nLeft=0\nTop=0\nRight=860\nBottom=470\n"
+                  "[CmdWindow]\nLeft=0\nTop=475\nRight=1270\nBottom=770\n" +
+                      more);
+        dir.write("start.cmd", "output screens.out\nload prog.h12\n");
+        ASSERT_NO_FATAL_FAILURE(StartServer());
     }
 
     void TearDown() override
