@@ -52,8 +52,8 @@ const std::string lib = std::string(VT_BUILD_DIR) + "/lib";
 // flashx.h12 in an HCS12X's flash; calls.h12 (calls of every length) in
 // RAM, compiled as src/calls.c; forever.h12 (a loop that never ends) in RAM;
 // watch.h12 (data for data events) in RAM at 0x2000, on every chip;
-// runs.h12 (src/runs.c and src/work.c: a loop, recursions) in RAM and
-// runsflash.h12 in the chip's flash.
+// runs.h12 (src/runs.c and src/work.c: a loop, recursions) in RAM,
+// runsflash.h12 in the chip's flash and runsflashx.h12 in an HCS12X's.
 void build_programs(const fs::path& dir)
 {
     const std::string d = dir.string();
@@ -78,7 +78,10 @@ void build_programs(const fs::path& dir)
                                 "/runtime/include\" src/runs.c src/work.c >> build.log 2>&1 && \"" + bin +
                                 "/vbind\" -o runs.h12 ram.lkf src/runs.o src/work.o >> build.log 2>&1 && \"" + bin +
                                 "/vbind\" -o runsflash.h12 \"" + lib +
-                                "/hcs12.lkf\" src/runs.o src/work.o >> build.log 2>&1";
+                                "/hcs12.lkf\" src/runs.o src/work.o >> build.log 2>&1 && \"" + bin +
+                                "/vtm12\" +s12x +debug -i\"" + VT_SOURCE_DIR +
+                                "/runtime/include\" -cox src/runs.c src/work.c >> build.log 2>&1 && \"" + bin +
+                                "/vbind\" -o runsflashx.h12 \"" + lib + "/hcs12x.lkf\" x/runs.o x/work.o >> build.log 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0) << test_support::read_file(dir / "build.log");
 }
 

@@ -144,11 +144,23 @@ TEST_P(TranscriptsInKivdebug, AgreeWithTheConsoleHarness)
     ASSERT_EQ(tool({kit.bin + "/vbind", "-o", "calls.h12", "ram.lkf", "src/calls.o"}), 0);
     ASSERT_EQ(tool({kit.bin + "/vbind", "-o", "runs.h12", "ram.lkf", "src/runs.o", "src/work.o"}), 0);
     ASSERT_EQ(tool({kit.bin + "/vbind", "-o", "runsflash.h12", kit.lib + "/hcs12.lkf", "src/runs.o", "src/work.o"}), 0);
-    // The harness's settings; output opens the command window.
-    std::string settings = dir.read("settings.ini");
+    fs::create_directories(dir.path() / "x");
+    ASSERT_EQ(tool({kit.bin + "/vtm12", "+s12x", "+debug", "-i" + std::string(VT_SOURCE_DIR) + "/runtime/include", "-cox",
+                    "src/runs.c", "src/work.c"}),
+              0);
+    ASSERT_EQ(tool({kit.bin + "/vbind", "-o", "runsflashx.h12", kit.lib + "/hcs12x.lkf", "x/runs.o", "x/work.o"}), 0);
+    // The harness's settings (NAME.ini, else settings.ini) and pods (the
+    // first line of NAME.env, else one HCS12); output opens the command
+    // window.
+    const std::string name = GetParam();
+    std::string settings = dir.read(fs::exists(dir.path() / (name + ".ini")) ? name + ".ini" : "settings.ini");
     settings.insert(settings.find("[OPTIONS]\n") + 10, "AUTOCMD=YES\n");
     dir.write("home/KIVDEBUG.INI", settings);
-    const std::string name = GetParam();
+    std::string pods = "pods=1;chip=hcs12";
+    if (fs::exists(dir.path() / (name + ".env"))) {
+        pods = dir.read(name + ".env");
+        pods.resize(pods.find('\n'));
+    }
     dir.write("session.cmd", "output " + name + ".out\n" + dir.read(name + ".cmd") + "output\nquit\n");
 
     test_support::ProgramRun r;
@@ -157,7 +169,7 @@ TEST_P(TranscriptsInKivdebug, AgreeWithTheConsoleHarness)
     ::setenv("KIVDEBUG_HOME", dir.file("home").c_str(), 1);
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     ::setenv("VT_VIRTUAL_CLOCK", "1", 1);
-    ::setenv("VT_SIMPOD", "pods=1;chip=hcs12", 1);
+    ::setenv("VT_SIMPOD", pods.c_str(), 1);
     ::setenv("XDG_RUNTIME_DIR", dir.path().c_str(), 1);
     r.interrupt_when = [] { return false; };
     const test_support::ProgramOutcome out = test_support::run_program(r);
@@ -172,6 +184,6 @@ TEST_P(TranscriptsInKivdebug, AgreeWithTheConsoleHarness)
 }
 
 INSTANTIATE_TEST_SUITE_P(RunControl, TranscriptsInKivdebug,
-                         ::testing::Values("run", "calls", "leaveram", "leaveflash"));
+                         ::testing::Values("run", "calls", "leaveram", "leaveflash", "leaveflashx"));
 
 }  // namespace
