@@ -8,8 +8,9 @@
 //
 // BM_RunControlMatrix: step, ostep, finish and go on a program of two files
 // (src/runs.c, src/work.c: a loop, two recursions) in RAM (background
-// opcodes) and linked by the kit's hcs12.lkf into the chip's flash (the
-// breakpoint module, two comparators), with 0 to 3 user breakpoints that
+// opcodes) and linked by the kit's hcs12.lkf or hcs12x.lkf into the chip's
+// flash (the breakpoint module: two comparators on the HCS12, four on the
+// HCS12X), on an HCS12 and an HCS12X, with 0 to 3 user breakpoints that
 // the stepped-over calls do not reach. A question of the layer ("Too Many
 // Breakpoints", a go with three breakpoints in flash) is answered Yes
 // (instruction steps) and counted.
@@ -95,15 +96,24 @@ public:
     uint64_t questions = 0;
 };
 
+// A DP256 (HCS12) behind the simulated pod, or a 9S12XX512 (HCS12X), with
+// the programs built for it: runs.c and work.c in RAM (at 0x2000 on the
+// HCS12X) as runs.h12, in flash as runsflash.h12; calls.c for the HCS12.
 class Session {
 public:
-    Session()
+    explicit Session(bool hcs12x = false)
     {
         const std::string bin = VT_BIN_DIR, source = VT_SOURCE_DIR;
         const std::string src = source + "/debugger/target/tests/transcripts/src/";
-        const std::string command = "cd \"" + dir.path().string() + "\" && cp \"" + src + "calls.c\" \"" + src +
-                                    "runs.c\" \"" + src + "work.c\" \"" + source +
-                                    "/debugger/target/tests/transcripts/ram.lkf\" . && \"" + bin +
+        const std::string copy = "cd \"" + dir.path().string() + "\" && cp \"" + src + "calls.c\" \"" + src +
+                                 "runs.c\" \"" + src + "work.c\" \"" + source +
+                                 "/debugger/target/tests/transcripts/ram.lkf\" \"" + source +
+                                 "/debugger/target/tests/transcripts/ram2000.lkf\" . && \"" + bin;
+        const std::string x = copy + "/vtm12\" +s12x +debug -i\"" + source +
+                              "/runtime/include\" runs.c work.c > log 2>&1 && \"" + bin +
+                              "/vbind\" -o runs.h12 ram2000.lkf runs.o work.o >> log 2>&1 && \"" + bin +
+                              "/vbind\" -o runsflash.h12 \"" + bin + "/../lib/hcs12x.lkf\" runs.o work.o >> log 2>&1";
+        const std::string command = hcs12x ? x : copy +
                                     "/vtm12\" +hcs12 +debug -i\"" + source +
                                     "/runtime/include\" calls.c runs.c work.c > log 2>&1 && \"" + bin +
                                     "/vbind\" -o calls.h12 ram.lkf calls.o >> log 2>&1 && \"" + bin +
@@ -113,11 +123,11 @@ public:
                                     "/../lib/hcs12.lkf\" runs.o work.o >> log 2>&1";
         if (std::system(command.c_str()) != 0)
             return;
-        dir.write("KIVDEBUG.INI",
-                  "[TARGET]\nCHIP=DP256\nEXECMODE=BGNDSTEP\n[OPTIONS]\nERASEFLASHONLOAD=NO\n"
-                  "ERASEEEPROMONLOAD=NO\nRESETONCONNECT=NO\nRESETONLOAD=NO\n");
+        dir.write("KIVDEBUG.INI", std::string("[TARGET]\nCHIP=") + (hcs12x ? "9S12XX512" : "DP256") +
+                                      "\nEXECMODE=BGNDSTEP\n[OPTIONS]\nERASEFLASHONLOAD=NO\n"
+                                      "ERASEEEPROMONLOAD=NO\nRESETONCONNECT=NO\nRESETONLOAD=NO\n");
         ::setenv("KIVDEBUG_HOME", dir.path().c_str(), 1);
-        ::setenv("VT_SIMPOD", "pods=1;chip=hcs12", 1);
+        ::setenv("VT_SIMPOD", hcs12x ? "pods=1;chip=hcs12x" : "pods=1;chip=hcs12", 1);
         set_library_directory(bin);
         SetFlashRoutineDirectory(bin);
         SetPodLibraryModule(&library);
@@ -236,13 +246,15 @@ const Command commands[] = {
     {"go from main():12 to the first breakpoint (none: the end)", "go main():12", "go"},
 };
 
-// Arguments: the command, the number of breakpoints, 0 RAM / 1 flash.
+// Arguments: the command, the number of breakpoints, 0 RAM / 1 flash,
+// 0 HCS12 / 1 HCS12X.
 void BM_RunControlMatrix(benchmark::State& state)
 {
     const Command& command = commands[state.range(0)];
     const int breakpoints = static_cast<int>(state.range(1));
     const bool flash = state.range(2) != 0;
-    Session s;
+    const bool hcs12x = state.range(3) != 0;
+    Session s(hcs12x);
     if (!s.ready) {
         state.SkipWithError("the session could not be set up (kit, pod or program)");
         return;
@@ -271,10 +283,10 @@ void BM_RunControlMatrix(benchmark::State& state)
     state.counters["from"] = from;
     state.counters["to"] = to;
     state.SetLabel(std::string(command.name) + ", " + std::to_string(breakpoints) + " breakpoint(s), " +
-                   (flash ? "flash" : "RAM"));
+                   (flash ? "flash" : "RAM") + (hcs12x ? ", HCS12X" : ", HCS12"));
 }
 BENCHMARK(BM_RunControlMatrix)
-    ->ArgsProduct({benchmark::CreateDenseRange(0, std::size(commands) - 1, 1), {0, 1, 2, 3}, {0, 1}})
+    ->ArgsProduct({benchmark::CreateDenseRange(0, std::size(commands) - 1, 1), {0, 1, 2, 3}, {0, 1}, {0, 1}})
     ->Iterations(3)  // each one loads the program first (flash: erased and programmed)
     ->Unit(benchmark::kMillisecond);
 
