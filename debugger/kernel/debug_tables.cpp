@@ -118,7 +118,7 @@ void FreeSymbolTables(bool all)
     ClearPositionState();
     ForgetCallGraph();
     tables.functionOffsets = nullptr;
-    tables.mainList = tables.optionList = tables.stringList = nullptr;
+    tables.mainList = tables.optionList = tables.stringList = tables.storeList = nullptr;
     tables.namelessFunctions = nullptr;
     tables.files = nullptr;
     tables.structTypes = nullptr;

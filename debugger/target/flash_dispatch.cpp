@@ -95,6 +95,8 @@ int EraseEeprom()
 
 int EraseFlash() { return family(current().eraseFlash).EraseFlash(); }
 
+std::optional<SecurityByte> FlashSecurityByte() { return family(current().eraseFlash).FlashSecurityByte(); }
+
 int ProgramEeprom(std::span<const uint8_t> data, uint32_t address, int load)
 {
     // A chip without EEPROM operations cannot take EEPROM data: the bytes

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -29,6 +30,15 @@ const FlashDispatchRow& FlashDispatchOf(int model);
 struct DataComparator {
     uint16_t address = 0;
     uint8_t access = 3;
+};
+
+// The byte of a family's flash that secures the chip when its erased value
+// stays: its CPU address, the same byte behind the page window (page << 16 |
+// address), and the value that leaves the chip unsecured.
+struct SecurityByte {
+    uint32_t address = 0;
+    uint32_t pagedAddress = 0;
+    uint8_t unsecured = 0xFF;
 };
 
 // A chip family's operations. Results: 1 success, 0 failure (the family
@@ -56,6 +66,9 @@ public:
     // Before the target runs on the module: a module that disarms itself
     // at each break is armed again with what it was given.
     virtual void ArmHardwareBreakpoints() {}
+    // The security byte in the flash EraseFlash erases; none for a family
+    // whose chips have no security.
+    virtual std::optional<SecurityByte> FlashSecurityByte() { return std::nullopt; }
 };
 // Installs a family (null: the family that is not available).
 void SetFlashFamily(FlashFamilyId id, FlashFamily* family);
@@ -64,6 +77,8 @@ void SetFlashFamily(FlashFamilyId id, FlashFamily* family);
 // operations erases nothing (success) and refuses EEPROM data (reported).
 int EraseEeprom();
 int EraseFlash();
+// The security byte of the flash EraseFlash erases on the current model.
+std::optional<SecurityByte> FlashSecurityByte();
 int ProgramEeprom(std::span<const uint8_t> data, uint32_t address, int load);
 int ProgramFlash(std::span<const uint8_t> data, uint32_t address, int load);
 int HardwareBreakHit(uint32_t pc);

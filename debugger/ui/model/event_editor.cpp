@@ -5,6 +5,7 @@
 #include <memory>
 #include <tuple>
 
+#include "debugger/kernel/command_files.h"
 #include "debugger/kernel/debug_tables.h"
 #include "debugger/kernel/debugger_symbols.h"
 #include "debugger/kernel/dispatch.h"
@@ -288,18 +289,7 @@ std::string BreakpointFileText(const SourceView& view)
 
 bool SaveEventList(const SourceView& view, const std::string& path)
 {
-    const std::string text = BreakpointFileText(view);
-    std::FILE* f = std::fopen(path.c_str(), "w");
-    if (f == nullptr) {
-        PrintError({"Can't write ", path});
-        return false;
-    }
-    const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    if (std::fclose(f) != 0 || !ok) {
-        PrintError({"Can't write ", path});
-        return false;
-    }
-    return true;
+    return WriteUserFile(path, BreakpointFileText(view));
 }
 
 std::optional<std::string> EventListPrintLine(bool first, const SourceView& view)

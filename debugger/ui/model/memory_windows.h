@@ -93,6 +93,13 @@ void BuildMemoryLines(MemoryWindowState& w);
 constexpr std::string_view RUNNING_TEXT = "Can't Read Memory while running ";
 // The text of a marked line without its marks.
 std::string PlainMemoryLine(std::string_view marked);
+// The head of a code line (code windows, the disassembly panes and the code
+// dumps): the address (columns 0-5), a blank, six two-character byte cells
+// (columns 7-18, blank past the instruction's length) and a blank, so that
+// the instruction's text starts at CODE_TEXT_COLUMN even after the longest
+// instruction.
+constexpr int CODE_TEXT_COLUMN = 20;
+std::string CodeLineHead(uint32_t address, int length);
 
 // The event at a code line's address (an address event, else a symbol
 // event at that value): 0 none, 1 enabled, 2 disabled.
@@ -140,6 +147,12 @@ MemoryWindowState* RealTimeMemoryWindow();
 // windows are laid out again); with 0 changed values are marked.
 void KivCodeMemUpdate(int restart);
 void KivDataMemUpdate(int restart);
+// An edit wrote target memory (a unit of a memory window, a variable's
+// or an item's Update): every view that shows target memory shows it
+// anew at once, the memory windows other than the one edited (which
+// follows its own caret), the variable windows and browsers, the monitors
+// and the register window.
+void MemoryEdited(const MemoryWindowState* edited = nullptr);
 void RefreshAllMemoryWindows(int restart);
 void RefreshRealTimeMemoryWindow(int restart);
 

@@ -211,7 +211,7 @@ ClickOutcome HandleSourceClick(SourceView& view, CellPoint start, CellPoint end,
         else if (k == (KEY_SHIFT | KEY_CTRL))
             out.command = BreakpointPopupCommand(803);
         else
-            ViewsUi().ShowPopup(view, ViewPopup::LineNumbers, true);
+            ViewsUi().ShowPopup(view, ViewPopup::EventList, true);
         return out;
     }
     if (!view.isSource() || view.fileKind == 4 || !view.text)

@@ -33,11 +33,22 @@ KivApplication::KivApplication(int& argc, char** argv) : QApplication(argc, argv
     setApplicationName("kivdebug");
 }
 
+int KivApplication::runMessageLoop()
+{
+    inLoop_ = true;
+    const int status = QApplication::exec();
+    inLoop_ = false;
+    return status;
+}
+
 bool KivApplication::notify(QObject* receiver, QEvent* event)
 {
     // Before every message taken at the top of the loop: the general
-    // capture holds what one message's commands print.
-    if (depth_ == 0)
+    // capture holds what one message's commands print. Events pumped
+    // before the loop runs (the start command file, the program named on
+    // the command line) come from inside a command: an extension's capture
+    // may be running there.
+    if (depth_ == 0 && inLoop_)
         WinSetFakeIo();
     ++depth_;
     bool handled = false;

@@ -703,7 +703,11 @@ void QtFrameUi::Sleep(long milliseconds)
 
 void QtFrameUi::RunMessageLoop()
 {
-    if (!TheFrame().quitRequested && MainWindowExists())
+    if (TheFrame().quitRequested || !MainWindowExists())
+        return;
+    if (auto* app = dynamic_cast<KivApplication*>(QCoreApplication::instance()))
+        app->runMessageLoop();
+    else
         QApplication::exec();
 }
 

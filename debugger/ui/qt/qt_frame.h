@@ -59,9 +59,12 @@ class KivApplication : public QApplication {
 public:
     KivApplication(int& argc, char** argv);
     bool notify(QObject* receiver, QEvent* event) override;
+    // The message loop (QApplication::exec), its top marked as such.
+    int runMessageLoop();
 
 private:
     int depth_ = 0;
+    bool inLoop_ = false;
 };
 
 // The thread's message filter: F1 in a dialog or menu asks for help,

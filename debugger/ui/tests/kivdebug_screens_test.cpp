@@ -73,3 +73,25 @@ TEST_F(KivdebugScreens, BreakGoTypedCommandAndStepIntoAnotherFile)
     // Quit as a user does; the debugger ends by itself.
     ASSERT_NO_FATAL_FAILURE(QuitKivdebug(debugger));
 }
+
+TEST_F(KivdebugScreens, AnErrorOfATypedLineLeavesTheLineTypedAfterItWhole)
+{
+    const pid_t debugger = StartKivdebug("start.cmd");
+    ASSERT_GT(debugger, 0);
+    ASSERT_TRUE(typed("break main.c:" + std::to_string(break_line), "(on)"));
+    ASSERT_TRUE(typed("go", "***** breakpoint"));
+    // A line that fails and the next one typed at once, as a user types
+    // ahead: the error is written after its line (no box takes the keys
+    // that follow), and the next line runs as typed.
+    const size_t before = output().size();
+    send("x &helper");
+    send("x total+40");
+    ASSERT_TRUE(wait_for([&] { return output().find("total+40 = ", before) != std::string::npos; }))
+        << output().substr(before);
+    const std::string after = output().substr(before);
+    EXPECT_NE(after.find("#error: not an addressable variable: &helper"), std::string::npos) << after;
+    EXPECT_EQ(after.find("unknown command"), std::string::npos) << after;
+    EXPECT_TRUE(x("xdotool", {"search", "--onlyvisible", "--name", "^Error$"}).empty());
+    ASSERT_NO_FATAL_FAILURE(screenshot("4-error-of-a-typed-line"));
+    ASSERT_NO_FATAL_FAILURE(QuitKivdebug(debugger));
+}

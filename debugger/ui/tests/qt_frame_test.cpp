@@ -626,11 +626,31 @@ TEST_F(QtFrameTest, GeneralCaptureRewindsAtTheTopOfTheLoop)
         ran = true;
         EXPECT_EQ(CaptureAreaPosition(CaptureKind::General), 0u);
         WriteCommandOutput("in");
+        EXPECT_STREQ(CaptureAreaStart(CaptureKind::General), "in");
+        QCoreApplication::exit(0);
     });
-    QApplication::processEvents();
+    static_cast<KivApplication*>(QCoreApplication::instance())->runMessageLoop();
     ASSERT_TRUE(ran);
-    EXPECT_STREQ(CaptureAreaStart(CaptureKind::General), "in");
     EXPECT_TRUE(CaptureAreaActive(CaptureKind::General));
+    WinStopFakeIo();
+}
+
+TEST_F(QtFrameTest, PumpsBeforeTheLoopLeaveARunningCaptureWhole)
+{
+    // The start command file and the program named on the command line run
+    // before the loop: what their commands pump is not a message of the
+    // loop, and a capture begun there (an extension's ExecKivCommand) keeps
+    // every character from its start, however many captures came before.
+    for (int capture = 0; capture < 2; ++capture) {
+        const char* text = WinitFakeIo();
+        WriteCommandOutput("pc:");
+        bool ran = false;
+        QTimer::singleShot(0, main(), [&] { ran = true; });
+        while (!ran)
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        WriteCommandOutput("04000");
+        EXPECT_STREQ(text, "pc:04000");
+    }
     WinStopFakeIo();
 }
 

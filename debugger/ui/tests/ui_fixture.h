@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "debugger/kernel/kernel.h"
+#include "debugger/kernel/messages.h"
 #include "debugger/kernel/testing/fake_target_layer.h"
 #include "debugger/kernel/testing/headless_services.h"
 #include "debugger/kernel/type_table.h"
@@ -287,6 +288,7 @@ protected:
         set_target_services(&bridge);
         SetKernelServices({&target, &TheFrameServices(), nullptr, &extensions});
         ResetKernel();
+        ClearCommandFileErrorSeen();  // an earlier test's batch errors
         ResetFrameState();
         ResetDisplaySettings();
         ResetOutputRouting();
