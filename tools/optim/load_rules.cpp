@@ -215,7 +215,7 @@ int clear_forwards(AsmLine*& line, const ClearNames& c) {
             AsmLine* adca = nullptr;
             if (!carry_written && !dead_after(x, kC)) {
                 // The add leaves C clear; the load leaves it as it was.
-                if (name != c.add_name || c.reg != kB) return 0;
+                if (!c.add_name || name != c.add_name || c.reg != kB) return 0;
                 adca = next_instruction(x, kWalkStraight);
                 if (!named(adca, "adca") || adca->text != "#0" || !dead_after(adca, kCCR) ||
                     adca->untouchable())
