@@ -392,6 +392,32 @@ TEST_F(UpdateTest, UsbPodIsProgrammedWithKeyAndChecksum)
     EXPECT_EQ(lines().back(), "All steps completed successfully.");
 }
 
+// An update that fails once the update block is erased leaves the pod on
+// its original firmware, which reports its own version; the next update
+// (the library loaded again, a good image) is offered and brings it up.
+TEST_F(UpdateTest, UsbPodFailedAfterTheEraseReadsAsItsOriginalAndIsUpdatedNextTime)
+{
+    // A parallel cable's image under the USB pod's name.
+    write("usbkitpodfw.560", srecords(1, {{0x8000, pattern_bytes(0x200, 3)}}));
+    SimPodRack::Unit& unit = add_usb_pod(usb_personality(5, 40));
+    ASSERT_EQ(reenumerate_all_port_types(), 1);
+    ASSERT_EQ(open_port(BDMPOD_KIND_USB_BDM, 1), 1);
+    reset_cable();
+    EXPECT_EQ(Update.last_status, "The Update File contains invalid data.");
+    EXPECT_EQ(unit.core.memory[0x4058], 0xFF);  // the update block is erased
+    EXPECT_EQ(get_cable_version(), 540);
+
+    std::vector<uint8_t> image = pattern_bytes(0x3FFE, 9);
+    std::memcpy(image.data() + 0x58, "5.60", 4);
+    write("usbkitpodfw.560", srecords(2, {{0xF8000, image}}));
+    ResetUpdateState();
+    SetHostProgramFolder((dir.path() / "host").string());
+    clear_first_time_reset_of_cable();
+    reset_cable();
+    EXPECT_EQ(lines().back(), "All steps completed successfully.");
+    EXPECT_EQ(get_cable_version(), 560);
+}
+
 TEST_F(UpdateTest, FxPodProgramsItsLogicAfterItsFirmware)
 {
     std::vector<uint8_t> firmware = pattern_bytes(0x3FFE, 6);
