@@ -48,8 +48,8 @@ void Ieee695MakeErrorText()
     uint8_t code = GetLoadError();
     if (code == kNoFile)
         SetErrorText("ERROR - Load file " + reader.file_name + " does not exist.");
-    else if (code == kLoadReadFailure)
-        SetErrorText("ERROR - Unable to read file " + reader.file_name);
+    else if (SetSharedErrorText(code, reader.file_name))
+        return;
     else if (code < std::size(kTexts) && kTexts[code] != nullptr)
         SetErrorText(kTexts[code]);
     else
@@ -62,6 +62,10 @@ void Ieee695Open()
     SetLoadError(0);
     reader.file_name = GetLoadFileName();
     std::string name = reader.file_name;
+    if (uint8_t unusable = UnusableFileError(name)) {
+        SetLoadError(unusable);
+        return;
+    }
     if (!ExistingFile(name)) {
         name = ForceExtension(reader.file_name, "695");
         reader.file_name = name;
