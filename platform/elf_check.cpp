@@ -462,20 +462,20 @@ private:
             if (t.address_tag == DT_STRTAB)
                 strings_ = s->sh_size;
         }
-        // Every relocation table of the file must reach the loader: one left
-        // out leaves the library's pointers unrelocated.
+        // Every table of the file must reach the loader: a relocation
+        // table left out leaves pointers unrelocated, a version table left
+        // out leaves the others without their index.
         for (const Shdr& s : sh_) {
             if ((s.sh_flags & SHF_ALLOC) == 0 || s.sh_size == 0)
                 continue;
-            bool named = true;
-            if (s.sh_type == SHT_RELA)
-                named = (has(DT_RELA) && tag(DT_RELA) == s.sh_addr) || (has(DT_JMPREL) && tag(DT_JMPREL) == s.sh_addr);
-            else if (s.sh_type == SHT_REL)
-                named = (has(DT_REL) && tag(DT_REL) == s.sh_addr) || (has(DT_JMPREL) && tag(DT_JMPREL) == s.sh_addr);
-            else if (s.sh_type == SHT_RELR)
-                named = has(DT_RELR) && tag(DT_RELR) == s.sh_addr;
-            if (!named)
-                return fail("relocation section " + name_of(s) + " is named by no dynamic entry");
+            bool kind = false, named = false;
+            for (const DynamicTable& t : kDynamicTables)
+                if (s.sh_type == t.section_type || (t.other_type != 0 && s.sh_type == t.other_type)) {
+                    kind = true;
+                    named = named || (has(t.address_tag) && tag(t.address_tag) == s.sh_addr);
+                }
+            if (kind && !named)
+                return fail("section " + name_of(s) + " is named by no dynamic entry");
         }
         for (int64_t t : kStringTags)
             if (has(t) && tag(t) >= strings_)
