@@ -151,14 +151,23 @@ uint8_t UnusableFileError(const std::string& name)
     return kLoadNotRegular;
 }
 
-bool SetSharedErrorText(uint8_t code, const std::string& name)
+std::string SharedErrorText(uint8_t code, const std::string& name)
 {
     switch (code) {
-    case kLoadReadFailure: SetErrorText("ERROR - Unable to read file " + name); return true;
-    case kLoadNotRegular: SetErrorText("ERROR - " + name + " is " + unusable_kind + ", not a file to load."); return true;
-    case kLoadEmptyFile: SetErrorText("ERROR - File " + name + " is empty."); return true;
-    default: return false;
+    case kLoadReadFailure: return "ERROR - Unable to read file " + name;
+    case kLoadNotRegular: return "ERROR - " + name + " is " + unusable_kind + ", not a file to load.";
+    case kLoadEmptyFile: return "ERROR - File " + name + " is empty.";
+    default: return "";
     }
+}
+
+bool SetSharedErrorText(uint8_t code, const std::string& name)
+{
+    std::string text = SharedErrorText(code, name);
+    if (text.empty())
+        return false;
+    SetErrorText(text);
+    return true;
 }
 
 bool ExistingFile(std::string& name)

@@ -52,7 +52,9 @@ bool ExistingFile(std::string& name);
 // exists (the loader then tries its other names).
 uint8_t UnusableFileError(const std::string& name);
 // The text of a shared load error (kLoadReadFailure, kLoadNotRegular,
-// kLoadEmptyFile) naming `name`; false for the loader's own codes.
+// kLoadEmptyFile) naming `name`; empty for the loader's own codes.
+std::string SharedErrorText(uint8_t code, const std::string& name);
+// That text as the load's error text; false for the loader's own codes.
 bool SetSharedErrorText(uint8_t code, const std::string& name);
 
 // Test seam: the next `count` opens fail as a failing read would.
