@@ -2,13 +2,19 @@
 
 #include "platform/output_file.h"
 
+#include <cstring>
+
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <map>
+#include <mutex>
 #include <span>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -41,12 +47,16 @@ struct Line {
     std::string raw;
 };
 
-std::vector<Line> read_lines(const std::string& path)
+std::vector<Line> parse_lines(std::string_view text)
 {
     std::vector<Line> lines;
-    std::ifstream in(path, std::ios::binary);
-    std::string raw;
-    while (std::getline(in, raw)) {
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string_view::npos)
+            end = text.size();
+        std::string raw(text.substr(start, end - start));
+        start = end + 1;
         if (!raw.empty() && raw.back() == '\r')
             raw.pop_back();
         Line line;
@@ -69,6 +79,106 @@ std::vector<Line> read_lines(const std::string& path)
         lines.push_back(std::move(line));
     }
     return lines;
+}
+
+// What keeps the file from being read as settings text: "" when it can be
+// read (or does not exist: `missing` is set then), else the reason. The
+// whole text is in `text` when it can. A FIFO is opened without waiting for
+// a writer and refused at once, as is every other file that is not regular.
+std::string read_text(const std::string& path, std::string& text, bool& missing)
+{
+    text.clear();
+    missing = false;
+    // Nothing that is no regular file is opened (opening a device may do
+    // something); the open below checks again what it opened.
+    struct stat named;
+    if (::stat(path.c_str(), &named) == 0 && !S_ISREG(named.st_mode))
+        return "not a regular file";
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        missing = errno == ENOENT || errno == ENOTDIR;
+        return missing ? "" : std::strerror(errno);
+    }
+    struct stat st;
+    std::string problem;
+    if (::fstat(fd, &st) != 0)
+        problem = std::strerror(errno);
+    else if (!S_ISREG(st.st_mode))
+        problem = "not a regular file";
+    else if (static_cast<uint64_t>(st.st_size) > PROFILE_FILE_LIMIT)
+        problem = "too large for a settings file";
+    // Read to the end, no further than the bound (the file may grow).
+    for (char buffer[65536]; problem.empty();) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            problem = std::strerror(errno);
+        else if (n == 0)
+            break;
+        else if (text.size() + static_cast<size_t>(n) > PROFILE_FILE_LIMIT)
+            problem = "too large for a settings file";
+        else
+            text.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    if (!problem.empty())
+        text.clear();
+    return problem;
+}
+
+// Files held in memory (hold_profile_file): the copy of the innermost hold
+// of each name. Reads and writes may come from the pod library's threads.
+struct HeldFile {
+    std::vector<Line> lines;
+    bool writing = false;
+};
+std::mutex held_mutex;
+std::map<std::string, std::vector<HeldFile>> held_files;
+
+HeldFile* held(const std::string& path)
+{
+    auto it = held_files.find(path);
+    return it == held_files.end() || it->second.empty() ? nullptr : &it->second.back();
+}
+
+std::vector<Line> read_lines(const std::string& path)
+{
+    {
+        std::lock_guard<std::mutex> lock(held_mutex);
+        if (const HeldFile* h = held(path))
+            return h->lines;
+    }
+    std::string text;
+    bool missing = false;
+    read_text(path, text, missing);
+    return parse_lines(text);
+}
+
+std::string text_of(const std::vector<Line>& lines)
+{
+    std::string text;
+    for (const Line& line : lines) {
+        text += line.raw;
+        text += '\n';
+    }
+    return text;
+}
+
+// Writes the whole file through a temporary renamed into place, making its
+// directory first when asked; false when it could not be written (it then
+// keeps what it held) or the name is no regular file.
+bool write_lines(const std::string& path, const std::vector<Line>& lines, bool make_directory)
+{
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+        return false;
+    std::error_code ec;
+    std::filesystem::path target(path);
+    if (make_directory && target.has_parent_path())
+        std::filesystem::create_directories(target.parent_path(), ec);
+    const std::string text = text_of(lines);
+    return write_output_bytes(path, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
 }
 
 // Index of the section's header, or -1.
@@ -162,7 +272,21 @@ bool write_profile_string(std::string_view section, std::optional<std::string_vi
                           std::optional<std::string_view> value, std::string_view file)
 {
     const std::string path = profile_path(file);
-    std::vector<Line> lines = read_lines(path);
+    std::unique_lock<std::mutex> lock(held_mutex);
+    HeldFile* copy = held(path);
+    std::vector<Line> lines;
+    if (copy != nullptr) {
+        lines = copy->lines;
+    } else {
+        lock.unlock();
+        // A file that cannot be read as settings is not replaced by one
+        // that lost what it held.
+        std::string text;
+        bool missing = false;
+        if (!read_text(path, text, missing).empty())
+            return false;
+        lines = parse_lines(text);
+    }
     long header = find_section(lines, section);
     if (!key) {
         if (header < 0)
@@ -214,15 +338,77 @@ bool write_profile_string(std::string_view section, std::optional<std::string_vi
             }
         }
     }
-    // Written as an output file: a failed write leaves the old file whole.
-    std::error_code ec;
-    std::filesystem::path target(path);
-    if (target.has_parent_path())
-        std::filesystem::create_directories(target.parent_path(), ec);
-    std::string text;
-    for (const Line& line : lines) {
-        text += line.raw;
-        text += '\n';
+    if (copy != nullptr) {
+        copy->lines = std::move(lines);
+        if (copy->writing)
+            return true;  // written whole when the hold is committed
+        // A file held for reading is written through.
+        const std::vector<Line> snapshot = copy->lines;
+        lock.unlock();
+        return write_lines(path, snapshot, true);
     }
-    return write_output_bytes(path, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+    return write_lines(path, lines, true);
+}
+
+std::string profile_file_problem(std::string_view file)
+{
+    std::string text;
+    bool missing = false;
+    return read_text(profile_path(file), text, missing);
+}
+
+std::string profile_refusal_text(std::string_view file)
+{
+    const std::string problem = profile_file_problem(file);
+    if (problem.empty())
+        return problem;
+    return profile_path(file) + ": " + problem + "; no settings are read from it or saved to it";
+}
+
+bool hold_profile_file(std::string_view file, bool fresh, std::string* problem)
+{
+    const std::string path = profile_path(file);
+    HeldFile copy;
+    copy.writing = fresh;
+    if (!fresh) {
+        std::string text;
+        bool missing = false;
+        std::string why = read_text(path, text, missing);
+        if (!why.empty()) {
+            if (problem != nullptr)
+                *problem = why;
+            return false;
+        }
+        copy.lines = parse_lines(text);
+    }
+    std::lock_guard<std::mutex> lock(held_mutex);
+    held_files[path].push_back(std::move(copy));
+    return true;
+}
+
+bool commit_profile_file(std::string_view file)
+{
+    const std::string path = profile_path(file);
+    std::vector<Line> lines;
+    {
+        std::lock_guard<std::mutex> lock(held_mutex);
+        const HeldFile* h = held(path);
+        if (h == nullptr)
+            return false;
+        lines = h->lines;
+    }
+    return write_lines(path, lines, false);
+}
+
+void release_profile_file(std::string_view file)
+{
+    const std::string path = profile_path(file);
+    std::lock_guard<std::mutex> lock(held_mutex);
+    auto it = held_files.find(path);
+    if (it == held_files.end())
+        return;
+    if (!it->second.empty())
+        it->second.pop_back();
+    if (it->second.empty())
+        held_files.erase(it);
 }

@@ -154,6 +154,33 @@ std::unique_ptr<UdpSocket> udp_open_socket(std::string& error)
     return std::make_unique<HostSocket>();
 }
 
+std::string udp_source_address(const std::string& destination)
+{
+    if (installed())
+        return installed()->source_address(destination);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(9);
+    if (!udp_valid_ipv4(destination) || ::inet_pton(AF_INET, destination.c_str(), &a.sin_addr) != 1 ||
+        a.sin_addr.s_addr == htonl(INADDR_BROADCAST) || a.sin_addr.s_addr == htonl(INADDR_ANY))
+        return "";
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return "";
+    // A datagram socket's connect only picks the route.
+    std::string source;
+    sockaddr_in local{};
+    socklen_t size = sizeof local;
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &size) == 0) {
+        char text[INET_ADDRSTRLEN] = {};
+        if (::inet_ntop(AF_INET, &local.sin_addr, text, sizeof text) != nullptr && local.sin_addr.s_addr != 0)
+            source = text;
+    }
+    ::close(fd);
+    return source;
+}
+
 void udp_set_network(UdpNetwork* network) { installed() = network; }
 
 UdpNetwork* udp_network() { return installed(); }

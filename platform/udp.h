@@ -44,11 +44,22 @@ class UdpNetwork {
 public:
     virtual ~UdpNetwork() = default;
     virtual std::unique_ptr<UdpSocket> open_socket() = 0;
+    // The local address datagrams to `destination` leave from; "" for none
+    // in particular.
+    virtual std::string source_address(const std::string& destination)
+    {
+        (void)destination;
+        return "";
+    }
 };
 
 // A new socket: on the installed network, else a host socket; nullptr with
 // a message when none can be made.
 std::unique_ptr<UdpSocket> udp_open_socket(std::string& error);
+// The local address (dotted IPv4) the host's routes send datagrams to
+// `destination` from: the interface a socket that talks only to it needs.
+// "" for a broadcast or an address no route reaches. Sends nothing.
+std::string udp_source_address(const std::string& destination);
 // Installs a simulated network (not owned); nullptr goes back to the host's.
 void udp_set_network(UdpNetwork* network);
 UdpNetwork* udp_network();

@@ -3,6 +3,9 @@
 # Usage: scripts/deps.sh [fuzz | difftest | reference]
 set -eu
 need=(cmake g++ ninja-build libgtest-dev libbenchmark-dev binutils-m68hc1x gcc qt6-base-dev llvm poppler-utils)
+# The debugger's screen tests: an X server of their own, a window manager,
+# typed keys and screenshots (xprop tells when the window manager is up).
+need+=(xvfb openbox xdotool imagemagick x11-utils)
 if [ "${1:-}" = fuzz ]; then need+=(clang libclang-rt-14-dev); fi
 if [ "${1:-}" = difftest ]; then need+=(csmith); fi
 if [ "${1:-}" = reference ]; then need+=(csmith gcc-avr avr-libc simavr); fi

@@ -1,4 +1,5 @@
-// The breakpoint module in its two register layouts. Its comparators are
+// The breakpoint module in its two HC12/HCS12 register layouts (the
+// HCS12X's has a file of its own). Its comparators are
 // matched against the address of each instruction before it runs (data
 // accesses are not compared); a match enters background mode before the
 // instruction, or takes the SWI vector in the SWI modes.
@@ -39,7 +40,7 @@ public:
     void write(uint16_t offset, uint8_t value) override { r_[offset - 0x20] = value; }
 
     bool armed() const override { return (r_[0] & 0xC0) != 0; }
-    BreakAction check(uint16_t pc, uint8_t) const override
+    BreakAction check(uint16_t pc, uint8_t) override
     {
         uint8_t mode = r_[0] & 0xC0;
         if (mode == 0)
@@ -54,17 +55,18 @@ public:
         return mode == 0x40 ? BreakAction::Swi : BreakAction::Background;
     }
     bool compares_data() const override { return (r_[0] & 0x80) != 0 && !(r_[0] & 0x20); }
-    bool data_match(uint16_t address, bool write, uint8_t) const override
+    BreakAction data_match(uint16_t address, bool write, uint8_t) override
     {
         if (!compares_data())
-            return false;
+            return BreakAction::None;
         auto match = [&](int first, uint8_t full_bit, uint8_t access) {
             uint16_t value = static_cast<uint16_t>(r_[first] << 8 | r_[first + 1]);
             bool at = (r_[0] & full_bit) ? address == value : (address >> 8) == (value >> 8);
             return at && access_taken(access, write);
         };
-        return match(2, 0x04, r_[1] & 0x03) ||
-               ((r_[0] & 0xC0) != 0x80 && (r_[1] & 0x40) && match(4, 0x08, (r_[1] >> 2) & 0x03));
+        const bool hit = match(2, 0x04, r_[1] & 0x03) ||
+                         ((r_[0] & 0xC0) != 0x80 && (r_[1] & 0x40) && match(4, 0x08, (r_[1] >> 2) & 0x03));
+        return hit ? BreakAction::Background : BreakAction::None;
     }
 
 private:
@@ -79,7 +81,7 @@ public:
     void write(uint16_t offset, uint8_t value) override { r_[offset - 0x28] = value; }
 
     bool armed() const override { return (r_[0] & 0x80) != 0; }
-    BreakAction check(uint16_t pc, uint8_t ppage) const override
+    BreakAction check(uint16_t pc, uint8_t ppage) override
     {
         if (!(r_[0] & 0x80))
             return BreakAction::None;
@@ -101,10 +103,10 @@ public:
         return (r_[0] & 0x20) ? BreakAction::Background : BreakAction::Swi;
     }
     bool compares_data() const override { return (r_[0] & 0xB0) == 0xA0; }
-    bool data_match(uint16_t address, bool write, uint8_t) const override
+    BreakAction data_match(uint16_t address, bool write, uint8_t) override
     {
         if (!compares_data())
-            return false;
+            return BreakAction::None;
         auto match = [&](int first, uint8_t range, uint8_t access) {
             uint16_t value = static_cast<uint16_t>(r_[first + 1] << 8 | r_[first + 2]);
             bool at = range == 1 ? (address >> 8) == (value >> 8)
@@ -113,7 +115,8 @@ public:
             return at && access_taken(access, write);
         };
         bool full = r_[0] & 0x40;
-        return match(2, r_[1] >> 6, (r_[1] >> 2) & 3) || (!full && match(5, (r_[1] >> 4) & 3, r_[1] & 3));
+        const bool hit = match(2, r_[1] >> 6, (r_[1] >> 2) & 3) || (!full && match(5, (r_[1] >> 4) & 3, r_[1] & 3));
+        return hit ? BreakAction::Background : BreakAction::None;
     }
 
 private:
@@ -137,6 +140,7 @@ std::unique_ptr<SimBreakpointModule> make_breakpoints(SimChip& chip)
     static const Maker kMakers[] = {
         {BreakpointKind::Hc12, make_layout<Hc12Breakpoints>},
         {BreakpointKind::Hcs12, make_layout<Hcs12Breakpoints>},
+        {BreakpointKind::S12x, make_s12x_breakpoints},
     };
     for (const Maker& m : kMakers)
         if (m.kind == chip.model().breakpoints)

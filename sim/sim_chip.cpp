@@ -243,6 +243,20 @@ uint8_t* SimChip::area_byte(const Region& r, uint16_t address, long* index)
     return byte;
 }
 
+uint32_t SimChip::global_address(uint16_t address) const
+{
+    const Region* r = is_x(*model_) ? find_region(address) : nullptr;
+    if (r == nullptr || r->area == Area::Registers)
+        return address;
+    const uint32_t page = r->page_register ? registers_[r->page_register] : r->fixed_page;
+    const uint32_t offset = address - r->start + r->offset;
+    switch (r->area) {
+    case Area::Ram: return kXRamGlobal + page * ram_bank(*model_).page_size + offset;
+    case Area::Eeprom: return kXEepromGlobal + page * eeprom_bank(*model_).page_size + offset;
+    default: return kXFlashGlobal + page * flash_bank(*model_).page_size + offset;
+    }
+}
+
 long SimChip::eeprom_index(uint16_t address) const
 {
     const Region* r = find_region(address);

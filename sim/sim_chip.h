@@ -88,15 +88,15 @@ public:
     // Whether a comparator can match at all (else the run needs no checks).
     virtual bool armed() const = 0;
     // Before the instruction at `pc` runs (`ppage` is the program window's
-    // page).
-    virtual BreakAction check(uint16_t pc, uint8_t ppage) const = 0;
+    // page). A module with a state sequencer moves on at each match.
+    virtual BreakAction check(uint16_t pc, uint8_t ppage) = 0;
     // Whether the comparators look at data accesses too (a background
     // breakpoint that is not on program addresses only).
     virtual bool compares_data() const { return false; }
-    // After an instruction: whether its data access at `address` (a write
-    // or a read) matches; the module then stops the processor before the
-    // next instruction.
-    virtual bool data_match(uint16_t, bool, uint8_t) const { return false; }
+    // After an instruction: what its data access at `address` (a write or
+    // a read) asks for; the module then stops the processor before the
+    // next instruction, or takes the SWI vector there.
+    virtual BreakAction data_match(uint16_t, bool, uint8_t) { return BreakAction::None; }
 };
 
 class SimClockModule : public SimModule {
@@ -148,6 +148,10 @@ public:
     uint8_t register_byte(uint16_t address) const { return registers_[address]; }
     // Where the register block sits (INITRG; 0 after reset).
     uint16_t register_base() const { return register_base_; }
+    // The HCS12X's global address of a CPU address (through the page
+    // registers of the windows as they stand); the CPU address on the
+    // other chips.
+    uint32_t global_address(uint16_t address) const;
 
     // Security: the byte at 0xFF0F (the fixed top flash page) read at reset.
     // The chip is secured unless its two low bits are 10, or flash and
@@ -163,9 +167,9 @@ public:
         return breakpoints_ ? breakpoints_->check(pc, ppage()) : BreakAction::None;
     }
     bool breakpoints_compare_data() const { return breakpoints_ && breakpoints_->compares_data(); }
-    bool breakpoint_data_match(uint16_t address, bool write)
+    BreakAction breakpoint_data_match(uint16_t address, bool write)
     {
-        return breakpoints_ && breakpoints_->data_match(address, write, ppage());
+        return breakpoints_ ? breakpoints_->data_match(address, write, ppage()) : BreakAction::None;
     }
 
     // The oscillator and the bus clock it gives (half the oscillator, or
@@ -227,3 +231,4 @@ std::unique_ptr<SimArrayController> make_external_flash(SimChip& chip);
 std::unique_ptr<SimArrayController> make_hc12_eeprom(SimChip& chip);
 std::unique_ptr<SimClockModule> make_pll(SimChip& chip);
 std::unique_ptr<SimBreakpointModule> make_breakpoints(SimChip& chip);
+std::unique_ptr<SimBreakpointModule> make_s12x_breakpoints(SimChip& chip);

@@ -25,7 +25,7 @@ constexpr SimChipModel kModels[] = {
     {"HCS12", 0, S, 0x400, 0x30, 0x09, 0x01, 0x3000, 0x1000, E::Hcs12, F::Hcs12, 0x30, 16, 0x3E, 0x3F, 4, 512,
      P::Hcs12, B::Hcs12, false, 0x0012},
     {"HCS12X", 0, ChipVariant::HCS12X, 0x800, 0x30, 0, 0, 0x8000, 0x1000, E::Hcs12, F::Hcs12, 0xE0, 32, 0xFD, 0xFF,
-     4, 1024, P::Hcs12, B::None, false, 0xC410},
+     4, 1024, P::Hcs12, B::S12x, false, 0xC410},
     {"TK144", 1, S, 0x200, 0xFF, 0x20, 0x09, 0x2000, 0x800, E::Hc12, F::Hc12Pulse, 0, 8, 6, 7, 4, 0, P::None,
      B::Hc12, false},
     {"TK144A", 2, S, 0x200, 0xFF, 0x20, 0x09, 0x2000, 0x800, E::Hc12, F::Hc12Row, 0, 8, 6, 7, 4, 0, P::None,

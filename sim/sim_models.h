@@ -38,6 +38,7 @@ enum class BreakpointKind : uint8_t {
     None,
     Hc12,   // six registers at 0x20: two controls, address, address or data
     Hcs12,  // eight registers at 0x28: two controls, page and address twice
+    S12x,   // sixteen registers at 0x20: controls, state sequencer, four comparators (A-D) seen at 0x28
 };
 
 struct SimChipModel {

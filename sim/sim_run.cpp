@@ -48,17 +48,25 @@ int chip_step(SimChip& chip, SimContext& c)
         break;
     }
     // A module that compares data accesses stops after the instruction
-    // that made a matching one.
+    // that made a matching one (or takes the SWI vector there).
     const bool data = chip.breakpoints_compare_data();
     c.watch_accesses = data;
     const int length = sim_step(c);
     c.watch_accesses = false;
     if (data && c.stop == SimStop::None)
-        for (int i = 0; i < c.access_count; ++i)
-            if (chip.breakpoint_data_match(c.accesses[i], (c.written >> i) & 1)) {
+        for (int i = 0; i < c.access_count; ++i) {
+            switch (chip.breakpoint_data_match(c.accesses[i], (c.written >> i) & 1)) {
+            case BreakAction::Background:
                 c.stop = SimStop::Background;
                 return 0;
+            case BreakAction::Swi:
+                simhelp::stack_all(c);
+                simhelp::take_vector(c, VECTOR_SWI);
+                return length;
+            case BreakAction::None:
+                break;
             }
+        }
     return length;
 }
 

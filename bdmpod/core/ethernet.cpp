@@ -85,6 +85,29 @@ std::string discovery_address()
 
 bool from_pod(const Datagram& d) { return d.ip == destination_ip; }
 
+// The socket is made and bound when a network pod is first wanted, not
+// when the library loads: nothing listens unless the user chose one. It
+// binds to the network card the settings name, else to the local address
+// the pod is reached from (any address for a broadcast).
+bool network_for(const std::string& destination)
+{
+    if (socket && socket->bound())
+        return true;
+    try {
+        if (!socket)
+            socket = udp_open_socket(socket_error);
+    } catch (...) {
+        socket.reset();
+    }
+    if (!socket)
+        return false;
+    std::string card = TrimText(ReadNetworkCardIp());
+    if (card.empty())
+        card = udp_source_address(TrimText(destination));
+    BindNetworkOrAny(card);
+    return socket->bound();
+}
+
 // The fields of a discovery answer after "Orlen", separated by ",".
 std::vector<std::string> fields(const std::string& text)
 {
@@ -192,7 +215,7 @@ bool EthernetSend(std::span<const uint8_t> stream, uint8_t address, int32_t time
 {
     data_arrived = false;
     outcome = ETH_OK;
-    if (!NetworkAvailable()) {
+    if (!network_for(destination_ip)) {
         outcome = ETH_NO_ACK;
         return false;
     }
@@ -263,7 +286,7 @@ void StartDiscovery()
     std::string address = discovery_address();
     if (address.empty())
         return;
-    if (!NetworkAvailable()) {
+    if (!network_for(address)) {
         discovery_off = true;
         return;
     }
@@ -363,13 +386,8 @@ void EthernetAttach()
     discovery_sent = false;
     discovery_count = 0;
     DiscoveryTable.assign(kDiscoveryRecords, DiscoveryRecord{});
-    try {
-        socket = udp_open_socket(socket_error);
-    } catch (...) {
-        socket.reset();
-    }
-    if (socket)
-        BindNetworkOrAny(ReadNetworkCardIp());
+    // No socket yet: it is made when a network pod is first wanted.
+    socket_error.clear();
 }
 
 void EthernetDetach()

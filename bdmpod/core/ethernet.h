@@ -9,6 +9,11 @@
 // names ("off" for none); else, when the settings' port is a network pod's,
 // the pod address of the settings, or the broadcast 255.255.255.255 when
 // they name none. Otherwise the enumeration sends nothing.
+//
+// The socket is made and bound only when a network pod is wanted (a
+// discovery that runs, a send to a pod): on the network card the settings
+// name, else on the local address the pod is reached from, else (a
+// broadcast) on any address. Until then nothing listens.
 #pragma once
 
 #include <cstdint>
@@ -39,6 +44,7 @@ struct DiscoveryRecord {
 };
 extern std::vector<DiscoveryRecord> DiscoveryTable;
 
+// The socket is made and bound (a network pod was wanted).
 bool NetworkAvailable();
 bool BindNetwork(const std::string& ip);
 void BindNetworkOrAny(const std::string& ip);
@@ -69,7 +75,8 @@ bool DiscoveryOff();
 uint16_t EthernetBlockNumber();
 void SetEthernetBlockNumber(uint16_t block);
 
-// The socket made and bound (library load), closed and freed (unload).
+// The state reset, no socket (library load); the socket closed and freed
+// (unload).
 void EthernetAttach();
 void EthernetDetach();
 

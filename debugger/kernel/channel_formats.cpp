@@ -312,6 +312,15 @@ struct ChannelReader {
 
 bool is_space(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
+// Whether an assignment target is left in the argument text. A field of
+// characters, one argument each, ends where the arguments end: what is read
+// is bounded by the command, not by the stream (/dev/zero has no end).
+bool argument_left(const char* arguments)
+{
+    const char* at = SkipWhiteSpace(arguments);
+    return *at != '\0' && *at != ';';
+}
+
 void assign(const std::string& target, const std::string& value)
 {
     std::string command = "updat " + target + " " + value;
@@ -398,7 +407,12 @@ int ScanFormattedFromFile(std::FILE* stream, const char*& format, const char*& a
             }
             std::string members(set, close);
             int accepted = 0;
+            bool cut = false;
             for (int c; width == 0 || accepted < width;) {
+                if (!suppress && !argument_left(arguments)) {
+                    cut = true;
+                    break;
+                }
                 c = in.get();
                 if (c == EOF || (members.find(static_cast<char>(c)) != std::string::npos) == negate) {
                     in.unget(c);
@@ -408,7 +422,7 @@ int ScanFormattedFromFile(std::FILE* stream, const char*& format, const char*& a
                 if (!suppress)
                     assign(NextArgumentText(arguments), std::to_string(c));
             }
-            if (accepted == 0) {
+            if (accepted == 0 || cut) {
                 ended = true;
                 break;
             }
@@ -423,7 +437,12 @@ int ScanFormattedFromFile(std::FILE* stream, const char*& format, const char*& a
         case 's': {
             int limit = width != 0 ? width : letter == 'c' ? 1 : 0;
             int read = 0;
+            bool cut = false;
             for (int c; limit == 0 || read < limit;) {
+                if (!suppress && !argument_left(arguments)) {
+                    cut = true;
+                    break;
+                }
                 c = in.get();
                 if (c == EOF || (letter == 's' && is_space(c))) {
                     in.unget(c);
@@ -433,7 +452,7 @@ int ScanFormattedFromFile(std::FILE* stream, const char*& format, const char*& a
                 if (!suppress)
                     assign(NextArgumentText(arguments), std::to_string(c));
             }
-            if (read == 0) {
+            if (read == 0 || cut) {
                 ended = true;
                 break;
             }

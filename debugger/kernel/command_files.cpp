@@ -20,8 +20,10 @@
 namespace {
 
 bool command_file_flag = false;
-int command_file_depth = 0;
-int command_files_run = 0;  // by the outermost command file and those it ran
+// The nest of command files and session reads inside each other.
+int nest_depth = 0;
+int nest_entries = 0;        // entered since the outermost began
+bool nest_overflow = false;  // the bound was passed: the nest below the outermost ends
 std::FILE* record_file = nullptr;
 std::FILE* redirection = nullptr;
 std::string redirection_name;
@@ -46,7 +48,7 @@ void run_line(const char* line)
         at = SkipWhiteSpace(rest);
         while (*at == ';')
             at = SkipWhiteSpace(at + 1);
-    } while (*at != '\0' && *at != '}' && !QuitFlag());
+    } while (*at != '\0' && *at != '}' && !QuitFlag() && !CommandNestEnding());
 }
 
 }  // namespace
@@ -58,6 +60,19 @@ bool RefuseSpecialFile(const std::string& path)
         return false;
     PrintError({path, ": not a regular file\n"});
     return true;
+}
+
+bool WriteUserFile(const std::string& path, std::string_view text, std::string_view failure)
+{
+    if (RefuseSpecialFile(path))
+        return false;
+    std::FILE* f = Frame().MayWriteFile(path) ? create_output_file(path) : nullptr;
+    if (f != nullptr && (text.empty() || std::fwrite(text.data(), 1, text.size(), f) == text.size()) &&
+        commit_output_file(f))
+        return true;
+    discard_output_file(f);
+    PrintError({failure, path});
+    return false;
 }
 
 std::FILE* OpenOnSearchPath(const std::string& name, bool binary)
@@ -103,23 +118,45 @@ std::string HostPath(std::string_view name)
 
 bool CommandFileRunning() { return command_file_flag; }
 
+bool EnterCommandNest(std::string_view name)
+{
+    if (nest_depth == 0)
+        nest_entries = 0;
+    if (nest_depth >= MAX_COMMAND_FILE_NESTING || nest_entries >= MAX_COMMAND_FILES_PER_RUN) {
+        // Said once; everything below the outermost file or session then
+        // ends, so a nest that runs itself stops at once.
+        if (!nest_overflow)
+            PrintError({name, ": ", GetMessageText(30), "\n"});
+        nest_overflow = nest_depth > 1;
+        return false;
+    }
+    ++nest_depth;
+    ++nest_entries;
+    return true;
+}
+
+void LeaveCommandNest()
+{
+    if (nest_depth > 0)
+        --nest_depth;
+    if (nest_depth <= 1)
+        nest_overflow = false;
+}
+
+bool CommandNestEnding() { return nest_overflow; }
+
 int RunCommandFile(const char* name)
 {
     if (name == nullptr)
         return 1;
-    if (command_file_depth == 0)
-        command_files_run = 0;
-    if (command_file_depth >= MAX_COMMAND_FILE_NESTING || command_files_run >= MAX_COMMAND_FILES_PER_RUN) {
-        PrintError({name, ": ", GetMessageText(30), "\n"});
+    if (!EnterCommandNest(name))
         return 0;
-    }
-    ++command_files_run;
     std::FILE* f = OpenOnSearchPath(name, false);
     if (f == nullptr) {
+        LeaveCommandNest();
         PrintError({name, ": ", GetMessageText(22), "\n"});
         return 0;
     }
-    ++command_file_depth;
     bool close_requested = false;
     char line[COMMAND_FILE_LINE + 1];
     for (;;) {
@@ -138,7 +175,7 @@ int RunCommandFile(const char* name)
         if (n > 0 && line[n - 1] == '\r')
             line[--n] = '\0';
         run_line(line);
-        if (Frame().IsEscapeDown() || QuitFlag())
+        if (Frame().IsEscapeDown() || QuitFlag() || CommandNestEnding())
             break;
         PumpResult pump = Frame().PumpCommandFileMessages();
         if (pump == PumpResult::Escape)
@@ -147,7 +184,7 @@ int RunCommandFile(const char* name)
             close_requested = true;
     }
     command_file_flag = false;
-    --command_file_depth;
+    LeaveCommandNest();
     std::fclose(f);
     if (close_requested) {
         SetQuitFlag();
@@ -191,7 +228,7 @@ const char* SetRecordFile(const char* rest, int)
         }
     } else if (record_file != nullptr) {
         PrintError({GetMessageText(36), "\n"});
-    } else {
+    } else if (!RefuseSpecialFile(HostPath(rest))) {
         record_file = Frame().OpenFile(HostPath(rest), "w+");
         record_name = rest;
         if (record_file == nullptr)
@@ -209,6 +246,9 @@ int OpenOutputRedirection(std::string_view name, bool append)
     name.remove_prefix(skip);
     if (name.empty())
         return 1;
+    // A FIFO would block the session once it is full, a device is no file.
+    if (RefuseSpecialFile(HostPath(name)))
+        return 0;
     redirection = Frame().OpenFile(HostPath(name), append ? "a+" : "w+");
     if (redirection != nullptr) {
         redirection_name = std::string(name);
@@ -282,6 +322,8 @@ void WriteCommandsToFile(int kinds, const std::string& name)
     // Through a temporary that replaces the file only when all of it was
     // written: a full disk keeps the old file whole.
     const std::string path = HostPath(name);
+    if (RefuseSpecialFile(path))
+        return;
     std::FILE* f = Frame().MayWriteFile(path) ? create_output_file(path) : nullptr;
     if (f == nullptr) {
         PrintError({GetMessageText(37), " ", name, "\n"});
@@ -302,4 +344,6 @@ void ResetCommandFiles()
     record_file = nullptr;
     CloseOutputRedirection();
     command_file_flag = false;
+    nest_depth = nest_entries = 0;
+    nest_overflow = false;
 }

@@ -17,11 +17,21 @@ bool CommandFileRunning();
 constexpr size_t COMMAND_FILE_LINE = 511;
 // Path of a search-path entry, "/" and the name: at most 1023 characters.
 constexpr size_t COMMAND_FILE_PATH = 1023;
-// Command files inside command files: deeper nesting is refused.
+// Command files and session reads inside each other (the session a command
+// file reads may run command files, and so on): deeper nesting is refused.
 constexpr int MAX_COMMAND_FILE_NESTING = 32;
-// Command files one outermost command file may run in all (a file that
-// runs itself twice would otherwise go on for 2^32 runs).
+// Command files and sessions one outermost file or session may run in all
+// (a file that runs itself twice would otherwise go on for 2^32 runs).
 constexpr int MAX_COMMAND_FILES_PER_RUN = 4096;
+
+// A command file or a session read begins: false (and "stack overflow"
+// said, once) when the nest is at its bound. Then everything below the
+// outermost file or session ends - its files stop after their current line
+// and no command runs - until the nest is back at the outermost, which goes
+// on with its next line.
+bool EnterCommandNest(std::string_view name);
+void LeaveCommandNest();
+bool CommandNestEnding();
 // The name of `output`: at most 511 characters.
 constexpr size_t OUTPUT_NAME = 511;
 
@@ -47,13 +57,23 @@ constexpr int WRITE_MONITORS = 2;
 void WriteCommandsToFile(int kinds, const std::string& name);
 
 // True (and says so) when the name is a device, a FIFO or a directory:
-// something that is no file to read a program or commands from.
+// something that is no file to read a program, commands or a session from,
+// or to write output, a record, commands or a session to. Every file the
+// kernel reads or writes by a user's name goes through it first.
 bool RefuseSpecialFile(const std::string& path);
+
+// Writes the text as the whole file the user named: refused (said) when it
+// is a device, a FIFO or a directory; written through a temporary renamed
+// into place, so that a file that cannot be written whole keeps what it
+// held, and then `failure` and the path are said. False when not written.
+bool WriteUserFile(const std::string& path, std::string_view text, std::string_view failure = "Can't write ");
 
 // A user's file name as the host reads it: "\" is a directory separator.
 std::string HostPath(std::string_view name);
 
-// Closes the record and redirection files and clears the command-file state.
+// Closes the record and redirection files and clears the command-file state
+// (the nest; not the errors seen in command files, which the status of a
+// batch session reports after the kernel is reset).
 void ResetCommandFiles();
 
 // Handlers.

@@ -306,7 +306,7 @@ bool ReadDebugRecords(const std::vector<DebugRecord>& records, std::span<const u
 {
     DebugTables& t = Tables();
     last_inserted = last_string = nullptr;
-    std::vector<DebugNode*> main_nodes;
+    std::vector<DebugNode*> main_nodes, store_nodes;
     main_nodes.reserve(records.size());
     if (!records.empty()) {
         Frame().SetSegmentProgress("DEBUG SYMBOLS", 0, static_cast<uint32_t>(records.size()));
@@ -345,10 +345,20 @@ bool ReadDebugRecords(const std::vector<DebugRecord>& records, std::span<const u
         }
         if (node->kind == DK_OPT || node->kind == DK_STRING)
             InsertDebugNode(node);
+        else if (node->kind == DK_STORE)
+            store_nodes.push_back(node);
         else
             main_nodes.push_back(node);
     }
     last_inserted = last_string = nullptr;
+    // Location records describe places, not positions of the program: they
+    // stay out of the main list, in address order.
+    std::stable_sort(store_nodes.begin(), store_nodes.end(),
+                     [](const DebugNode* a, const DebugNode* b) { return a->address < b->address; });
+    for (auto n = store_nodes.rbegin(); n != store_nodes.rend(); ++n) {
+        (*n)->next = t.storeList;
+        t.storeList = *n;
+    }
     BuildMainList(main_nodes);
     return TidyDebugList();
 }

@@ -116,7 +116,7 @@ void FreeSymbolTables(bool all)
     // Everything that points into the records goes with them.
     ClearPositionState();
     tables.functionOffsets = nullptr;
-    tables.mainList = tables.optionList = tables.stringList = nullptr;
+    tables.mainList = tables.optionList = tables.stringList = tables.storeList = nullptr;
     tables.namelessFunctions = nullptr;
     tables.files = nullptr;
     tables.structTypes = nullptr;

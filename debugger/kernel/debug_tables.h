@@ -18,6 +18,8 @@
 
 #include "tools/asm/object_format.h"  // DebugRecordKind
 
+#include "debugger/target/stack_depths.h"
+
 struct FunctionRecord;
 struct SourceFileRecord;
 struct StructTypeRecord;
@@ -133,6 +135,9 @@ struct FunctionRecord {
     std::string name;          // "" for the file scope, "." for a start without a descriptor
     std::vector<std::string> xrefListA, xrefListB;
     std::vector<VariableRecord> table;  // the block behind variables and labels
+    // What its code pushes at each instruction (stack_depths.h), followed
+    // when a frame first needs it.
+    StackDepths stackDepths;
 
     std::span<VariableRecord> variableSpan() const
     {
@@ -217,11 +222,13 @@ struct DebugTables {
     DebugNode* mainList = nullptr;    // ascending addresses
     DebugNode* optionList = nullptr;  // newest first
     DebugNode* stringList = nullptr;  // ascending addresses
+    DebugNode* storeList = nullptr;   // location records (kind store), ascending addresses
     uint16_t fileNodes = 0, startNodes = 0;
     uint32_t entryQuitLineStartNodes = 0;
     bool stringRecordsPresent = false;
     bool debugInfoPresent = false;
     bool globalAddresses = false;  // an HCS12X program: its data may lie at global addresses
+    bool plainCharUnsigned = false;  // the program's C parts were compiled with unsigned plain char
 
     SourceFileRecord* files = nullptr;
     FunctionRecord* namelessFunctions = nullptr;

@@ -188,7 +188,10 @@ bool ApplyCastType(uint32_t flags, ValueBlock& value, const VariableRecord* type
     uint32_t type;
     const bool is_unsigned = (flags & CAST_UNSIGNED) != 0;
     if ((flags & CAST_CHAR) != 0)
-        type = (flags & CAST_SIGNED) != 0 ? TYPE_SCHAR : TYPE_UCHAR;
+        type = (flags & CAST_SIGNED) != 0     ? TYPE_SCHAR
+               : is_unsigned                  ? TYPE_UCHAR
+               : Tables().plainCharUnsigned ? TYPE_UCHAR
+                                              : TYPE_SCHAR;  // plain char as the program was compiled
     else if ((flags & CAST_SHORT) != 0)
         type = is_unsigned ? TYPE_USHORT : TYPE_SHORT;
     else if ((flags & CAST_INT) != 0)
@@ -209,10 +212,10 @@ bool ApplyCastType(uint32_t flags, ValueBlock& value, const VariableRecord* type
         case TYPE_INT: value.value.integer = static_cast<int16_t>(integer_of(value)); break;
         case TYPE_UINT: value.value.integer = static_cast<uint16_t>(integer_of(value)); break;
         case TYPE_ULONG:
-        case TYPE_LONG: value.value.integer = integer_of(value); break;
+        case TYPE_LONG: value.value.integer = value.integerValueFor(type); break;
         case TYPE_FLOAT:
         case TYPE_DOUBLE: {
-            double d = was_floating ? value.value.real : static_cast<double>(value.value.integer);
+            double d = was_floating ? value.value.real : IntegerSlotAsDouble(value.type, value.value.integer);
             value.value.real = type == TYPE_FLOAT ? static_cast<double>(static_cast<float>(d)) : d;
             break;
         }

@@ -52,6 +52,10 @@ const char* docmd(const char* text, int userFlag)
         WriteRecordLine(text);
     if (*text == ';')
         return text;
+    // A nest of command files and sessions that passed its bound runs
+    // nothing until it is back at its outermost.
+    if (CommandNestEnding())
+        return EmptyText();
     // A command line given from outside (not from within a running command,
     // nor while the target runs) starts with the stop flag down.
     if (docmd_depth == 0 && RunNesting() == 0 && !Frame().windows.running)

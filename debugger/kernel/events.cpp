@@ -137,6 +137,14 @@ std::string location_text(const EventRecord& e)
     }
 }
 
+// The events changed: the active ones counted, the views told.
+int events_changed()
+{
+    const int active = CountActiveEvents();
+    Frame().EventsChanged();
+    return active;
+}
+
 void created(EventRecord& e, bool print_number)
 {
     ForceReplant();
@@ -150,7 +158,7 @@ void created(EventRecord& e, bool print_number)
             DescribeEvent(e);
         }
     }
-    CountActiveEvents();
+    events_changed();
 }
 
 void updated(EventRecord& e, int count, const char*& text)
@@ -161,6 +169,7 @@ void updated(EventRecord& e, int count, const char*& text)
     }
     take_command(text, e);
     DescribeEvent(e);
+    events_changed();
 }
 
 EventRecord& make(char kind, int count, int user, int nonStopping, int enabled)
@@ -178,7 +187,7 @@ EventRecord& make(char kind, int count, int user, int nonStopping, int enabled)
 void remove_event(std::list<EventRecord>::iterator it)
 {
     events.erase(it);
-    CountActiveEvents();
+    events_changed();
 }
 
 // Resolves a line location: the file, function and line range, or an
@@ -331,7 +340,7 @@ void RemoveOneShotEvents()
     }
     if (removed) {
         ForceReplant();
-        CountActiveEvents();
+        events_changed();
     }
 }
 
@@ -650,7 +659,7 @@ void EnableEvents(int activate, int number)
     }
     if (!found && number != -1)
         PrintError({GetMessageText(73), "\n"});
-    CountActiveEvents();
+    events_changed();
 }
 
 int CountActiveEvents()
@@ -679,7 +688,7 @@ int rmevent(int number, int complain)
             PrintError({GetMessageText(74), "\n"});
         events.clear();
         ForceReplant();
-        return CountActiveEvents();
+        return events_changed();
     }
     for (auto it = events.begin(); it != events.end(); ++it)
         if (it->number == number) {
@@ -708,7 +717,7 @@ bool remove_matching(Match match)
     if (removed) {
         pending_access = 0;
         ForceReplant();
-        CountActiveEvents();
+        events_changed();
     }
     return removed;
 }
@@ -796,5 +805,5 @@ void RestoreEventsFromText()
         AddExpressionEvent(at, count, 1, 1, k.nonStopping, k.enabled);
     }
     silent = false;
-    CountActiveEvents();
+    events_changed();
 }

@@ -59,6 +59,7 @@ constexpr int E_FIELD = 56;
 constexpr int E_OPERATOR = 57;
 constexpr int E_EXTENSION = 58;
 constexpr int E_NOT_UPDATABLE = 61;
+constexpr int E_NOT_AVAILABLE = 48;
 
 void fail(int code)
 {
@@ -267,7 +268,7 @@ uint32_t constant_type(uint32_t value, bool decimal)
     return value <= 0x7FFFFFFF ? TYPE_LONG : TYPE_ULONG;
 }
 
-double as_double(const ValueBlock& v) { return v.floating() ? v.value.real : static_cast<double>(v.value.integer); }
+double as_double(const ValueBlock& v) { return v.floating() ? v.value.real : IntegerSlotAsDouble(v.type, v.value.integer); }
 
 int32_t as_integer(const ValueBlock& v) { return v.integerValue(); }
 
@@ -418,8 +419,14 @@ void variable_value(ValueBlock& v, const VariableRecord& var, FunctionFrame* fra
         v.address = GetVariableAddress(var, from);
         break;
     }
-    if (st.reading)
+    if (st.reading) {
+        // Optimised code: where its home is out of date, no value is shown.
+        if (!VariableAvailable(var, from)) {
+            fail(E_NOT_AVAILABLE);
+            return;
+        }
         read_value(v);
+    }
 }
 
 void sizeof_operand(ValueBlock& v);
@@ -961,7 +968,7 @@ void assign(ValueBlock& l, const ValueBlock& r)
     if (value.floating())
         set_real(value, as_double(r));
     else
-        set_integer(value, as_integer(r));
+        set_integer(value, r.integerValueFor(value.type));
     switch (l.storageClass) {
     case SC_KIVREG:
         return;

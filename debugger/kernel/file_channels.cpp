@@ -164,6 +164,8 @@ const char* HandleFopenCommand(const char* rest, int)
     const bool append = letters.find('A') != std::string::npos;
     const std::string name = name_of(rest);
     const std::string path = HostPath(name);
+    if (!name.empty() && RefuseSpecialFile(path))
+        return EmptyText();
     std::FILE* probe = name.empty() ? nullptr : Frame().OpenFile(path, "r");
     const bool exists = probe != nullptr;
     if (probe != nullptr)

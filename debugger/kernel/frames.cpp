@@ -1,6 +1,10 @@
 #include "debugger/kernel/frames.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "debugger/kernel/debug_searches.h"
 #include "debugger/kernel/debug_tables.h"
@@ -65,11 +69,29 @@ FirstArgument first_argument(const FunctionRecord& f)
     return a;
 }
 
-// The bytes the prologue of the function at the PC has pushed, when its
-// entry is known and the PC is past its start.
+// The bytes the function whose code holds the address has pushed there,
+// its code followed from its start (once per load).
+std::optional<uint32_t> pushed_bytes_at(uint32_t address)
+{
+    DebugNode* n = FindCodeNodeAtOrBelow(address);
+    if (n == nullptr || placeholder(n->function))
+        return std::nullopt;
+    FunctionRecord& f = *n->function;
+    if (f.startNode == nullptr || f.endNode == nullptr || address < f.startNode->address || address >= f.endNode->address)
+        return std::nullopt;
+    if (!f.stackDepths.followed)
+        f.stackDepths = FollowStackDepths(KernelTarget(), f.startNode->address, f.endNode->address);
+    return StackDepthAt(f.stackDepths, address);
+}
+
+// The bytes the function at the PC has pushed: as its code says, else the
+// prologue's when its entry is known and the PC is past its start.
 std::optional<uint32_t> frame_size_at_pc()
 {
-    DebugNode* n = FindCodeNodeAtOrBelow(ReadPagedPC());
+    const uint32_t pc = ReadPagedPC();
+    if (std::optional<uint32_t> pushed = pushed_bytes_at(pc))
+        return pushed;
+    DebugNode* n = FindCodeNodeAtOrBelow(pc);
     if (n == nullptr || FindSiblingNode(n, DK_START) != nullptr || placeholder(n->function) ||
         n->function->entryNode == nullptr)
         return std::nullopt;
@@ -124,6 +146,7 @@ public:
                     s.stackArgumentBytes += (v.size + 1) & ~1u;
         return s;
     }
+    std::optional<uint32_t> pushed_at(uint32_t address) override { return pushed_bytes_at(address); }
 };
 
 void select_innermost() { selected = stack; }
@@ -208,6 +231,12 @@ int PushFunctionFrame(uint32_t key, DebugNode* node, int core)
     frame->next = stack;
     stack = frame;
     select_innermost();
+    // The frame it was called from now stands where the call returns to.
+    if (frame->next != nullptr) {
+        ProgramFrames program;
+        std::vector<CallerFrame> caller = WalkCallStack(target, program, ReadPagedPC(), 1);
+        frame->next->returnAddress = caller.empty() ? 0 : caller.front().address;
+    }
     if (node != nullptr) {
         DebugNode* at = start != nullptr ? start : FindSiblingNode(node, DK_LINE);
         SetFrameLine(at != nullptr ? at : node, core);
@@ -305,6 +334,7 @@ void UnwindCallFrames(DebugNode* node, bool push, int core)
             break;
         auto* frame = new FunctionFrame;
         frame->function = n->function;
+        frame->returnAddress = c.address;
         frame->node = n;
         frame->line = n->line;
         frame->column = n->column;
@@ -476,6 +506,112 @@ uint32_t GetVariableAddress(const VariableRecord& variable, FunctionFrame* frame
                                     BasicTypeOf(variable.type));
     }
     return 0;
+}
+
+namespace {
+
+// A location record of optimised code (kind store): "n.w.L" with n the
+// offset of a frame slot from the frame base and w its bytes, L "s" when
+// the slot holds its variable from the record's address on, "-" when not;
+// n 0 with w 0 (D or B) and w 4 (X) for the register argument, L its
+// register or "-".
+struct LocationRecord {
+    int32_t number = 0;
+    int32_t width = 0;
+    char letter = 0;
+};
+
+std::optional<LocationRecord> read_location_record(const std::string& text)
+{
+    LocationRecord r;
+    const char* p = text.c_str();
+    char* end = nullptr;
+    r.number = static_cast<int32_t>(std::strtol(p, &end, 10));
+    if (end == p || *end != '.')
+        return std::nullopt;
+    p = end + 1;
+    r.width = static_cast<int32_t>(std::strtol(p, &end, 10));
+    if (end == p || end[0] != '.' || end[1] == '\0')
+        return std::nullopt;
+    r.letter = end[1];
+    return r;
+}
+
+// Where a variable lives in its frame: in registers, or at an offset from
+// the frame base (as the frame slots of the records count it).
+struct Home {
+    bool registers = false;
+    int32_t offset = 0;
+};
+
+std::optional<Home> home_of(const VariableRecord& v, const FunctionFrame& f)
+{
+    switch (v.storageClass) {
+    case SC_AUT: return Home{false, -static_cast<int32_t>(v.value)};
+    case SC_ARG: return Home{false, static_cast<int32_t>(v.value) + 2};
+    case SC_REGARG: return f.ready != 0 ? Home{true, 0} : Home{false, static_cast<int32_t>(v.value) + 2};
+    case SC_FIRSTARG: return f.ready != 0 ? Home{false, static_cast<int32_t>(v.value)} : Home{true, 0};
+    case SC_FIRSTREG:
+    case SC_REG:
+    case SC_RFARG: return Home{true, 0};
+    default: return std::nullopt;
+    }
+}
+
+}  // namespace
+
+bool VariableAvailable(const VariableRecord& variable, FunctionFrame* frame)
+{
+    FunctionFrame* f = frame;
+    while (f != nullptr && (f->function == nullptr || f->function != variable.owner))
+        f = f->next;
+    if (f == nullptr)
+        return true;
+    const std::optional<Home> home = home_of(variable, *f);
+    if (!home)
+        return true;
+    const bool innermost = f == InnermostFrame(0);
+    // A register of a caller holds what its callee left there.
+    if (home->registers && !innermost)
+        return false;
+    const FunctionRecord& function = *f->function;
+    if (function.startNode == nullptr || function.endNode == nullptr)
+        return true;
+    const uint32_t at = innermost ? ReadPagedPC() : f->returnAddress;
+    const uint32_t start = function.startNode->address, end = function.endNode->address;
+    const int32_t size = static_cast<int32_t>(variable.size != 0 ? variable.size : 2);
+    // The last state of each record's place at or before where the frame
+    // stands; a place of the variable out of date makes it unavailable.
+    std::vector<std::pair<std::pair<int32_t, int32_t>, bool>> places;
+    for (DebugNode* n = Tables().storeList; n != nullptr && n->address < end; n = n->next) {
+        if (n->address < start)
+            continue;
+        const std::optional<LocationRecord> r = read_location_record(n->text);
+        if (!r)
+            continue;
+        bool applies;
+        if (home->registers)
+            applies = r->number == 0 && (r->width == 0 || (r->width == 4 && size > 2));
+        else
+            applies = r->width > 0 && r->width != 4 && r->number < home->offset + size &&
+                      home->offset < r->number + r->width;
+        if (!applies)
+            continue;
+        // A caller whose return address is not known: a place with records
+        // is not trusted.
+        if (at == 0)
+            return false;
+        if (n->address > at)
+            continue;
+        const std::pair<int32_t, int32_t> place{r->number, r->width};
+        auto it = std::find_if(places.begin(), places.end(), [&](const auto& p) { return p.first == place; });
+        const bool holds = r->letter != '-';
+        if (it == places.end())
+            places.push_back({place, holds});
+        else
+            it->second = holds;
+    }
+    return std::all_of(places.begin(), places.end(), [](const auto& p) { return p.second; });
 }
 
 namespace {

@@ -23,6 +23,9 @@ struct FunctionFrame {
     uint32_t line = 0, column = 0, lastLine = 0, endColumn = 0;
     uint32_t frameBase = 0;
     uint32_t stackKey = 0;
+    // Where a caller stands: the address its call returns to (0 not known);
+    // the innermost frame stands at the PC.
+    uint32_t returnAddress = 0;
 };
 
 // The innermost frame of a core (only core 0 holds frames), or null.
@@ -100,3 +103,7 @@ bool IsSecondCoreFile(const SourceFileRecord* file);
 // The place of a variable in the frames from `frame` outwards: its address,
 // its register's code, or 0 when no frame belongs to its function.
 uint32_t GetVariableAddress(const VariableRecord& variable, FunctionFrame* frame);
+// False where the variable's home does not hold its value in the frame that
+// GetVariableAddress takes (optimised code: the location records of its
+// function, and a register argument only in the innermost frame).
+bool VariableAvailable(const VariableRecord& variable, FunctionFrame* frame);

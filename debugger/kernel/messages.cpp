@@ -46,6 +46,7 @@ constexpr MessageRow rows[] = {
     {44, "missing input file name "},
     {45, "no C source defined"},
     {46, "no frame defined"},
+    {48, "not available here"},
     {51, "internal error"},
     {52, "incorrect variable"},
     {53, "not an addressable variable"},
@@ -127,6 +128,13 @@ void PrintError(std::initializer_list<std::string_view> pieces)
     std::string text = join(pieces);
     if (Ext().CaptureErrorText(text))
         return;
+    if (Frame().windows.typedCommand) {
+        if (text.empty() || text.back() != '\n')
+            text += '\n';
+        Frame().WriteCommandOutput("#error: ");
+        Frame().WriteCommandOutput(text);
+        return;
+    }
     Frame().ShowErrorBox(text);
 }
 

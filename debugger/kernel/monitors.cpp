@@ -172,6 +172,11 @@ void RestoreMonitorsFromText()
 void UpdateDataViews()
 {
     Views().KivDataMemUpdate(0);
+    UpdateValueViews();
+}
+
+void UpdateValueViews()
+{
     Views().RefreshVariableViews();
     if (!monitors.empty() || Views().MonitorWindowOpen())
         Views().RefreshMonitors();

@@ -52,6 +52,9 @@ void RestoreMonitorsFromText();
 // monitors (while any exist or their window is open), the register window
 // and the extensions' update functions (code 4).
 void UpdateDataViews();
+// The same but for the memory windows (an edit in the frame refreshes
+// those itself).
+void UpdateValueViews();
 // After a stop: the real-time monitors and memory window, with the
 // target-running flag cleared meanwhile.
 void RunAfterStopChecks();

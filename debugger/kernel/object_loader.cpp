@@ -34,6 +34,28 @@ void object_read_error(const std::string& what)
 
 bool in_page_window(uint32_t address) { return address >= 0x8000 && address <= 0xBFFF; }
 
+// Whether the C parser's lines of an information section ("vpm12 V...:"
+// and its options, one line per compiled file) all say that plain char is
+// unsigned (-u); a program without such a line has the signed plain char.
+bool plain_char_unsigned(std::span<const uint8_t> info)
+{
+    bool any = false, all = true;
+    size_t at = 0;
+    while (at < info.size()) {
+        size_t end = at;
+        while (end < info.size() && info[end] != 0)
+            ++end;
+        const std::string line(info.begin() + static_cast<std::ptrdiff_t>(at), info.begin() + static_cast<std::ptrdiff_t>(end));
+        if (line.rfind("vpm12 ", 0) == 0) {
+            any = true;
+            const std::string options = line.substr(std::min(line.find(':'), line.size())) + " ";
+            all = all && options.find(" -u ") != std::string::npos;
+        }
+        at = end + 1;
+    }
+    return any && all;
+}
+
 // The sums and first addresses of the sections with a meaning of their own.
 struct SectionSums {
     std::optional<uint32_t> address;
@@ -106,6 +128,7 @@ void ResetLoadTables()
     t.fileNodes = t.startNodes = 0;
     t.stringRecordsPresent = false;
     t.globalAddresses = false;
+    t.plainCharUnsigned = false;
     ResetDebuggerSymbols();
     NameOrderedSymbols() = nullptr;
     FreeLoadTables();
@@ -195,7 +218,13 @@ int LoadObjectFile(std::vector<uint8_t> bytes, bool symbolsOnly)
             object.debugSectionOffset = e.data_offset;
             continue;
         }
-        if (name == kInfoSectionName || size == 0 || symbolsOnly)
+        if (name == kInfoSectionName) {
+            if (e.data_offset <= object.bytes.size() && object.bytes.size() - e.data_offset >= size)
+                tables.plainCharUnsigned =
+                    plain_char_unsigned(std::span<const uint8_t>(object.bytes).subspan(e.data_offset, size));
+            continue;
+        }
+        if (size == 0 || symbolsOnly)
             continue;
         if (e.data_offset > object.bytes.size() || object.bytes.size() - e.data_offset < size) {
             object_read_error("section " + name);

@@ -213,45 +213,51 @@ const char* session_or_layout(const char* rest, int session)
     if (name.find('\\') == std::string::npos && name.find('/') == std::string::npos)
         name = ".\\" + name;
     if (name.size() > SESSION_NAME) {
-        PrintError({session != 0 ? "Can't Open Session File: " : "Can't Open Layout File: ", name});
+        PrintError({session != 0 ? "Can't Open Session File: " : "Can't Open Layout File: ", name, "\n"});
         return EmptyText();
     }
     const std::string path = HostPath(name);
+    // A device, FIFO or directory is neither read nor written.
+    if (RefuseSpecialFile(path))
+        return EmptyText();
     // A frame that keeps no sessions refuses before anything is opened for
     // writing: a file of that name keeps its contents.
     auto refuse = [&](bool reading) {
         if (session != 0)
             PrintError({reading ? "Can't Read Session File: " : "Can't Write Session File: ", name,
-                        " (sessions are not kept in this version)"});
+                        " (sessions are not kept in this version)\n"});
         else
             PrintError({reading ? "Can't Read Layout File: " : "Can't Write Layout File: ", name,
-                        " (layouts are not kept in this version)"});
+                        " (layouts are not kept in this version)\n"});
         return EmptyText();
     };
     if (!load) {
         if (!Frame().KeepsSessionFiles())
             return refuse(false);
-        std::FILE* f = Frame().OpenFile(path, "w+");
-        if (f == nullptr) {
-            PrintError({session != 0 ? "Can't Write Session File: " : "Can't Write Layout File: ", name});
+        // Written whole or not at all: the old file stays when it fails.
+        if (!Frame().WriteSessionFile(path, session)) {
+            PrintError({session != 0 ? "Can't Write Session File: " : "Can't Write Layout File: ", name, "\n"});
             return EmptyText();
         }
-        std::fclose(f);
-        Frame().WriteSessionFile(path, session);
         if (session != 0)
             Ext().NotifySessionFunctions(path, 0);
     } else {
         std::FILE* f = Frame().OpenFile(path, "r");
         if (f == nullptr) {
-            PrintError({session != 0 ? "Can't Open Session File: " : "Can't Open Layout File: ", name});
+            PrintError({session != 0 ? "Can't Open Session File: " : "Can't Open Layout File: ", name, "\n"});
             return EmptyText();
         }
         std::fclose(f);
         if (!Frame().KeepsSessionFiles())
             return refuse(true);
+        // The commands a session replays may read it again: it is part of
+        // the nest of command files.
+        if (!EnterCommandNest(name))
+            return EmptyText();
         Frame().ReadSessionFile(path, session);
-        if (session != 0)
+        if (session != 0 && !CommandNestEnding())
             Ext().NotifySessionFunctions(path, 1);
+        LeaveCommandNest();
     }
     return EmptyText();
 }

@@ -78,8 +78,17 @@ void end_record(std::string_view line, uint32_t address)
 }
 
 // One data record: the count data bytes at the column go to the address.
-bool data_record(std::string_view line, size_t column, uint32_t count, uint32_t address, bool& writeFailed)
+// An address the chip does not have ends the load, naming the record.
+bool data_record(std::string_view line, size_t number, size_t column, uint32_t count, uint32_t address,
+                 bool& writeFailed)
 {
+    if (!LoadAddressInChip(address, count)) {
+        char text[128];
+        std::snprintf(text, sizeof text, "%s record at 0x%x (line %zu): no such address on the chip\n",
+                      line[0] == ':' ? "Intel hex" : std::string(line.substr(0, 2)).c_str(), address, number);
+        PrintError({text});
+        return false;
+    }
     std::vector<uint8_t> data(count);
     for (uint32_t i = 0; i < count; ++i) {
         uint32_t b = 0;
@@ -97,7 +106,7 @@ bool data_record(std::string_view line, size_t column, uint32_t count, uint32_t 
 
 // Decodes one line; false after a read error. `done` is set at an end
 // record, `writeFailed` when the target refused the bytes.
-bool text_line(std::string_view line, bool& done, bool& writeFailed)
+bool text_line(std::string_view line, size_t number, bool& done, bool& writeFailed)
 {
     if (line.empty())
         return text_read_error();
@@ -113,7 +122,7 @@ bool text_line(std::string_view line, bool& done, bool& writeFailed)
             done = true;
             return true;
         }
-        return data_record(line, 9, count, address, writeFailed);
+        return data_record(line, number, 9, count, address, writeFailed);
     }
     if (line[0] != 'S' || line.size() < 2)
         return text_read_error();
@@ -126,8 +135,8 @@ bool text_line(std::string_view line, bool& done, bool& writeFailed)
         if (!hex_field(line, 2, 2, count) || !hex_field(line, 4, 2 * address_bytes, address) ||
             count < address_bytes + 1)
             return text_read_error();
-        return data_record(line, 4 + 2 * address_bytes, count - static_cast<uint32_t>(address_bytes) - 1, address,
-                           writeFailed);
+        return data_record(line, number, 4 + 2 * address_bytes, count - static_cast<uint32_t>(address_bytes) - 1,
+                           address, writeFailed);
     }
     size_t digits = type == '7' ? 8 : type == '8' ? 6 : 4;
     if (!hex_field(line, 4, digits, address))
@@ -146,6 +155,16 @@ bool is_elf(std::span<const uint8_t> bytes)
 
 uint8_t LoadFormat() { return load_format; }
 const std::string& ProgramFileName() { return program_file_name; }
+
+std::string PathBesideProgram(std::string_view name)
+{
+    const std::string program = HostPath(program_file_name);
+    const size_t slash = program.rfind('/');
+    const bool absolute = (!name.empty() && (name[0] == '/' || name[0] == '\\')) || (name.size() > 1 && name[1] == ':');
+    if (name.empty() || absolute || slash == std::string::npos)
+        return {};
+    return program.substr(0, slash + 1) + HostPath(name);
+}
 
 void ForgetProgramFile()
 {
@@ -170,11 +189,12 @@ int LoadTextRecords(std::span<const uint8_t> bytes)
     }
     Frame().SetSegmentProgress("Memory Records", 0, static_cast<uint32_t>(lines.size()));
     bool done = false, writeFailed = false;
+    size_t number = 0;
     for (std::string_view line : lines) {
         if (LoadAbortRequested())
             return 0;
         Frame().AdvanceLoadProgress(1);
-        if (!text_line(line, done, writeFailed))
+        if (!text_line(line, ++number, done, writeFailed))
             return 0;
         if (done || writeFailed)
             break;
@@ -250,6 +270,14 @@ int LoadProgramFile(const std::string& fileName, bool symbolsOnly)
     // register block.
     if (is_elf(bytes)) {
         PrintError({"Unsupported ELF format ", "\n"});
+        return 0;
+    }
+    // A raw image goes from 0 through the CPU's 64 KB: a larger one (any
+    // file that is no program, of any size) is refused before a byte is
+    // written.
+    if (!LoadAddressInChip(0, bytes.size())) {
+        PrintError({fileName, ": ", std::to_string(bytes.size()), " bytes are more than the chip's memory map (",
+                    std::to_string(CPU_ADDRESS_SPACE), " bytes) takes as a raw image\n"});
         return 0;
     }
     PrintErrorMessage(6);

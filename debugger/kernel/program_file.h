@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
 // What the last load read.
 enum LoadFormatCode : uint8_t {
@@ -21,6 +22,10 @@ uint8_t LoadFormat();
 const std::string& ProgramFileName();
 // No program loaded yet: the name and the format are forgotten.
 void ForgetProgramFile();
+// A relative file name joined to the directory of the program file, the
+// last place a source file is looked for; empty for an absolute name or a
+// program named without a directory (the current one, already searched).
+std::string PathBesideProgram(std::string_view name);
 
 // Empties the tables of the previous program, then loads the file. 1 when
 // it was loaded; 0 when it was refused, could not be read, failed to reach

@@ -189,10 +189,11 @@ DebugNode* RunToSourcePosition(int freeRunning)
         }
         result = UpdatePositionAtNode(node);
     } while (result == 0 && !StopRequested());
-    // A stop asked for while the target ran free (Escape, Ctrl-C) leaves the
-    // PC inside a line: the frames are then those of that line's function
-    // and its callers, as after a breakpoint.
-    if (node == nullptr && StopRequested() && InnermostFrame(0) == nullptr)
+    // A stop asked for while the target ran free (Escape, Ctrl-C, an
+    // address breakpoint) leaves the PC inside a line, or on a node that is
+    // no line (a return point): the frames are then those of that line's
+    // function and its callers, as after a breakpoint on a line.
+    if (StopRequested() && InnermostFrame(0) == nullptr)
         if (DebugNode* line = FindLineNodeAtAddress(ReadCorePC(0)); line != nullptr && line->function != nullptr)
             SetFrameLine(line, 0);
     if (node != nullptr && node->kind == DK_ENTRY && node->next != nullptr && node->next->kind == DK_LINE &&

@@ -106,6 +106,10 @@ struct FrameWindows {
     bool stackWindowShown = false;
     bool monitorCapture = false;        // structures print inline while set
     bool commandWindowCommand = false;  // a command typed in the command window runs
+    // A line typed into the command window runs: its errors go to the
+    // command output (after "#error: ") instead of a box, which would take
+    // the keys typed ahead.
+    bool typedCommand = false;
     bool sourceRepaintMark = false;
 };
 
@@ -156,6 +160,9 @@ public:
     // appends, trailing "|" prepends, else replaces).
     virtual void SetSourcePath(std::optional<std::string_view> text);
     virtual void UpdateSourceViews() {}
+    // An event was made, changed or removed: the views that list or mark
+    // the events show them anew.
+    virtual void EventsChanged() {}
     // The target starts (true) or stopped running: the extensions' status
     // functions are told first, then the running flag, the run commands of
     // the menus greyed or enabled.
@@ -206,12 +213,17 @@ public:
     {
         (void)kind, (void)frame, (void)options;
     }
-    // Sessions and layouts (session 1, layout 0): written anew, or read
-    // (a session first loads its program and sets its search path). A
+    // Sessions and layouts (session 1, layout 0): written anew (false when
+    // the file could not be written whole; it then keeps what it held), or
+    // read (a session first loads its program and sets its search path). A
     // frame that keeps none says so here: the commands then refuse and
     // leave an existing file as it is.
     virtual bool KeepsSessionFiles() { return false; }
-    virtual void WriteSessionFile(const std::string& path, int session) { (void)path, (void)session; }
+    virtual bool WriteSessionFile(const std::string& path, int session)
+    {
+        (void)path, (void)session;
+        return false;
+    }
     virtual void ReadSessionFile(const std::string& path, int session) { (void)path, (void)session; }
 };
 

@@ -7,6 +7,8 @@
 #include "debugger/kernel/program_lookups.h"
 #include "debugger/kernel/messages.h"
 #include "debugger/kernel/number_text.h"
+#include "debugger/kernel/program_file.h"
+#include "debugger/kernel/services.h"
 
 namespace {
 
@@ -60,6 +62,9 @@ std::optional<std::string> ReadSourceLine(const std::string* fileName, uint32_t 
         reader.name = *fileName;
         reader.error = false;
         reader.file = OpenOnSearchPath(*fileName, false);
+        if (const std::string beside = PathBesideProgram(*fileName); reader.file == nullptr && !beside.empty())
+            if (!RefuseSpecialFile(beside))
+                reader.file = Frame().OpenFile(beside, "r");
         if (reader.file == nullptr)
             return std::string(GetMessageText(75)) + ": " + *fileName;
         reader.counter = 1;

@@ -19,9 +19,23 @@ bool target_read(std::span<uint8_t> buffer, uint32_t address)
     return false;
 }
 
+// Every write goes through here: the read-ahead copy keeps what the target
+// holds, so a read that follows a write of any size sees the new bytes (a
+// failed write leaves the target's bytes unknown: the copy is dropped).
 bool target_write(std::span<const uint8_t> bytes, uint32_t address)
 {
-    return IsGlobalAddress(address) ? WriteGlobalMemory(bytes, address) : Target().WriteTargetMemory(bytes, address);
+    const bool ok =
+        IsGlobalAddress(address) ? WriteGlobalMemory(bytes, address) : Target().WriteTargetMemory(bytes, address);
+    for (size_t i = 0; i < bytes.size() && window.valid; ++i) {
+        const uint32_t at = address + static_cast<uint32_t>(i);
+        if (!IsInMemoryReadWindow(window.valid, at, 1))
+            continue;
+        if (ok)
+            window.data[at - window.start] = bytes[i];
+        else
+            window.valid = false;
+    }
+    return ok;
 }
 
 bool read_bytes(uint8_t* out, uint32_t address, uint32_t count, bool* ok)
@@ -61,6 +75,15 @@ bool FillMemoryReadWindow(uint32_t address, uint32_t count)
         return false;
     window.valid = true;
     return true;
+}
+
+bool LoadAddressInChip(uint32_t address, uint64_t count)
+{
+    const uint64_t end = uint64_t{address} + count;
+    if (address < CPU_ADDRESS_SPACE)
+        return end <= CPU_ADDRESS_SPACE;
+    const uint32_t page = address >> 16, cpu = address & 0xFFFF;
+    return page <= 0xFF && cpu >= PAGE_WINDOW_START && uint64_t{cpu} + count <= PAGE_WINDOW_END;
 }
 
 bool IsInMemoryReadWindow(bool valid, uint32_t address, uint32_t length)
@@ -105,13 +128,7 @@ bool ReadTargetBlock(std::span<uint8_t> destination, uint32_t address)
     return ok;
 }
 
-bool WriteTargetByte(uint32_t address, uint8_t value)
-{
-    bool ok = target_write({&value, 1}, address);
-    if (IsInMemoryReadWindow(window.valid, address, 1))
-        window.data[address - window.start] = value;
-    return ok;
-}
+bool WriteTargetByte(uint32_t address, uint8_t value) { return target_write({&value, 1}, address); }
 
 bool WriteTargetWord(uint32_t address, uint16_t value)
 {

@@ -43,6 +43,17 @@ bool WriteTargetWordUnsigned(uint32_t address, uint16_t value);
 bool WriteTargetLong(uint32_t address, uint32_t value);
 bool WriteTargetBlock(uint32_t address, std::span<const uint8_t> source);
 
+// The chip's memory map as a load places bytes in it: the CPU's 64 KB, and
+// behind the program page window (0x8000-0xBFFF) each page of the 8-bit page
+// register as page << 16 | address. A load writes nothing outside it: such
+// an address would land silently on another one (its page bits dropped).
+constexpr uint32_t CPU_ADDRESS_SPACE = 0x10000;
+constexpr uint32_t PAGE_WINDOW_START = 0x8000;
+constexpr uint32_t PAGE_WINDOW_END = 0xC000;
+// True when all `count` bytes from the address lie in that map, within one
+// piece of it (the CPU's 64 KB or one page's window).
+bool LoadAddressInChip(uint32_t address, uint64_t count);
+
 // The connection at start-up and shutdown.
 int OpenTargetConnection();
 int CloseTargetConnection();

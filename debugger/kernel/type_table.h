@@ -73,6 +73,13 @@ const BasicTypeRow* FindBasicType(uint8_t code);
 std::span<const uint8_t> SizedTypeOrder();
 
 inline uint8_t BasicTypeOf(uint32_t type) { return static_cast<uint8_t>(type & 0xFF); }
+// The number an integer value slot of the type holds, as a double: an
+// unsigned long from its 32 bits unsigned, the other types as they stand
+// (their slots hold the value, signed or not).
+inline double IntegerSlotAsDouble(uint32_t type, int32_t slot)
+{
+    return type == TYPE_ULONG ? static_cast<double>(static_cast<uint32_t>(slot)) : static_cast<double>(slot);
+}
 // The level code at depth i (0: the outermost, bits 30-31).
 inline uint32_t DerivationLevel(uint32_t type, int i) { return (type >> (30 - 2 * i)) & 3; }
 // Non-zero levels from the top down to the first zero one.

@@ -27,6 +27,18 @@ inline int32_t TruncatedInteger(double d)
     return static_cast<int32_t>(d);
 }
 
+// A double converted to an unsigned long as C does: truncated towards
+// zero; values beyond 0 .. 2^32-1 (and NaN) held at its ends. The slot
+// holds the 32 bits.
+inline int32_t TruncatedUnsignedLong(double d)
+{
+    if (!(d > 0))
+        return 0;
+    if (!(d < 4294967296.0))
+        return -1;
+    return static_cast<int32_t>(static_cast<uint32_t>(d));
+}
+
 struct ValueBlock {
     const VariableRecord* link = nullptr;  // the symbol entry the value came from
     uint8_t coreIndex = 0;
@@ -44,6 +56,12 @@ struct ValueBlock {
     bool floating() const { return type >= 40 && type <= 42; }
     // The value as an integer (a floating value truncated).
     int32_t integerValue() const { return floating() ? TruncatedInteger(value.real) : value.integer; }
+    // The value converted to the slot of an integer type as C converts it
+    // (a floating value to an unsigned long keeps its 32 bits unsigned).
+    int32_t integerValueFor(uint32_t integerType) const
+    {
+        return floating() && integerType == 33 ? TruncatedUnsignedLong(value.real) : integerValue();  // unsigned long
+    }
     // The storage-class byte stored after the text: 9 for a value that is
     // not an object.
     uint8_t textClass() const { return storageClass != 0 ? storageClass : 9; }

@@ -203,9 +203,8 @@ void print_one(ValueBlock& v, int letter)
     if (pattern[0] == '0' || pattern[1] == 'u') {
         if ((type >= 8 && type <= 11) || type == TYPE_CHAR_ENUM)
             value &= 0xFF;
-        else if ((type >= 16 && type <= 18) || type == TYPE_SHORT_ENUM || type == TYPE_INT || type == TYPE_UINT ||
-                 type == TYPE_BITFIELD || type == TYPE_INT_ENUM)
-            value &= 0xFFFF;  // an int is 16 bits
+        else if ((type >= 16 && type <= 18) || type == TYPE_SHORT_ENUM)
+            value &= 0xFFFF;  // an int (24-26) is never cut: /x of -1 shows all 32 bits
         else if (outer == LEVEL_POINTER)  // a global address shows as the linker placed it
             value = static_cast<int32_t>(static_cast<uint32_t>(value) & GetPointerMask(pointer_word(v)) & ~GLOBAL_ADDRESS);
     }
@@ -437,6 +436,10 @@ void PrintVariable(const VariableRecord& entry)
 {
     FunctionFrame* frame = SelectedFrame(entry.core);
     PrintText({entry.name, "="});
+    if (!VariableAvailable(entry, frame)) {
+        PrintText({"<", GetMessageText(48), ">"});
+        return;
+    }
     uint8_t cls = entry.storageClass;
     const bool ready = FrameReadyFlag();
     if ((cls == SC_FIRSTARG || cls == SC_STATFARG) && ready)

@@ -96,7 +96,7 @@ void AddTargetBreakpoint(uint32_t address, bool planted, char kind, bool nonStop
     // An opcode is planted only over a code byte that could be read.
     if (mode == EXEC_BGNDSTEP && planted) {
         entry.savedKnown = ReadTargetBlockPaged({&entry.savedByte, 1}, address) != 0;
-    } else if (mode == EXEC_HDBKSTEP && count <= 2 && !HardwareBreaksAllocatedToUser()) {
+    } else if (mode == EXEC_HDBKSTEP && count <= HardwareComparatorCount()) {
         SetHardwareBreakpoint(address, was_empty ? 1 : 0);
     }
     table.push_front(entry);
@@ -136,7 +136,8 @@ void RearmHardwareBreakpoints()
     ClearHardwareBreakpoints();
     // The table grows at its head: its first entries are at the end.
     int given = 0;
-    for (auto e = table.rbegin(); e != table.rend() && given < 2; ++e, ++given)
+    const int comparators = HardwareComparatorCount();
+    for (auto e = table.rbegin(); e != table.rend() && given < comparators; ++e, ++given)
         SetHardwareBreakpoint(e->address, given == 0 ? 1 : 0);
 }
 

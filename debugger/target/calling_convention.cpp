@@ -1,5 +1,6 @@
 #include "debugger/target/calling_convention.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -231,22 +232,32 @@ std::string FormatPointerQualifier(uint32_t pointerWord, bool coloured)
     return text + "*";
 }
 
-std::vector<CallerFrame> WalkCallStack(TargetServices& target, CallStackProgram& program, uint32_t address)
+std::vector<CallerFrame> WalkCallStack(TargetServices& target, CallStackProgram& program, uint32_t address, size_t limit)
 {
     std::vector<CallerFrame> callers;
-    // sp: the stack pointer where the function at a stands.
+    // sp: the stack pointer where the function at a stands; `arguments`:
+    // what a caller has pushed for the function it called.
     uint32_t sp = stack_pointer(target);
+    uint32_t arguments = 0;
     uint32_t page = target.get_register(REG_PPAGE) & 0xFF;
     uint32_t a = address;
     if (!program.is_source_boundary(a))
         return callers;
     std::optional<StackFunction> f = program.function_at(a);
-    while (f && callers.size() < MAX_CALLER_FRAMES) {
-        // Past the prologue the return address lies above the pushed bytes;
-        // at the first instruction (where the entry may lie too, when the
-        // prologue pushes nothing of its own) it is at SP.
-        const bool pushed = a >= f->entryAddress && !(callers.empty() && f->startAddress != 0 && a == f->startAddress);
-        uint32_t top = (pushed ? sp + f->localFrameSize : sp) & 0xFFFF;
+    while (f && callers.size() < std::min(limit, MAX_CALLER_FRAMES)) {
+        // The return address lies above what the function has pushed where
+        // it stands: its code tells, else its entry record does (past the
+        // prologue the frame size and, in a caller, the arguments of the
+        // call; at the first instruction, where the entry may lie too when
+        // the prologue pushes nothing of its own, nothing).
+        uint32_t depth;
+        if (std::optional<uint32_t> d = program.pushed_at(a))
+            depth = *d;
+        else if (!callers.empty())
+            depth = arguments + f->localFrameSize;
+        else
+            depth = a >= f->entryAddress && !(f->startAddress != 0 && a == f->startAddress) ? f->localFrameSize : 0;
+        uint32_t top = (sp + depth) & 0xFFFF;
         uint32_t r;
         if (f->interrupt) {
             r = target.read_word((top + 7) & 0xFFFF);
@@ -262,10 +273,12 @@ std::vector<CallerFrame> WalkCallStack(TargetServices& target, CallStackProgram&
         std::optional<StackFunction> c = program.function_at(caller);
         if (!c)
             break;
-        // The caller's stack pointer after its prologue, before it pushed
-        // the arguments; its frame base as for the function at the PC.
-        sp = (f->interrupt ? top + 9 : top + 2 + (f->far ? 1 : 0) + f->stackArgumentBytes) & 0xFFFF;
-        uint32_t base = (sp + c->localFrameSize - c->firstArgumentSize) & 0xFFFFFF;
+        // The caller's stack pointer where the call returns to, above the
+        // return frame; its frame base as for the function at the PC.
+        sp = (f->interrupt ? top + 9 : top + 2 + (f->far ? 1 : 0)) & 0xFFFF;
+        arguments = f->interrupt ? 0 : f->stackArgumentBytes;
+        const uint32_t caller_depth = program.pushed_at(caller).value_or(arguments + c->localFrameSize);
+        uint32_t base = (sp + caller_depth - c->firstArgumentSize) & 0xFFFFFF;
         callers.push_back({caller, base});
         a = caller;
         f = c;

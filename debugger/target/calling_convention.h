@@ -133,6 +133,14 @@ public:
     // The function of the statement at or below the address; none when
     // there is no node, no function or a placeholder.
     virtual std::optional<StackFunction> function_at(uint32_t address) = 0;
+    // The bytes the function holding the address has pushed below its
+    // return address when it stands there (stack_depths.h); none when not
+    // known, and the walk takes its entry record's frame size instead.
+    virtual std::optional<uint32_t> pushed_at(uint32_t address)
+    {
+        (void)address;
+        return std::nullopt;
+    }
 };
 
 // One caller found on the stack: the paged address it returns to and the
@@ -146,5 +154,6 @@ struct CallerFrame {
 constexpr size_t MAX_CALLER_FRAMES = 256;
 
 // The callers of the function stopped at `address` (the PC), innermost
-// first, read from the target stack from SP and PPAGE.
-std::vector<CallerFrame> WalkCallStack(TargetServices& target, CallStackProgram& program, uint32_t address);
+// first, read from the target stack from SP and PPAGE; at most `limit`.
+std::vector<CallerFrame> WalkCallStack(TargetServices& target, CallStackProgram& program, uint32_t address,
+                                       size_t limit = MAX_CALLER_FRAMES);

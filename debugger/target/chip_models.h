@@ -32,6 +32,10 @@ struct ChipModelRow {
     int16_t partFamily;        // high byte of PARTID (REGBASE + 0x1A) on the model's chips; -1 for none
     bool eepromPresent;        // the EEPROM-present flag
     bool hasEeprom;            // ChipHasEeprom
+    // The chip carries an EEPROM (at the range below): the two flags above
+    // only show or hide the Setup dialog's EEPROM fields, and the KD128 and
+    // K128 have theirs hidden.
+    bool eepromOnChip;
     ChipGate gate;
     // Set when the model is read from CHIP.
     std::optional<std::pair<uint32_t, uint32_t>> eepromRange;

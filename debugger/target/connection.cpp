@@ -10,6 +10,7 @@
 #include "debugger/target/breakpoint_table.h"
 #include "debugger/target/chip_models.h"
 #include "debugger/target/flash_dispatch.h"
+#include "debugger/target/hardware_breaks.h"
 #include "debugger/target/memory_access.h"
 #include "debugger/target/pod_library.h"
 #include "debugger/target/realtime_views.h"
@@ -221,6 +222,7 @@ int ConnectTarget()
         return 0;
     }
     ReadTargetOptions();
+    ForgetChipBreakModule();
     status(" Connecting ");
 
     state.fastCable = first_is(setting("Options", "FASTCABLE", "", 4), 'y');
@@ -429,6 +431,7 @@ void ResetTarget(int refreshViews, int relocateRegisters)
     if (refreshViews)
         Frame().UpdateSourceViews();
     SetHardwareBreaksAllocatedToUser(false);
+    ForgetChipBreakModule();
     read_a4_eeprom_range();
 }
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "debugger/target/cpu12_sim.h"
+#include "debugger/target/cpu12x_rows.h"
 #include "debugger/target/indexed.h"
 #include "debugger/target/opcode_table.h"
 #include "debugger/target/target_services.h"
@@ -27,6 +28,7 @@ struct Decoder {
     TargetServices& services;
     uint32_t position;  // paged address of the next byte
     std::string out;
+    InstructionFacts* facts = nullptr;  // what the operands are, when asked for (no symbols looked up then)
 
     uint8_t byte() { return services.read_byte(position++); }
     uint16_t word()
@@ -37,6 +39,8 @@ struct Decoder {
 
     void append_source_tag(uint32_t address)
     {
+        if (facts != nullptr)
+            return;
         auto node = services.find_exact_line_node(address);
         if (!node)
             return;
@@ -52,6 +56,8 @@ struct Decoder {
     // A symbol that lies less than 100 bytes below the address, as name or name+n.
     bool append_symbol(uint32_t address)
     {
+        if (facts != nullptr)
+            return false;
         auto symbol = services.find_symbol_by_address(address);
         if (!symbol || symbol->value > address || address - symbol->value >= 100)
             return false;
@@ -72,6 +78,8 @@ struct Decoder {
     void extended()
     {
         uint16_t cpu_address = word();
+        if (facts != nullptr)
+            facts->extended = cpu_address;
         uint32_t address = services.map_to_global(cpu_address);
         if (!append_symbol(address)) {
             out += hex(cpu_address, 4);
@@ -99,6 +107,8 @@ struct Decoder {
         uint8_t next1 = services.read_byte(position + 1);
         IndexedOperand op = decode_indexed(xb, next0, next1);
         position += op.extra_bytes;
+        if (facts != nullptr && facts->indexedCount < 2)
+            facts->indexed[facts->indexedCount++] = op;
         const char* reg = kIndexNames[op.reg];
         int distance = op.offset < 0 ? -op.offset : op.offset;
         const char* sign = op.offset < 0 ? "-" : "+";
@@ -142,6 +152,8 @@ struct Decoder {
     {
         bool window = (services.get_register(REG_WINDEF) & WINDEF_PROGRAM_WINDOW) != 0;
         uint32_t target = branch_target(position, offset, window);
+        if (facts != nullptr)
+            facts->branchTarget = target;
         if (after_operand)
             out += ",";
         if (auto symbol = services.find_symbol_exact(target)) {
@@ -176,16 +188,14 @@ uint32_t branch_target(uint32_t next, int offset, bool window_enabled)
     return (next + offset) & 0xFFFF;
 }
 
-int DisassembleInstruction(uint32_t address, int flags, std::string& text)
-{
-    text.clear();
-    TargetServices* services = target_services();
-    if (services == nullptr)
-        return -1;
-    if (flags & DISASM_SIMULATE)
-        return simulate_target_instruction(*services);
+namespace {
 
-    Decoder d{*services, address, {}};
+// Decodes the instruction at the address into the decoder's text (or,
+// with facts, what its operands are); its length, or -1.
+int decode(Decoder& d, std::string& text)
+{
+    const uint32_t address = d.position;
+    TargetServices* services = &d.services;
     int prefix = 0;
     uint8_t opcode = d.byte();
     if (opcode == 0x18) {
@@ -204,6 +214,11 @@ int DisassembleInstruction(uint32_t address, int flags, std::string& text)
     }
     d.out = padded(mnemonic_name(entry->mnemonic));
     std::string_view name = mnemonic_name(entry->mnemonic);
+    if (d.facts != nullptr) {
+        d.facts->name = name;
+        d.facts->postbyte = postbyte;
+        d.facts->registerForm = entry->kind() == KIND_REGISTER;
+    }
     int kind = entry->kind();
     bool wide = entry->mode >= 0x40;
 
@@ -258,4 +273,53 @@ int DisassembleInstruction(uint32_t address, int flags, std::string& text)
     if (text.size() >= DISASM_TEXT_CAPACITY)
         text.resize(DISASM_TEXT_CAPACITY - 1);
     return static_cast<int>(d.position - address);
+}
+
+}  // namespace
+
+int DisassembleInstruction(uint32_t address, int flags, std::string& text)
+{
+    text.clear();
+    TargetServices* services = target_services();
+    if (services == nullptr)
+        return -1;
+    if (flags & DISASM_SIMULATE)
+        return simulate_target_instruction(*services);
+    Decoder d{*services, address, {}};
+    return decode(d, text);
+}
+
+int DecodeInstruction(TargetServices& services, uint32_t address, InstructionFacts& facts)
+{
+    facts = InstructionFacts{};
+    Decoder d{services, address, {}, &facts};
+    std::string text;
+    int length = decode(d, text);
+    if (length < 0) {
+        // The CPU12X's own page-2 rows: their length by their form.
+        if (services.read_byte(address) != 0x18)
+            return -1;
+        const XRow* row = cpu12x_row(services.read_byte(address + 1));
+        if (row == nullptr)
+            return -1;
+        facts.name = row->mnemonic;
+        d.position = address + 2;
+        switch (row->form) {
+        case XForm::Inherent: break;
+        case XForm::Direct: d.position += 1; break;
+        case XForm::Extended: d.position += 2; break;
+        case XForm::Imm8: d.position += 1; break;
+        case XForm::Imm16: d.position += 2; break;
+        case XForm::MaskDirect: d.position += 2; break;
+        case XForm::MaskExtended: d.position += 3; break;
+        case XForm::Indexed: d.indexed(); break;
+        case XForm::MaskIndexed:
+            d.indexed();
+            d.position += 1;
+            break;
+        }
+        length = static_cast<int>(d.position - address);
+    }
+    facts.length = length;
+    return length;
 }

@@ -2,6 +2,7 @@
 
 #include <fstream>
 
+#include "debugger/kernel/command_files.h"
 #include "debugger/target/flash_family_hcs12.h"
 #include "debugger/target/target_host.h"
 #include "debugger/target/target_options.h"
@@ -117,6 +118,8 @@ bool FlashDialogProgram(const FlashDialogState& state, const std::function<void(
         return false;
     }
     Host().WriteSetting("FLASH", "FILE", state.file);
+    if (RefuseSpecialFile(state.file))
+        return false;
     if (!std::ifstream(state.file, std::ios::binary)) {
         ReportTargetError({"Can't Locate: ", state.file});
         return false;

@@ -50,6 +50,7 @@ public:
     int HardwareBreakHit(uint32_t) override { return 0; }
     void SetHardwareBreakpoint(uint32_t, int) override {}
     void ClearHardwareBreakpoints() override {}
+    int HardwareComparators() override { return 0; }
 
 private:
     static int fail(std::string_view text)
@@ -94,6 +95,8 @@ int EraseEeprom()
 
 int EraseFlash() { return family(current().eraseFlash).EraseFlash(); }
 
+std::optional<SecurityByte> FlashSecurityByte() { return family(current().eraseFlash).FlashSecurityByte(); }
+
 int ProgramEeprom(std::span<const uint8_t> data, uint32_t address, int load)
 {
     // A chip without EEPROM operations cannot take EEPROM data: the bytes
@@ -135,9 +138,20 @@ void ClearHardwareBreakpoints()
 
 bool SetDataBreakpoints(std::span<const DataComparator> comparators)
 {
-    if (!HardwareBreaksAvailable() || comparators.empty() || comparators.size() > 2)
+    if (comparators.empty() || static_cast<int>(comparators.size()) > HardwareComparatorCount())
         return false;
     return family(current().hardwareBreaks).SetDataBreakpoints(comparators);
+}
+
+int HardwareComparatorCount()
+{
+    return HardwareBreaksAvailable() ? family(current().hardwareBreaks).HardwareComparators() : 0;
+}
+
+void ArmHardwareBreakpoints()
+{
+    if (HardwareBreaksAvailable())
+        family(current().hardwareBreaks).ArmHardwareBreakpoints();
 }
 
 bool HardwareBreaksAllocatedToUser() { return allocated_to_user; }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -31,6 +32,15 @@ struct DataComparator {
     uint8_t access = 3;
 };
 
+// The byte of a family's flash that secures the chip when its erased value
+// stays: its CPU address, the same byte behind the page window (page << 16 |
+// address), and the value that leaves the chip unsecured.
+struct SecurityByte {
+    uint32_t address = 0;
+    uint32_t pagedAddress = 0;
+    uint8_t unsecured = 0xFF;
+};
+
 // A chip family's operations. Results: 1 success, 0 failure (the family
 // reports its own messages).
 class FlashFamily {
@@ -46,9 +56,19 @@ public:
     virtual void SetHardwareBreakpoint(uint32_t address, int first) = 0;
     virtual void ClearHardwareBreakpoints() = 0;
     // Sets the module to stop the chip after an instruction that makes one
-    // of the accesses (one or two comparators); false when the chip's
-    // module cannot compare data (the caller watches another way).
+    // of the accesses (one comparator each, at most HardwareComparators());
+    // false when the chip's module cannot compare data (the caller watches
+    // another way).
     virtual bool SetDataBreakpoints(std::span<const DataComparator>) { return false; }
+    // The comparators of the chip's module that run control may give code
+    // or data addresses.
+    virtual int HardwareComparators() { return 2; }
+    // Before the target runs on the module: a module that disarms itself
+    // at each break is armed again with what it was given.
+    virtual void ArmHardwareBreakpoints() {}
+    // The security byte in the flash EraseFlash erases; none for a family
+    // whose chips have no security.
+    virtual std::optional<SecurityByte> FlashSecurityByte() { return std::nullopt; }
 };
 // Installs a family (null: the family that is not available).
 void SetFlashFamily(FlashFamilyId id, FlashFamily* family);
@@ -57,6 +77,8 @@ void SetFlashFamily(FlashFamilyId id, FlashFamily* family);
 // operations erases nothing (success) and refuses EEPROM data (reported).
 int EraseEeprom();
 int EraseFlash();
+// The security byte of the flash EraseFlash erases on the current model.
+std::optional<SecurityByte> FlashSecurityByte();
 int ProgramEeprom(std::span<const uint8_t> data, uint32_t address, int load);
 int ProgramFlash(std::span<const uint8_t> data, uint32_t address, int load);
 int HardwareBreakHit(uint32_t pc);
@@ -65,6 +87,11 @@ void ClearHardwareBreakpoints();
 // The module set for data accesses while run control may set it; false
 // when there is none that can (ClearHardwareBreakpoints ends it).
 bool SetDataBreakpoints(std::span<const DataComparator> comparators);
+// The comparators run control may use: 0 when the chip has no module or
+// the user holds it.
+int HardwareComparatorCount();
+// Called before each resume of a run that relies on the module.
+void ArmHardwareBreakpoints();
 
 // The owner flag of the chip's breakpoint module: set while the user has
 // it (hardware-breakpoint dialogs), cleared by a target reset.

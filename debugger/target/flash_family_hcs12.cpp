@@ -192,6 +192,14 @@ public:
         const uint8_t prot[4] = {OPEN, OPEN, OPEN, OPEN};
         return Hcs12ProgramFlashArea(layout(), data, address, prot, load);
     }
+    // FSEC is read from 0xFF0F at reset, in the fixed top page (the last
+    // page of block 0); its bits 1:0 = 10 leave the chip unsecured.
+    std::optional<SecurityByte> FlashSecurityByte() override
+    {
+        const Hcs12FlashLayout& l = layout();
+        const uint32_t top_page = l.erasePage[0] | ((1u << l.pageShift) - 1);
+        return SecurityByte{0xFF0F, top_page << 16 | 0xBF0F, 0xFE};
+    }
 };
 
 Hcs12FlashFamily db128_family, dp256_family, dj64_family, e256_family;

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <vector>
 
+#include "debugger/kernel/command_files.h"
 #include "debugger/kernel/services.h"
 #include "debugger/target/flash_family_hc12.h"
 #include "debugger/target/flash_family_hcs12.h"
@@ -149,7 +150,7 @@ FlashFileRecord ReadFlashFileRecord(std::string_view line, size_t lineLimit, siz
 int ProgramSRecordFile(const std::string& path, const FlashFileChoices& choices, const FlashFileProgress& progress)
 {
     const FlashFileFamily* family = CurrentFlashFileFamily();
-    if (family == nullptr)
+    if (family == nullptr || RefuseSpecialFile(path))
         return 0;
     std::ifstream in(path, std::ios::binary);
     if (!in) {

@@ -6,6 +6,7 @@
 #include <sstream>
 #include <vector>
 
+#include "debugger/kernel/command_files.h"
 #include "debugger/kernel/registers.h"
 #include "debugger/kernel/run_state.h"
 #include "debugger/kernel/services.h"
@@ -84,6 +85,8 @@ int LoadRamRoutine(const RoutineFileSpec& file)
     if (!path.empty() && path.back() != '/')
         path += '/';
     path += file.name;
+    if (RefuseSpecialFile(path))
+        return 0;
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         ReportTargetError({"Can't Open File: ", file.bareNameOnOpen ? std::string(file.name) : path});

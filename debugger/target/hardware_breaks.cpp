@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "debugger/target/chip_models.h"
 #include "debugger/target/flash_dispatch.h"
 #include "debugger/target/memory_access.h"
 #include "debugger/target/target_host.h"
@@ -103,26 +104,35 @@ void WriteUserHardBreaks(const HardBreakSettings& s, HardBreakLayout layout, int
     write_module(model, 0x28, bytes);
 }
 
-void SetLayoutHardwareBreakpoint(HardBreakLayout layout, int model, uint32_t address, int first)
+namespace {
+
+// BDM dual mode, program addresses only, both comparators 16 bits; a
+// second breakpoint enables comparator 1.
+void set_tk144(int, uint32_t address, int first)
+{
+    const uint8_t a[] = {static_cast<uint8_t>(address >> 8), static_cast<uint8_t>(address)};
+    if (first) {
+        const uint8_t bytes[] = {0xEC};
+        WriteTargetBlockDirect(bytes, (Options().regBase + 0x20) & 0xFFFF);
+        WriteTargetBlockDirect(a, (Options().regBase + 0x22) & 0xFFFF);
+    } else {
+        const uint8_t bytes[] = {0x40};
+        WriteTargetBlockDirect(bytes, (Options().regBase + 0x21) & 0xFFFF);
+        WriteTargetBlockDirect(a, (Options().regBase + 0x24) & 0xFFFF);
+    }
+}
+
+void clear_tk144(int)
+{
+    const uint8_t zero[2] = {0, 0};
+    WriteTargetBlockDirect(zero, (Options().regBase + 0x20) & 0xFFFF);
+}
+
+// Enabled, enter background, tagged; the first breakpoint fills both
+// comparators, a second one replaces comparator 1.
+void set_kd128(int model, uint32_t address, int first)
 {
     const uint8_t high = static_cast<uint8_t>(address >> 8), low = static_cast<uint8_t>(address);
-    if (layout == HardBreakLayout::TK144) {
-        // BDM dual mode, program addresses only, both comparators 16 bits.
-        if (first) {
-            const uint8_t bytes[] = {0xEC};
-            WriteTargetBlockDirect(bytes, (Options().regBase + 0x20) & 0xFFFF);
-            const uint8_t a[] = {high, low};
-            WriteTargetBlockDirect(a, (Options().regBase + 0x22) & 0xFFFF);
-        } else {
-            const uint8_t bytes[] = {0x40};
-            WriteTargetBlockDirect(bytes, (Options().regBase + 0x21) & 0xFFFF);
-            const uint8_t a[] = {high, low};
-            WriteTargetBlockDirect(a, (Options().regBase + 0x24) & 0xFFFF);
-        }
-        return;
-    }
-    // Enabled, enter background, tagged; the first breakpoint fills both
-    // comparators, a second one replaces comparator 1.
     const uint8_t page = HardBreakPageOf(address, model);
     if (first) {
         const uint8_t bytes[] = {0xB0, 0x00, page, high, low};
@@ -132,11 +142,15 @@ void SetLayoutHardwareBreakpoint(HardBreakLayout layout, int model, uint32_t add
     write_module(model, 0x2D, second);
 }
 
-namespace {
+void clear_kd128(int model)
+{
+    const uint8_t zero[1] = {0};
+    write_module(model, 0x28, zero);
+}
 
-// The registers that make a layout's module compare data addresses: a
-// table row per layout. Both comparators compare whole 16-bit addresses in
-// a background mode that stops after the instruction that made the access.
+// The registers that make a two-comparator module compare data addresses:
+// a row per layout. Both comparators compare whole 16-bit addresses in a
+// background mode that stops after the instruction that made the access.
 struct DataWatchRow {
     HardBreakLayout layout;
     uint16_t offset;            // first register from REGBASE
@@ -145,7 +159,6 @@ struct DataWatchRow {
     uint8_t control1;           // without the access kinds
     uint8_t accessShift[2];     // where comparator 0 / 1 takes its access kind in control 1
     uint8_t addressAt[2];       // the offset of each comparator's address (high byte first)
-    bool partIdOfItsFamily;     // a chip of another family (PARTID 0xC0 and up) has no such module
 };
 
 // TK144 layout: BDM dual address (0xC0), 16-bit compares (0x0C), not on
@@ -154,28 +167,22 @@ struct DataWatchRow {
 // dual address; control 1 compares all bits; the pages are 0 (data
 // accesses are compared without a page).
 constexpr DataWatchRow data_watch_rows[] = {
-    {HardBreakLayout::TK144, 0x20, 6, 0xCC, 0x40, {0, 2}, {2, 4}, false},
-    {HardBreakLayout::KD128, 0x28, 8, 0xA0, 0x00, {2, 0}, {3, 6}, true},
+    {HardBreakLayout::TK144, 0x20, 6, 0xCC, 0x40, {0, 2}, {2, 4}},
+    {HardBreakLayout::KD128, 0x28, 8, 0xA0, 0x00, {2, 0}, {3, 6}},
 };
 
 // The access field of a data compare: 3 reads, 2 writes, 0 both.
 uint8_t access_code(uint8_t access) { return access == 1 ? 3 : access == 2 ? 2 : 0; }
 
-}  // namespace
-
-bool SetLayoutDataBreakpoints(HardBreakLayout layout, int model, std::span<const DataComparator> comparators)
+template <HardBreakLayout L>
+bool set_data_watch(int model, std::span<const DataComparator> comparators)
 {
     const DataWatchRow* row = nullptr;
     for (const DataWatchRow& r : data_watch_rows)
-        if (r.layout == layout)
+        if (r.layout == L)
             row = &r;
     if (row == nullptr || comparators.empty() || comparators.size() > 2)
         return false;
-    if (row->partIdOfItsFamily) {
-        uint8_t id[2] = {0xFF, 0xFF};
-        if (ReadTargetMemory(id, (Options().regBase + 0x1A) & 0xFFFF) == 0 || (id[0] >= 0xC0 && id[0] != 0xFF))
-            return false;
-    }
     uint8_t bytes[8] = {};
     bytes[0] = row->control0;
     bytes[1] = row->control1;
@@ -189,14 +196,95 @@ bool SetLayoutDataBreakpoints(HardBreakLayout layout, int model, std::span<const
     return true;
 }
 
-void ClearLayoutHardwareBreakpoints(HardBreakLayout layout, int model)
+// The modules: a row per register layout. A row that names a part family
+// serves the chips whose part identification is of that family or above,
+// in place of the layout their model's family gives.
+struct BreakModuleRow {
+    HardBreakLayout layout;
+    int comparators;
+    HardBreakLayout replaces;
+    int partFamilyFrom;  // -1: the model's family alone chooses the layout
+    void (*set)(int model, uint32_t address, int first);
+    void (*clear)(int model);
+    bool (*setData)(int model, std::span<const DataComparator> comparators);
+    void (*arm)(int model);  // null: the module stays armed across its breaks
+};
+
+const BreakModuleRow module_rows[] = {
+    {HardBreakLayout::TK144, 2, HardBreakLayout::TK144, -1, set_tk144, clear_tk144,
+     set_data_watch<HardBreakLayout::TK144>, nullptr},
+    {HardBreakLayout::KD128, 2, HardBreakLayout::KD128, -1, set_kd128, clear_kd128,
+     set_data_watch<HardBreakLayout::KD128>, nullptr},
+    {HardBreakLayout::S12X, 4, HardBreakLayout::KD128, 0xC0, SetS12xHardwareBreakpoint, ClearS12xHardwareBreakpoints,
+     SetS12xDataBreakpoints, ArmS12xHardwareBreakpoints},
+};
+
+const BreakModuleRow& module_row(HardBreakLayout layout)
 {
-    const uint8_t zero[2] = {0, 0};
-    if (layout == HardBreakLayout::TK144) {
-        WriteTargetBlockDirect(zero, (Options().regBase + 0x20) & 0xFFFF);
-        return;
+    for (const BreakModuleRow& r : module_rows)
+        if (r.layout == layout)
+            return r;
+    return module_rows[0];
+}
+
+// The high byte of the chip's PARTID: -1 for a model whose chips have
+// none, -2 until read.
+int part_family = -2;
+
+int chip_part_family()
+{
+    if (part_family != -2)
+        return part_family;
+    const ChipModelRow* model = FindChipModel(Options().chipModel);
+    uint8_t id = 0xFF;
+    if (model == nullptr || model->partFamily < 0)
+        return -1;
+    if (ReadTargetMemory({&id, 1}, (Options().regBase + 0x1A) & 0xFFFF) == 0)
+        return -1;  // nothing read: asked again next time
+    part_family = id == 0xFF ? -1 : id;
+    return part_family;
+}
+
+}  // namespace
+
+HardBreakLayout ChipBreakLayout(HardBreakLayout family)
+{
+    for (const BreakModuleRow& r : module_rows) {
+        if (r.partFamilyFrom < 0 || r.replaces != family)
+            continue;
+        const int id = chip_part_family();
+        if (id >= r.partFamilyFrom)
+            return r.layout;
     }
-    write_module(model, 0x28, {zero, 1});
+    return family;
+}
+
+void ForgetChipBreakModule()
+{
+    part_family = -2;
+    ForgetS12xComparators();
+}
+
+int LayoutComparators(HardBreakLayout layout) { return module_row(layout).comparators; }
+
+void SetLayoutHardwareBreakpoint(HardBreakLayout layout, int model, uint32_t address, int first)
+{
+    module_row(layout).set(model, address, first);
+}
+
+void ClearLayoutHardwareBreakpoints(HardBreakLayout layout, int model) { module_row(layout).clear(model); }
+
+bool SetLayoutDataBreakpoints(HardBreakLayout layout, int model, std::span<const DataComparator> comparators)
+{
+    if (comparators.empty() || static_cast<int>(comparators.size()) > module_row(layout).comparators)
+        return false;
+    return module_row(layout).setData(model, comparators);
+}
+
+void ArmLayoutHardwareBreakpoints(HardBreakLayout layout, int model)
+{
+    if (module_row(layout).arm != nullptr)
+        module_row(layout).arm(model);
 }
 
 int LayoutHardwareBreakHit(HardBreakLayout layout, const HardBreakSettings& s, uint32_t pc)

@@ -1,9 +1,12 @@
-// The chips' breakpoint module with its two comparators, in its two
-// register layouts: six bytes at REGBASE + 0x20 (TK144, TK144A, DT128) and
-// eight at REGBASE + 0x28 (the other models but the A4). The settings the
-// user's dialogs keep ([HDBKPT] of the settings file), and the operations
-// run control uses while the debugger owns the module: set one code
-// address, clear the module, tell which comparator stopped the target.
+// The chips' breakpoint modules in their three register layouts: two
+// comparators in six bytes at REGBASE + 0x20 (TK144, TK144A, DT128) or in
+// eight at REGBASE + 0x28 (the other models but the A4), and the HCS12X's
+// four comparators (A-D) on global addresses behind its controls at
+// REGBASE + 0x20, which an HCS12X chip carries whatever model it was chosen
+// as. The settings the user's dialogs keep ([HDBKPT] of the settings file),
+// and the operations run control uses while the debugger owns the module:
+// set one code address, clear the module, tell which comparator stopped
+// the target, compare data addresses, arm it again before a run.
 #pragma once
 
 #include <cstdint>
@@ -13,7 +16,7 @@
 #include "debugger/target/flash_dispatch.h"
 #include "debugger/target/target_options.h"
 
-enum class HardBreakLayout : uint8_t { TK144, KD128 };
+enum class HardBreakLayout : uint8_t { TK144, KD128, S12X };
 
 struct HardBreakSettings {
     uint8_t control0 = 0, control1 = 0;
@@ -40,35 +43,66 @@ void WriteUserHardBreaks(const HardBreakSettings& settings, HardBreakLayout layo
 // other addresses keep bits 16-23.
 uint8_t HardBreakPageOf(uint32_t address, int model);
 
+// The layout of the module the chip carries, for a family whose models'
+// chips carry `family`: the HCS12X's when the chip's part identification
+// (PARTID at REGBASE + 0x1A, read once after each connection or reset)
+// names the HCS12X family.
+HardBreakLayout ChipBreakLayout(HardBreakLayout family);
+// The chip may be another one now (a connection, a reset): its part
+// identification is read again, and the HCS12X's comparators are cleared
+// before they are next set.
+void ForgetChipBreakModule();
+// The comparators run control may give code or data addresses.
+int LayoutComparators(HardBreakLayout layout);
+
 // Run control's operations on the module of the layout.
 void SetLayoutHardwareBreakpoint(HardBreakLayout layout, int model, uint32_t address, int first);
 void ClearLayoutHardwareBreakpoints(HardBreakLayout layout, int model);
-// The module's comparators on the data addresses (a single one fills
-// both), background mode, whole addresses, the access kinds given; false
-// when the layout cannot compare data on this chip.
+// The module's comparators on the data addresses (a single one fills both
+// of a two-comparator module), background mode, whole addresses, the
+// access kinds given; false when the layout cannot compare them.
 bool SetLayoutDataBreakpoints(HardBreakLayout layout, int model, std::span<const DataComparator> comparators);
+// Before a run: a module that disarms itself at its break (the HCS12X's)
+// is armed again with the comparators it was given.
+void ArmLayoutHardwareBreakpoints(HardBreakLayout layout, int model);
 // 1 or 2 when the user owns the module and comparator 0 or 1 matches the
 // stop address (compared with the zero-extended 16-bit addresses), else 0.
 int LayoutHardwareBreakHit(HardBreakLayout layout, const HardBreakSettings& settings, uint32_t pc);
 
-// The breakpoint operations of a family whose chips carry the module in
-// the layout `L` (the current chip model's record).
+// The HCS12X layout's operations (hardware_breaks_s12x.cpp; the model is
+// not needed there).
+void SetS12xHardwareBreakpoint(int model, uint32_t address, int first);
+void ClearS12xHardwareBreakpoints(int model);
+bool SetS12xDataBreakpoints(int model, std::span<const DataComparator> comparators);
+void ArmS12xHardwareBreakpoints(int model);
+void ForgetS12xComparators();
+// The global address the CPU reaches a paged address at (a window's page
+// register read when the address does not give the page).
+uint32_t S12xGlobalAddress(uint32_t address);
+
+// The breakpoint operations of a family whose models' chips carry the
+// module in the layout `L` (the current chip model's record).
 template <HardBreakLayout L>
 class LayoutBreakFamily : public FlashFamily {
 public:
     int HardwareBreakHit(uint32_t pc) override
     {
-        return LayoutHardwareBreakHit(L, HardBreakRecord(Options().chipModel), pc);
+        return LayoutHardwareBreakHit(ChipBreakLayout(L), HardBreakRecord(Options().chipModel), pc);
     }
     void SetHardwareBreakpoint(uint32_t address, int first) override
     {
-        SetLayoutHardwareBreakpoint(L, Options().chipModel, address, first);
+        SetLayoutHardwareBreakpoint(ChipBreakLayout(L), Options().chipModel, address, first);
     }
-    void ClearHardwareBreakpoints() override { ClearLayoutHardwareBreakpoints(L, Options().chipModel); }
+    void ClearHardwareBreakpoints() override
+    {
+        ClearLayoutHardwareBreakpoints(ChipBreakLayout(L), Options().chipModel);
+    }
     bool SetDataBreakpoints(std::span<const DataComparator> comparators) override
     {
-        return SetLayoutDataBreakpoints(L, Options().chipModel, comparators);
+        return SetLayoutDataBreakpoints(ChipBreakLayout(L), Options().chipModel, comparators);
     }
+    int HardwareComparators() override { return LayoutComparators(ChipBreakLayout(L)); }
+    void ArmHardwareBreakpoints() override { ArmLayoutHardwareBreakpoints(ChipBreakLayout(L), Options().chipModel); }
 };
 
 // The "Hardware Breakpoints" dialogs' logic: the state they open with (the

@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "debugger/kernel/command_files.h"
 #include "debugger/kernel/messages.h"
 #include "debugger/kernel/run_state.h"
 #include "debugger/kernel/services.h"
@@ -28,6 +29,10 @@ bool eeprom_block = false;
 bool flash_block = false;
 bool new_block = false;
 bool physical_addresses = false;
+// The flash that holds the security byte was erased by this load, and
+// whether the load's own bytes set that byte.
+bool security_erased = false;
+bool security_written = false;
 
 std::string hex(uint32_t value)
 {
@@ -132,7 +137,26 @@ int not_motorola()
 
 void BeginProgramLoad() { load_start = true; }
 void BeginObjectLoad() { load_start = true; }
-void EndProgramLoad() { SettleRoutineRegisters(); }
+
+void EndProgramLoad()
+{
+    // A load that erased the flash holding the security byte, from an image
+    // that does not set it, leaves the chip unsecured, as programmers do:
+    // the erased byte would secure it at the next reset, and the next load
+    // would have to erase everything again to unsecure it.
+    if (security_erased && !security_written)
+        if (const std::optional<SecurityByte> sb = FlashSecurityByte()) {
+            const uint8_t value = sb->unsecured;
+            if (!ProgramFlash({&value, 1}, sb->address, 1)) {
+                char text[96];
+                std::snprintf(text, sizeof text, " The Security Byte at 0x%x Is Not Programmed: The Chip Will Be Secured ",
+                              sb->address);
+                ReportTargetError({text});
+            }
+        }
+    security_erased = security_written = false;
+    SettleRoutineRegisters();
+}
 void SetNewBlockFlag() { new_block = true; }
 bool LoadBlockIsFlash() { return flash_block; }
 bool LoadBlockIsEeprom() { return eeprom_block; }
@@ -146,6 +170,7 @@ int WriteLoadMemory(std::span<const uint8_t> data, uint32_t address)
     const bool first = load_start;
     if (first) {
         eeprom_erased = flash_erased = false;
+        security_erased = security_written = false;
         if (o.resetOnLoad)
             ResetTarget(0, 1);
         if (!chip_fits_load()) {
@@ -173,6 +198,12 @@ int WriteLoadMemory(std::span<const uint8_t> data, uint32_t address)
         Frame().CursorStd();
         return 0;
     }
+    if (flash_erased)
+        security_erased = true;
+    if (const std::optional<SecurityByte> sb = security_erased ? FlashSecurityByte() : std::nullopt)
+        for (uint32_t at : {sb->address, sb->pagedAddress})
+            if (at >= address && at - address < data.size())
+                security_written = true;
 
     int result = 0;
     if (o.eepromEnable && eeprom_block) {
@@ -220,6 +251,8 @@ std::optional<uint32_t> PhysicalToPaged(uint32_t physical)
 
 int VerifySrecordFile(const std::string& file, const VerifyRange& range, const VerifyProgress& progress)
 {
+    if (RefuseSpecialFile(file))
+        return 0;
     Frame().CursorWait();
     Frame().LeftStatus("Verifying .... Please Wait");
     ClearStop();

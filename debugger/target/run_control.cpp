@@ -159,9 +159,9 @@ struct FullSpeedStops {
 };
 
 // Temporary stops at the addresses: background opcodes where the code is
-// in RAM, else the chip's breakpoint module (two comparators; in the
-// hardware mode one of them may be kept for the one stopping entry of the
-// table). Code that can take neither is stepped instead.
+// in RAM, else the chip's breakpoint module (its comparators; in the
+// hardware mode the table's stopping entries keep theirs). Code that can
+// take neither is stepped instead.
 class TemporaryStops {
 public:
     explicit TemporaryStops(const std::vector<uint32_t>& addresses) : addresses_(addresses) {}
@@ -233,10 +233,11 @@ private:
     }
     bool arm_module()
     {
-        if (!HardwareBreaksAvailable() || addresses_.empty() || addresses_.size() > 2)
+        const size_t comparators = static_cast<size_t>(HardwareComparatorCount());
+        if (addresses_.empty() || addresses_.size() > comparators)
             return false;
         // In the hardware mode the table's stopping entries live in the
-        // module too: one of them at most can keep its comparator.
+        // module too: they keep their comparators beside the stops.
         std::vector<uint32_t> compared = addresses_;
         if (Options().execMode == EXEC_HDBKSTEP) {
             for (const TargetBreakpoint& e : TargetBreakpoints()) {
@@ -245,7 +246,7 @@ private:
                 compared.push_back(e.address);
             }
         }
-        if (compared.size() > 2)
+        if (compared.size() > comparators)
             return false;
         for (size_t i = 0; i < compared.size(); ++i)
             SetHardwareBreakpoint(compared[i], i == 0 ? 1 : 0);
@@ -290,6 +291,7 @@ CallRun run_to(const FullSpeedStops& stops, uint32_t& pc)
         // A deeper invocation of a recursive function: on past it.
         if (armed.module()) {
             step_from_pc(true);
+            ArmHardwareBreakpoints();
             continue;
         }
         armed.disarm();
@@ -616,8 +618,9 @@ uint32_t after_module_halt(bool user)
 
 // ---- Data events on the breakpoint module ----
 //
-// A free run whose watched data fit the module's two comparators (one
-// object of two bytes, or two of one byte, at CPU addresses) runs at full
+// A free run whose watched data fit the module's comparators (one byte
+// each: on two, one object of two bytes or two of one byte; on the
+// HCS12X's four, up to four bytes), at CPU addresses, runs at full
 // speed with the module comparing the data accesses; the table's entries
 // stop it as planted background opcodes. The module stops the chip after
 // the instruction that made the access: the data whose bytes changed
@@ -636,7 +639,7 @@ std::optional<std::vector<DataComparator>> module_comparators(const std::vector<
         for (uint32_t a = w.low; a < w.high; ++a)
             comparators.push_back({static_cast<uint16_t>(a), access});
     }
-    if (comparators.empty() || comparators.size() > 2)
+    if (comparators.empty() || static_cast<int>(comparators.size()) > HardwareComparatorCount())
         return std::nullopt;
     return comparators;
 }
@@ -757,6 +760,7 @@ uint32_t run_hardware()
         pc = step_from_pc(true);
         if (TargetBreakpoint* e = FindTargetBreakpoint(pc))
             return finish(e, pc);
+        ArmHardwareBreakpoints();
         Pod().resume();
     }
     ClearStop();
@@ -782,6 +786,7 @@ uint32_t run_hardware()
             if (FindTargetBreakpointCpu(pc) == nullptr)
                 break;
             MaskedStep();
+            ArmHardwareBreakpoints();
             SetTargetRunning(true);
             Pod().resume();
         }
@@ -855,7 +860,7 @@ uint32_t SelectExecMode(int go)
             question = "Hardware Breakpoints Allocated to User.\n\n";
         else if (go == 0)
             mode = EXEC_ISTEP;
-        else if (TargetBreakpointCount() > 2)
+        else if (TargetBreakpointCount() > HardwareComparatorCount())
             question = "Too Many Breakpoints.\n\n";
         if (question != nullptr) {
             if (!Host().AskYesNo(std::string(question) + "Do You Want To Use Instruction Steps ? ")) {

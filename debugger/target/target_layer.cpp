@@ -6,6 +6,7 @@
 #include "debugger/target/chip_models.h"
 #include "debugger/target/connection.h"
 #include "debugger/target/flash_dispatch.h"
+#include "debugger/target/hardware_breaks.h"
 #include "debugger/target/flash_families.h"
 #include "debugger/target/load_writes.h"
 #include "debugger/target/memory_access.h"
@@ -101,5 +102,6 @@ void ResetTargetLayer()
     SetGoFromResetRequest(false);
     SetMaskedStepRequest(false);
     SetHardwareBreaksAllocatedToUser(false);
+    ForgetChipBreakModule();
     SetTargetRunning(false);
 }

@@ -72,7 +72,7 @@ void SetChipRegisterSize(uint16_t size) { chip_register_size = size; }
 std::optional<std::pair<uint32_t, uint32_t>> VisibleEepromRange()
 {
     const ChipModelRow* row = FindChipModel(options.chipModel);
-    if (row == nullptr || !options.eepromPresent || !ChipHasEeprom(options.chipModel))
+    if (row == nullptr || !row->eepromOnChip)
         return std::nullopt;
     uint32_t start = options.eepromStart, end = options.eepromEnd;
     const uint32_t size = std::max<uint32_t>(row->registerSize, chip_register_size);

@@ -130,6 +130,15 @@ TEST(Udp, DottedAddressesAndALoopbackExchange)
     EXPECT_FALSE(b->bind("10.255.255.254", 47301, 47340, error));
 }
 
+// The interface a socket that talks to one pod needs: the loopback for a
+// pod on this machine; none for a broadcast or no address.
+TEST(Udp, TheSourceAddressOfADestination)
+{
+    EXPECT_EQ(udp_source_address("127.0.0.1"), "127.0.0.1");
+    for (const char* none : {"255.255.255.255", "0.0.0.0", "", "1.2.3"})
+        EXPECT_EQ(udp_source_address(none), "") << none;
+}
+
 TEST(PortIo, SimulatedPortsAreReachedByAddress)
 {
     struct Port : PortIoDevice {

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/profile.h"
 #include "tests/support/scratch_dir.h"
@@ -69,6 +71,73 @@ TEST_F(ProfileTest, TheSettingsDirectoryAndNames)
 TEST_F(ProfileTest, AnUnwritableFileIsLeftAsItWas)
 {
     EXPECT_FALSE(write_profile_string("S", "k", "v", "/proc/none/x.ini"));
+}
+
+// What is no settings file - a FIFO with no writer, a device, a directory, a
+// file beyond the bound - reads as a missing file at once (no wait, nothing
+// read) and is never written: each stays what it was.
+TEST_F(ProfileTest, FilesThatAreNoSettingsFilesReadAsNoneAndStayAsTheyAre)
+{
+    ASSERT_EQ(::mkfifo(dir.file("FIFO.INI").c_str(), 0600), 0);
+    ASSERT_EQ(::symlink("/dev/zero", dir.file("ZERO.INI").c_str()), 0);
+    std::filesystem::create_directory(dir.path() / "DIR.INI");
+    // A sparse file one byte past the bound, whose first line is a section.
+    dir.write("HUGE.INI", "[S]\nk=v\n");
+    ASSERT_EQ(::truncate(dir.file("HUGE.INI").c_str(), PROFILE_FILE_LIMIT + 1), 0);
+    struct Case {
+        const char* name;
+        const char* problem;
+    };
+    const Case cases[] = {{"FIFO.INI", "not a regular file"},
+                          {"ZERO.INI", "not a regular file"},
+                          {"DIR.INI", "not a regular file"},
+                          {"HUGE.INI", "too large for a settings file"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(profile_file_problem(c.name), c.problem);
+        EXPECT_EQ(get_profile_string("S", "k", "dflt", c.name), "dflt");
+        EXPECT_EQ(get_profile_int("S", "k", 5, c.name), 5);
+        EXPECT_FALSE(write_profile_string("S", "k", "new", c.name));
+        std::string why;
+        EXPECT_FALSE(hold_profile_file(c.name, false, &why));
+        EXPECT_EQ(why, c.problem);
+    }
+    struct stat st;
+    ASSERT_EQ(::lstat(dir.file("FIFO.INI").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    ASSERT_EQ(::lstat(dir.file("ZERO.INI").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    ASSERT_EQ(::stat(dir.file("HUGE.INI").c_str(), &st), 0);
+    EXPECT_EQ(static_cast<size_t>(st.st_size), PROFILE_FILE_LIMIT + 1);
+    EXPECT_EQ(profile_file_problem("NOFILE.INI"), "");
+}
+
+// A held file is read once; a fresh hold is written only when committed,
+// whole, and a failed commit leaves the old file as it was.
+TEST_F(ProfileTest, HeldFiles)
+{
+    dir.write("S.INI", "[A]\nx=1\n");
+    ASSERT_TRUE(hold_profile_file("S.INI", false));
+    dir.write("S.INI", "[A]\nx=2\n");
+    EXPECT_EQ(get_profile_string("A", "x", "", "S.INI"), "1");  // the copy
+    ASSERT_TRUE(write_profile_string("A", "y", "3", "S.INI"));   // written through
+    EXPECT_EQ(dir.read("S.INI"), "[A]\nx=1\ny=3\n");
+    // A fresh hold inside it serves until it goes.
+    ASSERT_TRUE(hold_profile_file("S.INI", true));
+    EXPECT_EQ(get_profile_string("A", "x", "none", "S.INI"), "none");
+    ASSERT_TRUE(write_profile_string("B", "z", "4", "S.INI"));
+    EXPECT_EQ(dir.read("S.INI"), "[A]\nx=1\ny=3\n");
+    ASSERT_TRUE(commit_profile_file("S.INI"));
+    EXPECT_EQ(dir.read("S.INI"), "[B]\nz=4\n");
+    release_profile_file("S.INI");
+    EXPECT_EQ(get_profile_string("A", "x", "", "S.INI"), "1");
+    release_profile_file("S.INI");
+    EXPECT_EQ(get_profile_string("B", "z", "", "S.INI"), "4");
+    // A commit where no file can be written says so.
+    ASSERT_TRUE(hold_profile_file("/proc/none/x.ini", true));
+    EXPECT_TRUE(write_profile_string("A", "x", "1", "/proc/none/x.ini"));
+    EXPECT_FALSE(commit_profile_file("/proc/none/x.ini"));
+    release_profile_file("/proc/none/x.ini");
 }
 
 }  // namespace

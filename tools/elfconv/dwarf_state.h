@@ -48,6 +48,11 @@ struct LocationListRecord {
     uint32_t base = 0;           // the unit's base address (its low_pc, else 0)
     size_t field = 0;            // file position of the 4-byte DW_AT_location
     uint32_t window = 0;
+    // Class 7 kept in its registers (no push in the prologue): this
+    // expression where the store records say they hold it, none elsewhere.
+    bool register_argument = false;
+    bool wide_argument = false;  // its high word in X: the records of X count too
+    std::vector<uint8_t> register_expr;
 };
 
 struct DwarfState {
@@ -93,6 +98,9 @@ uint32_t allocate_s12z_register(Conversion& cv, S12zAllocator& a, uint32_t value
 // The single register the store items of variable `v` name (family 19 only).
 bool store_register_location(const Conversion& cv, long v, int group, std::vector<uint8_t>& expr);
 bool store_letters_differ(const Conversion& cv, long v, int group);
+// Whether the store group holds records of the register argument (variable
+// 0 with 0 bytes: where optimised code stops keeping it in its registers).
+bool register_argument_records(const Conversion& cv, int group);
 // The location of a store letter in a location list ("s": the frame).
 std::vector<uint8_t> store_letter_location(const Conversion& cv, char letter, int32_t frame_value);
 

@@ -30,6 +30,25 @@ void write_store_location_list(Conversion& cv, const LocationListRecord& r) {
     write_entry(cv, r, begin, r.end, store_letter_location(cv, letter, r.value));
 }
 
+// A register argument the prologue does not save: in its registers from
+// the start; the store records of variable 0 say where D (0 bytes) and, for
+// a long, X (4 bytes) stop or start holding it again (a register letter:
+// there; "-": not); where either does not, it has an empty location.
+void write_register_argument_list(Conversion& cv, const LocationListRecord& r) {
+    bool d = true, x = true;
+    uint32_t begin = r.start;
+    for (size_t k : cv.stores) {
+        const DebugItem& s = cv.items[k];
+        if (s.owner != r.store_group || s.n1 != 0 || !(s.n2 == 0 || (s.n2 == 4 && r.wide_argument))) continue;
+        const bool held = d && x;
+        (s.n2 == 0 ? d : x) = s.letter != '-';
+        if ((d && x) == held) continue;
+        write_entry(cv, r, begin, s.address, held ? r.register_expr : Expr{});
+        begin = s.address;
+    }
+    write_entry(cv, r, begin, r.end, d && x ? r.register_expr : Expr{});
+}
+
 }  // namespace
 
 void write_debug_loc(Conversion& cv) {
@@ -41,6 +60,8 @@ void write_debug_loc(Conversion& cv) {
         o.patch_u32(r.field, uint32_t(o.position() - section_start));
         if (r.storage_class == 3) {
             write_store_location_list(cv, r);
+        } else if (r.storage_class == 7 && r.register_argument) {
+            write_register_argument_list(cv, r);
         } else if (r.storage_class == 7) {
             uint32_t reg = cv.target.family == 19 ? uint32_t(r.register_word) : uint32_t(r.value);
             write_entry(cv, r, r.start, r.entry, register_location(cv, reg, r.type, r.window));

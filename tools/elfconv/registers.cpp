@@ -152,6 +152,12 @@ void for_group_items(const Conversion& cv, long v, int group, F f) {
 
 }  // namespace
 
+bool register_argument_records(const Conversion& cv, int group) {
+    bool any = false;
+    for_group_items(cv, 0, group, [&](const DebugItem& s) { any = any || s.n2 == 0; });
+    return any;
+}
+
 bool store_letters_differ(const Conversion& cv, long v, int group) {
     char first = 0;
     bool differ = false;

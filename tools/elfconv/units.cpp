@@ -221,13 +221,21 @@ void write_symbol(Conversion& cv, SymbolEntry s, uint8_t cls, ListContext& ctx) 
         uint32_t s12z = f == 19 ? allocate_s12z_register(cv, ctx.s12z, s.value, s.type, s.info) : 0;
         uint32_t type = type_reference(cv, s.type, s.info);
         bool whole_function = family_in(f, {2, 6, 9, 11, 15, 16, 17}) ? n2 == 0 : f == 14 ? true : f == 19 ? n2 == n1 : false;
-        if (cv.options.location_lists && !whole_function) {
+        // Optimised code says where the registers stop holding it.
+        const bool kept = cv.options.location_lists && whole_function && register_argument_records(cv, ctx.group);
+        if (cv.options.location_lists && (!whole_function || kept)) {
             begin_entry(cv, TAG_formal_parameter, 1);
             LocationListRecord r;
             r.storage_class = 7;
             r.type = s.type;
             r.value = int32_t(s.value);
             r.register_word = f == 19 ? int32_t(s12z | 0x60) : 0;
+            if (kept) {
+                r.register_argument = true;
+                r.store_group = ctx.group;
+                r.register_expr = class7_location(cv, s, ctx, s12z);
+                r.wide_argument = type_size(cv, s.type, s.info) > 2;
+            }
             location_list_placeholder(cv, r, ctx);
         } else {
             begin_entry(cv, TAG_formal_parameter, 0);

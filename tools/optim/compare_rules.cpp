@@ -6,6 +6,7 @@
 
 #include "tools/optim/asmline.h"
 #include "tools/optim/flow.h"
+#include "tools/optim/frame_records.h"
 #include "tools/optim/mnemonics.h"
 #include "tools/optim/reach.h"
 #include "tools/optim/rules.h"
@@ -116,7 +117,7 @@ int rule_C2(AsmLine*& line, const MnemonicInfo*) {
     AsmLine* before = instruction_before(test);
     bool single = before && before->next;
     for (AsmLine* l = before ? before->next : nullptr; l && l != test; l = l->next)
-        if (l->is_label()) single = false;
+        if (l->is_label() || frame_marker(l)) single = false;
     // A push or a stack release just before: the store or the test goes
     // into a store that moves the stack pointer (what it leaves below the
     // stack is scratch).

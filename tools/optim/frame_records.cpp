@@ -13,15 +13,15 @@
 #include "tools/optim/asmline.h"
 #include "tools/optim/mnemonics.h"
 
-namespace {
-
-bool directive(const AsmLine* line, std::string_view word) {
+bool is_directive(const AsmLine* line, std::string_view word) {
     if (!line->is_other()) return false;
     std::string_view t = line->text;
     size_t i = t.find_first_not_of(" \t");
     return i != std::string_view::npos && t.substr(i, word.size()) == word &&
            (t.size() == i + word.size() || t[i + word.size()] == ' ' || t[i + word.size()] == '\t');
 }
+
+namespace {
 
 // The bytes an instruction pushes (negative: pulls); nothing when it changes
 // SP in another way.
@@ -61,15 +61,20 @@ bool adjust_number(std::string& text, size_t at, int delta) {
 
 }  // namespace
 
+bool frame_marker(const AsmLine* line) {
+    return is_directive(line, ".dstart") || is_directive(line, ".dentry") || is_directive(line, ".dquit") ||
+           is_directive(line, ".dendfn");
+}
+
 std::vector<int> prologue_pushes() {
     std::vector<int> pushes;
     bool counting = false;
     int total = 0;
     for (AsmLine* l = block_list().head; l; l = l->next) {
-        if (directive(l, ".dstart")) {
+        if (is_directive(l, ".dstart")) {
             counting = true;
             total = 0;
-        } else if (directive(l, ".dentry")) {
+        } else if (is_directive(l, ".dentry")) {
             pushes.push_back(counting ? total : -1);
             counting = false;
         } else if (counting && l->is_instruction()) {
@@ -91,7 +96,7 @@ void fix_frame_records(const std::vector<int>& before) {
     int delta = 0;
     bool header_due = false;
     for (AsmLine* l = block_list().head; l; l = l->next) {
-        if (directive(l, ".dentry")) {
+        if (is_directive(l, ".dentry")) {
             const size_t i = k++;
             delta = before[i] >= 0 && after[i] >= 0 ? after[i] - before[i] : 0;
             header_due = delta != 0;
@@ -100,7 +105,7 @@ void fix_frame_records(const std::vector<int>& before) {
             const size_t colon = l->text.rfind(':');
             const size_t dot = colon == std::string::npos ? colon : l->text.find('.', colon);
             if (dot == std::string::npos || !adjust_number(l->text, dot + 1, delta)) header_due = false;
-        } else if (header_due && directive(l, ".dcall")) {
+        } else if (header_due && is_directive(l, ".dcall")) {
             // The header: the first number is the frame bytes.
             const size_t quote = l->text.find('"');
             if (quote != std::string::npos) adjust_number(l->text, quote + 1, delta);

@@ -2,7 +2,18 @@
 // pushes before its .dentry, which the rules may change.
 #pragma once
 
+#include <string_view>
 #include <vector>
+
+struct AsmLine;
+
+// An other line that is the directive `word` (".dentry" ...).
+bool is_directive(const AsmLine* line, std::string_view word);
+
+// A debug directive that describes the frame where it stands (.dstart,
+// .dentry, .dquit, .dendfn): the stack code before it is what the record
+// says was pushed there, so no rule joins or moves stack code across it.
+bool frame_marker(const AsmLine* line);
 
 // The bytes the instructions between each .dstart and the .dentry after it
 // push, in block order; -1 for a prologue whose stack change is not known.

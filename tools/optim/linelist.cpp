@@ -7,6 +7,7 @@
 #include "tools/optim/asmline.h"
 #include "tools/optim/flow.h"
 #include "tools/optim/groups.h"
+#include "tools/optim/location_records.h"
 #include "tools/optim/mnemonics.h"
 
 namespace {
@@ -83,6 +84,7 @@ void place(AsmLine* line) {
 
 void unlink(AsmLine* line) {
     line_changed(line);
+    note_unlinked_line(line);
     note_merge_point(line->prev);
     if (line->prev) line->prev->next = line->next; else list.head = line->next;
     if (line->next) line->next->prev = line->prev; else list.tail = line->prev;
@@ -235,6 +237,7 @@ void demote_label(AsmLine* label) {
 
 AsmLine* delete_line(AsmLine* line) {
     line_changed(line);
+    note_deleted_line(line);
     if (line->is_label()) {
         remove_from_chain(line);
         forget_marks(line);

@@ -18,6 +18,7 @@
 #include "tools/optim/asmline.h"
 #include "tools/optim/engine.h"
 #include "tools/optim/frame_records.h"
+#include "tools/optim/location_records.h"
 #include "tools/optim/reader.h"
 #include "tools/optim/rules.h"
 #include "tools/optim/writer.h"
@@ -41,12 +42,14 @@ bool run_blocks(LineSource& source, std::ostream& out, const OptimizerOptions& o
     InfoSettings info{options.keep_comments, options.disable_text};
     while (read_block(source) != 0) {
         const std::vector<int> pushes = prologue_pushes();
+        const std::vector<FunctionHomes> homes = read_function_homes();
         if (std::optional<std::string> bad = optimize_block()) {
             error = "bad branch label " + *bad;
             discard_block();
             return false;
         }
         fix_frame_records(pushes);
+        write_location_records(homes);
         write_block(out, info);
     }
     discard_block();

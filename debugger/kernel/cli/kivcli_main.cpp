@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
 
 #include "debugger/kernel/debug_searches.h"
 #include "debugger/kernel/debug_tables.h"
@@ -32,6 +33,7 @@
 #include "debugger/kernel/testing/transcript.h"
 #include "debugger/target/target_layer.h"
 #include "platform/interrupt.h"
+#include "platform/profile.h"
 
 namespace {
 
@@ -105,12 +107,22 @@ int main(int argc, char** argv)
         std::fputs("usage: kivcli [-x] [-v] -i cmdfile\n", stderr);
         return 1;
     }
+    // A FIFO, a device or a directory is no command file (a FIFO would be
+    // waited on for ever).
+    if (struct stat st; ::stat(file.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        std::fprintf(stderr, "kivcli: %s: not a regular file\n", file.c_str());
+        return 1;
+    }
     if (std::FILE* f = std::fopen(file.c_str(), "r"))
         std::fclose(f);
     else {
         std::fprintf(stderr, "kivcli: can't open %s\n", file.c_str());
         return 1;
     }
+    // A settings file that is a FIFO, a device or far too large is said and
+    // left alone: every setting takes its default.
+    if (const std::string refusal = profile_refusal_text("KIVDEBUG.INI"); !refusal.empty())
+        std::fprintf(stderr, "kivcli: %s\n", refusal.c_str());
     if (options.hcs12x && std::getenv("VT_SIMPOD") == nullptr)
         ::setenv("VT_SIMPOD", "pods=1;chip=hcs12x", 1);
     PodTargetLayer target;

@@ -121,9 +121,10 @@ void HeadlessFrame::OpenVariablesBrowser(int kind, FunctionFrame* frame, std::st
     variableBrowsers.push_back(prefix + std::string(options) + " " + function);
 }
 
-void HeadlessFrame::WriteSessionFile(const std::string& path, int session)
+bool HeadlessFrame::WriteSessionFile(const std::string& path, int session)
 {
     sessionFiles.push_back("w " + path + " " + std::to_string(session));
+    return true;
 }
 
 void HeadlessFrame::ReadSessionFile(const std::string& path, int session)

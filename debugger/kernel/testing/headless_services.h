@@ -90,7 +90,7 @@ public:
             onRunState(running);
     }
     void OpenVariablesBrowser(int kind, FunctionFrame* frame, std::string_view options) override;
-    void WriteSessionFile(const std::string& path, int session) override;
+    bool WriteSessionFile(const std::string& path, int session) override;
     void ReadSessionFile(const std::string& path, int session) override;
 };
 

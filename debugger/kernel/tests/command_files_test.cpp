@@ -3,7 +3,9 @@
 
 #include <sys/stat.h>
 
+#include "debugger/kernel/file_channels.h"
 #include "debugger/kernel/options.h"
+#include "tests/support/full_disk.h"
 
 namespace {
 
@@ -80,48 +82,70 @@ TEST_F(CommandFiles, AFileThatRunsItselfTwiceEnds)
     EXPECT_EQ(run_file("x 1\n"), "    1 = 1\n");
 }
 
-// Devices and FIFOs where a file is wanted are refused at once: nothing
-// reads /dev/zero for ever or blocks on a FIFO without a writer.
+// Devices, FIFOs and directories where a file is wanted are refused at
+// once, for reading and for writing: nothing reads /dev/zero for ever,
+// blocks on a FIFO without a reader or writer, or fills a pipe until it
+// blocks; each stays what it was.
 TEST_F(CommandFiles, DevicesAndFifosAreRefused)
 {
     const std::string fifo = dir.file("pipe");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     frame.settings.quiet = true;
-    for (const std::string& name : {std::string("/dev/zero"), fifo, dir.path().string()}) {
+    for (const std::string& name : {std::string("/dev/zero"), std::string("/dev/full"), fifo, dir.path().string()}) {
         SCOPED_TRACE(name);
         frame.output.clear();
+        const std::string refused = "#error: " + name + ": not a regular file\n";
         EXPECT_EQ(run_file("input " + name + "\nload " + name + "\nx 2\n"),
-                  "#error: " + name + ": not a regular file\n#error: " + name + ": cannot redirect\n#error: " + name +
-                      ": not a regular file\n    2 = 2\n");
+                  refused + "#error: " + name + ": cannot redirect\n" + refused + "    2 = 2\n");
+        frame.output.clear();
+        EXPECT_EQ(run_file("output " + name + "\nrecord " + name + "\nwrite " + name + "\nfopen /c:1 " + name +
+                           "\nsession " + name + "\nlayout /l " + name + "\ndump 0 0xffff\nx 3\n")
+                      .substr(0, 6 * refused.size()),
+                  refused + refused + refused + refused + refused + refused);
+        EXPECT_FALSE(OutputRedirectionOpen());
+        EXPECT_FALSE(RecordFileOpen());
+        EXPECT_TRUE(FileChannels().empty());
     }
+    struct stat st;
+    ASSERT_EQ(::stat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 // Output that cannot be written is reported, not dropped in silence.
 TEST_F(CommandFiles, LostOutputIsReported)
 {
     frame.boxesInline = false;
-    const std::string lost = "/dev/full: output lost (disk full or write error)\n";
-    run("output /dev/full");
-    run("x 1");
-    EXPECT_EQ(frame.errorBoxes, std::vector<std::string>{lost});
-    EXPECT_FALSE(OutputRedirectionOpen());
+    const std::string full = dir.file("full.txt");
+    const std::string lost = full + ": output lost (disk full or write error)\n";
     run("break @0x1000");
     run("monit 1");
-    for (const char* line : {"write /E /dev/full", "write /M /dev/full", "record /dev/full"}) {
-        SCOPED_TRACE(line);
-        frame.errorBoxes.clear();
-        run(line);
-        run("x 2");
-        run("record");
-        EXPECT_EQ(frame.errorBoxes, std::vector<std::string>{lost});
-    }
-    frame.errorBoxes.clear();
-    run("fopen /c:1 /dev/full");
-    run("fwrite /c:1 \"%d\\n\", 5");
-    run("fclose /c:1");
-    EXPECT_EQ(frame.errorBoxes, std::vector<std::string>{lost});
-    // A file written anew replaces the old one only when it is whole.
     dir.write("w.cmd", "old\n");
+    {
+        test_support::FullDisk disk;
+        run("output " + full);
+        run("x 1");
+        EXPECT_EQ(frame.errorBoxes, std::vector<std::string>{lost});
+        EXPECT_FALSE(OutputRedirectionOpen());
+        for (const std::string& line : {"write /E " + full, "write /M " + full, "record " + full}) {
+            SCOPED_TRACE(line);
+            frame.errorBoxes.clear();
+            run(line);
+            run("x 2");
+            run("record");
+            EXPECT_EQ(frame.errorBoxes, std::vector<std::string>{lost});
+        }
+        frame.errorBoxes.clear();
+        run("fopen /c:1 " + full);
+        run("fwrite /c:1 \"%d\\n\", 5");
+        run("fclose /c:1");
+        EXPECT_EQ(frame.errorBoxes, std::vector<std::string>{lost});
+        // A file written anew that cannot be written whole keeps what it held.
+        frame.errorBoxes.clear();
+        run("write /M " + dir.file("w.cmd"));
+        EXPECT_EQ(frame.errorBoxes.size(), 1u);
+        EXPECT_EQ(dir.read("w.cmd"), "old\n");
+    }
+    // A file written anew replaces the old one only when it is whole.
     run("write /M " + dir.file("w.cmd"));
     EXPECT_NE(dir.read("w.cmd"), "old\n");
 }

@@ -80,7 +80,7 @@ TEST(Descriptions, CastsAndSizeof)
     v.type = TYPE_INT;
     v.value.integer = 0x1234;
     ASSERT_TRUE(ApplyCastType(CAST_CHAR, v, nullptr, 0));
-    EXPECT_EQ(v.type, TYPE_UCHAR);
+    EXPECT_EQ(v.type, TYPE_SCHAR);  // the kit's plain char
     EXPECT_EQ(v.value.integer, 0x34);
     v.value.integer = 0x18000;
     ASSERT_TRUE(ApplyCastType(CAST_SHORT, v, nullptr, 0));

@@ -99,7 +99,8 @@ TEST(Messages, TextsByNumber)
     EXPECT_STREQ(GetMessageText(50), " **** Err 50 ****");
     EXPECT_STREQ(GetMessageText(-3), " **** Err -3 ****");
     EXPECT_STREQ(GetMessageText(100000), " **** Err 100000 ****");
-    EXPECT_EQ(MessageTable().size(), 67u);
+    EXPECT_STREQ(GetMessageText(48), "not available here");  // a value optimised code does not hold there
+    EXPECT_EQ(MessageTable().size(), 68u);
     int previous = 0;
     for (const MessageRow& r : MessageTable()) {
         EXPECT_GT(r.number, previous);

@@ -94,7 +94,9 @@ TEST_F(Expressions, ConstantsOperatorsAndTheirErrors)
         {"0 || 0.0", 0, 0, TYPE_INT, ""},
         {"1 && 0 / 0", 12, 0, 0, nullptr},  // no short circuit
         {"!0 + ~0", 0, 0, TYPE_INT, ""},
-        {"(char)300", 0, 44, TYPE_UCHAR, ""},
+        {"(char)300", 0, 44, TYPE_SCHAR, ""},  // the kit's plain char is signed
+        {"(char)200", 0, -56, TYPE_SCHAR, ""},
+        {"(unsigned char)200", 0, 200, TYPE_UCHAR, ""},
         {"(signed char)200", 0, -56, TYPE_SCHAR, ""},
         {"(short)0x18000", 0, -32768, TYPE_SHORT, ""},
         {"(unsigned short)-1", 0, 65535, TYPE_USHORT, ""},

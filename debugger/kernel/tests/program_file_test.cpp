@@ -6,6 +6,7 @@
 #include "debugger/kernel/debugger_symbols.h"
 #include "debugger/kernel/object_loader.h"
 #include "debugger/kernel/program_file.h"
+#include "debugger/kernel/target_memory.h"
 
 namespace {
 
@@ -106,6 +107,51 @@ TEST_F(ProgramFiles, RawImagesLoadAtZeroInBlocksOf32)
     EXPECT_EQ(symbol(".tsize"), 100u);
     EXPECT_EQ(LoadFormat(), LOAD_FORMAT_RAW);
     EXPECT_EQ(out.substr(0, out.find("entry")), "[Error] ***** absolute *****A: 0x0(100)\n[Error] no debug symbol table\n");
+}
+
+// Records whose addresses the chip does not have end the load, naming the
+// record: its bytes would land on another address, their page bits dropped.
+TEST_F(ProgramFiles, RecordsBeyondTheChipEndTheLoad)
+{
+    struct Case {
+        const char* record;
+        const char* message;
+    } cases[] = {
+        {"S2087F3000A1A2A3A4BE", "S2 record at 0x7f3000 (line 2): no such address on the chip"},
+        {"S30912343000A1A2A3A4F6", "S3 record at 0x12343000 (line 2): no such address on the chip"},
+        {"S208FFBFFEA1A2A3A4B1", "S2 record at 0xffbffe (line 2): no such address on the chip"},  // past the window
+        {"S107FFFEA1A2A3A471", "S1 record at 0xfffe (line 2): no such address on the chip"},      // past 0xFFFF
+        {":04FFFE00A1A2A3A475", "Intel hex record at 0xfffe (line 2): no such address on the chip"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.record);
+        target.log.clear();
+        frame.output.clear();
+        std::string out = load(write("far.s19", std::string("S1050000AABB95\n") + c.record + "\nS9030000FC\n"));
+        EXPECT_EQ(out.substr(0, out.find('\n')), std::string("[Error] ") + c.message);
+        EXPECT_EQ(target.writes(), std::vector<std::string>{"W 0x0 2"});
+        EXPECT_TRUE(tablesEmpty());
+    }
+    // The last page's window and the top of the CPU's map are the chip's.
+    target.log.clear();
+    load(write("edge.s19", "S208FFBFFCA1A2A3A4B3\nS107FFFCA1A2A3A473\nS9030000FC\n"));
+    EXPECT_EQ(target.writes(), (std::vector<std::string>{"W 0xffbffc 4", "W 0xfffc 4"}));
+}
+
+// A raw image is written from 0 through the CPU's 64 KB: one larger than
+// that is refused before any write, however large it is.
+TEST_F(ProgramFiles, RawImagesLargerThanTheChipAreRefused)
+{
+    std::vector<uint8_t> image(CPU_ADDRESS_SPACE + 1, 0xE0);
+    std::string out = load(write("big.bin", image));
+    EXPECT_EQ(out, "[Error] " + dir.file("big.bin") + ": 65537 bytes are more than the chip's memory map (65536 bytes) "
+                   "takes as a raw image\n");
+    EXPECT_TRUE(target.writes().empty());
+    EXPECT_TRUE(tablesEmpty());
+    image.pop_back();
+    load(write("whole.bin", image));
+    EXPECT_EQ(target.writes().size(), CPU_ADDRESS_SPACE / 32);
+    EXPECT_EQ(target.writes().back(), "W 0xffe0 32");
 }
 
 TEST_F(ProgramFiles, ElfFilesAndOldFormatsAreRefusedBeforeAnyWrite)

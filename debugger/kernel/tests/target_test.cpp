@@ -2,6 +2,8 @@
 // with its paged addresses.
 #include "debugger/kernel/tests/kernel_fixture.h"
 
+#include <functional>
+
 #include "debugger/kernel/debug_tables.h"
 #include "debugger/kernel/global_addresses.h"
 #include "debugger/kernel/target_memory.h"
@@ -32,12 +34,49 @@ TEST_F(TargetMemory, ReadsAreServedFromTheWindowWhenItCoversThem)
     EXPECT_TRUE(WriteTargetByte(0x1005, 0xAB));
     EXPECT_EQ(ReadTargetByte(0x1005), 0xAB);
     EXPECT_EQ(target.log, std::vector<std::string>{"W 0x1005 1"});
-    // Word, long and block writes leave the window's copy as it was.
-    WriteTargetWord(0x1006, 0x1234);
-    EXPECT_EQ(ReadTargetWord(0x1006), 0x0607);
-    InvalidateMemoryReadWindow();
-    EXPECT_EQ(ReadTargetWord(0x1006), 0x1234);
-    EXPECT_EQ(target.byte(0x1006), 0x12);
+}
+
+TEST_F(TargetMemory, WritesOfEverySizeKeepTheWindowsCopyTrue)
+{
+    // What a variable's update or a memory window's edit writes is what the
+    // next read shows (the window is not refilled between them), also for
+    // a write that runs past the window's end.
+    const uint8_t block[3] = {0xB1, 0xB2, 0xB3};
+    const struct {
+        const char* name;
+        std::function<bool()> write;
+        uint32_t address;
+        std::vector<uint8_t> bytes;
+    } cases[] = {
+        {"byte", [] { return WriteTargetByte(0x1010, 0xA0); }, 0x1010, {0xA0}},
+        {"word", [] { return WriteTargetWord(0x1020, 0x00A0); }, 0x1020, {0x00, 0xA0}},
+        {"long", [] { return WriteTargetLong(0x1030, 0xA1A2A3A4); }, 0x1030, {0xA1, 0xA2, 0xA3, 0xA4}},
+        {"block", [&] { return WriteTargetBlock(0x1040, block); }, 0x1040, {0xB1, 0xB2, 0xB3}},
+        {"past the end", [] { return WriteTargetLong(0x10FE, 0xC1C2C3C4); }, 0x10FE, {0xC1, 0xC2, 0xC3, 0xC4}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (uint32_t a = 0x1000; a < 0x1200; ++a)
+            target.memory[a] = static_cast<uint8_t>(a);
+        ASSERT_TRUE(FillMemoryReadWindow(0x1000, 0x100));
+        ASSERT_TRUE(c.write());
+        for (size_t i = 0; i < c.bytes.size(); ++i) {
+            const uint32_t at = c.address + static_cast<uint32_t>(i);
+            EXPECT_EQ(target.byte(at), c.bytes[i]);
+            EXPECT_EQ(ReadTargetByte(at), c.bytes[i]) << std::hex << at;
+        }
+        EXPECT_TRUE(TheMemoryReadWindow().valid);
+    }
+    // A write that fails leaves the target's bytes unknown: the copy goes.
+    ASSERT_TRUE(FillMemoryReadWindow(0x1000, 0x100));
+    target.failWrites = true;
+    EXPECT_FALSE(WriteTargetWord(0x1050, 0xFFFF));
+    EXPECT_FALSE(TheMemoryReadWindow().valid);
+    // One outside the window leaves it.
+    target.failWrites = false;
+    ASSERT_TRUE(FillMemoryReadWindow(0x1000, 0x100));
+    EXPECT_TRUE(WriteTargetWord(0x1100, 0x5555));
+    EXPECT_TRUE(TheMemoryReadWindow().valid);
 }
 
 TEST_F(TargetMemory, TheWindowStopsAtTheTopOfTheAddressSpace)

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <map>
 #include <regex>
 #include <sstream>
 
@@ -17,12 +19,17 @@
 #include "debugger/kernel/dispatch.h"
 #include "debugger/kernel/frames.h"
 #include "debugger/kernel/kernel.h"
+#include "debugger/kernel/messages.h"
 #include "debugger/kernel/monitors.h"
+#include "debugger/kernel/number_text.h"
 #include "debugger/kernel/program_lookups.h"
 #include "debugger/kernel/registers.h"
 #include "debugger/kernel/testing/headless_services.h"
 #include "debugger/kernel/testing/sim_target_layer.h"
 #include "debugger/kernel/tests/load_fixture.h"
+#include "debugger/target/cpu12_sim.h"
+#include "debugger/target/disassembler.h"
+#include "debugger/target/stack_depths.h"
 
 namespace {
 
@@ -139,6 +146,249 @@ TEST_P(ValueOracle, EvalAgreesWithThePrograms)
     go_to_checkpoint("leaf");
     compare_printed();
     EXPECT_EQ(run("eval kept"), "    kept = 99\n");
+}
+
+// The frames of optimised code at every instruction. A reference run on the
+// simulator keeps the call chain the processor makes (a call pushes its
+// callee with the argument in D, a return pops it) at each instruction of
+// depth(); then every instruction of depth() gets an address breakpoint,
+// and at each stop of go (which rebuilds the frames from the target stack)
+// the stack and n are the chain's, and eval gives what the program printed.
+// The frame record says what the code has pushed at every line.
+TEST_P(ValueOracle, FramesOfOptimisedCodeAtEveryInstruction)
+{
+    load("depth.c", GetParam());
+    FunctionRecord* depth = FindFunctionByName("depth", nullptr);
+    ASSERT_TRUE(depth != nullptr && depth->startNode != nullptr && depth->entryNode != nullptr &&
+                depth->endNode != nullptr);
+    const uint32_t start = depth->startNode->address, end = depth->endNode->address;
+    // At every line the code has pushed what the frame record says.
+    const StackDepths pushes = FollowStackDepths(KernelTarget(), start, end);
+    for (DebugNode* n = depth->entryNode; n != depth->endNode; n = n->next) {
+        if (n->kind == DK_LINE) {
+            EXPECT_EQ(StackDepthAt(pushes, n->address), depth->entryNode->endLine) << "line " << n->line;
+        }
+    }
+
+    // The reference run.
+    run("zero");
+    struct Level {
+        std::string function;
+        int argument;
+    };
+    struct Visit {
+        uint32_t pc;
+        std::string stack;
+        int n;
+    };
+    std::vector<Level> chain;
+    std::vector<Visit> visits;
+    SimContext& cpu = kernel->context;
+    const uint32_t main_start = FindFunctionByName("main", nullptr)->startNode->address;
+    auto paged = [&](uint16_t pc) { return pc >= 0x8000 && pc < 0xC000 ? uint32_t(kernel->chip.ppage()) << 16 | pc : pc; };
+    for (int steps = 0; steps < 2000000; ++steps) {
+        const uint32_t pc = paged(cpu.r.pc);
+        const uint8_t opcode = cpu.bus->read8(cpu.r.pc);
+        if (opcode == 0x00)  // the program's end
+            break;
+        if (pc >= start && pc < end) {
+            std::string text;
+            for (auto l = chain.rbegin(); l != chain.rend(); ++l)
+                text += l->function == "depth" ? "depth(n=" + std::to_string(l->argument) + ")\n" : l->function + "()\n";
+            visits.push_back({pc, text, chain.back().argument});
+        }
+        const bool call = opcode == 0x07 || opcode == 0x15 || opcode == 0x16 || opcode == 0x17 || opcode == 0x4A ||
+                          opcode == 0x4B;
+        const bool leave = opcode == 0x3D || opcode == 0x0A;
+        const int d = static_cast<int16_t>(cpu.r.d());
+        sim_step(cpu);
+        if (call) {
+            const uint32_t at = paged(cpu.r.pc);
+            chain.push_back({at == start ? "depth" : at == main_start ? "main" : "?", d});
+        } else if (leave && !chain.empty()) {
+            chain.pop_back();
+        }
+    }
+    ASSERT_GE(visits.size(), 50u);
+    ASSERT_NE(printed.find("- v=10"), std::string::npos) << printed;
+
+    // Every instruction a breakpoint; each stop a fresh walk.
+    printed.clear();
+    compared = 0;
+    run("zero");
+    for (uint32_t a = start; a < end;) {
+        InstructionFacts f;
+        ASSERT_GT(DecodeInstruction(KernelTarget(), a, f), 0);
+        run("break @" + std::to_string(a));
+        a += static_cast<uint32_t>(f.length);
+    }
+    for (const Visit& v : visits) {
+        SCOPED_TRACE(std::string(FormatHexValue(v.pc)) + " " + v.stack);
+        const std::string stop = run("go");
+        ASSERT_EQ(ReadPagedPC(), v.pc) << stop;
+        EXPECT_EQ(run("stack"), v.stack);
+        EXPECT_EQ(run("eval n"), "    n = " + std::to_string(v.n) + "\n");
+        compare_printed();
+    }
+    EXPECT_EQ(checked, 8);  // n and r of the four levels that print
+}
+
+// Values the optimiser keeps in registers: a local whose store sinks below
+// its line, arguments the prologue does not save and whose register is used
+// again, in the innermost frame and in callers. At every instruction of the
+// functions, every argument on the stack line is C's value or not available
+// here; at every line, each variable is C's value or not available, and
+// shown where its home holds it; eval agrees with what the program printed.
+TEST_P(ValueOracle, KeptValuesAreCsOrNotAvailable)
+{
+    load("kept.c", GetParam());
+    const std::string not_available = "<" + std::string(GetMessageText(48)) + ">";
+    // The arguments are never assigned: C's values hold at every instruction.
+    const std::map<std::string, std::string> arguments = {
+        {"twice", "v=21"}, {"scale", "k=4"}, {"tally", "k=4"}, {"main", ""}};
+    run("zero");
+    for (const char* name : {"twice", "scale", "tally"}) {
+        FunctionRecord* f = FindFunctionByName(name, nullptr);
+        ASSERT_TRUE(f != nullptr && f->startNode != nullptr && f->endNode != nullptr) << name;
+        for (uint32_t a = f->startNode->address; a < f->endNode->address;) {
+            InstructionFacts facts;
+            ASSERT_GT(DecodeInstruction(KernelTarget(), a, facts), 0);
+            run("break @" + std::to_string(a));
+            a += static_cast<uint32_t>(facts.length);
+        }
+    }
+    int stops = 0, shown = 0;
+    for (std::string out = run("go"); out.find("program ended") == std::string::npos && stops < 500; out = run("go")) {
+        ++stops;
+        SCOPED_TRACE(std::string(FormatHexValue(ReadPagedPC())));
+        std::istringstream lines(run("stack"));
+        for (std::string line; std::getline(lines, line);) {
+            const std::string name = line.substr(0, line.find('('));
+            ASSERT_TRUE(arguments.count(name)) << line;
+            const std::string& c = arguments.at(name);
+            if (line == name + "(" + c + ")")
+                ++shown;
+            else
+                EXPECT_EQ(line, name + "(" + c.substr(0, c.find('=') + 1) + not_available + ")");
+        }
+    }
+    EXPECT_GT(stops, 30);
+    EXPECT_GT(shown, stops);
+
+    // Line by line: C's values there, and whether the home holds them.
+    run("del *");
+    run("zero");
+    printed.clear();
+    compared = 0;
+    struct Value {
+        const char* name;
+        const char* c;
+        bool shown;  // its home holds it there
+    };
+    struct Line {
+        const char* function;
+        int line;
+        std::vector<Value> values;
+    };
+    const Line lines[] = {
+        {"tally", 24, {{"k", "4", true}, {"s", "3", true}}},
+        {"tally", 25, {{"k", "4", true}, {"s", "6", false}}},  // its store sank below the line
+        {"tally", 26, {{"s", "6", true}}},
+        {"tally", 27, {{"s", "21", true}}},
+        {"tally", 28, {{"k", "4", true}, {"s", "21", true}}},
+        {"scale", 16, {{"k", "4", true}}},
+        {"scale", 17, {{"k", "4", false}}},  // D holds g
+        {"twice", 11, {{"v", "21", true}}},
+        {"main", 35, {{"r", "63", true}}},
+    };
+    for (const Line& l : lines)
+        run("break " + std::string(l.function) + "():" + std::to_string(l.line));
+    for (const Line& l : lines) {
+        SCOPED_TRACE(std::string(l.function) + "():" + std::to_string(l.line));
+        run("go");
+        ASSERT_EQ(SelectedFrame(0)->function->name, l.function);
+        ASSERT_EQ(SelectedFrame(0)->line, static_cast<uint32_t>(l.line));
+        for (const Value& v : l.values) {
+            const std::string out = run(std::string("eval ") + v.name);
+            if (v.shown)
+                EXPECT_EQ(out, "    " + std::string(v.name) + " = " + v.c + "\n");
+            else
+                EXPECT_NE(out.find(std::string(GetMessageText(48)) + ": " + v.name), std::string::npos) << out;
+        }
+        compare_printed();
+    }
+    EXPECT_EQ(checked, 3);  // k, s and r as printed
+}
+
+// C's conversions in the evaluator, against C's values computed here with
+// the target's 16-bit int and its plain char: an unsigned long beyond the
+// long range meets doubles, a plain char cast is signed (unsigned when the
+// program was compiled with -pu), and an int shown with /x or /u is never
+// cut to 16 bits.
+TEST_P(ValueOracle, ConversionsFollowC)
+{
+    const uint32_t u32 = 3000000000u;
+    const uint8_t u8 = 250;
+    const int16_t s16 = -1234;
+    const float fl = 2.5e9f;
+    const double db = 3.5e9;
+    auto number = [](auto v) { return std::to_string(v); };
+    auto hex = [](uint32_t v) {
+        char text[16];
+        std::snprintf(text, sizeof text, "0x%08x", v);
+        return std::string(text);
+    };
+    struct Row {
+        std::string expression;
+        std::string value;  // C's value (a floating one compared as a number)
+        bool floating = false;
+    };
+    for (const bool unsigned_char : {false, true}) {
+        SCOPED_TRACE(unsigned_char ? "unsigned plain char" : "signed plain char");
+        kernel.reset();
+        start(GetParam());
+        printed.clear();
+        compared = 0;
+        load(unsigned_char ? "conversions_unsigned_char.c" : "conversions.c", GetParam());
+        run("zero");
+        run("break checkpoint():17");  // its ++calls
+        go_to_checkpoint("main");
+        compare_printed();
+        // The kit's plain char.
+        auto plain = [unsigned_char](int v) { return unsigned_char ? int(uint8_t(v)) : int(int8_t(v)); };
+        const Row rows[] = {
+            {"(double)g_u32", number(double(u32)), true},
+            {"(float)g_u32", number(double(float(u32))), true},
+            {"g_u32 > 0.5", number(int(u32 > 0.5))},
+            {"g_fl < g_u32", number(int(fl < float(u32)))},
+            {"g_u32 / 2.0 > 1e9", number(int(u32 / 2.0 > 1e9))},
+            {"g_db - g_u32", number(db - u32), true},
+            {"(unsigned long)g_db", number(uint32_t(db))},
+            {"(double)g_s16", number(double(s16)), true},
+            {"(char)g_u8", number(plain(u8))},
+            {"(char)g_u8 < 0", number(int(plain(u8) < 0))},
+            {"(char)g_u8 + 1", number(plain(u8) + 1)},
+            {"(char)g_s16", number(plain(s16))},
+            {"(signed char)g_u8", number(int(int8_t(u8)))},
+            {"(unsigned char)(char)g_u8", number(int(uint8_t(plain(u8))))},
+            {"/x g_s16", hex(uint32_t(int32_t(s16)))},
+            {"/u g_s16", number(uint32_t(int32_t(s16)))},
+            {"/x g_s16 * 2", hex(uint32_t(int32_t(int16_t(s16 * 2))))},
+            {"/x g_u8", "0xfa"},
+        };
+        for (const Row& r : rows) {
+            SCOPED_TRACE(r.expression);
+            const std::string shown = r.expression[0] == '/' ? r.expression.substr(3) : r.expression;
+            const std::string out = run("eval " + r.expression);
+            const std::string prefix = "    " + shown + " = ";
+            ASSERT_EQ(out.compare(0, prefix.size(), prefix), 0) << out;
+            const std::string got = out.substr(prefix.size(), out.size() - prefix.size() - 1);
+            if (r.floating)
+                EXPECT_DOUBLE_EQ(std::stod(got), std::stod(r.value)) << got;
+            else
+                EXPECT_EQ(got, r.value);
+        }
+    }
 }
 
 // HCS12X data at global addresses: far data behind RPAGE and data behind

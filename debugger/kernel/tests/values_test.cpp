@@ -197,13 +197,13 @@ TEST_F(Display, FormatLetters)
         char letter;
         const char* text;
     } cases[] = {
-        {TYPE_INT, -1, 'x', "0x0000ffff"},  // an int is 16 bits
+        {TYPE_INT, -1, 'x', "0xffffffff"},  // an int is never cut
         {TYPE_CHAR, -1, 'x', "0xff"},
         {TYPE_SHORT, -1, 'x', "0xffff"},
         {TYPE_LONG, 0x1F, 'h', "0000001f"},
         {TYPE_UCHAR, 5, 'b', "0b00000101"},
         {TYPE_INT, -1, 'd', "-1"},
-        {TYPE_INT, -1, 'u', "65535"},
+        {TYPE_INT, -1, 'u', "4294967295"},
         {TYPE_INT, 8, 'o', "010"},
         {TYPE_INT, 'A', 'C', "'A'"},
         {TYPE_INT, '\n', 'C', "'\\n'"},

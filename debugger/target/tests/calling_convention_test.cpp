@@ -8,6 +8,7 @@
 #include <map>
 #include <random>
 
+#include "debugger/target/stack_depths.h"
 #include "debugger/target/tests/fake_target.h"
 
 namespace {
@@ -277,6 +278,52 @@ TEST(CallingConvention, WalkStopsOutsideTheProgramAndIsBounded)
     for (uint32_t a = 0x3F00; a < 0x10000; a += 2)
         t.put(a, {0x40, 0x10});
     EXPECT_EQ(WalkCallStack(t, p, 0x4010).size(), MAX_CALLER_FRAMES);
+}
+
+// The stack depths of small functions at 0x4000: what the code has pushed
+// at each instruction, along both ways of a branch and past a call; none
+// where no way leads (the targets of a table jump), and nothing at all for
+// code that sets SP in a way that cannot be counted or meets itself with two
+// depths.
+TEST(CallingConvention, StackDepthsFollowTheCode)
+{
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> code;
+        std::map<uint32_t, int> depths;  // -1: none
+        bool followed = true;
+    } cases[] = {
+        {"prologue, argument push, epilogue",
+         {0x3B, 0x6C, 0xAE, 0x27, 0x06, 0x3B, 0x16, 0x50, 0x00, 0x1B, 0x82, 0x1B, 0x84, 0x3D},
+         // pshd; std 2,-s; beq +6; pshd; jsr $5000; leas 2,s; leas 4,s; rts
+         {{0x4000, 0}, {0x4001, 2}, {0x4003, 4}, {0x4005, 4}, {0x4006, 6}, {0x4009, 6}, {0x400B, 4}, {0x400D, 0}}},
+        {"16-bit frame", {0x1B, 0xF2, 0xFE, 0xD4, 0x07, 0x10, 0x1B, 0xF2, 0x01, 0x2C, 0x3D},
+         // leas -300,s; bsr +16; leas 300,s; rts
+         {{0x4004, 300}, {0x4006, 300}, {0x400A, 0}}},
+        {"pull and post-increment", {0x34, 0x35, 0xEC, 0xB1, 0x31, 0x3D},
+         // pshx; pshy; ldd 2,s+; puly; rts
+         {{0x4001, 2}, {0x4002, 4}, {0x4004, 2}, {0x4005, 0}}},
+        {"table jump", {0x3B, 0x05, 0xE7, 0x3D},  // pshd; jmp [d,x]; rts
+         {{0x4001, 2}, {0x4003, -1}}},
+        {"SP loaded", {0x3B, 0xCF, 0x3F, 0x00, 0x3D}, {}, false},  // pshd; lds #$3F00; rts
+        {"SP transferred", {0xB7, 0x57, 0x3D}, {}, false},        // tfr x,s; rts
+        {"two depths meet", {0x3B, 0x27, 0x01, 0x3B, 0x3D}, {}, false},  // pshd; beq +1; pshd; rts
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeTarget t;
+        for (size_t i = 0; i < c.code.size(); ++i)
+            t.memory[0x4000 + static_cast<uint32_t>(i)] = c.code[i];
+        const StackDepths depths = FollowStackDepths(t, 0x4000, 0x4000 + static_cast<uint32_t>(c.code.size()));
+        EXPECT_EQ(!depths.at.empty(), c.followed);
+        for (const auto& [address, depth] : c.depths) {
+            std::optional<uint32_t> got = StackDepthAt(depths, address);
+            if (depth < 0)
+                EXPECT_FALSE(got) << std::hex << address;
+            else
+                EXPECT_EQ(got, std::optional<uint32_t>(depth)) << std::hex << address;
+        }
+    }
 }
 
 }  // namespace

@@ -131,6 +131,87 @@ TEST(TargetSessions, MatchTheirTranscripts)
     EXPECT_GE(sessions, 6);
 }
 
+// ------------------------------------------------------------ EEPROM segments
+
+// One chip of each family of the chip table, and where a program's .eeprom
+// segment goes on it: the chip's EEPROM as it shows after reset (0x800 on
+// the HC12 models and the KD128 group, 0x400-0x7FF beside the DB128's
+// registers, 0x1000 on the A4); on the DJ64, whose registers hide its
+// EEPROM, and on the 9S12C32 and 9S12E256, which have none, the segment is
+// RAM (above the RAM the flash routines take). The stack is at the top of
+// the chip's RAM.
+struct FamilyCase {
+    const char* chip;
+    uint16_t eeprom;
+    uint16_t stack;
+};
+const FamilyCase family_cases[] = {
+    {"TK144", 0x800, 0x4000}, {"TK144A", 0x800, 0x4000}, {"KD128", 0x800, 0x4000}, {"K128", 0x800, 0x4000},
+    {"A4", 0x1000, 0x0C00},   {"DP256", 0x800, 0x4000},  {"DB128", 0x400, 0x4000}, {"DJ64", 0xE00, 0x1000},
+    {"9S12C32", 0xE00, 0x1000}, {"9S12XX512", 0x800, 0x4000}, {"9S12E256", 0x800, 0x4000},
+};
+
+class EepromSegments : public ::testing::TestWithParam<FamilyCase> {};
+
+// A program in flash with four words in an .eeprom segment, which it adds
+// up, is loaded with the default settings and verify on load, then loaded
+// again with other words (the EEPROM is erased at each load: programming
+// only clears bits, and the verify would see what was left), and run: the
+// chip holds the second words, and the program ends with their sum.
+TEST_P(EepromSegments, LoadVerifyAndRunOnEveryFamily)
+{
+    const FamilyCase& f = GetParam();
+    test_support::ScratchDir dir("vt-target-eeprom");
+    const fs::path d = dir.path();
+    const auto source = [](const char* words) {
+        return std::string("@eeprom int calib[4] = {") + words +
+               "};\n\nint main(void)\n{\n    return calib[0] + calib[1] + calib[2] + calib[3];\n}\n";
+    };
+    test_support::write_file(d / "first.c", source("0x1234, 0x0101, 0x2020, 7"));
+    test_support::write_file(d / "second.c", source("0x0F0F, 0x00F0, 0x1111, 3"));
+    char link[640];
+    std::snprintf(link, sizeof link,
+                  "+seg .text -b0x4000 -m0x4000 -n .text\n+seg .const -b0xc000 -m0x3f00 -n .const\n"
+                  "+seg .const.w -a .const\n+seg .data -b0x%x -n .data\n+seg .bss -a .data -n .bss\n"
+                  "+seg .eeprom -b0x%x -n .eeprom\n+seg security -b0xff0d -m3\n+seg reset -b0xfffe\n"
+                  "+def __sbss=@.bss\ncrts12.o\nfcfgs12.o\n@*\nvrts12.lib\n+def __memory=@.bss\n+def __stack=0x%x\n",
+                  f.stack, f.eeprom, f.stack);
+    test_support::write_file(d / "family.lkf", link);
+    std::string build;
+    for (const char* name : {"first", "second"})
+        build += " && \"" + bin + "/vtm12\" +hcs12 +debug -i\"" + VT_SOURCE_DIR + "/runtime/include\" " + name +
+                 ".c >> build.log 2>&1 && \"" + bin + "/vbind\" -o " + name + ".h12 -l\"" + lib +
+                 "\" family.lkf " + name + ".o >> build.log 2>&1";
+    ASSERT_EQ(std::system(("cd \"" + d.string() + "\"" + build).c_str()), 0) << dir.read("build.log");
+
+    test_support::write_file(d / "KIVDEBUG.INI", std::string("[TARGET]\nCHIP=") + f.chip +
+                                                     "\nKD128=YES\nK128=YES\n[OPTIONS]\nVerifyLoad=YES\n");
+    char dump[32];
+    std::snprintf(dump, sizeof dump, "dump 0x%x, 8\n", f.eeprom);
+    test_support::write_file(d / "eeprom.cmd", std::string("load first.h12\n") + dump + "load second.h12\n" + dump +
+                                                   "go\nquit\n");
+    const std::string out = dir.file("stdout.txt");
+    const std::vector<std::string> argv = {
+        "/bin/sh", "-c",
+        "cd \"$0\" && KIVDEBUG_HOME=\"$0\" VT_VIRTUAL_CLOCK=1 VT_SIMPOD=\"pods=1;chip=$1\" \"$2\" -i eeprom.cmd "
+        "> \"$3\" 2>&1",
+        d.string(), f.chip, bin + "/kivcli", out};
+    const int status = run_process(argv);
+    const std::string text = test_support::read_file(out);
+    EXPECT_EQ(status, 0) << text;
+    EXPECT_EQ(text.find("#error"), std::string::npos) << text;
+    char first[64], second[64];
+    std::snprintf(first, sizeof first, "%s%06x 12 34 01 01 20 20 00 07 ", dump, f.eeprom);
+    std::snprintf(second, sizeof second, "%s%06x 0f 0f 00 f0 11 11 00 03 ", dump, f.eeprom);
+    const size_t at = text.find(first);
+    EXPECT_NE(at, std::string::npos) << text;
+    EXPECT_NE(text.find(second, at == std::string::npos ? 0 : at + 1), std::string::npos) << text;
+    EXPECT_NE(text.find("***** program ended, exit value 8467\n"), std::string::npos) << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, EepromSegments, ::testing::ValuesIn(family_cases),
+                         [](const auto& info) { return std::string(info.param.chip); });
+
 // ------------------------------------------------------------ Ctrl-C
 
 // kivcli started on a command file with its standard output on a pipe that
@@ -302,17 +383,17 @@ struct ChipCase {
     const char* name;
     const char* simulated;  // the chip behind the pod
     const char* model;      // the settings' chip model (and what it needs there)
-    bool module;            // its breakpoint module compares data
+    int comparators;        // the data bytes its breakpoint module compares
 };
 
 // One chip of each family the simulator models: the HCS12 layout of the
 // module (and its KD128 road through the page window), the TK144 layout,
-// and the HCS12X, whose module the simulator does not model.
+// and the HCS12X's module with its four comparators on global addresses.
 const ChipCase chip_cases[] = {
-    {"DP256", "DP256", "DP256", true},
-    {"KD128", "KD128", "KD128\nKD128=YES", true},
-    {"TK144", "TK144", "TK144", true},
-    {"HCS12X", "hcs12x", "9S12XX512", false},
+    {"DP256", "DP256", "DP256", 2},
+    {"KD128", "KD128", "KD128\nKD128=YES", 2},
+    {"TK144", "TK144", "TK144", 2},
+    {"HCS12X", "hcs12x", "9S12XX512", 4},
 };
 
 class DataEvents : public ::testing::TestWithParam<ChipCase> {
@@ -375,27 +456,31 @@ protected:
 
 // Each event is tried on a fresh load: what stops, what the kernel reads
 // there, and whether the run went at full speed on the module. What the
-// module cannot compare (four bytes) is watched by instruction steps.
+// module cannot compare (four bytes on two comparators) is watched by
+// instruction steps.
 TEST_P(DataEvents, StopOnTheModuleWhereItComparesAndByStepsElsewhere)
 {
     struct Case {
         const char* events;
         const char* after;  // commands at the stop
         const char* expected;
-        bool fits;  // the module can take the events
+        int bytes;  // the data bytes the events watch
     };
     const Case cases[] = {
         // A write of an unchanged value stops an access event.
-        {"dbreak /t:w count", "eval count", "***** breakpoint: count (write) \n    count = 0\n", true},
+        {"dbreak /t:w count", "eval count", "***** breakpoint: count (write) \n    count = 0\n", 2},
         // Two one-byte variables: the one written is told apart.
         {"dbreak /t:w done; dbreak /t:w ready", "eval ready, done",
-         "***** breakpoint: ready (write) \n    ready = 1\n    done = 0\n", true},
+         "***** breakpoint: ready (write) \n    ready = 1\n    done = 0\n", 2},
         // A read.
-        {"dbreak /t:r ready", "eval wide", "***** breakpoint: ready (read) \n    wide = 380\n", true},
+        {"dbreak /t:r ready", "eval wide", "***** breakpoint: ready (read) \n    wide = 380\n", 1},
         // A changed value: the writes that leave it as it was run on.
-        {"break count", "eval count", "count modified work():11\n    count = 1\n", true},
-        // Too wide for the module: instruction steps.
-        {"dbreak /t:w wide", "eval wide", "***** breakpoint: wide (write) \n    wide = 380\n", false},
+        {"break count", "eval count", "count modified work():11\n    count = 1\n", 2},
+        // A watching event reports and the run goes on to the end.
+        {"dwatch /t:w done {eval ready}", "eval done",
+         "***** watchpoint: done (write) \n    ready = 1\n***** program ended, exit value 380\n    done = 1\n", 1},
+        // Too wide for two comparators: instruction steps there.
+        {"dbreak /t:w wide", "eval wide", "***** breakpoint: wide (write) \n    wide = 380\n", 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.events);
@@ -406,7 +491,7 @@ TEST_P(DataEvents, StopOnTheModuleWhereItComparesAndByStepsElsewhere)
         run("go main");
         run(c.events);
         const std::string stop = run("go");
-        EXPECT_EQ(ran_at_full_speed, GetParam().module && c.fits) << stop;
+        EXPECT_EQ(ran_at_full_speed, c.bytes <= GetParam().comparators) << stop;
         EXPECT_EQ(stop + run(c.after), c.expected);
     }
 }

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -370,6 +371,60 @@ INSTANTIATE_TEST_SUITE_P(Models, DefaultLoadTest,
                                            "9S12C32", "9S12E256"),
                          [](const auto& info) { return std::string(info.param); });
 
+// A load that erases the flash holding the security byte (0xFF0F), from an
+// image that does not set that byte, programs it unsecured: the next reset
+// leaves the chip open and the next load meets no secured chip. An image
+// that sets the byte itself (at its CPU or its paged address) keeps its
+// value.
+class SecurityByteLoadTest : public FlashTest, public ::testing::WithParamInterface<FamilyCase> {
+protected:
+    // Loads the vectors and, when given, the security byte; then resets.
+    void load(SimPodRack::Unit& unit, std::optional<uint32_t> security_at)
+    {
+        const std::vector<uint8_t> vectors = {0xC0, 0x00, 0xC0, 0x00, 0xC0, 0x00, 0xC0, 0x00};
+        BeginProgramLoad();
+        SetNewBlockFlag();
+        ASSERT_EQ(WriteLoadMemory(vectors, 0xFFF8), 1) << frame.output;
+        if (security_at) {
+            SetNewBlockFlag();
+            const uint8_t secured = 0xFF;
+            ASSERT_EQ(WriteLoadMemory({&secured, 1}, *security_at), 1) << frame.output;
+        }
+        EndProgramLoad();
+        unit.target.reset(true);
+    }
+};
+
+TEST_P(SecurityByteLoadTest, ALoadThatErasesTheSecurityByteProgramsItUnsecured)
+{
+    host.set("OPTIONS", "ERASEFLASHONLOAD", "YES");
+    host.set("OPTIONS", "RESETONLOAD", "YES");
+    SimPodRack::Unit& unit = chip_pod(GetParam().chip, GetParam().ram);
+    const std::optional<SecurityByte> sb = FlashSecurityByte();
+    ASSERT_TRUE(sb);
+    load(unit, std::nullopt);
+    EXPECT_TRUE(frame.errorBoxes.empty()) << frame.errorBoxes.front();
+    EXPECT_EQ(chip_byte(unit, 0xFF0F), 0xFE);
+    EXPECT_FALSE(unit.target.is_secured());
+    EXPECT_EQ(chip_byte(unit, 0xFFF8), 0xC0);
+    // Loaded again: no question about a secured chip.
+    load(unit, std::nullopt);
+    EXPECT_TRUE(host.questions.empty()) << host.questions.front();
+    // The image's own security byte stands, wherever it is written.
+    // (After the first, the load meets a secured chip and unsecures it.)
+    for (uint32_t at : {sb->address, sb->pagedAddress}) {
+        SCOPED_TRACE(at);
+        host.answers = {true};
+        load(unit, at);
+        EXPECT_EQ(chip_byte(unit, 0xFF0F), 0xFF);
+        EXPECT_TRUE(unit.target.is_secured());
+    }
+}
+
+// The HCS12 families (the chips with a security byte).
+INSTANTIATE_TEST_SUITE_P(Families, SecurityByteLoadTest, ::testing::ValuesIn(cases, cases + 5),
+                         [](const auto& info) { return std::string(info.param.chip); });
+
 // "Erase Block 0 (Pages 6,7)" (box 119) erases pages 6 and 7 and leaves
 // "Block 3 (Pages 0,1)" alone, on both row-flash families; DP256 box 120
 // erases block 1 (pages 0x38-0x3B) and leaves block 0.
@@ -627,24 +682,27 @@ TEST_P(FurtherPiecesTest, ALoadsFurtherWritesProgramTheImageAndPutThePageBack)
                 << std::hex << b.paged + i;
     EXPECT_EQ(ReadPpageRegister(), 0x35);
     // WRITE_PC: one for each of the four blocks' erase runs, then one for
-    // each block's first piece, or for every piece without the branch.
+    // each block's first piece, or for every piece without the branch; and
+    // one for the security byte the erasing load programs at its end.
     const auto pc_writes = std::count_if(unit.core.log.begin(), unit.core.log.end(),
                                          [](const std::vector<uint8_t>& c) { return !c.empty() && c[0] == 0x43; });
-    EXPECT_EQ(pc_writes, branch_kept ? 4 + 2 : 4 + 5);
+    EXPECT_EQ(pc_writes, (branch_kept ? 4 + 2 : 4 + 5) + 1);
     auto count = [&](std::initializer_list<uint8_t> head) {
         return std::count_if(unit.core.log.begin(), unit.core.log.end(), [&](const std::vector<uint8_t>& c) {
             return c.size() >= head.size() && std::equal(head.begin(), head.end(), c.begin());
         });
     };
-    // READ_PC: the erase runs', then each piece's without the branch, or
-    // one when the load ends with the kit's routine.
-    EXPECT_EQ(count({0x63}), branch_kept ? 4 + 1 : 4 + 5);
+    // READ_PC: the erase runs', then each piece's without the branch (the
+    // security byte's too), or one when the load ends with the kit's routine.
+    EXPECT_EQ(count({0x63}), branch_kept ? 4 + 1 : 4 + 5 + 1);
     // FCNFG (0x103): four erases, then each block's first piece, or every
-    // piece without the branch.
-    EXPECT_EQ(count({0xC0, 0x01, 0x03}), branch_kept ? 4 + 2 : 4 + 5);
+    // piece without the branch; then the security byte's.
+    EXPECT_EQ(count({0xC0, 0x01, 0x03}), (branch_kept ? 4 + 2 : 4 + 5) + 1);
     // The routine file into RAM (a block write at RAMFORPROG - 2): once
-    // for the erase, once for each block's first write.
-    EXPECT_EQ(count({0x07, 0x04, 0x1F, 0xFE}), 1 + 2);
+    // for the erase, once for each block's first write, once for the
+    // security byte.
+    EXPECT_EQ(count({0x07, 0x04, 0x1F, 0xFE}), 1 + 2 + 1);
+    EXPECT_EQ(unit.target.chip().read_paged(0xFF0F), 0xFE);
     int32_t pc = 0;
     uint16_t sp = 0, x = 0, y = 0, ccr = 0;
     uint8_t a = 0, b = 0;

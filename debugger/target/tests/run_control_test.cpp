@@ -12,6 +12,7 @@
 #include "debugger/kernel/run_state.h"
 #include "debugger/kernel/services.h"
 #include "debugger/target/breakpoint_table.h"
+#include "debugger/target/chip_models.h"
 #include "debugger/target/flash_dispatch.h"
 #include "debugger/target/memory_access.h"
 #include "debugger/target/run_control.h"
@@ -320,6 +321,27 @@ TEST_F(RunTest, HardwareModeAsksWhenTheModuleCannotServeTheRun)
     host.answers = {false};
     SelectExecMode(1);
     EXPECT_EQ(host.questions.back(), "Hardware Breakpoints Allocated to User.\n\nDo You Want To Use Instruction Steps ? ");
+}
+
+// A chip without a module run control may set (the A4, a family whose
+// routines this build lacks) has no comparator for even one breakpoint:
+// the hardware mode asks as it does for too many, never runs past it.
+TEST_F(RunTest, HardwareModeAsksWhenTheChipHasNoComparator)
+{
+    use_module();
+    SetFlashFamily(FlashFamilyId::DP256, nullptr);
+    for (const int model : {CHIP_A4, CHIP_DP256}) {
+        SCOPED_TRACE(model);
+        Options().chipModel = model;
+        EXPECT_EQ(HardwareComparatorCount(), 0);
+        RemoveTargetBreakpoints();
+        AddTargetBreakpoint(0x2012, true, 'a', false);
+        host.answers = {false};
+        const size_t asked = host.questions.size();
+        EXPECT_EQ(SelectExecMode(1), kStart);  // No: nothing ran
+        ASSERT_EQ(host.questions.size(), asked + 1);
+        EXPECT_EQ(host.questions.back(), "Too Many Breakpoints.\n\nDo You Want To Use Instruction Steps ? ");
+    }
 }
 
 // The steps run control takes itself (the simulated module's own steps

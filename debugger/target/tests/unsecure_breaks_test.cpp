@@ -223,6 +223,59 @@ TEST_F(ChipTest, TheModuleStopsTheChipAtTheProgrammedAddress)
     EXPECT_EQ(unit.target.chip().read_paged(0x2011), 0x08);
 }
 
+// An HCS12X behind a 9S12XX512 model: its part identification gives run
+// control the chip's own module, four comparators on the global addresses
+// the CPU reaches the code and data at (the fixed flash page 0xFD, a page
+// behind the program window, the fixed RAM page 0xFE, the RAM window's
+// page in RPAGE), armed for background mode; a fifth address finds none.
+TEST_F(ChipTest, AnHcs12xModuleTakesFourAddressesAsGlobalOnes)
+{
+    host.set("TARGET", "CHIP", "9S12XX512");
+    SimPodRack::Unit& unit = rack->add_usb_pod(pod_test::usb_personality(), *find_chip_model("HCS12X"));
+    reenumerate_all_port_types();
+    ASSERT_EQ(ConnectTarget(), 1);
+    SimChip& chip = unit.target.chip();
+    // Comparator n as the chip holds it: control and address; DBGC1 keeps
+    // its other bits while the comparator is chosen.
+    const auto comparator = [&](int n) {
+        const uint8_t c1 = chip.read8(0x20);
+        chip.write8(0x20, static_cast<uint8_t>((c1 & 0xFC) | n));
+        const uint32_t value = static_cast<uint32_t>(chip.read8(0x28)) << 24 |
+                               static_cast<uint32_t>(chip.read8(0x29)) << 16 |
+                               static_cast<uint32_t>(chip.read8(0x2A)) << 8 | chip.read8(0x2B);
+        chip.write8(0x20, c1);
+        return value;
+    };
+    EXPECT_EQ(HardwareComparatorCount(), 4);
+    SetHardwareBreakpoint(0x4010, 1);
+    SetHardwareBreakpoint(0xE08123, 0);
+    SetHardwareBreakpoint(0x2100, 0);
+    SetHardwareBreakpoint(0x1000, 0);
+    SetHardwareBreakpoint(0xC000, 0);  // no comparator left: nothing changes
+    EXPECT_TRUE(chip.breakpoints_armed());
+    EXPECT_EQ(chip.read8(0x20), 0x9B);  // armed, background mode, CPU breakpoints
+    // Tagged, breaking at once, enabled.
+    EXPECT_EQ(comparator(0), 0x317F4010u);
+    EXPECT_EQ(comparator(1), 0x31780123u);
+    EXPECT_EQ(comparator(2), 0x310FE100u);
+    EXPECT_EQ(comparator(3), 0x310FD000u);
+    ClearHardwareBreakpoints();
+    EXPECT_FALSE(chip.breakpoints_armed());
+    // Data: forced, with the access kind (write; read; any); the comparators
+    // left from before are switched off.
+    const DataComparator data[] = {{0x2100, 2}, {0x2101, 1}, {0x2102, 3}};
+    ASSERT_TRUE(SetDataBreakpoints(data));
+    EXPECT_EQ(chip.read8(0x20), 0x9A);
+    EXPECT_EQ(comparator(0), 0x150FE100u);
+    EXPECT_EQ(comparator(1), 0x1D0FE101u);
+    EXPECT_EQ(comparator(2), 0x110FE102u);
+    EXPECT_EQ(comparator(3) >> 24, 0u);
+    // The chip disarms the module at its break; run control arms it again.
+    chip.write8(0x20, 0x1A);
+    ArmHardwareBreakpoints();
+    EXPECT_EQ(chip.read8(0x20), 0x9A);
+}
+
 TEST_F(ChipTest, TheTk144DialogStoresItsChoicesAndWritesTheUsersModule)
 {
     SimPodRack::Unit& unit = chip_pod("TK144");

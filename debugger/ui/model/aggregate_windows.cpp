@@ -1,4 +1,5 @@
 #include "debugger/ui/model/aggregate_windows.h"
+#include "debugger/ui/model/memory_windows.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -308,5 +309,6 @@ bool AggregateUpdateOk(AggregateWindowState& w, AggregateItem& item, const std::
                     item.record.storageClass != 0 ? item.record.storageClass : static_cast<uint8_t>(SC_FIX), item.record.descriptor);
     retext(item);
     ui->SyncAggregateWindow(w);
+    MemoryEdited();
     return true;
 }

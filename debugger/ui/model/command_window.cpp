@@ -79,8 +79,11 @@ void enter(bool forwarded)
     if (forwarded)
         return;
     if (!text.empty()) {
+        const bool typed = Frame().windows.typedCommand;
         Frame().windows.commandWindowCommand = true;
+        Frame().windows.typedCommand = true;
         RunCommandLine(text.c_str(), 1);
+        Frame().windows.typedCommand = typed;
         Frame().windows.commandWindowCommand = false;
         add_history(text);
         state.historyCursor.reset();

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdio>
 
+#include "debugger/kernel/command_files.h"
 #include "debugger/kernel/debug_searches.h"
 #include "debugger/kernel/debug_tables.h"
 #include "debugger/kernel/dispatch.h"
@@ -14,6 +15,7 @@
 #include "debugger/kernel/program_lookups.h"
 #include "debugger/kernel/registers.h"
 #include "debugger/kernel/services.h"
+#include "platform/output_file.h"
 #include "debugger/kernel/target_memory.h"
 #include "debugger/target/disassembler.h"
 #include "debugger/ui/model/frame_ui.h"
@@ -44,21 +46,6 @@ int decode(uint32_t address, std::string& text)
 {
     const int n = DisassembleInstruction(address & ADDRESS_MASK, DISASM_TEXT, text);
     return std::max(n < 0 ? -n : n, 1);
-}
-
-// Address, the six byte slots and (without marks) the instruction text.
-std::string line_head(uint32_t address, int length)
-{
-    std::string line;
-    append_hex(line, address, 6);
-    line += ' ';
-    for (int b = 0; b < 6; ++b) {
-        if (b < length)
-            append_hex(line, ReadTargetByte((address + static_cast<uint32_t>(b)) & ADDRESS_MASK), 2);
-        else
-            line += "  ";
-    }
-    return line;
 }
 
 bool is_word_char(char c)
@@ -94,7 +81,7 @@ std::string DisassemblyLineText(uint32_t address, int* length)
     address &= ADDRESS_MASK;
     std::string text;
     const int n = decode(address, text);
-    std::string line = line_head(address, n);
+    std::string line = CodeLineHead(address, n);
     line += COLOUR_MARK;
     line += static_cast<char>(COLOUR_MNEMONIC);
     const size_t blank = text.find(' ');
@@ -352,7 +339,10 @@ bool DumpDisassembly(const std::string& path, uint32_t from, uint32_t to)
 {
     if (target_running())
         return true;
-    std::FILE* f = std::fopen(path.c_str(), "w");
+    if (RefuseSpecialFile(path))
+        return false;
+    // Through a temporary: a file that cannot be written whole keeps what it held.
+    std::FILE* f = Frame().MayWriteFile(path) ? create_output_file(path) : nullptr;
     if (f == nullptr) {
         PrintError({"Can't write ", path});
         return false;
@@ -367,13 +357,13 @@ bool DumpDisassembly(const std::string& path, uint32_t from, uint32_t to)
         std::string line;
         append_hex(line, static_cast<uint32_t>(at), 6);
         line += "  ";
-        line += line_head(static_cast<uint32_t>(at), length).substr(7);
+        line += CodeLineHead(static_cast<uint32_t>(at), length).substr(7);
         line += text;
         line += '\n';
         std::fputs(line.c_str(), f);
         at += static_cast<uint64_t>(length);
     }
-    const bool ok = std::fclose(f) == 0;
+    const bool ok = commit_output_file(f);
     Ui().SetCursorShape(CursorShape::Arrow);
     if (!ok)
         PrintError({"Can't write ", path});
@@ -440,6 +430,17 @@ void RefreshDisassemblyWindow()
     for (auto& pane : panes)
         if (pane) {
             FollowDisassemblyPC(*pane);
+            window_ui->RepaintDisassemblyView(*pane);
+        }
+}
+
+void RebuildDisassemblyLines()
+{
+    if (target_running())
+        return;
+    for (auto& pane : panes)
+        if (pane && !pane->lines.empty()) {
+            FillDisassemblyView(*pane, pane->firstAddress, true);
             window_ui->RepaintDisassemblyView(*pane);
         }
 }

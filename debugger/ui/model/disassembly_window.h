@@ -18,7 +18,7 @@
 
 constexpr int DISASSEMBLY_DUMP = 122;       // the pane's menu: "Dump"
 constexpr int DISASSEMBLY_LINE_BYTES = 5;   // read ahead per line shown
-constexpr size_t DISASSEMBLY_TEXT_COLUMN = 19;
+constexpr size_t DISASSEMBLY_TEXT_COLUMN = CODE_TEXT_COLUMN;
 
 struct DisassemblyView {
     int core = 0;
@@ -128,4 +128,7 @@ void DisassemblyPaneDestroyed(DisassemblyView& v);
 void CreateDisassemblyPanes();
 // Follows the PC in each pane and repaints them.
 void RefreshDisassemblyWindow();
+// The held lines read again from their first address (target memory was
+// edited).
+void RebuildDisassemblyLines();
 void RepaintDisassemblyMarkers();

@@ -2,8 +2,10 @@
 
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <tuple>
 
+#include "debugger/kernel/command_files.h"
 #include "debugger/kernel/debug_tables.h"
 #include "debugger/kernel/debugger_symbols.h"
 #include "debugger/kernel/dispatch.h"
@@ -11,6 +13,7 @@
 #include "debugger/kernel/format.h"
 #include "debugger/kernel/messages.h"
 #include "debugger/kernel/program_lookups.h"
+#include "debugger/ui/model/printing.h"
 #include "debugger/ui/model/source_panes.h"
 #include "debugger/ui/model/source_view.h"
 
@@ -286,18 +289,7 @@ std::string BreakpointFileText(const SourceView& view)
 
 bool SaveEventList(const SourceView& view, const std::string& path)
 {
-    const std::string text = BreakpointFileText(view);
-    std::FILE* f = std::fopen(path.c_str(), "w");
-    if (f == nullptr) {
-        PrintError({"Can't write ", path});
-        return false;
-    }
-    const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    if (std::fclose(f) != 0 || !ok) {
-        PrintError({"Can't write ", path});
-        return false;
-    }
-    return true;
+    return WriteUserFile(path, BreakpointFileText(view));
 }
 
 std::optional<std::string> EventListPrintLine(bool first, const SourceView& view)
@@ -314,4 +306,21 @@ std::optional<std::string> EventListPrintLine(bool first, const SourceView& view
         return std::nullopt;
     ++next;
     return WithoutColourCodes(bytes);
+}
+
+int PrintEventList(const SourceView& view)
+{
+    auto line = std::make_shared<std::string>();
+    return KivPrintFile("BREAKPOINTS", [&view, line](bool first) -> const char* {
+        std::optional<std::string> next = EventListPrintLine(first, view);
+        if (!next)
+            return nullptr;
+        *line = std::move(*next);
+        return line->c_str();
+    });
+}
+
+bool EventEditorDigitsOnly(int control)
+{
+    return control == EDIT_COUNT || control == EDIT_START || control == EDIT_END;
 }

@@ -108,3 +108,9 @@ bool SaveEventList(const SourceView& view, const std::string& path);
 // The print line source: the heading with `first`, then each line plain,
 // none after the last.
 std::optional<std::string> EventListPrintLine(bool first, const SourceView& view);
+// Command 121 of the events list: its lines printed under "BREAKPOINTS".
+int PrintEventList(const SourceView& view);
+
+// The digits-only (NUMEDIT) fields of the editors: the hit count and the
+// start and end lines; the other edit fields take any text.
+bool EventEditorDigitsOnly(int control);

@@ -8,6 +8,7 @@
 #include "debugger/ui/model/app_map.h"
 #include "debugger/ui/model/display_settings.h"
 #include "debugger/ui/model/frame_state.h"
+#include "debugger/ui/model/help_book.h"
 #include "debugger/ui/model/key_bindings.h"
 #include "debugger/ui/model/layout.h"
 #include "debugger/ui/model/menu_model.h"
@@ -342,13 +343,18 @@ int source_path(int, const CommandParam&)
 
 int exec_mode(int id, const CommandParam&)
 {
-    // "Use Step" (452) or "Use Breakpoints" (451); the breakpoints are
-    // planted again for the mode.
+    // "Use Step" (452) or "Use Breakpoints" (451). Leaving the step mode
+    // makes the kernel plant its breakpoints anew before the next run.
     FrameState& frame = TheFrame();
-    frame.stepExecMode = id == 452;
+    const bool was_stepping = frame.stepExecMode;
+    frame.stepExecMode = id == MENU_USE_STEP;
+    if (was_stepping && !frame.stepExecMode)
+        ForceReplant();
     Ui().InsertEventBreakpoints(0);
-    CheckMenuItem(452, frame.stepExecMode);
-    CheckMenuItem(451, !frame.stepExecMode);
+    CheckMenuItem(MENU_USE_STEP, frame.stepExecMode);
+    CheckMenuItem(MENU_USE_BREAKPOINTS, !frame.stepExecMode);
+    if (MenuItem* mode = MenuAt({MENU_TARGET, TARGET_EXEC_MODE_POSITION}))
+        SetMenuText(mode, frame.stepExecMode ? "Execution &Mode (Use Step)" : "Execution &Mode (Use Breakpoints)");
     return 0;
 }
 
@@ -450,7 +456,7 @@ int help(int id, const CommandParam&)
 {
     static constexpr const char* files[] = {"KIVUSE.HLP", "CHELP.HLP", "CLIB.HLP"};
     if (id >= 13001 && id <= 13003)
-        Ui().OpenHelp(TheFrame().programDir + files[id - 13001], 0);
+        OpenHelp(TheFrame().programDir + files[id - 13001], 0);
     return 0;
 }
 

@@ -5,6 +5,7 @@
 // a dialog; the Target menu's ids go to the target layer.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -46,6 +47,8 @@ enum MenuCommandId : int {
     MENU_MEMORY = 360,
     MENU_STATUS_BAR = 390,
     MENU_TOOL_BAR = 392,
+    MENU_USE_BREAKPOINTS = 451,
+    MENU_USE_STEP = 452,
     MENU_VAR_BRIEF = 633,
     MENU_VAR_STANDARD = 634,
     MENU_VAR_FULL = 635,
@@ -61,6 +64,8 @@ enum MenuCommandId : int {
     MENU_TARGET_LAST = 20214,
     MENU_FIRST_CHILD = 25000,
 };
+// The Target popup's "Execution &Mode" submenu (451, 452).
+constexpr size_t TARGET_EXEC_MODE_POSITION = 11;
 
 // `FrameCommand`: `first` is the whole first parameter of the command
 // message (the id in its low word); returns 1 for the commands that ran or

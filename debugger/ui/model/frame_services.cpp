@@ -40,6 +40,12 @@ void KivFrameServices::UpdateSourceViews()
     Ui().UpdateSourceViews();
 }
 
+void KivFrameServices::EventsChanged()
+{
+    ShowEventViews();
+    RepaintDisassemblyMarkers();
+}
+
 void KivFrameServices::SetSourcePath(std::optional<std::string_view> text) { ::SetSourcePath(text); }
 void KivFrameServices::CreateSourcePanes()
 {
@@ -176,7 +182,7 @@ void RemoveFrameServices() { SetKernelServices({}); }
 
 KivFrameServices& TheFrameServices() { return frame_services; }
 
-void KivFrameServices::WriteSessionFile(const std::string& path, int session) { ::WriteSessionFile(path, session); }
+bool KivFrameServices::WriteSessionFile(const std::string& path, int session) { return ::WriteSessionFile(path, session); }
 void KivFrameServices::ReadSessionFile(const std::string& path, int session) { ::ReadSessionFile(path, session); }
 
 void KivFrameServices::ShowFileLoadProgress(bool open, std::string_view file) { ::ShowFileLoadProgress(open, file); }

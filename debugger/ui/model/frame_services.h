@@ -14,6 +14,7 @@ public:
     void ExitDebugger(int code) override;
     void RunShellCommand(std::string_view command) override;
     void UpdateSourceViews() override;
+    void EventsChanged() override;
     void SetSourcePath(std::optional<std::string_view> text) override;
     void CreateSourcePanes() override;
     void CloseSourceBrowsers(int all) override;
@@ -36,7 +37,7 @@ public:
     void WriteTraceLog(std::string_view text, bool newline) override;
     void EnableBrowseMenu(bool enabled) override;
     bool KeepsSessionFiles() override { return true; }
-    void WriteSessionFile(const std::string& path, int session) override;
+    bool WriteSessionFile(const std::string& path, int session) override;
     void ReadSessionFile(const std::string& path, int session) override;
     // The load progress dialogs.
     void ShowFileLoadProgress(bool open, std::string_view file) override;

@@ -137,7 +137,8 @@ public:
     // Starts a command detached from the debugger; 32 or more when it started,
     // else a launch error code.
     virtual int LaunchCommand(std::string_view /*commandLine*/) { return 2; }
-    virtual void OpenHelp(std::string_view /*file*/, int /*context*/) {}
+    // The help window at a page of the help and a place in it ("" its top).
+    virtual void ShowHelpPage(std::string_view /*page*/, std::string_view /*anchor*/) {}
 
     // --- Views and dialogs of the other parts ------------------------------
     // Each is named as the part that builds it names it.
@@ -210,6 +211,9 @@ public:
     // The Symbol Browser dialog, with the Select button when `selecting`;
     // true after Select.
     virtual bool RunSymbolDialog(bool /*selecting*/) { return false; }
+    // The Function Browser dialog with its Select button ("FUNCSELECT"),
+    // over the dialog open now; true after Select.
+    virtual bool RunFunctionSelection() { return false; }
     // Adds the names to the combo box of that control number in a dialog of
     // the frame (then selects `select` when it is there); the number added,
     // 0 for a dialog or control that is not there.

@@ -6,6 +6,7 @@
 #include "debugger/kernel/debug_searches.h"
 #include "debugger/kernel/descriptions.h"
 #include "debugger/kernel/format.h"
+#include "debugger/kernel/frames.h"
 #include "debugger/kernel/kernel.h"
 #include "debugger/kernel/messages.h"
 #include "debugger/kernel/number_text.h"
@@ -13,6 +14,7 @@
 #include "debugger/kernel/typed_values.h"
 #include "debugger/kernel/value_display.h"
 #include "debugger/target/calling_convention.h"
+#include "debugger/ui/model/variable_windows.h"
 
 namespace {
 
@@ -344,7 +346,11 @@ void VariableItemText(ItemTextBuffer& buffer, VariableTreeItem& item, uint32_t a
         AppendItemText(buffer, {FormatHexAlt(item.record.value), " "});
     if (showValues && has_value_part(item)) {
         AppendItemText(buffer, {" = "});
-        FormatItemValue(buffer, item, address, ItemWindow::Variables);
+        // Optimised code: where the variable's home is out of date, no value.
+        if (!VariableAvailable(item.record, PositionFrame(item.record.core)))
+            AppendItemText(buffer, {GetMessageText(48)});
+        else
+            FormatItemValue(buffer, item, address, ItemWindow::Variables);
     }
     if (showLocations)
         AppendItemText(buffer, {ItemLocationPart(item, ItemWindow::Variables)});

@@ -54,7 +54,7 @@ std::optional<Rect> FreeWindowPlace(ViewKind view)
     const PlacedWindow* w = placed_window(view);
     if (w == nullptr || TheFrame().arrangement != ARRANGE_FREE)
         return std::nullopt;
-    const Rect r = WindowRectFromSettings(TheDisplaySettings().positions[w->slot]);
+    const Rect r = WindowRectFromSettings(TheDisplaySettings().positions[w->slot], TheDisplaySettings().metrics);
     if (r.width() <= 0 || r.height() <= 0)
         return std::nullopt;
     return r;
@@ -185,6 +185,21 @@ constexpr int64_t COORDINATE_LIMIT = 32767;
 
 int64_t clamp_coordinate(int64_t v) { return std::clamp<int64_t>(v, -COORDINATE_LIMIT - 1, COORDINATE_LIMIT); }
 
+// A place on the screen: no larger than the screen and wholly on it. An
+// absurd place from the settings file would otherwise make a window of tens
+// of thousands of pixels, whose panes fill themselves from the target line
+// by line for a minute.
+void onto_screen(int64_t& left, int64_t& top, int64_t& width, int64_t& height, const ScreenMetrics& metrics)
+{
+    if (metrics.screenWidth <= 0 || metrics.screenHeight <= 0)
+        return;
+    const int64_t screen_width = metrics.screenWidth, screen_height = metrics.screenHeight;
+    width = std::clamp<int64_t>(width, 0, screen_width);
+    height = std::clamp<int64_t>(height, 0, screen_height);
+    left = std::clamp<int64_t>(left, 0, screen_width - width);
+    top = std::clamp<int64_t>(top, 0, screen_height - height);
+}
+
 }  // namespace
 
 MainWindowPlacement PlaceMainWindow(const Rect& saved, const ScreenMetrics& metrics)
@@ -208,17 +223,20 @@ MainWindowPlacement PlaceMainWindow(const Rect& saved, const ScreenMetrics& metr
     height = std::clamp<int64_t>(height, 0, COORDINATE_LIMIT);
     x = clamp_coordinate(x);
     y = clamp_coordinate(y);
+    onto_screen(x, y, width, height, metrics);
     out.rect = {static_cast<int>(x), static_cast<int>(y), static_cast<int>(clamp_coordinate(x + width)),
                 static_cast<int>(clamp_coordinate(y + height))};
     return out;
 }
 
-Rect WindowRectFromSettings(const Rect& saved)
+Rect WindowRectFromSettings(const Rect& saved, const ScreenMetrics& metrics)
 {
-    const int64_t left = clamp_coordinate(saved.left), top = clamp_coordinate(saved.top);
-    const int64_t right = std::max(left, clamp_coordinate(saved.right));
-    const int64_t bottom = std::max(top, clamp_coordinate(saved.bottom));
-    return {static_cast<int>(left), static_cast<int>(top), static_cast<int>(right), static_cast<int>(bottom)};
+    int64_t left = clamp_coordinate(saved.left), top = clamp_coordinate(saved.top);
+    int64_t width = std::max(left, clamp_coordinate(saved.right)) - left;
+    int64_t height = std::max(top, clamp_coordinate(saved.bottom)) - top;
+    onto_screen(left, top, width, height, metrics);
+    return {static_cast<int>(left), static_cast<int>(top), static_cast<int>(left + width),
+            static_cast<int>(top + height)};
 }
 
 Rect DefaultToolWindowRect(const Rect& main, const ScreenMetrics& metrics)
@@ -234,7 +252,8 @@ Rect SavedSourceRect(const Rect& main, const ScreenMetrics& metrics)
         return n ? *n : fallback_value;
     };
     return WindowRectFromSettings({coordinate("Left", fallback.left), coordinate("Top", fallback.top),
-                                   coordinate("Right", fallback.right), coordinate("Bottom", fallback.bottom)});
+                                   coordinate("Right", fallback.right), coordinate("Bottom", fallback.bottom)},
+                                  metrics);
 }
 
 std::vector<Rect> TileRects(int count, const Rect& area, bool horizontally)

@@ -46,10 +46,12 @@ struct MainWindowPlacement {
     bool full = false;
 };
 // Any saved rectangle gives one the window system can take: coordinates in
-// its 16-bit range, no negative extent.
+// its 16-bit range, no negative extent, no larger than the screen and wholly
+// on it.
 MainWindowPlacement PlaceMainWindow(const Rect& saved, const ScreenMetrics& metrics);
-// A saved tool window rectangle made one the window system can take.
-Rect WindowRectFromSettings(const Rect& saved);
+// A saved tool window rectangle made one the window system can take, no
+// larger than the screen and wholly on it (in MDI client coordinates).
+Rect WindowRectFromSettings(const Rect& saved, const ScreenMetrics& metrics);
 
 // The source host's rectangle in the free arrangement (MDI client
 // coordinates) from [SrcWindow] with its defaults.

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "debugger/kernel/command_files.h"
 #include "debugger/kernel/debug_tables.h"
 #include "debugger/kernel/debugger_symbols.h"
 #include "debugger/kernel/dispatch.h"
@@ -151,22 +152,10 @@ bool find_link(std::string_view text, char kind, std::string& result, size_t& fr
 
 bool write_file(const std::string& path, const std::string& text, const char* failure)
 {
-    std::FILE* f = std::fopen(path.c_str(), "w");
-    if (f == nullptr) {
-        PrintError({failure, path});
-        return false;
-    }
     Ui().SetCursorShape(CursorShape::Busy);
-    const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    const bool closed = std::fclose(f) == 0;
+    const bool written = WriteUserFile(path, text, failure);
     Ui().SetCursorShape(CursorShape::Arrow);
-    if (!written || !closed) {
-        std::error_code ignored;
-        std::filesystem::remove(path, ignored);
-        PrintError({failure, path});
-        return false;
-    }
-    return true;
+    return written;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "debugger/kernel/command_files.h"
 #include "debugger/kernel/debugger_symbols.h"
 #include "debugger/kernel/program_lookups.h"
 #include "debugger/ui/model/display_settings.h"
@@ -211,7 +212,7 @@ void ListWindowCommand(ListWindow& list, int id)
 
 const std::vector<InterruptName>* LoadInterrupts(const std::string& path)
 {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
+    std::FILE* f = RefuseSpecialFile(path) ? nullptr : std::fopen(path.c_str(), "rb");
     if (f == nullptr) {
         Ui().ShowMessageBox(BoxIcon::Warning, "Can't open INTERRUPT file ", path);
         return nullptr;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "debugger/kernel/command_files.h"
 #include "debugger/kernel/format.h"
 #include "debugger/kernel/memory_dump.h"
 #include "debugger/kernel/messages.h"
@@ -90,15 +91,8 @@ std::optional<std::string> CodeDumpText(DumpRange range)
         int n = DisassembleInstruction(a, DISASM_TEXT, text);
         if (n < 1)
             n = 1;
-        // Six byte cells: the instruction's bytes, then blanks.
-        std::string cells;
-        for (int i = 0; i < 6; ++i) {
-            char t[4] = "  ";
-            if (i < n)
-                std::snprintf(t, sizeof t, "%02x", ReadTargetByte((a + static_cast<uint32_t>(i)) & MASK));
-            cells += t;
-        }
-        out += cells + " " + text + "\n";
+        // Six byte cells (the instruction's bytes, then blanks), a blank.
+        out += CodeLineHead(a, n).substr(7) + text + "\n";
         const uint32_t next = a + static_cast<uint32_t>(n);
         if (next > MASK + 1u || next <= a)
             break;
@@ -169,20 +163,7 @@ std::optional<std::string> SRecordText(DumpRange range)
     return out;
 }
 
-bool WriteDumpFile(const std::string& file, const std::string& text)
-{
-    std::FILE* f = std::fopen(file.c_str(), "w");
-    if (f == nullptr) {
-        PrintError({"Can't write ", file});
-        return false;
-    }
-    const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    if (std::fclose(f) != 0 || !ok) {
-        PrintError({"Can't write ", file});
-        return false;
-    }
-    return true;
-}
+bool WriteDumpFile(const std::string& file, const std::string& text) { return WriteUserFile(file, text); }
 
 FillRequest& TheFillRequest() { return fill_request; }
 

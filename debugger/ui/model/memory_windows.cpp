@@ -12,11 +12,13 @@
 #include "debugger/kernel/expression.h"
 #include "debugger/kernel/format.h"
 #include "debugger/kernel/messages.h"
+#include "debugger/kernel/monitors.h"
 #include "debugger/kernel/registers.h"
 #include "debugger/kernel/run_state.h"
 #include "debugger/kernel/services.h"
 #include "debugger/kernel/target_memory.h"
 #include "debugger/target/disassembler.h"
+#include "debugger/ui/model/disassembly_window.h"
 #include "debugger/ui/model/frame_ui.h"
 
 namespace {
@@ -144,10 +146,7 @@ void build_code_lines(MemoryWindowState& w)
         address &= ADDRESS_MASK;
         std::string text;
         const int length = instruction_length(address, &text);
-        std::string line = radix_digits(address, 16, 6) + " ";
-        for (int b = 0; b < 6; ++b)
-            line += b < length ? radix_digits(ReadTargetByte((address + static_cast<uint32_t>(b)) & ADDRESS_MASK), 16, 2)
-                               : std::string("  ");
+        std::string line = CodeLineHead(address, length);
         mark(line, COLOUR_MNEMONIC);
         const size_t blank = text.find(' ');
         if (blank == std::string::npos) {
@@ -273,6 +272,15 @@ std::string PlainMemoryLine(std::string_view marked)
         out += marked[i];
     }
     return out;
+}
+
+std::string CodeLineHead(uint32_t address, int length)
+{
+    std::string line = radix_digits(address & ADDRESS_MASK, 16, 6) + " ";
+    for (int b = 0; b < 6; ++b)
+        line += b < length ? radix_digits(ReadTargetByte((address + static_cast<uint32_t>(b)) & ADDRESS_MASK), 16, 2)
+                           : std::string("  ");
+    return line + " ";
 }
 
 int MemoryLineEventState(uint32_t address)
@@ -446,6 +454,16 @@ void KivDataMemUpdate(int restart)
             update_window(*w, restart);
 }
 
+void MemoryEdited(const MemoryWindowState* edited)
+{
+    for (MemoryWindowState* w : std::vector<MemoryWindowState*>(window_list))
+        if (w != edited && (!target_running() || (w->kind == MEMORY_DATA && w->realTime != 0)))
+            update_window(*w, 0);
+    RebuildDisassemblyLines();
+    UpdateValueViews();
+    notify_memory_changed();
+}
+
 void RefreshAllMemoryWindows(int restart)
 {
     notify_memory_changed();
@@ -581,7 +599,7 @@ std::string word_at(const std::string& line, int column)
     if (column < 0 || column >= static_cast<int>(line.size()) || !in_word(line[static_cast<size_t>(column)]))
         return {};
     size_t b = static_cast<size_t>(column), e = b;
-    while (b > 19 && in_word(line[b - 1]))
+    while (b > CODE_TEXT_COLUMN && in_word(line[b - 1]))
         --b;
     while (e < line.size() && in_word(line[e]))
         ++e;
@@ -601,7 +619,8 @@ void code_hex_key(MemoryWindowState& w, char c)
                                : static_cast<uint8_t>((old & 0xF0) | nibble);
     WriteTargetByte(w.caretAddress, value);
     w.caretMode = 0;
-    RefreshAllMemoryWindows(1);
+    update_window(w, 1);
+    MemoryEdited(&w);
     if (high) {
         w.caretMode = 1;
         ++w.caretIndex;
@@ -662,13 +681,8 @@ void data_digit_key(MemoryWindowState& w, char c)
         ++w.caretColumn;
         ++w.caretIndex;
     }
-    if (written) {
-        notify_memory_changed();
-        // The other windows over these bytes see the new value.
-        for (MemoryWindowState* other : std::vector<MemoryWindowState*>(window_list))
-            if (other != &w && other->kind == MEMORY_DATA)
-                update_window(*other, 0);
-    }
+    if (written)
+        MemoryEdited(&w);
     rebuild_and_show(w);
 }
 
@@ -693,10 +707,7 @@ void data_ascii_key(MemoryWindowState& w, char c)
         if (w.caretRow >= w.lineCount)
             w.caretMode = 0;
     }
-    notify_memory_changed();
-    for (MemoryWindowState* other : std::vector<MemoryWindowState*>(window_list))
-        if (other != &w && other->kind == MEMORY_DATA)
-            update_window(*other, 0);
+    MemoryEdited(&w);
     rebuild_and_show(w);
 }
 
@@ -741,7 +752,7 @@ void MemoryWindowClick(MemoryWindowState& w, int x, int y, int modifiers, bool w
                 (wHeld ? "watch @" : "break @") + FormatToString("0x%hl", {static_cast<unsigned>(address)});
             docmd(command.c_str(), 1);
             RefreshAllMemoryWindows(0);
-        } else if (column >= 19) {
+        } else if (column >= CODE_TEXT_COLUMN) {
             const std::string word = word_at(PlainMemoryLine(w.savedLines[static_cast<size_t>(row)]), column);
             if (!word.empty())
                 Frame().LeftStatus(word);
@@ -790,7 +801,7 @@ void CommitPendingUnit(MemoryWindowState& w)
         write_unit((w.firstAddress + static_cast<uint32_t>(w.pendingUnit * w.unitSize)) & ADDRESS_MASK, w.unitSize,
                    w.snapshot[static_cast<size_t>(w.pendingUnit)]);
     w.digitsTyped = 0;
-    notify_memory_changed();
+    MemoryEdited(&w);
 }
 
 void MemoryWindowArrowKey(MemoryWindowState& w, int key)

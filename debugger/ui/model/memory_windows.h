@@ -25,6 +25,11 @@ constexpr int16_t MEMORY_DATA = 16;
 constexpr int MEMORY_TYPE_CODE = 717;  // the type argument of OpenMemoryWindow
 constexpr int MEMORY_TYPE_DATA = 729;
 enum MemoryFormat { FORMAT_BINARY = 1, FORMAT_OCTAL = 2, FORMAT_DECIMAL = 3, FORMAT_HEX = 4 };
+// The dialog help ids of the memory windows' dialogs: the new window
+// ("Memory Window"), the data format and the address ("Data Window Address").
+constexpr int NEW_MEMORY_WINDOW_HELP_ID = 4;
+constexpr int DATA_WINDOW_FORMAT_HELP_ID = 5;
+constexpr int MEMORY_ADDRESS_HELP_ID = 18;
 
 constexpr char COLOUR_MARK = 1;
 constexpr int COLOUR_NORMAL = 9;
@@ -88,6 +93,13 @@ void BuildMemoryLines(MemoryWindowState& w);
 constexpr std::string_view RUNNING_TEXT = "Can't Read Memory while running ";
 // The text of a marked line without its marks.
 std::string PlainMemoryLine(std::string_view marked);
+// The head of a code line (code windows, the disassembly panes and the code
+// dumps): the address (columns 0-5), a blank, six two-character byte cells
+// (columns 7-18, blank past the instruction's length) and a blank, so that
+// the instruction's text starts at CODE_TEXT_COLUMN even after the longest
+// instruction.
+constexpr int CODE_TEXT_COLUMN = 20;
+std::string CodeLineHead(uint32_t address, int length);
 
 // The event at a code line's address (an address event, else a symbol
 // event at that value): 0 none, 1 enabled, 2 disabled.
@@ -135,6 +147,12 @@ MemoryWindowState* RealTimeMemoryWindow();
 // windows are laid out again); with 0 changed values are marked.
 void KivCodeMemUpdate(int restart);
 void KivDataMemUpdate(int restart);
+// An edit wrote target memory (a unit of a memory window, a variable's
+// or an item's Update): every view that shows target memory shows it
+// anew at once, the memory windows other than the one edited (which
+// follows its own caret), the variable windows and browsers, the monitors
+// and the register window.
+void MemoryEdited(const MemoryWindowState* edited = nullptr);
 void RefreshAllMemoryWindows(int restart);
 void RefreshRealTimeMemoryWindow(int restart);
 

@@ -144,6 +144,7 @@ constexpr MenuHelpRow menu_help[] = {
 };
 
 bool (*target_menu_help)(int) = nullptr;
+int highlighted = 0;
 
 }  // namespace
 
@@ -168,8 +169,12 @@ void ShowMenuStatusText(int number)
     LeftStatus(MenuHelpText(number));
 }
 
+void NoteMenuHighlight(int number) { highlighted = number; }
+int HighlightedMenuNumber() { return highlighted; }
+
 void MenuSelectStatus(const MenuSelection& selection)
 {
+    highlighted = selection.closed ? 0 : selection.number;
     if (selection.closed) {
         LeftStatus(MENU_HELP_DEFAULT);
         return;
@@ -215,6 +220,11 @@ int PopupHelpNumber(const MenuItem& popup)
     std::vector<std::string> path;
     for (const MenuItem* m = &popup; m != nullptr && m != &MainMenu(); m = m->parent)
         path.insert(path.begin(), without_mnemonic(m->text));
+    return PopupHelpNumberOfPath(path);
+}
+
+int PopupHelpNumberOfPath(const std::vector<std::string>& path)
+{
     for (const PopupRow& row : popup_rows) {
         size_t depth = 0;
         while (depth < 3 && row.path[depth] != nullptr)

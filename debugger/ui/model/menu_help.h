@@ -3,6 +3,8 @@
 #pragma once
 
 #include <span>
+#include <string>
+#include <vector>
 
 struct MenuHelpRow {
     int number;  // command, or the number of a popup (19901 ...)
@@ -39,3 +41,11 @@ struct MenuItem;
 // The help number of a popup of the main menu (File 19901 ... Target
 // 19953), 0 for a popup the table does not name.
 int PopupHelpNumber(const MenuItem& popup);
+// The same for a popup's path of texts from the bar down ('&' left out).
+int PopupHelpNumberOfPath(const std::vector<std::string>& path);
+
+// The number of the item or popup highlighted last in an open menu (0 when
+// none is, or for a popup without a number): F1 in a menu asks for its help.
+// `MenuSelectStatus` keeps it; a popup without a number notes 0.
+void NoteMenuHighlight(int number);
+int HighlightedMenuNumber();

@@ -164,6 +164,10 @@ constexpr MenuRow main_rows[] = {
     {2, "&Refresh Timing", 20105, 0},
     {1, nullptr, 0, S},
     {1, "View &Cable/Dll Versions", 20080, 0},
+    // The frame's execution mode (its title names the mode chosen).
+    {1, "Execution &Mode (Use Step/Breakpoints)", 0, P},
+    {2, "Use &Breakpoints", 451, C},
+    {2, "Use &Step", 452, 0},
 
     {0, "S&how", 0, P},
     {1, "&Command", 300, 0},

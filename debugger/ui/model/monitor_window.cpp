@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "debugger/kernel/command_files.h"
 #include "debugger/kernel/dispatch.h"
 #include "debugger/kernel/expression.h"
 #include "debugger/kernel/messages.h"
@@ -510,21 +511,10 @@ std::string MonitorTreeText(const MonitorTree& tree)
 
 bool SaveMonitorTree(const MonitorTree& tree, const std::string& file)
 {
-    std::FILE* f = std::fopen(file.c_str(), "w");
-    if (f == nullptr) {
-        PrintError({"Can't write ", file});
-        return false;
-    }
     CursorWait();
     const std::string text = MonitorTreeText(tree);
-    const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    const bool closed = std::fclose(f) == 0;
     CursorStd();
-    if (!ok || !closed) {
-        PrintError({"Can't write ", file});
-        return false;
-    }
-    return true;
+    return WriteUserFile(file, text);
 }
 
 // The real-time monitors.

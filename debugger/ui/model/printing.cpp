@@ -19,7 +19,25 @@ int PrintOnDevice(PrintDevice& device, std::string_view text, const PrintLineSou
     const int per_page = std::max(1, LinesPerPage(device.PageHeight(), line_height));
     bool failed = false, page_open = false;
     int on_page = 0;
-    for (const char* line = source(true); line != nullptr; line = source(false)) {
+    // A line source may hand out several rows at once (the events list's
+    // heading): each line feed inside a text starts a row of its own.
+    std::string_view rows;
+    const char* line = source(true);
+    if (line != nullptr)
+        rows = line;
+    std::string row;
+    while (line != nullptr) {
+        const size_t feed = rows.find('\n');
+        if (feed == std::string_view::npos || rows.find_first_not_of("\r\n", feed) == std::string_view::npos) {
+            // The last row of the text (its line end left out); the next
+            // text (the source may reuse the buffer of this one).
+            row = rows;
+            line = source(false);
+            rows = line != nullptr ? std::string_view(line) : std::string_view();
+        } else {
+            row = rows.substr(0, feed);
+            rows.remove_prefix(feed + 1);
+        }
         if (!page_open) {
             if (!device.StartPage()) {
                 failed = true;
@@ -28,7 +46,7 @@ int PrintOnDevice(PrintDevice& device, std::string_view text, const PrintLineSou
             page_open = true;
             on_page = 0;
         }
-        std::string_view l(line);
+        std::string_view l = row;
         for (int k = 0; k < 2 && !l.empty() && (l.back() == '\n' || l.back() == '\r'); ++k)
             l.remove_suffix(1);
         ++on_page;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "debugger/kernel/command_files.h"
 #include "debugger/kernel/debugger_symbols.h"
 #include "debugger/kernel/format.h"
 #include "debugger/kernel/messages.h"
@@ -247,14 +248,4 @@ void RefreshRegisterPane()
     PaintRegisterText(FormatRegisterLine(), true);
 }
 
-bool SaveRegisterText(const std::string& file)
-{
-    std::FILE* f = std::fopen(file.c_str(), "w");
-    if (f == nullptr) {
-        PrintError({"Can't write ", file});
-        return false;
-    }
-    const std::string text = FormatRegisterLine() + "\n";
-    const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    return std::fclose(f) == 0 && ok;
-}
+bool SaveRegisterText(const std::string& file) { return WriteUserFile(file, FormatRegisterLine() + "\n"); }

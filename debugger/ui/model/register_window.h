@@ -57,6 +57,9 @@ public:
 };
 void SetRegisterWindowUi(RegisterWindowUi* ui);
 
+// The dialog help id of the update dialog ("Update $" and the register).
+constexpr int REGISTER_UPDATE_HELP_ID = 17;
+
 // The update dialog's field: a symbol's value, else the whole text as a
 // number; false (nothing written) otherwise.
 bool RegisterValueFromText(std::string_view text, uint32_t& value);

@@ -4,8 +4,11 @@
 
 #include "debugger/kernel/debug_tables.h"
 #include "debugger/kernel/debugger_symbols.h"
+#include "debugger/kernel/program_lookups.h"
 #include "debugger/kernel/run_state.h"
+#include "debugger/ui/model/frame_ui.h"
 #include "debugger/ui/model/source_panes.h"
+#include "debugger/ui/model/symbol_dialog.h"
 
 namespace {
 
@@ -101,4 +104,31 @@ void BrowseSelectedFunction()
 {
     if (!selection.empty())
         OpenSourceBrowserAtFunction(selection, nullptr, 0);
+}
+
+bool SelectCFunction()
+{
+    SetBrowserSelection("");
+    return Ui().RunFunctionSelection() && !BrowserSelection().empty();
+}
+
+std::optional<AddressPick> PickAddress(int button)
+{
+    if (button == PICK_SYMBOL_BUTTON) {
+        if (!SelectDebuggerSymbol())
+            return std::nullopt;
+        const DebuggerSymbol* symbol = rensym(BrowserSelection());
+        if (symbol == nullptr)
+            return std::nullopt;
+        return AddressPick{BrowserSelection(), symbol->value};
+    }
+    if (button == PICK_FUNCTION_BUTTON) {
+        if (!SelectCFunction())
+            return std::nullopt;
+        const FunctionRecord* function = FindFunctionByName(BrowserSelection(), nullptr);
+        if (function == nullptr || function->startNode == nullptr)
+            return std::nullopt;
+        return AddressPick{BrowserSelection(), function->startNode->address};
+    }
+    return std::nullopt;
 }

@@ -3,6 +3,8 @@
 // Browse menu does with it.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,3 +35,19 @@ std::string CurrentFunctionName();
 // After the dialogs ended with OK: a browser on the file or the function.
 void BrowseSelectedFile();
 void BrowseSelectedFunction();
+
+// The Function Browser with Select ("FUNCSELECT") through the window
+// layer: true with the picked function's name in `BrowserSelection`.
+bool SelectCFunction();
+
+// The "&Symbol" (707) and "&C Function" (708) buttons of the "Data Window
+// Address" and register "Update" dialogs: the selection dialog, then the
+// name picked and its address (a symbol's value, a function's entry);
+// none after Cancel, another button, or a name that gives no address.
+constexpr int PICK_SYMBOL_BUTTON = 707;
+constexpr int PICK_FUNCTION_BUTTON = 708;
+struct AddressPick {
+    std::string name;
+    uint32_t address = 0;
+};
+std::optional<AddressPick> PickAddress(int button);

@@ -41,6 +41,10 @@ constexpr FixedWindow fixed_windows[] = {
     {"Disassembly", ViewKind::Disassembly}, {"Command", ViewKind::Command},     {"Stack", ViewKind::Stack},
     {"Monitors", ViewKind::Monitors},       {"Registers", ViewKind::Registers},
 };
+// The Locals and Globals windows come back where they were too; a file
+// without their keys (written before they were kept) leaves them as they
+// are.
+constexpr FixedWindow variable_windows[] = {{"Locals", ViewKind::Locals}, {"Globals", ViewKind::Globals}};
 
 std::string read(const std::string& file, const char* section, const std::string& key, const char* fallback = "",
                  size_t limit = VALUE_LIMIT)
@@ -84,15 +88,21 @@ Rect host_place(std::string_view entry)
 
 // The fixed windows opened or closed as the file has them, the open ones
 // moved to their places.
+void apply_window(const std::string& entry, ViewKind view)
+{
+    const bool open = !entry.empty() && entry[0] == 'Y';
+    session_windows->ShowFixedWindow(view, open);
+    if (open)
+        session_windows->MoveHost(view, host_place(entry));
+}
+
 void apply_fixed_windows(const std::string& path)
 {
-    for (const FixedWindow& w : fixed_windows) {
-        const std::string entry = read(path, "Windows", w.key, "NO");
-        const bool open = !entry.empty() && entry[0] == 'Y';
-        session_windows->ShowFixedWindow(w.view, open);
-        if (open)
-            session_windows->MoveHost(w.view, host_place(entry));
-    }
+    for (const FixedWindow& w : fixed_windows)
+        apply_window(read(path, "Windows", w.key, "NO"), w.view);
+    for (const FixedWindow& w : variable_windows)
+        if (const std::string entry = read(path, "Windows", w.key); !entry.empty())
+            apply_window(entry, w.view);
 }
 
 void write_data_section(const std::string& file)
@@ -112,6 +122,9 @@ void write_data_section(const std::string& file)
             entry = "D," + hex_digits(w->firstAddress) + "," + std::to_string(w->bytesPerLine) + "," +
                     std::to_string(w->showAscii != 0 ? 1 : 0) + "," + std::to_string(w->unitSize) + "," +
                     std::to_string(w->format) + "," + place;
+        // The window's title after the numbers ("data:table" stays so).
+        if (!w->title.empty())
+            entry += "," + w->title;
         write(file, "Data", std::to_string(++number), entry);
     }
 }
@@ -189,14 +202,19 @@ void read_data_section(const std::string& file)
                                                                                                : rest.find(','),
                                             address, 16);
         rest.remove_prefix(std::min(rest.size(), digits + 1));
-        std::vector<int32_t> n = ReadRectangleNumbers(rest, code ? 4 : 8);
+        size_t used = 0;
+        std::vector<int32_t> n = ReadRectangleNumbers(rest, code ? 4 : 8, &used);
         const size_t at = code ? 0 : 4;
-        const std::string title = std::string(code ? "code:" : "data:") + "0x" + hex_digits(address);
+        // The title kept after the numbers; a file without one names the
+        // address.
+        std::string title = used < rest.size() ? std::string(rest.substr(used)) : std::string();
+        if (title.empty())
+            title = std::string(code ? "code:" : "data:") + "0x" + hex_digits(address);
         MemoryWindowState* w =
             code ? OpenMemoryWindow(MEMORY_TYPE_CODE, 0, 0, 0, 0, address, title, 0)
                  : OpenMemoryWindow(MEMORY_TYPE_DATA, n[0], n[1], n[2], n[3], address, title, 0);
-        // The place counts only in the free arrangement.
-        if (w != nullptr && TheFrame().arrangement == ARRANGE_FREE)
+        // Back where it was, in any arrangement, as the fixed windows are.
+        if (w != nullptr)
             session_windows->PlaceMemoryWindow(*w, {n[at] + 1, n[at + 2] + 1, n[at + 1] + 1, n[at + 3] + 1});
     });
 }
@@ -229,7 +247,7 @@ std::string RectangleText(const Rect& r)
            unsigned_text(r.bottom);
 }
 
-std::vector<int32_t> ReadRectangleNumbers(std::string_view text, size_t count)
+std::vector<int32_t> ReadRectangleNumbers(std::string_view text, size_t count, size_t* end)
 {
     std::vector<int32_t> numbers(count, 0);
     size_t at = 0;
@@ -244,6 +262,8 @@ std::vector<int32_t> ReadRectangleNumbers(std::string_view text, size_t count)
         numbers[i] = static_cast<int32_t>(value);
         ++at;  // the comma
     }
+    if (end != nullptr)
+        *end = std::min(at, text.size());
     return numbers;
 }
 
@@ -277,10 +297,14 @@ std::optional<std::string> SessionEventText(const EventRecord& e)
     return text;
 }
 
-void WriteSessionFile(const std::string& path, int kind)
+bool WriteSessionFile(const std::string& path, int kind)
 {
+    // Written whole in memory, then put in place of the old file at once:
+    // no old key survives, and a file that cannot be written whole keeps
+    // what it held.
+    if (!hold_profile_file(path, true))
+        return false;
     CursorWait();
-    std::remove(path.c_str());
     const bool session = kind != 0;
     if (session) {
         if (!ProgramFileName().empty())
@@ -295,6 +319,8 @@ void WriteSessionFile(const std::string& path, int kind)
     write(path, "Windows", "Source", host_entry(session_windows->HostRect(ViewKind::Source)));
     for (const FixedWindow& w : fixed_windows)
         write(path, "Windows", w.key, host_entry(session_windows->HostRect(w.view)));
+    for (const FixedWindow& w : variable_windows)
+        write(path, "Windows", w.key, host_entry(session_windows->HostRect(w.view)));
     if (session) {
         write_data_section(path);
         write_events_section(path);
@@ -303,14 +329,26 @@ void WriteSessionFile(const std::string& path, int kind)
         if (save_real_time != nullptr)
             save_real_time(path);
     }
-    RecordSessionFile(path, kind);
+    const bool written = commit_profile_file(path);
+    release_profile_file(path);
+    if (written)
+        RecordSessionFile(path, kind);
     CursorStd();
+    return written;
 }
 
 void ReadSessionFile(const std::string& path, int kind)
 {
+    // The file is read once, and only when it is a regular file of a size a
+    // session can have.
+    std::string problem;
+    if (!hold_profile_file(path, false, &problem)) {
+        PrintError({path, ": ", problem, "\n"});
+        return;
+    }
     if (read(path, "Windows", "Kiv").empty()) {
-        PrintError({"File: ", path, " Not a Session file"});
+        release_profile_file(path);
+        PrintError({"File: ", path, " Not a Session file\n"});
         return;
     }
     CursorWait();
@@ -352,6 +390,7 @@ void ReadSessionFile(const std::string& path, int kind)
         // disassembly window the file closed. The file has the last word.
         apply_fixed_windows(path);
     }
+    release_profile_file(path);
     CursorStd();
 }
 

@@ -26,7 +26,7 @@ public:
     virtual Rect MainWindowRect() { return Ui().MainWindowScreenRect(); }
     virtual void MoveMainWindow(const Rect&) {}
     // A fixed window's host (Source, Disassembly, Command, Stack, Monitors,
-    // Registers); none when it is closed.
+    // Registers, Locals, Globals); none when it is closed.
     virtual std::optional<Rect> HostRect(ViewKind) { return std::nullopt; }
     virtual void MoveHost(ViewKind, const Rect&) {}
     // Opens or closes a fixed window through its Show menu command when it
@@ -46,17 +46,22 @@ void SetRealTimeSessionFunctions(RealTimeSessionFunction save, RealTimeSessionFu
 // The numbers of a rectangle as written ("4294967292" for -4) and read back
 // (at most ten characters each, modulo 2^32, one separator skipped).
 std::string RectangleText(const Rect& rect);
-std::vector<int32_t> ReadRectangleNumbers(std::string_view text, size_t count);
+// `end` (when given) receives where the reading stopped: past the last
+// number's separator, or the end of the text.
+std::vector<int32_t> ReadRectangleNumbers(std::string_view text, size_t count, size_t* end = nullptr);
 
 // The [Events] entry of an event; none for the data-access events.
 struct EventRecord;
 std::optional<std::string> SessionEventText(const EventRecord& event);
 
 // Writes a session (kind 1) or layout (kind 0) anew, and records its name
-// and directory in "KIVDEBUG.INI" ([Session] or [Layout]).
-void WriteSessionFile(const std::string& path, int kind);
+// and directory in "KIVDEBUG.INI" ([Session] or [Layout]). The file is
+// replaced whole; false when it could not be written (it then keeps what it
+// held, and nothing is recorded).
+bool WriteSessionFile(const std::string& path, int kind);
 // Restores one; "File: <path> Not a Session file" when the file has no
-// [Windows] Kiv. The extensions' session functions are not called here
+// [Windows] Kiv, "<path>: not a regular file" (or too large) when it is no
+// file a session can be read from. The extensions' session functions are not called here
 // (the `session` command and the dialogs call them).
 void ReadSessionFile(const std::string& path, int kind);
 // Records the name and directory of the file last used in "KIVDEBUG.INI".

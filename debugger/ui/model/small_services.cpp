@@ -4,6 +4,7 @@
 #include "debugger/kernel/services.h"
 #include "debugger/ui/model/frame_command.h"
 #include "debugger/ui/model/frame_state.h"
+#include "debugger/ui/model/help_book.h"
 #include "debugger/ui/model/menu_model.h"
 #include "debugger/ui/model/settings_file.h"
 #include "debugger/ui/model/tool_bar.h"
@@ -164,7 +165,7 @@ int show_table_help(std::span<const KeywordHelp> rows, std::string_view word, bo
     if (row == nullptr)
         return 0;
     if (show && row->context != 0)
-        Ui().OpenHelp("CPOP.HLP", row->context);
+        OpenHelp("CPOP.HLP", row->context);
     return static_cast<int>(word.size());
 }
 
@@ -190,7 +191,7 @@ int ShowLibraryFunctionHelp(std::string_view word, bool show, int flags)
             open = Ui().ShowMessageDialog("Library Function", text) != 0;
         }
         if (open)
-            Ui().OpenHelp("CLIB.HLP", row->context);
+            OpenHelp("CLIB.HLP", row->context);
     }
     return static_cast<int>(word.size());
 }

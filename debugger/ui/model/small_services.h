@@ -86,3 +86,14 @@ int FitListBoxExtent(int extent, int textWidth, int clientWidth);
 
 // The help id F1 asks for inside a dialog.
 int& DialogHelpContext();
+// Sets the dialog help id while it lives; the previous one comes back.
+class DialogHelpScope {
+public:
+    explicit DialogHelpScope(int id) : previous_(DialogHelpContext()) { DialogHelpContext() = id; }
+    ~DialogHelpScope() { DialogHelpContext() = previous_; }
+    DialogHelpScope(const DialogHelpScope&) = delete;
+    DialogHelpScope& operator=(const DialogHelpScope&) = delete;
+
+private:
+    int previous_;
+};

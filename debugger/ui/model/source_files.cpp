@@ -11,6 +11,7 @@
 #include "debugger/kernel/debug_tables.h"
 #include "debugger/kernel/descriptions.h"
 #include "debugger/kernel/messages.h"
+#include "debugger/kernel/program_file.h"
 #include "debugger/kernel/program_lookups.h"
 #include "debugger/kernel/services.h"
 #include "debugger/ui/model/frame_ui.h"
@@ -181,6 +182,11 @@ std::optional<std::string> LocateSourceFile(std::string_view name, bool keepTrai
     std::string direct = absolute_name(name) ? host_path(name) : "./" + host_path(name);
     if (direct.size() <= SOURCE_PATH_LIMIT && readable_file(direct))
         return direct;
+    // Last, beside the program file: a program started from another
+    // directory finds the sources it was built from.
+    std::string beside = PathBesideProgram(name);
+    if (!beside.empty() && beside.size() <= SOURCE_PATH_LIMIT && readable_file(beside))
+        return beside;
     return std::nullopt;
 }
 

@@ -15,9 +15,11 @@
 #include "debugger/ui/model/event_editor.h"
 #include "debugger/ui/model/frame_ui.h"
 #include "debugger/ui/model/message_texts.h"
+#include "debugger/ui/model/popup_menus.h"
 #include "debugger/ui/model/printing.h"
 #include "debugger/ui/model/small_services.h"
 #include "debugger/ui/model/source_files.h"
+#include "debugger/ui/model/source_selection.h"
 
 namespace {
 
@@ -58,6 +60,35 @@ void set_title(const DebugNode* node, int core)
     const std::string& function = node->function != nullptr ? node->function->name : node->functionName;
     SetMainWindowTitle(node->text, function.empty() ? nullptr : function.c_str(), static_cast<uint16_t>(node->line),
                        core);
+}
+
+// Whether the address lies in the code of the function (from its start to
+// its end-of-function node).
+bool in_function(const FunctionRecord* f, uint32_t address)
+{
+    return f != nullptr && f->startNode != nullptr && f->endNode != nullptr && f->startNode->address <= address &&
+           address < f->endNode->address;
+}
+
+// Whether the address lies in the code of a C function of the program.
+bool in_c_function(uint32_t address)
+{
+    const DebugNode* n = FindCodeNodeAtOrBelow(address);
+    return n != nullptr && n->function != nullptr && !n->function->name.empty() && n->function->name[0] != '.' &&
+           in_function(n->function, address);
+}
+
+// The function a pane with nothing to show starts at: `main`, else the
+// program's first function that has a file.
+const FunctionRecord* start_function()
+{
+    if (const FunctionRecord* f = FindFunctionByName("main", nullptr); f != nullptr && f->file != nullptr)
+        return f;
+    for (const SourceFileRecord* file = Tables().files; file != nullptr; file = file->next)
+        for (const FunctionRecord* f = file->functions; f != nullptr; f = f->next)
+            if (!f->name.empty() && f->name[0] != '.' && f->file != nullptr)
+                return f;
+    return nullptr;
 }
 
 void open_disassembly()
@@ -171,6 +202,18 @@ constexpr MenuRow command_menu[] = {{0, "File", 0, MENU_POPUP}, {1, "File Input"
 std::span<const MenuRow> SourceViewMenuRows() { return source_menu; }
 std::span<const MenuRow> ListMenuRows() { return list_menu; }
 std::span<const MenuRow> LineNumberPopupRows() { return line_popup; }
+
+std::vector<MenuRow> EventListPopupRows()
+{
+    const EventRecord* e = TheSourceSelection().selectedEvent;
+    std::vector<MenuRow> rows;
+    for (MenuRow row : PopupMenuRows("BKPTPOPUP")) {
+        if (row.id == 808 && (e == nullptr || e->kind != 't'))
+            row.flags = static_cast<uint8_t>(row.flags | MENU_GREYED);
+        rows.push_back(row);
+    }
+    return rows;
+}
 std::span<const MenuRow> CommandMenuRows() { return command_menu; }
 
 void DestroyView(SourceView& view)
@@ -265,6 +308,11 @@ std::string EventListText() { return EventListLines(); }
 
 SourceView* OpenEventsList()
 {
+    for (const auto& v : views)
+        if (v->kind == VIEW_EVENTS) {
+            ViewsUi().ActivateView(*v);
+            return v.get();
+        }
     bool any = std::any_of(Events().begin(), Events().end(), [](const EventRecord& e) { return e.user != 0; });
     if (!any) {
         Ui().ShowMessageBox(BoxIcon::Information, "Info", "NO DEFINED EVENTS");
@@ -317,16 +365,40 @@ const DebugNode* DisplayPosition(int core)
     return line != nullptr ? line : node;
 }
 
+void ShowPaneWithoutSource(SourceView& pane, int core)
+{
+    if (pane.text) {
+        pane.pcLine = 0;
+        ViewsUi().RepaintView(pane);
+        return;
+    }
+    const FunctionRecord* f = start_function();
+    // A file already tried (and not found) is not asked for again.
+    if (f == nullptr || last_loaded[core] == f->file)
+        return;
+    last_loaded[core] = f->file;
+    ReloadPane(pane, *f->file, 0);
+    const int first = static_cast<int>(f->firstLine);
+    SetTopLine(pane, first < 4 ? first : first - 2);
+    ViewsUi().ViewChanged(pane);
+    main_pane_shown = true;
+}
+
 void FollowProgramCounter(SourceView& pane, int core)
 {
     const uint32_t pc = ReadCorePC(core);
     Views().KivCodeMemUpdate(0);
     const DebugNode* position = DisplayPosition(core);
     if (!IsSourceBoundary(pc)) {
-        if (position == nullptr)
+        // The title follows the PC: a position whose function the PC has
+        // left (the start-up code after main returned) is not shown.
+        if (position == nullptr || !in_function(position->function, pc))
             SetMainWindowTitle("", nullptr, 0, core);
         open_disassembly();
-        ClearSourceView(pane);
+        if (in_c_function(pc))
+            ClearSourceView(pane);  // inside a statement
+        else
+            ShowPaneWithoutSource(pane, core);
         Views().RepaintDisassemblyWindow();
         return;
     }
@@ -334,14 +406,18 @@ void FollowProgramCounter(SourceView& pane, int core)
         DebugNode* node = FindLineNodeAtAddress(pc);
         if (node != nullptr)
             set_title(node, core);
+        else
+            SetMainWindowTitle("", nullptr, 0, core);
         open_disassembly();
         Views().RepaintDisassemblyWindow();
         main_pane_shown = true;
-        if (node != nullptr)
-            if (SourceFileRecord* file = FindSourceFile(node->text)) {
-                ReloadPane(pane, *file, node->line);
-                last_loaded[core] = file;
-            }
+        SourceFileRecord* file = node != nullptr ? FindSourceFile(node->text) : nullptr;
+        if (file != nullptr) {
+            ReloadPane(pane, *file, node->line);
+            last_loaded[core] = file;
+        } else {
+            ShowPaneWithoutSource(pane, core);
+        }
         return;
     }
     const FunctionRecord* function = position->function;
@@ -381,6 +457,12 @@ void UpdateSourceViews()
 
 void RefreshEventViews(const EventRecord*)
 {
+    ShowEventViews();
+    CountActiveEvents();
+}
+
+void ShowEventViews()
+{
     std::vector<SourceView*> lists;
     for (const auto& v : views) {
         if (v->kind == VIEW_EVENTS)
@@ -399,7 +481,6 @@ void RefreshEventViews(const EventRecord*)
         TextLoaded(*v, 0);
         ViewsUi().ViewChanged(*v);
     }
-    CountActiveEvents();
 }
 
 void RepaintSourceViews()

@@ -23,8 +23,9 @@ struct FunctionRecord;
 struct SourceFileRecord;
 
 
-// The popups of the views.
-enum class ViewPopup { LineNumbers, Selection };
+// The popups of the views: the line numbers' (CLINEPOPUP), the selected
+// word's, the events list's (BKPTPOPUP).
+enum class ViewPopup { LineNumbers, Selection, EventList };
 
 class SourceViewsUi {
 public:
@@ -39,7 +40,8 @@ public:
     virtual void ViewChanged(SourceView& /*view*/) {}
     virtual void RepaintView(SourceView& /*view*/) {}
     // The line-number popup with "&Set Breakpoint" alone enabled (no
-    // event) or greyed (an event), and the selection's popup.
+    // event) or greyed (an event), the selection's popup, and the events
+    // list's popup (EventListPopupRows) on its selected event.
     virtual void ShowPopup(SourceView& /*view*/, ViewPopup /*popup*/, bool /*withEvent*/) {}
     // Whether the key of that letter is held down now.
     virtual bool KeyHeld(char /*letter*/) { return false; }
@@ -74,17 +76,30 @@ std::span<const MenuRow> SourceViewMenuRows();
 std::span<const MenuRow> ListMenuRows();
 std::span<const MenuRow> LineNumberPopupRows();
 std::span<const MenuRow> CommandMenuRows();
-// The events list (a text view); none with no events.
+// The events list (a text view): the one open is raised; none with no
+// events.
 SourceView* OpenEventsList();
+// The events list's popup (BKPTPOPUP) for the selected event: "&Show"
+// greyed unless it is a function or line event.
+std::vector<MenuRow> EventListPopupRows();
 std::string EventListText();
 
 // `ReloadPane`: the file into the pane, the line near its top.
 void ReloadPane(SourceView& pane, SourceFileRecord& file, int line);
 // `ClearSourceView`: the pane without text.
 void ClearSourceView(SourceView& pane);
+// The PC lies outside every C function (the start-up code, the run-time
+// library, after main returned): the pane keeps the file it shows, without
+// the PC's mark; a pane with no file yet (the first start, after a load)
+// shows the file of `main` from main's first line, or without a `main` the
+// file of the program's first function.
+void ShowPaneWithoutSource(SourceView& pane, int core);
 void FollowProgramCounter(SourceView& pane, int core);
 void UpdateSourceViews();
 void RefreshEventViews(const EventRecord* event);
+// The events lists built anew and the source views' marks repainted (the
+// kernel's events changed); RefreshEventViews also counts the active events.
+void ShowEventViews();
 void RepaintSourceViews();
 void ReloadMissingTexts();
 // The files last loaded into the panes are forgotten (they load again).

@@ -211,7 +211,7 @@ ClickOutcome HandleSourceClick(SourceView& view, CellPoint start, CellPoint end,
         else if (k == (KEY_SHIFT | KEY_CTRL))
             out.command = BreakpointPopupCommand(803);
         else
-            ViewsUi().ShowPopup(view, ViewPopup::LineNumbers, true);
+            ViewsUi().ShowPopup(view, ViewPopup::EventList, true);
         return out;
     }
     if (!view.isSource() || view.fileKind == 4 || !view.text)
@@ -284,7 +284,9 @@ bool SourceViewCommand(SourceView& view, int id)
 {
     switch (id) {
     case 121:
-        if (view.isSource() || view.kind == VIEW_EVENTS)
+        if (view.kind == VIEW_EVENTS)
+            PrintEventList(view);
+        else if (view.isSource())
             PrintSourceView(view);
         return true;
     case 801:

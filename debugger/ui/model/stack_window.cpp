@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "debugger/kernel/command_files.h"
 #include "debugger/kernel/debug_tables.h"
 #include "debugger/kernel/frames.h"
 #include "debugger/kernel/messages.h"
@@ -183,15 +184,9 @@ std::span<const MenuRow> StackMenuRows() { return menu; }
 
 bool SaveStack(const std::string& file)
 {
-    std::FILE* f = std::fopen(file.c_str(), "w");
-    if (f == nullptr) {
-        PrintError({"Can't write ", file});
-        return false;
-    }
     std::string text = "\n\t\tStack Layout\n\n";
     for (const CallFrame& e : lists[0])
         if (!hidden(e))
             text += "\t" + e.text + "\n";
-    const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    return std::fclose(f) == 0 && ok;
+    return WriteUserFile(file, text);
 }

@@ -19,6 +19,7 @@
 #include "debugger/ui/model/source_files.h"
 #include "debugger/ui/model/status_bar.h"
 #include "debugger/ui/model/switches.h"
+#include "platform/profile.h"
 
 namespace {
 
@@ -169,6 +170,10 @@ int RunDebugger(const std::vector<std::string>& args, const std::string& program
     FrameState& frame = TheFrame();
     start_failed = false;
     const std::string line = JoinCommandLine(args);
+    // A settings file that is a FIFO, a device or far too large is said and
+    // left alone: every setting takes its default.
+    if (const std::string refusal = profile_refusal_text(SETTINGS_FILE); !refusal.empty())
+        PrintError({refusal, "\n"});
 
     // 1-3: extension hooks, the program directory, the arrangement, versions.
     Ui().InitExtensionInterface();

@@ -1,7 +1,9 @@
 #include "debugger/ui/model/variable_windows.h"
+#include "debugger/ui/model/memory_windows.h"
 
 #include <cstdio>
 
+#include "debugger/kernel/command_files.h"
 #include "debugger/kernel/debug_tables.h"
 #include "debugger/kernel/descriptions.h"
 #include "debugger/kernel/expression.h"
@@ -505,6 +507,7 @@ bool UpdateVariableItem(VariablePaneState& pane, VariableTreeNode& node, const s
     item.lastValue = slot;
     retext(pane, node, item.effectiveAddress);
     changed(kind_of(pane), pane);
+    MemoryEdited();
     return true;
 }
 
@@ -554,18 +557,7 @@ std::string VariableTreeText(const VariablePaneState& pane)
 
 bool SaveVariables(const VariablePaneState& pane, const std::string& file)
 {
-    const std::string text = VariableTreeText(pane);
-    std::FILE* f = std::fopen(file.c_str(), "w");
-    if (f == nullptr) {
-        PrintError({"Can't write ", file});
-        return false;
-    }
-    const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    if (std::fclose(f) != 0 || !ok) {
-        PrintError({"Can't write ", file});
-        return false;
-    }
-    return true;
+    return WriteUserFile(file, VariableTreeText(pane));
 }
 
 void InsertVariableItem(VariablePaneState& pane, VariableTreeNode& parent, const VariableRecord& record,

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "debugger/kernel/command_files.h"
 #include "debugger/kernel/format.h"
 #include "debugger/kernel/messages.h"
 
@@ -111,18 +112,7 @@ std::string VariablesTreeText(const std::vector<VariablesTreeNode>& roots)
 
 bool SaveVariablesTree(const std::vector<VariablesTreeNode>& roots, const std::string& path)
 {
-    const std::string text = VariablesTreeText(roots);
-    std::FILE* f = std::fopen(path.c_str(), "w");
-    if (f == nullptr) {
-        PrintError({"Can't write ", path});
-        return false;
-    }
-    const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    if (std::fclose(f) != 0 || !ok) {
-        PrintError({"Can't write ", path});
-        return false;
-    }
-    return true;
+    return WriteUserFile(path, VariablesTreeText(roots));
 }
 
 std::optional<uint32_t> ParseRefreshFrequency(std::string_view text)

@@ -13,9 +13,12 @@
 #include "debugger/kernel/messages.h"
 #include "debugger/ui/model/frame_command.h"
 #include "debugger/ui/model/frame_state.h"
+#include "debugger/ui/model/help_book.h"
 #include "debugger/ui/model/key_bindings.h"
+#include "debugger/ui/model/menu_help.h"
 #include "debugger/ui/model/output_routing.h"
 #include "debugger/ui/model/small_services.h"
+#include "debugger/ui/qt/help_window_qt.h"
 #include "debugger/ui/qt/qt_frame.h"
 
 bool InteractivePlatform()
@@ -30,11 +33,22 @@ KivApplication::KivApplication(int& argc, char** argv) : QApplication(argc, argv
     setApplicationName("kivdebug");
 }
 
+int KivApplication::runMessageLoop()
+{
+    inLoop_ = true;
+    const int status = QApplication::exec();
+    inLoop_ = false;
+    return status;
+}
+
 bool KivApplication::notify(QObject* receiver, QEvent* event)
 {
     // Before every message taken at the top of the loop: the general
-    // capture holds what one message's commands print.
-    if (depth_ == 0)
+    // capture holds what one message's commands print. Events pumped
+    // before the loop runs (the start command file, the program named on
+    // the command line) come from inside a command: an extension's capture
+    // may be running there.
+    if (depth_ == 0 && inLoop_)
         WinSetFakeIo();
     ++depth_;
     bool handled = false;
@@ -89,14 +103,23 @@ bool FrameEventFilter::eventFilter(QObject* watched, QEvent* event)
         int code = function_key_code(key->key());
         if (code == 0)
             break;
-        // F1 in a dialog or an open menu asks for help.
-        if (code == KEY_F1 && (QApplication::activeModalWidget() != nullptr ||
-                               dynamic_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr)) {
-            if (dynamic_cast<KeyBindDialog*>(QApplication::activeModalWidget()) == nullptr) {
-                Ui().OpenHelp("KIVUSE.HLP", DialogHelpContext());
-                return true;
-            }
-            break;
+        // F1 in an open menu: the help of the item highlighted. The menus
+        // close first, so that the help window has the keyboard.
+        if (code == KEY_F1 && dynamic_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr) {
+            const int number = HighlightedMenuNumber();
+            for (int open = 0; open < 16 && QApplication::activePopupWidget() != nullptr; ++open)
+                QApplication::activePopupWidget()->close();
+            ShowMenuItemHelp(number);
+            return true;
+        }
+        // F1 in a dialog: the dialog's help (the key binding dialog takes
+        // F1 as a key to bind; the help window is its own help).
+        if (QWidget* modal = QApplication::activeModalWidget(); code == KEY_F1 && modal != nullptr) {
+            if (dynamic_cast<KeyBindDialog*>(modal) != nullptr)
+                break;
+            if (dynamic_cast<HelpWindow*>(modal) == nullptr)
+                ShowDialogHelp(modal->windowTitle().toStdString());
+            return true;
         }
         // F1-F12 in the frame and its views run their bindings.
         if (in_main_window(watched) && !key->isAutoRepeat()) {

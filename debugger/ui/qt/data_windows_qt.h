@@ -4,6 +4,10 @@
 #pragma once
 
 #include <QAbstractScrollArea>
+#include <QBoxLayout>
+#include <QDialog>
+
+#include <functional>
 
 #include "debugger/ui/model/memory_windows.h"
 #include "debugger/ui/model/register_window.h"
@@ -62,6 +66,11 @@ private:
 bool RunNewMemoryWindowDialog(QWidget* owner);
 bool RunMemoryFormatDialog(QWidget* owner, MemoryWindowState& w);
 bool RunMemoryAddressDialog(QWidget* owner, MemoryWindowState& w);
+// The "&Symbol" (707) and "&C Function" (708) buttons of the address and
+// register update dialogs, on a row of their own: `picked` gets what the
+// selection dialog they open gave.
+struct AddressPick;
+void AddAddressPickButtons(QDialog& dialog, QBoxLayout* layout, const std::function<void(const AddressPick&)>& picked);
 // The Dump (364), S-Records (367) and Fill (363) commands of a window.
 void RunMemoryDumpCommand(QWidget* owner, MemoryWindowState& w, int command);
 

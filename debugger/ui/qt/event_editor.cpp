@@ -1,5 +1,4 @@
-// The Code, Data and Time Event Editors over the editor model; the plain
-// line edits stand for the digits-only fields.
+// The Code, Data and Time Event Editors over the editor model.
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QDialog>
@@ -16,6 +15,7 @@
 #include "debugger/ui/model/selection_dialogs.h"
 #include "debugger/ui/model/source_panes.h"
 #include "debugger/ui/model/small_services.h"
+#include "debugger/ui/qt/dialog_controls.h"
 #include "debugger/ui/qt/frame_dialogs_qt.h"
 #include "debugger/ui/qt/qt_frame.h"
 
@@ -28,6 +28,21 @@ T* named(T* widget, int number)
 {
     widget->setObjectName(QString("c%1").arg(number));
     return widget;
+}
+
+// An edit field of the editors: digits only where the model says so.
+QLineEdit* edit_field(QWidget* parent, int number)
+{
+    QLineEdit* edit = EventEditorDigitsOnly(number) ? new FilteredEdit(EditClass::NumEdit, parent) : new QLineEdit(parent);
+    return named(edit, number);
+}
+
+// A field's label: its mnemonic takes the keyboard to the field.
+QLabel* label(const char* text, QWidget* field)
+{
+    auto* l = new QLabel(text, field->parentWidget());
+    l->setBuddy(field);
+    return l;
 }
 
 QComboBox* name_box(QWidget* parent, int number, const std::vector<std::string>& names, bool sorted)
@@ -93,7 +108,7 @@ EditorControls common_controls(QDialog& dialog, int row)
     c.dialog = &dialog;
     c.grid = new QGridLayout(&dialog);
     c.files = name_box(&dialog, EDIT_FILE, BrowserListFiles(true), true);
-    c.grid->addWidget(new QLabel("Fi&le ", &dialog), 0, 0);
+    c.grid->addWidget(label("Fi&le ", c.files), 0, 0);
     c.grid->addWidget(c.files, 0, 1, 1, 3);
     c.breakpoint = named(new QRadioButton("&Breakpoint", &dialog), EDIT_BREAKPOINT);
     c.watchpoint = named(new QRadioButton("&Watchpoint", &dialog), EDIT_WATCHPOINT);
@@ -102,13 +117,13 @@ EditorControls common_controls(QDialog& dialog, int row)
     c.grid->addWidget(c.watchpoint, row, 1);
     c.status = named(new QComboBox(&dialog), EDIT_STATUS);
     c.status->addItems({"Active", "Suspended"});
-    c.grid->addWidget(new QLabel("St&atus", &dialog), row + 1, 0);
+    c.grid->addWidget(label("St&atus", c.status), row + 1, 0);
     c.grid->addWidget(c.status, row + 1, 1);
-    c.count = named(new QLineEdit(&dialog), EDIT_COUNT);
-    c.grid->addWidget(new QLabel("H&it Count", &dialog), row + 1, 2);
+    c.count = edit_field(&dialog, EDIT_COUNT);
+    c.grid->addWidget(label("H&it Count", c.count), row + 1, 2);
     c.grid->addWidget(c.count, row + 1, 3);
-    c.action = named(new QLineEdit(&dialog), EDIT_ACTION);
-    c.grid->addWidget(new QLabel("A&ction", &dialog), row + 2, 0);
+    c.action = edit_field(&dialog, EDIT_ACTION);
+    c.grid->addWidget(label("A&ction", c.action), row + 2, 0);
     c.grid->addWidget(c.action, row + 2, 1, 1, 3);
     c.ok = named(new QPushButton("&Ok", &dialog), EDIT_OK);
     c.onOff = named(new QPushButton("O&n/off", &dialog), EDIT_ON_OFF);
@@ -146,24 +161,24 @@ int run_code_editor(QWidget* owner, const EventRecord* event, bool time)
     QComboBox* functions = name_box(&dialog, EDIT_FUNCTION, BrowserListFuncs("*.*"), true);
     auto* whole = named(new QRadioButton("&Whole", &dialog), EDIT_WHOLE);
     auto* entry = named(new QRadioButton("On Entr&y", &dialog), EDIT_ON_ENTRY);
-    auto* address = named(new QLineEdit(&dialog), EDIT_ADDRESS);
-    auto* start = named(new QLineEdit(&dialog), EDIT_START);
-    auto* end = named(new QLineEdit(&dialog), EDIT_END);
+    QLineEdit* address = edit_field(&dialog, EDIT_ADDRESS);
+    QLineEdit* start = edit_field(&dialog, EDIT_START);
+    QLineEdit* end = edit_field(&dialog, EDIT_END);
     auto* range = new QButtonGroup(&dialog);
     range->addButton(whole);
     range->addButton(entry);
     auto* kind = new QButtonGroup(&dialog);
     kind->addButton(c.breakpoint);
     kind->addButton(c.watchpoint);
-    c.grid->addWidget(new QLabel("&Function ", &dialog), 1, 0);
+    c.grid->addWidget(label("&Function ", functions), 1, 0);
     c.grid->addWidget(functions, 1, 1, 1, 3);
     c.grid->addWidget(whole, 2, 1);
     c.grid->addWidget(entry, 2, 2);
-    c.grid->addWidget(new QLabel("&Start", &dialog), 3, 0);
+    c.grid->addWidget(label("&Start", start), 3, 0);
     c.grid->addWidget(start, 3, 1);
-    c.grid->addWidget(new QLabel("&End", &dialog), 3, 2);
+    c.grid->addWidget(label("&End", end), 3, 2);
     c.grid->addWidget(end, 3, 3);
-    c.grid->addWidget(new QLabel("&Address", &dialog), 4, 0);
+    c.grid->addWidget(label("&Address", address), 4, 0);
     c.grid->addWidget(address, 4, 1, 1, 3);
 
     // The fields in their order on the dialog.
@@ -244,7 +259,7 @@ int run_data_editor(QWidget* owner, const EventRecord* event)
     EditorControls c = common_controls(dialog, 3);
     c.files->setEditText("*.*");
     QComboBox* variables = name_box(&dialog, EDIT_VARIABLE, BrowserListVars("*.*"), false);
-    c.grid->addWidget(new QLabel("&Variable ", &dialog), 1, 0);
+    c.grid->addWidget(label("&Variable ", variables), 1, 0);
     c.grid->addWidget(variables, 1, 1, 1, 3);
     auto* kind = new QButtonGroup(&dialog);
     kind->addButton(c.breakpoint);

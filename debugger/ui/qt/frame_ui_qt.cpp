@@ -53,6 +53,7 @@
 #include "debugger/ui/model/popup_menus.h"
 #include "debugger/ui/model/settings_file.h"
 #include "debugger/ui/qt/file_function_dialogs_qt.h"
+#include "debugger/ui/qt/help_window_qt.h"
 #include "debugger/ui/qt/variables_browser_qt.h"
 #include "debugger/ui/qt/load_progress_qt.h"
 
@@ -702,7 +703,11 @@ void QtFrameUi::Sleep(long milliseconds)
 
 void QtFrameUi::RunMessageLoop()
 {
-    if (!TheFrame().quitRequested && MainWindowExists())
+    if (TheFrame().quitRequested || !MainWindowExists())
+        return;
+    if (auto* app = dynamic_cast<KivApplication*>(QCoreApplication::instance()))
+        app->runMessageLoop();
+    else
         QApplication::exec();
 }
 
@@ -739,10 +744,13 @@ int QtFrameUi::LaunchCommand(std::string_view commandLine)
     return started ? 33 : 2;
 }
 
-void QtFrameUi::OpenHelp(std::string_view file, int context)
+HelpWindow* QtFrameUi::helpWindow() const { return help_; }
+
+void QtFrameUi::ShowHelpPage(std::string_view page, std::string_view anchor)
 {
-    LeftStatus("Help " + std::string(file) + (context != 0 ? " " + std::to_string(context) : "") +
-               ": not available in this version");
+    if (help_ == nullptr)
+        help_ = new HelpWindow(main_);
+    help_->open(page, anchor);
 }
 
 void QtFrameUi::LoadProgramDialog(int id, std::string_view file)
@@ -854,7 +862,17 @@ void QtFrameUi::CloseVariablesBrowsers() { CloseVariablesBrowserWindows(); }
 void QtFrameUi::OpenFileBrowser() { ::OpenFileBrowser(); }
 void QtFrameUi::OpenFunctionBrowser() { ::OpenFunctionBrowser({}, true); }
 void QtFrameUi::OpenSymbolBrowserDialog() { ShowSymbolBrowser(); }
-bool QtFrameUi::RunSymbolDialog(bool selecting) { return RunSymbolBrowserDialog(main_, selecting); }
+namespace {
+// A dialog opened from another dialog belongs to it; else to the frame.
+QWidget* dialog_owner_of(QWidget* main)
+{
+    QWidget* modal = QApplication::activeModalWidget();
+    return modal != nullptr ? modal : main;
+}
+}  // namespace
+
+bool QtFrameUi::RunSymbolDialog(bool selecting) { return RunSymbolBrowserDialog(dialog_owner_of(main_), selecting); }
+bool QtFrameUi::RunFunctionSelection() { return RunFunctionSelectionDialog(dialog_owner_of(main_), true); }
 void QtFrameUi::OpenSymbolListWindow(int id) { ::OpenSymbolListWindow(id); }
 void QtFrameUi::MonitorSelection() { ::MonitorSelection(); }
 void QtFrameUi::OpenBreakpointDialog(int id)

@@ -130,6 +130,8 @@ void MainWindow::connectMenuHelp(QMenu* menu, const MenuItem& popup)
     QObject::connect(menu->menuAction(), &QAction::hovered, this, [item] {
         if (int number = PopupHelpNumber(*item))
             MenuSelectStatus({false, number});
+        else
+            NoteMenuHighlight(0);
     });
     QObject::connect(menu, &QMenu::aboutToHide, this, [] { MenuSelectStatus({true, 0}); });
 }

@@ -6,12 +6,14 @@
 #include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QPainter>
 #include <QPaintEvent>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -22,8 +24,10 @@
 #include "debugger/ui/model/data_window_printing.h"
 #include "debugger/ui/model/display_settings.h"
 #include "debugger/ui/model/menu_model.h"
+#include "debugger/ui/model/selection_dialogs.h"
 #include "debugger/ui/model/small_services.h"
 #include "debugger/ui/qt/data_windows_qt.h"
+#include "debugger/ui/qt/frame_dialogs_qt.h"
 #include "debugger/ui/qt/qt_frame.h"
 
 namespace {
@@ -407,6 +411,7 @@ bool RunNewMemoryWindowDialog(QWidget* owner)
 {
     if (!InteractivePlatform())
         return false;
+    DialogHelpScope help(NEW_MEMORY_WINDOW_HELP_ID);
     QDialog dialog(owner);
     dialog.setWindowTitle("Memory Window");
     auto* layout = new QVBoxLayout(&dialog);
@@ -457,6 +462,7 @@ bool RunMemoryFormatDialog(QWidget* owner, MemoryWindowState& w)
 {
     if (!InteractivePlatform() || w.kind != MEMORY_DATA)
         return false;
+    DialogHelpScope help(DATA_WINDOW_FORMAT_HELP_ID);
     QDialog dialog(owner);
     dialog.setWindowTitle("Data Window Format");
     auto* layout = new QVBoxLayout(&dialog);
@@ -471,26 +477,52 @@ bool RunMemoryFormatDialog(QWidget* owner, MemoryWindowState& w)
     return true;
 }
 
+void AddAddressPickButtons(QDialog& dialog, QBoxLayout* layout, const std::function<void(const AddressPick&)>& picked)
+{
+    auto* row = new QHBoxLayout;
+    for (auto [number, label] : {std::pair{PICK_SYMBOL_BUTTON, "&Symbol"}, std::pair{PICK_FUNCTION_BUTTON, "&C Function"}}) {
+        auto* button = new QPushButton(label, &dialog);
+        button->setObjectName(QString("c%1").arg(number));
+        button->setAutoDefault(false);
+        row->addWidget(button);
+        const int control = number;
+        QObject::connect(button, &QPushButton::clicked, &dialog, [control, picked] {
+            if (std::optional<AddressPick> pick = PickAddress(control))
+                picked(*pick);
+        });
+    }
+    layout->addLayout(row);
+}
+
 bool RunMemoryAddressDialog(QWidget* owner, MemoryWindowState& w)
 {
-    if (!InteractivePlatform())
-        return false;
+    DialogHelpScope help(MEMORY_ADDRESS_HELP_ID);
     QDialog dialog(owner);
     dialog.setWindowTitle("Data Window Address");
+    dialog.setMinimumWidth(320);
     auto* layout = new QVBoxLayout(&dialog);
     auto* field = new QLineEdit(QString::asprintf("0x%x", w.firstAddress), &dialog);
+    field->setObjectName("c704");
     layout->addWidget(field);
-    QDialogButtonBox* buttons = add_buttons(dialog, layout);
+    // A picked symbol or function ends the dialog at its address, the
+    // window titled by the name.
     uint32_t address = 0;
+    std::string text;
+    AddAddressPickButtons(dialog, layout, [&](const AddressPick& pick) {
+        address = pick.address;
+        text = pick.name;
+        dialog.accept();
+    });
+    QDialogButtonBox* buttons = add_buttons(dialog, layout);
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, [&] {
-        const std::string text = field->text().trimmed().toStdString();
+        text = field->text().trimmed().toStdString();
         if (!MemoryAddressFromText(text, address)) {
             QApplication::beep();
             return;
         }
         dialog.accept();
     });
-    if (dialog.exec() != QDialog::Accepted)
+    if (RunFrameDialog(dialog) == 0)
         return false;
-    return ChangeMemoryWindowAddress(w, address, field->text().trimmed().toStdString());
+    return ChangeMemoryWindowAddress(w, address, text);
 }

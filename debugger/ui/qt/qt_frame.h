@@ -45,6 +45,7 @@ class QtRegisterWindow;
 class QtStackWindow;
 class QtMonitorWindows;
 class QtAggregateWindows;
+class HelpWindow;
 struct MenuItem;
 
 // Whether boxes can be answered: false on the offscreen and minimal
@@ -58,9 +59,12 @@ class KivApplication : public QApplication {
 public:
     KivApplication(int& argc, char** argv);
     bool notify(QObject* receiver, QEvent* event) override;
+    // The message loop (QApplication::exec), its top marked as such.
+    int runMessageLoop();
 
 private:
     int depth_ = 0;
+    bool inLoop_ = false;
 };
 
 // The thread's message filter: F1 in a dialog or menu asks for help,
@@ -324,7 +328,9 @@ public:
     void ExitProcess(int status) override;
     void InstallMessageFilter() override;
     int LaunchCommand(std::string_view commandLine) override;
-    void OpenHelp(std::string_view file, int context) override;
+    void ShowHelpPage(std::string_view page, std::string_view anchor) override;
+    // The help window (null before the first help request).
+    HelpWindow* helpWindow() const;
 
     void LoadProgramDialog(int id, std::string_view file) override;
     bool ShowApplicationMapWindow(std::string_view text) override;
@@ -366,6 +372,7 @@ public:
     void OpenFunctionBrowser() override;
     void OpenSymbolBrowserDialog() override;
     bool RunSymbolDialog(bool selecting) override;
+    bool RunFunctionSelection() override;
     int FillDialogCombo(void* dialog, int id, const std::vector<std::string>& names, std::string_view select) override;
     void OpenSymbolListWindow(int id) override;
     void MonitorSelection() override;
@@ -393,6 +400,7 @@ private:
     std::unique_ptr<QtStackWindow> stack_;
     std::unique_ptr<QtMonitorWindows> monitorWindows_;
     std::unique_ptr<QtAggregateWindows> aggregateWindows_;
+    QPointer<HelpWindow> help_;
 };
 
 // The frame's dialogs.

@@ -12,7 +12,10 @@
 #include "debugger/kernel/services.h"
 #include "debugger/ui/model/display_settings.h"
 #include "debugger/ui/model/data_window_printing.h"
+#include "debugger/ui/model/selection_dialogs.h"
+#include "debugger/ui/model/small_services.h"
 #include "debugger/ui/qt/data_windows_qt.h"
+#include "debugger/ui/qt/frame_dialogs_qt.h"
 #include "debugger/ui/qt/qt_frame.h"
 
 RegisterWindowWidget::RegisterWindowWidget(QWidget* parent) : QWidget(parent)
@@ -125,13 +128,18 @@ void QtRegisterWindow::RepaintRegisterWindow()
 
 bool QtRegisterWindow::RunRegisterUpdateDialog(int code)
 {
-    if (!InteractivePlatform())
-        return false;
+    DialogHelpScope help(REGISTER_UPDATE_HELP_ID);
     QDialog dialog(static_cast<QWidget*>(TheRegisterWindow().window));
     dialog.setWindowTitle(QString("Update $") + GetRegisterName(code));
+    dialog.setMinimumWidth(320);
     auto* layout = new QVBoxLayout(&dialog);
     auto* field = new QLineEdit(&dialog);
+    field->setObjectName("c704");
     layout->addWidget(field);
+    // A picked symbol or function puts its address into the field.
+    AddAddressPickButtons(dialog, layout, [field](const AddressPick& pick) {
+        field->setText(QString::asprintf("0x%x", pick.address));
+    });
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
     layout->addWidget(buttons);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
@@ -144,5 +152,5 @@ bool QtRegisterWindow::RunRegisterUpdateDialog(int code)
         WriteRegisterValue(code, value);
         dialog.accept();
     });
-    return dialog.exec() == QDialog::Accepted;
+    return RunFrameDialog(dialog) == 1;
 }

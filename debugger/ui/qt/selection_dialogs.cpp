@@ -15,6 +15,7 @@
 #include "debugger/ui/model/small_services.h"
 #include "debugger/ui/model/source_browser_dialog.h"
 #include "debugger/ui/qt/file_function_dialogs_qt.h"
+#include "debugger/ui/qt/frame_dialogs_qt.h"
 #include "debugger/ui/qt/qt_frame.h"
 
 namespace {
@@ -80,11 +81,8 @@ void on_double_click(QComboBox* box, QObject* owner, F action)
 template <typename Dialog>
 bool run_with_help(Dialog& dialog, int help)
 {
-    const int previous = DialogHelpContext();
-    DialogHelpContext() = help;
-    const int result = dialog.exec();
-    DialogHelpContext() = previous;
-    return result == 1 && !BrowserSelection().empty();
+    DialogHelpScope scope(help);
+    return RunFrameDialog(dialog) == 1 && !BrowserSelection().empty();
 }
 
 }  // namespace
@@ -270,8 +268,6 @@ void FunctionBrowserWindow::paintEvent(QPaintEvent*) { paint_frames(this); }
 bool RunFileSelectionDialog(QWidget* owner)
 {
     SetBrowserSelection("");
-    if (!InteractivePlatform())
-        return false;
     FileBrowserWindow dialog(owner);
     return run_with_help(dialog, FileDialog::HELP_ID);
 }
@@ -279,8 +275,6 @@ bool RunFileSelectionDialog(QWidget* owner)
 bool RunFunctionSelectionDialog(QWidget* owner, bool selecting)
 {
     SetBrowserSelection("");
-    if (!InteractivePlatform())
-        return false;
     FunctionBrowserWindow dialog(owner, selecting);
     return run_with_help(dialog, FunctionDialog::HELP_ID);
 }

@@ -4,6 +4,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
+#include "debugger/kernel/messages.h"
 #include "debugger/kernel/services.h"
 #include "debugger/ui/model/frame_command.h"
 #include "debugger/ui/model/memory_windows.h"
@@ -31,6 +32,8 @@ int show_command(ViewKind kind)
     case ViewKind::Stack: return MENU_STACK;
     case ViewKind::Monitors: return MENU_MONITORS;
     case ViewKind::Registers: return MENU_REGISTERS;
+    case ViewKind::Locals: return MENU_LOCALS;
+    case ViewKind::Globals: return MENU_GLOBALS;
     default: return 0;
     }
 }
@@ -135,7 +138,10 @@ void RunSessionDialog(QWidget* owner, int command, int kind)
             Ext().NotifySessionFunctions(path, 1);
         RecordSessionFile(path, kind);
     } else {
-        WriteSessionFile(path, kind);
+        if (!WriteSessionFile(path, kind)) {
+            PrintError({kind != 0 ? "Can't Write Session File: " : "Can't Write Layout File: ", path, "\n"});
+            return;
+        }
         if (kind != 0)
             Ext().NotifySessionFunctions(path, 0);
     }

@@ -589,12 +589,20 @@ void QtSourceViews::ShowPopup(SourceView& view, ViewPopup popup, bool withEvent)
     if (!InteractivePlatform())
         return;
     QMenu menu;
-    std::unique_ptr<MenuItem> items = BuildMenu(LineNumberPopupRows());
-    const MenuItem* list = items->at(0);
-    for (const auto& item : list->items) {
-        QAction* a = menu.addAction(QString::fromStdString(item->text));
-        a->setData(item->id);
-        a->setEnabled(item->id == 804 ? !withEvent : withEvent);
+    if (popup == ViewPopup::EventList) {
+        for (const MenuRow& row : EventListPopupRows()) {
+            QAction* a = menu.addAction(QString::fromUtf8(row.text));
+            a->setData(row.id);
+            a->setEnabled((row.flags & MENU_GREYED) == 0);
+        }
+    } else {
+        std::unique_ptr<MenuItem> items = BuildMenu(LineNumberPopupRows());
+        const MenuItem* list = items->at(0);
+        for (const auto& item : list->items) {
+            QAction* a = menu.addAction(QString::fromStdString(item->text));
+            a->setData(item->id);
+            a->setEnabled(item->id == 804 ? !withEvent : withEvent);
+        }
     }
     if (QAction* chosen = menu.exec(QCursor::pos()))
         SourceViewCommand(view, chosen->data().toInt());

@@ -11,6 +11,7 @@
 
 #include "debugger/ui/model/selection_dialogs.h"
 #include "debugger/ui/qt/browse_dialogs_qt.h"
+#include "debugger/ui/qt/frame_dialogs_qt.h"
 #include "debugger/ui/qt/qt_frame.h"
 
 SymbolBrowserWindow::SymbolBrowserWindow(QWidget* parent, bool selecting) : QDialog(parent)
@@ -19,8 +20,10 @@ SymbolBrowserWindow::SymbolBrowserWindow(QWidget* parent, bool selecting) : QDia
     model_.Open(selecting);
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(16, 16, 16, 16);
-    grid->addWidget(new QLabel("&Symbol "), 0, 0);
+    auto* symbol_label = new QLabel("&Symbol ");
+    grid->addWidget(symbol_label, 0, 0);
     symbols_ = new QComboBox;
+    symbol_label->setBuddy(symbols_);
     symbols_->setObjectName("612");
     symbols_->setEditable(true);
     symbols_->setInsertPolicy(QComboBox::NoInsert);
@@ -92,10 +95,8 @@ void SymbolBrowserWindow::paintEvent(QPaintEvent*)
 
 bool RunSymbolBrowserDialog(QWidget* owner, bool selecting)
 {
-    if (!InteractivePlatform())
-        return false;
     SymbolBrowserWindow dialog(owner, selecting);
-    return dialog.exec() == 1;
+    return RunFrameDialog(dialog) == 1;
 }
 
 // The combo boxes of the frame's dialogs by control number: only a dialog

@@ -113,7 +113,7 @@ TEST_F(KeysTest, FunctionKeyRunsItsBinding)
 {
     // F1 plain opens the help; codes outside F1-F12 run nothing.
     FunctionKeyWith(KEY_F1, false, false);
-    EXPECT_TRUE(logged("OpenHelp KIVUSE.HLP 0"));
+    EXPECT_TRUE(logged("ShowHelpPage contents "));
     ui.log.clear();
     for (int code : {0, KEY_F1 - 1, KEY_F12 + 1, 0x7FFFFFFF, -1})
         EXPECT_EQ(FunctionKey(code), 0) << code;

@@ -48,36 +48,45 @@ protected:
 
 TEST_F(DisassemblyModel, LinesShowAddressBytesAndMarkedInstruction)
 {
-    DisassemblyView& v = pane(0x2000, 6);
+    // movw $1000,$1016: the longest instruction, six bytes.
+    target.put(0x2100, {0x18, 0x04, 0x10, 0x00, 0x10, 0x16});
     struct Row {
         uint32_t address;
-        const char* head;  // columns 0-18
+        const char* head;  // the columns before the instruction's text
         const char* mnemonic;
     };
     const Row rows[] = {
-        {0x2000, "002000 8612        ", "ldaa"},
-        {0x2002, "002002 a7          ", "nop"},
-        {0x2003, "002003 7a1234      ", "staa"},
-        {0x2006, "002006 18          ", "???"},  // unknown: one byte
-        {0x2007, "002007 ffce56      ", "lds"},
+        {0x2000, "002000 8612         ", "ldaa"},
+        {0x2002, "002002 a7           ", "nop"},
+        {0x2003, "002003 7a1234       ", "staa"},
+        {0x2006, "002006 18           ", "???"},  // unknown: one byte
+        {0x2007, "002007 ffce56       ", "lds"},
+        {0x2100, "002100 180410001016 ", "movw"},  // a blank before the mnemonic still
     };
-    ASSERT_EQ(v.lines.size(), 6u);
-    for (size_t i = 0; i < std::size(rows); ++i) {
-        SCOPED_TRACE(rows[i].head);
-        EXPECT_EQ(v.lineAddresses[i], rows[i].address);
-        const std::string& line = v.lines[i];
-        EXPECT_EQ(line.substr(0, 19), rows[i].head);
-        EXPECT_EQ(line.substr(19, 2), "\x01\x0b");  // the mnemonic's colour
-        if (rows[i].mnemonic != nullptr) {
-            EXPECT_EQ(line.substr(21, std::string(rows[i].mnemonic).size()), rows[i].mnemonic);
-        }
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.head);
+        DisassemblyView& v = pane(row.address, 1);
+        ASSERT_EQ(v.lines.size(), 1u);
+        EXPECT_EQ(v.lineAddresses[0], row.address);
+        const std::string& line = v.lines[0];
+        EXPECT_EQ(line.substr(0, CODE_TEXT_COLUMN), row.head);
+        EXPECT_EQ(line.substr(CODE_TEXT_COLUMN, 2), "\x01\x0b");  // the mnemonic's colour
+        const size_t text = CODE_TEXT_COLUMN + 2;
+        EXPECT_EQ(line.substr(text, std::string(row.mnemonic).size()), row.mnemonic);
         // The normal colour after the mnemonic's blank, or at the end.
-        const size_t second = line.find('\x01', 21);
+        const size_t second = line.find('\x01', text);
         ASSERT_NE(second, std::string::npos);
         EXPECT_EQ(line[second + 1], '\x0a');
-        EXPECT_TRUE(line[second - 1] == ' ' || line.find(' ', 21) > second);
+        EXPECT_TRUE(line[second - 1] == ' ' || line.find(' ', text) > second);
         EXPECT_EQ(line.back(), ' ');
+        // A click on the mnemonic selects it ("???" is no word).
+        EXPECT_EQ(DisassemblyWordAt(line, CODE_TEXT_COLUMN + 1), row.mnemonic[0] == '?' ? "" : row.mnemonic);
     }
+    // The panes hold consecutive instructions.
+    DisassemblyView& v = pane(0x2000, 6);
+    ASSERT_EQ(v.lines.size(), 6u);
+    for (size_t i = 0; i < 5; ++i)
+        EXPECT_EQ(v.lineAddresses[i], rows[i].address);
     EXPECT_EQ(v.lastAddress, v.lineAddresses.back());
 }
 
@@ -181,7 +190,8 @@ TEST_F(DisassemblyModel, ClicksMakeBreakpointsActOnThemAndSelectWords)
         {5, 2, DisassemblyClick::Double, true, DisassemblyOutcome::Command, "watch @0x2003"},
         {9, 0, DisassemblyClick::Double, false, DisassemblyOutcome::Nothing, ""},   // byte columns
         {18, 0, DisassemblyClick::Right, false, DisassemblyOutcome::Nothing, ""},
-        {19, 0, DisassemblyClick::Right, false, DisassemblyOutcome::Word, "ldaa"},  // marks take no column
+        {19, 0, DisassemblyClick::Right, false, DisassemblyOutcome::Nothing, ""},   // the blank before the text
+        {20, 0, DisassemblyClick::Right, false, DisassemblyOutcome::Word, "ldaa"},  // marks take no column
         {22, 0, DisassemblyClick::Double, false, DisassemblyOutcome::Word, "ldaa"},
         {0, 9, DisassemblyClick::Right, false, DisassemblyOutcome::Nothing, ""},    // below the lines
         {200, 1, DisassemblyClick::Right, false, DisassemblyOutcome::Nothing, ""},  // past the text

@@ -6,7 +6,10 @@
 #include "debugger/kernel/dispatch.h"
 #include "debugger/kernel/events.h"
 #include "debugger/ui/model/event_editor.h"
+#include "debugger/ui/model/printing.h"
+#include "debugger/ui/model/source_selection.h"
 #include "debugger/ui/model/source_panes.h"
+#include "debugger/ui/model/source_selection.h"
 #include "debugger/ui/model/source_view.h"
 #include "ui_fixture.h"
 
@@ -203,6 +206,62 @@ TEST_F(EventEditorTest, EventLinesAndBreakpointFile)
     EXPECT_FALSE(EventListPrintLine(false, *list).has_value());
 }
 
+namespace {
+
+// A printer that keeps its document's name and the rows it was given, and
+// the views' seam that hands it out.
+struct Printed {
+    std::string document;
+    std::vector<std::string> rows;
+};
+class RowPrinter : public PrintDevice {
+public:
+    explicit RowPrinter(Printed& out) : out_(out) {}
+    bool BeginDocument(std::string_view name) override
+    {
+        out_.document = name;
+        return true;
+    }
+    int PageHeight() override { return 600; }
+    int LineHeight() override { return 10; }
+    bool StartPage() override { return true; }
+    void DrawLine(int y, std::string_view text) override
+    {
+        out_.rows.resize(static_cast<size_t>(y / 10));
+        out_.rows.back() = text;
+    }
+    bool EndPage() override { return true; }
+    void EndDocument() override {}
+    void AbortDocument() override {}
+
+private:
+    Printed& out_;
+};
+class PrinterViews : public SourceViewsUi {
+public:
+    Printed printed;
+    std::unique_ptr<PrintDevice> ChoosePrinter() override { return std::make_unique<RowPrinter>(printed); }
+};
+
+}  // namespace
+
+TEST_F(EventEditorTest, PrintOfTheEventsListPrintsItsLinesUnderItsHeading)
+{
+    // Print (121) of the events list: a document named for the list, the
+    // heading's rows, then each event line without its colour codes; a
+    // source view still prints as a source file.
+    PrinterViews views;
+    SetViewsUi(&views);
+    ASSERT_NE(ApplyEventEditorCommand("break  @0x4000 {}", 0, false, false), 0);
+    SourceView* list = OpenEventsList();
+    ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(SourceViewCommand(*list, 121));
+    EXPECT_EQ(views.printed.document, " Printing BREAKPOINTS");
+    EXPECT_EQ(views.printed.rows,
+              (std::vector<std::string>{"", "\tEvents", "(1)  B at Absolute address: 0x4000  {} (user) (count = 1, left = 1) (on) "}));
+    SetViewsUi(nullptr);
+}
+
 TEST(EventListText, ColourCodesRemoved)
 {
     const struct {
@@ -216,4 +275,55 @@ TEST(EventListText, ColourCodesRemoved)
     };
     for (const auto& c : cases)
         EXPECT_EQ(WithoutColourCodes(c.line), c.plain);
+}
+
+namespace {
+
+// The views' window layer, recording the popups asked for and the views
+// activated.
+class RecordingViews : public SourceViewsUi {
+public:
+    std::vector<ViewPopup> popups;
+    int activated = 0;
+    void ShowPopup(SourceView&, ViewPopup popup, bool) override { popups.push_back(popup); }
+    void ActivateView(SourceView&) override { ++activated; }
+};
+
+}  // namespace
+
+TEST_F(EventEditorTest, TheEventsListFollowsTheEventsAndIsOpenedOnce)
+{
+    ResetSourceViews();
+    RecordingViews views;
+    SetViewsUi(&views);
+    docmd("break @0x4000", 1);
+    docmd("break @0x4010", 1);
+    ASSERT_EQ(Events().size(), 2u);
+    SourceView* list = OpenEventsList();
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(list->text.has_value());
+    EXPECT_EQ(*list->text, EventListText());
+    // Browse again raises the list open instead of opening a second one.
+    EXPECT_EQ(OpenEventsList(), list);
+    EXPECT_EQ(views.activated, 1);
+    // A right click on the first row opens the list's own popup, whose
+    // "&Show" is greyed for an address event.
+    HandleSourceClick(*list, {0, 0}, {0, 0}, ClickKind::RightClick, 0);
+    ASSERT_EQ(views.popups, std::vector<ViewPopup>{ViewPopup::EventList});
+    for (const MenuRow& row : EventListPopupRows())
+        EXPECT_EQ((row.flags & MENU_GREYED) != 0, row.id == 808) << row.text;
+    // Its "&Delete": the list shows the event left.
+    SourceViewCommand(*list, 802);
+    ASSERT_EQ(Events().size(), 1u);
+    EXPECT_EQ(*list->text, EventListText());
+    EXPECT_EQ(list->text->find("0x4000"), std::string::npos) << *list->text;
+    // A breakpoint typed afterwards is added to it, one suspended is shown so.
+    docmd("break @0x4020", 1);
+    ASSERT_EQ(Events().size(), 2u);
+    docmd(("break /s " + std::to_string(GetLastBkptNum())).c_str(), 1);
+    EXPECT_EQ(*list->text, EventListText());
+    EXPECT_NE(list->text->find("0x4020"), std::string::npos) << *list->text;
+    EXPECT_NE(list->text->find("(off)"), std::string::npos) << *list->text;
+    ResetSourceViews();
+    SetViewsUi(nullptr);
 }

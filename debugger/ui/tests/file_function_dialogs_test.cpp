@@ -3,8 +3,11 @@
 // twice listed once, its functions twice), the selection they leave after
 // picks, typing, Default, OK, Select, Cancel and Escape.
 #include <gtest/gtest.h>
+#include <optional>
 
 #include "debugger/kernel/debug_tables.h"
+#include "debugger/kernel/debugger_symbols.h"
+#include "debugger/kernel/program_lookups.h"
 #include "debugger/ui/model/file_function_dialogs.h"
 #include "debugger/ui/model/selection_dialogs.h"
 #include "debugger/ui/tests/ui_fixture.h"
@@ -170,3 +173,46 @@ TEST_F(FileFunctionDialogs, NoProgramListsNothing)
 }
 
 }  // namespace
+
+TEST_F(FileFunctionDialogs, SymbolAndFunctionButtonsGiveTheAddressOfThePick)
+{
+    // The "&Symbol" and "&C Function" buttons of the address and register
+    // update dialogs: the selection dialog runs, and what was picked gives
+    // an address (a symbol's value, a function's entry) or nothing.
+    DefineSymbol("_counter", 0x1010);
+    FunctionRecord* helper = FindFunctionByName("helper", nullptr);
+    ASSERT_NE(helper, nullptr);
+    helper->startNode = NewDebugNode();
+    helper->startNode->address = 0x4100;
+    struct Case {
+        int button;
+        const char* symbol;
+        const char* function;
+        const char* dialog;  // the dialog that ran, "" for none
+        std::optional<uint32_t> address;
+    };
+    const Case cases[] = {
+        {PICK_SYMBOL_BUTTON, "_counter", "", "RunSymbolDialog 1 help 16", 0x1010},
+        {PICK_SYMBOL_BUTTON, "", "", "RunSymbolDialog 1 help 16", std::nullopt},        // Cancel
+        {PICK_SYMBOL_BUTTON, "_gone", "", "RunSymbolDialog 1 help 16", std::nullopt},   // no such symbol
+        {PICK_FUNCTION_BUTTON, "", "helper", "RunFunctionSelection", 0x4100},
+        {PICK_FUNCTION_BUTTON, "", "", "RunFunctionSelection", std::nullopt},          // Cancel
+        {PICK_FUNCTION_BUTTON, "", "main", "RunFunctionSelection", std::nullopt},      // no code
+        {706, "_counter", "helper", "", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.button) + " " + c.symbol + c.function);
+        ui.log.clear();
+        ui.symbolPick = c.symbol;
+        ui.functionPick = c.function;
+        const std::optional<AddressPick> pick = PickAddress(c.button);
+        EXPECT_EQ(ui.log, std::string(c.dialog).empty() ? Names{} : Names{c.dialog});
+        ASSERT_EQ(pick.has_value(), c.address.has_value());
+        if (pick) {
+            EXPECT_EQ(pick->address, *c.address);
+            EXPECT_EQ(pick->name, std::string(c.symbol) + c.function);
+        }
+    }
+    // The dialog help id is back to what it was.
+    EXPECT_EQ(DialogHelpContext(), 0);
+}

@@ -3,6 +3,8 @@
 // own menu state follows its commands.
 #include "debugger/ui/model/frame_command.h"
 
+#include "debugger/kernel/run_state.h"
+
 #include "debugger/ui/tests/ui_fixture.h"
 
 namespace {
@@ -121,7 +123,9 @@ constexpr Case cases[] = {
     {1351, "ShowLoadedExtensions"},
     {1352, "EditExtensionPath"},
     {10000, "RepaintSourceViews"},
-    {13002, "OpenHelp CHELP.HLP 0"},
+    {13001, "ShowHelpPage contents "},
+    {13002, "ShowHelpPage c "},
+    {13003, "ShowHelpPage clib "},
     {14000, "LaunchCommand xdg-open http://www.varnel.example/"},
     {20030, "TargetMenuCommand 20030"},
     {20214, "TargetMenuCommand 20214"},
@@ -205,6 +209,38 @@ TEST_F(FrameCommandTest, LoadOptionRenamesItems)
     FrameCommand(109);
     EXPECT_EQ(MenuItemText(101), "&Load (Code and Symbols)");
     EXPECT_EQ(MenuAt({MENU_SETUP, 0})->text, "Load &Options  (Code and Symbols)");
+}
+
+TEST_F(FrameCommandTest, ExecutionModeRenamesItsSubmenuAndPlantsAnewWhenStepsEnd)
+{
+    // The Target popup's position 11 is the submenu of 451 and 452.
+    MenuItem* mode = MenuAt({MENU_TARGET, TARGET_EXEC_MODE_POSITION});
+    ASSERT_NE(mode, nullptr);
+    ASSERT_TRUE(mode->popup);
+    EXPECT_EQ(mode->text, "Execution &Mode (Use Step/Breakpoints)");
+    EXPECT_TRUE(MenuItemChecked(MENU_USE_BREAKPOINTS));
+
+    // Entering the step mode plants as before; leaving it makes the next
+    // run plant its breakpoints anew (the kernel's planted mode 0xFF).
+    struct Step {
+        int id;
+        const char* title;
+        uint8_t plantedAfter;
+    };
+    constexpr Step steps[] = {
+        {MENU_USE_STEP, "Execution &Mode (Use Step)", 0},
+        {MENU_USE_STEP, "Execution &Mode (Use Step)", 0},
+        {MENU_USE_BREAKPOINTS, "Execution &Mode (Use Breakpoints)", PLANTED_STALE},
+        {MENU_USE_BREAKPOINTS, "Execution &Mode (Use Breakpoints)", 0},  // no step mode to leave
+    };
+    for (const Step& step : steps) {
+        RunFlags().plantedMode = 0;
+        EXPECT_TRUE(has(dispatch(static_cast<uint32_t>(step.id)), "InsertEventBreakpoints 0")) << step.id;
+        EXPECT_EQ(mode->text, step.title) << step.id;
+        EXPECT_EQ(RunFlags().plantedMode, step.plantedAfter) << step.id;
+        EXPECT_EQ(MenuItemChecked(MENU_USE_STEP), step.id == MENU_USE_STEP);
+        EXPECT_EQ(MenuItemChecked(MENU_USE_BREAKPOINTS), step.id == MENU_USE_BREAKPOINTS);
+    }
 }
 
 TEST_F(FrameCommandTest, ChecksFollowTheirCommands)

@@ -2,13 +2,20 @@
 // program built by the kit: each opened from its menu command, filled
 // through its numbered controls and accepted.
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <QKeyEvent>
+#include <QMenu>
+#include <QScrollBar>
+
+#include "debugger/kernel/debugger_symbols.h"
 #include "debugger/kernel/events.h"
+#include "debugger/kernel/registers.h"
 #include "debugger/kernel/monitors.h"
 #include "debugger/kernel/program_lookups.h"
 #include "debugger/ui/model/settings_file.h"
@@ -16,7 +23,16 @@
 #include "debugger/ui/model/load_dialogs.h"
 #include "debugger/ui/model/selection_dialogs.h"
 #include "debugger/ui/model/variables_browser.h"
+#include "debugger/ui/model/event_editor.h"
+#include "debugger/ui/model/file_function_dialogs.h"
+#include "debugger/ui/model/help_book.h"
+#include "debugger/ui/model/small_services.h"
+#include "debugger/ui/model/symbol_dialog.h"
+#include "debugger/ui/model/register_window.h"
+#include "debugger/ui/qt/data_windows_qt.h"
+#include "debugger/ui/qt/dialog_controls.h"
 #include "debugger/ui/qt/frame_dialogs_qt.h"
+#include "debugger/ui/qt/help_window_qt.h"
 #include "qt_program_fixture.h"
 
 namespace {
@@ -369,4 +385,159 @@ TEST_F(FrameDialogsQt, RefreshFrequencyRefusesBadTexts)
         EXPECT_EQ(RefreshFrequency(), c.frequency);
     }
     RefreshFrequency() = 1000;
+}
+
+namespace {
+
+void press_key(QWidget& to, int key, const QString& text = {})
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(&to, &press);
+}
+
+}  // namespace
+
+TEST_F(FrameDialogsQt, EventEditorCountAndLinesTakeDigitsOnly)
+{
+    // Hit Count, Start and End are digits-only fields: typed letters are
+    // dropped; the action and address fields take any text.
+    const FunctionRecord* add = FindFunctionByName("add", nullptr);
+    ASSERT_NE(add, nullptr);
+    std::map<int, std::string> typed;
+    std::string command;
+    SetDialogDriver([&](QDialog& dialog) {
+        for (int control : {EDIT_COUNT, EDIT_START, EDIT_END, EDIT_ACTION, EDIT_ADDRESS}) {
+            auto* edit = DialogControl<QLineEdit>(dialog, control);
+            ASSERT_NE(edit, nullptr) << control;
+            edit->clear();
+            for (QChar c : QString("1x2"))
+                press_key(*edit, 0, QString(c));
+            typed[control] = edit->text().toStdString();
+        }
+        // The typed count stays; the function's first line fills Start and End.
+        DialogControl<QLineEdit>(dialog, EDIT_ADDRESS)->clear();
+        DialogControl<QLineEdit>(dialog, EDIT_ACTION)->clear();
+        fill(dialog, {{Step::Pick, 611, "add"}, {Step::Click, 102}, {Step::Click, EDIT_OK}});
+        command = dialog.property("command").toString().toStdString();
+    });
+    FrameCommand(805);
+    SetDialogDriver(nullptr);
+    EXPECT_EQ(typed[EDIT_COUNT], "12");
+    EXPECT_EQ(typed[EDIT_START], "12");
+    EXPECT_EQ(typed[EDIT_END], "12");
+    EXPECT_EQ(typed[EDIT_ACTION], "1x2");
+    EXPECT_EQ(typed[EDIT_ADDRESS], "1x2");
+    const std::string line = std::to_string(add->firstLine);
+    EXPECT_EQ(command, "break /C:12 add():" + line + ":" + line + " {}");
+}
+
+TEST_F(FrameDialogsQt, AddressDialogsTakeAPickedSymbolOrFunction)
+{
+    // "&C Function" in the "Data Window Address" dialog opens the function
+    // selection; the function picked moves the window to its entry.
+    const FunctionRecord* add = FindFunctionByName("add", nullptr);
+    ASSERT_TRUE(add != nullptr && add->startNode != nullptr);
+    MemoryWindowState* w = OpenMemoryWindow(MEMORY_TYPE_DATA, 8, 1, 1, 4, 0x1000, "data:0x1000", 0);
+    ASSERT_NE(w, nullptr);
+    std::vector<std::string> titles;
+    std::vector<int> help_ids;
+    SetDialogDriver([&](QDialog& dialog) {
+        titles.push_back(dialog.windowTitle().toStdString());
+        help_ids.push_back(DialogHelpContext());
+        if (dialog.windowTitle() == "Function Browser") {
+            auto* functions = dialog.findChild<QComboBox*>("611");
+            ASSERT_NE(functions, nullptr);
+            const int i = functions->findText("add");
+            ASSERT_GE(i, 0);
+            functions->setCurrentIndex(i);
+            emit functions->activated(i);
+            dialog.findChild<QPushButton*>("609")->click();
+        } else if (dialog.windowTitle() == "Symbol Browser") {
+            dialog.findChild<QComboBox*>("612")->setEditText("_total");
+            dialog.findChild<QPushButton*>("614")->click();
+        } else if (dialog.windowTitle() == "Data Window Address") {
+            DialogControl<QPushButton>(dialog, PICK_FUNCTION_BUTTON)->click();
+        } else {
+            // The register's update dialog: the picked symbol's value goes
+            // into its field, then Ok writes it.
+            DialogControl<QPushButton>(dialog, PICK_SYMBOL_BUTTON)->click();
+            titles.push_back(DialogControl<QLineEdit>(dialog, 704)->text().toStdString());
+            dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+        }
+    });
+    EXPECT_TRUE(RunMemoryAddressDialog(nullptr, *w));
+    EXPECT_EQ(w->firstAddress, add->startNode->address);
+    EXPECT_EQ(w->title, "data:add");
+
+    uint32_t total = 0;
+    ASSERT_NE(getsymbolvalue("_total", &total), 0);
+    FrameCommand(MENU_REGISTERS);
+    BeginRegisterEdit(5, 3);  // the name of X
+    SetDialogDriver(nullptr);
+    RefreshRegisters();
+    EXPECT_EQ(TheRegisterCache().x, total);
+    char field[16];
+    std::snprintf(field, sizeof field, "0x%x", total);
+    EXPECT_EQ(titles, (std::vector<std::string>{"Data Window Address", "Function Browser", "Update $x",
+                                                "Symbol Browser", field}));
+    EXPECT_EQ(help_ids, (std::vector<int>{MEMORY_ADDRESS_HELP_ID, FunctionDialog::HELP_ID, REGISTER_UPDATE_HELP_ID,
+                                          SymbolDialog::HELP_ID}));
+}
+
+TEST_F(FrameDialogsQt, F1OpensTheHelpWindowAtTheDialogOrTheMenuItem)
+{
+    ui.InstallMessageFilter();
+    // F1 in the Code Event Editor: the help window, modal over the dialog,
+    // at the editor's section, its caption naming it.
+    std::string page, anchor, caption;
+    bool modal = false, shown = false;
+    int scrolled = 0;
+    SetDialogDriver([&](QDialog& dialog) {
+        press_key(*DialogControl<QLineEdit>(dialog, EDIT_COUNT), Qt::Key_F1);
+        HelpWindow* help = ui.helpWindow();
+        ASSERT_NE(help, nullptr);
+        page = help->page();
+        anchor = help->anchor();
+        caption = help->windowTitle().toStdString();
+        modal = help->windowModality() == Qt::ApplicationModal;
+        shown = help->isVisible();
+        scrolled = help->browser()->verticalScrollBar()->value();
+        help->close();
+        dialog.reject();
+    });
+    FrameCommand(805);
+    SetDialogDriver(nullptr);
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(modal);
+    EXPECT_EQ(page, "windows");
+    EXPECT_EQ(anchor, "code-event-editor");
+    EXPECT_EQ(caption, "Kiv Help - Windows and Dialogs: Code Event Editor");
+    EXPECT_GT(scrolled, 0);
+
+    // F1 on the highlighted item of an open menu: the menus close, the help
+    // window (not modal) is at the item.
+    QMenu* debug = ui.mainWindow()->popupFor(MenuAt({MENU_DEBUG}));
+    ASSERT_NE(debug, nullptr);
+    debug->popup(QPoint(10, 10));
+    ui.mainWindow()->actionFor(MENU_STEP)->hover();
+    press_key(*debug, Qt::Key_F1);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    HelpWindow* help = ui.helpWindow();
+    ASSERT_NE(help, nullptr);
+    EXPECT_EQ(help->page(), "menus");
+    EXPECT_EQ(help->anchor(), "m203");
+    EXPECT_EQ(help->windowModality(), Qt::NonModal);
+    EXPECT_EQ(help->windowTitle().toStdString(), "Kiv Help - Menus: Step");
+
+    // Help > On C Library, then a link followed and Back.
+    FrameCommand(13003);
+    EXPECT_EQ(help->page(), "clib");
+    // A link of the page, as a click follows it.
+    help->browser()->setSource(help->browser()->source().resolved(QUrl("windows#load")));
+    EXPECT_EQ(help->page(), "windows");
+    EXPECT_EQ(help->windowTitle().toStdString(), "Kiv Help - Windows and Dialogs: Loading programs");
+    help->browser()->backward();
+    EXPECT_EQ(help->page(), "clib");
+    EXPECT_NE(help->browser()->toPlainText().indexOf("memcpy"), -1);
+    help->close();
 }

@@ -46,12 +46,12 @@ protected:
 
     // Runs kivdebug; the transcript: the boxes it showed (lines of its error
     // output that begin with "["), its exit status and the output file.
-    std::string run(const std::vector<std::string>& args, const std::string& output)
+    std::string run(const std::vector<std::string>& args, const std::string& output, const std::string& from = "")
     {
         test_support::ProgramRun r;
         r.argv = {std::string(VT_BIN_DIR) + "/kivdebug"};
         r.argv.insert(r.argv.end(), args.begin(), args.end());
-        r.directory = dir.path().string();
+        r.directory = from.empty() ? dir.path().string() : dir.file(from);
         r.interrupt_when = [] { return false; };  // a hung session is ended after about 10 s
         test_support::ProgramOutcome out = test_support::run_program(r);
         std::string boxes;
@@ -60,7 +60,8 @@ protected:
             if (!line.empty() && line[0] == '[')
                 boxes += line + "\n";
         std::string text = "==== boxes ====\n" + boxes + "==== status " + std::to_string(out.status) + " signal " +
-                           std::to_string(out.signal) + " ====\n==== " + output + " ====\n" + dir.read(output);
+                           std::to_string(out.signal) + " ====\n==== " + output + " ====\n" +
+                           dir.read(from.empty() ? output : from + "/" + output);
         // The program's source is named by its path in the scratch directory.
         const std::string prefix = dir.path().string() + "/";
         for (size_t at; (at = text.find(prefix)) != std::string::npos;)
@@ -111,4 +112,71 @@ TEST_F(KivdebugSession, ProgramFromTheCommandLine)
 TEST_F(KivdebugSession, StepsFromAFunctionsBreakpointMoveThePc)
 {
     check("steps.expected", run({"-b", "-i", "steps.cmd"}, "steps.out"));
+}
+
+TEST_F(KivdebugSession, SourcesBesideTheProgramFile)
+{
+    // A program built in its own directory names its source without one.
+    // Started from another directory (neither the source path nor the
+    // current directory holds the file), the debugger finds the source
+    // beside the program file: the source pane loads it (no complaint while
+    // the file runs) and the kernel prints its lines.
+    fs::create_directories(dir.file("prog"));
+    fs::create_directories(dir.file("elsewhere"));
+    fs::copy_file(dir.file("counter.c"), dir.file("prog/counter.c"));
+    e2e::Kit kit = e2e::build_kit(VT_BIN_DIR, VT_BUILD_DIR, VT_SOURCE_DIR);
+    test_support::ProgramRun compile;
+    compile.argv = {kit.bin + "/vtm12", "+hcs12", "+debug", "-i" + kit.include, "counter.c"};
+    compile.directory = dir.file("prog");
+    ASSERT_EQ(test_support::run_program(compile).status, 0);
+    ASSERT_EQ(run_process({kit.bin + "/vbind", "-o", dir.file("prog/counter.h12"), dir.file("ram.lkf"),
+                           dir.file("prog/counter.o")}),
+              0);
+    dir.write("elsewhere/beside.cmd", "output beside.out\nload ../prog/counter.h12\nbreak main\ngo\n"
+                                      "print counter.c:17\noutput\nquit\n");
+    const std::string text = run({"-b", "-i", "beside.cmd"}, "beside.out", "elsewhere");
+    EXPECT_NE(text.find("17      for (i = 0; i < 3; ++i)"), std::string::npos) << text;
+    EXPECT_EQ(text.find("#error"), std::string::npos) << text;
+    EXPECT_EQ(text.find("not found"), std::string::npos) << text;
+}
+
+// Optimised code and C's conversions through kivdebug and through the
+// console harness: the same command file gives the same transcript (the
+// frames of a recursion, values kept in registers shown or not available,
+// the conversions), against its golden file. The programs are the kernel
+// tests' own, built as a user builds them (the optimiser on) into RAM.
+TEST_F(KivdebugSession, OptimisedCodeReadsAsTheConsoleHarnessReadsIt)
+{
+    e2e::Kit kit = e2e::build_kit(VT_BIN_DIR, VT_BUILD_DIR, VT_SOURCE_DIR);
+    const fs::path programs = fs::path(VT_SOURCE_DIR) / "debugger/kernel/tests/programs";
+    for (const char* name : {"depth", "kept", "conversions"}) {
+        fs::copy_file(programs / (std::string(name) + ".c"), dir.path() / (std::string(name) + ".c"));
+        e2e::BuildOptions options;
+        options.driver_options = {"+debug"};
+        std::string log;
+        ASSERT_EQ(e2e::compile_only(kit, dir.file(std::string(name) + ".c"), dir.path().string(), options, &log), 0)
+            << log;
+        ASSERT_EQ(run_process({kit.bin + "/vbind", "-o", dir.file(std::string(name) + ".h12"), dir.file("ram.lkf"),
+                               dir.file(std::string(name) + ".o")}),
+                  0);
+    }
+    // The sizes a load reports follow the code the optimiser makes: left out.
+    auto without_sizes = [](std::string text) {
+        for (size_t at; (at = text.find("    T: 0x")) != std::string::npos;)
+            text.erase(at, text.find('\n', at) + 1 - at);
+        return text;
+    };
+    const std::string window = without_sizes(run({"-b", "-i", "optimised.cmd"}, "optimised.out"));
+    check("optimised.expected", window);
+    // The console harness with the same settings and command file.
+    fs::remove(dir.file("optimised.out"));
+    const std::vector<std::string> argv = {
+        "/bin/sh", "-c", "cd \"$0\" && KIVDEBUG_HOME=\"$0/home\" VT_SIMPOD=\"pods=1;chip=hcs12\" \"$1\" -i optimised.cmd > /dev/null 2>&1",
+        dir.path().string(), std::string(VT_BIN_DIR) + "/kivcli"};
+    EXPECT_EQ(run_process(argv), 1);  // the values not available are errors of the session
+    std::string console = without_sizes(dir.read("optimised.out"));
+    const std::string prefix = dir.path().string() + "/";
+    for (size_t at; (at = console.find(prefix)) != std::string::npos;)
+        console.erase(at, prefix.size());
+    EXPECT_EQ(console, window.substr(window.find("==== optimised.out ====\n") + 24));
 }

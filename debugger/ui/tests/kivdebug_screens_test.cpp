@@ -32,51 +32,16 @@ namespace {
 
 using x_screens::wait_for;
 
-constexpr const char* kivdebug_screens_main_c =
-    "/* The screenshots' program: a loop in main calls a function of util.c. */\n"
-    "int helper(int n);\n"
-    "int total;\n"
-    "int main(void)\n"
-    "{\n"
-    "    int i;\n"
-    "    total = 0;\n"
-    "    for (i = 0; i < 3; ++i)\n"
-    "        total = total + helper(i);\n"
-    "    return total;\n"
-    "}\n";
 constexpr int break_line = 9;
-
-constexpr const char* kivdebug_screens_util_c =
-    "/* The function that main calls. */\n"
-    "static int calls;\n"
-    "int helper(int n)\n"
-    "{\n"
-    "    calls = calls + 1;\n"
-    "    return n * 3;\n"
-    "}\n";
 
 class KivdebugScreens : public x_screens::XScreensTest {
 protected:
     KivdebugScreens() : XScreensTest("vt-kivdebug-screens") {}
 
-    void SetUp() override
-    {
-        SkipWithoutXTools();
-        if (IsSkipped())
-            return;
-        ASSERT_NO_FATAL_FAILURE(BuildProgram({{"main.c", kivdebug_screens_main_c}, {"util.c", kivdebug_screens_util_c}}));
-        // The windows where they are seen side by side (places in the MDI
-        // client's coordinates): the source host and the disassembly window
-        // above, the command window below across the whole width.
-        dir.write("home/KIVDEBUG.INI",
-                  "[OPTIONS]\nAUTOCMD=YES\nTile=FREE\n[TARGET]\nCHIP=DP256\nEXECMODE=BGNDSTEP\n"
-                  "[KivWindow]\nLeft=0\nTop=0\nRight=1280\nBottom=900\n"
-                  "[SrcWindow]\nLeft=0\nTop=0\nRight=860\nBottom=470\n"
-                  "[DisaWindow]\nLeft=860\nTop=0\nRight=1270\nBottom=470\n"
-                  "[CmdWindow]\nLeft=0\nTop=475\nRight=1270\nBottom=770\n");
-        dir.write("start.cmd", "output screens.out\nload prog.h12\n");
-        ASSERT_NO_FATAL_FAILURE(StartServer());
-    }
+    // The windows where they are seen side by side (places in the MDI
+    // client's coordinates): the source host and the disassembly window
+    // above, the command window below across the whole width.
+    void SetUp() override { SetUpLoopProgram("[DisaWindow]\nLeft=860\nTop=0\nRight=1270\nBottom=470\n"); }
 };
 
 }  // namespace
@@ -106,5 +71,27 @@ TEST_F(KivdebugScreens, BreakGoTypedCommandAndStepIntoAnotherFile)
     ASSERT_NO_FATAL_FAILURE(screenshot("3-step-into-util"));
 
     // Quit as a user does; the debugger ends by itself.
+    ASSERT_NO_FATAL_FAILURE(QuitKivdebug(debugger));
+}
+
+TEST_F(KivdebugScreens, AnErrorOfATypedLineLeavesTheLineTypedAfterItWhole)
+{
+    const pid_t debugger = StartKivdebug("start.cmd");
+    ASSERT_GT(debugger, 0);
+    ASSERT_TRUE(typed("break main.c:" + std::to_string(break_line), "(on)"));
+    ASSERT_TRUE(typed("go", "***** breakpoint"));
+    // A line that fails and the next one typed at once, as a user types
+    // ahead: the error is written after its line (no box takes the keys
+    // that follow), and the next line runs as typed.
+    const size_t before = output().size();
+    send("x &helper");
+    send("x total+40");
+    ASSERT_TRUE(wait_for([&] { return output().find("total+40 = ", before) != std::string::npos; }))
+        << output().substr(before);
+    const std::string after = output().substr(before);
+    EXPECT_NE(after.find("#error: not an addressable variable: &helper"), std::string::npos) << after;
+    EXPECT_EQ(after.find("unknown command"), std::string::npos) << after;
+    EXPECT_TRUE(x("xdotool", {"search", "--onlyvisible", "--name", "^Error$"}).empty());
+    ASSERT_NO_FATAL_FAILURE(screenshot("4-error-of-a-typed-line"));
     ASSERT_NO_FATAL_FAILURE(QuitKivdebug(debugger));
 }

@@ -115,6 +115,15 @@ protected:
 TEST_F(KivdebugSessionScreens, SessionRestoredAfterARestart)
 {
     auto start = [&](const std::string& commands, const std::string& out) { return StartKivdebug(commands, out, ""); };
+    // The session file last written or read, as KIVDEBUG.INI records it at
+    // the very end of the write or the read (after every replayed command
+    // and window place): the event a test waits for before it goes on.
+    auto recorded = [&](const std::string& name) {
+        return wait_for([&] {
+            return fs::exists(dir.file("home/KIVDEBUG.INI")) &&
+                   sections(dir.read("home/KIVDEBUG.INI"))["Session"]["File"] == name;
+        });
+    };
     // The "Session File" dialog of the key: the name typed into its file
     // name field, Return; done once the file is written (or read).
     auto session_dialog = [&](const char* key, const std::string& path) {
@@ -134,6 +143,8 @@ TEST_F(KivdebugSessionScreens, SessionRestoredAfterARestart)
         x("xdotool", {"key", "Return"});
         ASSERT_TRUE(wait_for([&] { return x("xdotool", {"search", "--onlyvisible", "--name", "^Session File$"}).empty(); }))
             << "the dialog stayed open";
+        ASSERT_TRUE(recorded(fs::path(path).filename().string()))
+            << "not recorded:\n" << dir.read("home/KIVDEBUG.INI");
     };
     auto quit = [&](pid_t pid) {
         click(640, 700);
@@ -144,15 +155,19 @@ TEST_F(KivdebugSessionScreens, SessionRestoredAfterARestart)
     // registers and stack windows opened by their keys at their places,
     // the disassembly window that the load opened (no source at the entry
     // point) closed by its key.
-    dir.write("first.cmd", "output first.out\nload prog.h12\nbreak main.c:8\nbreak helper\nmonit total\n");
+    // The keys come once the start command file has run to its end (its
+    // last line's output is there): a key taken by the file's pumps earlier
+    // would close the disassembly window that the replayed monitor opens
+    // again.
+    dir.write("first.cmd",
+              "output first.out\nload prog.h12\nbreak main.c:8\nbreak helper\nmonit total\nx 6*7\n");
     const pid_t first = start("first.cmd", "first.out");
-    ASSERT_TRUE(wait_for([&] { return output("first.out").find("entry point at") != std::string::npos; }))
+    ASSERT_TRUE(wait_for([&] { return output("first.out").find("6*7 = 42") != std::string::npos; }))
         << output("first.out");
     for (const char* key : {"F2", "F3", "F7"})
         x("xdotool", {"key", key});
     const std::string saved = dir.file("kept.ssn");
     ASSERT_NO_FATAL_FAILURE(session_dialog("F5", saved));
-    ASSERT_TRUE(wait_for([&] { return fs::exists(saved) && output("kept.ssn").find("[Windows]") != std::string::npos; }));
     ASSERT_NO_FATAL_FAILURE(screenshot("session-1-saved"));
     // The main window's place and size as the X server has them (the
     // first line names the window, another one in each run).
@@ -177,23 +192,22 @@ TEST_F(KivdebugSessionScreens, SessionRestoredAfterARestart)
     dir.write("home/KIVDEBUG.INI", settings);
     dir.write("second.cmd", "output second.out\n");
     const pid_t second = start("second.cmd", "second.out");
+    // Restored once the read is recorded: the program loaded, the events
+    // and monitors made again, the windows put in their places.
     ASSERT_NO_FATAL_FAILURE(session_dialog("F6", saved));
-    // Restored once the program is loaded and the last event is made again
-    // (the events list follows each "break").
-    ASSERT_TRUE(wait_for([&] {
-        const std::string out = output("second.out");
-        const size_t loaded = out.find("entry point at");
-        return loaded != std::string::npos && out.find("helper():2:6", loaded) != std::string::npos;
-    })) << output("second.out");
+    const std::string restored_out = output("second.out");
+    const size_t loaded = restored_out.find("entry point at");
+    ASSERT_NE(loaded, std::string::npos) << restored_out;
+    EXPECT_NE(restored_out.find("helper():2:6", loaded), std::string::npos) << restored_out;
     const std::string again = dir.file("again.ssn");
     ASSERT_NO_FATAL_FAILURE(session_dialog("F5", again));
-    ASSERT_TRUE(wait_for([&] { return fs::exists(again) && output("again.ssn").find("[Windows]") != std::string::npos; }));
     ASSERT_NO_FATAL_FAILURE(screenshot("session-2-restored"));
     auto restored = sections(dir.read("again.ssn"));
     EXPECT_EQ(restored["Windows"], kept["Windows"]) << dir.read("kept.ssn") << "----\n" << dir.read("again.ssn");
     EXPECT_EQ(restored["Events"], kept["Events"]) << output("second.out");
     EXPECT_EQ(restored["Monitors"], kept["Monitors"]);
-    EXPECT_EQ(geometry_of(), geometry);
+    // The window manager places the main window in its own time.
+    EXPECT_TRUE(wait_for([&] { return geometry_of() == geometry; })) << geometry_of() << " not " << geometry;
 
     // The restored breakpoint stops the program; the variables browsers
     // show its globals and the current function. A command typed after the
@@ -215,7 +229,6 @@ TEST_F(KivdebugSessionScreens, SessionRestoredAfterARestart)
     // disassembly window stays closed (the stop is on a source line).
     const std::string stopped = dir.file("stopped.ssn");
     ASSERT_NO_FATAL_FAILURE(session_dialog("F5", stopped));
-    ASSERT_TRUE(wait_for([&] { return fs::exists(stopped) && output("stopped.ssn").find("[Windows]") != std::string::npos; }));
     EXPECT_EQ(sections(dir.read("stopped.ssn"))["Windows"], kept["Windows"]) << dir.read("stopped.ssn");
     ASSERT_NO_FATAL_FAILURE(quit(second));
 }
@@ -227,8 +240,8 @@ TEST_F(KivdebugSessionScreens, SessionRestoredAfterARestart)
 // there, the erase before the load fails and the load asks whether to
 // unsecure the chip, with the dialog showing the file and its first
 // section beneath the question. The dialog is moved beside the question
-// and the screen taken; No ends the load with "Error loading segment",
-// and the dialog is gone.
+// and the screen taken; No ends the load with "Error loading segment"
+// (written after the typed line), and the dialog is gone.
 TEST_F(KivdebugSessionScreens, FileLoadProgressWhileTheLoadAsks)
 {
     dir.write("home/KIVDEBUG.INI", std::string(settings) + "[FLASH]\nRAMFORPROG=0xC000\n");
@@ -252,16 +265,11 @@ TEST_F(KivdebugSessionScreens, FileLoadProgressWhileTheLoadAsks)
     ASSERT_TRUE(asked) << output("load.out");
     x("xdotool", {"windowmove", "--sync", progress, "40", "60"});
     ASSERT_NO_FATAL_FAILURE(screenshot("load-1-file-load-progress"));
-    // No: the load ends with its error box; its OK closes the dialog.
+    // No: the load ends with its error, the dialog closes.
     x("xdotool", {"windowactivate", "--sync", question});
     x("xdotool", {"key", "alt+n"});
-    std::string failed;
-    ASSERT_TRUE(wait_for([&] {
-        failed = visible("^Error$");
-        return !failed.empty() && failed != question;
-    })) << "no error box after No";
-    x("xdotool", {"windowactivate", "--sync", failed});
-    x("xdotool", {"key", "Return"});
+    ASSERT_TRUE(wait_for([&] { return output("load.out").find("#error: Error loading segment: ") != std::string::npos; }))
+        << output("load.out");
     ASSERT_TRUE(wait_for([&] { return visible("^File Load$").empty() && visible("^Error$").empty(); }));
     click(640, 700);
     QuitKivdebug(pid);

@@ -136,7 +136,7 @@ TEST_F(ListWindowTest, ClicksActByKindOfList)
     ListWindowClick(*functions, 25 * 5, 0, 0);
     EXPECT_TRUE(logged("MessageDialog Library Function"));
     ListWindowClick(*functions, 5, 10, 0);
-    EXPECT_TRUE(logged("OpenHelp CPOP.HLP 5"));
+    EXPECT_TRUE(logged("ShowHelpPage c kw-while"));
 
     // In the symbols list a symbol name opens the assembler popup at the point.
     DefineSymbol("_start", 0x4000);

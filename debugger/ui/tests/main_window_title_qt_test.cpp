@@ -8,6 +8,7 @@
 #include "debugger/kernel/debug_tables.h"
 #include "debugger/kernel/run_state.h"
 #include "debugger/ui/model/message_texts.h"
+#include "debugger/ui/model/source_panes.h"
 #include "debugger/ui/tests/qt_program_fixture.h"
 
 namespace {
@@ -54,6 +55,30 @@ TEST_F(MainWindowTitleQt, TheCaptionFollowsTheStopPosition)
     ASSERT_NE(at, nullptr);
     EXPECT_EQ(caption(), "Kiv (" + program + ")  main():" + at->text + ":" + std::to_string(at->line) + " ");
     EXPECT_EQ(MainWindowTitle(), caption());
+}
+
+TEST_F(MainWindowTitleQt, OutsideTheProgramsFunctionsTheSourceShowsMainAndTheCaptionNoPosition)
+{
+    // After the load the PC stands at the entry point, in the start-up code:
+    // the source window shows main's file (not nothing), the caption no
+    // position.
+    const std::string program = dir.file("prog.h12");
+    run("load " + program);
+    SourceView* pane = MainPane(0);
+    ASSERT_NE(pane, nullptr);
+    EXPECT_EQ(pane->name, dir.file("main.c"));
+    EXPECT_NE(pane->text.value_or("").find("total + 2;"), std::string::npos);
+    EXPECT_EQ(caption(), "Kiv (" + program + ")");
+    // Stopped in main, the caption names it; once the program has ended
+    // (the PC back in the start-up code) it no longer does, and the source
+    // window keeps main's file.
+    run("break main");
+    run("go");
+    EXPECT_NE(caption().find("main():"), std::string::npos) << caption();
+    run("go");
+    EXPECT_EQ(caption(), "Kiv (" + program + ")");
+    EXPECT_EQ(pane->name, dir.file("main.c"));
+    EXPECT_NE(pane->text.value_or("").find("total + 2;"), std::string::npos);
 }
 
 TEST_F(MainWindowTitleQt, TheStopPollConsumesAnEscape)

@@ -9,6 +9,7 @@
 #include <QPrinter>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string_view>
@@ -16,6 +17,7 @@
 #include "debugger/ui/model/data_window_printing.h"
 #include "debugger/ui/model/memory_windows.h"
 #include "debugger/ui/model/source_panes.h"
+#include "debugger/ui/model/source_selection.h"
 #include "debugger/ui/qt/data_windows_qt.h"
 #include "debugger/ui/qt/source_views_qt.h"
 #include "debugger/ui/tests/qt_program_fixture.h"
@@ -92,13 +94,22 @@ protected:
     // Runs the window's Print command onto a PDF; the page's text lines.
     std::vector<std::string> print(MemoryWindowState& w, const std::string& name)
     {
+        return print_with(
+            [&] {
+                MemoryWindowWidget* pane = QtMemoryWindows::widget(w);
+                EXPECT_NE(pane, nullptr);
+                if (pane != nullptr)
+                    pane->command(MEM_PRINT);
+            },
+            name);
+    }
+    // A print command run onto a PDF; the page's text lines.
+    std::vector<std::string> print_with(const std::function<void()>& command, const std::string& name)
+    {
         frame_views = &ViewsUi();
         PdfPrinterViews pdf(ui, dir.file(name + ".pdf"));
         SetViewsUi(&pdf);
-        MemoryWindowWidget* pane = QtMemoryWindows::widget(w);
-        EXPECT_NE(pane, nullptr);
-        if (pane != nullptr)
-            pane->command(MEM_PRINT);
+        command();
         SetViewsUi(frame_views);
         frame_views = nullptr;
         EXPECT_EQ(pdf.chosen, 1);
@@ -154,6 +165,29 @@ TEST_F(MemoryWindowPrintQt, DataAndCodeWindowsPrintTheirLines)
     char address[16];
     std::snprintf(address, sizeof address, "%06x ", static_cast<unsigned>(main_at));
     EXPECT_EQ(code_page[0].rfind(address, 0), 0u) << code_page[0];
+}
+
+TEST_F(MemoryWindowPrintQt, TheEventsListPrintsItsLinesUnderItsHeading)
+{
+    // Print of the events list: the document is named for the breakpoints,
+    // its page starts with the Events heading and holds each event's line.
+    run("break main():7");
+    SourceView* list = OpenEventsList();
+    ASSERT_NE(list, nullptr);
+    const std::vector<std::string> page = print_with([&] { SourceViewCommand(*list, 121); }, "events");
+    if (!fs::exists("/usr/bin/pdftotext") || !fs::exists("/usr/bin/pdfinfo"))
+        GTEST_SKIP() << "pdftotext or pdfinfo is not installed";
+    ASSERT_EQ(page.size(), 3u);
+    EXPECT_EQ(page[0], "Events");
+    // The breakpoint of the fixture's stop, then this one.
+    EXPECT_EQ(page[1].rfind("(1) B ", 0), 0u) << page[1];
+    EXPECT_NE(page[2].find("main.c main():7 {} (user) (count = 1, left = 1) (on)"), std::string::npos) << page[2];
+    test_support::ProgramRun info;
+    info.argv = {"/usr/bin/pdfinfo", dir.file("events.pdf")};
+    info.stdout_path = dir.file("events.info");
+    ASSERT_EQ(test_support::run_program(info).status, 0);
+    const std::string title = test_support::read_file(dir.file("events.info"));
+    EXPECT_NE(title.find("Printing BREAKPOINTS"), std::string::npos) << title;
 }
 
 }  // namespace

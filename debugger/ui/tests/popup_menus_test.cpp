@@ -148,7 +148,7 @@ TEST_F(PopupMenus, WordsThatAreNoVariablesGetHelpOrAreRefused)
         const char* logged;  // the help shown or the error reported
     };
     const Case cases[] = {
-        {"while", "OpenHelp CPOP.HLP"},     // a C keyword
+        {"while", "ShowHelpPage c kw-while"},  // a C keyword
         {"printf", "MessageDialog Library Function"},  // a library function
         {"nothing_here", "Can't access nothing_here"},
     };

@@ -117,7 +117,10 @@ public:
         note("ChooseColour");
         return false;
     }
-    void OpenHelp(std::string_view file, int) override { note("OpenHelp " + std::string(file)); }
+    void ShowHelpPage(std::string_view page, std::string_view anchor) override
+    {
+        note("ShowHelpPage " + std::string(page) + " " + std::string(anchor));
+    }
     int LaunchCommand(std::string_view line) override
     {
         note("LaunchCommand " + std::string(line));
@@ -514,7 +517,7 @@ TEST_F(QtFrameTest, KeyBindingRunsItsCommand)
     EXPECT_TRUE(ui.log.empty());
     QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
     QApplication::sendEvent(main(), &f1);
-    EXPECT_TRUE(logged("OpenHelp KIVUSE.HLP"));
+    EXPECT_TRUE(logged("ShowHelpPage contents "));
     // In a host window too.
     ui.log.clear();
     HostWindow* host = ui.createHost("HOSTWIN", "Host");
@@ -623,11 +626,31 @@ TEST_F(QtFrameTest, GeneralCaptureRewindsAtTheTopOfTheLoop)
         ran = true;
         EXPECT_EQ(CaptureAreaPosition(CaptureKind::General), 0u);
         WriteCommandOutput("in");
+        EXPECT_STREQ(CaptureAreaStart(CaptureKind::General), "in");
+        QCoreApplication::exit(0);
     });
-    QApplication::processEvents();
+    static_cast<KivApplication*>(QCoreApplication::instance())->runMessageLoop();
     ASSERT_TRUE(ran);
-    EXPECT_STREQ(CaptureAreaStart(CaptureKind::General), "in");
     EXPECT_TRUE(CaptureAreaActive(CaptureKind::General));
+    WinStopFakeIo();
+}
+
+TEST_F(QtFrameTest, PumpsBeforeTheLoopLeaveARunningCaptureWhole)
+{
+    // The start command file and the program named on the command line run
+    // before the loop: what their commands pump is not a message of the
+    // loop, and a capture begun there (an extension's ExecKivCommand) keeps
+    // every character from its start, however many captures came before.
+    for (int capture = 0; capture < 2; ++capture) {
+        const char* text = WinitFakeIo();
+        WriteCommandOutput("pc:");
+        bool ran = false;
+        QTimer::singleShot(0, main(), [&] { ran = true; });
+        while (!ran)
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        WriteCommandOutput("04000");
+        EXPECT_STREQ(text, "pc:04000");
+    }
     WinStopFakeIo();
 }
 

@@ -248,7 +248,7 @@ TEST_F(ServicesTest, HelpLookUps)
     EXPECT_EQ(ShowKeywordHelp("volatile", false), 8);
     EXPECT_TRUE(ui.log.empty());
     EXPECT_EQ(ShowKeywordHelp("while", true), 5);
-    EXPECT_TRUE(logged("OpenHelp CPOP.HLP 5"));
+    EXPECT_TRUE(logged("ShowHelpPage c kw-while"));
     ui.log.clear();
     // Directives have no pop-up context: measured, nothing shown.
     EXPECT_EQ(ShowDirectiveHelp("#include", true), 8);
@@ -258,7 +258,7 @@ TEST_F(ServicesTest, HelpLookUps)
     EXPECT_EQ(ui.log, std::vector<std::string>{"MessageDialog Library Function"});
     ui.log.clear();
     EXPECT_EQ(ShowLibraryFunctionHelp("abort", true, 0x10), 5);
-    EXPECT_EQ(ui.log, std::vector<std::string>{"OpenHelp CLIB.HLP 2"});
+    EXPECT_EQ(ui.log, std::vector<std::string>{"ShowHelpPage clib abort"});
     EXPECT_EQ(ShowLibraryFunctionHelp("nosuch", true, 0), 0);
     const LibraryHelp& asm_row = CLibraryFunctions().front();
     EXPECT_STREQ(asm_row.name, "_asm");

@@ -11,6 +11,7 @@
 #include "debugger/kernel/run_engine.h"
 #include "debugger/ui/model/display_settings.h"
 #include "debugger/ui/model/frame_state.h"
+#include "debugger/ui/model/memory_windows.h"
 #include "debugger/ui/model/sessions.h"
 #include "debugger/ui/tests/qt_program_fixture.h"
 
@@ -116,6 +117,37 @@ TEST_F(SessionPlacesQt, DisassemblyNoStaysClosedAtTheNextStopOnASourceLine)
     // An instruction step leaves the PC inside a statement: the window opens.
     run("istep");
     EXPECT_NE(ui.host(ViewKind::Disassembly), nullptr);
+}
+
+TEST_F(SessionPlacesQt, MemoryLocalsAndGlobalsComeBackWhereTheyWereInTheCascade)
+{
+    StartFrame();
+    // Before the load Locals and Globals stand where the cascade put them.
+    FrameCommand(MENU_LOCALS);
+    FrameCommand(MENU_GLOBALS);
+    const std::string path = dir.file("kept.ssn");
+    dir.write("kept.ssn", "[Load]\nFile=" + dir.file("prog.h12") + "\n[Options]\nTile=CASCADE\n[Windows]\n"
+                          "Kiv=YES,0,0,1000,700\nSource=YES,4294967295,4294967295,600,400\nDisassembly=NO\n"
+                          "Command=NO\nStack=NO\nMonitors=NO\nRegisters=YES,619,59,800,294\n"
+                          "Locals=YES,9,409,300,600\nGlobals=YES,309,409,600,600\n"
+                          "[Data]\n1=D,1000,8,1,2,4,650,940,300,500,data:total\n");
+    ReadSessionFile(path, SESSION_KIND);
+    EXPECT_EQ(TheFrame().arrangement, ARRANGE_CASCADE);
+    EXPECT_EQ(place(ViewKind::Locals), "10,410 290x190");
+    EXPECT_EQ(place(ViewKind::Globals), "310,410 290x190");
+    ASSERT_EQ(MemoryWindows().size(), 1u);
+    QMdiSubWindow* memory = nullptr;
+    for (QMdiSubWindow* w : ui.mainWindow()->mdi()->subWindowList())
+        if (w->windowTitle() == "data:total")
+            memory = w;
+    ASSERT_NE(memory, nullptr) << "no window titled data:total";
+    EXPECT_EQ(text(memory->geometry()), "651,301 290x200");
+    // Written again, the file holds the same places and title.
+    WriteSessionFile(dir.file("again.ssn"), SESSION_KIND);
+    const std::string again = dir.read("again.ssn");
+    for (const char* entry : {"Locals=YES,9,409,300,600\n", "Globals=YES,309,409,600,600\n",
+                              "1=D,1000,8,1,2,4,650,940,300,500,data:total\n"})
+        EXPECT_NE(again.find(entry), std::string::npos) << entry << again;
 }
 
 // Each data window with the place KIVDEBUG.INI gives it, and the command

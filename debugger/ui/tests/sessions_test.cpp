@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <sys/stat.h>
 
+#include "debugger/kernel/command_files.h"
 #include "debugger/kernel/debugger_symbols.h"
 #include "debugger/kernel/dispatch.h"
 #include "debugger/kernel/events.h"
@@ -13,6 +15,7 @@
 #include "debugger/ui/model/monitor_window.h"
 #include "debugger/ui/model/sessions.h"
 #include "debugger/kernel/events.h"
+#include "tests/support/full_disk.h"
 #include "ui_fixture.h"
 
 namespace {
@@ -26,7 +29,12 @@ public:
     std::vector<std::string> shown;
 
     Rect MainWindowRect() override { return main; }
-    void MoveMainWindow(const Rect& r) override { main = r; }
+    void MoveMainWindow(const Rect& r) override
+    {
+        main = r;
+        ++mainMoves;
+    }
+    int mainMoves = 0;  // one per file read
     std::optional<Rect> HostRect(ViewKind v) override
     {
         auto it = hosts.find(v);
@@ -170,7 +178,8 @@ TEST_F(SessionsTest, EventAndMonitorEntries)
     EXPECT_NE(text.find("Kiv=YES,4294967292,4294967292,1276,996\n"), std::string::npos) << text;
     EXPECT_NE(text.find("Registers=YES,4294967287,459,300,700\n"), std::string::npos) << text;
     EXPECT_NE(text.find("Disassembly=NO\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("1=D,1000,8,1,1,3,19,419,29,229\n2=C,4000,4294967292,299,39,239\n"), std::string::npos)
+    EXPECT_NE(text.find("1=D,1000,8,1,1,3,19,419,29,229,data\n2=C,4000,4294967292,299,39,239,code\n"),
+              std::string::npos)
         << text;
     EXPECT_EQ(text.find("[Load]"), std::string::npos);  // no program loaded
     // The file's name and directory are kept for the dialogs.
@@ -223,6 +232,51 @@ TEST_F(SessionsTest, LayoutsAndFixedWindows)
     EXPECT_EQ(MemoryWindows().size(), 2u);  // untouched
 }
 
+TEST_F(SessionsTest, EveryWindowComesBackWhereItWasWithItsTitle)
+{
+    // The cascade arrangement of a fresh settings file, windows moved by
+    // hand: the memory windows come back at their places with their titles,
+    // Locals and Globals at theirs (not hidden behind the windows the
+    // session opens).
+    ASSERT_NO_FATAL_FAILURE(script());
+    TheFrame().arrangement = ARRANGE_CASCADE;
+    MemoryWindowState* table = OpenMemoryWindow(MEMORY_TYPE_DATA, 8, 1, 2, FORMAT_HEX, 0x102A, "data:table", 0);
+    ASSERT_NE(table, nullptr);
+    windows.memory[table] = {851, 302, 851 + 426, 302 + 303};
+    windows.hosts[ViewKind::Locals] = {0, 480, 400, 700};
+    windows.hosts[ViewKind::Globals] = {410, 480, 840, 700};
+    const auto hosts = windows.hosts;
+    WriteSessionFile(dir.file("s.ssn"), SESSION_KIND);
+    forget_state();
+    windows.hosts[ViewKind::Locals] = {0, 0, 100, 100};  // open elsewhere before the load
+    ReadSessionFile(dir.file("s.ssn"), SESSION_KIND);
+    EXPECT_EQ(TheFrame().arrangement, ARRANGE_CASCADE);
+    EXPECT_EQ(windows.hosts, hosts);
+    ASSERT_EQ(MemoryWindows().size(), 3u);
+    const struct {
+        const char* title;
+        Rect place;
+    } expected[] = {{"data", {20, 30, 420, 230}}, {"code", {-3, 40, 300, 240}}, {"data:table", {851, 302, 1277, 605}}};
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        SCOPED_TRACE(expected[i].title);
+        EXPECT_EQ(MemoryWindows()[i]->title, expected[i].title);
+        EXPECT_EQ(windows.memory[MemoryWindows()[i]], expected[i].place);
+    }
+    EXPECT_EQ(MemoryWindows()[2]->firstAddress, 0x102Au);
+
+    // A file written without titles and without the Locals and Globals
+    // keys: the address names the window, Locals and Globals stay as they
+    // are.
+    dir.write("old.ssn", "[Windows]\nKiv=YES,0,0,1000,700\n[Data]\n1=D,102a,8,1,2,4,9,99,19,119\n");
+    forget_state();
+    windows.hosts[ViewKind::Globals] = {5, 5, 50, 50};
+    ReadSessionFile(dir.file("old.ssn"), SESSION_KIND);
+    ASSERT_EQ(MemoryWindows().size(), 1u);
+    EXPECT_EQ(MemoryWindows()[0]->title, "data:0x102a");
+    EXPECT_EQ(windows.memory[MemoryWindows()[0]], (Rect{10, 20, 100, 120}));
+    EXPECT_EQ(windows.hosts[ViewKind::Globals], (Rect{5, 5, 50, 50}));
+}
+
 TEST_F(SessionsTest, NotASessionFile)
 {
     run("break @0x4020");
@@ -230,7 +284,8 @@ TEST_F(SessionsTest, NotASessionFile)
         dir.write("bad.ssn", text);
         ui.log.clear();
         ReadSessionFile(dir.file("bad.ssn"), SESSION_KIND);
-        EXPECT_EQ(ui.log, std::vector<std::string>{"Box Error: File: " + dir.file("bad.ssn") + " Not a Session file"});
+        EXPECT_EQ(ui.log,
+                  std::vector<std::string>{"Box Error: File: " + dir.file("bad.ssn") + " Not a Session file\n"});
         EXPECT_EQ(dir.read("bad.ssn"), text);
     }
     EXPECT_EQ(event_texts(), std::vector<std::string>{"break  @0x4020"});
@@ -252,6 +307,71 @@ TEST_F(SessionsTest, TheCommandsWriteAndReadSessions)
     run("session /s " + dir.file("no/such/dir/x.ssn"));
     ASSERT_FALSE(ui.log.empty());
     EXPECT_NE(ui.log.back().find("Can't Write Session File: "), std::string::npos);
+}
+
+// A session or layout saved on a full disk keeps the file it replaces whole
+// and says so; a FIFO, a device or a directory is neither read (nothing
+// waits for a writer or reads /dev/zero) nor written.
+TEST_F(SessionsTest, FullDisksAndFilesThatAreNoFiles)
+{
+    ASSERT_NO_FATAL_FAILURE(script());
+    run("session /s " + dir.file("kept.ssn"));
+    run("layout /s " + dir.file("kept.lyt"));
+    const std::string session = dir.read("kept.ssn"), layout = dir.read("kept.lyt");
+    ASSERT_NE(session.find("[Events]"), std::string::npos);
+    for (const char* command : {"session /s ", "layout /s "}) {
+        SCOPED_TRACE(command);
+        ui.log.clear();
+        const std::string file = dir.file(command[0] == 's' ? "kept.ssn" : "kept.lyt");
+        {
+            test_support::FullDisk disk;
+            run(command + file);
+        }
+        EXPECT_EQ(ui.log.back(), std::string("Box Error: Can't Write ") + (command[0] == 's' ? "Session" : "Layout") +
+                                     " File: " + file + "\n");
+    }
+    EXPECT_EQ(dir.read("kept.ssn"), session);
+    EXPECT_EQ(dir.read("kept.lyt"), layout);
+
+    const std::string fifo = dir.file("fifo.ssn");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& name : {fifo, std::string("/dev/zero"), dir.path().string()}) {
+        SCOPED_TRACE(name);
+        for (const char* command : {"session /l ", "layout /l ", "session /s ", "layout /s "}) {
+            ui.log.clear();
+            run(command + name);
+            EXPECT_EQ(ui.log, std::vector<std::string>{"Box Error: " + name + ": not a regular file\n"});
+        }
+        // The reader itself, as the Load Session dialog calls it.
+        ui.log.clear();
+        ReadSessionFile(name, SESSION_KIND);
+        EXPECT_EQ(ui.log, std::vector<std::string>{"Box Error: " + name + ": not a regular file\n"});
+        EXPECT_FALSE(WriteSessionFile(name, LAYOUT_KIND));
+    }
+    struct stat st;
+    ASSERT_EQ(::stat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+// A command file and a session that read each other twice: the nest of
+// files and sessions is bounded as a whole, said once, and everything below
+// the outermost file ends at once (it would otherwise read the session 2^16
+// times); the outermost goes on.
+TEST_F(SessionsTest, FilesAndSessionsThatReadEachOtherEnd)
+{
+    const std::string cmd = dir.file("a.cmd"), ssn = dir.file("s.ssn");
+    dir.write("a.cmd", "session /L " + ssn + "\nsession /L " + ssn + "\n");
+    dir.write("s.ssn", "[Windows]\nKiv=YES,0,0,800,600\n[Monitors]\n1=input " + cmd + "\n");
+    dir.write("outer.cmd", "output " + dir.file("out.txt") + "\ninput " + cmd + "\nx 7\noutput\n");
+    TheFrame().autocmd = true;  // output goes to the command window and the file
+    RunCommandFile(dir.file("outer.cmd").c_str());
+    EXPECT_LE(windows.mainMoves, MAX_COMMAND_FILE_NESTING);
+    const std::string out = dir.read("out.txt");
+    size_t overflows = 0;
+    for (size_t at = 0; (at = out.find("stack overflow", at)) != std::string::npos; ++at)
+        ++overflows;
+    EXPECT_EQ(overflows, 1u) << out;
+    EXPECT_NE(out.find("x 7\n    7 = 7\n"), std::string::npos) << out;
 }
 
 namespace {

@@ -121,8 +121,44 @@ TEST_F(SettingsTest, WindowPositionDefaults)
 TEST_F(SettingsTest, SourceWindowFromExtremeSavedPositions)
 {
     write_ini("[SrcWindow]\nLeft=2147483648\nTop=2147483647\nRight=2147483647\nBottom=-2147483648\n");
+    // The screen of 1024 x 768: a window as wide as it, of no height, at its
+    // bottom.
     const Rect r = SavedSourceRect({0, 0, 1024, 768}, ScreenMetrics{});
-    EXPECT_EQ(r, (Rect{-32768, 32767, 32767, 32767}));
+    EXPECT_EQ(r, (Rect{0, 768, 1024, 768}));
+}
+
+// Places from the settings file are clamped to the screen before a window
+// is made: an absurd one (the 32-bit ends) opens no window larger than the
+// screen, nor one off it; a place on the screen stays as it is.
+TEST_F(SettingsTest, FreeWindowPlacesAreClampedToTheScreen)
+{
+    ScreenMetrics m;
+    m.screenWidth = 1280;
+    m.screenHeight = 900;
+    ReadDisplaySettings(m);
+    TheFrame().arrangement = ARRANGE_FREE;
+    struct Case {
+        const char* place;
+        Rect expected;
+    } cases[] = {
+        {"Left=-2147483648\nTop=-2147483648\nRight=2147483647\nBottom=2147483647", {0, 0, 1280, 900}},
+        {"Left=2147483647\nTop=2147483647\nRight=2147483647\nBottom=2147483647", {1280, 900, 1280, 900}},
+        {"Left=-5000\nTop=100\nRight=-4000\nBottom=300", {0, 100, 1000, 300}},
+        {"Left=1000\nTop=800\nRight=1400\nBottom=1000", {880, 700, 1280, 900}},
+        {"Left=560\nTop=0\nRight=1010\nBottom=380", {560, 0, 1010, 380}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.place);
+        write_ini(std::string("[DisaWindow]\n") + c.place + "\n");
+        ReadWindowPositions({0, 0, 1280, 900});
+        const std::optional<Rect> r = FreeWindowPlace(ViewKind::Disassembly);
+        if (c.expected.width() == 0) {
+            EXPECT_FALSE(r);  // nothing of it is left: the window takes its own place
+            continue;
+        }
+        ASSERT_TRUE(r);
+        EXPECT_EQ(*r, c.expected);
+    }
 }
 
 TEST_F(SettingsTest, FontAndColourChoices)
@@ -262,6 +298,11 @@ TEST(FrameGeometry, MainWindowPlacement)
         }
         EXPECT_GE(r.right, r.left);
         EXPECT_GE(r.bottom, r.top);
+        // On the screen, no larger than it.
+        EXPECT_GE(r.left, 0);
+        EXPECT_GE(r.top, 0);
+        EXPECT_LE(r.right, 1024);
+        EXPECT_LE(r.bottom, 768);
     }
 }
 

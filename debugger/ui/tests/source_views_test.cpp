@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "debugger/kernel/dispatch.h"
 #include "debugger/ui/model/command_window.h"
 #include "debugger/ui/model/printing.h"
 #include "debugger/ui/model/source_files.h"
@@ -81,6 +82,19 @@ TEST_F(CommandWindowTest, TypingRunsLinesAndKeepsThePrompt)
     CommandCharacter('\r', true);
     EXPECT_EQ(last(), "");
     EXPECT_EQ(TheCommandWindow().history.front(), "kiv>x 1");
+}
+
+TEST_F(CommandWindowTest, ErrorsOfTypedLinesGoToTheOutputNotABox)
+{
+    // A box would take the keys typed ahead into the next line: the error
+    // of a typed line is written after it, and the next line runs whole.
+    type("x nosuch\r");
+    type("x 1+2\r");
+    EXPECT_EQ(CommandWindowText(), "Kiv>x nosuch\n#error: variable can't be accessed: nosuch\nKiv>x 1+2\n    1+2 = 3\nKiv>");
+    EXPECT_TRUE(cui.log.empty()) << testing::PrintToString(cui.log);
+    // A command run by a menu or a window still shows its error in a box.
+    docmd("x nosuch", 1);
+    EXPECT_EQ(cui.log, std::vector<std::string>{"Box Error: variable can't be accessed: nosuch\n"});
 }
 
 TEST_F(CommandWindowTest, HistoryKeepsTheTwentyNewest)

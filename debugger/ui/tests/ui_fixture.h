@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "debugger/kernel/kernel.h"
+#include "debugger/kernel/messages.h"
 #include "debugger/kernel/testing/fake_target_layer.h"
 #include "debugger/kernel/testing/headless_services.h"
 #include "debugger/kernel/type_table.h"
@@ -21,6 +22,7 @@
 #include "debugger/ui/model/key_bindings.h"
 #include "debugger/ui/model/menu_model.h"
 #include "debugger/ui/model/output_routing.h"
+#include "debugger/ui/model/selection_dialogs.h"
 #include "debugger/ui/model/small_services.h"
 #include "debugger/ui/model/status_bar.h"
 #include "debugger/ui/model/tool_bar.h"
@@ -170,9 +172,24 @@ public:
         return launchResult;
     }
     int launchResult = 33;
-    void OpenHelp(std::string_view file, int context) override
+    // The selection dialogs: the name picked (none: Cancel), noted with the
+    // dialog help id they ran under.
+    std::string symbolPick, functionPick;
+    bool RunSymbolDialog(bool selecting) override
     {
-        note("OpenHelp " + std::string(file) + " " + std::to_string(context));
+        note("RunSymbolDialog " + std::to_string(selecting) + " help " + std::to_string(DialogHelpContext()));
+        SetBrowserSelection(symbolPick);
+        return !symbolPick.empty();
+    }
+    bool RunFunctionSelection() override
+    {
+        note("RunFunctionSelection");
+        SetBrowserSelection(functionPick);
+        return !functionPick.empty();
+    }
+    void ShowHelpPage(std::string_view page, std::string_view anchor) override
+    {
+        note("ShowHelpPage " + std::string(page) + " " + std::string(anchor));
     }
     void InitExtensionInterface() override { note("InitExtensionInterface"); }
     void SearchExtensionDir(std::string_view dir) override { note("SearchExtensionDir " + std::string(dir)); }
@@ -271,6 +288,7 @@ protected:
         set_target_services(&bridge);
         SetKernelServices({&target, &TheFrameServices(), nullptr, &extensions});
         ResetKernel();
+        ClearCommandFileErrorSeen();  // an earlier test's batch errors
         ResetFrameState();
         ResetDisplaySettings();
         ResetOutputRouting();

@@ -10,6 +10,10 @@
 #include "debugger/kernel/target_memory.h"
 #include "debugger/kernel/type_table.h"
 #include "debugger/ui/model/variable_windows.h"
+#include "debugger/kernel/debug_tables.h"
+#include "debugger/kernel/dispatch.h"
+#include "debugger/ui/model/frame_services.h"
+#include "debugger/ui/model/memory_windows.h"
 #include "debugger/ui/tests/ui_fixture.h"
 
 namespace {
@@ -258,6 +262,50 @@ TEST_F(VariableWindows, GlobalsListsEachFileWithItsStaticAndExternalVariables)
     ToggleGlobalsWindow();
     EXPECT_FALSE(VariableWindow(VariableWindowKind::Globals).open);
     EXPECT_EQ(RefreshGlobalsWindow(), 0);
+    Tables().files = nullptr;
+}
+
+TEST_F(VariableWindows, AnEditShowsAtOnceInEveryViewOfItsBytes)
+{
+    // The frame's data views, as kivdebug has them.
+    InstallFrameServices(&target, &extensions);
+    ResetMemoryWindows();
+    SourceFileRecord* one = NewSourceFile();
+    one->name = "one.c";
+    FunctionRecord* scope = NewFunctionRecord();
+    make_function(*scope, "", {variable("counter", SC_FIX, TYPE_INT, 0x1000)}, 0);
+    one->functions = scope;
+    Tables().files = one;
+    target.put(0x1000, {0x00, 0x05});
+    ToggleGlobalsWindow();
+    VariablePaneState& globals = *VariableWindow(VariableWindowKind::Globals).panes[0];
+    ASSERT_EQ(globals.root.children.size(), 1u);
+    VariableTreeNode& counter = *globals.root.children[0]->children[0];
+    MemoryWindowState* memory = OpenMemoryWindow(MEMORY_TYPE_DATA, 8, 0, 2, FORMAT_HEX, 0x1000, "data:counter", 0);
+    ASSERT_NE(memory, nullptr);
+    MemoryWindowResized(*memory, 400, 32);
+    // The memory window's paint leaves the kernel's read-ahead copy over
+    // the bytes.
+    ASSERT_TRUE(IsInMemoryReadWindow(TheMemoryReadWindow().valid, 0x1000, 2));
+
+    // Globals > Update: the item, the memory window and the next command
+    // show the new value.
+    ASSERT_TRUE(UpdateVariableItem(globals, counter, "160"));
+    EXPECT_NE(VariableTreeText(globals).find("counter = 160"), std::string::npos) << VariableTreeText(globals);
+    EXPECT_EQ(PlainMemoryLine(memory->savedLines[0]).substr(0, 11), "001000 00a0");
+    ui.views.insert(ViewKind::Command);
+    ui.commandText.clear();
+    docmd("x counter", 1);
+    EXPECT_NE(ui.commandText.find("counter = 160"), std::string::npos) << ui.commandText;
+
+    // A unit typed into the memory window: Globals shows it at once.
+    MemoryWindowClick(*memory, 7 * memory->charWidth + 1, 1, 0, false);
+    ASSERT_EQ(memory->caretMode, 2);
+    for (char c : std::string("0063"))
+        MemoryWindowChar(*memory, c);
+    EXPECT_EQ(target.byte(0x1001), 0x63);
+    EXPECT_NE(VariableTreeText(globals).find("counter = 99"), std::string::npos) << VariableTreeText(globals);
+    ResetMemoryWindows();
     Tables().files = nullptr;
 }
 

@@ -33,6 +33,29 @@ namespace x_screens {
 
 namespace fs = std::filesystem;
 
+// The screenshots' usual program: a loop in main (its call on line 9)
+// calls a function of util.c.
+constexpr const char* loop_main_c =
+    "/* The screenshots' program: a loop in main calls a function of util.c. */\n"
+    "int helper(int n);\n"
+    "int total;\n"
+    "int main(void)\n"
+    "{\n"
+    "    int i;\n"
+    "    total = 0;\n"
+    "    for (i = 0; i < 3; ++i)\n"
+    "        total = total + helper(i);\n"
+    "    return total;\n"
+    "}\n";
+constexpr const char* helper_util_c =
+    "/* The function that main calls. */\n"
+    "static int calls;\n"
+    "int helper(int n)\n"
+    "{\n"
+    "    calls = calls + 1;\n"
+    "    return n * 3;\n"
+    "}\n";
+
 inline bool on_path(const std::string& tool)
 {
     const char* path = std::getenv("PATH");
@@ -94,6 +117,25 @@ protected:
         fs::create_directories(shots);
     }
 
+    // The usual start: the program of main.c and util.c, settings that put
+    // the source window above the command window (with `more` added), the
+    // start command file that loads the program, and the server.
+    void SetUpLoopProgram(const std::string& more = "")
+    {
+        SkipWithoutXTools();
+        if (IsSkipped())
+            return;
+        ASSERT_NO_FATAL_FAILURE(BuildProgram({{"main.c", loop_main_c}, {"util.c", helper_util_c}}));
+        dir.write("home/KIVDEBUG.INI",
+                  "[OPTIONS]\nAUTOCMD=YES\nTile=FREE\n[TARGET]\nCHIP=DP256\nEXECMODE=BGNDSTEP\n"
+                  "[KivWindow]\nLeft=0\nTop=0\nRight=1280\nBottom=900\n"
+                  "[SrcWindow]\nLeft=0\nTop=0\nRight=860\nBottom=470\n"
+                  "[CmdWindow]\nLeft=0\nTop=475\nRight=1270\nBottom=770\n" +
+                      more);
+        dir.write("start.cmd", "output screens.out\nload prog.h12\n");
+        ASSERT_NO_FATAL_FAILURE(StartServer());
+    }
+
     void TearDown() override
     {
         // Every process this test started, by its id, the newest first.
@@ -103,7 +145,10 @@ protected:
         }
     }
 
-    pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, int keep_fd = -1)
+    // Starts the program in the scratch directory; its error output goes to
+    // `errors` (a file there) when one is named.
+    pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, int keep_fd = -1,
+                const std::string& errors = "")
     {
         pid_t pid = ::fork();
         if (pid == 0) {
@@ -114,8 +159,12 @@ protected:
             int null = ::open("/dev/null", O_RDWR);
             ::dup2(null, 0);
             ::dup2(null, 1);
-            if (std::getenv("VT_SCREENS_VERBOSE") == nullptr)
+            if (!errors.empty()) {
+                const int err = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+                ::dup2(err >= 0 ? err : null, 2);
+            } else if (std::getenv("VT_SCREENS_VERBOSE") == nullptr) {
                 ::dup2(null, 2);
+            }
             for (int fd = 3; fd < 256; ++fd)
                 if (fd != keep_fd)
                     ::close(fd);
@@ -209,9 +258,10 @@ protected:
         std::vector<std::string> env = x_env;
         env.insert(env.end(), {"KIVDEBUG_HOME=" + dir.file("home"), "QT_QPA_PLATFORM=xcb", "VT_VIRTUAL_CLOCK=1",
                                "XDG_RUNTIME_DIR=" + dir.path().string()});
-        const pid_t pid = spawn({std::string(VT_BIN_DIR) + "/kivdebug", "-b", "-i", commands}, env);
+        const pid_t pid = spawn({std::string(VT_BIN_DIR) + "/kivdebug", "-b", "-i", commands}, env, -1,
+                                dir.file("kivdebug.err"));
         if (!wait_for([&] { return fs::exists(dir.file(out)) && output(out).find(ready) != std::string::npos; })) {
-            ADD_FAILURE() << "kivdebug did not come up:\n" << output(out);
+            ADD_FAILURE() << "kivdebug did not come up:\n" << output(out) << "\nits errors:\n" << output("kivdebug.err");
             return -1;
         }
         const bool shown = wait_for([&] {
@@ -220,7 +270,17 @@ protected:
             return !window.empty();
         });
         if (!shown) {
-            ADD_FAILURE() << "no main window";
+            // What the screen shows instead, to be looked at.
+            x("import", {"-window", "root", (shots / (name_of_test() + "-no-window.png")).string()});
+            std::string names;
+            const std::string ids = x("xdotool", {"search", "--onlyvisible", "--name", "."});
+            for (size_t at = 0; at < ids.size();) {
+                const size_t end = ids.find('\n', at);
+                const std::string id = ids.substr(at, end - at);
+                names += id + " " + x("xdotool", {"getwindowname", id});
+                at = end == std::string::npos ? ids.size() : end + 1;
+            }
+            ADD_FAILURE() << "no main window; the windows shown:\n" << names << "its errors:\n" << output("kivdebug.err");
             return -1;
         }
         x("xdotool", {"windowactivate", "--sync", window});
@@ -293,12 +353,18 @@ protected:
         return text.substr(std::min(before, text.size()));
     }
 
+    // The whole screen into kivdebug-screens/<name>.png, taken into a file
+    // of this process's own and renamed into place, so that a run of the
+    // same test beside this one never sees a half-written picture.
     void screenshot(const std::string& name)
     {
         const std::string file = (shots / (name + ".png")).string();
-        fs::remove(file);
-        x("import", {"-window", "root", file});
-        ASSERT_TRUE(fs::exists(file) && fs::file_size(file) > 1000) << file;
+        const std::string taken = (shots / (name + "." + std::to_string(::getpid()) + ".png")).string();
+        x("import", {"-window", "root", taken});
+        ASSERT_TRUE(fs::exists(taken) && fs::file_size(taken) > 1000) << taken;
+        std::error_code error;
+        fs::rename(taken, file, error);
+        ASSERT_FALSE(error) << file << ": " << error.message();
     }
 
     static std::string name_of_test()

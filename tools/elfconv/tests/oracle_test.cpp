@@ -667,4 +667,72 @@ TEST(ConverterBlocks, InnerBlocksAndUnusedTagsVerify) {
     }
 }
 
+// Optimised code's location records (-loc): a local whose store sinks below
+// its line and register arguments whose register is used again have, in
+// what readelf decodes, an empty location from each record that loses them
+// (vinsp lists the records), and their home where they hold.
+TEST(ConverterLocations, OptimisedHomesAreEmptyWhereTheRecordsSay) {
+    if (std::system("m68hc11-readelf --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "binutils-m68hc1x missing";
+    const e2e::Kit kit = e2e::build_kit(VT_BIN_DIR, VT_BUILD_DIR, VT_SOURCE_DIR);
+    test_support::ScratchDir scratch("vdbconv-locations");
+    const std::string source = scratch.file("kept.c");
+    test_support::write_file(source,
+                             "int g;\n"
+                             "int twice(int v) { return v + v; }\n"
+                             "int scale(int k) { g = k * 3 + 2; return twice(g + 7); }\n"
+                             "int tally(int k)\n"
+                             "{\n"
+                             "    int s;\n"
+                             "    s = k - 1;\n"
+                             "    s = s - k + 7;\n"
+                             "    g = s + 8;\n"
+                             "    s = g + 7;\n"
+                             "    return scale(k) + s;\n"
+                             "}\n"
+                             "int main(void) { return tally(4) - 63; }\n");
+    for (int type : {2, 3}) {
+        SCOPED_TRACE(type);
+        const e2e::ChipType* chip = e2e::chip_type(type);
+        const std::string dir = scratch.file("t" + std::to_string(type));
+        fs::create_directories(dir);
+        e2e::BuildOptions options;
+        options.type = type;
+        options.driver_options = {"+debug"};
+        std::string log;
+        ASSERT_EQ(e2e::compile_only(kit, source, dir, options, &log), 0) << log;
+        const std::string linked = dir + "/kept.h12", elf = dir + "/kept.elf";
+        int status = 0;
+        log = capture({kit.bin + "/vbind", "-o", linked, kit.lib + "/" + chip->link_file, dir + "/kept.o"}, &status);
+        ASSERT_EQ(status, 0) << log;
+        log = capture({kit.bin + "/vdbconv", "-loc", "-o", elf, linked}, &status);
+        ASSERT_EQ(status, 0) << log;
+        // The records that lose the sunk store of s and the arguments of
+        // twice and scale (main has no argument; an int has no word in X).
+        std::set<uint32_t> lost;
+        static const std::regex record(R"(^([0-9a-f]{8}) \.d(store|start)\s+(\S+)$)");
+        std::string function;
+        for (const std::string& l : lines_of(capture({kit.bin + "/vinsp", "-x", linked}))) {
+            std::smatch m;
+            if (!std::regex_match(l, m, record)) continue;
+            if (m[2] == "start") function = m[3].str().substr(m[3].str().find('~') + 1);
+            else if (function.rfind("main:", 0) != 0 && (m[3] == "-2.2.-" || m[3] == "0.0.-"))
+                lost.insert(static_cast<uint32_t>(std::stoul(m[1], nullptr, 16)));
+        }
+        EXPECT_EQ(lost.size(), 3u);
+        std::set<uint32_t> empty_from;
+        std::string homes;
+        static const std::regex entry(R"(^\s+[0-9a-f]+ ([0-9a-f]+) ([0-9a-f]+) \((.*)\)$)");
+        const std::string loc = capture({"m68hc11-readelf", "--debug-dump=loc", elf});
+        for (const std::string& l : lines_of(loc)) {
+            std::smatch m;
+            if (!std::regex_match(l, m, entry)) continue;
+            if (m[3].str().empty()) empty_from.insert(static_cast<uint32_t>(std::stoul(m[1], nullptr, 16)));
+            else homes += m[3].str() + "\n";
+        }
+        for (uint32_t a : lost) EXPECT_TRUE(empty_from.count(a)) << std::hex << a << "\n" << loc;
+        EXPECT_NE(homes.find("DW_OP_fbreg: -2"), std::string::npos) << loc;
+        EXPECT_NE(homes.find("DW_OP_reg"), std::string::npos) << loc;
+    }
+}
+
 }  // namespace

@@ -51,6 +51,11 @@ const RuleCase kCompareRulesCases[] = {
     {"C2 a push and a scratch store become a pre-decrement store", "C2",
      "\tpshd\n\tstd\t-2,s\n\tjbmi\tL1\n\tclrb\nL1:\n\tleas\t2,s\n\tnod\n\trts\n",
      "\tstd\t2,-s\n\tbmi\tL1\n\tclrb\t\nL1:\n\tleas\t2,s\n\trts\t\n"},
+    {"C2 a push of the prologue and the test after the frame record stay apart", "C2",
+     "\tpshd\n\tpshd\nOFST:\tset\t2\n\t.dentry\t\"f.c~f:-2.4\"\n\t.dline\t\"f.c:6\"\n\tstd\t-2,s\n\tjbgt\tL1\n"
+     "\tclrb\nL1:\n\t.dquit\t\"f.c~f:0\"\n\tleas\t4,s\n\tnod\n\trts\n",
+     "\tpshd\t\n\tpshd\t\nOFST:\tset\t2\n\t.dentry\t\"f.c~f:-2.4\"\n\t.dline\t\"f.c:6\"\n\tstd\t-2,s\n\tbgt\tL1\n"
+     "\tclrb\t\nL1:\n\t.dquit\t\"f.c~f:0\"\n\tleas\t4,s\n\trts\t\n"},
     {"C2 a stack release and a test become a post-increment store", "C2",
      "\tleas\t4,s\n\ttstx\n\tjbne\tL1\n\tclrb\nL1:\n\tnod\n\trts\n",
      "\tstx\t4,s+\n\tbne\tL1\n\tclrb\t\nL1:\n\trts\t\n"},

@@ -290,4 +290,40 @@ TEST(FrameRecords, FollowThePrologueTheRulesLeave) {
     EXPECT_NE(out.find("\t.dentry\t\"f.c~kept:-2.4\"\n\t.dcall\t\"6,0,_kept\""), std::string::npos) << out;
 }
 
+// Location records where the rules leave a home out of date: a store to a
+// frame slot that goes leaves the slot out of date from the line after it
+// to a store that fills it again; a register argument the prologue does not
+// save is lost where a way from the start has written its register; a frame
+// the rules take away loses every slot the code named.
+TEST(LocationRecords, SayWhereAHomeIsOutOfDate) {
+    const std::string input =
+        "; a\n; b\n; c\n"
+        "_f:\nFL:\n\t.dstart\t\"f.c~f:2-8\"\n\tpshd\n\tpshd\nOFST:\tset\t2\n\t.dentry\t\"f.c~f:-2.4\"\n"
+        "\t.dcall\t\"6,0,_f\"\n\t.dline\t\"f.c:3\"\n\tstd\tOFST-2,s\n\t.dline\t\"f.c:4\"\n\tldx\t_p\n\tstx\t_q\n"
+        "\t.dline\t\"f.c:5\"\n\tldd\t#1\n\tstd\tOFST-2,s\n\t.dline\t\"f.c:6\"\n\tldd\tOFST-2,s\n\tjsr\t_h\n"
+        "\t.dquit\t\"f.c~f:0\"\n\tleas\t4,s\n\trts\n\t.dendfn\t\"f.c:6-6\"\nFL:\n"
+        "_g:\nFL:\n\t.dstart\t\"f.c~g:9-10\"\n\t.dentry\t\"f.c~g:-0.0\"\n\t.dline\t\"f.c:11\"\n\ttstb\n\tbeq\tL2\n"
+        "\tldd\t#3\nL2:\n\tstd\t_q\n\t.dquit\t\"f.c~g:0\"\n\trts\n\t.dendfn\t\"f.c:11-11\"\nFL:\n"
+        "_one:\nFL:\n\t.dstart\t\"f.c~one:12-13\"\n\tpshd\n\tpshd\nOFST:\tset\t2\n\t.dentry\t\"f.c~one:-2.4\"\n"
+        "\t.dline\t\"f.c:14\"\n\tldy\t#3\n\temul\n\tstd\tOFST-2,s\n\tldd\tOFST-2,s\n\tstd\t_g\n"
+        "\t.dquit\t\"f.c~one:0\"\n\tnox\n\tleas\t4,s\n\tnof\n\trts\n\t.dendfn\t\"f.c:14-14\"\nFL:\n";
+    const std::string out = optimize_text(input, {});
+    const size_t f = out.find("_f:"), g = out.find("_g:"), one = out.find("_one:");
+    ASSERT_TRUE(f < g && g < one && one != std::string::npos) << out;
+    const std::string in_f = out.substr(f, g - f), in_g = out.substr(g, one - g), in_one = out.substr(one);
+    // f: line 3's store went; the slot is out of date up to line 5's store.
+    const size_t lost = in_f.find("\t.dstore\t\"-2.2.-\"\n\tldx\t_p"), store = in_f.find("\tstd\tOFST-2,s"),
+                 again = in_f.find("\t.dstore\t\"-2.2.s\"");
+    EXPECT_TRUE(lost != std::string::npos && lost < store && store < again && again != std::string::npos) << in_f;
+    EXPECT_EQ(in_f.find(".dstore", again + 2), std::string::npos) << in_f;
+    // g: D keeps the argument until the way through ldd #3 joins.
+    EXPECT_NE(in_g.find("L2:\n\t.dstore\t\"0.0.-\"\n\tstd\t_q"), std::string::npos) << in_g;
+    EXPECT_EQ(in_g.find(".dstore"), in_g.rfind(".dstore")) << in_g;
+    // one: the frame went with the slots it named, from the start on.
+    EXPECT_NE(in_one.find("\t.dentry\t\"f.c~one:-2.0\""), std::string::npos) << in_one;
+    const size_t first = in_one.find("\tldy");
+    EXPECT_LT(in_one.find("\t.dstore\t\"-2.2.-\""), first) << in_one;
+    EXPECT_LT(in_one.find("\t.dstore\t\"0.0.-\"\n\tstd\t_g"), std::string::npos) << in_one;
+}
+
 }  // namespace

@@ -1,6 +1,6 @@
 // The simulated chips' models and the modules the debugger drives besides
 // the routines: the model table, the position registers, the PLL, the
-// breakpoint module in both layouts and the security byte.
+// breakpoint module in its layouts and the security byte.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -211,6 +211,129 @@ TEST(ChipModules, HcsBreakpointLayoutComparesPageAndRange)
     // Disabled: nothing stops.
     chip.write8(0x28, 0x00);
     EXPECT_EQ(run_at(chip, c, 0x8100).end, RunEnd::Background);
+}
+
+// The HCS12X's module: comparator `n` (A = 0) with its control and
+// 23-bit global address, written while the module is disarmed.
+void s12x_comparator(SimChip& chip, int n, uint8_t control, uint32_t global)
+{
+    chip.write8(0x20, static_cast<uint8_t>(n));
+    const uint8_t bytes[] = {control, static_cast<uint8_t>(global >> 16), static_cast<uint8_t>(global >> 8),
+                             static_cast<uint8_t>(global)};
+    for (int i = 0; i < 4; ++i)
+        chip.write8(static_cast<uint16_t>(0x28 + i), bytes[i]);
+}
+
+// 4000 ldaa #1 / 4002 ldaa #2 / 4004 ldaa #3 / 4006 ldaa #4 / 4008 staa 2100 /
+// 400B ldab 2100 / 400E incb / 400F bgnd, in the fixed flash page 0xFD
+// (global 0x7F4000), and the same at 0x8000 in pages 0xE0 and 0xE1
+// (global 0x780000, 0x784000); 2100 is RAM page 0xFE (global 0x0FE100).
+// The SWI vector leads to a bgnd at 0xC000.
+void load_s12x_program(SimChip& chip)
+{
+    const uint8_t code[] = {0x86, 1, 0x86, 2, 0x86, 3, 0x86, 4, 0x7A, 0x21, 0x00, 0xF6, 0x21, 0x00, 0x52, 0x00};
+    for (uint16_t i = 0; i < sizeof code; ++i) {
+        ASSERT_TRUE(chip.load_logical(static_cast<uint16_t>(0x4000 + i), code[i]));
+        ASSERT_TRUE(chip.load_physical(0xE0 * 0x4000 + i, code[i]));
+        ASSERT_TRUE(chip.load_physical(0xE1 * 0x4000 + i, code[i]));
+    }
+    ASSERT_TRUE(chip.load_logical(0xFFF6, 0xC0));
+    ASSERT_TRUE(chip.load_logical(0xFFF7, 0x00));
+    ASSERT_TRUE(chip.load_logical(0xC000, 0x00));
+}
+
+TEST(ChipModules, S12xModuleComparesGlobalAddressesThroughItsSequencer)
+{
+    constexpr uint8_t TAG = 0x20, BRK = 0x10, RW = 0x08, RWE = 0x04, ON = 0x01;
+    constexpr uint8_t ARMED = 0x98;  // ARM, BDM, CPU breakpoint
+    struct Comparator {
+        int n;
+        uint8_t control;
+        uint32_t global;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Comparator> comparators;
+        std::vector<std::pair<uint16_t, uint8_t>> registers;  // DBGC2, DBGSCRx (COMRV first) ...
+        uint8_t dbgc1;
+        uint16_t start;
+        RunEnd end;
+        uint16_t pc;
+        uint8_t ppage = 0xFE;
+    };
+    const Case cases[] = {
+        {"tagged, before the instruction", {{0, TAG | BRK | ON, 0x7F4004}}, {}, ARMED, 0x4000, RunEnd::Breakpoint,
+         0x4004},
+        {"a CPU address is no global one", {{0, TAG | BRK | ON, 0x004004}}, {}, ARMED, 0x4000, RunEnd::Background,
+         0x4010},
+        {"disabled", {{1, TAG | BRK, 0x7F4004}}, {}, ARMED, 0x4000, RunEnd::Background, 0x4010},
+        {"forced write, after the instruction", {{2, RWE | BRK | ON, 0x0FE100}}, {}, ARMED, 0x4000,
+         RunEnd::Breakpoint, 0x400B},
+        {"forced read", {{3, RWE | RW | BRK | ON, 0x0FE100}}, {}, ARMED, 0x4000, RunEnd::Breakpoint, 0x400E},
+        {"forced, any access", {{1, BRK | ON, 0x0FE100}}, {}, ARMED, 0x4000, RunEnd::Breakpoint, 0x400B},
+        // State 1: any match to state 2; state 2: match 3 to the final state.
+        {"A then D", {{0, TAG | ON, 0x7F4002}, {3, TAG | ON, 0x7F4006}}, {{0x20, 0}, {0x27, 0}, {0x20, 1}, {0x27, 5}},
+         ARMED, 0x4000, RunEnd::Breakpoint, 0x4006},
+        {"D alone only reaches state 2", {{0, TAG | ON, 0x7F4002}, {3, TAG | ON, 0x7F4006}},
+         {{0x20, 0}, {0x27, 0}, {0x20, 1}, {0x27, 5}}, ARMED, 0x4004, RunEnd::Background, 0x4010},
+        {"inside A-B", {{0, TAG | BRK | ON, 0x7F4005}, {1, 0, 0x7F4007}}, {{0x23, 0x01}}, ARMED, 0x4000,
+         RunEnd::Breakpoint, 0x4006},
+        {"outside C-D", {{2, TAG | BRK | ON, 0x7F4000}, {3, 0, 0x7F4007}}, {{0x23, 0x08}}, ARMED, 0x4000,
+         RunEnd::Breakpoint, 0x4008},
+        {"triggered at once", {}, {}, ARMED | 0x40, 0x4002, RunEnd::Breakpoint, 0x4002},
+        {"no CPU breakpoint", {{0, TAG | BRK | ON, 0x7F4004}}, {}, 0x90, 0x4000, RunEnd::Background, 0x4010},
+        {"SWI", {{0, TAG | BRK | ON, 0x7F4004}}, {}, 0x88, 0x4000, RunEnd::Background, 0xC001},
+        {"the window's page", {{0, TAG | BRK | ON, 0x780004}}, {}, ARMED, 0x8000, RunEnd::Breakpoint, 0x8004, 0xE0},
+        {"another page", {{0, TAG | BRK | ON, 0x780004}}, {}, ARMED, 0x8000, RunEnd::Background, 0x8010, 0xE1},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        SimChip chip(ChipVariant::HCS12X);
+        load_s12x_program(chip);
+        for (const Comparator& c : k.comparators)
+            s12x_comparator(chip, c.n, c.control, c.global);
+        for (const auto& [offset, value] : k.registers)
+            chip.write8(offset, value);
+        chip.write8(0x20, k.dbgc1);
+        chip.set_ppage(k.ppage);
+        SimContext c;
+        c.r.sp = 0x3F00;
+        EXPECT_EQ(run_at(chip, c, k.start).end, k.end);
+        EXPECT_EQ(c.r.pc, k.pc);
+    }
+}
+
+TEST(ChipModules, S12xModuleDisarmsAtItsBreakAndKeepsItsRegistersWhileArmed)
+{
+    SimChip chip(ChipVariant::HCS12X);
+    load_s12x_program(chip);
+    s12x_comparator(chip, 1, 0x31, 0x7F4004);
+    chip.write8(0x20, 0x99);  // armed, comparator B seen
+    EXPECT_EQ(chip.read8(0x21), 1);  // state 1
+    // Armed: the comparators and controls take no writes.
+    chip.write8(0x2B, 0x06);
+    chip.write8(0x23, 0x01);
+    EXPECT_EQ(chip.read8(0x2B), 0x04);
+    EXPECT_EQ(chip.read8(0x23), 0x00);
+    SimContext c;
+    EXPECT_EQ(run_at(chip, c, 0x4000).end, RunEnd::Breakpoint);
+    EXPECT_EQ(c.r.pc, 0x4004);
+    // The break ends the session: disarmed, the final state, B's match flag.
+    EXPECT_EQ(chip.read8(0x20), 0x19);
+    EXPECT_EQ(chip.read8(0x21), 4);
+    chip.write8(0x20, 0x1B);  // the match flags seen at 0x27
+    EXPECT_EQ(chip.read8(0x27), 0x02);
+    // B has no data registers; a run goes on past the address until armed again.
+    chip.write8(0x20, 0x19);
+    chip.write8(0x2C, 0x55);
+    EXPECT_EQ(chip.read8(0x2C), 0x00);
+    EXPECT_EQ(run_chip(chip, c, RunOptions{}).end, RunEnd::Background);
+    chip.write8(0x20, 0x99);
+    EXPECT_EQ(run_at(chip, c, 0x4000).end, RunEnd::Breakpoint);
+    // A reset clears the module.
+    chip.reset();
+    EXPECT_FALSE(chip.breakpoints_armed());
+    EXPECT_EQ(chip.read8(0x2B), 0x00);
 }
 
 TEST(ChipModules, SecurityByteAtReset)

@@ -1,0 +1,3 @@
+/* conversions.c compiled with unsigned plain char. */
+/* options: -pu */
+#include "conversions.c"

@@ -1,0 +1,154 @@
+// The HCS12X's breakpoint module as run control sets it: each code or data
+// address in a comparator of its own (A-D), compared with the global
+// address the CPU reaches it at, a match breaking into background mode at
+// once whatever the state sequencer's state. Code addresses are tagged (the
+// chip stops before the instruction), data addresses forced with their
+// access kind (it stops after the instruction that made the access). The
+// module disarms itself at its break: it is armed again before each run.
+//
+// DBGC1 (REGBASE + 0x20): arm, background mode, CPU breakpoints, and which
+// comparator the registers at + 0x28 show; the other registers take writes
+// only while it is disarmed: DBGC2 (+ 0x23, no ranges) and the comparator's
+// control, 23-bit address, data and masks (+ 0x28 to + 0x2F).
+#include <cstdint>
+
+#include "debugger/kernel/global_addresses.h"
+#include "debugger/target/hardware_breaks.h"
+#include "debugger/target/memory_access.h"
+#include "debugger/target/target_options.h"
+
+namespace {
+
+constexpr uint16_t S12X_DBGC1 = 0x20, S12X_DBGXCTL = 0x28;
+constexpr uint8_t S12X_ARMED = 0x98;  // ARM, BDM, the CPU's breakpoint
+constexpr uint8_t S12X_CTL_TAG = 0x20, S12X_CTL_BRK = 0x10, S12X_CTL_RW = 0x08, S12X_CTL_RWE = 0x04;
+constexpr uint8_t S12X_CTL_COMPE = 0x01;
+constexpr int S12X_COMPARATORS = 4;
+
+int s12x_given = 0;         // comparators given since the module was cleared
+uint8_t s12x_stale = 0x0F;  // comparators that may still be enabled (bit n: comparator n)
+
+// The CPU's map: a row per range of CPU addresses, whose global address is
+// base + page * page size + offset, by a fixed page or the page register
+// of a window (for the program window, the page a paged address gives).
+struct S12xRange {
+    uint16_t first, last;
+    uint32_t base, pageSize;
+    uint16_t pageRegister;  // 0: the fixed page
+    uint8_t fixedPage;
+    bool programWindow;
+};
+constexpr S12xRange s12x_ranges[] = {
+    {0x0000, 0x07FF, 0x000000, 0x0800, 0, 0, false},     // the register block
+    {0x0800, 0x0BFF, 0x100000, 0x0400, 0x17, 0, false},  // EEPROM behind EPAGE
+    {0x0C00, 0x0FFF, 0x100000, 0x0400, 0, 0xFF, false},
+    {0x1000, 0x1FFF, 0x000000, 0x1000, 0x16, 0, false},  // RAM behind RPAGE
+    {0x2000, 0x2FFF, 0x000000, 0x1000, 0, 0xFE, false},
+    {0x3000, 0x3FFF, 0x000000, 0x1000, 0, 0xFF, false},
+    {0x4000, 0x7FFF, 0x400000, 0x4000, 0, 0xFD, false},
+    {0x8000, 0xBFFF, 0x400000, 0x4000, 0x30, 0, true},   // flash behind PPAGE
+    {0xC000, 0xFFFF, 0x400000, 0x4000, 0, 0xFF, false},
+};
+
+void s12x_put(uint16_t offset, std::span<const uint8_t> bytes)
+{
+    WriteTargetBlockDirect(bytes, (Options().regBase + offset) & 0xFFFF);
+}
+
+// Comparator `n` with its control and global address (the module disarmed
+// by the selection).
+void s12x_comparator(int n, uint8_t control, uint32_t global)
+{
+    const uint8_t select[] = {static_cast<uint8_t>(n)};
+    s12x_put(S12X_DBGC1, select);
+    const uint8_t bytes[8] = {control, static_cast<uint8_t>((global >> 16) & 0x7F), static_cast<uint8_t>(global >> 8),
+                              static_cast<uint8_t>(global), 0, 0, 0, 0};
+    s12x_put(S12X_DBGXCTL, bytes);
+    s12x_stale = static_cast<uint8_t>(s12x_stale | 1u << n);
+}
+
+void s12x_arm()
+{
+    const uint8_t c1[] = {static_cast<uint8_t>(S12X_ARMED | (s12x_given - 1))};
+    s12x_put(S12X_DBGC1, c1);
+}
+
+// Disarmed, no trace, no ranges; the comparators from `keep` up that may
+// still be enabled switched off.
+void s12x_start(int keep)
+{
+    const uint8_t controls[4] = {0, 0, 0, 0};  // DBGC1, DBGSR (read only), DBGTCR, DBGC2
+    s12x_put(S12X_DBGC1, controls);
+    for (int n = keep; n < S12X_COMPARATORS; ++n)
+        if (s12x_stale & (1u << n))
+            s12x_comparator(n, 0, 0);
+    s12x_stale &= static_cast<uint8_t>((1u << keep) - 1);
+    s12x_given = 0;
+}
+
+}  // namespace
+
+uint32_t S12xGlobalAddress(uint32_t address)
+{
+    if (IsGlobalAddress(address))
+        return address & 0xFFFFFF;
+    const uint16_t cpu = static_cast<uint16_t>(address);
+    for (const S12xRange& r : s12x_ranges) {
+        if (cpu < r.first || cpu > r.last)
+            continue;
+        uint32_t page = r.fixedPage;
+        if (r.programWindow && address > 0xFFFF) {
+            page = (address >> 16) & 0xFF;
+        } else if (r.pageRegister != 0) {
+            uint8_t value = 0;
+            ReadTargetMemory({&value, 1}, (Options().regBase + r.pageRegister) & 0xFFFF);
+            page = value;
+        }
+        return r.base + page * r.pageSize + (cpu - r.first);
+    }
+    return cpu;
+}
+
+void SetS12xHardwareBreakpoint(int, uint32_t address, int first)
+{
+    if (first)
+        s12x_start(1);
+    if (s12x_given >= S12X_COMPARATORS)
+        return;
+    s12x_comparator(s12x_given++, S12X_CTL_TAG | S12X_CTL_BRK | S12X_CTL_COMPE, S12xGlobalAddress(address));
+    s12x_arm();
+}
+
+void ClearS12xHardwareBreakpoints(int)
+{
+    const uint8_t off[] = {0};
+    s12x_put(S12X_DBGC1, off);
+    s12x_given = 0;
+}
+
+bool SetS12xDataBreakpoints(int, std::span<const DataComparator> comparators)
+{
+    if (comparators.empty() || comparators.size() > S12X_COMPARATORS)
+        return false;
+    s12x_start(static_cast<int>(comparators.size()));
+    for (const DataComparator& c : comparators) {
+        // 1 reads, 2 writes (RW compared), 3 both.
+        const uint8_t access = c.access == 1 ? S12X_CTL_RWE | S12X_CTL_RW : c.access == 2 ? S12X_CTL_RWE : 0;
+        s12x_comparator(s12x_given++, static_cast<uint8_t>(S12X_CTL_BRK | S12X_CTL_COMPE | access),
+                        S12xGlobalAddress(c.address));
+    }
+    s12x_arm();
+    return true;
+}
+
+void ArmS12xHardwareBreakpoints(int)
+{
+    if (s12x_given > 0)
+        s12x_arm();
+}
+
+void ForgetS12xComparators()
+{
+    s12x_given = 0;
+    s12x_stale = 0x0F;
+}
