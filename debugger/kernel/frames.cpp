@@ -631,9 +631,9 @@ void BeginFinishLeg()
 
 void EndFinishLeg() { finish_function = nullptr; }
 
-bool FinishLegStops(std::vector<uint32_t>& addresses)
+bool PlanFinishLeg(FinishLegPlan& plan)
 {
-    addresses.clear();
+    plan = FinishLegPlan{};
     FunctionFrame* f = InnermostFrame(0);
     if (finish_function == nullptr || f == nullptr || f->function != finish_function || f->stackKey != finish_stack_key)
         return false;
@@ -641,10 +641,23 @@ bool FinishLegStops(std::vector<uint32_t>& addresses)
     if (function->startNode == nullptr || function->entryNode == nullptr || function->endNode == nullptr)
         return false;
     const uint32_t pc = ReadPagedPC();
+    if (DebugNode* here = FindNodeAtAddress(pc);
+        here != nullptr && here->function == function &&
+        (FindSiblingNode(here, DK_LINE) != nullptr || FindSiblingNode(here, DK_START) != nullptr)) {
+        ProgramFrames program;
+        const std::vector<CallerFrame> callers = WalkCallStack(KernelTarget(), program, pc, 1);
+        if (!callers.empty()) {
+            plan.addresses = {callers.front().address};
+            plan.sp = callers.front().returnSp;
+            plan.returns = true;
+            return true;
+        }
+    }
     if (pc < function->entryNode->address || pc >= function->endNode->address)
         return false;
     for (DebugNode* n = function->startNode; n != nullptr && n != function->endNode; n = n->next)
         if (n->kind == DK_QUIT)
-            addresses.push_back(n->address);
-    return !addresses.empty();
+            plan.addresses.push_back(n->address);
+    plan.sp = GetCachedRegister(REG_S) & 0xFFFF;
+    return !plan.addresses.empty();
 }

@@ -279,7 +279,7 @@ std::vector<CallerFrame> WalkCallStack(TargetServices& target, CallStackProgram&
         arguments = f->interrupt ? 0 : f->stackArgumentBytes;
         const uint32_t caller_depth = program.pushed_at(caller).value_or(arguments + c->localFrameSize);
         uint32_t base = (sp + caller_depth - c->firstArgumentSize) & 0xFFFFFF;
-        callers.push_back({caller, base});
+        callers.push_back({caller, base, sp});
         a = caller;
         f = c;
     }

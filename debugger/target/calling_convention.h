@@ -143,11 +143,12 @@ public:
     }
 };
 
-// One caller found on the stack: the paged address it returns to and the
-// base of its frame.
+// One caller found on the stack: the paged address it returns to, the base
+// of its frame and the stack pointer there after the return.
 struct CallerFrame {
     uint32_t address = 0;
     uint32_t frameBase = 0;
+    uint32_t returnSp = 0;  // the stack pointer when the return has reached it (arguments still pushed)
 };
 
 // At most this many callers are followed (a broken stack ends the walk).

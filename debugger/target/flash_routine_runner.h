@@ -56,6 +56,9 @@ void RegisterWrite(uint16_t offset, uint8_t value);
 uint8_t RegisterRead(uint16_t offset);
 // The stack operand of a routine's first instruction: RAMFORPROG + 0x37E.
 void RoutineWriteStack(uint16_t operandOffset);
+// The RAM a routine takes from RAMFORPROG: its code, parameter block, data
+// and stack (below RAMFORPROG + 0x380).
+constexpr uint16_t ROUTINE_RAM_SPAN = 0x380;
 // Register A after the run: the CPU registers of the cache reloaded from
 // the target (0xFF when they cannot be read).
 uint8_t RoutineResultA();

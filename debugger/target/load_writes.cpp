@@ -33,6 +33,10 @@ bool physical_addresses = false;
 // whether the load's own bytes set that byte.
 bool security_erased = false;
 bool security_written = false;
+// The image's bytes in the RAM the flash and EEPROM routines take, and
+// whether a routine ran in this load.
+std::vector<std::pair<uint32_t, std::vector<uint8_t>>> routine_ram_image;
+bool routine_ran = false;
 
 std::string hex(uint32_t value)
 {
@@ -133,6 +137,17 @@ int not_motorola()
     return 0;
 }
 
+// Keeps the part of a RAM block that lies in the routines' RAM.
+void keep_routine_ram_bytes(std::span<const uint8_t> data, uint32_t address)
+{
+    const uint32_t ram = Options().ramForProgramming, ram_end = ram + ROUTINE_RAM_SPAN;
+    const uint64_t end = uint64_t{address} + data.size();
+    if (address >= 0x10000 || address >= ram_end || end <= ram)
+        return;
+    const uint32_t from = std::max(address, ram), to = static_cast<uint32_t>(std::min<uint64_t>(end, ram_end));
+    routine_ram_image.emplace_back(from, std::vector<uint8_t>(data.begin() + (from - address), data.begin() + (to - address)));
+}
+
 }  // namespace
 
 void BeginProgramLoad() { load_start = true; }
@@ -147,14 +162,23 @@ void EndProgramLoad()
     if (security_erased && !security_written)
         if (const std::optional<SecurityByte> sb = FlashSecurityByte()) {
             const uint8_t value = sb->unsecured;
-            if (!ProgramFlash({&value, 1}, sb->address, 1)) {
+            const bool programmed = ProgramFlash({&value, 1}, sb->address, 1) != 0;
+            routine_ran = true;
+            if (!programmed) {
                 char text[96];
                 std::snprintf(text, sizeof text, " The Security Byte at 0x%x Is Not Programmed: The Chip Will Be Secured ",
                               sb->address);
                 ReportTargetError({text});
             }
         }
-    security_erased = security_written = false;
+    // The routines took the RAM at RAMFORPROG after the image's own bytes
+    // went there: they are written again, so the load leaves in RAM what
+    // the image holds.
+    if (routine_ran)
+        for (const auto& [at, bytes] : routine_ram_image)
+            WriteTargetMemory(bytes, at);
+    routine_ram_image.clear();
+    security_erased = security_written = routine_ran = false;
     SettleRoutineRegisters();
 }
 void SetNewBlockFlag() { new_block = true; }
@@ -170,7 +194,8 @@ int WriteLoadMemory(std::span<const uint8_t> data, uint32_t address)
     const bool first = load_start;
     if (first) {
         eeprom_erased = flash_erased = false;
-        security_erased = security_written = false;
+        security_erased = security_written = routine_ran = false;
+        routine_ram_image.clear();
         if (o.resetOnLoad)
             ResetTarget(0, 1);
         if (!chip_fits_load()) {
@@ -200,6 +225,8 @@ int WriteLoadMemory(std::span<const uint8_t> data, uint32_t address)
     }
     if (flash_erased)
         security_erased = true;
+    if (flash_erased || eeprom_erased)
+        routine_ran = true;
     if (const std::optional<SecurityByte> sb = security_erased ? FlashSecurityByte() : std::nullopt)
         for (uint32_t at : {sb->address, sb->pagedAddress})
             if (at >= address && at - address < data.size())
@@ -208,6 +235,7 @@ int WriteLoadMemory(std::span<const uint8_t> data, uint32_t address)
     int result = 0;
     if (o.eepromEnable && eeprom_block) {
         result = ProgramEeprom(data, address, start_of_block ? 1 : 0);
+        routine_ran = true;
     } else if (o.flashEnable && flash_block) {
         if (o.chipModel == CHIP_A4) {
             o.execMode = EXEC_ISTEP;
@@ -217,8 +245,10 @@ int WriteLoadMemory(std::span<const uint8_t> data, uint32_t address)
             o.execMode = EXEC_HDBKSTEP;
         }
         result = ProgramFlash(data, address, start_of_block ? 1 : 0);
+        routine_ran = true;
     } else {
         result = WriteTargetMemory(data, address);
+        keep_routine_ram_bytes(data, address);
     }
 
     if (o.verifyOnLoad && result != 0) {

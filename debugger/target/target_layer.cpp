@@ -1,6 +1,7 @@
 #include "debugger/target/target_layer.h"
 
 #include "debugger/kernel/run_engine.h"
+#include "debugger/kernel/run_state.h"
 
 #include "debugger/target/breakpoint_table.h"
 #include "debugger/target/chip_models.h"

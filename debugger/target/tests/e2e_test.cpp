@@ -26,6 +26,7 @@
 #include "debugger/target/breakpoint_table.h"
 #include "debugger/target/connection.h"
 #include "debugger/target/flash_dispatch.h"
+#include "debugger/target/flash_routine_runner.h"
 #include "debugger/target/pod_library.h"
 #include "debugger/target/run_control.h"
 #include "debugger/target/target_host.h"
@@ -50,7 +51,9 @@ const std::string lib = std::string(VT_BUILD_DIR) + "/lib";
 // flash, flashold.h12 there too but without the flash configuration bytes,
 // flashx.h12 in an HCS12X's flash; calls.h12 (calls of every length) in
 // RAM, compiled as src/calls.c; forever.h12 (a loop that never ends) in RAM;
-// watch.h12 (data for data events) in RAM at 0x2000, on every chip.
+// watch.h12 (data for data events) in RAM at 0x2000, on every chip;
+// runs.h12 (src/runs.c and src/work.c: a loop, recursions) in RAM,
+// runsflash.h12 in the chip's flash and runsflashx.h12 in an HCS12X's.
 void build_programs(const fs::path& dir)
 {
     const std::string d = dir.string();
@@ -70,7 +73,15 @@ void build_programs(const fs::path& dir)
                                 "/vbind\" -o forever.h12 ram.lkf src/forever.o >> build.log 2>&1 && \"" + bin +
                                 "/vtm12\" +hcs12 +debug -i\"" + VT_SOURCE_DIR +
                                 "/runtime/include\" src/watch.c >> build.log 2>&1 && \"" + bin +
-                                "/vbind\" -o watch.h12 ram2000.lkf src/watch.o >> build.log 2>&1";
+                                "/vbind\" -o watch.h12 ram2000.lkf src/watch.o >> build.log 2>&1 && \"" + bin +
+                                "/vtm12\" +hcs12 +debug -i\"" + VT_SOURCE_DIR +
+                                "/runtime/include\" src/runs.c src/work.c >> build.log 2>&1 && \"" + bin +
+                                "/vbind\" -o runs.h12 ram.lkf src/runs.o src/work.o >> build.log 2>&1 && \"" + bin +
+                                "/vbind\" -o runsflash.h12 \"" + lib +
+                                "/hcs12.lkf\" src/runs.o src/work.o >> build.log 2>&1 && \"" + bin +
+                                "/vtm12\" +s12x +debug -i\"" + VT_SOURCE_DIR +
+                                "/runtime/include\" -cox src/runs.c src/work.c >> build.log 2>&1 && \"" + bin +
+                                "/vbind\" -o runsflashx.h12 \"" + lib + "/hcs12x.lkf\" x/runs.o x/work.o >> build.log 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0) << test_support::read_file(dir / "build.log");
 }
 
@@ -341,14 +352,19 @@ TEST(ConsoleInterrupt, CtrlCWithNothingRunningEndsTheSession)
 
 // ------------------------------------------------------------ data events
 
-// The pod library with its resumes counted: a run at full speed resumes
-// the chip, instruction steps never do.
+// The pod library with its resumes and single steps counted: a run at
+// full speed resumes the chip, instruction steps never do.
 PodLibraryTable counted_library;
-int resumes = 0;
+int resumes = 0, single_steps = 0;
 void counted_resume()
 {
     ++resumes;
     counted_library.resume();
+}
+void counted_step()
+{
+    ++single_steps;
+    counted_library.single_step();
 }
 
 class LibraryCountingResumes : public PodLibraryModule {
@@ -367,6 +383,8 @@ public:
     {
         if (std::string(name) == "resume")
             return reinterpret_cast<void*>(&counted_resume);
+        if (std::string(name) == "single_step")
+            return reinterpret_cast<void*>(&counted_step);
         return library_symbol(handle_, name);
     }
     void Free() override
@@ -377,6 +395,69 @@ public:
 
 private:
     LibraryHandle handle_ = nullptr;
+};
+
+// A session over the built pod library and a simulated chip, in a copy of
+// the programs' directory, with the settings of a chip model (run with
+// planted background opcodes; a program loaded into flash turns to the
+// breakpoint module).
+class ChipSession : public ::testing::Test {
+protected:
+    void connect(const char* simulated, const char* model)
+    {
+        fs::copy(programs->dir.path(), dir.path(), fs::copy_options::recursive);
+        test_support::write_file(dir.path() / "KIVDEBUG.INI",
+                                 std::string("[TARGET]\nCHIP=") + model +
+                                     "\nEXECMODE=BGNDSTEP\n[OPTIONS]\nERASEFLASHONLOAD=NO\nERASEEEPROMONLOAD=NO\n"
+                                     "RESETONCONNECT=NO\nRESETONLOAD=NO\n");
+        ::setenv("KIVDEBUG_HOME", dir.path().c_str(), 1);
+        ::setenv("VT_SIMPOD", (std::string("pods=1;chip=") + simulated).c_str(), 1);
+        ::setenv("VT_VIRTUAL_CLOCK", "1", 1);
+        cwd = fs::current_path();
+        fs::current_path(dir.path());
+        set_library_directory(bin);
+        SetFlashRoutineDirectory(bin);
+        SetPodLibraryModule(&library);
+        set_target_services(&bridge);
+        SetKernelServices({&layer, &frame, &views, &extensions});
+        ResetKernel();
+        ResetTargetLayer();
+        ASSERT_EQ(OpenTargetConnection(), 1) << frame.output;
+    }
+    void TearDown() override
+    {
+        CloseTargetConnection();
+        ResetTargetLayer();
+        ResetKernel();
+        SetKernelServices({});
+        set_target_services(nullptr);
+        SetPodLibraryModule(nullptr);
+        SetFlashRoutineDirectory("");
+        set_library_directory(std::nullopt);
+        fs::current_path(cwd);
+        ::unsetenv("VT_SIMPOD");
+        ::unsetenv("VT_VIRTUAL_CLOCK");
+    }
+    // The output of the commands; whether a run in them resumed the chip,
+    // and the instructions run control stepped.
+    std::string run(const std::string& lines)
+    {
+        const size_t from = frame.output.size();
+        resumes = single_steps = 0;
+        RunCommandLine(lines.c_str(), 1);
+        ran_at_full_speed = resumes > 0;
+        return frame.output.substr(from);
+    }
+
+    test_support::ScratchDir dir{"vt-target-chip"};
+    fs::path cwd;
+    LibraryCountingResumes library;
+    PodTargetLayer layer;
+    HeadlessFrame frame;
+    HeadlessViews views;
+    HeadlessExtensions extensions;
+    KernelTargetServices bridge;
+    bool ran_at_full_speed = false;
 };
 
 struct ChipCase {
@@ -396,62 +477,14 @@ const ChipCase chip_cases[] = {
     {"HCS12X", "hcs12x", "9S12XX512", 4},
 };
 
-class DataEvents : public ::testing::TestWithParam<ChipCase> {
+class DataEvents : public ChipSession, public ::testing::WithParamInterface<ChipCase> {
 protected:
     void SetUp() override
     {
-        fs::copy(programs->dir.path(), dir.path(), fs::copy_options::recursive);
-        test_support::write_file(dir.path() / "KIVDEBUG.INI",
-                                 std::string("[TARGET]\nCHIP=") + GetParam().model +
-                                     "\nEXECMODE=BGNDSTEP\n[OPTIONS]\nERASEFLASHONLOAD=NO\nERASEEEPROMONLOAD=NO\n"
-                                     "RESETONCONNECT=NO\nRESETONLOAD=NO\n");
-        ::setenv("KIVDEBUG_HOME", dir.path().c_str(), 1);
-        ::setenv("VT_SIMPOD", (std::string("pods=1;chip=") + GetParam().simulated).c_str(), 1);
-        ::setenv("VT_VIRTUAL_CLOCK", "1", 1);
-        cwd = fs::current_path();
-        fs::current_path(dir.path());
-        set_library_directory(bin);
-        SetPodLibraryModule(&library);
-        set_target_services(&bridge);
-        SetKernelServices({&layer, &frame, &views, &extensions});
-        ResetKernel();
-        ResetTargetLayer();
-        ASSERT_EQ(OpenTargetConnection(), 1) << frame.output;
+        ASSERT_NO_FATAL_FAILURE(connect(GetParam().simulated, GetParam().model));
         run("load watch.h12");
         ASSERT_NE(frame.output.find("entry point at 0x2000"), std::string::npos) << frame.output;
     }
-    void TearDown() override
-    {
-        CloseTargetConnection();
-        ResetTargetLayer();
-        ResetKernel();
-        SetKernelServices({});
-        set_target_services(nullptr);
-        SetPodLibraryModule(nullptr);
-        set_library_directory(std::nullopt);
-        fs::current_path(cwd);
-        ::unsetenv("VT_SIMPOD");
-        ::unsetenv("VT_VIRTUAL_CLOCK");
-    }
-    // The output of the commands, and whether a run in them resumed the chip.
-    std::string run(const std::string& lines)
-    {
-        const size_t from = frame.output.size();
-        resumes = 0;
-        RunCommandLine(lines.c_str(), 1);
-        ran_at_full_speed = resumes > 0;
-        return frame.output.substr(from);
-    }
-
-    test_support::ScratchDir dir{"vt-target-data"};
-    fs::path cwd;
-    LibraryCountingResumes library;
-    PodTargetLayer layer;
-    HeadlessFrame frame;
-    HeadlessViews views;
-    HeadlessExtensions extensions;
-    KernelTargetServices bridge;
-    bool ran_at_full_speed = false;
 };
 
 // Each event is tried on a fresh load: what stops, what the kernel reads
@@ -498,6 +531,56 @@ TEST_P(DataEvents, StopOnTheModuleWhereItComparesAndByStepsElsewhere)
 
 INSTANTIATE_TEST_SUITE_P(Chips, DataEvents, ::testing::ValuesIn(chip_cases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// ------------------------------------------------------------ steps over calls in flash
+
+// The program of runs.c and work.c in a DP256's flash, where breakpoints
+// live in the chip's breakpoint module (two comparators). A call stepped
+// over runs at full speed on the module, whose comparators take its return
+// address and the user breakpoints it may reach (none of fill_table's or
+// fact's here but the ones in them): a few instructions stepped, however
+// many breakpoints there are elsewhere. Breakpoints it reaches stop it,
+// with the frames of where it stopped; more than the comparators can take
+// is the hardware mode's question (answered No here: the step is not made).
+TEST_F(ChipSession, StepsOverCallsInFlashRunOnTheModuleWithTheBreakpointsTheyReach)
+{
+    ASSERT_NO_FATAL_FAILURE(connect("DP256", "DP256"));
+    struct Case {
+        const char* breakpoints;  // set at main():12 (a go with them would need three comparators)
+        const char* steps;
+        const char* expected;  // what the steps printed, and then the stack and values
+        bool fullSpeed;
+    };
+    const Case cases[] = {
+        // Two breakpoints that neither call reaches.
+        {"break runs.c:16; break work.c:25", "ostep; ostep; stack; eval table[7], f",
+         "main()\n    table[7] = 49\n    f = 720\n", true},
+        // One that fact(6) reaches, at its deepest call: its frames.
+        {"break runs.c:16; break work.c:16", "ostep; ostep; stack; eval n",
+         "***** breakpoint src/work.c:16\nfact(n=1)\nfact(n=2)\nfact(n=3)\nfact(n=4)\nfact(n=5)\nfact(n=6)\nmain()\n"
+         "    n = 1\n",
+         true},
+        // Two that fact(6) reaches, and its return: one too many. The step
+        // over fill_table is made, the one over fact(6) is not.
+        {"break work.c:15; break work.c:16", "ostep; ostep; stack; eval table[7], result",
+         "[Error] Too Many Breakpoints.\n\nDo You Want To Use Instruction Steps ? main()\n    table[7] = 49\n"
+         "    result = 0\n",
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.steps);
+        run("del *");
+        run("load runsflash.h12");
+        run("go main():12");
+        run(c.breakpoints);
+        const std::string got = run(c.steps);
+        EXPECT_EQ(got, c.expected);
+        EXPECT_EQ(ran_at_full_speed, c.fullSpeed);
+        // Full speed: a few instructions stepped around the calls, not the
+        // 150 or so of the calls themselves.
+        EXPECT_LT(single_steps, 20) << got;
+    }
+}
 
 // ------------------------------------------------------------ run control
 

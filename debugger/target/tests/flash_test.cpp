@@ -378,11 +378,17 @@ INSTANTIATE_TEST_SUITE_P(Models, DefaultLoadTest,
 // value.
 class SecurityByteLoadTest : public FlashTest, public ::testing::WithParamInterface<FamilyCase> {
 protected:
-    // Loads the vectors and, when given, the security byte; then resets.
-    void load(SimPodRack::Unit& unit, std::optional<uint32_t> security_at)
+    // Loads the vectors and, when given, the security byte and a RAM block;
+    // then resets.
+    void load(SimPodRack::Unit& unit, std::optional<uint32_t> security_at,
+              std::optional<std::pair<uint32_t, std::vector<uint8_t>>> ram = std::nullopt)
     {
         const std::vector<uint8_t> vectors = {0xC0, 0x00, 0xC0, 0x00, 0xC0, 0x00, 0xC0, 0x00};
         BeginProgramLoad();
+        if (ram) {
+            SetNewBlockFlag();
+            ASSERT_EQ(WriteLoadMemory(ram->second, ram->first), 1) << frame.output;
+        }
         SetNewBlockFlag();
         ASSERT_EQ(WriteLoadMemory(vectors, 0xFFF8), 1) << frame.output;
         if (security_at) {
@@ -407,9 +413,19 @@ TEST_P(SecurityByteLoadTest, ALoadThatErasesTheSecurityByteProgramsItUnsecured)
     EXPECT_EQ(chip_byte(unit, 0xFF0F), 0xFE);
     EXPECT_FALSE(unit.target.is_secured());
     EXPECT_EQ(chip_byte(unit, 0xFFF8), 0xC0);
-    // Loaded again: no question about a secured chip.
-    load(unit, std::nullopt);
+    // Loaded again: no question about a secured chip. The image's program
+    // in the RAM the programming routine takes is there after the load.
+    std::vector<uint8_t> program(ROUTINE_RAM_SPAN);
+    for (size_t i = 0; i < program.size(); ++i)
+        program[i] = static_cast<uint8_t>(i * 7 + 3);
+    const uint32_t ram = Options().ramForProgramming;
+    load(unit, std::nullopt, std::make_pair(ram, program));
     EXPECT_TRUE(host.questions.empty()) << host.questions.front();
+    EXPECT_EQ(chip_byte(unit, 0xFF0F), 0xFE);
+    std::vector<uint8_t> back(program.size());
+    for (size_t i = 0; i < back.size(); ++i)
+        back[i] = chip_byte(unit, static_cast<uint16_t>(ram + i));
+    EXPECT_EQ(back, program);
     // The image's own security byte stands, wherever it is written.
     // (After the first, the load meets a secured chip and unsecures it.)
     for (uint32_t at : {sb->address, sb->pagedAddress}) {
