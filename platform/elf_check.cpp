@@ -340,7 +340,7 @@ private:
                 if (!file_offset(s.sh_addr, s.sh_size, offset) || offset != s.sh_offset)
                     return fail("section " + name_of(s) + " is not where its segment maps it");
             }
-            if (((s.sh_flags & SHF_WRITE) != 0 && (p->p_flags & PF_W) == 0) ||
+            if ((p->p_flags & PF_R) == 0 || ((s.sh_flags & SHF_WRITE) != 0 && (p->p_flags & PF_W) == 0) ||
                 ((s.sh_flags & SHF_EXECINSTR) != 0 && (p->p_flags & PF_X) == 0))
                 return fail("section " + name_of(s) + " lies in a segment without its access rights");
         }
