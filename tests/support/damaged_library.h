@@ -81,6 +81,18 @@ inline std::vector<DamagedLibrary> damaged_libraries()
                      ph.p_flags &= ~PF_X;
              }
          }},
+        {"read-only data without any access",
+         [](std::string& f) {
+             ElfW(Ehdr)& eh = elf_header(f);
+             ElfW(Phdr)* data = nullptr;
+             for (unsigned i = 0; i < eh.e_phnum; ++i) {
+                 auto& ph = elf_at<ElfW(Phdr)>(f, eh.e_phoff + i * sizeof(ElfW(Phdr)));
+                 if (ph.p_type == PT_LOAD && ph.p_flags == PF_R)
+                     data = &ph;
+             }
+             if (data != nullptr)
+                 data->p_flags = 0;
+         }},
         {"program header size", [](std::string& f) { elf_header(f).e_phentsize = 48; }},
         {"section headers past the end", [](std::string& f) { elf_header(f).e_shoff = f.size(); }},
         {"no ELF magic", [](std::string& f) { f[1] = 'X'; }},
