@@ -244,6 +244,10 @@ unsigned gen_by_template(CodeNode* node, unsigned want, unsigned free, const Tem
             code_size += 2;
             l->loc.addr_class = kClassY;
             swap_xy_bits(f);
+            // An address L did not hold itself (a base it shares with R, or
+            // one already given up) is now a copy in Y that nothing else
+            // holds: L holds it, so that Y is given back once L is used.
+            l->need |= 0x800;
         }
         f = gen(r, rwant, f, rtype);
         return f ? kDone : kNext;
