@@ -290,7 +290,7 @@ int parse_function_definition(SymbolNode* f, int32_t start_line) {
     if (records) {
         // A call of the function inside its own body is a recursive inline call.
         f->flags |= SYM_INLINE_ACTIVE;
-        start_inline_recording(f);
+        start_inline_recording(f, start_line);
     }
     StatementNode* body = parse_compound_statement(nullptr, nullptr, nullptr);
     if (records) {

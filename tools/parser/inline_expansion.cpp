@@ -32,6 +32,8 @@ struct ParameterUse {
 struct RecordedBody {
     std::vector<RecordedToken> tokens;
     std::vector<ParameterUse> parameters;
+    RecordedToken open_brace;  // the "{" before the tokens
+    int32_t start_line = 0;    // where the definition began
 };
 
 // The recorded bodies, by function.
@@ -65,6 +67,15 @@ std::vector<ExprNode*> carriers;
 // Whether the body being recorded is also written as a function (one
 // without parameters): its own inline calls are then expanded as it is read.
 bool recorded_body_written = false;
+
+// The "{" and the start line of the definition being recorded.
+RecordedToken recording_brace;
+int32_t recording_start_line = 0;
+
+// Inline functions with parameters that the output names, in the order
+// first named, and those of them written as functions of their own.
+std::vector<SymbolNode*> named_functions;
+std::set<const SymbolNode*> written_functions;
 
 // File names the made statements point at.
 std::set<std::string> inline_file_names;
@@ -680,8 +691,13 @@ bool hoist_expansions(StatementNode* s) {
 
 }  // namespace
 
-void start_inline_recording(SymbolNode* function) {
+void start_inline_recording(SymbolNode* function, int32_t start_line) {
     if (!function || token_mode != TOKEN_NORMAL) return;
+    recording_brace = RecordedToken{};
+    if (const Token* brace = last_token()) recording_brace.token = *brace;
+    recording_brace.token.code = T_LBRACE;
+    recording_brace.file = current_source_name();
+    recording_start_line = start_line;
     token_record_list.clear();
     token_replay_position = 0;
     token_mode = TOKEN_RECORDING;
@@ -707,6 +723,8 @@ void finish_inline_recording(SymbolNode* function, bool keep, const std::vector<
     tokens.resize(end + 1);
     RecordedBody& body = recorded_bodies[function];
     body.tokens = std::move(tokens);
+    body.open_brace = recording_brace;
+    body.start_line = recording_start_line;
     body.parameters.clear();
     for (const SymbolNode* p : parameters)
         body.parameters.push_back(
@@ -810,13 +828,50 @@ bool inline_body_recorded(const SymbolNode* function) {
 }
 
 bool inline_function_replaces_calls(const SymbolNode* function) {
-    if (!inline_body_recorded(function) || !function->type) return false;
+    if (!(function->space & SPACE_INLINE) || !inline_body_recorded(function) || !function->type) return false;
     for (const SymbolNode* p = function->type->params; p; p = p->next)
         if (p->name) return true;
     return false;
 }
 
+void note_function_named(const SymbolNode* function) {
+    if (!function || !inline_function_replaces_calls(function) || written_functions.count(function)) return;
+    for (const SymbolNode* f : named_functions)
+        if (f == function) return;
+    named_functions.push_back(const_cast<SymbolNode*>(function));
+}
+
+void write_named_inline_functions() {
+    // A written body may name further ones: the list grows while it is walked.
+    for (size_t i = 0; i < named_functions.size() && error_count() == 0; ++i) {
+        SymbolNode* f = named_functions[i];
+        if (!written_functions.insert(f).second) continue;
+        const RecordedBody& recorded = recorded_bodies[f];
+        // The definition is read again from its "{", as that of a function
+        // that is written: its parameters are passed, not bound per call.
+        SavedTokens saved{token_mode, {}, token_replay_position};
+        saved.list.swap(token_record_list);
+        token_record_list.push_back(recorded.open_brace);
+        token_record_list.insert(token_record_list.end(), recorded.tokens.begin(), recorded.tokens.end());
+        token_replay_position = 0;
+        token_mode = TOKEN_REPLAY;
+        uint16_t space = f->space;
+        f->space = uint16_t(space & ~SPACE_INLINE);
+        f->flags &= ~uint32_t(SYM_EMITTED);
+        parse_function_definition(f, recorded.start_line);
+        // Declared as a function of the unit from now on.
+        f->space = space;
+        f->value = 0;
+        token_mode = saved.mode;
+        token_record_list.swap(saved.list);
+        token_replay_position = saved.position;
+        set_replay_position(false, 0, nullptr);
+    }
+}
+
 void reset_inline_expansion() {
+    named_functions.clear();
+    written_functions.clear();
     recorded_bodies.clear();
     file_scope_head = nullptr;
     file_scope_known = false;

@@ -14,6 +14,7 @@
 // it does: the operator becomes an if statement that assigns a temporary.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 struct ExprNode;
@@ -21,11 +22,12 @@ struct StatementNode;
 struct SymbolNode;
 
 // Starts and ends the recording of an inline function's body (the tokens
-// after its "{" up to its closing "}"). `keep` is false when the definition
+// after its "{" up to its closing "}"; the "{" is the last token read when
+// the recording starts). `keep` is false when the definition
 // had errors: nothing is kept then. `parameters` are the body's parameters:
 // their use counts and their assigned and address-taken flags decide at each
 // call whether an argument is bound by assignment or substituted.
-void start_inline_recording(SymbolNode* function);
+void start_inline_recording(SymbolNode* function, int32_t start_line);
 void finish_inline_recording(SymbolNode* function, bool keep, const std::vector<SymbolNode*>& parameters);
 
 // Whether the function's body was recorded for expansion.
@@ -34,6 +36,14 @@ bool inline_body_recorded(const SymbolNode* function);
 // be expanded: a recorded function with parameters (they are locals of each
 // expansion). One without parameters is also written.
 bool inline_function_replaces_calls(const SymbolNode* function);
+
+// Notes that the output names `function` (its address is taken, or a call of
+// it stays a call). A function whose calls are all expanded is not written;
+// one the output names must exist: it is written at the end of the unit.
+void note_function_named(const SymbolNode* function);
+// Writes, as functions of their own, the inline functions the output named
+// and that are not written yet (also those the written bodies name).
+void write_named_inline_functions();
 
 // Expands the inline calls of the expression at `slot`, the expression of
 // one statement; `value_needed` when its value is used (tests, returns). The

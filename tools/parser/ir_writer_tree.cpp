@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "tools/parser/diagnostics.h"
+#include "tools/parser/inline_expansion.h"
 #include "tools/parser/ir_format.h"
 #include "tools/parser/operators.h"
 #include "tools/parser/settings.h"
@@ -254,6 +255,7 @@ void write_name(const SymbolNode* s) {
     uint8_t flags = ir::kNameAlways | ir::kNameObject;
     const TypeNode* t = s->type;
     if (t && t->kind == TK_FUNCTION) {
+        note_function_named(s);
         const TypeNode* result = without_enum(t->base);
         flags = ir::kNameAlways | ir::kNameFunction;
         if (result && result->kind == TK_DOUBLE)

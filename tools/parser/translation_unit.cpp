@@ -16,6 +16,7 @@
 #include "tools/parser/frame_layout.h"
 #include "tools/parser/functions.h"
 #include "tools/parser/initialisers.h"
+#include "tools/parser/inline_expansion.h"
 #include "tools/parser/ir_writer.h"
 #include "tools/parser/ir_writer_tree.h"
 #include "tools/parser/pragmas.h"
@@ -61,6 +62,9 @@ void write_file_level_asm(const Token& asm_text) {
 }
 
 void finish_translation_unit() {
+    // Inline functions whose address the unit takes, or whose calls stay
+    // calls, are written now that every use has been read.
+    write_named_inline_functions();
     finish_globals(true);
     if (parser_settings.sa && !unit_defines_something) report_diagnostic("missing object declaration");
     if (error_count() == 0) write_literals();

@@ -1,6 +1,6 @@
 // Inline expansion seen through the intermediate file: calls are replaced
-// by the function's body, the function itself is not written, and a
-// recursive call is an error.
+// by the function's body, the function itself is not written unless the
+// output names it, and a recursive call is an error.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -104,6 +104,42 @@ TEST(InlineExpansion, RecursionIsAnErrorAndTestsExpand) {
     std::string dump = dump_intermediate(dir.read("t.i"));
     EXPECT_NE(dump.find("134 FUNCTION name(0 84 \"get\")"), std::string::npos) << dump;
     EXPECT_EQ(dump.find("(105 3 (0 3/s0a00 name(0 84 \"get\")"), std::string::npos) << dump;
+}
+
+// An inline function with parameters that the output names (its address
+// is used) is written once as a function of its own, after the functions
+// that name it; its calls are still expanded. One only called is not written.
+TEST(InlineExpansion, FunctionWhoseAddressIsUsedIsWrittenOnce) {
+    struct Case {
+        const char* source;
+        int written;  // function records of add
+    };
+    const Case cases[] = {
+        {"int (*fp)(int, int); void f(void) { fp = add; x = add(y, 1); fp = &add; }", 1},
+        {"int (*tab[2])(int, int) = {add, 0}; void f(void) { x = tab[0](1, 2); }", 1},
+        {"void h(int (*)(int, int)); void f(void) { h(add); h(add); }", 1},
+        // Named in the body of another inline function, once that is expanded.
+        {"int (*fp)(int, int); inline void use(int v) { fp = add; x = v; } void f(void) { use(3); }", 1},
+        {"int (*fp)(int, int); inline void use(int v) { fp = add; x = v; } void f(void) { x = add(y, 2); }", 0},
+        {"void f(void) { x = add(y, 2); if (add(x, y)) y = 0; }", 0},
+    };
+    for (const Case& c : cases) {
+        Output o = parser_test::compile_and_dump(std::string(kInlineFunctions).erase(
+                                                     std::string(kInlineFunctions).find("inline int self")) +
+                                                     c.source + "\n",
+                                                 {"-c99"});
+        ASSERT_EQ(o.status, 0) << c.source << "\n" << o.messages;
+        ASSERT_TRUE(o.read_ok) << c.source;
+        EXPECT_EQ(count_of(o.dump, "134 FUNCTION name(0 84 \"add\")"), size_t(c.written)) << c.source << "\n"
+                                                                                           << o.dump;
+        EXPECT_EQ(count_of(o.dump, "132 PUBLIC name(0 84 \"add\")"), size_t(c.written)) << c.source;
+        // Its calls stay expanded: none calls it.
+        EXPECT_FALSE(o.has("(169 3 (0 3/s0a00 name(0 84 \"add\")")) << c.source << "\n" << o.dump;
+        // The function written takes its parameters as arguments.
+        if (c.written) {
+            EXPECT_TRUE(o.has("218 ARGUMENT_BYTES 4")) << c.source << "\n" << o.dump;
+        }
+    }
 }
 
 }  // namespace
