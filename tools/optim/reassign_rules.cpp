@@ -135,7 +135,12 @@ const std::array<size_t, 2>& target_load_numbers(const Reassignment& r) {
 // The walk follows the fall-through of a conditional branch first; the
 // first branch whose target is entered only from it is kept pending, and
 // its target is walked afterwards with what was watched at the branch: the
-// value must die, or be used only as the rule allows, on both ways. A label
+// value must die, or be used only as the rule allows, on both ways. So is
+// a branch to a label it is the one reference of that the fall-through
+// reaches as well: the walk along the fall-through ends at the label, where
+// the value must be in the registers the branch left it in (a use after the
+// label is moved over for both ways, so on both it must read the value),
+// and the walk from the label covers what follows for both. A label
 // with one reference and a way in by falling through is noted: the branch
 // that names it must come later on the walk (a loop back to it), with the
 // same registers still holding the value; the walk coming back round to the
@@ -154,6 +159,8 @@ bool follow_value(AsmLine* load, const Reassignment& r, Walk& w) {
         uint32_t watched = 0;
         bool load_source_intact = false;
         bool store_source_intact = false;
+        bool fallen_into = false;  // the walk reaches the target as well
+        bool met = false;          // and it did
     };
     Pending pending;
     auto walk_path = [&](AsmLine* n, uint32_t watched) -> bool {
@@ -165,6 +172,15 @@ bool follow_value(AsmLine* load, const Reassignment& r, Walk& w) {
             // Round a loop to the load: it loads the register again.
             if (n == load) return !loop_label;
             if (n->is_label()) {
+                if (n == pending.target && pending.fallen_into) {
+                    // Both ways meet: the one walked brings the value where
+                    // the branch left it, and with what it changed.
+                    if (loop_label || watched != pending.watched) return false;
+                    pending.load_source_intact = pending.load_source_intact && load_source_intact;
+                    pending.store_source_intact = pending.store_source_intact && store_source_intact;
+                    pending.met = true;
+                    return true;
+                }
                 if (n == loop_label) {
                     // Jumped back to the noted label: the loop holds the value
                     // in the same registers all the way round.
@@ -214,11 +230,15 @@ bool follow_value(AsmLine* load, const Reassignment& r, Walk& w) {
                     // Back to the noted label with the value where it was.
                     if (watched != watched_at_loop_label) return false;
                     loop_label = nullptr;
-                } else if (!pending.target && n->target && single_entry(n->target) &&
-                           n->target->position > n->position && !regs_dead(n->target, watched)) {
+                } else if (!pending.target && n->target && n->target->position > n->position &&
+                           !regs_dead(n->target, watched) &&
+                           (single_entry(n->target) ||
+                            (!loop_label && n->target->refs && n->target->refs->lines.size() == 1))) {
                     // The value is wanted where the branch goes: that way is
-                    // walked once this one is done.
-                    pending = Pending{n->target, watched, load_source_intact, store_source_intact};
+                    // walked once this one is done (or, when this one falls
+                    // into it, from where the two meet).
+                    pending = Pending{n->target, watched, load_source_intact, store_source_intact,
+                                      !single_entry(n->target)};
                 } else if (!n->target || !regs_dead(n->target, watched)) {
                     // The value must not be wanted where the branch goes.
                     return false;
@@ -290,6 +310,9 @@ bool follow_value(AsmLine* load, const Reassignment& r, Walk& w) {
     };
     bool followed = walk_path(load, r.source);
     while (followed && pending.target) {
+        // A label the walk should have come to and did not is entered
+        // another way, by which the value is not there.
+        if (pending.fallen_into && !pending.met) return false;
         const Pending p = pending;
         pending = Pending{};
         load_source_intact = p.load_source_intact;

@@ -89,6 +89,28 @@ const RuleCase kWordCases[] = {
      "L1:\n\taddd\t#1\n\tstd\t_p\n\tnod\n\trts\n",
      "\tldd\t_v\n\ttst\t_c\n\tbeq\tL1\n\tstd\t_w\n\tldy\t_v\n\tsty\t_q\n\trts\t\n"
      "L1:\n\taddd\t#1\n\tstd\t_p\n\trts\t\n"},
+    // A branch to a label it is the one reference of, which the value also
+    // falls into: the two ways meet there with the value in D on both.
+    {"L5 the value falls into the branch's target too: Y takes it on both ways", "L5",
+     "\tldd\t_v\n\ttst\t_c\n\tbeq\tL1\n\tstd\t_w\nL1:\n\tldy\t_v\n\tsty\t_q\n\tcpd\t#0\n\tbeq\tL2\n"
+     "\tinc\t_p\nL2:\n\tnod\n\trts\n",
+     "\tldy\t_v\n\ttst\t_c\n\tbeq\tL1\n\tsty\t_w\nL1:\n\tldy\t_v\n\tsty\t_q\n\tcpy\t#0\n\tbeq\tL2\n"
+     "\tinc\t_p\nL2:\n\trts\t\n"},
+    {"L5 the fall-through brings another value into the branch's target: no change", "L5",
+     "\tldd\t_v\n\ttst\t_c\n\tbeq\tL1\n\tldd\t#5\nL1:\n\tldy\t_v\n\tsty\t_q\n\tcpd\t#0\n\tbeq\tL2\n"
+     "\tinc\t_p\nL2:\n\tnod\n\trts\n",
+     "\tldd\t_v\n\ttst\t_c\n\tbeq\tL1\n\tldd\t#5\nL1:\n\tldy\t_v\n\tsty\t_q\n\tcpd\t#0\n\tbeq\tL2\n"
+     "\tinc\t_p\nL2:\n\trts\t\n"},
+    {"L5 the fall-through keeps only A of the value at the branch's target: no change", "L5",
+     "\tldd\t_v\n\ttst\t_c\n\tbeq\tL1\n\tstd\t_w\n\tldab\t#5\nL1:\n\tldy\t_v\n\tsty\t_q\n\tcpd\t#0\n"
+     "\tbeq\tL2\n\tinc\t_p\nL2:\n\tnod\n\trts\n",
+     "\tldd\t_v\n\ttst\t_c\n\tbeq\tL1\n\tstd\t_w\n\tldab\t#5\nL1:\n\tldy\t_v\n\tsty\t_q\n\tcpd\t#0\n"
+     "\tbeq\tL2\n\tinc\t_p\nL2:\n\trts\t\n"},
+    {"L5 the fall-through ends before the branch's target, entered another way: no change", "L5",
+     "\tldd\t_v\n\ttst\t_c\n\tbeq\tL1\n\tstd\t_w\n\tldy\t_v\n\tsty\t_q\n\tnod\n\trts\nL3:\n\tldd\t#7\n"
+     "L1:\n\tcpd\t#0\n\tbeq\tL2\n\tinc\t_p\nL2:\n\tnod\n\trts\n\tbra\tL3\n",
+     "\tldd\t_v\n\ttst\t_c\n\tbeq\tL1\n\tstd\t_w\n\tldy\t_v\n\tsty\t_q\n\trts\t\nL3:\n\tldd\t#7\n"
+     "L1:\n\tcpd\t#0\n\tbeq\tL2\n\tinc\t_p\nL2:\n\trts\t\n\tbra\tL3\n"},
     {"L5 a reload after the word changed stays", "L5",
      "\tldd\t_v\n\ttbeq\td,L1\n\tinc\t_v\n\tldx\t_v\n\tstx\t_w\nL1:\n\tnod\n\trts\n",
      "\tldx\t_v\n\ttbeq\tx,L1\n\tinc\t_v\n\tldx\t_v\n\tstx\t_w\nL1:\n\trts\t\n"},
@@ -125,6 +147,16 @@ const RuleCase kByteCases[] = {
     {"A6 a loop that writes A: no change", "A6",
      "\tldab\t_v\nL1:\n\tstab\t_w\n\tldaa\t_c\n\tdeca\n\tstaa\t_c\n\tbne\tL1\n\tldaa\t_v\n\tstaa\t_u\n\tnod\n\trts\n",
      "\tldab\t_v\nL1:\n\tstab\t_w\n\tldaa\t_c\n\tdeca\t\n\tstaa\t_c\n\tbne\tL1\n\tldaa\t_v\n\tstaa\t_u\n\trts\t\n"},
+    {"A6 the byte falls into the branch's target too: A takes it on both ways", "A6",
+     "\tldab\t_v\n\ttst\t_c\n\tbeq\tL1\n\tstab\t_w\nL1:\n\tldaa\t_v\n\tstaa\t_q\n\tcmpb\t#3\n\tbeq\tL2\n"
+     "\tinc\t_p\nL2:\n\tnod\n\trts\n",
+     "\tldaa\t_v\n\ttst\t_c\n\tbeq\tL1\n\tstaa\t_w\nL1:\n\tldaa\t_v\n\tstaa\t_q\n\tcmpa\t#3\n\tbeq\tL2\n"
+     "\tinc\t_p\nL2:\n\trts\t\n"},
+    {"A6 the fall-through brings another byte into the branch's target: no change", "A6",
+     "\tldab\t_v\n\ttst\t_c\n\tbeq\tL1\n\tclrb\nL1:\n\tldaa\t_v\n\tstaa\t_q\n\tcmpb\t#3\n\tbeq\tL2\n"
+     "\tinc\t_p\nL2:\n\tnod\n\trts\n",
+     "\tldab\t_v\n\ttst\t_c\n\tbeq\tL1\n\tclrb\t\nL1:\n\tldaa\t_v\n\tstaa\t_q\n\tcmpb\t#3\n\tbeq\tL2\n"
+     "\tinc\t_p\nL2:\n\trts\t\n"},
     {"A6 a loop branch on B that writes it keeps its reload", "A6",
      "\tldab\t_v\n\tdbeq\tb,L1\n\tldaa\t_v\n\tstaa\t_w\nL1:\n\tnod\n\trts\n",
      "\tldaa\t_v\n\tdbeq\ta,L1\n\tldaa\t_v\n\tstaa\t_w\nL1:\n\trts\t\n"},
