@@ -386,6 +386,21 @@ bool is_flags_free_move(const AsmLine* x) {
     return x->is_instruction() && (x->writes & kMem) && !(x->writes & (kCCR | kStore));
 }
 
+std::optional<long> stack_slot(std::string_view text) {
+    if (text.size() < 3 || text.substr(text.size() - 2) != ",s") return std::nullopt;
+    std::string_view head = text.substr(0, text.size() - 2);
+    long base = 0;
+    if (head.substr(0, 4) == "OFST") {
+        base = stack_offset_value();
+        head.remove_prefix(4);
+        if (head.empty()) return base;
+        if (head[0] != '+' && head[0] != '-') return std::nullopt;
+    }
+    const std::optional<long> n = immediate_value("#" + std::string(head));
+    if (!n) return std::nullopt;
+    return base + *n;
+}
+
 bool through_pointer(const AsmLine* x) {
     if (!x->is_instruction()) return false;
     uint32_t operand_reads = x->reads & ~mnemonic_info(x->kind).reads;

@@ -102,6 +102,9 @@ bool is_flags_free_move(const AsmLine* line);
 // The destination of a memory move's operand text: what follows the source
 // ("_w" of "#5,_w", "OFST+6,s" of "#5,OFST+6,s", "4,y" of "2,x,4,y").
 std::string_view move_destination(std::string_view text);
+// The offset of a stack operand "n,s", "OFST,s" or "OFST+n,s" (the block's
+// stack offset value added); nothing for any other operand.
+std::optional<long> stack_slot(std::string_view text);
 // A memory access through an index register or an indirect operand.
 bool through_pointer(const AsmLine* line);
 // Whether a write to operand `a` may change the memory of operand `b`.

@@ -507,22 +507,6 @@ int rule_L1(AsmLine*& line, const MnemonicInfo*) {
 
 namespace {
 
-// The offset of a stack operand "n,s" or "OFST+n,s" (the block's stack
-// offset value added), or nothing for any other operand.
-std::optional<long> stack_slot(std::string_view text) {
-    if (text.size() < 3 || text.substr(text.size() - 2) != ",s") return std::nullopt;
-    std::string_view head = text.substr(0, text.size() - 2);
-    long base = 0;
-    if (head.substr(0, 4) == "OFST") {
-        base = stack_offset_value();
-        head.remove_prefix(4);
-        if (head.empty()) return base;
-    }
-    const std::optional<long> n = immediate_value("#" + std::string(head));
-    if (!n) return std::nullopt;
-    return base + *n;
-}
-
 // The bytes a line moves at its memory operand.
 long access_size(const AsmLine* x, uint32_t regs) {
     if (x->writes & kWord) return 2;

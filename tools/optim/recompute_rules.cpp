@@ -15,11 +15,20 @@
 // the start of R's run. R's run is then deleted when every register it
 // writes that is read afterwards still holds L's result and none of the
 // flags it writes is read afterwards.
+// Lines between the two that move the stack pointer by a known amount
+// (pushes, pulls, leas n,s, des, ins) are passed when the flow to R is one
+// path where they stand: the stack pointer is the same at the two runs when
+// they balance, and a run that reads relative to it needs that. A push
+// writes the memory below the stack pointer, which a run may read relative
+// to it or through a pointer: such a read counts the push as a change of
+// what it reads. Lines that move it are never part of a run themselves.
 // On L's side a line without a counterpart that writes nothing the run needs
 // is passed; when it was the last to write a register that R's run writes,
 // that register may differ afterwards, so this is done only under the
 // variant Z0 switched on by -d.
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tools/optim/asmline.h"
@@ -58,6 +67,27 @@ bool is_indirect(const AsmLine* x) { return x->text.compare(0, 1, "[") == 0; }
 
 bool writes_memory(const AsmLine* x) { return (x->writes & (kStore | kMem)) || (x->reads & kCall); }
 
+bool is_push(const AsmLine* x) { return mnemonic_name(x).substr(0, 3) == "psh"; }
+
+// How far a line moves the stack pointer, when it does so by a known
+// amount and nothing else it does depends on where it points (a push or a
+// pull of registers, leas n,s, des, ins).
+std::optional<long> stack_move(const AsmLine* x) {
+    const std::string_view name = mnemonic_name(x);
+    const std::string_view kind = name.substr(0, 3);
+    if ((kind == "psh" || kind == "pul") && !x->text.size()) {
+        const std::string_view reg = name.substr(3);
+        const long bytes = (reg == "a" || reg == "b" || reg == "c") ? 1 : (reg == "d" || reg == "x" || reg == "y" || reg == "cw") ? 2 : 0;
+        if (!bytes) return std::nullopt;
+        return kind == "psh" ? -bytes : bytes;
+    }
+    if (name == "des") return -1;
+    if (name == "ins") return 1;
+    if (name == "leas" && x->text.size() > 2 && x->text.substr(x->text.size() - 2) == ",s")
+        return immediate_value("#" + x->text.substr(0, x->text.size() - 2));
+    return std::nullopt;
+}
+
 bool reads_memory(const AsmLine* x) { return has_memory_operand(x) || is_indirect(x); }
 
 // A line that may not be part of a deleted run or stand between the two.
@@ -67,6 +97,9 @@ bool breaks_run(const AsmLine* x) {
 
 // Whether the memory write `x` may change what `reader` reads.
 bool changes_what_is_read(const AsmLine* x, const AsmLine* reader) {
+    // A push writes below the stack pointer: what is read relative to it or
+    // through a pointer may be there.
+    if (is_push(x)) return through_pointer(reader) || (reader->reads & kSP);
     if (is_indirect(x) || is_indirect(reader) || (x->reads & kCall)) return true;
     return may_alias(x->text, through_pointer(x), reader->text, through_pointer(reader));
 }
@@ -80,24 +113,36 @@ class Between {
   public:
     explicit Between(std::vector<AsmLine*> forward) : forward_(std::move(forward)) {
         written_.assign(forward_.size() + 1, 0);
+        moved_.assign(forward_.size() + 1, 0);
         for (size_t i = 0; i < forward_.size(); ++i) {
             written_[i + 1] = written_[i] | forward_[i]->writes;
-            if (writes_memory(forward_[i])) memory_writes_.push_back(i);
+            moved_[i + 1] = moved_[i] + line_move(forward_[i]);
+            if (writes_memory(forward_[i]) || is_push(forward_[i])) memory_writes_.push_back(i);
         }
         end_ = forward_.size();
     }
-    // A line on L's side comes into the span (the start of L's run moved back over it).
-    void add_before(AsmLine* x) {
+    // A line on L's side comes into the span (the start of L's run moved
+    // back over it). A push whose slot `slot_reader` reads back writes what
+    // that line is to read.
+    void add_before(AsmLine* x, const AsmLine* slot_reader = nullptr) {
         before_written_ |= x->writes;
-        if (writes_memory(x)) before_memory_writes_.push_back(x);
+        before_moved_ += line_move(x);
+        if (writes_memory(x) || is_push(x)) before_memory_writes_.push_back({x, slot_reader});
     }
+    // How far the lines of the span move the stack pointer.
+    long stack_moved() const { return before_moved_ + moved_[end_]; }
     // The line before the start of R's run, leaving the span; none when the
     // span holds no more lines from L on.
     AsmLine* last() const { return end_ > 0 ? forward_[end_ - 1] : nullptr; }
     // How many lines from L on are still in the span.
     size_t forward_count() const { return end_; }
     void drop_last() { --end_; }
-    uint32_t written() const { return before_written_ | written_[end_]; }
+    // What the span writes; the stack pointer only when its lines leave it
+    // moved (a line that moves it by an unknown amount never stands here).
+    uint32_t written() const {
+        const uint32_t w = before_written_ | written_[end_];
+        return stack_moved() == 0 ? w & ~kSP : w;
+    }
     // What the lines from `from` on (an index of the forward walk) up to the start of R's run write.
     uint32_t written_from(size_t from) const {
         uint32_t w = 0;
@@ -105,22 +150,44 @@ class Between {
         return w;
     }
     bool memory_changed(const AsmLine* reader) const {
-        for (const AsmLine* x : before_memory_writes_)
-            if (changes_what_is_read(x, reader)) return true;
+        for (const auto& [x, slot_reader] : before_memory_writes_)
+            if (reader != slot_reader && changes_what_is_read(x, reader)) return true;
         for (size_t i : memory_writes_) {
             if (i >= end_) break;
-            if (changes_what_is_read(forward_[i], reader)) return true;
+            const AsmLine* x = forward_[i];
+            if (is_push(x) ? push_reaches(i, reader) : changes_what_is_read(x, reader)) return true;
         }
         return false;
     }
 
   private:
+    // Whether the push forward_[i] may write what `reader`, a line of R's
+    // run, reads: what it reads through a pointer, or relative to the stack
+    // pointer (two bytes at the most) where the push's bytes lie. Both are
+    // counted from where the stack pointer is at the start of the span.
+    bool push_reaches(size_t i, const AsmLine* reader) const {
+        if (through_pointer(reader)) return true;
+        if (!(reader->reads & kSP)) return false;
+        const std::optional<long> offset = stack_slot(reader->text);
+        if (!offset) return true;
+        const long top = before_moved_ + moved_[i];          // the push writes below this
+        const long bottom = before_moved_ + moved_[i + 1];   // down to this
+        const long read = stack_moved() + *offset;
+        return bottom <= read + 1 && top - 1 >= read;
+    }
+    static long line_move(const AsmLine* x) {
+        if (!(x->writes & kSP)) return 0;
+        const std::optional<long> move = stack_move(x);
+        return move ? *move : 0;
+    }
     std::vector<AsmLine*> forward_;
     std::vector<uint32_t> written_;       // writes of forward_[0 .. i-1]
+    std::vector<long> moved_;             // stack moves of forward_[0 .. i-1]
+    long before_moved_ = 0;
     std::vector<size_t> memory_writes_;   // indexes into forward_
     size_t end_ = 0;
     uint32_t before_written_ = 0;
-    std::vector<AsmLine*> before_memory_writes_;
+    std::vector<std::pair<AsmLine*, const AsmLine*>> before_memory_writes_;
 };
 
 // A load on R's side of the accumulators a push on L's side saved, from
@@ -197,7 +264,9 @@ int rule_S3(AsmLine*& line, const MnemonicInfo*) {
             again = x;
             break;
         }
-        if (x->writes & (kSP | kExit | kPages)) break;
+        if (x->writes & (kExit | kPages)) break;
+        // The stack pointer moved on one of two ways to R would differ there.
+        if ((x->writes & kSP) && (pending || x->untouchable() || !stack_move(x))) break;
         if (x->is_conditional_branch() && !pending && x->target && x->target->refs &&
             x->target->refs->lines.size() == 1 && x->target->position > x->position)
             pending = x->target;
@@ -239,7 +308,9 @@ int rule_S3(AsmLine*& line, const MnemonicInfo*) {
         AsmLine* u = previous_instruction(u_start, false);
         bool slot_match = false;
         while (u && !same_instruction(u, v)) {
-            if (reloads_pushed_value(u, v, needed)) {
+            // The reload reads the pushed slot when the lines between leave
+            // the stack pointer where the push put it.
+            if (between.stack_moved() == 0 && reloads_pushed_value(u, v, needed)) {
                 slot_match = true;
                 break;
             }
@@ -255,7 +326,7 @@ int rule_S3(AsmLine*& line, const MnemonicInfo*) {
             run_r.insert(run_r.begin(), v);
             between.drop_last();
             run_l_writes |= v->writes;
-            between.add_before(u);
+            between.add_before(u, v);
             u_start = u;
             needed &= ~v->writes;
             continue;

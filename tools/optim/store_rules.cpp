@@ -35,22 +35,6 @@ bool touches_memory(const AsmLine* x) {
     return has_memory_operand(x) || (x->writes & (kStore | kMem)) || is_indirect(x);
 }
 
-// The offset of a stack operand "n,s" or "OFST+n,s" (the block's stack
-// offset added); nothing for any other operand.
-std::optional<long> stack_slot(std::string_view text) {
-    long base = 0;
-    if (text.substr(0, 4) == "OFST") {
-        base = stack_offset_value();
-        text.remove_prefix(4);
-        if (text.empty() || (text[0] != '+' && text[0] != '-')) return std::nullopt;
-    }
-    const size_t comma = text.find(',');
-    if (comma == std::string_view::npos || text.substr(comma) != ",s") return std::nullopt;
-    const std::optional<long> n = immediate_value("#" + std::string(text.substr(0, comma)));
-    if (!n) return std::nullopt;
-    return base + *n;
-}
-
 // The `size` bytes at stack offset `o` lie within what "leas `release`"
 // gives back.
 bool released_slot(std::optional<long> o, long size, std::string_view release) {

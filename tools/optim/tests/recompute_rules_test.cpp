@@ -99,6 +99,32 @@ const RuleCase kRecomputeRulesCases[] = {
     {"two shifts of D, then three: no change", "S3",
      "\tldd\t_v\n\tlsld\n\tlsld\n\tstd\t_w\n\tldd\t_v\n\tlsld\n\tstd\t_u\n\tnod\n\trts\n",
      "\tldd\t_v\n\tlsld\t\n\tlsld\t\n\tstd\t_w\n\tldd\t_v\n\tlsld\t\n\tstd\t_u\n\trts\t\n"},
+    // Lines between the two that move the stack pointer back where it was.
+    {"a push and pull between two shifts of a loaded word", "S3",
+     "\tldd\t_v\n\tlsld\n\tlsld\n\tstd\t_w\n\tpshy\n\tldy\t_p\n\tsty\t_q\n\tpuly\n\tldd\t_v\n\tlsld\n"
+     "\tlsld\n\tstd\t_u\n\tnod\n\trts\n",
+     "\tldd\t_v\n\tlsld\t\n\tlsld\t\n\tstd\t_w\n\tpshy\t\n\tldy\t_p\n\tsty\t_q\n\tpuly\t\n\tstd\t_u\n\trts\t\n"},
+    {"a frame word read again after a push and pull below it", "S3",
+     "\tldd\t2,s\n\tlsld\n\tstd\t_w\n\tpshx\n\tleas\t-1,s\n\tldx\t_p\n\tstx\t_q\n\tins\n\tpulx\n\tldd\t2,s\n"
+     "\tlsld\n\tstd\t_u\n\tnod\n\trts\n",
+     "\tldd\t2,s\n\tlsld\t\n\tstd\t_w\n\tpshx\t\n\tleas\t-1,s\n\tldx\t_p\n\tstx\t_q\n\tins\t\n\tpulx\t\n"
+     "\tstd\t_u\n\trts\t\n"},
+    {"a frame word read after a push left on the stack: no change", "S3",
+     "\tldd\t2,s\n\tlsld\n\tstd\t_w\n\tpshx\n\tldd\t2,s\n\tlsld\n\tstd\t_u\n\tpulx\n\tnod\n\trts\n",
+     "\tldd\t2,s\n\tlsld\t\n\tstd\t_w\n\tpshx\t\n\tldd\t2,s\n\tlsld\t\n\tstd\t_u\n\tpulx\t\n\trts\t\n"},
+    {"a push into the frame word between, the stack pointer back: no change", "S3",
+     "\tldd\t2,s\n\tlsld\n\tstd\t_w\n\tleas\t4,s\n\tpshx\n\tleas\t-2,s\n\tldd\t2,s\n\tlsld\n\tstd\t_u\n"
+     "\tnod\n\trts\n",
+     "\tldd\t2,s\n\tlsld\t\n\tstd\t_w\n\tleas\t4,s\n\tpshx\t\n\tleas\t-2,s\n\tldd\t2,s\n\tlsld\t\n\tstd\t_u\n"
+     "\trts\t\n"},
+    {"a push and pull between two loads through a pointer: no change", "S3",
+     "\tldx\t_p\n\tldx\t2,x\n\tldaa\t0,x\n\tpshd\n\tpuld\n\tldx\t_p\n\tldx\t2,x\n\tstaa\t1,x\n\tnod\n\trts\n",
+     "\tldx\t_p\n\tldx\t2,x\n\tldaa\t0,x\n\tpshd\t\n\tpuld\t\n\tldx\t_p\n\tldx\t2,x\n\tstaa\t1,x\n\trts\t\n"},
+    {"a push and pull on the path a branch skips: no change", "S3",
+     "\tldd\t_v\n\tlsld\n\tstd\t_w\n\ttst\t_c\n\tbeq\tL1\n\tpshy\n\tpuly\nL1:\n\tldd\t_v\n\tlsld\n\tstd\t_u\n"
+     "\tnod\n\trts\n",
+     "\tldd\t_v\n\tlsld\t\n\tstd\t_w\n\ttst\t_c\n\tbeq\tL1\n\tpshy\t\n\tpuly\t\nL1:\n\tldd\t_v\n\tlsld\t\n"
+     "\tstd\t_u\n\trts\t\n"},
     {"a label between the two: no change", "S3",
      "\ttfr\td,x\n\tstaa\t0,x\nL1:\n\ttfr\td,x\n\tstab\t1,x\n\tbra\tL1\n",
      "\ttfr\td,x\n\tstaa\t0,x\nL1:\n\ttfr\td,x\n\tstab\t1,x\n\tbra\tL1\n"},
