@@ -349,6 +349,12 @@ StatementNode* expansion_block(SymbolNode* callee, ExprNode* call, ExprNode* des
 
     // The body runs after everything the caller knew about its variables may
     // have changed (earlier expansions, stores of the statement itself).
+    // The caller's known values reach the arguments where the call was read
+    // (each argument was replaced by its known value then). What is known
+    // now is what the whole statement left, stored after the call as well:
+    // a binding (an assignment, which reads its argument through the known
+    // values) or the body's reads of globals would take those, so that
+    // "t = sq(x), x = 7" squared 7. They are forgotten here.
     clear_known_values();
 
     // The block holds the parameters as locals. The body is read where only

@@ -142,4 +142,30 @@ TEST(InlineExpansion, FunctionWhoseAddressIsUsedIsWrittenOnce) {
     }
 }
 
+// The values a statement stores after an inline call are not the call's:
+// the argument bound to a parameter, and a global the body reads, are read
+// from memory, not replaced by what the rest of the statement stored.
+TEST(InlineExpansion, StoresLaterInTheStatementAreNotTheCallsValues) {
+    struct Case {
+        const char* body;
+        const char* read;  // the binding or the body's read, from memory
+        const char* wrong;  // the same with the later store's value
+    };
+    const Case cases[] = {
+        {"x = get(); r = (t = twice(x), x = 7, t);", "c32 m) (0 3 name(0 81 \"x\") 0 c0 m))",
+         "c32 m) (0 3 name(0) 7 c0 v))"},
+        {"y = 3; x = get(); r = (t = plus_y(x), y = 10, t);", "(0 3 name(0 81 \"y\") 0 c0 m)))",
+         "(0 3 name(0) 10 c0 v)))"},
+    };
+    for (const Case& c : cases) {
+        Output o = compile_inline(
+            std::string("}\nint get(void); int t, r;\ninline int plus_y(int a) { return a * a + y; }\nvoid h(void) {\n") +
+            c.body);
+        ASSERT_EQ(o.status, 0) << c.body << "\n" << o.messages;
+        ASSERT_TRUE(o.read_ok) << c.body;
+        EXPECT_TRUE(o.has(c.read)) << c.body << "\n" << o.dump;
+        EXPECT_FALSE(o.has(c.wrong)) << c.body << "\n" << o.dump;
+    }
+}
+
 }  // namespace
