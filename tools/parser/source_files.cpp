@@ -38,6 +38,8 @@ int32_t replay_line = 0;
 const std::string* replay_name = nullptr;
 
 FileEndHook file_end_hook = nullptr;
+// The source file, read to its end, whose end the hook has not been told yet.
+ParserFileRecord* ended_source = nullptr;
 
 std::FILE* output = nullptr;
 bool output_is_file = false;
@@ -220,7 +222,10 @@ bool read_source_line(std::string& out, size_t max_chars) {
         if (started) return true;
         // End of this file.
         if (close_open_comment()) report_diagnostic("unclosed comment at end of file");
-        if (parser_settings.x && file_end_hook) file_end_hook(*file.record);
+        if (file_stack.size() == 1)
+            ended_source = file.record;
+        else if (parser_settings.x && file_end_hook)
+            file_end_hook(*file.record);
         std::fclose(file.stream);
         file_stack.pop_back();
     }
@@ -330,11 +335,18 @@ void set_file_end_hook(FileEndHook hook) { file_end_hook = hook; }
 
 const std::vector<ParserFileRecord*>& file_records() { return records; }
 
+void end_source_file() {
+    ParserFileRecord* record = ended_source;
+    ended_source = nullptr;
+    if (record && parser_settings.x && file_end_hook) file_end_hook(*record);
+}
+
 ParserFileRecord* current_file_record() {
-    return file_stack.empty() ? nullptr : file_stack.back().record;
+    return file_stack.empty() ? ended_source : file_stack.back().record;
 }
 
 void reset_source_files() {
+    ended_source = nullptr;
     for (OpenFile& f : file_stack) std::fclose(f.stream);
     file_stack.clear();
     records.clear();

@@ -72,12 +72,17 @@ void set_replay_position(bool active, int32_t line, const std::string* name);
 
 // Called at the end of every file under -x, before the file below becomes
 // current: the intermediate-file writer writes the file's remaining external
-// names and ends its debug block there.
+// names and ends its debug block there. For the source file itself the call
+// waits for end_source_file: functions written after its last line is read
+// (the inline functions the unit named) still belong to it.
 using FileEndHook = void (*)(ParserFileRecord& record);
 void set_file_end_hook(FileEndHook hook);
+void end_source_file();
 
 // Every file record in the order of opening.
 const std::vector<ParserFileRecord*>& file_records();
+// The record of the file being read (the source file's, once read, until
+// end_source_file).
 ParserFileRecord* current_file_record();
 
 void reset_source_files();

@@ -63,8 +63,10 @@ void write_file_level_asm(const Token& asm_text) {
 
 void finish_translation_unit() {
     // Inline functions whose address the unit takes, or whose calls stay
-    // calls, are written now that every use has been read.
+    // calls, are written now that every use has been read; they belong to
+    // the source file, which ends after them.
     write_named_inline_functions();
+    end_source_file();
     finish_globals(true);
     if (parser_settings.sa && !unit_defines_something) report_diagnostic("missing object declaration");
     if (error_count() == 0) write_literals();
@@ -72,6 +74,7 @@ void finish_translation_unit() {
 }
 
 void end_intermediate_file() {
+    end_source_file();
     std::string bytes = take_captured_ir();
     close_ir_output();
     if (error_count() != 0) return;  // the output is removed at the end of the run

@@ -410,6 +410,35 @@ TEST(DebugTables, FileFunctionsAndScopesAreLinked) {
     EXPECT_EQ(u.file_symbol("f"), nullptr);  // functions have their own descriptors
 }
 
+// An inline function the unit takes the address of is written after the
+// last line of the file; it is described in the file's block like the others,
+// with its parameters, and the file scope still closes the chain.
+TEST(DebugTables, InlineFunctionWrittenAtTheEndIsDescribed) {
+    Unit u = compile_unit(
+        "int (*p)(int, int);\n"
+        "inline int add(int a, int b) { return a + b; }\n"
+        "void f(void) { p = add; }\n",
+        {"-x", "-c99"});
+    ASSERT_EQ(u.status, 0) << u.messages;
+    ASSERT_TRUE(u.framing_ok) << u.dump;
+    ASSERT_EQ(u.image.problem, "") << u.dump;
+    ASSERT_EQ(u.files.size(), 1u) << u.dump;
+    EXPECT_EQ(u.image.function_texts, (std::vector<std::string>{"t.c~f", "t.c~add"}));
+    const SourceFile& file = u.files[0];
+    ASSERT_EQ(file.functions.size(), 3u) << u.dump;
+    EXPECT_EQ(file.functions[1].name, "add");
+    EXPECT_EQ(file.functions[2].name, "");
+    const Function* add = u.function("add");
+    ASSERT_NE(add, nullptr);
+    EXPECT_EQ(add->first_line, 2u);
+    EXPECT_EQ(add->last_line, 2u);
+    const Entry* a = find(add->symbols, "a");
+    const Entry* b = find(add->symbols, "b");
+    ASSERT_TRUE(a && b) << u.dump;
+    EXPECT_EQ(a->storage_class, 7);  // the first argument, passed in registers
+    EXPECT_EQ(b->storage_class, 2);
+}
+
 TEST(DebugTables, DerivedTypesAndDescriptorLists) {
     Unit u = compile_unit(
         "int *p;\n"
