@@ -175,13 +175,13 @@ constexpr DataWatchRow data_watch_rows[] = {
 uint8_t access_code(uint8_t access) { return access == 1 ? 3 : access == 2 ? 2 : 0; }
 
 template <HardBreakLayout L>
-bool set_data_watch(int model, std::span<const DataComparator> comparators)
+bool set_data_watch(int model, std::span<const DataComparator> comparators, std::span<const uint32_t> code)
 {
     const DataWatchRow* row = nullptr;
     for (const DataWatchRow& r : data_watch_rows)
         if (r.layout == L)
             row = &r;
-    if (row == nullptr || comparators.empty() || comparators.size() > 2)
+    if (row == nullptr || comparators.empty() || comparators.size() > 2 || !code.empty())
         return false;
     uint8_t bytes[8] = {};
     bytes[0] = row->control0;
@@ -202,21 +202,23 @@ bool set_data_watch(int model, std::span<const DataComparator> comparators)
 struct BreakModuleRow {
     HardBreakLayout layout;
     int comparators;
+    bool codeWithData;  // code and data in one run (else a mode for all comparators: tagged or forced)
     HardBreakLayout replaces;
     int partFamilyFrom;  // -1: the model's family alone chooses the layout
     void (*set)(int model, uint32_t address, int first);
     void (*clear)(int model);
-    bool (*setData)(int model, std::span<const DataComparator> comparators);
+    bool (*setData)(int model, std::span<const DataComparator> comparators, std::span<const uint32_t> code);
     void (*arm)(int model);  // null: the module stays armed across its breaks
+    std::optional<uint8_t> (*matches)(int model);  // null: the module records no matches
 };
 
 const BreakModuleRow module_rows[] = {
-    {HardBreakLayout::TK144, 2, HardBreakLayout::TK144, -1, set_tk144, clear_tk144,
-     set_data_watch<HardBreakLayout::TK144>, nullptr},
-    {HardBreakLayout::KD128, 2, HardBreakLayout::KD128, -1, set_kd128, clear_kd128,
-     set_data_watch<HardBreakLayout::KD128>, nullptr},
-    {HardBreakLayout::S12X, 4, HardBreakLayout::KD128, 0xC0, SetS12xHardwareBreakpoint, ClearS12xHardwareBreakpoints,
-     SetS12xDataBreakpoints, ArmS12xHardwareBreakpoints},
+    {HardBreakLayout::TK144, 2, false, HardBreakLayout::TK144, -1, set_tk144, clear_tk144,
+     set_data_watch<HardBreakLayout::TK144>, nullptr, nullptr},
+    {HardBreakLayout::KD128, 2, false, HardBreakLayout::KD128, -1, set_kd128, clear_kd128,
+     set_data_watch<HardBreakLayout::KD128>, nullptr, nullptr},
+    {HardBreakLayout::S12X, 4, true, HardBreakLayout::KD128, 0xC0, SetS12xHardwareBreakpoint, ClearS12xHardwareBreakpoints,
+     SetS12xDataBreakpoints, ArmS12xHardwareBreakpoints, S12xHardwareBreakMatches},
 };
 
 const BreakModuleRow& module_row(HardBreakLayout layout)
@@ -266,6 +268,7 @@ void ForgetChipBreakModule()
 }
 
 int LayoutComparators(HardBreakLayout layout) { return module_row(layout).comparators; }
+bool LayoutComparesCodeWithData(HardBreakLayout layout) { return module_row(layout).codeWithData; }
 
 void SetLayoutHardwareBreakpoint(HardBreakLayout layout, int model, uint32_t address, int first)
 {
@@ -274,11 +277,19 @@ void SetLayoutHardwareBreakpoint(HardBreakLayout layout, int model, uint32_t add
 
 void ClearLayoutHardwareBreakpoints(HardBreakLayout layout, int model) { module_row(layout).clear(model); }
 
-bool SetLayoutDataBreakpoints(HardBreakLayout layout, int model, std::span<const DataComparator> comparators)
+bool SetLayoutDataBreakpoints(HardBreakLayout layout, int model, std::span<const DataComparator> comparators,
+                              std::span<const uint32_t> code)
 {
-    if (comparators.empty() || static_cast<int>(comparators.size()) > module_row(layout).comparators)
+    if (comparators.empty() || static_cast<int>(comparators.size() + code.size()) > module_row(layout).comparators)
         return false;
-    return module_row(layout).setData(model, comparators);
+    return module_row(layout).setData(model, comparators, code);
+}
+
+std::optional<uint8_t> LayoutHardwareBreakMatches(HardBreakLayout layout, int model)
+{
+    if (module_row(layout).matches == nullptr)
+        return std::nullopt;
+    return module_row(layout).matches(model);
 }
 
 void ArmLayoutHardwareBreakpoints(HardBreakLayout layout, int model)

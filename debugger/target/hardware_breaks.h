@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -54,14 +55,22 @@ HardBreakLayout ChipBreakLayout(HardBreakLayout family);
 void ForgetChipBreakModule();
 // The comparators run control may give code or data addresses.
 int LayoutComparators(HardBreakLayout layout);
+// The layout's comparators each compare code or data on their own.
+bool LayoutComparesCodeWithData(HardBreakLayout layout);
 
 // Run control's operations on the module of the layout.
 void SetLayoutHardwareBreakpoint(HardBreakLayout layout, int model, uint32_t address, int first);
 void ClearLayoutHardwareBreakpoints(HardBreakLayout layout, int model);
 // The module's comparators on the data addresses (a single one fills both
 // of a two-comparator module), background mode, whole addresses, the
-// access kinds given; false when the layout cannot compare them.
-bool SetLayoutDataBreakpoints(HardBreakLayout layout, int model, std::span<const DataComparator> comparators);
+// access kinds given, and on the code addresses before them; false when
+// the layout cannot compare them (two comparators take no code addresses
+// beside data).
+bool SetLayoutDataBreakpoints(HardBreakLayout layout, int model, std::span<const DataComparator> comparators,
+                              std::span<const uint32_t> code);
+// The comparators that stopped the chip, for a layout whose module records
+// its matches (the HCS12X's); nullopt for the others.
+std::optional<uint8_t> LayoutHardwareBreakMatches(HardBreakLayout layout, int model);
 // Before a run: a module that disarms itself at its break (the HCS12X's)
 // is armed again with the comparators it was given.
 void ArmLayoutHardwareBreakpoints(HardBreakLayout layout, int model);
@@ -73,7 +82,8 @@ int LayoutHardwareBreakHit(HardBreakLayout layout, const HardBreakSettings& sett
 // not needed there).
 void SetS12xHardwareBreakpoint(int model, uint32_t address, int first);
 void ClearS12xHardwareBreakpoints(int model);
-bool SetS12xDataBreakpoints(int model, std::span<const DataComparator> comparators);
+bool SetS12xDataBreakpoints(int model, std::span<const DataComparator> comparators, std::span<const uint32_t> code);
+std::optional<uint8_t> S12xHardwareBreakMatches(int model);
 void ArmS12xHardwareBreakpoints(int model);
 void ForgetS12xComparators();
 // The global address the CPU reaches a paged address at (a window's page
@@ -97,11 +107,16 @@ public:
     {
         ClearLayoutHardwareBreakpoints(ChipBreakLayout(L), Options().chipModel);
     }
-    bool SetDataBreakpoints(std::span<const DataComparator> comparators) override
+    bool SetDataBreakpoints(std::span<const DataComparator> comparators, std::span<const uint32_t> code) override
     {
-        return SetLayoutDataBreakpoints(ChipBreakLayout(L), Options().chipModel, comparators);
+        return SetLayoutDataBreakpoints(ChipBreakLayout(L), Options().chipModel, comparators, code);
+    }
+    std::optional<uint8_t> HardwareBreakMatches() override
+    {
+        return LayoutHardwareBreakMatches(ChipBreakLayout(L), Options().chipModel);
     }
     int HardwareComparators() override { return LayoutComparators(ChipBreakLayout(L)); }
+    bool ComparesCodeWithData() override { return LayoutComparesCodeWithData(ChipBreakLayout(L)); }
     void ArmHardwareBreakpoints() override { ArmLayoutHardwareBreakpoints(ChipBreakLayout(L), Options().chipModel); }
 };
 

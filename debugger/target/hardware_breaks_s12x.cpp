@@ -7,9 +7,11 @@
 // module disarms itself at its break: it is armed again before each run.
 //
 // DBGC1 (REGBASE + 0x20): arm, background mode, CPU breakpoints, and which
-// comparator the registers at + 0x28 show; the other registers take writes
-// only while it is disarmed: DBGC2 (+ 0x23, no ranges) and the comparator's
-// control, 23-bit address, data and masks (+ 0x28 to + 0x2F).
+// comparator the registers at + 0x28 show (3: the match flags at + 0x27,
+// set by each comparator's match since the module was armed); the other
+// registers take writes only while it is disarmed: DBGC2 (+ 0x23, no
+// ranges) and the comparator's control, 23-bit address, data and masks
+// (+ 0x28 to + 0x2F).
 #include <cstdint>
 
 #include "debugger/kernel/global_addresses.h"
@@ -19,14 +21,16 @@
 
 namespace {
 
-constexpr uint16_t S12X_DBGC1 = 0x20, S12X_DBGXCTL = 0x28;
+constexpr uint16_t S12X_DBGC1 = 0x20, S12X_DBGMFR = 0x27, S12X_DBGXCTL = 0x28;
 constexpr uint8_t S12X_ARMED = 0x98;  // ARM, BDM, the CPU's breakpoint
+constexpr uint8_t S12X_ARM = 0x80, S12X_COMRV = 0x03, S12X_SHOW_FLAGS = 0x03;
 constexpr uint8_t S12X_CTL_TAG = 0x20, S12X_CTL_BRK = 0x10, S12X_CTL_RW = 0x08, S12X_CTL_RWE = 0x04;
 constexpr uint8_t S12X_CTL_COMPE = 0x01;
 constexpr int S12X_COMPARATORS = 4;
 
 int s12x_given = 0;         // comparators given since the module was cleared
 uint8_t s12x_stale = 0x0F;  // comparators that may still be enabled (bit n: comparator n)
+bool s12x_armed = false;    // armed for the run since it was last cleared
 
 // The CPU's map: a row per range of CPU addresses, whose global address is
 // base + page * page size + offset, by a fixed page or the page register
@@ -71,6 +75,7 @@ void s12x_arm()
 {
     const uint8_t c1[] = {static_cast<uint8_t>(S12X_ARMED | (s12x_given - 1))};
     s12x_put(S12X_DBGC1, c1);
+    s12x_armed = true;
 }
 
 // Disarmed, no trace, no ranges; the comparators from `keep` up that may
@@ -84,6 +89,7 @@ void s12x_start(int keep)
             s12x_comparator(n, 0, 0);
     s12x_stale &= static_cast<uint8_t>((1u << keep) - 1);
     s12x_given = 0;
+    s12x_armed = false;
 }
 
 }  // namespace
@@ -124,13 +130,16 @@ void ClearS12xHardwareBreakpoints(int)
     const uint8_t off[] = {0};
     s12x_put(S12X_DBGC1, off);
     s12x_given = 0;
+    s12x_armed = false;
 }
 
-bool SetS12xDataBreakpoints(int, std::span<const DataComparator> comparators)
+bool SetS12xDataBreakpoints(int, std::span<const DataComparator> comparators, std::span<const uint32_t> code)
 {
-    if (comparators.empty() || comparators.size() > S12X_COMPARATORS)
+    if (comparators.empty() || comparators.size() + code.size() > S12X_COMPARATORS)
         return false;
-    s12x_start(static_cast<int>(comparators.size()));
+    s12x_start(static_cast<int>(comparators.size() + code.size()));
+    for (uint32_t address : code)
+        s12x_comparator(s12x_given++, S12X_CTL_TAG | S12X_CTL_BRK | S12X_CTL_COMPE, S12xGlobalAddress(address));
     for (const DataComparator& c : comparators) {
         // 1 reads, 2 writes (RW compared), 3 both.
         const uint8_t access = c.access == 1 ? S12X_CTL_RWE | S12X_CTL_RW : c.access == 2 ? S12X_CTL_RWE : 0;
@@ -147,8 +156,33 @@ void ArmS12xHardwareBreakpoints(int)
         s12x_arm();
 }
 
+// A module armed for the run that has left its armed state broke at a
+// match: its flags say which comparators matched (every one given breaks
+// at once). Shown at + 0x27 while DBGC1 selects them; the selection is put
+// back.
+std::optional<uint8_t> S12xHardwareBreakMatches(int)
+{
+    if (!s12x_armed)
+        return 0;
+    uint8_t c1 = 0;
+    if (ReadTargetBlockDirect({&c1, 1}, (Options().regBase + S12X_DBGC1) & 0xFFFF) == 0)
+        return std::nullopt;
+    if (c1 & S12X_ARM)
+        return 0;
+    const uint8_t show[] = {static_cast<uint8_t>((c1 & ~S12X_COMRV) | S12X_SHOW_FLAGS)};
+    s12x_put(S12X_DBGC1, show);
+    uint8_t flags = 0;
+    const bool read = ReadTargetBlockDirect({&flags, 1}, (Options().regBase + S12X_DBGMFR) & 0xFFFF) != 0;
+    const uint8_t back[] = {c1};
+    s12x_put(S12X_DBGC1, back);
+    if (!read)
+        return std::nullopt;
+    return static_cast<uint8_t>(flags & ((1u << S12X_COMPARATORS) - 1));
+}
+
 void ForgetS12xComparators()
 {
     s12x_given = 0;
     s12x_stale = 0x0F;
+    s12x_armed = false;
 }

@@ -53,7 +53,10 @@ const std::string lib = std::string(VT_BUILD_DIR) + "/lib";
 // RAM, compiled as src/calls.c; forever.h12 (a loop that never ends) in RAM;
 // watch.h12 (data for data events) in RAM at 0x2000, on every chip;
 // runs.h12 (src/runs.c and src/work.c: a loop, recursions) in RAM,
-// runsflash.h12 in the chip's flash and runsflashx.h12 in an HCS12X's.
+// runsflash.h12 in the chip's flash and runsflashx.h12 in an HCS12X's;
+// src/stores.c (data at the start of its segment, printf calling back the
+// program's putchar) in RAM with its data at 0x3800 (stores.h12), in the
+// chip's flash (storesflash.h12) and in an HCS12X's (storesflashx.h12).
 void build_programs(const fs::path& dir)
 {
     const std::string d = dir.string();
@@ -81,7 +84,14 @@ void build_programs(const fs::path& dir)
                                 "/hcs12.lkf\" src/runs.o src/work.o >> build.log 2>&1 && \"" + bin +
                                 "/vtm12\" +s12x +debug -i\"" + VT_SOURCE_DIR +
                                 "/runtime/include\" -cox src/runs.c src/work.c >> build.log 2>&1 && \"" + bin +
-                                "/vbind\" -o runsflashx.h12 \"" + lib + "/hcs12x.lkf\" x/runs.o x/work.o >> build.log 2>&1";
+                                "/vbind\" -o runsflashx.h12 \"" + lib + "/hcs12x.lkf\" x/runs.o x/work.o >> build.log 2>&1 && \"" +
+                                bin + "/vtm12\" +hcs12 +debug -i\"" + VT_SOURCE_DIR +
+                                "/runtime/include\" src/stores.c >> build.log 2>&1 && \"" + bin +
+                                "/vbind\" -o stores.h12 ram3800.lkf src/stores.o >> build.log 2>&1 && \"" + bin +
+                                "/vbind\" -o storesflash.h12 \"" + lib + "/hcs12.lkf\" src/stores.o >> build.log 2>&1 && \"" +
+                                bin + "/vtm12\" +s12x +debug -i\"" + VT_SOURCE_DIR +
+                                "/runtime/include\" -cox src/stores.c >> build.log 2>&1 && \"" + bin +
+                                "/vbind\" -o storesflashx.h12 \"" + lib + "/hcs12x.lkf\" x/stores.o >> build.log 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0) << test_support::read_file(dir / "build.log");
 }
 
@@ -531,6 +541,97 @@ TEST_P(DataEvents, StopOnTheModuleWhereItComparesAndByStepsElsewhere)
 
 INSTANTIATE_TEST_SUITE_P(Chips, DataEvents, ::testing::ValuesIn(chip_cases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// ------------------------------------------------------------ stores ending in 0x00
+
+// The program of stores.c on each chip, in RAM (planted background opcodes)
+// and in flash (the hardware mode), its `count` at 0x3800, 0x1000 or 0x2000.
+struct StoresCase {
+    const char* name;
+    const char* simulated;
+    const char* model;
+    const char* program;
+};
+const StoresCase stores_cases[] = {
+    {"DP256_RAM", "DP256", "DP256", "stores.h12"},
+    {"DP256_flash", "DP256", "DP256", "storesflash.h12"},
+    {"HCS12X_RAM", "hcs12x", "9S12XX512", "stores.h12"},
+    {"HCS12X_flash", "hcs12x", "9S12XX512", "storesflashx.h12"},
+};
+
+class Stores : public ChipSession, public ::testing::WithParamInterface<StoresCase> {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(connect(GetParam().simulated, GetParam().model));
+        run(std::string("load ") + GetParam().program);
+        ASSERT_NE(frame.output.find("entry point at"), std::string::npos) << frame.output;
+        run("go main");
+    }
+};
+
+// The stores of `count` end with the low byte of its address, 0x00: the
+// breakpoint module stops the chip after one with that byte before the PC,
+// as the program's own end (its bgnd) does. Each stop is the data event's,
+// at full speed, and the program ends where it ends.
+TEST_P(Stores, AStoreEndingInZeroStopsAsTheDataEventsAccess)
+{
+    std::string got = run("dbreak /t:w count; go; eval count");
+    const bool first_at_full_speed = ran_at_full_speed;
+    got += run("go; eval count");
+    EXPECT_TRUE(first_at_full_speed && ran_at_full_speed);
+    got += run("del *; dwatch /t:w count {eval count}; go");
+    EXPECT_TRUE(ran_at_full_speed);
+    EXPECT_EQ(got, "(1)   count (write)   {} (user) (count = 1, left = 1) (on)\n"
+                   "***** breakpoint: count (write) \n    count = 0\n"
+                   "***** breakpoint: count (write) \n    count = 1\n"
+                   "(1)   count (write)   {eval count} (user) (count = 1, left = 1) (on)\n"
+                   "***** watchpoint: count (write) \n    count = 3\n"
+                   "***** watchpoint: count (write) \n    count = 4\n"
+                   "***** program ended, exit value 6\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Chips, Stores, ::testing::ValuesIn(stores_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The HCS12X's module in the hardware mode compares code and data in
+// comparators of their own: breakpoints and data events that fit its four
+// run at full speed together, each stop reported as it comes; more than
+// four go by instruction steps, with the same stops.
+TEST_F(ChipSession, AnHcs12xModuleTakesBreakpointsAndDataEventsTogether)
+{
+    ASSERT_NO_FATAL_FAILURE(connect("hcs12x", "9S12XX512"));
+    struct Case {
+        const char* events;
+        const char* commands;
+        const char* expected;
+        bool fullSpeed;
+    };
+    const Case cases[] = {
+        {"break stores.c:35; dbreak /t:w flag", "go; eval flag; go; eval count",
+         "***** breakpoint: flag (write) \n    flag = 1\n***** breakpoint src/stores.c:35\n    count = 3\n", true},
+        {"break quiet; break stores.c:36; dbreak /t:w flag", "go; go; go; eval count",
+         "***** breakpoint: flag (write) \n***** breakpoint src/stores.c quiet():25:28\n"
+         "***** breakpoint src/stores.c:36\n    count = 4\n",
+         true},
+        // Three breakpoints and an int: five comparators.
+        {"break stores.c:34; break stores.c:35; break quiet; dbreak /t:w count", "go; eval count",
+         "***** breakpoint: count (write) \n    count = 0\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.events);
+        run("del *");
+        run("load storesflashx.h12");
+        run("go main");
+        run(c.events);
+        const std::string got = run(c.commands);
+        EXPECT_EQ(got, c.expected);
+        EXPECT_EQ(ran_at_full_speed, c.fullSpeed);
+        if (c.fullSpeed) {
+            EXPECT_LT(single_steps, 40) << got;
+        }
+    }
+}
 
 // ------------------------------------------------------------ steps over calls in flash
 
