@@ -156,6 +156,22 @@ void give_module_back()
         ClearHardwareBreakpoints();
 }
 
+// The entries of the table that stop a free run and that no planted
+// opcode holds: every one in the hardware mode, else the planted entries
+// whose opcode could not be written (code in flash); the entry at the PC
+// is left out before the run steps off it (where an opcode goes back).
+std::vector<uint32_t> entries_without_opcode(bool at_pc)
+{
+    const uint32_t pc = ReadPagedPC();
+    std::vector<uint32_t> code;
+    for (const TargetBreakpoint& e : TargetBreakpoints()) {
+        const bool stops = Options().execMode == EXEC_HDBKSTEP || (e.planted && !e.patched);
+        if (stops && (at_pc || !SameTargetLocation(e.address, pc)))
+            code.push_back(e.address);
+    }
+    return code;
+}
+
 // The entry at the PC after a stop: it keeps its code byte while the PC is there.
 TargetBreakpoint* take_entry_at(uint32_t pc)
 {
@@ -768,7 +784,9 @@ void reset_for_run()
 }
 
 // A run from reset resumes at the reset vector at once: a breakpoint there
-// stops it.
+// stops it. Breakpoints whose opcode cannot be written (code in flash) stop
+// the run on the chip's breakpoint module; more than it has are the
+// hardware mode's question.
 uint32_t run_bgnd(bool from_reset)
 {
     run_mode = EXEC_BGNDSTEP;
@@ -776,21 +794,44 @@ uint32_t run_bgnd(bool from_reset)
         Host().CancelExecution();
         return finish(nullptr, ReadPagedPC());
     }
-    if (from_reset) {
-        Pod().resume();
-    } else {
-        // The step leaves the entry at the PC (armed again); one that lands
-        // on a planted breakpoint stops there as the run would at once.
-        const uint32_t pc = step_from_pc(true);
-        if (TargetBreakpoint* e = FindTargetBreakpoint(pc); e != nullptr && e->patched)
-            return finish(take_entry_at(pc), pc);
-        Pod().resume();
+    const size_t comparators = static_cast<size_t>(HardwareComparatorCount());
+    if (entries_without_opcode(false).size() > comparators) {
+        if (instruction_steps_accepted())
+            return run_istep(false);
+        Host().CancelExecution();
+        return finish(nullptr, ReadPagedPC());
     }
+    if (!from_reset) {
+        // The step leaves the entry at the PC (armed again); one that lands
+        // on a breakpoint stops there as the run would at once.
+        const uint32_t pc = step_from_pc(true);
+        const std::vector<uint32_t> code = entries_without_opcode(true);
+        if (TargetBreakpoint* e = FindTargetBreakpoint(pc);
+            e != nullptr && (e->patched || std::find(code.begin(), code.end(), e->address) != code.end()))
+            return finish(take_entry_at(pc), pc);
+    }
+    // The entry the step left (in flash) needs a comparator too.
+    const std::vector<uint32_t> code = entries_without_opcode(true);
+    if (code.size() > comparators)
+        return instruction_steps_accepted() ? run_istep(false) : (Host().CancelExecution(), finish(nullptr, ReadPagedPC()));
+    for (size_t i = 0; i < code.size(); ++i)
+        SetHardwareBreakpoint(code[i], i == 0 ? 1 : 0);
+    Pod().resume();
     const bool timer = RealTime().timingMs != 0;
     const bool user = wait_for_halt(timer);
     if (timer)
         StopRealTimeTimer();
-    return after_background_halt(user);
+    if (code.empty())
+        return after_background_halt(user);
+    // The module stops before the instruction at an address it holds.
+    const std::optional<uint8_t> matched = HardwareBreakMatches();
+    ClearHardwareBreakpoints();
+    const uint32_t halted = RefreshRegisters();
+    const bool fired = !user && (matched ? *matched != 0
+                                         : std::any_of(code.begin(), code.end(), [&](uint32_t a) {
+                                               return SameTargetLocation(a, halted);
+                                           }));
+    return fired ? after_module_halt(false, true) : after_background_halt(user);
 }
 
 // The stop of a free run in BGND mode: the entry it reached (the PC one
@@ -876,22 +917,6 @@ std::optional<std::vector<DataComparator>> module_comparators(const std::vector<
     if (comparators.empty() || static_cast<int>(comparators.size()) > HardwareComparatorCount())
         return std::nullopt;
     return comparators;
-}
-
-// The entries of the table that stop a free run and that no planted
-// opcode holds: every one in the hardware mode, else the planted entries
-// whose opcode could not be written (code in flash); the entry at the PC
-// is left out before the run steps off it (where an opcode goes back).
-std::vector<uint32_t> entries_without_opcode(bool at_pc)
-{
-    const uint32_t pc = ReadPagedPC();
-    std::vector<uint32_t> code;
-    for (const TargetBreakpoint& e : TargetBreakpoints()) {
-        const bool stops = Options().execMode == EXEC_HDBKSTEP || (e.planted && !e.patched);
-        if (stops && (at_pc || !SameTargetLocation(e.address, pc)))
-            code.push_back(e.address);
-    }
-    return code;
 }
 
 // The module takes the data and the code breakpoints that need it.

@@ -480,6 +480,8 @@ struct ChipCase {
 // One chip of each family the simulator models: the HCS12 layout of the
 // module (and its KD128 road through the page window), the TK144 layout,
 // and the HCS12X's module with its four comparators on global addresses.
+void PrintTo(const ChipCase& c, std::ostream* os) { *os << c.name; }
+
 const ChipCase chip_cases[] = {
     {"DP256", "DP256", "DP256", 2},
     {"KD128", "KD128", "KD128\nKD128=YES", 2},
@@ -542,6 +544,31 @@ TEST_P(DataEvents, StopOnTheModuleWhereItComparesAndByStepsElsewhere)
 INSTANTIATE_TEST_SUITE_P(Chips, DataEvents, ::testing::ValuesIn(chip_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The program of runs.c and work.c in flash run with planted background
+// opcodes (the mode chosen after the load, which took the hardware mode):
+// the opcodes do not hold in flash, so the breakpoint module stops the runs
+// at the breakpoints, a go's and those a step over a call reaches, with the
+// PC at the breakpoint and the frames of where it stopped.
+class BgndModeInFlash : public ChipSession, public ::testing::WithParamInterface<ChipCase> {};
+
+TEST_P(BgndModeInFlash, TheModuleStopsTheRunsAtTheBreakpoints)
+{
+    ASSERT_NO_FATAL_FAILURE(connect(GetParam().simulated, GetParam().model));
+    run(std::string("load ") + (GetParam().comparators == 4 ? "runsflashx.h12" : "runsflash.h12"));
+    Options().execMode = EXEC_BGNDSTEP;
+    EXPECT_EQ(run("go main():12; stack"), "main()\n");
+    EXPECT_TRUE(ran_at_full_speed);
+    EXPECT_EQ(run("break runs.c:16; break work.c:16; ostep; ostep; stack; eval n; go; go"),
+              "(1)   src/runs.c:16  {} (user) (count = 1, left = 1) (on)\n"
+              "(2)   src/work.c:16  {} (user) (count = 1, left = 1) (on)\n"
+              "***** breakpoint src/work.c:16\nfact(n=1)\nfact(n=2)\nfact(n=3)\nfact(n=4)\nfact(n=5)\nfact(n=6)\n"
+              "main()\n    n = 1\n***** breakpoint src/runs.c:16\n***** program ended, exit value 779\n");
+    EXPECT_LT(single_steps, 40);
+}
+
+INSTANTIATE_TEST_SUITE_P(Chips, BgndModeInFlash, ::testing::Values(chip_cases[0], chip_cases[3]),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // ------------------------------------------------------------ stores ending in 0x00
 
 // The program of stores.c on each chip, in RAM (planted background opcodes)
@@ -552,6 +579,8 @@ struct StoresCase {
     const char* model;
     const char* program;
 };
+void PrintTo(const StoresCase& c, std::ostream* os) { *os << c.name; }
+
 const StoresCase stores_cases[] = {
     {"DP256_RAM", "DP256", "DP256", "stores.h12"},
     {"DP256_flash", "DP256", "DP256", "storesflash.h12"},
