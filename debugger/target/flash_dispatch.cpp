@@ -157,7 +157,7 @@ int HardwareComparatorCount()
 
 void ArmHardwareBreakpoints()
 {
-    if (HardwareBreaksAvailable())
+    if (current().hardwareBreaks != F::None && current().hardwareBreaksSettable)
         family(current().hardwareBreaks).ArmHardwareBreakpoints();
 }
 

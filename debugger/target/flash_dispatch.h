@@ -104,7 +104,9 @@ std::optional<uint8_t> HardwareBreakMatches();
 // The comparators run control may use: 0 when the chip has no module or
 // the user holds it.
 int HardwareComparatorCount();
-// Called before each resume of a run that relies on the module.
+// Called before each resume of a free run: a module that disarms itself
+// at its break is armed again (run control's comparators, or the user's
+// settings while the user owns it).
 void ArmHardwareBreakpoints();
 // The chip's module takes code addresses and data accesses in one run.
 bool HardwareComparesCodeWithData();

@@ -816,6 +816,7 @@ uint32_t run_bgnd(bool from_reset)
         return instruction_steps_accepted() ? run_istep(false) : (Host().CancelExecution(), finish(nullptr, ReadPagedPC()));
     for (size_t i = 0; i < code.size(); ++i)
         SetHardwareBreakpoint(code[i], i == 0 ? 1 : 0);
+    ArmHardwareBreakpoints();
     Pod().resume();
     const bool timer = RealTime().timingMs != 0;
     const bool user = wait_for_halt(timer);

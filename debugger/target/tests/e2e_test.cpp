@@ -15,6 +15,7 @@
 #include <map>
 #include <tuple>
 
+#include "debugger/kernel/debug_searches.h"
 #include "debugger/kernel/debug_tables.h"
 #include "debugger/kernel/debugger_symbols.h"
 #include "debugger/kernel/dispatch.h"
@@ -27,6 +28,7 @@
 #include "debugger/target/connection.h"
 #include "debugger/target/flash_dispatch.h"
 #include "debugger/target/flash_routine_runner.h"
+#include "debugger/target/hardware_breaks.h"
 #include "debugger/target/pod_library.h"
 #include "debugger/target/run_control.h"
 #include "debugger/target/target_host.h"
@@ -660,6 +662,47 @@ TEST_F(ChipSession, AnHcs12xModuleTakesBreakpointsAndDataEventsTogether)
             EXPECT_LT(single_steps, 40) << got;
         }
     }
+}
+
+// The "Hardware breaks" dialog on an HCS12X: its settings go to the chip's
+// own module as it takes them (four comparators on global addresses, which
+// disarm at a break and are armed again for each run). A tagged breakpoint
+// 0 at the loop's store stops every go before it (the hardware mode); a
+// forced breakpoint 1 on writes of `count` stops after each store, and the
+// runs in BGND mode report it as the user's breakpoint 1.
+TEST_F(ChipSession, TheHardwareBreaksDialogSetsAnHcs12xsOwnModule)
+{
+    ASSERT_NO_FATAL_FAILURE(connect("hcs12x", "9S12XX512"));
+    run("load storesflashx.h12");
+    run("go main");
+    const auto line = [](uint32_t number) {
+        for (const SourceFileRecord* f = Tables().files; f != nullptr; f = f->next)
+            if (f->name.ends_with("stores.c") && GetLineMatch(f, number) != nullptr)
+                return GetLineMatch(f, number)->address;
+        return 0u;
+    };
+    const uint32_t store = line(22);
+    ASSERT_NE(store, 0u);
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%x", store);
+
+    Kd128BreakDialog d = OpenKd128BreakDialog();
+    d.user = d.enabled = d.enterBdm = d.tagged = true;
+    d.address0 = text;
+    d.value1 = "0x2002";  // flag: no instruction there
+    ASSERT_TRUE(Kd128BreakDialogOk(d));
+    EXPECT_EQ(run("go; eval count; go; eval count; go; eval count"), "    count = 0\n    count = 0\n    count = 1\n");
+    EXPECT_EQ(ReadPagedPC(), store);
+
+    d.tagged = false;
+    d.address0 = "0x2100";  // no data there
+    d.value1 = "0x2000";    // count
+    d.access1 = 0x02;       // write
+    ASSERT_TRUE(Kd128BreakDialogOk(d));
+    Options().execMode = EXEC_BGNDSTEP;
+    EXPECT_EQ(run("go; eval count; go; eval count"),
+              "[Error] Hardware Breakpoint 1     count = 3\n[Error] Hardware Breakpoint 1     count = 4\n");
+    EXPECT_EQ(ReadPagedPC(), line(36));
 }
 
 // ------------------------------------------------------------ steps over calls in flash
