@@ -546,14 +546,15 @@ TEST_P(DataEvents, StopOnTheModuleWhereItComparesAndByStepsElsewhere)
 INSTANTIATE_TEST_SUITE_P(Chips, DataEvents, ::testing::ValuesIn(chip_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// The program of runs.c and work.c in flash run with planted background
-// opcodes (the mode chosen after the load, which took the hardware mode):
-// the opcodes do not hold in flash, so the breakpoint module stops the runs
-// at the breakpoints, a go's and those a step over a call reaches, with the
-// PC at the breakpoint and the frames of where it stopped.
-class BgndModeInFlash : public ChipSession, public ::testing::WithParamInterface<ChipCase> {};
+// Programs in flash, on the DP256 and the HCS12X.
+class FlashRuns : public ChipSession, public ::testing::WithParamInterface<ChipCase> {};
 
-TEST_P(BgndModeInFlash, TheModuleStopsTheRunsAtTheBreakpoints)
+// The program of runs.c and work.c run with planted background opcodes
+// (the mode chosen after the load, which took the hardware mode): the
+// opcodes do not hold in flash, so the breakpoint module stops the runs at
+// the breakpoints, a go's and those a step over a call reaches, with the
+// PC at the breakpoint and the frames of where it stopped.
+TEST_P(FlashRuns, InBgndModeTheModuleStopsTheRunsAtTheBreakpoints)
 {
     ASSERT_NO_FATAL_FAILURE(connect(GetParam().simulated, GetParam().model));
     run(std::string("load ") + (GetParam().comparators == 4 ? "runsflashx.h12" : "runsflash.h12"));
@@ -568,8 +569,27 @@ TEST_P(BgndModeInFlash, TheModuleStopsTheRunsAtTheBreakpoints)
     EXPECT_LT(single_steps, 40);
 }
 
-INSTANTIATE_TEST_SUITE_P(Chips, BgndModeInFlash, ::testing::Values(chip_cases[0], chip_cases[3]),
+INSTANTIATE_TEST_SUITE_P(Chips, FlashRuns, ::testing::Values(chip_cases[0], chip_cases[3]),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A step over printf (the run-time library, without debug information) in
+// flash runs on the breakpoint module, with the breakpoint in the
+// program's putchar that printf calls back among its comparators; not
+// with the one in quiet, which printf never reaches (the DP256's two
+// comparators hold the return address and putchar's). The stack there is
+// walked through printf to main, and steps go back to it.
+TEST_P(FlashRuns, AStepOverLibraryCodeStopsInTheFunctionItCallsBack)
+{
+    ASSERT_NO_FATAL_FAILURE(connect(GetParam().simulated, GetParam().model));
+    run(std::string("load ") + (GetParam().comparators == 4 ? "storesflashx.h12" : "storesflash.h12"));
+    run("go main():34; break putchar; break quiet");
+    EXPECT_EQ(run("ostep; eval c, sent; stack"),
+              "***** breakpoint src/stores.c putchar():12:16\n    c = 51\n    sent = 0\nputchar(c=51)\nmain()\n");
+    EXPECT_TRUE(ran_at_full_speed);
+    EXPECT_LT(single_steps, 40);
+    EXPECT_EQ(run("ostep; ostep; stack; eval sent"),
+              "***** breakpoint src/stores.c putchar():12:16\nmain()\n    sent = 1\n");
+}
 
 // ------------------------------------------------------------ stores ending in 0x00
 
