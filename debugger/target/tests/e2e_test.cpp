@@ -450,6 +450,16 @@ protected:
         ::unsetenv("VT_SIMPOD");
         ::unsetenv("VT_VIRTUAL_CLOCK");
     }
+    // The commands' output on a fresh load of the program, stopped at
+    // `start` with the events set.
+    std::string from_start(const char* program, const char* start, const char* events, const char* commands)
+    {
+        run("del *");
+        run(std::string("load ") + program);
+        run(std::string("go ") + start);
+        run(events);
+        return run(commands);
+    }
     // The output of the commands; whether a run in them resumed the chip,
     // and the instructions run control stepped.
     std::string run(const std::string& lines)
@@ -671,11 +681,7 @@ TEST_F(ChipSession, AnHcs12xModuleTakesBreakpointsAndDataEventsTogether)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.events);
-        run("del *");
-        run("load storesflashx.h12");
-        run("go main");
-        run(c.events);
-        const std::string got = run(c.commands);
+        const std::string got = from_start("storesflashx.h12", "main", c.events, c.commands);
         EXPECT_EQ(got, c.expected);
         EXPECT_EQ(ran_at_full_speed, c.fullSpeed);
         if (c.fullSpeed) {
@@ -762,11 +768,7 @@ TEST_F(ChipSession, StepsOverCallsInFlashRunOnTheModuleWithTheBreakpointsTheyRea
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.steps);
-        run("del *");
-        run("load runsflash.h12");
-        run("go main():12");
-        run(c.breakpoints);
-        const std::string got = run(c.steps);
+        const std::string got = from_start("runsflash.h12", "main():12", c.breakpoints, c.steps);
         EXPECT_EQ(got, c.expected);
         EXPECT_EQ(ran_at_full_speed, c.fullSpeed);
         // Full speed: a few instructions stepped around the calls, not the

@@ -26,6 +26,28 @@ protected:
         reenumerate_all_port_types();
         return unit;
     }
+    // An HCS12X behind the pod, the settings' model a 9S12XX512, connected.
+    SimChip& hcs12x_chip()
+    {
+        host.set("TARGET", "CHIP", "9S12XX512");
+        SimPodRack::Unit& unit = rack->add_usb_pod(pod_test::usb_personality(), *find_chip_model("HCS12X"));
+        reenumerate_all_port_types();
+        EXPECT_EQ(ConnectTarget(), 1);
+        return unit.target.chip();
+    }
+    // Comparator n of the HCS12X's module as the chip holds it: control,
+    // address, data and masks; DBGC1 keeps its other bits while the
+    // comparator is chosen.
+    static std::vector<uint8_t> s12x_comparator(SimChip& chip, int n)
+    {
+        const uint8_t c1 = chip.read8(0x20);
+        chip.write8(0x20, static_cast<uint8_t>((c1 & 0xFC) | n));
+        std::vector<uint8_t> bytes;
+        for (uint16_t r = 0x28; r < 0x30; ++r)
+            bytes.push_back(chip.read8(r));
+        chip.write8(0x20, c1);
+        return bytes;
+    }
     std::vector<uint8_t> chip_bytes(SimPodRack::Unit& unit, uint16_t address, size_t n)
     {
         std::vector<uint8_t> bytes;
@@ -230,21 +252,12 @@ TEST_F(ChipTest, TheModuleStopsTheChipAtTheProgrammedAddress)
 // page in RPAGE), armed for background mode; a fifth address finds none.
 TEST_F(ChipTest, AnHcs12xModuleTakesFourAddressesAsGlobalOnes)
 {
-    host.set("TARGET", "CHIP", "9S12XX512");
-    SimPodRack::Unit& unit = rack->add_usb_pod(pod_test::usb_personality(), *find_chip_model("HCS12X"));
-    reenumerate_all_port_types();
-    ASSERT_EQ(ConnectTarget(), 1);
-    SimChip& chip = unit.target.chip();
-    // Comparator n as the chip holds it: control and address; DBGC1 keeps
-    // its other bits while the comparator is chosen.
+    SimChip& chip = hcs12x_chip();
+    // Comparator n's control and address.
     const auto comparator = [&](int n) {
-        const uint8_t c1 = chip.read8(0x20);
-        chip.write8(0x20, static_cast<uint8_t>((c1 & 0xFC) | n));
-        const uint32_t value = static_cast<uint32_t>(chip.read8(0x28)) << 24 |
-                               static_cast<uint32_t>(chip.read8(0x29)) << 16 |
-                               static_cast<uint32_t>(chip.read8(0x2A)) << 8 | chip.read8(0x2B);
-        chip.write8(0x20, c1);
-        return value;
+        const std::vector<uint8_t> b = s12x_comparator(chip, n);
+        return static_cast<uint32_t>(b[0]) << 24 | static_cast<uint32_t>(b[1]) << 16 |
+               static_cast<uint32_t>(b[2]) << 8 | b[3];
     };
     EXPECT_EQ(HardwareComparatorCount(), 4);
     SetHardwareBreakpoint(0x4010, 1);
@@ -284,21 +297,8 @@ TEST_F(ChipTest, AnHcs12xModuleTakesFourAddressesAsGlobalOnes)
 // "Enabled", for background mode or SWI.
 TEST_F(ChipTest, TheDialogsSettingsGoToAnHcs12xsComparatorsAsItTakesThem)
 {
-    host.set("TARGET", "CHIP", "9S12XX512");
-    SimPodRack::Unit& unit = rack->add_usb_pod(pod_test::usb_personality(), *find_chip_model("HCS12X"));
-    reenumerate_all_port_types();
-    ASSERT_EQ(ConnectTarget(), 1);
-    SimChip& chip = unit.target.chip();
-    // Comparator n as the chip holds it: control, address, data and masks.
-    const auto comparator = [&](int n) {
-        const uint8_t c1 = chip.read8(0x20);
-        chip.write8(0x20, static_cast<uint8_t>((c1 & 0xFC) | n));
-        std::vector<uint8_t> bytes;
-        for (uint16_t r = 0x28; r < 0x30; ++r)
-            bytes.push_back(chip.read8(r));
-        chip.write8(0x20, c1);
-        return bytes;
-    };
+    SimChip& chip = hcs12x_chip();
+    const auto comparator = [&](int n) { return s12x_comparator(chip, n); };
     using Bytes = std::vector<uint8_t>;
     Kd128BreakDialog d = OpenKd128BreakDialog();
     d.user = d.enabled = d.enterBdm = true;
