@@ -94,6 +94,8 @@ void PodTargetLayer::InsertFunctionLineBreakpoints(FunctionRecord& function)
     Frame().RightStatus("");
 }
 
+int PodTargetLayer::ShowCodeEventCount(int codeEvents, int) { return ::ShowCodeEventCount(codeEvents); }
+
 void ResetTargetLayer()
 {
     ShutdownTarget();

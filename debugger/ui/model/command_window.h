@@ -35,6 +35,13 @@ struct CommandWindowState {
     std::deque<std::string> history;  // newest first
     std::optional<size_t> historyCursor;
     size_t changes = 0;  // grows with every change of the text (the window repaints)
+    // The last line is the input line behind a prompt: output that arrives
+    // then (a command file's, a run started from a menu) goes on lines of
+    // its own above it, and the input line follows as it was typed.
+    bool prompted = false;
+    // The line above the input line is output left open (no line feed
+    // yet): the next output goes on with it.
+    bool outputOpen = false;
 };
 CommandWindowState& TheCommandWindow();
 void ResetCommandWindow();  // start-up state: closed, empty history
@@ -43,7 +50,8 @@ void ResetCommandWindow();  // start-up state: closed, empty history
 // history kept.
 void OpenCommandEditor();
 void CloseCommandEditor();
-// Appends output (nothing while the window is closed).
+// Appends output (nothing while the window is closed); while the prompt
+// waits for a line, the output goes before the prompt's line.
 void WriteCommandText(std::string_view text);
 // A key; false when it was swallowed.
 bool CommandKeyDown(CommandKey key);
