@@ -849,8 +849,9 @@ uint32_t after_background_halt(bool user)
     const int hit = HardwareBreakHit(pc);
     if (hit != 0) {
         ReportTargetError({"Hardware Breakpoint", hit == 1 ? " 0 " : " 1 "});
-    } else if (Options().pcAdjust && !user) {
-        // Only a free run stops after a background opcode.
+    } else if (Options().pcAdjust && !user && opcode_stop(pc, HardwareBreakMatches())) {
+        // Only a free run stops after a background opcode (the user's
+        // module may have stopped it after a data access).
         pc = one_below(pc);
     }
     TargetBreakpoint* e = FindTargetBreakpoint(pc);
@@ -1068,7 +1069,7 @@ uint32_t run_hardware(bool from_reset)
     SetTargetRunning(false);
     if (timer)
         StopRealTimeTimer();
-    if (found == nullptr && !user && program_end_at(one_below(pc))) {
+    if (found == nullptr && !user && opcode_stop(pc, HardwareBreakMatches())) {
         // The program's end: the PC on its background opcode.
         pc = one_below(pc);
         SetPagedProgramCounter(pc);

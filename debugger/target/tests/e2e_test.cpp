@@ -731,6 +731,31 @@ TEST_F(ChipSession, TheHardwareBreaksDialogSetsAnHcs12xsOwnModule)
     EXPECT_EQ(ReadPagedPC(), line(36));
 }
 
+// The user's module forced on writes of `count` (its stores end with 0x00)
+// stops after each store, not at a program's end one byte back. The
+// HCS12X's module tells its breakpoint 0 by its match flags (reported in
+// BGND mode); the DP256's tells nothing, and no background opcode begins an
+// instruction before the PC: in the hardware mode the stop is an unknown
+// one's, in BGND mode silent.
+TEST_P(Stores, TheUsersModuleStopsAfterAStoreEndingInZero)
+{
+    const bool ram = std::string(GetParam().program) == "stores.h12";
+    const bool hcs12x = std::string(GetParam().simulated) == "hcs12x";
+    Kd128BreakDialog d = OpenKd128BreakDialog();
+    d.user = d.enabled = d.enterBdm = true;
+    d.access0 = 0x08;  // write
+    d.address0 = ram ? "0x3800" : hcs12x ? "0x2000" : "0x1000";
+    d.value1 = "0x3F00";  // nothing there
+    ASSERT_TRUE(Kd128BreakDialogOk(d));
+    const std::string report = hcs12x ? (ram ? "[Error] Hardware Breakpoint 0 " : "")
+                                      : (ram ? "" : "[Error] Unknown or USER Breakpoint at:0x");
+    const std::string got = run("go; eval count; go; eval count");
+    EXPECT_EQ(got.find("program ended"), std::string::npos) << got;
+    EXPECT_NE(got.find(report), std::string::npos) << got;
+    EXPECT_NE(got.find("    count = 0\n"), std::string::npos) << got;
+    EXPECT_NE(got.find("    count = 1\n"), std::string::npos) << got;
+}
+
 // ------------------------------------------------------------ steps over calls in flash
 
 // The program of runs.c and work.c in a DP256's flash, where breakpoints
