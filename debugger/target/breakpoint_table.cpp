@@ -5,6 +5,7 @@
 #include "debugger/kernel/registers.h"
 #include "debugger/kernel/target_memory.h"
 #include "debugger/target/flash_dispatch.h"
+#include "debugger/target/load_writes.h"
 #include "debugger/target/memory_access.h"
 #include "debugger/target/target_options.h"
 
@@ -73,8 +74,10 @@ void PlantBreakpoint(TargetBreakpoint& e)
 {
     if (e.patched || !e.savedKnown)
         return;
+    // Flash takes no plain write; a write into it would start a command
+    // sequence of its controller.
     const auto known = takes_opcode.find(e.address);
-    if (known != takes_opcode.end() && !known->second)
+    if ((known != takes_opcode.end() && !known->second) || LoadedIntoFlash(e.address))
         return;
     const uint8_t opcode = BACKGROUND_OPCODE;
     if (!WriteTargetBlockPaged({&opcode, 1}, e.address))

@@ -21,6 +21,7 @@
 #include "debugger/target/cpu12_sim.h"
 #include "debugger/target/disassembler.h"
 #include "debugger/target/flash_dispatch.h"
+#include "debugger/target/load_writes.h"
 #include "debugger/target/memory_access.h"
 #include "debugger/target/pod_library.h"
 #include "debugger/target/realtime_views.h"
@@ -137,13 +138,14 @@ std::optional<bool> instruction_begins_at(uint32_t address)
 // begins.
 bool opcode_stop(uint32_t pc, std::optional<uint8_t> matched)
 {
-    const uint32_t at = Options().pcAdjust ? one_below(pc) : pc;
+    const uint32_t planted_at = Options().pcAdjust ? one_below(pc) : pc;
     for (const TargetBreakpoint& e : TargetBreakpoints())
-        if (e.patched && SameTargetLocation(e.address, at))
+        if (e.patched && SameTargetLocation(e.address, planted_at))
             return true;
     if (matched)
         return *matched == 0;
-    return program_end_at(at) && instruction_begins_at(at).value_or(true);
+    const uint32_t end_at = one_below(pc);
+    return program_end_at(end_at) && instruction_begins_at(end_at).value_or(true);
 }
 
 // After a run on the breakpoint module: the hardware mode's stops go back
@@ -384,6 +386,8 @@ private:
         for (uint32_t a : addresses_) {
             if (!owned(a))
                 continue;
+            if (LoadedIntoFlash(a))
+                return false;
             uint8_t saved = 0, opcode = BACKGROUND_OPCODE, check = 0xFF;
             if (ReadTargetBlockPaged({&saved, 1}, a) == 0 || WriteTargetBlockPaged({&opcode, 1}, a) == 0)
                 return false;
@@ -795,12 +799,14 @@ uint32_t run_bgnd(bool from_reset)
         return finish(nullptr, ReadPagedPC());
     }
     const size_t comparators = static_cast<size_t>(HardwareComparatorCount());
-    if (entries_without_opcode(false).size() > comparators) {
+    const auto beyond_module = [] {
         if (instruction_steps_accepted())
             return run_istep(false);
         Host().CancelExecution();
         return finish(nullptr, ReadPagedPC());
-    }
+    };
+    if (entries_without_opcode(false).size() > comparators)
+        return beyond_module();
     if (!from_reset) {
         // The step leaves the entry at the PC (armed again); one that lands
         // on a breakpoint stops there as the run would at once.
@@ -813,7 +819,7 @@ uint32_t run_bgnd(bool from_reset)
     // The entry the step left (in flash) needs a comparator too.
     const std::vector<uint32_t> code = entries_without_opcode(true);
     if (code.size() > comparators)
-        return instruction_steps_accepted() ? run_istep(false) : (Host().CancelExecution(), finish(nullptr, ReadPagedPC()));
+        return beyond_module();
     for (size_t i = 0; i < code.size(); ++i)
         SetHardwareBreakpoint(code[i], i == 0 ? 1 : 0);
     ArmHardwareBreakpoints();

@@ -577,6 +577,17 @@ TEST_P(FlashRuns, InBgndModeTheModuleStopsTheRunsAtTheBreakpoints)
               "***** breakpoint src/work.c:16\nfact(n=1)\nfact(n=2)\nfact(n=3)\nfact(n=4)\nfact(n=5)\nfact(n=6)\n"
               "main()\n    n = 1\n***** breakpoint src/runs.c:16\n***** program ended, exit value 779\n");
     EXPECT_LT(single_steps, 40);
+    // More breakpoints than comparators: the hardware mode's question (No:
+    // nothing runs).
+    run("del *");
+    run(std::string("load ") + (GetParam().comparators == 4 ? "runsflashx.h12" : "runsflash.h12"));
+    Options().execMode = EXEC_BGNDSTEP;
+    EXPECT_EQ(run("go main():12; stack"), "main()\n");
+    const int lines[] = {9, 10, 11, 15, 16};
+    for (int i = 0; i <= GetParam().comparators; ++i)
+        run("break work.c:" + std::to_string(lines[i]));
+    EXPECT_EQ(run("go; stack"), "[Error] Too Many Breakpoints.\n\nDo You Want To Use Instruction Steps ? main()\n");
+    EXPECT_FALSE(ran_at_full_speed);
 }
 
 INSTANTIATE_TEST_SUITE_P(Chips, FlashRuns, ::testing::Values(chip_cases[0], chip_cases[3]),
