@@ -822,7 +822,9 @@ uint32_t run_bgnd(bool from_reset)
         return beyond_module();
     for (size_t i = 0; i < code.size(); ++i)
         SetHardwareBreakpoint(code[i], i == 0 ? 1 : 0);
-    ArmHardwareBreakpoints();
+    // The user's module, if it disarms at its break, is armed again.
+    if (HardwareBreaksAllocatedToUser())
+        ArmHardwareBreakpoints();
     Pod().resume();
     const bool timer = RealTime().timingMs != 0;
     const bool user = wait_for_halt(timer);
