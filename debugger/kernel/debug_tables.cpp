@@ -117,6 +117,7 @@ void FreeSymbolTables(bool all)
     // Everything that points into the records goes with them.
     ClearPositionState();
     ForgetCallGraph();
+    ForgetForeignStackDepths();
     tables.functionOffsets = nullptr;
     tables.mainList = tables.optionList = tables.stringList = tables.storeList = nullptr;
     tables.namelessFunctions = nullptr;

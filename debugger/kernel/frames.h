@@ -39,6 +39,9 @@ bool HasCurrentFrame();
 void FreeFrameStacks();
 // FreeFrameStacks, then the frame list of the stack window.
 void ClearCallFrames();
+// Forgets what the code without debug information of the program whose
+// tables are freed pushes (the stack walk follows it through such code).
+void ForgetForeignStackDepths();
 // Frees the frames and the run engine's position state; clears the entered
 // and instruction-step flags and the program's reset mode. Run by a load,
 // by `zero` and after a failed load.

@@ -19,12 +19,15 @@
 #include "debugger/target/breakpoint_table.h"
 #include "debugger/target/connection.h"
 #include "debugger/target/cpu12_sim.h"
+#include "debugger/target/disassembler.h"
 #include "debugger/target/flash_dispatch.h"
+#include "debugger/target/load_writes.h"
 #include "debugger/target/memory_access.h"
 #include "debugger/target/pod_library.h"
 #include "debugger/target/realtime_views.h"
 #include "debugger/target/target_host.h"
 #include "debugger/target/target_options.h"
+#include "debugger/target/target_services.h"
 
 namespace {
 
@@ -93,6 +96,82 @@ bool program_end_at(uint32_t pc)
         return false;
     const TargetBreakpoint* e = FindTargetBreakpoint(pc);
     return e == nullptr || !e->patched;
+}
+
+// An instruction of the program begins at the address, as its code
+// decodes from the nearest address below that begins one (a node of the
+// debug information, a symbol); nullopt when none lies near enough.
+std::optional<bool> instruction_begins_at(uint32_t address)
+{
+    constexpr uint32_t kNear = 0x400;
+    TargetServices* services = target_services();
+    if (services == nullptr)
+        return std::nullopt;
+    std::optional<uint32_t> from;
+    const auto nearer = [&](uint32_t start) {
+        if (start <= address && address - start < kNear && (!from || start > *from))
+            from = start;
+    };
+    if (const DebugNode* n = FindCodeNodeAtOrBelow(address))
+        nearer(n->address);
+    if (const std::optional<TargetSymbol> symbol = services->find_symbol_by_address(address))
+        nearer(symbol->value);
+    if (!from)
+        return std::nullopt;
+    uint32_t at = *from;
+    while (at < address) {
+        InstructionFacts facts;
+        const int length = DecodeInstruction(*services, at, facts);
+        if (length <= 0)
+            return std::nullopt;
+        at += static_cast<uint32_t>(length);
+    }
+    return at == address;
+}
+
+// A run at full speed stopped after a background opcode: one planted by the
+// table, or the program's own end. The byte before the PC says little by
+// itself: after the breakpoint module's stop it is the last byte of the
+// instruction that made the access, 0x00 as often as an address ends so.
+// A module that records its matches tells whether it stopped the chip;
+// else the program's end is a background opcode where an instruction
+// begins.
+bool opcode_stop(uint32_t pc, std::optional<uint8_t> matched)
+{
+    const uint32_t planted_at = Options().pcAdjust ? one_below(pc) : pc;
+    for (const TargetBreakpoint& e : TargetBreakpoints())
+        if (e.patched && SameTargetLocation(e.address, planted_at))
+            return true;
+    if (matched)
+        return *matched == 0;
+    const uint32_t end_at = one_below(pc);
+    return program_end_at(end_at) && instruction_begins_at(end_at).value_or(true);
+}
+
+// After a run on the breakpoint module: the hardware mode's stops go back
+// to it, else it is cleared.
+void give_module_back()
+{
+    if (Options().execMode == EXEC_HDBKSTEP)
+        RearmHardwareBreakpoints();
+    else
+        ClearHardwareBreakpoints();
+}
+
+// The entries of the table that stop a free run and that no planted
+// opcode holds: every one in the hardware mode, else the planted entries
+// whose opcode could not be written (code in flash); the entry at the PC
+// is left out before the run steps off it (where an opcode goes back).
+std::vector<uint32_t> entries_without_opcode(bool at_pc)
+{
+    const uint32_t pc = ReadPagedPC();
+    std::vector<uint32_t> code;
+    for (const TargetBreakpoint& e : TargetBreakpoints()) {
+        const bool stops = Options().execMode == EXEC_HDBKSTEP || (e.planted && !e.patched);
+        if (stops && (at_pc || !SameTargetLocation(e.address, pc)))
+            code.push_back(e.address);
+    }
+    return code;
 }
 
 // The entry at the PC after a stop: it keeps its code byte while the PC is there.
@@ -204,7 +283,7 @@ SimContext probe_step(ProbeBus& bus)
 }
 
 uint32_t after_background_halt(bool user);
-uint32_t after_module_halt(bool user);
+uint32_t after_module_halt(bool user, bool fired);
 
 bool is_call_opcode(uint8_t op) { return op == 0x07 || op == 0x15 || op == 0x16 || op == 0x17 || op == 0x4A || op == 0x4B; }
 
@@ -281,14 +360,16 @@ public:
         }
         return std::nullopt;
     }
+    // The module holds the address (a stop, or a breakpoint of the table).
+    bool holds(uint32_t pc) const
+    {
+        return std::any_of(compared_.begin(), compared_.end(), [&](uint32_t a) { return SameTargetLocation(a, pc); });
+    }
     void disarm()
     {
         disarm_opcodes();
         if (module_) {
-            if (Options().execMode == EXEC_HDBKSTEP)
-                RearmHardwareBreakpoints();
-            else
-                ClearHardwareBreakpoints();
+            give_module_back();
             module_ = false;
         }
     }
@@ -305,6 +386,8 @@ private:
         for (uint32_t a : addresses_) {
             if (!owned(a))
                 continue;
+            if (LoadedIntoFlash(a))
+                return false;
             uint8_t saved = 0, opcode = BACKGROUND_OPCODE, check = 0xFF;
             if (ReadTargetBlockPaged({&saved, 1}, a) == 0 || WriteTargetBlockPaged({&opcode, 1}, a) == 0)
                 return false;
@@ -343,11 +426,13 @@ private:
             return Armed::TooMany;
         for (size_t i = 0; i < compared.size(); ++i)
             SetHardwareBreakpoint(compared[i], i == 0 ? 1 : 0);
+        compared_ = std::move(compared);
         module_ = true;
         return Armed::Yes;
     }
 
     std::vector<uint32_t> addresses_;
+    std::vector<uint32_t> compared_;
     uint32_t from_ = 0;
     std::vector<std::pair<uint32_t, uint8_t>> saved_;
     bool module_ = false;
@@ -399,13 +484,18 @@ CallRun run_to(const FullSpeedStops& stops, uint32_t& pc)
         const bool user = wait_for_halt(timer);
         if (timer)
             StopRealTimeTimer();
+        const std::optional<uint8_t> matched = HardwareBreakMatches();
         const uint32_t halted = RefreshRegisters();
         const std::optional<uint32_t> hit = armed.stop(halted, user);
         if (!hit) {
+            // Sorted by what stopped the chip: the module stops before the
+            // instruction at an address it holds (the PC there), a
+            // background opcode one byte before the PC.
             const bool module = armed.module();
+            const bool fired = module && !user && (matched ? *matched != 0 : armed.holds(halted));
             armed.disarm();
-            return stopped(module && Options().execMode == EXEC_HDBKSTEP ? after_module_halt(user)
-                                                                          : after_background_halt(user));
+            return stopped(fired || (module && Options().execMode == EXEC_HDBKSTEP) ? after_module_halt(user, fired)
+                                                                                    : after_background_halt(user));
         }
         if (!armed.module()) {
             SetPagedProgramCounter(*hit);
@@ -698,7 +788,9 @@ void reset_for_run()
 }
 
 // A run from reset resumes at the reset vector at once: a breakpoint there
-// stops it.
+// stops it. Breakpoints whose opcode cannot be written (code in flash) stop
+// the run on the chip's breakpoint module; more than it has are the
+// hardware mode's question.
 uint32_t run_bgnd(bool from_reset)
 {
     run_mode = EXEC_BGNDSTEP;
@@ -706,21 +798,49 @@ uint32_t run_bgnd(bool from_reset)
         Host().CancelExecution();
         return finish(nullptr, ReadPagedPC());
     }
-    if (from_reset) {
-        Pod().resume();
-    } else {
+    const size_t comparators = static_cast<size_t>(HardwareComparatorCount());
+    const auto beyond_module = [] {
+        if (instruction_steps_accepted())
+            return run_istep(false);
+        Host().CancelExecution();
+        return finish(nullptr, ReadPagedPC());
+    };
+    if (entries_without_opcode(false).size() > comparators)
+        return beyond_module();
+    if (!from_reset) {
         // The step leaves the entry at the PC (armed again); one that lands
-        // on a planted breakpoint stops there as the run would at once.
+        // on a breakpoint stops there as the run would at once.
         const uint32_t pc = step_from_pc(true);
-        if (TargetBreakpoint* e = FindTargetBreakpoint(pc); e != nullptr && e->patched)
+        const std::vector<uint32_t> code = entries_without_opcode(true);
+        if (TargetBreakpoint* e = FindTargetBreakpoint(pc);
+            e != nullptr && (e->patched || std::find(code.begin(), code.end(), e->address) != code.end()))
             return finish(take_entry_at(pc), pc);
-        Pod().resume();
     }
+    // The entry the step left (in flash) needs a comparator too.
+    const std::vector<uint32_t> code = entries_without_opcode(true);
+    if (code.size() > comparators)
+        return beyond_module();
+    for (size_t i = 0; i < code.size(); ++i)
+        SetHardwareBreakpoint(code[i], i == 0 ? 1 : 0);
+    // The user's module, if it disarms at its break, is armed again.
+    if (HardwareBreaksAllocatedToUser())
+        ArmHardwareBreakpoints();
+    Pod().resume();
     const bool timer = RealTime().timingMs != 0;
     const bool user = wait_for_halt(timer);
     if (timer)
         StopRealTimeTimer();
-    return after_background_halt(user);
+    if (code.empty())
+        return after_background_halt(user);
+    // The module stops before the instruction at an address it holds.
+    const std::optional<uint8_t> matched = HardwareBreakMatches();
+    ClearHardwareBreakpoints();
+    const uint32_t halted = RefreshRegisters();
+    const bool fired = !user && (matched ? *matched != 0
+                                         : std::any_of(code.begin(), code.end(), [&](uint32_t a) {
+                                               return SameTargetLocation(a, halted);
+                                           }));
+    return fired ? after_module_halt(false, true) : after_background_halt(user);
 }
 
 // The stop of a free run in BGND mode: the entry it reached (the PC one
@@ -737,8 +857,9 @@ uint32_t after_background_halt(bool user)
     const int hit = HardwareBreakHit(pc);
     if (hit != 0) {
         ReportTargetError({"Hardware Breakpoint", hit == 1 ? " 0 " : " 1 "});
-    } else if (Options().pcAdjust && !user) {
-        // Only a free run stops after a background opcode.
+    } else if (Options().pcAdjust && !user && opcode_stop(pc, HardwareBreakMatches())) {
+        // Only a free run stops after a background opcode (the user's
+        // module may have stopped it after a data access).
         pc = one_below(pc);
     }
     TargetBreakpoint* e = FindTargetBreakpoint(pc);
@@ -756,13 +877,13 @@ uint32_t after_background_halt(bool user)
 // The stop of a run in the hardware mode that the table's entries did not
 // end: the program's end, or an address the table does not know (reported
 // unless the module's owner set it), which ends the kernel's request.
-uint32_t after_module_halt(bool user)
+uint32_t after_module_halt(bool user, bool fired)
 {
     if (user)
         AbortTarget();
     uint32_t pc = RefreshRegisters();
     TargetBreakpoint* found = user ? nullptr : FindTargetBreakpoint(pc);
-    if (found == nullptr && !user && program_end_at(one_below(pc))) {
+    if (found == nullptr && !user && !fired && program_end_at(one_below(pc))) {
         pc = one_below(pc);
         SetPagedProgramCounter(pc);
     } else if (found == nullptr && !user && HardwareBreakHit(pc) == 0) {
@@ -783,13 +904,16 @@ uint32_t after_module_halt(bool user)
 // each: on two, one object of two bytes or two of one byte; on the
 // HCS12X's four, up to four bytes), at CPU addresses, runs at full
 // speed with the module comparing the data accesses; the table's entries
-// stop it as planted background opcodes. The module stops the chip after
-// the instruction that made the access: the data whose bytes changed
-// since the run began are those written; else, with one object watched,
-// that one; else the first whose access kind fits (the module does not
-// tell which comparator matched). A changed-value event's write that left
-// the value as it was runs on. Then the run goes to the next source line,
-// as an access found by instruction steps does.
+// stop it as planted background opcodes, or (the HCS12X's module, which
+// compares code and data at once) in the comparators the data leave. The
+// module stops the chip after the instruction that made the access: the
+// data whose bytes changed since the run began are those written; else,
+// with one object watched, that one; else the first whose access kind
+// fits. A changed-value event's write that left the value as it was runs
+// on. Then the run goes to the next source line, as an access found by
+// instruction steps does. What stopped the chip comes first: the module's
+// record of its matches where it keeps one, the planted opcodes, and the
+// program's end (a background opcode where an instruction begins).
 
 // The comparators of the watched data, when the module can take them.
 std::optional<std::vector<DataComparator>> module_comparators(const std::vector<WatchedData>& watched)
@@ -805,15 +929,11 @@ std::optional<std::vector<DataComparator>> module_comparators(const std::vector<
     return comparators;
 }
 
-// Every stopping entry of the table is a planted opcode (or lies at the PC,
-// which the run steps off first): the module is free for the data.
-bool table_needs_no_module()
+// The module takes the data and the code breakpoints that need it.
+bool module_takes(const std::vector<DataComparator>& comparators, size_t code)
 {
-    const uint32_t pc = ReadPagedPC();
-    for (const TargetBreakpoint& e : TargetBreakpoints())
-        if (e.planted && !e.patched && !SameTargetLocation(e.address, pc))
-            return false;
-    return true;
+    return HardwareBreaksAvailable() && comparators.size() + code <= static_cast<size_t>(HardwareComparatorCount()) &&
+           (code == 0 || HardwareComparesCodeWithData());
 }
 
 std::vector<std::vector<uint8_t>> watched_bytes(const std::vector<WatchedData>& watched)
@@ -864,20 +984,26 @@ uint32_t run_data_module(const std::vector<WatchedData>& watched, const std::vec
         if (!watched_accesses(watched).empty())
             return run_istep(false);
         uint32_t pc = step_from_pc(true);
-        if (TargetBreakpoint* e = FindTargetBreakpoint(pc); e != nullptr && e->patched)
+        const std::vector<uint32_t> code = entries_without_opcode(true);
+        if (TargetBreakpoint* e = FindTargetBreakpoint(pc);
+            e != nullptr && (e->patched || std::find(code.begin(), code.end(), e->address) != code.end()))
             return finish(take_entry_at(pc), pc);
-        if (!SetDataBreakpoints(comparators))
+        if (!SetDataBreakpoints(comparators, code))
             return run_istep(false);
         Pod().resume();
         const bool user = wait_for_halt(timer);
         if (timer)
             StopRealTimeTimer();
-        ClearHardwareBreakpoints();
+        const std::optional<uint8_t> matched = HardwareBreakMatches();
+        give_module_back();
         pc = RefreshRegisters();
-        const uint32_t at_opcode = Options().pcAdjust ? one_below(pc) : pc;
-        if (user || FindTargetBreakpoint(at_opcode) != nullptr || program_end_at(one_below(pc)) ||
-            HardwareBreakHit(pc) != 0)
+        if (user || opcode_stop(pc, matched))
             return after_background_halt(user);
+        // Only comparators of code matched: the chip stopped before the
+        // instruction at a breakpoint of the table.
+        const uint32_t code_bits = (1u << code.size()) - 1;
+        if (matched && (*matched & ~code_bits) == 0)
+            return after_module_halt(false, true);
         bool write = false;
         const WatchedData* hit = data_hit(watched, before, write);
         if (hit == nullptr) {
@@ -951,7 +1077,7 @@ uint32_t run_hardware(bool from_reset)
     SetTargetRunning(false);
     if (timer)
         StopRealTimeTimer();
-    if (found == nullptr && !user && program_end_at(one_below(pc))) {
+    if (found == nullptr && !user && opcode_stop(pc, HardwareBreakMatches())) {
         // The program's end: the PC on its background opcode.
         pc = one_below(pc);
         SetPagedProgramCounter(pc);
@@ -1032,8 +1158,7 @@ uint32_t SelectExecMode(int go)
     const std::vector<WatchedData> watched = watched_data();
     if (mode != EXEC_ISTEP && !watched.empty()) {
         const auto comparators = module_comparators(watched);
-        if (comparators && HardwareBreaksAvailable() &&
-            (mode == EXEC_BGNDSTEP ? table_needs_no_module() : TargetBreakpoints().empty())) {
+        if (comparators && module_takes(*comparators, entries_without_opcode(false).size())) {
             if (from_reset)
                 reset_for_run();
             ClearStop();

@@ -2,7 +2,8 @@
 // the kit: direct calls (transitively), a call through a table of function
 // addresses (any C function), a call of a run-time routine, an interrupt
 // function (reached from anywhere) and code without debug information
-// (always taken as reached, never as reaching C code).
+// (always taken as reached; followed to the C functions it calls, and
+// through addresses to those whose address the program takes).
 #include <gtest/gtest.h>
 
 #include "debugger/kernel/call_graph.h"
@@ -59,15 +60,21 @@ TEST(CallGraph, WhatACallMayReach)
         {"widen", "leaf", false},    // the run-time routine calls no C code
         {"leaf", "tick", true},      // an interrupt may come anywhere
         {"alone", "tick", true},     //
+        {"main", "putchar", true},   // printf calls it back
+        {"twice", "putchar", false}, //
+        {"half", "alone", false},    // the float routines call their own code through addresses
+        {"half", "leaf", true},      // but leaf's address is taken (the table)
     };
     for (const Case& c : cases)
         EXPECT_EQ(CodeMayReach(start_of(c.from), start_of(c.to)), c.reached) << c.from << " -> " << c.to;
-    // Code without debug information: reached from anywhere, reaching no C
-    // function but the interrupt function.
+    // Code without debug information: reached from anywhere, reaching the
+    // C functions it calls (and the interrupt function).
     const uint32_t routine = symbol("c_lmlsw");
     EXPECT_TRUE(CodeMayReach(start_of("alone"), routine));
     EXPECT_FALSE(CodeMayReach(routine, start_of("leaf")));
     EXPECT_TRUE(CodeMayReach(routine, start_of("tick")));
+    EXPECT_TRUE(CodeMayReach(symbol("_printf"), start_of("putchar")));
+    EXPECT_FALSE(CodeMayReach(symbol("_printf"), start_of("twice")));
     // A reload: the graph is read again (the functions are new records).
     RunCommandLine(("load " + built.program).c_str(), 1);
     EXPECT_FALSE(CodeMayReach(start_of("twice"), start_of("spare")));
