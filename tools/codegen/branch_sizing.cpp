@@ -114,6 +114,7 @@ bool place_blocks(LabelBlock* first) {
         for (CodeItem* item = b->items; item; item = item->next) {
             if ((item->kind == kItemReturn || item->kind == kItemPlaced) && item->target) item->target->address = a;
             if (item->kind == kItemReturn) item->size = epilogue_size;
+            item->address = a;
             a += item->size;
         }
     }
@@ -122,14 +123,20 @@ bool place_blocks(LabelBlock* first) {
 
 bool is_conditional(int entry) { return entry >= 0 && entry != 0 && entry != 11; }
 
+// Shortens and drops branches by the addresses of the last placing. A walk
+// only shrinks items, so a distance it finds in reach stays in reach; the
+// addresses of the items it has passed are not carried on from the shrunk
+// sizes, or a backward branch would be measured against a target placed
+// with the old ones (one that lands just past it was taken for a branch to
+// the next line and dropped, and its loop ran once).
 bool sizing_walk(LabelBlock* first) {
     bool changed = false;
     CodeItem* earlier = nullptr;
     int32_t earlier_address = 0;
     for (LabelBlock* b = first; b; b = b->next) {
         if (!(b->flags & kBlockLive)) continue;
-        int32_t a = b->address;
         for (CodeItem* item = b->items; item; item = item->next) {
+            const int32_t a = item->address;
             int32_t s = item->size;
             int entry = branch_entry_of_kind(item->kind);
             CodeItem* next = item->next;
@@ -176,7 +183,6 @@ bool sizing_walk(LabelBlock* first) {
                 earlier = item;
                 earlier_address = a;
             }
-            a += item->size;
         }
     }
     return changed;

@@ -31,6 +31,7 @@ enum : int16_t {
 struct CodeItem {
     CodeItem* next = nullptr;
     int32_t size = 0;          // estimated bytes of machine code
+    int32_t address = 0;       // where the last placing of the blocks put it
     int32_t scratch = 0;       // frame operands sized with 5-bit offsets
     int16_t kind = 0;
     int32_t first_line = 0, last_line = 0;

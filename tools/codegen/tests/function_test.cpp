@@ -123,6 +123,41 @@ TEST(BranchSizing, ShortRangeLimits) {
     }
 }
 
+// A loop's backward branch after forward branches that shrink in the same
+// walk, all in one block (the blocks of their labels moved behind the jumps
+// that reached them): its reach is measured between places of one layout.
+TEST(BranchSizing, BackwardBranchAfterBranchesThatShrink) {
+    struct Case {
+        int body;  // bytes of the loop before its branch
+        const char* branch;
+    };
+    // Three forward branches shrink by 2 bytes each before the loop. A body
+    // of 2 put the loop's label 4 bytes past the branch's address carried on
+    // from the shrunk sizes: it was dropped as a branch to the next line. A
+    // body of 129 was 123 bytes away by those addresses: a short branch out
+    // of reach.
+    const Case cases[] = {{2, "\tbeq\t"}, {6, "\tbeq\t"}, {126, "\tbeq\t"}, {127, "\tlbeq\t"}, {129, "\tlbeq\t"}};
+    for (const Case& c : cases) {
+        Fn f;
+        LabelBlock* a = f.block();
+        LabelBlock* moved[3];
+        for (LabelBlock*& m : moved) m = f.block(0);
+        LabelBlock* loop = f.block(0);
+        for (LabelBlock* m : moved) {
+            f.branch(a, 138, m);  // jbeq over one byte
+            f.code(a, " nop;", 1);
+            f.add(a, new_code_item(kItemPlaced, m, 0));
+        }
+        f.add(a, new_code_item(kItemPlaced, loop, 0));
+        f.code(a, " swi;", c.body);
+        f.branch(a, 138, loop);
+        std::string text = f.written();
+        const std::string label = label_text(loop->label);
+        EXPECT_NE(text.find(label + ":\n"), std::string::npos) << c.body << "\n" << text;
+        EXPECT_NE(text.find(c.branch + label + "\n"), std::string::npos) << c.body << "\n" << text;
+    }
+}
+
 TEST(BranchSizing, ReturnPointsShareOneEpilogue) {
     Fn f;
     epilogue_size = 5;
