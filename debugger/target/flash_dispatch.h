@@ -110,6 +110,12 @@ int HardwareComparatorCount();
 void ArmHardwareBreakpoints();
 // The chip's module takes code addresses and data accesses in one run.
 bool HardwareComparesCodeWithData();
+// Before a run in a mode that gives the module none of the table's
+// breakpoints: comparators run control set and has not cleared since (the
+// hardware mode's planting, the stops of a step over a call), or the
+// user's settings left in the module the user handed back, are cleared.
+// Nothing happens while the user owns the module.
+void ReleaseHardwareBreakpoints();
 
 // The owner flag of the chip's breakpoint module: set while the user has
 // it (hardware-breakpoint dialogs), cleared by a target reset.

@@ -21,6 +21,7 @@
 #include "debugger/target/cpu12_sim.h"
 #include "debugger/target/disassembler.h"
 #include "debugger/target/flash_dispatch.h"
+#include "debugger/target/hardware_breaks.h"
 #include "debugger/target/load_writes.h"
 #include "debugger/target/memory_access.h"
 #include "debugger/target/pod_library.h"
@@ -1132,6 +1133,17 @@ uint32_t SelectExecMode(int go)
     // The frame's "Go from Reset" asks it of this run alone.
     const bool from_reset = go != 0 && GoFromResetRequested();
     SetGoFromResetRequest(false);
+    // The module as the mode wants it: the hardware mode's holds the
+    // table's first breakpoints (again, after the user handed it back);
+    // the other modes set it for their run alone, so nothing set before
+    // (in the hardware mode, or by the user) may stop this run.
+    if (Options().execMode == EXEC_HDBKSTEP) {
+        if (TakeHardwareBreaksReleased())
+            RearmHardwareBreakpoints();
+    } else {
+        TakeHardwareBreaksReleased();
+        ReleaseHardwareBreakpoints();
+    }
     const uint32_t pc = ReadPagedPC();
     int mode = Options().execMode;
     if (mode == EXEC_BGNDSTEP && go == 0)

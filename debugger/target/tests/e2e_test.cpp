@@ -813,6 +813,120 @@ TEST_F(ChipSession, StepsOverCallsInFlashRunOnTheModuleWithTheBreakpointsTheyRea
     }
 }
 
+// ------------------------------------------------------------ execution mode changes
+
+// The execution mode chosen in the Setup dialog, its other settings kept.
+void choose_mode(int radio)
+{
+    const SetupDialogState s = OpenSetupDialog();
+    SetupChoices c;
+    c.hubcat = s.cableSelection == "Hubcat";
+    c.eraseEeprom = s.eraseEeprom;
+    c.eraseFlash = s.eraseFlash;
+    c.verify = s.verify;
+    c.resetOnConnect = s.resetOnConnect;
+    c.resetOnLoad = s.resetOnLoad;
+    c.eepromEnable = s.eepromEnable;
+    c.flashEnable = s.flashEnable;
+    c.port = s.portSelection;
+    c.target = s.targetSelection;
+    c.regBase = s.regBase;
+    c.ramForProgramming = s.ramForProgramming;
+    c.execRadio = radio;
+    c.resetSpeed = s.resetSpeed;
+    c.altSpeed = s.altSpeed;
+    c.busClock = s.busClock;
+    c.inits = s.inits;
+    c.resetInits = s.resetInits;
+    c.eepromStart = s.eepromStart;
+    c.eepromEnd = s.eepromEnd;
+    ApplySetupChoices(c);
+}
+
+class ModeChanges : public ChipSession, public ::testing::WithParamInterface<ChipCase> {};
+
+// The program of watch.c in RAM on each chip's module, its mode changed in
+// the Setup dialog between runs: a run in the new mode stops where the
+// breakpoints are, and nowhere else (the hardware mode's comparators, set
+// by its planting and by a step over a call, and the opcodes of BGND mode
+// are not left behind).
+TEST_P(ModeChanges, RunsInTheNewModeStopAtTheBreakpointsAlone)
+{
+    ASSERT_NO_FATAL_FAILURE(connect(GetParam().simulated, GetParam().model));
+    struct Case {
+        int from, to;         // the Setup dialog's radios
+        const char* before;   // run in the first mode, from main
+        const char* after;    // in the second
+        const char* expected;
+    };
+    const Case cases[] = {
+        // A deleted breakpoint: the comparators of the hardware mode's
+        // planting stop nothing in BGND mode or instruction steps.
+        {222, 221, "break watch.c:21; step; del *", "go", "***** program ended, exit value 380\n"},
+        {222, 220, "break watch.c:21; step; del *", "go", "***** program ended, exit value 380\n"},
+        // The breakpoint the program stands at in the loop stops it again.
+        {221, 222, "break watch.c:12; go; go", "go; eval i", "***** breakpoint src/watch.c:12\n    i = 2\n"},
+        {222, 221, "break watch.c:12; go; go", "go; eval i", "***** breakpoint src/watch.c:12\n    i = 2\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.from) + " -> " + std::to_string(c.to) + ": " + c.before);
+        run("del *");
+        choose_mode(c.from);
+        run("load watch.h12");
+        run("go main");
+        run(c.before);
+        choose_mode(c.to);
+        EXPECT_EQ(run(c.after), c.expected);
+    }
+}
+
+// The user's module handed back in the "Hardware breaks" dialog: the
+// breakpoint the user gave it stops no later run of the debugger's, in the
+// hardware mode or in BGND mode.
+TEST_P(ModeChanges, AModuleTheUserHandsBackStopsNoRun)
+{
+    ASSERT_NO_FATAL_FAILURE(connect(GetParam().simulated, GetParam().model));
+    const bool tk144 = std::string(GetParam().name) == "TK144";
+    for (const int radio : {222, 221}) {
+        SCOPED_TRACE(radio);
+        choose_mode(radio);
+        run("load watch.h12");
+        run("go main");
+        uint32_t store = 0;
+        for (const SourceFileRecord* f = Tables().files; f != nullptr; f = f->next)
+            if (f->name.ends_with("watch.c") && GetLineMatch(f, 12) != nullptr)
+                store = GetLineMatch(f, 12)->address;
+        ASSERT_NE(store, 0u);
+        char text[16];
+        std::snprintf(text, sizeof text, "0x%x", store);
+        const auto give = [&](bool user) {
+            if (tk144) {
+                Tk144BreakDialog d = OpenTk144BreakDialog();
+                d.user = user;
+                d.mode = 0xC0;
+                d.programOnly = d.full0 = true;
+                d.value0 = text;
+                ASSERT_TRUE(Tk144BreakDialogOk(d));
+            } else {
+                Kd128BreakDialog d = OpenKd128BreakDialog();
+                d.user = user;
+                d.enabled = d.enterBdm = d.tagged = true;
+                d.address0 = text;
+                d.value1 = "0x3f00";  // no code there
+                ASSERT_TRUE(Kd128BreakDialogOk(d));
+            }
+        };
+        give(true);
+        run("go");
+        EXPECT_EQ(ReadPagedPC(), store);
+        give(false);
+        EXPECT_EQ(run("go"), "***** program ended, exit value 380\n");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Chips, ModeChanges, ::testing::ValuesIn(chip_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // ------------------------------------------------------------ run control
 
 // The chip's breakpoint module is not simulated yet: here the pod's resume
