@@ -26,6 +26,7 @@
 #include "debugger/target/memory_access.h"
 #include "debugger/target/pod_library.h"
 #include "debugger/target/realtime_views.h"
+#include "debugger/target/switch_tables.h"
 #include "debugger/target/target_host.h"
 #include "debugger/target/target_options.h"
 #include "debugger/target/target_services.h"
@@ -725,6 +726,10 @@ uint32_t run_istep(bool calls_at_full_speed)
             std::optional<CallSite> site;
             if (ReadTargetMemory(code, here) != 0 && is_call_opcode(code[0]))
                 site = call_site(here, code);
+            // A switch's dispatch routine drops the return address and
+            // jumps to the case: it is stepped into the case.
+            if (TargetServices* services = target_services(); site && services != nullptr && IsSwitchRoutine(*services, site->callee))
+                site.reset();
             const TargetBreakpoint* e = site ? FindTargetBreakpoint(site->callee) : nullptr;
             if (site && !(e != nullptr && (e->planted || RunFlags().over == 0))) {
                 FullSpeedStops stops;

@@ -22,6 +22,7 @@
 #include "debugger/kernel/events.h"
 #include "debugger/kernel/kernel.h"
 #include "debugger/kernel/registers.h"
+#include "debugger/kernel/run_state.h"
 #include "debugger/kernel/target_memory.h"
 #include "debugger/kernel/testing/headless_services.h"
 #include "debugger/target/breakpoint_table.h"
@@ -58,7 +59,11 @@ const std::string lib = std::string(VT_BUILD_DIR) + "/lib";
 // runsflash.h12 in the chip's flash and runsflashx.h12 in an HCS12X's;
 // src/stores.c (data at the start of its segment, printf calling back the
 // program's putchar) in RAM with its data at 0x3800 (stores.h12), in the
-// chip's flash (storesflash.h12) and in an HCS12X's (storesflashx.h12).
+// chip's flash (storesflash.h12) and in an HCS12X's (storesflashx.h12);
+// src/switches.c (a dense switch, its case addresses in the code) in the
+// chip's flash (switchesflash.h12), in an HCS12X's (switchesflashx.h12)
+// and as position-independent code, dispatched by c_jptab, in both
+// (switchespic.h12, switchespicx.h12).
 void build_programs(const fs::path& dir)
 {
     const std::string d = dir.string();
@@ -93,7 +98,21 @@ void build_programs(const fs::path& dir)
                                 "/vbind\" -o storesflash.h12 \"" + lib + "/hcs12.lkf\" src/stores.o >> build.log 2>&1 && \"" +
                                 bin + "/vtm12\" +s12x +debug -i\"" + VT_SOURCE_DIR +
                                 "/runtime/include\" -cox src/stores.c >> build.log 2>&1 && \"" + bin +
-                                "/vbind\" -o storesflashx.h12 \"" + lib + "/hcs12x.lkf\" x/stores.o >> build.log 2>&1";
+                                "/vbind\" -o storesflashx.h12 \"" + lib + "/hcs12x.lkf\" x/stores.o >> build.log 2>&1 && \"" +
+                                bin + "/vtm12\" +hcs12 +debug -i\"" + VT_SOURCE_DIR +
+                                "/runtime/include\" src/switches.c >> build.log 2>&1 && \"" + bin +
+                                "/vbind\" -o switchesflash.h12 \"" + lib + "/hcs12.lkf\" src/switches.o >> build.log 2>&1 && \"" +
+                                bin + "/vtm12\" +s12x +debug -i\"" + VT_SOURCE_DIR +
+                                "/runtime/include\" -cox src/switches.c >> build.log 2>&1 && \"" + bin +
+                                "/vbind\" -o switchesflashx.h12 \"" + lib + "/hcs12x.lkf\" x/switches.o >> build.log 2>&1 && mkdir pic && \"" +
+                                bin + "/vtm12\" +hcs12 +debug -gcr1 -i\"" + VT_SOURCE_DIR +
+                                "/runtime/include\" -copic src/switches.c >> build.log 2>&1 && \"" + bin +
+                                "/vbind\" -o switchespic.h12 \"" + lib + "/hcs12.lkf\" pic/switches.o \"" + lib +
+                                "/vrts12pic.lib\" >> build.log 2>&1 && mkdir picx && \"" +
+                                bin + "/vtm12\" +s12x +debug -gcr1 -i\"" + VT_SOURCE_DIR +
+                                "/runtime/include\" -copicx src/switches.c >> build.log 2>&1 && \"" + bin +
+                                "/vbind\" -o switchespicx.h12 \"" + lib + "/hcs12x.lkf\" picx/switches.o \"" + lib +
+                                "/vrts12xpic.lib\" >> build.log 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0) << test_support::read_file(dir / "build.log");
 }
 
@@ -611,6 +630,83 @@ TEST_P(FlashRuns, AStepOverLibraryCodeStopsInTheFunctionItCallsBack)
     EXPECT_EQ(run("ostep; ostep; stack; eval sent"),
               "***** breakpoint src/stores.c putchar():12:16\nmain()\n    sent = 1\n");
 }
+
+// ------------------------------------------------------------ switches in flash
+
+// The program of switches.c in flash on the DP256 and the HCS12X, its
+// dense switch dispatched in place (`jmp [d,pc]` and the case addresses)
+// and by c_jptab (a call, and the cases' distances behind it).
+struct SwitchProgram {
+    const char* name;
+    const char* simulated;
+    const char* model;
+    const char* program;
+};
+void PrintTo(const SwitchProgram& c, std::ostream* os) { *os << c.name; }
+
+const SwitchProgram switch_programs[] = {
+    {"DP256_in_place", "DP256", "DP256", "switchesflash.h12"},
+    {"DP256_c_jptab", "DP256", "DP256", "switchespic.h12"},
+    {"HCS12X_in_place", "hcs12x", "9S12XX512", "switchesflashx.h12"},
+    {"HCS12X_c_jptab", "hcs12x", "9S12XX512", "switchespicx.h12"},
+};
+
+class Switches : public ChipSession, public ::testing::WithParamInterface<SwitchProgram> {
+protected:
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(connect(GetParam().simulated, GetParam().model)); }
+};
+
+// rare is called by one case of pick's switch alone. A step over pick(3)
+// and a finish of pick from its switch run on the breakpoint module, which
+// holds where they come back to and the breakpoint in rare: they stop
+// there. The breakpoints in spare and further on in main, which pick never
+// reaches, take no comparator (even the DP256's two are enough).
+TEST_P(Switches, RunsAcrossTheSwitchStopInTheFunctionACaseCalls)
+{
+    const char* breakpoints = "break rare; break spare; break main():43; break main():44";
+    const struct {
+        const char* start;
+        const char* commands;
+    } cases[] = {
+        {"main():42", "ostep; stack"},
+        {"pick():27", "finish; stack"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.commands);
+        const std::string got = from_start(GetParam().program, c.start, breakpoints, c.commands);
+        EXPECT_EQ(got, "***** breakpoint src/switches.c rare():13:17\nrare(v=20)\npick(k=3)\nmain()\n");
+        EXPECT_TRUE(ran_at_full_speed);
+        EXPECT_LT(single_steps, 20) << got;
+    }
+}
+
+// A step, and a step over, at the switch's line stop at the line of the
+// case it goes to (c_jptab never returns behind its call: a run to there
+// would end the program), and go on from there into and over the case's
+// call.
+TEST_P(Switches, AStepAtTheSwitchStopsAtTheCasesLine)
+{
+    const struct {
+        const char* commands;
+        int line;
+    } cases[] = {
+        {"step", 31},
+        {"ostep", 31},
+        {"step; step", 13},    // into rare, at its start
+        {"ostep; ostep", 31},  // over rare, at the case's break
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.commands);
+        const std::string got = from_start(GetParam().program, "pick():27", "", c.commands);
+        const DebugNode* at = CurrentPositionNode();
+        ASSERT_NE(at, nullptr) << got;
+        EXPECT_EQ(at->line, c.line) << got;
+        EXPECT_EQ(run("stack"), c.line == 13 ? "rare(v=20)\npick(k=3)\nmain()\n" : "pick(k=3)\nmain()\n");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, Switches, ::testing::ValuesIn(switch_programs),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ------------------------------------------------------------ stores ending in 0x00
 
