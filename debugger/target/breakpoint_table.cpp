@@ -88,8 +88,10 @@ void PlantBreakpoint(TargetBreakpoint& e)
         InvalidateMemoryReadWindow();
         const bool holds = ReadTargetBlockPaged({&check, 1}, e.address) != 0 && check == BACKGROUND_OPCODE;
         takes_opcode[e.address] = holds;
-        if (!holds)
+        if (!holds) {
+            EndPlainFlashWrite(e.address);
             return;
+        }
     }
     e.patched = true;
 }

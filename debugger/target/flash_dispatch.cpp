@@ -120,6 +120,8 @@ int ProgramFlash(std::span<const uint8_t> data, uint32_t address, int load)
     return family(current().programFlash).ProgramFlash(data, address, load);
 }
 
+void EndPlainFlashWrite(uint32_t address) { family(current().programFlash).EndPlainFlashWrite(address); }
+
 int HardwareBreakHit(uint32_t pc)
 {
     if (current().hardwareBreaks == F::None)

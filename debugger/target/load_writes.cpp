@@ -50,6 +50,9 @@ void note_flash(uint32_t address, size_t size)
         flash_ranges.emplace_back(address, end);
 }
 
+// The largest register block at REGBASE (the HCS12X's).
+constexpr uint32_t kLargestRegisterBlock = 0x800;
+
 std::string hex(uint32_t value)
 {
     char text[16];
@@ -201,6 +204,36 @@ bool LoadedIntoFlash(uint32_t address)
 {
     return std::any_of(flash_ranges.begin(), flash_ranges.end(),
                        [&](const auto& r) { return address >= r.first && address < r.second; });
+}
+
+bool WritePlainMemory(std::span<const uint8_t> data, uint32_t address)
+{
+    const auto refuse = [](uint32_t at) {
+        char text[96];
+        std::snprintf(text, sizeof text, " Flash at 0x%x Takes No Plain Write: Not Written ", at);
+        ReportTargetError({text});
+        return false;
+    };
+    for (size_t i = 0; i < data.size(); ++i)
+        if (LoadedIntoFlash(address + static_cast<uint32_t>(i)))
+            return refuse(address + static_cast<uint32_t>(i));
+    const bool written = WriteTargetMemory(data, address) != 0;
+    if (data.empty() || !Connection().connected || TargetRunning())
+        return written;
+    std::vector<uint8_t> back(data.size());
+    if (!ReadTargetMemory(back, address))
+        return written;
+    const TargetOptions& o = Options();
+    for (size_t i = 0; i < data.size(); ++i) {
+        const uint32_t at = address + static_cast<uint32_t>(i), cpu = at & 0xFFFF;
+        const bool registers = cpu >= o.regBase && cpu < o.regBase + kLargestRegisterBlock;
+        const bool eeprom = cpu >= o.eepromStart && cpu <= o.eepromEnd;
+        if (back[i] != data[i] && !registers && !eeprom) {
+            EndPlainFlashWrite(at);
+            return refuse(at);
+        }
+    }
+    return written;
 }
 
 int WriteLoadMemory(std::span<const uint8_t> data, uint32_t address)

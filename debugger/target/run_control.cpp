@@ -395,7 +395,8 @@ private:
                 return false;
             InvalidateMemoryReadWindow();
             if (ReadTargetBlockPaged({&check, 1}, a) == 0 || check != BACKGROUND_OPCODE) {
-                WriteTargetBlockPaged({&saved, 1}, a);
+                // Flash: the opcode did not take, its controller goes back to idle.
+                EndPlainFlashWrite(a);
                 return false;
             }
             saved_.emplace_back(a, saved);

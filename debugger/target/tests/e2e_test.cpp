@@ -680,33 +680,76 @@ TEST_P(Switches, RunsAcrossTheSwitchStopInTheFunctionACaseCalls)
     }
 }
 
-// A step, and a step over, at the switch's line stop at the line of the
+// A step, and a step over, at a switch's line stop at the line of the
 // case it goes to (c_jptab never returns behind its call: a run to there
 // would end the program), and go on from there into and over the case's
-// call.
+// call; the sparse switch goes through c_jtab.
 TEST_P(Switches, AStepAtTheSwitchStopsAtTheCasesLine)
 {
     const struct {
+        const char* start;
         const char* commands;
         int line;
+        const char* stack;
     } cases[] = {
-        {"step", 31},
-        {"ostep", 31},
-        {"step; step", 13},    // into rare, at its start
-        {"ostep; ostep", 31},  // over rare, at the case's break
+        {"pick():27", "step", 31, "pick(k=3)\nmain()\n"},
+        {"pick():27", "ostep", 31, "pick(k=3)\nmain()\n"},
+        {"pick():27", "step; step", 13, "rare(v=20)\npick(k=3)\nmain()\n"},  // into rare, at its start
+        {"pick():27", "ostep; ostep", 31, "pick(k=3)\nmain()\n"},            // over rare, at the case's break
+        {"sparse():50", "step", 52, "sparse(k=100)\nmain()\n"},
+        {"sparse():50", "ostep", 52, "sparse(k=100)\nmain()\n"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.commands);
-        const std::string got = from_start(GetParam().program, "pick():27", "", c.commands);
+        SCOPED_TRACE(std::string(c.start) + ": " + c.commands);
+        const std::string got = from_start(GetParam().program, c.start, "", c.commands);
         const DebugNode* at = CurrentPositionNode();
         ASSERT_NE(at, nullptr) << got;
         EXPECT_EQ(at->line, c.line) << got;
-        EXPECT_EQ(run("stack"), c.line == 13 ? "rare(v=20)\npick(k=3)\nmain()\n" : "pick(k=3)\nmain()\n");
+        EXPECT_EQ(run("stack"), c.stack);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, Switches, ::testing::ValuesIn(switch_programs),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A plain write into flash (a memory edit outside a load) is refused, where
+// the load programmed it and elsewhere, and leaves the flash controller
+// idle: the next load programs the flash, and the breakpoints of a go stop
+// there. A breakpoint in BGND mode at flash no load wrote (its opcode does
+// not take) leaves it idle too. The flash keeps its bytes.
+TEST_P(FlashRuns, APlainWriteIntoFlashIsRefusedAndTheNextLoadPrograms)
+{
+    ASSERT_NO_FATAL_FAILURE(connect(GetParam().simulated, GetParam().model));
+    const std::string program = GetParam().comparators == 4 ? "runsflashx.h12" : "runsflash.h12";
+    const std::string flash_page = GetParam().comparators == 4 ? "0xe0" : "0x30";  // the last block's
+    const struct {
+        std::string writes;
+        std::string expected;
+    } cases[] = {
+        {"mm 0x4001 0x12", "[Error]  Flash at 0x4001 Takes No Plain Write: Not Written "},
+        {"mm 0x4101 0x12", "[Error]  Flash at 0x4101 Takes No Plain Write: Not Written "},
+        {"mm /w 0x4100 0x1234", "[Error]  Flash at 0x4100 Takes No Plain Write: Not Written "},
+        {"mm " + flash_page + "8002 0x12",
+         "[Error]  Flash at " + flash_page + "8002 Takes No Plain Write: Not Written "},
+        {"break @0x4100; go", "(1)   at absolute address: 0x4100     {} (user) (count = 1, left = 1) (on)\n"
+                              "***** program ended, exit value 779\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.writes);
+        run("del *");
+        ASSERT_NE(run("load " + program).find("entry point at 0x4000"), std::string::npos);
+        Options().execMode = EXEC_BGNDSTEP;
+        const std::string before = run("dump /b 0x4000 2; dump /b 0x4100 2");
+        EXPECT_EQ(run(c.writes), c.expected);
+        EXPECT_EQ(run("dump /b 0x4000 2; dump /b 0x4100 2"), before);
+        run("del *");
+        const std::string load = run("load " + program);
+        EXPECT_NE(load.find("entry point at 0x4000"), std::string::npos) << load;
+        EXPECT_EQ(run("go main():12; break work.c:16; go; stack"),
+                  "(1)   src/work.c:16  {} (user) (count = 1, left = 1) (on)\n***** breakpoint src/work.c:16\n"
+                  "fact(n=1)\nfact(n=2)\nfact(n=3)\nfact(n=4)\nfact(n=5)\nfact(n=6)\nmain()\n");
+    }
+}
 
 // ------------------------------------------------------------ stores ending in 0x00
 

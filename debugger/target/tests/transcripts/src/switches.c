@@ -1,8 +1,8 @@
 /* A dense switch, one of its cases the only caller of a function: the
  * compiler lays the case addresses out in the code, behind the jump
  * through them (or behind the call of the run-time routine that takes
- * them). */
-int hits;
+ * them); and a sparse one, which c_jtab dispatches. */
+int hits; int sparse(int k);
 
 int mark(int v)
 {
@@ -41,5 +41,18 @@ int main(void)
     int a, b;
     a = pick(3);
     b = pick(9);
-    return a + b + spare(a);
+    return a + b + spare(a) + sparse(100);
+}
+
+int sparse(int k)
+{
+    int r;
+    switch (k) {
+    case 1: r = 2; break;
+    case 100: r = rare(4); break;
+    case 1000: r = 5; break;
+    case 20000: r = 6; break;
+    default: r = 0; break;
+    }
+    return r;
 }
