@@ -264,8 +264,8 @@ int WriteLoadMemory(std::span<const uint8_t> data, uint32_t address)
         eeprom_block = flash_block = false;
         if (eeprom && eeprom->first <= address && address <= eeprom->second)
             eeprom_block = true;
-        else
-            flash_block = !takes_writes(address, data[0]);
+        else if ((flash_block = !takes_writes(address, data[0])))
+            EndPlainFlashWrite(address);  // the probe began a command (an erase would fail)
         start_of_block = eeprom_block || flash_block;
     }
     new_block = false;

@@ -751,6 +751,23 @@ TEST_P(FlashRuns, APlainWriteIntoFlashIsRefusedAndTheNextLoadPrograms)
     }
 }
 
+// Loads that erase the flash first, the second into flash the first
+// programmed: the load's probe of a block's first byte (a write flash does
+// not take) leaves the controller idle for the erase.
+TEST_P(FlashRuns, LoadsThatEraseTheFlashFirstProgramItAgain)
+{
+    ASSERT_NO_FATAL_FAILURE(connect(GetParam().simulated, GetParam().model));
+    const std::string program = GetParam().comparators == 4 ? "runsflashx.h12" : "runsflash.h12";
+    Options().eraseFlashOnLoad = true;
+    for (int load = 0; load < 2; ++load) {
+        const std::string got = run("load " + program);
+        EXPECT_NE(got.find("entry point at 0x4000"), std::string::npos) << got;
+    }
+    EXPECT_EQ(run("go main():12; break work.c:16; go; stack"),
+              "(1)   src/work.c:16  {} (user) (count = 1, left = 1) (on)\n***** breakpoint src/work.c:16\n"
+              "fact(n=1)\nfact(n=2)\nfact(n=3)\nfact(n=4)\nfact(n=5)\nfact(n=6)\nmain()\n");
+}
+
 // ------------------------------------------------------------ stores ending in 0x00
 
 // The program of stores.c on each chip, in RAM (planted background opcodes)
