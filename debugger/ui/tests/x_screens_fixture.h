@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -157,8 +158,15 @@ protected:
     pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, int keep_fd = -1,
                 const std::string& errors = "")
     {
+        const pid_t parent = ::getpid();
         pid_t pid = ::fork();
         if (pid == 0) {
+            // The server, the window manager and kivdebug end with the test
+            // even when it ends without its TearDown (a crash, a time-out):
+            // none is left running with a display of its own.
+            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+            if (::getppid() != parent)
+                ::_exit(126);
             for (const std::string& e : env)
                 ::putenv(const_cast<char*>(e.c_str()));
             if (::chdir(dir.path().c_str()) != 0)
