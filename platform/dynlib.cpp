@@ -6,6 +6,7 @@
 #include <link.h>
 #include <vector>
 
+#include "platform/elf_check.h"
 #include "platform/selfpath.h"
 
 namespace {
@@ -24,6 +25,15 @@ bool ends_with_nocase(std::string_view text, std::string_view end)
 
 LibraryHandle open_file(const std::string& path, std::string* error)
 {
+    // A file of ours is checked before it is mapped: a library cut short
+    // or with headers past its end would end the program at the first touch
+    // of a missing page. Bare names go to the loader's own search.
+    std::string why;
+    if (path.find('/') != std::string::npos && !shared_object_fits(path, &why)) {
+        if (error != nullptr)
+            *error = why;
+        return nullptr;
+    }
     void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr && error != nullptr) {
         const char* text = ::dlerror();

@@ -22,7 +22,9 @@ std::string shared_library_name(std::string_view name);
 using LibraryHandle = void*;
 
 // Opens the library (RTLD_NOW | RTLD_LOCAL); null when no file of that name
-// opens. `error`, when given, receives the loader's last message.
+// opens. A file named with its directory is first checked whole
+// (`shared_object_fits`): one cut short or with inconsistent headers is
+// not opened. `error`, when given, receives the loader's last message.
 LibraryHandle load_library(std::string_view name, std::string* error = nullptr);
 // The address of an export; null when the library has no such name.
 void* library_symbol(LibraryHandle handle, const char* name);

@@ -1,6 +1,7 @@
 #include "bdmpod/core/firmware_update.h"
 
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 
 #include "bdmpod/core/bdm.h"
@@ -134,6 +135,22 @@ void SetHostProgramFolder(std::string folder) { host_folder_override = std::move
 
 // ---------------------------------------------------------------- the form
 
+// Without a window to show the progress form in (a console host, or no
+// display), its lines go to the standard error output: the form's texts,
+// every step, and the steps repeated over the rows of an image as their
+// share done, at each tenth.
+namespace {
+
+int32_t console_tenth = -1;
+
+void console_line(const std::string& text)
+{
+    if (!HostTerminating())
+        std::fprintf(stderr, "[Firmware update] %s\n", text.c_str());
+}
+
+}  // namespace
+
 void ShowUpdateForm()
 {
     ProgressForm& f = UpdateForm();
@@ -153,11 +170,23 @@ void ShowUpdateForm()
     for (int32_t id = ProgressForm::Image_parallel_cable; id <= ProgressForm::Image_GyrexMax; ++id)
         f[id].visible = id == f.picture;
     f.visible = true;
-    if (FormHost* host = Forms())
+    console_tenth = -1;
+    if (FormHost* host = Forms()) {
         host->ShowModeless(f);
+        return;
+    }
+    std::string line = f.caption + " " + f[ProgressForm::Label2].text + " " +
+                       f[ProgressForm::currentfirmwarelabel].text + ", " + f[ProgressForm::Label3].text + " " +
+                       f[ProgressForm::updatefirmwarelabel].text;
+    if (kit)
+        line += ", " + f[ProgressForm::Label1].text + " " + f[ProgressForm::Label4].text;
+    console_line(line);
 }
 
-void SetUpdateStatus(const std::string& text)
+namespace {
+
+// The status line kept and put on the form; false when no form is shown.
+bool show_status(const std::string& text)
 {
     Update.last_status = text;
     status_lines.push_back(text);
@@ -166,10 +195,38 @@ void SetUpdateStatus(const std::string& text)
     ProgressForm& f = UpdateForm();
     f.visible = true;
     f[ProgressForm::StatusLabel].text = text;
-    if (FormHost* host = Forms()) {
-        host->ShowModeless(f);
-        host->ProcessMessages();
+    FormHost* host = Forms();
+    if (host == nullptr)
+        return false;
+    host->ShowModeless(f);
+    host->ProcessMessages();
+    return true;
+}
+
+}  // namespace
+
+void SetUpdateStatus(const std::string& text)
+{
+    if (show_status(text))
+        return;
+    console_tenth = -1;
+    if (!TrimText(text).empty())
+        console_line(text);
+}
+
+void SetUpdateStep(const std::string& text, int32_t done, int32_t total)
+{
+    if (!text.empty() ? show_status(text) : Forms() != nullptr) {
+        ProcessFormMessages();
+        return;
     }
+    if (total <= 0)
+        return;
+    const int32_t percent = static_cast<int32_t>(int64_t{done} * 100 / total);
+    if (percent / 10 <= console_tenth && done != total)
+        return;
+    console_tenth = percent / 10;
+    console_line(std::to_string(percent) + "% " + Update.last_status);
 }
 
 void FinishUpdateForm(const std::string& text, const std::string& version_text)
@@ -182,6 +239,8 @@ void FinishUpdateForm(const std::string& text, const std::string& version_text)
     if (host != nullptr) {
         host->ShowModeless(f);
         host->ProcessMessages();
+    } else {
+        console_line(text + " " + f[ProgressForm::Label2].text + " " + version_text);
     }
     f.visible = false;
     if (host != nullptr) {

@@ -12,6 +12,7 @@
 // Images go through the image reader into the object-record store.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <initializer_list>
 #include <span>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "bdmpod/core/forms.h"
+#include "bdmpod/core/image_reader.h"
 #include "bdmpod/core/pod_reset.h"
 
 namespace bdmpod {
@@ -88,9 +90,34 @@ ProgressForm& UpdateForm();
 
 void ShowUpdateForm();
 void SetUpdateStatus(const std::string& text);
+// One row (record, block, list) of a step repeated `total` times: its
+// status line (an empty text keeps the one shown) and how far the step is.
+void SetUpdateStep(const std::string& text, int32_t done, int32_t total);
 void FinishUpdateForm(const std::string& text, const std::string& version_text);
 void ReportUpdateSuccess();
 void ReportUpdateFailure();
+
+// The loaded image's records that `keep` (address, length) accepts, in
+// order: `visit` (address, bytes, number from 1, how many there are) runs
+// for each until it answers false; false then.
+template <class Keep, class Visit>
+bool EachImageRecord(Keep keep, Visit visit)
+{
+    std::array<uint8_t, 4096> data{};
+    int32_t address = 0;
+    uint16_t length = 0;
+    int32_t count = 0;
+    RewindImageRecords();
+    while (NextImageRecord(address, length, data))
+        count += keep(static_cast<uint32_t>(address), length) ? 1 : 0;
+    int32_t number = 0;
+    RewindImageRecords();
+    while (NextImageRecord(address, length, data))
+        if (keep(static_cast<uint32_t>(address), length) &&
+            !visit(static_cast<uint32_t>(address), std::span<const uint8_t>(data.data(), length), ++number, count))
+            return false;
+    return true;
+}
 
 // ------------------------------------------------- pod operations of the update
 

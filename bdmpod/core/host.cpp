@@ -1,5 +1,6 @@
 #include "bdmpod/core/host.h"
 
+#include <cstdio>
 #include <cstring>
 #include <dlfcn.h>
 
@@ -196,10 +197,22 @@ int32_t ShowMessageDialog(std::string_view text, int32_t type, int32_t buttons, 
         if (prompt_hook())
             return prompt_hook()(text, type, buttons);
         FormHost* forms = Forms();
-        return forms != nullptr ? forms->MessageBox(text, type, buttons) : 2;
+        return forms != nullptr ? forms->MessageBox(text, type, buttons) : ConsoleMessageBox(text, type, buttons);
     } catch (...) {
         return 2;
     }
+}
+
+int32_t ConsoleMessageBox(std::string_view text, int32_t type, int32_t buttons)
+{
+    const bool yes_no = buttons == kButtonsYesNo;
+    const bool ok_cancel = !yes_no && type == kDialogConfirmation;
+    std::string line = type == kDialogError ? "[Error] " : type == kDialogConfirmation ? "[Confirmation] " : "[Information] ";
+    line += text;
+    line += yes_no ? " [No]\n" : ok_cancel ? " [Cancel]\n" : "\n";
+    if (!terminating)
+        std::fputs(line.c_str(), stderr);
+    return yes_no ? kAnswerNo : ok_cancel ? 2 : kAnswerOk;
 }
 
 void SetPromptHook(PromptHook hook) { prompt_hook() = std::move(hook); }

@@ -59,9 +59,15 @@ constexpr int32_t kAnswerOk = 1;
 constexpr int32_t kAnswerYes = 6;
 constexpr int32_t kAnswerNo = 7;
 
-// A message box; without a display the answer comes from the prompt hook
-// (default: 2, as when it could not be shown).
+// A message box: the prompt hook's answer when a test set one, else the
+// form host's box; without a host that shows windows, the box as a line on
+// the standard error output (ConsoleMessageBox).
 int32_t ShowMessageDialog(std::string_view text, int32_t type, int32_t buttons, int32_t help_context);
+// A box nobody can see: "[Error] text" (or "[Confirmation]",
+// "[Information]") on the standard error output; a question is answered No
+// (a Yes/No box) or Cancel (2, an OK/Cancel box) and says so after its text,
+// any other box OK.
+int32_t ConsoleMessageBox(std::string_view text, int32_t type, int32_t buttons);
 using PromptHook = std::function<int32_t(std::string_view text, int32_t type, int32_t buttons)>;
 void SetPromptHook(PromptHook hook);
 

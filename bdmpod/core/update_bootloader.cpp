@@ -80,18 +80,11 @@ bool copy_records(uint32_t first, bool skip)
 template <class Visit>
 bool each_record(uint32_t first, Visit visit)
 {
-    RewindImageRecords();
-    int32_t address = 0;
-    uint16_t length = 0;
-    std::array<uint8_t, 4096> data{};
-    while (NextImageRecord(address, length, data)) {
-        uint32_t start = static_cast<uint32_t>(address);
-        if (start < first || length > kBlockSize || start - first > kBlockSize - length)
-            continue;
-        if (!visit(start, length, std::span<const uint8_t>(data.data(), length)))
-            return false;
-    }
-    return true;
+    return EachImageRecord(
+        [first](uint32_t start, uint16_t length) {
+            return start >= first && length <= kBlockSize && start - first <= kBlockSize - length;
+        },
+        visit);
 }
 
 // Flash commands of the USB pods run inside 7, 133 and 7, 134.
@@ -131,14 +124,15 @@ bool UpdateParallelCable()
         std::string line = "Programming MCU flash bytes at Address $" + Hex4(a);
         if (PodTimedOut() || answer != 0)
             return fail(line + " : ERROR!!!");
-        SetUpdateStatus(line + " : Success.");
+        SetUpdateStep(line + " : Success.", static_cast<int32_t>(r + 1), 256);
     }
     SetUpdateStatus("Programming MCU Flash ... Success.");
     SetUpdateStatus("");
 
-    bool same = each_record(kCableBase, [](uint32_t start, uint16_t length, std::span<const uint8_t> data) {
-        SetUpdateStatus("Verifying " + std::to_string(length) + " MCU flash bytes at address $" + Hex4(start) +
-                        " ... ");
+    bool same = each_record(kCableBase, [](uint32_t start, std::span<const uint8_t> data, int32_t n, int32_t count) {
+        const uint32_t length = static_cast<uint32_t>(data.size());
+        SetUpdateStep("Verifying " + std::to_string(length) + " MCU flash bytes at address $" + Hex4(start) + " ... ",
+                      n, count);
         for (uint32_t i = 0; i < length; i += 2) {
             uint16_t w = ReadPodWord(static_cast<uint16_t>(start + i));
             if (hi(w) != data[i] || PodTimedOut())
@@ -320,7 +314,7 @@ bool UpdateUsbPod()
             end_flash();
             return fail(line + " : ERROR!!!");
         }
-        SetUpdateStatus(line + " : Success.");
+        SetUpdateStep(line + " : Success.", static_cast<int32_t>(r + 1), 256);
     }
     end_flash();
     SetUpdateStatus("Programming MCU Flash ... Success.");
@@ -331,10 +325,11 @@ bool UpdateUsbPod()
     ReadPodBytes(static_cast<uint16_t>(kUsbImageBase - kUsbPodOffset), kBlockSize, block.data());
     if (PodTimedOut())
         return fail("Error. Check LPT/USB port, POWER, Connections.");
-    bool same = each_record(kUsbImageBase, [&](uint32_t start, uint16_t length, std::span<const uint8_t> data) {
-        SetUpdateStatus("Verifying " + std::to_string(length) + " MCU flash bytes at address $" + Hex8(start) +
-                        " ... ");
-        for (uint32_t i = 0; i < length; ++i)
+    bool same = each_record(kUsbImageBase, [&](uint32_t start, std::span<const uint8_t> data, int32_t n, int32_t count) {
+        SetUpdateStep("Verifying " + std::to_string(data.size()) + " MCU flash bytes at address $" + Hex8(start) +
+                          " ... ",
+                      n, count);
+        for (uint32_t i = 0; i < data.size(); ++i)
             if (block[start - kUsbImageBase + i] != data[i])
                 return fail("ERROR! at " + Hex8(start + i));
         return true;

@@ -70,6 +70,7 @@ bool program(uint16_t array, size_t first, size_t lists, size_t per_list)
             list.data(image_word(first + l * per_list + k));
         if (!send(list))
             return false;
+        SetUpdateStep("", static_cast<int32_t>(l + 1), static_cast<int32_t>(lists));
     }
     return true;
 }
@@ -91,6 +92,7 @@ bool verify(uint16_t array, size_t first, size_t lists, size_t per_list, bool& s
         for (size_t k = 0; k < per_list; ++k)
             if (answers[3 * k + 1] != image_word(first + l * per_list + k))
                 same = false;
+        SetUpdateStep("", static_cast<int32_t>(l + 1), static_cast<int32_t>(lists));
     }
     return true;
 }

@@ -52,14 +52,7 @@ bool inside(uint32_t start, uint16_t length)
 
 bool has_usable_record()
 {
-    RewindImageRecords();
-    int32_t address = 0;
-    uint16_t length = 0;
-    std::array<uint8_t, 4096> data{};
-    while (NextImageRecord(address, length, data))
-        if (inside(static_cast<uint32_t>(address), length))
-            return true;
-    return false;
+    return !EachImageRecord(inside, [](uint32_t, std::span<const uint8_t>, int32_t, int32_t) { return false; });
 }
 
 bool load(bool plain)
@@ -73,20 +66,12 @@ bool load(bool plain)
 template <class Step>
 bool each_usable(Step step)
 {
-    RewindImageRecords();
-    int32_t address = 0;
-    uint16_t length = 0;
-    std::array<uint8_t, 4096> data{};
     bool any = false;
-    while (NextImageRecord(address, length, data)) {
-        uint32_t start = static_cast<uint32_t>(address);
-        if (!inside(start, length))
-            continue;
+    bool ok = EachImageRecord(inside, [&](uint32_t start, std::span<const uint8_t> data, int32_t n, int32_t count) {
         any = true;
-        if (!step(start, length, data.data()))
-            return false;
-    }
-    return any || fail("ERROR - No data to program!");
+        return step(start, data, n, count);
+    });
+    return ok && (any || fail("ERROR - No data to program!"));
 }
 
 }  // namespace
@@ -118,28 +103,30 @@ bool UpdateOsbdmFirmware()
         if (!OsbdmEraseBlock(0x10B0, 0x11FF))
             return fail("Flash Erase Failed.");
         for (int32_t i = 18; i <= 250; i += 2) {
-            SetUpdateStatus("Erasing Address $" + Hex8(static_cast<uint32_t>(i * 256)));
+            SetUpdateStep("Erasing Address $" + Hex8(static_cast<uint32_t>(i * 256)), (i - 16) / 2, 117);
             if (!OsbdmEraseBlock(i * 256, i * 256 + 511))
                 return fail("Flash Erase Failed.");
         }
         SetUpdateStatus("Flash Erase Success.");
 
-        bool programmed = each_usable([](uint32_t start, uint16_t length, const uint8_t* data) {
+        bool programmed = each_usable([](uint32_t start, std::span<const uint8_t> data, int32_t n, int32_t count) {
             std::string line = "Programming MCU flash bytes at Address $" + Hex8(start);
-            if (!OsbdmProgramBlock(static_cast<int32_t>(start), static_cast<int32_t>(start + length - 1), data))
+            if (!OsbdmProgramBlock(static_cast<int32_t>(start), static_cast<int32_t>(start + data.size() - 1),
+                                   data.data()))
                 return fail(line + " : ERROR!!!!");
-            SetUpdateStatus(line + " : Success.");
+            SetUpdateStep(line + " : Success.", n, count);
             return true;
         });
         if (!programmed)
             return false;
         SetUpdateStatus("Programming MCU Flash ... Success.");
         SetUpdateStatus("");
-        bool verified = each_usable([](uint32_t start, uint16_t length, const uint8_t* data) {
+        bool verified = each_usable([](uint32_t start, std::span<const uint8_t> data, int32_t n, int32_t count) {
             std::string line = "Verifying MCU flash bytes at Address $" + Hex8(start);
-            if (!OsbdmVerifyBlock(static_cast<int32_t>(start), static_cast<int32_t>(start + length - 1), data))
+            if (!OsbdmVerifyBlock(static_cast<int32_t>(start), static_cast<int32_t>(start + data.size() - 1),
+                                  data.data()))
                 return fail(line + " : ERROR!!!!");
-            SetUpdateStatus(line + " : Success.");
+            SetUpdateStep(line + " : Success.", n, count);
             return true;
         });
         if (!verified)

@@ -100,14 +100,7 @@ bool identity_after_reset()
 template <class Visit>
 bool each_record(Visit visit)
 {
-    RewindImageRecords();
-    int32_t address = 0;
-    uint16_t length = 0;
-    std::array<uint8_t, 4096> data{};
-    while (NextImageRecord(address, length, data))
-        if (!visit(static_cast<uint32_t>(address), std::span<const uint8_t>(data.data(), length)))
-            return false;
-    return true;
+    return EachImageRecord([](uint32_t, uint16_t) { return true; }, visit);
 }
 
 std::string kernel_name(const char* extension)
@@ -131,10 +124,10 @@ bool program_kernel(uint32_t target, uint32_t shown, uint32_t& length, uint32_t&
 {
     SetUpdateStatus("Programming firmware...  ");
     length = crc = 0;
-    bool ok = each_record([&](uint32_t address, std::span<const uint8_t> data) {
+    bool ok = each_record([&](uint32_t address, std::span<const uint8_t> data, int32_t n, int32_t count) {
         crc = Crc32Update(crc, data);
         length += static_cast<uint32_t>(data.size());
-        SetUpdateStatus("Programming $" + Hex8(shown + address));
+        SetUpdateStep("Programming $" + Hex8(shown + address), n, count);
         if (WritePodBlock(static_cast<int32_t>(target + address), static_cast<uint16_t>(data.size()), data) == 0)
             return fail("Error occured during programming firmware.");
         return true;
@@ -278,7 +271,7 @@ bool ProgramUpgradeImage()
         return fail("Unable to locate upgrade firmware files or upgrade firmware files support different format.");
     SetUpdateStatus("Success.");
     bool too_big = false;
-    each_record([&](uint32_t address, std::span<const uint8_t>) {
+    each_record([&](uint32_t address, std::span<const uint8_t>, int32_t, int32_t) {
         too_big = too_big || address > 0xCFDFF;
         return true;
     });
@@ -297,7 +290,7 @@ bool ProgramUpgradeImage()
     Region regions[2] = {{0xF0090000, 0xF010FF00}, {0xF0040000, 0xF0090000}};
     size_t used = 1;
     uint32_t total = 0;
-    bool ok = each_record([&](uint32_t address, std::span<const uint8_t> data) {
+    bool ok = each_record([&](uint32_t address, std::span<const uint8_t> data, int32_t n, int32_t count) {
         Region* r = &regions[used - 1];
         uint64_t target = uint64_t{r->base} + address - r->image_start;
         if (target + data.size() > r->end) {
@@ -316,7 +309,7 @@ bool ProgramUpgradeImage()
         r->crc = Crc32Update(r->crc, data);
         r->length += static_cast<uint32_t>(data.size());
         total += static_cast<uint32_t>(data.size());
-        SetUpdateStatus("Programming $" + Hex8(0x90000 + address));
+        SetUpdateStep("Programming $" + Hex8(0x90000 + address), n, count);
         if (WritePodBlock(static_cast<int32_t>(target), static_cast<uint16_t>(data.size()), data) == 0)
             return fail("Error occured during programming firmware.");
         return true;
@@ -368,7 +361,7 @@ bool UpdateProgrammerPod()
             return fail("Cant find Update file.");
         SetUpdateStatus("Success.");
         bool too_big = false;
-        each_record([&](uint32_t address, std::span<const uint8_t>) {
+        each_record([&](uint32_t address, std::span<const uint8_t>, int32_t, int32_t) {
             too_big = too_big || address > 0x7FFFF;
             return true;
         });
@@ -378,11 +371,11 @@ bool UpdateProgrammerPod()
         if (!erase_sectors(16, 23))
             return fail("Could not erase upgrade blocks.");
         uint32_t length = 0, crc = 0;
-        bool ok = each_record([&](uint32_t address, std::span<const uint8_t> data) {
+        bool ok = each_record([&](uint32_t address, std::span<const uint8_t> data, int32_t n, int32_t count) {
             crc = Crc32Update(crc, data);
             length += static_cast<uint32_t>(data.size());
             uint32_t target = 0xF0090000 + address;
-            SetUpdateStatus("Programming MCU flash bytes at Address $" + Hex8(target) + ".");
+            SetUpdateStep("Programming MCU flash bytes at Address $" + Hex8(target) + ".", n, count);
             if (WritePodBlock(static_cast<int32_t>(target), static_cast<uint16_t>(data.size()), data) == 0)
                 return fail("Error during programming at address $" + Hex8(target) + ".");
             return true;

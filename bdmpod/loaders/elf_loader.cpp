@@ -253,6 +253,10 @@ void open_file()
 {
     state.file_name = GetLoadFileName();
     std::string name = state.file_name;
+    if (uint8_t unusable = UnusableFileError(name)) {
+        SetLoadError(unusable);
+        return;
+    }
     if (!ExistingFile(name)) {
         name = ForceExtension(state.file_name, "elf");
         state.file_name = name;
@@ -437,8 +441,8 @@ void ElfMakeErrorText()
     uint8_t code = GetLoadError();
     if (code == kNoFile)
         SetErrorText("ERROR - Load file " + state.file_name + " does not exist.");
-    else if (code == kLoadReadFailure)
-        SetErrorText("ERROR - Unable to read file " + state.file_name);
+    else if (SetSharedErrorText(code, state.file_name))
+        return;
     else if (code < std::size(kTexts) && kTexts[code] != nullptr)
         SetErrorText(kTexts[code]);
     else

@@ -27,11 +27,7 @@ struct DebugWalk {
     std::array<int32_t, kMaxLevels + 1> file_of_level{};
 };
 
-bool fail(uint8_t code)
-{
-    SetLoadError(code);
-    return false;
-}
+bool fail(uint8_t code) { return Fail(code); }
 
 // The frame item a function or stack variable carries: the stack size.
 std::unique_ptr<ExtraInfoItem> frame_item(uint16_t frame_size)
@@ -93,7 +89,9 @@ void attribute_step(DebugWalk& w)
         }
         return;
     }
-    if (is_miscellaneous(reader.atn_attribute)) {
+    // Only an attribute record read now counts: one left from an earlier
+    // record would skip nothing here again and again.
+    if (atn && is_miscellaneous(reader.atn_attribute)) {
         reader.last_result = SkipMiscellaneous(reader.misc_count);
     } else if (reader.current == 0xE2) {
         reader.last_result = GetAsn(true);
@@ -238,7 +236,9 @@ bool line_walk(DebugWalk& w)
 
 }  // namespace
 
-bool ReadDebugSection()
+namespace {
+
+bool read_debug_section()
 {
     SetLoadError(0);
     if (!reader.file_open) {
@@ -247,14 +247,24 @@ bool ReadDebugSection()
     }
     reader.last_result = true;
     int64_t block_end = reader.wvar[4];
+    if (TraceEnabled())
+        TraceLine("Seeking to IEEE WVAR[4] Section - File byte location $" +
+                  TraceHex32(static_cast<uint32_t>(reader.wvar[4])));
     SeekTo(reader.wvar[4]);
     ReadOn();
     auto walk = std::make_unique<DebugWalk>();
     for (;;) {
+        if (TraceEnabled() && reader.read_count != 0 && reader.file.Position() - 1 != block_end)
+            TraceLine("Warning. Current File position is $" +
+                      TraceHex32(static_cast<uint32_t>(reader.file.Position() - 1)) + " and should be $" +
+                      TraceHex32(static_cast<uint32_t>(block_end)));
         if (reader.read_count == 0 || !GetBb()) {
             TraceLine("Character is not BeginBlock. End of debug Section.");
             return true;
         }
+        if (TraceEnabled())
+            TraceLine("Block type $" + TraceHex32(static_cast<uint32_t>(reader.block_type)) + " found. (Length = $" +
+                      TraceHex32(static_cast<uint32_t>(reader.block_length)) + ").");
         block_end += reader.block_length;
         switch (reader.block_type) {
         case 1:
@@ -279,6 +289,9 @@ bool ReadDebugSection()
             break;
         case 10:
             if (reader.block_length != 0) {
+                if (TraceEnabled())
+                    TraceLine("Skipping Assembly Module. Seeking to byte $" +
+                              TraceHex32(static_cast<uint32_t>(block_end)));
                 SeekTo(block_end);
                 ReadOn();
             } else {
@@ -299,12 +312,17 @@ bool ReadDebugSection()
     }
 }
 
-bool ReadExternalsSection()
+bool read_externals_section()
 {
-    if (!reader.file_open)
+    if (!reader.file_open) {
+        TraceLine("Error - IEEE695 File is not open");
         return false;
+    }
     bool go = true;
     bool pending = false;
+    if (TraceEnabled())
+        TraceLine("Seeking to IEEE WVAR[3] Section - File byte location $" +
+                  TraceHex32(static_cast<uint32_t>(reader.wvar[3])));
     SeekTo(reader.wvar[3]);
     ReadOn();
     while (go) {
@@ -331,9 +349,11 @@ bool ReadExternalsSection()
                 if (is_miscellaneous(reader.atn_attribute) && !SkipMiscellaneous(reader.misc_count))
                     go = false;
             } else if (reader.current == 0xD8) {
+                TraceLine("Warning - ASX Ignored.");
                 ReadOn();
                 SkipNumbers();
             } else {
+                TraceLine("Error - AT type is not I.");
                 go = false;
             }
             break;
@@ -346,19 +366,27 @@ bool ReadExternalsSection()
             } else if (reader.current == 0xCE) {
                 GetAsn(false);
             } else {
+                if (TraceEnabled())
+                    TraceLine("Error - AS Type was not I it was $" + TraceHex8(reader.current));
                 go = false;
             }
             break;
         case 0xE9:
+            TraceLine("Warning - NX Not Supported.");
             ReadOn();
-            if (!GetHexNumber())
+            if (!GetHexNumber()) {
+                TraceLine("Error - While reading NX index value.");
                 return false;
+            }
             ReadOn();
-            if (!GetStr())
+            if (!GetStr()) {
+                TraceLine("Error - While reading NX String Name.");
                 return false;
+            }
             ReadOn();
             break;
         case 0xF4:
+            TraceLine("Warning - WX Values Ignored.");
             ReadOn();
             SkipNumbers();
             break;
@@ -368,6 +396,8 @@ bool ReadExternalsSection()
                 if (at == part)
                     go = false;
             if (go) {
+                if (TraceEnabled())
+                    TraceLine("Error - Unknown Character Detected($" + TraceHex8(reader.current) + ").");
                 PrintMessageLine("External Section Error - Unknown Character Detected($" + ByteToHex(reader.current) +
                                  ").");
                 return false;
@@ -382,12 +412,31 @@ bool ReadExternalsSection()
                                    reader.symbol_value, {}, reader.last_name, nullptr) &&
                     (reader.ati_attribute == 8 || reader.ati_attribute == 19))
                     PutDebugAddress(reader.symbol_value, GetLastSymbol());
+                TraceLine("Done reading ATI/ASI value in Externals Section.");
             } else if (pair) {
                 pending = true;
             }
         }
     }
     return true;
+}
+
+}  // namespace
+
+bool ReadDebugSection()
+{
+    TraceEnter("Function DEBUG_READ_DEBUG_SECTION ...");
+    bool read = read_debug_section();
+    TraceLeave();
+    return read;
+}
+
+bool ReadExternalsSection()
+{
+    TraceEnter("Beginning to read externals section...");
+    bool read = read_externals_section();
+    TraceLeave();
+    return read;
 }
 
 }  // namespace bdmpod::loaders::ieee695

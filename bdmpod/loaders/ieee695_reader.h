@@ -66,6 +66,11 @@ struct Reader {
 
 extern Reader reader;
 
+// The text of a load error of this loader.
+std::string ErrorTextOf(uint8_t code);
+// Sets the load error and traces it ("Error! " and its text); false.
+bool Fail(uint8_t code);
+
 // The next byte into `current`; false at the end of the file.
 bool ReadOn();
 // All bytes of the file have been read.

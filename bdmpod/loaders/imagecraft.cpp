@@ -18,6 +18,7 @@ enum : uint8_t {
     kBadFirstLine = 2,
     kBadVersion = 3,
     kRefusedFile = 6,
+    kLineTooLong = 7,
 };
 
 // A field that does not convert, or a descriptor nested too deep: it ends
@@ -60,7 +61,23 @@ struct Walk {
     int32_t file_base = 0;
 };
 
-std::string word(const std::string& line, size_t n) { return ExtractWord(n, line, " "); }
+// The n-th word (from 1), whole; empty when there is none.
+std::string word(const std::string& line, size_t n)
+{
+    size_t count = 0, at = 0;
+    while (at < line.size()) {
+        at = line.find_first_not_of(' ', at);
+        if (at == std::string::npos)
+            break;
+        size_t end = line.find(' ', at);
+        if (end == std::string::npos)
+            end = line.size();
+        if (++count == n)
+            return line.substr(at, end - at);
+        at = end;
+    }
+    return "";
+}
 
 uint32_t hex_field(const std::string& text)
 {
@@ -401,12 +418,26 @@ void pass_two(Walk& w)
     }
 }
 
-// The next non-blank line, trimmed; false at the end of the file.
+// The lines are read whole, up to a length no descriptor of the format
+// comes near; a longer line ends the load with its number.
+constexpr size_t kLongestLine = 65535;
+int32_t line_number = 0;
+int32_t long_line = 0;
+
+// The next non-blank line, trimmed; false at the end of the file and at a
+// line longer than kLongestLine (load error kLineTooLong).
 bool next_text(std::string& text)
 {
     std::string line;
     while (debug_file.ReadLine(line)) {
-        text = TrimText(line);
+        ++line_number;
+        text = TrimLine(line);
+        if (text.size() > kLongestLine) {
+            long_line = line_number;
+            SetLoadError(kLineTooLong);
+            ImageCraftMakeErrorText();
+            return false;
+        }
         if (!text.empty())
             return true;
     }
@@ -424,10 +455,13 @@ void load_debug()
         }
     }
     debug_file.Seek(0);
+    line_number = 0;
     auto w = std::make_unique<Walk>();
     std::string text;
     while (next_text(text))
         w->lines.push_back(text);
+    if (GetLoadError() == kLineTooLong)
+        return;
     // Files are numbered after those the store already holds.
     w->file_base = GetSourceFileCount();
     if (!pass_one(*w))
@@ -441,6 +475,8 @@ void ImageCraftSetFormatName() { SetFormatName("ImageCraft(v1.1)"); }
 
 void ImageCraftMakeErrorText()
 {
+    if (SetSharedErrorText(GetLoadError(), file_name))
+        return;
     switch (GetLoadError()) {
     case kNoFile:
         SetErrorText("ERROR - Load file " + file_name + " does not exist.");
@@ -457,11 +493,12 @@ void ImageCraftMakeErrorText()
     case 5:
         SetErrorText("ERROR - Unknown value specified for target architecture.");
         break;
+    case kLineTooLong:
+        SetErrorText("ERROR - Line " + std::to_string(long_line) + " longer than " + std::to_string(kLongestLine) +
+                     " characters.");
+        break;
     case kRefusedFile:
         SetErrorText("ERROR - Memory allocation error during debug file analysis.");
-        break;
-    case kLoadReadFailure:
-        SetErrorText("ERROR - Unable to read file " + file_name);
         break;
     default:
         SetErrorText("ERROR - Unknown");
@@ -481,6 +518,11 @@ void ImageCraftOpen()
     SetLoadError(0);
     file_name = GetLoadFileName();
     std::string name = file_name;
+    if (uint8_t unusable = UnusableFileError(name)) {
+        SetLoadError(unusable);
+        ImageCraftMakeErrorText();
+        return;
+    }
     if (!ExistingFile(name)) {
         name = ForceExtension(file_name, "dbg");
         file_name = name;
@@ -496,8 +538,17 @@ void ImageCraftOpen()
         ImageCraftMakeErrorText();
         return;
     }
+    line_number = 0;
     std::string text;
+    auto too_long = [] {
+        if (GetLoadError() != kLineTooLong)
+            return false;
+        debug_file.Close();
+        return true;
+    };
     if (!next_text(text) || text != "IMAGECRAFT DEBUG FORMAT") {
+        if (too_long())
+            return;
         SetLoadError(kBadFirstLine);
         ImageCraftMakeErrorText();
         PrintMessageLine(GetErrorText());
@@ -505,6 +556,8 @@ void ImageCraftOpen()
         return;
     }
     if (!next_text(text) || text != "VERSION 1.1") {
+        if (too_long())
+            return;
         SetLoadError(kBadVersion);
         ImageCraftMakeErrorText();
         debug_file.Close();

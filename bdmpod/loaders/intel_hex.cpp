@@ -17,7 +17,12 @@ enum : uint8_t {
     kBadChecksum = 3,
     kSegmentAddress = 4,
     kUnknownType = 5,
+    kLineTooLong = 6,
 };
+
+// The longest record: ":" and 260 bytes (count, offset, type, 255 data
+// bytes, checksum) in two digits each.
+constexpr size_t kLongestRecordLine = 1 + 2 * 260;
 
 std::string file_name;
 LoaderFile file;
@@ -105,12 +110,17 @@ void read_line()
         return;
     std::string text;
     file.ReadLine(text);
-    text = UpperCaseText(text);
-    while (TrimText(text).empty() && !file.AtEnd())
+    text = UpperCaseLine(text);
+    while (TrimLine(text).empty() && !file.AtEnd())
         file.ReadLine(text);
-    if (TrimText(text).empty())
+    if (TrimLine(text).empty())
         return;
     text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
+    // Every record is read whole; none is longer than 255 data bytes.
+    if (TrimLine(text).size() > kLongestRecordLine) {
+        fail(kLineTooLong);
+        return;
+    }
     if (text.empty() || text[0] != ':') {
         fail(kUnexpectedText);
         return;
@@ -193,6 +203,8 @@ void IntelHexSetName() { SetFormatName("Intel Hexadecimal"); }
 
 void IntelHexErrorText()
 {
+    if (SetSharedErrorText(GetLoadError(), file_name))
+        return;
     switch (GetLoadError()) {
     case kNoFile:
         SetErrorText("ERROR - File " + file_name + " does not exist");
@@ -209,8 +221,9 @@ void IntelHexErrorText()
     case kUnknownType:
         SetErrorText("ERROR - Unknown record type");
         break;
-    case kLoadReadFailure:
-        SetErrorText("ERROR - Unable to read file " + file_name);
+    case kLineTooLong:
+        SetErrorText("ERROR - Line longer than " + std::to_string(kLongestRecordLine) + " characters in file " +
+                     file_name);
         break;
     default:
         SetErrorText("ERROR - Unknown");
@@ -231,6 +244,11 @@ void IntelHexOpen()
     SetLoadError(0);
     file_name = GetLoadFileName();
     std::string given = file_name;
+    if (uint8_t unusable = UnusableFileError(given)) {
+        SetLoadError(unusable);
+        IntelHexErrorText();
+        return;
+    }
     if (open_named(given))
         return;
     if (!given.empty() && open_named(ForceExtension(given, "hex")))

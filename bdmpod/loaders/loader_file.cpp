@@ -7,6 +7,8 @@
 #include <new>
 
 #include "bdmpod/core/strings.h"
+#include "bdmpod/loaders/loader_common.h"
+#include "bdmpod/loaders/stores.h"
 
 namespace bdmpod::loaders {
 
@@ -119,6 +121,53 @@ std::string FindFileIgnoringCase(const std::string& name)
         return name;
     std::sort(found.begin(), found.end());
     return path.has_parent_path() ? (path.parent_path() / found.front()).string() : found.front();
+}
+
+namespace {
+std::string unusable_kind;  // what the last name refused as no file was
+}  // namespace
+
+uint8_t UnusableFileError(const std::string& name)
+{
+    namespace fs = std::filesystem;
+    if (name.empty() || name.find_first_of("*?") != std::string::npos)
+        return 0;
+    std::error_code ec;
+    const fs::file_status st = fs::status(fs::path(FindFileIgnoringCase(name)), ec);
+    if (ec || !fs::exists(st))
+        return 0;
+    switch (st.type()) {
+    case fs::file_type::regular: {
+        const auto size = fs::file_size(fs::path(FindFileIgnoringCase(name)), ec);
+        return !ec && size == 0 ? kLoadEmptyFile : 0;
+    }
+    case fs::file_type::directory: unusable_kind = "a directory"; break;
+    case fs::file_type::fifo: unusable_kind = "a FIFO"; break;
+    case fs::file_type::character:
+    case fs::file_type::block: unusable_kind = "a device"; break;
+    case fs::file_type::socket: unusable_kind = "a socket"; break;
+    default: unusable_kind = "no regular file"; break;
+    }
+    return kLoadNotRegular;
+}
+
+std::string SharedErrorText(uint8_t code, const std::string& name)
+{
+    switch (code) {
+    case kLoadReadFailure: return "ERROR - Unable to read file " + name;
+    case kLoadNotRegular: return "ERROR - " + name + " is " + unusable_kind + ", not a file to load.";
+    case kLoadEmptyFile: return "ERROR - File " + name + " is empty.";
+    default: return "";
+    }
+}
+
+bool SetSharedErrorText(uint8_t code, const std::string& name)
+{
+    std::string text = SharedErrorText(code, name);
+    if (text.empty())
+        return false;
+    SetErrorText(text);
+    return true;
 }
 
 bool ExistingFile(std::string& name)

@@ -46,6 +46,17 @@ std::string FindFileIgnoringCase(const std::string& name);
 // name found.
 bool ExistingFile(std::string& name);
 
+// The shared load error of a name that exists but is no file to load: a
+// directory, FIFO or device (kLoadNotRegular) or an empty file
+// (kLoadEmptyFile); 0 when it is a file with bytes, or nothing by that name
+// exists (the loader then tries its other names).
+uint8_t UnusableFileError(const std::string& name);
+// The text of a shared load error (kLoadReadFailure, kLoadNotRegular,
+// kLoadEmptyFile) naming `name`; empty for the loader's own codes.
+std::string SharedErrorText(uint8_t code, const std::string& name);
+// That text as the load's error text; false for the loader's own codes.
+bool SetSharedErrorText(uint8_t code, const std::string& name);
+
 // Test seam: the next `count` opens fail as a failing read would.
 void FailFileReadsForTest(int count);
 

@@ -22,7 +22,11 @@ void TraceText(std::string_view text)
     lines.push_back(ShortString("[" + LongToHex(0) + "]    " + indented));
 }
 
-void TraceLine(std::string_view text) { TraceText(std::string(text) + "\r\n"); }
+void TraceLine(std::string_view text)
+{
+    if (trace_enabled)
+        TraceText(std::string(text) + "\r\n");
+}
 
 void TraceEnter(std::string_view header)
 {

@@ -26,7 +26,12 @@ enum : uint8_t {
     kNoRoomForLines = 6,
     kNoRoomForSymbols = 7,
     kNoData = 8,
+    kLineTooLong = 9,
 };
+
+// The longest record: "S", its type, and 255 bytes (count, address, data
+// and checksum) in two digits each.
+constexpr size_t kLongestRecordLine = 4 + 2 * 255;
 
 LoaderFile map_file;
 LoaderFile srecord_file;
@@ -62,7 +67,7 @@ bool is_srecord_file(const std::string& name)
     std::string line;
     while (srecord_file.ReadLine(line)) {
         line.erase(std::remove(line.begin(), line.end(), ' '), line.end());
-        line = UpperCaseText(line);
+        line = UpperCaseLine(line);
         if (line.size() > 7 && line[0] == 'S' && (line[1] == '1' || line[1] == '2' || line[1] == '3') &&
             std::all_of(line.begin() + 1, line.end(), is_hex_digit))
             return true;
@@ -101,7 +106,13 @@ void read_line()
     for (;;) {
         if (!srecord_file.ReadLine(line))
             return;
-        line = UpperCaseText(line);
+        line = UpperCaseLine(TrimLine(line));
+        // Every record is read whole; none is longer than 255 bytes.
+        if (line.size() > kLongestRecordLine && line[0] == 'S' && line.size() > 1 && line[1] >= '0' &&
+            line[1] <= '9') {
+            SetLoadError(kLineTooLong);
+            return;
+        }
         if (line.size() >= 8 && line[0] == 'S' && (line[1] == '1' || line[1] == '2' || line[1] == '3'))
             break;
     }
@@ -177,6 +188,8 @@ void SRecordSetFormatName() { SetFormatName("S-RECORD/Orlen-MAP"); }
 
 void SRecordMakeErrorText()
 {
+    if (SetSharedErrorText(GetLoadError(), unreadable_name))
+        return;
     switch (GetLoadError()) {
     case kNoFiles:
         SetErrorText("ERROR - Neither MAP nor S-Record file " + GetLoadFileName() + " exists.");
@@ -202,8 +215,8 @@ void SRecordMakeErrorText()
     case kNoData:
         SetErrorText("ERROR - An S-record line contains no data.");
         break;
-    case kLoadReadFailure:
-        SetErrorText("ERROR - Unable to read file " + unreadable_name);
+    case kLineTooLong:
+        SetErrorText("ERROR - S-Record line longer than " + std::to_string(kLongestRecordLine) + " characters.");
         break;
     default:
         SetErrorText("ERROR - Unknown");
@@ -225,6 +238,11 @@ void SRecordOpen()
     srecord_file.Close();
     SetLoadError(0);
     std::string name = GetLoadFileName();
+    if (uint8_t unusable = UnusableFileError(name)) {
+        unreadable_name = name;
+        SetLoadError(unusable);
+        return;
+    }
     // A file that exists and cannot be read fails the open.
     auto unreadable = [&](const std::string& candidate) {
         std::string found = candidate;

@@ -251,6 +251,18 @@ int32_t QtFormHost::RunModal(FormModel& form)
     return form.modal_result;
 }
 
+QtFormHost::~QtFormHost()
+{
+    // After the application is gone its widgets are gone too (at process
+    // end); otherwise they are deleted on the application's thread.
+    auto* app = QCoreApplication::instance();
+    if (app == nullptr || QThread::currentThread() != app->thread())
+        return;
+    for (QtFormDialog* dialog : modeless_)
+        delete dialog;
+    modeless_.clear();
+}
+
 QtFormDialog* QtFormHost::Modeless(FormModel& form)
 {
     for (QtFormDialog* d : modeless_)
@@ -307,11 +319,22 @@ QtFormHost& QtForms()
     return host;
 }
 
-// Forms exist in a Qt Widgets application, on its GUI thread.
+namespace {
+bool driven = false;
+}  // namespace
+
+void SetQtFormsDriven(bool on) { driven = on; }
+
+// Forms exist in a Qt Widgets application, on its GUI thread, on a display
+// (on the offscreen and minimal platforms nobody could answer them, unless
+// a test drives them).
 FormHost* DefaultFormHost()
 {
     auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
     if (app == nullptr || QThread::currentThread() != app->thread())
+        return nullptr;
+    const QString platform = QGuiApplication::platformName();
+    if (!driven && (platform == "offscreen" || platform == "minimal"))
         return nullptr;
     return &QtForms();
 }

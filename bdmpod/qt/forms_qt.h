@@ -43,6 +43,13 @@ private:
 
 class QtFormHost : public FormHost {
 public:
+    QtFormHost() = default;
+    QtFormHost(const QtFormHost&) = delete;
+    QtFormHost& operator=(const QtFormHost&) = delete;
+    // The modeless dialogs go with the host: the host program may unload
+    // the library long before its application ends, and dialogs left
+    // behind would be destroyed by the application with their code gone.
+    ~QtFormHost() override;
     int32_t RunModal(FormModel& form) override;
     void ShowModeless(FormModel& form) override;
     void HideModeless(FormModel& form) override;
@@ -56,7 +63,11 @@ private:
     std::vector<QtFormDialog*> modeless_;
 };
 
-// The host the library uses in a Qt Widgets application (on its GUI thread).
+// The host the library uses in a Qt Widgets application (on its GUI thread,
+// on a display).
 QtFormHost& QtForms();
+// Tests that answer the dialogs themselves: the library shows its forms on
+// the offscreen platform too.
+void SetQtFormsDriven(bool driven);
 
 }  // namespace bdmpod

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "debugger/kernel/call_graph.h"
 #include "debugger/kernel/frames.h"
 #include "debugger/kernel/program_lookups.h"
 #include "debugger/kernel/run_state.h"
@@ -115,6 +116,8 @@ void FreeSymbolTables(bool all)
         return;
     // Everything that points into the records goes with them.
     ClearPositionState();
+    ForgetCallGraph();
+    ForgetForeignStackDepths();
     tables.functionOffsets = nullptr;
     tables.mainList = tables.optionList = tables.stringList = tables.storeList = nullptr;
     tables.namelessFunctions = nullptr;

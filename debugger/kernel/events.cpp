@@ -673,10 +673,7 @@ int CountActiveEvents()
         else
             ++code;
     }
-    if (code > 2)
-        Frame().RightStatus("Warning: too many active Code Events (Max 2)");
-    else
-        Frame().RightStatus(code == 0 ? std::string() : " " + std::to_string(code) + " active Code Event(s)");
+    Target().ShowCodeEventCount(code, data);
     return code + data;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -84,6 +85,36 @@ std::optional<uint32_t> pushed_bytes_at(uint32_t address)
     return StackDepthAt(f.stackDepths, address);
 }
 
+// Code without debug information (the run-time library) by the routines it
+// begins at: their code followed once per load.
+std::map<uint32_t, StackDepths> foreign_depths;
+
+// The bytes the routine of code without debug information holding the
+// address has pushed there: its code followed from the nearest symbol at
+// or below that reaches the address (an internal label may lie between
+// the routine's start and the address).
+std::optional<uint32_t> foreign_pushed_bytes_at(uint32_t address)
+{
+    constexpr uint32_t kReach = 0x1000;
+    constexpr int kSymbolsTried = 8;
+    KernelTargetServices& target = KernelTarget();
+    uint32_t below = address;
+    for (int i = 0; i < kSymbolsTried; ++i) {
+        const std::optional<TargetSymbol> symbol = target.find_symbol_by_address(below);
+        if (!symbol || symbol->value > address || address - symbol->value >= kReach)
+            return std::nullopt;
+        auto [it, added] = foreign_depths.try_emplace(symbol->value);
+        if (added)
+            it->second = FollowStackDepths(target, symbol->value, symbol->value + kReach);
+        if (const std::optional<uint32_t> pushed = StackDepthAt(it->second, address))
+            return pushed;
+        if (symbol->value == 0)
+            return std::nullopt;
+        below = symbol->value - 1;
+    }
+    return std::nullopt;
+}
+
 // The bytes the function at the PC has pushed: as its code says, else the
 // prologue's when its entry is known and the PC is past its start.
 std::optional<uint32_t> frame_size_at_pc()
@@ -147,11 +178,14 @@ public:
         return s;
     }
     std::optional<uint32_t> pushed_at(uint32_t address) override { return pushed_bytes_at(address); }
+    std::optional<uint32_t> foreign_pushed_at(uint32_t address) override { return foreign_pushed_bytes_at(address); }
 };
 
 void select_innermost() { selected = stack; }
 
 }  // namespace
+
+void ForgetForeignStackDepths() { foreign_depths.clear(); }
 
 FunctionFrame* InnermostFrame(int core) { return core == 0 ? stack : nullptr; }
 FunctionFrame* SelectedFrame(int core) { return core == 0 ? selected : nullptr; }
@@ -631,9 +665,9 @@ void BeginFinishLeg()
 
 void EndFinishLeg() { finish_function = nullptr; }
 
-bool FinishLegStops(std::vector<uint32_t>& addresses)
+bool PlanFinishLeg(FinishLegPlan& plan)
 {
-    addresses.clear();
+    plan = FinishLegPlan{};
     FunctionFrame* f = InnermostFrame(0);
     if (finish_function == nullptr || f == nullptr || f->function != finish_function || f->stackKey != finish_stack_key)
         return false;
@@ -641,10 +675,23 @@ bool FinishLegStops(std::vector<uint32_t>& addresses)
     if (function->startNode == nullptr || function->entryNode == nullptr || function->endNode == nullptr)
         return false;
     const uint32_t pc = ReadPagedPC();
+    if (DebugNode* here = FindNodeAtAddress(pc);
+        here != nullptr && here->function == function &&
+        (FindSiblingNode(here, DK_LINE) != nullptr || FindSiblingNode(here, DK_START) != nullptr)) {
+        ProgramFrames program;
+        const std::vector<CallerFrame> callers = WalkCallStack(KernelTarget(), program, pc, 1);
+        if (!callers.empty()) {
+            plan.addresses = {callers.front().address};
+            plan.sp = callers.front().returnSp;
+            plan.returns = true;
+            return true;
+        }
+    }
     if (pc < function->entryNode->address || pc >= function->endNode->address)
         return false;
     for (DebugNode* n = function->startNode; n != nullptr && n != function->endNode; n = n->next)
         if (n->kind == DK_QUIT)
-            addresses.push_back(n->address);
-    return !addresses.empty();
+            plan.addresses.push_back(n->address);
+    plan.sp = GetCachedRegister(REG_S) & 0xFFFF;
+    return !plan.addresses.empty();
 }

@@ -39,6 +39,9 @@ bool HasCurrentFrame();
 void FreeFrameStacks();
 // FreeFrameStacks, then the frame list of the stack window.
 void ClearCallFrames();
+// Forgets what the code without debug information of the program whose
+// tables are freed pushes (the stack walk follows it through such code).
+void ForgetForeignStackDepths();
 // Frees the frames and the run engine's position state; clears the entered
 // and instruction-step flags and the program's reset mode. Run by a load,
 // by `zero` and after a failed load.
@@ -69,12 +72,20 @@ void UnwindCallFrames(DebugNode* node, bool push, int core);
 void SetFrameLine(DebugNode* node, int core);
 
 // A finish leaves the innermost frame as it stood when the command began
-// (Begin/EndFinishLeg around the command). While that frame is innermost
-// and its prologue has run, the addresses of its function's quit nodes:
-// where the target may run to at full speed. False otherwise.
+// (Begin/EndFinishLeg around the command). While that frame is innermost,
+// where the target may run to at full speed: at a line of its function
+// (or its first instruction), where the stack holds the return address at
+// the depth the frame records tell, the address it returns to and the
+// stack pointer there (`returns`); else, once its prologue has run, its
+// quit nodes at the stack depth of its body or above. False otherwise.
+struct FinishLegPlan {
+    std::vector<uint32_t> addresses;
+    uint32_t sp = 0;
+    bool returns = false;
+};
 void BeginFinishLeg();
 void EndFinishLeg();
-bool FinishLegStops(std::vector<uint32_t>& addresses);
+bool PlanFinishLeg(FinishLegPlan& plan);
 // The last popped frame (the stack window reads it), or null.
 FunctionFrame* LastPoppedFrame();
 

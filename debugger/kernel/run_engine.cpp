@@ -1,5 +1,6 @@
 #include "debugger/kernel/run_engine.h"
 
+#include <algorithm>
 #include <string>
 
 #include "debugger/kernel/command_table.h"
@@ -73,6 +74,27 @@ void plant_current_lines(bool plantLines)
 
 bool plant_lines = false;
 
+// A frame was left during the current pass of a run (a function returned
+// into its caller, or the pass began by leaving one).
+bool left_in_pass = false;
+
+int frame_depth()
+{
+    int depth = 0;
+    for (FunctionFrame* f = InnermostFrame(0); f != nullptr; f = f->next)
+        ++depth;
+    return depth;
+}
+
+// The PC still lies in the function a quit node ends: between the quit and
+// the function's end (its last instructions, the return among them).
+bool in_function_of(const DebugNode* quit, uint32_t pc)
+{
+    const FunctionRecord* f = quit->function;
+    return f != nullptr && f->startNode != nullptr && f->endNode != nullptr && pc >= quit->address &&
+           pc < f->endNode->address;
+}
+
 // The program has ended when the PC stands on its own background opcode
 // (the start-up's after main, exit()): the target stops there and stays.
 bool at_program_end()
@@ -111,6 +133,8 @@ int LeaveFunctionLevel(int core)
     CorePositionState& c = CorePosition(core);
     c.leavePending = false;
     c.pendingQuitNode = nullptr;
+    if (InnermostFrame(core) != nullptr)
+        left_in_pass = true;
     LeaveFunctionFrame(core);
     return 1;
 }
@@ -157,6 +181,16 @@ int UpdatePositionAtNode(DebugNode* node)
         ++result;
     }
     if (FindQuitNodeAtPC(node) != nullptr) {
+        // Back from a call at the caller's quit (the rest of its statement
+        // has no line of its own): that is the caller's next position, so
+        // that a recursion is left one call at a time.
+        FunctionFrame* f = InnermostFrame(core);
+        if (result == 0 && left_in_pass && f != nullptr && f->function == node->function) {
+            if (DebugNode* line = FindLineNodeAtAddress(node->address);
+                line != nullptr && line->function == node->function)
+                SetFrameLine(line, core);
+            ++result;
+        }
         if (result != 0 && AcceptStepLine())
             c.leavePending = true;
         else
@@ -169,18 +203,43 @@ int UpdatePositionAtNode(DebugNode* node)
 DebugNode* RunToSourcePosition(int freeRunning)
 {
     RunControlFlags& run = RunFlags();
+    left_in_pass = false;
     for (int core = 0; core < CORE_COUNT; ++core)
         if (CorePosition(core).leavePending)
             LeaveFunctionLevel(core);
+    // An instruction step left the PC after a quit node, in the function's
+    // last instructions: the run leaves the function.
+    if (CorePosition(0).pendingQuitNode != nullptr)
+        LeaveFunctionLevel(0);
     DebugNode* node = nullptr;
     int result = 0;
+    bool stale = false;
+    int depth_before = 0, levels_before = 0;
+    // Frames rebuilt from the target stack: the functions stepped over are
+    // as many levels as the stack holds more frames than before.
+    auto count_levels = [&] {
+        if (stale && run.over != 0)
+            run.levels = static_cast<int16_t>(std::max(0, levels_before + frame_depth() - depth_before));
+    };
     do {
         // The lines of the function the last pass left are stops too.
         plant_current_lines(plant_lines && freeRunning == 0);
+        const int depth = frame_depth(), levels = run.levels;
         Target().SelectExecMode(freeRunning);
         RefreshRegisters();
         uint32_t pc = ReadCorePC(0);
         node = FindNodeAtPC(pc, 0);
+        if (TakeStaleCallFrames()) {
+            // Stopped inside code the target ran at full speed: the frames
+            // the kernel holds are those from before it.
+            if (!stale) {
+                depth_before = depth;
+                levels_before = levels;
+            }
+            stale = true;
+            ClearCallFrames();
+            ClearPositionState();
+        }
         if (run.instructionStep != 0) {
             run.instructionStep = 0;
             RefreshRegisters();
@@ -188,14 +247,17 @@ DebugNode* RunToSourcePosition(int freeRunning)
                 break;
         }
         result = UpdatePositionAtNode(node);
+        count_levels();
     } while (result == 0 && !StopRequested());
     // A stop asked for while the target ran free (Escape, Ctrl-C, an
     // address breakpoint) leaves the PC inside a line, or on a node that is
     // no line (a return point): the frames are then those of that line's
     // function and its callers, as after a breakpoint on a line.
     if (StopRequested() && InnermostFrame(0) == nullptr)
-        if (DebugNode* line = FindLineNodeAtAddress(ReadCorePC(0)); line != nullptr && line->function != nullptr)
+        if (DebugNode* line = FindLineNodeAtAddress(ReadCorePC(0)); line != nullptr && line->function != nullptr) {
             SetFrameLine(line, 0);
+            count_levels();
+        }
     if (node != nullptr && node->kind == DK_ENTRY && node->next != nullptr && node->next->kind == DK_LINE &&
         node->next->address == node->address)
         node = node->next;
@@ -210,9 +272,22 @@ DebugNode* StepInstruction()
     RunControlFlags& run = RunFlags();
     if (!Frame().windows.disassemblyWindowShown)
         Frame().ToggleDisassemblyWindow();
-    for (int core = 0; core < CORE_COUNT; ++core)
-        if (CorePosition(core).leavePending)
+    left_in_pass = false;
+    // At a line that is also the function's quit, the frame stays while the
+    // instructions up to the return are stepped: it is a pending quit now.
+    for (int core = 0; core < CORE_COUNT; ++core) {
+        CorePositionState& c = CorePosition(core);
+        if (!c.leavePending)
+            continue;
+        DebugNode* here = core == 0 ? FindNodeAtAddress(ReadPagedPC()) : nullptr;
+        DebugNode* quit = here != nullptr ? FindSiblingNode(here, DK_QUIT) : nullptr;
+        if (quit != nullptr) {
+            c.leavePending = false;
+            c.pendingQuitNode = quit;
+        } else {
             LeaveFunctionLevel(core);
+        }
+    }
     const uint32_t stepped = Target().StepOneInstruction();
     RefreshRegisters();
     (void)stepped;
@@ -246,7 +321,9 @@ DebugNode* StepInstruction()
     } else {
         const int core = CoreOfAddress(pc);
         CorePositionState& c = CorePosition(core);
-        if (c.pendingQuitNode != nullptr) {
+        // Between a quit and the return the frame stays: the PC is still in
+        // its function.
+        if (c.pendingQuitNode != nullptr && !in_function_of(c.pendingQuitNode, pc)) {
             DebugNode* quit = c.pendingQuitNode;
             LeaveFunctionLevel(core);
             DebugNode* line = FindLineNodeAtAddress(pc);
@@ -311,6 +388,8 @@ const char* RunProgram(const char* text)
     }
     const int before = RunNesting();
     SetRunNesting(before + 1);
+    if (before == 0)
+        NextRunRequest();
     if (before != 0) {
         // A run command inside an event's command text: the loop carries on
         // under the flags its handler has just set.

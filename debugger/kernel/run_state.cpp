@@ -8,7 +8,22 @@ std::atomic<int> nesting{0};
 RunControlFlags flags;
 CorePositionState cores[CORE_COUNT];
 DebugNode* current_node = nullptr;
+uint32_t request_serial = 0;
+bool go_from_reset = false;
+bool stale_frames = false;
 }  // namespace
+
+uint32_t RunRequestSerial() { return request_serial; }
+void NextRunRequest() { ++request_serial; }
+void SetGoFromResetRequest(bool on) { go_from_reset = on; }
+bool GoFromResetRequested() { return go_from_reset; }
+void MarkCallFramesStale() { stale_frames = true; }
+bool TakeStaleCallFrames()
+{
+    const bool was = stale_frames;
+    stale_frames = false;
+    return was;
+}
 
 void RequestStop() { stop_flag.store(true); }
 bool StopRequested() { return stop_flag.load(); }

@@ -44,6 +44,20 @@ struct RunControlFlags {
 RunControlFlags& RunFlags();
 // Ends any repeated run: no count left, no nesting, stepping on.
 void ResetRunState();
+// Run requests of the run/step engine, counted: a number that changes with
+// each run command that starts the loop (not with one inside an event's
+// command text), so that the target layer asks its questions once a request.
+uint32_t RunRequestSerial();
+void NextRunRequest();
+// The frame's "Go from Reset" around its "go": the target layer resets the
+// chip and runs from the reset vector, and clears the request.
+void SetGoFromResetRequest(bool on);
+bool GoFromResetRequested();
+// The target layer ran code at full speed that may have entered or left
+// functions (a call stepped over, the rest of a finish) and stopped inside
+// it: the frames are rebuilt from the target stack at the stop.
+void MarkCallFramesStale();
+bool TakeStaleCallFrames();
 // The planted breakpoints are stale: the next run plants them again.
 void ForceReplant();
 constexpr uint8_t PLANTED_STALE = 0xFF;

@@ -95,6 +95,16 @@ public:
     // Adds the line starts of one function as comparison entries and marks
     // its lines planted.
     virtual void InsertFunctionLineBreakpoints(FunctionRecord& function);
+
+    // The enabled events changed: the count of code events (the data events
+    // beside it) is shown where the target shows it. 0 when there are more
+    // code events than the target can stop at, else 1. The default target
+    // shows nothing.
+    virtual int ShowCodeEventCount(int codeEvents, int dataEvents)
+    {
+        (void)dataEvents;
+        return codeEvents > 2 ? 0 : 1;
+    }
 };
 
 // What the kernel reads of the frame: its window flags and its switches and

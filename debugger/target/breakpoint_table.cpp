@@ -1,7 +1,11 @@
 #include "debugger/target/breakpoint_table.h"
 
+#include <map>
+
 #include "debugger/kernel/registers.h"
+#include "debugger/kernel/target_memory.h"
 #include "debugger/target/flash_dispatch.h"
+#include "debugger/target/load_writes.h"
 #include "debugger/target/memory_access.h"
 #include "debugger/target/target_options.h"
 
@@ -10,6 +14,9 @@ namespace {
 std::list<TargetBreakpoint> table;
 int count = 0;
 TargetBreakpoint* at_pc = nullptr;
+// Whether code memory at an address takes the opcode, learnt by the first
+// plant there since the program was loaded: flash ignores a plain write.
+std::map<uint32_t, bool> takes_opcode;
 
 bool in_window(uint32_t cpu) { return cpu >= 0x8000 && cpu < 0xC000; }
 
@@ -67,9 +74,23 @@ void PlantBreakpoint(TargetBreakpoint& e)
 {
     if (e.patched || !e.savedKnown)
         return;
+    // Flash takes no plain write; a write into it would start a command
+    // sequence of its controller.
+    const auto known = takes_opcode.find(e.address);
+    if ((known != takes_opcode.end() && !known->second) || LoadedIntoFlash(e.address))
+        return;
     const uint8_t opcode = BACKGROUND_OPCODE;
-    if (WriteTargetBlockPaged({&opcode, 1}, e.address))
-        e.patched = true;
+    if (!WriteTargetBlockPaged({&opcode, 1}, e.address))
+        return;
+    if (known == takes_opcode.end()) {
+        uint8_t check = 0xFF;
+        InvalidateMemoryReadWindow();
+        const bool holds = ReadTargetBlockPaged({&check, 1}, e.address) != 0 && check == BACKGROUND_OPCODE;
+        takes_opcode[e.address] = holds;
+        if (!holds)
+            return;
+    }
+    e.patched = true;
 }
 
 void UnplantBreakpoint(TargetBreakpoint& e)
@@ -127,6 +148,7 @@ void ClearBreakpointTable()
     table.clear();
     count = 0;
     at_pc = nullptr;
+    takes_opcode.clear();
 }
 
 void RearmHardwareBreakpoints()

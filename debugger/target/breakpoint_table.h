@@ -34,9 +34,10 @@ void AddTargetBreakpoint(uint32_t address, bool planted, char kind, bool nonStop
 // Restores the patched bytes and empties the table (the breakpoint module
 // is cleared in hardware mode unless the user holds it).
 void RemoveTargetBreakpoints();
-// Empties the table when a program is loaded. Patched bytes are restored
-// first: a write since planting has made their kept bytes current, so code
-// memory never keeps an opcode that no entry knows.
+// Empties the table when a program is loaded (and forgets what code memory
+// took opcodes). Patched bytes are restored first: a write since planting
+// has made their kept bytes current, so code memory never keeps an opcode
+// that no entry knows.
 void ClearBreakpointTable();
 // Gives the chip's breakpoint module back to the table's first two entries
 // (the hardware mode's stops) after run control borrowed it.
@@ -51,7 +52,9 @@ TargetBreakpoint* EntryAtPc();
 void SetEntryAtPc(TargetBreakpoint* entry);
 
 // Writes the background opcode (entry not patched) or the kept byte back
-// (entry patched).
+// (entry patched). Code memory that does not take the opcode (flash) leaves
+// the entry unpatched: the first plant at an address since the program was
+// loaded reads it back.
 void PlantBreakpoint(TargetBreakpoint& entry);
 void UnplantBreakpoint(TargetBreakpoint& entry);
 

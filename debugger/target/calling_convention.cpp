@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "debugger/target/indexed.h"
 #include "debugger/target/target_services.h"
 
 namespace {
@@ -232,6 +233,23 @@ std::string FormatPointerQualifier(uint32_t pointerWord, bool coloured)
     return text + "*";
 }
 
+namespace {
+
+// The return address follows a near call: jsr extended or direct, bsr, or
+// jsr indexed with its postbyte's offset bytes.
+bool follows_call(TargetServices& target, uint32_t r)
+{
+    if (target.read_byte(r - 3) == 0x16 || target.read_byte(r - 2) == 0x17 || target.read_byte(r - 2) == 0x07)
+        return true;
+    for (uint32_t length = 2; length <= 4; ++length)
+        if (target.read_byte(r - length) == 0x15 &&
+            decode_postbyte(target.read_byte(r - length + 1)).extra_bytes == length - 2)
+            return true;
+    return false;
+}
+
+}  // namespace
+
 std::vector<CallerFrame> WalkCallStack(TargetServices& target, CallStackProgram& program, uint32_t address, size_t limit)
 {
     std::vector<CallerFrame> callers;
@@ -268,18 +286,39 @@ std::vector<CallerFrame> WalkCallStack(TargetServices& target, CallStackProgram&
             r = target.read_word(top);
         }
         uint32_t caller = in_program_window(r) ? page << 16 | r : r;
-        if (!program.is_source_boundary(caller))
+        // The caller's stack pointer where the call returns to, above the
+        // return frame.
+        uint32_t caller_sp = (f->interrupt ? top + 9 : top + 2 + (f->far ? 1 : 0)) & 0xFFFF;
+        // Code without debug information called near: its return address
+        // lies above what it has pushed there.
+        constexpr int kForeignRoutines = 8;
+        bool through = false;
+        for (int i = 0; i < kForeignRoutines && !program.is_source_boundary(caller); ++i) {
+            const std::optional<uint32_t> pushed =
+                follows_call(target, caller) ? program.foreign_pushed_at(caller) : std::nullopt;
+            if (!pushed)
+                break;
+            const uint32_t at = (caller_sp + *pushed) & 0xFFFF;
+            const uint32_t back = target.read_word(at);
+            caller = in_program_window(back) ? page << 16 | back : back;
+            caller_sp = (at + 2) & 0xFFFF;
+            through = true;
+        }
+        if (!program.is_source_boundary(caller) || (through && !follows_call(target, caller)))
             break;
         std::optional<StackFunction> c = program.function_at(caller);
         if (!c)
             break;
-        // The caller's stack pointer where the call returns to, above the
-        // return frame; its frame base as for the function at the PC.
-        sp = (f->interrupt ? top + 9 : top + 2 + (f->far ? 1 : 0)) & 0xFFFF;
+        // Its frame base as for the function at the PC; after code without
+        // debug information only its own code tells the depth.
+        sp = caller_sp;
         arguments = f->interrupt ? 0 : f->stackArgumentBytes;
-        const uint32_t caller_depth = program.pushed_at(caller).value_or(arguments + c->localFrameSize);
+        const std::optional<uint32_t> pushed = program.pushed_at(caller);
+        if (through && !pushed)
+            break;
+        const uint32_t caller_depth = pushed.value_or(arguments + c->localFrameSize);
         uint32_t base = (sp + caller_depth - c->firstArgumentSize) & 0xFFFFFF;
-        callers.push_back({caller, base});
+        callers.push_back({caller, base, sp});
         a = caller;
         f = c;
     }

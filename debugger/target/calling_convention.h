@@ -141,13 +141,22 @@ public:
         (void)address;
         return std::nullopt;
     }
+    // The same for code without debug information (the run-time library)
+    // that a C function called near: its code followed from the routine it
+    // begins at; none when not known (the walk ends there).
+    virtual std::optional<uint32_t> foreign_pushed_at(uint32_t address)
+    {
+        (void)address;
+        return std::nullopt;
+    }
 };
 
-// One caller found on the stack: the paged address it returns to and the
-// base of its frame.
+// One caller found on the stack: the paged address it returns to, the base
+// of its frame and the stack pointer there after the return.
 struct CallerFrame {
     uint32_t address = 0;
     uint32_t frameBase = 0;
+    uint32_t returnSp = 0;  // the stack pointer when the return has reached it (arguments still pushed)
 };
 
 // At most this many callers are followed (a broken stack ends the walk).
@@ -155,5 +164,8 @@ constexpr size_t MAX_CALLER_FRAMES = 256;
 
 // The callers of the function stopped at `address` (the PC), innermost
 // first, read from the target stack from SP and PPAGE; at most `limit`.
+// Code without debug information between two of them (a library routine
+// that calls back a C function) is walked through where its pushes are
+// known and each of its return addresses follows a call.
 std::vector<CallerFrame> WalkCallStack(TargetServices& target, CallStackProgram& program, uint32_t address,
                                        size_t limit = MAX_CALLER_FRAMES);

@@ -136,11 +136,18 @@ void ClearHardwareBreakpoints()
         family(current().hardwareBreaks).ClearHardwareBreakpoints();
 }
 
-bool SetDataBreakpoints(std::span<const DataComparator> comparators)
+bool SetDataBreakpoints(std::span<const DataComparator> comparators, std::span<const uint32_t> code)
 {
-    if (comparators.empty() || static_cast<int>(comparators.size()) > HardwareComparatorCount())
+    if (comparators.empty() || static_cast<int>(comparators.size() + code.size()) > HardwareComparatorCount())
         return false;
-    return family(current().hardwareBreaks).SetDataBreakpoints(comparators);
+    return family(current().hardwareBreaks).SetDataBreakpoints(comparators, code);
+}
+
+std::optional<uint8_t> HardwareBreakMatches()
+{
+    if (current().hardwareBreaks == F::None || !current().hardwareBreaksSettable)
+        return std::nullopt;
+    return family(current().hardwareBreaks).HardwareBreakMatches();
 }
 
 int HardwareComparatorCount()
@@ -150,8 +157,13 @@ int HardwareComparatorCount()
 
 void ArmHardwareBreakpoints()
 {
-    if (HardwareBreaksAvailable())
+    if (current().hardwareBreaks != F::None && current().hardwareBreaksSettable)
         family(current().hardwareBreaks).ArmHardwareBreakpoints();
+}
+
+bool HardwareComparesCodeWithData()
+{
+    return HardwareBreaksAvailable() && family(current().hardwareBreaks).ComparesCodeWithData();
 }
 
 bool HardwareBreaksAllocatedToUser() { return allocated_to_user; }

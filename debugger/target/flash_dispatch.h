@@ -56,13 +56,22 @@ public:
     virtual void SetHardwareBreakpoint(uint32_t address, int first) = 0;
     virtual void ClearHardwareBreakpoints() = 0;
     // Sets the module to stop the chip after an instruction that makes one
-    // of the accesses (one comparator each, at most HardwareComparators());
-    // false when the chip's module cannot compare data (the caller watches
-    // another way).
-    virtual bool SetDataBreakpoints(std::span<const DataComparator>) { return false; }
+    // of the accesses (one comparator each, at most HardwareComparators()),
+    // and before the instructions at the code addresses, which take the
+    // first comparators; false when the chip's module cannot compare data,
+    // or not beside code addresses (the caller watches another way).
+    virtual bool SetDataBreakpoints(std::span<const DataComparator>, std::span<const uint32_t>) { return false; }
+    // The comparators whose match stopped the chip in the run that ended
+    // (bit n: the n-th given, the code addresses first), where the module
+    // tells it (the HCS12X's match flags); nullopt for a module that keeps
+    // no such record (the caller sorts its stop another way).
+    virtual std::optional<uint8_t> HardwareBreakMatches() { return std::nullopt; }
     // The comparators of the chip's module that run control may give code
     // or data addresses.
     virtual int HardwareComparators() { return 2; }
+    // The module compares code addresses and data accesses at once (each
+    // comparator on its own), not only one kind in all of them.
+    virtual bool ComparesCodeWithData() { return false; }
     // Before the target runs on the module: a module that disarms itself
     // at each break is armed again with what it was given.
     virtual void ArmHardwareBreakpoints() {}
@@ -84,14 +93,23 @@ int ProgramFlash(std::span<const uint8_t> data, uint32_t address, int load);
 int HardwareBreakHit(uint32_t pc);
 void SetHardwareBreakpoint(uint32_t address, int first);
 void ClearHardwareBreakpoints();
-// The module set for data accesses while run control may set it; false
-// when there is none that can (ClearHardwareBreakpoints ends it).
-bool SetDataBreakpoints(std::span<const DataComparator> comparators);
+// The module set for data accesses (and the code addresses before them)
+// while run control may set it; false when there is none that can
+// (ClearHardwareBreakpoints ends it).
+bool SetDataBreakpoints(std::span<const DataComparator> comparators, std::span<const uint32_t> code = {});
+// What the chip's module (run control's or the user's) tells of the stop
+// of the run that ended: the comparators that matched (0: the module did
+// not stop it); nullopt when it cannot tell.
+std::optional<uint8_t> HardwareBreakMatches();
 // The comparators run control may use: 0 when the chip has no module or
 // the user holds it.
 int HardwareComparatorCount();
-// Called before each resume of a run that relies on the module.
+// Called before each resume of a free run: a module that disarms itself
+// at its break is armed again (run control's comparators, or the user's
+// settings while the user owns it).
 void ArmHardwareBreakpoints();
+// The chip's module takes code addresses and data accesses in one run.
+bool HardwareComparesCodeWithData();
 
 // The owner flag of the chip's breakpoint module: set while the user has
 // it (hardware-breakpoint dialogs), cleared by a target reset.

@@ -86,24 +86,6 @@ uint8_t HardBreakPageOf(uint32_t address, int model)
     return static_cast<uint8_t>(address >> 16);
 }
 
-void WriteUserHardBreaks(const HardBreakSettings& s, HardBreakLayout layout, int model)
-{
-    if (layout == HardBreakLayout::TK144) {
-        const uint8_t bytes[6] = {s.control0, s.control1, static_cast<uint8_t>(s.address0 >> 8),
-                                  static_cast<uint8_t>(s.address0), static_cast<uint8_t>(s.value1 >> 8),
-                                  static_cast<uint8_t>(s.value1)};
-        for (int i = 0; i < 6; ++i)
-            WriteTargetBlockDirect({&bytes[i], 1}, (Options().regBase + 0x20 + static_cast<uint32_t>(i)) & 0xFFFF);
-        return;
-    }
-    const uint8_t page0 = s.page0 != 0 ? s.page0 : HardBreakPageOf(s.address0, model);
-    const uint8_t page1 = s.page1 != 0 ? s.page1 : HardBreakPageOf(s.value1, model);
-    const uint8_t bytes[8] = {s.control0, s.control1, page0, static_cast<uint8_t>(s.address0 >> 8),
-                              static_cast<uint8_t>(s.address0), page1, static_cast<uint8_t>(s.value1 >> 8),
-                              static_cast<uint8_t>(s.value1)};
-    write_module(model, 0x28, bytes);
-}
-
 namespace {
 
 // BDM dual mode, program addresses only, both comparators 16 bits; a
@@ -175,13 +157,13 @@ constexpr DataWatchRow data_watch_rows[] = {
 uint8_t access_code(uint8_t access) { return access == 1 ? 3 : access == 2 ? 2 : 0; }
 
 template <HardBreakLayout L>
-bool set_data_watch(int model, std::span<const DataComparator> comparators)
+bool set_data_watch(int model, std::span<const DataComparator> comparators, std::span<const uint32_t> code)
 {
     const DataWatchRow* row = nullptr;
     for (const DataWatchRow& r : data_watch_rows)
         if (r.layout == L)
             row = &r;
-    if (row == nullptr || comparators.empty() || comparators.size() > 2)
+    if (row == nullptr || comparators.empty() || comparators.size() > 2 || !code.empty())
         return false;
     uint8_t bytes[8] = {};
     bytes[0] = row->control0;
@@ -196,27 +178,72 @@ bool set_data_watch(int model, std::span<const DataComparator> comparators)
     return true;
 }
 
+// The user's settings in the two-comparator layouts: the register bytes as
+// the dialog composed them, a page 0 replaced by the page of its address.
+void write_user_tk144(const HardBreakSettings& s, int)
+{
+    const uint8_t bytes[6] = {s.control0, s.control1, static_cast<uint8_t>(s.address0 >> 8),
+                              static_cast<uint8_t>(s.address0), static_cast<uint8_t>(s.value1 >> 8),
+                              static_cast<uint8_t>(s.value1)};
+    for (int i = 0; i < 6; ++i)
+        WriteTargetBlockDirect({&bytes[i], 1}, (Options().regBase + 0x20 + static_cast<uint32_t>(i)) & 0xFFFF);
+}
+
+void write_user_kd128(const HardBreakSettings& s, int model)
+{
+    const uint8_t page0 = s.page0 != 0 ? s.page0 : HardBreakPageOf(s.address0, model);
+    const uint8_t page1 = s.page1 != 0 ? s.page1 : HardBreakPageOf(s.value1, model);
+    const uint8_t bytes[8] = {s.control0, s.control1, page0, static_cast<uint8_t>(s.address0 >> 8),
+                              static_cast<uint8_t>(s.address0), page1, static_cast<uint8_t>(s.value1 >> 8),
+                              static_cast<uint8_t>(s.value1)};
+    write_module(model, 0x28, bytes);
+}
+
+// Which of the user's breakpoints the stop address is (compared with the
+// zero-extended 16-bit addresses); breakpoint 1 compares data in full mode.
+int hit_tk144(const HardBreakSettings& s, uint32_t pc)
+{
+    if (pc == s.address0)
+        return 1;
+    const bool enabled1 = (s.control1 & 0x40) != 0;
+    const bool full = (s.control0 & 0xC0) == 0x80;
+    return enabled1 && (full || pc == s.value1) ? 2 : 0;
+}
+
+int hit_kd128(const HardBreakSettings& s, uint32_t pc)
+{
+    if (pc == s.address0)
+        return 1;
+    const bool full = (s.control0 & 0x40) != 0;
+    return !full && pc == s.value1 ? 2 : 0;
+}
+
 // The modules: a row per register layout. A row that names a part family
 // serves the chips whose part identification is of that family or above,
 // in place of the layout their model's family gives.
 struct BreakModuleRow {
     HardBreakLayout layout;
     int comparators;
+    bool codeWithData;  // code and data in one run (else a mode for all comparators: tagged or forced)
     HardBreakLayout replaces;
     int partFamilyFrom;  // -1: the model's family alone chooses the layout
     void (*set)(int model, uint32_t address, int first);
     void (*clear)(int model);
-    bool (*setData)(int model, std::span<const DataComparator> comparators);
+    bool (*setData)(int model, std::span<const DataComparator> comparators, std::span<const uint32_t> code);
     void (*arm)(int model);  // null: the module stays armed across its breaks
+    std::optional<uint8_t> (*matches)(int model);  // null: the module records no matches
+    void (*writeUser)(const HardBreakSettings& settings, int model);
+    int (*userHit)(const HardBreakSettings& settings, uint32_t pc);
 };
 
 const BreakModuleRow module_rows[] = {
-    {HardBreakLayout::TK144, 2, HardBreakLayout::TK144, -1, set_tk144, clear_tk144,
-     set_data_watch<HardBreakLayout::TK144>, nullptr},
-    {HardBreakLayout::KD128, 2, HardBreakLayout::KD128, -1, set_kd128, clear_kd128,
-     set_data_watch<HardBreakLayout::KD128>, nullptr},
-    {HardBreakLayout::S12X, 4, HardBreakLayout::KD128, 0xC0, SetS12xHardwareBreakpoint, ClearS12xHardwareBreakpoints,
-     SetS12xDataBreakpoints, ArmS12xHardwareBreakpoints},
+    {HardBreakLayout::TK144, 2, false, HardBreakLayout::TK144, -1, set_tk144, clear_tk144,
+     set_data_watch<HardBreakLayout::TK144>, nullptr, nullptr, write_user_tk144, hit_tk144},
+    {HardBreakLayout::KD128, 2, false, HardBreakLayout::KD128, -1, set_kd128, clear_kd128,
+     set_data_watch<HardBreakLayout::KD128>, nullptr, nullptr, write_user_kd128, hit_kd128},
+    {HardBreakLayout::S12X, 4, true, HardBreakLayout::KD128, 0xC0, SetS12xHardwareBreakpoint, ClearS12xHardwareBreakpoints,
+     SetS12xDataBreakpoints, ArmS12xHardwareBreakpoints, S12xHardwareBreakMatches, WriteS12xUserHardBreaks,
+     S12xUserHardwareBreakHit},
 };
 
 const BreakModuleRow& module_row(HardBreakLayout layout)
@@ -266,6 +293,7 @@ void ForgetChipBreakModule()
 }
 
 int LayoutComparators(HardBreakLayout layout) { return module_row(layout).comparators; }
+bool LayoutComparesCodeWithData(HardBreakLayout layout) { return module_row(layout).codeWithData; }
 
 void SetLayoutHardwareBreakpoint(HardBreakLayout layout, int model, uint32_t address, int first)
 {
@@ -274,11 +302,19 @@ void SetLayoutHardwareBreakpoint(HardBreakLayout layout, int model, uint32_t add
 
 void ClearLayoutHardwareBreakpoints(HardBreakLayout layout, int model) { module_row(layout).clear(model); }
 
-bool SetLayoutDataBreakpoints(HardBreakLayout layout, int model, std::span<const DataComparator> comparators)
+bool SetLayoutDataBreakpoints(HardBreakLayout layout, int model, std::span<const DataComparator> comparators,
+                              std::span<const uint32_t> code)
 {
-    if (comparators.empty() || static_cast<int>(comparators.size()) > module_row(layout).comparators)
+    if (comparators.empty() || static_cast<int>(comparators.size() + code.size()) > module_row(layout).comparators)
         return false;
-    return module_row(layout).setData(model, comparators);
+    return module_row(layout).setData(model, comparators, code);
+}
+
+std::optional<uint8_t> LayoutHardwareBreakMatches(HardBreakLayout layout, int model)
+{
+    if (module_row(layout).matches == nullptr)
+        return std::nullopt;
+    return module_row(layout).matches(model);
 }
 
 void ArmLayoutHardwareBreakpoints(HardBreakLayout layout, int model)
@@ -291,15 +327,12 @@ int LayoutHardwareBreakHit(HardBreakLayout layout, const HardBreakSettings& s, u
 {
     if (!HardwareBreaksAllocatedToUser())
         return 0;
-    if (pc == s.address0)
-        return 1;
-    if (layout == HardBreakLayout::TK144) {
-        const bool enabled1 = (s.control1 & 0x40) != 0;
-        const bool full = (s.control0 & 0xC0) == 0x80;
-        return enabled1 && (full || pc == s.value1) ? 2 : 0;
-    }
-    const bool full = (s.control0 & 0x40) != 0;
-    return !full && pc == s.value1 ? 2 : 0;
+    return module_row(layout).userHit(s, pc);
+}
+
+void WriteUserHardBreaks(const HardBreakSettings& s, HardBreakLayout layout, int model)
+{
+    module_row(layout).writeUser(s, model);
 }
 
 namespace {
@@ -390,7 +423,7 @@ bool Tk144BreakDialogOk(const Tk144BreakDialog& d)
         s.value1 = static_cast<uint16_t>(edit_value(d.value1));
     SaveHardBreakSettings(s, HardBreakLayout::TK144);
     if (d.user)
-        WriteUserHardBreaks(s, HardBreakLayout::TK144, Options().chipModel);
+        WriteUserHardBreaks(s, ChipBreakLayout(HardBreakLayout::TK144), Options().chipModel);
     return true;
 }
 
@@ -446,6 +479,6 @@ bool Kd128BreakDialogOk(const Kd128BreakDialog& d)
     s.page1 = static_cast<uint8_t>(edit_value(d.page1));
     SaveHardBreakSettings(s, HardBreakLayout::KD128);
     if (d.user)
-        WriteUserHardBreaks(s, HardBreakLayout::KD128, Options().chipModel);
+        WriteUserHardBreaks(s, ChipBreakLayout(HardBreakLayout::KD128), Options().chipModel);
     return true;
 }

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -34,8 +35,10 @@ HardBreakSettings& HardBreakRecord(int model);
 // (hexadecimal digits without a prefix; an empty value is 0).
 void ReadHardBreakSettings(HardBreakSettings& settings);
 void SaveHardBreakSettings(const HardBreakSettings& settings, HardBreakLayout layout);
-// Writes the record's register bytes (the user owns the module), a page 0
-// replaced by the page of its address.
+// Writes the record to the module of the layout (the user owns it): the
+// register bytes in the two-comparator layouts, a page 0 replaced by the
+// page of its address; the HCS12X's comparators as they take the same
+// settings (hardware_breaks_s12x.cpp).
 void WriteUserHardBreaks(const HardBreakSettings& settings, HardBreakLayout layout, int model);
 
 // The page the module compares for an address without a page of its own:
@@ -54,27 +57,41 @@ HardBreakLayout ChipBreakLayout(HardBreakLayout family);
 void ForgetChipBreakModule();
 // The comparators run control may give code or data addresses.
 int LayoutComparators(HardBreakLayout layout);
+// The layout's comparators each compare code or data on their own.
+bool LayoutComparesCodeWithData(HardBreakLayout layout);
 
 // Run control's operations on the module of the layout.
 void SetLayoutHardwareBreakpoint(HardBreakLayout layout, int model, uint32_t address, int first);
 void ClearLayoutHardwareBreakpoints(HardBreakLayout layout, int model);
 // The module's comparators on the data addresses (a single one fills both
 // of a two-comparator module), background mode, whole addresses, the
-// access kinds given; false when the layout cannot compare them.
-bool SetLayoutDataBreakpoints(HardBreakLayout layout, int model, std::span<const DataComparator> comparators);
+// access kinds given, and on the code addresses before them; false when
+// the layout cannot compare them (two comparators take no code addresses
+// beside data).
+bool SetLayoutDataBreakpoints(HardBreakLayout layout, int model, std::span<const DataComparator> comparators,
+                              std::span<const uint32_t> code);
+// The comparators that stopped the chip, for a layout whose module records
+// its matches (the HCS12X's); nullopt for the others.
+std::optional<uint8_t> LayoutHardwareBreakMatches(HardBreakLayout layout, int model);
 // Before a run: a module that disarms itself at its break (the HCS12X's)
-// is armed again with the comparators it was given.
+// is armed again with the comparators it was given, or with the user's
+// settings while the user owns it.
 void ArmLayoutHardwareBreakpoints(HardBreakLayout layout, int model);
-// 1 or 2 when the user owns the module and comparator 0 or 1 matches the
-// stop address (compared with the zero-extended 16-bit addresses), else 0.
+// 1 or 2 when the user owns the module and its breakpoint 0 or 1 stopped
+// the chip: the two-comparator layouts compare the stop address with the
+// zero-extended 16-bit addresses, the HCS12X's module tells by its match
+// flags; else 0.
 int LayoutHardwareBreakHit(HardBreakLayout layout, const HardBreakSettings& settings, uint32_t pc);
 
 // The HCS12X layout's operations (hardware_breaks_s12x.cpp; the model is
 // not needed there).
 void SetS12xHardwareBreakpoint(int model, uint32_t address, int first);
 void ClearS12xHardwareBreakpoints(int model);
-bool SetS12xDataBreakpoints(int model, std::span<const DataComparator> comparators);
+bool SetS12xDataBreakpoints(int model, std::span<const DataComparator> comparators, std::span<const uint32_t> code);
+std::optional<uint8_t> S12xHardwareBreakMatches(int model);
 void ArmS12xHardwareBreakpoints(int model);
+void WriteS12xUserHardBreaks(const HardBreakSettings& settings, int model);
+int S12xUserHardwareBreakHit(const HardBreakSettings& settings, uint32_t pc);
 void ForgetS12xComparators();
 // The global address the CPU reaches a paged address at (a window's page
 // register read when the address does not give the page).
@@ -97,11 +114,16 @@ public:
     {
         ClearLayoutHardwareBreakpoints(ChipBreakLayout(L), Options().chipModel);
     }
-    bool SetDataBreakpoints(std::span<const DataComparator> comparators) override
+    bool SetDataBreakpoints(std::span<const DataComparator> comparators, std::span<const uint32_t> code) override
     {
-        return SetLayoutDataBreakpoints(ChipBreakLayout(L), Options().chipModel, comparators);
+        return SetLayoutDataBreakpoints(ChipBreakLayout(L), Options().chipModel, comparators, code);
+    }
+    std::optional<uint8_t> HardwareBreakMatches() override
+    {
+        return LayoutHardwareBreakMatches(ChipBreakLayout(L), Options().chipModel);
     }
     int HardwareComparators() override { return LayoutComparators(ChipBreakLayout(L)); }
+    bool ComparesCodeWithData() override { return LayoutComparesCodeWithData(ChipBreakLayout(L)); }
     void ArmHardwareBreakpoints() override { ArmLayoutHardwareBreakpoints(ChipBreakLayout(L), Options().chipModel); }
 };
 

@@ -37,6 +37,18 @@ bool security_written = false;
 // whether a routine ran in this load.
 std::vector<std::pair<uint32_t, std::vector<uint8_t>>> routine_ram_image;
 bool routine_ran = false;
+// The paged ranges [first, end) the last load that wrote anything wrote
+// through the flash routines.
+std::vector<std::pair<uint32_t, uint32_t>> flash_ranges;
+
+void note_flash(uint32_t address, size_t size)
+{
+    const uint32_t end = address + static_cast<uint32_t>(size);
+    if (!flash_ranges.empty() && flash_ranges.back().second == address)
+        flash_ranges.back().second = end;
+    else
+        flash_ranges.emplace_back(address, end);
+}
 
 std::string hex(uint32_t value)
 {
@@ -185,6 +197,12 @@ void SetNewBlockFlag() { new_block = true; }
 bool LoadBlockIsFlash() { return flash_block; }
 bool LoadBlockIsEeprom() { return eeprom_block; }
 
+bool LoadedIntoFlash(uint32_t address)
+{
+    return std::any_of(flash_ranges.begin(), flash_ranges.end(),
+                       [&](const auto& r) { return address >= r.first && address < r.second; });
+}
+
 int WriteLoadMemory(std::span<const uint8_t> data, uint32_t address)
 {
     if (data.empty())
@@ -196,6 +214,7 @@ int WriteLoadMemory(std::span<const uint8_t> data, uint32_t address)
         eeprom_erased = flash_erased = false;
         security_erased = security_written = routine_ran = false;
         routine_ram_image.clear();
+        flash_ranges.clear();
         if (o.resetOnLoad)
             ResetTarget(0, 1);
         if (!chip_fits_load()) {
@@ -246,6 +265,7 @@ int WriteLoadMemory(std::span<const uint8_t> data, uint32_t address)
         }
         result = ProgramFlash(data, address, start_of_block ? 1 : 0);
         routine_ran = true;
+        note_flash(address, data.size());
     } else {
         result = WriteTargetMemory(data, address);
         keep_routine_ram_bytes(data, address);

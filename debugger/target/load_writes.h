@@ -23,6 +23,9 @@ int WriteLoadMemory(std::span<const uint8_t> data, uint32_t address);
 
 // The class the last block was given.
 bool LoadBlockIsFlash();
+// The last load that wrote code wrote the address through the flash
+// routines: code memory that takes no plain write (no background opcode).
+bool LoadedIntoFlash(uint32_t address);
 bool LoadBlockIsEeprom();
 
 // Physical S-record addresses as paged addresses: below 0x400000, page

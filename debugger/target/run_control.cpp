@@ -6,28 +6,32 @@
 #include <string>
 #include <vector>
 
+#include "debugger/kernel/call_graph.h"
 #include "debugger/kernel/debug_searches.h"
 #include "debugger/kernel/events.h"
 #include "debugger/kernel/frames.h"
 #include "debugger/kernel/messages.h"
 #include "debugger/kernel/registers.h"
+#include "debugger/kernel/run_engine.h"
 #include "debugger/kernel/run_state.h"
 #include "debugger/kernel/services.h"
 #include "debugger/kernel/target_memory.h"
 #include "debugger/target/breakpoint_table.h"
 #include "debugger/target/connection.h"
 #include "debugger/target/cpu12_sim.h"
+#include "debugger/target/disassembler.h"
 #include "debugger/target/flash_dispatch.h"
+#include "debugger/target/load_writes.h"
 #include "debugger/target/memory_access.h"
 #include "debugger/target/pod_library.h"
 #include "debugger/target/realtime_views.h"
 #include "debugger/target/target_host.h"
 #include "debugger/target/target_options.h"
+#include "debugger/target/target_services.h"
 
 namespace {
 
 
-bool go_from_reset = false;
 bool masked_step_request = false;
 int run_mode = 0;
 
@@ -94,6 +98,82 @@ bool program_end_at(uint32_t pc)
     return e == nullptr || !e->patched;
 }
 
+// An instruction of the program begins at the address, as its code
+// decodes from the nearest address below that begins one (a node of the
+// debug information, a symbol); nullopt when none lies near enough.
+std::optional<bool> instruction_begins_at(uint32_t address)
+{
+    constexpr uint32_t kNear = 0x400;
+    TargetServices* services = target_services();
+    if (services == nullptr)
+        return std::nullopt;
+    std::optional<uint32_t> from;
+    const auto nearer = [&](uint32_t start) {
+        if (start <= address && address - start < kNear && (!from || start > *from))
+            from = start;
+    };
+    if (const DebugNode* n = FindCodeNodeAtOrBelow(address))
+        nearer(n->address);
+    if (const std::optional<TargetSymbol> symbol = services->find_symbol_by_address(address))
+        nearer(symbol->value);
+    if (!from)
+        return std::nullopt;
+    uint32_t at = *from;
+    while (at < address) {
+        InstructionFacts facts;
+        const int length = DecodeInstruction(*services, at, facts);
+        if (length <= 0)
+            return std::nullopt;
+        at += static_cast<uint32_t>(length);
+    }
+    return at == address;
+}
+
+// A run at full speed stopped after a background opcode: one planted by the
+// table, or the program's own end. The byte before the PC says little by
+// itself: after the breakpoint module's stop it is the last byte of the
+// instruction that made the access, 0x00 as often as an address ends so.
+// A module that records its matches tells whether it stopped the chip;
+// else the program's end is a background opcode where an instruction
+// begins.
+bool opcode_stop(uint32_t pc, std::optional<uint8_t> matched)
+{
+    const uint32_t planted_at = Options().pcAdjust ? one_below(pc) : pc;
+    for (const TargetBreakpoint& e : TargetBreakpoints())
+        if (e.patched && SameTargetLocation(e.address, planted_at))
+            return true;
+    if (matched)
+        return *matched == 0;
+    const uint32_t end_at = one_below(pc);
+    return program_end_at(end_at) && instruction_begins_at(end_at).value_or(true);
+}
+
+// After a run on the breakpoint module: the hardware mode's stops go back
+// to it, else it is cleared.
+void give_module_back()
+{
+    if (Options().execMode == EXEC_HDBKSTEP)
+        RearmHardwareBreakpoints();
+    else
+        ClearHardwareBreakpoints();
+}
+
+// The entries of the table that stop a free run and that no planted
+// opcode holds: every one in the hardware mode, else the planted entries
+// whose opcode could not be written (code in flash); the entry at the PC
+// is left out before the run steps off it (where an opcode goes back).
+std::vector<uint32_t> entries_without_opcode(bool at_pc)
+{
+    const uint32_t pc = ReadPagedPC();
+    std::vector<uint32_t> code;
+    for (const TargetBreakpoint& e : TargetBreakpoints()) {
+        const bool stops = Options().execMode == EXEC_HDBKSTEP || (e.planted && !e.patched);
+        if (stops && (at_pc || !SameTargetLocation(e.address, pc)))
+            code.push_back(e.address);
+    }
+    return code;
+}
+
 // The entry at the PC after a stop: it keeps its code byte while the PC is there.
 TargetBreakpoint* take_entry_at(uint32_t pc)
 {
@@ -139,44 +219,135 @@ bool wait_for_halt(bool timer)
     return user;
 }
 
+// Reads target memory, records the data accesses, keeps every write.
+// Registers of the chip are not read (a read could clear their flags).
+class ProbeBus : public Cpu12Bus {
+public:
+    struct Access {
+        uint16_t address;
+        bool write;
+    };
+    std::vector<Access> accesses;
+    uint8_t read_slow(uint16_t address) override
+    {
+        accesses.push_back({address, false});
+        return address < 0x400 ? 0 : target(address);
+    }
+    void write_slow(uint16_t address, uint8_t value) override
+    {
+        accesses.push_back({address, true});
+        written_.emplace_back(address, value);
+    }
+    uint8_t fetch_slow(uint16_t address) override { return target(address); }
+    // The program page as the registers hold it; a page written (a call) is kept.
+    uint8_t ppage() override { return static_cast<uint8_t>(GetCachedRegister(REG_PPAGE)); }
+    void set_ppage(uint8_t page) override { page_ = page; }
+    std::optional<uint8_t> written_page() const { return page_; }
+    // The last byte written at the address, if any.
+    std::optional<uint8_t> written(uint16_t address) const
+    {
+        for (auto it = written_.rbegin(); it != written_.rend(); ++it)
+            if (it->first == address)
+                return it->second;
+        return std::nullopt;
+    }
+
+private:
+    uint8_t target(uint16_t address)
+    {
+        for (auto it = written_.rbegin(); it != written_.rend(); ++it)
+            if (it->first == address)
+                return it->second;
+        uint8_t b = 0xFF;
+        ReadTargetMemory({&b, 1}, address);
+        return b;
+    }
+    std::vector<std::pair<uint16_t, uint8_t>> written_;
+    std::optional<uint8_t> page_;
+};
+
+// The instruction at the PC run on a copy of the registers over the bus.
+SimContext probe_step(ProbeBus& bus)
+{
+    SimContext context;
+    context.bus = &bus;
+    context.r.a = static_cast<uint8_t>(GetCachedRegister(REG_A));
+    context.r.b = static_cast<uint8_t>(GetCachedRegister(REG_B));
+    context.r.ccr = static_cast<uint8_t>(GetCachedRegister(REG_CCR));
+    context.r.x = static_cast<uint16_t>(GetCachedRegister(REG_X));
+    context.r.y = static_cast<uint16_t>(GetCachedRegister(REG_Y));
+    context.r.sp = static_cast<uint16_t>(GetCachedRegister(REG_S));
+    context.r.pc = static_cast<uint16_t>(ReadPagedPC());
+    sim_step(context);
+    return context;
+}
+
 uint32_t after_background_halt(bool user);
+uint32_t after_module_halt(bool user, bool fired);
 
 bool is_call_opcode(uint8_t op) { return op == 0x07 || op == 0x15 || op == 0x16 || op == 0x17 || op == 0x4A || op == 0x4B; }
 
-enum class CallRun { Returned, Stopped, Stepping };
-
-uint32_t after_module_halt(bool user);
+enum class CallRun {
+    Returned,   // back at a stop of the run, at its depth
+    Stopped,    // stopped elsewhere (a breakpoint, the program's end, Escape): the request ends there
+    Stepping,   // nothing ran: go on by instruction steps
+    Cancelled,  // nothing ran: the user declined instruction steps, the request ends
+};
 
 // Where a run at full speed hands back to the step engine: the return
-// address of a call it does not stop in (at the stack depth of that call),
-// or the quit nodes of the function a finish leaves (at the depth of the
-// function's body or above: deeper is a recursive call of it).
+// address of a call it does not stop in, or where a finish leaves its
+// function (the return address, or its quit nodes), at a stack depth;
+// `from` is where the code that runs begins (the callee, or the PC in the
+// function a finish leaves): the table's breakpoints it may reach stop it
+// too.
 struct FullSpeedStops {
     std::vector<uint32_t> addresses;
     uint32_t sp = 0;
-    bool exact = true;  // SP equals sp (a return), else at least sp (a finish)
+    bool exact = true;  // SP equals sp (a return), else at least sp (a quit of the body or above)
+    uint32_t from = 0;
     bool reached(uint32_t at_sp) const { return exact ? at_sp == sp : at_sp >= sp; }
 };
 
+// The question of the hardware mode when a run needs more comparators than
+// the module has; the answer holds for the rest of the run request.
+std::optional<uint32_t> steps_asked_in;  // the run request
+bool steps_accepted = false;
+
+bool instruction_steps_accepted()
+{
+    if (steps_asked_in != RunRequestSerial()) {
+        steps_accepted = Host().AskYesNo("Too Many Breakpoints.\n\nDo You Want To Use Instruction Steps ? ");
+        steps_asked_in = RunRequestSerial();
+    }
+    return steps_accepted;
+}
+
+enum class Armed { Yes, TooMany, Unavailable };
+
 // Temporary stops at the addresses: background opcodes where the code is
-// in RAM, else the chip's breakpoint module (its comparators; in the
-// hardware mode the table's stopping entries keep theirs). Code that can
-// take neither is stepped instead.
+// in RAM, else the chip's breakpoint module, whose comparators then take
+// the table's breakpoints that are not planted as opcodes and that the
+// code may reach (call_graph.h) as well. Code that can take neither is
+// stepped instead.
 class TemporaryStops {
 public:
-    explicit TemporaryStops(const std::vector<uint32_t>& addresses) : addresses_(addresses) {}
+    TemporaryStops(const std::vector<uint32_t>& addresses, uint32_t from) : addresses_(addresses), from_(from) {}
     ~TemporaryStops() { disarm(); }
     TemporaryStops(const TemporaryStops&) = delete;
     TemporaryStops& operator=(const TemporaryStops&) = delete;
 
-    bool arm()
+    Armed arm()
     {
         if (Options().execMode == EXEC_BGNDSTEP && arm_opcodes())
-            return true;
+            return Armed::Yes;
         disarm_opcodes();
         return arm_module();
     }
     bool module() const { return module_; }
+    bool is_stop(uint32_t pc) const
+    {
+        return std::any_of(addresses_.begin(), addresses_.end(), [&](uint32_t a) { return SameTargetLocation(a, pc); });
+    }
     // The address the target stopped at, when it is one of ours.
     std::optional<uint32_t> stop(uint32_t halted, bool user) const
     {
@@ -189,14 +360,16 @@ public:
         }
         return std::nullopt;
     }
+    // The module holds the address (a stop, or a breakpoint of the table).
+    bool holds(uint32_t pc) const
+    {
+        return std::any_of(compared_.begin(), compared_.end(), [&](uint32_t a) { return SameTargetLocation(a, pc); });
+    }
     void disarm()
     {
         disarm_opcodes();
         if (module_) {
-            if (Options().execMode == EXEC_HDBKSTEP)
-                RearmHardwareBreakpoints();
-            else
-                ClearHardwareBreakpoints();
+            give_module_back();
             module_ = false;
         }
     }
@@ -213,6 +386,8 @@ private:
         for (uint32_t a : addresses_) {
             if (!owned(a))
                 continue;
+            if (LoadedIntoFlash(a))
+                return false;
             uint8_t saved = 0, opcode = BACKGROUND_OPCODE, check = 0xFF;
             if (ReadTargetBlockPaged({&saved, 1}, a) == 0 || WriteTargetBlockPaged({&opcode, 1}, a) == 0)
                 return false;
@@ -231,109 +406,197 @@ private:
             WriteTargetBlockPaged({&byte, 1}, a);
         saved_.clear();
     }
-    bool arm_module()
+    Armed arm_module()
     {
         const size_t comparators = static_cast<size_t>(HardwareComparatorCount());
-        if (addresses_.empty() || addresses_.size() > comparators)
-            return false;
-        // In the hardware mode the table's stopping entries live in the
-        // module too: they keep their comparators beside the stops.
+        if (comparators == 0 || addresses_.empty())
+            return Armed::Unavailable;
+        // The table's breakpoints that no opcode holds (code in flash, or
+        // the hardware mode) and that the running code may reach share the
+        // comparators with the stops.
         std::vector<uint32_t> compared = addresses_;
-        if (Options().execMode == EXEC_HDBKSTEP) {
-            for (const TargetBreakpoint& e : TargetBreakpoints()) {
-                if (!e.planted || std::find(compared.begin(), compared.end(), e.address) != compared.end())
-                    continue;
-                compared.push_back(e.address);
-            }
+        for (const TargetBreakpoint& e : TargetBreakpoints()) {
+            if (!e.planted || e.patched || !CodeMayReach(from_, e.address) ||
+                std::any_of(compared.begin(), compared.end(),
+                            [&](uint32_t a) { return SameTargetLocation(a, e.address); }))
+                continue;
+            compared.push_back(e.address);
         }
         if (compared.size() > comparators)
-            return false;
+            return Armed::TooMany;
         for (size_t i = 0; i < compared.size(); ++i)
             SetHardwareBreakpoint(compared[i], i == 0 ? 1 : 0);
+        compared_ = std::move(compared);
         module_ = true;
-        return true;
+        return Armed::Yes;
     }
 
     std::vector<uint32_t> addresses_;
+    std::vector<uint32_t> compared_;
+    uint32_t from_ = 0;
     std::vector<std::pair<uint32_t, uint8_t>> saved_;
     bool module_ = false;
 };
 
-// Runs at full speed to one of the stops. A stop anywhere else (an entry
-// of the table, the program's end, Escape) ends the request there (`pc`).
+// Steps the instruction at the PC (the call, or the one under a breakpoint
+// at the PC, where the module would stop at once and an opcode is not
+// armed), then runs at full speed to one of the stops. A stop anywhere
+// else (a breakpoint of the table, the program's end, Escape) ends the
+// request there (`pc`); the kernel's frames are then those of before the
+// run, and it rebuilds them from the stack.
 CallRun run_to(const FullSpeedStops& stops, uint32_t& pc)
 {
-    TemporaryStops armed(stops.addresses);
-    if (!armed.arm())
-        return CallRun::Stepping;
+    TemporaryStops armed(stops.addresses, stops.from);
+    switch (armed.arm()) {
+    case Armed::Unavailable: return CallRun::Stepping;
+    case Armed::TooMany:
+        if (instruction_steps_accepted())
+            return CallRun::Stepping;
+        Host().CancelExecution();
+        pc = ReadPagedPC();
+        return CallRun::Cancelled;
+    case Armed::Yes: break;
+    }
+    Frame().RightStatus(armed.module() ? "Hard Breaks Mode" : "BDM Mode");
+    auto stopped = [&](uint32_t at) {
+        armed.disarm();
+        MarkCallFramesStale();
+        pc = at;
+        return CallRun::Stopped;
+    };
+    uint32_t at = step_from_pc(true);
     const bool timer = RealTime().timingMs != 0;
     for (;;) {
+        if (armed.is_stop(at) && stops.reached(GetCachedRegister(REG_S) & 0xFFFF)) {
+            pc = at;
+            Frame().RightStatus("Stepping Mode");
+            return CallRun::Returned;
+        }
+        if (TargetBreakpoint* e = FindTargetBreakpoint(at); e != nullptr && e->planted)
+            return stopped(finish(take_entry_at(at), at));
+        if (program_end_at(at)) {
+            Host().CancelExecution();
+            return stopped(finish(nullptr, at));
+        }
+        if (armed.module())
+            ArmHardwareBreakpoints();
         Pod().resume();
         const bool user = wait_for_halt(timer);
         if (timer)
             StopRealTimeTimer();
+        const std::optional<uint8_t> matched = HardwareBreakMatches();
         const uint32_t halted = RefreshRegisters();
-        const std::optional<uint32_t> at = armed.stop(halted, user);
-        if (!at) {
+        const std::optional<uint32_t> hit = armed.stop(halted, user);
+        if (!hit) {
+            // Sorted by what stopped the chip: the module stops before the
+            // instruction at an address it holds (the PC there), a
+            // background opcode one byte before the PC.
             const bool module = armed.module();
+            const bool fired = module && !user && (matched ? *matched != 0 : armed.holds(halted));
             armed.disarm();
-            pc = module && Options().execMode == EXEC_HDBKSTEP ? after_module_halt(user) : after_background_halt(user);
-            return CallRun::Stopped;
+            return stopped(fired || (module && Options().execMode == EXEC_HDBKSTEP) ? after_module_halt(user, fired)
+                                                                                    : after_background_halt(user));
         }
         if (!armed.module()) {
-            SetPagedProgramCounter(*at);
+            SetPagedProgramCounter(*hit);
             RefreshRegisters();
         }
         if (stops.reached(GetCachedRegister(REG_S) & 0xFFFF)) {
-            pc = *at;
+            pc = *hit;
+            Frame().RightStatus("Stepping Mode");
             return CallRun::Returned;
         }
         // A deeper invocation of a recursive function: on past it.
         if (armed.module()) {
-            step_from_pc(true);
-            ArmHardwareBreakpoints();
+            at = step_from_pc(true);
             continue;
         }
         armed.disarm();
-        step_from_pc(true);
-        if (!armed.arm()) {
+        at = step_from_pc(true);
+        if (armed.arm() != Armed::Yes) {
             pc = ReadPagedPC();
             return CallRun::Stepping;
         }
     }
 }
 
-// After a call was stepped into a function that the request does not stop
-// in: the function runs at full speed back to the return address.
-CallRun run_callee(bool far_call, uint32_t& pc)
+// A call at the PC that the request does not stop in: where it goes, and
+// where it comes back to (the instruction after it, at this stack depth).
+struct CallSite {
+    uint32_t callee = 0;  // paged
+    uint32_t back = 0;    // paged
+};
+
+uint32_t paged_in_window(uint32_t cpu, uint32_t page)
 {
-    const uint32_t sp = GetCachedRegister(REG_S) & 0xFFFF;
-    uint8_t frame[3] = {0, 0, 0};
-    if (ReadTargetMemory({frame, far_call ? 3u : 2u}, sp) == 0)
-        return CallRun::Stepping;
-    uint32_t back = static_cast<uint32_t>(frame[0]) << 8 | frame[1];
-    if (far_call && in_window(back))
-        back |= static_cast<uint32_t>(frame[2]) << 16;
-    FullSpeedStops stops;
-    stops.addresses = {back};
-    stops.sp = (sp + (far_call ? 3 : 2)) & 0xFFFF;
-    return run_to(stops, pc);
+    return in_window(cpu & 0xFFFF) ? (page & 0xFF) << 16 | (cpu & 0xFFFF) : cpu & 0xFFFF;
 }
 
-// A finish runs the function it leaves at full speed to one of its quit
-// nodes (once the prologue has run: the stack depth of its body is known).
+std::optional<CallSite> call_site(uint32_t pc, const uint8_t code[4])
+{
+    const uint32_t page = GetCachedRegister(REG_PPAGE) & 0xFF;
+    const uint32_t cpu = pc & 0xFFFF;
+    CallSite site;
+    uint32_t length = 0;
+    switch (code[0]) {
+    case 0x16:  // jsr extended
+        site.callee = paged_in_window(static_cast<uint32_t>(code[1]) << 8 | code[2], page);
+        length = 3;
+        break;
+    case 0x17:  // jsr direct
+        site.callee = code[1];
+        length = 2;
+        break;
+    case 0x07:  // bsr
+        site.callee = paged_in_window(cpu + 2 + static_cast<uint32_t>(static_cast<int8_t>(code[1])), page);
+        length = 2;
+        break;
+    case 0x4A:  // call extended, with its page
+        site.callee = paged_in_window(static_cast<uint32_t>(code[1]) << 8 | code[2], code[3]);
+        length = 4;
+        break;
+    default: {
+        // Indexed: the instruction run on a copy of the registers, writing
+        // nothing, tells where it goes and what it pushes.
+        ProbeBus bus;
+        const SimContext context = probe_step(bus);
+        const uint16_t sp = static_cast<uint16_t>(GetCachedRegister(REG_S));
+        const std::optional<uint8_t> high = bus.written(static_cast<uint16_t>(sp - 2)),
+                                     low = bus.written(static_cast<uint16_t>(sp - 1));
+        if (!high || !low)
+            return std::nullopt;
+        const uint32_t back = static_cast<uint32_t>(*high) << 8 | *low;
+        const std::optional<uint8_t> new_page = code[0] == 0x4B ? bus.written_page() : std::nullopt;
+        site.callee = paged_in_window(context.r.pc, new_page ? *new_page : page);
+        site.back = paged_in_window(back, page);
+        return site;
+    }
+    }
+    site.back = paged_in_window(cpu + length, page);
+    return site;
+}
+
+// A finish runs the rest of the function it leaves at full speed: to the
+// address it returns to, or to its quit nodes once its prologue has run.
+// Back at the return address, the kernel's frame of the function is left.
 CallRun run_finish_leg(uint32_t& pc)
 {
-    FullSpeedStops stops;
-    if (!FinishLegStops(stops.addresses))
+    FinishLegPlan plan;
+    if (!PlanFinishLeg(plan))
         return CallRun::Stepping;
     const uint32_t here = ReadPagedPC();
-    for (uint32_t a : stops.addresses)
+    for (uint32_t a : plan.addresses)
         if (SameTargetLocation(a, here))
             return CallRun::Stepping;
-    stops.sp = GetCachedRegister(REG_S) & 0xFFFF;
-    stops.exact = false;
-    return run_to(stops, pc);
+    FullSpeedStops stops;
+    stops.addresses = plan.addresses;
+    stops.sp = plan.sp;
+    stops.exact = plan.returns;
+    stops.from = here;
+    const CallRun run = run_to(stops, pc);
+    if (run == CallRun::Returned && plan.returns)
+        LeaveFunctionLevel(0);
+    return run;
 }
 
 // ---- Data events in instruction steps ----
@@ -393,60 +656,28 @@ bool changed(const WatchedData& w)
     return ReadTargetBlock(now, w.address) && now != *w.change;
 }
 
-// Reads target memory, records the data accesses, keeps every write.
-// Registers of the chip are not read (a read could clear their flags).
-class ProbeBus : public Cpu12Bus {
-public:
-    struct Access {
-        uint16_t address;
-        bool write;
-    };
-    std::vector<Access> accesses;
-    uint8_t read_slow(uint16_t address) override
-    {
-        accesses.push_back({address, false});
-        return address < 0x400 ? 0 : target(address);
-    }
-    void write_slow(uint16_t address, uint8_t value) override
-    {
-        accesses.push_back({address, true});
-        written_.emplace_back(address, value);
-    }
-    uint8_t fetch_slow(uint16_t address) override { return target(address); }
-
-private:
-    uint8_t target(uint16_t address)
-    {
-        for (auto it = written_.rbegin(); it != written_.rend(); ++it)
-            if (it->first == address)
-                return it->second;
-        uint8_t b = 0xFF;
-        ReadTargetMemory({&b, 1}, address);
-        return b;
-    }
-    std::vector<std::pair<uint16_t, uint8_t>> written_;
-};
-
 // The accesses of the instruction at the PC to watched data.
 std::vector<std::pair<ProbeBus::Access, const WatchedData*>> watched_accesses(const std::vector<WatchedData>& watched)
 {
     ProbeBus bus;
-    SimContext context;
-    context.bus = &bus;
-    context.r.a = static_cast<uint8_t>(GetCachedRegister(REG_A));
-    context.r.b = static_cast<uint8_t>(GetCachedRegister(REG_B));
-    context.r.ccr = static_cast<uint8_t>(GetCachedRegister(REG_CCR));
-    context.r.x = static_cast<uint16_t>(GetCachedRegister(REG_X));
-    context.r.y = static_cast<uint16_t>(GetCachedRegister(REG_Y));
-    context.r.sp = static_cast<uint16_t>(GetCachedRegister(REG_S));
-    context.r.pc = static_cast<uint16_t>(ReadPagedPC());
-    sim_step(context);
+    probe_step(bus);
     std::vector<std::pair<ProbeBus::Access, const WatchedData*>> found;
     for (const ProbeBus::Access& a : bus.accesses)
         for (const WatchedData& w : watched)
             if (a.address >= w.low && a.address < w.high && (a.write ? w.write : w.read))
                 found.emplace_back(a, &w);
     return found;
+}
+
+// The stop at the PC when it holds an entry of the table.
+std::optional<uint32_t> stop_at_entry(uint32_t pc)
+{
+    TargetBreakpoint* e = take_entry_at(pc);
+    if (e == nullptr)
+        return std::nullopt;
+    Frame().RightStatus("");
+    RefreshRealTimeViews();
+    return finish(e, pc);
 }
 
 uint32_t run_istep(bool calls_at_full_speed)
@@ -462,13 +693,12 @@ uint32_t run_istep(bool calls_at_full_speed)
         uint32_t pc = 0;
         switch (run_finish_leg(pc)) {
         case CallRun::Stopped: return pc;
+        case CallRun::Cancelled: return finish(nullptr, pc);
         case CallRun::Returned:
-            if (TargetBreakpoint* e = take_entry_at(pc)) {
-                Frame().RightStatus("");
-                RefreshRealTimeViews();
-                return finish(e, pc);
-            }
-            break;
+            // Back in the caller (or at a quit): the kernel takes it from here.
+            if (const auto at = stop_at_entry(pc))
+                return *at;
+            return finish(nullptr, pc);
         case CallRun::Stepping: break;
         }
     }
@@ -484,8 +714,34 @@ uint32_t run_istep(bool calls_at_full_speed)
             RefreshRealTimeViews();
             return finish(nullptr, pc);
         }
-        uint8_t op = 0;
-        const bool call = calls_at_full_speed && ReadTargetMemory({&op, 1}, ReadPagedPC()) != 0 && is_call_opcode(op);
+        if (calls_at_full_speed) {
+            // A call into a function that the request does not stop in (a
+            // step over calls, or a call of code without debug information)
+            // runs at full speed to its return; a function that it stops in
+            // begins at an entry of the table.
+            const uint32_t here = ReadPagedPC();
+            uint8_t code[4] = {0, 0, 0, 0};
+            std::optional<CallSite> site;
+            if (ReadTargetMemory(code, here) != 0 && is_call_opcode(code[0]))
+                site = call_site(here, code);
+            const TargetBreakpoint* e = site ? FindTargetBreakpoint(site->callee) : nullptr;
+            if (site && !(e != nullptr && (e->planted || RunFlags().over == 0))) {
+                FullSpeedStops stops;
+                stops.addresses = {site->back};
+                stops.sp = GetCachedRegister(REG_S) & 0xFFFF;
+                stops.from = site->callee;
+                uint32_t pc = 0;
+                switch (run_to(stops, pc)) {
+                case CallRun::Stopped: return pc;
+                case CallRun::Cancelled: return finish(nullptr, pc);
+                case CallRun::Returned:
+                    if (const auto at = stop_at_entry(pc))
+                        return *at;
+                    continue;
+                case CallRun::Stepping: break;
+                }
+            }
+        }
         const auto accesses = watched.empty() ? decltype(watched_accesses(watched)){} : watched_accesses(watched);
         uint32_t pc = step_from_pc(true);
         bool stop = false;
@@ -511,55 +767,80 @@ uint32_t run_istep(bool calls_at_full_speed)
             RefreshRealTimeViews();
             return finish(nullptr, pc);
         }
-        if (call) {
-            // A function that the request stops in begins at an entry of
-            // the table; a step over calls (or into one without debug
-            // information) runs it at full speed.
-            TargetBreakpoint* e = FindTargetBreakpoint(pc);
-            const bool stop_there = e != nullptr && (e->planted || RunFlags().over == 0);
-            if (!stop_there) {
-                switch (run_callee(op == 0x4A || op == 0x4B, pc)) {
-                case CallRun::Stopped: return pc;
-                case CallRun::Returned:
-                case CallRun::Stepping: break;
-                }
-            }
-        }
-        if (TargetBreakpoint* e = take_entry_at(pc)) {
-            Frame().RightStatus("");
-            RefreshRealTimeViews();
-            return finish(e, pc);
-        }
+        if (const auto at = stop_at_entry(pc))
+            return *at;
     }
 }
 
-uint32_t run_bgnd()
+// Go from Reset: the chip is reset and the PC stands at the reset vector.
+// The entry the PC left is armed again (BGND mode). In the hardware mode
+// the run from reset stops at the kernel's events only: its walk fills the
+// table again, without the statement entries, and the module (cleared by
+// the reset) takes the first of them.
+void reset_for_run()
+{
+    if (TargetBreakpoint* e = EntryAtPc(); e != nullptr && e->planted)
+        PlantBreakpoint(*e);
+    SetEntryAtPc(nullptr);
+    ResetTarget(1, 0);
+    if (Options().execMode == EXEC_HDBKSTEP)
+        Target().InsertEventBreakpoints(1);
+}
+
+// A run from reset resumes at the reset vector at once: a breakpoint there
+// stops it. Breakpoints whose opcode cannot be written (code in flash) stop
+// the run on the chip's breakpoint module; more than it has are the
+// hardware mode's question.
+uint32_t run_bgnd(bool from_reset)
 {
     run_mode = EXEC_BGNDSTEP;
-    if (!go_from_reset && program_end_at(ReadPagedPC())) {
+    if (!from_reset && program_end_at(ReadPagedPC())) {
         Host().CancelExecution();
         return finish(nullptr, ReadPagedPC());
     }
-    if (go_from_reset) {
-        if (TargetBreakpoint* e = EntryAtPc(); e != nullptr && e->planted)
-            PlantBreakpoint(*e);
-        SetEntryAtPc(nullptr);
-        ResetTarget(1, 0);
-        Pod().resume();
-        go_from_reset = false;
-    } else {
+    const size_t comparators = static_cast<size_t>(HardwareComparatorCount());
+    const auto beyond_module = [] {
+        if (instruction_steps_accepted())
+            return run_istep(false);
+        Host().CancelExecution();
+        return finish(nullptr, ReadPagedPC());
+    };
+    if (entries_without_opcode(false).size() > comparators)
+        return beyond_module();
+    if (!from_reset) {
         // The step leaves the entry at the PC (armed again); one that lands
-        // on a planted breakpoint stops there as the run would at once.
+        // on a breakpoint stops there as the run would at once.
         const uint32_t pc = step_from_pc(true);
-        if (TargetBreakpoint* e = FindTargetBreakpoint(pc); e != nullptr && e->patched)
+        const std::vector<uint32_t> code = entries_without_opcode(true);
+        if (TargetBreakpoint* e = FindTargetBreakpoint(pc);
+            e != nullptr && (e->patched || std::find(code.begin(), code.end(), e->address) != code.end()))
             return finish(take_entry_at(pc), pc);
-        Pod().resume();
     }
+    // The entry the step left (in flash) needs a comparator too.
+    const std::vector<uint32_t> code = entries_without_opcode(true);
+    if (code.size() > comparators)
+        return beyond_module();
+    for (size_t i = 0; i < code.size(); ++i)
+        SetHardwareBreakpoint(code[i], i == 0 ? 1 : 0);
+    // The user's module, if it disarms at its break, is armed again.
+    if (HardwareBreaksAllocatedToUser())
+        ArmHardwareBreakpoints();
+    Pod().resume();
     const bool timer = RealTime().timingMs != 0;
     const bool user = wait_for_halt(timer);
     if (timer)
         StopRealTimeTimer();
-    return after_background_halt(user);
+    if (code.empty())
+        return after_background_halt(user);
+    // The module stops before the instruction at an address it holds.
+    const std::optional<uint8_t> matched = HardwareBreakMatches();
+    ClearHardwareBreakpoints();
+    const uint32_t halted = RefreshRegisters();
+    const bool fired = !user && (matched ? *matched != 0
+                                         : std::any_of(code.begin(), code.end(), [&](uint32_t a) {
+                                               return SameTargetLocation(a, halted);
+                                           }));
+    return fired ? after_module_halt(false, true) : after_background_halt(user);
 }
 
 // The stop of a free run in BGND mode: the entry it reached (the PC one
@@ -576,8 +857,9 @@ uint32_t after_background_halt(bool user)
     const int hit = HardwareBreakHit(pc);
     if (hit != 0) {
         ReportTargetError({"Hardware Breakpoint", hit == 1 ? " 0 " : " 1 "});
-    } else if (Options().pcAdjust && !user) {
-        // Only a free run stops after a background opcode.
+    } else if (Options().pcAdjust && !user && opcode_stop(pc, HardwareBreakMatches())) {
+        // Only a free run stops after a background opcode (the user's
+        // module may have stopped it after a data access).
         pc = one_below(pc);
     }
     TargetBreakpoint* e = FindTargetBreakpoint(pc);
@@ -595,13 +877,13 @@ uint32_t after_background_halt(bool user)
 // The stop of a run in the hardware mode that the table's entries did not
 // end: the program's end, or an address the table does not know (reported
 // unless the module's owner set it), which ends the kernel's request.
-uint32_t after_module_halt(bool user)
+uint32_t after_module_halt(bool user, bool fired)
 {
     if (user)
         AbortTarget();
     uint32_t pc = RefreshRegisters();
     TargetBreakpoint* found = user ? nullptr : FindTargetBreakpoint(pc);
-    if (found == nullptr && !user && program_end_at(one_below(pc))) {
+    if (found == nullptr && !user && !fired && program_end_at(one_below(pc))) {
         pc = one_below(pc);
         SetPagedProgramCounter(pc);
     } else if (found == nullptr && !user && HardwareBreakHit(pc) == 0) {
@@ -622,13 +904,16 @@ uint32_t after_module_halt(bool user)
 // each: on two, one object of two bytes or two of one byte; on the
 // HCS12X's four, up to four bytes), at CPU addresses, runs at full
 // speed with the module comparing the data accesses; the table's entries
-// stop it as planted background opcodes. The module stops the chip after
-// the instruction that made the access: the data whose bytes changed
-// since the run began are those written; else, with one object watched,
-// that one; else the first whose access kind fits (the module does not
-// tell which comparator matched). A changed-value event's write that left
-// the value as it was runs on. Then the run goes to the next source line,
-// as an access found by instruction steps does.
+// stop it as planted background opcodes, or (the HCS12X's module, which
+// compares code and data at once) in the comparators the data leave. The
+// module stops the chip after the instruction that made the access: the
+// data whose bytes changed since the run began are those written; else,
+// with one object watched, that one; else the first whose access kind
+// fits. A changed-value event's write that left the value as it was runs
+// on. Then the run goes to the next source line, as an access found by
+// instruction steps does. What stopped the chip comes first: the module's
+// record of its matches where it keeps one, the planted opcodes, and the
+// program's end (a background opcode where an instruction begins).
 
 // The comparators of the watched data, when the module can take them.
 std::optional<std::vector<DataComparator>> module_comparators(const std::vector<WatchedData>& watched)
@@ -644,15 +929,11 @@ std::optional<std::vector<DataComparator>> module_comparators(const std::vector<
     return comparators;
 }
 
-// Every stopping entry of the table is a planted opcode (or lies at the PC,
-// which the run steps off first): the module is free for the data.
-bool table_needs_no_module()
+// The module takes the data and the code breakpoints that need it.
+bool module_takes(const std::vector<DataComparator>& comparators, size_t code)
 {
-    const uint32_t pc = ReadPagedPC();
-    for (const TargetBreakpoint& e : TargetBreakpoints())
-        if (e.planted && !e.patched && !SameTargetLocation(e.address, pc))
-            return false;
-    return true;
+    return HardwareBreaksAvailable() && comparators.size() + code <= static_cast<size_t>(HardwareComparatorCount()) &&
+           (code == 0 || HardwareComparesCodeWithData());
 }
 
 std::vector<std::vector<uint8_t>> watched_bytes(const std::vector<WatchedData>& watched)
@@ -703,20 +984,26 @@ uint32_t run_data_module(const std::vector<WatchedData>& watched, const std::vec
         if (!watched_accesses(watched).empty())
             return run_istep(false);
         uint32_t pc = step_from_pc(true);
-        if (TargetBreakpoint* e = FindTargetBreakpoint(pc); e != nullptr && e->patched)
+        const std::vector<uint32_t> code = entries_without_opcode(true);
+        if (TargetBreakpoint* e = FindTargetBreakpoint(pc);
+            e != nullptr && (e->patched || std::find(code.begin(), code.end(), e->address) != code.end()))
             return finish(take_entry_at(pc), pc);
-        if (!SetDataBreakpoints(comparators))
+        if (!SetDataBreakpoints(comparators, code))
             return run_istep(false);
         Pod().resume();
         const bool user = wait_for_halt(timer);
         if (timer)
             StopRealTimeTimer();
-        ClearHardwareBreakpoints();
+        const std::optional<uint8_t> matched = HardwareBreakMatches();
+        give_module_back();
         pc = RefreshRegisters();
-        const uint32_t at_opcode = Options().pcAdjust ? one_below(pc) : pc;
-        if (user || FindTargetBreakpoint(at_opcode) != nullptr || program_end_at(one_below(pc)) ||
-            HardwareBreakHit(pc) != 0)
+        if (user || opcode_stop(pc, matched))
             return after_background_halt(user);
+        // Only comparators of code matched: the chip stopped before the
+        // instruction at a breakpoint of the table.
+        const uint32_t code_bits = (1u << code.size()) - 1;
+        if (matched && (*matched & ~code_bits) == 0)
+            return after_module_halt(false, true);
         bool write = false;
         const WatchedData* hit = data_hit(watched, before, write);
         if (hit == nullptr) {
@@ -741,28 +1028,21 @@ uint32_t run_data_module(const std::vector<WatchedData>& watched, const std::vec
     }
 }
 
-uint32_t run_hardware()
+uint32_t run_hardware(bool from_reset)
 {
     run_mode = EXEC_HDBKSTEP;
     uint32_t pc = 0;
-    if (!go_from_reset && program_end_at(ReadPagedPC())) {
+    if (!from_reset && program_end_at(ReadPagedPC())) {
         Host().CancelExecution();
         return finish(nullptr, ReadPagedPC());
     }
-    if (go_from_reset) {
-        ResetTarget(1, 0);
-        // The run from reset stops at the kernel's events only: its walk
-        // fills the table again, without the statement entries.
-        Target().InsertEventBreakpoints(1);
-        Pod().resume();
-        go_from_reset = false;
-    } else {
+    if (!from_reset) {
         pc = step_from_pc(true);
         if (TargetBreakpoint* e = FindTargetBreakpoint(pc))
             return finish(e, pc);
-        ArmHardwareBreakpoints();
-        Pod().resume();
     }
+    ArmHardwareBreakpoints();
+    Pod().resume();
     ClearStop();
     const bool timer = RealTime().timingMs != 0;
     if (timer)
@@ -797,7 +1077,7 @@ uint32_t run_hardware()
     SetTargetRunning(false);
     if (timer)
         StopRealTimeTimer();
-    if (found == nullptr && !user && program_end_at(one_below(pc))) {
+    if (found == nullptr && !user && opcode_stop(pc, HardwareBreakMatches())) {
         // The program's end: the PC on its background opcode.
         pc = one_below(pc);
         SetPagedProgramCounter(pc);
@@ -815,7 +1095,6 @@ uint32_t run_hardware()
 
 }  // namespace
 
-void SetGoFromResetRequest(bool on) { go_from_reset = on; }
 void SetMaskedStepRequest(bool on) { masked_step_request = on; }
 int CurrentRunMode() { return run_mode; }
 
@@ -850,6 +1129,9 @@ void MaskedStep()
 
 uint32_t SelectExecMode(int go)
 {
+    // The frame's "Go from Reset" asks it of this run alone.
+    const bool from_reset = go != 0 && GoFromResetRequested();
+    SetGoFromResetRequest(false);
     const uint32_t pc = ReadPagedPC();
     int mode = Options().execMode;
     if (mode == EXEC_BGNDSTEP && go == 0)
@@ -876,13 +1158,16 @@ uint32_t SelectExecMode(int go)
     const std::vector<WatchedData> watched = watched_data();
     if (mode != EXEC_ISTEP && !watched.empty()) {
         const auto comparators = module_comparators(watched);
-        if (comparators && !go_from_reset && HardwareBreaksAvailable() &&
-            (mode == EXEC_BGNDSTEP ? table_needs_no_module() : TargetBreakpoints().empty())) {
+        if (comparators && module_takes(*comparators, entries_without_opcode(false).size())) {
+            if (from_reset)
+                reset_for_run();
             ClearStop();
             return run_data_module(watched, *comparators);
         }
         mode = EXEC_ISTEP;
     }
+    if (from_reset)
+        reset_for_run();
     ClearStop();
     run_mode = mode;
     switch (mode) {
@@ -892,8 +1177,8 @@ uint32_t SelectExecMode(int go)
         // RAM, with the breakpoint module in flash.
         return run_istep(go == 0 && (Options().execMode == EXEC_BGNDSTEP ||
                                      (Options().execMode == EXEC_HDBKSTEP && HardwareBreaksAvailable())));
-    case EXEC_BGNDSTEP: return run_bgnd();
-    default: return run_hardware();
+    case EXEC_BGNDSTEP: return run_bgnd(from_reset);
+    default: return run_hardware(from_reset);
     }
 }
 

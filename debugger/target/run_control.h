@@ -27,7 +27,6 @@ void MaskedStep();
 void StepAndSync();
 
 // Requests of the frame and of the kernel's commands.
-void SetGoFromResetRequest(bool on);  // "G&o from Reset" around its "go"
 void SetMaskedStepRequest(bool on);   // `mstep` around its step
 
 // The execution mode of the run in progress (0 when none).

@@ -1,6 +1,7 @@
 #include "debugger/target/target_layer.h"
 
 #include "debugger/kernel/run_engine.h"
+#include "debugger/kernel/run_state.h"
 
 #include "debugger/target/breakpoint_table.h"
 #include "debugger/target/chip_models.h"
@@ -92,6 +93,8 @@ void PodTargetLayer::InsertFunctionLineBreakpoints(FunctionRecord& function)
     TargetLayer::InsertFunctionLineBreakpoints(function);
     Frame().RightStatus("");
 }
+
+int PodTargetLayer::ShowCodeEventCount(int codeEvents, int) { return ::ShowCodeEventCount(codeEvents); }
 
 void ResetTargetLayer()
 {

@@ -37,6 +37,8 @@ public:
     void RemoveTargetBreakpoints() override;
     void InsertEventBreakpoints(int eventsOnly) override;
     void InsertFunctionLineBreakpoints(FunctionRecord& function) override;
+    // In the tool bar's information field.
+    int ShowCodeEventCount(int codeEvents, int dataEvents) override;
 };
 
 // Every module of the layer back to its state at start-up: options, menu,

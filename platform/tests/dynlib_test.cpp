@@ -4,6 +4,9 @@
 #include <filesystem>
 
 #include "platform/dynlib.h"
+#include <sys/stat.h>
+
+#include "tests/support/damaged_library.h"
 #include "tests/support/scratch_dir.h"
 
 namespace {
@@ -61,6 +64,35 @@ TEST_F(DynamicLibraryFiles, ANameWithADirectoryIsOpenedThere)
     ASSERT_NE(handle, nullptr);
     free_library(handle);
     EXPECT_EQ(load_library((dir.path() / "sub" / "FIXTURE.DLL").string()), nullptr);
+}
+
+// A file named with its directory is checked before the loader maps it:
+// one cut short or with headers past its end or against its sections is
+// refused with a reason, as are files that are no regular files (a FIFO
+// would keep the open waiting for a writer).
+TEST_F(DynamicLibraryFiles, DamagedOrIrregularFilesAreRefusedWithTheirReason)
+{
+    const std::string good = test_support::read_file(DYNLIB_FIXTURE);
+    for (const auto& damaged : test_support::damaged_libraries()) {
+        std::string image = good;
+        damaged.damage(image);
+        const std::string path = (dir.path() / "libdamaged.so").string();
+        ASSERT_TRUE(test_support::write_file(path, image));
+        std::string error;
+        EXPECT_EQ(load_library(path, &error), nullptr) << damaged.name;
+        EXPECT_EQ(error.rfind(path + ": ", 0), 0u) << damaged.name << ": " << error;
+    }
+    const std::string fifo = (dir.path() / "libfifo.so").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::filesystem::create_directory(dir.path() / "libfolder.so");
+    for (const std::string& path : {fifo, (dir.path() / "libfolder.so").string()}) {
+        std::string error;
+        EXPECT_EQ(load_library(path, &error), nullptr);
+        EXPECT_EQ(error, path + ": not a regular file");
+    }
+    LibraryHandle handle = load_library((dir.path() / "libfixture.so").string());
+    EXPECT_NE(handle, nullptr);
+    free_library(handle);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
-// Where the keyword list's help requests go. The host's help viewer is
-// outside the library; the sink stands for it and for the keyboard state
-// the look-up reads. The default sink opens nothing (no help files exist
-// here) and reports the Ctrl key up.
+// Where the keyword list's help requests go: the sink stands for the help
+// viewer and for the keyboard state the look-up reads. The default sink
+// opens the kit's help page of the request with the desktop's opener
+// (help_pages.h) and reports the Ctrl key up.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +29,7 @@ public:
 // The sink in use; never null.
 HelpSink& CurrentHelpSink();
 // Makes `sink` the sink in use (not owned); nullptr restores the default.
+// Tests and programs that link the look-ups install their own.
 void SetHelpSink(HelpSink* sink);
 
 }  // namespace mnemlist

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 
+#include "plugins/keywords/help_pages.h"
 #include "plugins/keywords/help_sink.h"
 #include "plugins/keywords/keyword_tables.h"
 
@@ -11,7 +12,6 @@ namespace mnemlist {
 
 namespace {
 
-HelpSink default_sink;
 HelpSink* current_sink = nullptr;
 
 // Shows a pop-up with `directory` as the current directory, then returns to
@@ -33,7 +33,7 @@ void ShowPopupFrom(const char* directory, void* owner, uint32_t context)
 
 }  // namespace
 
-HelpSink& CurrentHelpSink() { return current_sink ? *current_sink : default_sink; }
+HelpSink& CurrentHelpSink() { return current_sink ? *current_sink : DesktopHelpSink(); }
 
 void SetHelpSink(HelpSink* sink) { current_sink = sink; }
 

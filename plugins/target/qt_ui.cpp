@@ -78,6 +78,7 @@ public:
         containers_[0] = {top, {}};
         for (const Control& c : model.controls())
             Build(c);
+        GiveMnemonics();
         Sync();
     }
 
@@ -208,6 +209,32 @@ private:
             w->setObjectName(QString::number(id));
         widgets_[id] = w;
         Row(containers_.count(c.parent) ? c.parent : 0, c.row)->addWidget(w);
+    }
+
+    // A label's "&" marks its key, which moves to the control that follows
+    // the label, as a dialog's static text does; a label without such a
+    // control would show the "&" itself.
+    void GiveMnemonics()
+    {
+        const std::vector<Control>& controls = model_.controls();
+        for (size_t i = 0; i < controls.size(); ++i) {
+            if (controls[i].kind != ControlKind::Label || !HasMnemonic(controls[i].text))
+                continue;
+            for (size_t next = i + 1; next < controls.size(); ++next) {
+                const ControlKind kind = controls[next].kind;
+                if (kind == ControlKind::Label || kind == ControlKind::Group || kind == ControlKind::Status)
+                    continue;
+                static_cast<QLabel*>(widgets_[controls[i].id])->setBuddy(widgets_[controls[next].id]);
+                break;
+            }
+        }
+    }
+    static bool HasMnemonic(const std::string& text)
+    {
+        for (size_t at = text.find('&'); at != std::string::npos && at + 1 < text.size(); at = text.find('&', at + 2))
+            if (text[at + 1] != '&')
+                return true;
+        return false;
     }
 
     DialogModel& model_;

@@ -10,6 +10,7 @@ namespace {
 constexpr uint16_t kVersionParallel = 0x8058;
 constexpr uint16_t kVersionOther = 0x4058;
 constexpr uint16_t kVersionOriginal = 0xC058;
+constexpr uint16_t kOriginalIdentity = 0xFFFE;
 
 }  // namespace
 
@@ -24,10 +25,15 @@ SimPodCore::SimPodCore(SimBdmTarget& target, PodPersonality personality)
         memory[at + i] = static_cast<uint8_t>(text[i]);
         memory[kVersionOriginal + i] = static_cast<uint8_t>(text[i]);
     }
-    uint16_t above = static_cast<uint16_t>((at & 0xC000) + 0x3FFE);
+    // The identity word ends each firmware's 16 KB block: the updated
+    // firmware's and the original's (0xC000-0xFFFF), which no update
+    // erases, so after a failed update the pod reads as its original
+    // firmware and the next update is offered again.
     uint16_t id = p.version_readable ? p.id_word : 0xFFFF;
-    memory[above] = static_cast<uint8_t>(id >> 8);
-    memory[above + 1] = static_cast<uint8_t>(id);
+    for (uint16_t above : {static_cast<uint16_t>((at & 0xC000) + 0x3FFE), kOriginalIdentity}) {
+        memory[above] = static_cast<uint8_t>(id >> 8);
+        memory[above + 1] = static_cast<uint8_t>(id);
+    }
     memory[0x4000] = 0x00;
     memory[0x4001] = 0x01;
     // Firmware 3 keeps a handshake byte 0x12 in its delay tables.

@@ -2,6 +2,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -73,6 +74,33 @@ std::string read_file(const std::string& path) {
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+std::vector<Program> scan_programs(const std::string& folder) {
+    std::vector<Program> programs;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        if (entry.path().extension() != ".c") continue;
+        Program p;
+        p.name = entry.path().stem().string();
+        std::string text = read_file(entry.path().string());
+        std::smatch m;
+        static const std::regex targets(R"(/\*\s*targets:([ 0-9]+)\*/)"), status(R"(/\*\s*status:\s*(\d+)\s*\*/)");
+        if (std::regex_search(text, m, targets)) {
+            p.types.clear();
+            std::istringstream in(m[1].str());
+            for (int t; in >> t;) p.types.push_back(t);
+        }
+        if (std::regex_search(text, m, status)) p.status = std::stoi(m[1]);
+        static const std::regex options(R"(/\*\s*options:([^*]*)\*/)");
+        if (std::regex_search(text, m, options)) {
+            std::istringstream in(m[1].str());
+            for (std::string o; in >> o;) p.options.push_back(o);
+        }
+        programs.push_back(p);
+    }
+    std::sort(programs.begin(), programs.end(), [](const Program& a, const Program& b) { return a.name < b.name; });
+    return programs;
 }
 
 Kit build_kit(const std::string& bin_dir, const std::string& build_dir, const std::string& source_dir) {

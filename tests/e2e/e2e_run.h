@@ -53,6 +53,20 @@ RunResult compile_link_run(const Kit& kit, const std::string& source, const std:
 int compile_only(const Kit& kit, const std::string& source, const std::string& work_dir, const BuildOptions& options,
                  std::string* log);
 
+// A program of the end-to-end suite and the marks in its first comments:
+//   /* targets: 3 */    processor types it runs on (default: 2 3)
+//   /* status: 134 */   exit status it ends with (default: 0)
+//   /* options: -gck */ more compiler driver options
+struct Program {
+    std::string name;  // base name
+    std::vector<int> types{2, 3};
+    int status = 0;
+    std::vector<std::string> options;
+};
+
+// The programs ("*.c") of `folder`, sorted by name.
+std::vector<Program> scan_programs(const std::string& folder);
+
 // Shell helpers.
 std::string quote(const std::string& s);
 int shell(const std::string& command);

@@ -61,39 +61,9 @@ struct Case {
     std::vector<std::string> driver_options;
 };
 
-struct Program {
-    std::string name;
-    std::vector<int> types{2, 3};
-    int status = 0;
-    std::vector<std::string> options;
-};
+using e2e::Program;
 
-std::vector<Program> scan_programs() {
-    std::vector<Program> programs;
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(kSuiteDir + "/programs", ec)) {
-        if (entry.path().extension() != ".c") continue;
-        Program p;
-        p.name = entry.path().stem().string();
-        std::string text = e2e::read_file(entry.path().string());
-        std::smatch m;
-        static const std::regex targets(R"(/\*\s*targets:([ 0-9]+)\*/)"), status(R"(/\*\s*status:\s*(\d+)\s*\*/)");
-        if (std::regex_search(text, m, targets)) {
-            p.types.clear();
-            std::istringstream in(m[1].str());
-            for (int t; in >> t;) p.types.push_back(t);
-        }
-        if (std::regex_search(text, m, status)) p.status = std::stoi(m[1]);
-        static const std::regex options(R"(/\*\s*options:([^*]*)\*/)");
-        if (std::regex_search(text, m, options)) {
-            std::istringstream in(m[1].str());
-            for (std::string o; in >> o;) p.options.push_back(o);
-        }
-        programs.push_back(p);
-    }
-    std::sort(programs.begin(), programs.end(), [](const Program& a, const Program& b) { return a.name < b.name; });
-    return programs;
-}
+std::vector<Program> scan_programs() { return e2e::scan_programs(kSuiteDir + "/programs"); }
 
 std::vector<Case> all_cases() {
     std::vector<Case> cases;

@@ -178,6 +178,10 @@ long stack_offset_value();
 void set_stack_offset_value(long value);
 // Set by the parser at an instruction that branches and reads only PC.
 bool& bit_test_branch_seen();
+// Set by the parser at an instruction that copies the stack pointer's value
+// into a register or stores it (a frame address taken): only then may a
+// pointer reach the block's own frame.
+bool& frame_address_seen();
 
 // List operations (linelist.cpp).
 void append_line(AsmLine* line);

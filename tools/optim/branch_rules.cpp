@@ -28,10 +28,15 @@ bool flag_branch(const AsmLine* x) {
            branch_condition(x->kind) >= 0;
 }
 
-// Inserts the branch `text` after `after` and adds it to its label's references.
+// Inserts the branch `text` after `after` and adds it to its label's
+// references; one to a place outside the block leaves the block.
 AsmLine* insert_branch(AsmLine* after, std::string_view text, const AsmLine* source) {
     AsmLine* branch = insert_text_after(after, text, source);
     add_reference(branch);
+    if (!branch->target && (branch->writes & kBranch)) {
+        branch->writes = (branch->writes & ~kBranch) | kExit;
+        line_changed(branch);
+    }
     return branch;
 }
 
@@ -74,6 +79,40 @@ int retarget_to_jump(AsmLine*& line, AsmLine* branch, AsmLine* jump) {
         // branch may reach, becomes its long form, unless a bit test branch
         // in the block keeps the branches as written.
         if (bit_test_branch_seen()) return 0;
+        text = long_form(bn);
+    }
+    text += ' ';
+    text += jump->text;
+    insert_branch(branch, text, branch);
+    line = delete_line(branch);
+    ++run_state().modifications;
+    return 1;
+}
+
+// A jump that leaves the block for a named place (not a return, not a jump
+// through a register or a table).
+bool jump_out_of_block(const AsmLine* t) {
+    if (!t->is_instruction() || !(t->writes & kExit) || (t->reads & (kPC | kSP | kRegs))) return false;
+    const std::string_view op = t->text;
+    if (op.empty() || op[0] == '[' || op[0] == '#' || op.find(',') != std::string_view::npos) return false;
+    const std::string_view n = mnemonic_name(t);
+    return n == "jmp" || n == "jbr" || n == "bra" || n == "lbra";
+}
+
+// A branch to a label whose first instruction jumps out of the block goes
+// there itself. A short branch that becomes long is taken only when the
+// jump goes with it (its place cannot be measured from here).
+int retarget_out_of_block(AsmLine*& line, AsmLine* branch, AsmLine* jump) {
+    const std::string_view bn = mnemonic_name(branch), jn = mnemonic_name(jump);
+    const bool long_branch = bn[0] == 'j' || bn[0] == 'l';
+    const bool long_jump = jn[0] == 'j' || jn[0] == 'l';
+    const bool was_short = bn[0] == 'b' || (bn[0] == 'j' && branch_reaches(branch, 2, branch->target, kShortReach));
+    std::string text;
+    if (long_branch || !long_jump) {
+        if (was_short && !reached_only_from(jump, branch)) return 0;
+        text = std::string(bn);
+    } else {
+        if (bit_test_branch_seen() || !reached_only_from(jump, branch)) return 0;
         text = long_form(bn);
     }
     text += ' ';
@@ -137,6 +176,7 @@ int rule_B1(AsmLine*& line, const MnemonicInfo*) {
             if (t->target == branch->target || !t->target) return 0;
             return retarget_to_jump(line, branch, t);
         }
+        if (jump_out_of_block(t)) return retarget_out_of_block(line, branch, t);
         if (flag_branch(t) && flag_branch(branch) && (t->reads & kCCR) == (branch->reads & kCCR)) {
             // The branch is taken only when t is not: it may go past t.
             const std::string_view bn = mnemonic_name(branch);
@@ -362,6 +402,7 @@ int rule_C4(AsmLine*& line, const MnemonicInfo*) {
         if ((branch->reads & kCCR) != kZ) return 0;
         AsmLine* w = nullptr;
         uint32_t passed = 0;  // registers written between the flag setter and the branch
+        set_walk_flag(true);
         for (AsmLine* p = previous_instruction(branch, false); p; p = previous_instruction(p, false)) {
             if (p->writes & kCCR) {
                 w = p;

@@ -24,6 +24,7 @@ long rules_run = 0;
 int run_rule(const RuleEntry* rule, AsmLine*& line, const MnemonicInfo* info) {
     ++rules_run;
     reset_walk_state();
+    set_walk_flag(false);
     run_state().rule_id = std::string_view(rule->id, 2);
     if (rule_switched_off(rule->id[0], rule->id[1] - '0') || !rule->fn) return 0;
     int fired = rule->fn(line, info);

@@ -31,6 +31,30 @@ void mark(AsmLine* label, uint16_t bit) {
 }
 AsmLine* slots[kPathSlots];
 uint16_t slot_mask = 0;
+
+bool walk_flag_on = false;
+// Labels passed through their one reference without the walk flag since the
+// walk state was last reset. Such a chain of labels closes on itself only in
+// a loop that nothing outside enters (code that never runs); the count ends
+// a walk that would go round one for ever.
+size_t followed = 0;
+size_t follow_limit = 0;
+
+// Whether one more label may be passed without the walk flag.
+bool may_follow() {
+    if (++followed <= 64) return true;
+    if (!follow_limit) {
+        size_t labels = 0;
+        for (const AsmLine* l = block_list().first_label.raw(); l; l = l->next_label.raw()) ++labels;
+        follow_limit = 4 * labels + 64;
+    }
+    return followed <= follow_limit;
+}
+
+void reset_followed() {
+    followed = 0;
+    follow_limit = 0;
+}
 // What a walk looks at goes into `extent` in the walks that ask for it
 // (the others pay nothing for it).
 template <bool kTrack>
@@ -56,7 +80,11 @@ void clear_marks(unsigned bits) {
 
 void forget_marks(AsmLine* label) { std::erase(marked, label); }
 
+void set_walk_flag(bool on) { walk_flag_on = on; }
+bool walk_flag() { return walk_flag_on; }
+
 void reset_walk_state() {
+    reset_followed();
     if (pending_marks) {
         clear_marks(pending_marks);
         pending_marks = 0;
@@ -132,6 +160,7 @@ bool push_paths(AsmLine* line) { return push_paths_seen<false>(line, nullptr); }
 
 AsmLine* pop_path(bool reset) {
     if (reset) {
+        reset_followed();
         if (pending_marks & 0x1) {
             clear_marks(0x1);
             pending_marks &= ~0x1u;
@@ -164,9 +193,14 @@ AsmLine* previous_instruction_seen(AsmLine* line, bool multi, WalkExtent* extent
             if (before->ends_flow()) {
                 if (label->refs->lines.size() == 1) {
                     // Following the only branch to a label can lead round a
-                    // loop; a label met twice in one rule's walk ends it.
-                    if (label->kind & kFlowMark) return nullptr;
-                    mark(label, kFlowMark);
+                    // loop: under the walk flag a label met twice in one
+                    // rule's walk ends it.
+                    if (walk_flag_on) {
+                        if (label->kind & kFlowMark) return nullptr;
+                        mark(label, kFlowMark);
+                    } else if (!may_follow()) {
+                        return nullptr;
+                    }
                     line = seen<kTrack>(extent, label->refs->lines[0]);
                 } else {
                     if (!multi || !push_paths_seen<kTrack>(label, extent)) return nullptr;

@@ -20,6 +20,26 @@ constexpr unsigned kWalkToLabel = 0x8000;    // a label reached is the result
 AsmLine* next_instruction(AsmLine* line, unsigned mode);
 AsmLine* previous_instruction(AsmLine* line, bool multi);
 
+// The walk flag: while it is set, previous_instruction marks each label it
+// passes through its one reference and refuses a label marked already, so
+// that a walk round a loop ends. The engine clears it before every rule; a
+// rule that walks back over loops sets it. Without it a label is passed
+// whatever marks it carries (a label a forward walk reached through a jump
+// can then be walked back over).
+void set_walk_flag(bool on);
+bool walk_flag();
+// Sets the walk flag for its lifetime.
+class WalkFlagSet {
+  public:
+    WalkFlagSet() : saved_(walk_flag()) { set_walk_flag(true); }
+    ~WalkFlagSet() { set_walk_flag(saved_); }
+    WalkFlagSet(const WalkFlagSet&) = delete;
+    WalkFlagSet& operator=(const WalkFlagSet&) = delete;
+
+  private:
+    bool saved_;
+};
+
 constexpr int kPathSlots = 16;
 bool push_paths(AsmLine* line);
 AsmLine* pop_path(bool reset);
@@ -106,6 +126,7 @@ enum class Verdict { Pass, Hold, Fail };
 // to fail (-1), go on with the next pending path (0) or stop with success (1).
 template <class Judge, class OnHold>
 inline bool walk_back(AsmLine* from, Judge judge, OnHold on_hold) {
+    const WalkFlagSet flagged;
     pop_path(true);
     AsmLine* came = from;
     AsmLine* x = previous_instruction(from, true);
@@ -138,6 +159,7 @@ inline bool walk_back(AsmLine* from, Judge judge, OnHold on_hold) {
 // groups before it that `pass_group` (a GroupSummary) accepts as a whole.
 template <class Judge, class OnHold, class PassGroup>
 inline bool walk_back_groups(AsmLine* from, Judge judge, OnHold on_hold, PassGroup pass_group) {
+    const WalkFlagSet flagged;
     pop_path(true);
     AsmLine* came = from;
     AsmLine* x = previous_instruction(from, true);

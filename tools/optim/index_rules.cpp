@@ -8,12 +8,22 @@
 
 #include "tools/optim/asmline.h"
 #include "tools/optim/flow.h"
+#include "tools/optim/frame_records.h"
 #include "tools/optim/mnemonics.h"
 #include "tools/optim/rules.h"
 
 namespace {
 
 constexpr uint32_t kIndexRegs = kX | kY | kSP;
+
+// Whether a frame record stands between `from` and the line the walk went
+// on to, `to` (none when the step followed a jump).
+bool frame_marker_between(const AsmLine* from, const AsmLine* to) {
+    if (from->is_unconditional_branch()) return false;
+    for (const AsmLine* l = from->next; l && l != to; l = l->next)
+        if (frame_marker(l)) return true;
+    return false;
+}
 
 bool named(const AsmLine* line, std::string_view name) { return mnemonic_name(line) == name; }
 
@@ -39,8 +49,15 @@ int rule_L3(AsmLine*& line, const MnemonicInfo*) {
     AsmLine* l = line;
     if (!self_adjustment(l)) return 0;
     const uint32_t reg = l->writes & kIndexRegs;
+    // The stack adjustments a frame record describes stay on their side of it.
+    const bool stack = reg == kSP;
+    AsmLine* from = l;
     AsmLine* n = next_instruction(l, kWalkToLabel);
     while (n) {
+        if (stack && frame_marker_between(from, n)) {
+            n = nullptr;
+            break;
+        }
         if (n->is_label()) {
             if (!label_passable(n)) {
                 n = nullptr;
@@ -49,6 +66,7 @@ int rule_L3(AsmLine*& line, const MnemonicInfo*) {
         } else if (n->is_conditional_branch() || ((n->reads | n->writes) & reg)) {
             break;
         }
+        from = n;
         n = next_instruction(n, kWalkToLabel);
     }
     reset_walk_state();

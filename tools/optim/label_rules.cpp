@@ -180,6 +180,7 @@ const HeldVerdict* usable_verdict(const AsmLine* line, uint64_t choice) {
 // walk that is not over after a few lines starts again from the beginning,
 // noting what it looks at and taking or keeping verdicts on the way.
 bool walk_back_holding(AsmLine* from, const LoadChoice& ch) {
+    const WalkFlagSet flagged;
     pop_path(true);
     int judged = 0;
     AsmLine* x = previous_instruction(from, true);
@@ -501,6 +502,7 @@ struct SinkCandidate {
 // Walks back from the loop's branch to its head; false when the loop cannot be handled.
 bool find_sink_candidate(AsmLine* head, AsmLine* back, AsmLine* after, uint32_t candidates, SinkCandidate& out) {
     out.written = back->writes & (kRegs | kSP | kPages);
+    const WalkFlagSet flagged;
     pop_path(true);
     for (AsmLine* x = previous_instruction(back, true);; x = previous_instruction(x, true)) {
         if (!x || is_call(x)) return false;
@@ -542,6 +544,7 @@ bool find_sink_candidate(AsmLine* head, AsmLine* back, AsmLine* after, uint32_t 
 
 // Whether some line of the loop, from `from` back to its head, uses `operand` as its memory operand.
 bool loop_uses_operand(AsmLine* from, AsmLine* head, const std::string& operand) {
+    const WalkFlagSet flagged;
     pop_path(true);
     for (AsmLine* x = from; x; x = previous_instruction(x, true)) {
         if (has_memory_operand(x) && x->text == operand) return true;

@@ -79,6 +79,7 @@ int rule_L0(AsmLine*& line, const MnemonicInfo*) {
     long v = target == kA ? (n & 0xFF) : n;
     if (target != kD) v = n & 0xFF;
     uint32_t wanted = target;
+    set_walk_flag(true);
     for (AsmLine* p = previous_instruction(load, false); p; p = previous_instruction(p, false)) {
         if (!(p->writes & wanted)) {
             // Straight-line groups that leave the wanted registers alone
@@ -214,7 +215,7 @@ int clear_forwards(AsmLine*& line, const ClearNames& c) {
             AsmLine* adca = nullptr;
             if (!carry_written && !dead_after(x, kC)) {
                 // The add leaves C clear; the load leaves it as it was.
-                if (name != c.add_name || c.reg != kB) return 0;
+                if (!c.add_name || name != c.add_name || c.reg != kB) return 0;
                 adca = next_instruction(x, kWalkStraight);
                 if (!named(adca, "adca") || adca->text != "#0" || !dead_after(adca, kCCR) ||
                     adca->untouchable())
@@ -359,16 +360,34 @@ int rule_W1(AsmLine*& line, const MnemonicInfo*) {
 
 namespace {
 
-// Whether `x`, met on a path back from a load of `operand`, may have
-// changed that memory.
-bool changes_operand(const AsmLine* x, std::string_view operand) {
+// A slot of the block's own frame ("n,s", "OFST-2,s") that no pointer can
+// reach: the block never takes an address in its frame.
+bool frame_slot_unreachable(std::string_view operand) {
+    if (frame_address_seen() || operand.empty() || operand[0] == '[') return false;
+    const size_t comma = operand.rfind(',');
+    if (comma == std::string_view::npos) return false;
+    std::string_view base = operand.substr(comma + 1);
+    while (!base.empty() && (base.front() == '+' || base.front() == '-')) base.remove_prefix(1);
+    while (!base.empty() && (base.back() == '+' || base.back() == '-')) base.remove_suffix(1);
+    return base == "s" || base == "sp";
+}
+
+// Whether `x`, met on a path back from `load`, may have changed the memory
+// it reads. The memory reached through an index register or an indirect
+// operand may be any: every write may change it (and an indirect operand's
+// pointer word as well).
+bool changes_operand(const AsmLine* x, const AsmLine* load) {
     if (!(x->writes & (kStore | kMem))) return false;
+    const bool indirect = through_pointer(load);
     if (is_flags_free_move(x)) {
         // A move names its source as well: the text up to the destination is no write.
         if (through_pointer(x)) return true;
-        return may_alias(move_destination(x->text), false, operand, false);
+        const std::string_view destination = move_destination(x->text);
+        if (indirect && frame_slot_unreachable(destination)) return false;
+        return may_alias(destination, false, load->text, indirect);
     }
-    return may_alias(x->text, through_pointer(x), operand, false);
+    if (indirect && !through_pointer(x) && frame_slot_unreachable(x->text)) return false;
+    return may_alias(x->text, through_pointer(x), load->text, indirect);
 }
 
 }  // namespace
@@ -383,6 +402,7 @@ bool b_reader_feeds_index(AsmLine* load) {
     while (next && !(next->reads & kB) && !(next->writes & kB)) next = next_instruction(next, kWalkStraight);
     reset_walk_state();
     if (next && (next->reads & kB) && (next->writes & (kX | kY))) return true;
+    set_walk_flag(true);
     AsmLine* prev = previous_instruction(load, false);
     while (prev && !(prev->reads & kB)) prev = previous_instruction(prev, false);
     reset_walk_state();
@@ -398,7 +418,7 @@ int rule_L1(AsmLine*& line, const MnemonicInfo*) {
     const bool global = name.substr(0, 3) == "gld";
     const bool address = name.substr(0, 3) == "lea";
     if (name.substr(0, 2) != "ld" && !global && !address) return 0;
-    if (load->text.empty() || load->text[0] == '[') return 0;
+    if (load->text.empty()) return 0;
     AsmLine* before = load->prev;
     while (before && before->is_other()) before = before->prev;
     if (before && before->is_label() && !need_group(0x1)) return 0;
@@ -427,7 +447,7 @@ int rule_L1(AsmLine*& line, const MnemonicInfo*) {
                     return Verdict::Hold;
             }
             if (x->writes & (target | operand_regs)) return Verdict::Fail;
-            if (!immediate && changes_operand(x, load->text)) return Verdict::Fail;
+            if (!immediate && changes_operand(x, load)) return Verdict::Fail;
             flags_between |= x->writes & (kN | kZ | kV);
             return Verdict::Pass;
         };
@@ -477,7 +497,7 @@ int rule_L1(AsmLine*& line, const MnemonicInfo*) {
                 stored = r && ((r == kA || r == kB) == !word);
                 break;
             }
-            if ((p->writes & (kN | kZ | kV)) || changes_operand(p, load->text)) break;
+            if ((p->writes & (kN | kZ | kV)) || changes_operand(p, load)) break;
         }
         reset_walk_state();
         if (stored && need_group(0x20)) return finish(line, load, false);
@@ -536,6 +556,7 @@ int rule_L2(AsmLine*& line, const MnemonicInfo*) {
     uint32_t source = 0;
     long source_offset = 0;
     bool from_push = false;
+    set_walk_flag(true);
     for (AsmLine* p = previous_instruction(load, false); p; p = previous_instruction(p, false)) {
         if (is_flags_free_move(p)) break;
         if (p->writes & kSP) {

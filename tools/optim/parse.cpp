@@ -10,6 +10,7 @@ namespace {
 
 long stack_offset = 0;
 bool bit_test_branch = false;
+bool frame_address = false;
 
 bool is_ident_char(char c) {
     return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '_';
@@ -48,6 +49,7 @@ void lookup_runtime_routine(AsmLine* line) {
 long stack_offset_value() { return stack_offset; }
 void set_stack_offset_value(long value) { stack_offset = value; }
 bool& bit_test_branch_seen() { return bit_test_branch; }
+bool& frame_address_seen() { return frame_address; }
 
 std::string_view skip_blanks(std::string_view text) {
     size_t i = 0;
@@ -89,6 +91,12 @@ AsmLine* parse_line(std::string_view text) {
     line->writes = use.writes;
     line->text = trim_right(std::string_view(operands).substr(0, use.stop));
     std::string_view name = info.name;
+    // The stack pointer's value (an address in the frame) copied into a
+    // register or stored: a lea or transfer from SP, or sts. Pulls and
+    // returns read the stack, not its address.
+    if ((line->reads & kSP) && !(line->writes & (kLoad | kExit)) && name.substr(0, 3) != "pul" &&
+        ((line->writes & kRegs) || name == "sts"))
+        frame_address = true;
     bool branch_like = name[0] == 'j' || name[0] == 'b' || (name.size() > 1 && name[1] == 'b');
     if (branch_like && line->text.compare(0, 2, "c_") == 0) lookup_runtime_routine(line);
     return line;

@@ -115,6 +115,7 @@ int read_block(LineSource& in) {
     };
     run_state().rule_id = {};
     bit_test_branch_seen() = false;
+    frame_address_seen() = false;
     std::string text;
     while (!end_of_input) {
         if (!in.next(text)) {

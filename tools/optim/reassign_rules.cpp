@@ -131,8 +131,16 @@ const std::array<size_t, 2>& target_load_numbers(const Reassignment& r) {
 
 // Follows the loaded value forward until it dies. Returns false when a line
 // uses it in a way that cannot be reassigned or the flow cannot be followed.
+//
+// The walk follows the fall-through of a conditional branch first; the
+// first branch whose target is entered only from it is kept pending, and
+// its target is walked afterwards with what was watched at the branch: the
+// value must die, or be used only as the rule allows, on both ways. A label
+// with one reference and a way in by falling through is noted: the branch
+// that names it must come later on the walk (a loop back to it), with the
+// same registers still holding the value; the walk coming back round to the
+// load itself ends the value's life as well.
 bool follow_value(AsmLine* load, const Reassignment& r, Walk& w) {
-    uint32_t watched = r.source;
     // Only an operand that may stand between brackets has an indirect form
     // (not an immediate, not an indirect operand itself).
     auto may_be_inner = [](const std::string& t) { return !t.empty() && t[0] != '#' && t[0] != '['; };
@@ -141,108 +149,154 @@ bool follow_value(AsmLine* load, const Reassignment& r, Walk& w) {
     bool load_source_intact = true;  // L's operand still holds the loaded value
     bool store_source_intact = false;
     const std::array<size_t, 2>& target_loads = target_load_numbers(r);
-    AsmLine* n = load;
-    for (;;) {
-        n = next_instruction(n, kWalkToLabel);
-        if (!n || n == load) return false;
-        if (n->is_label()) {
-            if (single_entry(n)) continue;
-            // Other ways into the label bring other values: the value must
-            // be dead there (after a reload as well).
-            return regs_dead(n, watched);
-        }
-        if ((n->writes & kExit) || (n->is_unconditional_branch() && !n->target))
-            return regs_dead(n, watched);
-        const bool reads_watched = n->reads & watched;
-        if (n->writes & kSP) {
-            // A call ends the value's life when it writes all that is left.
-            if (!watched) return true;
-            if (reads_watched) return false;
-            return !(n->reads & kSP) && (n->writes & watched) == watched;
-        }
-        if (reads_watched) {
-            if (watched != r.source || n->untouchable()) return false;
-            const uint32_t regs_written = n->writes & (kRegs | kSP);
-            const bool plain_operand = !accumulator_offset(n->text) && !regs_written;
-            if (!w.store && named(n, r.store) && !(n->reads & kGPage) && plain_operand) {
-                w.store = n;
-                store_base = operand_registers(n);
-                store_source_intact = true;
-            } else if (!w.compare && named(n, r.compare) && plain_operand) {
-                w.compare = n;
-            } else if (!w.branch && is_register_branch(n) && n->text.size() > 1 && n->text[0] == r.letter &&
-                       n->text[1] == ',') {
-                w.branch = n;
-            } else {
-                return false;
+    struct Pending {
+        AsmLine* target = nullptr;
+        uint32_t watched = 0;
+        bool load_source_intact = false;
+        bool store_source_intact = false;
+    };
+    Pending pending;
+    auto walk_path = [&](AsmLine* n, uint32_t watched) -> bool {
+        AsmLine* loop_label = nullptr;  // a label reached by falling in whose one branch is still to come
+        uint32_t watched_at_loop_label = 0;
+        for (;;) {
+            n = next_instruction(n, kWalkToLabel);
+            if (!n) return false;
+            // Round a loop to the load: it loads the register again.
+            if (n == load) return !loop_label;
+            if (n->is_label()) {
+                if (n == loop_label) {
+                    // Jumped back to the noted label: the loop holds the value
+                    // in the same registers all the way round.
+                    return watched == watched_at_loop_label;
+                }
+                if (single_entry(n)) continue;
+                // Other ways into the label bring other values: the value must
+                // be dead there (after a reload as well), or the other way is a
+                // branch back to it later on this walk.
+                if (regs_dead(n, watched)) return !loop_label;
+                if (loop_label || w.reload || !n->refs || n->refs->lines.size() != 1 ||
+                    n->refs->lines[0]->position < n->position)
+                    return false;
+                loop_label = n;
+                watched_at_loop_label = watched;
+                continue;
             }
-        }
-        if (n->is_conditional_branch() && watched) {
-            // The value must not be wanted where the branch goes.
-            if (!n->target || !regs_dead(n->target, watched)) return false;
-        }
-        // A later load of the same value into a register that can take it over.
-        if (!w.reload && !reads_watched && (n->writes & kLoad) && !(n->writes & (r.source | kSP))) {
-            for (size_t i = 0; i < r.target_count; ++i) {
-                const Target& t = r.targets[i];
-                if (!named(n, t.load) || (n->reads & t.reg)) continue;
-                // The same operand names the value; it is the same value
-                // when nothing changed its memory or address on the way.
-                const bool same_as_load = n->text == load->text && !(n->writes & load_base) &&
-                                          (n->reads & kPages) == (load->reads & kPages);
-                const bool same_as_store = w.store && n->text == w.store->text && !(n->writes & store_base);
-                if (same_as_load || same_as_store) {
-                    w.reload = n;
-                    w.reload_exact = same_as_load ? load_source_intact : store_source_intact;
+            if ((n->writes & kExit) || (n->is_unconditional_branch() && !n->target))
+                return regs_dead(n, watched) && !loop_label;
+            const bool reads_watched = n->reads & watched;
+            if (n->writes & kSP) {
+                // A call ends the value's life when it writes all that is left.
+                if (loop_label) return false;
+                if (!watched) return true;
+                if (reads_watched) return false;
+                return !(n->reads & kSP) && (n->writes & watched) == watched;
+            }
+            if (reads_watched) {
+                if (watched != r.source || n->untouchable()) return false;
+                const uint32_t regs_written = n->writes & (kRegs | kSP);
+                const bool plain_operand = !accumulator_offset(n->text) && !regs_written;
+                if (!w.store && named(n, r.store) && !(n->reads & kGPage) && plain_operand) {
+                    w.store = n;
+                    store_base = operand_registers(n);
+                    store_source_intact = true;
+                } else if (!w.compare && named(n, r.compare) && plain_operand) {
+                    w.compare = n;
+                } else if (!w.branch && is_register_branch(n) && n->text.size() > 1 && n->text[0] == r.letter &&
+                           n->text[1] == ',') {
+                    w.branch = n;
+                } else {
+                    return false;
                 }
             }
+            if (n->is_conditional_branch() && watched) {
+                if (n->target && n->target == loop_label) {
+                    // Back to the noted label with the value where it was.
+                    if (watched != watched_at_loop_label) return false;
+                    loop_label = nullptr;
+                } else if (!pending.target && n->target && single_entry(n->target) &&
+                           n->target->position > n->position && !regs_dead(n->target, watched)) {
+                    // The value is wanted where the branch goes: that way is
+                    // walked once this one is done.
+                    pending = Pending{n->target, watched, load_source_intact, store_source_intact};
+                } else if (!n->target || !regs_dead(n->target, watched)) {
+                    // The value must not be wanted where the branch goes.
+                    return false;
+                }
+            }
+            // A later load of the same value into a register that can take it over.
+            if (!w.reload && !loop_label && !reads_watched && (n->writes & kLoad) && !(n->writes & (r.source | kSP))) {
+                for (size_t i = 0; i < r.target_count; ++i) {
+                    const Target& t = r.targets[i];
+                    if (!named(n, t.load) || (n->reads & t.reg)) continue;
+                    // The same operand names the value; it is the same value
+                    // when nothing changed its memory or address on the way.
+                    const bool same_as_load = n->text == load->text && !(n->writes & load_base) &&
+                                              (n->reads & kPages) == (load->reads & kPages);
+                    const bool same_as_store = w.store && n->text == w.store->text && !(n->writes & store_base);
+                    if (same_as_load || same_as_store) {
+                        w.reload = n;
+                        w.reload_exact = same_as_load ? load_source_intact : store_source_intact;
+                    }
+                }
+            }
+            // A line that overwrites a register that could take the value over
+            // first asks whether the value is still wanted at all.
+            if (watched && n != w.reload && !reads_watched && (n->writes & r.target_mask) && regs_dead(n, watched))
+                watched = 0;
+            if (!w.indirect && !w.reload && r.target_mask != kA &&
+                (is_indirect_form(n->text, load->text) || (w.store && is_indirect_form(n->text, w.store->text))))
+                w.indirect = n;
+            if (!w.indirect) w.written_before_indirect |= n->writes;
+            // A reload whose memory or address changed on the way may load
+            // another value: while the value is wanted it overwrites like any line.
+            if (watched && (n != w.reload || (!w.reload_exact && !regs_dead(n, watched))))
+                w.written_while_watched |= n->writes;
+            if (n != w.reload && !w.reload) w.written_before_reload |= n->writes;
+            if (load_source_intact && (changes_memory(n, load) || (n->writes & load_base))) load_source_intact = false;
+            if (store_source_intact && w.store && n != w.store &&
+                (changes_memory(n, w.store) || (n->writes & store_base)))
+                store_source_intact = false;
+            if (reads_watched)
+                watched = (n->reads & r.source) | (watched & ~n->writes);
+            else
+                watched &= ~n->writes;
+            if (!watched && (w.reload || w.indirect)) return !loop_label;
+            if (!watched && !(n->writes & (kExit | kBranch))) {
+                const bool indirect_possible =
+                    r.target_mask != kA && (may_be_inner(load->text) || (w.store && may_be_inner(w.store->text)));
+                // With the value dead the walk only looks for a reload or an
+                // indirect use; straight-line groups with neither (nor a line
+                // that would end the walk) add their writes and nothing else.
+                // A reload loads the load's or the store's operand text into a
+                // register that can take the value over.
+                const size_t load_bit = operand_text_bit(load->text);
+                const size_t store_bit = w.store ? operand_text_bit(w.store->text) : load_bit;
+                AsmLine* resume = pass_groups_forward(n->next, [&](const GroupSummary& s) {
+                    if (!s.plain || (s.writes & kSP) || (indirect_possible && s.indirect)) return false;
+                    if (load->position >= s.first->position && load->position <= s.last->position) return false;
+                    const bool reload_text = s.register_load_texts[load_bit] || s.register_load_texts[store_bit];
+                    for (size_t i = 0; i < r.target_count; ++i)
+                        if (s.mnemonics[target_loads[i]] && reload_text) return false;
+                    if (load_source_intact && group_changes_memory(s, load, load_base)) return false;
+                    if (store_source_intact && w.store && group_changes_memory(s, w.store, store_base)) return false;
+                    w.written_before_indirect |= s.writes;
+                    w.written_before_reload |= s.writes;
+                    return true;
+                });
+                n = resume ? resume->prev : block_list().tail;
+            }
         }
-        // A line that overwrites a register that could take the value over
-        // first asks whether the value is still wanted at all.
-        if (watched && n != w.reload && !reads_watched && (n->writes & r.target_mask) && regs_dead(n, watched))
-            watched = 0;
-        if (!w.indirect && !w.reload && r.target_mask != kA &&
-            (is_indirect_form(n->text, load->text) || (w.store && is_indirect_form(n->text, w.store->text))))
-            w.indirect = n;
-        if (!w.indirect) w.written_before_indirect |= n->writes;
-        // A reload whose memory or address changed on the way may load
-        // another value: while the value is wanted it overwrites like any line.
-        if (watched && (n != w.reload || (!w.reload_exact && !regs_dead(n, watched))))
-            w.written_while_watched |= n->writes;
-        if (n != w.reload && !w.reload) w.written_before_reload |= n->writes;
-        if (load_source_intact && (changes_memory(n, load) || (n->writes & load_base))) load_source_intact = false;
-        if (store_source_intact && w.store && n != w.store && (changes_memory(n, w.store) || (n->writes & store_base)))
-            store_source_intact = false;
-        if (reads_watched)
-            watched = (n->reads & r.source) | (watched & ~n->writes);
-        else
-            watched &= ~n->writes;
-        if (!watched && (w.reload || w.indirect)) return true;
-        if (!watched && !(n->writes & (kExit | kBranch))) {
-            const bool indirect_possible =
-                r.target_mask != kA && (may_be_inner(load->text) || (w.store && may_be_inner(w.store->text)));
-            // With the value dead the walk only looks for a reload or an
-            // indirect use; straight-line groups with neither (nor a line
-            // that would end the walk) add their writes and nothing else.
-            // A reload loads the load's or the store's operand text into a
-            // register that can take the value over.
-            const size_t load_bit = operand_text_bit(load->text);
-            const size_t store_bit = w.store ? operand_text_bit(w.store->text) : load_bit;
-            AsmLine* resume = pass_groups_forward(n->next, [&](const GroupSummary& s) {
-                if (!s.plain || (s.writes & kSP) || (indirect_possible && s.indirect)) return false;
-                if (load->position >= s.first->position && load->position <= s.last->position) return false;
-                const bool reload_text = s.register_load_texts[load_bit] || s.register_load_texts[store_bit];
-                for (size_t i = 0; i < r.target_count; ++i)
-                    if (s.mnemonics[target_loads[i]] && reload_text) return false;
-                if (load_source_intact && group_changes_memory(s, load, load_base)) return false;
-                if (store_source_intact && w.store && group_changes_memory(s, w.store, store_base)) return false;
-                w.written_before_indirect |= s.writes;
-                w.written_before_reload |= s.writes;
-                return true;
-            });
-            n = resume ? resume->prev : block_list().tail;
-        }
+    };
+    bool followed = walk_path(load, r.source);
+    while (followed && pending.target) {
+        const Pending p = pending;
+        pending = Pending{};
+        load_source_intact = p.load_source_intact;
+        store_source_intact = p.store_source_intact;
+        followed = walk_path(p.target, p.watched);
     }
+    return followed;
 }
 
 // An earlier load or store of the load's operand that left the value in a

@@ -3,13 +3,18 @@
 // were prepared the same way as the earlier one goes, with its preparation,
 // when the registers still hold what the earlier one computed.
 //
-// The rule walks forward in straight-line code from the current line L to
-// the next line R with L's mnemonic and operand, then backwards from both in
-// step, growing the two matching runs until the inputs R's run reads (the
-// registers, flags, page registers and memory it reads before it writes them)
-// are not changed from the start of L's run to the start of R's run. R's run
-// is then deleted when every register it writes that is read afterwards
-// still holds L's result and none of the flags it writes is read afterwards.
+// The rule walks forward from the current line L (with the identical shifts
+// of D that directly follow it) to the next line R with L's mnemonic and
+// operand, following jumps to labels they are the one way into and passing
+// the target of one conditional branch whose one reference it is; every way
+// to R then comes from L along the lines walked. It then walks backwards
+// from both in step (on L's side along the one way into each line, on R's
+// side in straight-line code), growing the two matching runs until the
+// inputs R's run reads (the registers, flags, page registers and memory it
+// reads before it writes them) are not changed from the start of L's run to
+// the start of R's run. R's run is then deleted when every register it
+// writes that is read afterwards still holds L's result and none of the
+// flags it writes is read afterwards.
 // On L's side a line without a counterpart that writes nothing the run needs
 // is passed; when it was the last to write a register that R's run writes,
 // that register may differ afterwards, so this is done only under the
@@ -26,12 +31,19 @@ namespace {
 
 // What a run can read from before it: registers, flags and page registers.
 constexpr uint32_t kInputs = kRegs | kSP | kCCR | kPages;
-// Longest run matched backwards from L and R.
-constexpr int kMaxRun = 8;
 
 // The instruction before `x` in straight-line code: none across a label.
 AsmLine* straight_before(AsmLine* x) {
     for (x = x->prev; x; x = x->prev) {
+        if (x->is_label()) return nullptr;
+        if (x->is_instruction()) return x;
+    }
+    return nullptr;
+}
+
+// The instruction after `x` in straight-line code: none across a label.
+AsmLine* straight_after(AsmLine* x) {
+    for (x = x->next; x; x = x->next) {
         if (x->is_label()) return nullptr;
         if (x->is_instruction()) return x;
     }
@@ -53,23 +65,63 @@ bool breaks_run(const AsmLine* x) {
     return x->untouchable() || (x->writes & (kSP | kPages | kBranch | kExit | kMask)) || writes_memory(x);
 }
 
-// Resources written by the instructions from `from` up to (not including) `to`.
-uint32_t written_between(AsmLine* from, AsmLine* to) {
-    uint32_t w = 0;
-    for (AsmLine* x = from; x && x != to; x = x->next)
-        if (x->is_instruction()) w |= x->writes;
-    return w;
+// Whether the memory write `x` may change what `reader` reads.
+bool changes_what_is_read(const AsmLine* x, const AsmLine* reader) {
+    if (is_indirect(x) || is_indirect(reader) || (x->reads & kCall)) return true;
+    return may_alias(x->text, through_pointer(x), reader->text, through_pointer(reader));
 }
 
-// Whether a memory write from `from` up to `to` may change what `reader` reads.
-bool memory_changed_between(AsmLine* from, AsmLine* to, const AsmLine* reader) {
-    for (AsmLine* x = from; x && x != to; x = x->next) {
-        if (!x->is_instruction() || !writes_memory(x)) continue;
-        if (is_indirect(x) || is_indirect(reader) || (x->reads & kCall)) return true;
-        if (may_alias(x->text, through_pointer(x), reader->text, through_pointer(reader))) return true;
+// The lines between the start of L's run and the start of R's run, in the
+// order the flow meets them: the lines on L's side before L (walked back
+// along the one way into each, nearest first) and the lines from L on
+// (walked forward, up to the line before R). The start of R's run moves
+// back over the last of those; the start of L's run over the first.
+class Between {
+  public:
+    explicit Between(std::vector<AsmLine*> forward) : forward_(std::move(forward)) {
+        written_.assign(forward_.size() + 1, 0);
+        for (size_t i = 0; i < forward_.size(); ++i) {
+            written_[i + 1] = written_[i] | forward_[i]->writes;
+            if (writes_memory(forward_[i])) memory_writes_.push_back(i);
+        }
+        end_ = forward_.size();
     }
-    return false;
-}
+    // A line on L's side comes into the span (the start of L's run moved back over it).
+    void add_before(AsmLine* x) {
+        before_written_ |= x->writes;
+        if (writes_memory(x)) before_memory_writes_.push_back(x);
+    }
+    // The line before the start of R's run, leaving the span; none when the
+    // span holds no more lines from L on.
+    AsmLine* last() const { return end_ > 0 ? forward_[end_ - 1] : nullptr; }
+    // How many lines from L on are still in the span.
+    size_t forward_count() const { return end_; }
+    void drop_last() { --end_; }
+    uint32_t written() const { return before_written_ | written_[end_]; }
+    // What the lines from `from` on (an index of the forward walk) up to the start of R's run write.
+    uint32_t written_from(size_t from) const {
+        uint32_t w = 0;
+        for (size_t i = from; i < end_; ++i) w |= forward_[i]->writes;
+        return w;
+    }
+    bool memory_changed(const AsmLine* reader) const {
+        for (const AsmLine* x : before_memory_writes_)
+            if (changes_what_is_read(x, reader)) return true;
+        for (size_t i : memory_writes_) {
+            if (i >= end_) break;
+            if (changes_what_is_read(forward_[i], reader)) return true;
+        }
+        return false;
+    }
+
+  private:
+    std::vector<AsmLine*> forward_;
+    std::vector<uint32_t> written_;       // writes of forward_[0 .. i-1]
+    std::vector<size_t> memory_writes_;   // indexes into forward_
+    size_t end_ = 0;
+    uint32_t before_written_ = 0;
+    std::vector<AsmLine*> before_memory_writes_;
+};
 
 // A load on R's side of the accumulators a push on L's side saved, from
 // the top of the stack right after that push: "ldd 0,s" after pshd,
@@ -110,42 +162,81 @@ int rule_S3(AsmLine*& line, const MnemonicInfo*) {
     if (first->writes & kLoad) {
         // A load through its own register (ldx 2,x) whose result is used.
         if ((first->reads & (kRegs | kSP)) != reg) return 0;
-        AsmLine* after = next_instruction(first, 1);
+        AsmLine* after = next_instruction(first, kWalkStraight);
+        reset_walk_state();
         if (!after || (after->writes & reg)) return 0;
     } else if (!shift && !(first->reads & kD)) {
         return 0;
     }
 
-    // Forward in straight-line code to the next copy.
+    // L's run: L and, for D, the identical shifts that directly follow.
+    std::vector<AsmLine*> run_l{first};
+    if (reg == kD)
+        for (AsmLine* x = straight_after(first); x && same_instruction(x, first); x = straight_after(x))
+            run_l.push_back(x);
+    const size_t l_length = run_l.size();
+
+    // Forward to the next copy: over jumps to labels they are the one way
+    // into, and over the target of one conditional branch that is its one
+    // way in besides the fall-through. A conditional branch to anywhere else
+    // leaves the lines that lead to the copy.
+    std::vector<AsmLine*> forward(run_l);
     AsmLine* again = nullptr;
-    for (AsmLine* x = first->next; x; x = x->next) {
-        if (x->is_label()) return 0;
-        if (!x->is_instruction()) continue;
+    AsmLine* pending = nullptr;
+    for (AsmLine* x = next_instruction(run_l.back(), kWalkToLabel);; x = next_instruction(x, kWalkToLabel)) {
+        if (!x || x == first) break;
+        if (x->is_label()) {
+            if (x == pending) {
+                pending = nullptr;
+                continue;
+            }
+            if (!label_passable(x)) break;
+            continue;
+        }
         if (same_instruction(x, first)) {
             again = x;
             break;
         }
-        if (x->writes & (kSP | kExit | kPages) || x->ends_flow()) return 0;
+        if (x->writes & (kSP | kExit | kPages)) break;
+        if (x->is_conditional_branch() && !pending && x->target && x->target->refs &&
+            x->target->refs->lines.size() == 1 && x->target->position > x->position)
+            pending = x->target;
+        forward.push_back(x);
     }
+    reset_walk_state();
     if (!again || again->untouchable()) return 0;
-
-    // Backward in step from both copies.
-    std::vector<AsmLine*> run_l{first};
+    // R's run as long as L's: the same shifts again.
     std::vector<AsmLine*> run_r{again};
-    uint32_t needed = again->reads & kInputs;
-    uint32_t passed = 0;    // registers a passed line on L's side wrote last
-    uint32_t run_l_writes = first->writes;
+    while (run_r.size() < l_length) {
+        AsmLine* y = straight_after(run_r.back());
+        if (!y || !same_instruction(y, first) || y->untouchable()) return 0;
+        run_r.push_back(y);
+    }
+
+    // Backward in step from both runs.
+    Between between(forward);
+    uint32_t needed = 0;
+    {
+        uint32_t set = 0;
+        for (const AsmLine* x : run_r) {
+            needed |= x->reads & kInputs & ~set;
+            set |= x->writes;
+        }
+    }
+    uint32_t passed = 0;  // registers a passed line on L's side wrote last
+    uint32_t run_l_writes = 0;
+    for (const AsmLine* x : run_l) run_l_writes |= x->writes;
     AsmLine* u_start = first;
     for (;;) {
-        bool inputs_kept = !(needed & written_between(u_start, run_r.front()));
+        bool inputs_kept = !(needed & between.written());
         if (inputs_kept)
-            for (const AsmLine* s : run_r)
-                if (reads_memory(s) && memory_changed_between(u_start, run_r.front(), s)) inputs_kept = false;
+            for (const AsmLine* x : run_r)
+                if (reads_memory(x) && between.memory_changed(x)) inputs_kept = false;
         if (inputs_kept) break;
-        if (int(run_r.size()) >= kMaxRun) return 0;
+        // R's run grows back over the lines after L's own, never into them.
         AsmLine* v = straight_before(run_r.front());
-        if (!v || v == first || breaks_run(v)) return 0;
-        AsmLine* u = straight_before(u_start);
+        if (!v || between.forward_count() <= l_length || v != between.last() || breaks_run(v)) return 0;
+        AsmLine* u = previous_instruction(u_start, false);
         bool slot_match = false;
         while (u && !same_instruction(u, v)) {
             if (reloads_pushed_value(u, v, needed)) {
@@ -154,14 +245,17 @@ int rule_S3(AsmLine*& line, const MnemonicInfo*) {
             }
             if ((u->writes & needed) || breaks_run(u)) return 0;
             passed |= u->writes & ~run_l_writes;
-            u = straight_before(u);
+            between.add_before(u);
+            u = previous_instruction(u, false);
         }
         if (slot_match) {
             // R's side reloads from the stack what L's side pushed: the
             // registers held that value on L's side. The slot must keep it up
             // to the reload (checked with the run's memory reads above).
             run_r.insert(run_r.begin(), v);
+            between.drop_last();
             run_l_writes |= v->writes;
+            between.add_before(u);
             u_start = u;
             needed &= ~v->writes;
             continue;
@@ -169,19 +263,24 @@ int rule_S3(AsmLine*& line, const MnemonicInfo*) {
         if (!u || breaks_run(u)) return 0;
         run_l.insert(run_l.begin(), u);
         run_l_writes |= u->writes;
+        between.add_before(u);
         run_r.insert(run_r.begin(), v);
+        between.drop_last();
         u_start = u;
         needed = (needed & ~v->writes) | (v->reads & kInputs);
     }
+    reset_walk_state();
 
     // What R's run writes must still hold after it, or be read no more.
     uint32_t run_writes = 0;
-    for (const AsmLine* s : run_r) run_writes |= s->writes;
-    if ((run_writes & kCCR) && !flags_dead_after(again, run_writes & kCCR)) return 0;
-    const uint32_t changed_since = written_between(first->next, run_r.front());
+    for (const AsmLine* x : run_r) run_writes |= x->writes;
+    AsmLine* last = run_r.back();
+    if ((run_writes & kCCR) && !flags_dead_after(last, run_writes & kCCR)) return 0;
+    // Written after L's own lines, up to R's run.
+    const uint32_t changed_since = between.written_from(l_length);
     bool variant = false;
     for (uint32_t w : {kY, kX, kB, kA}) {
-        if (!(run_writes & w) || dead_after(again, w)) continue;
+        if (!(run_writes & w) || dead_after(last, w)) continue;
         if (changed_since & w) return 0;
         if (passed & w) {
             if (!rule_switched_off('Z', 0)) return 0;
@@ -190,9 +289,9 @@ int rule_S3(AsmLine*& line, const MnemonicInfo*) {
     }
     if (variant) run_state().rule_id = "Z0";
 
-    for (AsmLine* s : run_r) {
-        delete_line(s);
-        if (s != again) ++run_state().destructions;
+    for (AsmLine* x : run_r) {
+        delete_line(x);
+        if (x != again) ++run_state().destructions;
     }
     if (run_r.size() == 1) ++run_state().destructions;
     return 1;

@@ -125,7 +125,13 @@ int drop_dead_store(AsmLine*& line, AsmLine* store) {
 
 int rule_S2(AsmLine*& line, const MnemonicInfo*) {
     AsmLine* store = line;
-    if (is_indirect(store) || store->text == "-2,s" || (store->writes & (kPages | kX | kY | kSP))) return 0;
+    if (is_indirect(store) || store->text == "-2,s" || (store->writes & (kX | kY | kSP))) return 0;
+    // A store to a page register: its value is read by the lines that use
+    // the page (marked so), and by any access through a pointer, which may
+    // reach a page window. Which page a 16-bit store's second byte sets is
+    // not told apart: any page read counts.
+    const bool page_store = (store->writes & kPages) != 0;
+    bool page_read = false;
     const uint32_t stored = stored_registers(store);
     const uint32_t index = operand_registers(store);
     const bool word = is_word_store(store);
@@ -147,6 +153,7 @@ int rule_S2(AsmLine*& line, const MnemonicInfo*) {
             continue;
         }
         if (x == store) break;
+        if (page_store && ((x->reads & kPages) || (through_pointer(x) && touches_memory(x)))) page_read = true;
         if (x->is_conditional_branch()) {
             // A bit test (a branch on neither flags nor a register) may read the stored bytes.
             if (pending || !x->target || !(x->reads & (kCCR | kRegs)) || is_indirect(x) || (x->writes & kExit))
@@ -197,12 +204,22 @@ int rule_S2(AsmLine*& line, const MnemonicInfo*) {
             const bool covers = x->text == store->text ? (is_word_store(x) || !word)
                                                        : (!word && is_word_store(x) && offset_operand(x->text, 3) == store->text &&
                                                           !through_pointer(x));
+            if (page_store && covers && (x->writes & kStore) && page_read) {
+                // The page was used on the way: the later store is the one
+                // that may go, when it stores what the register still holds.
+                if (pending || labels != 0 || x->mnemonic() != store->mnemonic() || x->text != store->text ||
+                    holding != stored || x->untouchable() || !flags_dead_after(x, kNZV))
+                    break;
+                delete_line(x);
+                ++run_state().destructions;
+                return 1;
+            }
             if (covers && !pending && (x->writes & kStore) && !(operand_registers(x) & ~operand_registers(store)))
                 return drop_dead_store(line, store);
             // The same store again just before the pending branch's target,
             // the stored registers unchanged up to the branch: moved behind
             // the label it stores on both ways, so the first is dead.
-            if (pending && x->text == store->text && x->mnemonic() == store->mnemonic() && labels == 0 &&
+            if (pending && !page_read && x->text == store->text && x->mnemonic() == store->mnemonic() && labels == 0 &&
                 branches == 1 && holding_at_branch == stored && !x->untouchable()) {
                 AsmLine* after = x->next;
                 while (after && after->is_other()) after = after->next;

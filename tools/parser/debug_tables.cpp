@@ -707,10 +707,19 @@ void write_function_debug(const SymbolNode* f, StatementNode* blocks, int32_t fi
     put_word(uint32_t(last_line));
     write_debug_type(f, result, f->space, VALUES);
 
-    // The scope tables.
+    // The scope tables. A block the frame layout never reached was taken
+    // away with dead code: nothing of it is described (its locals have no
+    // place, its range no labels).
+    auto taken_away = [&](const StatementNode* block) {
+        if (block == blocks) return false;
+        for (const SymbolNode* s = block->locals; s; s = s->next)
+            if (!(s->flags & SYM_LAID_OUT)) return true;
+        return false;
+    };
     std::vector<const SymbolNode*> scope_symbols;
     for (StatementNode* block = blocks; block; block = block->alt)
-        for (const SymbolNode* s = block->locals; s; s = s->next) scope_symbols.push_back(s);
+        if (!taken_away(block))
+            for (const SymbolNode* s = block->locals; s; s = s->next) scope_symbols.push_back(s);
     uint16_t e = next_label();
     std::vector<SymbolNode*> labels = placed_labels();
     if (!holds_table_symbols(scope_symbols) && labels.empty()) {
@@ -724,6 +733,7 @@ void write_function_debug(const SymbolNode* f, StatementNode* blocks, int32_t fi
         // block's range (not in the analyser's tables).
         std::vector<ScopeGroup> groups(1);
         for (StatementNode* block = blocks; block; block = block->alt) {
+            if (taken_away(block)) continue;
             std::vector<const SymbolNode*> described;
             for (const SymbolNode* s = block->locals; s; s = s->next)
                 if (is_described(s)) described.push_back(s);

@@ -215,6 +215,61 @@ bool can_substitute(const SymbolNode* parameter, const ParameterUse& use, const 
            v->storage == STORAGE_REGISTER_PARAM;
 }
 
+// Whether a global argument may be read where the body uses its parameter
+// instead of when the expansion begins: a variable of the file (not
+// volatile) of the parameter's type, for a parameter the body uses exactly
+// once and never assigns nor takes the address of. That is the same value
+// only when nothing in between may write it (see writes_only_own_locals).
+bool may_read_at_use(const SymbolNode* parameter, const ParameterUse& use, const ExprNode* argument) {
+    if (parser_settings.nc || use.use_count != 1) return false;
+    if (use.flags & (SYM_ASSIGNED | SYM_UNTRACKED)) return false;
+    const TypeNode* t = without_enum(parameter->type);
+    if (!t || is_aggregate_kind(t->kind) || t->kind == TK_ARRAY || is_bitfield_kind(t->kind)) return false;
+    if (!argument || argument->op != EOP_LEAF || argument->u.value != 0) return false;
+    if ((argument->u.leaf & (LEAF_MEMORY | LEAF_SYMBOL)) != (LEAF_MEMORY | LEAF_SYMBOL)) return false;
+    const SymbolNode* v = argument->u.symbol;
+    if (!v || (v->space & SPACE_VOLATILE) || !argument->type || !types_equal(argument->type, parameter->type))
+        return false;
+    return v->storage == STORAGE_STATIC || v->storage == STORAGE_EXTERN || v->storage == STORAGE_NONE;
+}
+
+bool writes_only_own_locals(const ExprNode* e);
+
+// Whether statements store into nothing but locals (the expansion's own:
+// a caller's local cannot be named in the body) and make no call. A return
+// of the expansion (a jump to `return_label`) may store its value in the
+// call's destination: nothing of the body runs after it.
+bool writes_only_own_locals(const StatementNode* s, const SymbolNode* return_label) {
+    for (; s; s = s->next_statement) {
+        if (s->kind == STMT_ASM) return false;
+        const ExprNode* e = s->expr;
+        if (s->kind == STMT_GOTO && s->target_label == return_label && e && e->op == EOP_ASSIGN &&
+            e->u.left && e->u.left->op == EOP_LEAF)
+            e = e->u.right;
+        if (!writes_only_own_locals(e) || !writes_only_own_locals(s->init) ||
+            !writes_only_own_locals(s->increment) || !writes_only_own_locals(s->body, return_label))
+            return false;
+        if (s->kind == STMT_IF && !writes_only_own_locals(s->alt, return_label)) return false;
+    }
+    return true;
+}
+
+bool writes_only_own_locals(const ExprNode* e) {
+    if (!e || e->op == EOP_LEAF) return true;
+    if (e->op == EOP_CALL) return false;
+    if (is_assignment_op(e->op)) {
+        const ExprNode* target = strip_conversions(const_cast<ExprNode*>(e->u.left));
+        const bool own_local = target && target->op == EOP_LEAF &&
+                               (target->u.leaf & (LEAF_MEMORY | LEAF_SYMBOL)) == (LEAF_MEMORY | LEAF_SYMBOL) &&
+                               target->u.symbol &&
+                               (target->u.symbol->storage == STORAGE_AUTO ||
+                                target->u.symbol->storage == STORAGE_REGISTER);
+        if (!own_local) return false;
+    }
+    return writes_only_own_locals(e->u.statements, nullptr) && writes_only_own_locals(e->u.left) &&
+           writes_only_own_locals(e->u.middle) && writes_only_own_locals(e->u.right);
+}
+
 void substitute_in(ExprNode*& e, const Substitutions& subs);
 
 void substitute_in(StatementNode* s, const Substitutions& subs) {
@@ -297,6 +352,18 @@ StatementNode* expansion_block(SymbolNode* callee, ExprNode* call, ExprNode* des
     StatementList statements;
     Substitutions substitutions;
     std::vector<SymbolNode*> dropped;
+    // Parameters bound to a global that may be read where they are used:
+    // bound by assignment while the body is read, then substituted when
+    // nothing the body does may change the global first.
+    struct ReadAtUse {
+        SymbolNode* local;
+        ExprNode* argument;
+        StatementNode* binding;
+    };
+    std::vector<ReadAtUse> read_at_use;
+    bool arguments_free_of_effects = true;
+    for (ExprNode** a : arguments)
+        if (*a && !free_of_effects(*a)) arguments_free_of_effects = false;
     for (size_t i = 0; i < parameters.size(); ++i) {
         SymbolNode* p = parameters[i];
         ParameterUse use = i < recorded.parameters.size() ? recorded.parameters[i] : ParameterUse{SYM_USED, 2};
@@ -334,6 +401,8 @@ StatementNode* expansion_block(SymbolNode* callee, ExprNode* call, ExprNode* des
         StatementNode* bind = new_statement_at(STMT_EXPRESSION, block);
         bind->expr = build_assignment(assign);
         statements.append(bind);
+        if (arguments_free_of_effects && may_read_at_use(local, use, argument))
+            read_at_use.push_back({local, argument, bind});
     }
 
     // The end of the expansion, where every return goes.
@@ -406,6 +475,21 @@ StatementNode* expansion_block(SymbolNode* callee, ExprNode* call, ExprNode* des
     }
     scopes.identifiers = caller_identifiers;
     scopes.identifier_stop = saved_stop;
+    if (!read_at_use.empty() && writes_only_own_locals(body->body, label)) {
+        for (const ReadAtUse& r : read_at_use) {
+            // The binding goes; the body reads the global itself.
+            for (StatementNode** at = &statements.head; *at; at = &(*at)->next_statement)
+                if (*at == r.binding) {
+                    *at = r.binding->next_statement;
+                    if (statements.tail == r.binding) statements.tail = nullptr;
+                    break;
+                }
+            substitutions.emplace_back(r.local, r.argument);
+            dropped.push_back(r.local);
+        }
+        if (!statements.tail)
+            for (StatementNode* t = statements.head; t; t = t->next_statement) statements.tail = t;
+    }
     if (!substitutions.empty()) substitute_in(statements.head, substitutions);
     block->locals = without_symbols(locals, dropped);
     block->body = statements.head;
@@ -490,8 +574,10 @@ bool expand_conditional(ExprNode** slot, StatementList& pre, int mode) {
     if (mode & MODE_CONDITIONAL) return false;
     const TypeNode* type = without_enum(e->type);
     bool value_used = (mode & MODE_VALUE) && type && type->kind != TK_VOID;
-    if (value_used && (is_aggregate_kind(type->kind) || type->kind == TK_ARRAY)) return true;  // stays a call
-    ExprNode* t = value_used ? get_temporary(e->type) : nullptr;
+    if (value_used && type->kind == TK_ARRAY) return true;  // stays a call
+    // The temporary has the operand's type: a structure is copied into it
+    // on either path.
+    ExprNode* t = value_used ? get_temporary(e->u.middle && e->u.middle->type ? e->u.middle->type : e->type) : nullptr;
     auto branch = [&](ExprNode* value) {
         clear_known_values();
         StatementNode* part = nullptr;

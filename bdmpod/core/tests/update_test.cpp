@@ -3,6 +3,7 @@
 // update with its recorded status lines and the pod's flash afterwards.
 #include <cstring>
 #include <fstream>
+#include <sstream>
 
 #include "bdmpod/core/checksums.h"
 #include "bdmpod/core/firmware_update.h"
@@ -390,6 +391,80 @@ TEST_F(UpdateTest, UsbPodIsProgrammedWithKeyAndChecksum)
     EXPECT_TRUE(has_line("Programming MCU flash bytes at Address $000FBFC0 : Success."));
     EXPECT_TRUE(has_line("Verifying 256 MCU flash bytes at address $000F8000 ... "));
     EXPECT_EQ(lines().back(), "All steps completed successfully.");
+}
+
+// Without a window for the progress form (a console host such as kivcli),
+// the update says on the error output that it runs, each step, how far the
+// rows of the image are, and how it ended; the question after a failure is
+// a line answered No, so nothing waits for an answer nobody can give.
+TEST_F(UpdateTest, WithoutWindowsTheUpdateReportsItsStepsAndHowFarOnTheErrorOutput)
+{
+    std::vector<uint8_t> image = pattern_bytes(0x3FFE, 4);
+    std::memcpy(image.data() + 0x58, "5.60", 4);
+    write("usbkitpodfw.560", srecords(2, {{0xF8000, image}}));
+    add_usb_pod(usb_personality(5, 40));
+    ASSERT_EQ(reenumerate_all_port_types(), 1);
+    ASSERT_EQ(open_port(BDMPOD_KIND_USB_BDM, 1), 1);
+    testing::internal::CaptureStderr();
+    reset_cable();
+    std::vector<std::string> said;
+    std::istringstream err(testing::internal::GetCapturedStderr());
+    for (std::string line; std::getline(err, line);)
+        said.push_back(line);
+    ASSERT_FALSE(said.empty());
+    EXPECT_EQ(said.front(), "[Firmware update] Updating firmware of Orlen Interface... Current Firmware: 5.40, "
+                            "Update Firmware: 5.60, Original Firmware: 5.40");
+    EXPECT_EQ(said.back(), "[Firmware update] Firmware update successful. Current Firmware: 5.60");
+    // The 256 rows as their share done, each tenth once, in order.
+    std::vector<std::string> rows;
+    for (const std::string& line : said)
+        if (line.find("% Programming MCU flash bytes at Address $") != std::string::npos)
+            rows.push_back(line.substr(0, line.find('%')));
+    EXPECT_EQ(rows, (std::vector<std::string>{"[Firmware update] 0", "[Firmware update] 10", "[Firmware update] 20",
+                                              "[Firmware update] 30", "[Firmware update] 40", "[Firmware update] 50",
+                                              "[Firmware update] 60", "[Firmware update] 70", "[Firmware update] 80",
+                                              "[Firmware update] 90", "[Firmware update] 100"}));
+    EXPECT_NE(std::find(said.begin(), said.end(), "[Firmware update] Flash Erase Success."), said.end());
+    EXPECT_EQ(get_cable_version(), 560);
+
+    // A failed update: its last line, the question and its answer.
+    write("usbkitpodfw.570", srecords(1, {{0x8000, pattern_bytes(0x40, 3)}}));
+    clear_first_time_reset_of_cable();
+    testing::internal::CaptureStderr();
+    reset_cable();
+    const std::string failed = testing::internal::GetCapturedStderr();
+    EXPECT_NE(failed.find("[Firmware update] The Update File contains invalid data.\n"
+                          "[Firmware update] Firmware update failed. Current Firmware: 5.60\n"
+                          "[Confirmation] The Update File contains invalid data. Firmware update failed. Retry? [No]\n"),
+              std::string::npos)
+        << failed;
+    EXPECT_TRUE(Update.declined);
+}
+
+// An update that fails once the update block is erased leaves the pod on
+// its original firmware, which reports its own version; the next update
+// (the library loaded again, a good image) is offered and brings it up.
+TEST_F(UpdateTest, UsbPodFailedAfterTheEraseReadsAsItsOriginalAndIsUpdatedNextTime)
+{
+    // A parallel cable's image under the USB pod's name.
+    write("usbkitpodfw.560", srecords(1, {{0x8000, pattern_bytes(0x200, 3)}}));
+    SimPodRack::Unit& unit = add_usb_pod(usb_personality(5, 40));
+    ASSERT_EQ(reenumerate_all_port_types(), 1);
+    ASSERT_EQ(open_port(BDMPOD_KIND_USB_BDM, 1), 1);
+    reset_cable();
+    EXPECT_EQ(Update.last_status, "The Update File contains invalid data.");
+    EXPECT_EQ(unit.core.memory[0x4058], 0xFF);  // the update block is erased
+    EXPECT_EQ(get_cable_version(), 540);
+
+    std::vector<uint8_t> image = pattern_bytes(0x3FFE, 9);
+    std::memcpy(image.data() + 0x58, "5.60", 4);
+    write("usbkitpodfw.560", srecords(2, {{0xF8000, image}}));
+    ResetUpdateState();
+    SetHostProgramFolder((dir.path() / "host").string());
+    clear_first_time_reset_of_cable();
+    reset_cable();
+    EXPECT_EQ(lines().back(), "All steps completed successfully.");
+    EXPECT_EQ(get_cable_version(), 560);
 }
 
 TEST_F(UpdateTest, FxPodProgramsItsLogicAfterItsFirmware)

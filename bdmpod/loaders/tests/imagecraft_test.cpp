@@ -140,13 +140,35 @@ TEST_F(ImageCraftTest, TypeDescriptors)
     EXPECT_EQ(FindType(1007)->more->byte_size, 4u);
 }
 
+// Lines are read whole: a type text longer than a short string keeps its
+// meaning (the structure a long name names); only a line no descriptor
+// comes near ends the load, and says so.
+TEST_F(ImageCraftTest, LongLinesAreReadWholeAndALongerLineSaysSo)
+{
+    const std::string name(300, 'n');
+    dir.write("long.dbg", "IMAGECRAFT DEBUG FORMAT\nVERSION 1.1\nFILE main.c\nSTRUCT 2 " + name +
+                              "\nFIELD 0 x I\nSTRUCTEND\nDEFGLOBAL v 1000 S[" + name + "]\n");
+    Load load = LoadFile(kImageCraftSlot, dir.file("long.dbg"));
+    ASSERT_EQ(load.error, 0) << load.error_text;
+    ASSERT_NE(FindSymbol("v"), nullptr);
+    EXPECT_EQ(FindSymbol("v")->type_number, 1001);
+    EXPECT_EQ(FindType(1002), nullptr);
+
+    dir.write("longer.dbg", "IMAGECRAFT DEBUG FORMAT\nVERSION 1.1\nFILE main.c\n\nDEFGLOBAL w 1000 S[" +
+                                std::string(65530, 'n') + "]\n");
+    Load longer = LoadFile(kImageCraftSlot, dir.file("longer.dbg"));
+    EXPECT_EQ(longer.error, 7);
+    EXPECT_EQ(longer.error_text, "ERROR - Line 5 longer than 65535 characters.");
+    EXPECT_EQ(FindSymbol("w"), nullptr);
+}
+
 TEST_F(ImageCraftTest, HeadersAndBadFields)
 {
     struct Case {
         const char* name;
         std::string text;
         uint8_t error;
-        const char* error_text;
+        std::string error_text;
     };
     const Case cases[] = {
         {"lower-case header", "imagecraft debug format\nVERSION 1.1\n", 2, "ERROR - Unexpected text at line 1."},
@@ -154,7 +176,8 @@ TEST_F(ImageCraftTest, HeadersAndBadFields)
          "ERROR - File is not ImageCraft debug file version 1.1."},
         {"no version line", "IMAGECRAFT DEBUG FORMAT\n\n\n", 3,
          "ERROR - File is not ImageCraft debug file version 1.1."},
-        {"empty file", "", 2, "ERROR - Unexpected text at line 1."},
+        // An empty file says so.
+        {"empty file", "", 253, "ERROR - File " + dir.file("h.dbg") + " is empty."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,5 +1,6 @@
 // The Intel hex loader: its records, errors and file names, and images made
 // by an independent tool.
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
@@ -77,6 +78,49 @@ TEST_F(IntelHexTest, ErrorsAndTheirTexts)
         EXPECT_EQ(GetRecordLength(), 0);
         EXPECT_EQ(GetLoadError(), 0);
     }
+}
+
+// A data record of `data` at `offset`, with its checksum.
+std::string hex_record(uint16_t offset, const std::vector<uint8_t>& data)
+{
+    std::vector<uint8_t> bytes = {static_cast<uint8_t>(data.size()), static_cast<uint8_t>(offset >> 8),
+                                  static_cast<uint8_t>(offset), 0};
+    bytes.insert(bytes.end(), data.begin(), data.end());
+    uint8_t sum = 0;
+    for (uint8_t b : bytes)
+        sum = static_cast<uint8_t>(sum + b);
+    bytes.push_back(static_cast<uint8_t>(-sum));
+    std::string line = ":";
+    char hex[3];
+    for (uint8_t b : bytes) {
+        std::snprintf(hex, sizeof hex, "%02X", b);
+        line += hex;
+    }
+    return line;
+}
+
+// A record holds up to 255 data bytes (521 characters): read whole, with
+// its checksum checked; a longer line is an error that says so.
+TEST_F(IntelHexTest, LongRecordsAreReadWholeAndALongerLineSaysSo)
+{
+    SetSkipIntelHexChecksum(0);
+    std::vector<uint8_t> full(255), some(124);
+    for (size_t i = 0; i < full.size(); ++i)
+        full[i] = static_cast<uint8_t>(i * 3);
+    for (size_t i = 0; i < some.size(); ++i)
+        some[i] = static_cast<uint8_t>(i + 7);
+    const std::string longest = hex_record(0x0100, full);
+    ASSERT_EQ(longest.size(), 521u);
+    dir.write("long.hex", hex_record(0x0010, some) + "\n" + longest + "\n:00000001FF\n");
+    Load load = LoadFile(kIntelHexSlot, dir.file("long.hex"));
+    EXPECT_EQ(load.error, 0) << load.error_text;
+    EXPECT_EQ(load.records, (std::vector<Record>{{0x0010, some}, {0x0100, full}}));
+
+    dir.write("longer.hex", hex_record(0x0010, {1}) + "\n" + longest + "00\n" + hex_record(0x0020, {2}) + "\n");
+    Load longer = LoadFile(kIntelHexSlot, dir.file("longer.hex"));
+    EXPECT_EQ(longer.error, 6);
+    EXPECT_EQ(longer.error_text, "ERROR - Line longer than 521 characters in file " + dir.file("longer.hex"));
+    EXPECT_EQ(longer.records, (std::vector<Record>{{0x0010, {1}}}));
 }
 
 TEST_F(IntelHexTest, FileNamesFallBackToTheHexExtension)

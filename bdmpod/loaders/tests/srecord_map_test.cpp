@@ -1,5 +1,6 @@
 // The S-record and map-file loader: records, their errors, the map file and
 // its sibling, and files made by independent tools.
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -109,6 +110,88 @@ TEST_F(SRecordTest, MalformedRecords)
     // A file that is neither.
     dir.write("text.s19", "hello\n");
     EXPECT_EQ(LoadFile(kSRecordSlot, dir.file("text.s19")).error, 1);
+}
+
+// An S-record of type `type` (1, 2, 3) with its count and checksum.
+std::string srecord(int type, uint32_t address, const std::vector<uint8_t>& data)
+{
+    const int address_bytes = type + 1;
+    std::vector<uint8_t> bytes = {static_cast<uint8_t>(data.size() + address_bytes + 1)};
+    for (int i = address_bytes - 1; i >= 0; --i)
+        bytes.push_back(static_cast<uint8_t>(address >> (8 * i)));
+    bytes.insert(bytes.end(), data.begin(), data.end());
+    uint8_t sum = 0;
+    for (uint8_t b : bytes)
+        sum = static_cast<uint8_t>(sum + b);
+    bytes.push_back(static_cast<uint8_t>(~sum));
+    std::string line = "S" + std::to_string(type);
+    char hex[3];
+    for (uint8_t b : bytes) {
+        std::snprintf(hex, sizeof hex, "%02X", b);
+        line += hex;
+    }
+    return line;
+}
+
+std::vector<uint8_t> counting(size_t n, uint8_t from)
+{
+    std::vector<uint8_t> bytes(n);
+    for (size_t i = 0; i < n; ++i)
+        bytes[i] = static_cast<uint8_t>(from + i);
+    return bytes;
+}
+
+// A record holds up to 255 bytes: its line is read whole, however long,
+// and only a line longer than the longest record is an error, which says
+// so after the records before it were delivered.
+TEST_F(SRecordTest, LongRecordsAreReadWholeAndALongerLineSaysSo)
+{
+    const std::vector<Record> records = {{0x1000, counting(200, 1)},
+                                         {0x012345, counting(251, 2)},
+                                         {0x12345678, counting(250, 3)}};
+    const std::string text = srecord(1, 0x1000, records[0].bytes) + "\n" + srecord(2, 0x012345, records[1].bytes) +
+                             "\n" + srecord(3, 0x12345678, records[2].bytes) + "\nS9030000FC\n";
+    ASSERT_EQ(text.find("S2FF"), 411u);  // the 514 characters of the longest record
+    dir.write("long.s19", text);
+    Load load = LoadFile(kSRecordSlot, dir.file("long.s19"));
+    EXPECT_EQ(load.error, 0) << load.error_text;
+    EXPECT_EQ(load.records, records);
+
+    dir.write("longer.s19", srecord(1, 0x2000, {1, 2}) + "\n" + srecord(3, 0, counting(250, 0)) + "00\n" +
+                                srecord(1, 0x3000, {3}) + "\n");
+    Load longer = LoadFile(kSRecordSlot, dir.file("longer.s19"));
+    EXPECT_EQ(longer.error, 9);
+    EXPECT_EQ(longer.error_text, "ERROR - S-Record line longer than 514 characters.");
+    EXPECT_EQ(longer.records, (std::vector<Record>{{0x2000, {1, 2}}}));
+}
+
+// GNU objcopy's records of up to 128 bytes load to the bytes it was given.
+TEST_F(SRecordTest, IndependentRecordsLongerThanAShortStringLoad)
+{
+    if (!std::filesystem::exists("/usr/bin/m68hc11-objcopy"))
+        GTEST_SKIP() << "m68hc11-objcopy is not installed";
+    std::string image;
+    for (int i = 0; i < 1000; ++i)
+        image += static_cast<char>(i * 13 + 5);
+    dir.write("image.bin", image);
+    const std::string d = dir.path().string() + "/";
+    RunTool(dir, "m68hc11-objcopy -I binary -O srec --srec-len=128 --change-addresses 0x4000 " + d + "image.bin " +
+                     d + "image.s19");
+    size_t longest = 0;
+    std::istringstream lines(dir.read("image.s19"));
+    for (std::string line; std::getline(lines, line);)
+        longest = std::max(longest, line.size());
+    ASSERT_GT(longest, 255u);
+    Load load = LoadFile(kSRecordSlot, d + "image.s19");
+    EXPECT_EQ(load.error, 0) << load.error_text;
+    std::string loaded;
+    uint32_t next = 0x4000;
+    for (const Record& r : load.records) {
+        EXPECT_EQ(r.address, next);
+        next += static_cast<uint32_t>(r.bytes.size());
+        loaded.append(r.bytes.begin(), r.bytes.end());
+    }
+    EXPECT_EQ(loaded, image);
 }
 
 TEST_F(SRecordTest, TheMapGivesFilesLinesAndSymbols)

@@ -127,9 +127,11 @@ protected:
         PodTest::SetUp();
         install_host();
         qApp->installEventFilter(&driver);
+        SetQtFormsDriven(true);
     }
     void TearDown() override
     {
+        SetQtFormsDriven(false);
         qApp->removeEventFilter(&driver);
         PodTest::TearDown();
     }

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "debugger/ext/tests/ext_fixture.h"
+#include "tests/support/damaged_library.h"
 
 namespace {
 
@@ -78,6 +79,29 @@ TEST_F(Loading, TheSearchKeepsWhatAcceptsAndSkipsEverythingElse)
     NotifyStatusFunctions(0);
     EXPECT_EQ(log(full), "update 1;status 0;");
     EXPECT_EQ(NotifierCount(NotifierList::Update), 3);
+}
+
+// A library cut short, or whose headers point past its end or contradict
+// its sections, would end the debugger when mapped: it is skipped like any
+// library that does not load, in the program's directories and on the path.
+TEST_F(Loading, DamagedLibrariesAreSkippedWithoutBeingMapped)
+{
+    const std::string good = test_support::read_file(CONTRACT_EXT);
+    ASSERT_GT(good.size(), 5000u);
+    program.write("EXTENSIONS/good.so", good);
+    const std::string path_dir = home.path().string() + "/path";
+    int n = 0;
+    for (const auto& damaged : test_support::damaged_libraries()) {
+        std::string image = good;
+        damaged.damage(image);
+        const std::string name = "damaged" + std::to_string(n++) + ".so";
+        program.write("EXTENSIONS/" + name, image);
+        ASSERT_TRUE(test_support::write_file(path_dir + "/" + name, image)) << damaged.name;
+    }
+    SetExtensionPathSetting(path_dir);
+    SearchAllExtensionDirs();
+    EXPECT_EQ(descriptions(AvailableExtensions()), std::vector<std::string>{"good.so=Contract extension"});
+    EXPECT_TRUE(LoadedExtensions().empty());
 }
 
 TEST_F(Loading, WithoutExtenPathOnlyTheProgramDirectoriesAreSearched)

@@ -8,6 +8,7 @@
 #include "debugger/kernel/testing/headless_services.h"
 #include "sim/sim_chip.h"
 
+#include <utility>
 #include <vector>
 
 class SimTargetLayer : public TargetLayer {
@@ -38,6 +39,14 @@ public:
     void AddTargetBreakpoint(uint32_t address, bool planted, char kind, bool nonStopping) override;
     void RemoveTargetBreakpoints() override;
     void ClearBreakpointTable() override;
+
+    // The counts of active code and data events, as shown, in order.
+    int ShowCodeEventCount(int codeEvents, int dataEvents) override
+    {
+        eventCounts.emplace_back(codeEvents, dataEvents);
+        return TargetLayer::ShowCodeEventCount(codeEvents, dataEvents);
+    }
+    std::vector<std::pair<int, int>> eventCounts;
 
     uint64_t runBudget = 50000000;  // cycles one run may take
     uint64_t pollInterval = 4096;   // instructions between two polls of the window messages

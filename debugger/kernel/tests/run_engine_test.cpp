@@ -318,6 +318,31 @@ TEST_F(RunEngine, EventsTakeTheLowestFreeNumberAndAnUpdateKeepsIt)
     EXPECT_EQ(run("del *"), "[Error] no breakpoint\n");
 }
 
+// Every change of the events shows the count of the enabled code events
+// (the data events beside it), whichever command or window made it.
+TEST_F(RunEngine, EveryChangeOfTheEventsShowsTheActiveCodeEventCount)
+{
+    const struct {
+        const char* line;
+        std::pair<int, int> shown;
+    } steps[] = {
+        {"break main():17", {1, 0}},
+        {"break main():18", {2, 0}},
+        {"dbreak /t:w changed", {2, 1}},
+        {"break /S 1", {1, 1}},
+        {"break /A 1", {2, 1}},
+        {"watch square():11", {3, 1}},
+        {"del 2", {2, 1}},
+        {"del *", {0, 0}},
+    };
+    for (const auto& s : steps) {
+        kernel->target.eventCounts.clear();
+        run(s.line);
+        ASSERT_FALSE(kernel->target.eventCounts.empty()) << s.line;
+        EXPECT_EQ(kernel->target.eventCounts.back(), s.shown) << s.line;
+    }
+}
+
 TEST_F(RunEngine, WriteThenInputRestoresEveryEventWithItsCount)
 {
     run("break /C:3 main():19");

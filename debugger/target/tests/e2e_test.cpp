@@ -15,6 +15,7 @@
 #include <map>
 #include <tuple>
 
+#include "debugger/kernel/debug_searches.h"
 #include "debugger/kernel/debug_tables.h"
 #include "debugger/kernel/debugger_symbols.h"
 #include "debugger/kernel/dispatch.h"
@@ -26,6 +27,8 @@
 #include "debugger/target/breakpoint_table.h"
 #include "debugger/target/connection.h"
 #include "debugger/target/flash_dispatch.h"
+#include "debugger/target/flash_routine_runner.h"
+#include "debugger/target/hardware_breaks.h"
 #include "debugger/target/pod_library.h"
 #include "debugger/target/run_control.h"
 #include "debugger/target/target_host.h"
@@ -50,7 +53,12 @@ const std::string lib = std::string(VT_BUILD_DIR) + "/lib";
 // flash, flashold.h12 there too but without the flash configuration bytes,
 // flashx.h12 in an HCS12X's flash; calls.h12 (calls of every length) in
 // RAM, compiled as src/calls.c; forever.h12 (a loop that never ends) in RAM;
-// watch.h12 (data for data events) in RAM at 0x2000, on every chip.
+// watch.h12 (data for data events) in RAM at 0x2000, on every chip;
+// runs.h12 (src/runs.c and src/work.c: a loop, recursions) in RAM,
+// runsflash.h12 in the chip's flash and runsflashx.h12 in an HCS12X's;
+// src/stores.c (data at the start of its segment, printf calling back the
+// program's putchar) in RAM with its data at 0x3800 (stores.h12), in the
+// chip's flash (storesflash.h12) and in an HCS12X's (storesflashx.h12).
 void build_programs(const fs::path& dir)
 {
     const std::string d = dir.string();
@@ -70,7 +78,22 @@ void build_programs(const fs::path& dir)
                                 "/vbind\" -o forever.h12 ram.lkf src/forever.o >> build.log 2>&1 && \"" + bin +
                                 "/vtm12\" +hcs12 +debug -i\"" + VT_SOURCE_DIR +
                                 "/runtime/include\" src/watch.c >> build.log 2>&1 && \"" + bin +
-                                "/vbind\" -o watch.h12 ram2000.lkf src/watch.o >> build.log 2>&1";
+                                "/vbind\" -o watch.h12 ram2000.lkf src/watch.o >> build.log 2>&1 && \"" + bin +
+                                "/vtm12\" +hcs12 +debug -i\"" + VT_SOURCE_DIR +
+                                "/runtime/include\" src/runs.c src/work.c >> build.log 2>&1 && \"" + bin +
+                                "/vbind\" -o runs.h12 ram.lkf src/runs.o src/work.o >> build.log 2>&1 && \"" + bin +
+                                "/vbind\" -o runsflash.h12 \"" + lib +
+                                "/hcs12.lkf\" src/runs.o src/work.o >> build.log 2>&1 && \"" + bin +
+                                "/vtm12\" +s12x +debug -i\"" + VT_SOURCE_DIR +
+                                "/runtime/include\" -cox src/runs.c src/work.c >> build.log 2>&1 && \"" + bin +
+                                "/vbind\" -o runsflashx.h12 \"" + lib + "/hcs12x.lkf\" x/runs.o x/work.o >> build.log 2>&1 && \"" +
+                                bin + "/vtm12\" +hcs12 +debug -i\"" + VT_SOURCE_DIR +
+                                "/runtime/include\" src/stores.c >> build.log 2>&1 && \"" + bin +
+                                "/vbind\" -o stores.h12 ram3800.lkf src/stores.o >> build.log 2>&1 && \"" + bin +
+                                "/vbind\" -o storesflash.h12 \"" + lib + "/hcs12.lkf\" src/stores.o >> build.log 2>&1 && \"" +
+                                bin + "/vtm12\" +s12x +debug -i\"" + VT_SOURCE_DIR +
+                                "/runtime/include\" -cox src/stores.c >> build.log 2>&1 && \"" + bin +
+                                "/vbind\" -o storesflashx.h12 \"" + lib + "/hcs12x.lkf\" x/stores.o >> build.log 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0) << test_support::read_file(dir / "build.log");
 }
 
@@ -341,14 +364,19 @@ TEST(ConsoleInterrupt, CtrlCWithNothingRunningEndsTheSession)
 
 // ------------------------------------------------------------ data events
 
-// The pod library with its resumes counted: a run at full speed resumes
-// the chip, instruction steps never do.
+// The pod library with its resumes and single steps counted: a run at
+// full speed resumes the chip, instruction steps never do.
 PodLibraryTable counted_library;
-int resumes = 0;
+int resumes = 0, single_steps = 0;
 void counted_resume()
 {
     ++resumes;
     counted_library.resume();
+}
+void counted_step()
+{
+    ++single_steps;
+    counted_library.single_step();
 }
 
 class LibraryCountingResumes : public PodLibraryModule {
@@ -367,6 +395,8 @@ public:
     {
         if (std::string(name) == "resume")
             return reinterpret_cast<void*>(&counted_resume);
+        if (std::string(name) == "single_step")
+            return reinterpret_cast<void*>(&counted_step);
         return library_symbol(handle_, name);
     }
     void Free() override
@@ -379,6 +409,79 @@ private:
     LibraryHandle handle_ = nullptr;
 };
 
+// A session over the built pod library and a simulated chip, in a copy of
+// the programs' directory, with the settings of a chip model (run with
+// planted background opcodes; a program loaded into flash turns to the
+// breakpoint module).
+class ChipSession : public ::testing::Test {
+protected:
+    void connect(const char* simulated, const char* model)
+    {
+        fs::copy(programs->dir.path(), dir.path(), fs::copy_options::recursive);
+        test_support::write_file(dir.path() / "KIVDEBUG.INI",
+                                 std::string("[TARGET]\nCHIP=") + model +
+                                     "\nEXECMODE=BGNDSTEP\n[OPTIONS]\nERASEFLASHONLOAD=NO\nERASEEEPROMONLOAD=NO\n"
+                                     "RESETONCONNECT=NO\nRESETONLOAD=NO\n");
+        ::setenv("KIVDEBUG_HOME", dir.path().c_str(), 1);
+        ::setenv("VT_SIMPOD", (std::string("pods=1;chip=") + simulated).c_str(), 1);
+        ::setenv("VT_VIRTUAL_CLOCK", "1", 1);
+        cwd = fs::current_path();
+        fs::current_path(dir.path());
+        set_library_directory(bin);
+        SetFlashRoutineDirectory(bin);
+        SetPodLibraryModule(&library);
+        set_target_services(&bridge);
+        SetKernelServices({&layer, &frame, &views, &extensions});
+        ResetKernel();
+        ResetTargetLayer();
+        ASSERT_EQ(OpenTargetConnection(), 1) << frame.output;
+    }
+    void TearDown() override
+    {
+        CloseTargetConnection();
+        ResetTargetLayer();
+        ResetKernel();
+        SetKernelServices({});
+        set_target_services(nullptr);
+        SetPodLibraryModule(nullptr);
+        SetFlashRoutineDirectory("");
+        set_library_directory(std::nullopt);
+        fs::current_path(cwd);
+        ::unsetenv("VT_SIMPOD");
+        ::unsetenv("VT_VIRTUAL_CLOCK");
+    }
+    // The commands' output on a fresh load of the program, stopped at
+    // `start` with the events set.
+    std::string from_start(const char* program, const char* start, const char* events, const char* commands)
+    {
+        run("del *");
+        run(std::string("load ") + program);
+        run(std::string("go ") + start);
+        run(events);
+        return run(commands);
+    }
+    // The output of the commands; whether a run in them resumed the chip,
+    // and the instructions run control stepped.
+    std::string run(const std::string& lines)
+    {
+        const size_t from = frame.output.size();
+        resumes = single_steps = 0;
+        RunCommandLine(lines.c_str(), 1);
+        ran_at_full_speed = resumes > 0;
+        return frame.output.substr(from);
+    }
+
+    test_support::ScratchDir dir{"vt-target-chip"};
+    fs::path cwd;
+    LibraryCountingResumes library;
+    PodTargetLayer layer;
+    HeadlessFrame frame;
+    HeadlessViews views;
+    HeadlessExtensions extensions;
+    KernelTargetServices bridge;
+    bool ran_at_full_speed = false;
+};
+
 struct ChipCase {
     const char* name;
     const char* simulated;  // the chip behind the pod
@@ -389,6 +492,8 @@ struct ChipCase {
 // One chip of each family the simulator models: the HCS12 layout of the
 // module (and its KD128 road through the page window), the TK144 layout,
 // and the HCS12X's module with its four comparators on global addresses.
+void PrintTo(const ChipCase& c, std::ostream* os) { *os << c.name; }
+
 const ChipCase chip_cases[] = {
     {"DP256", "DP256", "DP256", 2},
     {"KD128", "KD128", "KD128\nKD128=YES", 2},
@@ -396,62 +501,14 @@ const ChipCase chip_cases[] = {
     {"HCS12X", "hcs12x", "9S12XX512", 4},
 };
 
-class DataEvents : public ::testing::TestWithParam<ChipCase> {
+class DataEvents : public ChipSession, public ::testing::WithParamInterface<ChipCase> {
 protected:
     void SetUp() override
     {
-        fs::copy(programs->dir.path(), dir.path(), fs::copy_options::recursive);
-        test_support::write_file(dir.path() / "KIVDEBUG.INI",
-                                 std::string("[TARGET]\nCHIP=") + GetParam().model +
-                                     "\nEXECMODE=BGNDSTEP\n[OPTIONS]\nERASEFLASHONLOAD=NO\nERASEEEPROMONLOAD=NO\n"
-                                     "RESETONCONNECT=NO\nRESETONLOAD=NO\n");
-        ::setenv("KIVDEBUG_HOME", dir.path().c_str(), 1);
-        ::setenv("VT_SIMPOD", (std::string("pods=1;chip=") + GetParam().simulated).c_str(), 1);
-        ::setenv("VT_VIRTUAL_CLOCK", "1", 1);
-        cwd = fs::current_path();
-        fs::current_path(dir.path());
-        set_library_directory(bin);
-        SetPodLibraryModule(&library);
-        set_target_services(&bridge);
-        SetKernelServices({&layer, &frame, &views, &extensions});
-        ResetKernel();
-        ResetTargetLayer();
-        ASSERT_EQ(OpenTargetConnection(), 1) << frame.output;
+        ASSERT_NO_FATAL_FAILURE(connect(GetParam().simulated, GetParam().model));
         run("load watch.h12");
         ASSERT_NE(frame.output.find("entry point at 0x2000"), std::string::npos) << frame.output;
     }
-    void TearDown() override
-    {
-        CloseTargetConnection();
-        ResetTargetLayer();
-        ResetKernel();
-        SetKernelServices({});
-        set_target_services(nullptr);
-        SetPodLibraryModule(nullptr);
-        set_library_directory(std::nullopt);
-        fs::current_path(cwd);
-        ::unsetenv("VT_SIMPOD");
-        ::unsetenv("VT_VIRTUAL_CLOCK");
-    }
-    // The output of the commands, and whether a run in them resumed the chip.
-    std::string run(const std::string& lines)
-    {
-        const size_t from = frame.output.size();
-        resumes = 0;
-        RunCommandLine(lines.c_str(), 1);
-        ran_at_full_speed = resumes > 0;
-        return frame.output.substr(from);
-    }
-
-    test_support::ScratchDir dir{"vt-target-data"};
-    fs::path cwd;
-    LibraryCountingResumes library;
-    PodTargetLayer layer;
-    HeadlessFrame frame;
-    HeadlessViews views;
-    HeadlessExtensions extensions;
-    KernelTargetServices bridge;
-    bool ran_at_full_speed = false;
 };
 
 // Each event is tried on a fresh load: what stops, what the kernel reads
@@ -498,6 +555,263 @@ TEST_P(DataEvents, StopOnTheModuleWhereItComparesAndByStepsElsewhere)
 
 INSTANTIATE_TEST_SUITE_P(Chips, DataEvents, ::testing::ValuesIn(chip_cases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Programs in flash, on the DP256 and the HCS12X.
+class FlashRuns : public ChipSession, public ::testing::WithParamInterface<ChipCase> {};
+
+// The program of runs.c and work.c run with planted background opcodes
+// (the mode chosen after the load, which took the hardware mode): the
+// opcodes do not hold in flash, so the breakpoint module stops the runs at
+// the breakpoints, a go's and those a step over a call reaches, with the
+// PC at the breakpoint and the frames of where it stopped.
+TEST_P(FlashRuns, InBgndModeTheModuleStopsTheRunsAtTheBreakpoints)
+{
+    ASSERT_NO_FATAL_FAILURE(connect(GetParam().simulated, GetParam().model));
+    run(std::string("load ") + (GetParam().comparators == 4 ? "runsflashx.h12" : "runsflash.h12"));
+    Options().execMode = EXEC_BGNDSTEP;
+    EXPECT_EQ(run("go main():12; stack"), "main()\n");
+    EXPECT_TRUE(ran_at_full_speed);
+    EXPECT_EQ(run("break runs.c:16; break work.c:16; ostep; ostep; stack; eval n; go; go"),
+              "(1)   src/runs.c:16  {} (user) (count = 1, left = 1) (on)\n"
+              "(2)   src/work.c:16  {} (user) (count = 1, left = 1) (on)\n"
+              "***** breakpoint src/work.c:16\nfact(n=1)\nfact(n=2)\nfact(n=3)\nfact(n=4)\nfact(n=5)\nfact(n=6)\n"
+              "main()\n    n = 1\n***** breakpoint src/runs.c:16\n***** program ended, exit value 779\n");
+    EXPECT_LT(single_steps, 40);
+    // More breakpoints than comparators: the hardware mode's question (No:
+    // nothing runs).
+    run("del *");
+    run(std::string("load ") + (GetParam().comparators == 4 ? "runsflashx.h12" : "runsflash.h12"));
+    Options().execMode = EXEC_BGNDSTEP;
+    EXPECT_EQ(run("go main():12; stack"), "main()\n");
+    const int lines[] = {9, 10, 11, 15, 16};
+    for (int i = 0; i <= GetParam().comparators; ++i)
+        run("break work.c:" + std::to_string(lines[i]));
+    EXPECT_EQ(run("go; stack"), "[Error] Too Many Breakpoints.\n\nDo You Want To Use Instruction Steps ? main()\n");
+    EXPECT_FALSE(ran_at_full_speed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Chips, FlashRuns, ::testing::Values(chip_cases[0], chip_cases[3]),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A step over printf (the run-time library, without debug information) in
+// flash runs on the breakpoint module, with the breakpoint in the
+// program's putchar that printf calls back among its comparators; not
+// with the one in quiet, which printf never reaches (the DP256's two
+// comparators hold the return address and putchar's). The stack there is
+// walked through printf to main, and steps go back to it.
+TEST_P(FlashRuns, AStepOverLibraryCodeStopsInTheFunctionItCallsBack)
+{
+    ASSERT_NO_FATAL_FAILURE(connect(GetParam().simulated, GetParam().model));
+    run(std::string("load ") + (GetParam().comparators == 4 ? "storesflashx.h12" : "storesflash.h12"));
+    run("go main():34; break putchar; break quiet");
+    EXPECT_EQ(run("ostep; eval c, sent; stack"),
+              "***** breakpoint src/stores.c putchar():12:16\n    c = 51\n    sent = 0\nputchar(c=51)\nmain()\n");
+    EXPECT_TRUE(ran_at_full_speed);
+    EXPECT_LT(single_steps, 40);
+    EXPECT_EQ(run("ostep; ostep; stack; eval sent"),
+              "***** breakpoint src/stores.c putchar():12:16\nmain()\n    sent = 1\n");
+}
+
+// ------------------------------------------------------------ stores ending in 0x00
+
+// The program of stores.c on each chip, in RAM (planted background opcodes)
+// and in flash (the hardware mode), its `count` at 0x3800, 0x1000 or 0x2000.
+struct StoresCase {
+    const char* name;
+    const char* simulated;
+    const char* model;
+    const char* program;
+};
+void PrintTo(const StoresCase& c, std::ostream* os) { *os << c.name; }
+
+const StoresCase stores_cases[] = {
+    {"DP256_RAM", "DP256", "DP256", "stores.h12"},
+    {"DP256_flash", "DP256", "DP256", "storesflash.h12"},
+    {"HCS12X_RAM", "hcs12x", "9S12XX512", "stores.h12"},
+    {"HCS12X_flash", "hcs12x", "9S12XX512", "storesflashx.h12"},
+};
+
+class Stores : public ChipSession, public ::testing::WithParamInterface<StoresCase> {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(connect(GetParam().simulated, GetParam().model));
+        run(std::string("load ") + GetParam().program);
+        ASSERT_NE(frame.output.find("entry point at"), std::string::npos) << frame.output;
+        run("go main");
+    }
+};
+
+// The stores of `count` end with the low byte of its address, 0x00: the
+// breakpoint module stops the chip after one with that byte before the PC,
+// as the program's own end (its bgnd) does. Each stop is the data event's,
+// at full speed, and the program ends where it ends.
+TEST_P(Stores, AStoreEndingInZeroStopsAsTheDataEventsAccess)
+{
+    std::string got = run("dbreak /t:w count; go; eval count");
+    const bool first_at_full_speed = ran_at_full_speed;
+    got += run("go; eval count");
+    EXPECT_TRUE(first_at_full_speed && ran_at_full_speed);
+    got += run("del *; dwatch /t:w count {eval count}; go");
+    EXPECT_TRUE(ran_at_full_speed);
+    EXPECT_EQ(got, "(1)   count (write)   {} (user) (count = 1, left = 1) (on)\n"
+                   "***** breakpoint: count (write) \n    count = 0\n"
+                   "***** breakpoint: count (write) \n    count = 1\n"
+                   "(1)   count (write)   {eval count} (user) (count = 1, left = 1) (on)\n"
+                   "***** watchpoint: count (write) \n    count = 3\n"
+                   "***** watchpoint: count (write) \n    count = 4\n"
+                   "***** program ended, exit value 6\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Chips, Stores, ::testing::ValuesIn(stores_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The HCS12X's module in the hardware mode compares code and data in
+// comparators of their own: breakpoints and data events that fit its four
+// run at full speed together, each stop reported as it comes; more than
+// four go by instruction steps, with the same stops.
+TEST_F(ChipSession, AnHcs12xModuleTakesBreakpointsAndDataEventsTogether)
+{
+    ASSERT_NO_FATAL_FAILURE(connect("hcs12x", "9S12XX512"));
+    struct Case {
+        const char* events;
+        const char* commands;
+        const char* expected;
+        bool fullSpeed;
+    };
+    const Case cases[] = {
+        {"break stores.c:35; dbreak /t:w flag", "go; eval flag; go; eval count",
+         "***** breakpoint: flag (write) \n    flag = 1\n***** breakpoint src/stores.c:35\n    count = 3\n", true},
+        {"break quiet; break stores.c:36; dbreak /t:w flag", "go; go; go; eval count",
+         "***** breakpoint: flag (write) \n***** breakpoint src/stores.c quiet():25:28\n"
+         "***** breakpoint src/stores.c:36\n    count = 4\n",
+         true},
+        // Three breakpoints and an int: five comparators.
+        {"break stores.c:34; break stores.c:35; break quiet; dbreak /t:w count", "go; eval count",
+         "***** breakpoint: count (write) \n    count = 0\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.events);
+        const std::string got = from_start("storesflashx.h12", "main", c.events, c.commands);
+        EXPECT_EQ(got, c.expected);
+        EXPECT_EQ(ran_at_full_speed, c.fullSpeed);
+        if (c.fullSpeed) {
+            EXPECT_LT(single_steps, 40) << got;
+        }
+    }
+}
+
+// The "Hardware breaks" dialog on an HCS12X: its settings go to the chip's
+// own module as it takes them (four comparators on global addresses, which
+// disarm at a break and are armed again for each run). A tagged breakpoint
+// 0 at the loop's store stops every go before it (the hardware mode); a
+// forced breakpoint 1 on writes of `count` stops after each store, and the
+// runs in BGND mode report it as the user's breakpoint 1.
+TEST_F(ChipSession, TheHardwareBreaksDialogSetsAnHcs12xsOwnModule)
+{
+    ASSERT_NO_FATAL_FAILURE(connect("hcs12x", "9S12XX512"));
+    run("load storesflashx.h12");
+    run("go main");
+    const auto line = [](uint32_t number) {
+        for (const SourceFileRecord* f = Tables().files; f != nullptr; f = f->next)
+            if (f->name.ends_with("stores.c") && GetLineMatch(f, number) != nullptr)
+                return GetLineMatch(f, number)->address;
+        return 0u;
+    };
+    const uint32_t store = line(22);
+    ASSERT_NE(store, 0u);
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%x", store);
+
+    Kd128BreakDialog d = OpenKd128BreakDialog();
+    d.user = d.enabled = d.enterBdm = d.tagged = true;
+    d.address0 = text;
+    d.value1 = "0x2002";  // flag: no instruction there
+    ASSERT_TRUE(Kd128BreakDialogOk(d));
+    EXPECT_EQ(run("go; eval count; go; eval count; go; eval count"), "    count = 0\n    count = 0\n    count = 1\n");
+    EXPECT_EQ(ReadPagedPC(), store);
+
+    d.tagged = false;
+    d.address0 = "0x2100";  // no data there
+    d.value1 = "0x2000";    // count
+    d.access1 = 0x02;       // write
+    ASSERT_TRUE(Kd128BreakDialogOk(d));
+    Options().execMode = EXEC_BGNDSTEP;
+    EXPECT_EQ(run("go; eval count; go; eval count"),
+              "[Error] Hardware Breakpoint 1     count = 3\n[Error] Hardware Breakpoint 1     count = 4\n");
+    EXPECT_EQ(ReadPagedPC(), line(36));
+}
+
+// The user's module forced on writes of `count` (its stores end with 0x00)
+// stops after each store, not at a program's end one byte back. The
+// HCS12X's module tells its breakpoint 0 by its match flags (reported in
+// BGND mode); the DP256's tells nothing, and no background opcode begins an
+// instruction before the PC: in the hardware mode the stop is an unknown
+// one's, in BGND mode silent.
+TEST_P(Stores, TheUsersModuleStopsAfterAStoreEndingInZero)
+{
+    const bool ram = std::string(GetParam().program) == "stores.h12";
+    const bool hcs12x = std::string(GetParam().simulated) == "hcs12x";
+    Kd128BreakDialog d = OpenKd128BreakDialog();
+    d.user = d.enabled = d.enterBdm = true;
+    d.access0 = 0x08;  // write
+    d.address0 = ram ? "0x3800" : hcs12x ? "0x2000" : "0x1000";
+    d.value1 = "0x3F00";  // nothing there
+    ASSERT_TRUE(Kd128BreakDialogOk(d));
+    const std::string report = hcs12x ? (ram ? "[Error] Hardware Breakpoint 0 " : "")
+                                      : (ram ? "" : "[Error] Unknown or USER Breakpoint at:0x");
+    const std::string got = run("go; eval count; go; eval count");
+    EXPECT_EQ(got.find("program ended"), std::string::npos) << got;
+    EXPECT_NE(got.find(report), std::string::npos) << got;
+    EXPECT_NE(got.find("    count = 0\n"), std::string::npos) << got;
+    EXPECT_NE(got.find("    count = 1\n"), std::string::npos) << got;
+}
+
+// ------------------------------------------------------------ steps over calls in flash
+
+// The program of runs.c and work.c in a DP256's flash, where breakpoints
+// live in the chip's breakpoint module (two comparators). A call stepped
+// over runs at full speed on the module, whose comparators take its return
+// address and the user breakpoints it may reach (none of fill_table's or
+// fact's here but the ones in them): a few instructions stepped, however
+// many breakpoints there are elsewhere. Breakpoints it reaches stop it,
+// with the frames of where it stopped; more than the comparators can take
+// is the hardware mode's question (answered No here: the step is not made).
+TEST_F(ChipSession, StepsOverCallsInFlashRunOnTheModuleWithTheBreakpointsTheyReach)
+{
+    ASSERT_NO_FATAL_FAILURE(connect("DP256", "DP256"));
+    struct Case {
+        const char* breakpoints;  // set at main():12 (a go with them would need three comparators)
+        const char* steps;
+        const char* expected;  // what the steps printed, and then the stack and values
+        bool fullSpeed;
+    };
+    const Case cases[] = {
+        // Two breakpoints that neither call reaches.
+        {"break runs.c:16; break work.c:25", "ostep; ostep; stack; eval table[7], f",
+         "main()\n    table[7] = 49\n    f = 720\n", true},
+        // One that fact(6) reaches, at its deepest call: its frames.
+        {"break runs.c:16; break work.c:16", "ostep; ostep; stack; eval n",
+         "***** breakpoint src/work.c:16\nfact(n=1)\nfact(n=2)\nfact(n=3)\nfact(n=4)\nfact(n=5)\nfact(n=6)\nmain()\n"
+         "    n = 1\n",
+         true},
+        // Two that fact(6) reaches, and its return: one too many. The step
+        // over fill_table is made, the one over fact(6) is not.
+        {"break work.c:15; break work.c:16", "ostep; ostep; stack; eval table[7], result",
+         "[Error] Too Many Breakpoints.\n\nDo You Want To Use Instruction Steps ? main()\n    table[7] = 49\n"
+         "    result = 0\n",
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.steps);
+        const std::string got = from_start("runsflash.h12", "main():12", c.breakpoints, c.steps);
+        EXPECT_EQ(got, c.expected);
+        EXPECT_EQ(ran_at_full_speed, c.fullSpeed);
+        // Full speed: a few instructions stepped around the calls, not the
+        // 150 or so of the calls themselves.
+        EXPECT_LT(single_steps, 20) << got;
+    }
+}
 
 // ------------------------------------------------------------ run control
 

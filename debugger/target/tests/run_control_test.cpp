@@ -544,6 +544,32 @@ TEST_F(RunTest, TheCountOfActiveCodeEvents)
                                                           "Warning: too many active Code Events (Max 2)"}));
 }
 
+// The kernel's events as commands change them: each change shows the count
+// of enabled code events in the tool bar's field (not in the status bar,
+// whose right part the planting of a run clears).
+TEST_F(RunTest, EventChangesShowTheCountInTheToolBarField)
+{
+    const struct {
+        const char* line;
+        const char* shown;
+    } steps[] = {
+        {"break @0x2000", " 1 active Code Event(s)"},
+        {"watch @0x2010", " 2 active Code Event(s)"},
+        {"break @0x2020", "Warning: too many active Code Events (Max 2)"},
+        {"del 3", " 2 active Code Event(s)"},
+        {"break /S 1", " 1 active Code Event(s)"},
+        {"del *", ""},
+    };
+    frame.right.clear();
+    for (const auto& s : steps) {
+        host.toolbarInfo.clear();
+        RunCommandLine(s.line, 1);
+        ASSERT_FALSE(host.toolbarInfo.empty()) << s.line << "\n" << frame.output;
+        EXPECT_EQ(host.toolbarInfo.back(), s.shown) << s.line;
+    }
+    EXPECT_EQ(frame.right, std::vector<std::string>{});
+}
+
 // Any sequence of inserts, runs, steps, PC moves and removals leaves code
 // memory equal to the image, and no read ever shows a planted byte.
 class Invariant : public RunTest, public ::testing::WithParamInterface<int> {};

@@ -26,6 +26,28 @@ protected:
         reenumerate_all_port_types();
         return unit;
     }
+    // An HCS12X behind the pod, the settings' model a 9S12XX512, connected.
+    SimChip& hcs12x_chip()
+    {
+        host.set("TARGET", "CHIP", "9S12XX512");
+        SimPodRack::Unit& unit = rack->add_usb_pod(pod_test::usb_personality(), *find_chip_model("HCS12X"));
+        reenumerate_all_port_types();
+        EXPECT_EQ(ConnectTarget(), 1);
+        return unit.target.chip();
+    }
+    // Comparator n of the HCS12X's module as the chip holds it: control,
+    // address, data and masks; DBGC1 keeps its other bits while the
+    // comparator is chosen.
+    static std::vector<uint8_t> s12x_comparator(SimChip& chip, int n)
+    {
+        const uint8_t c1 = chip.read8(0x20);
+        chip.write8(0x20, static_cast<uint8_t>((c1 & 0xFC) | n));
+        std::vector<uint8_t> bytes;
+        for (uint16_t r = 0x28; r < 0x30; ++r)
+            bytes.push_back(chip.read8(r));
+        chip.write8(0x20, c1);
+        return bytes;
+    }
     std::vector<uint8_t> chip_bytes(SimPodRack::Unit& unit, uint16_t address, size_t n)
     {
         std::vector<uint8_t> bytes;
@@ -230,21 +252,12 @@ TEST_F(ChipTest, TheModuleStopsTheChipAtTheProgrammedAddress)
 // page in RPAGE), armed for background mode; a fifth address finds none.
 TEST_F(ChipTest, AnHcs12xModuleTakesFourAddressesAsGlobalOnes)
 {
-    host.set("TARGET", "CHIP", "9S12XX512");
-    SimPodRack::Unit& unit = rack->add_usb_pod(pod_test::usb_personality(), *find_chip_model("HCS12X"));
-    reenumerate_all_port_types();
-    ASSERT_EQ(ConnectTarget(), 1);
-    SimChip& chip = unit.target.chip();
-    // Comparator n as the chip holds it: control and address; DBGC1 keeps
-    // its other bits while the comparator is chosen.
+    SimChip& chip = hcs12x_chip();
+    // Comparator n's control and address.
     const auto comparator = [&](int n) {
-        const uint8_t c1 = chip.read8(0x20);
-        chip.write8(0x20, static_cast<uint8_t>((c1 & 0xFC) | n));
-        const uint32_t value = static_cast<uint32_t>(chip.read8(0x28)) << 24 |
-                               static_cast<uint32_t>(chip.read8(0x29)) << 16 |
-                               static_cast<uint32_t>(chip.read8(0x2A)) << 8 | chip.read8(0x2B);
-        chip.write8(0x20, c1);
-        return value;
+        const std::vector<uint8_t> b = s12x_comparator(chip, n);
+        return static_cast<uint32_t>(b[0]) << 24 | static_cast<uint32_t>(b[1]) << 16 |
+               static_cast<uint32_t>(b[2]) << 8 | b[3];
     };
     EXPECT_EQ(HardwareComparatorCount(), 4);
     SetHardwareBreakpoint(0x4010, 1);
@@ -274,6 +287,53 @@ TEST_F(ChipTest, AnHcs12xModuleTakesFourAddressesAsGlobalOnes)
     chip.write8(0x20, 0x1A);
     ArmHardwareBreakpoints();
     EXPECT_EQ(chip.read8(0x20), 0x9A);
+}
+
+// The "Hardware breaks" dialog's settings on an HCS12X, as its module takes
+// them: breakpoint 0 in comparator A and breakpoint 1 in C, each range the
+// span from its comparator to the next one (inside, DBGC2), forced with the
+// access kinds or tagged, breaking at once; in full mode A compares the
+// data of breakpoint 1's value with the masks of "High"; armed while
+// "Enabled", for background mode or SWI.
+TEST_F(ChipTest, TheDialogsSettingsGoToAnHcs12xsComparatorsAsItTakesThem)
+{
+    SimChip& chip = hcs12x_chip();
+    const auto comparator = [&](int n) { return s12x_comparator(chip, n); };
+    using Bytes = std::vector<uint8_t>;
+    Kd128BreakDialog d = OpenKd128BreakDialog();
+    d.user = d.enabled = d.enterBdm = true;
+    d.range0 = 0x40;   // "256 byte Range"
+    d.access0 = 0x0C;  // read
+    d.address0 = "0x2150";
+    d.range1 = 0x30;   // "16k byte Range"
+    d.access1 = 0x02;  // write
+    d.value1 = "0x8123";
+    d.page1 = "0xE0";
+    ASSERT_TRUE(Kd128BreakDialogOk(d));
+    EXPECT_EQ(chip.read8(0x20), 0x98);  // armed, background mode, CPU breakpoints
+    EXPECT_EQ(chip.read8(0x23), 0x05);  // A-B and C-D inside their ranges
+    EXPECT_EQ(comparator(0), (Bytes{0x1D, 0x0F, 0xE1, 0x00, 0, 0, 0, 0}));
+    EXPECT_EQ(comparator(1), (Bytes{0x00, 0x0F, 0xE1, 0xFF, 0, 0, 0, 0}));
+    EXPECT_EQ(comparator(2), (Bytes{0x15, 0x78, 0x00, 0x00, 0, 0, 0, 0}));
+    EXPECT_EQ(comparator(3), (Bytes{0x00, 0x78, 0x3F, 0xFF, 0, 0, 0, 0}));
+
+    d.enterBdm = false;  // "Execute SWI"
+    d.tagged = true;
+    d.fullMode = true;
+    d.compare = 0x10;  // "High"
+    d.range0 = 0;
+    d.address0 = "0x4010";
+    d.value1 = "0x1234";
+    ASSERT_TRUE(Kd128BreakDialogOk(d));
+    EXPECT_EQ(chip.read8(0x20), 0x88);
+    EXPECT_EQ(chip.read8(0x23), 0x00);
+    EXPECT_EQ(comparator(0), (Bytes{0x31, 0x7F, 0x40, 0x10, 0x12, 0x34, 0xFF, 0x00}));
+    for (int n = 1; n < 4; ++n)
+        EXPECT_EQ(comparator(n)[0], 0) << n;
+
+    d.enabled = false;
+    ASSERT_TRUE(Kd128BreakDialogOk(d));
+    EXPECT_FALSE(chip.breakpoints_armed());
 }
 
 TEST_F(ChipTest, TheTk144DialogStoresItsChoicesAndWritesTheUsersModule)

@@ -50,6 +50,54 @@ void write_prompt()
     insert(COMMAND_PROMPT);
     state.outputCount += COMMAND_PROMPT.size();
     state.column = PROMPT_COLUMN;
+    state.prompted = true;
+    state.outputOpen = false;
+}
+
+// Output at the caret: finished lines, and a remainder left open.
+void write_output(std::string_view text)
+{
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t feed = text.find('\n', start);
+        size_t end = feed == std::string_view::npos ? text.size() : feed;
+        // Lines longer than the output line go in pieces, each a line.
+        while (end - start > COMMAND_OUTPUT_LINE) {
+            finish_line(text.substr(start, COMMAND_OUTPUT_LINE));
+            start += COMMAND_OUTPUT_LINE;
+        }
+        if (feed == std::string_view::npos) {
+            std::string_view rest = text.substr(start);
+            insert(rest);
+            state.outputCount += rest.size();
+            return;
+        }
+        finish_line(text.substr(start, end - start));
+        start = feed + 1;
+    }
+}
+
+// Output while the prompt waits: the input line is taken off, the output
+// written where the previous output ended, and the input line put back
+// after it, on a line of its own, with its caret where it was.
+void write_before_prompt(std::string_view text)
+{
+    std::string input = std::move(last_line());
+    const int column = state.column;
+    if (state.outputOpen) {
+        state.lines.pop_back();
+        state.column = static_cast<int>(last_line().size());
+    } else {
+        last_line().clear();
+        state.column = 0;
+    }
+    write_output(text);
+    state.outputOpen = !last_line().empty();
+    if (state.outputOpen)
+        new_line();
+    last_line() = std::move(input);
+    state.column = column;
+    ++state.changes;
 }
 
 void show_history(size_t index)
@@ -75,6 +123,8 @@ void enter(bool forwarded)
                            : line;
     state.outputCount += last_line().size() + 1;
     state.column = static_cast<int>(last_line().size());
+    state.prompted = false;
+    state.outputOpen = false;
     new_line();
     if (forwarded)
         return;
@@ -203,6 +253,8 @@ void OpenCommandEditor()
 void CloseCommandEditor()
 {
     state.open = false;
+    state.prompted = false;
+    state.outputOpen = false;
     state.typedAhead.clear();
     state.lines.assign(1, "");
     state.column = 0;
@@ -211,26 +263,12 @@ void CloseCommandEditor()
 
 void WriteCommandText(std::string_view text)
 {
-    if (!state.open)
+    if (!state.open || text.empty())
         return;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t feed = text.find('\n', start);
-        size_t end = feed == std::string_view::npos ? text.size() : feed;
-        // Lines longer than the output line go in pieces, each a line.
-        while (end - start > COMMAND_OUTPUT_LINE) {
-            finish_line(text.substr(start, COMMAND_OUTPUT_LINE));
-            start += COMMAND_OUTPUT_LINE;
-        }
-        if (feed == std::string_view::npos) {
-            std::string_view rest = text.substr(start);
-            insert(rest);
-            state.outputCount += rest.size();
-            return;
-        }
-        finish_line(text.substr(start, end - start));
-        start = feed + 1;
-    }
+    if (state.prompted)
+        write_before_prompt(text);
+    else
+        write_output(text);
 }
 
 bool CommandKeyDown(CommandKey key)

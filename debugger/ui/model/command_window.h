@@ -47,6 +47,13 @@ struct CommandWindowState {
     // here for the prompt after it, and then make the next line as typed.
     bool lineRunning = false;
     std::deque<TypedKey> typedAhead;
+    // The last line is the input line behind a prompt: output that arrives
+    // then (a command file's, a run started from a menu) goes on lines of
+    // its own above it, and the input line follows as it was typed.
+    bool prompted = false;
+    // The line above the input line is output left open (no line feed
+    // yet): the next output goes on with it.
+    bool outputOpen = false;
 };
 CommandWindowState& TheCommandWindow();
 void ResetCommandWindow();  // start-up state: closed, empty history
@@ -55,7 +62,8 @@ void ResetCommandWindow();  // start-up state: closed, empty history
 // history kept.
 void OpenCommandEditor();
 void CloseCommandEditor();
-// Appends output (nothing while the window is closed).
+// Appends output (nothing while the window is closed); while the prompt
+// waits for a line, the output goes before the prompt's line.
 void WriteCommandText(std::string_view text);
 // A key; false when it was swallowed (or kept for the next line while a
 // typed line runs).

@@ -194,9 +194,10 @@ int go_from_reset(int, const CommandParam&)
 {
     prepare_views();
     CursorWait();
-    TheFrame().goFromReset = true;
+    // The target layer resets the chip and runs from the reset vector.
+    SetGoFromResetRequest(true);
     run("go");
-    TheFrame().goFromReset = false;
+    SetGoFromResetRequest(false);
     CursorStd();
     return 1;
 }

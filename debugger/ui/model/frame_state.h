@@ -59,7 +59,6 @@ struct FrameState {
     int varStandardOrFull = 1;
     int varFull = 0;
     bool recentFilesAppended = false;
-    bool goFromReset = false;
     bool loading = false;
     bool stepExecMode = false;  // 452 "Use Step"
     bool animate = false;

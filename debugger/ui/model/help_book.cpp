@@ -23,6 +23,7 @@
 #include "debugger/ui/model/small_services.h"
 #include "debugger/ui/model/status_bar.h"
 #include "debugger/ui/model/symbol_dialog.h"
+#include "plugins/keywords/help_pages.h"
 #include "plugins/keywords/keyword_tables.h"
 
 std::string_view HelpResourceText(std::string_view name)
@@ -782,17 +783,6 @@ std::string strip_tags(std::string_view html)
 
 // --- Help files ----------------------------------------------------------
 
-std::string upper_base_name(std::string_view file)
-{
-    const size_t slash = file.find_last_of("/\\:");
-    if (slash != std::string_view::npos)
-        file.remove_prefix(slash + 1);
-    std::string name;
-    for (char c : file)
-        name += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return name;
-}
-
 // The dialogs' help ids and their places on the windows page.
 struct DialogPlace {
     int id;
@@ -891,9 +881,35 @@ std::string HelpLink(const HelpTarget& target)
     return target.anchor.empty() ? target.page : target.page + "#" + target.anchor;
 }
 
+std::string HelpPageDocument(std::string_view page)
+{
+    const std::string& html = HelpPageHtml(page);
+    if (html.empty())
+        return {};
+    std::string body;
+    const std::string_view href = "href=\"";
+    size_t from = 0;
+    for (size_t at = html.find(href); at != std::string::npos; at = html.find(href, from)) {
+        const size_t start = at + href.size();
+        const size_t end = html.find('"', start);
+        if (end == std::string::npos)
+            break;
+        body.append(html, from, start - from);
+        const std::string link = html.substr(start, end - start);
+        if (std::optional<HelpTarget> t = HelpLinkTarget(link, page))
+            body += t->page + ".html" + (t->anchor.empty() ? std::string() : "#" + t->anchor);
+        else
+            body += link;
+        from = end;
+    }
+    body.append(html, from);
+    return "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" + hb::escaped(HelpPageTitle(page)) +
+           "</title></head>\n<body>\n" + body + "</body></html>\n";
+}
+
 std::optional<HelpTarget> HelpTargetOf(std::string_view file, int context)
 {
-    const std::string name = hb::upper_base_name(file);
+    const std::string name = mnemlist::HelpFileBaseName(file);
     if (name == "KIVUSE.HLP") {
         if (context == 0)
             return HelpTarget{"contents", ""};
@@ -911,19 +927,9 @@ std::optional<HelpTarget> HelpTargetOf(std::string_view file, int context)
                 return HelpTarget{"clib", l.name};
         return HelpTarget{"clib", ""};
     }
-    if (name == "ASMHELP.HLP" || name == "ASMPOPUP.HLP") {
-        const bool popup = name == "ASMPOPUP.HLP";
-        for (const mnemlist::DirectiveEntry* d = mnemlist::kDirectives; d->name != nullptr; ++d)
-            if (context != 0 && static_cast<int>(popup ? d->popup_context : d->help_context) == context)
-                return HelpTarget{"directives", d->name};
-        return HelpTarget{"directives", ""};
-    }
-    if (name == "CPU12.HLP") {
-        for (const mnemlist::MnemonicEntry* m = mnemlist::kMnemonics; m->name != nullptr; ++m)
-            if (context != 0 && static_cast<int>(m->help_context) == context)
-                return HelpTarget{"instructions", m->name};
-        return HelpTarget{"instructions", ""};
-    }
+    // The keyword list's files: its own places.
+    if (std::optional<mnemlist::HelpPlace> place = mnemlist::KeywordHelpPlace(file, static_cast<uint32_t>(context)))
+        return HelpTarget{place->page, place->anchor};
     return std::nullopt;
 }
 

@@ -33,6 +33,11 @@ std::string HelpSectionTitle(const HelpTarget& target);
 std::optional<HelpTarget> HelpLinkTarget(std::string_view link, std::string_view from = {});
 // The link text of a target.
 std::string HelpLink(const HelpTarget& target);
+// A page as a document of its own, for viewers outside kivdebug: titled
+// by the page, its links leading to the other pages' files
+// ("commands.html#go", as the pages lie side by side); empty for a page
+// that is not there.
+std::string HelpPageDocument(std::string_view page);
 
 // A help file and a context number, as the frame and the keyword list ask
 // for them: "KIVUSE.HLP" (the debugger: its contents, the dialogs by their

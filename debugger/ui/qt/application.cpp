@@ -253,6 +253,19 @@ void arrow_down(QPainter& p, const QColor& c, int x)
     p.drawPolygon(QPolygon({QPoint(x - 4, 9), QPoint(x + 4, 9), QPoint(x, 14)}));
 }
 
+// A memory chip: the memory window button and the memory windows.
+void memory_chip(QPainter& p)
+{
+    p.setPen(QColor(0x30, 0x30, 0x30));
+    p.setBrush(QColor(0x30, 0x80, 0x30));
+    p.drawRect(3, 1, 10, 14);
+    p.setPen(QColor(0xC0, 0xC0, 0x60));
+    for (int y = 2; y <= 14; y += 3) {
+        p.drawLine(1, y, 3, y);
+        p.drawLine(13, y, 15, y);
+    }
+}
+
 const std::map<std::string, Painter>& painters()
 {
     static const std::map<std::string, Painter> table = {
@@ -385,17 +398,10 @@ const std::map<std::string, Painter>& painters()
              p.drawLine(8, 12, 8, 14);
              letter(p, "x", QColor(0, 0, 0x80), 9);
          }},
-        {"Memory",
-         [](QPainter& p) {
-             p.setPen(QColor(0x30, 0x30, 0x30));
-             p.setBrush(QColor(0x30, 0x80, 0x30));
-             p.drawRect(3, 1, 10, 14);
-             p.setPen(QColor(0xC0, 0xC0, 0x60));
-             for (int y = 2; y <= 14; y += 3) {
-                 p.drawLine(1, y, 3, y);
-                 p.drawLine(13, y, 15, y);
-             }
-         }},
+        {"Memory", memory_chip},
+        // The memory windows' class (code, data and real-time windows
+        // alike) shows the picture of the button that opens them.
+        {"DATAIcon", memory_chip},
         {"RtMon",
          [](QPainter& p) {
              p.setPen(QColor(0x40, 0x40, 0x40));
@@ -440,7 +446,7 @@ struct WindowIcon {
     QRgb colour;
 };
 constexpr WindowIcon window_icons[] = {
-    {"DATAIcon", "D", 0x3080C0}, {"STACKIcon", "S", 0x4060C0}, {"MONIcon", "M", 0x308060},
+    {"STACKIcon", "S", 0x4060C0}, {"MONIcon", "M", 0x308060},
     {"REGIcon", "R", 0xA04040},  {"LISTIcon", "L", 0x606060},  {"STATIcon", "T", 0x806030},
     {"DISAIcon", "A", 0x304080}, {"CMDIcon", ">", 0x202020},   {"VIEWIcon", "C", 0x207040},
 };

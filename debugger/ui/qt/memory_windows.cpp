@@ -186,11 +186,14 @@ void MemoryWindowWidget::paintEvent(QPaintEvent*)
                 fg = c == COLOUR_NORMAL ? lineColour : colour_of_code(c);
                 continue;
             }
+            // The address of the line at the PC keeps the normal colour:
+            // the PC's colours start after it.
+            const QColor colour = atPc && column < 6 ? normal : fg;
             if (column++ < w.hScroll)
                 continue;
-            if (fg != runColour) {
+            if (colour != runColour) {
                 flush();
-                runColour = fg;
+                runColour = colour;
             }
             run += QLatin1Char(line[i]);
         }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
@@ -176,6 +177,16 @@ TEST_F(DataWindowsQt, ACodeWindowSetsBreakpointsFromItsAddressColumn)
     ASSERT_NE(pane, nullptr);
     EXPECT_EQ(w->pc, pc);
     ASSERT_GE(w->lineCount, 2);
+    // Every line shows its address, the line at the PC too (its colours
+    // start after the address).
+    const QImage image = pane->viewport()->grab().toImage();
+    for (int row : {0, 1}) {
+        int dark = 0;
+        for (int y = row * w->lineHeight; y < (row + 1) * w->lineHeight; ++y)
+            for (int x = 0; x < 6 * w->charWidth; ++x)
+                dark += qGray(image.pixel(x, y)) < 128 ? 1 : 0;
+        EXPECT_GT(dark, 0) << "row " << row;
+    }
     const uint32_t second = w->snapshot[1];
     const size_t events = Events().size();
 
@@ -185,6 +196,22 @@ TEST_F(DataWindowsQt, ACodeWindowSetsBreakpointsFromItsAddressColumn)
     EXPECT_EQ(MemoryLineEventState(w->snapshot[0]), 0);
     run("go");
     EXPECT_EQ(ReadPagedPC(), second);
+}
+
+// A code window is a memory window as a data window is (one window class,
+// one icon): both show the picture of the tool bar button that opens
+// them, not a mark of one kind.
+TEST_F(DataWindowsQt, MemoryWindowsOfBothKindsShowThePictureOfTheButtonThatOpensThem)
+{
+    const QImage button = FrameIcon("Memory").pixmap(16, 16).toImage();
+    for (int type : {MEMORY_TYPE_CODE, MEMORY_TYPE_DATA}) {
+        MemoryWindowState* w = OpenMemoryWindow(type, 8, 1, 1, FORMAT_HEX, ReadPagedPC(), "memory", 0);
+        ASSERT_NE(w, nullptr) << type;
+        HostWindow* host = QtMemoryWindows::host(*w);
+        ASSERT_NE(host, nullptr) << type;
+        EXPECT_EQ(host->windowIcon().pixmap(16, 16).toImage(), button) << type;
+        host->close();
+    }
 }
 
 TEST_F(DataWindowsQt, TheRegisterWindowMarksAStepAndWritesAnEdit)

@@ -172,3 +172,50 @@ TEST_F(DataWindowScreens, MemoryRegistersStackAndMonitorsBesideTheSourceAfterABr
     const std::string ini = dir.read("home/KIVDEBUG.INI");
     EXPECT_NE(ini.find("Position=" + signed_lrtb(rt_monitors_place)), std::string::npos) << ini;
 }
+
+// The start command file's lines and the report of its run, and the report
+// of a run chosen from the Debug menu, stand on lines of their own with
+// the prompt after them; a code and a data memory window beside the
+// source show the memory windows' icon; the tool bar's field counts the
+// active code events.
+TEST_F(DataWindowScreens, OutputBeforeThePromptMemoryWindowIconsAndTheEventCount)
+{
+    dir.write("run.cmd", "output screens.out\nload prog.h12\nbreak shapes.c:8\ngo\n");
+    const pid_t debugger = StartKivdebug("run.cmd", "screens.out", "***** breakpoint");
+    ASSERT_GT(debugger, 0);
+    ASSERT_TRUE(wait_for([&] { return title().find("scale") != std::string::npos; })) << title();
+
+    // The PC and the array, for a code and a data window of the session.
+    const std::string registers = type("regs", "pc:");
+    const size_t pc_at = registers.find("pc:");
+    ASSERT_NE(pc_at, std::string::npos) << registers;
+    const unsigned long pc = std::stoul(registers.substr(pc_at + 3), nullptr, 16);
+    const std::string address_text = type("x /x &bytes", "0x");
+    const size_t hex = address_text.find("0x", address_text.find("&bytes"));
+    ASSERT_NE(hex, std::string::npos) << address_text;
+    const unsigned long bytes = std::stoul(address_text.substr(hex + 2), nullptr, 16);
+    char code_digits[16], data_digits[16];
+    std::snprintf(code_digits, sizeof code_digits, "%lx", pc);
+    std::snprintf(data_digits, sizeof data_digits, "%lx", bytes);
+    constexpr Place code_place{500, 0, 1000, 300};
+    dir.write("marks.ssn", "[Options]\nTile=FREE\n[Windows]\nKiv=YES,0,0,1280,900\nSource=" + host_entry(source_place) +
+                               "\nCommand=" + host_entry(command_place) + "\n[Data]\n1=C," + code_digits + "," +
+                               lrtb(code_place) + ",code:pc\n2=D," + data_digits + ",8,1,1,4," + lrtb(memory_place) +
+                               ",data:bytes\n");
+    dir.write("session.cmd", "session /l marks.ssn\nx 6*7\n");
+    type("input session.cmd", "6*7 = 42");
+    click(640, 700);
+    ASSERT_NO_FATAL_FAILURE(screenshot("marks-1-start-file-and-memory-windows"));
+
+    // Debug > Go, as a user chooses it: the program runs to its end (the
+    // disassembly window opens, there being no source at the end; a click
+    // gives the keyboard back to the command window).
+    const size_t before = output().size();
+    keys({"alt+d", "g"});
+    ASSERT_TRUE(wait_for([&] { return output().find("program ended", before) != std::string::npos; }))
+        << output().substr(before);
+    click(640, 700);
+    type("x 6*7", "6*7 = 42");
+    ASSERT_NO_FATAL_FAILURE(screenshot("marks-2-menu-go"));
+    ASSERT_NO_FATAL_FAILURE(QuitKivdebug(debugger));
+}

@@ -195,7 +195,7 @@ TEST_F(FrameCommandTest, ResultsAndTargetIds)
     EXPECT_TRUE(has(dispatch((1u << 16) | 113u), "ShowAboutBox"));
     // 102 carries the program file; 208 sets the go-from-reset flag around go.
     EXPECT_TRUE(has(dispatch(102, CommandParam{0, "hello.h12"}), "LoadProgramDialog 102 hello.h12"));
-    EXPECT_FALSE(TheFrame().goFromReset);
+    EXPECT_FALSE(GoFromResetRequested());
 }
 
 TEST_F(FrameCommandTest, LoadOptionRenamesItems)

@@ -61,6 +61,39 @@ TEST_F(HelpBookTest, EveryLinkOfEveryPageLeadsToAPlace)
     EXPECT_EQ(HelpLinkTarget("#go", "commands"), (HelpTarget{"commands", "go"}));
 }
 
+// The pages as files side by side (for the keyword list and any browser):
+// each is a document titled by its page, and every link of it leads to a
+// file of another page and a place in it.
+TEST_F(HelpBookTest, ThePagesAsFilesLinkFromFileToFile)
+{
+    const std::regex href("href=\"([^\"]*)\"");
+    size_t links = 0;
+    for (const char* page : HelpPageNames()) {
+        SCOPED_TRACE(page);
+        const std::string file = HelpPageDocument(page);
+        EXPECT_EQ(file.rfind("<!DOCTYPE html>", 0), 0u);
+        EXPECT_NE(file.find("<title>" + HelpPageTitle(page) + "</title>"), std::string::npos);
+        for (auto it = std::sregex_iterator(file.begin(), file.end(), href); it != std::sregex_iterator(); ++it) {
+            const std::string link = (*it)[1].str();
+            if (link.find("://") != std::string::npos)
+                continue;  // an address outside the help
+            ++links;
+            const size_t hash = link.find('#');
+            const std::string name = link.substr(0, hash);
+            ASSERT_GT(name.size(), 5u) << link;
+            ASSERT_EQ(name.substr(name.size() - 5), ".html") << link;
+            const std::string target = name.substr(0, name.size() - 5);
+            EXPECT_FALSE(HelpPageHtml(target).empty()) << link;
+            if (hash != std::string::npos) {
+                EXPECT_NE(HelpPageHtml(target).find("name=\"" + link.substr(hash + 1) + "\""), std::string::npos)
+                    << link;
+            }
+        }
+    }
+    EXPECT_GT(links, 400u);
+    EXPECT_EQ(HelpPageDocument("nopage"), "");
+}
+
 TEST_F(HelpBookTest, HelpFilesAndContextsLeadToTheirPlaces)
 {
     struct Case {

@@ -180,3 +180,78 @@ TEST_F(KivdebugSession, OptimisedCodeReadsAsTheConsoleHarnessReadsIt)
         console.erase(at, prefix.size());
     EXPECT_EQ(console, window.substr(window.find("==== optimised.out ====\n") + 24));
 }
+
+namespace {
+
+// The console harness's golden sessions of run control (the target layer's
+// transcripts/) run again in kivdebug, offscreen, with the same programs,
+// settings and simulated pod: the session's output file equals the
+// harness's transcript up to its status line.
+class TranscriptsInKivdebug : public ::testing::TestWithParam<const char*> {
+protected:
+    test_support::ScratchDir dir{"vt-kivdebug-transcripts"};
+};
+
+TEST_P(TranscriptsInKivdebug, AgreeWithTheConsoleHarness)
+{
+    const fs::path transcripts = fs::path(VT_SOURCE_DIR) / "debugger/target/tests/transcripts";
+    fs::copy(transcripts, dir.path(), fs::copy_options::recursive);
+    e2e::Kit kit = e2e::build_kit(VT_BIN_DIR, VT_BUILD_DIR, VT_SOURCE_DIR);
+    // As the harness's sessions are built: the sources by their paths in
+    // the directory (the names the sessions show).
+    auto tool = [&](std::vector<std::string> argv) {
+        test_support::ProgramRun r;
+        r.argv = std::move(argv);
+        r.directory = dir.path().string();
+        return test_support::run_program(r).status;
+    };
+    ASSERT_EQ(tool({kit.bin + "/vtm12", "+hcs12", "+debug", "-i" + std::string(VT_SOURCE_DIR) + "/runtime/include",
+                    "prog.c", "src/calls.c", "src/runs.c", "src/work.c"}),
+              0);
+    ASSERT_EQ(tool({kit.bin + "/vbind", "-o", "prog.h12", "ram.lkf", "prog.o"}), 0);
+    ASSERT_EQ(tool({kit.bin + "/vbind", "-o", "calls.h12", "ram.lkf", "src/calls.o"}), 0);
+    ASSERT_EQ(tool({kit.bin + "/vbind", "-o", "runs.h12", "ram.lkf", "src/runs.o", "src/work.o"}), 0);
+    ASSERT_EQ(tool({kit.bin + "/vbind", "-o", "runsflash.h12", kit.lib + "/hcs12.lkf", "src/runs.o", "src/work.o"}), 0);
+    fs::create_directories(dir.path() / "x");
+    ASSERT_EQ(tool({kit.bin + "/vtm12", "+s12x", "+debug", "-i" + std::string(VT_SOURCE_DIR) + "/runtime/include", "-cox",
+                    "src/runs.c", "src/work.c"}),
+              0);
+    ASSERT_EQ(tool({kit.bin + "/vbind", "-o", "runsflashx.h12", kit.lib + "/hcs12x.lkf", "x/runs.o", "x/work.o"}), 0);
+    // The harness's settings (NAME.ini, else settings.ini) and pods (the
+    // first line of NAME.env, else one HCS12); output opens the command
+    // window.
+    const std::string name = GetParam();
+    std::string settings = dir.read(fs::exists(dir.path() / (name + ".ini")) ? name + ".ini" : "settings.ini");
+    settings.insert(settings.find("[OPTIONS]\n") + 10, "AUTOCMD=YES\n");
+    dir.write("home/KIVDEBUG.INI", settings);
+    std::string pods = "pods=1;chip=hcs12";
+    if (fs::exists(dir.path() / (name + ".env"))) {
+        pods = dir.read(name + ".env");
+        pods.resize(pods.find('\n'));
+    }
+    dir.write("session.cmd", "output " + name + ".out\n" + dir.read(name + ".cmd") + "output\nquit\n");
+
+    test_support::ProgramRun r;
+    r.argv = {std::string(VT_BIN_DIR) + "/kivdebug", "-b", "-i", "session.cmd"};
+    r.directory = dir.path().string();
+    ::setenv("KIVDEBUG_HOME", dir.file("home").c_str(), 1);
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    ::setenv("VT_VIRTUAL_CLOCK", "1", 1);
+    ::setenv("VT_SIMPOD", pods.c_str(), 1);
+    ::setenv("XDG_RUNTIME_DIR", dir.path().c_str(), 1);
+    r.interrupt_when = [] { return false; };
+    const test_support::ProgramOutcome out = test_support::run_program(r);
+    ::unsetenv("VT_SIMPOD");
+    EXPECT_EQ(out.status, 0) << out.err;
+
+    std::string expected = dir.read(name + ".expected");
+    expected.resize(expected.find("[status "));
+    // The harness's transcript ends with the line of the session's last
+    // command; kivdebug's output file with the command that closes it.
+    EXPECT_EQ(dir.read(name + ".out"), expected + "output\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(RunControl, TranscriptsInKivdebug,
+                         ::testing::Values("run", "calls", "leaveram", "leaveflash", "leaveflashx"));
+
+}  // namespace

@@ -176,26 +176,28 @@ TEST_F(CommandWindowTest, HistoryKeepsTheTwentyNewest)
 
 TEST_F(CommandWindowTest, OutputLinesAndTheResetOfTheText)
 {
+    // a, a line break, and b left open: the next output goes on with b.
     WriteCommandText("a\nb");
-    EXPECT_EQ(CommandWindowText(), "Kiv>a\nb");
+    EXPECT_EQ(CommandWindowText(), "a\nb\nKiv>");
+    WriteCommandText("c\n");
+    EXPECT_EQ(CommandWindowText(), "a\nbc\nKiv>");
     // Many short lines: the count takes their line breaks too, so the text
     // is replaced before it reaches the edit's limit.
     ResetCommandWindow();
     OpenCommandEditor();
     size_t written = 0;
-    while (TheCommandWindow().lines.size() > 1 || written == 0) {
+    size_t before = 0;
+    do {
+        before = TheCommandWindow().outputCount;
         WriteCommandText("x\n");
         written += 2;
         if (written % 4096 == 0) {
             ASSERT_LT(CommandWindowText().size(), COMMAND_TEXT_LIMIT);
         }
-        if (written > COMMAND_TEXT_LIMIT)
-            break;
-        if (TheCommandWindow().outputCount == 2 && written > 2)
-            break;
-    }
-    // The line after the count passed 53,248 replaced everything.
-    EXPECT_EQ(CommandWindowText(), "x\n");
+    } while (TheCommandWindow().outputCount > before && written <= COMMAND_TEXT_LIMIT);
+    // The line after the count passed 53,248 replaced everything; the
+    // prompt waiting for a line stays after it.
+    EXPECT_EQ(CommandWindowText(), "x\nKiv>");
     // The prompt counted too: the reset came with the line that passed the mark.
     EXPECT_EQ(written + PROMPT_COLUMN, COMMAND_RESET_COUNT + 4);
     // A line longer than the output line comes in pieces.
@@ -210,6 +212,51 @@ TEST_F(CommandWindowTest, OutputLinesAndTheResetOfTheText)
     WriteCommandText("lost\n");
     EXPECT_EQ(CommandWindowText(), "");
     EXPECT_EQ(TheCommandWindow().history.size(), 1u);
+}
+
+// Output that arrives while the prompt waits for a line (a command file's
+// lines and output, a run started from a menu, a stop's report) goes on
+// lines of its own before the prompt; what was typed after the prompt
+// stays, with its caret.
+TEST_F(CommandWindowTest, OutputAtAWaitingPromptGoesOnLinesBeforeIt)
+{
+    const struct {
+        std::vector<const char*> outputs;
+        const char* text;
+    } cases[] = {
+        {{"***** breakpoint 1 at main():17\n"}, "***** breakpoint 1 at main():17\nKiv>"},
+        {{"break main\n", "(1)   main():17\n", "go\n"}, "break main\n(1)   main():17\ngo\nKiv>"},
+        {{"a", "b", "\n", "c\n"}, "ab\nc\nKiv>"},
+        {{"a\n\n"}, "a\n\nKiv>"},
+        {{""}, "Kiv>"},
+    };
+    for (const auto& c : cases) {
+        ResetCommandWindow();
+        OpenCommandEditor();
+        for (const char* text : c.outputs)
+            WriteCommandText(text);
+        EXPECT_EQ(CommandWindowText(), c.text) << c.outputs.front();
+        EXPECT_EQ(TheCommandWindow().column, PROMPT_COLUMN) << c.outputs.front();
+    }
+
+    // A command run as a menu runs it: its output, then the prompt.
+    ResetCommandWindow();
+    OpenCommandEditor();
+    RunCommandLine("x 6*7", 1);
+    EXPECT_EQ(CommandWindowText(), "    6*7 = 42\nKiv>");
+
+    // A line half typed when output comes: it follows the output, its caret
+    // where it was, and runs as typed.
+    type("x 1+5");
+    CommandKeyDown(CommandKey::Left);
+    CommandKeyDown(CommandKey::Left);
+    WriteCommandText("stopped\n");
+    EXPECT_EQ(CommandWindowText(), "    6*7 = 42\nstopped\nKiv>x 1+5");
+    EXPECT_EQ(TheCommandWindow().column, 7);
+    CommandCharacter('\b');
+    type("2\r");
+    EXPECT_EQ(CommandWindowText(), "    6*7 = 42\nstopped\nKiv>x 2+5\n    2+5 = 7\nKiv>");
+    EXPECT_EQ(TheCommandWindow().history.front(), "x 2+5");
 }
 
 TEST(CommandFiles, PathSplit)

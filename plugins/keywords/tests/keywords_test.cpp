@@ -4,13 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "plugins/keywords/help_sink.h"
 #include "plugins/keywords/keyword_tables.h"
@@ -265,7 +269,77 @@ TEST(KeywordLibrary, ExportsItsFourNamesAndTheSameTexts)
     ASSERT_TRUE(directives && mnemonics && is_directive);
     EXPECT_STREQ(directives(), getDirectives());
     EXPECT_STREQ(mnemonics(), getMnemonics());
-    EXPECT_EQ(is_directive("include", nullptr, 1, "/"), 7);  // the default sink opens nothing
+    ::dlclose(library);
+}
+
+// The library as a host loads it: a help request opens the kit's page at
+// the keyword's place with the desktop's opener (here one that records
+// the address it is given), the pop-up's page from the host's pop-up
+// directory when that holds one.
+class DesktopOpener {
+public:
+    DesktopOpener() : path_(std::getenv("PATH") != nullptr ? std::getenv("PATH") : "")
+    {
+        test_support::write_file(dir.path() / "xdg-open",
+                                 "#!/bin/sh\nprintf '%s' \"$1\" > \"$0.part\" && mv \"$0.part\" \"${0%/*}/opened\"\n");
+        std::filesystem::permissions(dir.path() / "xdg-open", std::filesystem::perms::owner_all);
+        ::setenv("PATH", (dir.path().string() + ":" + path_).c_str(), 1);
+    }
+    ~DesktopOpener() { ::setenv("PATH", path_.c_str(), 1); }
+    // The next address opened; empty when none came within a minute.
+    std::string next()
+    {
+        const std::filesystem::path opened = dir.path() / "opened";
+        for (int i = 0; i < 6000 && !std::filesystem::exists(opened); ++i)
+            ::usleep(10000);
+        std::string address = test_support::read_file(opened);
+        std::filesystem::remove(opened);
+        return address;
+    }
+    test_support::ScratchDir dir{"mnemlist-opener"};
+
+private:
+    std::string path_;
+};
+
+TEST(KeywordLibrary, HelpRequestsOpenTheKitsPagesAtTheKeyword)
+{
+    DesktopOpener opener;
+    test_support::ScratchDir popups{"mnemlist-popups"};
+    test_support::write_file(popups.path() / "directives.html", "<a name=\"endm\"></a>");
+    const std::string pages = std::filesystem::weakly_canonical(std::string(VT_BIN_DIR) + "/help").string();
+    ASSERT_NE(test_support::read_file(pages + "/instructions.html").find("name=\"sts\""), std::string::npos);
+    ASSERT_NE(test_support::read_file(pages + "/directives.html").find("name=\"include\""), std::string::npos);
+
+    void* library = ::dlopen(MNEMLIST_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(library, nullptr) << ::dlerror();
+    auto is_directive = reinterpret_cast<int32_t (*)(const char*, void*, int32_t, const char*)>(
+        ::dlsym(library, "isADirective"));
+    auto is_mnemonic = reinterpret_cast<int32_t (*)(const char*, void*, int32_t)>(::dlsym(library, "isMnemonic"));
+    ASSERT_TRUE(is_directive && is_mnemonic);
+    const std::string here = std::filesystem::current_path().string();
+
+    const struct {
+        std::function<int32_t()> request;
+        int32_t length;
+        std::string address;
+    } cases[] = {
+        {[&] { return is_mnemonic("sts", nullptr, 1); }, 3, "file://" + pages + "/instructions.html#sts"},
+        // Pop-ups: the host's directory has no pages, then one that has.
+        {[&] { return is_directive("include", nullptr, 1, "/"); }, 7, "file://" + pages + "/directives.html#include"},
+        {[&] { return is_directive("endm", nullptr, 1, popups.path().c_str()); }, 4,
+         "file://" + popups.path().string() + "/directives.html#endm"},
+        // One context, several names: the context's first keyword.
+        {[&] { return is_directive("dc.w", nullptr, 1, "/"); }, 4, "file://" + pages + "/directives.html#dc"},
+    };
+    for (const auto& c : cases) {
+        // Requests that open nothing before it: no help asked, no context.
+        EXPECT_EQ(is_mnemonic("ldab", nullptr, 0), 4);
+        EXPECT_EQ(is_directive("fcb", nullptr, 1, "/"), 3);
+        EXPECT_EQ(c.request(), c.length) << c.address;
+        EXPECT_EQ(opener.next(), c.address);
+        EXPECT_EQ(std::filesystem::current_path().string(), here);
+    }
     ::dlclose(library);
 }
 

@@ -10,12 +10,15 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 #include <QTimer>
 
 #include <cstdio>
+#include <map>
 #include <cstring>
 #include <dlfcn.h>
 #include <filesystem>
@@ -304,6 +307,37 @@ TEST_F(HostProgram, ProgramsTheFlashAndStopsTheChipAtAHardwareBreakpoint)
     });
     EXPECT_EQ(breaks(1, 0), 0);
     EXPECT_EQ(breakpoint_notes, 1);
+}
+
+// The flash dialog's labels show their keys underlined, not as "&": each
+// key moves to the field after its label.
+TEST_F(HostProgram, TheFlashDialogsLabelKeysMoveToTheirFields)
+{
+    Connect();
+    auto init = Bind<decltype(TargetInit)>(plugin, "TargetInit");
+    auto flash = Bind<decltype(TargetFlashProgram)>(plugin, "TargetFlashProgram");
+    ASSERT_TRUE(init && flash);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(init(::dlopen(nullptr, RTLD_NOW), plugin, nullptr, 0), 1);
+    testing::internal::GetCapturedStderr();
+    std::string focused;
+    std::map<std::string, std::string> buddies;
+    WhenShown("FLASH", [&](QDialog& d) {
+        d.activateWindow();
+        QApplication::setActiveWindow(&d);
+        QTest::keyClick(&d, Qt::Key_F, Qt::AltModifier);
+        if (QWidget* focus = QApplication::focusWidget())
+            focused = focus->objectName().toStdString();
+        for (QLabel* label : d.findChildren<QLabel*>())
+            if (label->text().contains('&'))
+                buddies[label->text().toStdString()] =
+                    label->buddy() != nullptr ? label->buddy()->objectName().toStdString() : "";
+        Control<QPushButton>(d, 290).click();
+    });
+    EXPECT_EQ(flash(0, 0x2000), 0);
+    EXPECT_EQ(focused, "251");
+    EXPECT_EQ(buddies, (std::map<std::string, std::string>{
+                           {"&File:", "251"}, {"&Adresses:", "253"}, {"F&rom:", "261"}, {"&To:", "263"}}));
 }
 
 }  // namespace

@@ -182,6 +182,35 @@ TEST_F(FlowTest, PreviousInstructionThroughLabels) {
     EXPECT_EQ(pop_path(false), nullptr);
 }
 
+TEST_F(FlowTest, WalkFlagDecidesWhetherAMarkedLabelEndsTheWalkBack) {
+    // A forward walk that follows the jump marks L1; walking back from the
+    // line after it passes L1 all the same, unless the walk flag is set.
+    load_block("\tldaa\t_v\n\tjbr\tL1\nL2:\n\tnod\n\trts\nL1:\n\tstaa\t_w\n\tjbr\tL2\n");
+    EXPECT_EQ(next_instruction(find_line("jbr L1"), kWalkToLabel), find_line("L1:"));
+    EXPECT_EQ(previous_instruction(find_line("staa _w"), false), find_line("jbr L1"));
+    set_walk_flag(true);
+    EXPECT_EQ(previous_instruction(find_line("staa _w"), false), nullptr);
+    reset_walk_state();
+    // Flagged, the walk marks L1 itself: the second time it is refused.
+    EXPECT_EQ(previous_instruction(find_line("staa _w"), false), find_line("jbr L1"));
+    EXPECT_EQ(previous_instruction(find_line("staa _w"), false), nullptr);
+    set_walk_flag(false);
+    reset_walk_state();
+    // A loop that nothing enters: a walk back round it ends, with the walk
+    // flag (the second time round) and without it.
+    load_block("\tnod\n\trts\nL1:\n\tinca\n\tstaa\t_w\n\tjbr\tL1\n");
+    for (bool flagged : {true, false}) {
+        set_walk_flag(flagged);
+        int steps = 0;
+        for (AsmLine* p = previous_instruction(find_line("staa _w"), false); p && steps < 100000;
+             p = previous_instruction(p, false))
+            ++steps;
+        EXPECT_LE(steps, flagged ? 4 : 1000) << flagged;
+        reset_walk_state();
+    }
+    set_walk_flag(false);
+}
+
 TEST_F(FlowTest, PendingPathSetHoldsSixteen) {
     std::string body = "\ttsta\n";
     for (int i = 0; i < 17; ++i) body += "\tjbeq\tL1\n";

@@ -67,6 +67,38 @@ const RuleCase kRecomputeRulesCases[] = {
     {"the flags of the second load read: no change", "S3",
      "\tldx\t_p\n\tldx\t2,x\n\tstaa\t0,x\n\tldx\t_p\n\tldx\t2,x\n\tbeq\tL1\n\tstab\t0,x\nL1:\n\tnod\n\trts\n",
      "\tldx\t_p\n\tldx\t2,x\n\tstaa\t0,x\n\tldx\t_p\n\tldx\t2,x\n\tbeq\tL1\n\tstab\t0,x\nL1:\n\trts\t\n"},
+    // Beyond straight-line code, and preparations of any length.
+    {"over a branch whose target is its one way in besides the fall-through", "S3",
+     "\tldx\t_p\n\tldx\t2,x\n\tldd\t_c\n\tbeq\tL1\n\taddd\t#1\nL1:\n\tldx\t_p\n\tldx\t2,x\n\tstd\t0,x\n"
+     "\tnod\n\trts\n",
+     "\tldx\t_p\n\tldx\t2,x\n\tldd\t_c\n\tbeq\tL1\n\taddd\t#1\nL1:\n\tstd\t0,x\n\trts\t\n"},
+    {"over a branch, a store on the path it skips: no change", "S3",
+     "\tldx\t_p\n\tldx\t2,x\n\tldd\t_c\n\tbeq\tL1\n\tstd\t_p\nL1:\n\tldx\t_p\n\tldx\t2,x\n\tstd\t0,x\n"
+     "\tnod\n\trts\n",
+     "\tldx\t_p\n\tldx\t2,x\n\tldd\t_c\n\tbeq\tL1\n\tstd\t_p\nL1:\n\tldx\t_p\n\tldx\t2,x\n\tstd\t0,x\n"
+     "\trts\t\n"},
+    {"over a second branch to that label: no change", "S3",
+     "\tldx\t_p\n\tldx\t2,x\n\tldd\t_c\n\tbeq\tL1\n\tbmi\tL1\n\taddd\t#1\nL1:\n\tldx\t_p\n\tldx\t2,x\n"
+     "\tstd\t0,x\n\tnod\n\trts\n",
+     "\tldx\t_p\n\tldx\t2,x\n\tldd\t_c\n\tbeq\tL1\n\tbmi\tL1\n\taddd\t#1\nL1:\n\tldx\t_p\n\tldx\t2,x\n"
+     "\tstd\t0,x\n\trts\t\n"},
+    {"over a jump to a label that is its one way in", "S3",
+     "\tldx\t_p\n\tldx\t2,x\n\tldaa\t0,x\n\tbra\tL2\nL1:\n\tnod\n\trts\nL2:\n\tldx\t_p\n\tldx\t2,x\n"
+     "\tstaa\t1,x\n\tbra\tL1\n",
+     "\tldx\t_p\n\tldx\t2,x\n\tldaa\t0,x\n\tbra\tL2\nL1:\n\trts\t\nL2:\n\tstaa\t1,x\n\tbra\tL1\n"},
+    {"a preparation of ten lines", "S3",
+     "\tldx\t_p\n\tldx\t2,x\n\tldx\t4,x\n\tldx\t6,x\n\tldx\t8,x\n\tldx\t10,x\n\tldx\t12,x\n\tldx\t14,x\n"
+     "\tldx\t16,x\n\tldx\t18,x\n\tldaa\t0,x\n"
+     "\tldx\t_p\n\tldx\t2,x\n\tldx\t4,x\n\tldx\t6,x\n\tldx\t8,x\n\tldx\t10,x\n\tldx\t12,x\n\tldx\t14,x\n"
+     "\tldx\t16,x\n\tldx\t18,x\n\tstaa\t1,x\n\tnod\n\trts\n",
+     "\tldx\t_p\n\tldx\t2,x\n\tldx\t4,x\n\tldx\t6,x\n\tldx\t8,x\n\tldx\t10,x\n\tldx\t12,x\n\tldx\t14,x\n"
+     "\tldx\t16,x\n\tldx\t18,x\n\tldaa\t0,x\n\tstaa\t1,x\n\trts\t\n"},
+    {"two shifts of D done again from the same load", "S3",
+     "\tldd\t_v\n\tlsld\n\tlsld\n\tstd\t_w\n\tldd\t_v\n\tlsld\n\tlsld\n\tstd\t_u\n\tnod\n\trts\n",
+     "\tldd\t_v\n\tlsld\t\n\tlsld\t\n\tstd\t_w\n\tstd\t_u\n\trts\t\n"},
+    {"two shifts of D, then three: no change", "S3",
+     "\tldd\t_v\n\tlsld\n\tlsld\n\tstd\t_w\n\tldd\t_v\n\tlsld\n\tstd\t_u\n\tnod\n\trts\n",
+     "\tldd\t_v\n\tlsld\t\n\tlsld\t\n\tstd\t_w\n\tldd\t_v\n\tlsld\t\n\tstd\t_u\n\trts\t\n"},
     {"a label between the two: no change", "S3",
      "\ttfr\td,x\n\tstaa\t0,x\nL1:\n\ttfr\td,x\n\tstab\t1,x\n\tbra\tL1\n",
      "\ttfr\td,x\n\tstaa\t0,x\nL1:\n\ttfr\td,x\n\tstab\t1,x\n\tbra\tL1\n"},

@@ -479,6 +479,23 @@ const Block kBlocks[] = {
                            "\ttfr\td,y\n\tsty\t_r\n\tldx\t_u\n\tldd\t_v\n\tbeq\tL3\n\texg\tx,y\n\tbra\tL4\n"
                            "L3:\n\tldx\t#1\nL4:\n\tstx\t_w\n\tstx\t_x\n\tsty\t_p\n\tnod\n\trts\n",
      true},
+    // Walks over jumps to labels that are their one way in and over a
+    // branch to such a label.
+    {"adjustments and recomputations across jumps",
+     "\tleax\t2,x\n\tbra\tL1\nL2:\n\tnod\n\trts\nL1:\n\tleax\t3,x\n\tstx\t_w\n\tmovw\t#4100,_p\n"
+     "\tldx\t_p\n\tldx\t2,x\n\tldd\t_u\n\tbeq\tL3\n\taddd\t#1\nL3:\n\tldx\t_p\n\tldx\t2,x\n\tstd\t_v\n"
+     "\tstx\t_x\n\tbra\tL2\n"},
+    {"indirect loads and loads through a pointer",
+     "\tmovw\t#4100,_p\n\tldaa\t[_p]\n\ttab\n\tldaa\t[_p]\n\tstab\t_w\n\tstaa\t_u\n\tmovw\t#4098,_q\n"
+     "\tldx\t_q\n\tldaa\t0,x\n\ttab\n\tincb\n\tstab\t_v\n\tldaa\t0,x\n\tstaa\t_x\n\tnod\n\trts\n"},
+    {"page register stores", "\tldab\t_u\n\tstab\tPPAGE\n\tldab\t_v\n\tstab\tPPAGE\n\tstab\tEPAGE\n\tldaa\t_u\n"
+                             "EL:\n\tstaa\t_w\n\tstab\tEPAGE\n\tnof\n\trts\n"},
+    {"a branch to a jump out of the block", "\tldaa\t_v\n\tbeq\tL1\n\tstaa\t_w\n\tnof\n\trts\nL1:\n\tjmp\t_g\n"},
+    {"values held round loops and on both ways of a branch",
+     "\tmovb\t#3,_r\n\tldd\t_v\nL1:\n\tstd\t_w\n\tdec\t_r\n\tbne\tL1\n\tldx\t_v\n\tstx\t_u\n"
+     "\tmovb\t#2,_r\n\tldab\t_p\nL2:\n\tstab\t_x\n\tldab\t_q\n\tdec\t_r\n\tbne\tL2\n\tldaa\t_p\n\tstaa\t_r\n"
+     "\tldd\t_q\n\ttst\t_u\n\tbeq\tL3\n\tstd\t_w\n\tldy\t_q\n\tsty\t_p\n\tnod\n\trts\n"
+     "L3:\n\tcpd\t#0\n\tldd\t#0\n\tstd\t_p\n\tnod\n\trts\n"},
 };
 
 // A random start: variables, pointer targets and the stack filled, X and Y

@@ -624,6 +624,22 @@ TEST(DebugTables, WhatIsDescribed) {
     EXPECT_EQ(td->value, 0u);
 }
 
+TEST(DebugTables, NothingOfABlockTakenAwayWithDeadCode) {
+    // The loop never runs: it goes, with the nested block whose local shares
+    // its place with the inner counter and with its static local.
+    Unit u = compile_unit(
+        "int g;\n"
+        "void f(void) { for (g = 0; g == 14; g++) { int i; for (i = 0; i < 3; i++) g = i;\n"
+        "  { int k; static int s; k = g; g = k + s++; } } }\n");
+    ASSERT_EQ(u.status, 0) << u.messages;
+    ASSERT_EQ(u.image.problem, "") << u.dump;
+    const Function* f = u.function("f");
+    ASSERT_NE(f, nullptr) << u.dump;
+    EXPECT_EQ(find(f->symbols, "k"), nullptr) << u.dump;
+    EXPECT_EQ(find(f->symbols, "s"), nullptr) << u.dump;
+    EXPECT_EQ(find(f->symbols, "{"), nullptr) << u.dump;
+}
+
 TEST(DebugTables, StaticFrameOfANostackFunction) {
     Unit u = compile_unit("int @nostack f(int a) { int t = a; return t; }\n");
     ASSERT_EQ(u.status, 0) << u.messages;

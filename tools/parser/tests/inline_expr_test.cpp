@@ -110,6 +110,57 @@ TEST(InlineExpressions, ArgumentsAreSubstitutedOrAssigned) {
     EXPECT_FALSE(kept.has("(0 3 name(0) 9 c0 v)")) << kept.dump;
 }
 
+// A global argument of a parameter the body uses once, never assigns and
+// whose address it never takes is read where the body uses it, when
+// nothing the body does before may change it (no store but into its own
+// locals, no call) and no other argument has an effect; otherwise it is
+// assigned to the parameter first.
+TEST(InlineExpressions, GlobalArgumentsUsedOnceAreReadWhereTheBodyUsesThem) {
+    const char* kMore =
+        "volatile int vol;\n"
+        "inline int after_store(int a) { out = 1; return a; }\n"
+        "inline int after_call(int a) { g(1, 2); return a; }\n"
+        "inline int in_branch(int a) { int r = 0; if (v) return a; r = v; return r; }\n";
+    struct Case {
+        const char* body;
+        bool read_at_use;
+        std::vector<std::string> options;
+    };
+    const Case cases[] = {
+        {"y = add(x, 1);", true, {}},
+        {"y = in_branch(x);", true, {}},
+        {"y = sq(x);", false, {}},             // used twice
+        {"y = dec(x);", false, {}},            // assigned in the body
+        {"y = after_store(x);", false, {}},    // a store before the use
+        {"y = after_call(x);", false, {}},     // a call before the use
+        {"y = add(x, v++);", false, {}},       // another argument with an effect
+        {"y = add(x, 1);", false, {"-nc"}},    // no substitution at all
+    };
+    for (const Case& c : cases) {
+        Output o = compile_source(std::string(kExprFunctions) + kMore + "int f(int c) {\n" + c.body +
+                                      "\nreturn 0;\n}\n",
+                                  c.options);
+        ASSERT_EQ(o.status, 0) << c.body << "\n" << o.messages;
+        // Bound: a local of the frame is assigned the global.
+        EXPECT_EQ(!o.has("c32 m) (0 3 name(0 81 \"x\") 0 c0 m))"), c.read_at_use) << c.body << "\n" << o.dump;
+    }
+    Output vol = compile_source(std::string(kExprFunctions) + kMore + "int f(void) { y = sq(2) + add(vol, 1); return 0; }\n");
+    ASSERT_EQ(vol.status, 0) << vol.messages;
+    EXPECT_TRUE(vol.has("c32 m) (0 3/s4000 name(0 81 \"vol\") 0 c0 m))")) << vol.dump;
+}
+
+// A branch of ?: whose value is a structure: the call expands into an if
+// that copies either operand into a temporary of the structure's type.
+TEST(InlineExpressions, ConditionalStructureValuesGoThroughATemporary) {
+    Output o = compile_source(
+        "struct pair { int a; long b; } s, t;\n"
+        "inline struct pair make(int a) { struct pair p; p.a = a; p.b = 2; return p; }\n"
+        "int f(int c) { s = c ? make(1) : t; t = c ? s : make(3); return s.a; }\n");
+    ASSERT_EQ(o.status, 0) << o.messages;
+    EXPECT_FALSE(o.has("name(0 84 \"make\")")) << o.dump;
+    EXPECT_TRUE(o.has(" BRANCH_")) << o.dump;
+}
+
 // Two calls in one statement need two temporaries; the next statement
 // reuses them instead of making new ones.
 TEST(InlineExpressions, TemporariesAreReusedByTheNextStatement) {

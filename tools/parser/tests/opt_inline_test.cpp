@@ -41,8 +41,12 @@ TEST(InlineExpansion, WholeStatementCallsAreReplacedByTheBody) {
     const ExpandCase cases[] = {
         // The result goes to the destination; the parameters are locals
         // assigned from the arguments.
+        {"x = add(y * 3, 2);",
+         {"(136 3 (0 3 name(0 81 \"x\") 0 c0 m) (222 3 (0 3 name(0) ", "(0 3 name(0 81 \"y\") 0 c0 m)"}},
+        // A global argument that the body reads once, with nothing written
+        // before, is read there.
         {"x = add(y, 2);",
-         {"(136 3 (0 3 name(0 81 \"x\") 0 c0 m) (222 3 (0 3 name(0) ", "(0 3 name(0 81 \"y\") 0 c0 m))"}},
+         {"(136 3 (0 3 name(0 81 \"x\") 0 c0 m) (222 3 (0 3 name(0 81 \"y\") 0 c0 m) (0 3 name(0) 2 c0 v))"}},
         // A return without value jumps to the end of the expansion.
         {"bump(5);", {"139 GOTO L", "(142 3 (0 3 name(0 81 \"x\") 0 c0 m)"}},
         // Calls inside an expanded body are expanded too, also in a return.

@@ -51,16 +51,19 @@ TEST(DeferredDiagnostics, ZeroDivisorsInBodiesAreErrors) {
 }
 
 // An error does not stop the walk of the later functions: their zero
-// divisors and their inline calls that cannot be expanded are still reported,
-// and inline calls that can be are expanded as without the error.
+// divisors and their inline calls that cannot be expanded (here one nested
+// deeper than expansions go) are still reported, and inline calls that can
+// be are expanded as without the error.
 TEST(DeferredDiagnostics, LaterFunctionsAreWalkedAfterAnError) {
-    const char* source =
-        "struct P { int a, b; };\n"
-        "inline struct P mk(int v) { struct P p; p.a = v; p.b = v; return p; }\n"
+    std::string chain = "inline int d0(int v) { return v + 1; }";
+    for (int i = 1; i < 18; ++i)
+        chain += " inline int d" + std::to_string(i) + "(int v) { return d" + std::to_string(i - 1) + "(v) + 1; }";
+    const std::string source =
+        "struct P { int a, b; };\n" + chain + "\n" +
         "inline int sq(int v) { return v * v; }\n"
         "struct P q; int a;\n"
         "int e(void) { return a +; }\n"
-        "void f(int c) { q = c ? mk(1) : mk(2); }\n"
+        "void f(int c) { q.a = c ? d17(1) : 2; }\n"
         "int g(void) { return sq(a) / 0; }\n"
         "int h(void) { int x = sq(3); x %= 0; return x; }\n";
     ScratchDir dir;
@@ -68,7 +71,7 @@ TEST(DeferredDiagnostics, LaterFunctionsAreWalkedAfterAnError) {
     parser_test::RunResult r = run_vpm12(dir, {"-c99", "-o", "t.i", "t.c"});
     std::string all = r.out + r.err;
     EXPECT_EQ(r.status, 1);
-    const char* expected[] = {"t.c:5(23) missing expression", "t.c:6(39) invalid inline function usage",
+    const char* expected[] = {"t.c:5(23) missing expression", "t.c:6(38) invalid inline function usage",
                               "t.c:7(29) zero divide", "t.c:8(34) zero modulus"};
     size_t from = 0;
     for (const char* m : expected) {
