@@ -210,13 +210,14 @@ public:
     void EndPlainFlashWrite(uint32_t address) override
     {
         const Hcs12FlashLayout& l = layout();
-        const uint8_t selected = RegisterRead(FCNFG);
-        if (l.blockMask != 0)
-            RegisterWrite(FCNFG, static_cast<uint8_t>(Hcs12BlockOfAddress(l, address)));
+        const uint8_t selected = l.blockMask != 0 ? RegisterRead(FCNFG) : 0;
+        const uint8_t block = static_cast<uint8_t>(Hcs12BlockOfAddress(l, address));
+        if (block != selected)
+            RegisterWrite(FCNFG, block);
         RegisterWrite(FCMD, NO_COMMAND);
         RegisterWrite(FSTAT, CBEIF);
         RegisterWrite(FSTAT, static_cast<uint8_t>(PVIOL | ACCERR));
-        if (l.blockMask != 0)
+        if (block != selected)
             RegisterWrite(FCNFG, selected);
     }
 };
