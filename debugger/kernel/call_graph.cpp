@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "debugger/kernel/debug_tables.h"
 #include "debugger/kernel/target_memory.h"
 #include "debugger/target/disassembler.h"
+#include "debugger/target/switch_tables.h"
 #include "debugger/target/target_services.h"
 
 namespace {
@@ -142,11 +144,30 @@ Flow flow_of(uint8_t opcode)
     }
 }
 
+// A call or jump through an indexed operand at a constant distance from
+// the PC (`lbsr` and the position-independent jumps) goes to one address:
+// the end of the instruction plus the distance.
+bool pc_relative(uint8_t opcode, const InstructionFacts& facts)
+{
+    return (opcode == 0x05 || opcode == 0x15) && facts.indexedCount == 1 && facts.indexed[0].reg == 3 &&
+           facts.indexed[0].plain_offset();
+}
+
+Flow flow_at(uint8_t opcode, const InstructionFacts& facts)
+{
+    const Flow flow = flow_of(opcode);
+    if (pc_relative(opcode, facts))
+        return flow == Flow::CallThrough ? Flow::Call : Flow::Jump;
+    return flow;
+}
+
 // The target of a direct call or jump at `at` as a CPU address, with the
 // page of a far call (-1: none).
 uint32_t direct_target(uint32_t at, uint8_t opcode, const InstructionFacts& facts, int& page)
 {
     page = -1;
+    if (pc_relative(opcode, facts))
+        return (at + static_cast<uint32_t>(facts.length) + static_cast<uint32_t>(facts.indexed[0].offset)) & 0xFFFF;
     switch (opcode) {
     case 0x17: return ReadTargetByte(at + 1);
     case 0x07: return facts.branchTarget ? *facts.branchTarget & 0xFFFF : 0;
@@ -177,8 +198,12 @@ bool decode(uint32_t at, InstructionFacts& facts)
     return DecodeInstruction(*services, at, facts) > 0;
 }
 
+// A function's code from its start to its end. A switch dispatched in
+// place goes to the function's own cases: its table is skipped, not read
+// as instructions, and a jump to a dispatch routine stays in the function.
 void scan(const FunctionRecord& f)
 {
+    TargetServices* services = target_services();
     for (uint32_t at = f.startNode->address; at < f.endNode->address;) {
         InstructionFacts facts;
         if (!decode(at, facts)) {
@@ -187,11 +212,25 @@ void scan(const FunctionRecord& f)
             return;
         }
         const uint8_t opcode = ReadTargetByte(at);
-        switch (flow_of(opcode)) {
+        if (const std::optional<SwitchTable> table =
+                SwitchTableAt(*services, at, facts, f.startNode->address, f.endNode->address)) {
+            at = table->end();
+            continue;
+        }
+        switch (flow_at(opcode, facts)) {
         case Flow::Call:
         case Flow::Jump: {
             int page = -1;
             const uint32_t cpu = direct_target(at, opcode, facts, page);
+            if (page < 0 && IsSwitchRoutine(*services, in_program_window(cpu) ? (at & 0xFF0000) | cpu : cpu)) {
+                // A call of a dispatch routine whose table was not told
+                // apart: what follows is no code to read.
+                if (flow_at(opcode, facts) == Flow::Call) {
+                    call_graph.indirect.insert(&f);
+                    return;
+                }
+                break;
+            }
             std::vector<uint32_t> elsewhere;
             resolve_target(at, cpu, page, call_graph.calls[&f], elsewhere);
             call_graph.foreign[&f].insert(elsewhere.begin(), elsewhere.end());
@@ -279,7 +318,7 @@ const ForeignReach& follow_foreign(uint32_t entry)
         }
         const uint8_t opcode = ReadTargetByte(at);
         const uint32_t next = at + static_cast<uint32_t>(facts.length);
-        const Flow flow = flow_of(opcode);
+        const Flow flow = flow_at(opcode, facts);
         switch (flow) {
         case Flow::Call:
         case Flow::Jump: {

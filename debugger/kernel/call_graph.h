@@ -3,7 +3,9 @@
 // instructions are decoded from its start to its end: a call or jump to an
 // address is an edge to the function there, a call or jump through a
 // register or memory may reach every C function, and a function with an
-// `rti` is an interrupt function. Code without debug information (the
+// `rti` is an interrupt function. A switch's dispatch goes to the
+// function's own cases (switch_tables.h of the target): the table behind
+// it is skipped, and a jump to c_jtab or c_jltab is no edge. Code without debug information (the
 // run-time library) is followed from where a call enters it, along its
 // branches, calls and jumps, to the C functions it calls (printf's
 // putchar); a call or jump through an address there may reach the code

@@ -3,6 +3,7 @@
 #include <map>
 
 #include "debugger/kernel/registers.h"
+#include "debugger/kernel/run_state.h"
 #include "debugger/kernel/target_memory.h"
 #include "debugger/target/flash_dispatch.h"
 #include "debugger/target/load_writes.h"
@@ -87,8 +88,10 @@ void PlantBreakpoint(TargetBreakpoint& e)
         InvalidateMemoryReadWindow();
         const bool holds = ReadTargetBlockPaged({&check, 1}, e.address) != 0 && check == BACKGROUND_OPCODE;
         takes_opcode[e.address] = holds;
-        if (!holds)
+        if (!holds) {
+            EndPlainFlashWrite(e.address);
             return;
+        }
     }
     e.patched = true;
 }
@@ -161,6 +164,15 @@ void RearmHardwareBreakpoints()
     const int comparators = HardwareComparatorCount();
     for (auto e = table.rbegin(); e != table.rend() && given < comparators; ++e, ++given)
         SetHardwareBreakpoint(e->address, given == 0 ? 1 : 0);
+}
+
+void ExecModeChanged(int previous)
+{
+    for (TargetBreakpoint& e : table)
+        UnplantBreakpoint(e);
+    if (previous == EXEC_HDBKSTEP && !HardwareBreaksAllocatedToUser())
+        ClearHardwareBreakpoints();
+    ForceReplant();
 }
 
 void ShowCodeBytes(std::span<uint8_t> buffer, uint32_t address)

@@ -42,6 +42,10 @@ void ClearBreakpointTable();
 // Gives the chip's breakpoint module back to the table's first two entries
 // (the hardware mode's stops) after run control borrowed it.
 void RearmHardwareBreakpoints();
+// The execution mode changed from `previous`: the opcodes come out of code
+// memory, the hardware mode's comparators out of the module, and the next
+// run plants the table again in the new mode.
+void ExecModeChanged(int previous);
 
 // The entry of that address (compared as a whole paged value), or null.
 TargetBreakpoint* FindTargetBreakpoint(uint32_t address);

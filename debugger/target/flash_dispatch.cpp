@@ -63,6 +63,9 @@ private:
 MissingFamily missing;
 FlashFamily* families[FLASH_FAMILY_COUNT] = {};
 bool allocated_to_user = false;
+// The module may hold comparators run control or the user set since it
+// was last cleared.
+bool module_set = false;
 
 FlashFamily& family(FlashFamilyId id)
 {
@@ -117,6 +120,8 @@ int ProgramFlash(std::span<const uint8_t> data, uint32_t address, int load)
     return family(current().programFlash).ProgramFlash(data, address, load);
 }
 
+void EndPlainFlashWrite(uint32_t address) { family(current().programFlash).EndPlainFlashWrite(address); }
+
 int HardwareBreakHit(uint32_t pc)
 {
     if (current().hardwareBreaks == F::None)
@@ -126,21 +131,32 @@ int HardwareBreakHit(uint32_t pc)
 
 void SetHardwareBreakpoint(uint32_t address, int first)
 {
-    if (current().hardwareBreaks != F::None && current().hardwareBreaksSettable)
+    if (current().hardwareBreaks != F::None && current().hardwareBreaksSettable) {
+        module_set = true;
         family(current().hardwareBreaks).SetHardwareBreakpoint(address, first);
+    }
 }
 
 void ClearHardwareBreakpoints()
 {
-    if (current().hardwareBreaks != F::None && current().hardwareBreaksSettable)
+    if (current().hardwareBreaks != F::None && current().hardwareBreaksSettable) {
+        module_set = false;
         family(current().hardwareBreaks).ClearHardwareBreakpoints();
+    }
 }
 
 bool SetDataBreakpoints(std::span<const DataComparator> comparators, std::span<const uint32_t> code)
 {
     if (comparators.empty() || static_cast<int>(comparators.size() + code.size()) > HardwareComparatorCount())
         return false;
+    module_set = true;
     return family(current().hardwareBreaks).SetDataBreakpoints(comparators, code);
+}
+
+void ReleaseHardwareBreakpoints()
+{
+    if (module_set && !allocated_to_user)
+        ClearHardwareBreakpoints();
 }
 
 std::optional<uint8_t> HardwareBreakMatches()
@@ -172,4 +188,10 @@ bool HardwareBreaksAvailable()
 {
     return current().hardwareBreaks != F::None && current().hardwareBreaksSettable && !allocated_to_user;
 }
-void SetHardwareBreaksAllocatedToUser(bool user) { allocated_to_user = user; }
+void SetHardwareBreaksAllocatedToUser(bool user)
+{
+    // The user's settings stay in the module when it is handed back.
+    if (allocated_to_user && !user)
+        module_set = true;
+    allocated_to_user = user;
+}

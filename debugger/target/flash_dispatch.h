@@ -78,6 +78,12 @@ public:
     // The security byte in the flash EraseFlash erases; none for a family
     // whose chips have no security.
     virtual std::optional<SecurityByte> FlashSecurityByte() { return std::nullopt; }
+    // After a plain write that flash at the paged address did not take: a
+    // controller whose command sequence begins with a write into its array
+    // is left idle again, the sequence ended without running a command and
+    // its error flags cleared. Nothing for controllers a plain write does
+    // not start.
+    virtual void EndPlainFlashWrite(uint32_t) {}
 };
 // Installs a family (null: the family that is not available).
 void SetFlashFamily(FlashFamilyId id, FlashFamily* family);
@@ -90,6 +96,9 @@ int EraseFlash();
 std::optional<SecurityByte> FlashSecurityByte();
 int ProgramEeprom(std::span<const uint8_t> data, uint32_t address, int load);
 int ProgramFlash(std::span<const uint8_t> data, uint32_t address, int load);
+// The controller of the flash a plain write at the address did not take
+// left idle (FlashFamily::EndPlainFlashWrite).
+void EndPlainFlashWrite(uint32_t address);
 int HardwareBreakHit(uint32_t pc);
 void SetHardwareBreakpoint(uint32_t address, int first);
 void ClearHardwareBreakpoints();
@@ -110,6 +119,12 @@ int HardwareComparatorCount();
 void ArmHardwareBreakpoints();
 // The chip's module takes code addresses and data accesses in one run.
 bool HardwareComparesCodeWithData();
+// Before a run in a mode that gives the module none of the table's
+// breakpoints: comparators run control set and has not cleared since (the
+// hardware mode's planting, the stops of a step over a call), or the
+// user's settings left in the module the user handed back, are cleared.
+// Nothing happens while the user owns the module.
+void ReleaseHardwareBreakpoints();
 
 // The owner flag of the chip's breakpoint module: set while the user has
 // it (hardware-breakpoint dialogs), cleared by a target reset.

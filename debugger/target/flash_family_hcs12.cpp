@@ -13,7 +13,10 @@
 
 namespace {
 
-constexpr uint16_t FCLKDIV = 0x100, FCNFG = 0x103, FPROT = 0x104, ECLKDIV = 0x110, EPROT = 0x114;
+constexpr uint16_t FCLKDIV = 0x100, FCNFG = 0x103, FPROT = 0x104, FSTAT = 0x105, FCMD = 0x106, ECLKDIV = 0x110,
+                   EPROT = 0x114;
+// FSTAT's command buffer flag and error flags; a command byte that is none.
+constexpr uint8_t CBEIF = 0x80, PVIOL = 0x20, ACCERR = 0x10, NO_COMMAND = 0x00;
 constexpr uint16_t BLOCK = 0x200, DATA = 0x206, ERASE_ENTRY = 0x120;
 constexpr size_t PIECE = 512;
 constexpr uint8_t OPEN = 0xA4;  // both protection lists at "None"
@@ -199,6 +202,23 @@ public:
         const Hcs12FlashLayout& l = layout();
         const uint32_t top_page = l.erasePage[0] | ((1u << l.pageShift) - 1);
         return SecurityByte{0xFF0F, top_page << 16 | 0xBF0F, 0xFE};
+    }
+    // A word written into the array is the first step of a command: in the
+    // registers of the block the address lies in, a command that is none
+    // and its launch end the sequence (an access error, nothing run), and
+    // the flags are cleared.
+    void EndPlainFlashWrite(uint32_t address) override
+    {
+        const Hcs12FlashLayout& l = layout();
+        const uint8_t selected = l.blockMask != 0 ? RegisterRead(FCNFG) : 0;
+        const uint8_t block = static_cast<uint8_t>(Hcs12BlockOfAddress(l, address));
+        if (block != selected)
+            RegisterWrite(FCNFG, block);
+        RegisterWrite(FCMD, NO_COMMAND);
+        RegisterWrite(FSTAT, CBEIF);
+        RegisterWrite(FSTAT, static_cast<uint8_t>(PVIOL | ACCERR));
+        if (block != selected)
+            RegisterWrite(FCNFG, selected);
     }
 };
 

@@ -50,6 +50,9 @@ void note_flash(uint32_t address, size_t size)
         flash_ranges.emplace_back(address, end);
 }
 
+// The largest register block at REGBASE (the HCS12X's).
+constexpr uint32_t kLargestRegisterBlock = 0x800;
+
 std::string hex(uint32_t value)
 {
     char text[16];
@@ -203,6 +206,36 @@ bool LoadedIntoFlash(uint32_t address)
                        [&](const auto& r) { return address >= r.first && address < r.second; });
 }
 
+bool WritePlainMemory(std::span<const uint8_t> data, uint32_t address)
+{
+    const auto refuse = [](uint32_t at) {
+        char text[96];
+        std::snprintf(text, sizeof text, " Flash at 0x%x Takes No Plain Write: Not Written ", at);
+        ReportTargetError({text});
+        return false;
+    };
+    for (size_t i = 0; i < data.size(); ++i)
+        if (LoadedIntoFlash(address + static_cast<uint32_t>(i)))
+            return refuse(address + static_cast<uint32_t>(i));
+    const bool written = WriteTargetMemory(data, address) != 0;
+    if (data.empty() || !Connection().connected || TargetRunning())
+        return written;
+    std::vector<uint8_t> back(data.size());
+    if (!ReadTargetMemory(back, address))
+        return written;
+    const TargetOptions& o = Options();
+    for (size_t i = 0; i < data.size(); ++i) {
+        const uint32_t at = address + static_cast<uint32_t>(i), cpu = at & 0xFFFF;
+        const bool registers = cpu >= o.regBase && cpu < o.regBase + kLargestRegisterBlock;
+        const bool eeprom = cpu >= o.eepromStart && cpu <= o.eepromEnd;
+        if (back[i] != data[i] && !registers && !eeprom) {
+            EndPlainFlashWrite(at);
+            return refuse(at);
+        }
+    }
+    return written;
+}
+
 int WriteLoadMemory(std::span<const uint8_t> data, uint32_t address)
 {
     if (data.empty())
@@ -231,8 +264,8 @@ int WriteLoadMemory(std::span<const uint8_t> data, uint32_t address)
         eeprom_block = flash_block = false;
         if (eeprom && eeprom->first <= address && address <= eeprom->second)
             eeprom_block = true;
-        else
-            flash_block = !takes_writes(address, data[0]);
+        else if ((flash_block = !takes_writes(address, data[0])))
+            EndPlainFlashWrite(address);  // the probe began a command (an erase would fail)
         start_of_block = eeprom_block || flash_block;
     }
     new_block = false;

@@ -26,6 +26,14 @@ bool LoadBlockIsFlash();
 // The last load that wrote code wrote the address through the flash
 // routines: code memory that takes no plain write (no background opcode).
 bool LoadedIntoFlash(uint32_t address);
+// A plain write outside a load (the kernel's memory writes). Flash takes
+// none: where the last load programmed flash nothing is written; elsewhere
+// (the target stopped) bytes that did not take the write outside the
+// registers and the EEPROM are flash, whose controller is left idle again
+// (a write into the array begins a command there, and the next programming
+// would fail). Either is reported; false then, or when verify on load
+// finds a difference.
+bool WritePlainMemory(std::span<const uint8_t> data, uint32_t address);
 bool LoadBlockIsEeprom();
 
 // Physical S-record addresses as paged addresses: below 0x400000, page

@@ -21,10 +21,12 @@
 #include "debugger/target/cpu12_sim.h"
 #include "debugger/target/disassembler.h"
 #include "debugger/target/flash_dispatch.h"
+#include "debugger/target/hardware_breaks.h"
 #include "debugger/target/load_writes.h"
 #include "debugger/target/memory_access.h"
 #include "debugger/target/pod_library.h"
 #include "debugger/target/realtime_views.h"
+#include "debugger/target/switch_tables.h"
 #include "debugger/target/target_host.h"
 #include "debugger/target/target_options.h"
 #include "debugger/target/target_services.h"
@@ -393,7 +395,8 @@ private:
                 return false;
             InvalidateMemoryReadWindow();
             if (ReadTargetBlockPaged({&check, 1}, a) == 0 || check != BACKGROUND_OPCODE) {
-                WriteTargetBlockPaged({&saved, 1}, a);
+                // Flash: the opcode did not take, its controller goes back to idle.
+                EndPlainFlashWrite(a);
                 return false;
             }
             saved_.emplace_back(a, saved);
@@ -724,6 +727,10 @@ uint32_t run_istep(bool calls_at_full_speed)
             std::optional<CallSite> site;
             if (ReadTargetMemory(code, here) != 0 && is_call_opcode(code[0]))
                 site = call_site(here, code);
+            // A switch's dispatch routine drops the return address and
+            // jumps to the case: it is stepped into the case.
+            if (TargetServices* services = target_services(); site && services != nullptr && IsSwitchRoutine(*services, site->callee))
+                site.reset();
             const TargetBreakpoint* e = site ? FindTargetBreakpoint(site->callee) : nullptr;
             if (site && !(e != nullptr && (e->planted || RunFlags().over == 0))) {
                 FullSpeedStops stops;
@@ -1132,6 +1139,17 @@ uint32_t SelectExecMode(int go)
     // The frame's "Go from Reset" asks it of this run alone.
     const bool from_reset = go != 0 && GoFromResetRequested();
     SetGoFromResetRequest(false);
+    // The module as the mode wants it: the hardware mode's holds the
+    // table's first breakpoints (again, after the user handed it back);
+    // the other modes set it for their run alone, so nothing set before
+    // (in the hardware mode, or by the user) may stop this run.
+    if (Options().execMode == EXEC_HDBKSTEP) {
+        if (TakeHardwareBreaksReleased())
+            RearmHardwareBreakpoints();
+    } else {
+        TakeHardwareBreaksReleased();
+        ReleaseHardwareBreakpoints();
+    }
     const uint32_t pc = ReadPagedPC();
     int mode = Options().execMode;
     if (mode == EXEC_BGNDSTEP && go == 0)

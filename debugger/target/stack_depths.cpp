@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "debugger/target/disassembler.h"
+#include "debugger/target/switch_tables.h"
 
 namespace {
 
@@ -85,6 +86,13 @@ StackDepths FollowStackDepths(TargetServices& target, uint32_t start, uint32_t e
         const int after = d + *change;
         const uint32_t next = address + static_cast<uint32_t>(f.length);
         const std::string_view n = f.name;
+        // A switch dispatched in place goes on at its cases, with what was
+        // pushed before it (a call of the dispatch routine does not return).
+        if (const std::optional<SwitchTable> table = SwitchTableAt(target, address, f, start, end)) {
+            for (uint32_t k = 0; k < table->count; ++k)
+                pending.emplace_back(SwitchCase(target, *table, k), after);
+            continue;
+        }
         if (depth_mnemonic_in(n, {"rts", "rtc", "rti", "bgnd"}))
             continue;
         if (n == "bra" || n == "lbra") {

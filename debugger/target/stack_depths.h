@@ -25,8 +25,9 @@ struct StackDepths {
 // and past every call to its returns, inside [start, end). The walk gives
 // up (an empty result) at an opcode it does not know, an instruction that
 // sets SP to a value it cannot count (lds, a transfer into SP), or two ways
-// into one instruction with different depths. Instructions no way reaches
-// (the targets of a jump through a table) get no depth.
+// into one instruction with different depths. A switch dispatched in place
+// (switch_tables.h) leads to its cases; instructions no way reaches (the
+// targets of any other jump through a table) get no depth.
 StackDepths FollowStackDepths(TargetServices& target, uint32_t start, uint32_t end);
 
 // The depth at an instruction, when the walk reached it.

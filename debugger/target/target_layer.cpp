@@ -25,7 +25,7 @@ bool PodTargetLayer::ReadTargetMemory(std::span<uint8_t> buffer, uint32_t addres
 
 bool PodTargetLayer::WriteTargetMemory(std::span<const uint8_t> bytes, uint32_t address)
 {
-    return ::WriteTargetMemory(bytes, address) != 0;
+    return WritePlainMemory(bytes, address);
 }
 
 bool PodTargetLayer::ReadCpuRegisters(CpuRegisterSet& registers) { return ReadPodRegisters(registers); }

@@ -9,6 +9,7 @@
 #include "debugger/kernel/messages.h"
 #include "debugger/kernel/services.h"
 #include "debugger/target/target_host.h"
+#include "debugger/target/breakpoint_table.h"
 #include "debugger/target/chip_models.h"
 #include "debugger/target/connection.h"
 #include "debugger/target/flash_dispatch.h"
@@ -450,7 +451,10 @@ void ApplySetupChoices(const SetupChoices& choices)
     options.regBase = ParseSettingUnsigned(choices.regBase);
     if (row != nullptr)
         options.ramForProgramming = ParseSettingUnsigned(choices.ramForProgramming);
+    const int previous_mode = options.execMode;
     options.execMode = choices.execRadio == 220 ? EXEC_ISTEP : choices.execRadio == 221 ? EXEC_BGNDSTEP : EXEC_HDBKSTEP;
+    if (options.execMode != previous_mode)
+        ExecModeChanged(previous_mode);
 
     c.resetSpeedKHz = ParseSettingNumber(choices.resetSpeed);
     c.altSpeedKHz = ParseSettingNumber(choices.altSpeed);

@@ -1,7 +1,8 @@
 // Which code a call may reach, read from the code of a program compiled by
 // the kit: direct calls (transitively), a call through a table of function
 // addresses (any C function), a call of a run-time routine, an interrupt
-// function (reached from anywhere) and code without debug information
+// function (reached from anywhere), switches the run-time routines
+// dispatch (to the function's own cases) and code without debug information
 // (always taken as reached; followed to the C functions it calls, and
 // through addresses to those whose address the program takes).
 #include <gtest/gtest.h>
@@ -64,6 +65,11 @@ TEST(CallGraph, WhatACallMayReach)
         {"twice", "putchar", false}, //
         {"half", "alone", false},    // the float routines call their own code through addresses
         {"half", "leaf", true},      // but leaf's address is taken (the table)
+        {"sparse", "picked", true},  // a case of its switch calls it
+        {"lsparse", "picked", true}, //
+        {"sparse", "leaf", false},   // the dispatch goes to its own cases alone
+        {"lsparse", "leaf", false},  //
+        {"picked", "sparse", false}, //
     };
     for (const Case& c : cases)
         EXPECT_EQ(CodeMayReach(start_of(c.from), start_of(c.to)), c.reached) << c.from << " -> " << c.to;

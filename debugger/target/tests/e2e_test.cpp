@@ -22,6 +22,7 @@
 #include "debugger/kernel/events.h"
 #include "debugger/kernel/kernel.h"
 #include "debugger/kernel/registers.h"
+#include "debugger/kernel/run_state.h"
 #include "debugger/kernel/target_memory.h"
 #include "debugger/kernel/testing/headless_services.h"
 #include "debugger/target/breakpoint_table.h"
@@ -58,7 +59,11 @@ const std::string lib = std::string(VT_BUILD_DIR) + "/lib";
 // runsflash.h12 in the chip's flash and runsflashx.h12 in an HCS12X's;
 // src/stores.c (data at the start of its segment, printf calling back the
 // program's putchar) in RAM with its data at 0x3800 (stores.h12), in the
-// chip's flash (storesflash.h12) and in an HCS12X's (storesflashx.h12).
+// chip's flash (storesflash.h12) and in an HCS12X's (storesflashx.h12);
+// src/switches.c (a dense switch, its case addresses in the code) in the
+// chip's flash (switchesflash.h12), in an HCS12X's (switchesflashx.h12)
+// and as position-independent code, dispatched by c_jptab, in both
+// (switchespic.h12, switchespicx.h12).
 void build_programs(const fs::path& dir)
 {
     const std::string d = dir.string();
@@ -93,7 +98,21 @@ void build_programs(const fs::path& dir)
                                 "/vbind\" -o storesflash.h12 \"" + lib + "/hcs12.lkf\" src/stores.o >> build.log 2>&1 && \"" +
                                 bin + "/vtm12\" +s12x +debug -i\"" + VT_SOURCE_DIR +
                                 "/runtime/include\" -cox src/stores.c >> build.log 2>&1 && \"" + bin +
-                                "/vbind\" -o storesflashx.h12 \"" + lib + "/hcs12x.lkf\" x/stores.o >> build.log 2>&1";
+                                "/vbind\" -o storesflashx.h12 \"" + lib + "/hcs12x.lkf\" x/stores.o >> build.log 2>&1 && \"" +
+                                bin + "/vtm12\" +hcs12 +debug -i\"" + VT_SOURCE_DIR +
+                                "/runtime/include\" src/switches.c >> build.log 2>&1 && \"" + bin +
+                                "/vbind\" -o switchesflash.h12 \"" + lib + "/hcs12.lkf\" src/switches.o >> build.log 2>&1 && \"" +
+                                bin + "/vtm12\" +s12x +debug -i\"" + VT_SOURCE_DIR +
+                                "/runtime/include\" -cox src/switches.c >> build.log 2>&1 && \"" + bin +
+                                "/vbind\" -o switchesflashx.h12 \"" + lib + "/hcs12x.lkf\" x/switches.o >> build.log 2>&1 && mkdir pic && \"" +
+                                bin + "/vtm12\" +hcs12 +debug -gcr1 -i\"" + VT_SOURCE_DIR +
+                                "/runtime/include\" -copic src/switches.c >> build.log 2>&1 && \"" + bin +
+                                "/vbind\" -o switchespic.h12 \"" + lib + "/hcs12.lkf\" pic/switches.o \"" + lib +
+                                "/vrts12pic.lib\" >> build.log 2>&1 && mkdir picx && \"" +
+                                bin + "/vtm12\" +s12x +debug -gcr1 -i\"" + VT_SOURCE_DIR +
+                                "/runtime/include\" -copicx src/switches.c >> build.log 2>&1 && \"" + bin +
+                                "/vbind\" -o switchespicx.h12 \"" + lib + "/hcs12x.lkf\" picx/switches.o \"" + lib +
+                                "/vrts12xpic.lib\" >> build.log 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0) << test_support::read_file(dir / "build.log");
 }
 
@@ -612,6 +631,143 @@ TEST_P(FlashRuns, AStepOverLibraryCodeStopsInTheFunctionItCallsBack)
               "***** breakpoint src/stores.c putchar():12:16\nmain()\n    sent = 1\n");
 }
 
+// ------------------------------------------------------------ switches in flash
+
+// The program of switches.c in flash on the DP256 and the HCS12X, its
+// dense switch dispatched in place (`jmp [d,pc]` and the case addresses)
+// and by c_jptab (a call, and the cases' distances behind it).
+struct SwitchProgram {
+    const char* name;
+    const char* simulated;
+    const char* model;
+    const char* program;
+};
+void PrintTo(const SwitchProgram& c, std::ostream* os) { *os << c.name; }
+
+const SwitchProgram switch_programs[] = {
+    {"DP256_in_place", "DP256", "DP256", "switchesflash.h12"},
+    {"DP256_c_jptab", "DP256", "DP256", "switchespic.h12"},
+    {"HCS12X_in_place", "hcs12x", "9S12XX512", "switchesflashx.h12"},
+    {"HCS12X_c_jptab", "hcs12x", "9S12XX512", "switchespicx.h12"},
+};
+
+class Switches : public ChipSession, public ::testing::WithParamInterface<SwitchProgram> {
+protected:
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(connect(GetParam().simulated, GetParam().model)); }
+};
+
+// rare is called by one case of pick's switch alone. A step over pick(3)
+// and a finish of pick from its switch run on the breakpoint module, which
+// holds where they come back to and the breakpoint in rare: they stop
+// there. The breakpoints in spare and further on in main, which pick never
+// reaches, take no comparator (even the DP256's two are enough).
+TEST_P(Switches, RunsAcrossTheSwitchStopInTheFunctionACaseCalls)
+{
+    const char* breakpoints = "break rare; break spare; break main():43; break main():44";
+    const struct {
+        const char* start;
+        const char* commands;
+    } cases[] = {
+        {"main():42", "ostep; stack"},
+        {"pick():27", "finish; stack"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.commands);
+        const std::string got = from_start(GetParam().program, c.start, breakpoints, c.commands);
+        EXPECT_EQ(got, "***** breakpoint src/switches.c rare():13:17\nrare(v=20)\npick(k=3)\nmain()\n");
+        EXPECT_TRUE(ran_at_full_speed);
+        EXPECT_LT(single_steps, 20) << got;
+    }
+}
+
+// A step, and a step over, at a switch's line stop at the line of the
+// case it goes to (c_jptab never returns behind its call: a run to there
+// would end the program), and go on from there into and over the case's
+// call; the sparse switch goes through c_jtab.
+TEST_P(Switches, AStepAtTheSwitchStopsAtTheCasesLine)
+{
+    const struct {
+        const char* start;
+        const char* commands;
+        int line;
+        const char* stack;
+    } cases[] = {
+        {"pick():27", "step", 31, "pick(k=3)\nmain()\n"},
+        {"pick():27", "ostep", 31, "pick(k=3)\nmain()\n"},
+        {"pick():27", "step; step", 13, "rare(v=20)\npick(k=3)\nmain()\n"},  // into rare, at its start
+        {"pick():27", "ostep; ostep", 31, "pick(k=3)\nmain()\n"},            // over rare, at the case's break
+        {"sparse():50", "step", 52, "sparse(k=100)\nmain()\n"},
+        {"sparse():50", "ostep", 52, "sparse(k=100)\nmain()\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.start) + ": " + c.commands);
+        const std::string got = from_start(GetParam().program, c.start, "", c.commands);
+        const DebugNode* at = CurrentPositionNode();
+        ASSERT_NE(at, nullptr) << got;
+        EXPECT_EQ(at->line, c.line) << got;
+        EXPECT_EQ(run("stack"), c.stack);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, Switches, ::testing::ValuesIn(switch_programs),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A plain write into flash (a memory edit outside a load) is refused, where
+// the load programmed it and elsewhere, and leaves the flash controller
+// idle: the next load programs the flash, and the breakpoints of a go stop
+// there. A breakpoint in BGND mode at flash no load wrote (its opcode does
+// not take) leaves it idle too. The flash keeps its bytes.
+TEST_P(FlashRuns, APlainWriteIntoFlashIsRefusedAndTheNextLoadPrograms)
+{
+    ASSERT_NO_FATAL_FAILURE(connect(GetParam().simulated, GetParam().model));
+    const std::string program = GetParam().comparators == 4 ? "runsflashx.h12" : "runsflash.h12";
+    const std::string flash_page = GetParam().comparators == 4 ? "0xe0" : "0x30";  // the last block's
+    const struct {
+        std::string writes;
+        std::string expected;
+    } cases[] = {
+        {"mm 0x4001 0x12", "[Error]  Flash at 0x4001 Takes No Plain Write: Not Written "},
+        {"mm 0x4101 0x12", "[Error]  Flash at 0x4101 Takes No Plain Write: Not Written "},
+        {"mm /w 0x4100 0x1234", "[Error]  Flash at 0x4100 Takes No Plain Write: Not Written "},
+        {"mm " + flash_page + "8002 0x12",
+         "[Error]  Flash at " + flash_page + "8002 Takes No Plain Write: Not Written "},
+        {"break @0x4100; go", "(1)   at absolute address: 0x4100     {} (user) (count = 1, left = 1) (on)\n"
+                              "***** program ended, exit value 779\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.writes);
+        run("del *");
+        ASSERT_NE(run("load " + program).find("entry point at 0x4000"), std::string::npos);
+        Options().execMode = EXEC_BGNDSTEP;
+        const std::string before = run("dump /b 0x4000 2; dump /b 0x4100 2");
+        EXPECT_EQ(run(c.writes), c.expected);
+        EXPECT_EQ(run("dump /b 0x4000 2; dump /b 0x4100 2"), before);
+        run("del *");
+        const std::string load = run("load " + program);
+        EXPECT_NE(load.find("entry point at 0x4000"), std::string::npos) << load;
+        EXPECT_EQ(run("go main():12; break work.c:16; go; stack"),
+                  "(1)   src/work.c:16  {} (user) (count = 1, left = 1) (on)\n***** breakpoint src/work.c:16\n"
+                  "fact(n=1)\nfact(n=2)\nfact(n=3)\nfact(n=4)\nfact(n=5)\nfact(n=6)\nmain()\n");
+    }
+}
+
+// Loads that erase the flash first, the second into flash the first
+// programmed: the load's probe of a block's first byte (a write flash does
+// not take) leaves the controller idle for the erase.
+TEST_P(FlashRuns, LoadsThatEraseTheFlashFirstProgramItAgain)
+{
+    ASSERT_NO_FATAL_FAILURE(connect(GetParam().simulated, GetParam().model));
+    const std::string program = GetParam().comparators == 4 ? "runsflashx.h12" : "runsflash.h12";
+    Options().eraseFlashOnLoad = true;
+    for (int load = 0; load < 2; ++load) {
+        const std::string got = run("load " + program);
+        EXPECT_NE(got.find("entry point at 0x4000"), std::string::npos) << got;
+    }
+    EXPECT_EQ(run("go main():12; break work.c:16; go; stack"),
+              "(1)   src/work.c:16  {} (user) (count = 1, left = 1) (on)\n***** breakpoint src/work.c:16\n"
+              "fact(n=1)\nfact(n=2)\nfact(n=3)\nfact(n=4)\nfact(n=5)\nfact(n=6)\nmain()\n");
+}
+
 // ------------------------------------------------------------ stores ending in 0x00
 
 // The program of stores.c on each chip, in RAM (planted background opcodes)
@@ -812,6 +968,120 @@ TEST_F(ChipSession, StepsOverCallsInFlashRunOnTheModuleWithTheBreakpointsTheyRea
         EXPECT_LT(single_steps, 20) << got;
     }
 }
+
+// ------------------------------------------------------------ execution mode changes
+
+// The execution mode chosen in the Setup dialog, its other settings kept.
+void choose_mode(int radio)
+{
+    const SetupDialogState s = OpenSetupDialog();
+    SetupChoices c;
+    c.hubcat = s.cableSelection == "Hubcat";
+    c.eraseEeprom = s.eraseEeprom;
+    c.eraseFlash = s.eraseFlash;
+    c.verify = s.verify;
+    c.resetOnConnect = s.resetOnConnect;
+    c.resetOnLoad = s.resetOnLoad;
+    c.eepromEnable = s.eepromEnable;
+    c.flashEnable = s.flashEnable;
+    c.port = s.portSelection;
+    c.target = s.targetSelection;
+    c.regBase = s.regBase;
+    c.ramForProgramming = s.ramForProgramming;
+    c.execRadio = radio;
+    c.resetSpeed = s.resetSpeed;
+    c.altSpeed = s.altSpeed;
+    c.busClock = s.busClock;
+    c.inits = s.inits;
+    c.resetInits = s.resetInits;
+    c.eepromStart = s.eepromStart;
+    c.eepromEnd = s.eepromEnd;
+    ApplySetupChoices(c);
+}
+
+class ModeChanges : public ChipSession, public ::testing::WithParamInterface<ChipCase> {};
+
+// The program of watch.c in RAM on each chip's module, its mode changed in
+// the Setup dialog between runs: a run in the new mode stops where the
+// breakpoints are, and nowhere else (the hardware mode's comparators, set
+// by its planting and by a step over a call, and the opcodes of BGND mode
+// are not left behind).
+TEST_P(ModeChanges, RunsInTheNewModeStopAtTheBreakpointsAlone)
+{
+    ASSERT_NO_FATAL_FAILURE(connect(GetParam().simulated, GetParam().model));
+    struct Case {
+        int from, to;         // the Setup dialog's radios
+        const char* before;   // run in the first mode, from main
+        const char* after;    // in the second
+        const char* expected;
+    };
+    const Case cases[] = {
+        // A deleted breakpoint: the comparators of the hardware mode's
+        // planting stop nothing in BGND mode or instruction steps.
+        {222, 221, "break watch.c:21; step; del *", "go", "***** program ended, exit value 380\n"},
+        {222, 220, "break watch.c:21; step; del *", "go", "***** program ended, exit value 380\n"},
+        // The breakpoint the program stands at in the loop stops it again.
+        {221, 222, "break watch.c:12; go; go", "go; eval i", "***** breakpoint src/watch.c:12\n    i = 2\n"},
+        {222, 221, "break watch.c:12; go; go", "go; eval i", "***** breakpoint src/watch.c:12\n    i = 2\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.from) + " -> " + std::to_string(c.to) + ": " + c.before);
+        run("del *");
+        choose_mode(c.from);
+        run("load watch.h12");
+        run("go main");
+        run(c.before);
+        choose_mode(c.to);
+        EXPECT_EQ(run(c.after), c.expected);
+    }
+}
+
+// The user's module handed back in the "Hardware breaks" dialog: the
+// breakpoint the user gave it stops no later run of the debugger's, in the
+// hardware mode or in BGND mode.
+TEST_P(ModeChanges, AModuleTheUserHandsBackStopsNoRun)
+{
+    ASSERT_NO_FATAL_FAILURE(connect(GetParam().simulated, GetParam().model));
+    const bool tk144 = std::string(GetParam().name) == "TK144";
+    for (const int radio : {222, 221}) {
+        SCOPED_TRACE(radio);
+        choose_mode(radio);
+        run("load watch.h12");
+        run("go main");
+        uint32_t store = 0;
+        for (const SourceFileRecord* f = Tables().files; f != nullptr; f = f->next)
+            if (f->name.ends_with("watch.c") && GetLineMatch(f, 12) != nullptr)
+                store = GetLineMatch(f, 12)->address;
+        ASSERT_NE(store, 0u);
+        char text[16];
+        std::snprintf(text, sizeof text, "0x%x", store);
+        const auto give = [&](bool user) {
+            if (tk144) {
+                Tk144BreakDialog d = OpenTk144BreakDialog();
+                d.user = user;
+                d.mode = 0xC0;
+                d.programOnly = d.full0 = true;
+                d.value0 = text;
+                ASSERT_TRUE(Tk144BreakDialogOk(d));
+            } else {
+                Kd128BreakDialog d = OpenKd128BreakDialog();
+                d.user = user;
+                d.enabled = d.enterBdm = d.tagged = true;
+                d.address0 = text;
+                d.value1 = "0x3f00";  // no code there
+                ASSERT_TRUE(Kd128BreakDialogOk(d));
+            }
+        };
+        give(true);
+        run("go");
+        EXPECT_EQ(ReadPagedPC(), store);
+        give(false);
+        EXPECT_EQ(run("go"), "***** program ended, exit value 380\n");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Chips, ModeChanges, ::testing::ValuesIn(chip_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ------------------------------------------------------------ run control
 

@@ -132,7 +132,9 @@ void enter(bool forwarded)
         const bool typed = Frame().windows.typedCommand;
         Frame().windows.commandWindowCommand = true;
         Frame().windows.typedCommand = true;
+        state.lineRunning = true;
         RunCommandLine(text.c_str(), 1);
+        state.lineRunning = false;
         Frame().windows.typedCommand = typed;
         Frame().windows.commandWindowCommand = false;
         add_history(text);
@@ -146,43 +148,32 @@ void enter(bool forwarded)
     write_prompt();
 }
 
-}  // namespace
-
-CommandWindowState& TheCommandWindow() { return state; }
-
-void ResetCommandWindow() { state = CommandWindowState{}; }
-
-void OpenCommandEditor()
+void character(char c, bool forwarded)
 {
-    state.open = true;
-    state.lines.assign(1, "");
-    state.column = 0;
-    state.outputCount = 0;
-    state.historyCursor.reset();
-    write_prompt();
-}
-
-void CloseCommandEditor()
-{
-    state.open = false;
-    state.prompted = false;
-    state.outputOpen = false;
-    state.lines.assign(1, "");
-    state.column = 0;
-    ++state.changes;
-}
-
-void WriteCommandText(std::string_view text)
-{
-    if (!state.open || text.empty())
+    if (c == '\b') {
+        if (state.column <= PROMPT_COLUMN || state.column > static_cast<int>(last_line().size())) {
+            ErrorBeep();
+            return;
+        }
+        last_line().erase(static_cast<size_t>(state.column - 1), 1);
+        --state.column;
+        ++state.changes;
         return;
-    if (state.prompted)
-        write_before_prompt(text);
-    else
-        write_output(text);
+    }
+    if (c == '\r' || c == '\n') {
+        enter(forwarded);
+        return;
+    }
+    if (static_cast<unsigned char>(c) < 0x20 && c != '\t')
+        return;
+    if (last_line().size() >= COMMAND_INPUT_LIMIT + COMMAND_PROMPT.size()) {
+        ErrorBeep();
+        return;
+    }
+    insert(std::string_view(&c, 1));
 }
 
-bool CommandKeyDown(CommandKey key)
+bool key_down(CommandKey key)
 {
     switch (key) {
     case CommandKey::Up:
@@ -227,31 +218,80 @@ bool CommandKeyDown(CommandKey key)
     return false;
 }
 
+// The keys typed while a line ran, in their order, once its prompt is
+// there; a Return among them runs its line, and the keys typed while that
+// one runs wait behind the rest.
+void replay_typed_ahead()
+{
+    while (state.open && !state.lineRunning && !state.typedAhead.empty()) {
+        const TypedKey k = state.typedAhead.front();
+        state.typedAhead.pop_front();
+        if (k.key)
+            key_down(*k.key);
+        else
+            character(k.character, k.forwarded);
+    }
+}
+
+}  // namespace
+
+CommandWindowState& TheCommandWindow() { return state; }
+
+void ResetCommandWindow() { state = CommandWindowState{}; }
+
+void OpenCommandEditor()
+{
+    state.open = true;
+    state.typedAhead.clear();
+    state.lines.assign(1, "");
+    state.column = 0;
+    state.outputCount = 0;
+    state.historyCursor.reset();
+    write_prompt();
+}
+
+void CloseCommandEditor()
+{
+    state.open = false;
+    state.prompted = false;
+    state.outputOpen = false;
+    state.typedAhead.clear();
+    state.lines.assign(1, "");
+    state.column = 0;
+    ++state.changes;
+}
+
+void WriteCommandText(std::string_view text)
+{
+    if (!state.open || text.empty())
+        return;
+    if (state.prompted)
+        write_before_prompt(text);
+    else
+        write_output(text);
+}
+
+bool CommandKeyDown(CommandKey key)
+{
+    if (state.lineRunning) {
+        state.typedAhead.push_back({0, false, key});
+        return false;
+    }
+    const bool shown = key_down(key);
+    replay_typed_ahead();
+    return shown;
+}
+
 void CommandCharacter(char c, bool forwarded)
 {
     if (!state.open)
         return;
-    if (c == '\b') {
-        if (state.column <= PROMPT_COLUMN || state.column > static_cast<int>(last_line().size())) {
-            ErrorBeep();
-            return;
-        }
-        last_line().erase(static_cast<size_t>(state.column - 1), 1);
-        --state.column;
-        ++state.changes;
+    if (state.lineRunning) {
+        state.typedAhead.push_back({c, forwarded, std::nullopt});
         return;
     }
-    if (c == '\r' || c == '\n') {
-        enter(forwarded);
-        return;
-    }
-    if (static_cast<unsigned char>(c) < 0x20 && c != '\t')
-        return;
-    if (last_line().size() >= COMMAND_INPUT_LIMIT + COMMAND_PROMPT.size()) {
-        ErrorBeep();
-        return;
-    }
-    insert(std::string_view(&c, 1));
+    character(c, forwarded);
+    replay_typed_ahead();
 }
 
 std::string CommandWindowText()

@@ -27,6 +27,14 @@ constexpr size_t COMMAND_OUTPUT_LINE = 10239;
 
 enum class CommandKey { Up, Down, Left, Right, PageUp, PageDown, Home, End, Delete };
 
+// A key typed into the window: a character (with its `forwarded` mark) or
+// one of the keys above.
+struct TypedKey {
+    char character = 0;
+    bool forwarded = false;
+    std::optional<CommandKey> key;
+};
+
 struct CommandWindowState {
     bool open = false;
     std::vector<std::string> lines{""};  // the edit's text; the caret is on the last line
@@ -35,6 +43,10 @@ struct CommandWindowState {
     std::deque<std::string> history;  // newest first
     std::optional<size_t> historyCursor;
     size_t changes = 0;  // grows with every change of the text (the window repaints)
+    // While a typed line's command runs, the keys its pumps hand on wait
+    // here for the prompt after it, and then make the next line as typed.
+    bool lineRunning = false;
+    std::deque<TypedKey> typedAhead;
     // The last line is the input line behind a prompt: output that arrives
     // then (a command file's, a run started from a menu) goes on lines of
     // its own above it, and the input line follows as it was typed.
@@ -53,10 +65,12 @@ void CloseCommandEditor();
 // Appends output (nothing while the window is closed); while the prompt
 // waits for a line, the output goes before the prompt's line.
 void WriteCommandText(std::string_view text);
-// A key; false when it was swallowed.
+// A key; false when it was swallowed (or kept for the next line while a
+// typed line runs).
 bool CommandKeyDown(CommandKey key);
 // A typed character (Backspace 8, Enter 13); `forwarded` for a character
-// the frame passed on: its Enter ends the line without running it.
+// the frame passed on: its Enter ends the line without running it. One
+// typed while a typed line runs is kept for the next line.
 void CommandCharacter(char c, bool forwarded = false);
 // The text as one string (lines joined by "\n").
 std::string CommandWindowText();

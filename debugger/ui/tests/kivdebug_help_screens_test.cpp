@@ -38,8 +38,7 @@ protected:
     {
         std::string id;
         wait_for([&] {
-            id = x("xdotool", {"search", "--onlyvisible", "--name", "^" + name + "$"});
-            id = id.substr(0, id.find('\n'));
+            id = shown_window(name);
             return !id.empty();
         });
         if (id.empty())
@@ -49,22 +48,12 @@ protected:
     // True once no window of that name is shown.
     bool gone(const std::string& name)
     {
-        return wait_for(
-            [&] { return x("xdotool", {"search", "--onlyvisible", "--name", "^" + name + "$"}).empty(); });
+        return wait_for([&] { return shown_window(name).empty(); });
     }
     // The names of the help windows shown (for a failure's message).
     std::string help_names()
     {
-        std::string names;
-        for (const char* tool : {"Kiv Help"}) {
-            const std::string ids = x("xdotool", {"search", "--onlyvisible", "--name", tool});
-            for (size_t at = 0; at < ids.size();) {
-                const size_t end = ids.find('\n', at);
-                names += x("xdotool", {"getwindowname", ids.substr(at, end - at)});
-                at = end == std::string::npos ? ids.size() : end + 1;
-            }
-        }
-        return names;
+        return names_of(search({"--onlyvisible", "--name", "Kiv Help"}));
     }
     // The address of the data window that a session saved now keeps.
     unsigned long saved_window_address(const std::string& file)

@@ -91,7 +91,7 @@ TEST_F(KivdebugScreens, AnErrorOfATypedLineLeavesTheLineTypedAfterItWhole)
     const std::string after = output().substr(before);
     EXPECT_NE(after.find("#error: not an addressable variable: &helper"), std::string::npos) << after;
     EXPECT_EQ(after.find("unknown command"), std::string::npos) << after;
-    EXPECT_TRUE(x("xdotool", {"search", "--onlyvisible", "--name", "^Error$"}).empty());
+    EXPECT_TRUE(shown_window("Error").empty());
     ASSERT_NO_FATAL_FAILURE(screenshot("4-error-of-a-typed-line"));
     ASSERT_NO_FATAL_FAILURE(QuitKivdebug(debugger));
 }

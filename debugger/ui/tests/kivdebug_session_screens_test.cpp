@@ -130,8 +130,7 @@ TEST_F(KivdebugSessionScreens, SessionRestoredAfterARestart)
         x("xdotool", {"key", key});
         std::string dialog;
         const bool up = wait_for([&] {
-            dialog = x("xdotool", {"search", "--onlyvisible", "--name", "^Session File$"});
-            dialog = dialog.substr(0, dialog.find('\n'));
+            dialog = shown_window("Session File");
             return !dialog.empty();
         });
         if (!up)
@@ -141,7 +140,7 @@ TEST_F(KivdebugSessionScreens, SessionRestoredAfterARestart)
         x("xdotool", {"key", "ctrl+a"});
         x("xdotool", {"type", "--delay", "10", path});
         x("xdotool", {"key", "Return"});
-        ASSERT_TRUE(wait_for([&] { return x("xdotool", {"search", "--onlyvisible", "--name", "^Session File$"}).empty(); }))
+        ASSERT_TRUE(wait_for([&] { return shown_window("Session File").empty(); }))
             << "the dialog stayed open";
         ASSERT_TRUE(recorded(fs::path(path).filename().string()))
             << "not recorded:\n" << dir.read("home/KIVDEBUG.INI");
@@ -250,14 +249,10 @@ TEST_F(KivdebugSessionScreens, FileLoadProgressWhileTheLoadAsks)
     ASSERT_GT(pid, 0);
     x("xdotool", {"type", "--delay", "15", "load prog.h12"});
     x("xdotool", {"key", "Return"});
-    auto visible = [&](const char* name) {
-        const std::string found = x("xdotool", {"search", "--onlyvisible", "--name", name});
-        return found.substr(0, found.find('\n'));
-    };
     std::string progress, question;
     const bool asked = wait_for([&] {
-        progress = visible("^File Load$");
-        question = visible("^Error$");
+        progress = shown_window("File Load");
+        question = shown_window("Error");
         return !progress.empty() && !question.empty();
     });
     if (!asked)
@@ -270,7 +265,7 @@ TEST_F(KivdebugSessionScreens, FileLoadProgressWhileTheLoadAsks)
     x("xdotool", {"key", "alt+n"});
     ASSERT_TRUE(wait_for([&] { return output("load.out").find("#error: Error loading segment: ") != std::string::npos; }))
         << output("load.out");
-    ASSERT_TRUE(wait_for([&] { return visible("^File Load$").empty() && visible("^Error$").empty(); }));
+    ASSERT_TRUE(wait_for([&] { return shown_window("File Load").empty() && shown_window("Error").empty(); }));
     click(640, 700);
     QuitKivdebug(pid);
 }

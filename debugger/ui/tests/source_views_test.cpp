@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <deque>
 #include <filesystem>
 
 #include "debugger/kernel/dispatch.h"
 #include "debugger/ui/model/command_window.h"
+#include "debugger/ui/model/frame_services.h"
 #include "debugger/ui/model/printing.h"
 #include "debugger/ui/model/source_files.h"
 #include "debugger/ui/model/source_marking.h"
@@ -24,10 +26,25 @@ namespace {
 
 const fs::path sources = fs::path(VT_SOURCE_DIR) / "debugger/ui/tests/sources";
 
-// The window layer with the command window shown by the line editor.
+// The window layer with the command window shown by the line editor; its
+// stop poll hands on the keys typed meanwhile, as the window system's
+// pump does while a command runs.
 class CommandUi : public RecordingUi {
 public:
     void WriteCommandText(std::string_view text) override { ::WriteCommandText(text); }
+    void PollStopRequest() override
+    {
+        if (typedDuringPolls.empty())
+            return;
+        const std::vector<TypedKey> keys = typedDuringPolls.front();
+        typedDuringPolls.pop_front();
+        for (const TypedKey& k : keys)
+            if (k.key)
+                CommandKeyDown(*k.key);
+            else
+                CommandCharacter(k.character);
+    }
+    std::deque<std::vector<TypedKey>> typedDuringPolls;  // one batch a poll
 };
 
 class CommandWindowTest : public UiTest {
@@ -36,6 +53,8 @@ protected:
     {
         UiTest::SetUp();
         SetFrameUi(&cui);
+        // The kernel's polls reach the window layer as kivdebug's do.
+        SetKernelServices({&target, &TheFrameServices(), &views, &extensions});
         cui.views.insert(ViewKind::Command);
         ResetCommandWindow();
         OpenCommandEditor();
@@ -47,6 +66,7 @@ protected:
     }
     const std::string& last() { return TheCommandWindow().lines.back(); }
     CommandUi cui;
+    KivDataViews views;
 };
 
 TEST_F(CommandWindowTest, TypingRunsLinesAndKeepsThePrompt)
@@ -95,6 +115,36 @@ TEST_F(CommandWindowTest, ErrorsOfTypedLinesGoToTheOutputNotABox)
     // A command run by a menu or a window still shows its error in a box.
     docmd("x nosuch", 1);
     EXPECT_EQ(cui.log, std::vector<std::string>{"Box Error: variable can't be accessed: nosuch\n"});
+}
+
+TEST_F(CommandWindowTest, KeysTypedWhileALineRunsMakeTheNextLines)
+{
+    // A user types ahead while a line's command runs: the keys its pumps
+    // hand on wait for the prompt after its output, in their order (a
+    // Return among them runs its line, and a key typed during that one
+    // waits behind the rest), instead of going into the output in progress.
+    auto typed = [](std::string_view text) {
+        std::vector<TypedKey> keys;
+        for (char c : text)
+            keys.push_back({c, false, std::nullopt});
+        return keys;
+    };
+    cui.typedDuringPolls = {typed("x 5\rx 1"), typed("2")};
+    type("x 1+2\r");
+    EXPECT_EQ(CommandWindowText(), "Kiv>x 1+2\n    1+2 = 3\nKiv>x 5\n    5 = 5\nKiv>x 12");
+    EXPECT_EQ(TheCommandWindow().history.front(), "x 5");
+    // Keys typed ahead edit the next line as they would at its prompt.
+    std::vector<TypedKey> edit = typed("x 9");
+    edit.push_back({0, false, CommandKey::Left});
+    for (const TypedKey& k : typed("+\r"))
+        edit.push_back(k);
+    cui.typedDuringPolls = {edit};
+    type("\r");
+    const std::string text = CommandWindowText();
+    const size_t at = text.rfind("Kiv>x 12");
+    ASSERT_NE(at, std::string::npos) << text;
+    EXPECT_EQ(text.substr(at), "Kiv>x 12\n    12 = 12\nKiv>x +9\n    +9 = 9\nKiv>") << text;
+    EXPECT_TRUE(TheCommandWindow().typedAhead.empty());
 }
 
 TEST_F(CommandWindowTest, HistoryKeepsTheTwentyNewest)

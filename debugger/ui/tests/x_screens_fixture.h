@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -138,6 +139,13 @@ protected:
 
     void TearDown() override
     {
+        // A failed test leaves what the screen showed at its end.
+        if (HasFailure() && !display.empty()) {
+            x("import", {"-window", "root", (shots / (name_of_test() + "-at-failure.png")).string()});
+            ADD_FAILURE() << "at the failure: the main window " << window << ", the windows shown:\n"
+                          << windows_shown() << "kivdebug's errors:\n"
+                          << output("kivdebug.err");
+        }
         // Every process this test started, by its id, the newest first.
         for (auto it = children.rbegin(); it != children.rend(); ++it) {
             ::kill(*it, SIGTERM);
@@ -150,8 +158,15 @@ protected:
     pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, int keep_fd = -1,
                 const std::string& errors = "")
     {
+        const pid_t parent = ::getpid();
         pid_t pid = ::fork();
         if (pid == 0) {
+            // The server, the window manager and kivdebug end with the test
+            // even when it ends without its TearDown (a crash, a time-out):
+            // none is left running with a display of its own.
+            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+            if (::getppid() != parent)
+                ::_exit(126);
             for (const std::string& e : env)
                 ::putenv(const_cast<char*>(e.c_str()));
             if (::chdir(dir.path().c_str()) != 0)
@@ -189,9 +204,9 @@ protected:
     {
         int pipe_fds[2];
         ASSERT_EQ(::pipe(pipe_fds), 0);
-        const pid_t server = spawn({"Xvfb", "-displayfd", std::to_string(pipe_fds[1]), "-screen", "0", "1280x900x24",
-                                    "-nolisten", "tcp", "-noreset"},
-                                   {}, pipe_fds[1]);
+        server = spawn({"Xvfb", "-displayfd", std::to_string(pipe_fds[1]), "-screen", "0", "1280x900x24", "-nolisten",
+                        "tcp", "-noreset"},
+                       {}, pipe_fds[1]);
         ::close(pipe_fds[1]);
         std::string number;
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -210,27 +225,32 @@ protected:
             display = ":" + number.substr(0, number.find('\n'));
         ASSERT_FALSE(display.empty()) << "no display for Xvfb";
         x_env = {"DISPLAY=" + display, "XAUTHORITY=/dev/null"};
-        spawn({"openbox"}, x_env);
+        window_manager = spawn({"openbox"}, x_env);
         ASSERT_TRUE(wait_for([&] { return x("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).find("window id") !=
                                           std::string::npos; }))
             << "openbox did not start";
     }
 
-    // Runs an X tool on the display; its standard output.
-    std::string x(const std::string& tool, const std::vector<std::string>& args)
+    // Runs an X tool on the display; its standard output (its error output
+    // into `errors` when one is given).
+    std::string x(const std::string& tool, const std::vector<std::string>& args, std::string* errors = nullptr)
     {
         std::vector<std::string> argv = {"/usr/bin/env", "DISPLAY=" + display, tool};
         argv.insert(argv.end(), args.begin(), args.end());
-        int pipe_out[2];
+        int pipe_out[2], pipe_err[2];
         if (::pipe(pipe_out) != 0)
             return {};
+        if (::pipe(pipe_err) != 0) {
+            ::close(pipe_out[0]);
+            ::close(pipe_out[1]);
+            return {};
+        }
         pid_t pid = ::fork();
         if (pid == 0) {
             ::dup2(pipe_out[1], 1);
-            int null = ::open("/dev/null", O_RDWR);
-            ::dup2(null, 2);
-            ::close(pipe_out[0]);
-            ::close(pipe_out[1]);
+            ::dup2(pipe_err[1], 2);
+            for (int fd : {pipe_out[0], pipe_out[1], pipe_err[0], pipe_err[1]})
+                ::close(fd);
             std::vector<char*> av;
             for (const std::string& a : argv)
                 av.push_back(const_cast<char*>(a.c_str()));
@@ -239,13 +259,78 @@ protected:
             ::_exit(127);
         }
         ::close(pipe_out[1]);
-        std::string text;
-        char buffer[4096];
-        for (ssize_t n; (n = ::read(pipe_out[0], buffer, sizeof buffer)) > 0;)
-            text.append(buffer, static_cast<size_t>(n));
-        ::close(pipe_out[0]);
-        ::waitpid(pid, nullptr, 0);
+        ::close(pipe_err[1]);
+        // Both outputs read as they come, so that neither pipe fills.
+        std::string text, error_text;
+        pollfd p[2] = {{pipe_out[0], POLLIN, 0}, {pipe_err[0], POLLIN, 0}};
+        while (p[0].fd >= 0 || p[1].fd >= 0) {
+            if (::poll(p, 2, -1) < 0)
+                continue;  // a signal
+            for (int i = 0; i < 2; ++i) {
+                if (p[i].fd < 0 || p[i].revents == 0)
+                    continue;
+                char buffer[4096];
+                const ssize_t n = ::read(p[i].fd, buffer, sizeof buffer);
+                if (n > 0) {
+                    (i == 0 ? text : error_text).append(buffer, static_cast<size_t>(n));
+                } else {
+                    ::close(p[i].fd);
+                    p[i].fd = -1;
+                }
+            }
+        }
+        if (pid > 0)
+            ::waitpid(pid, nullptr, 0);
+        if (errors != nullptr)
+            *errors = error_text;
         return text;
+    }
+
+    // The ids (one a line) of the windows xdotool finds by the criteria. A
+    // search walks every window of the server and ends with an X error
+    // when one of them goes meanwhile: it is made again until it ends
+    // without one (the answer would otherwise be "none").
+    std::string search(const std::vector<std::string>& criteria)
+    {
+        std::vector<std::string> args = {"search"};
+        args.insert(args.end(), criteria.begin(), criteria.end());
+        std::string ids, errors;
+        for (int attempt = 0; attempt < 500; ++attempt) {
+            ids = x("xdotool", args, &errors);
+            if (errors.find("X Error") == std::string::npos)
+                break;
+            ::poll(nullptr, 0, 20);
+        }
+        return ids;
+    }
+    // The first window shown whose whole name is `name` (a pattern, matched
+    // whatever the case); "" when there is none.
+    std::string shown_window(const std::string& name)
+    {
+        const std::string ids = search({"--onlyvisible", "--name", "^" + name + "$"});
+        return ids.substr(0, ids.find('\n'));
+    }
+
+    // The main window of the process among its windows shown: its name is
+    // "Kiv", or "Kiv " and what follows (the program, the stop) - not an
+    // untitled window of the program, which the window system names
+    // "kivdebug", nor "Kiv Help". xdotool joins its criteria with "or"
+    // unless told "--all", and matches names whatever their case: the name
+    // is checked here again, as it is.
+    std::string main_window_of(pid_t pid)
+    {
+        const std::string ids = search({"--all", "--onlyvisible", "--pid", std::to_string(pid), "--name", "^Kiv"});
+        for (size_t at = 0; at < ids.size();) {
+            const size_t end = ids.find('\n', at);
+            const std::string id = ids.substr(at, end - at);
+            std::string name = x("xdotool", {"getwindowname", id});
+            if (!name.empty() && name.back() == '\n')
+                name.pop_back();
+            if (name == "Kiv" || (name.rfind("Kiv ", 0) == 0 && name.rfind("Kiv Help", 0) != 0))
+                return id;
+            at = end == std::string::npos ? ids.size() : end + 1;
+        }
+        return {};
     }
 
     // Starts kivdebug on the display with the command file; ready once the
@@ -265,22 +350,16 @@ protected:
             return -1;
         }
         const bool shown = wait_for([&] {
-            window = x("xdotool", {"search", "--onlyvisible", "--pid", std::to_string(pid), "--name", "Kiv"});
-            window = window.substr(0, window.find('\n'));
+            window = main_window_of(pid);
             return !window.empty();
         });
         if (!shown) {
             // What the screen shows instead, to be looked at.
             x("import", {"-window", "root", (shots / (name_of_test() + "-no-window.png")).string()});
-            std::string names;
-            const std::string ids = x("xdotool", {"search", "--onlyvisible", "--name", "."});
-            for (size_t at = 0; at < ids.size();) {
-                const size_t end = ids.find('\n', at);
-                const std::string id = ids.substr(at, end - at);
-                names += id + " " + x("xdotool", {"getwindowname", id});
-                at = end == std::string::npos ? ids.size() : end + 1;
-            }
-            ADD_FAILURE() << "no main window; the windows shown:\n" << names << "its errors:\n" << output("kivdebug.err");
+            ADD_FAILURE() << "no main window; kivdebug " << state_of(pid) << ", Xvfb " << state_of(server) << ", openbox "
+                          << state_of(window_manager) << "; the windows shown:\n"
+                          << windows_shown() << "its errors:\n"
+                          << output("kivdebug.err");
             return -1;
         }
         x("xdotool", {"windowactivate", "--sync", window});
@@ -312,6 +391,32 @@ protected:
         return fs::exists(dir.file(name)) ? dir.read(name) : std::string();
     }
     std::string title() { return x("xdotool", {"getwindowname", window}); }
+
+    // Whether a process this test started still runs, or how it ended.
+    std::string state_of(pid_t pid)
+    {
+        int status = 0;
+        if (pid <= 0 || ::waitpid(pid, &status, WNOHANG) != pid)
+            return pid > 0 ? "runs" : "did not start";
+        std::erase(children, pid);
+        return WIFSIGNALED(status) ? "ended by signal " + std::to_string(WTERMSIG(status))
+                                   : "ended with status " + std::to_string(WEXITSTATUS(status));
+    }
+
+    // The windows of the ids (one a line), a line each: the id and the name.
+    std::string names_of(const std::string& ids)
+    {
+        std::string names;
+        for (size_t at = 0; at < ids.size();) {
+            const size_t end = ids.find('\n', at);
+            const std::string id = ids.substr(at, end - at);
+            if (!id.empty())
+                names += id + " " + x("xdotool", {"getwindowname", id});
+            at = end == std::string::npos ? ids.size() : end + 1;
+        }
+        return names;
+    }
+    std::string windows_shown() { return names_of(search({"--onlyvisible", "--name", "."})); }
 
     // A command line typed into the focused window, with Return.
     void send(const std::string& line)
@@ -379,6 +484,7 @@ protected:
     std::string display;
     std::vector<std::string> x_env;
     std::string window;
+    pid_t server = -1, window_manager = -1;
 };
 
 }  // namespace x_screens

@@ -930,9 +930,9 @@ TEST_F(LinkTest, InterruptRemovesPartialFilesAndEndsWithStatusTwo) {
     // The interrupt comes once the linker catches it (a command started in
     // the background of a script ignores it until then).
     std::string cmd = "cd '" + dir_ + "' && (" + std::string(VT_BIN_DIR) +
-                      "/vbind -o out.h12 -e link.err link.lkf & pid=$!; for i in $(seq 200); do "
+                      "/vbind -o out.h12 -e link.err link.lkf & pid=$!; for i in $(seq 1200); do "
                       "m=$(sed -n 's/^SigCgt:[[:space:]]*//p' /proc/$pid/status); "
-                      "[ $((0x${m:-0} & 2)) != 0 ] && break; sleep 0.05; done; "
+                      "[ \"$(cat /proc/$pid/comm)\" = vbind ] && [ $((0x${m:-0} & 2)) != 0 ] && break; sleep 0.05; done; "
                       "kill -INT $pid; wait $pid; echo $? > status.txt)";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     std::ifstream in(path("status.txt"));

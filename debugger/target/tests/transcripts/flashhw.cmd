@@ -4,6 +4,8 @@
 load flash.h12
 dump _main, 16
 dump 0xfffe, 2
-* The code is in flash: a plain write does not change it.
+* The code is in flash: a plain write is refused and changes nothing,
+* and the flash controller stays ready for the next load.
 fill _main, 1, 0x55
 dump _main, 4
+load flash.h12

@@ -121,9 +121,9 @@ TEST(Program, InterruptEndsWithStatus2) {
     // the background of a script ignores it until then).
     AsmResult run = run_vam12({}, "-help");
     std::string command = "cd '" + run.dir + "' && mkfifo t.s && (" + VT_BIN_DIR +
-                          "/vam12 t.s & pid=$!; for i in $(seq 200); do "
+                          "/vam12 t.s & pid=$!; for i in $(seq 1200); do "
                           "m=$(sed -n 's/^SigCgt:[[:space:]]*//p' /proc/$pid/status); "
-                          "[ $((0x${m:-0} & 2)) != 0 ] && break; sleep 0.05; done; "
+                          "[ \"$(cat /proc/$pid/comm)\" = vam12 ] && [ $((0x${m:-0} & 2)) != 0 ] && break; sleep 0.05; done; "
                           "kill -INT $pid; wait $pid; echo $? >status.txt)";
     std::system(command.c_str());
     EXPECT_EQ(run.read("status.txt"), "2\n");
