@@ -8,9 +8,10 @@
 // BIN holds the other kit's programs (vtm12 and the passes beside it, vbind,
 // vsim) and LIB its run-time library and link files. The output lists the
 // programs whose figures differ (all of them with --all), the programs that
-// grew, the ones that failed, and the totals per type (with the optimiser
-// off under --no-optimiser). The exit status is 1 when a program failed or
-// grew in code size, else 0.
+// grew, the ones that failed, those only the other kit failed (not
+// compared), and the totals per type (with the optimiser off under
+// --no-optimiser). The exit status is 1 when a program failed with this kit
+// or grew in code size, else 0.
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -136,17 +137,23 @@ int main(int argc, char** argv) {
         int programs = 0, smaller = 0, faster = 0, slower = 0;
     };
     Total totals[4];
-    int grown = 0, failed = 0;
+    int grown = 0, failed = 0, not_compared = 0;
     std::printf("%-32s %4s %8s %8s %11s %11s\n", "program", "type", "code", "(before)", "cycles", "(before)");
     for (size_t i = 0; i < list.size(); ++i) {
         const Job& j = list[i];
         const Figures& a = after[i];
         const Figures* b = compare ? &before[i] : nullptr;
-        const bool both_ok = a.ok && (!b || b->ok);
-        if (!both_ok) {
+        if (!a.ok) {
             ++failed;
-            std::printf("%-32s %4d failed: %s%s\n", j.name.c_str(), j.type, a.ok ? "" : a.problem.c_str(),
+            std::printf("%-32s %4d failed: %s%s\n", j.name.c_str(), j.type, a.problem.c_str(),
                         b && !b->ok ? (" (before: " + b->problem + ")").c_str() : "");
+            continue;
+        }
+        if (b && !b->ok) {
+            // A program only the other kit fails (one that shows a fault
+            // mended since) has nothing to compare with.
+            ++not_compared;
+            std::printf("%-32s %4d not compared: before: %s\n", j.name.c_str(), j.type, b->problem.c_str());
             continue;
         }
         Total& t = totals[j.type & 3];
@@ -181,5 +188,6 @@ int main(int argc, char** argv) {
     }
     if (compare) std::printf("%d grew in code size\n", grown);
     if (failed) std::printf("%d failed\n", failed);
+    if (not_compared) std::printf("%d not compared (failed before)\n", not_compared);
     return failed || grown ? 1 : 0;
 }
