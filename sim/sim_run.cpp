@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <string>
 
-#include "debugger/target/cpu12x_rows.h"
 #include "debugger/target/disassembler.h"
 #include "debugger/target/sim_helpers.h"
 #include "sim/sim_target.h"
@@ -19,11 +18,7 @@ void trace_line(std::FILE* out, SimChip& chip, SimContext& c, const std::vector<
     set_target_services(&target);
     std::string text;
     uint32_t address = target.get_register(REG_PPC);
-    if (DisassembleInstruction(address, DISASM_TEXT, text) < 0 && c.cpu12x && target.read_byte(address) == 0x18) {
-        // The disassembler reads the HC12/HCS12 set; name the CPU12X instruction.
-        if (const XRow* row = cpu12x_row(target.read_byte(address + 1)))
-            text = std::string(row->mnemonic) + " (cpu12x)";
-    }
+    DisassembleInstruction(address, DISASM_TEXT, text);
     auto label = target.find_symbol_exact(address);
     set_target_services(previous);
     if (label)

@@ -29,6 +29,7 @@ struct Decoder {
     uint32_t position;  // paged address of the next byte
     std::string out;
     InstructionFacts* facts = nullptr;  // what the operands are, when asked for (no symbols looked up then)
+    bool symbols = true;                // operands name the symbols and lines at their addresses
 
     uint8_t byte() { return services.read_byte(position++); }
     uint16_t word()
@@ -39,7 +40,7 @@ struct Decoder {
 
     void append_source_tag(uint32_t address)
     {
-        if (facts != nullptr)
+        if (facts != nullptr || !symbols)
             return;
         auto node = services.find_exact_line_node(address);
         if (!node)
@@ -56,7 +57,7 @@ struct Decoder {
     // A symbol that lies less than 100 bytes below the address, as name or name+n.
     bool append_symbol(uint32_t address)
     {
-        if (facts != nullptr)
+        if (facts != nullptr || !symbols)
             return false;
         auto symbol = services.find_symbol_by_address(address);
         if (!symbol || symbol->value > address || address - symbol->value >= 100)
@@ -148,6 +149,28 @@ struct Decoder {
         }
     }
 
+    // A CPU12X page-2 instruction by its row (`position` after the opcode).
+    // The global loads and stores name a GPAGE address: their operand is
+    // shown as a number, never as a symbol of the local map.
+    void cpu12x(const XRow& row)
+    {
+        symbols = !row.mnemonic.starts_with("g");
+        switch (row.form) {
+        case XForm::Inherent: break;
+        case XForm::Direct: direct(); break;
+        case XForm::Extended: extended(); break;
+        case XForm::Imm8: immediate(false); break;
+        case XForm::Imm16: immediate(true); break;
+        case XForm::Indexed: indexed(); break;
+        case XForm::MaskDirect: direct(); break;
+        case XForm::MaskExtended: extended(); break;
+        case XForm::MaskIndexed: indexed(); break;
+        }
+        if (row.form == XForm::MaskDirect || row.form == XForm::MaskExtended || row.form == XForm::MaskIndexed)
+            out += "," + hex(byte(), 2);
+        symbols = true;
+    }
+
     void branch(int offset, bool after_operand)
     {
         bool window = (services.get_register(REG_WINDEF) & WINDEF_PROGRAM_WINDOW) != 0;
@@ -207,6 +230,17 @@ int decode(Decoder& d, std::string& text)
     if (entry != nullptr && entry->kind() == KIND_REGISTER) {
         postbyte = services->read_byte(d.position);
         entry = select_postbyte_entry(entry, postbyte);
+    }
+    if (entry == nullptr && prefix != 0) {
+        // The CPU12X's own page-2 rows.
+        if (const XRow* row = cpu12x_row(opcode)) {
+            d.out = padded(row->mnemonic);
+            if (d.facts != nullptr)
+                d.facts->name = row->mnemonic;
+            d.cpu12x(*row);
+            text = std::move(d.out);
+            return static_cast<int>(d.position - address);
+        }
     }
     if (entry == nullptr) {
         text = "???   (" + hex(prefix ? prefix : opcode, 2) + ")";
@@ -295,31 +329,6 @@ int DecodeInstruction(TargetServices& services, uint32_t address, InstructionFac
     Decoder d{services, address, {}, &facts};
     std::string text;
     int length = decode(d, text);
-    if (length < 0) {
-        // The CPU12X's own page-2 rows: their length by their form.
-        if (services.read_byte(address) != 0x18)
-            return -1;
-        const XRow* row = cpu12x_row(services.read_byte(address + 1));
-        if (row == nullptr)
-            return -1;
-        facts.name = row->mnemonic;
-        d.position = address + 2;
-        switch (row->form) {
-        case XForm::Inherent: break;
-        case XForm::Direct: d.position += 1; break;
-        case XForm::Extended: d.position += 2; break;
-        case XForm::Imm8: d.position += 1; break;
-        case XForm::Imm16: d.position += 2; break;
-        case XForm::MaskDirect: d.position += 2; break;
-        case XForm::MaskExtended: d.position += 3; break;
-        case XForm::Indexed: d.indexed(); break;
-        case XForm::MaskIndexed:
-            d.indexed();
-            d.position += 1;
-            break;
-        }
-        length = static_cast<int>(d.position - address);
-    }
     facts.length = length;
     return length;
 }

@@ -184,7 +184,7 @@ TEST(Vsim, RunsAssembledAndLinkedPrograms)
         EXPECT_EQ(r.out, c.output) << c.name;
         if (c.cpu12x) {
             r = run_vsim("-t " + linked);
-            EXPECT_NE(r.err.find("gstaa (cpu12x)"), std::string::npos) << r.err;
+            EXPECT_NE(r.err.find("00c00a  gstaa 0xe010 "), std::string::npos) << r.err;
         }
     }
 }

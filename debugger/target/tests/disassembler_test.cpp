@@ -133,6 +133,38 @@ TEST(Disassembler, SymbolsAndSourceTags)
     check(target, {0x1000, {0x16, 0x80, 0x04}, "jsr   far+4", 3});
 }
 
+// The CPU12X's own page-2 instructions (the HCS12X code the kit's compiler
+// writes uses them): each form with its length, so the lines after them keep
+// step; a global load or store names its GPAGE address as a number, never a
+// symbol of the local map.
+TEST(Disassembler, Cpu12xInstructions)
+{
+    FakeTarget target;
+    target.symbols = {{"buf", 0x2000}};
+    const Case cases[] = {
+        {0x1000, {0x18, 0xA9, 0x80}, "adex  0,s", 3},
+        {0x1000, {0x18, 0xC3, 0x20, 0x00}, "aded  #buf", 4},
+        {0x1000, {0x18, 0x35, 0x12, 0x01}, "btas  <0x12,0x01", 4},
+        {0x1000, {0x18, 0x36, 0x20, 0x00, 0x80}, "btas  buf,0x80", 5},
+        {0x1000, {0x18, 0x37, 0x05, 0x02}, "btas  5,x,0x02", 4},
+        {0x1000, {0x18, 0x87}, "clrx  ", 2},
+        {0x1000, {0x18, 0xB6, 0x20, 0x00}, "gldaa 0x2000", 4},
+        {0x1000, {0x18, 0x7A, 0xE0, 0x10}, "gstaa 0xe010", 4},
+        {0x1000, {0x18, 0x6F, 0xE2, 0x01, 0x00}, "gsts  256,x", 5},
+        {0x1000, {0x18, 0x30}, "???   (0x18)", -1},
+    };
+    for (const Case& c : cases)
+        check(target, c);
+    // The code walks read the same rows.
+    target.memory[0x1100] = 0x18;
+    target.memory[0x1101] = 0x6F;
+    target.memory[0x1102] = 0xE2;
+    InstructionFacts facts;
+    EXPECT_EQ(DecodeInstruction(target, 0x1100, facts), 5);
+    EXPECT_EQ(facts.name, "gsts");
+    EXPECT_EQ(facts.indexedCount, 1);
+}
+
 TEST(Disassembler, ExactLineNodeSearch)
 {
     // Sorted by address; kinds other than line (8) and start (32) do not count;

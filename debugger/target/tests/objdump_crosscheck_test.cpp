@@ -11,6 +11,7 @@
 #include <sstream>
 #include <vector>
 
+#include "debugger/target/cpu12x_rows.h"
 #include "debugger/target/disassembler.h"
 #include "debugger/target/opcode_table.h"
 #include "fake_target.h"
@@ -38,8 +39,10 @@ std::vector<Sample> build_samples()
                 head.push_back(0x18);
             head.push_back(static_cast<uint8_t>(opcode));
             const OpcodeEntry* entry = FindOpcodeEntry(page ? 0x18 : 0, opcode);
+            const XRow* x = page && entry == nullptr ? cpu12x_row(static_cast<uint8_t>(opcode)) : nullptr;
             bool postbyte = entry != nullptr && (entry->kind() == KIND_INDEXED || entry->kind() == KIND_REGISTER ||
                                                  (entry->mode & 0x70) == 0x50);
+            postbyte = postbyte || (x != nullptr && (x->form == XForm::Indexed || x->form == XForm::MaskIndexed));
             if (!postbyte) {
                 Sample s{head};
                 s.bytes.insert(s.bytes.end(), std::begin(tail), std::end(tail));
@@ -50,7 +53,7 @@ std::vector<Sample> build_samples()
                 Sample s{head};
                 s.bytes.push_back(static_cast<uint8_t>(xb));
                 s.bytes.insert(s.bytes.end(), std::begin(tail), std::end(tail));
-                if ((entry->mode & 7) == KIND_INDEXED && (entry->mode >> 4) == KIND_INDEXED &&
+                if (entry != nullptr && (entry->mode & 7) == KIND_INDEXED && (entry->mode >> 4) == KIND_INDEXED &&
                     LookupMnemonic("movb") <= entry->mnemonic && entry->mnemonic <= LookupMnemonic("movw"))
                     s.bytes[head.size() + 1] = 0x00;  // second postbyte of indexed-to-indexed moves
                 samples.push_back(s);
@@ -157,7 +160,7 @@ std::map<uint32_t, ObjdumpLine> run_objdump(const std::vector<uint8_t>& image, c
     std::map<uint32_t, ObjdumpLine> lines;
     std::string dir = VT_BUILD_DIR;
     // One pair of files per machine: the test instances may run in parallel.
-    std::string tag = std::string(machine) == "m68hc12" ? "hc12" : "hcs12";
+    std::string tag = std::string(machine) == "m68hc12" ? "hc12" : std::string(machine) == "m9s12x" ? "s12x" : "hcs12";
     std::string bin = dir + "/objdump_crosscheck_" + tag + ".bin", out = dir + "/objdump_crosscheck_" + tag + ".txt";
     std::ofstream(bin, std::ios::binary).write(reinterpret_cast<const char*>(image.data()),
                                               static_cast<std::streamsize>(image.size()));
@@ -187,8 +190,20 @@ std::map<uint32_t, ObjdumpLine> run_objdump(const std::vector<uint8_t>& image, c
 //   - loop postbytes with bits 7-6 set encode nothing: objdump shows a loop;
 //   - moves with 9-bit, 16-bit or indirect indexed forms (not allowed for
 //     moves on these cores): objdump rejects them, we decode them;
-bool known_difference(const std::vector<uint8_t>& bytes, int our_length, const std::string& theirs)
+//   - the CPU12X's own page-2 rows, for the older cores: objdump shows
+//     "trap", we the CPU12X instruction (we do not know the core);
+bool known_difference(const std::vector<uint8_t>& bytes, int our_length, const std::string& theirs, bool cpu12x)
 {
+    if (!cpu12x && bytes[0] == 0x18 && cpu12x_row(bytes[1]) != nullptr)
+        return true;
+    // The oracle's gsts rows take 0x6F as the extended form and have no
+    // 0x7F; the CPU12X's (like sts's) are 0x7F extended, 0x6F indexed.
+    if (cpu12x && bytes[0] == 0x18 && (bytes[1] == 0x6F || bytes[1] == 0x7F))
+        return true;
+    // The CPU12X's transfers of D sign-extended into X or Y: the text
+    // follows the CPU12's transfer table.
+    if (cpu12x && bytes[0] == 0xB7 && (bytes[1] == 0x4D || bytes[1] == 0x4E))
+        return true;
     if (our_length < 0 && (bytes[0] == 0x18 || bytes[0] == 0x04))
         return true;
     if (bytes[0] == 0x3C)
@@ -229,7 +244,7 @@ TEST_P(ObjdumpCrossCheck, LengthsAndTextsAgree)
         auto it = lines.find(address);
         ASSERT_NE(it, lines.end()) << "objdump lost step at slot " << i;
         const ObjdumpLine& theirs = it->second;
-        if (known_difference(samples[i].bytes, length, theirs.text))
+        if (known_difference(samples[i].bytes, length, theirs.text, std::string(GetParam()) == "m9s12x"))
             continue;
         ++compared;
         std::string a = normalise_ours(ours), b = normalise_objdump(theirs.text);
@@ -247,4 +262,4 @@ TEST_P(ObjdumpCrossCheck, LengthsAndTextsAgree)
     EXPECT_GT(compared, 15000);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cores, ObjdumpCrossCheck, ::testing::Values("m68hc12", "m68hc12:HCS12"));
+INSTANTIATE_TEST_SUITE_P(Cores, ObjdumpCrossCheck, ::testing::Values("m68hc12", "m68hc12:HCS12", "m9s12x"));
