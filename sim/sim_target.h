@@ -17,6 +17,7 @@ public:
     uint8_t read_byte(uint32_t address) override { return chip_.read_paged(address); }
     void write_byte(uint32_t address, uint8_t value) override { chip_.write_paged(address, value); }
     std::optional<TargetSymbol> find_symbol_by_address(uint32_t address) override;
+    bool cpu12x_core() override { return context_.cpu12x; }
 
     // Symbols of the loaded program, sorted by value.
     const std::vector<TargetSymbol>* symbols = nullptr;

@@ -53,6 +53,7 @@ uint8_t KernelTargetServices::read_byte(uint32_t address) { return ReadTargetByt
 void KernelTargetServices::write_byte(uint32_t address, uint8_t value) { WriteTargetByte(address, value); }
 uint32_t KernelTargetServices::map_to_global(uint16_t address) { return MapToGlobalAddress(address); }
 std::string KernelTargetServices::message_text(int number) { return GetMessageText(number); }
+bool KernelTargetServices::cpu12x_core() { return Tables().globalAddresses; }
 
 std::optional<TargetSymbol> KernelTargetServices::find_symbol_by_address(uint32_t address)
 {

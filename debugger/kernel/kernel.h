@@ -27,6 +27,8 @@ public:
     // The debugger symbols and the statement nodes of the loaded program.
     std::optional<TargetSymbol> find_symbol_by_address(uint32_t address) override;
     std::optional<LineNode> find_exact_line_node(uint32_t address) override;
+    // An HCS12X program is loaded (its debug section holds global addresses).
+    bool cpu12x_core() override;
 };
 
 // The kernel's own instance: what the calling convention of the processor

@@ -16,6 +16,25 @@ namespace {
 constexpr const char* kTransferNames[8] = {"a", "b", "ccr", "d", "d", "x", "y", "s"};
 constexpr const char* kIndexNames[4] = {"x", "y", "s", "pc"};
 constexpr const char* kAccumulatorNames[3] = {"a", "b", "d"};
+// The CPU12X's transfer registers by their XRegister number.
+constexpr const char* kXRegisterNames[] = {"",     "a",    "b",  "ccr", "d",  "x",  "y",   "s",   "pc",  "pcr",
+                                           "ccrh", "ccrl", "ccrw", "xh", "xl", "yh", "yl", "sph", "spl"};
+
+// A CPU12X transfer or exchange whose postbyte has bit 3 set, as its text;
+// empty when the core is no CPU12X or the postbyte names no such pair.
+std::string cpu12x_transfer(TargetServices& services, std::string_view name, uint8_t postbyte)
+{
+    if (!services.cpu12x_core() || (postbyte & 0x08) == 0)
+        return {};
+    const bool exchange = name == "exg";
+    if (!exchange && (postbyte == 0x4D || postbyte == 0x4E))
+        return std::string("sex   d,") + (postbyte == 0x4D ? "x" : "y");
+    uint8_t source = 0, destination = 0;
+    if (!cpu12x_transfer_pair(postbyte, exchange, source, destination) || source >= std::size(kXRegisterNames) ||
+        destination >= std::size(kXRegisterNames))
+        return {};
+    return std::string(exchange ? "exg   " : "tfr   ") + kXRegisterNames[source] + "," + kXRegisterNames[destination];
+}
 
 std::string hex(uint32_t value, int digits)
 {
@@ -283,7 +302,10 @@ int decode(Decoder& d, std::string& text)
         d.branch(offset, true);
     } else if (kind == KIND_REGISTER) {
         d.position++;
-        d.out += std::string(kTransferNames[(postbyte >> 4) & 7]) + "," + kTransferNames[postbyte & 7];
+        if (std::string x = cpu12x_transfer(*services, name, postbyte); !x.empty())
+            d.out = std::move(x);
+        else
+            d.out += std::string(kTransferNames[(postbyte >> 4) & 7]) + "," + kTransferNames[postbyte & 7];
     } else {
         bool indirect = false;
         if (kind == KIND_INDEXED)

@@ -83,6 +83,9 @@ public:
     virtual std::optional<LineNode> find_exact_line_node(uint32_t address);
     // Text of a numbered message (empty when it has none).
     virtual std::string message_text(int number);
+    // The code runs on a CPU12X core, whose transfers read the postbyte's
+    // bit 3 (the extended register pairs, d sign-extended into x or y).
+    virtual bool cpu12x_core() { return false; }
 };
 
 // The services in use; null before any is set.

@@ -155,6 +155,16 @@ TEST(Disassembler, Cpu12xInstructions)
     };
     for (const Case& c : cases)
         check(target, c);
+    // Transfers whose postbyte has bit 3 set name the CPU12X's register
+    // pairs only on that core (the HCS12 ignores the bit).
+    check(target, {0x1000, {0xB7, 0x4D}, "tfr   d,x", 2});
+    target.cpu12x = true;
+    check(target, {0x1000, {0xB7, 0x4D}, "sex   d,x", 2});
+    check(target, {0x1000, {0xB7, 0x4E}, "sex   d,y", 2});
+    check(target, {0x1000, {0xB7, 0x0D}, "tfr   a,xh", 2});
+    check(target, {0x1000, {0xB7, 0x2D}, "tfr   ccrw,x", 2});
+    check(target, {0x1000, {0xB7, 0x9E}, "exg   b,yl", 2});
+    check(target, {0x1000, {0xB7, 0x45}, "tfr   d,x", 2});
     // The code walks read the same rows.
     target.memory[0x1100] = 0x18;
     target.memory[0x1101] = 0x6F;

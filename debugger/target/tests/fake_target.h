@@ -13,6 +13,7 @@ public:
     std::map<int, uint32_t> registers;
     std::vector<TargetSymbol> symbols;
     std::vector<LineNode> nodes;
+    bool cpu12x = false;
 
     FakeTarget() { set_target_services(this); }
     ~FakeTarget() override { set_target_services(nullptr); }
@@ -66,4 +67,5 @@ public:
         return *best;
     }
     std::span<const LineNode> statement_nodes() override { return nodes; }
+    bool cpu12x_core() override { return cpu12x; }
 };

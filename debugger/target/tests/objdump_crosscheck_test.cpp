@@ -200,9 +200,11 @@ bool known_difference(const std::vector<uint8_t>& bytes, int our_length, const s
     // 0x7F; the CPU12X's (like sts's) are 0x7F extended, 0x6F indexed.
     if (cpu12x && bytes[0] == 0x18 && (bytes[1] == 0x6F || bytes[1] == 0x7F))
         return true;
-    // The CPU12X's transfers of D sign-extended into X or Y: the text
-    // follows the CPU12's transfer table.
-    if (cpu12x && bytes[0] == 0xB7 && (bytes[1] == 0x4D || bytes[1] == 0x4E))
+    // Transfers and exchanges whose postbyte has bit 3 set: the oracle
+    // reads them as the CPU12 does (bit 3 ignored) but for sex d,x and
+    // sex d,y; we name the CPU12X's register pairs as the assembler's tables
+    // give them (tfr a,xh is b7 0d both ways).
+    if (cpu12x && bytes[0] == 0xB7 && (bytes[1] & 0x08) != 0 && bytes[1] != 0x4D && bytes[1] != 0x4E)
         return true;
     if (our_length < 0 && (bytes[0] == 0x18 || bytes[0] == 0x04))
         return true;
@@ -222,6 +224,7 @@ TEST_P(ObjdumpCrossCheck, LengthsAndTextsAgree)
     if (std::system("m68hc11-objdump --version > /dev/null 2>&1") != 0)
         GTEST_SKIP() << "m68hc11-objdump not installed";
     FakeTarget target;
+    target.cpu12x = std::string(GetParam()) == "m9s12x";
     std::vector<Sample> samples = build_samples();
     std::vector<uint8_t> image;
     for (const Sample& s : samples) {
