@@ -87,6 +87,10 @@ uint32_t SwitchCase(TargetServices& target, const SwitchTable& table, uint32_t n
 std::optional<SwitchTable> SwitchTableAt(TargetServices& target, uint32_t at, const InstructionFacts& facts,
                                          uint32_t low, uint32_t high)
 {
+    // Only a jump or a call dispatches: every other instruction is passed
+    // before a byte more of the code is read (the walks ask at each one).
+    if (facts.name != "jmp" && facts.name != "jsr" && facts.name != "bsr")
+        return std::nullopt;
     SwitchTable table;
     table.first = at + static_cast<uint32_t>(facts.length);
     uint32_t dispatch = at;
