@@ -61,6 +61,16 @@ bool reached_only_from(const AsmLine* jump, const AsmLine* branch) {
     return x && x->ends_flow() && !jump->untouchable();
 }
 
+// The branch, as `mnemonic`, goes where the jump goes instead.
+int branch_to_jump_target(AsmLine*& line, AsmLine* branch, std::string mnemonic, const AsmLine* jump) {
+    mnemonic += ' ';
+    mnemonic += jump->text;
+    insert_branch(branch, mnemonic, branch);
+    line = delete_line(branch);
+    ++run_state().modifications;
+    return 1;
+}
+
 int retarget_to_jump(AsmLine*& line, AsmLine* branch, AsmLine* jump) {
     const std::string_view bn = mnemonic_name(branch), jn = mnemonic_name(jump);
     const bool long_branch = bn[0] == 'j' || bn[0] == 'l';
@@ -81,12 +91,7 @@ int retarget_to_jump(AsmLine*& line, AsmLine* branch, AsmLine* jump) {
         if (bit_test_branch_seen()) return 0;
         text = long_form(bn);
     }
-    text += ' ';
-    text += jump->text;
-    insert_branch(branch, text, branch);
-    line = delete_line(branch);
-    ++run_state().modifications;
-    return 1;
+    return branch_to_jump_target(line, branch, text, jump);
 }
 
 // A jump that leaves the block for a named place (not a return, not a jump
@@ -115,12 +120,7 @@ int retarget_out_of_block(AsmLine*& line, AsmLine* branch, AsmLine* jump) {
         if (bit_test_branch_seen() || !reached_only_from(jump, branch)) return 0;
         text = long_form(bn);
     }
-    text += ' ';
-    text += jump->text;
-    insert_branch(branch, text, branch);
-    line = delete_line(branch);
-    ++run_state().modifications;
-    return 1;
+    return branch_to_jump_target(line, branch, text, jump);
 }
 
 // Kinds of flag setters, by what their flags can say at once.

@@ -636,22 +636,23 @@ TEST_P(FlashRuns, AStepOverLibraryCodeStopsInTheFunctionItCallsBack)
 // The program of switches.c in flash on the DP256 and the HCS12X, its
 // dense switch dispatched in place (`jmp [d,pc]` and the case addresses)
 // and by c_jptab (a call, and the cases' distances behind it).
-struct SwitchProgram {
+// A program file on a simulated chip of a model.
+struct ChipProgram {
     const char* name;
     const char* simulated;
     const char* model;
     const char* program;
 };
-void PrintTo(const SwitchProgram& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ChipProgram& c, std::ostream* os) { *os << c.name; }
 
-const SwitchProgram switch_programs[] = {
+const ChipProgram switch_programs[] = {
     {"DP256_in_place", "DP256", "DP256", "switchesflash.h12"},
     {"DP256_c_jptab", "DP256", "DP256", "switchespic.h12"},
     {"HCS12X_in_place", "hcs12x", "9S12XX512", "switchesflashx.h12"},
     {"HCS12X_c_jptab", "hcs12x", "9S12XX512", "switchespicx.h12"},
 };
 
-class Switches : public ChipSession, public ::testing::WithParamInterface<SwitchProgram> {
+class Switches : public ChipSession, public ::testing::WithParamInterface<ChipProgram> {
 protected:
     void SetUp() override { ASSERT_NO_FATAL_FAILURE(connect(GetParam().simulated, GetParam().model)); }
 };
@@ -772,22 +773,14 @@ TEST_P(FlashRuns, LoadsThatEraseTheFlashFirstProgramItAgain)
 
 // The program of stores.c on each chip, in RAM (planted background opcodes)
 // and in flash (the hardware mode), its `count` at 0x3800, 0x1000 or 0x2000.
-struct StoresCase {
-    const char* name;
-    const char* simulated;
-    const char* model;
-    const char* program;
-};
-void PrintTo(const StoresCase& c, std::ostream* os) { *os << c.name; }
-
-const StoresCase stores_cases[] = {
+const ChipProgram stores_cases[] = {
     {"DP256_RAM", "DP256", "DP256", "stores.h12"},
     {"DP256_flash", "DP256", "DP256", "storesflash.h12"},
     {"HCS12X_RAM", "hcs12x", "9S12XX512", "stores.h12"},
     {"HCS12X_flash", "hcs12x", "9S12XX512", "storesflashx.h12"},
 };
 
-class Stores : public ChipSession, public ::testing::WithParamInterface<StoresCase> {
+class Stores : public ChipSession, public ::testing::WithParamInterface<ChipProgram> {
 protected:
     void SetUp() override
     {

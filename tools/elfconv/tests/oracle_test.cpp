@@ -603,6 +603,26 @@ TEST_P(ConverterOracles, EveryEndToEndProgramReadsTheSameInGnuTools) {
 
 INSTANTIATE_TEST_SUITE_P(Shard, ConverterOracles, ::testing::Range(0, kShards));
 
+// Compiles `source` with +debug for the chip `type` into `dir` and links
+// it by the chip's link file into `stem`.h12: that file, or "" with the log.
+std::string build_debug_program(const e2e::Kit& kit, const std::string& source, const std::string& dir, int type,
+                                const std::string& stem, std::string& log) {
+    const e2e::ChipType* chip = e2e::chip_type(type);
+    if (chip == nullptr) {
+        log = "no chip type " + std::to_string(type);
+        return "";
+    }
+    fs::create_directories(dir);
+    e2e::BuildOptions options;
+    options.type = type;
+    options.driver_options = {"+debug"};
+    if (e2e::compile_only(kit, source, dir, options, &log) != 0) return "";
+    const std::string linked = dir + "/" + stem + ".h12";
+    int status = 0;
+    log = capture({kit.bin + "/vbind", "-o", linked, kit.lib + "/" + chip->link_file, dir + "/" + stem + ".o"}, &status);
+    return status == 0 ? linked : "";
+}
+
 // Inner blocks become lexical blocks nested by their code ranges, with the
 // locals they declare, and tags that no object uses are described: what
 // llvm-dwarfdump reads, verified, on both chips, with and without paging.
@@ -630,19 +650,11 @@ TEST(ConverterBlocks, InnerBlocksAndUnusedTagsVerify) {
                     "}\n"
                     "int main(void) { return f(3); }\n");
     for (int type : {2, 3}) {
-        const e2e::ChipType* chip = e2e::chip_type(type);
-        ASSERT_NE(chip, nullptr);
         const std::string dir = scratch.file("t" + std::to_string(type));
-        fs::create_directories(dir);
-        e2e::BuildOptions options;
-        options.type = type;
-        options.driver_options = {"+debug"};
         std::string log;
-        ASSERT_EQ(e2e::compile_only(kit, source, dir, options, &log), 0) << log;
-        const std::string linked = dir + "/blocks.h12";
+        const std::string linked = build_debug_program(kit, source, dir, type, "blocks", log);
+        ASSERT_FALSE(linked.empty()) << log;
         int status = 0;
-        log = capture({kit.bin + "/vbind", "-o", linked, kit.lib + "/" + chip->link_file, dir + "/blocks.o"}, &status);
-        ASSERT_EQ(status, 0) << log;
         for (const char* paging : {"", type == 3 ? "1" : "5"}) {
             SCOPED_TRACE(std::to_string(type) + " page " + paging);
             const std::string elf = dir + "/blocks.elf";
@@ -692,18 +704,12 @@ TEST(ConverterLocations, OptimisedHomesAreEmptyWhereTheRecordsSay) {
                              "int main(void) { return tally(4) - 63; }\n");
     for (int type : {2, 3}) {
         SCOPED_TRACE(type);
-        const e2e::ChipType* chip = e2e::chip_type(type);
         const std::string dir = scratch.file("t" + std::to_string(type));
-        fs::create_directories(dir);
-        e2e::BuildOptions options;
-        options.type = type;
-        options.driver_options = {"+debug"};
         std::string log;
-        ASSERT_EQ(e2e::compile_only(kit, source, dir, options, &log), 0) << log;
-        const std::string linked = dir + "/kept.h12", elf = dir + "/kept.elf";
+        const std::string linked = build_debug_program(kit, source, dir, type, "kept", log);
+        ASSERT_FALSE(linked.empty()) << log;
+        const std::string elf = dir + "/kept.elf";
         int status = 0;
-        log = capture({kit.bin + "/vbind", "-o", linked, kit.lib + "/" + chip->link_file, dir + "/kept.o"}, &status);
-        ASSERT_EQ(status, 0) << log;
         log = capture({kit.bin + "/vdbconv", "-loc", "-o", elf, linked}, &status);
         ASSERT_EQ(status, 0) << log;
         // The records that lose the sunk store of s and the arguments of
