@@ -660,8 +660,8 @@ TEST_P(FlashRuns, AStepOverLibraryCodeStopsInTheFunctionItCallsBack)
               "***** breakpoint src/stores.c putchar():12:16\n    c = 51\n    sent = 0\nputchar(c=51)\nmain()\n");
     EXPECT_TRUE(ran_at_full_speed);
     EXPECT_LT(single_steps, 40);
-    EXPECT_EQ(run("ostep; ostep; stack; eval sent"),
-              "***** breakpoint src/stores.c putchar():12:16\nmain()\n    sent = 1\n");
+    // Back in main: the function's breakpoint is not hit again on the way.
+    EXPECT_EQ(run("ostep; ostep; stack; eval sent"), "main()\n    sent = 1\n");
 }
 
 // ------------------------------------------------------------ switches in flash

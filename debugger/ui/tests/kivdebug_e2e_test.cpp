@@ -262,6 +262,7 @@ TEST_P(TranscriptsInKivdebug, AgreeWithTheConsoleHarness)
 }
 
 INSTANTIATE_TEST_SUITE_P(RunControl, TranscriptsInKivdebug,
-                         ::testing::Values("run", "calls", "leaveram", "leaveflash", "leaveflashx", "farx"));
+                         ::testing::Values("run", "calls", "leaveram", "leaveflash", "leaveflashx", "farx", "stackx",
+                                           "frames"));
 
 }  // namespace
