@@ -13,7 +13,7 @@
 ; Directives: white space (skips any), ordinary characters (must match),
 ; and conversions: d i u o x X p (as strtol and strtoul read them, with
 ; their limits), c, s, [set] ([^set], ranges a-z), e f g E F G a A (as
-; strtod reads them; at most 63 characters), n, %; the assignment
+; strtod reads them, decimal or hexadecimal; at most 63 characters), n, %; the assignment
 ; suppression *, a width, and the lengths hh (char), h, l (long; double
 ; for the floating ones) and L.
 ;
@@ -434,12 +434,30 @@ sl_body:
 	lbeq	sl_inf
 	cmpb	#'n'
 	lbeq	sl_nan
+	ldaa	#10
+	staa	BASE,y
 	ldab	CH,y
-sl_int:
+	cmpb	#'0'
+	bne	sl_int
+	ldaa	#1
+	staa	ANYD,y
+	jsr	sf_put
+	jsr	sf_next
+	tsta
+	lbmi	sl_end
 	tba
-	suba	#'0'
-	cmpa	#9
-	bhi	sl_point
+	oraa	#$20
+	cmpa	#'x'
+	bne	sl_int
+	ldaa	#16
+	staa	BASE,y
+	jsr	sf_put
+	jsr	sf_next
+	tsta
+	lbmi	sl_end
+sl_int:
+	jsr	sl_digit
+	bcc	sl_point
 	ldaa	#1
 	staa	ANYD,y
 	jsr	sf_put
@@ -453,25 +471,33 @@ sl_point:
 	jsr	sf_put
 	jsr	sf_next
 	tsta
-	bmi	sl_end
+	lbmi	sl_end
 sl_frac:
-	tba
-	suba	#'0'
-	cmpa	#9
-	bhi	sl_exp
+	jsr	sl_digit
+	bcc	sl_exp
 	ldaa	#1
 	staa	ANYD,y
 	jsr	sf_put
 	jsr	sf_next
 	tsta
-	bmi	sl_end
+	lbmi	sl_end
 	bra	sl_frac
+; e, or p after 0x
 sl_exp:
 	tst	ANYD,y
 	beq	sl_stop
-	tba
-	oraa	#$20
-	cmpa	#'e'
+	ldaa	#'e'
+	psha
+	ldaa	BASE,y
+	cmpa	#16
+	pula
+	bne	sl_e1
+	ldaa	#'p'
+sl_e1:
+	pshb
+	orab	#$20
+	cba
+	pulb
 	bne	sl_stop
 	jsr	sf_put
 	jsr	sf_next
@@ -529,6 +555,13 @@ sl_packed:
 	puly
 sl_done:
 	lbra	sf_done
+; C set when B is a digit of the field's base; B kept
+sl_digit:
+	pshb
+	jsr	__stdig
+	cmpb	BASE,y
+	pulb
+	rts
 ; inf, infinity, nan: as far as the letters match (3 at least)
 sl_inf:
 	ldx	#w_inf

@@ -7,15 +7,19 @@
 ;     programs compiled with -f, where a double is a single (stdlib.h
 ;     names them): nptr in D, endptr at 2,s; the single in X:D; Y is kept.
 ; White space, an optional sign, then decimal digits with an optional
-; point and an optional exponent (e or E, a sign, digits), or "inf",
-; "infinity", "nan" or "nan(...)" in any case. The value is correctly
-; rounded (to nearest, ties to even) whatever the number of digits; out of
-; range it is an infinity or a zero with its sign. *endptr (unless endptr
+; point and an optional exponent (e or E, a sign, digits), or 0x and
+; hexadecimal digits with an optional point and an optional binary
+; exponent (p or P, a sign, decimal digits), or "inf", "infinity", "nan"
+; or "nan(...)" in any case. The value is correctly rounded (to nearest,
+; ties to even) whatever the number of digits; out of range it is an
+; infinity or a zero with its sign. *endptr (unless endptr
 ; is null) gets the address after the number, or nptr when there is none
 ; (the result is then 0).
 ; __stod   the conversion for scanf too: D = the text, X = where the
-;          unpacked result goes (12 bytes, see fcore.s), Y = 0 for a
-;          double, 1 for a single; returns D = the end pointer.
+;          unpacked result goes (12 bytes, see fcore.s; packing it to the
+;          format asked for rounds it no further, but for hexadecimal
+;          digits beyond the format's), Y = 0 for a double, 1 for a
+;          single; returns D = the end pointer.
 ;
 ; Up to 19 significant digits are scaled by a power of ten in 64-bit
 ; arithmetic (pow10.s), which is right to a few units of its last bit.
@@ -54,10 +58,11 @@ ESGN:	equ	80		; exponent sign
 UP:	equ	81		; the middle's decision: round up
 DIG:	equ	82		; a digit of the text
 QD:	equ	83		; a digit of the middle
-BN:	equ	84		; N (76 words, most significant first)
-BD:	equ	236		; D
+HSTK:	equ	84		; hexadecimal digits dropped that were not 0
+BN:	equ	86		; N (76 words, most significant first)
+BD:	equ	238		; D
 BNW:	equ	76
-FR:	equ	388
+FR:	equ	390
 
 _strtod:
 	ldx	6,s
@@ -164,6 +169,14 @@ sd_signed:
 	inx
 sd_word:
 	ldab	0,x
+	cmpb	#'0'
+	bne	sd_letters
+	ldab	1,x
+	orab	#$20
+	cmpb	#'x'
+	lbeq	sd_hex
+sd_letters:
+	ldab	0,x
 	orab	#$20
 	cmpb	#'i'
 	lbeq	sd_inf
@@ -218,63 +231,8 @@ sd_mend:
 	lbeq	sd_none
 	stx	MEND,y
 	stx	END,y
-; the exponent, taken only with a digit after e and the sign
-	ldab	0,x
-	orab	#$20
-	cmpb	#'e'
-	bne	sd_value
-	inx
-	clr	ESGN,y
-	ldab	0,x
-	cmpb	#'-'
-	bne	sd_ep
-	inc	ESGN,y
-	bra	sd_es
-sd_ep:
-	cmpb	#'+'
-	bne	sd_ed
-sd_es:
-	inx
-sd_ed:
-	ldab	0,x
-	subb	#'0'
-	cmpb	#9
-	bhi	sd_value
-	clra
-	clrb
-	std	EXPV,y
-sd_el:
-	ldab	0,x
-	subb	#'0'
-	cmpb	#9
-	bhi	sd_eend
-	inx
-	clra
-	pshd
-	ldd	EXPV,y
-	cpd	#1000
-	bhs	sd_ekeep
-	lsld
-	pshd
-	lsld
-	lsld
-	addd	2,s+
-	addd	0,s
-	std	EXPV,y
-sd_ekeep:
-	leas	2,s
-	bra	sd_el
-sd_eend:
-	stx	END,y
-	ldd	EXPV,y
-	tst	ESGN,y
-	beq	sd_eadd
-	coma
-	comb
-	addd	#1
-sd_eadd:
-	addd	E,y
-	std	E,y
+	ldaa	#'e'
+	jsr	sd_exp
 sd_value:
 	ldd	W,y
 	bne	sd_nz
@@ -458,6 +416,122 @@ sd_copy:
 	leas	FR,s
 	rts
 
+; hexadecimal: 0x, digits with an optional point, an optional binary
+; exponent (p); the digits beyond 16 leave a sticky bit, and the packing
+; rounds. Without a digit the number is the 0 before the x.
+sd_hex:
+	inx
+	stx	END,y
+	inx
+	clr	HSTK,y
+sh_int:
+	ldab	0,x
+	jsr	sd_hexdig
+	bcs	sh_point
+	inx
+	ldaa	#1
+	staa	ANY,y
+	jsr	sh_nibble
+	bcc	sh_int
+	ldd	E,y
+	addd	#4
+	std	E,y
+	bra	sh_int
+sh_point:
+	ldab	0,x
+	cmpb	#'.'
+	bne	sh_end
+	inx
+sh_frac:
+	ldab	0,x
+	jsr	sd_hexdig
+	bcs	sh_end
+	inx
+	ldaa	#1
+	staa	ANY,y
+	jsr	sh_nibble
+	bcs	sh_frac
+	ldd	E,y
+	subd	#4
+	std	E,y
+	bra	sh_frac
+sh_end:
+	tst	ANY,y
+	lbeq	sd_zero
+	stx	END,y
+	ldaa	#'p'
+	jsr	sd_exp
+	ldaa	SIGN,y
+	staa	U,y
+	ldd	E,y
+	addd	#63
+	std	U+2,y
+	ldd	W,y
+	std	U+4,y
+	ldd	W+2,y
+	std	U+6,y
+	ldd	W+4,y
+	std	U+8,y
+	ldd	W+6,y
+	std	U+10,y
+	leax	U,y
+	jsr	sd_norm
+	tst	HSTK,y
+	lbeq	sd_out
+	bset	U+11,y,#1
+	lbra	sd_out
+; B = the value of the hexadecimal digit B, C set for any other character
+sd_hexdig:
+	cmpb	#'0'
+	blo	hd_no
+	cmpb	#'9'
+	bls	hd_dec
+	orab	#$20
+	cmpb	#'a'
+	blo	hd_no
+	cmpb	#'f'
+	bhi	hd_no
+	subb	#'a'-10
+	clc
+	rts
+hd_dec:
+	subb	#'0'
+	clc
+	rts
+hd_no:
+	sec
+	rts
+; W = W * 16 + B while W's top four bits are clear; else C set (and the
+; sticky bit when B is not 0)
+sh_nibble:
+	ldaa	W,y
+	bita	#$f0
+	bne	hn_full
+	ldaa	#4
+hn_shift:
+	lsl	W+7,y
+	rol	W+6,y
+	rol	W+5,y
+	rol	W+4,y
+	rol	W+3,y
+	rol	W+2,y
+	rol	W+1,y
+	rol	W,y
+	deca
+	bne	hn_shift
+	orab	W+7,y
+	stab	W+7,y
+	clc
+	rts
+hn_full:
+	tstb
+	beq	hn_out
+	ldaa	#1
+	staa	HSTK,y
+hn_out:
+	sec
+	rts
+
 sd_inf:
 	ldy	#t_inf
 	bsr	sd_match
@@ -521,6 +595,68 @@ sm_yes:
 t_inf:	dc.b	"inf",0
 t_inity:	dc.b	"inity",0
 t_nan:	dc.b	"nan",0
+
+; an exponent at X: the letter A (either case), an optional sign and
+; digits (none: no exponent); added to E, END moved past it
+sd_exp:
+	ldab	0,x
+	orab	#$20
+	cba
+	bne	ex_out
+	inx
+	clr	ESGN,y
+	ldab	0,x
+	cmpb	#'-'
+	bne	ex_ep
+	inc	ESGN,y
+	bra	ex_es
+ex_ep:
+	cmpb	#'+'
+	bne	ex_ed
+ex_es:
+	inx
+ex_ed:
+	ldab	0,x
+	subb	#'0'
+	cmpb	#9
+	bhi	ex_out
+	clra
+	clrb
+	std	EXPV,y
+ex_el:
+	ldab	0,x
+	subb	#'0'
+	cmpb	#9
+	bhi	ex_eend
+	inx
+	clra
+	pshd
+	ldd	EXPV,y
+	cpd	#1000
+	bhs	ex_ekeep
+	lsld
+	pshd
+	lsld
+	lsld
+	addd	2,s+
+	addd	0,s
+	std	EXPV,y
+ex_ekeep:
+	leas	2,s
+	bra	ex_el
+ex_eend:
+	stx	END,y
+	ldd	EXPV,y
+	tst	ESGN,y
+	beq	ex_eadd
+	coma
+	comb
+	addd	#1
+ex_eadd:
+	addd	E,y
+	std	E,y
+ex_out:
+	rts
 
 ; a significant digit B (X after it): W = W * 10 + B while W has fewer
 ; than 19 digits (C clear), else C set
