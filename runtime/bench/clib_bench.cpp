@@ -29,7 +29,7 @@ const char* const kData =
     "\tdc.w\t_memcpy,_memmove,_memset,_memcmp,_memchr,_strlen,_strcpy,_strncpy,_strcat,_strncat\n"
     "\tdc.w\t_strcmp,_strncmp,_strchr,_strrchr,_strspn,_strcspn,_strpbrk,_strstr,_isalpha,_toupper\n"
     "\tdc.w\t_tolower,_sbreak,_malloc,_free,_calloc,_realloc,_setjmp,_longjmp,_abs,_labs,_div,_ldiv\n"
-    "\tdc.w\t_rand,_srand,_max,_min\n"
+    "\tdc.w\t_rand,_srand,_max,_min,_strtok,_strcoll,_strxfrm\n"
     "\tswitch\t.data\n"
     "s10:\tdc.b\t\"abcdefghij\",0\n"
     "t10:\tdc.b\t\"abcdefghij\",0\n"
@@ -38,6 +38,7 @@ const char* const kData =
     "set3:\tdc.b\t\"abc\",0\n"
     "xyz:\tdc.b\t\"xyz\",0\n"
     "hij:\tdc.b\t\"hij\",0\n"
+    "e:\tdc.b\t\"e\",0\n"
     "\tswitch\t.bss\n"
     "buf1:\tds.b\t300\n"
     "buf2:\tds.b\t300\n"
@@ -71,6 +72,10 @@ const Call kCalls[] = {
     {"strcspn/10_set3_absent", PUSH("xyz") FIRST("s10"), "\tjsr\t_strcspn\n", "\tleas\t2,s\n"},
     {"strpbrk/10_set3_absent", PUSH("xyz") FIRST("s10"), "\tjsr\t_strpbrk\n", "\tleas\t2,s\n"},
     {"strstr/10_at7", PUSH("hij") FIRST("s10"), "\tjsr\t_strstr\n", "\tleas\t2,s\n"},
+    {"strtok/10_split_at_4", FIRST("buf1") PUSH("s10") "\tjsr\t_strcpy\n\tleas\t2,s\n" PUSH("e") FIRST("buf1"),
+     "\tjsr\t_strtok\n", "\tleas\t2,s\n"},
+    {"strcoll/10_equal", PUSH("t10") FIRST("s10"), "\tjsr\t_strcoll\n", "\tleas\t2,s\n"},
+    {"strxfrm/10_n16", PUSH("16") PUSH("s10") FIRST("buf1"), "\tjsr\t_strxfrm\n", "\tleas\t4,s\n"},
     {"isalpha", FIRST("'a'"), "\tjsr\t_isalpha\n", ""},
     {"toupper", FIRST("'a'"), "\tjsr\t_toupper\n", ""},
     {"tolower", FIRST("'A'"), "\tjsr\t_tolower\n", ""},
@@ -105,7 +110,7 @@ long cycles_of(const std::string& dir, const std::string& body, int type, std::s
                              "\txref\t_strncpy,_strcat,_strncat,_strcmp,_strncmp,_strchr,_strrchr,_strspn\n"
                              "\txref\t_strcspn,_strpbrk,_strstr,_isalpha,_toupper,_tolower,_sbreak,_malloc\n"
                              "\txref\t_free,_calloc,_realloc,_setjmp,_longjmp,_abs,_labs,_div,_ldiv,_rand\n"
-                             "\txref\t_srand,_max,_min\n\tswitch\t.text\n_main:\n"
+                             "\txref\t_srand,_max,_min,_strtok,_strcoll,_strxfrm\n\tswitch\t.text\n_main:\n"
                           << body << "\tclra\n\tclrb\n\trts\n" << kData << "\tend\n";
     e2e::BuildOptions options;
     options.type = type;

@@ -1,5 +1,6 @@
 /* Memory and string functions of the kit's C library. A comparison takes
-   the characters as unsigned chars and returns their difference. */
+   the characters as unsigned chars and returns their difference; the
+   "C" locale's collation (strcoll, strxfrm) is that order. */
 #ifndef _STRING_H
 #define _STRING_H
 
@@ -13,6 +14,7 @@ void *memset(void *s, int c, size_t n);
 char *strcat(char *s1, const char *s2);
 char *strchr(const char *s, int c);
 int strcmp(const char *s1, const char *s2);
+int strcoll(const char *s1, const char *s2);
 char *strcpy(char *s1, const char *s2);
 size_t strcspn(const char *s1, const char *s2);
 size_t strlen(const char *s);
@@ -23,5 +25,7 @@ char *strpbrk(const char *s1, const char *s2);
 char *strrchr(const char *s, int c);
 size_t strspn(const char *s1, const char *s2);
 char *strstr(const char *s1, const char *s2);
+char *strtok(char *s1, const char *s2);
+size_t strxfrm(char *s1, const char *s2, size_t n);
 
 #endif

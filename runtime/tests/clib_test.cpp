@@ -5,6 +5,7 @@
 // the host's C library, gives the text the chips must print.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -60,12 +61,13 @@ TEST_P(ClibOnTheChips, PrintsWhatTheHostLibraryPrints) {
         kit, std::string(VT_SOURCE_DIR) + "/runtime/tests/clib/" + c.program->name + ".c", dir, options);
     ASSERT_EQ(r.failed_stage, "") << r.log;
     EXPECT_EQ(r.status, 0) << r.log;
-    // The first line that differs, rather than two long texts.
+    // Where the texts part, rather than two long texts.
     size_t at = 0;
     while (at < r.out.size() && at < host_output.size() && r.out[at] == host_output[at]) ++at;
     size_t line = host_output.rfind('\n', at == 0 ? 0 : at - 1);
     line = line == std::string::npos ? 0 : line + 1;
-    EXPECT_EQ(r.out.substr(line, 160), host_output.substr(line, 160)) << "at byte " << at;
+    const size_t from = std::max(line, at > 60 ? at - 60 : 0);
+    EXPECT_EQ(r.out.substr(from, 120), host_output.substr(from, 120)) << "at byte " << at;
     EXPECT_EQ(r.out.size(), host_output.size());
     if (!HasFailure()) std::filesystem::remove_all(dir);
 }

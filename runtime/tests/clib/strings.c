@@ -1,7 +1,8 @@
 /* The string and memory functions: every count and alignment the copies
    take apart, overlapping moves both ways, comparisons of bytes above 0x7f,
-   searches that find the first, the last, the terminator or nothing, and
-   random strings over small alphabets (so that searches meet). */
+   searches that find the first, the last, the terminator or nothing,
+   tokens, and random strings over small alphabets (so that searches
+   meet). */
 #include <string.h>
 #include "clib_out.h"
 
@@ -184,12 +185,43 @@ static void lengths_and_joins(void)
     }
 }
 
+static void tokens_and_collation(void)
+{
+    unsigned i, j;
+    out_text("strtok\n");
+    for (i = 0; i < 60; ++i) {
+        char s[30], d[4], *t;
+        unsigned n = rnd() % 29;
+        random_string(s, (int)n, 4);
+        random_string(d, (int)(rnd() % 3), 5);
+        for (t = strtok(s, d); t; t = strtok(0, d))
+            out_num((long)(t - s));
+        out_num(strtok(0, d) == 0);
+        out_num(hash(s, n + 1));
+        out_text("\n");
+    }
+    out_text("strcoll\n");
+    for (i = 0; i < WORDS; ++i)
+        for (j = 0; j < WORDS; ++j) {
+            char x[16];
+            unsigned n = j % 14, len;
+            out_num(sign(strcoll(words[i], words[j])));
+            memset(x, '#', sizeof x);
+            len = (unsigned)strxfrm(x, words[i], n);
+            out_num((long)len);
+            if (len < n) /* else x is left unknown */
+                out_num(hash(x, sizeof x));
+        }
+    out_text("\n");
+}
+
 void clib_strings(void)
 {
     copies();
     compares();
     searches();
     lengths_and_joins();
+    tokens_and_collation();
 }
 
 #ifdef __VRNL__
