@@ -22,6 +22,19 @@ static int intact(const char *p, unsigned n, int seed)
     return 1;
 }
 
+/* With 1.6 KB of stack in use, past its 1 KB reserve: the heap may not
+   grow up to its end, which now lies below the stack pointer. */
+static int deep(int n)
+{
+    volatile char pad[200];
+    char *brk;
+    pad[0] = (char)n;
+    if (n > 0)
+        return deep(n - 1) + pad[0] - n;
+    brk = (char *)sbreak(0);
+    return sbreak((int)(_heapend - brk)) == 0 && sbreak(0) == brk && sbreak(100) == brk && sbreak(-100) != 0;
+}
+
 static int in_heap(const char *p, unsigned n)
 {
     return p >= _memory && p + n <= _heapend;
@@ -43,6 +56,7 @@ int main(void)
     CHECK(sbreak((int)room + 1) == 0 && sbreak(0) == start);      /* into the reserve */
     CHECK(sbreak((int)room) == start && sbreak(1) == 0 && sbreak(0) == _heapend);
     CHECK(sbreak(-(int)room) == _heapend && sbreak(0) == start);
+    CHECK(deep(8) && sbreak(0) == start);
 
     /* blocks are distinct, inside the heap, and keep their bytes */
     a = (char *)malloc(10);
