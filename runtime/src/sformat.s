@@ -423,9 +423,7 @@ sl_w:
 	cmpb	#'+'
 	bne	sl_body
 sl_sign:
-	jsr	sf_put
-	jsr	sf_next
-	tsta
+	jsr	sl_take
 	lbmi	sl_end
 sl_body:
 	stab	CH,y
@@ -441,9 +439,7 @@ sl_body:
 	bne	sl_int
 	ldaa	#1
 	staa	ANYD,y
-	jsr	sf_put
-	jsr	sf_next
-	tsta
+	jsr	sl_take
 	lbmi	sl_end
 	tba
 	oraa	#$20
@@ -451,35 +447,27 @@ sl_body:
 	bne	sl_int
 	ldaa	#16
 	staa	BASE,y
-	jsr	sf_put
-	jsr	sf_next
-	tsta
+	jsr	sl_take
 	lbmi	sl_end
 sl_int:
 	jsr	sl_digit
 	bcc	sl_point
 	ldaa	#1
 	staa	ANYD,y
-	jsr	sf_put
-	jsr	sf_next
-	tsta
+	jsr	sl_take
 	lbmi	sl_end
 	bra	sl_int
 sl_point:
 	cmpb	#'.'
 	bne	sl_exp
-	jsr	sf_put
-	jsr	sf_next
-	tsta
+	jsr	sl_take
 	lbmi	sl_end
 sl_frac:
 	jsr	sl_digit
 	bcc	sl_exp
 	ldaa	#1
 	staa	ANYD,y
-	jsr	sf_put
-	jsr	sf_next
-	tsta
+	jsr	sl_take
 	lbmi	sl_end
 	bra	sl_frac
 ; e, or p after 0x
@@ -499,27 +487,21 @@ sl_e1:
 	cba
 	pulb
 	bne	sl_stop
-	jsr	sf_put
-	jsr	sf_next
-	tsta
+	jsr	sl_take
 	bmi	sl_end
 	cmpb	#'+'
 	beq	sl_esign
 	cmpb	#'-'
 	bne	sl_edig
 sl_esign:
-	jsr	sf_put
-	jsr	sf_next
-	tsta
+	jsr	sl_take
 	bmi	sl_end
 sl_edig:
 	tba
 	suba	#'0'
 	cmpa	#9
 	bhi	sl_stop
-	jsr	sf_put
-	jsr	sf_next
-	tsta
+	jsr	sl_take
 	bmi	sl_end
 	bra	sl_edig
 sl_stop:
@@ -555,6 +537,13 @@ sl_packed:
 	puly
 sl_done:
 	lbra	sf_done
+; B appended to the field's text, the next character read (N set at the
+; end of the input or the width)
+sl_take:
+	jsr	sf_put
+	jsr	sf_next
+	tsta
+	rts
 ; C set when B is a digit of the field's base; B kept
 sl_digit:
 	pshb

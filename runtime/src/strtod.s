@@ -29,7 +29,7 @@
 ; decimal digits are compared, one by one, with all the digits of the
 ; text.
 	xdef	_strtod,_atof,___strtodf,___atoff,__stod
-	xref	__fpmul,__fpdiv,__fppackd,__fppackf,__fpshl,__fpshr,__pow10
+	xref	__fpmul,__fpdiv,__fppackd,__fppackf,__fpshl,__fpshr,__fpnorm,__pow10
 	switch	.text
 U:	equ	0		; the value, unpacked (12)
 T:	equ	12		; a power of ten, unpacked (12)
@@ -253,20 +253,8 @@ sd_nz:
 	cpd	6,x
 	lblt	sd_zero
 ; U = W * 10^E, to 64 bits
-	ldaa	SIGN,y
-	staa	U,y
 	ldd	#63
-	std	U+2,y
-	ldd	W,y
-	std	U+4,y
-	ldd	W+2,y
-	std	U+6,y
-	ldd	W+4,y
-	std	U+8,y
-	ldd	W+6,y
-	std	U+10,y
-	leax	U,y
-	jsr	sd_norm
+	jsr	sd_wtou
 	ldd	E,y
 	bpl	sd_pw
 	coma
@@ -373,7 +361,7 @@ sd_build:
 	addd	#63
 	std	U+2,y
 	leax	U,y
-	jsr	sd_norm
+	jsr	__fpnorm
 	bra	sd_out
 ; M + 64 reaches 2^64: the result is 2^(E2 + 1)
 sd_top:
@@ -461,21 +449,9 @@ sh_end:
 	stx	END,y
 	ldaa	#'p'
 	jsr	sd_exp
-	ldaa	SIGN,y
-	staa	U,y
 	ldd	E,y
 	addd	#63
-	std	U+2,y
-	ldd	W,y
-	std	U+4,y
-	ldd	W+2,y
-	std	U+6,y
-	ldd	W+4,y
-	std	U+8,y
-	ldd	W+6,y
-	std	U+10,y
-	leax	U,y
-	jsr	sd_norm
+	jsr	sd_wtou
 	tst	HSTK,y
 	lbeq	sd_out
 	bset	U+11,y,#1
@@ -701,44 +677,21 @@ sg_drop:
 	sec
 	rts
 
-; normalises the unpacked value at X (class zero when M is 0)
-sd_norm:
-	clr	1,x
-	ldd	4,x
-	bne	sn_bytes
-	ldd	6,x
-	bne	sn_bytes
-	ldd	8,x
-	bne	sn_bytes
-	ldd	10,x
-	bne	sn_bytes
-	movb	#1,1,x
-	rts
-sn_bytes:
-	tst	4,x
-	bne	sn_bits
-	movb	5,x,4,x
-	movb	6,x,5,x
-	movb	7,x,6,x
-	movb	8,x,7,x
-	movb	9,x,8,x
-	movb	10,x,9,x
-	movb	11,x,10,x
-	clr	11,x
-	ldd	2,x
-	subd	#8
-	std	2,x
-	bra	sn_bytes
-sn_bits:
-	tst	4,x
-	bmi	sn_out
-	jsr	__fpshl
-	ldd	2,x
-	subd	#1
-	std	2,x
-	bra	sn_bits
-sn_out:
-	rts
+; U = W * 2^(D - 63) with the number's sign, normalised
+sd_wtou:
+	std	U+2,y
+	ldaa	SIGN,y
+	staa	U,y
+	ldd	W,y
+	std	U+4,y
+	ldd	W+2,y
+	std	U+6,y
+	ldd	W+4,y
+	std	U+8,y
+	ldd	W+6,y
+	std	U+10,y
+	leax	U,y
+	jmp	__fpnorm
 
 ; the 64-bit value at X shifted right by B (below 64) bits
 sd_shr:

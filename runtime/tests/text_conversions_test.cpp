@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cinttypes>
 #include <cmath>
@@ -102,16 +103,6 @@ std::string hex_bytes(uint64_t bits, int bytes) {
     std::string s;
     for (int i = bytes - 1; i >= 0; --i) s += format_host("%02x", unsigned(bits >> (8 * i)) & 0xFF);
     return s;
-}
-uint64_t double_bits(double d) {
-    uint64_t b;
-    std::memcpy(&b, &d, 8);
-    return b;
-}
-uint32_t float_bits(float f) {
-    uint32_t b;
-    std::memcpy(&b, &f, 4);
-    return b;
 }
 
 // The program's part that prints the bytes of a value, high first.
@@ -335,35 +326,39 @@ std::string strtod_program(const std::vector<std::string>& texts) {
     return source;
 }
 
-// strtod and atof give the correctly rounded double, and strtod the end
-// of the number; NaNs are compared as NaNs (the host keeps a payload).
-TEST_P(TextConversions, StrtodRoundsAsTheHostDoes) {
-    std::vector<std::string> texts = kDecimalTexts;
-    for (const std::string& t : near_ties(120, false, 71)) texts.push_back(t);
+// What strtod_program prints by the host's strtod (strtof for singles):
+// the bytes of each value, the end, the bytes of atof's; NaNs as the
+// target's quiet NaN (the host keeps a payload).
+std::string strtod_expected(const std::vector<std::string>& texts, bool single) {
     std::string want;
     for (const std::string& t : texts) {
         char* end;
-        double d = std::strtod(t.c_str(), &end);
-        if (std::isnan(d)) d = std::copysign(NAN, 1.0);
-        std::string bits = hex_bytes(double_bits(d), 8);
+        std::string bits;
+        if (single) {
+            float f = std::strtof(t.c_str(), &end);
+            bits = hex_bytes(std::bit_cast<uint32_t>(std::isnan(f) ? NAN : f), 4);
+        } else {
+            double d = std::strtod(t.c_str(), &end);
+            bits = hex_bytes(std::bit_cast<uint64_t>(std::isnan(d) ? double(NAN) : d), 8);
+        }
         want += bits + " " + std::to_string(end - t.c_str()) + " " + bits + "\n";
     }
-    EXPECT_EQ(run("strtod", strtod_program(texts)), want);
+    return want;
+}
+
+// strtod and atof give the correctly rounded double, and strtod the end
+// of the number.
+TEST_P(TextConversions, StrtodRoundsAsTheHostDoes) {
+    std::vector<std::string> texts = kDecimalTexts;
+    for (const std::string& t : near_ties(120, false, 71)) texts.push_back(t);
+    EXPECT_EQ(run("strtod", strtod_program(texts)), strtod_expected(texts, false));
 }
 
 // Under -f, strtod and atof round once, to the nearest single.
 TEST_P(TextConversions, StrtodRoundsToSinglesUnderF) {
     std::vector<std::string> texts = kDecimalTexts;
     for (const std::string& t : near_ties(80, true, 72)) texts.push_back(t);
-    std::string want;
-    for (const std::string& t : texts) {
-        char* end;
-        float f = std::strtof(t.c_str(), &end);
-        if (std::isnan(f)) f = std::copysign(NAN, 1.0f);
-        std::string bits = hex_bytes(float_bits(f), 4);
-        want += bits + " " + std::to_string(end - t.c_str()) + " " + bits + "\n";
-    }
-    EXPECT_EQ(run("strtod_single", strtod_program(texts), "", {"-p-f"}), want);
+    EXPECT_EQ(run("strtod_single", strtod_program(texts), "", {"-p-f"}), strtod_expected(texts, true));
 }
 
 // ---- strtol and strtoul ------------------------------------------------
@@ -483,8 +478,8 @@ struct HostTargets {
             case 'l': s += format_host(" %d", t.v.i); break;
             case 'L': s += format_host(" %u", uint32_t(t.v.i)); break;
             case 's': s += std::string(" [") + t.s + "]"; break;
-            case 'f': s += " " + hex_bytes(float_bits(t.v.f), 4); break;
-            default: s += " " + hex_bytes(double_bits(t.v.d), 8); break;
+            case 'f': s += " " + hex_bytes(std::bit_cast<uint32_t>(t.v.f), 4); break;
+            default: s += " " + hex_bytes(std::bit_cast<uint64_t>(t.v.d), 8); break;
             }
         }
         return s;
