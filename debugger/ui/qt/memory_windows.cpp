@@ -242,6 +242,7 @@ void MemoryWindowWidget::keyPressEvent(QKeyEvent* event)
     case Qt::Key_PageDown: ScrollMemoryWindow(*state_, SCROLL_PAGE_DOWN); return;
     case Qt::Key_Return:
     case Qt::Key_Enter: MemoryWindowChar(*state_, '\r'); return;
+    case Qt::Key_Escape: MemoryWindowEscape(*state_); return;
     default: break;
     }
     if (event->key() == Qt::Key_W && state_->kind == MEMORY_CODE && state_->caretMode == 0)
@@ -519,7 +520,7 @@ bool RunMemoryAddressDialog(QWidget* owner, MemoryWindowState& w)
     QDialogButtonBox* buttons = add_buttons(dialog, layout);
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, [&] {
         text = field->text().trimmed().toStdString();
-        if (!MemoryAddressFromText(text, address)) {
+        if (!MemoryAddressDialogValue(text, address)) {
             QApplication::beep();
             return;
         }
