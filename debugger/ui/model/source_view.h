@@ -133,6 +133,7 @@ struct Cell {
 // The cells of a line from display column 0 (line number, blank, address
 // column, text); the window draws those from the left column on.
 std::vector<Cell> RowCells(const SourceView& view, int line, const PaintContext& context);
-// The line number's columns of a line (its digits and the blank), 0 in
-// views that are no source views.
+// The line number's columns of a line (its digits, right-aligned in the
+// width of the view's last line number, and the blank), 0 in views that
+// are no source views.
 int NumberColumns(const SourceView& view, int line);

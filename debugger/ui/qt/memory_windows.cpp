@@ -174,7 +174,7 @@ void MemoryWindowWidget::paintEvent(QPaintEvent*)
             if (run.isEmpty())
                 return;
             painter.setPen(runColour);
-            painter.drawText(x, y + m.ascent(), run);
+            DrawCellText(painter, x, y + m.ascent(), cw, run);
             x += static_cast<int>(run.size()) * cw;
             run.clear();
         };

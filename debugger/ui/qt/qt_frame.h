@@ -91,6 +91,10 @@ QColor ColourFromValue(uint32_t value);
 uint32_t ValueFromColour(const QColor& colour);
 // A text without the message dialog's style codes (byte 1 and the next).
 QString PlainText(std::string_view text);
+// Draws the text one character a cell from x (the baseline at y): a font's
+// own advance, which may be a fraction of a pixel more or less than the
+// cell, never moves a character out of its column.
+void DrawCellText(QPainter& painter, int x, int y, int cellWidth, const QString& text);
 
 // READEDIT: a display field that cannot be typed into or focused.
 class ReadEdit : public QLineEdit {

@@ -140,7 +140,7 @@ void SourceViewWidget::paintEvent(QPaintEvent* event)
             if (cells[at].bg != ctx.background)
                 painter.fillRect(box, colour(cells[at].bg));
             painter.setPen(colour(cells[at].fg));
-            painter.drawText(x, row * lh + m.ascent(), text);
+            DrawCellText(painter, x, row * lh + m.ascent(), cw, text);
             at = end;
         }
     }

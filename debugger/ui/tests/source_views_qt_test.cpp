@@ -122,6 +122,35 @@ TEST_F(SourceViewsQt, TheMainPaneFollowsTheProgramCounter)
     EXPECT_NE(ui.mainWindow()->windowTitle().toStdString().find("helper"), std::string::npos);
 }
 
+TEST_F(SourceViewsQt, ColouredWordsStandInTheCharacterGrid)
+{
+    // "int main(void)": with syntax colouring the keywords are drawn in
+    // their colour where the plain text has them, with no gap after "(".
+    run("load " + dir.file("prog.h12"));
+    const int line = line_of("int main(void)");
+    ASSERT_GT(line, 0);
+    SourceViewWidget* w = QtSourceViews::widget(pane());
+    ASSERT_NE(w, nullptr);
+    auto ink = [&] {
+        const QImage image = w->viewport()->grab().toImage();
+        const int top = (line - 1 - pane().topLine) * pane().lineHeight;
+        std::vector<int> columns;
+        for (int x = 0; x < image.width(); ++x)
+            for (int y = top; y < top + pane().lineHeight && y < image.height(); ++y)
+                if (QColor(image.pixel(x, y)).lightness() < 250) {
+                    columns.push_back(x);
+                    break;
+                }
+        return columns;
+    };
+    const std::vector<int> coloured = ink();
+    SyntaxColouringSetting() = false;
+    const std::vector<int> plain = ink();
+    SyntaxColouringSetting() = true;
+    ASSERT_FALSE(plain.empty());
+    EXPECT_EQ(coloured, plain);
+}
+
 TEST_F(SourceViewsQt, ClicksGiveTheCommandTexts)
 {
     run("load " + dir.file("prog.h12"));

@@ -486,6 +486,15 @@ TEST(SourceViewModel, PaintedCells)
         if (row[i].bg == ctx.source)
             marked += row[i].ch;
     EXPECT_EQ(marked, " c = 2;");
+    // Line numbers are right-aligned in the width of the last one, so the
+    // text of every line starts in one column; a click on the padding is
+    // a click on the number.
+    SourceView twelve = text_view(lines_of(12, "x;"));
+    twelve.addressColumn = 0;
+    EXPECT_EQ(text_of(RowCells(twelve, 3, ctx)), " 3 x;");
+    EXPECT_EQ(text_of(RowCells(twelve, 12, ctx)), "12 x;");
+    EXPECT_EQ(NumberColumns(twelve, 3), 3);
+    EXPECT_EQ(twelve.widestLine, 5);
 }
 
 TEST(SourceSelection, WordUnderTheClick)
