@@ -139,7 +139,9 @@ bool LayoutSourceView(SourceView& view, int clientWidth, int clientHeight, int b
 
 void CentreLine(SourceView& view, int line)
 {
-    int top = line - view.visibleLines / 2;
+    // The line itself stays on the rows (line n is row n - 1 from the top),
+    // in a view of one row too.
+    int top = line - std::max(1, view.visibleLines / 2);
     if (top < 0 || view.lineCount <= view.visibleLines)
         top = 0;
     view.topLine = top;

@@ -299,7 +299,12 @@ HostWindow* QtMemoryWindows::host(const MemoryWindowState& w)
 bool QtMemoryWindows::CreateMemoryWindow(MemoryWindowState& w)
 {
     auto* pane = new MemoryWindowWidget(w);
-    HostWindow* h = frame_.createHost("MEMHOST", QString::fromStdString(w.title), pane);
+    const int width = w.kind == MEMORY_CODE ? 400 : w.showAscii != 0 ? 350 : 250;
+    const Rect& position = TheDisplaySettings().memoryDefault;
+    const bool placed = position.width() > 0 && position.height() > 0;
+    const QSize size = placed ? QSize(position.width(), position.height())
+                              : QSize(std::max(width, w.lineWidth * w.charWidth + 40), 150);
+    HostWindow* h = frame_.createHost("MEMHOST", QString::fromStdString(w.title), pane, size);
     if (h == nullptr) {
         w.window = nullptr;
         delete pane;
@@ -308,12 +313,9 @@ bool QtMemoryWindows::CreateMemoryWindow(MemoryWindowState& w)
     auto* bar = new ChildMenuBarWidget(BuildMenu(MemoryWindowMenuRows(w)), pane, 0, nullptr);
     bar->onCommand = [pane](int id, int) { pane->command(id); };
     h->setBar(0, bar);
-    const int width = w.kind == MEMORY_CODE ? 400 : w.showAscii != 0 ? 350 : 250;
-    const Rect& position = TheDisplaySettings().memoryDefault;
-    if (position.width() > 0 && position.height() > 0)
-        h->setGeometry(position.left, position.top, position.width(), position.height());
-    else
-        h->resize(std::max(width, w.lineWidth * w.charWidth + 40), 150);
+    // The place of [RtMemWindow] "Position" unless the windows are tiled.
+    if (placed && MDIUpdate() == 0)
+        h->move(position.left, position.top);
     // Closed: the record goes at once (the widget follows later).
     h->onClosed = [pane] {
         if (MemoryWindowState* s = pane->state()) {

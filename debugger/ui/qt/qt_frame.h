@@ -275,8 +275,14 @@ public:
     void keepWindowPlaces() const;
     // The command window's text (empty without the window).
     QString commandText() const;
-    // Makes a host as the views' parts do: a pane of white, or the given pane.
-    HostWindow* createHost(const char* hostClass, const QString& title, QWidget* pane = nullptr);
+    // Makes a host as the views' parts do: a pane of white, or the given
+    // pane (and a second one below it), of that size, wholly within the
+    // MDI client's area; the arrangement is made again (tiled views).
+    HostWindow* createHost(const char* hostClass, const QString& title, QWidget* pane = nullptr,
+                           QSize size = QSize(360, 200), QWidget* pane2 = nullptr);
+    // Moves (and if need be shrinks) a child so that it lies within the
+    // MDI client's visible area.
+    void keepInArea(QMdiSubWindow* host) const;
     // Shows a "not available in this version" note for a part not built yet.
     void notAvailable(const char* what);
 

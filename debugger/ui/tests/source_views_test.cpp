@@ -400,6 +400,13 @@ TEST(SourceViewModel, MeasureLayoutAndScroll)
     EXPECT_EQ(big.topLine, 0);
     CentreLine(big, 500);
     EXPECT_EQ(big.topLine, 480);
+    // A view of one row (or not laid out yet) shows the line itself.
+    for (int rows : {0, 1}) {
+        SourceView tiny = text_view(lines_of(1000));
+        LayoutSourceView(tiny, 800, rows * 16, 16, 16);
+        CentreLine(tiny, 500);
+        EXPECT_EQ(tiny.topLine, 499) << rows;
+    }
     ScrollView(big, true, ScrollAction::Bottom);
     EXPECT_EQ(big.topLine, 960);
     EXPECT_FALSE(ScrollView(big, true, ScrollAction::LineDown));
