@@ -552,13 +552,21 @@ void QtFrameUi::TileChildren(bool horizontally)
 {
     if (main_ == nullptr)
         return;
+    QMdiArea* mdi = main_->mdi();
     std::vector<QMdiSubWindow*> children;
-    for (QMdiSubWindow* w : main_->mdi()->subWindowList())
+    for (QMdiSubWindow* w : mdi->subWindowList())
         if (w->isVisible() && !w->isMinimized())
             children.push_back(w);
-    // The client's area without its frame (scroll bars that the old
-    // arrangement needed go once the children fit).
-    const QSize area = main_->mdi()->contentsRect().size();
+    // The client's whole area without its frame: scroll bars that the old
+    // arrangement needed are taken away while the tiles are laid (the area
+    // scrolled back to its origin first), and do not come back once the
+    // children fit; laid out with them, the tiles would reach under them
+    // and keep them.
+    mdi->horizontalScrollBar()->setValue(0);
+    mdi->verticalScrollBar()->setValue(0);
+    mdi->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    mdi->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    const QSize area = mdi->contentsRect().size();
     std::vector<Rect> rects =
         TileRects(static_cast<int>(children.size()), {0, 0, area.width(), area.height()}, horizontally);
     for (size_t i = 0; i < children.size(); ++i) {
@@ -566,6 +574,8 @@ void QtFrameUi::TileChildren(bool horizontally)
             children[i]->showNormal();
         children[i]->setGeometry(rects[i].left, rects[i].top, rects[i].width(), rects[i].height());
     }
+    mdi->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    mdi->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 }
 
 void QtFrameUi::SendToActiveChild(int id)

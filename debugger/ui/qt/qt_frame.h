@@ -219,6 +219,8 @@ public:
 
     void rebuildMenuBar();
     void rebuildPopup(const MenuItem& popup);
+    // "More Windows..." of the Windows menu: the list of every child.
+    void selectWindow();
     void syncItem(const MenuItem& item);
     void createToolBar();
     void destroyToolBar();
