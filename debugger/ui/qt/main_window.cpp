@@ -26,6 +26,7 @@
 #include "debugger/ui/model/status_bar.h"
 #include "debugger/ui/model/tool_bar.h"
 #include "debugger/ui/qt/frame_dialogs_qt.h"
+#include "debugger/ui/qt/project_browser_qt.h"
 #include "debugger/ui/qt/qt_frame.h"
 
 namespace {
@@ -353,8 +354,13 @@ void MainWindow::arrange(bool full)
     in.browserExists = frame.projectBrowserExists;
     in.browserHidden = frame.projectBrowserHidden;
     in.browserWidth = frame.projectBrowserWidth;
+    in.browserExists = frame.projectBrowserExists && ProjectBrowserPanel() != nullptr;
     FrameGeometry g = ComputeFrameGeometry(in, full);
     auto place = [](QWidget* w, const Rect& r) { w->setGeometry(r.left, r.top, r.width(), r.height()); };
+    // The project browser from the tool bar down to the status bar, the
+    // MDI client beside it; the bars span the client's width.
+    if (g.browser)
+        place(ProjectBrowserPanel(), *g.browser);
     const QSize before = mdi_->size();
     place(mdi_, g.mdiClient);
     // The window system may settle the frame's size after the children were

@@ -9,10 +9,13 @@
 #include <QMenuBar>
 #include <QListWidget>
 #include <QScrollBar>
+#include <QToolBar>
 
 #include "debugger/ui/model/frame_state.h"
 #include "debugger/ui/model/memory_windows.h"
 #include "debugger/ui/qt/frame_dialogs_qt.h"
+#include "debugger/ui/qt/project_browser_qt.h"
+#include "debugger/ui/model/status_bar.h"
 #include "debugger/ui/tests/qt_program_fixture.h"
 
 namespace {
@@ -132,6 +135,45 @@ TEST_F(FrameWindowsQt, TheWindowsMenuLeadsToEveryWindow)
     EXPECT_EQ(listed, 12);
     EXPECT_EQ(area()->activeSubWindow(), all[11]);
     CloseAllMemoryWindows();
+}
+
+TEST_F(FrameWindowsQt, TheProjectBrowserEndsAboveTheStatusBarWhichSpansTheClient)
+{
+    // The bars as the frame's start makes them.
+    TheFrame().statusBarShown = true;
+    CreateStatusBar(true);
+    FrameCommand(MENU_TOOL_BAR);
+    ui.CreateProjectBrowser();
+    QWidget* panel = ProjectBrowserPanel();
+    ASSERT_NE(panel, nullptr);
+    QApplication::processEvents();
+    MainWindow* main = ui.mainWindow();
+    ASSERT_NE(main->statusBarWidget(), nullptr);
+    ASSERT_NE(main->toolBar(), nullptr);
+    const QRect client = main->client()->rect();
+    const QRect status = main->statusBarWidget()->geometry();
+    const QRect tools = main->toolBar()->geometry();
+    const QRect browser = panel->geometry();
+    const QRect mdi = main->mdi()->geometry();
+    EXPECT_EQ(status.left(), 0);
+    EXPECT_EQ(status.width(), client.width());
+    EXPECT_EQ(status.bottom(), client.bottom());
+    EXPECT_EQ(tools.width(), client.width());
+    EXPECT_EQ(browser.left(), 0);
+    EXPECT_EQ(browser.top(), tools.bottom() + 1);
+    EXPECT_LE(browser.bottom(), status.top());
+    EXPECT_GT(browser.height(), client.height() / 2);
+    EXPECT_EQ(mdi.left(), browser.right() + 1);
+    EXPECT_EQ(mdi.right(), client.right());
+    // The status bar's parts are shared out over the client's width.
+    EXPECT_EQ(TheStatusBar().edges, StatusPartEdges(client.width()));
+    // Hidden, the browser gives its width back to the MDI client.
+    ui.ToggleProjectBrowser();
+    QApplication::processEvents();
+    EXPECT_TRUE(TheFrame().projectBrowserHidden);
+    EXPECT_EQ(main->mdi()->geometry().left(), 0);
+    ui.ToggleProjectBrowser();
+    EXPECT_EQ(main->mdi()->geometry().left(), browser.right() + 1);
 }
 
 }  // namespace
