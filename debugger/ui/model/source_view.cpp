@@ -311,6 +311,8 @@ int NumberColumns(const SourceView& view, int line)
 
 std::vector<Cell> RowCells(const SourceView& view, int line, const PaintContext& ctx)
 {
+    if (view.kind == VIEW_EVENTS && line == view.selectedRow && ctx.selectedEventRow)
+        return ctx.selectedEventRow(line);
     std::vector<Cell> cells;
     std::string_view bytes = LineBytes(view, line);
     cells.reserve(bytes.size() + 16);

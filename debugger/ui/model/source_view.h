@@ -52,6 +52,8 @@ struct SourceView {
     std::string name;
     // The search match: line, first and end column (display columns).
     int searchLine = 0, searchStart = 0, searchEnd = 0;
+    // The events list's row of the event clicked last (0: none).
+    int selectedRow = 0;
     // The font metrics of the window (pixels) and its scroll bars.
     int lineHeight = 16, charWidth = 8;
     bool verticalBar = false, horizontalBar = false;
@@ -124,6 +126,8 @@ struct PaintContext {
     uint32_t selectedText = 0xFFFFFF;
     uint32_t bkptOn = 0xFF, bkptOff = 0xFF00, source = 0xFF0000, search = 0xFF00;
     std::function<uint32_t(int index)> tableColour;
+    // The events list: the cells of its selected row (`DrawEventLine`).
+    std::function<std::vector<struct Cell>(int line)> selectedEventRow;
 };
 struct Cell {
     char ch = ' ';
