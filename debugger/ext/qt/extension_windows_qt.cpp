@@ -15,6 +15,7 @@
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTabBar>
 #include <QTimer>
 #include <QToolBar>
@@ -247,8 +248,14 @@ void ExtensionFrameUi::RunLoadedExtensionsDialog(LoadedExtensionsDialog& model)
     auto press = [&](int id) {
         std::optional<size_t> before = model.view.selection;
         model.Command(id);
-        if (id == IDC_CLOSE_EXTENSION && before && !model.view.selection)
+        if (id == IDC_CLOSE_EXTENSION && before && !model.view.selection) {
+            // The row goes and nothing is selected: the list must not
+            // select its neighbour by a row the model no longer has.
+            const QSignalBlocker quiet(list);
             delete list->takeItem(static_cast<int>(*before));
+            list->setCurrentRow(-1);
+            list->clearSelection();
+        }
         sync();
         if (model.view.ended)
             dialog.done(model.result);
