@@ -2,7 +2,9 @@
 #include "debugger/ui/model/variables_browser_windows.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
+#include <optional>
 
 #include "debugger/kernel/debug_searches.h"
 #include "debugger/kernel/debug_tables.h"
@@ -178,9 +180,59 @@ void rebuild_and_show(MemoryWindowState& w)
     windows_ui->RepaintMemoryWindow(w);
 }
 
+// A name as the address dialog takes it: an identifier, or one qualified
+// by its file ("main.c:counter") or function ("f():n").
+bool is_name(std::string_view text)
+{
+    auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; };
+    if (text.empty() || !letter(text[0]) || text.back() == ')')
+        return false;
+    return std::all_of(text.begin(), text.end(), [&](char c) {
+        return letter(c) || (c >= '0' && c <= '9') || c == '.' || c == ':' || c == '(' || c == ')' || c == '$';
+    });
+}
+
+// Counts the programs loaded: a window opened on a name looks the name up
+// again at its first restart after another program came.
+unsigned program_generation = 0;
+
+// The name a window was opened on (its title after "code:" or "data:"),
+// or none for a number, an extension's own title or the real-time window.
+std::optional<std::string> window_name(const MemoryWindowState& w)
+{
+    if (w.realTime != 0 || (w.title.rfind("code:", 0) != 0 && w.title.rfind("data:", 0) != 0))
+        return std::nullopt;
+    const std::string text = w.title.substr(5);
+    uint32_t number = 0;
+    if (text.empty() || ParseUnsignedNumber(text.c_str(), text.size(), number, 1) == text.size())
+        return std::nullopt;
+    return text;
+}
+
+// After a load: the window goes where its name now lies, or, when the new
+// program has no such name, keeps its address and names that instead.
+void follow_name(MemoryWindowState& w)
+{
+    w.generation = program_generation;
+    const std::optional<std::string> name = window_name(w);
+    if (!name)
+        return;
+    uint32_t address = 0;
+    if (MemoryAddressDialogValue(*name, address) || (!is_name(*name) && MemoryAddressFromText(*name, address))) {
+        w.firstAddress = address & ADDRESS_MASK;
+        return;
+    }
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%x", w.firstAddress);
+    w.title = w.title.substr(0, 5) + text;
+    windows_ui->SetMemoryWindowCaption(w);
+}
+
 // Paints as the update operations do: at once with restart 0, afresh otherwise.
 void update_window(MemoryWindowState& w, int restart)
 {
+    if (restart != 0 && w.generation != program_generation)
+        follow_name(w);
     if (restart != 0) {
         if (w.kind == MEMORY_DATA)
             ComputeMemoryWindowLayout(w);
@@ -411,6 +463,7 @@ MemoryWindowState* OpenMemoryWindow(int type, int bytesPerLine, int showAscii, i
         w->realTime = realTime != 0 ? 1 : 0;
     }
     w->restart = 1;
+    w->generation = program_generation;
     ComputeMemoryWindowLayout(*w);
     MemoryWindowState* raw = w.get();
     windows.push_back(std::move(w));
@@ -504,22 +557,6 @@ bool MemoryAddressFromText(std::string_view text, uint32_t& address)
     return getsymbolvalue(s, &address) != 0;
 }
 
-namespace {
-
-// A name as the address dialog takes it: an identifier, or one qualified
-// by its file ("main.c:counter") or function ("f():n").
-bool is_name(std::string_view text)
-{
-    auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; };
-    if (text.empty() || !letter(text[0]) || text.back() == ')')
-        return false;
-    return std::all_of(text.begin(), text.end(), [&](char c) {
-        return letter(c) || (c >= '0' && c <= '9') || c == '.' || c == ':' || c == '(' || c == ')' || c == '$';
-    });
-}
-
-}  // namespace
-
 bool MemoryAddressDialogValue(std::string_view text, uint32_t& address)
 {
     if (text.empty())
@@ -573,6 +610,8 @@ void ChangeMemoryWindowFormat(MemoryWindowState& w, int showAscii, int unitSize,
     ComputeMemoryWindowLayout(w);
     rebuild_and_show(w);
 }
+
+void MemoryProgramChanged() { ++program_generation; }
 
 MemoryWindowDefaults& TheMemoryWindowDefaults() { return defaults; }
 

@@ -58,6 +58,7 @@ struct MemoryWindowState {
     int pendingUnit = 0;
     int digitsTyped = 0;
     uint32_t pendingBefore = 0;  // the pending unit's value before its first digit
+    unsigned generation = 0;     // the program its name was last looked up in
     uint32_t pc = 0;
     uint32_t lineStart = 0, lineEnd = 0;
     uint32_t firstAddress = 0;
@@ -175,6 +176,11 @@ bool MemoryAddressDialogValue(std::string_view text, uint32_t& address);
 // caption becomes the kind's prefix and the text as typed. False (and no
 // change) for a real-time window whose base the target layer refuses.
 bool ChangeMemoryWindowAddress(MemoryWindowState& w, uint32_t address, std::string_view text);
+// Another program is being loaded. A code or data window opened on a name
+// ("data:squares") looks it up again when it next starts afresh (the load
+// ends with that): it goes where the name now lies, or, when the program
+// has no such name, stays where it is titled by its address.
+void MemoryProgramChanged();
 // The format dialog's choice: ASCII, unit and format; bytes per line follow.
 void ChangeMemoryWindowFormat(MemoryWindowState& w, int showAscii, int unitSize, int format);
 

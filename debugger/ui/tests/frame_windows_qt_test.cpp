@@ -3,6 +3,9 @@
 // while the windows are tiled takes a tile of its own, and the Windows
 // menu leads to every window.
 #include <QApplication>
+
+#include <cstdio>
+#include <filesystem>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -174,6 +177,37 @@ TEST_F(FrameWindowsQt, TheProjectBrowserEndsAboveTheStatusBarWhichSpansTheClient
     EXPECT_EQ(main->mdi()->geometry().left(), 0);
     ui.ToggleProjectBrowser();
     EXPECT_EQ(main->mdi()->geometry().left(), browser.right() + 1);
+}
+
+TEST_F(FrameWindowsQt, AMemoryWindowOnAVariableFollowsItIntoAnotherProgram)
+{
+    ASSERT_TRUE(OpenMemoryWindowFromDialog(MEMORY_TYPE_DATA, "squares"));
+    MemoryWindowState* w = MemoryWindows().back();
+    uint32_t first = 0;
+    ASSERT_TRUE(MemoryAddressDialogValue("squares", first));
+    EXPECT_EQ(w->firstAddress, first);
+    // The program built again with a variable before squares.
+    std::filesystem::rename(dir.file("prog.h12"), dir.file("first.h12"));
+    ASSERT_NO_FATAL_FAILURE(BuildProgram({{"main.c", std::string("int before[16];\n") + frame_windows_main_c + "int after[16];\n"}}));
+    run("load " + dir.file("prog.h12"));
+    uint32_t moved = 0;
+    ASSERT_TRUE(MemoryAddressDialogValue("squares", moved));
+    ASSERT_NE(moved, first);
+    EXPECT_EQ(w->firstAddress, moved);
+    EXPECT_EQ(w->title, "data:squares");
+    // A program without it: the window keeps its place under its address.
+    ASSERT_NO_FATAL_FAILURE(BuildProgram({{"main.c", "int main(void)\n{\n    return 0;\n}\n"}}));
+    run("load " + dir.file("prog.h12"));
+    char title[32];
+    std::snprintf(title, sizeof title, "data:0x%x", moved);
+    EXPECT_EQ(w->title, title);
+    EXPECT_EQ(w->firstAddress, moved);
+    QApplication::processEvents();
+    bool captioned = false;
+    for (QMdiSubWindow* sub : area()->subWindowList())
+        captioned = captioned || sub->windowTitle() == title;
+    EXPECT_TRUE(captioned);
+    CloseAllMemoryWindows();
 }
 
 }  // namespace

@@ -199,6 +199,40 @@ TEST_F(MemoryWindowModel, ATypedAddressIsTakenAsItStands)
     EXPECT_EQ(MemoryWindows().size(), open);
 }
 
+TEST_F(MemoryWindowModel, AWindowOpenedOnANameFollowsItIntoTheNextProgram)
+{
+    DefineSymbol("squares", 0x10A1);
+    MemoryWindowState* named = OpenMemoryWindow(MEMORY_TYPE_DATA, 8, 1, 2, FORMAT_HEX, 0x10A1, "data:squares", 0);
+    MemoryWindowState* code = OpenMemoryWindow(MEMORY_TYPE_CODE, 0, 0, 0, 0, 0x10A1, "code:squares", 0);
+    MemoryWindowState* number = OpenMemoryWindow(MEMORY_TYPE_DATA, 8, 1, 2, FORMAT_HEX, 0x1000, "data:0x1000", 0);
+    MemoryWindowState* own = OpenMemoryWindow(MEMORY_TYPE_DATA, 8, 1, 2, FORMAT_HEX, 0x1010, "squares", 0);
+    ASSERT_TRUE(named && code && number && own);
+    // A restart within one program leaves a window where it was scrolled.
+    ScrollMemoryWindow(*named, SCROLL_LINE_DOWN);
+    KivDataMemUpdate(1);
+    EXPECT_EQ(named->firstAddress, 0x10A9u);
+    // The next program has squares elsewhere: both windows go there.
+    MemoryProgramChanged();
+    ResetDebuggerSymbols();
+    DefineSymbol("squares", 0x20A1);
+    KivDataMemUpdate(1);
+    KivCodeMemUpdate(1);
+    EXPECT_EQ(named->firstAddress, 0x20A1u);
+    EXPECT_EQ(code->firstAddress, 0x20A1u);
+    EXPECT_EQ(named->title, "data:squares");
+    // A number stays a number; a title of the extension's own is no name.
+    EXPECT_EQ(number->firstAddress, 0x1000u);
+    EXPECT_EQ(own->firstAddress, 0x1010u);
+    EXPECT_EQ(own->title, "squares");
+    // A program without squares: the windows stay, titled by their address.
+    MemoryProgramChanged();
+    ResetDebuggerSymbols();
+    KivDataMemUpdate(1);
+    EXPECT_EQ(named->firstAddress, 0x20A1u);
+    EXPECT_EQ(named->title, "data:0x20a1");
+    EXPECT_EQ(number->title, "data:0x1000");
+}
+
 TEST_F(MemoryWindowModel, DigitsOverwriteUnitsAndAreWrittenWhenComplete)
 {
     // Word units in hexadecimal: "001000 4142 4344 ...".
