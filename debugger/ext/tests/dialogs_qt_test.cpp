@@ -1,7 +1,8 @@
 // The Path Editor and the Extensions dialog offscreen, opened from the
 // Extensions menu and driven through their widgets: the buttons follow the
 // directory box and the selection, a duplicate or a file changes nothing,
-// OK stores the new path and probes it at once, Cancel keeps the old one.
+// OK stores the new path and probes it at once, Cancel keeps the old one;
+// Close Extension of the Loaded Extensions dialog leaves no selection.
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
@@ -13,23 +14,14 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "debugger/ext/qt/extension_windows_qt.h"
-#include "debugger/ext/tests/ext_fixture.h"
+#include "debugger/ext/tests/ext_qt_fixture.h"
 #include "debugger/ui/tests/qt_program_fixture.h"
 #include "debugger/ui/model/frame_command.h"
 
 namespace {
 
-class DialogsQt : public ExtTest {
+class DialogsQt : public ExtQtTest {
 protected:
-    static void SetUpTestSuite() { qt_test::EnsureApplication(); }
-    void SetUp() override
-    {
-        ExtTest::SetUp();
-        SetFrameUi(&qt);
-        SetExtensionWindows(&qt);
-    }
-
     // Runs the menu command and, once its dialog is up, `drive` on it.
     void with_dialog(uint32_t command, const std::function<void(QWidget&)>& drive)
     {
@@ -45,8 +37,6 @@ protected:
         FrameCommand(command);
         EXPECT_TRUE(driven);
     }
-
-    ExtensionFrameUi qt;
 };
 
 template <typename W>

@@ -6,20 +6,15 @@
 #include <QMdiSubWindow>
 
 #include "debugger/ext/kivext.h"
-#include "debugger/ext/qt/extension_windows_qt.h"
-#include "debugger/ext/tests/ext_fixture.h"
-#include "debugger/ui/tests/qt_dialogs.h"
+#include "debugger/ext/tests/ext_qt_fixture.h"
 
 namespace {
 
-class ExtWindowsQt : public ExtTest {
+class ExtWindowsQt : public ExtQtTest {
 protected:
-    static void SetUpTestSuite() { qt_test::EnsureApplication(); }
     void SetUp() override
     {
-        ExtTest::SetUp();
-        SetFrameUi(&qt);
-        SetExtensionWindows(&qt);
+        ExtQtTest::SetUp();
         ResetFrameMemoryWindows();
         qt.CreateMainWindow({0, 0, 1000, 700});
         qt.ShowMainWindow();
@@ -37,7 +32,6 @@ protected:
         auto* frame = static_cast<QMdiSubWindow*>(qt.MdiFrameOf(handle));
         return frame != nullptr ? frame->windowTitle().toStdString() : "";
     }
-    ExtensionFrameUi qt;
 };
 
 TEST_F(ExtWindowsQt, MemorySourceAndListWindowsOpenAndCloseThroughTheirHandles)
