@@ -42,25 +42,30 @@ bool is_struct_argument(const CodeNode* arg) {
     return type_code(arg->desc.type) == kTypeStruct || arg->desc.size > 0;
 }
 
+// A float argument travels as a double unless floats are single or the
+// parser passes arguments as declared (-nw), as the callee lays them out.
+bool float_passed_as_double(int type) {
+    return type == kTypeFloat && !header.single_floats && !header.unwidened;
+}
+
 int promoted_size(const CodeNode* arg) {
     int t = type_code(arg->desc.type);
     if (is_struct_argument(arg)) return even_alignment() ? (arg->desc.size + 1) & ~1 : arg->desc.size;
-    if (t == kTypeFloat && !header.single_floats) return 8;
-    return argument_size[t] == 1 ? 2 : argument_size[t];
+    if (float_passed_as_double(t)) return 8;
+    return argument_size[t];
 }
 
 int push_type(const CodeNode* arg) {
     int t = type_code(arg->desc.type);
     if (t == 4) return 5;
     if (t == 7) return 8;
-    if (t == kTypeFloat && !header.single_floats) return kTypeDouble;
+    if (float_passed_as_double(t)) return kTypeDouble;
     return promoted_type[t] ? promoted_type[t] : t;
 }
 
 bool register_passable(const CodeNode* arg) {
     int t = type_code(arg->desc.type);
-    return !is_struct_argument(arg) && t != kTypeDouble && !(t == kTypeFloat && !header.single_floats) &&
-           argument_size[t] <= 4;
+    return !is_struct_argument(arg) && t != kTypeDouble && !float_passed_as_double(t) && argument_size[t] <= 4;
 }
 
 // The optimiser's mark after an instruction that reads through a page window.
