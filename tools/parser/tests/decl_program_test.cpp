@@ -615,6 +615,38 @@ TEST(DeclProgram, PointersToSignedAndUnsignedDoNotMix) {
     EXPECT_EQ(ok.status, 0) << ok.messages;
 }
 
+// A near function returns with rts and a far one with rtc: a pointer to
+// one is never stored where a pointer to the other is called, in any place
+// that stores, passes or compares pointers; an explicit cast is taken.
+TEST(DeclProgram, NearAndFarFunctionPointersDoNotMix) {
+    const std::string decls = "int near_fn(int x);\n@far int far_fn(int x);\n"
+                              "struct task { @far int (*fn)(int); int arg; };\n"
+                              "@far int (*fp)(int);\nint (*np)(int);\nvoid take(@far int (*p)(int));\n";
+    const struct {
+        const char* body;
+        const char* message;
+    } cases[] = {
+        {"struct task t = { near_fn, 1 };\n", "invalid pointer initializer"},
+        {"@far int (*g)(int) = near_fn;\n", "invalid pointer initializer"},
+        {"int (*g)(int) = far_fn;\n", "invalid pointer initializer"},
+        {"void f(struct task *t) { t->fn = near_fn; }\n", "incompatible pointer types"},
+        {"void f(void) { fp = &near_fn; }\n", "incompatible pointer types"},
+        {"void f(void) { fp = np; }\n", "incompatible pointer types"},
+        {"void f(void) { take(near_fn); }\n", "incompatible argument type"},
+        {"void f(void) { @far int (*l)(int) = near_fn; }\n", "incompatible pointer types"},
+    };
+    for (const auto& k : cases) {
+        Compiled c = compile_program(decls + k.body, {});
+        EXPECT_TRUE(c.reported(k.message)) << k.body << ": " << c.messages;
+        EXPECT_EQ(c.status, 1) << k.body;
+    }
+    Compiled ok = compile_program(decls + "struct task t = { far_fn, 1 };\n"
+                                  "void f(void) { fp = far_fn; np = near_fn; take(fp); t.fn = fp; "
+                                  "fp = (@far int (*)(int))np; }\n",
+                                  {});
+    EXPECT_EQ(ok.status, 0) << ok.messages;
+}
+
 }  // namespace
 
 namespace {
