@@ -1143,6 +1143,16 @@ TEST(RuntimeLibrary, LinksOnlyTheMembersUsed) {
         {"c_ldiv", {"ldiv.o", "exit.o"}},
         {"c_dcmp", {"fcmp.o"}},
         {"c_fadd", {"farith.o", "fcore.o"}},
+        {"_strlen", {"strlen.o"}},
+        {"_isdigit", {"ctype.o"}},
+        {"_malloc", {"malloc.o", "sbreak.o"}},
+        {"_realloc", {"realloc.o", "malloc.o", "free.o", "sbreak.o", "memcpy.o"}},
+        {"_longjmp", {"setjmp.o"}},
+        {"_sprintf", {"sprintf.o", "pformat.o", "pfloat.o", "pow10.o", "fcore.o"}},
+        {"_getchar", {"getchar.o"}},
+        {"_strtoul", {"strtol.o"}},
+        {"_atof", {"strtod.o", "pow10.o", "fcore.o"}},
+        {"_sscanf", {"sscanf.o", "sformat.o", "strtol.o", "strtod.o", "pow10.o", "fcore.o"}},
     };
     for (const Case& c : cases) {
         std::filesystem::create_directories(dir);
