@@ -161,6 +161,23 @@ TEST_F(SessionPlacesQt, TheEventsListAndTheWindowsStackingOrderComeBack)
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->windowTitle(), "BREAKPOINTS");
     EXPECT_EQ(text(list->geometry()), "420,300 380x140");
+    // Tiled, the events list takes a tile of its own like every window,
+    // wherever the file had it.
+    FrameCommand(191);
+    WriteSessionFile(dir.file("tiled.ssn"), SESSION_KIND);
+    std::string tiled = dir.read("tiled.ssn");
+    const size_t events = tiled.find("Events=YES,");
+    ASSERT_NE(events, std::string::npos) << tiled;
+    tiled.replace(events, tiled.find('\n', events) - events, "Events=YES,49,49,300,200");
+    dir.write("tiled.ssn", tiled);
+    ReadSessionFile(dir.file("tiled.ssn"), SESSION_KIND);
+    QApplication::processEvents();
+    const QList<QMdiSubWindow*> windows = area->subWindowList();
+    for (QMdiSubWindow* w : windows)
+        for (QMdiSubWindow* other : windows)
+            if (w != other && w->isVisible() && other->isVisible())
+                EXPECT_FALSE(w->geometry().intersects(other->geometry()))
+                    << w->windowTitle().toStdString() << " over " << other->windowTitle().toStdString();
 }
 
 TEST_F(SessionPlacesQt, MemoryLocalsAndGlobalsComeBackWhereTheyWereInTheCascade)
