@@ -181,9 +181,10 @@ TEST_F(SessionPlacesQt, TheEventsListAndTheWindowsStackingOrderComeBack)
     const QList<QMdiSubWindow*> windows = area->subWindowList();
     for (QMdiSubWindow* w : windows)
         for (QMdiSubWindow* other : windows)
-            if (w != other && w->isVisible() && other->isVisible())
+            if (w != other && w->isVisible() && other->isVisible()) {
                 EXPECT_FALSE(w->geometry().intersects(other->geometry()))
                     << w->windowTitle().toStdString() << " over " << other->windowTitle().toStdString();
+            }
 }
 
 TEST_F(SessionPlacesQt, MemoryLocalsAndGlobalsComeBackWhereTheyWereInTheCascade)
