@@ -22,6 +22,10 @@
 ;          units (1 gives 2^64 - a few)
 ; __xfix   the finite unpacked value at X as a signed fixed-point number
 ;          of 6 words with 80 fraction bits at Y (|value| < 2^15)
+;__xunfix  the signed fixed-point number of B words (2..8) at Y, its first
+;          word the integral part, as an unpacked value at X
+; __xfadd  X = X + Y, unpacked (Y is changed); the smaller is truncated
+;          to the larger's 64 bits
 ; All keep X and Y; D is lost.
 ;
 ; The entries the functions share (X = the kernel, which gets X = the
@@ -32,7 +36,7 @@
 ; __mff1 / __mff2  the single one's (argument in X:D, a second at 2,s;
 ;                  result in X:D), the kernel in Y
 	xdef	__xmul,__xmuls,__xadd,__xsub,__xneg,__xpoly,__xnorm,__xshr,__xrcp,__xfix
-	xdef	__mfd1,__mfd2,__mff1,__mff2
+	xdef	__mfd1,__mfd2,__mff1,__mff2,__xunfix,__xfadd
 	xref	__fpunpd,__fpunpf,__fppackd,__fppackf
 	switch	.text
 ; one partial product: \1 = offset of the word of (0,x), \2 = of the copy
@@ -444,6 +448,199 @@ xf_sign:
 xf_out:
 	leas	2,s
 	puly
+	rts
+; frame: 0 the number (up to 8 words, then 2 zero words), 20 count,
+; 21 words left, 22 Y
+__xunfix:
+	pshy
+	leas	-22,s
+	stab	20,s
+	pshx
+	leax	2,s
+uf_copy:
+	movw	2,y+,2,x+
+	dbne	b,uf_copy
+	movw	#0,0,x
+	movw	#0,2,x
+	pulx
+	clr	0,x
+	ldy	22,s
+	tst	0,y
+	bpl	uf_abs
+	movb	#$80,0,x
+; the magnitude: the words negated from the last
+	ldab	20,s
+	stab	21,s
+	lslb
+	leay	0,s
+	leay	b,y
+	clc
+uf_neg:
+	ldd	#0
+	sbcb	-1,y
+	sbca	-2,y
+	std	2,-y
+	dec	21,s
+	bne	uf_neg
+uf_abs:
+; the first word not zero: E = 15 - 16 k
+	leay	0,s
+	ldd	#15
+	std	2,x
+	ldab	20,s
+	stab	21,s
+uf_find:
+	ldd	0,y
+	bne	uf_found
+	leay	2,y
+	ldd	2,x
+	subd	#16
+	std	2,x
+	dec	21,s
+	bne	uf_find
+	movb	#1,1,x
+	bra	uf_out
+uf_found:
+	movw	0,y,4,x
+	movw	2,y,6,x
+	movw	4,y,8,x
+	movw	6,y,10,x
+	ldd	8,y
+	clr	1,x
+; normalised with the bits of the fifth word shifted in
+uf_sh:
+	tst	4,x
+	bmi	uf_out
+	lsld
+	rol	11,x
+	rol	10,x
+	rol	9,x
+	rol	8,x
+	rol	7,x
+	rol	6,x
+	rol	5,x
+	rol	4,x
+	pshd
+	ldd	2,x
+	subd	#1
+	std	2,x
+	puld
+	bra	uf_sh
+uf_out:
+	leas	22,s
+	puly
+	rts
+; frame: 0 the count of bits, 2 Y
+__xfadd:
+	ldaa	1,y
+	cmpa	#1
+	beq	fa_out
+	ldaa	1,x
+	cmpa	#1
+	bne	fa_both
+	ldab	#12
+fa_copy:
+	movb	1,y+,1,x+
+	dbne	b,fa_copy
+	leax	-12,x
+	leay	-12,y
+fa_out:
+	rts
+fa_both:
+	pshy
+	leas	-2,s
+	ldd	2,x
+	subd	2,y
+	bge	fa_order
+	ldab	#12
+fa_swap:
+	ldaa	0,x
+	movb	0,y,1,x+
+	staa	1,y+
+	dbne	b,fa_swap
+	leax	-12,x
+	leay	-12,y
+	ldd	2,x
+	subd	2,y
+fa_order:
+	cpd	#66
+	bhi	fa_done
+	pshx
+	leax	4,y
+	jsr	__xshr
+	pulx
+	ldaa	0,x
+	eora	0,y
+	bmi	fa_sub
+	jsr	fa_addm
+	bcc	fa_done
+	ror	4,x
+	ror	5,x
+	ror	6,x
+	ror	7,x
+	ror	8,x
+	ror	9,x
+	ror	10,x
+	ror	11,x
+	ldd	2,x
+	addd	#1
+	std	2,x
+	bra	fa_done
+fa_sub:
+	ldd	4,x
+	cpd	4,y
+	bne	fa_cmp
+	ldd	6,x
+	cpd	6,y
+	bne	fa_cmp
+	ldd	8,x
+	cpd	8,y
+	bne	fa_cmp
+	ldd	10,x
+	cpd	10,y
+fa_cmp:
+	bhs	fa_s1
+	movb	0,y,0,x
+	pshx
+	pshy
+	leax	4,x
+	leay	4,y
+	ldd	0,x
+	movw	0,y,0,x
+	std	0,y
+	ldd	2,x
+	movw	2,y,2,x
+	std	2,y
+	ldd	4,x
+	movw	4,y,4,x
+	std	4,y
+	ldd	6,x
+	movw	6,y,6,x
+	std	6,y
+	puly
+	pulx
+fa_s1:
+	pshx
+	pshy
+	leax	4,x
+	leay	4,y
+	jsr	__xsub
+	puly
+	pulx
+	jsr	__xnorm
+fa_done:
+	leas	2,s
+	puly
+	rts
+; M(x) += M(y), C the carry out
+fa_addm:
+	pshx
+	pshy
+	leax	4,x
+	leay	4,y
+	jsr	__xadd
+	puly
+	pulx
 	rts
 ; double, one argument: frame 0 unpacked (12), 12 kernel; caller's return
 ; address at 14, result pointer 16, argument 18

@@ -133,13 +133,13 @@ def main():
 
 def consts():
     two = mp.mpf(2)
-    # exp: 2^(j/32) in 1.63, ln2/32 with 96 fraction bits (6 words),
+    # exp: 2^(j/32) in 1.63, ln2/32 with 80 fraction bits (5 words),
     # 1/(2 ln2) in 0.64
     print("; 2^(j/32), j = 0..31, 1.63")
     print("t_exp2:")
     for j in range(32):
         print("\tdc.w\t%s" % words(int(mp.nint(two ** (mp.mpf(j) / 32) * two ** 63))))
-    print("k_ln2_32:\tdc.w\t%s\t; ln2/32, 96 fraction bits" % words(int(mp.nint(mp.log(2) / 32 * two ** 96)), 6))
+    print("k_ln2_32:\tdc.w\t%s\t; ln2/32, 80 fraction bits" % words(int(mp.nint(mp.log(2) / 32 * two ** 80)), 5))
     print("k_inv2ln2:\tdc.w\t%s\t; 1/(2 ln2), 0.64" % words(int(mp.nint(1 / (2 * mp.log(2)) * two ** 64))))
     # log: c_j = round(2^16 / (1 + j/64)), j = 1..63, and -log(c_j / 2^16)
     # with 80 fraction bits (5 words)
@@ -168,7 +168,7 @@ def consts():
     print("t_atan:")
     for j in range(33):
         print("\tdc.w\t%s" % words(int(mp.nint(mp.atan(mp.mpf(j) / 32) * two ** 64))))
-    print("k_pio2_64:\tdc.w\t%s\t; pi/2, 2.62" % words(int(mp.nint(mp.pi / 2 * two ** 62))))
+    print("k_pio2_62:\tdc.w\t%s\t; pi/2, 2.62" % words(int(mp.nint(mp.pi / 2 * two ** 62))))
     print("k_pi_62:\tdc.w\t%s\t; pi, 2.62" % words(int(mp.nint(mp.pi * two ** 62))))
 
 
