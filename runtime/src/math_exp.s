@@ -61,7 +61,7 @@ ke_go:
 	leas	13,s
 	rts
 ; frame: 0 |x| (6 words), 12 the product N C, 24 r, 32 p, 40 mode,
-; 41 sign, 42 N, 44 X, 46 index
+; 41 sign, 42 N (then k), 44 X, 46 index
 AA:	equ	0
 NC:	equ	12
 RR:	equ	24
@@ -213,9 +213,6 @@ ex_nc1:
 	tst	SGN,s
 	bpl	ex_r
 	ldd	#0
-	subd	NN,s
-	std	NN,s
-	ldd	#0
 	subd	10,x
 	std	10,x
 	ldd	#0
@@ -249,9 +246,34 @@ ex_r:
 	ldd	#p_expf
 ex_poly:
 	jsr	__xpoly
-; 2^(j/32) (1.63) times e^r (2.62): 2^-61 units
-	ldab	NN+1,s
+; N = 32 k + j with 0 <= j < 32: for a negative x, -N (N is at most
+; 34443, so k comes from N + j unsigned)
+	ldd	NN,s
+	tst	SGN,s
+	bpl	ex_kp
+	coma
+	comb
+	addd	#1
 	andb	#31
+	clra
+	pshd
+	addd	NN+2,s
+	bsr	ex_sh5
+	coma
+	comb
+	addd	#1
+	std	NN+2,s
+	puld
+	bra	ex_t
+ex_kp:
+	andb	#31
+	pshb
+	ldd	NN+1,s
+	bsr	ex_sh5
+	std	NN+1,s
+	pulb
+; 2^(j/32) (1.63) times e^r (2.62): 2^-61 units
+ex_t:
 	lslb
 	lslb
 	lslb
@@ -268,20 +290,17 @@ ex_poly:
 	leax	-4,x
 	clr	0,x
 	ldd	NN,s
-	asra
-	rorb
-	asra
-	rorb
-	asra
-	rorb
-	asra
-	rorb
-	asra
-	rorb
 	addd	#2
 	std	2,x
 	jsr	__xnorm
 	leas	FR,s
+	rts
+ex_sh5:
+	lsrd
+	lsrd
+	lsrd
+	lsrd
+	lsrd
 	rts
 ; tables
 ; exp(r), |r| <= ln2/64 (degree 6, error 6.3e-19)
