@@ -1,0 +1,262 @@
+; double pow(double x, double y) and its single form _fpow, within one unit
+; in the last place for results of ordinary size; the special cases as C99
+; Annex F has them (pow(x, +-0) and pow(+1, y) are 1, NaN in, NaN out
+; otherwise; a negative x to a power that is not an integer gives a NaN).
+;
+; |x|^y = e^(y log|x|): the logarithm with 64 bits of mantissa, the product
+; as 16.80 fixed point into the exponential.
+	xdef	_pow,__fpow
+	xref	__mfd2,__mff2,__xlog,__xexpf,__xmul,__xnorm,__xfix
+	switch	.text
+_pow:
+	ldx	#k_pow
+	jmp	__mfd2
+__fpow:
+	ldy	#k_pow
+	jmp	__mff2
+; frame: 0 the result's sign, 1 mode, 2 kind of y, 4 log|x| and then
+; y log|x| (unpacked), 16 the fixed-point product, 28 X, 30 Y
+SGN:	equ	0
+MODE:	equ	1
+KY:	equ	2
+LL:	equ	4
+FF:	equ	16
+SX:	equ	28
+SY:	equ	30
+FR:	equ	32
+k_pow:
+	leas	-FR,s
+	stx	SX,s
+	sty	SY,s
+	stab	MODE,s
+	clr	SGN,s
+	ldaa	1,y
+	cmpa	#1
+	lbeq	pw_one
+; x = +1
+	ldaa	1,x
+	bne	pw_n1
+	tst	0,x
+	bmi	pw_n1
+	ldd	2,x
+	bne	pw_n1
+	ldd	4,x
+	cpd	#$8000
+	bne	pw_n1
+	ldd	6,x
+	bne	pw_n1
+	ldd	8,x
+	bne	pw_n1
+	ldd	10,x
+	lbeq	pw_one
+pw_n1:
+	ldaa	1,x
+	cmpa	#3
+	lbeq	pw_nan
+	ldaa	1,y
+	cmpa	#3
+	lbeq	pw_nan
+	bsr	y_kind
+	stab	KY,s
+	ldaa	1,x
+	cmpa	#1
+	beq	pw_x0
+	ldaa	1,y
+	cmpa	#2
+	beq	pw_yinf
+	ldaa	1,x
+	cmpa	#2
+	lbeq	pw_xinf
+; finite x: a negative one needs an integral y
+	tst	0,x
+	bpl	pw_fin
+	ldab	KY,s
+	lbeq	pw_nan
+	cmpb	#2
+	bne	pw_fin
+	movb	#$80,SGN,s
+	lbra	pw_fin
+; x = +-0: y < 0 gives an infinity, y > 0 a zero, signed for odd y
+pw_x0:
+	ldab	KY,s
+	cmpb	#2
+	bne	pw_x0s
+	movb	0,x,SGN,s
+pw_x0s:
+	tst	0,y
+	lbmi	pw_inf
+	lbra	pw_zero
+; y = +-inf: against |x| = 1
+pw_yinf:
+	bsr	x_vs1
+	lbeq	pw_one
+	eora	0,y
+	lbmi	pw_zero
+	lbra	pw_inf
+; x = +-inf
+pw_xinf:
+	tst	0,x
+	bpl	pw_xis
+	ldab	KY,s
+	cmpb	#2
+	bne	pw_xis
+	movb	#$80,SGN,s
+pw_xis:
+	tst	0,y
+	lbmi	pw_zero
+	lbra	pw_inf
+; B = 0 y not an integer, 1 an even integer (or a zero or an infinity),
+; 2 an odd integer; X, Y kept. The units bit of a finite y is bit
+; p = 63 - E of M; below it are the fraction bits.
+; frame: 0 p / 8, 1 p (then the fraction bits seen), 2 X
+y_kind:
+	ldaa	1,y
+	bne	yk_even
+	ldd	2,y
+	bmi	yk_frac
+	cpd	#64
+	bge	yk_even
+	pshx
+	ldd	#63
+	subd	2,y
+	pshb
+	lsrb
+	lsrb
+	lsrb
+	pshb
+	negb
+	addb	#11
+	leax	b,y
+	ldab	1,s
+	andb	#7
+	ldaa	#1
+	tstb
+	beq	yk_m
+yk_sh:
+	lsla
+	dbne	b,yk_sh
+yk_m:
+	tfr	a,b
+	decb
+	andb	0,x
+	stab	1,s
+	anda	0,x
+	ldab	0,s
+	beq	yk_done
+yk_or:
+	inx
+	psha
+	ldaa	0,x
+	oraa	2,s
+	staa	2,s
+	pula
+	dbne	b,yk_or
+yk_done:
+	ldab	1,s
+	leas	2,s
+	pulx
+	tstb
+	bne	yk_frac
+	ldab	#1
+	tsta
+	beq	yk_out
+	incb
+	rts
+yk_frac:
+	clrb
+	rts
+yk_even:
+	ldab	#1
+yk_out:
+	rts
+; compares |x| with 1: Z set when equal; A = $80 when less, 0 when greater
+x_vs1:
+	ldd	2,x
+	bmi	xv_less
+	bne	xv_more
+	ldd	4,x
+	cpd	#$8000
+	bne	xv_more
+	ldd	6,x
+	bne	xv_more
+	ldd	8,x
+	bne	xv_more
+	ldd	10,x
+	bne	xv_more
+	rts
+xv_less:
+	ldaa	#$80
+	rts
+xv_more:
+	ldab	#1
+	clra
+	tstb
+	rts
+pw_one:
+	ldx	SX,s
+	clr	0,x
+	clr	1,x
+	movw	#0,2,x
+	movw	#$8000,4,x
+	movw	#0,6,x
+	movw	#0,8,x
+	movw	#0,10,x
+	bra	pw_out
+pw_nan:
+	ldx	SX,s
+	movb	#3,1,x
+	bra	pw_out
+pw_inf:
+	ldx	SX,s
+	movb	#2,1,x
+	bra	pw_sign
+pw_zero:
+	ldx	SX,s
+	movb	#1,1,x
+pw_sign:
+	movb	SGN,s,0,x
+pw_out:
+	leas	FR,s
+	rts
+; |x|^y = e^(y log|x|)
+pw_fin:
+	leay	LL,s
+	ldab	#12
+pw_cp:
+	movb	1,x+,1,y+
+	dbne	b,pw_cp
+	leax	LL,s
+	clr	0,x
+	ldab	MODE,s
+	jsr	__xlog
+; y log|x|: the mantissas' product is 2^-62 units, E = Ey + El + 1
+	ldy	SY,s
+	ldaa	0,x
+	eora	0,y
+	staa	0,x
+	ldd	2,x
+	addd	2,y
+	addd	#1
+	std	2,x
+	leax	4,x
+	leay	4,y
+	jsr	__xmul
+	leax	-4,x
+	jsr	__xnorm
+	ldd	2,x
+	cpd	#10
+	blt	pw_exp
+	tst	0,x
+	lbmi	pw_zero
+	lbra	pw_inf
+pw_exp:
+	leay	FF,s
+	jsr	__xfix
+	ldx	SX,s
+	ldab	MODE,s
+	jsr	__xexpf
+	ldaa	SGN,s
+	oraa	0,x
+	staa	0,x
+	bra	pw_out
+	end
