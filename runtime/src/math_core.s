@@ -22,7 +22,7 @@
 ;          units (1 gives 2^64 - a few)
 ; __xfix   the finite unpacked value at X as a signed fixed-point number
 ;          of 6 words with 80 fraction bits at Y (|value| < 2^15)
-;__xunfix  the signed fixed-point number of B words (2..8) at Y, its first
+;__xunfix  the signed fixed-point number of B words (2..10) at Y, its first
 ;          word the integral part, as an unpacked value at X
 ; __xfadd  X = X + Y, unpacked (Y is changed); the smaller is truncated
 ;          to the larger's 64 bits
@@ -449,12 +449,12 @@ xf_out:
 	leas	2,s
 	puly
 	rts
-; frame: 0 the number (up to 8 words, then 2 zero words), 20 count,
-; 21 words left, 22 Y
+; frame: 0 the number (up to 10 words, then 2 zero words), 24 count,
+; 25 words left, 26 Y
 __xunfix:
 	pshy
-	leas	-22,s
-	stab	20,s
+	leas	-26,s
+	stab	24,s
 	pshx
 	leax	2,s
 uf_copy:
@@ -464,13 +464,13 @@ uf_copy:
 	movw	#0,2,x
 	pulx
 	clr	0,x
-	ldy	22,s
+	ldy	26,s
 	tst	0,y
 	bpl	uf_abs
 	movb	#$80,0,x
 ; the magnitude: the words negated from the last
-	ldab	20,s
-	stab	21,s
+	ldab	24,s
+	stab	25,s
 	lslb
 	leay	0,s
 	leay	b,y
@@ -480,15 +480,15 @@ uf_neg:
 	sbcb	-1,y
 	sbca	-2,y
 	std	2,-y
-	dec	21,s
+	dec	25,s
 	bne	uf_neg
 uf_abs:
 ; the first word not zero: E = 15 - 16 k
 	leay	0,s
 	ldd	#15
 	std	2,x
-	ldab	20,s
-	stab	21,s
+	ldab	24,s
+	stab	25,s
 uf_find:
 	ldd	0,y
 	bne	uf_found
@@ -496,7 +496,7 @@ uf_find:
 	ldd	2,x
 	subd	#16
 	std	2,x
-	dec	21,s
+	dec	25,s
 	bne	uf_find
 	movb	#1,1,x
 	bra	uf_out
@@ -527,7 +527,7 @@ uf_sh:
 	puld
 	bra	uf_sh
 uf_out:
-	leas	22,s
+	leas	26,s
 	puly
 	rts
 ; frame: 0 the count of bits, 2 Y
