@@ -169,7 +169,9 @@ def consts():
     for j in range(33):
         print("\tdc.w\t%s" % words(int(mp.nint(mp.atan(mp.mpf(j) / 32) * two ** 64))))
     print("k_pio2_62:\tdc.w\t%s\t; pi/2, 2.62" % words(int(mp.nint(mp.pi / 2 * two ** 62))))
-    print("k_pi_62:\tdc.w\t%s\t; pi, 2.62" % words(int(mp.nint(mp.pi * two ** 62))))
+    print("k_pi_62:\tdc.w\t%s\t; pi, 2.62 (unsigned)" % words(int(mp.nint(mp.pi * two ** 62))))
+    print("k_pio4_62:\tdc.w\t%s\t; pi/4, 2.62" % words(int(mp.nint(mp.pi / 4 * two ** 62))))
+    print("k_3pio4_62:\tdc.w\t%s\t; 3pi/4, 2.62" % words(int(mp.nint(3 * mp.pi / 4 * two ** 62))))
 
 
 if __name__ == "__main__":

@@ -1,0 +1,543 @@
+; double atan(double x), atan2(double y, double x) and their single forms
+; (_fatan, _fatan2), within one unit in the last place; the special cases
+; of atan2 as C99 Annex F has them.
+; __xatr   atan(a / b) of the positive finite unpacked values at X (a,
+;          the result) and Y (b), B = mode: in [0, pi/2]
+; __xpi    the unpacked value at X (positive, at most 2, or zero) made
+;          c less itself, c the 2.62 fixed-point constant at D
+;
+; u = a/b or b/a, whichever is at most 1 (pi/2 - atan u for the second);
+; atan u = atan(j/32) + atan t, t = (u - j/32) / (1 + u j/32) for the
+; j nearest to 32 u, so |t| <= 1/64; atan t = t P(t^2) a polynomial, in
+; 2.62 fixed point (u P(u^2) itself for j = 0, which keeps the relative
+; precision of small results).
+	xdef	_atan,_atan2,__fatan,__fatan2,__xatr,__xpi
+	xref	__mfd1,__mff1,__mfd2,__mff2,__xmul,__xmuls,__xpoly,__xnorm,__xshr,__xrcp,__xsub,__xadd
+	switch	.text
+_atan:
+	ldx	#k_atan
+	jmp	__mfd1
+__fatan:
+	ldy	#k_atan
+	jmp	__mff1
+_atan2:
+	ldx	#k_atan2
+	jmp	__mfd2
+__fatan2:
+	ldy	#k_atan2
+	jmp	__mff2
+; atan x = +-atan(|x| / 1)
+k_atan:
+	ldaa	1,x
+	cmpa	#1
+	beq	ka_out
+	cmpa	#3
+	beq	ka_out
+	cmpa	#2
+	beq	ka_pio2
+	ldaa	0,x
+	psha
+	clr	0,x
+	leas	-12,s
+	tfr	s,y
+	clr	0,y
+	clr	1,y
+	movw	#0,2,y
+	movw	#$8000,4,y
+	movw	#0,6,y
+	movw	#0,8,y
+	movw	#0,10,y
+	jsr	__xatr
+	leas	12,s
+	pula
+	oraa	0,x
+	staa	0,x
+ka_out:
+	rts
+; the value at X made +-c (c at D), keeping its sign
+ka_pio2:
+	ldd	#k_pio2_62
+ka_set:
+	pshd
+	ldaa	0,x
+	psha
+	clr	0,x
+	movb	#1,1,x
+	ldd	1,s
+	jsr	__xpi
+	pula
+	staa	0,x
+	leas	2,s
+	rts
+; X = y, Y = x
+k_atan2:
+	ldaa	1,x
+	cmpa	#3
+	beq	k2_nan
+	ldaa	1,y
+	cmpa	#3
+	bne	k2_1
+k2_nan:
+	movb	#3,1,x
+	rts
+k2_1:
+	ldaa	1,x
+	cmpa	#1
+	bne	k2_2
+; y = +-0: itself for x > 0 or +0, +-pi for x < 0 or -0
+	tst	0,y
+	bpl	ka_out
+k2_pi:
+	ldd	#k_pi_62
+	bra	ka_set
+k2_2:
+	ldaa	1,y
+	cmpa	#1
+	beq	ka_pio2
+	ldaa	1,x
+	cmpa	#2
+	bne	k2_3
+; y infinite: +-pi/4 (x = +inf), +-3pi/4 (x = -inf), +-pi/2
+	ldaa	1,y
+	cmpa	#2
+	bne	ka_pio2
+	tst	0,y
+	bmi	k2_3p4
+	ldd	#k_pio4_62
+	bra	ka_set
+k2_3p4:
+	ldd	#k_3pio4_62
+	bra	ka_set
+k2_3:
+	ldaa	1,y
+	cmpa	#2
+	bne	k2_fin
+; x infinite, y finite: +-0 (x = +inf) or +-pi
+	tst	0,y
+	bmi	k2_pi
+	movb	#1,1,x
+	rts
+; both finite and not zero: atan(|y| / |x|), pi less it for x < 0
+k2_fin:
+	ldaa	0,y
+	psha
+	ldaa	0,x
+	psha
+	clr	0,x
+	clr	0,y
+	jsr	__xatr
+	pula
+	staa	0,x
+	pula
+	tsta
+	bpl	ka_out
+	ldaa	0,x
+	psha
+	clr	0,x
+	ldd	#k_pi_62
+	jsr	__xpi
+	pula
+	staa	0,x
+	rts
+; frame: 0 u (2.62), 8 t, 16 z, 24 P, 32 the denominator's reciprocal,
+; 40 mode, 41 inverted, 42 j, 44 X, 46 Y
+UU:	equ	0
+TT:	equ	8
+ZZ:	equ	16
+PP:	equ	24
+DD:	equ	32
+MODE:	equ	40
+INV:	equ	41
+JJ:	equ	42
+SX:	equ	44
+SY:	equ	46
+FR:	equ	48
+__xatr:
+	leas	-FR,s
+	stx	SX,s
+	sty	SY,s
+	stab	MODE,s
+	clr	INV,s
+; a > b: u = b / a
+	ldd	2,x
+	cpd	2,y
+	bne	xa_cmp
+	ldd	4,x
+	cpd	4,y
+	bne	xa_cmpu
+	ldd	6,x
+	cpd	6,y
+	bne	xa_cmpu
+	ldd	8,x
+	cpd	8,y
+	bne	xa_cmpu
+	ldd	10,x
+	cpd	10,y
+xa_cmpu:
+	bls	xa_div
+	bra	xa_swap
+xa_cmp:
+	ble	xa_div
+xa_swap:
+	com	INV,s
+	exg	x,y
+; u = (X) / (Y): M(X) times 2^127 / M(Y), E the difference
+xa_div:
+	pshx
+	leax	DD+2,s
+	movw	4,y,0,x
+	movw	6,y,2,x
+	movw	8,y,4,x
+	movw	10,y,6,x
+	jsr	__xrcp
+	pulx
+	ldd	2,x
+	subd	2,y
+	ldy	SX,s
+	std	2,y
+	movw	4,x,4,y
+	movw	6,x,6,y
+	movw	8,x,8,y
+	movw	10,x,10,y
+	clr	0,y
+	clr	1,y
+	tfr	y,x
+	leax	4,x
+	leay	DD,s
+	jsr	__xmul
+	leax	-4,x
+	jsr	__xnorm
+; u >= 1 (a = b): pi/4
+	ldd	2,x
+	lbge	xa_pio4
+; u in 2.62: M >> (1 - E)
+	leay	UU,s
+	movw	4,x,0,y
+	movw	6,x,2,y
+	movw	8,x,4,y
+	movw	10,x,6,y
+	ldd	#1
+	subd	2,x
+	cpd	#64
+	blo	xa_ush
+	movw	#0,0,y
+	movw	#0,2,y
+	movw	#0,4,y
+	movw	#0,6,y
+	bra	xa_j
+xa_ush:
+	exg	x,y
+	jsr	__xshr
+	exg	x,y
+; j = round(u 32): the top word of u is u 2^14
+xa_j:
+	ldd	0,y
+	addd	#$100
+	lsrd
+	lsrd
+	lsrd
+	lsrd
+	lsrd
+	lsrd
+	lsrd
+	lsrd
+	lsrd
+	stab	JJ,s
+	lbne	xa_tab
+; j = 0: atan u = u P(u^2), u in 0.64 squared
+	leax	ZZ,s
+	movw	0,y,0,x
+	movw	2,y,2,x
+	movw	4,y,4,x
+	movw	6,y,6,x
+	bsr	xa_shl2
+	leay	TT,s
+	movw	0,x,0,y
+	movw	2,x,2,y
+	movw	4,x,4,y
+	movw	6,x,6,y
+	jsr	__xmul
+	tfr	x,y
+	bsr	xa_poly
+	ldx	SX,s
+	leax	4,x
+	leay	PP,s
+	jsr	__xmul
+	leax	-4,x
+	ldd	2,x
+	addd	#2
+	std	2,x
+	jsr	__xnorm
+	tst	INV,s
+	beq	xa_out
+	ldd	#k_pio2_62
+	jsr	__xpi
+xa_out:
+	ldx	SX,s
+	ldy	SY,s
+	leas	FR,s
+	rts
+xa_pio4:
+	movb	#1,1,x
+	ldd	#k_pio4_62
+	jsr	__xpi
+	bra	xa_out
+; P = the polynomial at z (Y; offsets + 2)
+xa_poly:
+	leax	PP+2,s
+	ldd	#p_atand
+	tst	MODE+2,s
+	beq	xa_p
+	ldd	#p_atanf
+xa_p:
+	jmp	__xpoly
+; (0,x) shifted left by two
+xa_shl2:
+	bsr	xa_shl1
+xa_shl1:
+	lsl	7,x
+	rol	6,x
+	rol	5,x
+	rol	4,x
+	rol	3,x
+	rol	2,x
+	rol	1,x
+	rol	0,x
+	rts
+; j >= 1, c = j/32: t = (u - c) / (1 + u c), all in 2.62
+xa_tab:
+; u c: u times c (0.64: j << 59), or u itself for j = 32
+	leax	ZZ,s
+	movw	0,y,0,x
+	movw	2,y,2,x
+	movw	4,y,4,x
+	movw	6,y,6,x
+	cmpb	#32
+	beq	xa_uc
+	lslb
+	lslb
+	lslb
+	tba
+	clrb
+	std	TT,s
+	movw	#0,TT+2,s
+	movw	#0,TT+4,s
+	movw	#0,TT+6,s
+	leay	TT,s
+	jsr	__xmul
+xa_uc:
+; the denominator 1 + u c in 1.63 (2^62 added, doubled), its reciprocal
+	ldd	0,x
+	addd	#$4000
+	std	0,x
+	bsr	xa_shl1
+	jsr	__xrcp
+; t = (u - c) times it
+	leax	TT,s
+	leay	UU,s
+	movw	0,y,0,x
+	movw	2,y,2,x
+	movw	4,y,4,x
+	movw	6,y,6,x
+	ldab	JJ,s
+	clra
+	lsld
+	lsld
+	lsld
+	lsld
+	lsld
+	lsld
+	lsld
+	lsld
+	lsld
+	pshd
+	ldd	0,x
+	subd	2,s+
+	std	0,x
+	leay	ZZ,s
+	jsr	__xmuls
+; z = t^2: |t| in 0.64 squared
+	leay	PP,s
+	movw	0,x,0,y
+	movw	2,x,2,y
+	movw	4,x,4,y
+	movw	6,x,6,y
+	tst	0,y
+	bpl	xa_tabs
+	exg	x,y
+	ldd	#0
+	subd	6,x
+	std	6,x
+	ldd	#0
+	sbcb	5,x
+	sbca	4,x
+	std	4,x
+	ldd	#0
+	sbcb	3,x
+	sbca	2,x
+	std	2,x
+	ldd	#0
+	sbcb	1,x
+	sbca	0,x
+	std	0,x
+	exg	x,y
+xa_tabs:
+	tfr	y,x
+	bsr	xa_shl2
+	leay	ZZ,s
+	movw	0,x,0,y
+	movw	2,x,2,y
+	movw	4,x,4,y
+	movw	6,x,6,y
+	exg	x,y
+	jsr	__xmul
+	tfr	x,y
+	bsr	xa_poly
+; t P: 2^-60 units, shifted to 2.62; plus atan(j/32) (0.64 to 2.62)
+	leax	TT,s
+	leay	PP,s
+	jsr	__xmuls
+	bsr	xa_shl2
+	ldab	JJ,s
+	clra
+	lsld
+	lsld
+	lsld
+	ldy	#t_atan
+	leay	d,y
+	leax	ZZ,s
+	movw	0,y,0,x
+	movw	2,y,2,x
+	movw	4,y,4,x
+	movw	6,y,6,x
+	ldab	#2
+	jsr	__xshr
+	leay	TT,s
+	jsr	__xadd
+; theta (or pi/2 less it) as the unpacked result
+	tst	INV,s
+	beq	xa_set
+	leay	TT,s
+	ldx	#k_pio2_62
+	movw	0,x,0,y
+	movw	2,x,2,y
+	movw	4,x,4,y
+	movw	6,x,6,y
+	tfr	y,x
+	leay	ZZ,s
+	jsr	__xsub
+xa_set:
+	tfr	x,y
+	ldx	SX,s
+	clr	0,x
+	movw	0,y,4,x
+	movw	2,y,6,x
+	movw	4,y,8,x
+	movw	6,y,10,x
+	movw	#1,2,x
+	jsr	__xnorm
+	lbra	xa_out
+; frame: 0 the value in 2.62, 8 c
+__xpi:
+	pshy
+	leas	-16,s
+	tfr	d,y
+	movw	0,y,8,s
+	movw	2,y,10,s
+	movw	4,y,12,s
+	movw	6,y,14,s
+	tfr	s,y
+	movw	#0,0,y
+	movw	#0,2,y
+	movw	#0,4,y
+	movw	#0,6,y
+	tst	1,x
+	bne	xp_c
+	movw	4,x,0,y
+	movw	6,x,2,y
+	movw	8,x,4,y
+	movw	10,x,6,y
+	ldd	#1
+	subd	2,x
+	cpd	#64
+	bhs	xp_z
+	exg	x,y
+	jsr	__xshr
+	exg	x,y
+	bra	xp_c
+xp_z:
+	movw	#0,0,y
+	movw	#0,2,y
+	movw	#0,4,y
+	movw	#0,6,y
+xp_c:
+	pshx
+	leax	10,s
+	leay	2,s
+	jsr	__xsub
+	tfr	x,y
+	pulx
+	clr	0,x
+	clr	1,x
+	movw	#1,2,x
+	movw	0,y,4,x
+	movw	2,y,6,x
+	movw	4,y,8,x
+	movw	6,y,10,x
+	jsr	__xnorm
+	leas	16,s
+	puly
+	rts
+; tables
+; atan(t)/t in z = t*t, |t| <= 1/64 (degree 4, error 6.9e-19)
+p_atand:	dc.b	5,0
+	dc.w	$071b,$86cd,$8b29,$d53c
+	dc.w	$f6db,$6dc3,$d59d,$4360
+	dc.w	$0ccc,$cccc,$cc81,$e7f9
+	dc.w	$eaaa,$aaaa,$aaaa,$ab42
+	dc.w	$4000,$0000,$0000,$0000
+; atan(t)/t in z = t*t, |t| <= 1/64 (degree 2, error 6.7e-14)
+p_atanf:	dc.b	3,0
+	dc.w	$0ccb,$ef39,$9656,$721a
+	dc.w	$eaaa,$aaaf,$e954,$472f
+	dc.w	$3fff,$ffff,$fffb,$4a9a
+; atan(j/32), j = 0..32, 0.64
+t_atan:
+	dc.w	$0000,$0000,$0000,$0000
+	dc.w	$07ff,$556e,$ea5d,$892a
+	dc.w	$0ffa,$addb,$967e,$f4e3
+	dc.w	$17ee,$1826,$02f1,$0e8c
+	dc.w	$1fd5,$ba9a,$ac2f,$6dc6
+	dc.w	$27ad,$ddd1,$8cc4,$d8b1
+	dc.w	$2f72,$f697,$9cb6,$044d
+	dc.w	$3721,$aea5,$24c1,$4409
+	dc.w	$3eb6,$ebf2,$5901,$bac5
+	dc.w	$462f,$d68c,$2fc5,$e098
+	dc.w	$4d89,$dcdc,$1faf,$2f35
+	dc.w	$54c2,$b665,$4735,$276d
+	dc.w	$5bd8,$6507,$937b,$c23a
+	dc.w	$62c9,$34e5,$286c,$95b7
+	dc.w	$6993,$bb0f,$308f,$f2db
+	dc.w	$7036,$d325,$3b27,$be34
+	dc.w	$76b1,$9c15,$86ed,$3da3
+	dc.w	$7d03,$742d,$5050,$5f2e
+	dc.w	$832b,$f4a6,$d986,$7e2a
+	dc.w	$892a,$ecdf,$de95,$47b5
+	dc.w	$8f00,$5d5e,$f7f5,$9f9b
+	dc.w	$94ac,$72c9,$8471,$86f6
+	dc.w	$9a2f,$80e6,$71bd,$da20
+	dc.w	$9f89,$fdc4,$f4b7,$a1ed
+	dc.w	$a4bc,$7d19,$34f7,$0924
+	dc.w	$a9c7,$abdc,$4830,$f5c9
+	dc.w	$aeac,$4c38,$b4d8,$c080
+	dc.w	$b36b,$31c9,$1f04,$3691
+	dc.w	$b805,$3e2b,$c231,$9e74
+	dc.w	$bc7b,$5dea,$e98a,$f281
+	dc.w	$c0ce,$85b8,$ac52,$6641
+	dc.w	$c4ff,$affa,$bf8f,$bd55
+	dc.w	$c90f,$daa2,$2168,$c235
+k_pio2_62:	dc.w	$6487,$ed51,$10b4,$611a	; pi/2, 2.62
+k_pi_62:	dc.w	$c90f,$daa2,$2168,$c235	; pi, 2.62 (unsigned)
+k_pio4_62:	dc.w	$3243,$f6a8,$885a,$308d	; pi/4, 2.62
+k_3pio4_62:	dc.w	$96cb,$e3f9,$990e,$91a8	; 3pi/4, 2.62
+	end
