@@ -126,6 +126,7 @@ sq_isd:
 	beq	sq_done
 	bsr	sq_round
 sq_done:
+	ldx	SX,s
 	leas	FR,s
 	rts
 ; one step (offsets + 2): t = y y, t = m t, e = 1 - t (2.62), y += y e / 2
