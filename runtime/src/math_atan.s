@@ -491,16 +491,16 @@ xp_c:
 ; tables
 ; atan(t)/t in z = t*t, |t| <= 1/64 (degree 4, error 6.9e-19)
 p_atand:	dc.b	5,0
-	dc.w	$071b,$86cd,$8b29,$d53c
-	dc.w	$f6db,$6dc3,$d59d,$4360
-	dc.w	$0ccc,$cccc,$cc81,$e7f9
-	dc.w	$eaaa,$aaaa,$aaaa,$ab42
+	dc.w	$071b,$b5c9,$bf4f,$0494
+	dc.w	$f6db,$6dbe,$45f4,$ca5e
+	dc.w	$0ccc,$cccc,$ccb4,$d4fa
+	dc.w	$eaaa,$aaaa,$aaaa,$aab7
 	dc.w	$4000,$0000,$0000,$0000
-; atan(t)/t in z = t*t, |t| <= 1/64 (degree 2, error 6.7e-14)
+; atan(t)/t in z = t*t, |t| <= 1/64 (degree 2, error 2.7e-13)
 p_atanf:	dc.b	3,0
-	dc.w	$0ccb,$ef39,$9656,$721a
-	dc.w	$eaaa,$aaaf,$e954,$472f
-	dc.w	$3fff,$ffff,$fffb,$4a9a
+	dc.w	$0ccc,$3913,$830c,$4150
+	dc.w	$eaaa,$aaab,$d50f,$c1e1
+	dc.w	$4000,$0000,$0000,$0000
 ; atan(j/32), j = 0..32, 0.64
 t_atan:
 	dc.w	$0000,$0000,$0000,$0000

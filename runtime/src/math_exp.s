@@ -305,19 +305,20 @@ ex_sh5:
 ; tables
 ; exp(r), |r| <= ln2/64 (degree 6, error 6.3e-19)
 p_expd:	dc.b	7,1
-	dc.w	$0016,$c171,$9922,$0e62
-	dc.w	$0088,$88b4,$9b8e,$ca68
-	dc.w	$02aa,$aaaa,$aa95,$5345
-	dc.w	$0aaa,$aaaa,$a9ff,$ef77
-	dc.w	$2000,$0000,$0000,$0015
-	dc.w	$4000,$0000,$0000,$00a5
+	dc.w	$0016,$c170,$cfa6,$7c7a
+	dc.w	$0088,$88ae,$4fb1,$f5c6
+	dc.w	$02aa,$aaaa,$aa9c,$f27c
+	dc.w	$0aaa,$aaaa,$aa3c,$e930
+	dc.w	$2000,$0000,$0000,$0006
+	dc.w	$4000,$0000,$0000,$002f
 	dc.w	$4000,$0000,$0000,$0000
-; exp(r), |r| <= ln2/64 (degree 3, error 7.3e-11)
-p_expf:	dc.b	4,1
+; exp(r), |r| <= ln2/64 (degree 4, error 1.6e-13)
+p_expf:	dc.b	5,1
+	dc.w	$02aa,$ab5a,$f6c1,$531f
 	dc.w	$0aaa,$aecc,$735d,$4c30
-	dc.w	$2000,$14a8,$ecd2,$9e06
+	dc.w	$1fff,$ffff,$ff55,$44d2
 	dc.w	$3fff,$ffff,$fbff,$9cbd
-	dc.w	$3fff,$ffff,$ebfe,$0e39
+	dc.w	$4000,$0000,$0000,$0000
 ; 2^(j/32), j = 0..31, 1.63
 t_exp2:
 	dc.w	$8000,$0000,$0000,$0000

@@ -353,22 +353,24 @@ neg6:
 	std	0,x
 	rts
 ; tables
-; log(1+r)/r, |r| <= 1/128 (degree 7, error 5.6e-19)
-p_logd:	dc.b	8,1
+; log(1+r)/r, |r| <= 1/128 (degree 8, error 5.6e-19)
+p_logd:	dc.b	9,1
+	dc.w	$071c,$a0b0,$e134,$9943
 	dc.w	$f7ff,$cc65,$44d4,$8cc7
-	dc.w	$0924,$cb9f,$b6d5,$4900
+	dc.w	$0924,$9248,$ae5e,$2bc1
 	dc.w	$f555,$5555,$d75b,$6991
-	dc.w	$0ccc,$cccc,$3c54,$546d
+	dc.w	$0ccc,$cccc,$cccd,$2c1b
 	dc.w	$efff,$ffff,$ffff,$972a
-	dc.w	$1555,$5555,$5555,$c9d1
+	dc.w	$1555,$5555,$5555,$5555
 	dc.w	$e000,$0000,$0000,$0000
 	dc.w	$4000,$0000,$0000,$0000
-; log(1+r)/r, |r| <= 1/128 (degree 3, error 9.5e-11)
-p_logf:	dc.b	4,1
+; log(1+r)/r, |r| <= 1/128 (degree 4, error 6.2e-13)
+p_logf:	dc.b	5,1
+	dc.w	$0ccc,$f1a8,$c435,$d7ef
 	dc.w	$efff,$d4ff,$6391,$7919
-	dc.w	$1555,$88ef,$a426,$8190
+	dc.w	$1555,$5555,$42c2,$63f4
 	dc.w	$e000,$0000,$15ab,$6c85
-	dc.w	$3fff,$ffff,$e5ff,$1b1f
+	dc.w	$4000,$0000,$0000,$0000
 ; c_j = 2^16/(1+j/64) rounded, -log(c_j/2^16) with 80 fraction bits, j = 1..63
 t_log:
 	dc.w	$fc10,$03f7,$d516,$2780,$7b24,$9ec6

@@ -552,68 +552,69 @@ kp_q:
 ; tables
 ; sin(r)/r in z = r*r, |r| <= pi/4 (degree 7, error 1.2e-18)
 p_sind:	dc.b	8,0
-	dc.w	$ffff,$ffff,$ffca,$aca6
-	dc.w	$0000,$0000,$2c24,$0f5a
-	dc.w	$ffff,$ffe5,$19ba,$d934
-	dc.w	$0000,$0b8e,$f1d2,$9889
-	dc.w	$fffc,$bfcb,$fcbf,$cef3
-	dc.w	$0088,$8888,$8888,$884e
-	dc.w	$f555,$5555,$5555,$5557
+	dc.w	$ffff,$ffff,$ffca,$9d21
+	dc.w	$0000,$0000,$2c24,$2fb2
+	dc.w	$ffff,$ffe5,$19ba,$bef1
+	dc.w	$0000,$0b8e,$f1d2,$a2fc
+	dc.w	$fffc,$bfcb,$fcbf,$ccda
+	dc.w	$0088,$8888,$8888,$8880
+	dc.w	$f555,$5555,$5555,$5555
 	dc.w	$4000,$0000,$0000,$0000
 ; cos(r) in z = r*r, |r| <= pi/4 (degree 7, error 1.5e-18)
 p_cosd:	dc.b	8,0
-	dc.w	$ffff,$ffff,$fce1,$15cd
-	dc.w	$0000,$0002,$3dd2,$d5cb
-	dc.w	$ffff,$fed8,$1b08,$db5d
-	dc.w	$0000,$6806,$8066,$c643
-	dc.w	$ffe9,$3e93,$e93e,$c63b
-	dc.w	$02aa,$aaaa,$aaaa,$a6c9
-	dc.w	$e000,$0000,$0000,$001d
+	dc.w	$ffff,$ffff,$fce0,$0e2f
+	dc.w	$0000,$0002,$3dd4,$fb2a
+	dc.w	$ffff,$fed8,$1b07,$1d57
+	dc.w	$0000,$6806,$8067,$77bb
+	dc.w	$ffe9,$3e93,$e93e,$a29a
+	dc.w	$02aa,$aaaa,$aaaa,$aa1a
+	dc.w	$e000,$0000,$0000,$0001
 	dc.w	$4000,$0000,$0000,$0000
-; sin(r)/r in z = r*r, |r| <= pi/4 (degree 4, error 4.8e-12)
+; sin(r)/r in z = r*r, |r| <= pi/4 (degree 4, error 1.9e-11)
 p_sinf:	dc.b	5,0
-	dc.w	$0000,$0b65,$afcf,$71ab
-	dc.w	$fffc,$bfe2,$3b87,$6bd0
-	dc.w	$0088,$8883,$a1da,$8d09
-	dc.w	$f555,$5555,$b622,$2855
-	dc.w	$3fff,$ffff,$fecd,$ff56
-; cos(r) in z = r*r, |r| <= pi/4 (degree 4, error 6.7e-11)
+	dc.w	$0000,$0b6d,$e7da,$6f72
+	dc.w	$fffc,$bfd8,$b754,$85be
+	dc.w	$0088,$8886,$f663,$9fe7
+	dc.w	$f555,$5555,$5d17,$92d8
+	dc.w	$4000,$0000,$0000,$0000
+; cos(r) in z = r*r, |r| <= pi/4 (degree 4, error 2.7e-10)
 p_cosf:	dc.b	5,0
-	dc.w	$0000,$6641,$31ef,$371b
-	dc.w	$ffe9,$3f88,$3b40,$944e
-	dc.w	$02aa,$aa74,$d8c8,$6260
-	dc.w	$e000,$0004,$26e6,$6a5c
-	dc.w	$3fff,$ffff,$f2e0,$0789
+	dc.w	$0000,$669b,$6eaa,$2e3c
+	dc.w	$ffe9,$3f1f,$bf3a,$b826
+	dc.w	$02aa,$aa99,$6958,$c31a
+	dc.w	$e000,$0000,$5539,$3388
+	dc.w	$4000,$0000,$0000,$0000
 ; sinh(x)/x in z = x*x, |x| <= 1/2 (degree 6, error 6.7e-19)
 p_sinhd:	dc.b	7,0
-	dc.w	$0000,$0000,$2c53,$c5be
-	dc.w	$0000,$001a,$e635,$255a
-	dc.w	$0000,$0b8e,$f1d5,$71da
-	dc.w	$0003,$4034,$033f,$f5c6
-	dc.w	$0088,$8888,$8888,$8b21
-	dc.w	$0aaa,$aaaa,$aaaa,$aaa0
+	dc.w	$0000,$0000,$2c4d,$0447
+	dc.w	$0000,$001a,$e63a,$01a2
+	dc.w	$0000,$0b8e,$f1d4,$262b
+	dc.w	$0003,$4034,$0340,$1dcb
+	dc.w	$0088,$8888,$8888,$8903
+	dc.w	$0aaa,$aaaa,$aaaa,$aaaa
 	dc.w	$4000,$0000,$0000,$0000
-; cosh(x) in z = x*x, |x| <= 1/2 (degree 6, error 6.3e-19)
+; cosh(x) in z = x*x, |x| <= 1/2 (degree 6, error 7.2e-19)
 p_coshd:	dc.b	7,0
-	dc.w	$0000,$0002,$409f,$ad25
-	dc.w	$0000,$0127,$e407,$7ae0
-	dc.w	$0000,$6806,$8091,$ab8a
-	dc.w	$0016,$c16c,$16bd,$c623
-	dc.w	$02aa,$aaaa,$aaaa,$d1a0
-	dc.w	$1fff,$ffff,$ffff,$ff64
+	dc.w	$0000,$0002,$403a,$4b96
+	dc.w	$0000,$0127,$e450,$6b54
+	dc.w	$0000,$6806,$807e,$3a1c
+	dc.w	$0016,$c16c,$16c0,$1eae
+	dc.w	$02aa,$aaaa,$aaaa,$b1d2
+	dc.w	$1fff,$ffff,$ffff,$fffa
 	dc.w	$4000,$0000,$0000,$0000
-; sinh(x)/x in z = x*x, |x| <= 1/2 (degree 3, error 8.5e-11)
+; sinh(x)/x in z = x*x, |x| <= 1/2 (degree 3, error 3.3e-10)
 p_sinhf:	dc.b	4,0
-	dc.w	$0003,$4601,$9b1a,$ca17
-	dc.w	$0088,$879f,$f3e4,$0ff8
-	dc.w	$0aaa,$aab6,$4fd1,$9bd8
-	dc.w	$3fff,$ffff,$e8af,$4f48
-; cosh(x) in z = x*x, |x| <= 1/2 (degree 3, error 7.6e-10)
-p_coshf:	dc.b	4,0
-	dc.w	$0016,$f5af,$ba57,$f868
-	dc.w	$02aa,$a27b,$8932,$19e6
-	dc.w	$2000,$0068,$e912,$2d61
-	dc.w	$3fff,$ffff,$2df3,$7acc
+	dc.w	$0003,$448d,$92ec,$56bc
+	dc.w	$0088,$881f,$f4e6,$dd0e
+	dc.w	$0aaa,$aaac,$1ee9,$e8f8
+	dc.w	$4000,$0000,$0000,$0000
+; cosh(x) in z = x*x, |x| <= 1/2 (degree 4, error 1.9e-12)
+p_coshf:	dc.b	5,0
+	dc.w	$0000,$689a,$fbc2,$f942
+	dc.w	$0016,$c154,$d8c0,$c107
+	dc.w	$02aa,$aaab,$d48f,$3b7b
+	dc.w	$1fff,$ffff,$fdab,$9550
+	dc.w	$4000,$0000,$0000,$0000
 k_pio2_112:	dc.w	$0001,$921f,$b544,$42d1,$8469,$898c,$c517,$01b8	; pi/2, 112 fraction bits
 k_2opi_64:	dc.w	$a2f9,$836e,$4e44,$152a	; 2/pi, 0.64
 k_pio2_63:	dc.w	$c90f,$daa2,$2168,$c235	; pi/2, 1.63

@@ -5,6 +5,9 @@ fitted on Chebyshev nodes with mpmath (python3-mpmath), then checked by
 evaluating them exactly as the run-time routines do (64-bit fixed point,
 truncated products) against mpmath over a fine grid.
 
+With --update it rewrites the polynomial blocks (the comment line, the
+label line and the coefficient lines) of runtime/src/math_*.s in place.
+
 Fixed-point formats: a coefficient is a signed 64-bit word with 62
 fraction bits; a polynomial's variable has 64 fraction bits (unsigned, or
 signed for the exp and log kernels). Run it again only to change a table:
@@ -51,14 +54,14 @@ def horner(coefs, z):
 
 
 def fit(f, a, b, n):
-    """Degree n interpolation at Chebyshev nodes on [a, b], monomial
-    coefficients from the highest degree."""
-    nodes = [(a + b) / 2 + (b - a) / 2 * mp.cos(mp.pi * (2 * k + 1) / (2 * (n + 1))) for k in range(n + 1)]
-    vals = [f(x) for x in nodes]
-    # solve the Vandermonde system
-    A = mp.matrix([[x ** p for p in range(n + 1)] for x in nodes])
+    """Degree n polynomial through f(0) = 1 and interpolating at the
+    Chebyshev nodes of [a, b] otherwise (so that the value at 0 is exact),
+    monomial coefficients from the highest degree."""
+    nodes = [(a + b) / 2 + (b - a) / 2 * mp.cos(mp.pi * (2 * k + 1) / (2 * n)) for k in range(n)]
+    vals = [f(x) - 1 for x in nodes]
+    A = mp.matrix([[x ** p for p in range(1, n + 1)] for x in nodes])
     c = mp.lu_solve(A, mp.matrix(vals))
-    return [c[p] for p in range(n, -1, -1)]
+    return [c[p] for p in range(n - 1, -1, -1)] + [mp.mpf(1)]
 
 
 def fixed(c, frac=62):
@@ -89,11 +92,34 @@ def words(v, n=4):
     return ",".join("$%04x" % ((v >> (16 * (n - 1 - i))) & 0xFFFF) for i in range(n))
 
 
+def poly_lines(label, cs, signed, comment):
+    return ["; %s" % comment, "%s:\tdc.b\t%d,%d" % (label, len(cs), 1 if signed else 0)] + [
+        "\tdc.w\t%s" % words(c) for c in cs]
+
+
 def emit_poly(label, cs, signed, comment):
-    print("; %s" % comment)
-    print("%s:\tdc.b\t%d,%d" % (label, len(cs), 1 if signed else 0))
-    for c in cs:
-        print("\tdc.w\t%s" % words(c))
+    print("\n".join(poly_lines(label, cs, signed, comment)))
+
+
+def update(out):
+    import glob
+    import os
+    src = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "src")
+    for path in sorted(glob.glob(os.path.join(src, "math_*.s"))):
+        lines = open(path).read().split("\n")
+        changed = False
+        for label, (name, cs, worst), signed, comment in out:
+            at = [i for i, l in enumerate(lines) if l.startswith(label + ":")]
+            if not at:
+                continue
+            i = at[0]
+            n = int(lines[i].split("dc.b")[1].split(",")[0])
+            start = i - 1 if lines[i - 1].startswith(";") else i
+            new = poly_lines(label, cs, signed, "%s (degree %d, error %.1e)" % (comment, len(cs) - 1, float(worst)))
+            lines[start:i + 1 + n] = new
+            changed = True
+        if changed:
+            open(path, "w").write("\n".join(lines))
 
 
 def main():
@@ -123,6 +149,9 @@ def main():
         out.append(("p_sinh" + tag, poly("sinh", sh, 0, hr, prec), False, "sinh(x)/x in z = x*x, |x| <= 1/2"))
         out.append(("p_cosh" + tag, poly("cosh", ch, 0, hr, prec), False, "cosh(x) in z = x*x, |x| <= 1/2"))
     want = sys.argv[1:]
+    if want == ["--update"]:
+        update(out)
+        return
     for label, (name, cs, worst), signed, comment in out:
         if want and not any(label.startswith(w) for w in want):
             continue
