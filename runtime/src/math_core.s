@@ -23,7 +23,8 @@
 ; __xfix   the finite unpacked value at X as a signed fixed-point number
 ;          of 6 words with 80 fraction bits at Y (|value| < 2^15)
 ;__xunfix  the signed fixed-point number of B words (2..10) at Y, its first
-;          word the integral part, as an unpacked value at X
+;          word the integral part, as an unpacked value at X (which may
+;          be Y); D = the 16 bits that follow its mantissa
 ; __xfadd  X = X + Y, unpacked (Y is changed); the smaller is truncated
 ;          to the larger's 64 bits
 ; All keep X and Y; D is lost.
@@ -464,8 +465,7 @@ uf_copy:
 	movw	#0,2,x
 	pulx
 	clr	0,x
-	ldy	26,s
-	tst	0,y
+	tst	0,s
 	bpl	uf_abs
 	movb	#$80,0,x
 ; the magnitude: the words negated from the last

@@ -85,12 +85,15 @@ kh_fin:
 	blt	kh_exp
 	movb	#2,1,x
 	lbra	kh_sign
-; e = e^|x|, r = 1/e: 2^128 / M with E = -E - 1
+; e = e^|x| (an infinity from 746 on), r = 1/e: 2^127 / M with E = -E - 1
 kh_exp:
 	leay	FX,s
 	jsr	__xfix
 	leax	UE,s
 	bsr	kh_e
+	ldaa	1,x
+	cmpa	#2
+	lbeq	kh_res
 	leay	UR,s
 	movw	4,x,4,y
 	movw	6,x,6,y

@@ -2,7 +2,7 @@
 ; (_flog, _flog10), within one unit in the last place: log(+-0) is -inf,
 ; a negative x or a NaN gives a NaN.
 ; __xlog   the natural logarithm of the finite positive unpacked value at
-;          X, in place (64-bit mantissa)
+;          X, in place (64-bit mantissa; D = the 16 bits that follow)
 ;
 ; x = 2^e m with m in [1, 2) (or in [1 - 1/256, 1) with e one higher);
 ; c = 1/(1 + j/64) rounded to 16 bits for the j nearest to 64 (m - 1), so
@@ -145,6 +145,19 @@ lg_jc:
 	adca	#0
 	subd	#$8000
 	std	SS,s
+; r exactly (P - 2^79 as fraction words of 16.80, r/2) in TT for r Q
+	leax	TT,s
+	leay	SS,s
+	movw	#0,0,x
+	tsta
+	bpl	lg_rx
+	movw	#-1,0,x
+lg_rx:
+	movw	0,y,2,x
+	movw	2,y,4,x
+	movw	4,y,6,x
+	movw	6,y,8,x
+	movw	8,y,10,x
 ; r: P - 2^79 shifted left by one, its top 64 bits
 	lsl	SS+9,s
 	rol	SS+8,s
@@ -171,8 +184,19 @@ lg_q:
 	ldd	#p_logf
 lg_p:
 	jsr	__xpoly
-; log(1 + r) = r Q as an unpacked value (relative precision)
+; log(1 + r) = r Q as an unpacked value (relative precision; r from its
+; 80 bits where c is not 1)
 	leax	TT,s
+	tst	JJ,s
+	beq	lg_r64
+	tfr	x,y
+	ldab	#6
+	jsr	__xunfix
+	ldd	2,x
+	addd	#1
+	std	2,x
+	bra	lg_rabs
+lg_r64:
 	leay	RR,s
 	clr	0,x
 	movw	0,y,4,x
@@ -220,6 +244,7 @@ lg_lr:
 lg_cp:
 	movb	1,x+,1,y+
 	dbne	b,lg_cp
+	ldd	#0
 	bra	lg_out
 ; the sum e ln2 - log c + log(1 + r) in 16.80: |e| ln2 first
 lg_sum:

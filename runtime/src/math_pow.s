@@ -3,7 +3,7 @@
 ; Annex F has them (pow(x, +-0) and pow(+1, y) are 1, NaN in, NaN out
 ; otherwise; a negative x to a power that is not an integer gives a NaN).
 ;
-; |x|^y = e^(y log|x|): the logarithm with 64 bits of mantissa, the product
+; |x|^y = e^(y log|x|): the logarithm with 80 bits of mantissa, the product
 ; as 16.80 fixed point into the exponential.
 	xdef	_pow,__fpow
 	xref	__mfd2,__mff2,__xlog,__xexpf,__xmul,__xnorm,__xfix
@@ -14,8 +14,10 @@ _pow:
 __fpow:
 	ldy	#k_pow
 	jmp	__mff2
-; frame: 0 the result's sign, 1 mode, 2 kind of y, 4 log|x| and then
-; y log|x| (unpacked), 16 the fixed-point product, 28 X, 30 Y
+; frame: 0 the result's sign, 1 mode, 2 kind of y, 4 log|x| (unpacked),
+; 16 its mantissa's 80 bits, then w in 16.80, 28 X, 30 Y, 32 the bits of
+; log|x| after its mantissa, 34 the shift, 36 i, 37 j, 38 the product
+; (after 14 zero bytes), 70 its bits from w on (13 bytes)
 SGN:	equ	0
 MODE:	equ	1
 KY:	equ	2
@@ -23,7 +25,13 @@ LL:	equ	4
 FF:	equ	16
 SX:	equ	28
 SY:	equ	30
-FR:	equ	32
+LX:	equ	32
+SHF:	equ	34
+PI:	equ	36
+PJ:	equ	37
+BUF:	equ	38
+TB:	equ	70
+FR:	equ	84
 k_pow:
 	leas	-FR,s
 	stx	SX,s
@@ -229,34 +237,157 @@ pw_cp:
 	clr	0,x
 	ldab	MODE,s
 	jsr	__xlog
-; y log|x|: the mantissas' product is 2^-62 units, E = Ey + El + 1
+; w = y log|x|: M(y) times the 80 bits of log|x|'s mantissa is P (144
+; bits, 2^-142 units) times 2^(Ey + El); |w| >= 2^(Ey + El), so from
+; Ey + El >= 10 on the result is an infinity or 0. Otherwise the
+; fixed-point w (16.80) is P >> (62 - Ey - El), from 0 when the shift
+; reaches 144.
+	std	LX,s
 	ldy	SY,s
 	ldaa	0,x
 	eora	0,y
 	staa	0,x
 	ldd	2,x
 	addd	2,y
-	addd	#1
-	std	2,x
-	leax	4,x
-	leay	4,y
-	jsr	__xmul
-	leax	-4,x
-	jsr	__xnorm
-	ldd	2,x
 	cpd	#10
-	blt	pw_exp
+	blt	pw_w
 	tst	0,x
 	lbmi	pw_zero
 	lbra	pw_inf
-pw_exp:
+pw_w:
+	coma
+	comb
+	addd	#63
+	cpd	#144
+	lblo	pw_p
+	ldx	SX,s
+	clr	1,x
+	movw	#0,2,x
+	movw	#$8000,4,x
+	movw	#0,6,x
+	movw	#0,8,x
+	movw	#0,10,x
+	lbra	pw_sign
+; B = the mantissa of log|x| and its 16 further bits (10 bytes, in FF)
+pw_p:
+	std	SHF,s
 	leay	FF,s
-	jsr	__xfix
+	movw	4,x,0,y
+	movw	6,x,2,y
+	movw	8,x,4,y
+	movw	10,x,6,y
+	ldd	LX,s
+	std	8,y
+	leay	BUF,s
+	ldab	#32
+pw_clr:
+	clr	1,y+
+	dbne	b,pw_clr
+; P (at BUF + 14, 9 words) = M(y) times B, every product with its carry
+	clr	PI,s
+pw_i:
+	clr	PJ,s
+pw_j:
+	leax	FF,s
+	ldab	PJ,s
+	lslb
+	abx
+	ldy	0,x
+	ldx	SY,s
+	ldab	PI,s
+	lslb
+	abx
+	ldd	4,x
+	pshd
+	ldab	PI+2,s
+	addb	PJ+2,s
+	lslb
+	leax	BUF+14+2+2,s
+	abx
+	puld
+	emul
+	addd	0,x
+	std	0,x
+	tfr	y,d
+	adcb	-1,x
+	adca	-2,x
+	std	-2,x
+pw_cy:
+	bcc	pw_nc
+	leax	-2,x
+	ldd	-2,x
+	addd	#1
+	std	-2,x
+	bra	pw_cy
+pw_nc:
+	inc	PJ,s
+	ldab	PJ,s
+	cmpb	#5
+	blo	pw_j
+	inc	PI,s
+	ldab	PI,s
+	cmpb	#4
+	blo	pw_i
+; the low 13 bytes of P >> 8a (a = shift / 8) start at BUF + 19 - a;
+; shifted right by shift & 7, their last 12 are w in 16.80
+	ldd	SHF,s
+	lsrd
+	lsrd
+	lsrd
+	negb
+	addb	#19
+	leay	BUF,s
+	leay	b,y
+	leax	TB,s
+	ldab	#13
+pw_cb:
+	movb	1,y+,1,x+
+	dbne	b,pw_cb
+	ldab	SHF+1,s
+	andb	#7
+	beq	pw_f
+pw_sh:
+	leax	TB,s
+	ldaa	#13
+	clc
+pw_sb:
+	ror	1,x+
+	dbne	a,pw_sb
+	dbne	b,pw_sh
+pw_f:
+	leax	TB+1,s
+	tst	LL,s
+	bpl	pw_e
+	ldd	#0
+	subd	10,x
+	std	10,x
+	ldd	#0
+	sbcb	9,x
+	sbca	8,x
+	std	8,x
+	ldd	#0
+	sbcb	7,x
+	sbca	6,x
+	std	6,x
+	ldd	#0
+	sbcb	5,x
+	sbca	4,x
+	std	4,x
+	ldd	#0
+	sbcb	3,x
+	sbca	2,x
+	std	2,x
+	ldd	#0
+	sbcb	1,x
+	sbca	0,x
+	std	0,x
+pw_e:
+	tfr	x,y
 	ldx	SX,s
 	ldab	MODE,s
 	jsr	__xexpf
 	ldaa	SGN,s
 	oraa	0,x
 	staa	0,x
-	bra	pw_out
+	lbra	pw_out
 	end
