@@ -277,6 +277,21 @@ pr_s2:
 pr_norm:
 	std	2,x
 	movw	#0,2,-s
+; whole bytes first while more than 8 bits remain: they all go to the
+; sticky bit; the last bit out (the guard) comes from the loop below
+pr_byte:
+	cpy	#8
+	bls	pr_sh
+	ldaa	11,x
+	oraa	1,s
+	staa	1,s
+	movb	10,x,11,x
+	movw	8,x,9,x
+	movw	6,x,7,x
+	movw	4,x,5,x
+	clr	4,x
+	leay	-8,y
+	bra	pr_byte
 pr_sh:
 	ldaa	0,s
 	oraa	1,s
