@@ -489,12 +489,11 @@ xp_c:
 	puly
 	rts
 ; tables
-; atan(t)/t in z = t*t, |t| <= 1/64 (degree 4, error 6.9e-19)
-p_atand:	dc.b	5,0
-	dc.w	$071b,$b5c9,$bf4f,$0494
-	dc.w	$f6db,$6dbe,$45f4,$ca5e
-	dc.w	$0ccc,$cccc,$ccb4,$d4fa
-	dc.w	$eaaa,$aaaa,$aaaa,$aab7
+; atan(t)/t in z = t*t, |t| <= 1/64 (degree 3, error 1.3e-17)
+p_atand:	dc.b	4,0
+	dc.w	$f6dc,$1a0c,$6ac5,$8cd5
+	dc.w	$0ccc,$ccc8,$b885,$9da3
+	dc.w	$eaaa,$aaaa,$aaae,$5430
 	dc.w	$4000,$0000,$0000,$0000
 ; atan(t)/t in z = t*t, |t| <= 1/64 (degree 2, error 2.7e-13)
 p_atanf:	dc.b	3,0

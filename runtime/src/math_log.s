@@ -378,16 +378,14 @@ neg6:
 	std	0,x
 	rts
 ; tables
-; log(1+r)/r, |r| <= 1/128 (degree 8, error 5.6e-19)
-p_logd:	dc.b	9,1
-	dc.w	$071c,$a0b0,$e134,$9943
-	dc.w	$f7ff,$cc65,$44d4,$8cc7
-	dc.w	$0924,$9248,$ae5e,$2bc1
-	dc.w	$f555,$5555,$d75b,$6991
-	dc.w	$0ccc,$cccc,$cccd,$2c1b
-	dc.w	$efff,$ffff,$ffff,$972a
-	dc.w	$1555,$5555,$5555,$5555
-	dc.w	$e000,$0000,$0000,$0000
+; log(1+r)/r, |r| <= 1/128 (degree 6, error 7.2e-18)
+p_logd:	dc.b	7,1
+	dc.w	$0924,$bd49,$eece,$721b
+	dc.w	$f555,$24f4,$75ce,$ed40
+	dc.w	$0ccc,$cccc,$8bca,$1613
+	dc.w	$f000,$0000,$4923,$05d2
+	dc.w	$1555,$5555,$5555,$63e5
+	dc.w	$dfff,$ffff,$ffff,$ef9f
 	dc.w	$4000,$0000,$0000,$0000
 ; log(1+r)/r, |r| <= 1/128 (degree 4, error 6.2e-13)
 p_logf:	dc.b	5,1

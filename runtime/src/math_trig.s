@@ -83,6 +83,13 @@ kt_fin:
 	ldd	2,x
 	cpd	#-1
 	blt	kt_eval
+	bgt	kt_red
+; |x| < 0.785 (pi/4 is 0.7853...) needs no reduction
+	ldd	4,x
+	cpd	#$c90f
+	lblo	kt_eval
+	ldd	2,x
+kt_red:
 	cpd	#15
 	lblt	kt_cw
 	jsr	kt_ph

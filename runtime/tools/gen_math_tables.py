@@ -123,7 +123,7 @@ def update(out):
 
 
 def main():
-    D, F = mp.mpf(2) ** -58, mp.mpf(2) ** -30
+    D, F = mp.mpf(2) ** -56, mp.mpf(2) ** -30
     q = (mp.pi / 4) ** 2
     out = []
     sinc = lambda z: mp.sin(mp.sqrt(z)) / mp.sqrt(z) if z > 0 else mp.mpf(1)
