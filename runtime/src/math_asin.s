@@ -179,6 +179,8 @@ ks_nan:
 ks_out:
 	leas	FR,s
 	rts
+; constants (in the .const section)
+.const:	section	.data
 k_pio2_62:	dc.w	$6487,$ed51,$10b4,$611a	; pi/2, 2.62
 k_pi_62:	dc.w	$c90f,$daa2,$2168,$c235	; pi, 2.62 (unsigned)
 	end

@@ -488,7 +488,8 @@ xp_c:
 	leas	16,s
 	puly
 	rts
-; tables
+; tables (constants: in the .const section)
+.const:	section	.data
 ; atan(t)/t in z = t*t, |t| <= 1/64 (degree 3, error 1.3e-17)
 p_atand:	dc.b	4,0
 	dc.w	$f6dc,$1a0c,$6ac5,$8cd5

@@ -302,7 +302,8 @@ ex_sh5:
 	lsrd
 	lsrd
 	rts
-; tables
+; tables (constants: in the .const section)
+.const:	section	.data
 ; exp(r), |r| <= ln2/64 (degree 6, error 6.3e-19)
 p_expd:	dc.b	7,1
 	dc.w	$0016,$c170,$cfa6,$7c7a

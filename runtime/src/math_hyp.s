@@ -303,7 +303,8 @@ kh_out:
 	ldx	SX,s
 	leas	FR,s
 	rts
-; tables
+; tables (constants: in the .const section)
+.const:	section	.data
 ; sinh(x)/x in z = x*x, |x| <= 1/2 (degree 6, error 6.7e-19)
 p_sinhd:	dc.b	7,0
 	dc.w	$0000,$0000,$2c4d,$0447

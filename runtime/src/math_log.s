@@ -377,7 +377,8 @@ neg6:
 	sbca	0,x
 	std	0,x
 	rts
-; tables
+; tables (constants: in the .const section)
+.const:	section	.data
 ; log(1+r)/r, |r| <= 1/128 (degree 6, error 7.2e-18)
 p_logd:	dc.b	7,1
 	dc.w	$0924,$bd49,$eece,$721b

@@ -556,7 +556,8 @@ kp_q:
 	jsr	__xnorm
 	leas	PHF,s
 	rts
-; tables
+; tables (constants: in the .const section)
+.const:	section	.data
 ; sin(r)/r in z = r*r, |r| <= pi/4 (degree 7, error 1.2e-18)
 p_sind:	dc.b	8,0
 	dc.w	$ffff,$ffff,$ffca,$9d21
