@@ -277,14 +277,20 @@ pr_s2:
 pr_norm:
 	std	2,x
 	movw	#0,2,-s
-; whole bytes first while more than 8 bits remain: they all go to the
-; sticky bit; the last bit out (the guard) comes from the loop below
+; whole bytes first: the top bit of the last byte out is the guard bit,
+; every other bit out goes to the sticky bit
 pr_byte:
 	cpy	#8
-	bls	pr_sh
+	blo	pr_bits
 	ldaa	11,x
+	anda	#$7f
+	oraa	0,s
 	oraa	1,s
 	staa	1,s
+	clr	0,s
+	brclr	11,x,#$80,pr_g
+	inc	0,s
+pr_g:
 	movb	10,x,11,x
 	movw	8,x,9,x
 	movw	6,x,7,x
@@ -292,6 +298,8 @@ pr_byte:
 	clr	4,x
 	leay	-8,y
 	bra	pr_byte
+pr_bits:
+	tbeq	y,pr_rnd
 pr_sh:
 	ldaa	0,s
 	oraa	1,s
@@ -301,6 +309,7 @@ pr_sh:
 	adca	#0
 	staa	0,s
 	dbne	y,pr_sh
+pr_rnd:
 	tst	0,s
 	beq	pr_out
 	tst	1,s
