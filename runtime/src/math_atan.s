@@ -139,26 +139,32 @@ k2_fin:
 	pula
 	staa	0,x
 	rts
-; frame: 0 u (2.62), 8 t, 16 z, 24 P, 32 the denominator's reciprocal,
-; 40 mode, 41 inverted, 42 j, 44 X, 46 Y
+; frame: 0 u or a (2.62), 8 t, 16 z, 24 P, 32 b and the denominator,
+; 40 c, 48 mode, 49 inverted, 50 j, 51 halved, 52 E(b) - E(a), 54 X, 56 Y,
+; 58 the smaller argument, 60 the larger
 UU:	equ	0
 TT:	equ	8
 ZZ:	equ	16
 PP:	equ	24
 DD:	equ	32
-MODE:	equ	40
-INV:	equ	41
-JJ:	equ	42
-SX:	equ	44
-SY:	equ	46
-FR:	equ	48
+CC:	equ	40
+MODE:	equ	48
+INV:	equ	49
+JJ:	equ	50
+HF:	equ	51
+DSH:	equ	52
+SX:	equ	54
+SY:	equ	56
+PA:	equ	58
+PB:	equ	60
+FR:	equ	62
 __xatr:
 	leas	-FR,s
 	stx	SX,s
 	sty	SY,s
 	stab	MODE,s
 	clr	INV,s
-; a > b: u = b / a
+; a > b: the roles exchanged
 	ldd	2,x
 	cpd	2,y
 	bne	xa_cmp
@@ -174,23 +180,61 @@ __xatr:
 	ldd	10,x
 	cpd	10,y
 xa_cmpu:
-	bls	xa_div
+	bls	xa_est
 	bra	xa_swap
 xa_cmp:
-	ble	xa_div
+	ble	xa_est
 xa_swap:
 	com	INV,s
 	exg	x,y
-; u = (X) / (Y): M(X) times 2^127 / M(Y), E the difference
+; j = round(32 a/b) from the top bits: (M(a) >> (1 + d)) / (M(b) >> 48)
+; is about 2^15 a/b, d = E(b) - E(a); from d = 7 on, j is 0
+xa_est:
+	stx	PA,s
+	sty	PB,s
+	ldd	2,y
+	subd	2,x
+	cpd	#7
+	lbhs	xa_div
+	stab	DSH,s
+	movw	4,x,TT,s
+	movw	6,x,TT+2,s
+	incb
+xa_e1:
+	lsr	TT,s
+	ror	TT+1,s
+	ror	TT+2,s
+	ror	TT+3,s
+	dbne	b,xa_e1
+	ldx	4,y
+	ldy	TT,s
+	ldd	TT+2,s
+	ediv
+	tfr	y,d
+	addd	#512
+	lsrd
+	lsrd
+	lsrd
+	lsrd
+	lsrd
+	lsrd
+	lsrd
+	lsrd
+	lsrd
+	lsrd
+	stab	JJ,s
+	lbne	xa_tab
+; j = 0: u = a/b: M(a) times 2^127 / M(b), E the difference
 xa_div:
-	pshx
-	leax	DD+2,s
+	ldx	PA,s
+	ldy	PB,s
+	leax	DD,s
 	movw	4,y,0,x
 	movw	6,y,2,x
 	movw	8,y,4,x
 	movw	10,y,6,x
 	jsr	__xrcp
-	pulx
+	ldx	PA,s
 	ldd	2,x
 	subd	2,y
 	ldy	SX,s
@@ -207,16 +251,13 @@ xa_div:
 	jsr	__xmul
 	leax	-4,x
 	jsr	__xnorm
-; u >= 1 (a = b): pi/4
-	ldd	2,x
-	lbge	xa_pio4
-; u in 2.62: M >> (1 - E)
-	leay	UU,s
+; atan u = u P(u^2), u in 0.64 (M >> (-E - 1)) squared
+	leay	ZZ,s
 	movw	4,x,0,y
 	movw	6,x,2,y
 	movw	8,x,4,y
 	movw	10,x,6,y
-	ldd	#1
+	ldd	#-1
 	subd	2,x
 	cpd	#64
 	blo	xa_ush
@@ -224,38 +265,18 @@ xa_div:
 	movw	#0,2,y
 	movw	#0,4,y
 	movw	#0,6,y
-	bra	xa_j
+	bra	xa_usq
 xa_ush:
 	exg	x,y
 	jsr	__xshr
 	exg	x,y
-; j = round(u 32): the top word of u is u 2^14
-xa_j:
-	ldd	0,y
-	addd	#$100
-	lsrd
-	lsrd
-	lsrd
-	lsrd
-	lsrd
-	lsrd
-	lsrd
-	lsrd
-	lsrd
-	stab	JJ,s
-	lbne	xa_tab
-; j = 0: atan u = u P(u^2), u in 0.64 squared
-	leax	ZZ,s
+xa_usq:
+	leax	TT,s
 	movw	0,y,0,x
 	movw	2,y,2,x
 	movw	4,y,4,x
 	movw	6,y,6,x
-	bsr	xa_shl2
-	leay	TT,s
-	movw	0,x,0,y
-	movw	2,x,2,y
-	movw	4,x,4,y
-	movw	6,x,6,y
+	exg	x,y
 	jsr	__xmul
 	tfr	x,y
 	bsr	xa_poly
@@ -277,11 +298,6 @@ xa_out:
 	ldy	SY,s
 	leas	FR,s
 	rts
-xa_pio4:
-	movb	#1,1,x
-	ldd	#k_pio4_62
-	jsr	__xpi
-	bra	xa_out
 ; P = the polynomial at z (Y; offsets + 2)
 xa_poly:
 	leax	PP+2,s
@@ -291,7 +307,7 @@ xa_poly:
 	ldd	#p_atanf
 xa_p:
 	jmp	__xpoly
-; (0,x) shifted left by two
+; (0,x) shifted left by two, by one
 xa_shl2:
 	bsr	xa_shl1
 xa_shl1:
@@ -304,58 +320,92 @@ xa_shl1:
 	rol	1,x
 	rol	0,x
 	rts
-; j >= 1, c = j/32: t = (u - c) / (1 + u c), all in 2.62
-xa_tab:
-; u c: u times c (0.64: j << 59), or u itself for j = 32
-	leax	ZZ,s
-	movw	0,y,0,x
-	movw	2,y,2,x
-	movw	4,y,4,x
-	movw	6,y,6,x
+; (0,x) times c = j/32 (0.64: j << 59; j = 32: itself; offsets + 2)
+xa_c:
+	ldab	JJ+2,s
 	cmpb	#32
-	beq	xa_uc
+	beq	xc_out
 	lslb
 	lslb
 	lslb
 	tba
 	clrb
-	std	TT,s
-	movw	#0,TT+2,s
-	movw	#0,TT+4,s
-	movw	#0,TT+6,s
-	leay	TT,s
-	jsr	__xmul
-xa_uc:
-; the denominator 1 + u c in 1.63 (2^62 added, doubled), its reciprocal
-	ldd	0,x
-	addd	#$4000
-	std	0,x
-	bsr	xa_shl1
-	jsr	__xrcp
-; t = (u - c) times it
-	leax	TT,s
-	leay	UU,s
+	leay	CC+2,s
+	std	0,y
+	movw	#0,2,y
+	movw	#0,4,y
+	movw	#0,6,y
+	jmp	__xmul
+xc_out:
+	rts
+; (0,x) = (0,y), 8 bytes
+xa_cp:
 	movw	0,y,0,x
 	movw	2,y,2,x
 	movw	4,y,4,x
 	movw	6,y,6,x
-	ldab	JJ,s
-	clra
-	lsld
-	lsld
-	lsld
-	lsld
-	lsld
-	lsld
-	lsld
-	lsld
-	lsld
-	pshd
-	ldd	0,x
-	subd	2,s+
-	std	0,x
+	rts
+; j >= 1, c = j/32: t = (a - c b) / (b + c a) = (u - c) / (1 + u c), a and
+; b in 2.62 with b's exponent (B = M(b) >> 1, A = M(a) >> (1 + d))
+xa_tab:
+	ldy	PB,s
+	leay	4,y
+	leax	DD,s
+	bsr	xa_cp
+	ldab	#1
+	jsr	__xshr
+	ldy	PA,s
+	leay	4,y
+	leax	UU,s
+	bsr	xa_cp
+	ldab	DSH,s
+	incb
+	jsr	__xshr
+; c B (TT), c A (PP)
+	leax	TT,s
+	leay	DD,s
+	bsr	xa_cp
+	bsr	xa_c
+	leax	PP,s
+	leay	UU,s
+	bsr	xa_cp
+	bsr	xa_c
+; the numerator A - c B (ZZ, signed), the denominator B + c A (DD)
+	leax	ZZ,s
+	leay	UU,s
+	bsr	xa_cp
+	leay	TT,s
+	jsr	__xsub
+	leax	DD,s
+	leay	PP,s
+	jsr	__xadd
+; the denominator in 1.63: doubled below 2, else kept and the quotient halved
+	clr	HF,s
+	tst	0,x
+	bmi	xa_h
+	bsr	xa_shl1
+	bra	xa_r
+xa_h:
+	inc	HF,s
+xa_r:
+	jsr	__xrcp
+; t = the numerator times its reciprocal (2.62)
+	leax	TT,s
 	leay	ZZ,s
+	bsr	xa_cp
+	leay	DD,s
 	jsr	__xmuls
+	tst	HF,s
+	beq	xa_t
+	asr	0,x
+	ror	1,x
+	ror	2,x
+	ror	3,x
+	ror	4,x
+	ror	5,x
+	ror	6,x
+	ror	7,x
+xa_t:
 ; z = t^2: |t| in 0.64 squared
 	leay	PP,s
 	movw	0,x,0,y
@@ -490,16 +540,16 @@ xp_c:
 	rts
 ; tables (constants: in the .const section)
 .const:	section	.data
-; atan(t)/t in z = t*t, |t| <= 1/64 (degree 3, error 1.3e-17)
+; atan(t)/t in z = t*t, |t| <= 1/64 (degree 3, error 1.4e-17)
 p_atand:	dc.b	4,0
-	dc.w	$f6dc,$1a0c,$6ac5,$8cd5
-	dc.w	$0ccc,$ccc8,$b885,$9da3
-	dc.w	$eaaa,$aaaa,$aaae,$5430
+	dc.w	$f6dc,$1bc1,$1fdf,$1e8f
+	dc.w	$0ccc,$ccc8,$a3be,$6df6
+	dc.w	$eaaa,$aaaa,$aaae,$704e
 	dc.w	$4000,$0000,$0000,$0000
-; atan(t)/t in z = t*t, |t| <= 1/64 (degree 2, error 2.7e-13)
+; atan(t)/t in z = t*t, |t| <= 1/64 (degree 2, error 2.8e-13)
 p_atanf:	dc.b	3,0
-	dc.w	$0ccc,$3913,$830c,$4150
-	dc.w	$eaaa,$aaab,$d50f,$c1e1
+	dc.w	$0ccc,$379d,$2591,$c288
+	dc.w	$eaaa,$aaab,$daff,$c0ca
 	dc.w	$4000,$0000,$0000,$0000
 ; atan(j/32), j = 0..32, 0.64
 t_atan:

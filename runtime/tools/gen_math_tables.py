@@ -138,7 +138,7 @@ def main():
     lq = lambda r: mp.log1p(r) / r if r != 0 else mp.mpf(1)
     for prec, tag in ((D, "d"), (F, "f")):
         out.append(("p_log" + tag, poly("log", lq, -lr, lr, prec, signed=True), True, "log(1+r)/r, |r| <= 1/128"))
-    ar = (mp.mpf(1) / 64) ** 2 * 1.01
+    ar = (mp.mpf(1) / 64) ** 2 * 1.02
     at = lambda z: mp.atan(mp.sqrt(z)) / mp.sqrt(z) if z > 0 else mp.mpf(1)
     for prec, tag in ((D, "d"), (F, "f")):
         out.append(("p_atan" + tag, poly("atan", at, 0, ar, prec), False, "atan(t)/t in z = t*t, |t| <= 1/64"))
