@@ -31,14 +31,17 @@ const Call kCalls[] = {
     {"fabs", -1.5, Second::kNone, 0},     {"floor", -2.5, Second::kNone, 0},
     {"ceil", 2.5, Second::kNone, 0},      {"modf", 123.456, Second::kPointer, 0},
     {"frexp", 123.456, Second::kPointer, 0}, {"ldexp", 1.5, Second::kInt, 10},
-    {"fmod", 100.7, Second::kReal, 3.1},  {"sqrt", 2, Second::kNone, 0},
+    {"fmod", 100.7, Second::kReal, 3.1},  {"fmod", 1e10, Second::kReal, 3.1},
+    {"sqrt", 2, Second::kNone, 0},
     {"exp", 1.5, Second::kNone, 0},       {"log", 10, Second::kNone, 0},
     {"log10", 2, Second::kNone, 0},       {"pow", 2.5, Second::kReal, 3.7},
-    {"sin", 1, Second::kNone, 0},         {"cos", 1, Second::kNone, 0},
+    {"sin", 1, Second::kNone, 0},         {"sin", 0.5, Second::kNone, 0},
+    {"sin", 1e22, Second::kNone, 0},      {"cos", 1, Second::kNone, 0},
     {"tan", 1, Second::kNone, 0},         {"atan", 0.7, Second::kNone, 0},
     {"atan2", 1, Second::kReal, 2},       {"asin", 0.5, Second::kNone, 0},
     {"acos", 0.5, Second::kNone, 0},      {"sinh", 1, Second::kNone, 0},
-    {"cosh", 1, Second::kNone, 0},        {"tanh", 1, Second::kNone, 0},
+    {"sinh", 0.25, Second::kNone, 0},     {"cosh", 1, Second::kNone, 0},
+    {"tanh", 1, Second::kNone, 0},        {"tanh", 0.25, Second::kNone, 0},
 };
 
 std::string words(double v, bool single) {

@@ -2,8 +2,8 @@
 ; forms (_fsinh, _fcosh, _ftanh), within one unit in the last place; an
 ; overflow gives an infinity.
 ;
-; |x| < 1/2: sinh x = x S(x^2), cosh x = C(x^2) polynomials, tanh the
-; quotient; otherwise from e = e^|x|: sinh = (e - 1/e)/2,
+; |x| < 1/2: sinh x = x S(x^2), cosh x = C(x^2) polynomials (tanh their
+; quotient below 1/16); otherwise from e = e^|x|: sinh = (e - 1/e)/2,
 ; cosh = (e + 1/e)/2, tanh = 1 - 2/(e^2|x| + 1) (1 from |x| >= 32).
 	xdef	_sinh,_cosh,_tanh,__fsinh,__fcosh,__ftanh
 	xref	__mfd1,__mff1,__xmul,__xpoly,__xnorm,__xshr,__xrcp,__xfix,__xexpf,__xfadd
@@ -74,12 +74,19 @@ kh_2:
 	lbeq	kh_one
 	lbra	kh_sign
 kh_fin:
+	ldaa	WH,s
+	cmpa	#2
+	bne	kh_fin2
+; tanh: 1 - 2/(e^(2|x|) + 1) from |x| >= 1/16 on (its cancellation costs
+; at most 4 bits of the 64)
+	ldd	2,x
+	cpd	#-5
+	lblt	kh_poly
+	bra	kh_tanh
+kh_fin2:
 	ldd	2,x
 	cpd	#-1
 	lblt	kh_poly
-	ldaa	WH,s
-	cmpa	#2
-	beq	kh_tanh
 	ldd	2,x
 	cpd	#10
 	blt	kh_exp
