@@ -117,12 +117,9 @@ __fpnorm:
 un_byte:
 	tst	4,x
 	bne	un_loop
-	movb	5,x,4,x
-	movb	6,x,5,x
-	movb	7,x,6,x
-	movb	8,x,7,x
-	movb	9,x,8,x
-	movb	10,x,9,x
+	movw	5,x,4,x
+	movw	7,x,6,x
+	movw	9,x,8,x
 	movb	11,x,10,x
 	clr	11,x
 	ldd	2,x

@@ -6,7 +6,7 @@
 ; that it keeps its precision near 1): asin x = +-atan(|x| / c),
 ; acos x = atan(c / |x|), pi less it for x < 0.
 	xdef	_asin,_acos,__fasin,__facos
-	xref	__mfd1,__mff1,__xmul,__xnorm,__xshr,__xsqrt,__xatr,__xpi
+	xref	__mfd1,__mff1,__xmul,__fpnorm,__xshr,__xsqrt,__xatr,__xpi
 	switch	.text
 _asin:
 	ldx	#k_asin
@@ -115,7 +115,7 @@ ks_sh:
 	sbcb	1,y
 	sbca	0,y
 	std	4,x
-	jsr	__xnorm
+	jsr	__fpnorm
 	lsr	0,y
 	ror	1,y
 	ror	2,y
@@ -131,7 +131,7 @@ ks_sh:
 	ldd	2,x
 	addd	#1
 	std	2,x
-	jsr	__xnorm
+	jsr	__fpnorm
 	ldab	#2
 	jsr	__xsqrt
 	pulx

@@ -12,7 +12,7 @@
 ; 2.62 fixed point (u P(u^2) itself for j = 0, which keeps the relative
 ; precision of small results).
 	xdef	_atan,_atan2,__fatan,__fatan2,__xatr,__xpi
-	xref	__mfd1,__mff1,__mfd2,__mff2,__xmul,__xmuls,__xpoly,__xnorm,__xshr,__xrcp,__xsub,__xadd
+	xref	__mfd1,__mff1,__mfd2,__mff2,__xmul,__xmuls,__xpoly,__fpnorm,__xshr,__xrcp,__xsub,__xadd
 	switch	.text
 _atan:
 	ldx	#k_atan
@@ -250,7 +250,7 @@ xa_div:
 	leay	DD,s
 	jsr	__xmul
 	leax	-4,x
-	jsr	__xnorm
+	jsr	__fpnorm
 ; atan u = u P(u^2), u in 0.64 (M >> (-E - 1)) squared
 	leay	ZZ,s
 	movw	4,x,0,y
@@ -288,7 +288,7 @@ xa_usq:
 	ldd	2,x
 	addd	#2
 	std	2,x
-	jsr	__xnorm
+	jsr	__fpnorm
 	tst	INV,s
 	beq	xa_out
 	ldd	#k_pio2_62
@@ -485,7 +485,7 @@ xa_set:
 	movw	4,y,8,x
 	movw	6,y,10,x
 	movw	#1,2,x
-	jsr	__xnorm
+	jsr	__fpnorm
 	lbra	xa_out
 ; frame: 0 the value in 2.62, 8 c
 __xpi:
@@ -534,7 +534,7 @@ xp_c:
 	movw	2,y,6,x
 	movw	4,y,8,x
 	movw	6,y,10,x
-	jsr	__xnorm
+	jsr	__fpnorm
 	leas	16,s
 	puly
 	rts

@@ -15,7 +15,6 @@
 ; __xpoly  (0,x) = the polynomial at D evaluated at (0,y): D points at a
 ;          count byte n, a flags byte (1: the variable is signed) and n
 ;          coefficients from the highest degree
-; __xnorm  normalises the unpacked value at X (class zero when M is 0)
 ; __xshr   (0,x) shifted right by B bits (B < 64), logical
 ; __xrcp   (0,x) = 2^127 / (0,x) for (0,x) >= 2^63: the reciprocal with 64
 ;          fraction bits of a value with 63 (1.63), from below by a few
@@ -36,9 +35,9 @@
 ;                  arguments from 4,s), entered by jmp
 ; __mff1 / __mff2  the single one's (argument in X:D, a second at 2,s;
 ;                  result in X:D), the kernel in Y
-	xdef	__xmul,__xmuls,__xadd,__xsub,__xneg,__xpoly,__xnorm,__xshr,__xrcp,__xfix
+	xdef	__xmul,__xmuls,__xadd,__xsub,__xneg,__xpoly,__xshr,__xrcp,__xfix
 	xdef	__mfd1,__mfd2,__mff1,__mff2,__xunfix,__xfadd
-	xref	__fpunpd,__fpunpf,__fppackd,__fppackf
+	xref	__fpunpd,__fpunpf,__fppackd,__fppackf,__fpnorm
 	switch	.text
 ; one partial product: \1 = offset of the word of (0,x), \2 = of the copy
 ; of (0,y), \3 = the accumulator word its high half goes to, \4 = the
@@ -203,48 +202,6 @@ xp_add:
 xp_done:
 	puly
 	leas	12,s
-	rts
-__xnorm:
-	clr	1,x
-	ldd	4,x
-	bne	xn_go
-	ldd	6,x
-	bne	xn_go
-	ldd	8,x
-	bne	xn_go
-	ldd	10,x
-	bne	xn_go
-	movb	#1,1,x
-	rts
-xn_go:
-	tst	4,x
-	bne	xn_bits
-	movw	5,x,4,x
-	movw	7,x,6,x
-	movw	9,x,8,x
-	movb	11,x,10,x
-	clr	11,x
-	ldd	2,x
-	subd	#8
-	std	2,x
-	bra	xn_go
-xn_bits:
-	bmi	xn_done
-xn_bit:
-	lsl	11,x
-	rol	10,x
-	rol	9,x
-	rol	8,x
-	rol	7,x
-	rol	6,x
-	rol	5,x
-	rol	4,x
-	ldd	2,x
-	subd	#1
-	std	2,x
-	tst	4,x
-	bpl	xn_bit
-xn_done:
 	rts
 ; (0,x) >> B
 __xshr:
@@ -627,7 +584,7 @@ fa_s1:
 	jsr	__xsub
 	puly
 	pulx
-	jsr	__xnorm
+	jsr	__fpnorm
 fa_done:
 	leas	2,s
 	puly

@@ -7,7 +7,7 @@
 ; x = (32 k + j) ln2/32 + r with |r| <= ln2/64: e^x = 2^k 2^(j/32) e^r,
 ; 2^(j/32) from a table and e^r a polynomial, in 64-bit fixed point.
 	xdef	_exp,__fexp,__xexpf
-	xref	__mfd1,__mff1,__xmul,__xpoly,__xnorm,__xfix
+	xref	__mfd1,__mff1,__xmul,__xpoly,__fpnorm,__xfix
 	switch	.text
 _exp:
 	ldx	#k_exp
@@ -292,7 +292,7 @@ ex_t:
 	ldd	NN,s
 	addd	#2
 	std	2,x
-	jsr	__xnorm
+	jsr	__fpnorm
 	leas	FR,s
 	rts
 ex_sh5:

@@ -3,7 +3,7 @@
 ; sign of x. An infinite x, a zero y or a NaN give a NaN; an infinite y
 ; gives x.
 	xdef	_fmod,__ffmod
-	xref	__mfd2,__mff2,__xnorm
+	xref	__mfd2,__mff2,__fpnorm
 	switch	.text
 _fmod:
 	ldx	#k_fmod
@@ -56,7 +56,7 @@ fm_take:
 fm_done:
 	leas	2,s
 	movw	2,y,2,x
-	jmp	__xnorm
+	jmp	__fpnorm
 fm_nan:
 	movb	#3,1,x
 fm_out:

@@ -6,7 +6,7 @@
 ; quotient below 1/16); otherwise from e = e^|x|: sinh = (e - 1/e)/2,
 ; cosh = (e + 1/e)/2, tanh = 1 - 2/(e^2|x| + 1) (1 from |x| >= 32).
 	xdef	_sinh,_cosh,_tanh,__fsinh,__fcosh,__ftanh
-	xref	__mfd1,__mff1,__xmul,__xpoly,__xnorm,__xshr,__xrcp,__xfix,__xexpf,__xfadd
+	xref	__mfd1,__mff1,__xmul,__xpoly,__fpnorm,__xshr,__xrcp,__xfix,__xexpf,__xfadd
 	switch	.text
 _sinh:
 	ldx	#k_sinh
@@ -115,7 +115,7 @@ kh_exp:
 	leax	4,x
 	jsr	__xrcp
 	leax	-4,x
-	jsr	__xnorm
+	jsr	__fpnorm
 	exg	x,y
 ; (e -+ 1/e) / 2
 	ldaa	WH,s
@@ -199,7 +199,7 @@ kh_tanh:
 	movw	#-1,2,x
 	clr	0,x
 	clr	1,x
-	jsr	__xnorm
+	jsr	__fpnorm
 	bra	kh_res
 ; |x| < 1/2: z = |x|^2 in 0.64 (|x| is M >> (-E - 1))
 kh_poly:
@@ -276,7 +276,7 @@ kh_smul:
 	ldd	2,x
 	addd	#2
 	std	2,x
-	jsr	__xnorm
+	jsr	__fpnorm
 	bra	kh_sign
 kh_cres:
 	ldy	SX,s
@@ -288,7 +288,7 @@ kh_cres:
 	movw	4,x,8,y
 	movw	6,x,10,y
 	tfr	y,x
-	jsr	__xnorm
+	jsr	__fpnorm
 	bra	kh_out
 kh_one:
 	ldx	SX,s

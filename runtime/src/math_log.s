@@ -10,7 +10,7 @@
 ; log(1 + r), log(1 + r) = r Q(r) a polynomial, the sum in 16.80 fixed
 ; point. Near 1 (e = 0, c = 1) the result is r Q(r) alone.
 	xdef	_log,_log10,__flog,__flog10,__xlog
-	xref	__mfd1,__mff1,__xmul,__xpoly,__xnorm,__xfix,__xunfix
+	xref	__mfd1,__mff1,__xmul,__xpoly,__fpnorm,__xfix,__xunfix
 	switch	.text
 _log:
 	ldx	#k_log
@@ -32,7 +32,7 @@ k_log10:
 	ldy	#k_invln10
 	jsr	__xmul
 	leax	-4,x
-	jmp	__xnorm
+	jmp	__fpnorm
 k_log:
 	ldaa	1,x
 	beq	kl_fin
@@ -223,7 +223,7 @@ lg_r64:
 	sbca	4,x
 	std	4,x
 lg_rabs:
-	jsr	__xnorm
+	jsr	__fpnorm
 	tst	1,x
 	bne	lg_lr
 	leax	4,x
@@ -233,7 +233,7 @@ lg_rabs:
 	ldd	2,x
 	addd	#2
 	std	2,x
-	jsr	__xnorm
+	jsr	__fpnorm
 lg_lr:
 	ldd	EE,s
 	bne	lg_sum

@@ -2,7 +2,7 @@
 ; *ip = x rounded toward zero, the result x - *ip, both with the sign of
 ; x (an infinity gives itself and a zero, a NaN two NaNs).
 	xdef	_modf,__fmodf
-	xref	__mtrunc,__fpunpd,__fpunpf,__fppackd,__fppackf,__xnorm
+	xref	__mtrunc,__fpunpd,__fpunpf,__fppackd,__fppackf,__fpnorm
 	switch	.text
 ; frame: 0 unpacked (12); return address 12, result pointer 14, x 16, ip 24
 _modf:
@@ -80,7 +80,7 @@ mf_and:
 	anda	4,x
 	staa	4,x
 	pulx
-	jmp	__xnorm
+	jmp	__fpnorm
 mf_zero:
 	movb	#1,1,x
 mf_out:

@@ -6,7 +6,7 @@
 ; |x|^y = e^(y log|x|): the logarithm with 80 bits of mantissa, the product
 ; as 16.80 fixed point into the exponential.
 	xdef	_pow,__fpow
-	xref	__mfd2,__mff2,__xlog,__xexpf,__xmul,__xnorm,__xfix
+	xref	__mfd2,__mff2,__xlog,__xexpf,__xmul,__fpnorm,__xfix
 	switch	.text
 _pow:
 	ldx	#k_pow

@@ -7,7 +7,7 @@
 ; x's exponent (1216 of them in the table), 128 fraction bits kept. sin r = r S(r^2) and
 ; cos r = C(r^2) are polynomials in 64-bit fixed point; tan the quotient.
 	xdef	_sin,_cos,_tan,__fsin,__fcos,__ftan
-	xref	__mfd1,__mff1,__xmul,__xpoly,__xnorm,__xshr,__xrcp,__xunfix,__xsub
+	xref	__mfd1,__mff1,__xmul,__xpoly,__fpnorm,__xshr,__xrcp,__xunfix,__xsub
 	switch	.text
 _sin:
 	ldx	#k_sin
@@ -244,7 +244,7 @@ kt_div:
 	ldd	2,x
 	subd	WK+8,s
 	std	2,x
-	jsr	__xnorm
+	jsr	__fpnorm
 	ldaa	RS,s
 	staa	0,x
 	bra	kt_done
@@ -266,7 +266,7 @@ kt_sinu:
 	clr	1,x
 	ldaa	RS+2,s
 	staa	0,x
-	jmp	__xnorm
+	jmp	__fpnorm
 kt_cosu:
 	ldx	SX+2,s
 	clr	0,x
@@ -277,7 +277,7 @@ kt_cosu:
 	movw	4,y,8,x
 	movw	6,y,10,x
 	movw	#1,2,x
-	jmp	__xnorm
+	jmp	__fpnorm
 ; |x| < 2^15: 16.112 fixed point in WK; n = round(|x| 2/pi) from its top
 ; 64 bits times 2/pi (0.64)
 kt_cw:
@@ -553,7 +553,7 @@ kp_q:
 	ldd	2,x
 	addd	#1
 	std	2,x
-	jsr	__xnorm
+	jsr	__fpnorm
 	leas	PHF,s
 	rts
 ; tables (constants: in the .const section)
