@@ -14,10 +14,12 @@
 ;                       (B not 0: signed)
 ; __fptol               X truncated to a 32-bit integer at (8,x)
 ; __fpshl, __fpshr      M at (4,x) shifted by one bit, C the bit out
+; __xshr                the 64-bit value at (0,x) shifted right by B (below
+;                       64) bits, logical; X, Y kept
 ; __fpnorm              X normalised (M's leading one to bit 63; class zero
 ;                       when M is 0)
 	xdef	__fpunpd,__fpunpf,__fppackd,__fppackf,__fpadd,__fpsub,__fpmul,__fpdiv
-	xdef	__fpfroml,__fptol,__fpshl,__fpshr,__fpnorm
+	xdef	__fpfroml,__fptol,__fpshl,__fpshr,__fpnorm,__xshr
 	switch	.text
 ; M at (4,x) shifted left, C = the bit out
 m_shl:
@@ -834,5 +836,31 @@ ut_ret:
 ut_zero:
 	movw	#0,8,x
 	movw	#0,10,x
+	rts
+; the 64-bit value at (0,x) shifted right by B bits
+__xshr:
+	tstb
+	beq	xs_done
+	cmpb	#8
+	blo	xs_bits
+	movb	6,x,7,x
+	movw	4,x,5,x
+	movw	2,x,3,x
+	movw	0,x,1,x
+	clr	0,x
+	subb	#8
+	bra	__xshr
+xs_bits:
+	lsr	0,x
+	ror	1,x
+	ror	2,x
+	ror	3,x
+	ror	4,x
+	ror	5,x
+	ror	6,x
+	ror	7,x
+	decb
+	bne	xs_bits
+xs_done:
 	rts
 	end

@@ -12,7 +12,7 @@
 ; 2.62 fixed point (u P(u^2) itself for j = 0, which keeps the relative
 ; precision of small results).
 	xdef	_atan,_atan2,__fatan,__fatan2,__xatr,__xpi
-	xref	__mfd1,__mff1,__mfd2,__mff2,__xmul,__xmuls,__xpoly,__fpnorm,__xshr,__xrcp,__xsub,__xadd
+	xref	__mfd1,__mff1,__mfd2,__mff2,__xmul,__xmuls,__xpoly,__fpnorm,__xshr,__xrcp,__xsub,__xadd,__xneg
 	switch	.text
 _atan:
 	ldx	#k_atan
@@ -415,21 +415,7 @@ xa_t:
 	tst	0,y
 	bpl	xa_tabs
 	exg	x,y
-	ldd	#0
-	subd	6,x
-	std	6,x
-	ldd	#0
-	sbcb	5,x
-	sbca	4,x
-	std	4,x
-	ldd	#0
-	sbcb	3,x
-	sbca	2,x
-	std	2,x
-	ldd	#0
-	sbcb	1,x
-	sbca	0,x
-	std	0,x
+	jsr	__xneg
 	exg	x,y
 xa_tabs:
 	tfr	y,x

@@ -11,11 +11,10 @@
 ;          product is short of the exact one by at most 4 units
 ; __xmuls  the same with (0,x) signed
 ; __xadd, __xsub  (0,x) = (0,x) +/- (0,y)
-; __xneg   (0,x) = -(0,x)
+; __xneg   (0,x) = -(0,x); __xnegw the same for B words
 ; __xpoly  (0,x) = the polynomial at D evaluated at (0,y): D points at a
 ;          count byte n, a flags byte (1: the variable is signed) and n
 ;          coefficients from the highest degree
-; __xshr   (0,x) shifted right by B bits (B < 64), logical
 ; __xrcp   (0,x) = 2^127 / (0,x) for (0,x) >= 2^63: the reciprocal with 64
 ;          fraction bits of a value with 63 (1.63), from below by a few
 ;          units (1 gives 2^64 - a few)
@@ -35,9 +34,9 @@
 ;                  arguments from 4,s), entered by jmp
 ; __mff1 / __mff2  the single one's (argument in X:D, a second at 2,s;
 ;                  result in X:D), the kernel in Y
-	xdef	__xmul,__xmuls,__xadd,__xsub,__xneg,__xpoly,__xshr,__xrcp,__xfix
+	xdef	__xmul,__xmuls,__xadd,__xsub,__xneg,__xnegw,__xpoly,__xrcp,__xfix
 	xdef	__mfd1,__mfd2,__mff1,__mff2,__xunfix,__xfadd
-	xref	__fpunpd,__fpunpf,__fppackd,__fppackf,__fpnorm
+	xref	__fpunpd,__fpunpf,__fppackd,__fppackf,__fpnorm,__xshr
 	switch	.text
 ; one partial product: \1 = offset of the word of (0,x), \2 = of the copy
 ; of (0,y), \3 = the accumulator word its high half goes to, \4 = the
@@ -162,6 +161,23 @@ __xneg:
 	sbca	0,x
 	std	0,x
 	rts
+; (0,x) = -(0,x), B words
+__xnegw:
+	pshx
+	pshb
+	lslb
+	abx
+	clc
+xw_loop:
+	ldd	#0
+	sbcb	-1,x
+	sbca	-2,x
+	std	2,-x
+	dec	0,s
+	bne	xw_loop
+	leas	1,s
+	pulx
+	rts
 ; frame: 0 variable pointer, 2 table pointer, 4 count, 5 flags, 6 copy of t
 __xpoly:
 	leas	-12,s
@@ -202,32 +218,6 @@ xp_add:
 xp_done:
 	puly
 	leas	12,s
-	rts
-; (0,x) >> B
-__xshr:
-	tstb
-	beq	xs_done
-	cmpb	#8
-	blo	xs_bits
-	movb	6,x,7,x
-	movw	4,x,5,x
-	movw	2,x,3,x
-	movw	0,x,1,x
-	clr	0,x
-	subb	#8
-	bra	__xshr
-xs_bits:
-	lsr	0,x
-	ror	1,x
-	ror	2,x
-	ror	3,x
-	ror	4,x
-	ror	5,x
-	ror	6,x
-	ror	7,x
-	decb
-	bne	xs_bits
-xs_done:
 	rts
 ; reciprocal by Newton's iteration r' = r + r (1 - b r) from 16 bits
 ; frame: 0 b (8), 8 r (8), 16 e (8), 24 X, 26 Y
@@ -272,20 +262,9 @@ xr_step:
 	leay	2,s
 	jsr	__xmul
 ; b*r in 1.63 is (0,x); e = 2^63 - that, in 1.63 units (signed, small)
-	ldd	#0
-	subd	6,x
-	std	6,x
-	ldd	#0
-	sbcb	5,x
-	sbca	4,x
-	std	4,x
-	ldd	#0
-	sbcb	3,x
-	sbca	2,x
-	std	2,x
-	ldd	#$8000
-	sbcb	1,x
-	sbca	0,x
+	jsr	__xneg
+	ldd	0,x
+	addd	#$8000
 	std	0,x
 ; r e: e signed 1.63 times r 0.64 gives 1.63 units of r e; doubled to 0.64
 	leay	10,s
@@ -380,29 +359,10 @@ xf_rb:
 xf_sign:
 	tst	0,x
 	bpl	xf_out
-	ldd	#0
-	subd	10,y
-	std	10,y
-	ldd	#0
-	sbcb	9,y
-	sbca	8,y
-	std	8,y
-	ldd	#0
-	sbcb	7,y
-	sbca	6,y
-	std	6,y
-	ldd	#0
-	sbcb	5,y
-	sbca	4,y
-	std	4,y
-	ldd	#0
-	sbcb	3,y
-	sbca	2,y
-	std	2,y
-	ldd	#0
-	sbcb	1,y
-	sbca	0,y
-	std	0,y
+	exg	x,y
+	ldab	#6
+	jsr	__xnegw
+	exg	x,y
 xf_out:
 	leas	2,s
 	puly
@@ -425,20 +385,12 @@ uf_copy:
 	tst	0,s
 	bpl	uf_abs
 	movb	#$80,0,x
-; the magnitude: the words negated from the last
-	ldab	24,s
-	stab	25,s
-	lslb
-	leay	0,s
-	leay	b,y
-	clc
-uf_neg:
-	ldd	#0
-	sbcb	-1,y
-	sbca	-2,y
-	std	2,-y
-	dec	25,s
-	bne	uf_neg
+; the magnitude
+	pshx
+	leax	2,s
+	ldab	26,s
+	jsr	__xnegw
+	pulx
 uf_abs:
 ; the first word not zero: E = 15 - 16 k
 	leay	0,s

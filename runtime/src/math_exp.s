@@ -7,7 +7,7 @@
 ; x = (32 k + j) ln2/32 + r with |r| <= ln2/64: e^x = 2^k 2^(j/32) e^r,
 ; 2^(j/32) from a table and e^r a polynomial, in 64-bit fixed point.
 	xdef	_exp,__fexp,__xexpf
-	xref	__mfd1,__mff1,__xmul,__xpoly,__fpnorm,__xfix
+	xref	__mfd1,__mff1,__xmul,__xpoly,__fpnorm,__xfix,__xnegw
 	switch	.text
 _exp:
 	ldx	#k_exp
@@ -86,29 +86,8 @@ ex_copy:
 	tst	0,x
 	bpl	ex_abs
 	com	SGN,s
-	ldd	#0
-	subd	10,x
-	std	10,x
-	ldd	#0
-	sbcb	9,x
-	sbca	8,x
-	std	8,x
-	ldd	#0
-	sbcb	7,x
-	sbca	6,x
-	std	6,x
-	ldd	#0
-	sbcb	5,x
-	sbca	4,x
-	std	4,x
-	ldd	#0
-	sbcb	3,x
-	sbca	2,x
-	std	2,x
-	ldd	#0
-	sbcb	1,x
-	sbca	0,x
-	std	0,x
+	ldab	#6
+	jsr	__xnegw
 ex_abs:
 	ldd	0,x
 	cpd	#746
@@ -212,25 +191,8 @@ ex_nc1:
 	std	0,x
 	tst	SGN,s
 	bpl	ex_r
-	ldd	#0
-	subd	10,x
-	std	10,x
-	ldd	#0
-	sbcb	9,x
-	sbca	8,x
-	std	8,x
-	ldd	#0
-	sbcb	7,x
-	sbca	6,x
-	std	6,x
-	ldd	#0
-	sbcb	5,x
-	sbca	4,x
-	std	4,x
-	ldd	#0
-	sbcb	3,x
-	sbca	2,x
-	std	2,x
+	ldab	#6
+	jsr	__xnegw
 ex_r:
 ; r in signed 0.64: words 1..4 of R
 	leax	RR,s

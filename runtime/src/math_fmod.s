@@ -3,7 +3,7 @@
 ; sign of x. An infinite x, a zero y or a NaN give a NaN; an infinite y
 ; gives x.
 	xdef	_fmod,__ffmod
-	xref	__mfd2,__mff2,__fpnorm
+	xref	__mfd2,__mff2,__fpnorm,__xsub
 	switch	.text
 _fmod:
 	ldx	#k_fmod
@@ -77,21 +77,11 @@ fm_sub:
 fs_cmp:
 	blo	fs_out
 fm_minus:
-	ldd	10,x
-	subd	10,y
-	std	10,x
-	ldd	8,x
-	sbcb	9,y
-	sbca	8,y
-	std	8,x
-	ldd	6,x
-	sbcb	7,y
-	sbca	6,y
-	std	6,x
-	ldd	4,x
-	sbcb	5,y
-	sbca	4,y
-	std	4,x
+	leax	4,x
+	leay	4,y
+	jsr	__xsub
+	leax	-4,x
+	leay	-4,y
 fs_out:
 	rts
 	end

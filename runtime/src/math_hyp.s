@@ -6,7 +6,7 @@
 ; quotient below 1/16); otherwise from e = e^|x|: sinh = (e - 1/e)/2,
 ; cosh = (e + 1/e)/2, tanh = 1 - 2/(e^2|x| + 1) (1 from |x| >= 32).
 	xdef	_sinh,_cosh,_tanh,__fsinh,__fcosh,__ftanh
-	xref	__mfd1,__mff1,__xmul,__xpoly,__fpnorm,__xshr,__xrcp,__xfix,__xexpf,__xfadd
+	xref	__mfd1,__mff1,__xmul,__xpoly,__fpnorm,__xshr,__xrcp,__xfix,__xexpf,__xfadd,__xneg
 	switch	.text
 _sinh:
 	ldx	#k_sinh
@@ -180,21 +180,7 @@ kh_tanh:
 	leax	4,y
 	jsr	__xshr
 ; 1 - q: its two's complement, E = -1
-	ldd	#0
-	subd	6,x
-	std	6,x
-	ldd	#0
-	sbcb	5,x
-	sbca	4,x
-	std	4,x
-	ldd	#0
-	sbcb	3,x
-	sbca	2,x
-	std	2,x
-	ldd	#0
-	sbcb	1,x
-	sbca	0,x
-	std	0,x
+	jsr	__xneg
 	leax	-4,x
 	movw	#-1,2,x
 	clr	0,x

@@ -10,7 +10,7 @@
 ; log(1 + r), log(1 + r) = r Q(r) a polynomial, the sum in 16.80 fixed
 ; point. Near 1 (e = 0, c = 1) the result is r Q(r) alone.
 	xdef	_log,_log10,__flog,__flog10,__xlog
-	xref	__mfd1,__mff1,__xmul,__xpoly,__fpnorm,__xfix,__xunfix
+	xref	__mfd1,__mff1,__xmul,__xpoly,__fpnorm,__xfix,__xunfix,__xneg,__xnegw
 	switch	.text
 _log:
 	ldx	#k_log
@@ -207,21 +207,9 @@ lg_r64:
 	tst	0,y
 	bpl	lg_rabs
 	movb	#$80,0,x
-	ldd	#0
-	subd	10,x
-	std	10,x
-	ldd	#0
-	sbcb	9,x
-	sbca	8,x
-	std	8,x
-	ldd	#0
-	sbcb	7,x
-	sbca	6,x
-	std	6,x
-	ldd	#0
-	sbcb	5,x
-	sbca	4,x
-	std	4,x
+	leax	4,x
+	jsr	__xneg
+	leax	-4,x
 lg_rabs:
 	jsr	__fpnorm
 	tst	1,x
@@ -294,7 +282,7 @@ lg_e1:
 	tst	EE,s
 	bpl	lg_lj
 	ldab	#6
-	jsr	neg6
+	jsr	__xnegw
 lg_lj:
 	tst	JJ,s
 	beq	lg_l1
@@ -350,32 +338,6 @@ add5:
 	adcb	3,y
 	adca	2,y
 	std	2,x
-	rts
-; (0,x) = -(0,x), 6 words
-neg6:
-	ldd	#0
-	subd	10,x
-	std	10,x
-	ldd	#0
-	sbcb	9,x
-	sbca	8,x
-	std	8,x
-	ldd	#0
-	sbcb	7,x
-	sbca	6,x
-	std	6,x
-	ldd	#0
-	sbcb	5,x
-	sbca	4,x
-	std	4,x
-	ldd	#0
-	sbcb	3,x
-	sbca	2,x
-	std	2,x
-	ldd	#0
-	sbcb	1,x
-	sbca	0,x
-	std	0,x
 	rts
 ; tables (constants: in the .const section)
 .const:	section	.data

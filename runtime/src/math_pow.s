@@ -6,7 +6,7 @@
 ; |x|^y = e^(y log|x|): the logarithm with 80 bits of mantissa, the product
 ; as 16.80 fixed point into the exponential.
 	xdef	_pow,__fpow
-	xref	__mfd2,__mff2,__xlog,__xexpf,__xmul,__fpnorm,__xfix
+	xref	__mfd2,__mff2,__xlog,__xexpf,__xmul,__fpnorm,__xfix,__xnegw
 	switch	.text
 _pow:
 	ldx	#k_pow
@@ -358,29 +358,8 @@ pw_f:
 	leax	TB+1,s
 	tst	LL,s
 	bpl	pw_e
-	ldd	#0
-	subd	10,x
-	std	10,x
-	ldd	#0
-	sbcb	9,x
-	sbca	8,x
-	std	8,x
-	ldd	#0
-	sbcb	7,x
-	sbca	6,x
-	std	6,x
-	ldd	#0
-	sbcb	5,x
-	sbca	4,x
-	std	4,x
-	ldd	#0
-	sbcb	3,x
-	sbca	2,x
-	std	2,x
-	ldd	#0
-	sbcb	1,x
-	sbca	0,x
-	std	0,x
+	ldab	#6
+	jsr	__xnegw
 pw_e:
 	tfr	x,y
 	ldx	SX,s

@@ -8,7 +8,7 @@
 ; in 64-bit fixed point; the root is m y. Within a few units of a
 ; rounding midpoint, the midpoint's square is compared with m exactly.
 	xdef	_sqrt,__fsqrt,__xsqrt
-	xref	__mfd1,__mff1,__xmul,__xmuls,__xadd,__xsub
+	xref	__mfd1,__mff1,__xmul,__xmuls,__xadd,__xsub,__xneg
 	switch	.text
 _sqrt:
 	ldx	#__xsqrt
@@ -146,20 +146,9 @@ sq_step:
 	movw	6,y,6,x
 	leay	TT+2,s
 	jsr	__xmul
-	ldd	#0
-	subd	6,x
-	std	6,x
-	ldd	#0
-	sbcb	5,x
-	sbca	4,x
-	std	4,x
-	ldd	#0
-	sbcb	3,x
-	sbca	2,x
-	std	2,x
-	ldd	#$4000
-	sbcb	1,x
-	sbca	0,x
+	jsr	__xneg
+	ldd	0,x
+	addd	#$4000
 	std	0,x
 ; y e in 2.62 units is y e / 2 in 0.64 units, shifted left by one
 	leay	YY+2,s
