@@ -4,19 +4,25 @@
 ;            powers (each rounded to 64 bits; every product keeps a sticky
 ;            bit), so within a few units of the last of its 64 bits.
 ;            X kept.
+; __pow10t   (0,x) = the product of the entries of a table like __tpow10
+;            at Y whose bits are set in D (strtod's negative powers);
+;            X kept
 ; __tpow10   the table: 10^1, 10^2, 10^4 ... 10^256, 12 bytes each
-	xdef	__pow10,__tpow10
+	xdef	__pow10,__pow10t,__tpow10
 	xref	__fpmul
 	switch	.text
 __pow10:
+	ldy	#__tpow10
+__pow10t:
 	pshd
 	pshx
+	pshy
 	ldy	#c_one
 	ldab	#12
 pw_one:
 	movb	1,y+,1,x+
 	dbne	b,pw_one
-	ldy	#__tpow10
+	puly
 pw_loop:
 	ldd	2,s
 	beq	pw_done

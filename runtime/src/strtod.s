@@ -21,7 +21,7 @@
 ;          digits beyond the format's), Y = 0 for a double, 1 for a
 ;          single; returns D = the end pointer.
 ;
-; Up to 19 significant digits are scaled by a power of ten in 64-bit
+; Up to 19 significant digits are multiplied by a power of ten in 64-bit
 ; arithmetic (pow10.s), which is right to a few units of its last bit.
 ; When the value lies within 64 of those units of the middle between two
 ; neighbours of the format, the exact middle H is written as a ratio of
@@ -29,7 +29,7 @@
 ; decimal digits are compared, one by one, with all the digits of the
 ; text.
 	xdef	_strtod,_atof,___strtodf,___atoff,__stod
-	xref	__fpmul,__fpdiv,__fppackd,__fppackf,__fpshl,__fpshr,__fpnorm,__pow10
+	xref	__fpmul,__fppackd,__fppackf,__fpshl,__fpshr,__fpnorm,__pow10,__pow10t
 	switch	.text
 U:	equ	0		; the value, unpacked (12)
 T:	equ	12		; a power of ten, unpacked (12)
@@ -255,25 +255,22 @@ sd_nz:
 ; U = W * 10^E, to 64 bits
 	ldd	#63
 	jsr	sd_wtou
+	leax	T,y
 	ldd	E,y
 	bpl	sd_pw
 	coma
 	comb
 	addd	#1
+	ldy	#t_neg
+	jsr	__pow10t
+	bra	sd_scale
 sd_pw:
-	leax	T,y
 	jsr	__pow10
+sd_scale:
 	ldy	sd_base
 	leax	U,y
-	ldd	E,y
 	leay	T,y
-	tsta
-	bmi	sd_div
 	jsr	__fpmul
-	bra	sd_scaled
-sd_div:
-	jsr	__fpdiv
-sd_scaled:
 	ldy	sd_base
 ; q = max(E2, emin) - p + 1, the exponent of the result's last bit; the
 ; result is a multiple of 2^q, and the s = q - E2 + 63 low bits of M go
@@ -568,6 +565,35 @@ sm_yes:
 	leas	2,s
 	clc
 	rts
+; 10^-1, 10^-2, 10^-4 ... 10^-256 for __pow10t, rounded to 64 bits
+t_neg:
+	dc.b	0,0
+	dc.w	-4
+	dc.b	$cc,$cc,$cc,$cc,$cc,$cc,$cc,$cd	; 1e-1
+	dc.b	0,0
+	dc.w	-7
+	dc.b	$a3,$d7,$0a,$3d,$70,$a3,$d7,$0a	; 1e-2
+	dc.b	0,0
+	dc.w	-14
+	dc.b	$d1,$b7,$17,$58,$e2,$19,$65,$2c	; 1e-4
+	dc.b	0,0
+	dc.w	-27
+	dc.b	$ab,$cc,$77,$11,$84,$61,$ce,$fd	; 1e-8
+	dc.b	0,0
+	dc.w	-54
+	dc.b	$e6,$95,$94,$be,$c4,$4d,$e1,$5b	; 1e-16
+	dc.b	0,0
+	dc.w	-107
+	dc.b	$cf,$b1,$1e,$ad,$45,$39,$94,$ba	; 1e-32
+	dc.b	0,0
+	dc.w	-213
+	dc.b	$a8,$7f,$ea,$27,$a5,$39,$e9,$a5	; 1e-64
+	dc.b	0,0
+	dc.w	-426
+	dc.b	$dd,$d0,$46,$7c,$64,$bc,$e4,$a1	; 1e-128
+	dc.b	0,0
+	dc.w	-851
+	dc.b	$c0,$31,$43,$25,$63,$7a,$19,$3a	; 1e-256
 t_inf:	dc.b	"inf",0
 t_inity:	dc.b	"inity",0
 t_nan:	dc.b	"nan",0
