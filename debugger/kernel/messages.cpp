@@ -118,11 +118,16 @@ void ClearCommandFileErrorSeen() { command_file_error = false; }
 void PrintError(std::initializer_list<std::string_view> pieces)
 {
     if (CommandFileRunning()) {
+        // The message is a line of its own: the next command's echo does
+        // not run on after it.
         command_file_error = true;
         Frame().WriteCommandOutput("#error: ");
+        std::string_view last;
         for (std::string_view p : pieces)
             if (!p.empty())
-                Frame().WriteCommandOutput(p);
+                Frame().WriteCommandOutput(last = p);
+        if (last.empty() || last.back() != '\n')
+            Frame().WriteCommandOutput("\n");
         return;
     }
     std::string text = join(pieces);
