@@ -2,6 +2,7 @@
 // the commands refused while the target runs are refused, and the frame's
 // own menu state follows its commands.
 #include "debugger/ui/model/frame_command.h"
+#include "debugger/ui/model/menu_model.h"
 
 #include "debugger/kernel/run_state.h"
 
@@ -321,4 +322,33 @@ TEST_F(FrameCommandTest, PreparingTheViews)
     lines = dispatch(101);
     EXPECT_FALSE(has(lines, "MinimiseView 1"));
     EXPECT_TRUE(has(lines, "RepaintView 0"));
+}
+
+TEST(WindowMenu, NineChildrenAndThenMoreWindows)
+{
+    auto titles = [](size_t n) {
+        std::vector<std::string> t;
+        for (size_t i = 1; i <= n; ++i)
+            t.push_back("w" + std::to_string(i));
+        return t;
+    };
+    auto texts = [](const std::vector<WindowMenuEntry>& entries) {
+        std::vector<std::string> t;
+        for (const WindowMenuEntry& e : entries)
+            t.push_back(e.text + "=" + std::to_string(e.child));
+        return t;
+    };
+    EXPECT_TRUE(WindowMenuEntries({}, -1).empty());
+    const std::vector<std::string> nine = texts(WindowMenuEntries(titles(9), 8));
+    ASSERT_EQ(nine.size(), 9u);
+    EXPECT_EQ(nine.front(), "&1 w1=0");
+    EXPECT_EQ(nine.back(), "&9 w9=8");
+    // Twelve: nine and More Windows; the active twelfth takes the ninth place.
+    const std::vector<std::string> twelve = texts(WindowMenuEntries(titles(12), 3));
+    ASSERT_EQ(twelve.size(), 10u);
+    EXPECT_EQ(twelve[8], "&9 w9=8");
+    EXPECT_EQ(twelve[9], std::string(MORE_WINDOWS_TEXT) + "=-1");
+    const std::vector<std::string> later = texts(WindowMenuEntries(titles(12), 11));
+    EXPECT_EQ(later[7], "&8 w8=7");
+    EXPECT_EQ(later[8], "&9 w12=11");
 }
