@@ -429,7 +429,7 @@ std::optional<std::string> optimize_block() {
     bool note = false;
     for (bool first = true; changed && budget > 0; first = false) {
         const uint64_t changes = change_stamp().count - pass_start;
-        note = !first && changes > 0 && changes * 16 <= lines;
+        note = !first && changes * 16 <= lines;
         if (check_skips) note = !first;
         pass_start = change_stamp().count;
         open_change_window();

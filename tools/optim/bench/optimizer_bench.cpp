@@ -191,7 +191,7 @@ void BM_OptimizeLargeBlock(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(optimize_text(text, {}));
     state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_OptimizeLargeBlock)->Arg(1000)->Arg(3000)->Arg(10000)->Arg(30000)->Unit(benchmark::kMillisecond)
+BENCHMARK(BM_OptimizeLargeBlock)->Arg(1000)->Arg(3000)->Arg(10000)->Arg(30000)->Arg(100000)->Unit(benchmark::kMillisecond)
     ->Complexity();
 
 void BM_OptimizeCompiledFunction(benchmark::State& state) {
@@ -199,7 +199,7 @@ void BM_OptimizeCompiledFunction(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(optimize_text(text, {}));
     state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_OptimizeCompiledFunction)->Arg(1000)->Arg(3000)->Arg(10000)->Arg(30000)->Unit(benchmark::kMillisecond)
+BENCHMARK(BM_OptimizeCompiledFunction)->Arg(1000)->Arg(3000)->Arg(10000)->Arg(30000)->Arg(100000)->Unit(benchmark::kMillisecond)
     ->Complexity();
 
 void BM_OptimizeStraightStores(benchmark::State& state) {
@@ -207,7 +207,7 @@ void BM_OptimizeStraightStores(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(optimize_text(text, {}));
     state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_OptimizeStraightStores)->Arg(1000)->Arg(3000)->Arg(10000)->Arg(30000)->Unit(benchmark::kMillisecond)
+BENCHMARK(BM_OptimizeStraightStores)->Arg(1000)->Arg(3000)->Arg(10000)->Arg(30000)->Arg(100000)->Unit(benchmark::kMillisecond)
     ->Complexity();
 
 void BM_OptimizeMemberAndPointerStores(benchmark::State& state) {
@@ -223,14 +223,14 @@ void BM_OptimizeCalls(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(optimize_text(text, {}));
     state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_OptimizeCalls)->Arg(1000)->Arg(3000)->Arg(10000)->Arg(30000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_OptimizeCalls)->Arg(1000)->Arg(3000)->Arg(10000)->Arg(30000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity();
 
 void BM_OptimizeStackLocals(benchmark::State& state) {
     const std::string text = stack_locals(int(state.range(0)));
     for (auto _ : state) benchmark::DoNotOptimize(optimize_text(text, {}));
     state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_OptimizeStackLocals)->Arg(300)->Arg(1000)->Arg(3000)->Arg(10000)->Arg(30000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_OptimizeStackLocals)->Arg(300)->Arg(1000)->Arg(3000)->Arg(10000)->Arg(30000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity();
 
 void BM_OptimizeSwitches(benchmark::State& state) {
     const std::string text = switches(int(state.range(0)));
