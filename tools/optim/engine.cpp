@@ -487,7 +487,9 @@ std::optional<std::string> optimize_block() {
             changed = true;
         }
     }
+    // The walks after the rules (and the next block's) start as a rule's do.
     reset_walk_state();
+    set_walk_flag(false);
     pop_path(true);
     run_state().rule_id = {};
     lengthen_far_branches();

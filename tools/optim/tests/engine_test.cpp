@@ -100,12 +100,13 @@ TEST_F(EngineTest, GroupRunsOnlyAfterEverythingSettled) {
     fire_budget = 1;
     optimize_block();
     // Pass 1 asks for the group; pass 2 has it and fires on the first clra;
-    // the rescan and a last quiet pass follow.
+    // the rescan and a last quiet pass follow, which passes clrb by: pass 2
+    // (after a pass with no change) noted that its rules found nothing.
     std::vector<std::string> firsts;
     for (const auto& c : calls)
         if (c.rfind("first", 0) == 0) firsts.push_back(c);
     EXPECT_EQ(firsts, (std::vector<std::string>{"first clra ", "first clrb ", "first clra ", "first clrb ",
-                                                "first clra !", "first clrb "}));
+                                                "first clra !"}));
     EXPECT_EQ(enabled_groups(), 0x8u);
 }
 
