@@ -54,24 +54,87 @@ constexpr uint16_t kMnemonicMask = 0x03FF; // instructions only
 
 struct AsmLine;
 
-// The span of positions that the rules tried on one line looked at, kept
-// while `on` (the engine turns it on for each line it tries, see engine.cpp):
-// a line is seen whenever a link to it is read. The lines a rule can reach
+// The positions that the rules tried on one line looked at, kept while
+// `on` (the engine turns it on for each line it tries, see engine.cpp): a
+// line is seen whenever a link to it is read. The lines a rule can reach
 // are reached through links (of the lines, of the list, of the reference
 // tables), so a change to the block outside the span cannot change what the
-// rules found.
+// rules found. The span is a few stretches of positions: a walk that goes
+// by a jump to far code looks at two places, not at all between them; a
+// position near a stretch widens it, one far from all of them starts a new
+// one while there is room, else widens the nearest.
 struct SeenSpan {
+    static constexpr int kParts = 4;
+    // Near: within 64 lines as number_lines spaces them.
+    static constexpr uint64_t kNear = uint64_t(64) << 32;
     bool on = false;
-    uint64_t low = UINT64_MAX;
-    uint64_t high = 0;
+    int parts = 0;
+    int last = 0;  // the stretch the last position went into
+    uint64_t low[kParts] = {};
+    uint64_t high[kParts] = {};
     uint32_t groups = 0;  // the rule groups asked whether enabled
     void add(uint64_t position) {
-        if (position < low) low = position;
-        if (position > high) high = position;
+        if (parts > 0 && near(last, position)) return widen(last, position);
+        for (int i = 0; i < parts; ++i)
+            if (near(i, position)) return widen(i, position);
+        if (parts < kParts) {
+            low[parts] = high[parts] = position;
+            last = parts++;
+            return;
+        }
+        int nearest = 0;
+        uint64_t best = UINT64_MAX;
+        for (int i = 0; i < parts; ++i) {
+            const uint64_t d = position < low[i] ? low[i] - position : position - high[i];
+            if (d < best) {
+                best = d;
+                nearest = i;
+            }
+        }
+        widen(nearest, position);
+    }
+    // Every position from `from` to `to` (a group of lines a walk passed whole).
+    void add_range(uint64_t from, uint64_t to) {
+        add(from);
+        widen(last, to);
+    }
+    // Everything after (before) the last position seen.
+    void to_end() {
+        if (parts == 0) add(0);
+        high[last] = UINT64_MAX;
+    }
+    void to_start() {
+        if (parts == 0) add(UINT64_MAX);
+        low[last] = 0;
     }
     void everywhere() {
-        low = 0;
-        high = UINT64_MAX;
+        parts = 1;
+        last = 0;
+        low[0] = 0;
+        high[0] = UINT64_MAX;
+    }
+    // The lowest and the highest position seen.
+    uint64_t lowest() const {
+        uint64_t v = UINT64_MAX;
+        for (int i = 0; i < parts; ++i) v = low[i] < v ? low[i] : v;
+        return v;
+    }
+    uint64_t highest() const {
+        uint64_t v = 0;
+        for (int i = 0; i < parts; ++i) v = high[i] > v ? high[i] : v;
+        return v;
+    }
+
+  private:
+    bool near(int i, uint64_t position) const {
+        const uint64_t from = low[i] > kNear ? low[i] - kNear : 0;
+        const uint64_t to = high[i] < UINT64_MAX - kNear ? high[i] + kNear : UINT64_MAX;
+        return position >= from && position <= to;
+    }
+    void widen(int i, uint64_t position) {
+        if (position < low[i]) low[i] = position;
+        if (position > high[i]) high[i] = position;
+        last = i;
     }
 };
 inline SeenSpan seen_span;
@@ -150,9 +213,9 @@ inline AsmLine* LineLink<kWay>::get() const {
     if (seen_span.on) [[unlikely]] {
         if (line_) seen_span.add(line_->position);
         if constexpr (kWay == LinkWay::Forward || kWay == LinkWay::Last)
-            if (!line_ || kWay == LinkWay::Last) seen_span.high = UINT64_MAX;
+            if (!line_ || kWay == LinkWay::Last) seen_span.to_end();
         if constexpr (kWay == LinkWay::Backward || kWay == LinkWay::First)
-            if (!line_ || kWay == LinkWay::First) seen_span.low = 0;
+            if (!line_ || kWay == LinkWay::First) seen_span.to_start();
     }
     return line_;
 }
@@ -264,6 +327,8 @@ void open_change_window();
 // Whether the block may have changed between positions `low` and `high`
 // (inclusive) since `since`.
 bool changed_between(ChangeStamp since, uint64_t low, uint64_t high);
+// The same for several stretches (`count` pairs of `low` and `high`).
+bool changed_in(ChangeStamp since, const uint64_t* low, const uint64_t* high, int count);
 
 // Labels (labels.cpp).
 // Builds the label tables of the block. A conditional branch to a label

@@ -122,12 +122,13 @@ constexpr int kRunLevels = 3;
 constexpr int kRunParts = 64;
 
 // What the rules tried on a line looked at, when none of them fired: the
-// span of positions, where the change log stood, the groups asked about
-// and those of them enabled, and the id of the last rule tried (a line
-// removed outside any rule names it under -c); and the runs it begins.
+// stretches of positions, where the change log stood, the groups asked
+// about and those of them enabled, and the id of the last rule tried (a
+// line removed outside any rule names it under -c); and the runs it begins.
 struct TriedRecord {
-    uint64_t low = 0;
-    uint64_t high = 0;
+    uint64_t low[SeenSpan::kParts] = {};
+    uint64_t high[SeenSpan::kParts] = {};
+    int parts = 0;
     ChangeStamp stamp;
     uint32_t asked = 0;
     uint32_t groups = 0;
@@ -150,6 +151,12 @@ struct TriedRun {
     int parts = 0;            // lines, or runs of the level below
 };
 std::vector<TriedRun> tried_runs;
+
+// The lowest and the highest position a record's or a run's lines looked at.
+uint64_t lowest_seen(const TriedRecord& r) { return *std::min_element(r.low, r.low + std::max(r.parts, 1)); }
+uint64_t highest_seen(const TriedRecord& r) { return *std::max_element(r.high, r.high + std::max(r.parts, 1)); }
+uint64_t lowest_seen(const TriedRun& r) { return r.low; }
+uint64_t highest_seen(const TriedRun& r) { return r.high; }
 
 // Records and runs let go, for the next ones to take.
 std::vector<uint32_t> free_records;
@@ -217,7 +224,7 @@ bool tried_before(AsmLine* line, const RunFloor (&floors)[kRunLevels]) {
     if (!line->tried_record) return false;
     TriedRecord& r = tried_records[line->tried_record];
     if (r.groups != (enabled & r.asked) ||
-        changed_between(raised(r.stamp, line->position, floors), r.low, r.high)) {
+        changed_in(raised(r.stamp, line->position, floors), r.low, r.high, r.parts)) {
         let_go_record(line);
         return false;
     }
@@ -269,8 +276,8 @@ void add_to_runs(RunsMade& made, int level, AsmLine* first, const Part& part, As
         if (new_part || begun) ++run.parts;
         run.last = last;
         run.last_position = last->position;
-        run.low = std::min(run.low, part.low);
-        run.high = std::max(run.high, part.high);
+        run.low = std::min(run.low, lowest_seen(part));
+        run.high = std::max(run.high, highest_seen(part));
         run.asked |= part.asked;
         run.groups |= part.groups;
         if (part.names_rule) {
@@ -340,8 +347,9 @@ bool try_line(AsmLine* line, AsmLine*& current, const RuleEntry* indirect, bool 
         return false;
     }
     TriedRecord& r = line->tried_record ? tried_records[line->tried_record] : new_record(line);
-    r.low = seen_span.low;
-    r.high = seen_span.high;
+    r.parts = seen_span.parts;
+    std::copy(seen_span.low, seen_span.low + seen_span.parts, r.low);
+    std::copy(seen_span.high, seen_span.high + seen_span.parts, r.high);
     r.stamp = before;
     r.asked = seen_span.groups;
     r.groups = enabled & seen_span.groups;

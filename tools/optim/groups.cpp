@@ -175,6 +175,23 @@ bool changed_between(ChangeStamp since, uint64_t low, uint64_t high) {
     return stretch_marked(window_changes[0], low, high) || stretch_marked(window_changes[1], low, high);
 }
 
+bool changed_in(ChangeStamp since, const uint64_t* low, const uint64_t* high, int count) {
+    if (since.era != change_era) return true;
+    if (change_count - since.count <= kChangeLogSize) {
+        for (uint64_t i = since.count; i < change_count; ++i) {
+            const uint64_t p = change_log[i % kChangeLogSize];
+            for (int k = 0; k < count; ++k)
+                if (p >= low[k] && p <= high[k]) return true;
+        }
+        return false;
+    }
+    if (since.count < older_window_start) return true;
+    for (int k = 0; k < count; ++k)
+        if (stretch_marked(window_changes[0], low[k], high[k]) || stretch_marked(window_changes[1], low[k], high[k]))
+            return true;
+    return false;
+}
+
 void line_changed(const AsmLine* line) {
     line_changed();
     note_change(line);
@@ -189,8 +206,7 @@ const GroupSummary& group_detail::summary(AsmLine* member, int level) {
     if (seen_span.on) {
         // The summary tells of every line of the group.
         const int shift = kLowestShift + kLevelShift * level;
-        seen_span.add(id << shift);
-        seen_span.add(((id + 1) << shift) - 1);
+        seen_span.add_range(id << shift, ((id + 1) << shift) - 1);
     }
     std::deque<Entry>& table = tables[level];
     if (id >= table.size()) table.resize(id + 1);

@@ -180,6 +180,9 @@ int probe_looking(AsmLine*& line, const MnemonicInfo*) {
     if (line->text == "far") {
         for (AsmLine* l = line->next; l; l = l->next) {
         }
+    } else if (line->text == "last") {
+        // A look at the last line alone (as a jump to far code looks there).
+        if (AsmLine* tail = block_list().tail) (void)tail->text;
     } else if (line->text == "fire") {
         AsmLine* after = line->next;
         if (after && after->text != "done") return 0;
@@ -213,6 +216,22 @@ TEST_F(EngineTest, LinesWhoseRulesSawNothingChangeArePassedBy) {
         if (l->is_instruction()) {
             EXPECT_NE(l->text, "fire");
         }
+}
+
+// A line whose rules looked at itself and at the far end of the block is
+// passed by when the block changes only between the two.
+TEST_F(EngineTest, LinesThatLookedAtTwoPlacesArePassedByWhenTheChangeIsBetween) {
+    install_rule("C0", probe_looking);
+    parse_disable_option(disable_all_but("C0"));
+    std::string body = "\tclra\tlast\n";
+    for (int i = 0; i < 200; ++i) body += "\tclra\tnear" + std::to_string(i) + "\n";
+    for (int i = 0; i < 4; ++i) body += "\tclra\tfire\n";
+    load_block(body + "\tclra\tdone\n");
+    optimize_block();
+    // Tried in the first two passes (the first notes nothing); then passed
+    // by, though each pass changes a line between it and the last line.
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "last"), 2);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "near0"), 2);
 }
 
 // c = 2 * a + b over stack locals, no result read: the stores die one
