@@ -162,19 +162,6 @@ void open_change_window() {
     current_window_start = change_count;
 }
 
-bool changed_between(ChangeStamp since, uint64_t low, uint64_t high) {
-    if (since.era != change_era) return true;
-    if (change_count - since.count <= kChangeLogSize) {
-        for (uint64_t i = since.count; i < change_count; ++i) {
-            const uint64_t p = change_log[i % kChangeLogSize];
-            if (p >= low && p <= high) return true;
-        }
-        return false;
-    }
-    if (since.count < older_window_start) return true;
-    return stretch_marked(window_changes[0], low, high) || stretch_marked(window_changes[1], low, high);
-}
-
 bool changed_in(ChangeStamp since, const uint64_t* low, const uint64_t* high, int count) {
     if (since.era != change_era) return true;
     if (change_count - since.count <= kChangeLogSize) {
@@ -191,6 +178,8 @@ bool changed_in(ChangeStamp since, const uint64_t* low, const uint64_t* high, in
             return true;
     return false;
 }
+
+bool changed_between(ChangeStamp since, uint64_t low, uint64_t high) { return changed_in(since, &low, &high, 1); }
 
 void line_changed(const AsmLine* line) {
     line_changed();

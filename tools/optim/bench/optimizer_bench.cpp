@@ -24,7 +24,12 @@
 // die from the last one backwards, one statement a pass. A pass tries again
 // only the lines whose rules looked where the block changed, and passes
 // the others by in runs of 64 lines (a step for each run, which grows with
-// the square of the length, but slowly).
+// the square of the length, but slowly). The large block's branches lead
+// anywhere in it: what the rules tried on a line looked at is kept as a few
+// stretches of positions, so a pass with few changes passes most lines by
+// even so; its instructions grow about 11 times for 10 times the size from
+// 10,000 units on, its time faster, as every jump lands in memory the
+// caches no longer hold.
 //
 // Given --write-blocks=DIR alone, the program writes each block at a few
 // sizes into DIR instead (tools/optim/tests/same_output.sh compares the
