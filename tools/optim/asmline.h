@@ -68,73 +68,91 @@ struct SeenSpan {
     // Near: within 64 lines as number_lines spaces them.
     static constexpr uint64_t kNear = uint64_t(64) << 32;
     bool on = false;
-    int parts = 0;
-    int last = 0;  // the stretch the last position went into
-    uint64_t low[kParts] = {};
-    uint64_t high[kParts] = {};
     uint32_t groups = 0;  // the rule groups asked whether enabled
-    void add(uint64_t position) {
-        if (parts > 0 && near(last, position)) return widen(last, position);
-        for (int i = 0; i < parts; ++i)
-            if (near(i, position)) return widen(i, position);
-        if (parts < kParts) {
-            low[parts] = high[parts] = position;
-            last = parts++;
+    // A link read: most fall in or beside the stretch of the one before.
+    [[gnu::always_inline]] void add(uint64_t position) {
+        if (position >= near_low_ && position <= near_high_) {
+            if (position < low_) {
+                low_ = position;
+                near_low_ = below(position);
+            } else if (position > high_) {
+                high_ = position;
+                near_high_ = above(position);
+            }
             return;
         }
-        int nearest = 0;
-        uint64_t best = UINT64_MAX;
-        for (int i = 0; i < parts; ++i) {
-            const uint64_t d = position < low[i] ? low[i] - position : position - high[i];
-            if (d < best) {
-                best = d;
-                nearest = i;
-            }
-        }
-        widen(nearest, position);
+        add_elsewhere(position);
     }
     // Every position from `from` to `to` (a group of lines a walk passed whole).
     void add_range(uint64_t from, uint64_t to) {
         add(from);
-        widen(last, to);
+        if (to > high_) {
+            high_ = to;
+            near_high_ = above(to);
+        }
     }
     // Everything after (before) the last position seen.
     void to_end() {
-        if (parts == 0) add(0);
-        high[last] = UINT64_MAX;
+        if (parts_ == 0) add(0);
+        high_ = near_high_ = UINT64_MAX;
     }
     void to_start() {
-        if (parts == 0) add(UINT64_MAX);
-        low[last] = 0;
+        if (parts_ == 0) add(UINT64_MAX);
+        low_ = near_low_ = 0;
     }
     void everywhere() {
-        parts = 1;
-        last = 0;
-        low[0] = 0;
-        high[0] = UINT64_MAX;
+        parts_ = 1;
+        last_ = 0;
+        low_ = near_low_ = 0;
+        high_ = near_high_ = UINT64_MAX;
     }
-    // The lowest and the highest position seen.
-    uint64_t lowest() const {
-        uint64_t v = UINT64_MAX;
-        for (int i = 0; i < parts; ++i) v = low[i] < v ? low[i] : v;
-        return v;
-    }
-    uint64_t highest() const {
-        uint64_t v = 0;
-        for (int i = 0; i < parts; ++i) v = high[i] > v ? high[i] : v;
-        return v;
+    // The stretches seen: copies their bounds out; their number.
+    int stretches(uint64_t* low, uint64_t* high) const {
+        for (int i = 0; i < parts_; ++i) {
+            low[i] = i == last_ ? low_ : lows_[i];
+            high[i] = i == last_ ? high_ : highs_[i];
+        }
+        return parts_;
     }
 
   private:
-    bool near(int i, uint64_t position) const {
-        const uint64_t from = low[i] > kNear ? low[i] - kNear : 0;
-        const uint64_t to = high[i] < UINT64_MAX - kNear ? high[i] + kNear : UINT64_MAX;
-        return position >= from && position <= to;
-    }
-    void widen(int i, uint64_t position) {
-        if (position < low[i]) low[i] = position;
-        if (position > high[i]) high[i] = position;
-        last = i;
+    static uint64_t below(uint64_t p) { return p > kNear ? p - kNear : 0; }
+    static uint64_t above(uint64_t p) { return p < UINT64_MAX - kNear ? p + kNear : UINT64_MAX; }
+    // The stretch the last position went into, at hand; the others in the arrays.
+    int parts_ = 0;
+    int last_ = 0;
+    uint64_t low_ = 1, high_ = 0, near_low_ = 1, near_high_ = 0;
+    uint64_t lows_[kParts] = {};
+    uint64_t highs_[kParts] = {};
+    // A position beside another stretch, or a new stretch, or the nearest
+    // stretch widened to it.
+    [[gnu::noinline]] void add_elsewhere(uint64_t position) {
+        if (parts_ > 0) {
+            lows_[last_] = low_;
+            highs_[last_] = high_;
+        }
+        int at = -1;
+        for (int i = 0; i < parts_ && at < 0; ++i)
+            if (position >= below(lows_[i]) && position <= above(highs_[i])) at = i;
+        if (at < 0 && parts_ < kParts) {
+            at = parts_++;
+            lows_[at] = highs_[at] = position;
+        }
+        if (at < 0) {
+            uint64_t best = UINT64_MAX;
+            for (int i = 0; i < parts_; ++i) {
+                const uint64_t d = position < lows_[i] ? lows_[i] - position : position - highs_[i];
+                if (d < best) {
+                    best = d;
+                    at = i;
+                }
+            }
+        }
+        last_ = at;
+        low_ = position < lows_[at] ? position : lows_[at];
+        high_ = position > highs_[at] ? position : highs_[at];
+        near_low_ = below(low_);
+        near_high_ = above(high_);
     }
 };
 inline SeenSpan seen_span;

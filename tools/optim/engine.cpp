@@ -347,9 +347,7 @@ bool try_line(AsmLine* line, AsmLine*& current, const RuleEntry* indirect, bool 
         return false;
     }
     TriedRecord& r = line->tried_record ? tried_records[line->tried_record] : new_record(line);
-    r.parts = seen_span.parts;
-    std::copy(seen_span.low, seen_span.low + seen_span.parts, r.low);
-    std::copy(seen_span.high, seen_span.high + seen_span.parts, r.high);
+    r.parts = seen_span.stretches(r.low, r.high);
     r.stamp = before;
     r.asked = seen_span.groups;
     r.groups = enabled & seen_span.groups;
