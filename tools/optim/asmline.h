@@ -63,6 +63,12 @@ struct AsmLine;
 // by a jump to far code looks at two places, not at all between them; a
 // position near a stretch widens it, one far from all of them starts a new
 // one while there is room, else widens the nearest.
+// The positions from `low` to `high`, both included.
+struct PositionStretch {
+    uint64_t low = 0;
+    uint64_t high = 0;
+};
+
 struct SeenSpan {
     static constexpr int kParts = 4;
     // Near: within 64 lines as number_lines spaces them.
@@ -107,10 +113,10 @@ struct SeenSpan {
         high_ = near_high_ = UINT64_MAX;
     }
     // The stretches seen: copies their bounds out; their number.
-    int stretches(uint64_t* low, uint64_t* high) const {
+    int stretches(PositionStretch* out) const {
         for (int i = 0; i < parts_; ++i) {
-            low[i] = i == last_ ? low_ : lows_[i];
-            high[i] = i == last_ ? high_ : highs_[i];
+            out[i].low = i == last_ ? low_ : lows_[i];
+            out[i].high = i == last_ ? high_ : highs_[i];
         }
         return parts_;
     }
@@ -192,26 +198,32 @@ struct LabelRefs {
     std::vector<LineRef> lines;
 };
 
+// The fields every walk reads come first, so that a walk touches one cache
+// line of each line it passes (the lines come from a pool of slots aligned
+// to cache lines, see linelist.cpp).
 struct AsmLine {
     NextLink next;
     PrevLink prev;
     LineRef target;        // branch or table line: the block label it names
-    LineRef attached;      // first line glued to this one (chained through next)
-    NextLink next_label;   // label chain, in list order
-    PrevLink prev_label;
-    std::unique_ptr<LabelRefs> refs; // label: its reference table once built
     uint16_t kind = 0;
     uint32_t reads = 0;   // label: liveness memo
     uint32_t writes = 0;  // label: line count while reading, then 0
-    std::string text;     // instruction: operand only; label: "name:"; other: whole line
-    uint64_t position = 0; // list order: increasing along the list (kept by the list operations)
-    // Label: registers a liveness walk proved dead from here on, valid while
-    // the block is as it was then (proven_version, see line_changed).
-    uint32_t proven_dead = 0;
     // The engine's record of the last time the rules were all tried here
     // and none fired (engine.cpp); 0: none.
     uint32_t tried_record = 0;
+    uint64_t position = 0; // list order: increasing along the list (kept by the list operations)
+    NextLink next_label;   // label chain, in list order
     uint64_t proven_version = 0;
+    // Label: registers a liveness walk proved dead from here on, valid while
+    // the block is as it was then (proven_version, see line_changed).
+    uint32_t proven_dead = 0;
+    PrevLink prev_label;
+    LineRef attached;      // first line glued to this one (chained through next)
+    std::unique_ptr<LabelRefs> refs; // label: its reference table once built
+    std::string text;     // instruction: operand only; label: "name:"; other: whole line
+
+    static void* operator new(size_t size);
+    static void operator delete(void* line) noexcept;
 
     bool is_label() const { return kind & kLabelLine; }
     bool is_instruction() const { return kind & kInstrLine; }
@@ -345,8 +357,8 @@ void open_change_window();
 // Whether the block may have changed between positions `low` and `high`
 // (inclusive) since `since`.
 bool changed_between(ChangeStamp since, uint64_t low, uint64_t high);
-// The same for several stretches (`count` pairs of `low` and `high`).
-bool changed_in(ChangeStamp since, const uint64_t* low, const uint64_t* high, int count);
+// The same for several stretches (`count` of them).
+bool changed_in(ChangeStamp since, const PositionStretch* stretches, int count);
 
 // Labels (labels.cpp).
 // Builds the label tables of the block. A conditional branch to a label

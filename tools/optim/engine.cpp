@@ -125,14 +125,15 @@ constexpr int kRunParts = 64;
 // stretches of positions, where the change log stood, the groups asked
 // about and those of them enabled, and the id of the last rule tried (a
 // line removed outside any rule names it under -c); and the runs it begins.
-struct TriedRecord {
-    uint64_t low[SeenSpan::kParts] = {};
-    uint64_t high[SeenSpan::kParts] = {};
-    int parts = 0;
+// What a pass checks comes first: a record that looked at one or two
+// stretches is checked in one cache line.
+struct alignas(64) TriedRecord {
     ChangeStamp stamp;
     uint32_t asked = 0;
     uint32_t groups = 0;
+    int parts = 0;
     bool names_rule = false;
+    PositionStretch seen[SeenSpan::kParts];
     std::string_view rule;
     uint32_t runs[kRunLevels] = {};  // indices into tried_runs; 0: none
 };
@@ -153,8 +154,16 @@ struct TriedRun {
 std::vector<TriedRun> tried_runs;
 
 // The lowest and the highest position a record's or a run's lines looked at.
-uint64_t lowest_seen(const TriedRecord& r) { return *std::min_element(r.low, r.low + std::max(r.parts, 1)); }
-uint64_t highest_seen(const TriedRecord& r) { return *std::max_element(r.high, r.high + std::max(r.parts, 1)); }
+uint64_t lowest_seen(const TriedRecord& r) {
+    uint64_t low = r.seen[0].low;
+    for (int i = 1; i < r.parts; ++i) low = std::min(low, r.seen[i].low);
+    return low;
+}
+uint64_t highest_seen(const TriedRecord& r) {
+    uint64_t high = r.seen[0].high;
+    for (int i = 1; i < r.parts; ++i) high = std::max(high, r.seen[i].high);
+    return high;
+}
 uint64_t lowest_seen(const TriedRun& r) { return r.low; }
 uint64_t highest_seen(const TriedRun& r) { return r.high; }
 
@@ -224,7 +233,7 @@ bool tried_before(AsmLine* line, const RunFloor (&floors)[kRunLevels]) {
     if (!line->tried_record) return false;
     TriedRecord& r = tried_records[line->tried_record];
     if (r.groups != (enabled & r.asked) ||
-        changed_in(raised(r.stamp, line->position, floors), r.low, r.high, r.parts)) {
+        changed_in(raised(r.stamp, line->position, floors), r.seen, r.parts)) {
         let_go_record(line);
         return false;
     }
@@ -347,7 +356,7 @@ bool try_line(AsmLine* line, AsmLine*& current, const RuleEntry* indirect, bool 
         return false;
     }
     TriedRecord& r = line->tried_record ? tried_records[line->tried_record] : new_record(line);
-    r.parts = seen_span.stretches(r.low, r.high);
+    r.parts = seen_span.stretches(r.seen);
     r.stamp = before;
     r.asked = seen_span.groups;
     r.groups = enabled & seen_span.groups;

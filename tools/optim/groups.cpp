@@ -162,24 +162,29 @@ void open_change_window() {
     current_window_start = change_count;
 }
 
-bool changed_in(ChangeStamp since, const uint64_t* low, const uint64_t* high, int count) {
+bool changed_in(ChangeStamp since, const PositionStretch* stretches, int count) {
     if (since.era != change_era) return true;
     if (change_count - since.count <= kChangeLogSize) {
         for (uint64_t i = since.count; i < change_count; ++i) {
             const uint64_t p = change_log[i % kChangeLogSize];
             for (int k = 0; k < count; ++k)
-                if (p >= low[k] && p <= high[k]) return true;
+                if (p >= stretches[k].low && p <= stretches[k].high) return true;
         }
         return false;
     }
     if (since.count < older_window_start) return true;
-    for (int k = 0; k < count; ++k)
-        if (stretch_marked(window_changes[0], low[k], high[k]) || stretch_marked(window_changes[1], low[k], high[k]))
+    for (int k = 0; k < count; ++k) {
+        const PositionStretch& s = stretches[k];
+        if (stretch_marked(window_changes[0], s.low, s.high) || stretch_marked(window_changes[1], s.low, s.high))
             return true;
+    }
     return false;
 }
 
-bool changed_between(ChangeStamp since, uint64_t low, uint64_t high) { return changed_in(since, &low, &high, 1); }
+bool changed_between(ChangeStamp since, uint64_t low, uint64_t high) {
+    const PositionStretch stretch{low, high};
+    return changed_in(since, &stretch, 1);
+}
 
 void line_changed(const AsmLine* line) {
     line_changed();
