@@ -65,54 +65,6 @@ void keep_labels_made_behind(const AsmLine* cursor) {
     made.erase(std::unique(made.begin(), made.end()), made.end());
 }
 
-// The label rules on every label of the chain until none fires. After a
-// rule fires, the labels that came together are merged and the walk goes
-// on at the same label (or at the one that followed it, when it is gone),
-// trying all its rules again; a label the rule made before it is tried
-// first, and then the walk goes on where it was (the labels between were
-// tried and are tried again by the next walk when anything changed); a
-// walk over the whole chain that changes nothing ends the phase. A firing
-// thus costs what its rules look at, not a new walk over the whole block,
-// nor over the part of it between the label and one made far before it.
-bool label_phase(bool first) {
-    bool any = false;
-    merge_labels();
-    // The list operations keep the positions in order (and number the lines
-    // afresh when two neighbours have no room left between them), so later
-    // phases keep them, and with them what the rules tried looked at.
-    if (first) number_lines();
-    note_merge_points(true);
-    AsmLine*& cursor = label_cursor();
-    for (bool changed = true; changed && budget > 0;) {
-        changed = false;
-        cursor = block_list().first_label;
-        std::vector<AsmLine*>& behind = labels_made();
-        while ((cursor || !behind.empty()) && budget > 0) {
-            AsmLine* l = behind.empty() ? cursor : behind.front();
-            bool fired = false;
-            if (!l->untouchable())
-                for (const RuleEntry* rule : label_rules()) {
-                    AsmLine* current = l;
-                    if (run_rule(rule, current, nullptr)) {
-                        fired = true;
-                        break;
-                    }
-                }
-            if (!fired) {
-                if (behind.empty()) cursor = l->next_label;
-                else behind.erase(behind.begin());
-                continue;
-            }
-            changed = any = true;
-            merge_noted_labels();
-            keep_labels_made_behind(cursor);
-        }
-    }
-    cursor = nullptr;
-    note_merge_points(false);
-    return any;
-}
-
 // Runs of neighbouring instruction lines that a pass passed by or tried
 // without a firing, in list order, on a few levels: a run of the lowest
 // level holds up to 64 lines, one of each level above up to 64 runs of the
@@ -218,6 +170,9 @@ struct RunFloor {
     uint64_t high = 0;
 };
 
+// No floor (the label phase makes no runs).
+const RunFloor kNoFloors[kRunLevels];
+
 // The later of `since` and the floors that take `position`.
 ChangeStamp raised(ChangeStamp since, uint64_t position, const RunFloor (&floors)[kRunLevels]) {
     for (const RunFloor& f : floors)
@@ -297,9 +252,17 @@ void add_to_runs(RunsMade& made, int level, AsmLine* first, const Part& part, As
     }
 }
 
-// The rules of an instruction line, as the instruction phase tries them;
-// whether one fired.
+// The rules of an instruction line, as the instruction phase tries them, or
+// of a label, as the label phase does; whether one fired.
 bool run_rules(AsmLine* line, AsmLine*& current, const RuleEntry* indirect) {
+    if (line->is_label()) {
+        // The label rules, as the label phase tries them.
+        for (const RuleEntry* rule : label_rules()) {
+            current = line;
+            if (run_rule(rule, current, nullptr)) return true;
+        }
+        return false;
+    }
     if (enabled && line->text.compare(0, 1, "[") == 0 && run_rule(indirect, current, &mnemonic_info(line->kind)))
         return true;
     if (line->untouchable()) return false;
@@ -335,7 +298,7 @@ void check_passed_line(AsmLine* line, const RuleEntry* indirect) {
     run_state().rule_id = counts.rule_id;
 }
 
-// Runs the rules of an instruction line as the instruction phase does,
+// Runs the rules of a line (an instruction or a label) as its phase does,
 // noting what they look at when `note`; returns whether one fired, leaving
 // `current` where the rule left it.
 bool try_line(AsmLine* line, AsmLine*& current, const RuleEntry* indirect, bool note) {
@@ -363,6 +326,58 @@ bool try_line(AsmLine* line, AsmLine*& current, const RuleEntry* indirect, bool 
     r.names_rule = rules_run != run_before;
     r.rule = run_state().rule_id;
     return false;
+}
+
+// The label rules on every label of the chain until none fires. After a
+// rule fires, the labels that came together are merged and the walk goes
+// on at the same label (or at the one that followed it, when it is gone),
+// trying all its rules again; a label the rule made before it is tried
+// first, and then the walk goes on where it was (the labels between were
+// tried, and the next walk tries those whose rules looked where the block
+// changed); a
+// walk over the whole chain that changes nothing ends the phase. A firing
+// thus costs what its rules look at, not a new walk over the whole block,
+// nor over the part of it between the label and one made far before it.
+// A label whose rules found nothing, where nothing they looked at has
+// changed since (nor the groups they asked about), is passed by, in this
+// phase and in those of the passes after it: each pass walks the chain, and
+// the rules of a label look at the lines that branch to it, anywhere.
+bool label_phase(bool first) {
+    bool any = false;
+    merge_labels();
+    // The list operations keep the positions in order (and number the lines
+    // afresh when two neighbours have no room left between them), so later
+    // phases keep them, and with them what the rules tried looked at.
+    if (first) number_lines();
+    note_merge_points(true);
+    AsmLine*& cursor = label_cursor();
+    for (bool changed = true; changed && budget > 0;) {
+        changed = false;
+        cursor = block_list().first_label;
+        std::vector<AsmLine*>& behind = labels_made();
+        while ((cursor || !behind.empty()) && budget > 0) {
+            AsmLine* l = behind.empty() ? cursor : behind.front();
+            bool fired = false;
+            if (l->untouchable()) {
+            } else if (tried_before(l, kNoFloors)) {
+                if (check_skips) check_passed_line(l, nullptr);
+            } else {
+                AsmLine* current = l;
+                fired = try_line(l, current, nullptr, true);
+            }
+            if (!fired) {
+                if (behind.empty()) cursor = l->next_label;
+                else behind.erase(behind.begin());
+                continue;
+            }
+            changed = any = true;
+            merge_noted_labels();
+            keep_labels_made_behind(cursor);
+        }
+    }
+    cursor = nullptr;
+    note_merge_points(false);
+    return any;
 }
 
 }  // namespace

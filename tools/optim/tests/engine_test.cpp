@@ -158,17 +158,55 @@ TEST(LabelPhase, ALabelMadeFarBehindIsTriedAloneBeforeTheWalkGoesOn) {
     clear_disable_table();
     discard_block();
     // The first walk: L1 to L9, where the label is made; that label, then
-    // L9 again. The labels between were tried and are tried again only by
-    // the next walk, which finds nothing.
-    const std::vector<std::string> walk = {"L1", "L2", "L3", "L4", "L5", "L6", "L7", "L8", "L9"};
-    std::vector<std::string> want = walk;
+    // L9 again. The labels between were tried and are not tried again: the
+    // next walk (and every later pass) passes them by, as the rule looked
+    // at nothing that changed.
+    std::vector<std::string> want = {"L1", "L2", "L3", "L4", "L5", "L6", "L7", "L8", "L9"};
     want.push_back("LC001");
     want.push_back("L9");
-    want.push_back("L1");
-    want.push_back("LC001");
-    want.insert(want.end(), walk.begin() + 1, walk.end());
-    ASSERT_GE(calls.size(), want.size());
-    EXPECT_EQ(std::vector<std::string>(calls.begin(), calls.begin() + long(want.size())), want);
+    EXPECT_EQ(calls, want);
+}
+
+// A label rule that records the labels it is tried on and looks at the
+// line after the label.
+int probe_label_looking(AsmLine*& label, const MnemonicInfo*) {
+    calls.push_back("label " + std::string(label_name(label)));
+    if (AsmLine* after = label->next) (void)after->text;
+    return 0;
+}
+
+int probe_looking(AsmLine*& line, const MnemonicInfo*);
+
+// Each pass walks the label chain; a label is tried again only where what
+// its rules looked at has changed.
+TEST(LabelPhase, LabelsWhoseRulesSawNothingChangeArePassedBy) {
+    calls.clear();
+    const RuleFn saved_label = install_rule("F0", probe_label_looking);
+    const RuleFn saved_line = install_rule("C0", probe_looking);
+    clear_disable_table();
+    parse_disable_option(disable_all_but("F0 C0"));
+    std::string body;
+    for (int i = 1; i <= 40; ++i) {
+        const std::string n = std::to_string(i);
+        body += "L" + n + ":\n\tclra\tnear\n\tjbne\tL" + n + "\n";
+    }
+    // One "fire" line changes in each pass, from the last backwards: the
+    // first of them, the line after LF, in the third.
+    load_block(body + "LF:\n\tclra\tfire\n\tclra\tfire\n\tclra\tfire\n\tclra\tdone\n\tjbne\tLF\n");
+    optimize_block();
+    install_rule("F0", saved_label);
+    install_rule("C0", saved_line);
+    clear_disable_table();
+    auto tries = [](const std::string& name) { return std::count(calls.begin(), calls.end(), "label " + name); };
+    EXPECT_EQ(tries("L1"), 1);
+    EXPECT_EQ(tries("L40"), 1);
+    // Tried in the first pass and in the one after its line changed.
+    EXPECT_EQ(tries("LF"), 2);
+    for (AsmLine* l = block_list().head; l; l = l->next)
+        if (l->is_instruction()) {
+            EXPECT_NE(l->text, "fire");
+        }
+    discard_block();
 }
 
 // A rule that looks at lines by their operand: "far" walks to the end of
