@@ -9,7 +9,7 @@
 
 typedef char *va_list;
 
-#define va_start(ap, last) ((void)((ap) = (char *)&(last) + sizeof(last)))
+#define va_start(ap, parmN) ((void)((ap) = (char *)&(parmN) + sizeof(parmN)))
 #define va_arg(ap, type) (*(type *)(((ap) += sizeof(type)) - sizeof(type)))
 #define va_copy(dest, src) ((void)((dest) = (src)))
 #define va_end(ap) ((void)0)

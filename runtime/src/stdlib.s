@@ -1,23 +1,8 @@
-; int abs(int v)            v in D, the result in D
-; long labs(long v)         v in X:D, the result in X:D
 ; int atoi(const char *s)   s in D: leading white space, an optional sign
 ;                           and decimal digits; the result in D
 ; Y is kept.
-	xdef	_abs,_labs,_atoi
-	xref	c_lneg
+	xdef	_atoi
 	switch	.text
-_abs:
-	tsta
-	bpl	ab_out
-	coma
-	comb
-	addd	#1
-ab_out:
-	rts
-_labs:
-	cpx	#0
-	bpl	ab_out
-	jmp	c_lneg
 _atoi:
 	pshy
 	tfr	d,x

@@ -1143,6 +1143,11 @@ TEST(RuntimeLibrary, LinksOnlyTheMembersUsed) {
         {"c_ldiv", {"ldiv.o", "exit.o"}},
         {"c_dcmp", {"fcmp.o"}},
         {"c_fadd", {"farith.o", "fcore.o"}},
+        {"_strlen", {"strlen.o"}},
+        {"_isdigit", {"ctype.o"}},
+        {"_malloc", {"malloc.o", "sbreak.o"}},
+        {"_realloc", {"realloc.o", "malloc.o", "free.o", "sbreak.o", "memcpy.o"}},
+        {"_longjmp", {"setjmp.o"}},
     };
     for (const Case& c : cases) {
         std::filesystem::create_directories(dir);

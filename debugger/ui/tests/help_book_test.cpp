@@ -195,7 +195,7 @@ TEST_F(HelpBookTest, TheMadePagesHoldTheirTables)
     // The library: the kit's prototype and header where the run-time
     // library has the function, a plain note where it has not.
     const std::string memcpy_text = section_text({"clib", "memcpy"});
-    EXPECT_NE(memcpy_text.find("void *memcpy(void *d, const void *s, size_t n)"), std::string::npos);
+    EXPECT_NE(memcpy_text.find("void *memcpy(void *s1, const void *s2, size_t n)"), std::string::npos);
     EXPECT_NE(memcpy_text.find("&lt;string.h&gt;"), std::string::npos);
     EXPECT_NE(section_text({"clib", "sqrt"}).find("Not in the kit's run-time library"), std::string::npos);
     // The run-time routines from the README's table.

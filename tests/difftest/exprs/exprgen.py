@@ -122,6 +122,8 @@ class Node:
             return '(%s)(%s)' % (TYPES[self.t][2], k[0].c())
         if self.kind == 'call':
             return '%s(%s)' % (self.op, k[0].c())
+        if self.kind == 'lib':
+            return self.op % tuple(x.c() for x in k)
         if self.kind == 'assign':
             return '(%s = %s)' % (self.op, k[0].c())
         if self.kind == 'step':
@@ -190,10 +192,49 @@ def binary(op, a, b, r=None):
     return Node('bin', t, conv(res, t), op=op, kids=[a, b])
 
 
+# The C library's pure functions a check may call, with values of the "C"
+# locale: the character tests (as 0 or 1: C says only "not 0") and case
+# conversions of an unsigned char, and string functions over the
+# program's strings str0, str1 ... with int results (a comparison as its
+# sign, a found character or string as its offset, -1 for none).
+CTYPE_TESTS = ('isalnum', 'isalpha', 'iscntrl', 'isdigit', 'isgraph', 'islower', 'isprint', 'ispunct',
+               'isspace', 'isupper', 'isxdigit')
+LIB_STRINGS = 5
+LIB_HELPERS = ['static int lib_at(const char *p, const char *s) { return p ? (int)(p - s) : -1; }',
+               'static int lib_sign(int v) { return v < 0 ? -1 : v > 0; }']
+
+
+def ctype_test(name, c):
+    """isNAME(c) of the "C" locale for an unsigned char c."""
+    if c >= 128:
+        return False
+    digit, upper, lower = 48 <= c <= 57, 65 <= c <= 90, 97 <= c <= 122
+    alpha, graph = upper or lower, 33 <= c <= 126
+    return {'isalnum': alpha or digit, 'isalpha': alpha, 'iscntrl': c < 32 or c == 127, 'isdigit': digit,
+            'isgraph': graph, 'islower': lower, 'isprint': 32 <= c <= 126,
+            'ispunct': graph and not (alpha or digit), 'isspace': c == 32 or 9 <= c <= 13, 'isupper': upper,
+            'isxdigit': digit or 65 <= c <= 70 or 97 <= c <= 102}[name]
+
+
+def lib_string(r):
+    """A short string over a few characters, so that searches meet."""
+    alphabet = b'aabbc x.' + bytes([0x80, 0xe9, 0x7f])
+    return bytes(r.choice(alphabet) for _ in range(r.randint(0, 9)))
+
+
+def c_string(b):
+    return '"%s"' % ''.join(chr(x) if 32 <= x < 127 and chr(x) not in '"\\?' else '\\%03o' % x for x in b)
+
+
+def cmp_sign(a, b):
+    return (a > b) - (a < b)
+
+
 class Gen:
-    def __init__(self, r, faults):
+    def __init__(self, r, faults, strings=()):
         self.r = r
         self.faults = faults
+        self.strings = list(strings)
         self.vars = []     # (text, type, value) of the leaves in reach
         self.scratch = []  # (name, type) of the variables assignments write
 
@@ -223,10 +264,59 @@ class Gen:
                 continue
         return self.leaf()
 
+    def library_call(self, depth):
+        """A call of a pure library function: an int node."""
+        r = self.r
+        k = r.random()
+        if k < 0.45 or not self.strings:
+            a = self.expr(depth - 1)
+            c = conv(a.v, 'uc')
+            name = r.choice(CTYPE_TESTS + ('tolower', 'toupper'))
+            if name == 'tolower':
+                return Node('lib', 'i', c + 32 if 65 <= c <= 90 else c, op='tolower((unsigned char)(%s))', kids=[a])
+            if name == 'toupper':
+                return Node('lib', 'i', c - 32 if 97 <= c <= 122 else c, op='toupper((unsigned char)(%s))', kids=[a])
+            return Node('lib', 'i', int(ctype_test(name, c)), op='(%s((unsigned char)(%%s)) != 0)' % name, kids=[a])
+        i, j = r.randrange(len(self.strings)), r.randrange(len(self.strings))
+        si, sj = self.strings[i], self.strings[j]
+        ni, nj = 'str%d' % i, 'str%d' % j
+        name = r.choice(['strlen', 'strcmp', 'strncmp', 'memcmp', 'strspn', 'strcspn', 'strpbrk', 'strstr',
+                         'strchr', 'strrchr', 'memchr'])
+        if name == 'strlen':
+            return Node('lib', 'i', len(si), op='(int)strlen(%s)' % ni)
+        if name in ('strcmp', 'strncmp', 'memcmp'):
+            if name == 'strcmp':
+                return Node('lib', 'i', cmp_sign(si, sj), op='lib_sign(strcmp(%s, %s))' % (ni, nj))
+            n = r.randint(0, min(len(si), len(sj)) + 1)
+            a, b = (si + b'\0')[:n], (sj + b'\0')[:n]
+            return Node('lib', 'i', cmp_sign(a, b), op='lib_sign(%s(%s, %s, %d))' % (name, ni, nj, n))
+        if name in ('strspn', 'strcspn'):
+            n = 0
+            while n < len(si) and (si[n] in sj) == (name == 'strspn'):
+                n += 1
+            return Node('lib', 'i', n, op='(int)%s(%s, %s)' % (name, ni, nj))
+        if name == 'strpbrk':
+            at = next((n for n, x in enumerate(si) if x in sj), -1)
+            return Node('lib', 'i', at, op='lib_at(strpbrk(%s, %s), %s)' % (ni, nj, ni))
+        if name == 'strstr':
+            return Node('lib', 'i', si.find(sj), op='lib_at(strstr(%s, %s), %s)' % (ni, nj, ni))
+        a = self.expr(depth - 1)
+        c = conv(a.v, 'uc')
+        whole = si + b'\0'
+        if name == 'memchr':
+            n = r.randint(0, len(whole))
+            return Node('lib', 'i', whole[:n].find(bytes([c])),
+                        op='lib_at((const char *)memchr(%s, %%s, %d), %s)' % (ni, n, ni), kids=[a])
+        at = whole.find(bytes([c])) if name == 'strchr' else whole.rfind(bytes([c]))
+        return Node('lib', 'i', at, op='lib_at(%s(%s, %%s), %s)' % (name, ni, ni), kids=[a])
+
     def operation(self, depth):
         r = self.r
         k = r.random()
         types = list(TYPES)
+        if k < 0.05:
+            return self.library_call(depth)
+        k = 0.05 + r.random() * 0.95
         if k < 0.15:
             t = r.choice(types)
             a = self.expr(depth - 1)
@@ -400,7 +490,8 @@ class Program:
             self.fixed.append('static %s id_%s(%s x) { return x; }' % (TYPES[t][2], t, TYPES[t][2]))
             self.fixed.append('volatile %s w_%s;' % (TYPES[t][2], t))
             self.fixed.append('volatile %s r_%s;' % (TYPES[t][2], t))
-        g = Gen(r, faults)
+        self.strings = [lib_string(r) for _ in range(LIB_STRINGS)]
+        g = Gen(r, faults, self.strings)
         self.checks = []
         for n in range(checks):
             own = []
@@ -440,9 +531,10 @@ class Program:
         used = {n.text for c in checks for n in c.e.nodes() if n.kind == 'var'}
         globals_ = [d for d in self.decls if re.search(r' (v\d+) =', d).group(1) in used]
         out = ['/* exprgen program: every check holds when "done 0" is printed */',
-               '#include <stdio.h>', 'static int failures;',
+               '#include <ctype.h>', '#include <stdio.h>', '#include <string.h>', 'static int failures;',
                'static void fail(int n) { ++failures; printf("F%d\\n", n); }', 'volatile int flag;']
-        out += self.fixed + globals_ + self.scratch
+        out += self.fixed + globals_ + self.scratch + LIB_HELPERS
+        out += ['static const char str%d[] = %s;' % (i, c_string(b)) for i, b in enumerate(self.strings)]
         out += [c.function() for c in checks if c.function()]
         out.append('int main(void)\n{')
         out += [c.call() for c in checks]
@@ -516,7 +608,7 @@ def reduce(kit, program, n, build, work):
                 i += 1
     else:
         return None
-    for node_kinds in (('unary', 'bin', 'cond', 'cast', 'call', 'assign', 'step', 'opassign'), ('var',)):
+    for node_kinds in (('unary', 'bin', 'cond', 'cast', 'call', 'lib', 'assign', 'step', 'opassign'), ('var',)):
         changed = True
         while changed:
             changed = False
