@@ -19,6 +19,7 @@
 
 #include "tests/support/run_program.h"
 #include "tests/support/scratch_dir.h"
+#include "tools/common/tests/program_stages.h"
 
 namespace fs = std::filesystem;
 using test_support::ProgramOutcome;
@@ -29,19 +30,7 @@ namespace {
 // A run that has not ended by then hangs (a fault): it is interrupted.
 constexpr auto kHostileHangLimit = std::chrono::seconds(60);
 
-// Splits "vbind -o x.h12 a.lkf" at its blanks; the first word is a program of the kit.
-std::vector<std::string> hostile_command(const std::string& text) {
-    std::vector<std::string> argv;
-    size_t at = 0;
-    while (at < text.size()) {
-        size_t end = text.find(' ', at);
-        if (end == std::string::npos) end = text.size();
-        std::string word = text.substr(at, end - at);
-        argv.push_back(argv.empty() ? std::string(VT_BIN_DIR) + "/" + word : word);
-        at = end + 1;
-    }
-    return argv;
-}
+std::vector<std::string> hostile_command(const std::string& text) { return test_support::kit_command(text); }
 
 struct HostileRun {
     int status = -1;
@@ -56,11 +45,8 @@ struct HostileRun {
 class Hostile : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(dir.write("a.c", "int f(int x) { return x + 1; }\n"));
-        ASSERT_TRUE(dir.write("a.lkf", "+seg .text -b0x4000\na.o\n"));
-        for (const char* step : {"vpm12 -o a.i a.c", "vgm12 -o a.gs a.i", "vom12 -o a.os a.gs",
-                                 "vam12 -o a.o a.os", "vbind -o a.h12 a.lkf"})
-            ASSERT_EQ(run(hostile_command(step)).status, 0) << step;
+        ASSERT_TRUE(test_support::write_stage_sources(dir));
+        for (const char* step : test_support::kStageCommands) ASSERT_EQ(run(step).status, 0) << step;
     }
 
     HostileRun run(std::vector<std::string> argv) {
