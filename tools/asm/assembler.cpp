@@ -2,6 +2,7 @@
 // the pass loop.
 #include "tools/asm/assembler.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <optional>
@@ -101,7 +102,10 @@ std::string output_clash(const std::vector<std::string>& sources, const std::opt
     if (!o.header.empty()) note_input_file(native_path(o.header), "header file");
     if (error_file) note_output_file(native_path(*error_file), "error file");
     if (!o.make_depend) {
-        for (const std::string& source : sources) {
+        for (size_t k = 0; k < sources.size(); ++k) {
+            const std::string& source = sources[k];
+            // A source named twice is assembled twice into the same object.
+            if (std::find(sources.begin(), sources.begin() + long(k), source) != sources.begin() + long(k)) continue;
             note_output_file(native_path(object_name_of(source)), "output file");
             if (o.listing) note_output_file(native_path(listing_name_of(source)), "listing file");
         }
