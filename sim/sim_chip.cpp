@@ -120,6 +120,7 @@ SimChip::SimChip(const SimChipModel& model)
         pll_ = make_pll(*this);
     if (model.breakpoints != BreakpointKind::None)
         breakpoints_ = make_breakpoints(*this);
+    sci_ = make_sci(*this);
     reset();
 }
 
@@ -153,7 +154,7 @@ void SimChip::reset()
     register_base_ = 0;
     for (SimModule* module : {static_cast<SimModule*>(eeprom_.get()), static_cast<SimModule*>(hc12_eeprom_.get()),
                               static_cast<SimModule*>(flash_controller_.get()), static_cast<SimModule*>(pll_.get()),
-                              static_cast<SimModule*>(breakpoints_.get())})
+                              static_cast<SimModule*>(breakpoints_.get()), sci_.get()})
         if (module)
             module->reset();
     read_security();
@@ -305,8 +306,6 @@ void SimChip::set_ppage(uint8_t page)
 
 uint8_t SimChip::read_register(uint16_t offset)
 {
-    if (offset == chipreg::SCI0SR1)
-        return 0xC0;  // transmitter always empty and idle
     if (SimModule* module = register_owner_[offset])
         return module->read(offset);
     return registers_[offset];
@@ -314,11 +313,6 @@ uint8_t SimChip::read_register(uint16_t offset)
 
 void SimChip::write_register(uint16_t offset, uint8_t value)
 {
-    if (offset == chipreg::SCI0DRL) {
-        if (sci_output)
-            sci_output(value);
-        return;
-    }
     if (SimModule* module = register_owner_[offset]) {
         module->write(offset, value);
         return;

@@ -3,8 +3,9 @@
 // EEPROM and flash windows). It is the bus the CPU12 simulator runs on:
 // the register block with the modules of the model (flash and EEPROM
 // controllers, PLL, breakpoint module, the page and position registers),
-// RAM, EEPROM and flash, and the SCI0 transmitter, whose bytes go to an
-// output sink. Flash and EEPROM change only through their controllers.
+// RAM, EEPROM and flash, and the serial port SCI0, whose transmitted bytes
+// go to an output sink and whose received bytes come from an input source.
+// Flash and EEPROM change only through their controllers.
 #pragma once
 
 #include <cstdint>
@@ -142,6 +143,11 @@ public:
 
     // Receives each byte written to the SCI0 transmit data register.
     std::function<void(uint8_t)> sci_output;
+    // Gives the SCI0 receiver its next byte (0-255), or a negative number
+    // when the input has ended; asked while the receiver is on and the
+    // program reads the status register with no byte waiting. Without a
+    // source nothing is ever received.
+    std::function<int()> sci_input;
 
     SimEeprom& eeprom() { return *eeprom_; }
     // A register byte as stored (offset from the register base).
@@ -218,6 +224,7 @@ private:
     std::unique_ptr<SimArrayController> flash_controller_;
     std::unique_ptr<SimClockModule> pll_;
     std::unique_ptr<SimBreakpointModule> breakpoints_;
+    std::unique_ptr<SimModule> sci_;
     uint16_t register_base_ = 0;
     uint8_t security_byte_ = 0xFF;
     bool secured_ = false;
@@ -232,3 +239,4 @@ std::unique_ptr<SimArrayController> make_hc12_eeprom(SimChip& chip);
 std::unique_ptr<SimClockModule> make_pll(SimChip& chip);
 std::unique_ptr<SimBreakpointModule> make_breakpoints(SimChip& chip);
 std::unique_ptr<SimBreakpointModule> make_s12x_breakpoints(SimChip& chip);
+std::unique_ptr<SimModule> make_sci(SimChip& chip);

@@ -1,6 +1,6 @@
 // vsim: runs a program on the simulated chip. The program's SCI0 output
-// goes to the standard output; a bgnd ends the run with register B as the
-// exit status.
+// goes to the standard output and its SCI0 input comes from the standard
+// input; a bgnd ends the run with register B as the exit status.
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -59,6 +59,15 @@ void write_output(uint8_t byte)
         output_failed = true;
 }
 
+// The next byte of the standard input, or -1 at its end. What the program
+// wrote before it waits for input is shown first (a prompt).
+int read_input()
+{
+    std::fflush(stdout);
+    int byte = std::fgetc(stdin);
+    return byte == EOF ? -1 : byte;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -111,6 +120,7 @@ int main(int argc, char** argv)
         report_fatal(*error);
 
     chip.sci_output = write_output;
+    chip.sci_input = read_input;
     SimContext context;
     RunOptions options;
     options.cycle_limit = cycle_limit;

@@ -134,7 +134,8 @@ void ReadPodRevision(uint16_t a)
             TraceLine(state + ")  Interface Major Rev:" + std::to_string(PodMajor));
             TraceLine(state + ")  Interface Minor Rev:" + std::to_string(PodMinor));
         }
-        TraceLeave();
+        // No trace level was begun here or by the callers (the cable's
+        // reset): ending one logged the depth error at every connection.
         return;
     }
     uint16_t w[2] = {0, 0};

@@ -244,8 +244,8 @@ void BrowseFunction(const char* functionName, const char* fileName, int32_t line
     ExtWindows().OpenSourceBrowserAtFunction(functionName, fileName != nullptr ? &file : nullptr, line);
 }
 
-KivHandle CreateFileBrowser(void) { return ExtWindows().OpenFileBrowser(); }
-KivHandle CreateFunctionBrowser(void) { return ExtWindows().OpenFunctionBrowser(); }
+KivHandle CreateFileBrowser(void) { return ExtWindows().OpenFileListBrowser(); }
+KivHandle CreateFunctionBrowser(void) { return ExtWindows().OpenFunctionListBrowser(); }
 
 KivHandle CreateMemoryCodeBrowser(const char* title, uint32_t address)
 {

@@ -39,9 +39,11 @@ public:
     virtual void* MdiFrameOf(void* window) { (void)window; return nullptr; }
     // Destroys a view pane and its MDI frame.
     virtual void DestroyView(void* window) { (void)window; }
-    // Views opened by the API: the new pane, or null when none was made.
-    virtual void* OpenFileBrowser() { return nullptr; }
-    virtual void* OpenFunctionBrowser() { return nullptr; }
+    // Views opened by the API (the file and function lists, a source
+    // browser, a code or data memory window): the new pane, or null when
+    // none was made.
+    virtual void* OpenFileListBrowser() { return nullptr; }
+    virtual void* OpenFunctionListBrowser() { return nullptr; }
     virtual void* OpenSourceBrowser(const std::string& file, int line) { (void)file, (void)line; return nullptr; }
     virtual void OpenSourceBrowserAtFunction(const std::string& function, const std::string* file, int line)
     {

@@ -20,6 +20,7 @@
 #include "debugger/kernel/dispatch.h"
 #include "debugger/kernel/messages.h"
 #include "debugger/kernel/options.h"
+#include "debugger/kernel/program_file.h"
 #include "debugger/kernel/registers.h"
 #include "debugger/kernel/run_state.h"
 #include "debugger/kernel/services.h"
@@ -113,12 +114,16 @@ const char* HandleLoadCommand(const char* rest, int)
     LoadResult result = LoadProgram(name, entry);
     settings.loadCode = load_code;
     if (result != LoadResult::Loaded) {
-        // A cancelled or failed load leaves no table behind.
+        // A cancelled or failed load leaves no table behind, nor the name
+        // of a program that is not there (the caption, a session) nor the
+        // source of the one before it.
         RemoveMonitor(-1);
         rmevent(-1, 0);
         ResetRunState();
         FreeProgramTables();
         ResetDebuggerSymbols();
+        ForgetProgramFile();
+        Frame().ClearSourcePosition();
         // A load the target refused leaves no program in the chip: a command
         // file cannot go on, as what follows would run whatever the chip
         // holds. The session ends, stopped, with status 1. (A file refused

@@ -18,6 +18,7 @@ struct Call {
     const char* setup;  // code before the call (run in the baseline too)
     const char* call;   // the jsr of the routine: the only line the baseline lacks
     const char* after;  // code after the call (run in the baseline too)
+    const char* input = "";  // the serial input of both programs
 };
 
 // Data of every program: strings of 10 and 100 characters, their copies,
@@ -30,6 +31,8 @@ const char* const kData =
     "\tdc.w\t_strcmp,_strncmp,_strchr,_strrchr,_strspn,_strcspn,_strpbrk,_strstr,_isalpha,_toupper\n"
     "\tdc.w\t_tolower,_sbreak,_malloc,_free,_calloc,_realloc,_setjmp,_longjmp,_abs,_labs,_div,_ldiv\n"
     "\tdc.w\t_rand,_srand,_max,_min,_strtok,_strcoll,_strxfrm\n"
+    "\tdc.w\t_putchar,_puts,_getchar,_gets,_printf,_sprintf,_scanf,_sscanf,_strtol,_strtoul,_atol,_atoi\n"
+    "\tdc.w\t_strtod,_atof,___strtodf\n"
     "\tswitch\t.data\n"
     "s10:\tdc.b\t\"abcdefghij\",0\n"
     "t10:\tdc.b\t\"abcdefghij\",0\n"
@@ -39,6 +42,22 @@ const char* const kData =
     "xyz:\tdc.b\t\"xyz\",0\n"
     "hij:\tdc.b\t\"hij\",0\n"
     "e:\tdc.b\t\"e\",0\n"
+    "fmt_d:\tdc.b\t\"%d\",0\n"
+    "fmt_ld:\tdc.b\t\"%ld\",0\n"
+    "fmt_s:\tdc.b\t\"%s\",0\n"
+    "fmt_f:\tdc.b\t\"%.6f\",0\n"
+    "fmt_e:\tdc.b\t\"%e\",0\n"
+    "fmt_lf:\tdc.b\t\"%lf\",0\n"
+    "n12345:\tdc.b\t\"12345\",0\n"
+    "m12345:\tdc.b\t\"-12345\",0\n"
+    "n123456:\tdc.b\t\"123456\",0\n"
+    "u32max:\tdc.b\t\"4294967295\",0\n"
+    "pi:\tdc.b\t\"3.14159\",0\n"
+    "tenth:\tdc.b\t\"0.1\",0\n"
+    "dbltie:\tdc.b\t\"9007199254740993\",0\n"
+    "subtie:\tdc.b\t\"2.4703282292062328e-324\",0\n"
+    "hexpi:\tdc.b\t\"0x1.921f9f01b866ep1\",0\n"
+    "hello:\tdc.b\t\"hello\",0\n"
     "\tswitch\t.bss\n"
     "buf1:\tds.b\t300\n"
     "buf2:\tds.b\t300\n"
@@ -101,19 +120,55 @@ const Call kCalls[] = {
     {"srand", FIRST("1"), "\tjsr\t_srand\n", ""},
     {"max", PUSH("2") FIRST("1"), "\tjsr\t_max\n", "\tleas\t2,s\n"},
     {"min", PUSH("2") FIRST("1"), "\tjsr\t_min\n", "\tleas\t2,s\n"},
+    {"putchar/A", FIRST("'A'"), "\tjsr\t_putchar\n", ""},
+    {"puts/hello", FIRST("hello"), "\tjsr\t_puts\n", ""},
+    {"getchar/a_waiting", "", "\tjsr\t_getchar\n", "", "a"},
+    {"gets/hello", FIRST("buf1"), "\tjsr\t_gets\n", "", "hello\n"},
+    {"printf/%d_12345", PUSH("12345") FIRST("fmt_d"), "\tjsr\t_printf\n", "\tleas\t2,s\n"},
+    {"sprintf/%d_12345", PUSH("12345") PUSH("fmt_d") FIRST("buf1"), "\tjsr\t_sprintf\n", "\tleas\t4,s\n"},
+    {"sprintf/%ld_-123456789", PUSH("$32eb") PUSH("$f8a4") PUSH("fmt_ld") FIRST("buf1"), "\tjsr\t_sprintf\n",
+     "\tleas\t6,s\n"},
+    {"sprintf/%s_hello", PUSH("hello") PUSH("fmt_s") FIRST("buf1"), "\tjsr\t_sprintf\n", "\tleas\t4,s\n"},
+    {"sprintf/%.6f_3.14159", PUSH("$866e") PUSH("$f01b") PUSH("$21f9") PUSH("$4009") PUSH("fmt_f") FIRST("buf1"),
+     "\tjsr\t_sprintf\n", "\tleas\t10,s\n"},
+    {"sprintf/%e_1.5e-10", PUSH("$ce4c") PUSH("$e361") PUSH("$9da7") PUSH("$3de4") PUSH("fmt_e") FIRST("buf1"),
+     "\tjsr\t_sprintf\n", "\tleas\t10,s\n"},
+    {"scanf/%d_12345", PUSH("res") FIRST("fmt_d"), "\tjsr\t_scanf\n", "\tleas\t2,s\n", "12345 "},
+    {"sscanf/%d_12345", PUSH("res") PUSH("fmt_d") FIRST("n12345"), "\tjsr\t_sscanf\n", "\tleas\t4,s\n"},
+    {"sscanf/%lf_3.14159", PUSH("res") PUSH("fmt_lf") FIRST("pi"), "\tjsr\t_sscanf\n", "\tleas\t4,s\n"},
+    {"strtol/-12345_base10", PUSH("10") PUSH("blk") FIRST("m12345"), "\tjsr\t_strtol\n", "\tleas\t4,s\n"},
+    {"strtoul/4294967295_base10", PUSH("10") PUSH("blk") FIRST("u32max"), "\tjsr\t_strtoul\n", "\tleas\t4,s\n"},
+    {"atol/123456", FIRST("n123456"), "\tjsr\t_atol\n", ""},
+    {"atoi/12345", FIRST("n12345"), "\tjsr\t_atoi\n", ""},
+    {"strtod/3.14159", PUSH("blk") PUSH("pi") PUSH("res"), "\tjsr\t_strtod\n", "\tleas\t6,s\n"},
+    {"strtod/0.1", PUSH("blk") PUSH("tenth") PUSH("res"), "\tjsr\t_strtod\n", "\tleas\t6,s\n"},
+    {"strtod/9007199254740993_a_tie", PUSH("blk") PUSH("dbltie") PUSH("res"), "\tjsr\t_strtod\n",
+     "\tleas\t6,s\n"},
+    {"strtod/2.4703282292062328e-324_a_subnormal_tie", PUSH("blk") PUSH("subtie") PUSH("res"), "\tjsr\t_strtod\n",
+     "\tleas\t6,s\n"},
+    {"strtod/0x1.921f9f01b866ep1", PUSH("blk") PUSH("hexpi") PUSH("res"), "\tjsr\t_strtod\n", "\tleas\t6,s\n"},
+    {"atof/3.14159", PUSH("pi") PUSH("res"), "\tjsr\t_atof\n", "\tleas\t4,s\n"},
+    {"strtod_single/3.14159", PUSH("blk") FIRST("pi"), "\tjsr\t___strtodf\n", "\tleas\t2,s\n"},
 };
 
-long cycles_of(const std::string& dir, const std::string& body, int type, std::string* error) {
+long cycles_of(const std::string& dir, const std::string& body, const std::string& input, int type,
+               std::string* error) {
     std::filesystem::create_directories(dir);
     std::string source = dir + "/call.s";
     std::ofstream(source) << "\txdef\t_main\n\txref\t_memcpy,_memmove,_memset,_memcmp,_memchr,_strlen,_strcpy\n"
                              "\txref\t_strncpy,_strcat,_strncat,_strcmp,_strncmp,_strchr,_strrchr,_strspn\n"
                              "\txref\t_strcspn,_strpbrk,_strstr,_isalpha,_toupper,_tolower,_sbreak,_malloc\n"
                              "\txref\t_free,_calloc,_realloc,_setjmp,_longjmp,_abs,_labs,_div,_ldiv,_rand\n"
-                             "\txref\t_srand,_max,_min,_strtok,_strcoll,_strxfrm\n\tswitch\t.text\n_main:\n"
+                             "\txref\t_srand,_max,_min,_strtok,_strcoll,_strxfrm,_putchar,_puts,_getchar,_gets\n"
+                             "\txref\t_printf,_sprintf,_scanf,_sscanf,_strtol,_strtoul,_atol,_atoi,_strtod,_atof\n"
+                             "\txref\t___strtodf\n\tswitch\t.text\n_main:\n"
                           << body << "\tclra\n\tclrb\n\trts\n" << kData << "\tend\n";
     e2e::BuildOptions options;
     options.type = type;
+    if (!input.empty()) {
+        options.input = dir + "/call.in";
+        std::ofstream(options.input, std::ios::binary) << input;
+    }
     e2e::RunResult r = e2e::compile_link_run(e2e::build_kit(VT_BIN_DIR, VT_BUILD_DIR, VT_SOURCE_DIR), source, dir,
                                              options);
     if (!r.failed_stage.empty() || r.status != 0) {
@@ -129,8 +184,8 @@ void BM_Call(benchmark::State& state, const Call* c) {
     long with = 0, without = 0;
     std::string error;
     for (auto _ : state) {
-        with = cycles_of(dir, std::string(c->setup) + c->call + c->after, type, &error);
-        without = cycles_of(dir, std::string(c->setup) + c->after, type, &error);
+        with = cycles_of(dir, std::string(c->setup) + c->call + c->after, c->input, type, &error);
+        without = cycles_of(dir, std::string(c->setup) + c->after, c->input, type, &error);
     }
     if (with < 0 || without < 0) {
         state.SkipWithError(error.c_str());

@@ -44,6 +44,19 @@ void *realloc(void *p, size_t size);
 void *sbreak(int size);
 void srand(unsigned int seed);
 
+/* Conversions from text: out of range, strtol gives LONG_MAX or LONG_MIN,
+   strtoul ULONG_MAX, strtod HUGE_VAL or 0 with its sign (there is no
+   errno). Under -f a double is a single, and strtod and atof of that
+   build round to single precision. */
+#if __VRNL__ & 2
+#define atof __atoff
+#define strtod __strtodf
+#endif
+double atof(const char *s);
 int atoi(const char *s);
+long atol(const char *s);
+double strtod(const char *nptr, char **endptr);
+long strtol(const char *nptr, char **endptr, int base);
+unsigned long strtoul(const char *nptr, char **endptr, int base);
 
 #endif

@@ -14,8 +14,10 @@
 ;                       (B not 0: signed)
 ; __fptol               X truncated to a 32-bit integer at (8,x)
 ; __fpshl, __fpshr      M at (4,x) shifted by one bit, C the bit out
+; __fpnorm              X normalised (M's leading one to bit 63; class zero
+;                       when M is 0)
 	xdef	__fpunpd,__fpunpf,__fppackd,__fppackf,__fpadd,__fpsub,__fpmul,__fpdiv
-	xdef	__fpfroml,__fptol,__fpshl,__fpshr
+	xdef	__fpfroml,__fptol,__fpshl,__fpshr,__fpnorm
 	switch	.text
 ; M at (4,x) shifted left, C = the bit out
 m_shl:
@@ -104,13 +106,29 @@ u_copy:
 	movw	8,y,8,x
 	movw	10,y,10,x
 	rts
-; normalises the value at X (class zero when M is 0)
+; normalises the value at X (class zero when M is 0): whole bytes first
 unorm:
+__fpnorm:
 	clr	1,x
 	bsr	m_iszero
-	bne	un_loop
+	bne	un_byte
 	movb	#1,1,x
 	rts
+un_byte:
+	tst	4,x
+	bne	un_loop
+	movb	5,x,4,x
+	movb	6,x,5,x
+	movb	7,x,6,x
+	movb	8,x,7,x
+	movb	9,x,8,x
+	movb	10,x,9,x
+	movb	11,x,10,x
+	clr	11,x
+	ldd	2,x
+	subd	#8
+	std	2,x
+	bra	un_byte
 un_loop:
 	tst	4,x
 	bmi	un_done

@@ -1,5 +1,6 @@
-; printf's floating conversions f, e, E, g, G, called by printf with Y =
-; its frame (see printf.s) and the double argument at the argument pointer.
+; The floating conversions f, e, E, g, G of printf's engine, called with Y =
+; its frame (see pformat.s) and the double argument at the argument pointer
+; (a single in mode 1, for programs compiled with -f).
 ;
 ; The value is scaled into [1, 10) with the unpacked 64-bit arithmetic of
 ; the float routines (powers of ten of 64-bit precision), then digits are
@@ -16,7 +17,8 @@
 ; integer itself and the others from its exact binary fraction, so every
 ; digit and every tie is exact.
 	xdef	__pfloat
-	xref	__pfout,__pfpad,__pfrpad,__fpunpd,__fpmul,__fpdiv,__fpshl,__fpshr
+	xref	__pfout,__pfpad,__pfrpad,__fpunpd,__fpunpf,__fpmul,__fpdiv,__fpshl,__fpshr
+	xref	__pow10,__tpow10
 	switch	.text
 U1:	equ	0
 U2:	equ	12
@@ -33,6 +35,7 @@ TD:	equ	420
 TL:	equ	440
 MODE:	equ	441
 FR:	equ	442
+PMODE:	equ	72		; printf's frame: the mode (1: singles)
 __pfloat:
 	leas	-FR,s
 	sts	pl_base
@@ -40,9 +43,13 @@ __pfloat:
 	leax	BUF,s
 	stx	WPTR,s
 	ldx	2,y
+	pshx
 	leax	8,x
+	brclr	PMODE,y,#1,pl_arg
+	leax	-4,x
+pl_arg:
 	stx	2,y
-	leax	-8,x
+	pulx
 	clr	44,y
 	ldab	#'-'
 	tst	0,x
@@ -65,9 +72,16 @@ pl_p1:
 	ldd	#40
 pl_p2:
 	std	PREC,s
+	brset	PMODE,y,#1,pl_single
 	tfr	x,y
 	leax	U1,s
 	jsr	__fpunpd
+	bra	pl_value
+pl_single:
+	tfr	x,y
+	leax	U1,s
+	jsr	__fpunpf
+pl_value:
 	clr	U1,s
 	ldy	SAVY,s
 	ldaa	U1+1,s
@@ -396,7 +410,7 @@ sc_scaled:
 	addd	#1
 sc_pos:
 	leax	U2,y
-	jsr	pl_pow
+	jsr	__pow10
 	ldy	pl_base
 	ldd	E10,y
 	leax	U1,y
@@ -412,7 +426,7 @@ sc_adj:
 	ldd	U1+2,y
 	bpl	sc_hi
 	leax	U2,y
-	ldy	#t_pow
+	ldy	#__tpow10
 	jsr	pl_load
 	tfr	x,y
 	ldx	pl_base
@@ -431,7 +445,7 @@ sc_hi:
 	blo	sc_done
 sc_div:
 	leax	U2,y
-	ldy	#t_pow
+	ldy	#__tpow10
 	jsr	pl_load
 	tfr	x,y
 	ldx	pl_base
@@ -647,30 +661,6 @@ pld_loop:
 	leax	-12,x
 	rts
 
-; (0,x) = 10^D
-pl_pow:
-	pshd
-	pshx
-	ldy	#c_one
-	bsr	pl_load
-	ldy	#t_pow
-pw_loop:
-	ldd	2,s
-	beq	pw_done
-	lsrd
-	std	2,s
-	bcc	pw_next
-	ldx	0,s
-	pshy
-	jsr	__fpmul
-	puly
-pw_next:
-	leay	12,y
-	bra	pw_loop
-pw_done:
-	leas	4,s
-	rts
-
 ; B significant digits of the scaled value into DIG, rounded to nearest
 ; even (a carry out of the first digit raises E10)
 pl_gen:
@@ -827,38 +817,6 @@ po_done:
 	leas	FR,s
 	rts
 
-c_one:
-	dc.b	0,0
-	dc.w	0
-	dc.b	$80,0,0,0,0,0,0,0
-t_pow:
-	dc.b	0,0
-	dc.w	3
-	dc.b	$a0,$00,$00,$00,$00,$00,$00,$00	; 1e1
-	dc.b	0,0
-	dc.w	6
-	dc.b	$c8,$00,$00,$00,$00,$00,$00,$00	; 1e2
-	dc.b	0,0
-	dc.w	13
-	dc.b	$9c,$40,$00,$00,$00,$00,$00,$00	; 1e4
-	dc.b	0,0
-	dc.w	26
-	dc.b	$be,$bc,$20,$00,$00,$00,$00,$00	; 1e8
-	dc.b	0,0
-	dc.w	53
-	dc.b	$8e,$1b,$c9,$bf,$04,$00,$00,$00	; 1e16
-	dc.b	0,0
-	dc.w	106
-	dc.b	$9d,$c5,$ad,$a8,$2b,$70,$b5,$9e	; 1e32
-	dc.b	0,0
-	dc.w	212
-	dc.b	$c2,$78,$1f,$49,$ff,$cf,$a6,$d5	; 1e64
-	dc.b	0,0
-	dc.w	425
-	dc.b	$93,$ba,$47,$c9,$80,$e9,$8c,$e0	; 1e128
-	dc.b	0,0
-	dc.w	850
-	dc.b	$aa,$7e,$eb,$fb,$9d,$f9,$de,$8e	; 1e256
 	switch	.bss
 pl_base:	ds.b	2
 	end

@@ -1,7 +1,7 @@
 ; Character output through SCI0 (the simulator writes every transmitted
 ; byte to its standard output).
-; int putchar(int c)        c in D; waits for TDRE, sends the low byte,
-;                           returns c; X and Y kept
+; int putchar(int c)        c in D; waits for TDRE, sends the low byte and
+;                           returns it as an unsigned char; X and Y kept
 ; int puts(const char *s)   s in D; sends the string and a line feed,
 ;                           returns 0; Y kept
 	xdef	_putchar,_puts
@@ -11,6 +11,7 @@ SCI0DRL:	equ	$cf
 _putchar:
 	brclr	SCI0SR1,#$80,_putchar
 	stab	SCI0DRL
+	clra
 	rts
 _puts:
 	tfr	d,x
@@ -22,7 +23,6 @@ pt_loop:
 pt_nl:
 	ldab	#10
 	bsr	_putchar
-	clra
 	clrb
 	rts
 	end

@@ -1148,6 +1148,11 @@ TEST(RuntimeLibrary, LinksOnlyTheMembersUsed) {
         {"_malloc", {"malloc.o", "sbreak.o"}},
         {"_realloc", {"realloc.o", "malloc.o", "free.o", "sbreak.o", "memcpy.o"}},
         {"_longjmp", {"setjmp.o"}},
+        {"_sprintf", {"sprintf.o", "pformat.o", "pfloat.o", "pow10.o", "fcore.o"}},
+        {"_getchar", {"getchar.o"}},
+        {"_strtoul", {"strtol.o"}},
+        {"_atof", {"strtod.o", "pow10.o", "fcore.o"}},
+        {"_sscanf", {"sscanf.o", "sformat.o", "strtol.o", "strtod.o", "pow10.o", "fcore.o"}},
     };
     for (const Case& c : cases) {
         std::filesystem::create_directories(dir);

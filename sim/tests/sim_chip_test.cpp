@@ -196,6 +196,43 @@ TEST(SimChip, RunsToBackgroundWithOutputAndStatus)
     EXPECT_EQ(run_from_reset(empty, context, RunOptions{}).end, RunEnd::NoReset);
 }
 
+// SCI0's receiver: a byte is taken from the source only while the
+// receiver is on and none is waiting; the end of the source is a break.
+TEST(SimChip, SerialReceiverTakesBytesFromItsSource)
+{
+    SimChip chip;
+    std::string input = "ok";
+    size_t next = 0, asked = 0;
+    chip.sci_input = [&]() -> int {
+        ++asked;
+        return next < input.size() ? static_cast<unsigned char>(input[next++]) : -1;
+    };
+    EXPECT_EQ(chip.read8(chipreg::SCI0SR1), 0xC0);  // receiver off: TDRE, TC
+    EXPECT_EQ(asked, 0u);
+    chip.write8(chipreg::SCI0CR2, 0x0C);
+    EXPECT_EQ(chip.read8(chipreg::SCI0CR2), 0x0C);
+    EXPECT_EQ(chip.read8(chipreg::SCI0SR1), 0xE0);  // RDRF
+    EXPECT_EQ(chip.read8(chipreg::SCI0SR1), 0xE0);
+    EXPECT_EQ(asked, 1u);
+    EXPECT_EQ(chip.read8(chipreg::SCI0DRL), 'o');
+    chip.write8(chipreg::SCI0CR2, 0x08);  // off: the next byte waits in the source
+    EXPECT_EQ(chip.read8(chipreg::SCI0SR1), 0xC0);
+    chip.write8(chipreg::SCI0CR2, 0x0C);
+    EXPECT_EQ(chip.read8(chipreg::SCI0SR1), 0xE0);
+    EXPECT_EQ(chip.read8(chipreg::SCI0DRL), 'k');
+    for (int i = 0; i < 2; ++i) {  // a break: RDRF and FE with a zero byte, every time
+        EXPECT_EQ(chip.read8(chipreg::SCI0SR1), 0xE2);
+        EXPECT_EQ(chip.read8(chipreg::SCI0DRL), 0);
+    }
+    EXPECT_EQ(asked, 4u);
+    chip.reset();
+    EXPECT_EQ(chip.read8(chipreg::SCI0SR1), 0xC0);
+
+    SimChip silent;  // no source: nothing arrives
+    silent.write8(chipreg::SCI0CR2, 0x04);
+    EXPECT_EQ(silent.read8(chipreg::SCI0SR1), 0xC0);
+}
+
 TEST(SimChip, TraceAndTargetView)
 {
     SimChip chip;

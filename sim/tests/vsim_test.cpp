@@ -76,6 +76,25 @@ TEST(Vsim, RunsProgramPrintsOutputAndEndsWithStatus)
     EXPECT_NE(r.err.find("bgnd"), std::string::npos);
 }
 
+// The standard input feeds the SCI0 receiver; its end is a break, which
+// the program sees as often as it looks.
+TEST(Vsim, StandardInputReachesTheSerialReceiver)
+{
+    std::string path = write_image("vsim_echo.bin", echo_program());
+    std::string input = std::string(VT_BUILD_DIR) + "/vsim_echo.in";
+    std::ofstream(input, std::ios::binary) << std::string("12 ab\n\0\xff", 8);
+    VsimRun r = run_vsim(path + " < " + input);
+    EXPECT_EQ(r.status, 8) << r.err;
+    EXPECT_EQ(r.out, std::string("12 ab\n\0\xff", 8));
+    r = run_vsim(path + " < /dev/null");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    // A program that never turns its receiver on reads nothing.
+    r = run_vsim(write_image("vsim_hello_in.bin", hello_program()) + " < " + input);
+    EXPECT_EQ(r.status, 7);
+    EXPECT_EQ(r.out, "Hi\n");
+}
+
 TEST(Vsim, CycleCountOfEitherCore)
 {
     // lds #, call 0xc010 page 0x3f, (rtc at 0xc010), bgnd

@@ -109,6 +109,10 @@ std::vector<std::string> wide_csmith_options();
 // C allows only where int has 32 bits: those wider than 16 are given the
 // long of the same signedness. Answers how many were changed.
 int widen_bit_fields(std::string& source);
+// Rewrites the definitions of csmith's functions whose parameters are not
+// chars (their prototypes stay) with identifier lists and parameter
+// declarations, as old-style C defines them. Answers how many were changed.
+int old_style_definitions(std::string& source);
 // The csmith options that keep a program inside this C, for the seed.
 std::vector<std::string> csmith_command(const Config& config, uint32_t seed, const std::string& output);
 
@@ -129,6 +133,7 @@ bool cast_mixed_pointers(std::string& source, const std::vector<Diagnostic>& err
 struct Generated {
     bool ok = false;
     std::string reason;  // why the program cannot be used
+    std::string twin;    // the program with its prototyped definitions, when they were rewritten old-style
 };
 // Generates the program of `seed` into `path` and makes it valid C.
 Generated generate_program(const Config& config, uint32_t seed, const std::string& path);
@@ -157,6 +162,10 @@ struct ProgramResult {
 };
 ProgramResult run_program(const Config& config, uint32_t seed);
 // The same for a given source file (reducing a failure), in `dir`.
-ProgramResult run_file(const Config& config, const std::string& source, const std::string& dir);
+// `twin`, when given, is the same program written otherwise (its functions
+// defined with prototypes where `source` defines them old-style): the
+// first build of it must print what the builds of `source` print.
+ProgramResult run_file(const Config& config, const std::string& source, const std::string& dir,
+                       const std::string& twin = "");
 
 }  // namespace difftest

@@ -153,6 +153,53 @@ int widen_bit_fields(std::string& source) {
     return changed;
 }
 
+int old_style_definitions(std::string& source) {
+    // A definition is a line "static TYPE func_N(PARAMETERS)" with the next
+    // line starting with "{".
+    static const std::regex head(R"(^([A-Za-z][\w \t*]*\bfunc_\d+)\(([^()]*)\)\s*$)");
+    static const std::regex parameter(R"(^\s*(.*[^\w])(p_\d+)\s*$)");
+    static const std::regex byte_type(R"(\bu?int8_t\b)");
+    std::vector<std::string> lines;
+    {
+        std::istringstream in(source);
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+    }
+    std::string text;
+    int changed = 0;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        std::smatch m;
+        const std::string& line = lines[i];
+        if (i + 1 < lines.size() && lines[i + 1].compare(0, 1, "{") == 0 && std::regex_match(line, m, head) &&
+            m[2].str() != "void") {
+            std::vector<std::string> names, declarations;
+            bool eligible = true;
+            std::istringstream list(m[2].str());
+            for (std::string p; std::getline(list, p, ',');) {
+                std::smatch pm;
+                // A char parameter does not match its prototype once promoted.
+                if (!std::regex_match(p, pm, parameter) ||
+                    (pm[1].str().find('*') == std::string::npos && std::regex_search(p, byte_type))) {
+                    eligible = false;
+                    break;
+                }
+                names.push_back(pm[2].str());
+                declarations.push_back(pm[1].str() + pm[2].str() + ";");
+            }
+            if (eligible && !names.empty()) {
+                text += m[1].str() + "(";
+                for (size_t n = 0; n < names.size(); ++n) text += (n ? ", " : "") + names[n];
+                text += ")\n";
+                for (const std::string& d : declarations) text += d + "\n";
+                ++changed;
+                continue;
+            }
+        }
+        text += line + "\n";
+    }
+    source = text;
+    return changed;
+}
+
 Generated generate_program(const Config& config, uint32_t seed, const std::string& path) {
     std::string cmd;
     for (const std::string& word : csmith_command(config, seed, path)) cmd += e2e::quote(word) + " ";
@@ -162,10 +209,10 @@ Generated generate_program(const Config& config, uint32_t seed, const std::strin
     if (e2e::shell("cd " + e2e::quote(folder.empty() ? "." : folder) + " && timeout 60 " + cmd + "> " +
                    e2e::quote(log) + " 2>&1") != 0 ||
         !std::filesystem::exists(path))
-        return {false, "csmith failed: " + e2e::read_file(log).substr(0, 200)};
+        return {false, "csmith failed: " + e2e::read_file(log).substr(0, 200), ""};
     if (config.wide) {
         std::string source = e2e::read_file(path);
-        if (widen_bit_fields(source) && !write_text(path, source)) return {false, "cannot write " + path};
+        if (widen_bit_fields(source) && !write_text(path, source)) return {false, "cannot write " + path, ""};
     }
     // The host compiler checks the program as C99 (its int is 32 bits, but
     // the constraints checked do not depend on that).
@@ -175,17 +222,30 @@ Generated generate_program(const Config& config, uint32_t seed, const std::strin
     for (int round = 0; round < 8; ++round) {
         if (e2e::shell(check) == 0) {
             std::filesystem::remove(log);
-            return {true, ""};
+            // Every third program has its functions defined old-style (after
+            // the host's check: with its 32-bit int, int16_t promotes); the
+            // prototyped form is kept beside it to compare with.
+            if (seed % 3 == 0) {
+                const std::string prototyped = e2e::read_file(path);
+                std::string source = prototyped;
+                if (old_style_definitions(source)) {
+                    std::string twin = path.substr(0, path.size() - 2) + "_prototyped.c";
+                    if (!write_text(twin, prototyped) || !write_text(path, source))
+                        return {false, "cannot write " + path, ""};
+                    return {true, "", twin};
+                }
+            }
+            return {true, "", ""};
         }
         std::vector<Diagnostic> errors = parse_diagnostics(e2e::read_file(log));
         std::string source = e2e::read_file(path);
         if (errors.empty() || !cast_mixed_pointers(source, errors)) {
             std::string first = errors.empty() ? e2e::read_file(log).substr(0, 200) : errors.front().message;
-            return {false, "not valid C: " + first};
+            return {false, "not valid C: " + first, ""};
         }
-        if (!write_text(path, source)) return {false, "cannot write " + path};
+        if (!write_text(path, source)) return {false, "cannot write " + path, ""};
     }
-    return {false, "not valid C: casts do not converge"};
+    return {false, "not valid C: casts do not converge", ""};
 }
 
 }  // namespace difftest

@@ -82,7 +82,8 @@ Verdict compare_with_reference(const Config& config, const std::string& source, 
 
 }  // namespace
 
-ProgramResult run_file(const Config& config, const std::string& source, const std::string& dir) {
+ProgramResult run_file(const Config& config, const std::string& source, const std::string& dir,
+                       const std::string& twin) {
     ProgramResult result;
     result.dir = dir;
     std::array<BuildOutcome, kBuildCount> outcomes;
@@ -101,6 +102,15 @@ ProgramResult run_file(const Config& config, const std::string& source, const st
 
     result.verdict = judge(outcomes);
     if (config.triage) triage(config, source, dir, outcomes, result.verdict);
+    if (!twin.empty() && result.verdict.kind == Verdict::Clean) {
+        const BuildOutcome prototyped = run_build(config, twin, dir + "/prototyped", kBuilds[0]);
+        const BuildOutcome& first = outcomes[0];
+        if (prototyped.kind == BuildOutcome::Ran &&
+            (prototyped.checksum != first.checksum || prototyped.status != first.status))
+            result.verdict = {Verdict::Failed, "old-style definitions differ",
+                              "old-style: " + value_text(first.checksum, first.status) +
+                                  "; prototyped: " + value_text(prototyped.checksum, prototyped.status)};
+    }
     if (config.reference) result.reference = compare_with_reference(config, source, dir, outcomes, result.verdict);
     return result;
 }
@@ -113,12 +123,13 @@ ProgramResult run_program(const Config& config, uint32_t seed) {
     std::string source = dir + "/p" + std::to_string(seed) + ".c";
     ProgramResult result;
     Generated generated = generate_program(config, seed, source);
-    if (generated.ok && !select_wrappers(source)) generated = {false, "no #include \"csmith.h\""};
+    if (generated.ok && (!select_wrappers(source) || (!generated.twin.empty() && !select_wrappers(generated.twin))))
+        generated = {false, "no #include \"csmith.h\"", ""};
     if (!generated.ok) {
         result.verdict = {Verdict::Skipped, "generator: " + generated.reason, ""};
         result.reference = {Verdict::Skipped, "not made", ""};
     } else {
-        result = run_file(config, source, dir);
+        result = run_file(config, source, dir, generated.twin);
     }
     result.seed = seed;
     result.dir = dir;

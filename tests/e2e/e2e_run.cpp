@@ -97,6 +97,9 @@ std::vector<Program> scan_programs(const std::string& folder) {
             std::istringstream in(m[1].str());
             for (std::string o; in >> o;) p.options.push_back(o);
         }
+        std::filesystem::path input = entry.path();
+        input.replace_extension(".input");
+        if (std::filesystem::exists(input)) p.input = input.string();
         programs.push_back(p);
     }
     std::sort(programs.begin(), programs.end(), [](const Program& a, const Program& b) { return a.name < b.name; });
@@ -165,7 +168,7 @@ RunResult compile_link_run(const Kit& kit, const std::string& source, const std:
     argv.insert(argv.end(), {"-n", "-c" + std::to_string(options.cycle_limit)});
     if (*chip->sim_option) argv.push_back(chip->sim_option);
     argv.push_back(program);
-    r.status = run(argv, out, err);
+    r.status = run(argv, out, err, "", {}, options.input);
     r.out = read_file(out);
     std::string messages = read_file(err);
     std::smatch m;

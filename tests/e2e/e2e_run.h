@@ -34,6 +34,7 @@ struct BuildOptions {
     std::vector<std::string> driver_options;  // more vtm12 options (-gcr# links the position-independent library)
     long cycle_limit = 20000000;
     int time_limit = 0;  // seconds each program may run (0: no limit); a stage stopped by it has status 124
+    std::string input;   // file the program's serial input comes from (vsim's standard input; none: empty)
 };
 
 struct RunResult {
@@ -62,6 +63,7 @@ struct Program {
     std::vector<int> types{2, 3};
     int status = 0;
     std::vector<std::string> options;
+    std::string input;  // NAME.input beside it, its serial input (empty: none)
 };
 
 // The programs ("*.c") of `folder`, sorted by name.

@@ -8,6 +8,7 @@
 //   /* targets: 3 */    processor types it runs on (default: 2 3)
 //   /* status: 134 */   exit status it ends with (default: 0)
 //   /* options: -gck */ more compiler driver options
+// A file NAME.input beside it is its serial input (vsim's standard input).
 //
 // known_failures.txt lists cases the compiler does not yet get right, one
 // "program type on|off reason..." line each ("on_np" for the run with the
@@ -59,6 +60,7 @@ struct Case {
     size_t parser_variant;
     int expected_status;
     std::vector<std::string> driver_options;
+    std::string input;
 };
 
 using e2e::Program;
@@ -72,7 +74,7 @@ std::vector<Case> all_cases() {
             for (bool optimise : {true, false})
                 for (size_t v = 0; v < std::size(kParserVariants); ++v)
                     if (optimise || kParserVariants[v].optimiser_off_too)
-                        cases.push_back({p.name, type, optimise, v, p.status, p.options});
+                        cases.push_back({p.name, type, optimise, v, p.status, p.options, p.input});
     return cases;
 }
 
@@ -133,6 +135,7 @@ TEST_P(EndToEnd, PrintsItsExpectedOutput) {
     options.optimise = c.optimise;
     options.parser_options = kParserVariants[c.parser_variant].options;
     options.driver_options = c.driver_options;
+    options.input = c.input;
     e2e::RunResult r = e2e::compile_link_run(kit, kSuiteDir + "/programs/" + c.program + ".c", dir, options);
 
     std::string expected = e2e::read_file(kSuiteDir + "/programs/" + c.program + ".expected");

@@ -55,16 +55,18 @@ inline int wait_for(pid_t pid) {
 }  // namespace spawn_detail
 
 // Runs argv[0] in `directory` ("" = the test's own) with its standard input
-// from /dev/null and its standard output and error going to the files `out`
-// and `err` (one file when they are equal, the test's own where empty;
-// relative names are in `directory`), and the environment changed by `changes` as `start` says;
-// its exit status, or -1 when it could not be started or did not exit.
+// from the file `in` (/dev/null where empty) and its standard output and
+// error going to the files `out` and `err` (one file when they are equal,
+// the test's own where empty; relative names are in `directory`), and the
+// environment changed by `changes` as `start` says; its exit status, or -1
+// when it could not be started or did not exit.
 inline int run(const std::vector<std::string>& argv, const std::string& out, const std::string& err,
-               const std::string& directory = "", const std::vector<std::string>& changes = {}) {
+               const std::string& directory = "", const std::vector<std::string>& changes = {},
+               const std::string& in = "") {
     posix_spawn_file_actions_t files;
     posix_spawn_file_actions_init(&files);
     if (!directory.empty()) posix_spawn_file_actions_addchdir_np(&files, directory.c_str());
-    posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&files, 0, in.empty() ? "/dev/null" : in.c_str(), O_RDONLY, 0);
     if (!out.empty()) posix_spawn_file_actions_addopen(&files, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (!out.empty() && err == out)
         posix_spawn_file_actions_adddup2(&files, 1, 2);

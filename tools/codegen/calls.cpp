@@ -42,25 +42,30 @@ bool is_struct_argument(const CodeNode* arg) {
     return type_code(arg->desc.type) == kTypeStruct || arg->desc.size > 0;
 }
 
+// A float argument travels as a double unless floats are single or the
+// parser passes arguments as declared (-nw), as the callee lays them out.
+bool float_passed_as_double(int type) {
+    return type == kTypeFloat && !header.single_floats && !header.unwidened;
+}
+
 int promoted_size(const CodeNode* arg) {
     int t = type_code(arg->desc.type);
     if (is_struct_argument(arg)) return even_alignment() ? (arg->desc.size + 1) & ~1 : arg->desc.size;
-    if (t == kTypeFloat && !header.single_floats) return 8;
-    return argument_size[t] == 1 ? 2 : argument_size[t];
+    if (float_passed_as_double(t)) return 8;
+    return argument_size[t];
 }
 
 int push_type(const CodeNode* arg) {
     int t = type_code(arg->desc.type);
     if (t == 4) return 5;
     if (t == 7) return 8;
-    if (t == kTypeFloat && !header.single_floats) return kTypeDouble;
+    if (float_passed_as_double(t)) return kTypeDouble;
     return promoted_type[t] ? promoted_type[t] : t;
 }
 
 bool register_passable(const CodeNode* arg) {
     int t = type_code(arg->desc.type);
-    return !is_struct_argument(arg) && t != kTypeDouble && !(t == kTypeFloat && !header.single_floats) &&
-           argument_size[t] <= 4;
+    return !is_struct_argument(arg) && t != kTypeDouble && !float_passed_as_double(t) && argument_size[t] <= 4;
 }
 
 // The optimiser's mark after an instruction that reads through a page window.
@@ -167,6 +172,16 @@ bool push_struct(CodeNode* arg, unsigned& free) {
     // and a first argument computed after it then found no registers).
     free = f | (class_register_mask(object.loc.addr_class) & ~kRegSP) | page;
     return true;
+}
+
+// Whether the value `pointer` is read from memory that a page register or
+// the global page reaches (a far or global object, or through a pointer to
+// one).
+bool held_in_paged_memory(const CodeNode* pointer) {
+    const SpaceFlags paged = kSpFar | kSpGpage | kSpEpage | kSpPpage;
+    if (pointer->op == 0) return pointer->desc.level == 1 && (pointer->desc.attr & paged);
+    if (pointer->op == 107) return (left_of(pointer)->desc.space & paged) != 0;
+    return false;
 }
 
 // Pushes the arguments of `call` (the first one to D or X:D when allowed);
@@ -310,6 +325,34 @@ unsigned gen_call(CodeNode* node, unsigned want, unsigned free) {
     bool far_call = (callee & kSpFar) != 0;
     bool interrupt_call = (callee & kSpInterrupt) != 0;
     bool nostack_callee = (callee & kSpNoStack) != 0;
+    // A far function pointer held where a page register or the global page
+    // reaches it is copied into the frame first, with every register free:
+    // call reads its indirect operand's address and page by near addressing.
+    if (far_call && !opt.pic && fn->op == 107 && held_in_paged_memory(left_of(fn))) {
+        CodeNode* pointer = left_of(fn);
+        CodeNode* slot = new_node();
+        slot->desc.type = pointer->desc.type;
+        slot->desc.level = 1;
+        slot->desc.offset = alloc_frame_temp(4);
+        if (func.no_frame) {
+            slot->text = func.frame_name;
+            slot->desc.name = slot->text.c_str();
+        } else {
+            slot->desc.addr_class = kClassFrame;
+            func.page_use |= 0x0002;
+        }
+        CodeNode* store = new_node();
+        init_op_node(store, 136, slot->desc.type, 0, slot, pointer);
+        store->desc.name = "";
+        unsigned f = gen_node(store, WANT_VOID, free, type_code(slot->desc.type));
+        if (!f) panic("FNCALL6");
+        free = f;
+        CodeNode* copy = new_node();
+        copy->desc = slot->desc;
+        copy->text = slot->text;
+        if (func.no_frame) copy->desc.name = copy->text.c_str();
+        fn->desc.aux = copy;
+    }
     std::vector<CodeNode*> args = argument_list(node);
     CodeNode* buffer = node->desc.result_temp;
     int pushed = 0;

@@ -167,6 +167,22 @@ int wider_type(const CodeNode* l, const CodeNode* r) {
     return lt > rt ? lt : rt;
 }
 
+namespace {
+
+// A copy of a constant node for the compare to change: the tree's node is
+// left as it is for any other generation of it.
+CodeNode* own_constant(const CodeNode* r) {
+    CodeNode* copy = new_node(r->text);
+    copy->need = r->need;
+    copy->walked = r->walked;
+    copy->loc = r->loc;
+    copy->desc = r->desc;
+    if (r->desc.name == r->text.c_str()) copy->desc.name = copy->text.c_str();
+    return copy;
+}
+
+}  // namespace
+
 int choose_condition(CodeNode* cmp, CodeNode*& l, CodeNode*& r, int kind) {
     const CompareRow* row = row_of_kind(kind);
     if (!row) return kind;
@@ -248,8 +264,19 @@ int choose_condition(CodeNode* cmp, CodeNode*& l, CodeNode*& r, int kind) {
     }
     if (l->op == 102 && is_plain_constant(r)) {
         int ct = type_code(l->desc.type), ot = type_code(left_of(l)->desc.type);
-        if ((ct == 2 && ot == 13) || (ct == 5 && (ot == 13 || ot == 4)) || (ct == 8 && is_bitfield_type(ot)))
+        if ((ct == 2 && ot == 13) || (ct == 5 && (ot == 13 || ot == 4)) || (ct == 8 && is_bitfield_type(ot))) {
+            const bool was_unsigned = is_unsigned_code(wider_type(l, r));
             l = left_of(l);
+            // The compare keeps the cast's signedness: a field widened to
+            // unsigned long against -5L compares unsigned, the field alone
+            // beside a long would compare signed. The constant gets the
+            // cast's type in a node of its own.
+            if (was_unsigned && !is_unsigned_code(wider_type(l, r))) {
+                CodeNode* retyped = own_constant(r);
+                retyped->desc.type = static_cast<TypeWord>((r->desc.type & ~0x0F) | ct);
+                r = retyped;
+            }
+        }
     }
     lt = type_code(l->desc.type);
     if (is_plain_constant(r) && (lt < 9 || lt == 13)) {
@@ -261,12 +288,7 @@ int choose_condition(CodeNode* cmp, CodeNode*& l, CodeNode*& r, int kind) {
         bool unsigned_compare = is_unsigned_code(wider_type(l, r));
         int32_t largest = unsigned_compare ? -1 : 2147483647;
         if (opt.processor < 3 && lt >= 6 && lt <= 8 && v != 0 && v != largest && (kind == 142 || kind == 136)) {
-            CodeNode* stepped = new_node(r->text);
-            stepped->need = r->need;
-            stepped->walked = r->walked;
-            stepped->loc = r->loc;
-            stepped->desc = r->desc;
-            if (r->desc.name == r->text.c_str()) stepped->desc.name = stepped->text.c_str();
+            CodeNode* stepped = own_constant(r);
             stepped->desc.offset = static_cast<int32_t>(static_cast<uint32_t>(v) + 1u);
             r = stepped;
             kind = kind == 142 ? 141 : 135;
@@ -297,6 +319,68 @@ int choose_condition(CodeNode* cmp, CodeNode*& l, CodeNode*& r, int kind) {
     init_op_node(cmp, 174, 0, 0, l, r);
     cmp->desc.name = "";
     return kind;
+}
+
+namespace {
+
+// The mnemonics of a piece of function text, first to last: the writer's
+// stem codes (bytes 8 to 31) spelled out, comments left out; inline
+// assembly (verbatim text) gives "?".
+std::vector<std::string> text_mnemonics(std::string_view text) {
+    static constexpr const char* kStems[24] = {"lea", "st",  "sex", "ld",  "psh", "clr", "cmp", "add",
+                                               "sub", "inc", "dec", "asr", "lsr", "ror", "lsl", "rol",
+                                               "and", "bit", "or",  "eor", "tst", "cp",  "neg", "com"};
+    std::vector<std::string> mnemonics;
+    std::string word;
+    bool in_word = true, comment = false;
+    auto finish = [&] {
+        if (!word.empty()) mnemonics.push_back(word);
+        word.clear();
+        in_word = true;
+        comment = false;
+    };
+    for (char c : text) {
+        const unsigned char uc = static_cast<unsigned char>(c);
+        if (c == ';' || c == '\n') {
+            finish();
+        } else if (comment) {
+        } else if (c == '/') {
+            comment = true;
+        } else if (uc == 6) {
+            word = "?";
+            in_word = false;
+        } else if (uc == 7) {
+            word = "jsr";
+            in_word = false;
+        } else if (uc >= 8 && uc <= 31) {
+            word = kStems[uc - 8];
+        } else if (c == ' ' || c == '\t') {
+            if (!word.empty()) in_word = false;
+        } else if (in_word) {
+            word += c;
+        }
+    }
+    finish();
+    return mnemonics;
+}
+
+}  // namespace
+
+bool overflow_clear_after(std::string_view text) {
+    auto starts = [](const std::string& m, std::string_view p) { return m.compare(0, p.size(), p) == 0; };
+    const std::vector<std::string> mnemonics = text_mnemonics(text);
+    for (auto it = mnemonics.rbegin(); it != mnemonics.rend(); ++it) {
+        std::string m = *it;
+        if (m.size() > 2 && m[0] == 'g') m.erase(0, 1);  // the global forms set the flags as the others
+        // Instructions that leave the flags alone: look further back.
+        if (m == "tfr" || m == "exg" || m == "sex" || m == "nop" || starts(m, "lea") || starts(m, "psh") ||
+            (starts(m, "pul") && m != "pulc") || m == "movb" || m == "movw")
+            continue;
+        // Loads, stores, tests and the logical operations clear V.
+        return starts(m, "ld") || starts(m, "st") || starts(m, "tst") || starts(m, "clr") ||
+               starts(m, "and") || starts(m, "or") || starts(m, "eor") || starts(m, "bit") || starts(m, "com");
+    }
+    return false;
 }
 
 // Generates the compare and the branch. With `items` the code goes into
@@ -350,10 +434,14 @@ CodeItem* gen_compare_branch(bool statement, int kind, LabelBlock* target, Label
             !is_bitfield_type(type_code(l->desc.type)) && !is_real_type(type_code(l->desc.type)) &&
             !flags_did_not_tell(l)) {
             set_condition_only_node(l);
+            const int32_t value_text = ftext.pos;
             unsigned f = gen_node(l, FORM_D | FORM_XY, free, 0);
             set_condition_only_node(nullptr);
             if (!f) panic("X ? 0");
-            if (l->need & 0x4000) {
+            // A signed test reads N ^ V: the value's own flags serve only when
+            // the instruction that set them leaves V clear.
+            const bool signed_test = (branch_row(branch_entry_of_kind(k)).attributes & 0x10) != 0;
+            if ((l->need & 0x4000) && (!signed_test || overflow_clear_after(text_since(value_text)))) {
                 if (l->loc.addr_class & 0x20) {
                     text_append((l->loc.attr & 0x08) ? " leas 3,s;" : " leas 2,s;");
                     l->loc.addr_class &= static_cast<uint8_t>(~0x20);

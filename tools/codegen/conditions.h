@@ -1,6 +1,7 @@
 // Conditions and jumping code.
 #pragma once
 #include <cstdint>
+#include <string_view>
 
 #include "tools/codegen/function_text.h"
 #include "tools/codegen/trees.h"
@@ -9,6 +10,10 @@
 // whose text lies beyond `text_pos`: the text they point into was taken
 // back by restore_code_state, and new text is written there.
 void forget_local_branches_after(int32_t text_pos);
+// Whether the last instruction of a piece of function text that sets the
+// flags leaves V clear (a load, store, test or logical operation), so that a
+// signed test of the value against 0 may branch on them.
+bool overflow_clear_after(std::string_view text);
 // The type code that decides the signedness of a comparison.
 int wider_type(const CodeNode* l, const CodeNode* r);
 // Builds the compare node `cmp` (operator 174) of l and r for the branch

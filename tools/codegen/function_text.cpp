@@ -51,6 +51,15 @@ void text_append_strings(std::initializer_list<std::string_view> texts) {
     for (std::string_view t : texts) text_append(t);
 }
 
+std::string text_since(int32_t from) {
+    std::string text;
+    for (int32_t p = from; p < ftext.pos; ++p) {
+        if ((p & 511) == kUsable) continue;  // the unused last byte of a block
+        text += blocks[static_cast<size_t>(p) >> 9][p & 511];
+    }
+    return text;
+}
+
 const char* text_next_chunk() {
     size_t index = static_cast<size_t>(ftext.mark) >> 9;
     if (index >= blocks.size()) panic("CHREAD");

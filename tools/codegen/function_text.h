@@ -70,6 +70,9 @@ extern Label next_label;
 
 void text_append(std::string_view text);
 void text_append_strings(std::initializer_list<std::string_view> texts);
+// The text written from `from` up to the append position (`from` is an
+// earlier `ftext.pos`).
+std::string text_since(int32_t from);
 // The text at the mark, to the end of its block; moves the mark to the next block.
 const char* text_next_chunk();
 // Writes the piece at `position` through asm_printf, chunk by chunk.

@@ -402,9 +402,11 @@ CodeNode* struct_fixup(CodeNode* n, int32_t z) {
         case kOpAssign: {
             CodeNode* source = through_commas(right(n));
             CodeNode* target = left(n);
+            // The callee stores through a near pointer: a result for global
+            // or EEPROM storage stays in its temporary, copied afterwards.
             if ((source->op == kOpCall || source->op == kOpCallArgs) && source->desc.result_temp &&
                 source->desc.result_temp->desc.addr_class == kClassFrameTemp && code_of(target) == kTypeUInt &&
-                !(target->desc.space & kSpGpage)) {
+                !(target->desc.space & (kSpGpage | kSpEeprom))) {
                 give_back_result_temporary(source, target);
                 return right(n);
             }
@@ -435,9 +437,13 @@ CodeNode* double_fixup(CodeNode* n) {
     } else if (n->op == kOpAssign) {
         CodeNode* source = right(n);
         CodeNode* target = left(n);
-        bool near_indirect = target->op == kOpIndirect && !(left(target)->desc.space & kSpFar);
+        // The callee stores through a near pointer: a result for far,
+        // global or EEPROM storage stays in its temporary, copied afterwards.
+        const SpaceFlags paged = kSpFar | kSpGpage | kSpEpage | kSpPpage | kSpEeprom;
+        bool near_indirect = target->op == kOpIndirect && !(left(target)->desc.space & paged);
+        bool near_leaf = is_leaf(target) && !((target->desc.space | target->desc.attr) & paged);
         if ((source->op == kOpCall || source->op == kOpCallArgs) && source->desc.type == n->desc.type &&
-            (is_leaf(target) || near_indirect)) {
+            (near_leaf || near_indirect)) {
             CodeNode* address = target;
             if (is_leaf(target)) {
                 target->desc.level = 0;

@@ -3,6 +3,7 @@
 #include "tools/parser/const_propagation.h"
 #include "tools/parser/conversions.h"
 #include "tools/parser/diagnostics.h"
+#include "tools/parser/functions.h"
 #include "tools/parser/operators.h"
 #include "tools/parser/settings.h"
 
@@ -183,6 +184,91 @@ ExprNode* rewrite_self(ExprNode* node) {
 
 }  // namespace
 
+namespace {
+
+bool contains_union(const TypeNode* t) {
+    t = without_enum(t);
+    if (!t) return false;
+    if (t->kind == TK_UNION) return true;
+    if (t->kind == TK_ARRAY) return contains_union(t->base);
+    if (t->kind == TK_STRUCT)
+        for (const SymbolNode* m = t->members; m; m = m->next)
+            if (contains_union(m->type)) return true;
+    return false;
+}
+
+// Whether the bytes [offset, offset + size) of an object of type `t` lie in
+// a member of a union in it (or are not one member of it as far as the
+// layout tells).
+bool inside_union_member(const TypeNode* t, int32_t offset, int32_t size) {
+    t = without_enum(t);
+    if (!t) return true;
+    if (offset == 0 && size == type_size(t)) return false;  // the whole object
+    if (t->kind == TK_UNION) return true;
+    if (t->kind == TK_ARRAY && t->base) {
+        int32_t element = type_size(t->base);
+        if (element <= 0 || offset % element + size > element) return true;
+        return inside_union_member(t->base, offset % element, size);
+    }
+    if (t->kind == TK_STRUCT)
+        for (const SymbolNode* m = t->members; m; m = m->next) {
+            if (!m->type || is_bitfield_kind(m->type->kind)) continue;
+            if (m->value <= offset && offset + size <= m->value + type_size(m->type))
+                return inside_union_member(m->type, offset - m->value, size);
+        }
+    return true;
+}
+
+const SymbolNode* object_of_address(const ExprNode* a, int32_t& offset);
+
+// The named object an lvalue lies in, with the constant offset into it (-1
+// when the offset is not constant); null when a pointer value leads there.
+const SymbolNode* object_of_lvalue(const ExprNode* e, int32_t& offset) {
+    if (e->op == EOP_LEAF) {
+        if ((e->u.leaf & (LEAF_SYMBOL | LEAF_MEMORY)) != (LEAF_SYMBOL | LEAF_MEMORY) || !e->u.symbol) return nullptr;
+        offset = e->u.value;
+        return e->u.symbol;
+    }
+    if (e->op == EOP_INDIRECT && e->u.left) return object_of_address(e->u.left, offset);
+    return nullptr;
+}
+
+const SymbolNode* object_of_address(const ExprNode* a, int32_t& offset) {
+    if (a->op == EOP_LEAF) {
+        if ((a->u.leaf & (LEAF_SYMBOL | LEAF_MEMORY)) != LEAF_SYMBOL || !a->u.symbol) return nullptr;
+        offset = a->u.value;
+        return a->u.symbol;
+    }
+    if (a->op == EOP_ADDRESS && a->u.left) return object_of_lvalue(a->u.left, offset);
+    if (a->op == EOP_CONVERT && a->u.left) return object_of_address(a->u.left, offset);
+    if (a->op == EOP_ADD && a->u.left && a->u.right) {
+        const SymbolNode* object = object_of_address(a->u.left, offset);
+        if (object) offset = offset >= 0 && is_int_constant(a->u.right) ? offset + a->u.right->u.value : -1;
+        return object;
+    }
+    return nullptr;
+}
+
+// Whether a function whose result is stored into `target` could read the
+// bytes of `target` in another object than `target` itself: a structure
+// result is copied into the caller's buffer as it is read, so a buffer that
+// overlaps the callee's source in part is corrupted. That takes a member of
+// a union, or an object reached through a pointer.
+bool result_may_overlap(const ExprNode* target) {
+    int32_t offset = 0;
+    const SymbolNode* object = object_of_lvalue(target, offset);
+    if (!object) return true;
+    if (offset < 0) return contains_union(object->type);
+    return inside_union_member(object->type, offset, type_size(target->type));
+}
+
+bool is_call_value(const ExprNode* e) {
+    while (e && e->op == EOP_COMMA) e = e->u.right;
+    return e && e->op == EOP_CALL;
+}
+
+}  // namespace
+
 ExprNode* build_assignment(ExprNode* node) {
     if (!node || !node->u.left || !node->u.right || !node->u.left->type || !node->u.right->type)
         return node;
@@ -235,6 +321,21 @@ ExprNode* build_assignment(ExprNode* node) {
         else if (!types_equal(target->type, value->type))
             report_diagnostic("incompatible types in struct/union assignment");
         if (op != EOP_ASSIGN) report_diagnostic("invalid struct/union operation");
+        // The callee writes its result into a temporary, copied afterwards,
+        // where it could read what it writes.
+        if (op == EOP_ASSIGN && in_function && is_call_value(value) && result_may_overlap(target)) {
+            ExprNode* temporary = get_temporary(target->type);
+            ExprNode* first = new_expr_node(EOP_ASSIGN);
+            first->u.left = temporary;
+            first->u.right = value;
+            first->type = target->type;
+            node->u.right = copy_expr_node(temporary);
+            ExprNode* sequence = new_expr_node(EOP_COMMA);
+            sequence->u.left = first;
+            sequence->u.right = node;
+            sequence->type = node->type;
+            return sequence;
+        }
         return node;
     }
     decay_if_needed(value);

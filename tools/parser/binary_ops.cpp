@@ -457,10 +457,11 @@ ExprNode* reassociate(ExprNode* node) {
     return node;
 }
 
-// Two negations met by +, -, * or /: they may be taken out only when each
-// one is made in the operation's type, or is signed and widens to it as the
-// value it stands for (a negated unsigned int widened to long is 65536 - x,
-// not -x). Their operands must meet in that type as well: the negation of
+// Two negations met by +, -, * or /, or two complements met by & or |:
+// they may be taken out only when each one is made in the operation's type,
+// or is signed and widens to it as the value it stands for (a negated
+// unsigned int widened to long is 65536 - x, not -x; a complemented one
+// keeps its high word clear where ~(long)x sets it). Their operands must meet in that type as well: the negation of
 // a bit-field is an int where the field itself is taken as unsigned, so
 // -f * -1 multiplies in int and f * 1 in unsigned.
 bool negations_distribute(const ExprNode* a, const ExprNode* b) {
@@ -489,7 +490,8 @@ ExprNode* distribute(ExprNode* node) {
     ExprNode* a = node->u.left;
     ExprNode* b = node->u.right;
     int op = node->op;
-    if (a->op == EOP_COMPLEMENT && b->op == EOP_COMPLEMENT && (op == EOP_AND || op == EOP_OR))
+    if (a->op == EOP_COMPLEMENT && b->op == EOP_COMPLEMENT && (op == EOP_AND || op == EOP_OR) &&
+        negations_distribute(a, b))
         return rebuild_unary(EOP_COMPLEMENT, rebuild(op == EOP_AND ? EOP_OR : EOP_AND, a->u.left, b->u.left));
     if (a->op == EOP_NEGATE && b->op == EOP_NEGATE && negations_distribute(a, b)) {
         if (op == EOP_ADD || op == EOP_SUB)

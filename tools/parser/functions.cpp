@@ -331,7 +331,9 @@ int parse_function_definition(SymbolNode* f, int32_t start_line) {
         if (parser_settings.x && !parser_settings.xd)
             write_function_debug(f, function_state.first_block, start_line,
                                  last_token() ? last_token()->line : brace_line);
-        if (!parser_settings.an) write_function(f, body, start_line, brace_line, argument_bytes, lowest_frame_offset);
+        if (!parser_settings.an)
+            write_function(f, parameters.empty() ? nullptr : parameters.front(), body, start_line, brace_line,
+                           argument_bytes, lowest_frame_offset);
     } else {
         // After an error nothing is written, but every function still gets
         // its statement walk, which reports the zero divisors and the inline

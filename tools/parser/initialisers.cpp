@@ -447,13 +447,8 @@ InitializerEntry* parse_aggregate_initializer(TypeNode** slot, uint16_t space, b
                     read = parse_assignment_expr();
                     if (read && read->type && is_aggregate_kind(read->type->kind)) break;
                 }
-                if ((mode & 0x4) && parser_settings.c99) {
-                    // A designated aggregate takes a braced list, a string or
-                    // a value of its own type.
-                    report_diagnostic("unexpected initialization syntax");
-                    r.error = true;
-                    break;
-                }
+                // Otherwise (designated or not) its braces are left out: the
+                // values that follow fill it, first member first.
             }
             if (!r.enter(inner, r.current_offset(), mode)) break;
         }
@@ -838,7 +833,8 @@ ExprNode* parse_local_initializer(SymbolNode* s) {
     } else if (type->kind == TK_STRUCT || type->kind == TK_UNION) {
         right = parse_assignment_expr();
     } else {
-        s->flags |= SYM_HIDDEN;
+        // The name is in scope from the end of its declarator: its own
+        // initialiser sees it (int n = sizeof n; struct s *p = get(sizeof *p)).
         const Token& b = next_token();
         brace = b.code == T_LBRACE;
         if (!brace) unget_token();
@@ -854,7 +850,6 @@ ExprNode* parse_local_initializer(SymbolNode* s) {
     assign->type = left->type;
     ExprNode* result = build_assignment(assign);
     if (brace) close_scalar_brace();
-    s->flags &= ~uint32_t(SYM_HIDDEN);
     if (runs) {
         ExprNode* comma = new_expr_node(EOP_COMMA);
         comma->u.left = result;

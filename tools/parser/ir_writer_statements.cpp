@@ -266,15 +266,14 @@ void write_statement(StatementNode* s, uint16_t continue_label, uint16_t break_l
     }
 }
 
-void write_function(const SymbolNode* f, StatementNode* body, int32_t first_line, int32_t last_line,
-                    int32_t argument_bytes, int32_t frame_value) {
+void write_function(const SymbolNode* f, const SymbolNode* first, StatementNode* body, int32_t first_line,
+                    int32_t last_line, int32_t argument_bytes, int32_t frame_value) {
     if (parser_settings.an || parser_settings.asp) return;
     write_file_record(current_source_name());
     write_declaration(f, 0x800);
     put_byte(ir::REC_LINE_RANGE);
     put_u32(uint32_t(first_line));
     put_u32(uint32_t(last_line));
-    const SymbolNode* first = f->type ? f->type->params : nullptr;
     if (first && first->type && first->type->kind != TK_VOID) {
         put_byte(ir::REC_REGISTER_ARG);
         write_type(parser_settings.nw ? first->type : promoted_type(first->type, true), 0);

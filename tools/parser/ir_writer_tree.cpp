@@ -465,7 +465,10 @@ void write_address(ExprNode* leaf, int size) {
 
 void write_declaration(const SymbolNode* s, unsigned how) {
     if (how == 0 && symbol_name(s) == "_asm") return;
-    if ((s->space & (SPACE_FUNCTION | SPACE_INLINE)) == (SPACE_FUNCTION | SPACE_INLINE) && s->value != 0)
+    // An inline function whose calls are expanded is not declared; one that
+    // is written (it has no parameters) still heads its body.
+    if ((s->space & (SPACE_FUNCTION | SPACE_INLINE)) == (SPACE_FUNCTION | SPACE_INLINE) && s->value != 0 &&
+        !(how & 0x800))
         return;
     put_byte((how & 0x800) ? ir::REC_FUNCTION : how ? ir::REC_PUBLIC : ir::REC_EXTERN);
     write_name(s);

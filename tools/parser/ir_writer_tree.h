@@ -44,9 +44,11 @@ struct StatementNode;
 // The records of a statement (nothing once an error was reported).
 void write_statement(StatementNode* statement, uint16_t continue_label, uint16_t break_label);
 // A whole function: 19, 134, 251, 217, 218, 129 (frame value when not 0), the
-// body, 211.
-void write_function(const SymbolNode* function, StatementNode* body, int32_t first_line,
-                    int32_t last_line, int32_t argument_bytes, int32_t frame_value);
+// body, 211. `first` is the definition's first parameter as its body sees it
+// (null for none): an old-style definition declares its types there, not in
+// the function's type, and its callers pass that parameter in registers too.
+void write_function(const SymbolNode* function, const SymbolNode* first, StatementNode* body,
+                    int32_t first_line, int32_t last_line, int32_t argument_bytes, int32_t frame_value);
 // 150 with the statements a statement wrapper (op 254) carries, then its value.
 void write_wrapped_statements(ExprNode* wrapper);
 // The statements of wrappers that a rewrite moved inside the tree `node`

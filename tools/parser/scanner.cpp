@@ -466,17 +466,19 @@ NumberValue convert_hex_real(std::string_view t) {
         while (i < t.size() && is_hex_digit(t[i])) ++i;
     }
     std::string text(t.substr(0, i));
+    const bool nonzero = text.find_first_of("123456789abcdefABCDEF", 2) != std::string::npos;
     if (i < t.size() && (t[i] == 'p' || t[i] == 'P')) {
         ++i;
         bool missing = false;
         long exponent = read_exponent(t, i, missing);
-        if (missing) {
-            report_diagnostic("missing exponent in hexadecimal real");
-        } else if (exponent > 713 || exponent < -713) {
-            report_diagnostic("exponent overflow in real");
-            exponent = exponent > 0 ? 713 : -713;
-        }
+        if (missing) report_diagnostic("missing exponent in hexadecimal real");
         text += "p" + std::to_string(exponent);
+        // The exponent is binary and the digits scale it too: only a value
+        // beyond the double's range (above the largest, or below the
+        // smallest subnormal, 2^-1074) overflows.
+        const double value = std::strtod(text.c_str(), nullptr);
+        if (!missing && (std::isinf(value) || (value == 0.0 && nonzero)))
+            report_diagnostic("exponent overflow in real");
     }
     return finish_real(t, i, text);
 }

@@ -128,6 +128,11 @@ int types_compatible(const TypeNode* d, const TypeNode* s) {
     if (d->kind == TK_POINTER) {
         if (s->kind != TK_POINTER) return 0;
         if (pointer_space_size(d) < pointer_space_size(s)) return 0;
+        // A near function returns with rts, a far one with rtc: a pointer to
+        // one is not made a pointer to the other by widening it.
+        if (d->base && s->base && d->base->kind == TK_FUNCTION && s->base->kind == TK_FUNCTION &&
+            pointer_space_size(d) != pointer_space_size(s))
+            return 0;
         if (parser_settings.sa && (s->info & SPACE_QUALIFIERS & ~d->info)) return 0;
         const TypeNode* dt = d->base;
         const TypeNode* st = s->base;

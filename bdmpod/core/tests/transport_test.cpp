@@ -125,5 +125,34 @@ TEST_F(SerialPacing, BlocksMoveAtTheLineRate)
         ASSERT_EQ(unit.target.bus().read8(static_cast<uint16_t>(0x2000 + i)), image[i]) << i;
 }
 
+// The OSBDM board's connection traced: its revision lines, and no line of
+// a trace level left that was never begun.
+class OsbdmTrace : public PodTest {};
+
+std::vector<std::string> osbdm_trace_lines;
+
+TEST_F(OsbdmTrace, TheConnectionKeepsTheTraceDepth)
+{
+    osbdm_trace_lines.clear();
+    rack->add_osbdm_board(SimPodRack::flat());
+    ASSERT_EQ(reenumerate_all_port_types(), 1);
+    special_features(static_cast<int32_t>(0x77007700u), 1,
+                     reinterpret_cast<void*>(+[](const char* line) { osbdm_trace_lines.push_back(line); }));
+    int32_t frequency = 0;
+    ASSERT_EQ(hardware_connect(BDMPOD_KIND_USB_BDM, 1, &frequency), 1) << current_host().text();
+    reset_cable();
+    special_features(static_cast<int32_t>(0x41000001u), 1, nullptr);
+    close_port();
+    int revisions = 0;
+    for (const std::string& line : osbdm_trace_lines) {
+        EXPECT_EQ(line.find("error in keeping routine depth"), std::string::npos) << line;
+        if (line.find("Interface Major Rev:") != std::string::npos) {
+            ++revisions;
+            EXPECT_EQ(line.rfind("UNIT:", 0), 0u) << line;  // at the outer level
+        }
+    }
+    EXPECT_GE(revisions, 2);
+}
+
 }  // namespace
 }  // namespace pod_test

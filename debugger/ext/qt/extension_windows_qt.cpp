@@ -15,6 +15,7 @@
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTabBar>
 #include <QTimer>
 #include <QToolBar>
@@ -24,6 +25,13 @@
 #include "debugger/ext/extension_loader.h"
 #include "debugger/ui/model/frame_command.h"
 #include "debugger/ui/model/frame_state.h"
+#include "debugger/ui/model/list_browsers.h"
+#include "debugger/ui/model/memory_windows.h"
+#include "debugger/ui/model/selection_dialogs.h"
+#include "debugger/ui/model/source_panes.h"
+#include "debugger/ui/qt/data_windows_qt.h"
+#include "debugger/ui/qt/file_function_dialogs_qt.h"
+#include "debugger/ui/qt/source_views_qt.h"
 
 namespace {
 
@@ -154,15 +162,72 @@ void* ExtensionFrameUi::ViewFrame(View view)
 }
 
 // Only windows of this MDI area are known: a stale or foreign handle is
-// not followed.
+// not followed. A view's pane lies inside its host.
 void* ExtensionFrameUi::MdiFrameOf(void* window)
 {
     if (window == nullptr || mainWindow() == nullptr)
         return nullptr;
-    for (QMdiSubWindow* sub : mainWindow()->mdi()->subWindowList())
-        if (sub == window || sub->widget() == window)
+    for (QMdiSubWindow* sub : mainWindow()->mdi()->subWindowList()) {
+        if (sub == window)
             return sub;
+        for (QWidget* w : sub->findChildren<QWidget*>())
+            if (w == window)
+                return sub;
+    }
     return nullptr;
+}
+
+namespace {
+
+// The pane of the window the frame opened last (the active one).
+void* active_pane(::MainWindow* main)
+{
+    auto* host = main != nullptr ? dynamic_cast<HostWindow*>(main->mdi()->activeSubWindow()) : nullptr;
+    return host != nullptr ? host->pane(0) : nullptr;
+}
+
+}  // namespace
+
+void* ExtensionFrameUi::OpenFileListBrowser()
+{
+    return ::OpenFileBrowser() ? active_pane(mainWindow()) : nullptr;
+}
+
+void* ExtensionFrameUi::OpenFunctionListBrowser()
+{
+    return ::OpenFunctionBrowser({}, true) ? active_pane(mainWindow()) : nullptr;
+}
+
+void* ExtensionFrameUi::OpenSourceBrowser(const std::string& file, int line)
+{
+    SourceView* view = ::OpenSourceBrowser(file, line);
+    return view != nullptr ? QtSourceViews::widget(*view) : nullptr;
+}
+
+void ExtensionFrameUi::OpenSourceBrowserAtFunction(const std::string& function, const std::string* file, int line)
+{
+    ::OpenSourceBrowserAtFunction(function, file, line);
+}
+
+void* ExtensionFrameUi::OpenMemoryWindow(int kind, int bytesPerLine, int ascii, int unitSize, int format,
+                                         uint32_t address, const std::string& title)
+{
+    MemoryWindowState* w = ::OpenMemoryWindow(kind, bytesPerLine, ascii, unitSize, format, address, title, 0);
+    return w != nullptr ? QtMemoryWindows::widget(*w) : nullptr;
+}
+
+std::optional<std::string> ExtensionFrameUi::ChooseSourceFile()
+{
+    if (!RunFileSelectionDialog(mainWindow()) || BrowserSelection().empty())
+        return std::nullopt;
+    return BrowserSelection();
+}
+
+std::optional<std::string> ExtensionFrameUi::ChooseFunction()
+{
+    if (!RunFunctionSelectionDialog(mainWindow(), false) || BrowserSelection().empty())
+        return std::nullopt;
+    return BrowserSelection();
 }
 
 void ExtensionFrameUi::DestroyView(void* window)
@@ -247,8 +312,14 @@ void ExtensionFrameUi::RunLoadedExtensionsDialog(LoadedExtensionsDialog& model)
     auto press = [&](int id) {
         std::optional<size_t> before = model.view.selection;
         model.Command(id);
-        if (id == IDC_CLOSE_EXTENSION && before && !model.view.selection)
+        if (id == IDC_CLOSE_EXTENSION && before && !model.view.selection) {
+            // The row goes and nothing is selected: the list must not
+            // select its neighbour by a row the model no longer has.
+            const QSignalBlocker quiet(list);
             delete list->takeItem(static_cast<int>(*before));
+            list->setCurrentRow(-1);
+            list->clearSelection();
+        }
         sync();
         if (model.view.ended)
             dialog.done(model.result);

@@ -36,6 +36,14 @@ public:
     void* ViewFrame(View view) override;
     void* MdiFrameOf(void* window) override;
     void DestroyView(void* window) override;
+    void* OpenFileListBrowser() override;
+    void* OpenFunctionListBrowser() override;
+    void* OpenSourceBrowser(const std::string& file, int line) override;
+    void OpenSourceBrowserAtFunction(const std::string& function, const std::string* file, int line) override;
+    void* OpenMemoryWindow(int kind, int bytesPerLine, int ascii, int unitSize, int format, uint32_t address,
+                           const std::string& title) override;
+    std::optional<std::string> ChooseSourceFile() override;
+    std::optional<std::string> ChooseFunction() override;
     void PostToGuiThread(std::function<void()> work) override;
     void RunAvailableExtensionsDialog(AvailableExtensionsDialog& dialog) override;
     void RunLoadedExtensionsDialog(LoadedExtensionsDialog& dialog) override;

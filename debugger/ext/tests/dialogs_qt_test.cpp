@@ -1,9 +1,12 @@
 // The Path Editor and the Extensions dialog offscreen, opened from the
 // Extensions menu and driven through their widgets: the buttons follow the
 // directory box and the selection, a duplicate or a file changes nothing,
-// OK stores the new path and probes it at once, Cancel keeps the old one.
+// OK stores the new path and probes it at once, Cancel keeps the old one;
+// Close Extension of the Loaded Extensions dialog leaves no selection.
 #include <QApplication>
+#include <QCheckBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTimer>
@@ -11,23 +14,14 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "debugger/ext/qt/extension_windows_qt.h"
-#include "debugger/ext/tests/ext_fixture.h"
+#include "debugger/ext/tests/ext_qt_fixture.h"
 #include "debugger/ui/tests/qt_program_fixture.h"
 #include "debugger/ui/model/frame_command.h"
 
 namespace {
 
-class DialogsQt : public ExtTest {
+class DialogsQt : public ExtQtTest {
 protected:
-    static void SetUpTestSuite() { qt_test::EnsureApplication(); }
-    void SetUp() override
-    {
-        ExtTest::SetUp();
-        SetFrameUi(&qt);
-        SetExtensionWindows(&qt);
-    }
-
     // Runs the menu command and, once its dialog is up, `drive` on it.
     void with_dialog(uint32_t command, const std::function<void(QWidget&)>& drive)
     {
@@ -43,8 +37,6 @@ protected:
         FrameCommand(command);
         EXPECT_TRUE(driven);
     }
-
-    ExtensionFrameUi qt;
 };
 
 template <typename W>
@@ -143,6 +135,45 @@ TEST_F(DialogsQt, LoadAndDoneLoadsTheChosenExtension)
         EXPECT_FALSE(d.isVisible());
     });
     EXPECT_EQ(LoadedExtensions().size(), 1u);
+}
+
+TEST_F(DialogsQt, ClosingAnExtensionEmptiesTheBoxesAndForgetsTheSelection)
+{
+    // An auto-loaded extension and a manual one loaded twice (newest first:
+    // the two manual entries, then the auto-loaded one).
+    place("manual", "EXTENSIONS");
+    place("full", "AUTOLOAD");
+    SearchAllExtensionDirs();
+    ASSERT_EQ(AvailableExtensions().size(), 1u);
+    ExtensionInfo& manual = *AvailableExtensions().front();
+    ASSERT_NE(LoadExtension(manual, manual.path, false), 0);
+    ASSERT_NE(LoadExtension(manual, manual.path, false), 0);
+    ASSERT_EQ(LoadedExtensions().size(), 3u);
+    with_dialog(1351, [&](QWidget& d) {
+        auto* list = control<QListWidget>(d, 200);
+        auto* close = control<QPushButton>(d, IDC_CLOSE_EXTENSION);
+        ASSERT_TRUE(list && close);
+        QList<QLineEdit*> boxes = d.findChildren<QLineEdit*>();
+        list->setCurrentRow(0);
+        ASSERT_TRUE(close->isVisible());
+        close->click();
+        EXPECT_EQ(list->count(), 2);
+        // Nothing is selected and no box tells of an extension.
+        EXPECT_EQ(list->currentRow(), -1);
+        EXPECT_TRUE(list->selectedItems().isEmpty());
+        for (QLineEdit* box : boxes)
+            EXPECT_TRUE(box->text().isEmpty()) << box->text().toStdString();
+        for (QPlainTextEdit* box : d.findChildren<QPlainTextEdit*>())
+            EXPECT_TRUE(box->toPlainText().isEmpty()) << box->toPlainText().toStdString();
+        auto* autoLoad = d.findChild<QCheckBox*>();
+        ASSERT_NE(autoLoad, nullptr);
+        EXPECT_FALSE(autoLoad->isChecked());
+        EXPECT_FALSE(close->isVisible());
+        // The next choice fills them again.
+        list->setCurrentRow(1);
+        EXPECT_TRUE(autoLoad->isChecked());
+    });
+    EXPECT_EQ(LoadedExtensions().size(), 2u);
 }
 
 }  // namespace

@@ -31,6 +31,10 @@
 void RunLine(const std::string& line);
 void ResetFrameOutput();
 std::string GeneralCaptureText();
+// The frame's memory windows: closed, and described one a line
+// ("C 1000 ... code:x;" with the kind, address, unit, format, ASCII, title).
+void ResetFrameMemoryWindows();
+std::string MemoryWindowsText();
 
 // Searches every extension directory, then the extension path.
 inline void SearchAllExtensionDirs()

@@ -126,15 +126,17 @@ void FillDisassemblyView(DisassemblyView& v, uint32_t address, bool keepFirst)
     }
     // One read-ahead for the screenful, never more than the kernel's read
     // window takes at once (a tall pane reads the rest as it goes).
-    const uint32_t wanted = static_cast<uint32_t>(v.lineCount) * DISASSEMBLY_LINE_BYTES;
-    RefillMemoryReadWindow(v.firstAddress, std::min(wanted, MEMORY_WINDOW_FILL));
+    // The CPU's own addresses end at 0xffff, where the lines wrap to 0.
+    uint32_t wanted = std::min(static_cast<uint32_t>(v.lineCount) * DISASSEMBLY_LINE_BYTES, MEMORY_WINDOW_FILL);
+    if (v.firstAddress <= CPU_ADDRESS_MASK)
+        wanted = std::min(wanted, CPU_ADDRESS_MASK + 1 - v.firstAddress);
+    RefillMemoryReadWindow(v.firstAddress, wanted);
     uint32_t at = v.firstAddress;
     for (int row = 0; row < v.lineCount; ++row) {
-        at &= ADDRESS_MASK;
         int length = 1;
         v.lineAddresses.push_back(at);
         v.lines.push_back(DisassemblyLineText(at, &length));
-        at += static_cast<uint32_t>(length);
+        at = NextCodeAddress(at, length);
     }
     v.lastAddress = v.lineAddresses.back();
     // The copy served these lines only: word and long writes do not update
@@ -212,9 +214,9 @@ bool ScrollDisassemblyView(DisassemblyView& v, ScrollCode code)
             to = v.lineAddresses[1];
         } else {
             std::string text;
-            to = v.firstAddress + static_cast<uint32_t>(decode(v.firstAddress, text));
+            to = NextCodeAddress(v.firstAddress, decode(v.firstAddress, text));
         }
-        FillDisassemblyView(v, to & ADDRESS_MASK, true);
+        FillDisassemblyView(v, to, true);
     } else {
         return true;
     }

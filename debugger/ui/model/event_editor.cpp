@@ -253,6 +253,21 @@ std::string EventLineText(const EventRecord& e, bool text)
     return line;
 }
 
+std::vector<Cell> DrawEventLine(const EventRecord& e, uint32_t textColour, uint32_t activeBackground,
+                                uint32_t suspendedBackground, int rightEdge)
+{
+    const Cell blank{' ', textColour, e.enabled != 0 ? activeBackground : suspendedBackground};
+    std::vector<Cell> cells;
+    for (char c : EventLineText(e, false)) {
+        Cell cell = blank;
+        cell.ch = c;
+        cells.push_back(cell);
+    }
+    while (static_cast<int>(cells.size()) < rightEdge)
+        cells.push_back(blank);
+    return cells;
+}
+
 std::string EventListLines()
 {
     std::string text;

@@ -93,6 +93,13 @@ void ToggleEventActive(int number);
 // One line of the events list: the colour byte (15 active, 14 suspended)
 // and the line feed with `text`, else as painted.
 std::string EventLineText(const EventRecord& event, bool text);
+// `DrawEventLine`: the cells of a selected row of the events list: the
+// event's painted line in the list's text colour on the background of an
+// active or a suspended event, padded with blanks to the right edge (the
+// column count).
+struct Cell;
+std::vector<Cell> DrawEventLine(const EventRecord& event, uint32_t textColour, uint32_t activeBackground,
+                                uint32_t suspendedBackground, int rightEdge);
 // The events list's whole text: one line per user event.
 std::string EventListLines();
 

@@ -139,7 +139,12 @@ bool KivDataViews::HasRealTimeMemoryWindow() { return RealTimeMemoryWindow() != 
 void KivDataViews::RefreshRealTimeMemoryWindow(int restart) { ::RefreshRealTimeMemoryWindow(restart); }
 void KivDataViews::RepaintDisassemblyWindow() { RefreshDisassemblyWindow(); }
 void KivDataViews::BuildProjectTrees(int build) { Ui().BuildProjectTrees(build); }
-void KivDataViews::DestroyProjectTrees() { Ui().BuildProjectTrees(0); }
+void KivDataViews::DestroyProjectTrees()
+{
+    // A program file is being loaded: the names of the one before it go.
+    Ui().BuildProjectTrees(0);
+    MemoryProgramChanged();
+}
 void KivDataViews::CreateDisassemblyPanes()
 {
     // A new program: a pane per core, each starting afresh at its core's PC.

@@ -2,7 +2,9 @@
 #include "debugger/ui/model/variables_browser_windows.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
+#include <optional>
 
 #include "debugger/kernel/debug_searches.h"
 #include "debugger/kernel/debug_tables.h"
@@ -13,6 +15,7 @@
 #include "debugger/kernel/format.h"
 #include "debugger/kernel/messages.h"
 #include "debugger/kernel/monitors.h"
+#include "debugger/kernel/program_lookups.h"
 #include "debugger/kernel/registers.h"
 #include "debugger/kernel/run_state.h"
 #include "debugger/kernel/services.h"
@@ -159,8 +162,8 @@ void build_code_lines(MemoryWindowState& w)
         }
         w.lineWidth = std::max(w.lineWidth, marked_width(line));
         w.snapshot[static_cast<size_t>(row)] = address;
-        address += static_cast<uint32_t>(length);
-        w.snapshot[static_cast<size_t>(row) + 1] = address & ADDRESS_MASK;
+        address = NextCodeAddress(address, length);
+        w.snapshot[static_cast<size_t>(row) + 1] = address;
         w.savedLines.push_back(std::move(line));
     }
     w.nextAddress = address & ADDRESS_MASK;
@@ -177,9 +180,59 @@ void rebuild_and_show(MemoryWindowState& w)
     windows_ui->RepaintMemoryWindow(w);
 }
 
+// A name as the address dialog takes it: an identifier, or one qualified
+// by its file ("main.c:counter") or function ("f():n").
+bool is_name(std::string_view text)
+{
+    auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; };
+    if (text.empty() || !letter(text[0]) || text.back() == ')')
+        return false;
+    return std::all_of(text.begin(), text.end(), [&](char c) {
+        return letter(c) || (c >= '0' && c <= '9') || c == '.' || c == ':' || c == '(' || c == ')' || c == '$';
+    });
+}
+
+// Counts the programs loaded: a window opened on a name looks the name up
+// again at its first restart after another program came.
+unsigned program_generation = 0;
+
+// The name a window was opened on (its title after "code:" or "data:"),
+// or none for a number, an extension's own title or the real-time window.
+std::optional<std::string> window_name(const MemoryWindowState& w)
+{
+    if (w.realTime != 0 || (w.title.rfind("code:", 0) != 0 && w.title.rfind("data:", 0) != 0))
+        return std::nullopt;
+    const std::string text = w.title.substr(5);
+    uint32_t number = 0;
+    if (text.empty() || ParseUnsignedNumber(text.c_str(), text.size(), number, 1) == text.size())
+        return std::nullopt;
+    return text;
+}
+
+// After a load: the window goes where its name now lies, or, when the new
+// program has no such name, keeps its address and names that instead.
+void follow_name(MemoryWindowState& w)
+{
+    w.generation = program_generation;
+    const std::optional<std::string> name = window_name(w);
+    if (!name)
+        return;
+    uint32_t address = 0;
+    if (MemoryAddressDialogValue(*name, address) || (!is_name(*name) && MemoryAddressFromText(*name, address))) {
+        w.firstAddress = address & ADDRESS_MASK;
+        return;
+    }
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%x", w.firstAddress);
+    w.title = w.title.substr(0, 5) + text;
+    windows_ui->SetMemoryWindowCaption(w);
+}
+
 // Paints as the update operations do: at once with restart 0, afresh otherwise.
 void update_window(MemoryWindowState& w, int restart)
 {
+    if (restart != 0 && w.generation != program_generation)
+        follow_name(w);
     if (restart != 0) {
         if (w.kind == MEMORY_DATA)
             ComputeMemoryWindowLayout(w);
@@ -274,12 +327,18 @@ std::string PlainMemoryLine(std::string_view marked)
     return out;
 }
 
+uint32_t NextCodeAddress(uint32_t address, int length)
+{
+    address &= ADDRESS_MASK;
+    const uint32_t next = address + static_cast<uint32_t>(length);
+    return address <= CPU_ADDRESS_MASK ? next & CPU_ADDRESS_MASK : next & ADDRESS_MASK;
+}
+
 std::string CodeLineHead(uint32_t address, int length)
 {
     std::string line = radix_digits(address & ADDRESS_MASK, 16, 6) + " ";
     for (int b = 0; b < 6; ++b)
-        line += b < length ? radix_digits(ReadTargetByte((address + static_cast<uint32_t>(b)) & ADDRESS_MASK), 16, 2)
-                           : std::string("  ");
+        line += b < length ? radix_digits(ReadTargetByte(NextCodeAddress(address, b)), 16, 2) : std::string("  ");
     return line + " ";
 }
 
@@ -298,6 +357,7 @@ bool ScrollMemoryWindow(MemoryWindowState& w, ScrollCode code)
         Ui().Beep();
         return false;
     }
+    DiscardPendingUnit(w);
     w.caretMode = 0;
     if (w.kind == MEMORY_CODE) {
         if (code == SCROLL_LINE_UP || code == SCROLL_PAGE_UP) {
@@ -317,7 +377,7 @@ bool ScrollMemoryWindow(MemoryWindowState& w, ScrollCode code)
             }
             w.firstAddress = (w.firstAddress - step) & ADDRESS_MASK;
         } else if (code == SCROLL_LINE_DOWN || code == SCROLL_PAGE_DOWN) {
-            w.firstAddress = (w.firstAddress + static_cast<uint32_t>(instruction_length(w.firstAddress))) & ADDRESS_MASK;
+            w.firstAddress = NextCodeAddress(w.firstAddress, instruction_length(w.firstAddress));
         } else {
             return true;
         }
@@ -403,6 +463,7 @@ MemoryWindowState* OpenMemoryWindow(int type, int bytesPerLine, int showAscii, i
         w->realTime = realTime != 0 ? 1 : 0;
     }
     w->restart = 1;
+    w->generation = program_generation;
     ComputeMemoryWindowLayout(*w);
     MemoryWindowState* raw = w.get();
     windows.push_back(std::move(w));
@@ -496,6 +557,34 @@ bool MemoryAddressFromText(std::string_view text, uint32_t& address)
     return getsymbolvalue(s, &address) != 0;
 }
 
+bool MemoryAddressDialogValue(std::string_view text, uint32_t& address)
+{
+    if (text.empty())
+        return false;
+    if (getsymbolvalue(text, &address) != 0)
+        return true;
+    const std::string s(text);
+    // A variable or function names where it lies, never what it holds.
+    if (is_name(text)) {
+        if (const FunctionRecord* f = FindFunctionByName(s, nullptr); f != nullptr && f->startNode != nullptr) {
+            address = f->startNode->address;
+            return true;
+        }
+        const std::string where = "&" + s;
+        int isFloat = 0, integer = 0;
+        double real = 0;
+        if (Expression(1, where.c_str(), &isFloat, &integer, &real) == 0 && isFloat == 0) {
+            address = static_cast<uint32_t>(integer);
+            return true;
+        }
+    }
+    uint32_t number = 0;
+    if (ParseUnsignedNumber(s.c_str(), s.size(), number, 1) != s.size())
+        return false;
+    address = number;
+    return true;
+}
+
 bool ChangeMemoryWindowAddress(MemoryWindowState& w, uint32_t address, std::string_view text)
 {
     w.restart = 1;
@@ -521,6 +610,8 @@ void ChangeMemoryWindowFormat(MemoryWindowState& w, int showAscii, int unitSize,
     ComputeMemoryWindowLayout(w);
     rebuild_and_show(w);
 }
+
+void MemoryProgramChanged() { ++program_generation; }
 
 MemoryWindowDefaults& TheMemoryWindowDefaults() { return defaults; }
 
@@ -653,6 +744,9 @@ void data_digit_key(MemoryWindowState& w, char c)
         return;
     }
     uint32_t& value = w.snapshot[static_cast<size_t>(unit)];
+    // The unit as it was before its first digit: what Escape gives back.
+    if (w.digitsTyped == 1)
+        w.pendingBefore = value;
     const int radix = format_radix[format_column(w.format)];
     std::string text = radix_digits(value & unit_mask(w.unitSize), radix, digits);
     const int position = (w.caretIndex - 1) % w.charsPerUnit;
@@ -661,12 +755,12 @@ void data_digit_key(MemoryWindowState& w, char c)
     ParseUnsignedNumber(text.c_str(), text.size(), parsed, radix);
     value = parsed & unit_mask(w.unitSize);
     w.pendingUnit = unit;
+    // Written once complete: all its digits typed, or its last one.
     bool written = false;
-    if (w.digitsTyped >= 2 * w.unitSize || position == digits - 1) {
+    if (w.digitsTyped >= digits || position == digits - 1) {
         write_unit((w.firstAddress + static_cast<uint32_t>(unit * w.unitSize)) & ADDRESS_MASK, w.unitSize, value);
         written = true;
-        if (w.digitsTyped >= 2 * w.unitSize)
-            w.digitsTyped = 0;
+        w.digitsTyped = 0;
     }
     ++w.caretColumn;
     ++w.caretIndex;
@@ -739,6 +833,7 @@ void MemoryWindowClick(MemoryWindowState& w, int x, int y, int modifiers, bool w
         Ui().Beep();
         return;
     }
+    DiscardPendingUnit(w);
     const int column = x / std::max(w.charWidth, 1) + w.hScroll;
     const int row = y / std::max(w.lineHeight, 1);
     if (row < 0 || row >= w.lineCount)
@@ -865,9 +960,27 @@ void MemoryWindowArrowKey(MemoryWindowState& w, int key)
     rebuild_and_show(w);
 }
 
+void DiscardPendingUnit(MemoryWindowState& w)
+{
+    if (w.digitsTyped == 0 || w.kind != MEMORY_DATA)
+        return;
+    w.digitsTyped = 0;
+    if (static_cast<size_t>(w.pendingUnit) >= w.snapshot.size())
+        return;
+    w.snapshot[static_cast<size_t>(w.pendingUnit)] = w.pendingBefore;
+    rebuild_and_show(w);
+}
+
+void MemoryWindowEscape(MemoryWindowState& w)
+{
+    DiscardPendingUnit(w);
+    w.caretMode = 0;
+    windows_ui->RepaintMemoryWindow(w);
+}
+
 void MemoryWindowFocusLost(MemoryWindowState& w)
 {
-    CommitPendingUnit(w);
+    DiscardPendingUnit(w);
     w.caretMode = 0;
     windows_ui->RepaintMemoryWindow(w);
 }

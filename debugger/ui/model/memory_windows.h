@@ -57,6 +57,8 @@ struct MemoryWindowState {
     int bytesPerLine = 8;
     int pendingUnit = 0;
     int digitsTyped = 0;
+    uint32_t pendingBefore = 0;  // the pending unit's value before its first digit
+    unsigned generation = 0;     // the program its name was last looked up in
     uint32_t pc = 0;
     uint32_t lineStart = 0, lineEnd = 0;
     uint32_t firstAddress = 0;
@@ -100,6 +102,12 @@ std::string PlainMemoryLine(std::string_view marked);
 // instruction.
 constexpr int CODE_TEXT_COLUMN = 20;
 std::string CodeLineHead(uint32_t address, int length);
+// The address after an instruction of that length at the address (code
+// windows, the disassembly panes): an address of the CPU's 64 KB wraps
+// within them, as the program counter does (0xffff is followed by 0);
+// a paged address within the 24 bits of paged addresses.
+constexpr uint32_t CPU_ADDRESS_MASK = 0xFFFF;
+uint32_t NextCodeAddress(uint32_t address, int length);
 
 // The event at a code line's address (an address event, else a symbol
 // event at that value): 0 none, 1 enabled, 2 disabled.
@@ -159,10 +167,20 @@ void RefreshRealTimeMemoryWindow(int restart);
 // The address of a typed text: a whole number as it stands, else the
 // value of the expression, else a symbol's value; false when none fits.
 bool MemoryAddressFromText(std::string_view text, uint32_t& address);
+// The address dialog's reading of its field ("Data Window Address"): a
+// symbol gives its value, a variable or function its address; otherwise
+// the whole text must read as a number. False (the dialog beeps and stays)
+// for anything else, an expression included.
+bool MemoryAddressDialogValue(std::string_view text, uint32_t& address);
 // The address dialog's choice: the window starts at the address; the
 // caption becomes the kind's prefix and the text as typed. False (and no
 // change) for a real-time window whose base the target layer refuses.
 bool ChangeMemoryWindowAddress(MemoryWindowState& w, uint32_t address, std::string_view text);
+// Another program is being loaded. A code or data window opened on a name
+// ("data:squares") looks it up again when it next starts afresh (the load
+// ends with that): it goes where the name now lies, or, when the program
+// has no such name, stays where it is titled by its address.
+void MemoryProgramChanged();
 // The format dialog's choice: ASCII, unit and format; bytes per line follow.
 void ChangeMemoryWindowFormat(MemoryWindowState& w, int showAscii, int unitSize, int format);
 
@@ -194,5 +212,11 @@ void MemoryWindowClick(MemoryWindowState& w, int x, int y, int modifiers, bool w
 void PlaceDataCaret(MemoryWindowState& w, int column, int row);
 void MemoryWindowChar(MemoryWindowState& w, char c);
 void MemoryWindowArrowKey(MemoryWindowState& w, int key);
+// A unit being typed is written once complete (its last digit, or all its
+// digits, typed) or confirmed (Enter, an arrow key). Escape, a click
+// elsewhere, a scroll or the focus going elsewhere discard it: the unit
+// shows what memory holds again.
 void CommitPendingUnit(MemoryWindowState& w);
+void DiscardPendingUnit(MemoryWindowState& w);
+void MemoryWindowEscape(MemoryWindowState& w);
 void MemoryWindowFocusLost(MemoryWindowState& w);

@@ -410,3 +410,13 @@ std::vector<int> MainMenuCommandIds()
     walk(*main_menu);
     return ids;
 }
+
+std::vector<std::string> WindowMenuEntries(const std::vector<std::string>& titles)
+{
+    std::vector<std::string> entries;
+    for (size_t i = 0; i < titles.size() && i < WINDOW_MENU_CHILDREN; ++i)
+        entries.push_back("&" + std::to_string(i + 1) + " " + titles[i]);
+    if (titles.size() > WINDOW_MENU_CHILDREN)
+        entries.push_back(MORE_WINDOWS_TEXT);
+    return entries;
+}

@@ -56,6 +56,14 @@ void LoadMainMenu();
 enum MenuBarPosition { MENU_FILE = 0, MENU_EVENTS, MENU_BROWSE, MENU_DEBUG, MENU_SETUP, MENU_TARGET, MENU_SHOW,
                        MENU_WINDOWS, MENU_EXTENSIONS, MENU_HELP };
 
+// The Windows menu's entries for the MDI children, in the client's order:
+// "&1 " and the title, up to the ninth; with more children a last entry,
+// "&More Windows...", leads to a list of them all ("Select Window").
+constexpr size_t WINDOW_MENU_CHILDREN = 9;
+constexpr const char* MORE_WINDOWS_TEXT = "&More Windows...";
+constexpr const char* SELECT_WINDOW_TITLE = "Select Window";
+std::vector<std::string> WindowMenuEntries(const std::vector<std::string>& titles);
+
 // The item at the positions (bar position, then positions in the popups).
 MenuItem* MenuAt(std::initializer_list<size_t> positions);
 // The first item with the id, searching the bar depth first; null if none.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <span>
 
 #include "debugger/kernel/dispatch.h"
 #include "debugger/kernel/events.h"
@@ -18,6 +19,7 @@
 #include "debugger/ui/model/memory_windows.h"
 #include "debugger/ui/model/monitor_window.h"
 #include "debugger/ui/model/settings_file.h"
+#include "debugger/ui/model/source_panes.h"
 #include "debugger/ui/model/small_services.h"
 #include "platform/profile.h"
 
@@ -45,6 +47,7 @@ constexpr FixedWindow fixed_windows[] = {
 // without their keys (written before they were kept) leaves them as they
 // are.
 constexpr FixedWindow variable_windows[] = {{"Locals", ViewKind::Locals}, {"Globals", ViewKind::Globals}};
+constexpr std::span<const FixedWindow> window_lists[] = {fixed_windows, variable_windows};
 
 std::string read(const std::string& file, const char* section, const std::string& key, const char* fallback = "",
                  size_t limit = VALUE_LIMIT)
@@ -103,6 +106,117 @@ void apply_fixed_windows(const std::string& path)
     for (const FixedWindow& w : variable_windows)
         if (const std::string entry = read(path, "Windows", w.key); !entry.empty())
             apply_window(entry, w.view);
+}
+
+// The name of a window in the stacking order ([Windows] "Order", back to
+// front): the [Windows] key of a fixed window, "Events", or "Data" and the
+// number of a memory window's [Data] entry; empty for one the kind of file
+// does not keep.
+std::string stacking_name(const SessionWindowId& id, bool session)
+{
+    switch (id.kind) {
+    case SessionWindowId::Kind::Fixed:
+        if (id.view == ViewKind::Source)
+            return "Source";
+        for (std::span<const FixedWindow> list : window_lists)
+            for (const FixedWindow& w : list)
+                if (w.view == id.view)
+                    return w.key;
+        return {};
+    case SessionWindowId::Kind::Events: return session ? "Events" : "";
+    case SessionWindowId::Kind::Memory: {
+        if (!session || id.memory == nullptr || id.memory->realTime != 0)
+            return {};
+        int number = 0;
+        for (const MemoryWindowState* w : MemoryWindows())
+            if (w->realTime == 0) {
+                ++number;
+                if (w == id.memory)
+                    return "Data" + std::to_string(number);
+            }
+        return {};
+    }
+    }
+    return {};
+}
+
+std::optional<SessionWindowId> stacking_window(std::string_view name, bool session)
+{
+    SessionWindowId id;
+    if (name == "Source")
+        return id;
+    for (std::span<const FixedWindow> list : window_lists)
+        for (const FixedWindow& w : list)
+            if (name == w.key) {
+                id.view = w.view;
+                return id;
+            }
+    if (!session)
+        return std::nullopt;
+    if (name == "Events") {
+        id.kind = SessionWindowId::Kind::Events;
+        return id;
+    }
+    if (name.substr(0, 4) != "Data" || name.size() == 4)
+        return std::nullopt;
+    uint32_t number = 0;
+    const std::string digits(name.substr(4));
+    if (ParseUnsignedNumber(digits.c_str(), digits.size(), number, 10) != digits.size())
+        return std::nullopt;
+    for (const MemoryWindowState* w : MemoryWindows())
+        if (w->realTime == 0 && --number == 0) {
+            id.kind = SessionWindowId::Kind::Memory;
+            id.memory = w;
+            return id;
+        }
+    return std::nullopt;
+}
+
+void write_stacking_order(const std::string& file, bool session)
+{
+    std::string order;
+    for (const SessionWindowId& id : session_windows->StackingOrder())
+        if (const std::string name = stacking_name(id, session); !name.empty())
+            order += (order.empty() ? "" : ",") + name;
+    if (!order.empty())
+        write(file, "Windows", "Order", order);
+}
+
+void read_stacking_order(const std::string& file, bool session)
+{
+    const std::string order = read(file, "Windows", "Order");
+    std::vector<SessionWindowId> windows;
+    for (size_t start = 0; start < order.size();) {
+        const size_t comma = std::min(order.find(',', start), order.size());
+        if (std::optional<SessionWindowId> id = stacking_window(std::string_view(order).substr(start, comma - start), session))
+            windows.push_back(*id);
+        start = comma + 1;
+    }
+    if (!windows.empty())
+        session_windows->Restack(windows);
+}
+
+// The events list open at its place, or closed, as the file has it; a file
+// without the key leaves it as it is.
+void apply_events_list(const std::string& file)
+{
+    const std::string entry = read(file, "Windows", "Events");
+    if (entry.empty())
+        return;
+    SourceView* open = nullptr;
+    for (const auto& v : SourceViews())
+        if (v->kind == VIEW_EVENTS)
+            open = v.get();
+    if (entry[0] != 'Y') {
+        if (open != nullptr)
+            DestroyView(*open);
+        return;
+    }
+    const bool any = std::any_of(Events().begin(), Events().end(), [](const EventRecord& e) { return e.user != 0; });
+    if (open == nullptr && any)
+        open = OpenEventsList();
+    if (open != nullptr)
+        session_windows->MoveEventsList(host_place(entry));
 }
 
 void write_data_section(const std::string& file)
@@ -321,6 +435,9 @@ bool WriteSessionFile(const std::string& path, int kind)
         write(path, "Windows", w.key, host_entry(session_windows->HostRect(w.view)));
     for (const FixedWindow& w : variable_windows)
         write(path, "Windows", w.key, host_entry(session_windows->HostRect(w.view)));
+    if (session)
+        write(path, "Windows", "Events", host_entry(session_windows->EventsListRect()));
+    write_stacking_order(path, session);
     if (session) {
         write_data_section(path);
         write_events_section(path);
@@ -389,7 +506,10 @@ void ReadSessionFile(const std::string& path, int kind)
         // entry point of a program without source there that opens the
         // disassembly window the file closed. The file has the last word.
         apply_fixed_windows(path);
+        apply_events_list(path);
     }
+    // The windows in the order they stood, the one in front active.
+    read_stacking_order(path, session);
     release_profile_file(path);
     CursorStd();
 }

@@ -17,6 +17,15 @@ struct MemoryWindowState;
 constexpr int SESSION_KIND = 1;
 constexpr int LAYOUT_KIND = 0;
 
+// A window whose place in the stacking order a session keeps: a fixed
+// window, the events list or a memory window.
+struct SessionWindowId {
+    enum class Kind { Fixed, Events, Memory } kind = Kind::Fixed;
+    ViewKind view = ViewKind::Source;
+    const MemoryWindowState* memory = nullptr;
+    bool operator==(const SessionWindowId&) const = default;
+};
+
 // What the session files need of the window layer. Hosts are given in the
 // MDI client's coordinates (right = left + width, bottom = top + height).
 class SessionWindows {
@@ -35,6 +44,13 @@ public:
     // A memory window's host, and its placing after it was opened.
     virtual std::optional<Rect> MemoryWindowRect(const MemoryWindowState&) { return std::nullopt; }
     virtual void PlaceMemoryWindow(MemoryWindowState&, const Rect&) {}
+    // The events list's host; none when it is closed.
+    virtual std::optional<Rect> EventsListRect() { return std::nullopt; }
+    virtual void MoveEventsList(const Rect&) {}
+    // The windows a session keeps, from the back to the front, and that
+    // order given back to them (the last in front and active).
+    virtual std::vector<SessionWindowId> StackingOrder() { return {}; }
+    virtual void Restack(const std::vector<SessionWindowId>&) {}
 };
 void SetSessionWindows(SessionWindows* windows);
 SessionWindows& TheSessionWindows();

@@ -479,6 +479,9 @@ void ShowEventViews()
         StartTextBuffer(*v, 1024);
         AppendBufferStrings(*v, {EventListText()});
         TextLoaded(*v, 0);
+        // The selected row stays while it is still an event's.
+        if (v->selectedRow > v->lineCount)
+            v->selectedRow = 0;
         ViewsUi().ViewChanged(*v);
     }
 }
@@ -526,6 +529,18 @@ PaintContext MakePaintContext(const SourceView& view)
     ctx.source = d.source;
     ctx.search = GetDisplayColor(18);
     ctx.tableColour = [](int index) { return GetDisplayColor(index); };
+    if (view.kind == VIEW_EVENTS) {
+        // The selected row spans the window, on the colour of its event's state.
+        const int edge = std::max(view.width, view.leftColumn + view.visibleColumns + 1);
+        const uint32_t text = view.textColour, on = d.bkptOn, off = d.bkptOff;
+        ctx.selectedEventRow = [edge, text, on, off](int line) {
+            int n = 0;
+            for (const EventRecord& e : Events())
+                if (e.user != 0 && ++n == line)
+                    return DrawEventLine(e, text, on, off, edge);
+            return std::vector<Cell>{};
+        };
+    }
     if (!view.isSource())
         return ctx;
     const SourceFileRecord* file = ViewFile(view);

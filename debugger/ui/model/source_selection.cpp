@@ -202,6 +202,9 @@ ClickOutcome HandleSourceClick(SourceView& view, CellPoint start, CellPoint end,
         }
         if (s.selectedEvent == nullptr)
             return {};
+        // The clicked row is drawn selected (`DrawEventLine`).
+        view.selectedRow = index + 1;
+        ViewsUi().RepaintView(view);
         ClickOutcome out{ClickResult::LineNumber, index + 1, {}};
         int k = keys & (KEY_SHIFT | KEY_CTRL);
         if (k == KEY_SHIFT)

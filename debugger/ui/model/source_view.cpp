@@ -62,8 +62,6 @@ void MeasureText(SourceView& view)
             unsigned char c = static_cast<unsigned char>(t[i]);
             if (c == '\n') {
                 ++lines;
-                if (view.isSource())
-                    column += decimal_digits(lines) + 1;
                 widest = std::max(widest, column);
                 column = 0;
             } else if (c == 0x01 || c == 0x15) {
@@ -75,9 +73,12 @@ void MeasureText(SourceView& view)
             }
         }
     }
+    view.lineCount = std::max(1, lines);
+    // Every line number takes the width of the last one.
+    if (view.isSource() && lines > 0)
+        widest += NumberColumns(view, lines);
     view.widestLine = widest;
     view.width = widest + (view.addressColumn != 0 ? ADDRESS_COLUMNS : 0);
-    view.lineCount = std::max(1, lines);
 }
 
 void TextLoaded(SourceView& view, int line)
@@ -138,7 +139,9 @@ bool LayoutSourceView(SourceView& view, int clientWidth, int clientHeight, int b
 
 void CentreLine(SourceView& view, int line)
 {
-    int top = line - view.visibleLines / 2;
+    // The line itself stays on the rows (line n is row n - 1 from the top),
+    // in a view of one row too.
+    int top = line - std::max(1, view.visibleLines / 2);
     if (top < 0 || view.lineCount <= view.visibleLines)
         top = 0;
     view.topLine = top;
@@ -303,11 +306,13 @@ void AppendBufferStrings(SourceView& view, std::initializer_list<std::string_vie
 
 int NumberColumns(const SourceView& view, int line)
 {
-    return view.isSource() ? decimal_digits(line) + 1 : 0;
+    return view.isSource() ? decimal_digits(std::max(line, view.lineCount)) + 1 : 0;
 }
 
 std::vector<Cell> RowCells(const SourceView& view, int line, const PaintContext& ctx)
 {
+    if (view.kind == VIEW_EVENTS && line == view.selectedRow && ctx.selectedEventRow)
+        return ctx.selectedEventRow(line);
     std::vector<Cell> cells;
     std::string_view bytes = LineBytes(view, line);
     cells.reserve(bytes.size() + 16);
@@ -319,7 +324,10 @@ std::vector<Cell> RowCells(const SourceView& view, int line, const PaintContext&
             number.fg = ctx.grey;
         else if (mark == LineMark::EventOn || mark == LineMark::EventOff)
             number = {' ', ctx.selectedText, mark == LineMark::EventOn ? ctx.bkptOn : ctx.bkptOff};
-        for (char d : std::to_string(line)) {
+        // Right-aligned in the width of the file's last line number.
+        const std::string digits = std::to_string(line);
+        const size_t width = static_cast<size_t>(NumberColumns(view, line) - 1);
+        for (char d : std::string(width > digits.size() ? width - digits.size() : 0, ' ') + digits) {
             number.ch = d;
             cells.push_back(number);
         }

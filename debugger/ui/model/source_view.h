@@ -52,6 +52,8 @@ struct SourceView {
     std::string name;
     // The search match: line, first and end column (display columns).
     int searchLine = 0, searchStart = 0, searchEnd = 0;
+    // The events list's row of the event clicked last (0: none).
+    int selectedRow = 0;
     // The font metrics of the window (pixels) and its scroll bars.
     int lineHeight = 16, charWidth = 8;
     bool verticalBar = false, horizontalBar = false;
@@ -124,6 +126,8 @@ struct PaintContext {
     uint32_t selectedText = 0xFFFFFF;
     uint32_t bkptOn = 0xFF, bkptOff = 0xFF00, source = 0xFF0000, search = 0xFF00;
     std::function<uint32_t(int index)> tableColour;
+    // The events list: the cells of its selected row (`DrawEventLine`).
+    std::function<std::vector<struct Cell>(int line)> selectedEventRow;
 };
 struct Cell {
     char ch = ' ';
@@ -133,6 +137,7 @@ struct Cell {
 // The cells of a line from display column 0 (line number, blank, address
 // column, text); the window draws those from the left column on.
 std::vector<Cell> RowCells(const SourceView& view, int line, const PaintContext& context);
-// The line number's columns of a line (its digits and the blank), 0 in
-// views that are no source views.
+// The line number's columns of a line (its digits, right-aligned in the
+// width of the view's last line number, and the blank), 0 in views that
+// are no source views.
 int NumberColumns(const SourceView& view, int line);

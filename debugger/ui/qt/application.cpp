@@ -185,6 +185,13 @@ uint32_t ValueFromColour(const QColor& c)
            static_cast<uint32_t>(c.blue()) << 16;
 }
 
+void DrawCellText(QPainter& painter, int x, int y, int cellWidth, const QString& text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i)
+        if (text[i] != QLatin1Char(' '))
+            painter.drawText(x + static_cast<int>(i) * cellWidth, y, QString(text[i]));
+}
+
 QFont FontFromRecord(const LogicalFont& r)
 {
     QFont font(QString::fromStdString(r.face));

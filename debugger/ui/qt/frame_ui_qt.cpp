@@ -164,7 +164,8 @@ QString QtFrameUi::commandText() const
     return commandPane_ ? QString::fromStdString(CommandWindowText()) : QString();
 }
 
-HostWindow* QtFrameUi::createHost(const char* hostClass, const QString& title, QWidget* pane)
+HostWindow* QtFrameUi::createHost(const char* hostClass, const QString& title, QWidget* pane, QSize size,
+                                  QWidget* pane2)
 {
     if (main_ == nullptr)
         return nullptr;
@@ -178,13 +179,14 @@ HostWindow* QtFrameUi::createHost(const char* hostClass, const QString& title, Q
         pal.setColor(QPalette::Window, Qt::white);
         pane->setPalette(pal);
     }
-    auto* host = new HostWindow(*c, title, pane);
+    auto* host = new HostWindow(*c, title, pane, pane2);
     host->onDestroyed = [] { MDIUpdate(); };
     main_->mdi()->addSubWindow(host);
-    host->resize(360, 200);
+    host->resize(size);
     host->show();
     // A new view opens where it can be seen: one the MDI client placed
-    // beyond its visible area takes the next cascade place instead.
+    // beyond its visible area takes the next cascade place instead, and
+    // no part of it lies outside the area (where the client would scroll).
     const QRect area = main_->mdi()->viewport()->rect();
     if (!area.contains(host->geometry())) {
         const int step = host->style()->pixelMetric(QStyle::PM_TitleBarHeight);
@@ -192,12 +194,27 @@ HostWindow* QtFrameUi::createHost(const char* hostClass, const QString& title, Q
         const int rows = std::max(1, (area.height() - host->height()) / std::max(step, 1));
         host->move((n % rows) * step, (n % rows) * step);
     }
+    keepInArea(host);
     // The view opened last is the active one, in front of the others (the
     // MDI client brings its active child back to the front whenever the
     // frame is activated).
     main_->mdi()->setActiveSubWindow(host);
     MDIUpdate();
     return host;
+}
+
+void QtFrameUi::keepInArea(QMdiSubWindow* host) const
+{
+    if (main_ == nullptr || host == nullptr)
+        return;
+    const QRect area = main_->mdi()->viewport()->rect();
+    const QSize size = host->size().boundedTo(area.size()).expandedTo(host->minimumSize());
+    if (size != host->size())
+        host->resize(size);
+    const int x = std::clamp(host->x(), 0, std::max(0, area.width() - size.width()));
+    const int y = std::clamp(host->y(), 0, std::max(0, area.height() - size.height()));
+    if (QPoint(x, y) != host->pos())
+        host->move(x, y);
 }
 
 void QtFrameUi::notAvailable(const char* what)
@@ -241,7 +258,17 @@ HostWindow* QtFrameUi::showView(ViewKind kind, bool on, const char* hostClass, c
     } else if (kind == ViewKind::Monitors) {
         pane = new MonitorWindowWidget(TheMonitorTree());
     }
-    HostWindow* created = createHost(hostClass, title, pane);
+    // The size a view opens with: the register window's nine lines of
+    // twelve characters below the caption and the bar.
+    QSize size(360, 200);
+    if (kind == ViewKind::Registers) {
+        const RegisterWindowState& r = TheRegisterWindow();
+        const int caption = main_ != nullptr ? main_->style()->pixelMetric(QStyle::PM_TitleBarHeight) : 0;
+        size = QSize(std::max(16 * r.charWidth, 180), 9 * r.lineHeight + caption + 2 * r.lineHeight + 12);
+    } else if (kind == ViewKind::Disassembly) {
+        size = QSize(420, 300);
+    }
+    HostWindow* created = createHost(hostClass, title, pane, size);
     if (created == nullptr)
         return nullptr;
     if (kind == ViewKind::Command) {
@@ -256,10 +283,6 @@ HostWindow* QtFrameUi::showView(ViewKind kind, bool on, const char* hostClass, c
         auto* bar = new ChildMenuBarWidget(BuildMenu(RegisterMenuRows()), pane, 0, nullptr);
         bar->onCommand = [registers](int id, int) { registers->command(id); };
         created->setBar(0, bar);
-        const RegisterWindowState& r = TheRegisterWindow();
-        // Nine lines of twelve characters below the caption and the bar.
-        const int caption = created->style()->pixelMetric(QStyle::PM_TitleBarHeight);
-        created->resize(std::max(16 * r.charWidth, 180), 9 * r.lineHeight + caption + 2 * r.lineHeight + 12);
         PaintRegisterText(FormatRegisterLine(), true);
     }
     if (kind == ViewKind::Stack) {
@@ -280,7 +303,6 @@ HostWindow* QtFrameUi::showView(ViewKind kind, bool on, const char* hostClass, c
         auto* bar = new ChildMenuBarWidget(BuildMenu(DisassemblyMenuRows()), pane, 0, nullptr);
         bar->onCommand = [disassembly](int id, int) { disassembly->command(id); };
         created->setBar(0, bar);
-        created->resize(420, 300);
         // Closed: the panes' records go at once (the widgets follow later).
         created->onClosed = [] { DestroyDisassemblyViews(); };
         RefreshDisassemblyWindow();
@@ -303,6 +325,8 @@ HostWindow* QtFrameUi::showView(ViewKind kind, bool on, const char* hostClass, c
         else
             created->setGeometry(r->left, r->top, r->width(), r->height());
     }
+    // Sized by its pane (the register window's font): tiled again.
+    MDIUpdate();
     created->onClosed = [created, kind, closed = std::move(created->onClosed)] {
         if (!created->isMinimized() && !created->isMaximized())
             KeepWindowPlace(kind, to_rect(created->geometry()));
@@ -528,13 +552,21 @@ void QtFrameUi::TileChildren(bool horizontally)
 {
     if (main_ == nullptr)
         return;
+    QMdiArea* mdi = main_->mdi();
     std::vector<QMdiSubWindow*> children;
-    for (QMdiSubWindow* w : main_->mdi()->subWindowList())
+    for (QMdiSubWindow* w : mdi->subWindowList())
         if (w->isVisible() && !w->isMinimized())
             children.push_back(w);
-    // The client's area without its frame (scroll bars that the old
-    // arrangement needed go once the children fit).
-    const QSize area = main_->mdi()->contentsRect().size();
+    // The client's whole area without its frame: scroll bars that the old
+    // arrangement needed are taken away while the tiles are laid (the area
+    // scrolled back to its origin first), and do not come back once the
+    // children fit; laid out with them, the tiles would reach under them
+    // and keep them.
+    mdi->horizontalScrollBar()->setValue(0);
+    mdi->verticalScrollBar()->setValue(0);
+    mdi->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    mdi->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    const QSize area = mdi->contentsRect().size();
     std::vector<Rect> rects =
         TileRects(static_cast<int>(children.size()), {0, 0, area.width(), area.height()}, horizontally);
     for (size_t i = 0; i < children.size(); ++i) {
@@ -542,6 +574,8 @@ void QtFrameUi::TileChildren(bool horizontally)
             children[i]->showNormal();
         children[i]->setGeometry(rects[i].left, rects[i].top, rects[i].width(), rects[i].height());
     }
+    mdi->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    mdi->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 }
 
 void QtFrameUi::SendToActiveChild(int id)

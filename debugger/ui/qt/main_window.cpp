@@ -2,6 +2,10 @@
 // status bar placed by the frame's layout, and the close request.
 #include <QAction>
 #include <QCloseEvent>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QListWidget>
+#include <QVBoxLayout>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -21,6 +25,8 @@
 #include "debugger/ui/model/small_services.h"
 #include "debugger/ui/model/status_bar.h"
 #include "debugger/ui/model/tool_bar.h"
+#include "debugger/ui/qt/frame_dialogs_qt.h"
+#include "debugger/ui/qt/project_browser_qt.h"
 #include "debugger/ui/qt/qt_frame.h"
 
 namespace {
@@ -177,17 +183,56 @@ void MainWindow::rebuildMenuBar()
                     return;
                 QAction* separator = menu->addSeparator();
                 separator->setProperty("child", -1);
-                for (int i = 0; i < children.size() && i < 9; ++i) {
-                    QAction* a = menu->addAction(QString("&%1 %2").arg(i + 1).arg(children[i]->windowTitle()));
-                    a->setProperty("child", i);
+                std::vector<std::string> titles;
+                for (QMdiSubWindow* child : children)
+                    titles.push_back(child->windowTitle().toStdString());
+                const std::vector<std::string> entries = WindowMenuEntries(titles);
+                for (size_t i = 0; i < entries.size(); ++i) {
+                    QAction* a = menu->addAction(QString::fromStdString(entries[i]));
+                    a->setProperty("child", static_cast<int>(i));
+                    if (i == WINDOW_MENU_CHILDREN) {
+                        QObject::connect(a, &QAction::triggered, this, [this] { selectWindow(); });
+                        continue;
+                    }
                     a->setCheckable(true);
-                    a->setChecked(children[i] == mdi_->activeSubWindow());
-                    const int id = MENU_FIRST_CHILD + i;
+                    a->setChecked(children[static_cast<int>(i)] == mdi_->activeSubWindow());
+                    const int id = MENU_FIRST_CHILD + static_cast<int>(i);
                     QObject::connect(a, &QAction::triggered, this, [id] { run_command(id); });
                 }
             });
         }
     }
+}
+
+void MainWindow::selectWindow()
+{
+    // Every child in the client's order, the active one selected; the
+    // one chosen becomes active (a minimised one is shown again).
+    QDialog dialog(this);
+    dialog.setWindowTitle(SELECT_WINDOW_TITLE);
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* list = new QListWidget(&dialog);
+    list->setObjectName("c100");
+    const QList<QMdiSubWindow*> children = mdi_->subWindowList();
+    for (QMdiSubWindow* child : children) {
+        list->addItem(child->windowTitle());
+        if (child == mdi_->activeSubWindow())
+            list->setCurrentRow(list->count() - 1);
+    }
+    layout->addWidget(list);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    QObject::connect(list, &QListWidget::itemDoubleClicked, &dialog, &QDialog::accept);
+    layout->addWidget(buttons);
+    if (RunFrameDialog(dialog) == 0)
+        return;
+    const int row = list->currentRow();
+    if (row < 0 || row >= children.size() || children[row] == nullptr)
+        return;
+    if (children[row]->isMinimized())
+        children[row]->showNormal();
+    mdi_->setActiveSubWindow(children[row]);
 }
 
 void MainWindow::rebuildPopup(const MenuItem& popup)
@@ -309,8 +354,13 @@ void MainWindow::arrange(bool full)
     in.browserExists = frame.projectBrowserExists;
     in.browserHidden = frame.projectBrowserHidden;
     in.browserWidth = frame.projectBrowserWidth;
+    in.browserExists = frame.projectBrowserExists && ProjectBrowserPanel() != nullptr;
     FrameGeometry g = ComputeFrameGeometry(in, full);
     auto place = [](QWidget* w, const Rect& r) { w->setGeometry(r.left, r.top, r.width(), r.height()); };
+    // The project browser from the tool bar down to the status bar, the
+    // MDI client beside it; the bars span the client's width.
+    if (g.browser)
+        place(ProjectBrowserPanel(), *g.browser);
     const QSize before = mdi_->size();
     place(mdi_, g.mdiClient);
     // The window system may settle the frame's size after the children were

@@ -174,7 +174,7 @@ void MemoryWindowWidget::paintEvent(QPaintEvent*)
             if (run.isEmpty())
                 return;
             painter.setPen(runColour);
-            painter.drawText(x, y + m.ascent(), run);
+            DrawCellText(painter, x, y + m.ascent(), cw, run);
             x += static_cast<int>(run.size()) * cw;
             run.clear();
         };
@@ -242,6 +242,7 @@ void MemoryWindowWidget::keyPressEvent(QKeyEvent* event)
     case Qt::Key_PageDown: ScrollMemoryWindow(*state_, SCROLL_PAGE_DOWN); return;
     case Qt::Key_Return:
     case Qt::Key_Enter: MemoryWindowChar(*state_, '\r'); return;
+    case Qt::Key_Escape: MemoryWindowEscape(*state_); return;
     default: break;
     }
     if (event->key() == Qt::Key_W && state_->kind == MEMORY_CODE && state_->caretMode == 0)
@@ -298,7 +299,12 @@ HostWindow* QtMemoryWindows::host(const MemoryWindowState& w)
 bool QtMemoryWindows::CreateMemoryWindow(MemoryWindowState& w)
 {
     auto* pane = new MemoryWindowWidget(w);
-    HostWindow* h = frame_.createHost("MEMHOST", QString::fromStdString(w.title), pane);
+    const int width = w.kind == MEMORY_CODE ? 400 : w.showAscii != 0 ? 350 : 250;
+    const Rect& position = TheDisplaySettings().memoryDefault;
+    const bool placed = position.width() > 0 && position.height() > 0;
+    const QSize size = placed ? QSize(position.width(), position.height())
+                              : QSize(std::max(width, w.lineWidth * w.charWidth + 40), 150);
+    HostWindow* h = frame_.createHost("MEMHOST", QString::fromStdString(w.title), pane, size);
     if (h == nullptr) {
         w.window = nullptr;
         delete pane;
@@ -307,12 +313,9 @@ bool QtMemoryWindows::CreateMemoryWindow(MemoryWindowState& w)
     auto* bar = new ChildMenuBarWidget(BuildMenu(MemoryWindowMenuRows(w)), pane, 0, nullptr);
     bar->onCommand = [pane](int id, int) { pane->command(id); };
     h->setBar(0, bar);
-    const int width = w.kind == MEMORY_CODE ? 400 : w.showAscii != 0 ? 350 : 250;
-    const Rect& position = TheDisplaySettings().memoryDefault;
-    if (position.width() > 0 && position.height() > 0)
-        h->setGeometry(position.left, position.top, position.width(), position.height());
-    else
-        h->resize(std::max(width, w.lineWidth * w.charWidth + 40), 150);
+    // The place of [RtMemWindow] "Position" unless the windows are tiled.
+    if (placed && MDIUpdate() == 0)
+        h->move(position.left, position.top);
     // Closed: the record goes at once (the widget follows later).
     h->onClosed = [pane] {
         if (MemoryWindowState* s = pane->state()) {
@@ -519,7 +522,7 @@ bool RunMemoryAddressDialog(QWidget* owner, MemoryWindowState& w)
     QDialogButtonBox* buttons = add_buttons(dialog, layout);
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, [&] {
         text = field->text().trimmed().toStdString();
-        if (!MemoryAddressFromText(text, address)) {
+        if (!MemoryAddressDialogValue(text, address)) {
             QApplication::beep();
             return;
         }

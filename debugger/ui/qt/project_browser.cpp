@@ -1,8 +1,11 @@
-// The project browser panel docked at the main window's left edge: the
+// The project browser panel at the left of the frame's client area, from
+// the tool bar down to the status bar (the frame's layout places it): the
 // tabs "Files", "Functions" and "Variables" over the trees of the project
-// browser model; double clicks open sources, right clicks the popups.
-#include <QDockWidget>
+// browser model; double clicks open sources, right clicks the popups; its
+// right edge is dragged to change its width.
 #include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QVBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLayout>
@@ -17,6 +20,7 @@
 
 #include "debugger/kernel/services.h"
 #include "debugger/ui/model/frame_command.h"
+#include "debugger/ui/model/frame_state.h"
 #include "debugger/ui/model/menu_model.h"
 #include "debugger/ui/model/project_browser.h"
 #include "debugger/ui/model/tool_bar.h"
@@ -29,7 +33,7 @@ namespace {
 
 constexpr int PROJECT_TREE_COMMAND = 301;
 
-QPointer<QDockWidget> panel;
+QPointer<QWidget> panel;
 QPointer<QTabWidget> tabs;
 QPointer<QTreeWidget> trees[3];
 ProjectTrees model;
@@ -111,11 +115,41 @@ QTreeWidget* make_tree(int index)
 void set_visible(bool visible)
 {
     hidden = !visible;
+    TheFrame().projectBrowserHidden = hidden;
     CheckToolbarButton(PROJECT_TREE_COMMAND, visible);
     CheckMenuItem(PROJECT_TREE_COMMAND, visible);
     if (panel != nullptr)
         panel->setVisible(visible);
+    Ui().ArrangeFrame(true);
 }
+
+// The panel's right edge: dragged, it gives the panel its width.
+class WidthGrip : public QWidget {
+public:
+    explicit WidthGrip(QWidget* parent) : QWidget(parent)
+    {
+        setCursor(Qt::SplitHCursor);
+        setFixedWidth(4);
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override { start_ = event->globalPosition().toPoint().x(); }
+    void mouseMoveEvent(QMouseEvent* event) override
+    {
+        if ((event->buttons() & Qt::LeftButton) == 0)
+            return;
+        const int x = event->globalPosition().toPoint().x();
+        FrameState& frame = TheFrame();
+        const int widest = std::max(PANEL_NARROWEST, Ui().MainClientRect().width() - PANEL_NARROWEST);
+        frame.projectBrowserWidth = std::clamp(frame.projectBrowserWidth + x - start_, PANEL_NARROWEST, widest);
+        start_ = x;
+        Ui().ArrangeFrame(true);
+    }
+
+private:
+    static constexpr int PANEL_NARROWEST = 60;
+    int start_ = 0;
+};
 
 }  // namespace
 
@@ -126,9 +160,16 @@ void QtFrameUi::CreateProjectBrowser()
         return;
     // A new main window: the panel of an earlier one is gone.
     hidden = false;
-    panel = new QDockWidget("Project", main_);
+    panel = new QWidget(main_->client());
     panel->setObjectName("PHOSTWIN");
-    panel->setFeatures(QDockWidget::NoDockWidgetFeatures);
+    auto* sides = new QHBoxLayout(panel);
+    sides->setContentsMargins(0, 0, 0, 0);
+    sides->setSpacing(0);
+    auto* column = new QVBoxLayout;
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    sides->addLayout(column);
+    sides->addWidget(new WidthGrip(panel));
     // The caption strip with its close button.
     auto* strip = new QWidget;
     auto* row = new QHBoxLayout(strip);
@@ -143,7 +184,7 @@ void QtFrameUi::CreateProjectBrowser()
     close->setFixedSize(16, 16);
     QObject::connect(close, &QToolButton::clicked, close, [this] { ToggleProjectBrowser(); });
     row->addWidget(close);
-    panel->setTitleBarWidget(strip);
+    column->addWidget(strip);
     tabs = new QTabWidget;
     tabs->setTabPosition(QTabWidget::South);
     tabs->setIconSize(QSize(TAB_ICON_SIZE, TAB_ICON_SIZE));
@@ -164,14 +205,13 @@ void QtFrameUi::CreateProjectBrowser()
         tabs->addTab(trees[i], TabPictureIcon(i), names[i]);
         tabs->setTabToolTip(i, tips[i]);
     }
-    panel->setWidget(tabs);
-    main_->addDockWidget(Qt::LeftDockWidgetArea, panel);
-    main_->resizeDocks({panel.data()}, {std::max(120, main_->width() / 5)}, Qt::Horizontal);
+    column->addWidget(tabs);
+    TheFrame().projectBrowserExists = true;
+    TheFrame().projectBrowserWidth = std::max(120, main_->client()->width() / 5);
+    // Shown and placed now: the source host is sized from the client
+    // beside it right after.
     set_visible(true);
-    // The client beside the panel takes its new width now, not at the next
-    // layout pass: the source host is sized from it right after.
-    if (QLayout* layout = main_->layout())
-        layout->activate();
+    QObject::connect(panel, &QObject::destroyed, [] { TheFrame().projectBrowserExists = false; });
     if (!model.empty())
         BuildProjectTrees(1);
 }
@@ -204,5 +244,5 @@ void QtFrameUi::BuildProjectTrees(int build)
 }
 
 QTreeWidget* ProjectBrowserTree(int index) { return index >= 0 && index < 3 && panel != nullptr ? trees[index] : nullptr; }
-QDockWidget* ProjectBrowserPanel() { return panel; }
+QWidget* ProjectBrowserPanel() { return panel; }
 bool ProjectBrowserHidden() { return hidden; }

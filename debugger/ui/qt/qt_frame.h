@@ -91,6 +91,10 @@ QColor ColourFromValue(uint32_t value);
 uint32_t ValueFromColour(const QColor& colour);
 // A text without the message dialog's style codes (byte 1 and the next).
 QString PlainText(std::string_view text);
+// Draws the text one character a cell from x (the baseline at y): a font's
+// own advance, which may be a fraction of a pixel more or less than the
+// cell, never moves a character out of its column.
+void DrawCellText(QPainter& painter, int x, int y, int cellWidth, const QString& text);
 
 // READEDIT: a display field that cannot be typed into or focused.
 class ReadEdit : public QLineEdit {
@@ -215,6 +219,8 @@ public:
 
     void rebuildMenuBar();
     void rebuildPopup(const MenuItem& popup);
+    // "More Windows..." of the Windows menu: the list of every child.
+    void selectWindow();
     void syncItem(const MenuItem& item);
     void createToolBar();
     void destroyToolBar();
@@ -271,8 +277,14 @@ public:
     void keepWindowPlaces() const;
     // The command window's text (empty without the window).
     QString commandText() const;
-    // Makes a host as the views' parts do: a pane of white, or the given pane.
-    HostWindow* createHost(const char* hostClass, const QString& title, QWidget* pane = nullptr);
+    // Makes a host as the views' parts do: a pane of white, or the given
+    // pane (and a second one below it), of that size, wholly within the
+    // MDI client's area; the arrangement is made again (tiled views).
+    HostWindow* createHost(const char* hostClass, const QString& title, QWidget* pane = nullptr,
+                           QSize size = QSize(360, 200), QWidget* pane2 = nullptr);
+    // Moves (and if need be shrinks) a child so that it lies within the
+    // MDI client's visible area.
+    void keepInArea(QMdiSubWindow* host) const;
     // Shows a "not available in this version" note for a part not built yet.
     void notAvailable(const char* what);
 

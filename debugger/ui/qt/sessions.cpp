@@ -9,8 +9,10 @@
 #include "debugger/ui/model/frame_command.h"
 #include "debugger/ui/model/memory_windows.h"
 #include "debugger/ui/model/sessions.h"
+#include "debugger/ui/model/source_panes.h"
 #include "debugger/ui/qt/frame_dialogs_qt.h"
 #include "debugger/ui/qt/qt_frame.h"
+#include "debugger/ui/qt/source_views_qt.h"
 
 namespace {
 
@@ -83,6 +85,79 @@ public:
         if (QMdiSubWindow* host = host_of(w.window); host != nullptr && r.width() > 0 && r.height() > 0)
             host->setGeometry(r.left, r.top, r.width(), r.height());
     }
+    std::optional<Rect> EventsListRect() override
+    {
+        QMdiSubWindow* host = events_host();
+        if (host == nullptr)
+            return std::nullopt;
+        return rect_of(host->geometry());
+    }
+    void MoveEventsList(const Rect& r) override
+    {
+        if (QMdiSubWindow* host = events_host(); host != nullptr && r.width() > 0 && r.height() > 0)
+            host->setGeometry(r.left, r.top, r.width(), r.height());
+    }
+    std::vector<SessionWindowId> StackingOrder() override
+    {
+        std::vector<SessionWindowId> order;
+        MainWindow* main = ui_.mainWindow();
+        if (main == nullptr)
+            return order;
+        for (QMdiSubWindow* sub : main->mdi()->subWindowList(QMdiArea::StackingOrder))
+            if (std::optional<SessionWindowId> id = id_of(sub))
+                order.push_back(*id);
+        return order;
+    }
+    void Restack(const std::vector<SessionWindowId>& windows) override
+    {
+        MainWindow* main = ui_.mainWindow();
+        if (main == nullptr)
+            return;
+        QMdiSubWindow* front = nullptr;
+        for (const SessionWindowId& id : windows)
+            if (QMdiSubWindow* sub = sub_of(id)) {
+                sub->raise();
+                front = sub;
+            }
+        // The one in front active, so that the client keeps it in front.
+        if (front != nullptr)
+            main->mdi()->setActiveSubWindow(front);
+    }
+
+private:
+    QMdiSubWindow* events_host()
+    {
+        for (const auto& v : SourceViews())
+            if (v->kind == VIEW_EVENTS)
+                if (SourceViewWidget* w = QtSourceViews::widget(*v))
+                    return host_of(w);
+        return nullptr;
+    }
+    std::optional<SessionWindowId> id_of(QMdiSubWindow* sub)
+    {
+        using Kind = SessionWindowId::Kind;
+        for (ViewKind kind : {ViewKind::Source, ViewKind::Disassembly, ViewKind::Command, ViewKind::Stack,
+                              ViewKind::Monitors, ViewKind::Registers, ViewKind::Locals, ViewKind::Globals})
+            if (ui_.host(kind) == sub)
+                return SessionWindowId{Kind::Fixed, kind, nullptr};
+        if (sub == events_host())
+            return SessionWindowId{Kind::Events, ViewKind::Source, nullptr};
+        for (const MemoryWindowState* w : MemoryWindows())
+            if (host_of(w->window) == sub)
+                return SessionWindowId{Kind::Memory, ViewKind::Source, w};
+        return std::nullopt;
+    }
+    QMdiSubWindow* sub_of(const SessionWindowId& id)
+    {
+        switch (id.kind) {
+        case SessionWindowId::Kind::Fixed: return ui_.host(id.view);
+        case SessionWindowId::Kind::Events: return events_host();
+        case SessionWindowId::Kind::Memory: return id.memory != nullptr ? host_of(id.memory->window) : nullptr;
+        }
+        return nullptr;
+    }
+
+public:
 
 private:
     QtFrameUi& ui_;

@@ -140,7 +140,7 @@ void SourceViewWidget::paintEvent(QPaintEvent* event)
             if (cells[at].bg != ctx.background)
                 painter.fillRect(box, colour(cells[at].bg));
             painter.setPen(colour(cells[at].fg));
-            painter.drawText(x, row * lh + m.ascent(), text);
+            DrawCellText(painter, x, row * lh + m.ascent(), cw, text);
             at = end;
         }
     }
@@ -504,7 +504,7 @@ void QtSourceViews::CreatePaneWindows(SourceView&, SourceView*) { AttachPanes();
 bool QtSourceViews::CreateViewWindow(SourceView& view, std::string_view title)
 {
     auto* w = new SourceViewWidget(view, FONT_BROWSER);
-    HostWindow* host = frame_.createHost("KIVHOST", QString::fromStdString(std::string(title)), w);
+    HostWindow* host = frame_.createHost("KIVHOST", QString::fromStdString(std::string(title)), w, QSize(520, 360));
     if (host == nullptr) {
         delete w;
         view.window = nullptr;
@@ -525,7 +525,6 @@ bool QtSourceViews::CreateViewWindow(SourceView& view, std::string_view title)
             ViewWindowClosed(*record);
         }
     };
-    host->resize(520, 360);
     w->relayout();
     return true;
 }

@@ -125,17 +125,8 @@ public:
         auto* first = new VariablesBrowserWidget(scope, 0);
         auto* second = panes > 1 ? new VariablesBrowserWidget(scope, 1) : nullptr;
         const QString title = QString::fromUtf8(VariablesBrowserTitle(scope));
-        HostWindow* host = nullptr;
-        if (second == nullptr) {
-            host = ui->createHost("KIVVHOST", title, first);
-        } else if (const HostClass* c = FindHostClass("KIVVHOST")) {
-            host = new HostWindow(*c, title, first, second);
-            ui->mainWindow()->mdi()->addSubWindow(host);
-            host->resize(360, 300);
-            host->show();
-            ui->mainWindow()->mdi()->setActiveSubWindow(host);
-            MDIUpdate();
-        }
+        HostWindow* host =
+            ui->createHost("KIVVHOST", title, first, second != nullptr ? QSize(360, 300) : QSize(360, 200), second);
         if (host == nullptr) {
             delete first;
             delete second;

@@ -103,6 +103,7 @@ TEST_F(DisassemblyModel, TheReadAheadIsBoundedByTheReadWindowAndTheTopOfMemory)
         {0x2000, 4, "R 0x2000 20"},         // five bytes a line
         {0x2000, 300, "R 0x2000 512"},      // a tall pane: one window's worth
         {0xFFFFF8, 4, "R 0xfffff8 8"},      // never past 0xFFFFFF
+        {0xFFFE, 4, "R 0xfffe 2"},          // nor past the CPU's 64 KB
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.firstRead);
@@ -116,6 +117,17 @@ TEST_F(DisassemblyModel, TheReadAheadIsBoundedByTheReadWindowAndTheTopOfMemory)
     // The top of memory wraps to the bottom on the next line.
     DisassemblyView& top = pane(0xFFFFFF, 2);
     EXPECT_LT(top.lineAddresses[1], 8u);
+    // So does the top of the CPU's 64 KB, as the program counter does: an
+    // instruction at 0xffff takes its operand from address 0 and is
+    // followed by address 1.
+    target.put(0xFFFE, {0xA7, 0x86});
+    target.put(0, {0x12, 0xA7});
+    DisassemblyView& cpu = pane(0xFFFE, 3);
+    EXPECT_EQ(cpu.lineAddresses, (std::vector<uint32_t>{0xFFFE, 0xFFFF, 1}));
+    EXPECT_EQ(cpu.lines[1].substr(0, 11), "00ffff 8612");
+    ScrollDisassemblyView(cpu, SCROLL_LINE_DOWN);
+    ScrollDisassemblyView(cpu, SCROLL_LINE_DOWN);
+    EXPECT_EQ(cpu.firstAddress, 1u);
 }
 
 TEST_F(DisassemblyModel, ScrollingMovesByOneInstruction)

@@ -5,6 +5,7 @@
 #include "debugger/kernel/debugger_symbols.h"
 #include "debugger/kernel/dispatch.h"
 #include "debugger/kernel/events.h"
+#include "debugger/ui/model/display_settings.h"
 #include "debugger/ui/model/event_editor.h"
 #include "debugger/ui/model/printing.h"
 #include "debugger/ui/model/source_selection.h"
@@ -324,6 +325,54 @@ TEST_F(EventEditorTest, TheEventsListFollowsTheEventsAndIsOpenedOnce)
     EXPECT_EQ(*list->text, EventListText());
     EXPECT_NE(list->text->find("0x4020"), std::string::npos) << *list->text;
     EXPECT_NE(list->text->find("(off)"), std::string::npos) << *list->text;
+    ResetSourceViews();
+    SetViewsUi(nullptr);
+}
+
+TEST_F(EventEditorTest, AClickedRowOfTheEventsListIsDrawnOnItsEventsStateColour)
+{
+    ResetSourceViews();
+    RecordingViews views;
+    SetViewsUi(&views);
+    docmd("break @0x4000", 1);
+    docmd("break @0x4010", 1);
+    docmd("break /s 2", 1);
+    SourceView* list = OpenEventsList();
+    ASSERT_NE(list, nullptr);
+    list->textColour = 0x123456;
+    list->visibleColumns = 100;
+    const DisplaySettings& d = TheDisplaySettings();
+    auto row = [&](int line) { return RowCells(*list, line, MakePaintContext(*list)); };
+    auto text_of = [](const std::vector<Cell>& cells) {
+        std::string t;
+        for (const Cell& c : cells)
+            t += c.ch;
+        return t;
+    };
+    // Each row, the active (1) and the suspended (2) event, on its state's
+    // background once clicked: the painted line in the list's text colour,
+    // blanks to the window's right edge; the other row as before.
+    struct Case {
+        int line;
+        uint32_t background;
+    } cases[] = {{1, d.bkptOn}, {2, d.bkptOff}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        HandleSourceClick(*list, {0, c.line - 1}, {0, c.line - 1}, ClickKind::RightClick, 0);
+        const std::vector<Cell> cells = row(c.line);
+        ASSERT_EQ(cells.size(), 101u);
+        EXPECT_EQ(text_of(cells).substr(0, 32), "(" + std::to_string(c.line) + ")  B At Absolute address: 0x40");
+        for (const Cell& cell : cells) {
+            EXPECT_EQ(cell.bg, c.background);
+            EXPECT_EQ(cell.fg, 0x123456u);
+        }
+        const int other = 3 - c.line;
+        EXPECT_EQ(text_of(row(other)).substr(0, 11), "(" + std::to_string(other) + ")  B at A");
+        EXPECT_EQ(row(other).front().bg, MakePaintContext(*list).background);
+    }
+    // Switched on, the selected row takes the active colour.
+    docmd("break /a 2", 1);
+    EXPECT_EQ(row(2).front().bg, d.bkptOn);
     ResetSourceViews();
     SetViewsUi(nullptr);
 }

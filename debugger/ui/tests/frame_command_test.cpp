@@ -2,6 +2,7 @@
 // the commands refused while the target runs are refused, and the frame's
 // own menu state follows its commands.
 #include "debugger/ui/model/frame_command.h"
+#include "debugger/ui/model/menu_model.h"
 
 #include "debugger/kernel/run_state.h"
 
@@ -321,4 +322,23 @@ TEST_F(FrameCommandTest, PreparingTheViews)
     lines = dispatch(101);
     EXPECT_FALSE(has(lines, "MinimiseView 1"));
     EXPECT_TRUE(has(lines, "RepaintView 0"));
+}
+
+TEST(WindowMenu, NineChildrenAndThenMoreWindows)
+{
+    auto titles = [](size_t n) {
+        std::vector<std::string> t;
+        for (size_t i = 1; i <= n; ++i)
+            t.push_back("w" + std::to_string(i));
+        return t;
+    };
+    EXPECT_TRUE(WindowMenuEntries({}).empty());
+    const std::vector<std::string> nine = WindowMenuEntries(titles(9));
+    ASSERT_EQ(nine.size(), 9u);
+    EXPECT_EQ(nine.front(), "&1 w1");
+    EXPECT_EQ(nine.back(), "&9 w9");
+    const std::vector<std::string> twelve = WindowMenuEntries(titles(12));
+    ASSERT_EQ(twelve.size(), 10u);
+    EXPECT_EQ(twelve[8], "&9 w9");
+    EXPECT_EQ(twelve[9], MORE_WINDOWS_TEXT);
 }

@@ -484,6 +484,46 @@ TEST_F(FrameDialogsQt, AddressDialogsTakeAPickedSymbolOrFunction)
                                           SymbolDialog::HELP_ID}));
 }
 
+TEST_F(FrameDialogsQt, TheAddressDialogTakesANameOrAWholeNumberElseItStaysOpen)
+{
+    // total holds 6 here: its name moves the window to where it lies, not
+    // to what it holds.
+    run("go");
+    uint32_t total = 0;
+    ASSERT_NE(getsymbolvalue("_total", &total), 0);
+    const FunctionRecord* add = FindFunctionByName("add", nullptr);
+    ASSERT_TRUE(add != nullptr && add->startNode != nullptr);
+    struct Case {
+        const char* text;
+        bool ends;
+        uint32_t address;
+    } cases[] = {
+        {"total", true, total},   {"_total", true, total},    {"main.c:total", true, total},
+        {"add", true, add->startNode->address}, {"0x1000", true, 0x1000}, {"4096", true, 4096},
+        {"total+1", false, 0},     {"12x", false, 0},          {"", false, 0},
+        {"no_such_name", false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        MemoryWindowState* w = OpenMemoryWindow(MEMORY_TYPE_DATA, 8, 1, 1, 4, 0x800, "data:0x800", 0);
+        ASSERT_NE(w, nullptr);
+        bool stayed = false;
+        SetDialogDriver([&](QDialog& dialog) {
+            DialogControl<QLineEdit>(dialog, 704)->setText(c.text);
+            dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+            stayed = dialog.isVisible();
+            if (stayed)
+                dialog.reject();
+        });
+        EXPECT_EQ(RunMemoryAddressDialog(nullptr, *w), c.ends);
+        SetDialogDriver(nullptr);
+        EXPECT_EQ(stayed, !c.ends);
+        EXPECT_EQ(w->firstAddress, c.ends ? c.address : 0x800u);
+        EXPECT_EQ(w->title, c.ends ? std::string("data:") + c.text : "data:0x800");
+        CloseAllMemoryWindows();
+    }
+}
+
 TEST_F(FrameDialogsQt, F1OpensTheHelpWindowAtTheDialogOrTheMenuItem)
 {
     ui.InstallMessageFilter();

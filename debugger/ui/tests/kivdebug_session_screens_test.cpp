@@ -228,7 +228,14 @@ TEST_F(KivdebugSessionScreens, SessionRestoredAfterARestart)
     // disassembly window stays closed (the stop is on a source line).
     const std::string stopped = dir.file("stopped.ssn");
     ASSERT_NO_FATAL_FAILURE(session_dialog("F5", stopped));
-    EXPECT_EQ(sections(dir.read("stopped.ssn"))["Windows"], kept["Windows"]) << dir.read("stopped.ssn");
+    // The stacking order is the one the clicks made: the command window,
+    // clicked into last, in front.
+    auto stopped_windows = sections(dir.read("stopped.ssn"))["Windows"];
+    const std::string order = stopped_windows["Order"];
+    EXPECT_EQ(order.substr(order.rfind(',') + 1), "Command") << order;
+    stopped_windows.erase("Order");
+    kept["Windows"].erase("Order");
+    EXPECT_EQ(stopped_windows, kept["Windows"]) << dir.read("stopped.ssn");
     ASSERT_NO_FATAL_FAILURE(quit(second));
 }
 

@@ -81,6 +81,28 @@ TEST_F(MainWindowTitleQt, OutsideTheProgramsFunctionsTheSourceShowsMainAndTheCap
     EXPECT_NE(pane->text.value_or("").find("total + 2;"), std::string::npos);
 }
 
+TEST_F(MainWindowTitleQt, ARefusedLoadLeavesNoNameOfItsProgram)
+{
+    // Files the load refuses: an ELF file and a raw image larger than the
+    // CPU's 64 KB, each after a program that loaded.
+    const std::string program = dir.file("prog.h12");
+    dir.write("prog.elf", std::string("\x7f" "ELF") + std::string(60, '\0'));
+    dir.write("big.bin", std::string(0x10010, '\x01'));
+    for (const char* refused : {"prog.elf", "big.bin"}) {
+        SCOPED_TRACE(refused);
+        run("load " + program);
+        ASSERT_NE(caption().find(program), std::string::npos) << caption();
+        run("load " + dir.file(refused));
+        EXPECT_EQ(caption().find(refused), std::string::npos) << caption();
+        EXPECT_EQ(caption().find(program), std::string::npos) << caption();
+        EXPECT_EQ(caption(), "Kiv ");
+        SourceView* pane = MainPane(0);
+        ASSERT_NE(pane, nullptr);
+        EXPECT_FALSE(pane->text.has_value()) << pane->name;
+        EXPECT_EQ(pane->name.find(refused), std::string::npos) << pane->name;
+    }
+}
+
 TEST_F(MainWindowTitleQt, TheStopPollConsumesAnEscape)
 {
     ui.InstallMessageFilter();

@@ -199,6 +199,40 @@ TEST_F(MemoryWindowModel, ATypedAddressIsTakenAsItStands)
     EXPECT_EQ(MemoryWindows().size(), open);
 }
 
+TEST_F(MemoryWindowModel, AWindowOpenedOnANameFollowsItIntoTheNextProgram)
+{
+    DefineSymbol("squares", 0x10A1);
+    MemoryWindowState* named = OpenMemoryWindow(MEMORY_TYPE_DATA, 8, 1, 2, FORMAT_HEX, 0x10A1, "data:squares", 0);
+    MemoryWindowState* code = OpenMemoryWindow(MEMORY_TYPE_CODE, 0, 0, 0, 0, 0x10A1, "code:squares", 0);
+    MemoryWindowState* number = OpenMemoryWindow(MEMORY_TYPE_DATA, 8, 1, 2, FORMAT_HEX, 0x1000, "data:0x1000", 0);
+    MemoryWindowState* own = OpenMemoryWindow(MEMORY_TYPE_DATA, 8, 1, 2, FORMAT_HEX, 0x1010, "squares", 0);
+    ASSERT_TRUE(named && code && number && own);
+    // A restart within one program leaves a window where it was scrolled.
+    ScrollMemoryWindow(*named, SCROLL_LINE_DOWN);
+    KivDataMemUpdate(1);
+    EXPECT_EQ(named->firstAddress, 0x10A9u);
+    // The next program has squares elsewhere: both windows go there.
+    MemoryProgramChanged();
+    ResetDebuggerSymbols();
+    DefineSymbol("squares", 0x20A1);
+    KivDataMemUpdate(1);
+    KivCodeMemUpdate(1);
+    EXPECT_EQ(named->firstAddress, 0x20A1u);
+    EXPECT_EQ(code->firstAddress, 0x20A1u);
+    EXPECT_EQ(named->title, "data:squares");
+    // A number stays a number; a title of the extension's own is no name.
+    EXPECT_EQ(number->firstAddress, 0x1000u);
+    EXPECT_EQ(own->firstAddress, 0x1010u);
+    EXPECT_EQ(own->title, "squares");
+    // A program without squares: the windows stay, titled by their address.
+    MemoryProgramChanged();
+    ResetDebuggerSymbols();
+    KivDataMemUpdate(1);
+    EXPECT_EQ(named->firstAddress, 0x20A1u);
+    EXPECT_EQ(named->title, "data:0x20a1");
+    EXPECT_EQ(number->title, "data:0x1000");
+}
+
 TEST_F(MemoryWindowModel, DigitsOverwriteUnitsAndAreWrittenWhenComplete)
 {
     // Word units in hexadecimal: "001000 4142 4344 ...".
@@ -246,6 +280,61 @@ TEST_F(MemoryWindowModel, DigitsOverwriteUnitsAndAreWrittenWhenComplete)
     EXPECT_EQ(b.caretMode, 0);
     type(b, "1");
     EXPECT_EQ(ui.beeps, beeps + 1);
+}
+
+TEST_F(MemoryWindowModel, AHalfTypedUnitIsWrittenOnlyWhenCompleteOrConfirmed)
+{
+    // One digit into the word at 0x1000 ("4142"), then each way of leaving it.
+    enum Leave { Escape, ClickElsewhere, FocusLost, Scroll, Enter, Arrow };
+    struct Case {
+        Leave leave;
+        bool written;
+    } cases[] = {{Escape, false}, {ClickElsewhere, false}, {FocusLost, false}, {Scroll, false},
+                 {Enter, true},   {Arrow, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.leave));
+        target.put(0x1000, {0x41, 0x42});
+        MemoryWindowState& w = data(0x1000);
+        click(w, 7, 0);
+        type(w, "9");
+        target.log.clear();
+        switch (c.leave) {
+        case Escape: MemoryWindowEscape(w); break;
+        case ClickElsewhere: click(w, 12, 1); break;
+        case FocusLost: MemoryWindowFocusLost(w); break;
+        case Scroll: ScrollMemoryWindow(w, SCROLL_LINE_DOWN), ScrollMemoryWindow(w, SCROLL_LINE_UP); break;
+        case Enter: MemoryWindowChar(w, '\r'); break;
+        case Arrow: MemoryWindowArrowKey(w, ARROW_DOWN); break;
+        }
+        EXPECT_EQ(target.writes().empty(), !c.written);
+        EXPECT_EQ(target.byte(0x1000), c.written ? 0x91 : 0x41);
+        // The window shows what memory holds; a later Enter writes nothing.
+        EXPECT_EQ(PlainMemoryLine(w.savedLines[0]).substr(7, 4), c.written ? "9142" : "4142");
+        target.log.clear();
+        MemoryWindowChar(w, '\r');
+        EXPECT_TRUE(target.writes().empty());
+        CloseAllMemoryWindows();
+    }
+    // Complete means all the unit's digits: a binary byte takes eight.
+    MemoryWindowState& b = data(0x1010, 1, FORMAT_BINARY);
+    click(b, 7, 0);
+    target.log.clear();
+    type(b, "0000011");
+    EXPECT_TRUE(target.writes().empty());
+    type(b, "1");
+    EXPECT_EQ(target.writes(), std::vector<std::string>{"W 0x1010 1"});
+    EXPECT_EQ(target.byte(0x1010), 0x07);
+    // Typed from its last digit a unit is complete at once, and the next
+    // unit starts with no digit counted.
+    MemoryWindowState& h = data(0x1020);
+    click(h, 10, 0);
+    target.log.clear();
+    type(h, "7");
+    EXPECT_EQ(target.writes(), std::vector<std::string>{"W 0x1020 2"});
+    type(h, "123");
+    EXPECT_EQ(target.writes().size(), 1u);
+    MemoryWindowEscape(h);
+    EXPECT_EQ(PlainMemoryLine(h.savedLines[0]).substr(12, 4), "6364");
 }
 
 TEST_F(MemoryWindowModel, AsciiTypingWritesBytesAndTheCaretWraps)
@@ -303,6 +392,15 @@ TEST_F(MemoryWindowModel, CodeWindowNibblesAndAddressClicks)
     const int beeps = ui.beeps;
     MemoryWindowChar(*w, 'g');
     EXPECT_EQ(ui.beeps, beeps + 1);
+    // At the top of the CPU's 64 KB the lines go on at address 0.
+    target.put(0xFFFF, {0x86});
+    target.put(0, {0x12, 0xA7});
+    MemoryWindowState* top = OpenMemoryWindow(MEMORY_TYPE_CODE, 0, 0, 0, 0, 0xFFFF, "code:x", 0);
+    ASSERT_NE(top, nullptr);
+    top->lineHeight = 16;
+    MemoryWindowResized(*top, 400, 32);
+    EXPECT_EQ(PlainMemoryLine(top->savedLines[0]).substr(0, 11), "00ffff 8612");
+    EXPECT_EQ(top->snapshot, (std::vector<uint32_t>{0xFFFF, 1, 2}));
 }
 
 }  // namespace

@@ -71,6 +71,16 @@ protected:
                     out += (out.empty() ? "" : " ") + w->windowTitle().toStdString();
         return out;
     }
+    // Every shown window from the back to the front.
+    std::string all_stacking()
+    {
+        QApplication::processEvents();
+        std::string out;
+        for (QMdiSubWindow* w : ui.mainWindow()->mdi()->subWindowList(QMdiArea::StackingOrder))
+            if (w->isVisible())
+                out += (out.empty() ? "" : " ") + w->windowTitle().toStdString();
+        return out;
+    }
     static std::string text(const QRect& r)
     {
         return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" +
@@ -117,6 +127,40 @@ TEST_F(SessionPlacesQt, DisassemblyNoStaysClosedAtTheNextStopOnASourceLine)
     // An instruction step leaves the PC inside a statement: the window opens.
     run("istep");
     EXPECT_NE(ui.host(ViewKind::Disassembly), nullptr);
+}
+
+TEST_F(SessionPlacesQt, TheEventsListAndTheWindowsStackingOrderComeBack)
+{
+    StartFrame();
+    run("load " + dir.file("prog.h12"));
+    run("break " + dir.file("main.c") + ":10");
+    run("go");
+    // Memory windows, the monitors opened after them (in front), and the
+    // events list moved by hand, in front of all.
+    ASSERT_NE(OpenMemoryWindow(MEMORY_TYPE_DATA, 8, 1, 2, FORMAT_HEX, 0x1000, "data:one", 0), nullptr);
+    ASSERT_NE(OpenMemoryWindow(MEMORY_TYPE_DATA, 8, 1, 2, FORMAT_HEX, 0x1100, "data:two", 0), nullptr);
+    FrameCommand(MENU_MONITORS);
+    FrameCommand(621);
+    QMdiArea* area = ui.mainWindow()->mdi();
+    QMdiSubWindow* list = area->activeSubWindow();
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->windowTitle(), "BREAKPOINTS");
+    list->setGeometry(420, 300, 380, 140);
+    const std::string order = all_stacking();
+    EXPECT_EQ(order.substr(order.size() - 29), "data:two Monitors BREAKPOINTS");
+    WriteSessionFile(dir.file("kept.ssn"), SESSION_KIND);
+    // Everything closed, then the session read back.
+    for (QMdiSubWindow* w : area->subWindowList())
+        if (w->windowTitle() == "BREAKPOINTS")
+            w->close();
+    FrameCommand(MENU_MONITORS);
+    CloseAllMemoryWindows();
+    ReadSessionFile(dir.file("kept.ssn"), SESSION_KIND);
+    EXPECT_EQ(all_stacking(), order);
+    list = area->activeSubWindow();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->windowTitle(), "BREAKPOINTS");
+    EXPECT_EQ(text(list->geometry()), "420,300 380x140");
 }
 
 TEST_F(SessionPlacesQt, MemoryLocalsAndGlobalsComeBackWhereTheyWereInTheCascade)

@@ -14,6 +14,7 @@
 #include "debugger/ui/model/memory_windows.h"
 #include "debugger/ui/model/monitor_window.h"
 #include "debugger/ui/model/sessions.h"
+#include "debugger/ui/model/source_panes.h"
 #include "debugger/kernel/events.h"
 #include "tests/support/full_disk.h"
 #include "ui_fixture.h"
@@ -57,6 +58,20 @@ public:
         return it == memory.end() ? std::nullopt : std::optional<Rect>(it->second);
     }
     void PlaceMemoryWindow(MemoryWindowState& w, const Rect& r) override { memory[&w] = r; }
+    // The events list: open while the views have one.
+    Rect eventsPlace{};
+    std::optional<Rect> EventsListRect() override
+    {
+        for (const auto& v : SourceViews())
+            if (v->kind == VIEW_EVENTS)
+                return eventsPlace;
+        return std::nullopt;
+    }
+    void MoveEventsList(const Rect& r) override { eventsPlace = r; }
+    std::vector<SessionWindowId> order;
+    std::vector<std::vector<SessionWindowId>> restacked;
+    std::vector<SessionWindowId> StackingOrder() override { return order; }
+    void Restack(const std::vector<SessionWindowId>& windows) override { restacked.push_back(windows); }
 };
 
 class SessionsTest : public UiTest {
@@ -275,6 +290,50 @@ TEST_F(SessionsTest, EveryWindowComesBackWhereItWasWithItsTitle)
     EXPECT_EQ(MemoryWindows()[0]->title, "data:0x102a");
     EXPECT_EQ(windows.memory[MemoryWindows()[0]], (Rect{10, 20, 100, 120}));
     EXPECT_EQ(windows.hosts[ViewKind::Globals], (Rect{5, 5, 50, 50}));
+}
+
+TEST_F(SessionsTest, TheEventsListAndTheStackingOrderComeBack)
+{
+    ASSERT_NO_FATAL_FAILURE(script());
+    ASSERT_NE(OpenEventsList(), nullptr);
+    windows.eventsPlace = {500, 300, 900, 420};
+    windows.hosts[ViewKind::Monitors] = {600, 0, 900, 200};
+    const MemoryWindowState* data = MemoryWindows()[0];
+    const MemoryWindowState* code = MemoryWindows()[1];
+    using Kind = SessionWindowId::Kind;
+    const SessionWindowId source{Kind::Fixed, ViewKind::Source, nullptr};
+    const SessionWindowId monitors{Kind::Fixed, ViewKind::Monitors, nullptr};
+    const SessionWindowId events{Kind::Events, ViewKind::Source, nullptr};
+    // Back to front: the source, the code window, the monitors over it, the
+    // data window, the events list in front.
+    windows.order = {source, {Kind::Memory, ViewKind::Source, code}, monitors, {Kind::Memory, ViewKind::Source, data},
+                     events};
+    WriteSessionFile(dir.file("s.ssn"), SESSION_KIND);
+    EXPECT_NE(dir.read("s.ssn").find("Order=Source,Data2,Monitors,Data1,Events\n"), std::string::npos)
+        << dir.read("s.ssn");
+    forget_state();
+    ResetSourceViews();
+    windows.order.clear();
+    ReadSessionFile(dir.file("s.ssn"), SESSION_KIND);
+    // The list is open again at its place, and the order is given back
+    // with the windows the file opened.
+    ASSERT_TRUE(windows.EventsListRect().has_value());
+    EXPECT_EQ(windows.eventsPlace, (Rect{500, 300, 900, 420}));
+    ASSERT_EQ(MemoryWindows().size(), 2u);
+    ASSERT_EQ(windows.restacked.size(), 1u);
+    EXPECT_EQ(windows.restacked[0],
+              (std::vector<SessionWindowId>{source, {Kind::Memory, ViewKind::Source, MemoryWindows()[1]}, monitors,
+                                            {Kind::Memory, ViewKind::Source, MemoryWindows()[0]}, events}));
+    // A layout keeps the order of the fixed windows only; "NO" closes the
+    // events list.
+    windows.order = {monitors, events, source};
+    WriteSessionFile(dir.file("l.lyt"), LAYOUT_KIND);
+    EXPECT_NE(dir.read("l.lyt").find("Order=Monitors,Source\n"), std::string::npos) << dir.read("l.lyt");
+    EXPECT_EQ(dir.read("l.lyt").find("Events="), std::string::npos);
+    dir.write("closed.ssn", "[Windows]\nKiv=YES,0,0,1000,700\nEvents=NO\n");
+    ReadSessionFile(dir.file("closed.ssn"), SESSION_KIND);
+    EXPECT_FALSE(windows.EventsListRect().has_value());
+    ResetSourceViews();
 }
 
 TEST_F(SessionsTest, NotASessionFile)

@@ -35,6 +35,8 @@
 #include "debugger/ui/model/settings_file.h"
 #include "debugger/ui/qt/qt_frame.h"
 #include "debugger/ui/qt/source_views_qt.h"
+#include "debugger/ui/qt/data_windows_qt.h"
+#include "debugger/ui/model/stack_window.h"
 #include "tests/e2e/e2e_run.h"
 #include "tests/support/run_program.h"
 #include "tests/support/scratch_dir.h"
@@ -120,6 +122,35 @@ TEST_F(SourceViewsQt, TheMainPaneFollowsTheProgramCounter)
     EXPECT_EQ(pane().pcLine, DisplayPosition(0)->line);
     EXPECT_GE(pane().pcLine, line_of("int helper(int n)"));
     EXPECT_NE(ui.mainWindow()->windowTitle().toStdString().find("helper"), std::string::npos);
+}
+
+TEST_F(SourceViewsQt, ColouredWordsStandInTheCharacterGrid)
+{
+    // "int main(void)": with syntax colouring the keywords are drawn in
+    // their colour where the plain text has them, with no gap after "(".
+    run("load " + dir.file("prog.h12"));
+    const int line = line_of("int main(void)");
+    ASSERT_GT(line, 0);
+    SourceViewWidget* w = QtSourceViews::widget(pane());
+    ASSERT_NE(w, nullptr);
+    auto ink = [&] {
+        const QImage image = w->viewport()->grab().toImage();
+        const int top = (line - 1 - pane().topLine) * pane().lineHeight;
+        std::vector<int> columns;
+        for (int x = 0; x < image.width(); ++x)
+            for (int y = top; y < top + pane().lineHeight && y < image.height(); ++y)
+                if (QColor(image.pixel(x, y)).lightness() < 250) {
+                    columns.push_back(x);
+                    break;
+                }
+        return columns;
+    };
+    const std::vector<int> coloured = ink();
+    SyntaxColouringSetting() = false;
+    const std::vector<int> plain = ink();
+    SyntaxColouringSetting() = true;
+    ASSERT_FALSE(plain.empty());
+    EXPECT_EQ(coloured, plain);
 }
 
 TEST_F(SourceViewsQt, ClicksGiveTheCommandTexts)
@@ -323,6 +354,75 @@ TEST_F(SourceViewsQt, PagingThroughTwentyThousandLines)
     EXPECT_FALSE(w->grab().isNull());
     EXPECT_GE(pages, 20000 / std::max(view->visibleLines, 1) - 1);
     EXPECT_GE(view->topLine + view->visibleLines, view->lineCount) << view->topLine;
+}
+
+}  // namespace
+
+namespace {
+
+// A caller far down its file: the frame browser of a double click on it
+// in the stack window must scroll there.
+std::string far_caller_main_c()
+{
+    std::string text = "int twice(int n)\n{\n    return n + n;\n}\n";
+    for (int i = 0; i < 80; ++i)
+        text += "/* filler line " + std::to_string(i) + " */\n";
+    text += "int total;\nint main(void)\n{\n    total = twice(21);\n    return total;\n}\n";
+    return text;
+}
+
+class FrameBrowserQt : public QtProgramTest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(BuildProgram({{"main.c", far_caller_main_c()}}));
+        StartFrame();
+    }
+};
+
+TEST_F(FrameBrowserQt, ADoubleClickOnACallerShowsItsMarkedLine)
+{
+    run("load " + dir.file("prog.h12"));
+    run("break twice");
+    run("go");
+    FrameCommand(MENU_STACK);
+    HostWindow* host = ui.host(ViewKind::Stack);
+    ASSERT_NE(host, nullptr);
+    auto* stack = dynamic_cast<StackWindowWidget*>(host->pane(0));
+    ASSERT_NE(stack, nullptr);
+    QApplication::processEvents();
+    const std::vector<const CallFrame*> shown = ShownCallFrames();
+    ASSERT_EQ(shown.size(), 2u);
+    ASSERT_EQ(shown[1]->functionName, "main");
+    const int caller_line = static_cast<int>(shown[1]->line);
+    ASSERT_GT(caller_line, 80);
+    const QPoint at(4, StackRowTop(1) + 2);
+    QMouseEvent dbl(QEvent::MouseButtonDblClick, at, stack->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+    QApplication::sendEvent(stack, &dbl);
+    SourceView* browser = nullptr;
+    for (const auto& v : SourceViews())
+        if (v->kind == VIEW_FRAME_BROWSER)
+            browser = v.get();
+    ASSERT_NE(browser, nullptr);
+    EXPECT_EQ(browser->highlightLine, caller_line);
+    SourceViewWidget* w = QtSourceViews::widget(*browser);
+    ASSERT_NE(w, nullptr);
+    QApplication::processEvents();
+    // The rows the window shows hold the marked line, away from the edges.
+    const int rows = w->viewport()->height() / browser->lineHeight;
+    ASSERT_GT(rows, 4);
+    EXPECT_GT(caller_line, browser->topLine + 1);
+    EXPECT_LT(caller_line, browser->topLine + rows);
+    // And the window lies within the MDI client's area, that row too.
+    QMdiArea* area = ui.mainWindow()->mdi();
+    const QRect row(w->viewport()->mapTo(area->viewport(), QPoint(0, (caller_line - 1 - browser->topLine) * browser->lineHeight)),
+                    QSize(w->viewport()->width(), browser->lineHeight));
+    EXPECT_TRUE(area->viewport()->rect().contains(row)) << row.y() << " in " << area->viewport()->height();
+    for (QMdiSubWindow* sub : area->subWindowList())
+        EXPECT_TRUE(area->viewport()->rect().contains(sub->geometry()))
+            << sub->windowTitle().toStdString() << " " << sub->geometry().y() << "+" << sub->geometry().height()
+            << " in " << area->viewport()->height();
 }
 
 }  // namespace

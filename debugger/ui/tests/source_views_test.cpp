@@ -400,6 +400,13 @@ TEST(SourceViewModel, MeasureLayoutAndScroll)
     EXPECT_EQ(big.topLine, 0);
     CentreLine(big, 500);
     EXPECT_EQ(big.topLine, 480);
+    // A view of one row (or not laid out yet) shows the line itself.
+    for (int rows : {0, 1}) {
+        SourceView tiny = text_view(lines_of(1000));
+        LayoutSourceView(tiny, 800, rows * 16, 16, 16);
+        CentreLine(tiny, 500);
+        EXPECT_EQ(tiny.topLine, 499) << rows;
+    }
     ScrollView(big, true, ScrollAction::Bottom);
     EXPECT_EQ(big.topLine, 960);
     EXPECT_FALSE(ScrollView(big, true, ScrollAction::LineDown));
@@ -486,6 +493,15 @@ TEST(SourceViewModel, PaintedCells)
         if (row[i].bg == ctx.source)
             marked += row[i].ch;
     EXPECT_EQ(marked, " c = 2;");
+    // Line numbers are right-aligned in the width of the last one, so the
+    // text of every line starts in one column; a click on the padding is
+    // a click on the number.
+    SourceView twelve = text_view(lines_of(12, "x;"));
+    twelve.addressColumn = 0;
+    EXPECT_EQ(text_of(RowCells(twelve, 3, ctx)), " 3 x;");
+    EXPECT_EQ(text_of(RowCells(twelve, 12, ctx)), "12 x;");
+    EXPECT_EQ(NumberColumns(twelve, 3), 3);
+    EXPECT_EQ(twelve.widestLine, 5);
 }
 
 TEST(SourceSelection, WordUnderTheClick)

@@ -264,6 +264,22 @@ class Gen:
                 continue
         return self.leaf()
 
+    def wrapped_sum(self, depth):
+        """A sum or difference that wraps (computed unsigned, or narrowed)
+        cast to a signed type: its sign is not what the overflow flag of the
+        addition or subtraction says."""
+        for _ in range(20):
+            try:
+                # Shallow operands: the operation is the last one before the test.
+                a, b = self.expr(min(depth - 1, 1)), self.expr(min(depth - 1, 1))
+                d = binary(self.r.choice(['-', '+']), a, b)
+                wide = {'u': 'i', 'ul': 'l', 'i': 'sc', 'l': 'i'}.get(d.t, 'sc')
+                t = wide if self.r.random() < 0.7 else self.r.choice(['sc', 'i', 'l'])
+                return Node('cast', t, conv(d.v, t), kids=[d])
+            except UB:
+                continue
+        return self.leaf()
+
     def library_call(self, depth):
         """A call of a pure library function: an int node."""
         r = self.r
@@ -518,7 +534,12 @@ class Program:
                 elif ctx < 0.75:
                     check = Check(n, e, 'not')
                 else:
-                    c = rand_value(e.t, r) if r.random() < 0.5 else e.v
+                    # A signed test against 0 may branch on the flags of the
+                    # operation that made the value: 0 comes often.
+                    pick = r.random()
+                    c = 0 if pick < 0.3 else rand_value(e.t, r) if pick < 0.65 else e.v
+                    if c == 0 and r.random() < 0.5:
+                        e = g.wrapped_sum(depth)
                     check = Check(n, e, 'cmp', (r.choice(COMPARES), c))
             check.params = [o for o in own if o[0][0] == 'p']
             check.locals = [o for o in own if o[0][0] == 'l']

@@ -93,6 +93,40 @@ TEST(WideBitFields, WiderThanIntBecomeLong) {
               "int x = a ? b : 20;\n");
 }
 
+TEST(OldStyleDefinitions, RewritesDefinitionsWithoutCharParameters) {
+    std::string source =
+        "static union U0  func_5(uint16_t  p_6);\n"
+        "static union U0  func_5(uint16_t  p_6)\n"
+        "{ /* block id: 0 */\n"
+        "    if ((func_5(g_2)))\n"
+        "{\n"
+        "}\n"
+        "static int8_t * const  func_14(const uint16_t  p_15, const int8_t * p_17, struct S0  p_18)\n"
+        "{\n"
+        "static uint8_t  func_1(void)\n"
+        "{\n"
+        "static int32_t  func_2(int8_t  p_3, int32_t  p_4)\n"
+        "{\n";
+    EXPECT_EQ(old_style_definitions(source), 2);
+    EXPECT_EQ(source,
+              "static union U0  func_5(uint16_t  p_6);\n"
+              "static union U0  func_5(p_6)\n"
+              "uint16_t  p_6;\n"
+              "{ /* block id: 0 */\n"
+              "    if ((func_5(g_2)))\n"
+              "{\n"
+              "}\n"
+              "static int8_t * const  func_14(p_15, p_17, p_18)\n"
+              "const uint16_t  p_15;\n"
+              "const int8_t * p_17;\n"
+              "struct S0  p_18;\n"
+              "{\n"
+              "static uint8_t  func_1(void)\n"
+              "{\n"
+              "static int32_t  func_2(int8_t  p_3, int32_t  p_4)\n"
+              "{\n");
+}
+
 TEST(ToolResults, ReadTheChecksumAndTheFirstError) {
     EXPECT_EQ(checksum_of("checksum = 76A39EE\n"), "76A39EE");
     EXPECT_EQ(checksum_of("index = [1]\nchecksum = 0\n"), "0");

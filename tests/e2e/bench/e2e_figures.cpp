@@ -34,6 +34,7 @@ struct Job {
     int type = 2;
     int status = 0;
     std::vector<std::string> options;
+    std::string input;  // the serial input
 };
 
 struct Figures {
@@ -49,7 +50,7 @@ std::vector<Job> all_jobs() {
     for (const std::string& folder : {suite + "/programs", suite + "/bench"})
         for (const e2e::Program& p : e2e::scan_programs(folder))
             for (int type : p.types) {
-                Job j{p.name, folder + "/" + p.name + ".c", "", type, p.status, p.options};
+                Job j{p.name, folder + "/" + p.name + ".c", "", type, p.status, p.options, p.input};
                 if (fs::exists(folder + "/" + p.name + ".expected"))
                     j.expected = e2e::read_file(folder + "/" + p.name + ".expected");
                 jobs.push_back(j);
@@ -67,6 +68,7 @@ Figures measure(const e2e::Kit& kit, const Job& job, const std::string& work) {
     options.optimise = optimise;
     options.driver_options = job.options;
     options.cycle_limit = 200000000;
+    options.input = job.input;
     const e2e::RunResult r = e2e::compile_link_run(kit, job.source, work, options);
     Figures f;
     f.code = r.code_size;

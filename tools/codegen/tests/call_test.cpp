@@ -101,7 +101,9 @@ TEST(Calls, ResultAssignedDirectlyTakesNoFrameSlot) {
         {"the call writes straight into the assigned object, which is all the frame holds", source, {"-t2"},
          {"_g:\n\tldd\t#1\n\tpshd\n\tldd\t#_gv\n\tpshd\n\tjsr\t_mk\n\tleas\t4,s\n"
           "\tldd\t#2\n\tpshd\n\tldd\t#_gd\n\tpshd\n\tjsr\t_mkd\n\tleas\t4,s\n\trts\n",
-          "_h:\n\tleas\t-8,s\nOFST:\tset\t8\n", "_k:\n\tpshd\nOFST:\tset\t0\n",
+          "_h:\n\tleas\t-8,s\nOFST:\tset\t8\n",
+          // through a pointer the callee could read the object it stores: a slot
+          "_k:\n\tpshd\n\tleas\t-8,s\nOFST:\tset\t8\n",
           // an inner result passed on as an argument keeps its slot; the outer one needs none
           "_n:\n\tleas\t-8,s\nOFST:\tset\t8\n",
           // a result that is not assigned is kept in a slot of its own

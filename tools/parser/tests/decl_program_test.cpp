@@ -136,7 +136,6 @@ TEST(DeclProgram, InitialiserErrors) {
         {"int a[2] = { [0] = 1, [0] = 2 };\n", "duplicate initializer"},
         {"int *p = 1.5;\n", "invalid pointer initializer"},
         {"void v;\n", "invalid void declaration"},
-        {"struct { int a[2]; } w = { .a = 1 };\n", "unexpected initialization syntax"},
         {"int a[2] = { [-1] = 1 };\n", "designator index negative"},
         {"int a[2] = { [2] = 1 };\n", "designator index too large"},
         {"int a[2] = { .x = 1 };\n", "wrong designator type"},
@@ -163,6 +162,11 @@ TEST(DeclProgram, InitialiserErrors) {
     }
     Compiled c89 = compile_program("int a[2] = { [1] = 1 };\n");
     EXPECT_TRUE(c89.reported("unexpected initialization syntax")) << c89.messages;
+    // A designated aggregate followed by plain values has its braces left
+    // out: the values fill it from its first element.
+    Compiled elided = compile_program("struct { int a[2]; int b; } w = { .a = 1, 2, 3 };\n", {"-c99"});
+    ASSERT_EQ(elided.status, 0) << elided.messages;
+    EXPECT_TRUE(elided.contains("137 INTEGER 2 1\n137 INTEGER 2 2\n137 INTEGER 2 3\n210")) << elided.dump;
 }
 
 TEST(DeclProgram, AddressConstantsWithOffsets) {
@@ -315,9 +319,14 @@ TEST(DeclProgram, FrameLayoutByUse) {
 }
 
 TEST(DeclProgram, LocalInitialisers) {
+    // A local is in scope from the end of its declarator: its initialiser
+    // reads the local itself, not the x of the file, and sizeof of it works.
     Compiled c = compile_program("int x = 4;\nint f(void) { int x = x; return x; }\n");
     ASSERT_EQ(c.status, 0) << c.messages;
-    EXPECT_TRUE(c.contains("(136 3 (0 3 name(0) -2 c32 m) (0 3 name(0 81 \"x\") 0 c0 m))")) << c.dump;
+    EXPECT_FALSE(c.contains("name(0 81 \"x\") 0 c0 m")) << c.dump;
+    Compiled own = compile_program("int f(void) { long n = sizeof n; return (int)n; }\n");
+    ASSERT_EQ(own.status, 0) << own.messages;
+    EXPECT_TRUE(own.contains("(136 3 (0 3 name(0) 0 c1 v) (0 3 name(0) 4 c0 v))")) << own.dump;
     Compiled a = compile_program("int g(void);\nint f(void) { int a[3] = { g(), 2, 3 }; return a[0]; }\n");
     ASSERT_EQ(a.status, 0) << a.messages;
     ASSERT_TRUE(a.framing_ok) << a.dump;
@@ -603,6 +612,38 @@ TEST(DeclProgram, PointersToSignedAndUnsignedDoNotMix) {
     Compiled ok = compile_program(decls + "int f(int k) { p = (void *)q; uc = v; v = l; take((void *)p); p = 0;\n"
                                   "  return (void *)p == q || p == v || p == 0 || (k ? q : (void *)p) != 0; }\n",
                           {});
+    EXPECT_EQ(ok.status, 0) << ok.messages;
+}
+
+// A near function returns with rts and a far one with rtc: a pointer to
+// one is never stored where a pointer to the other is called, in any place
+// that stores, passes or compares pointers; an explicit cast is taken.
+TEST(DeclProgram, NearAndFarFunctionPointersDoNotMix) {
+    const std::string decls = "int near_fn(int x);\n@far int far_fn(int x);\n"
+                              "struct task { @far int (*fn)(int); int arg; };\n"
+                              "@far int (*fp)(int);\nint (*np)(int);\nvoid take(@far int (*p)(int));\n";
+    const struct {
+        const char* body;
+        const char* message;
+    } cases[] = {
+        {"struct task t = { near_fn, 1 };\n", "invalid pointer initializer"},
+        {"@far int (*g)(int) = near_fn;\n", "invalid pointer initializer"},
+        {"int (*g)(int) = far_fn;\n", "invalid pointer initializer"},
+        {"void f(struct task *t) { t->fn = near_fn; }\n", "incompatible pointer types"},
+        {"void f(void) { fp = &near_fn; }\n", "incompatible pointer types"},
+        {"void f(void) { fp = np; }\n", "incompatible pointer types"},
+        {"void f(void) { take(near_fn); }\n", "incompatible argument type"},
+        {"void f(void) { @far int (*l)(int) = near_fn; }\n", "incompatible pointer types"},
+    };
+    for (const auto& k : cases) {
+        Compiled c = compile_program(decls + k.body, {});
+        EXPECT_TRUE(c.reported(k.message)) << k.body << ": " << c.messages;
+        EXPECT_EQ(c.status, 1) << k.body;
+    }
+    Compiled ok = compile_program(decls + "struct task t = { far_fn, 1 };\n"
+                                  "void f(void) { fp = far_fn; np = near_fn; take(fp); t.fn = fp; "
+                                  "fp = (@far int (*)(int))np; }\n",
+                                  {});
     EXPECT_EQ(ok.status, 0) << ok.messages;
 }
 

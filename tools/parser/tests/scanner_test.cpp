@@ -133,6 +133,16 @@ TEST(ParserScanner, ConvertsRealConstants) {
         {"1e+", nullptr, T_DOUBLE_CONST, 1.0, "missing exponent in real"},
         {"1e400", nullptr, T_DOUBLE_CONST, -1, "exponent overflow in real"},
         {"0x1p", c99, T_DOUBLE_CONST, 1.0, "missing exponent in hexadecimal real"},
+        // A binary exponent reaches the double's range with the digits' scale.
+        {"0x1.0p-1022", c99, T_DOUBLE_CONST, 0x1.0p-1022, ""},
+        {"0x1p-1074", c99, T_DOUBLE_CONST, 0x1p-1074, ""},
+        {"0x0.0001p-1058", c99, T_DOUBLE_CONST, 0x1p-1074, ""},
+        {"0x1.fffffffffffffp1023", c99, T_DOUBLE_CONST, 0x1.fffffffffffffp1023, ""},
+        {"0x100p1010", c99, T_DOUBLE_CONST, 0x1p1018, ""},
+        {"0x0p-5000", c99, T_DOUBLE_CONST, 0.0, ""},
+        {"0x1p1024", c99, T_DOUBLE_CONST, -1, "exponent overflow in real"},
+        {"0x1p-1076", c99, T_DOUBLE_CONST, -1, "exponent overflow in real"},
+        {"0x10p1020", c99, T_DOUBLE_CONST, -1, "exponent overflow in real"},
         {"1.5q", nullptr, T_DOUBLE_CONST, 1.5, "bad real constant 1.5q"},
     };
     for (const RealCase& c : cases) {
