@@ -12,7 +12,7 @@
 ; 2.62 fixed point (u P(u^2) itself for j = 0, which keeps the relative
 ; precision of small results).
 	xdef	_atan,_atan2,__fatan,__fatan2,__xatr,__xpi
-	xref	__mfd1,__mff1,__mfd2,__mff2,__xmul,__xmuls,__xpoly,__fpnorm,__xshr,__xrcp,__xsub,__xadd,__xneg
+	xref	__mfd1,__mff1,__mfd2,__mff2,__xmul,__xmuls,__xpoly,__fpnorm,__xshr,__xrcp,__xsub,__xadd,__xneg,__xfsq,__xone,__fpshl
 	switch	.text
 _atan:
 	ldx	#k_atan
@@ -40,13 +40,9 @@ k_atan:
 	clr	0,x
 	leas	-12,s
 	tfr	s,y
-	clr	0,y
-	clr	1,y
-	movw	#0,2,y
-	movw	#$8000,4,y
-	movw	#0,6,y
-	movw	#0,8,y
-	movw	#0,10,y
+	exg	x,y
+	jsr	__xone
+	exg	x,y
 	jsr	__xatr
 	leas	12,s
 	pula
@@ -251,34 +247,9 @@ xa_div:
 	jsr	__xmul
 	leax	-4,x
 	jsr	__fpnorm
-; atan u = u P(u^2), u in 0.64 (M >> (-E - 1)) squared
+; atan u = u P(u^2)
 	leay	ZZ,s
-	movw	4,x,0,y
-	movw	6,x,2,y
-	movw	8,x,4,y
-	movw	10,x,6,y
-	ldd	#-1
-	subd	2,x
-	cpd	#64
-	blo	xa_ush
-	movw	#0,0,y
-	movw	#0,2,y
-	movw	#0,4,y
-	movw	#0,6,y
-	bra	xa_usq
-xa_ush:
-	exg	x,y
-	jsr	__xshr
-	exg	x,y
-xa_usq:
-	leax	TT,s
-	movw	0,y,0,x
-	movw	2,y,2,x
-	movw	4,y,4,x
-	movw	6,y,6,x
-	exg	x,y
-	jsr	__xmul
-	tfr	x,y
+	jsr	__xfsq
 	bsr	xa_poly
 	ldx	SX,s
 	leax	4,x
@@ -311,14 +282,9 @@ xa_p:
 xa_shl2:
 	bsr	xa_shl1
 xa_shl1:
-	lsl	7,x
-	rol	6,x
-	rol	5,x
-	rol	4,x
-	rol	3,x
-	rol	2,x
-	rol	1,x
-	rol	0,x
+	leax	-4,x
+	jsr	__fpshl
+	leax	4,x
 	rts
 ; (0,x) times c = j/32 (0.64: j << 59; j = 32: itself; offsets + 2)
 xa_c:

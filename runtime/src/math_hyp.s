@@ -6,7 +6,7 @@
 ; quotient below 1/16); otherwise from e = e^|x|: sinh = (e - 1/e)/2,
 ; cosh = (e + 1/e)/2, tanh = 1 - 2/(e^2|x| + 1) (1 from |x| >= 32).
 	xdef	_sinh,_cosh,_tanh,__fsinh,__fcosh,__ftanh
-	xref	__mfd1,__mff1,__xmul,__xpoly,__fpnorm,__xshr,__xrcp,__xfix,__xexpf,__xfadd,__xneg
+	xref	__mfd1,__mff1,__xmul,__xpoly,__fpnorm,__xshr,__xrcp,__xfix,__xexpf,__xfadd,__xneg,__xfsq,__xone,__fpshl
 	switch	.text
 _sinh:
 	ldx	#k_sinh
@@ -160,13 +160,9 @@ kh_tanh:
 	leax	UE,s
 	bsr	kh_e
 	leay	UR,s
-	clr	0,y
-	clr	1,y
-	movw	#0,2,y
-	movw	#$8000,4,y
-	movw	#0,6,y
-	movw	#0,8,y
-	movw	#0,10,y
+	exg	x,y
+	jsr	__xone
+	exg	x,y
 	jsr	__xfadd
 ; q = 2 / d in 0.64: 2^127/M >> (E - 1) (below 2^-64: the result is 1)
 	leax	4,x
@@ -187,35 +183,11 @@ kh_tanh:
 	clr	1,x
 	jsr	__fpnorm
 	bra	kh_res
-; |x| < 1/2: z = |x|^2 in 0.64 (|x| is M >> (-E - 1))
+; |x| < 1/2: z = |x|^2 in 0.64
 kh_poly:
 	leay	ZZ,s
-	movw	4,x,0,y
-	movw	6,x,2,y
-	movw	8,x,4,y
-	movw	10,x,6,y
-	ldd	#-1
-	subd	2,x
-	cpd	#64
-	blo	kh_zs
-	movw	#0,0,y
-	movw	#0,2,y
-	movw	#0,4,y
-	movw	#0,6,y
-	bra	kh_z
-kh_zs:
-	exg	x,y
-	jsr	__xshr
-	exg	x,y
-kh_z:
+	jsr	__xfsq
 	leax	SHP,s
-	movw	0,y,0,x
-	movw	2,y,2,x
-	movw	4,y,4,x
-	movw	6,y,6,x
-	exg	x,y
-	jsr	__xmul
-	exg	x,y
 	ldaa	WH,s
 	cmpa	#1
 	beq	kh_c
@@ -240,14 +212,9 @@ kh_pc:
 	cmpa	#1
 	beq	kh_cres
 ; tanh: S / C = S times 2^127 / (2 C)
-	lsl	7,x
-	rol	6,x
-	rol	5,x
-	rol	4,x
-	rol	3,x
-	rol	2,x
-	rol	1,x
-	rol	0,x
+	leax	-4,x
+	jsr	__fpshl
+	leax	4,x
 	jsr	__xrcp
 	tfr	x,y
 	leax	SHP,s
@@ -278,12 +245,7 @@ kh_cres:
 	bra	kh_out
 kh_one:
 	ldx	SX,s
-	clr	1,x
-	movw	#0,2,x
-	movw	#$8000,4,x
-	movw	#0,6,x
-	movw	#0,8,x
-	movw	#0,10,x
+	jsr	__xone
 ; the sign of x, but cosh is even
 kh_sign:
 	ldx	SX,s

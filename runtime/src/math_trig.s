@@ -7,7 +7,7 @@
 ; x's exponent (1216 of them in the table), 128 fraction bits kept. sin r = r S(r^2) and
 ; cos r = C(r^2) are polynomials in 64-bit fixed point; tan the quotient.
 	xdef	_sin,_cos,_tan,__fsin,__fcos,__ftan
-	xref	__mfd1,__mff1,__xmul,__xpoly,__fpnorm,__xshr,__xrcp,__xunfix,__xsub
+	xref	__mfd1,__mff1,__xmul,__xpoly,__fpnorm,__xshr,__xrcp,__xunfix,__xsub,__xmul4n,__xfrac,__xone,__xfsq
 	switch	.text
 _sin:
 	ldx	#k_sin
@@ -60,14 +60,7 @@ kt_go:
 	pula
 	cmpa	#1
 	bne	kt_out
-	clr	0,x
-	clr	1,x
-	movw	#0,2,x
-	movw	#$8000,4,x
-	movw	#0,6,x
-	movw	#0,8,x
-	movw	#0,10,x
-	rts
+	jmp	__xone
 kt_nan:
 	pula
 	movb	#3,1,x
@@ -102,36 +95,9 @@ kt_eval:
 	ldaa	1,x
 	cmpa	#1
 	lbeq	kt_zero
-; z = r^2 (0.64): |r| in 0.64 is M >> (-E - 1)
+; z = r^2 (0.64)
 	leay	ZZ,s
-	movw	4,x,0,y
-	movw	6,x,2,y
-	movw	8,x,4,y
-	movw	10,x,6,y
-	ldd	#-1
-	subd	2,x
-	cpd	#64
-	blo	kt_zs
-	movw	#0,0,y
-	movw	#0,2,y
-	movw	#0,4,y
-	movw	#0,6,y
-	bra	kt_z
-kt_zs:
-	exg	x,y
-	jsr	__xshr
-	exg	x,y
-kt_z:
-	leax	WK,s
-	movw	0,y,0,x
-	movw	2,y,2,x
-	movw	4,y,4,x
-	movw	6,y,6,x
-	jsr	__xmul
-	movw	0,x,0,y
-	movw	2,x,2,y
-	movw	4,x,4,y
-	movw	6,x,6,y
+	jsr	__xfsq
 ; S(z) unless only the cosine is wanted in an even quadrant or only the
 ; sine in an odd one
 	ldaa	WH,s
@@ -400,13 +366,10 @@ kc_q:
 ; max(0, (E - 66) / 16): P = M times them (19 words) has t = 16 k0 + 303
 ; - E fraction bits; bits t + 1 and t are n, the next ones the fraction f
 ; (128 of them; less 1 and n + 1 when f >= 1/2); r = f pi/2.
-; frame: 0 P (38 bytes), 38 bits of P from t + 1 on (19 bytes), 57 i,
-; 58 j, 59 bit shift, 60 the window's address, 62 t; the kernel's frame
-; from 66
+; frame: 0 P (38 bytes), 38 bits of P from t + 1 on (19 bytes), 59 bit
+; shift, 60 the window's address, 62 t; the kernel's frame from 66
 PP:	equ	0
 TB:	equ	38
-PI:	equ	57
-PJ:	equ	58
 PB:	equ	59
 PW:	equ	60
 PT:	equ	62
@@ -436,56 +399,14 @@ kp_k0:
 	addd	#303
 	subd	2,x
 	std	PT,s
-; P = M times the window, every product added with its carry
-	leay	PP,s
-	ldab	#38
-kp_clr:
-	clr	1,y+
-	dbne	b,kp_clr
-	clr	PI,s
-kp_i:
-	clr	PJ,s
-kp_j:
-	ldx	PW,s
-	ldab	PJ,s
-	lslb
-	abx
-	ldy	0,x
-	ldx	SX+KF,s
-	ldab	PI,s
-	lslb
-	abx
-	ldd	4,x
-	pshd
-	ldab	PI+2,s
-	addb	PJ+2,s
-	lslb
-	leax	PP+4,s
-	abx
-	puld
-	emul
-	addd	0,x
-	std	0,x
-	tfr	y,d
-	adcb	-1,x
-	adca	-2,x
-	std	-2,x
-kp_cy:
-	bcc	kp_nc
-	leax	-2,x
-	ldd	-2,x
-	addd	#1
-	std	-2,x
-	bra	kp_cy
-kp_nc:
-	inc	PJ,s
-	ldab	PJ,s
-	cmpb	#15
-	blo	kp_j
-	inc	PI,s
-	ldab	PI,s
-	cmpb	#4
-	blo	kp_i
+; P = M times the window
+	leax	PP,s
+	ldy	SX+KF,s
+	leay	4,y
+	ldd	PW,s
+	movb	#15,1,-s
+	jsr	__xmul4n
+	leas	1,s
 ; TB = the 19 bytes of P ending 8a bytes above its end, a = (t - 136) / 8,
 ; shifted right by (t - 136) & 7: byte 1 then holds bits t + 7 .. t
 	ldd	PT,s
