@@ -6,7 +6,7 @@
 ; that it keeps its precision near 1): asin x = +-atan(|x| / c),
 ; acos x = atan(c / |x|), pi less it for x < 0.
 	xdef	_asin,_acos,__fasin,__facos
-	xref	__mfd1,__mff1,__xmul,__fpnorm,__xshr,__xsqrt,__xatr,__xpi,__xfrac,__xone,__fpshr
+	xref	__mfd1,__mff1,__xmul,__fpnorm,__xshr,__xsqrt,__xatr,__xpi,__xfrac,__xone,__fpshr,__xumul
 	switch	.text
 _asin:
 	ldx	#k_asin
@@ -111,13 +111,8 @@ ks_sh:
 	leax	4,x
 	exg	x,y
 	bset	0,y,#$80
-	leax	4,x
-	jsr	__xmul
-	leax	-4,x
-	ldd	2,x
-	addd	#1
-	std	2,x
-	jsr	__fpnorm
+	ldd	#1
+	jsr	__xumul
 	ldab	#2
 	jsr	__xsqrt
 	pulx

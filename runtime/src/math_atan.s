@@ -12,7 +12,7 @@
 ; 2.62 fixed point (u P(u^2) itself for j = 0, which keeps the relative
 ; precision of small results).
 	xdef	_atan,_atan2,__fatan,__fatan2,__xatr,__xpi
-	xref	__mfd1,__mff1,__mfd2,__mff2,__xmul,__xmuls,__xpoly,__fpnorm,__xshr,__xrcp,__xsub,__xadd,__xneg,__xfsq,__xone,__fpshl
+	xref	__mfd1,__mff1,__mfd2,__mff2,__xmul,__xmuls,__xpoly,__fpnorm,__xshr,__xrcp,__xsub,__xadd,__xneg,__xfsq,__xone,__fpshl,__xumul,__xuset
 	switch	.text
 _atan:
 	ldx	#k_atan
@@ -252,14 +252,9 @@ xa_div:
 	jsr	__xfsq
 	bsr	xa_poly
 	ldx	SX,s
-	leax	4,x
 	leay	PP,s
-	jsr	__xmul
-	leax	-4,x
-	ldd	2,x
-	addd	#2
-	std	2,x
-	jsr	__fpnorm
+	ldd	#2
+	jsr	__xumul
 	tst	INV,s
 	beq	xa_out
 	ldd	#k_pio2_62
@@ -431,13 +426,8 @@ xa_tabs:
 xa_set:
 	tfr	x,y
 	ldx	SX,s
-	clr	0,x
-	movw	0,y,4,x
-	movw	2,y,6,x
-	movw	4,y,8,x
-	movw	6,y,10,x
-	movw	#1,2,x
-	jsr	__fpnorm
+	ldd	#1
+	jsr	__xuset
 	lbra	xa_out
 ; frame: 0 the value in 2.62, 8 c
 __xpi:
@@ -479,14 +469,8 @@ xp_c:
 	jsr	__xsub
 	tfr	x,y
 	pulx
-	clr	0,x
-	clr	1,x
-	movw	#1,2,x
-	movw	0,y,4,x
-	movw	2,y,6,x
-	movw	4,y,8,x
-	movw	6,y,10,x
-	jsr	__fpnorm
+	ldd	#1
+	jsr	__xuset
 	leas	16,s
 	puly
 	rts

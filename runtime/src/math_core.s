@@ -18,6 +18,10 @@
 ;          (n a byte pushed before either call, removed by the caller)
 ; __xfrac  (0,y) = the unpacked value at X (below 1) in 0.64; __xfsq its square
 ; __xone   the unpacked value at X made +1
+; __xumul  the unpacked value at X times the fixed-point word at Y (M times
+;          it, E raised by D), normalised
+; __xuset  the unpacked value at X made the positive fixed-point word at Y
+;          with E = D, normalised
 ; __xpoly  (0,x) = the polynomial at D evaluated at (0,y): D points at a
 ;          count byte n, a flags byte (1: the variable is signed) and n
 ;          coefficients from the highest degree
@@ -41,7 +45,7 @@
 ; __mff1 / __mff2  the single one's (argument in X:D, a second at 2,s;
 ;                  result in X:D), the kernel in Y
 	xdef	__xmul,__xmuls,__xadd,__xsub,__xneg,__xnegw,__xpoly,__xrcp,__xfix
-	xdef	__xfrac,__xfsq,__xone,__xaddw,__xmul1n,__xmul4n
+	xdef	__xfrac,__xfsq,__xone,__xaddw,__xmul1n,__xmul4n,__xumul,__xuset
 	xdef	__mfd1,__mfd2,__mff1,__mff2,__xunfix,__xfadd
 	xref	__fpunpd,__fpunpf,__fppackd,__fppackf,__fpnorm,__xshr,__fpshl,__fpshr
 	switch	.text
@@ -263,6 +267,28 @@ __xfsq:
 	leas	8,s
 	pulx
 	rts
+; the unpacked value at X times the fixed-point word at Y: M times (0,y),
+; E raised by D (the word's scale: 1 for 2.62), normalised
+__xumul:
+	pshd
+	leax	4,x
+	jsr	__xmul
+	leax	-4,x
+	puld
+	addd	2,x
+	std	2,x
+	jmp	__fpnorm
+; the unpacked value at X made the positive fixed-point word at Y: M =
+; (0,y), E = D (1 for 2.62), normalised
+__xuset:
+	std	2,x
+	clr	0,x
+	clr	1,x
+	movw	0,y,4,x
+	movw	2,y,6,x
+	movw	4,y,8,x
+	movw	6,y,10,x
+	jmp	__fpnorm
 ; the unpacked value at X made +1
 __xone:
 	clr	0,x

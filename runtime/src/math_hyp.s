@@ -6,7 +6,7 @@
 ; quotient below 1/16); otherwise from e = e^|x|: sinh = (e - 1/e)/2,
 ; cosh = (e + 1/e)/2, tanh = 1 - 2/(e^2|x| + 1) (1 from |x| >= 32).
 	xdef	_sinh,_cosh,_tanh,__fsinh,__fcosh,__ftanh
-	xref	__mfd1,__mff1,__xmul,__xpoly,__fpnorm,__xshr,__xrcp,__xfix,__xexpf,__xfadd,__xneg,__xfsq,__xone,__fpshl
+	xref	__mfd1,__mff1,__xmul,__xpoly,__fpnorm,__xshr,__xrcp,__xfix,__xexpf,__xfadd,__xneg,__xfsq,__xone,__fpshl,__xumul,__xuset
 	switch	.text
 _sinh:
 	ldx	#k_sinh
@@ -143,20 +143,11 @@ kh_tanh:
 	ldd	2,x
 	cpd	#5
 	lbge	kh_one
+; 2|x| in 16.80 (its exponent raised for the conversion)
+	addd	#1
+	std	2,x
 	leay	FX,s
 	jsr	__xfix
-	lsl	11,y
-	rol	10,y
-	rol	9,y
-	rol	8,y
-	rol	7,y
-	rol	6,y
-	rol	5,y
-	rol	4,y
-	rol	3,y
-	rol	2,y
-	rol	1,y
-	rol	0,y
 	leax	UE,s
 	bsr	kh_e
 	leay	UR,s
@@ -222,26 +213,15 @@ kh_pc:
 ; x times the factor (2.62): 2^-61 units
 kh_smul:
 	ldx	SX,s
-	leax	4,x
 	leay	SHP,s
-	jsr	__xmul
-	leax	-4,x
-	ldd	2,x
-	addd	#2
-	std	2,x
-	jsr	__fpnorm
+	ldd	#2
+	jsr	__xumul
 	bra	kh_sign
 kh_cres:
-	ldy	SX,s
-	clr	0,y
-	clr	1,y
-	movw	#1,2,y
-	movw	0,x,4,y
-	movw	2,x,6,y
-	movw	4,x,8,y
-	movw	6,x,10,y
-	tfr	y,x
-	jsr	__fpnorm
+	tfr	x,y
+	ldx	SX,s
+	ldd	#1
+	jsr	__xuset
 	bra	kh_out
 kh_one:
 	ldx	SX,s

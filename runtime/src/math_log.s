@@ -10,7 +10,7 @@
 ; log(1 + r), log(1 + r) = r Q(r) a polynomial, the sum in 16.80 fixed
 ; point. Near 1 (e = 0, c = 1) the result is r Q(r) alone.
 	xdef	_log,_log10,__flog,__flog10,__xlog
-	xref	__mfd1,__mff1,__xmul,__xpoly,__fpnorm,__xfix,__xunfix,__xneg,__xnegw,__xmul1n,__xaddw,__fpshl
+	xref	__mfd1,__mff1,__xmul,__xpoly,__fpnorm,__xfix,__xunfix,__xneg,__xnegw,__xmul1n,__xaddw,__fpshl,__xumul
 	switch	.text
 _log:
 	ldx	#k_log
@@ -209,14 +209,9 @@ lg_rabs:
 	jsr	__fpnorm
 	tst	1,x
 	bne	lg_lr
-	leax	4,x
 	leay	QQ,s
-	jsr	__xmul
-	leax	-4,x
-	ldd	2,x
-	addd	#2
-	std	2,x
-	jsr	__fpnorm
+	ldd	#2
+	jsr	__xumul
 lg_lr:
 	ldd	EE,s
 	bne	lg_sum

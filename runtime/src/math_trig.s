@@ -7,7 +7,7 @@
 ; x's exponent (1216 of them in the table), 128 fraction bits kept. sin r = r S(r^2) and
 ; cos r = C(r^2) are polynomials in 64-bit fixed point; tan the quotient.
 	xdef	_sin,_cos,_tan,__fsin,__fcos,__ftan
-	xref	__mfd1,__mff1,__xmul,__xpoly,__fpnorm,__xshr,__xrcp,__xunfix,__xsub,__xmul4n,__xfrac,__xone,__xfsq
+	xref	__mfd1,__mff1,__xmul,__xpoly,__fpnorm,__xshr,__xrcp,__xunfix,__xsub,__xmul4n,__xfrac,__xone,__xfsq,__xumul,__xuset
 	switch	.text
 _sin:
 	ldx	#k_sin
@@ -235,15 +235,9 @@ kt_sinu:
 	jmp	__fpnorm
 kt_cosu:
 	ldx	SX+2,s
-	clr	0,x
-	clr	1,x
 	leay	PCO+2,s
-	movw	0,y,4,x
-	movw	2,y,6,x
-	movw	4,y,8,x
-	movw	6,y,10,x
-	movw	#1,2,x
-	jmp	__fpnorm
+	ldd	#1
+	jmp	__xuset
 ; |x| < 2^15: 16.112 fixed point in WK; n = round(|x| 2/pi) from its top
 ; 64 bits times 2/pi (0.64)
 kt_cw:
@@ -467,14 +461,9 @@ kp_q:
 	eora	0,x
 	staa	0,x
 ; r = f pi/2
-	leax	4,x
 	ldy	#k_pio2_63
-	jsr	__xmul
-	leax	-4,x
-	ldd	2,x
-	addd	#1
-	std	2,x
-	jsr	__fpnorm
+	ldd	#1
+	jsr	__xumul
 	leas	PHF,s
 	rts
 ; tables (constants: in the .const section)
