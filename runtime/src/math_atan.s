@@ -12,7 +12,7 @@
 ; 2.62 fixed point (u P(u^2) itself for j = 0, which keeps the relative
 ; precision of small results).
 	xdef	_atan,_atan2,__fatan,__fatan2,__xatr,__xpi
-	xref	__mfd1,__mff1,__mfd2,__mff2,__xmul,__xmuls,__xpoly,__fpnorm,__xshr,__xrcp,__xsub,__xadd,__xneg,__xfsq,__xone,__fpshl,__xumul,__xuset
+	xref	__mfd1,__mff1,__mfd2,__mff2,__xmul,__xmuls,__xpoly,__fpnorm,__xshr,__xrcp,__xsub,__xadd,__xneg,__xfsq,__xone,__fpshl,__xumul,__xuset,__xudiv
 	switch	.text
 _atan:
 	ldx	#k_atan
@@ -222,31 +222,14 @@ xa_e1:
 	lbne	xa_tab
 ; j = 0: u = a/b: M(a) times 2^127 / M(b), E the difference
 xa_div:
-	ldx	PA,s
+	ldy	PA,s
+	leax	UU,s
+	bsr	xa_cpu
 	ldy	PB,s
-	leax	DD,s
-	movw	4,y,0,x
-	movw	6,y,2,x
-	movw	8,y,4,x
-	movw	10,y,6,x
-	jsr	__xrcp
-	ldx	PA,s
-	ldd	2,x
-	subd	2,y
-	ldy	SX,s
-	std	2,y
-	movw	4,x,4,y
-	movw	6,x,6,y
-	movw	8,x,8,y
-	movw	10,x,10,y
-	clr	0,y
-	clr	1,y
-	tfr	y,x
-	leax	4,x
-	leay	DD,s
-	jsr	__xmul
-	leax	-4,x
-	jsr	__fpnorm
+	jsr	__xudiv
+	tfr	x,y
+	ldx	SX,s
+	bsr	xa_cpu
 ; atan u = u P(u^2)
 	leay	ZZ,s
 	jsr	__xfsq
@@ -263,6 +246,15 @@ xa_out:
 	ldx	SX,s
 	ldy	SY,s
 	leas	FR,s
+	rts
+; the unpacked value at Y copied to X
+xa_cpu:
+	ldab	#12
+xa_cpb:
+	movb	1,y+,1,x+
+	dbne	b,xa_cpb
+	leax	-12,x
+	leay	-12,y
 	rts
 ; P = the polynomial at z (Y; offsets + 2)
 xa_poly:

@@ -22,6 +22,7 @@
 ;          it, E raised by D), normalised
 ; __xuset  the unpacked value at X made the positive fixed-point word at Y
 ;          with E = D, normalised
+; __xudiv  X = X / Y, unpacked (finite, not zero), normalised
 ; __xpoly  (0,x) = the polynomial at D evaluated at (0,y): D points at a
 ;          count byte n, a flags byte (1: the variable is signed) and n
 ;          coefficients from the highest degree
@@ -45,7 +46,7 @@
 ; __mff1 / __mff2  the single one's (argument in X:D, a second at 2,s;
 ;                  result in X:D), the kernel in Y
 	xdef	__xmul,__xmuls,__xadd,__xsub,__xneg,__xnegw,__xpoly,__xrcp,__xfix
-	xdef	__xfrac,__xfsq,__xone,__xaddw,__xmul1n,__xmul4n,__xumul,__xuset
+	xdef	__xfrac,__xfsq,__xone,__xaddw,__xmul1n,__xmul4n,__xumul,__xuset,__xudiv
 	xdef	__mfd1,__mfd2,__mff1,__mff2,__xunfix,__xfadd
 	xref	__fpunpd,__fpunpf,__fppackd,__fppackf,__fpnorm,__xshr,__fpshl,__fpshr
 	switch	.text
@@ -289,6 +290,30 @@ __xuset:
 	movw	4,y,8,x
 	movw	6,y,10,x
 	jmp	__fpnorm
+; X = X / Y for finite unpacked values: M(X) times 2^127 / M(Y), E the
+; difference, normalised (the sign is X's); frame: 0 X, 2 the reciprocal,
+; 10 Y
+__xudiv:
+	pshy
+	leas	-8,s
+	pshx
+	leax	2,s
+	movw	4,y,0,x
+	movw	6,y,2,x
+	movw	8,y,4,x
+	movw	10,y,6,x
+	jsr	__xrcp
+	ldx	0,s
+	ldd	2,x
+	subd	2,y
+	std	2,x
+	leay	2,s
+	ldd	#0
+	jsr	__xumul
+	pulx
+	leas	8,s
+	puly
+	rts
 ; the unpacked value at X made +1
 __xone:
 	clr	0,x
@@ -665,14 +690,7 @@ fa_both:
 	ldd	2,x
 	subd	2,y
 	bge	fa_order
-	ldab	#12
-fa_swap:
-	ldaa	0,x
-	movb	0,y,1,x+
-	staa	1,y+
-	dbne	b,fa_swap
-	leax	-12,x
-	leay	-12,y
+	bsr	fa_xchg
 	ldd	2,x
 	subd	2,y
 fa_order:
@@ -713,25 +731,7 @@ fa_sub:
 	cpd	10,y
 fa_cmp:
 	bhs	fa_s1
-	movb	0,y,0,x
-	pshx
-	pshy
-	leax	4,x
-	leay	4,y
-	ldd	0,x
-	movw	0,y,0,x
-	std	0,y
-	ldd	2,x
-	movw	2,y,2,x
-	std	2,y
-	ldd	4,x
-	movw	4,y,4,x
-	std	4,y
-	ldd	6,x
-	movw	6,y,6,x
-	std	6,y
-	puly
-	pulx
+	bsr	fa_xchg
 fa_s1:
 	pshx
 	pshy
@@ -744,6 +744,17 @@ fa_s1:
 fa_done:
 	leas	2,s
 	puly
+	rts
+; the unpacked values at X and Y exchanged
+fa_xchg:
+	ldab	#12
+fa_swap:
+	ldaa	0,x
+	movb	0,y,1,x+
+	staa	1,y+
+	dbne	b,fa_swap
+	leax	-12,x
+	leay	-12,y
 	rts
 ; M(x) += M(y), C the carry out
 fa_addm:

@@ -6,7 +6,7 @@
 ; quotient below 1/16); otherwise from e = e^|x|: sinh = (e - 1/e)/2,
 ; cosh = (e + 1/e)/2, tanh = 1 - 2/(e^2|x| + 1) (1 from |x| >= 32).
 	xdef	_sinh,_cosh,_tanh,__fsinh,__fcosh,__ftanh
-	xref	__mfd1,__mff1,__xmul,__xpoly,__fpnorm,__xshr,__xrcp,__xfix,__xexpf,__xfadd,__xneg,__xfsq,__xone,__fpshl,__xumul,__xuset
+	xref	__mfd1,__mff1,__xmul,__xpoly,__fpnorm,__xshr,__xrcp,__xfix,__xexpf,__xfadd,__xneg,__xfsq,__xone,__fpshl,__xumul,__xuset,__xudiv
 	switch	.text
 _sinh:
 	ldx	#k_sinh
@@ -92,7 +92,7 @@ kh_fin2:
 	blt	kh_exp
 	movb	#2,1,x
 	lbra	kh_sign
-; e = e^|x| (an infinity from 746 on), r = 1/e: 2^127 / M with E = -E - 1
+; e = e^|x| (an infinity from 746 on), r = 1/e
 kh_exp:
 	leay	FX,s
 	jsr	__xfix
@@ -102,20 +102,9 @@ kh_exp:
 	cmpa	#2
 	lbeq	kh_res
 	leay	UR,s
-	movw	4,x,4,y
-	movw	6,x,6,y
-	movw	8,x,8,y
-	movw	10,x,10,y
-	clr	0,y
-	clr	1,y
-	ldd	#-1
-	subd	2,x
-	std	2,y
 	exg	x,y
-	leax	4,x
-	jsr	__xrcp
-	leax	-4,x
-	jsr	__fpnorm
+	jsr	__xone
+	jsr	__xudiv
 	exg	x,y
 ; (e -+ 1/e) / 2
 	ldaa	WH,s

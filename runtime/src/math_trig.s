@@ -7,7 +7,7 @@
 ; x's exponent (1216 of them in the table), 128 fraction bits kept. sin r = r S(r^2) and
 ; cos r = C(r^2) are polynomials in 64-bit fixed point; tan the quotient.
 	xdef	_sin,_cos,_tan,__fsin,__fcos,__ftan
-	xref	__mfd1,__mff1,__xmul,__xpoly,__fpnorm,__xshr,__xrcp,__xunfix,__xsub,__xmul4n,__xfrac,__xone,__xfsq,__xumul,__xuset
+	xref	__mfd1,__mff1,__xmul,__xpoly,__fpnorm,__xshr,__xrcp,__xunfix,__xsub,__xmul4n,__xfrac,__xone,__xfsq,__xumul,__xuset,__xudiv,__xfix
 	switch	.text
 _sin:
 	ldx	#k_sin
@@ -174,49 +174,36 @@ kt_s1:
 kt_tan:
 	bitb	#1
 	bne	kt_tan1
-; sin/cos: numerator S M r (E + 2), denominator C (E = 1)
+; sin/cos: the cosine into WK, the sine the numerator
 	bsr	kt_cosu
-	leay	WK,s
-	movw	4,x,0,y
-	movw	6,x,2,y
-	movw	8,x,4,y
-	movw	10,x,6,y
-	ldd	2,x
-	std	WK+8,s
+	bsr	kt_wk
 	bsr	kt_sinu
 	bra	kt_div
 kt_tan1:
 	bsr	kt_sinu
-	leay	WK,s
-	movw	4,x,0,y
-	movw	6,x,2,y
-	movw	8,x,4,y
-	movw	10,x,6,y
-	ldd	2,x
-	std	WK+8,s
+	bsr	kt_wk
 	bsr	kt_cosu
 	ldaa	RS,s
 	eora	#$80
 	staa	RS,s
-; (X) = (X) / (WK): M times 2^127 / M(WK), E less E(WK)
 kt_div:
-	leax	WK,s
-	jsr	__xrcp
-	tfr	x,y
-	ldx	SX,s
-	leax	4,x
-	jsr	__xmul
-	leax	-4,x
-	ldd	2,x
-	subd	WK+8,s
-	std	2,x
-	jsr	__fpnorm
+	leay	WK,s
+	jsr	__xudiv
 	ldaa	RS,s
 	staa	0,x
 	bra	kt_done
 kt_zero:
 kt_done:
 	leas	FR,s
+	rts
+; the unpacked value at X copied to WK (offsets + 2)
+kt_wk:
+	leay	WK+2,s
+	ldab	#12
+kt_cp:
+	movb	1,x+,1,y+
+	dbne	b,kt_cp
+	leax	-12,x
 	rts
 ; the unpacked value at X (offsets + 2) made r S(z) or C(z)
 kt_sinu:
@@ -238,40 +225,18 @@ kt_cosu:
 	leay	PCO+2,s
 	ldd	#1
 	jmp	__xuset
-; |x| < 2^15: 16.112 fixed point in WK; n = round(|x| 2/pi) from its top
-; 64 bits times 2/pi (0.64)
+; |x| < 2^15: 16.112 fixed point in WK (16.80 and two words more); n =
+; round(|x| 2/pi) from its top 64 bits times 2/pi (0.64)
 kt_cw:
-	leay	WK,s
-	movw	#0,0,y
-	movw	4,x,2,y
-	movw	6,x,4,y
-	movw	8,x,6,y
-	movw	10,x,8,y
-	movw	#0,10,y
+	ldaa	0,x
+	psha
+	clr	0,x
+	leay	WK+1,s
+	jsr	__xfix
+	pula
+	staa	0,x
 	movw	#0,12,y
 	movw	#0,14,y
-	ldd	2,x
-	addd	#1
-	beq	kc_n
-	tfr	d,x
-kc_sh:
-	lsl	15,y
-	rol	14,y
-	rol	13,y
-	rol	12,y
-	rol	11,y
-	rol	10,y
-	rol	9,y
-	rol	8,y
-	rol	7,y
-	rol	6,y
-	rol	5,y
-	rol	4,y
-	rol	3,y
-	rol	2,y
-	rol	1,y
-	rol	0,y
-	dbne	x,kc_sh
 kc_n:
 	leax	ZZ,s
 	movw	0,y,0,x
