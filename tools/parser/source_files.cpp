@@ -200,7 +200,7 @@ bool read_source_line(std::string& out, size_t max_chars) {
                 started = true;
                 if (file.at_line_start) {
                     ++file.record->line_count;
-                    if (override_active) ++override_line;
+                    if (override_active && override_line < INT32_MAX) ++override_line;
                 }
                 file.at_line_start = false;
             }
