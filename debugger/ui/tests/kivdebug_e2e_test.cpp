@@ -325,6 +325,6 @@ TEST_P(TranscriptsInKivdebug, AgreeWithTheConsoleHarness)
 
 INSTANTIATE_TEST_SUITE_P(RunControl, TranscriptsInKivdebug,
                          ::testing::Values("run", "calls", "leaveram", "leaveflash", "leaveflashx", "farx", "stackx",
-                                           "frames"));
+                                           "watchx", "watchxstep", "frames"));
 
 }  // namespace
