@@ -287,6 +287,7 @@ bool assemble_once(const std::string& source, bool forecast, bool repeated, long
     start_source_input();
     start_source_sections();
     start_source_listing();
+    start_source_diagnostics();
     clear_debug_records();
     set_group_factor(0);
 

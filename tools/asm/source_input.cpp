@@ -37,9 +37,9 @@ public:
 
     // The next line without its end (and without a carriage return before
     // it), valid until the next call; false at the end of the file. Of a line
-    // longer than the line buffer the first kLineMax characters are kept and
-    // `too_long` is set.
-    bool read(std::string_view& line, bool& too_long) {
+    // longer than `max` the first `max` characters are kept and `too_long` is
+    // set.
+    bool read(std::string_view& line, bool& too_long, size_t max = kLineMax) {
         too_long = false;
         if (pos_ == len_ && !fill()) return false;
         const char* start = buffer_.get() + pos_;
@@ -48,8 +48,8 @@ public:
             // The common case: the whole line is in the buffer.
             size_t n = size_t(end - start);
             pos_ += n + 1;
-            line = std::string_view(start, std::min(n, kLineMax));
-            too_long = n > kLineMax;
+            line = std::string_view(start, std::min(n, max));
+            too_long = n > max;
         } else {
             // The line goes on past the buffer (or the file ends without a line end).
             spill_.clear();
@@ -58,7 +58,7 @@ public:
                 start = buffer_.get() + pos_;
                 end = static_cast<const char*>(std::memchr(start, '\n', len_ - pos_));
                 size_t n = end ? size_t(end - start) : len_ - pos_;
-                size_t room = kLineMax - std::min(spill_.size(), kLineMax);
+                size_t room = max - std::min(spill_.size(), max);
                 if (n > room) too_long = true;
                 spill_.append(start, std::min(n, room));
                 pos_ += n;
@@ -205,10 +205,14 @@ bool read_file_line(LineReader& file, std::string_view& line) {
     return true;
 }
 
+// The next line of the listing's source (a C line shown before its code),
+// as a comment line: "; 12 " and the line, whole however long it is (it is
+// no statement of the assembler's source).
 bool next_listing_source_line(std::string& line) {
     while (source_left > 0 && listing_source) {
         std::string_view text;
-        if (!read_file_line(*listing_source, text)) {
+        bool cut = false;
+        if (!listing_source->read(text, cut, std::string::npos)) {
             source_left = 0;
             return false;
         }
@@ -220,7 +224,6 @@ bool next_listing_source_line(std::string& line) {
                       listing_source_line);
         line.assign(head);
         line.append(text);
-        if (line.size() > 501) line.resize(501);
         return true;
     }
     return false;
