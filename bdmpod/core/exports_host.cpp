@@ -152,6 +152,9 @@ int32_t execute_command(const char* command)
             WriteLineToHost("No Orlen commands are available");
             return 0;
         }
+        // The debugger's chip model on the simulated pods: the chip behind them.
+        if (word == "SIMCHIP")
+            return SelectSimulatedChip(ExtractWord(2, TrimText(command), " \t"));
         return -1;
     });
 }

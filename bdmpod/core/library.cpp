@@ -28,6 +28,7 @@
 #include "platform/clock.h"
 #include "platform/environ.h"
 #include "sim/pod/pod_config.h"
+#include "sim/sim_models.h"
 
 namespace bdmpod {
 
@@ -38,6 +39,7 @@ bool rev_b_cable = false;
 bool serial_counted = false;
 int32_t serial_count = 0;
 std::unique_ptr<SimPodRack> default_rack;
+bool chip_from_environment = false;
 
 }  // namespace
 
@@ -102,8 +104,24 @@ void LibraryAttach(bool default_pods)
         return;
     default_rack = std::make_unique<SimPodRack>();
     std::string error;
-    if (!configure_sim_pods(*default_rack, get_environment("VT_SIMPOD").value_or(""), error))
+    const std::string text = get_environment("VT_SIMPOD").value_or("");
+    chip_from_environment = SimPodsNameChip(text);
+    if (!configure_sim_pods(*default_rack, text, error))
         std::fprintf(stderr, "%s\n", error.c_str());
+}
+
+int SelectSimulatedChip(std::string_view model)
+{
+    const SimChipModel* chip = find_chip_model(model);
+    if (!default_rack || chip_from_environment || chip == nullptr || default_rack->units().empty())
+        return 0;
+    int result = 1;
+    for (const auto& unit : default_rack->units())
+        if (&unit->target.chip().model() != chip) {
+            unit->target.become(*chip);
+            result = 2;
+        }
+    return result;
 }
 
 __attribute__((weak)) void AttachOnFirstUse() {}

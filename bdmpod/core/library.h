@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 namespace bdmpod {
 
@@ -20,6 +21,13 @@ void LibraryDetach();
 void AttachOnFirstUse();
 // Every unit's state as at load (attach without the pods).
 void ResetLibraryState();
+// The chip behind the simulated pods of the environment: a fresh chip of the
+// model of that name (sim/sim_models.h; "HCS12", "HCS12X", "DB128" ...)
+// unless VT_SIMPOD names the chip itself. 2 when a fresh chip of that model
+// was put there, 1 when the pods' chip was of that model already, 0 when
+// there are no such pods, the environment chose the chip or the name is
+// unknown.
+int SelectSimulatedChip(std::string_view model);
 
 uint8_t ResetOnlyMode();
 void SetResetOnlyMode(uint8_t mode);

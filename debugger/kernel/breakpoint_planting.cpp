@@ -13,21 +13,17 @@ void TargetLayer::InsertEventBreakpoints(int eventsOnly)
             continue;
         switch (e.kind) {
         case 't': {
+            if (const DebugNode* entry = FunctionEntryStop(e)) {
+                AddTargetBreakpoint(entry->address, true, 't', false);
+                break;
+            }
             DebugNode* n = e.function != nullptr && e.function->startNode != nullptr ? e.function->startNode
                                                                                       : Tables().mainList;
-            // A function's breakpoint (the whole function) stops where the
-            // function is entered: its first statement, one comparator of
-            // the chip's breakpoint module however many lines it has.
-            const bool entry_only = e.function != nullptr && e.firstLine == e.function->firstLine &&
-                                    e.lastLine == e.function->lastLine;
             for (; n != nullptr; n = n->next) {
                 if ((n->kind != DK_LINE && n->kind != DK_START) || e.file == nullptr || n->text != e.file->name)
                     continue;
-                if (e.firstLine == 0 || (n->line >= e.firstLine && n->line <= e.lastLine)) {
+                if (e.firstLine == 0 || (n->line >= e.firstLine && n->line <= e.lastLine))
                     AddTargetBreakpoint(n->address, true, 't', false);
-                    if (entry_only)
-                        break;
-                }
             }
             break;
         }

@@ -351,6 +351,13 @@ const ForeignReach& follow_foreign(uint32_t entry)
 
 }  // namespace
 
+bool IsInterruptFunction(const FunctionRecord& function)
+{
+    if (!call_graph.built)
+        build_call_graph();
+    return call_graph.interrupts.count(&function) != 0;
+}
+
 bool CodeMayReach(uint32_t from, uint32_t address)
 {
     const FunctionRecord* target = function_of_code(address);

@@ -18,6 +18,8 @@
 
 #include <cstdint>
 
+struct FunctionRecord;
+
 // True when code that runs from `from` (the target of a call, or an
 // address in the function a finish leaves) may reach `address` before it
 // returns: the address lies in a C function the calls lead to from the
@@ -26,6 +28,10 @@
 // the target at the first question after a load (the target is stopped),
 // code without debug information when a question first leads into it.
 bool CodeMayReach(uint32_t from, uint32_t address);
+
+// True when the function's code returns with `rti`: an interrupt function,
+// whose frame above its return address is the interrupted code's registers.
+bool IsInterruptFunction(const FunctionRecord& function);
 
 // Forgets the graph of the program whose tables are freed.
 void ForgetCallGraph();

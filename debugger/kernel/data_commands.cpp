@@ -36,11 +36,38 @@ Value evaluate(const char*& at, int& error, bool reading)
     return Value(xexpr(&at, &error, reading ? 1 : 0));
 }
 
-// The text to the end of the line.
-std::string line_rest(const char* text)
+// The end of the expression that starts at the text: the comma that ends
+// it in a list (outside brackets, parentheses and quotes), a ";", the end
+// of the line.
+const char* expression_end(const char* text)
 {
-    const char* end = std::strchr(text, '\n');
-    return end != nullptr ? std::string(text, end) : std::string(text);
+    int depth = 0;
+    char quote = 0;
+    const char* at = text;
+    for (; *at != '\0' && *at != '\n'; ++at) {
+        if (quote != 0) {
+            if (*at == '\\' && at[1] != '\0')
+                ++at;
+            else if (*at == quote)
+                quote = 0;
+        } else if (*at == '"' || *at == '\'') {
+            quote = *at;
+        } else if (*at == '(' || *at == '[' || *at == '{') {
+            ++depth;
+        } else if ((*at == ')' || *at == ']' || *at == '}') && depth > 0) {
+            --depth;
+        } else if (depth == 0 && (*at == ',' || *at == ';')) {
+            break;
+        }
+    }
+    return at;
+}
+
+std::string_view trimmed(std::string_view text)
+{
+    while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ')
+        text.remove_suffix(1);
+    return text;
 }
 
 // Error 53 of a variable held in a register is no error for eval and monit.
@@ -110,9 +137,15 @@ const char* HandleEvalCommand(const char* rest, int)
         if (failed(error, *v)) {
             symbol = rensym(v->text);
             if (symbol == nullptr) {
-                PrintError({GetMessageText(error), ": ", line_rest(start), "\n"});
-                const char* semicolon = std::strchr(at, ';');
-                return semicolon != nullptr ? semicolon : EmptyText();
+                // Said for that expression; the list goes on after it.
+                const char* end = expression_end(start);
+                PrintError({GetMessageText(error), ": ", trimmed(std::string_view(start, end - start)), "\n"});
+                if (*end != ',') {
+                    UpdateDataViews();
+                    return *end == ';' ? end : EmptyText();
+                }
+                at = end + 1;
+                continue;
             }
         }
         if (letter == 'q' || v->storageClass == 127) {
@@ -311,7 +344,15 @@ const char* HandleUpdateCommand(const char* rest, int)
             slot.real = static_cast<double>(value->value.integer);
         else if (!target_floating && value->floating())
             slot.integer = TruncatedInteger(value->value.real);
-        WriteTypedValue(slot, target->address, target->type, target->storageClass, target->descriptor);
+        const uint32_t errors = ErrorsReported();
+        if (!WriteTypedValue(slot, target->address, target->type, target->storageClass, target->descriptor)) {
+            // Not written: the target layer said why, else it is said here;
+            // the line of a write is never shown for it.
+            if (ErrorsReported() == errors)
+                PrintError({"not written: ", target->text, "\n"});
+            UpdateDataViews();
+            return at;
+        }
         value->value = slot;
         break;
     }

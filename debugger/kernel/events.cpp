@@ -25,6 +25,8 @@ namespace {
 // the line ranges that matched there are not counted again.
 bool same_position = false;
 std::vector<int> matched_here;
+// The last check counted down an address event that did not fire yet.
+bool counted_down = false;
 }  // namespace
 
 namespace {
@@ -322,6 +324,18 @@ void print_access(const EventRecord& e, bool heading)
 }  // namespace
 
 const std::list<EventRecord>& Events() { return events; }
+
+const DebugNode* FunctionEntryStop(const EventRecord& e)
+{
+    if (e.kind != 't' || e.function == nullptr || e.file == nullptr || e.function->startNode == nullptr ||
+        e.firstLine != e.function->firstLine || e.lastLine != e.function->lastLine)
+        return nullptr;
+    for (const DebugNode* n = e.function->startNode; n != nullptr && n != e.function->endNode; n = n->next)
+        if ((n->kind == DK_LINE || n->kind == DK_START) && n->text == e.file->name && n->line >= e.firstLine &&
+            n->line <= e.lastLine)
+            return n;
+    return nullptr;
+}
 bool EventCommandTextRunning() { return command_running; }
 bool OneShotCleanupAllowed() { return cleanup_allowed; }
 int LineEventError() { return line_error; }
@@ -482,8 +496,11 @@ bool AddExpressionEvent(const char*& cursor, int count, int user, int symbolUser
 
 void SetEventTestAtSamePosition(bool same) { same_position = same; }
 
+bool AddressEventCountedDown() { return counted_down; }
+
 EventRecord* CheckEvents(FunctionFrame* frame, DebugNode* node)
 {
+    counted_down = false;
     if (!same_position)
         matched_here.clear();
     if (pending_access != 0) {
@@ -517,7 +534,9 @@ EventRecord* CheckEvents(FunctionFrame* frame, DebugNode* node)
             if (frame != nullptr && node != nullptr && node->kind != DK_QUIT &&
                 !(same_position && std::find(matched_here.begin(), matched_here.end(), e.number) != matched_here.end())) {
                 uint32_t line = node->kind == DK_ENTRY ? frame->line : node->line;
-                match = line_range_matches(e, line, FindSourceFile(node->text), node->function);
+                const DebugNode* entry = FunctionEntryStop(e);
+                match = entry != nullptr ? node->address == entry->address
+                                         : line_range_matches(e, line, FindSourceFile(node->text), node->function);
                 if (match)
                     matched_here.push_back(e.number);
                 if (match) {
@@ -531,8 +550,10 @@ EventRecord* CheckEvents(FunctionFrame* frame, DebugNode* node)
         }
         if (!match)
             continue;
-        if (e.countLeft != 0 && --e.countLeft > 0)
+        if (e.countLeft != 0 && --e.countLeft > 0) {
+            counted_down = counted_down || e.kind == 'a' || e.kind == 's' || e.kind == 'l';
             continue;
+        }
         fired = &e;
         break;
     }

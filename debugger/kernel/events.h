@@ -44,6 +44,18 @@ struct EventRecord {
     bool dataAccess() const { return eventClass == 'D'; }
 };
 
+// The last CheckEvents counted an address, label or symbol event down
+// without firing it: the target stopped at its address for a pass that does
+// not count as a stop, and the run goes on.
+bool AddressEventCountedDown();
+
+// A function's breakpoint (a 't' event over the whole function) stops where
+// the function is entered, its first statement: that node, null for every
+// other event. The table plants it alone (one comparator of the chip's
+// breakpoint module however many lines the function has), and a stop at
+// another line of the function (a step) does not hit it.
+const DebugNode* FunctionEntryStop(const EventRecord& e);
+
 // The events in ascending number order.
 const std::list<EventRecord>& Events();
 

@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "debugger/kernel/call_graph.h"
 #include "debugger/kernel/debug_searches.h"
 #include "debugger/kernel/debug_tables.h"
 #include "debugger/kernel/descriptions.h"
@@ -156,11 +157,14 @@ public:
                 (entry != nullptr && (entry->flags & NODE_PLUS_FLAG) != 0);
         FirstArgument first = first_argument(f);
         s.firstArgumentSize = FirstArgumentPushedSize(first.width, first.word, first.flags);
-        // The call-graph header after the entry: "frames,arguments" and the
-        // separator, ";" for an interrupt function.
+        // The call-graph header at the entry: "frames,arguments" and the
+        // separator, ";" for an interrupt function. A function whose
+        // prologue pushes nothing has its start, entry and header at one
+        // address, in any order.
         bool header = false;
-        for (DebugNode* c = entry; c != nullptr && c->address == entry->address; c = c->next) {
-            if (c->kind != DK_CALL)
+        DebugNode* from = f.startNode != nullptr ? f.startNode : entry;
+        for (DebugNode* c = from; c != nullptr && entry != nullptr && c->address <= entry->address; c = c->next) {
+            if (c->kind != DK_CALL || c->address != entry->address)
                 continue;
             size_t comma = c->text.find(',');
             size_t sep = c->text.find_first_of(",;", comma == std::string::npos ? 0 : comma + 1);
@@ -171,6 +175,9 @@ public:
             header = true;
             break;
         }
+        // The linked file keeps no header: the code tells an interrupt function.
+        if (!header)
+            s.interrupt = IsInterruptFunction(f);
         if (!header)
             for (const VariableRecord& v : f.variableSpan())
                 if (IsArgumentClass(v.storageClass) && v.storageClass != SC_FIRSTARG && v.storageClass != SC_FIRSTREG)

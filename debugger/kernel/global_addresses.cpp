@@ -16,6 +16,26 @@ constexpr GlobalArea kAreas[] = {
     {"EEPROM", 0x100000, 0x140000, 0x100000, 0x400, 0x17, 0x0800, 0xFF, 0x0C00},
 };
 
+// The CPU's 64 KB in the global map: a fixed piece, or a window whose page
+// register chooses the page (the global map's flash starts at 0x400000).
+struct CpuPiece {
+    uint32_t first, end;
+    uint32_t global;        // of the first byte, or of page 0 of a window
+    uint16_t pageRegister;  // 0: fixed
+    uint32_t pageSize;
+};
+constexpr CpuPiece kCpuMap[] = {
+    {0x0000, 0x0800, 0x000000, 0, 0},          // registers
+    {0x0800, 0x0C00, 0x100000, 0x17, 0x400},   // EEPROM window (EPAGE)
+    {0x0C00, 0x1000, 0x13FC00, 0, 0},          // EEPROM page 0xFF
+    {0x1000, 0x2000, 0x000000, 0x16, 0x1000},  // RAM window (RPAGE)
+    {0x2000, 0x4000, 0x0FE000, 0, 0},          // RAM pages 0xFE, 0xFF
+    {0x4000, 0x8000, 0x7F4000, 0, 0},          // flash page 0xFD
+    {0x8000, 0xC000, 0x400000, 0x30, 0x4000},  // flash window (PPAGE)
+    {0xC000, 0x10000, 0x7FC000, 0, 0},         // flash page 0xFF
+};
+constexpr uint32_t kGlobalFlash = 0x400000;
+
 const GlobalArea* area_of(uint32_t global)
 {
     for (const GlobalArea& a : kAreas)
@@ -25,13 +45,15 @@ const GlobalArea* area_of(uint32_t global)
 }
 
 // One access, cut at the page ends; `move` reads or writes a piece at a
-// CPU address of the window.
+// CPU address of the window. A load (the frame shows the target busy
+// while it runs) is no program run.
 template <typename Move>
-bool access(uint32_t address, size_t count, Move move)
+bool access(uint32_t address, size_t count, Move move, bool loading = false)
 {
     uint32_t global = address & 0xFFFFFF;
     const GlobalArea* area = area_of(global);
-    if (!Tables().globalAddresses || area == nullptr || Frame().windows.running || global + count > area->end)
+    if (!Tables().globalAddresses || area == nullptr || (Frame().windows.running && !loading) ||
+        global + count > area->end)
         return false;
     TargetLayer& target = Target();
     uint8_t old = 0;
@@ -51,9 +73,100 @@ bool access(uint32_t address, size_t count, Move move)
     return ok;
 }
 
+bool program_window(uint32_t cpu) { return cpu >= 0x8000 && cpu < 0xC000; }
+
+// The 23-bit global address of an address the debugger names (a window's
+// page as its register holds it now).
+uint32_t global_of(uint32_t address)
+{
+    if (IsGlobalAddress(address))
+        return address & 0xFFFFFF;
+    const uint32_t cpu = address & 0xFFFF;
+    if (address > 0xFFFF && program_window(cpu))
+        return kGlobalFlash + (address >> 16 & 0xFF) * 0x4000 + (cpu & 0x3FFF);
+    for (const CpuPiece& p : kCpuMap) {
+        if (cpu < p.first || cpu >= p.end)
+            continue;
+        if (p.pageRegister == 0)
+            return p.global + (cpu - p.first);
+        uint8_t page = 0;
+        Target().ReadTargetMemory({&page, 1}, p.pageRegister);
+        return p.global + page * p.pageSize + (cpu - p.first);
+    }
+    return cpu;
+}
+
+// The address the debugger names a 23-bit global address by: code and
+// constants in flash by their CPU or paged address, registers, RAM and
+// EEPROM as ProgramGlobalAddress gives them.
+uint32_t address_of_global(uint32_t global)
+{
+    global &= 0x7FFFFF;
+    if (global >= kGlobalFlash) {
+        const uint32_t page = (global - kGlobalFlash) >> 14, offset = global & 0x3FFF;
+        for (const CpuPiece& p : kCpuMap)
+            if (p.pageRegister == 0 && p.global >= kGlobalFlash && global >= p.global && global < p.global + (p.end - p.first))
+                return p.first + (global - p.global);
+        return page << 16 | 0x8000 | offset;
+    }
+    return global <= 0x07FF ? global : ProgramGlobalAddress(global);
+}
+
+// The linker's page of the object at a CPU address: that of the physical
+// address of the loaded section holding it, else of the address itself.
+uint32_t linker_page(uint32_t cpu)
+{
+    for (const LoadedSection* s = Tables().sections; s != nullptr; s = s->next)
+        if (cpu >= s->logical && cpu - s->logical < s->size && s->logical <= 0xFFFF)
+            return PageOfPhysical(s->physical + (cpu - s->logical)) >> 16;
+    return cpu >> 14;
+}
+
 }  // namespace
 
 std::span<const GlobalArea> GlobalAreas() { return kAreas; }
+
+uint32_t NormalAddress(uint32_t address)
+{
+    if (!Tables().globalAddresses || IsGlobalAddress(address) || area_of(address & 0xFFFFFF) == nullptr)
+        return address;
+    return ProgramGlobalAddress(address);
+}
+
+uint32_t AddressOfFarPointer(uint32_t value, uint32_t pointerWord)
+{
+    const bool cpu12x = Tables().globalAddresses;
+    if (cpu12x && (pointerWord & POINTER_GLOBAL_FLAG) != 0)
+        return address_of_global(value);
+    const uint32_t page = value >> 16 & 0xFF, offset = value & 0xFFFF;
+    if (program_window(offset))
+        return page << 16 | offset;
+    if (cpu12x)
+        for (const GlobalArea& a : kAreas)
+            if (offset >= a.window && offset < a.window + a.pageSize)
+                return ProgramGlobalAddress(a.base + page * a.pageSize + (offset - a.window));
+    return offset;
+}
+
+uint32_t FarPointerOfAddress(uint32_t address, uint32_t pointerWord)
+{
+    address = NormalAddress(address);
+    const bool cpu12x = Tables().globalAddresses;
+    if (cpu12x && (pointerWord & POINTER_GLOBAL_FLAG) != 0)
+        return global_of(address);
+    if (IsGlobalAddress(address)) {
+        const uint32_t global = address & 0xFFFFFF;
+        if (const GlobalArea* a = area_of(global)) {
+            const uint32_t page = ((global - a->base) / a->pageSize) & 0xFF;
+            return page << 16 | (a->window + (global - a->base) % a->pageSize);
+        }
+        return global;
+    }
+    if (address > 0xFFFF)
+        return address & 0xFFFFFF;
+    // A near object: the program's pointer carries the linker's page.
+    return (linker_page(address) & 0xFF) << 16 | address;
+}
 
 uint32_t ProgramGlobalAddress(uint32_t global)
 {
@@ -82,4 +195,12 @@ bool WriteGlobalMemory(std::span<const uint8_t> bytes, uint32_t address)
     return access(address, bytes.size(), [&](size_t done, size_t piece, uint32_t cpu) {
         return Target().WriteTargetMemory(bytes.subspan(done, piece), cpu);
     });
+}
+
+bool WriteGlobalLoadMemory(std::span<const uint8_t> bytes, uint32_t address)
+{
+    return access(address, bytes.size(), [&](size_t done, size_t piece, uint32_t cpu) {
+        Target().SetLoadWriteFlag();  // each page's piece is a block of its own
+        return Target().WriteLoadMemory(bytes.subspan(done, piece), cpu);
+    }, true);
 }

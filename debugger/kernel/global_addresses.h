@@ -49,3 +49,29 @@ uint32_t ProgramGlobalAddress(uint32_t global);
 // register).
 bool ReadGlobalMemory(std::span<uint8_t> buffer, uint32_t address);
 bool WriteGlobalMemory(std::span<const uint8_t> bytes, uint32_t address);
+// A load's write there: the target layer's load write (flash and EEPROM
+// programmed as their controllers want) at the window's CPU address.
+bool WriteGlobalLoadMemory(std::span<const uint8_t> bytes, uint32_t address);
+
+// One address form. What the debugger shows of a global address is its 24
+// bits, so a number typed back (or a pointer value set from one) names the
+// same byte: on an HCS12X program an address without the mark that lies in
+// an area with a page register (RAM from 0x010000, EEPROM from 0x100000,
+// where the chip has no program page) is that global address, as
+// ProgramGlobalAddress gives it. Any other address is left as it is.
+uint32_t NormalAddress(uint32_t address);
+
+// A pointer level word's global flag: a far pointer of global addressing
+// (@gpage), whose value is the 23-bit global address.
+constexpr uint32_t POINTER_GLOBAL_FLAG = 0x4000;
+
+// Far pointers as the program holds them and the addresses the debugger
+// names their objects by. A far pointer is page << 16 | offset, the page
+// that of the window its offset lies in (PPAGE at 0x8000, on the HCS12X
+// RPAGE at 0x1000 and EPAGE at 0x0800); outside the windows the page is the
+// linker's page of the object's physical address (1 for a function in the
+// fixed flash at 0x4000), which names nothing: the CPU address stands. A
+// global far pointer holds the object's global address.
+uint32_t AddressOfFarPointer(uint32_t value, uint32_t pointerWord);
+// The pointer the program would hold for the object at the address.
+uint32_t FarPointerOfAddress(uint32_t address, uint32_t pointerWord);

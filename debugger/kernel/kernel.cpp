@@ -44,13 +44,15 @@ void ResetKernel()
 
 uint32_t KernelTargetServices::get_register(int code)
 {
-    return code >= REG_A && code <= REG_PPC && code % 16 == 0 ? GetCachedRegister(code) : 0;
+    return code >= REG_A && code <= REG_GPAGE && code % 16 == 0 ? GetCachedRegister(code) : 0;
 }
 
 void KernelTargetServices::set_register(int code, uint32_t value) { SetCachedRegister(code, value); }
 void KernelTargetServices::set_register_checked(int code, uint32_t value) { SetRegisterChecked(code, value); }
 uint8_t KernelTargetServices::read_byte(uint32_t address) { return ReadTargetByte(address); }
 void KernelTargetServices::write_byte(uint32_t address, uint8_t value) { WriteTargetByte(address, value); }
+uint16_t KernelTargetServices::read_word(uint32_t address) { return ReadTargetWord(address); }
+void KernelTargetServices::write_word(uint32_t address, uint16_t value) { WriteTargetWord(address, value); }
 uint32_t KernelTargetServices::map_to_global(uint16_t address) { return MapToGlobalAddress(address); }
 std::string KernelTargetServices::message_text(int number) { return GetMessageText(number); }
 bool KernelTargetServices::cpu12x_core() { return Tables().globalAddresses; }

@@ -22,6 +22,9 @@ public:
     void set_register_checked(int code, uint32_t value) override;
     uint8_t read_byte(uint32_t address) override;
     void write_byte(uint32_t address, uint8_t value) override;
+    // A word in one access (a refused write is refused once).
+    uint16_t read_word(uint32_t address) override;
+    void write_word(uint32_t address, uint16_t value) override;
     uint32_t map_to_global(uint16_t address) override;
     std::string message_text(int number) override;
     // The debugger symbols and the statement nodes of the loaded program.

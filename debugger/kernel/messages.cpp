@@ -110,13 +110,17 @@ const char* GetMessageText(int number)
 
 namespace {
 bool command_file_error = false;
+uint32_t errors_reported = 0;
 }  // namespace
 
 bool CommandFileErrorSeen() { return command_file_error; }
 void ClearCommandFileErrorSeen() { command_file_error = false; }
 
+uint32_t ErrorsReported() { return errors_reported; }
+
 void PrintError(std::initializer_list<std::string_view> pieces)
 {
+    ++errors_reported;
     if (CommandFileRunning()) {
         command_file_error = true;
         Frame().WriteCommandOutput("#error: ");

@@ -30,6 +30,9 @@ void PrintError(std::initializer_list<std::string_view> pieces);
 // session in which a command failed ends with a failure status.
 bool CommandFileErrorSeen();
 void ClearCommandFileErrorSeen();
+// The number of errors reported so far (a command that reports what a
+// callee did not say asks whether it said anything).
+uint32_t ErrorsReported();
 // PrintError of a message's text alone.
 void PrintErrorMessage(int number);
 // Writes the pieces, in order, to the command output.

@@ -8,6 +8,7 @@
 #include "debugger/kernel/debug_records.h"
 #include "debugger/kernel/debug_tables.h"
 #include "debugger/kernel/debugger_symbols.h"
+#include "debugger/kernel/global_addresses.h"
 #include "debugger/kernel/load_driver.h"
 #include "debugger/kernel/messages.h"
 #include "debugger/kernel/services.h"
@@ -84,6 +85,13 @@ uint16_t GetObjectWord(const uint8_t* b) { return static_cast<uint16_t>(b[0] << 
 
 uint32_t SectionTargetAddress(uint32_t physical, uint32_t logical)
 {
+    // An HCS12X program's paged RAM and EEPROM load at their global
+    // addresses, through their windows (not as flash pages).
+    if (Tables().globalAddresses && physical != logical && !in_page_window(logical)) {
+        for (const GlobalArea& area : GlobalAreas())
+            if (physical >= area.first && physical < area.end)
+                return ProgramGlobalAddress(physical);
+    }
     uint32_t page = PageOfPhysical(physical);
     if (in_page_window(logical))
         return page | logical;
@@ -111,7 +119,8 @@ int LoadSectionContents(std::span<const uint8_t> data, uint32_t address)
             return 0;
         size_t n = std::min<size_t>(chunk, data.size() - done);
         Frame().ShowLoadProgressStep(static_cast<uint32_t>(n));
-        if (!Target().WriteLoadMemory(data.subspan(done, n), address)) {
+        const std::span<const uint8_t> piece = data.subspan(done, n);
+        if (!(IsGlobalAddress(address) ? WriteGlobalLoadMemory(piece, address) : Target().WriteLoadMemory(piece, address))) {
             NoteLoadWriteFailed();
             return 0;
         }
@@ -148,6 +157,11 @@ int LoadObjectFile(std::vector<uint8_t> bytes, bool symbolsOnly)
         return 0;
     }
     const ObjectFile& model = object.model;
+    // An HCS12X program names its data by global addresses from its
+    // sections on.
+    Tables().globalAddresses = model.header.processor_type == kTypeHCS12X;
+    if (model.header.processor_type == kTypeHCS12X || model.header.processor_type == kTypeHC12)
+        Target().NoteProgramCore(model.header.processor_type == kTypeHCS12X);
 
     // The nameless first module record of a linked file carries the
     // run-time addresses of the initialised sections.

@@ -228,6 +228,7 @@ size_t LoadRawBinary(std::span<const uint8_t> bytes, uint32_t address, bool* fai
 int LoadProgramFile(const std::string& fileName, bool symbolsOnly)
 {
     Target().BeginProgramLoad();
+    Target().NoteProgramCore(std::nullopt);
     load_format = LOAD_FORMAT_NONE;
     ResetLoadTables();
     FreeSymbolTables(true);

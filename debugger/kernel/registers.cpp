@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "debugger/kernel/debug_tables.h"
 #include "debugger/kernel/format.h"
 #include "debugger/kernel/messages.h"
 #include "debugger/kernel/services.h"
@@ -19,7 +20,34 @@ struct RegisterName {
 constexpr RegisterName names[] = {
     {"a", 1}, {"b", 1}, {"ccr", 1}, {"d", 2}, {"x", 2}, {"y", 2}, {"s", 2},
     {"pc", 2}, {"ppage", 1}, {"dpage", 1}, {"epage", 1}, {"windef", 1}, {"ppc", 4},
+    {"rpage", 1}, {"gpage", 1},
 };
+
+// The HCS12X's page registers in its register block beside PPAGE (which is
+// read with the CPU registers): one read of GPAGE to EPAGE serves them.
+struct ChipPageRegister {
+    int code;
+    uint16_t address;
+    uint8_t RegisterCache::*field;
+};
+constexpr ChipPageRegister chip_pages[] = {
+    {REG_GPAGE, 0x10, &RegisterCache::gpage},
+    {REG_RPAGE, 0x16, &RegisterCache::rpage},
+    {REG_EPAGE, 0x17, &RegisterCache::epage},
+};
+constexpr uint16_t CHIP_PAGES_FIRST = 0x10, CHIP_PAGES_END = 0x18;
+// The largest register block (the HCS12X's) at its reset place.
+constexpr uint32_t REGISTER_BLOCK_END = 0x800;
+
+const ChipPageRegister* chip_page(int code)
+{
+    if (!ChipPageRegisters())
+        return nullptr;
+    for (const ChipPageRegister& r : chip_pages)
+        if (r.code == code)
+            return &r;
+    return nullptr;
+}
 constexpr int NAME_COUNT = sizeof names / sizeof names[0];
 
 bool valid_code(int code) { return code >= 16 && code <= NAME_COUNT * 16 && code % 16 == 0; }
@@ -82,6 +110,8 @@ uint32_t GetCachedRegister(int code)
     case REG_DPAGE: return cache.dpage;
     case REG_EPAGE: return cache.epage;
     case REG_WINDEF: return cache.windef;
+    case REG_RPAGE: return cache.rpage;
+    case REG_GPAGE: return cache.gpage;
     case REG_PPC:
         if (cache.pc < 0xC000)
             return MapToGlobalAddress(cache.pc);
@@ -110,6 +140,8 @@ void SetCachedRegister(int code, uint32_t value)
     case REG_DPAGE: cache.dpage = static_cast<uint8_t>(value); break;
     case REG_EPAGE: cache.epage = static_cast<uint8_t>(value); break;
     case REG_WINDEF: cache.windef = static_cast<uint8_t>(value); break;
+    case REG_RPAGE: cache.rpage = static_cast<uint8_t>(value); break;
+    case REG_GPAGE: cache.gpage = static_cast<uint8_t>(value); break;
     case REG_PPC:
         // The same decoding as every other writer of ppc: the page in bits
         // 16-23, the CPU address in bits 0-15.
@@ -122,6 +154,14 @@ void SetCachedRegister(int code, uint32_t value)
 
 int SetRegisterChecked(int code, uint32_t value)
 {
+    if (const ChipPageRegister* r = chip_page(code)) {
+        const uint8_t byte = static_cast<uint8_t>(value);
+        if (!Target().WriteTargetMemory({&byte, 1}, r->address))
+            return 0;
+        cache.*(r->field) = byte;
+        InvalidateMemoryReadWindow();  // the read-ahead copy may hold the register
+        return 1;
+    }
     const RegisterCache before = cache;
     SetCachedRegister(code, value);
     if (WriteRegisterCache() != 0)
@@ -259,6 +299,7 @@ void ResetRegisterCache()
     cache.a = cache.b = 0;
     cache.x = cache.y = cache.sp = 0;
     cache.ppage = cache.dpage = cache.epage = 0;
+    cache.rpage = cache.gpage = 0;
     cache.ccr = 0x50;
     cache.windef = WINDEF_PPAGE_WINDOW;
 }
@@ -276,5 +317,19 @@ uint32_t RefreshRegisters()
         cache.b = r.b;
         cache.ppage = r.ppage;
     }
+    if (ChipPageRegisters()) {
+        uint8_t bytes[CHIP_PAGES_END - CHIP_PAGES_FIRST];
+        if (Target().ReadTargetMemory(bytes, CHIP_PAGES_FIRST))
+            for (const ChipPageRegister& p : chip_pages)
+                cache.*(p.field) = bytes[p.address - CHIP_PAGES_FIRST];
+    }
     return ReadPagedPC();
+}
+
+bool ChipPageRegisters() { return Tables().globalAddresses; }
+
+void RegistersWrittenByAddress(uint32_t address, size_t count)
+{
+    if (address < REGISTER_BLOCK_END && count != 0)
+        RefreshRegisters();
 }

@@ -11,6 +11,7 @@ struct RegisterCache {
     uint8_t a = 0, b = 0, ccr = 0;
     uint16_t x = 0, y = 0, sp = 0, pc = 0;
     uint8_t ppage = 0, dpage = 0, epage = 0, windef = 0;
+    uint8_t rpage = 0, gpage = 0;
 };
 RegisterCache& TheRegisterCache();
 
@@ -48,7 +49,16 @@ void RestoreRegisterBlock(const SavedRegisterBlock& block);
 
 int LookupRegisterCode(const char* name);
 const char* GetRegisterName(int code);
-// The 13 names, each ended by a NUL, the list ended by an empty name.
+// The page registers of the HCS12X beside PPAGE: while an HCS12X program
+// is loaded, $epage, $rpage and $gpage are the chip's EPAGE, RPAGE and
+// GPAGE, read from the target with the CPU registers and written to it as
+// PPAGE is; otherwise (as DPAGE) they live in the cache alone.
+bool ChipPageRegisters();
+// A write of target memory over the register block (a page register written
+// by its address) is seen by the registers' names at once.
+void RegistersWrittenByAddress(uint32_t address, size_t count);
+
+// The 15 names, each ended by a NUL, the list ended by an empty name.
 std::string GetRegisterListText();
 int GetRegisterCodeSize(int code);
 int GetRegisterNameSize(const char* name);

@@ -253,11 +253,17 @@ DebugNode* RunToSourcePosition(int freeRunning)
     // address breakpoint) leaves the PC inside a line, or on a node that is
     // no line (a return point): the frames are then those of that line's
     // function and its callers, as after a breakpoint on a line.
-    if (StopRequested() && InnermostFrame(0) == nullptr)
-        if (DebugNode* line = FindLineNodeAtAddress(ReadCorePC(0)); line != nullptr && line->function != nullptr) {
+    // In code without debug information (a run-time routine) the frames are
+    // those of the C functions that called it.
+    if (StopRequested() && InnermostFrame(0) == nullptr) {
+        if (!IsSourceBoundary(ReadCorePC(0))) {
+            UnwindCallFrames(nullptr, false, 0);
+            count_levels();
+        } else if (DebugNode* line = FindLineNodeAtAddress(ReadCorePC(0)); line != nullptr && line->function != nullptr) {
             SetFrameLine(line, 0);
             count_levels();
         }
+    }
     if (node != nullptr && node->kind == DK_ENTRY && node->next != nullptr && node->next->kind == DK_LINE &&
         node->next->address == node->address)
         node = node->next;
@@ -404,6 +410,10 @@ const char* RunProgram(const char* text)
     run.stepsDone = 0;
     run.firstCount = run.countLeft;
     while (!StopRequested()) {
+        // What a stop at a counted address event takes back (the target
+        // ends the run there as at any stopping address).
+        const RunControlFlags pass = run;
+        const bool disassembly_shown = Frame().windows.disassemblyWindowShown;
         if (run.animate == 0 && run.freeRunning == 0) {
             if (run.countLeft == 0)
                 break;
@@ -452,6 +462,15 @@ const char* RunProgram(const char* text)
                 break;
             Frame().LeftStatus(running_word(false));
             SetRunNesting(1);
+            continue;
+        }
+        if (hit == nullptr && AddressEventCountedDown()) {
+            run.instructionStep = pass.instructionStep;
+            run.stepping = pass.stepping;
+            run.countLeft = pass.countLeft;
+            if (Frame().windows.disassemblyWindowShown != disassembly_shown)
+                Frame().ToggleDisassemblyWindow();
+            ClearStop();
             continue;
         }
         if ((run.over != 0 && run.levels > 0) ||

@@ -60,6 +60,10 @@ public:
     virtual void BeginProgramLoad() {}
     virtual void EndProgramLoad() {}
     virtual void BeginObjectLoad() {}
+    // The core the program being loaded was built for, told before the
+    // load writes anything: true the CPU12X (an HCS12X program), false the
+    // CPU12; none when the file does not say (S-records, raw images).
+    virtual void NoteProgramCore(std::optional<bool> cpu12x) { (void)cpu12x; }
     virtual bool WriteLoadMemory(std::span<const uint8_t> bytes, uint32_t address)
     {
         return WriteTargetMemory(bytes, address);

@@ -5,13 +5,16 @@
 
 #include "debugger/kernel/global_addresses.h"
 #include "debugger/kernel/messages.h"
+#include "debugger/kernel/registers.h"
 #include "debugger/kernel/services.h"
 
 namespace {
 MemoryReadWindow window;
+uint32_t failed_writes = 0;
 
 bool target_read(std::span<uint8_t> buffer, uint32_t address)
 {
+    address = NormalAddress(address);
     std::fill(buffer.begin(), buffer.end(), uint8_t{0});
     if (IsGlobalAddress(address) ? ReadGlobalMemory(buffer, address) : Target().ReadTargetMemory(buffer, address))
         return true;
@@ -24,6 +27,7 @@ bool target_read(std::span<uint8_t> buffer, uint32_t address)
 // failed write leaves the target's bytes unknown: the copy is dropped).
 bool target_write(std::span<const uint8_t> bytes, uint32_t address)
 {
+    address = NormalAddress(address);
     const bool ok =
         IsGlobalAddress(address) ? WriteGlobalMemory(bytes, address) : Target().WriteTargetMemory(bytes, address);
     for (size_t i = 0; i < bytes.size() && window.valid; ++i) {
@@ -35,11 +39,16 @@ bool target_write(std::span<const uint8_t> bytes, uint32_t address)
         else
             window.valid = false;
     }
+    if (!ok)
+        ++failed_writes;
+    else
+        RegistersWrittenByAddress(address, bytes.size());
     return ok;
 }
 
 bool read_bytes(uint8_t* out, uint32_t address, uint32_t count, bool* ok)
 {
+    address = NormalAddress(address);
     if (IsInMemoryReadWindow(window.valid, address, count)) {
         std::memcpy(out, window.data + (address - window.start), count);
         return true;
@@ -53,11 +62,14 @@ bool read_bytes(uint8_t* out, uint32_t address, uint32_t count, bool* ok)
 
 MemoryReadWindow& TheMemoryReadWindow() { return window; }
 
+uint32_t FailedTargetWrites() { return failed_writes; }
+
 void InvalidateMemoryReadWindow() { window.valid = false; }
 
 bool FillMemoryReadWindow(uint32_t address, uint32_t count)
 {
     window.valid = false;
+    address = NormalAddress(address);
     const uint32_t global = address & GLOBAL_ADDRESS;  // a global window stays global
     address &= 0xFFFFFF;
     count = std::min(count, MEMORY_WINDOW_FILL);

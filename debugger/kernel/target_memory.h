@@ -36,7 +36,10 @@ uint32_t ReadTargetLong(uint32_t address, bool* ok = nullptr);
 // result false.
 bool ReadTargetBlock(std::span<uint8_t> destination, uint32_t address);
 
-// Writers return false after a failed write or verification.
+// Writers return false after a failed write or verification; every such
+// failure is counted (a command that writes through several calls asks
+// whether any of them failed).
+uint32_t FailedTargetWrites();
 bool WriteTargetByte(uint32_t address, uint8_t value);
 bool WriteTargetWord(uint32_t address, uint16_t value);
 bool WriteTargetWordUnsigned(uint32_t address, uint16_t value);

@@ -3,6 +3,7 @@
 #include <cfloat>
 #include <cmath>
 
+#include "debugger/kernel/global_addresses.h"
 #include "debugger/kernel/kernel.h"
 #include "debugger/kernel/target_memory.h"
 #include "debugger/kernel/type_table.h"
@@ -185,15 +186,17 @@ void ReadTypedValue(ValueSlot& slot, uint32_t address, const TypeDescriptor& des
         return;
     }
     case TYPE_POINTER:
-        slot.integer = static_cast<int32_t>(ReadTargetPointer(KernelTarget(), storageClass, address, pointerWord));
+        slot.integer = static_cast<int32_t>(ReadProgramPointer(storageClass, address, pointerWord));
         return;
     default:
         return;
     }
 }
 
-void WriteTypedValue(const ValueSlot& slot, uint32_t address, uint32_t type, uint8_t storageClass,
-                     const TypeDescriptor& descriptor)
+namespace {
+
+void write_typed_value(const ValueSlot& slot, uint32_t address, uint32_t type, uint8_t storageClass,
+                       const TypeDescriptor& descriptor)
 {
     const uint8_t basic = AccessTypeOf(type);
     const uint32_t v = static_cast<uint32_t>(slot.integer);
@@ -263,10 +266,27 @@ void WriteTypedValue(const ValueSlot& slot, uint32_t address, uint32_t type, uin
     case TYPE_POINTER: {
         size_t i = LevelWordIndex(type);
         uint32_t pointer_word = i < descriptor.words.size() ? descriptor.words[i] : 0;
-        WriteTargetPointer(KernelTarget(), storageClass, address, v, pointer_word);
+        const uint32_t value = (pointer_word & POINTER_FAR_FLAG) != 0 ? FarPointerOfAddress(v, pointer_word) : v;
+        WriteTargetPointer(KernelTarget(), storageClass, address, value, pointer_word);
         return;
     }
     default:
         return;
     }
+}
+
+}  // namespace
+
+uint32_t ReadProgramPointer(uint8_t storageClass, uint32_t address, uint32_t pointerWord)
+{
+    const uint32_t value = ReadTargetPointer(KernelTarget(), storageClass, address, pointerWord);
+    return (pointerWord & POINTER_FAR_FLAG) != 0 ? AddressOfFarPointer(value, pointerWord) : value;
+}
+
+bool WriteTypedValue(const ValueSlot& slot, uint32_t address, uint32_t type, uint8_t storageClass,
+                     const TypeDescriptor& descriptor)
+{
+    const uint32_t failed = FailedTargetWrites();
+    write_typed_value(slot, address, type, storageClass, descriptor);
+    return FailedTargetWrites() == failed;
 }

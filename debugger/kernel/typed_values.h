@@ -14,8 +14,13 @@
 void ReadTypedValue(ValueSlot& slot, uint32_t address, const TypeDescriptor& descriptor, uint8_t storageClass,
                     uint8_t basicType, uint32_t pointerWord = 0);
 // Stores the slot into the object; pointer types are written as basic 64.
-void WriteTypedValue(const ValueSlot& slot, uint32_t address, uint32_t type, uint8_t storageClass,
+// False when the target did not take every byte written.
+bool WriteTypedValue(const ValueSlot& slot, uint32_t address, uint32_t type, uint8_t storageClass,
                      const TypeDescriptor& descriptor);
+// A pointer as the debugger names its object: a far pointer's value (see
+// AddressOfFarPointer) read from the object at the address, or from the
+// registers of a register class.
+uint32_t ReadProgramPointer(uint8_t storageClass, uint32_t address, uint32_t pointerWord);
 // The basic type a value of the type is read and written as: 64 for any
 // type with a leading level, else its basic code.
 uint8_t AccessTypeOf(uint32_t type);

@@ -259,8 +259,28 @@ std::vector<CallerFrame> WalkCallStack(TargetServices& target, CallStackProgram&
     uint32_t arguments = 0;
     uint32_t page = target.get_register(REG_PPAGE) & 0xFF;
     uint32_t a = address;
-    if (!program.is_source_boundary(a))
-        return callers;
+    constexpr int kForeignRoutines = 8;
+    if (!program.is_source_boundary(a)) {
+        // Stopped in code without debug information that C code called near
+        // (a run-time routine): out through its frames to the C function
+        // that called it, the first caller.
+        for (int i = 0; i < kForeignRoutines && !program.is_source_boundary(a); ++i) {
+            const std::optional<uint32_t> pushed = program.foreign_pushed_at(a);
+            if (!pushed)
+                return callers;
+            const uint32_t at = (sp + *pushed) & 0xFFFF;
+            const uint32_t back = target.read_word(at);
+            a = in_program_window(back) ? page << 16 | back : back;
+            sp = (at + 2) & 0xFFFF;
+            if (!follows_call(target, a))
+                return callers;
+        }
+        const std::optional<StackFunction> c = program.is_source_boundary(a) ? program.function_at(a) : std::nullopt;
+        if (!c || limit == 0)
+            return callers;
+        const uint32_t pushed = program.pushed_at(a).value_or(c->localFrameSize);
+        callers.push_back({a, (sp + pushed - c->firstArgumentSize) & 0xFFFFFF, sp});
+    }
     std::optional<StackFunction> f = program.function_at(a);
     while (f && callers.size() < std::min(limit, MAX_CALLER_FRAMES)) {
         // The return address lies above what the function has pushed where
@@ -277,8 +297,11 @@ std::vector<CallerFrame> WalkCallStack(TargetServices& target, CallStackProgram&
             depth = a >= f->entryAddress && !(f->startAddress != 0 && a == f->startAddress) ? f->localFrameSize : 0;
         uint32_t top = (sp + depth) & 0xFFFF;
         uint32_t r;
+        // An interrupt's frame: the condition codes (a word on the CPU12X),
+        // B, A, X, Y and the interrupted code's PC.
+        const uint32_t interrupt_frame = target.cpu12x_core() ? 10 : 9;
         if (f->interrupt) {
-            r = target.read_word((top + 7) & 0xFFFF);
+            r = target.read_word((top + interrupt_frame - 2) & 0xFFFF);
         } else if (f->far) {
             page = (a & 0xFFFF) >= 0xC000 ? 0 : target.read_byte(top);
             r = target.read_word((top + 1) & 0xFFFF);
@@ -288,10 +311,9 @@ std::vector<CallerFrame> WalkCallStack(TargetServices& target, CallStackProgram&
         uint32_t caller = in_program_window(r) ? page << 16 | r : r;
         // The caller's stack pointer where the call returns to, above the
         // return frame.
-        uint32_t caller_sp = (f->interrupt ? top + 9 : top + 2 + (f->far ? 1 : 0)) & 0xFFFF;
+        uint32_t caller_sp = (f->interrupt ? top + interrupt_frame : top + 2 + (f->far ? 1 : 0)) & 0xFFFF;
         // Code without debug information called near: its return address
         // lies above what it has pushed there.
-        constexpr int kForeignRoutines = 8;
         bool through = false;
         for (int i = 0; i < kForeignRoutines && !program.is_source_boundary(caller); ++i) {
             const std::optional<uint32_t> pushed =

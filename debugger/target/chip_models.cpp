@@ -17,7 +17,8 @@ const ChipModelRow rows[] = {
     {CHIP_K128, "K128", "k128", 20063, "&K128", 0x30, 0x400, -1, false, false, true, ChipGate::K128, Range{0x800, 0xFFF},
      none},
     {CHIP_DT128, "DT128", "dt128", 20064, "DT128", 0xFF, 0x200, -1, true, true, true, ChipGate::None, Range{0x800, 0xFFF}, none},
-    {CHIP_DP256, "DP256", "dp256", 20065, "DP256", 0x30, 0x400, 0x00, true, true, true, ChipGate::None, Range{0x400, 0xFFF}, none},
+    {CHIP_DP256, "DP256", "dp256", 20065, "DP256", 0x30, 0x400, 0x00, true, true, true, ChipGate::None, Range{0x400, 0xFFF}, none,
+     "HCS12"},
     {CHIP_DB128, "DB128", "db128", 20067, "DB128", 0x30, 0x400, 0x01, true, true, true, ChipGate::None, Range{0x000, 0x7FF}, 0x1000},
     {CHIP_DJ64, "DJ64", "dj64", 20071, "DJ64", 0x30, 0x400, 0x03, true, true, true, ChipGate::None, Range{0x000, 0x3FF}, 0x800},
     {CHIP_DJ128, "DJ128", "dj128", 20068, "DJ128", 0x30, 0x400, 0x01, true, true, true, ChipGate::None, Range{0x000, 0x7FF}, 0x1000},
@@ -30,7 +31,7 @@ const ChipModelRow rows[] = {
     {CHIP_9S12WQ384, "9S12WQ384", "9s12wq384", 20074, "9S12wq384", 0x30, 0x400, 0x02, true, true, true, ChipGate::None,
      Range{0x400, 0xFFF}, none},
     {CHIP_9S12XX512, "9S12XX512", "9s12xx512", 20075, "9S12xx512", 0x30, 0x400, 0x02, true, true, true, ChipGate::None,
-     Range{0x400, 0xFFF}, none},
+     Range{0x400, 0xFFF}, none, "HCS12X"},
     {CHIP_9S12C32, "9S12C32", "9s12c32", 20076, "9S12C32", 0x30, 0x400, 0x33, false, false, false, ChipGate::None, none, 0x800},
     {CHIP_9S12E256, "9S12E256", "9s12e256", 20077, "9S12E256", 0x30, 0x400, 0x08, true, false, false, ChipGate::None, none, 0x2000},
 };
@@ -51,6 +52,16 @@ const ChipModelRow* FindChipByValue(std::string_view text)
 {
     for (const ChipModelRow& row : rows)
         if (text == row.name || text == row.lowerName)
+            return &row;
+    return nullptr;
+}
+
+const char* SimulatedChipName(const ChipModelRow& row) { return row.simulatedChip != nullptr ? row.simulatedChip : row.name; }
+
+const ChipModelRow* FindChipBySimulatedChip(std::string_view name)
+{
+    for (const ChipModelRow& row : rows)
+        if (name == SimulatedChipName(row))
             return &row;
     return nullptr;
 }

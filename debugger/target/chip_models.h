@@ -40,6 +40,10 @@ struct ChipModelRow {
     // Set when the model is read from CHIP.
     std::optional<std::pair<uint32_t, uint32_t>> eepromRange;
     std::optional<uint32_t> ramForProgramming;
+    // The chip the simulated pod puts behind itself for this model (the
+    // names of sim/sim_models.h; null: the model of the same name): the
+    // DP256 is the plain HCS12, the 9S12XX512 the HCS12X with its CPU12X.
+    const char* simulatedChip = nullptr;
 };
 
 // The rows in model order (row i has id i + 1).
@@ -59,5 +63,10 @@ std::string ModelsOfPartFamily(int family);
 const char* GetChipName(int model);
 // 1 when the model has EEPROM; 0 outside 1-18.
 int ChipHasEeprom(int model);
+// The simulated pod's chip of the model.
+const char* SimulatedChipName(const ChipModelRow& row);
+// The first model whose simulated chip has that name (the HCS12X's:
+// "HCS12X"); null for none.
+const ChipModelRow* FindChipBySimulatedChip(std::string_view name);
 // The menu text without its "&".
 std::string_view PlainMenuText(const ChipModelRow& row);

@@ -224,6 +224,7 @@ int ConnectTarget()
     ReadTargetOptions();
     ForgetChipBreakModule();
     status(" Connecting ");
+    OfferChipToSimulatedPods();
 
     state.fastCable = first_is(setting("Options", "FASTCABLE", "", 4), 'y');
     state.busClock = first_is(setting("Options", "BDMSPEED", "", 4), 'b');
@@ -266,6 +267,14 @@ int ConnectTarget()
     return 1;
 }
 
+int OfferChipToSimulatedPods()
+{
+    const ChipModelRow* row = FindChipModel(Options().chipModel);
+    if (row == nullptr)
+        return 0;
+    return PodLibraryCommand(("SIMCHIP " + std::string(SimulatedChipName(*row))).c_str());
+}
+
 int ReconnectTarget()
 {
     status(" Connecting ");
@@ -280,6 +289,7 @@ int ReconnectTarget()
     }
     state.connected = false;
     state.newerUsb = false;
+    OfferChipToSimulatedPods();
     // Counts never read (the first connection found no library) are read now.
     if (!state.enumerated)
         enumerate_ports();

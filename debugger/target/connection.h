@@ -38,6 +38,10 @@ void ResetConnectionState();
 
 int ConnectTarget();
 int ReconnectTarget();
+// The chip model's chip behind the simulated pods (the pod library's
+// SIMCHIP command; a real pod is not concerned): 2 when a fresh chip of it
+// was put there, which must be connected to again.
+int OfferChipToSimulatedPods();
 int ConnectDialogLoop();
 // 0 when both register patterns come back, else 1; the registers the test
 // wrote are put back either way.

@@ -37,6 +37,8 @@ bool security_written = false;
 // whether a routine ran in this load.
 std::vector<std::pair<uint32_t, std::vector<uint8_t>>> routine_ram_image;
 bool routine_ran = false;
+// The core the program being loaded was built for (true the CPU12X).
+std::optional<bool> program_core;
 // The paged ranges [first, end) the last load that wrote anything wrote
 // through the flash routines.
 std::vector<std::pair<uint32_t, uint32_t>> flash_ranges;
@@ -101,6 +103,27 @@ bool chip_secured()
     return !takes_writes(o.ramForProgramming, kept);
 }
 
+// The core the program was built for against the chip's: a CPU12X program
+// cannot run on the CPU12 (the question, No in a batch, ends the load); a
+// CPU12 program runs on the CPU12X, which is said.
+bool program_core_fits(const ChipModelRow* row, bool chipCpu12x)
+{
+    if (!program_core || *program_core == chipCpu12x)
+        return true;
+    const char* chip = row != nullptr ? row->name : GetChipName(0);
+    char text[160];
+    if (*program_core) {
+        std::snprintf(text, sizeof text,
+                      " The Program Is Built For The HCS12X (CPU12X): The Chip %s Has The CPU12 Core  Continue Load ??? ",
+                      chip);
+        return Host().AskYesNo(text);
+    }
+    std::snprintf(text, sizeof text, " The Program Is Built For The CPU12: The Chip %s Has The HCS12X Core (CPU12X) \n",
+                  chip);
+    Frame().WriteCommandOutput(text);
+    return true;
+}
+
 // What the chip tells of itself, checked before anything is erased: its
 // part family (the high byte of PARTID at REGBASE + 0x1A) against the chip
 // model, and its security. False when the load must stop.
@@ -109,12 +132,15 @@ bool chip_fits_load()
     const TargetOptions& o = Options();
     const ChipModelRow* row = FindChipModel(o.chipModel);
     if (row == nullptr || row->partFamily < 0)
-        return true;
+        return program_core_fits(row, false);
     uint8_t id[2] = {0xFF, 0xFF};
     if (ReadTargetMemory(id, o.regBase + 0x1A)) {
         // The HCS12X family (0xC0 and above) has registers up to 0x7FF:
         // its EEPROM starts above them.
-        SetChipRegisterSize(id[0] >= 0xC0 && id[0] != 0xFF ? 0x800 : 0);
+        const bool cpu12x = id[0] >= 0xC0 && id[0] != 0xFF;
+        SetChipRegisterSize(cpu12x ? 0x800 : 0);
+        if (!program_core_fits(row, cpu12x))
+            return false;
         const std::string models = ModelsOfPartFamily(id[0]);
         if (!models.empty() && id[0] != row->partFamily) {
             char text[192];
@@ -167,6 +193,7 @@ void keep_routine_ram_bytes(std::span<const uint8_t> data, uint32_t address)
 
 void BeginProgramLoad() { load_start = true; }
 void BeginObjectLoad() { load_start = true; }
+void SetLoadProgramCore(std::optional<bool> cpu12x) { program_core = cpu12x; }
 
 void EndProgramLoad()
 {

@@ -15,6 +15,9 @@
 
 void BeginProgramLoad();
 void BeginObjectLoad();
+// The core the program being loaded was built for (true the CPU12X); the
+// first write of the load checks it against the chip's.
+void SetLoadProgramCore(std::optional<bool> cpu12x);
 void EndProgramLoad();
 // The kernel's new-block flag: the next write starts a block and classes it.
 void SetNewBlockFlag();

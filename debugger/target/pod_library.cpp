@@ -92,6 +92,14 @@ int BindPodLibrary()
 }
 
 bool PodLibraryBound() { return bound; }
+
+int32_t PodLibraryCommand(const char* command)
+{
+    if (!loaded)
+        return -1;
+    auto execute = reinterpret_cast<decltype(&::execute_command)>(module->Symbol("execute_command"));
+    return execute != nullptr ? execute(command) : -1;
+}
 bool PodLibraryLoaded() { return loaded; }
 
 void FreePodLibrary()

@@ -60,6 +60,9 @@ int BindPodLibrary();
 bool PodLibraryBound();
 // True while a module is loaded (bound or not).
 bool PodLibraryLoaded();
+// A command of the library's own command interface (execute_command, which
+// is no part of the table): its answer, -1 when the library has none.
+int32_t PodLibraryCommand(const char* command);
 // Frees the module at shutdown; the table goes back to its stand-ins, so a
 // late call does nothing.
 void FreePodLibrary();

@@ -52,6 +52,7 @@ void PodTargetLayer::ShutdownTarget() { ::ShutdownTarget(); }
 void PodTargetLayer::BeginProgramLoad() { ::BeginProgramLoad(); }
 void PodTargetLayer::EndProgramLoad() { ::EndProgramLoad(); }
 void PodTargetLayer::BeginObjectLoad() { ::BeginObjectLoad(); }
+void PodTargetLayer::NoteProgramCore(std::optional<bool> cpu12x) { SetLoadProgramCore(cpu12x); }
 
 bool PodTargetLayer::WriteLoadMemory(std::span<const uint8_t> bytes, uint32_t address)
 {

@@ -25,6 +25,7 @@ public:
     void BeginProgramLoad() override;
     void EndProgramLoad() override;
     void BeginObjectLoad() override;
+    void NoteProgramCore(std::optional<bool> cpu12x) override;
     bool WriteLoadMemory(std::span<const uint8_t> bytes, uint32_t address) override;
     void ClearBreakpointTable() override;
     void SetLoadWriteFlag() override;

@@ -304,8 +304,12 @@ int TargetMenuCommand(int id)
     case 20105: RunRefreshTimingDialog(); return 1;
     default: break;
     }
-    if (SelectChipFromMenu(id))
+    if (SelectChipFromMenu(id)) {
+        // On the simulated pod the chip chosen is the chip behind it.
+        if (Connection().connected && OfferChipToSimulatedPods() == 2)
+            ReconnectTarget();
         return 1;
+    }
     return id >= 20030 && id <= 20105 ? 1 : 0;
 }
 

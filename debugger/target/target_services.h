@@ -27,6 +27,8 @@ enum RegisterCode : int {
     REG_EPAGE = 176,
     REG_WINDEF = 192,
     REG_PPC = 208,
+    REG_RPAGE = 224,  // the HCS12X's RAM and global page registers
+    REG_GPAGE = 240,
 };
 
 // WINDEF bit: the program page window at 0x8000-0xBFFF is enabled.

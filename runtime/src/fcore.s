@@ -14,10 +14,12 @@
 ;                       (B not 0: signed)
 ; __fptol               X truncated to a 32-bit integer at (8,x)
 ; __fpshl, __fpshr      M at (4,x) shifted by one bit, C the bit out
+; __xshr                the 64-bit value at (0,x) shifted right by B (below
+;                       64) bits, logical; X, Y kept
 ; __fpnorm              X normalised (M's leading one to bit 63; class zero
 ;                       when M is 0)
 	xdef	__fpunpd,__fpunpf,__fppackd,__fppackf,__fpadd,__fpsub,__fpmul,__fpdiv
-	xdef	__fpfroml,__fptol,__fpshl,__fpshr,__fpnorm
+	xdef	__fpfroml,__fptol,__fpshl,__fpshr,__fpnorm,__xshr
 	switch	.text
 ; M at (4,x) shifted left, C = the bit out
 m_shl:
@@ -117,12 +119,9 @@ __fpnorm:
 un_byte:
 	tst	4,x
 	bne	un_loop
-	movb	5,x,4,x
-	movb	6,x,5,x
-	movb	7,x,6,x
-	movb	8,x,7,x
-	movb	9,x,8,x
-	movb	10,x,9,x
+	movw	5,x,4,x
+	movw	7,x,6,x
+	movw	9,x,8,x
 	movb	11,x,10,x
 	clr	11,x
 	ldd	2,x
@@ -295,6 +294,29 @@ pr_s2:
 pr_norm:
 	std	2,x
 	movw	#0,2,-s
+; whole bytes first: the top bit of the last byte out is the guard bit,
+; every other bit out goes to the sticky bit
+pr_byte:
+	cpy	#8
+	blo	pr_bits
+	ldaa	11,x
+	anda	#$7f
+	oraa	0,s
+	oraa	1,s
+	staa	1,s
+	clr	0,s
+	brclr	11,x,#$80,pr_g
+	inc	0,s
+pr_g:
+	movb	10,x,11,x
+	movw	8,x,9,x
+	movw	6,x,7,x
+	movw	4,x,5,x
+	clr	4,x
+	leay	-8,y
+	bra	pr_byte
+pr_bits:
+	tbeq	y,pr_rnd
 pr_sh:
 	ldaa	0,s
 	oraa	1,s
@@ -304,6 +326,7 @@ pr_sh:
 	adca	#0
 	staa	0,s
 	dbne	y,pr_sh
+pr_rnd:
 	tst	0,s
 	beq	pr_out
 	tst	1,s
@@ -813,5 +836,31 @@ ut_ret:
 ut_zero:
 	movw	#0,8,x
 	movw	#0,10,x
+	rts
+; the 64-bit value at (0,x) shifted right by B bits
+__xshr:
+	tstb
+	beq	xs_done
+	cmpb	#8
+	blo	xs_bits
+	movb	6,x,7,x
+	movw	4,x,5,x
+	movw	2,x,3,x
+	movw	0,x,1,x
+	clr	0,x
+	subb	#8
+	bra	__xshr
+xs_bits:
+	lsr	0,x
+	ror	1,x
+	ror	2,x
+	ror	3,x
+	ror	4,x
+	ror	5,x
+	ror	6,x
+	ror	7,x
+	decb
+	bne	xs_bits
+xs_done:
 	rts
 	end

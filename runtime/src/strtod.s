@@ -29,7 +29,7 @@
 ; decimal digits are compared, one by one, with all the digits of the
 ; text.
 	xdef	_strtod,_atof,___strtodf,___atoff,__stod
-	xref	__fpmul,__fppackd,__fppackf,__fpshl,__fpshr,__fpnorm,__pow10,__pow10t
+	xref	__fpmul,__fppackd,__fppackf,__fpshl,__fpshr,__fpnorm,__pow10,__pow10t,__xshr
 	switch	.text
 U:	equ	0		; the value, unpacked (12)
 T:	equ	12		; a power of ten, unpacked (12)
@@ -323,11 +323,11 @@ sd_q1:
 	ldd	SBITS,y
 	decb
 	leax	MLO,y
-	jsr	sd_shr
+	jsr	__xshr
 	ldd	SBITS,y
 	decb
 	leax	MHI,y
-	jsr	sd_shr
+	jsr	__xshr
 	ldaa	MLO+7,y
 	cmpa	MHI+7,y
 	beq	sd_fast
@@ -719,37 +719,6 @@ sd_wtou:
 	leax	U,y
 	jmp	__fpnorm
 
-; the 64-bit value at X shifted right by B (below 64) bits
-sd_shr:
-	cmpb	#8
-	blo	sr_bits
-	movb	6,x,7,x
-	movb	5,x,6,x
-	movb	4,x,5,x
-	movb	3,x,4,x
-	movb	2,x,3,x
-	movb	1,x,2,x
-	movb	0,x,1,x
-	clr	0,x
-	subb	#8
-	bra	sd_shr
-sr_bits:
-	tstb
-	beq	sr_out
-sr_loop:
-	lsr	0,x
-	ror	1,x
-	ror	2,x
-	ror	3,x
-	ror	4,x
-	ror	5,x
-	ror	6,x
-	ror	7,x
-	decb
-	bne	sr_loop
-sr_out:
-	rts
-
 ; The value is near the middle H between two neighbours m * 2^q and
 ; (m + 1) * 2^q: H = (2m + 1) * 2^(q - 1) = Mh * 2^G. With the text's
 ; value 0.d1d2d3... * 10^P, the digits of H / 10^P = N / D are
@@ -767,7 +736,7 @@ sd_slow:
 	cpd	#63
 	bhi	sl_m0
 	leax	MHI,y
-	bsr	sd_shr
+	jsr	__xshr
 	bra	sl_mh
 sl_m0:
 	clra

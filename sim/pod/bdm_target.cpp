@@ -24,29 +24,41 @@ private:
 
 }  // namespace
 
-SimBdmTarget::SimBdmTarget(ChipVariant variant) : chip_(variant), bus_(&chip_)
+SimBdmTarget::SimBdmTarget(ChipVariant variant) : chip_(std::make_unique<SimChip>(variant)), bus_(chip_.get())
 {
     cpu_.bus = bus_;
     cpu_.cpu12x = cpu_.cpu12xe = variant == ChipVariant::HCS12X;
     reset(true);
 }
 
-SimBdmTarget::SimBdmTarget(const SimChipModel& model) : chip_(model), bus_(&chip_)
+SimBdmTarget::SimBdmTarget(const SimChipModel& model) : chip_(std::make_unique<SimChip>(model)), bus_(chip_.get())
 {
     cpu_.bus = bus_;
     cpu_.cpu12x = cpu_.cpu12xe = model.variant == ChipVariant::HCS12X;
     reset(true);
 }
 
-SimBdmTarget::SimBdmTarget(FlatMemory) : chip_(ChipVariant::HCS12), flat_(std::make_unique<FlatBus>()), bus_(flat_.get())
+SimBdmTarget::SimBdmTarget(FlatMemory)
+    : chip_(std::make_unique<SimChip>(ChipVariant::HCS12)), flat_(std::make_unique<FlatBus>()), bus_(flat_.get())
 {
     cpu_.bus = bus_;
     reset(true);
 }
 
+void SimBdmTarget::become(const SimChipModel& model)
+{
+    if (flat_)
+        return;
+    chip_ = std::make_unique<SimChip>(model);
+    bus_ = chip_.get();
+    cpu_.cpu12x = cpu_.cpu12xe = model.variant == ChipVariant::HCS12X;
+    instructions = 0;
+    reset(true);
+}
+
 void SimBdmTarget::reset(bool into_background)
 {
-    chip_.reset();
+    chip_->reset();
     cpu_.bus = bus_;
     cpu_.r = Cpu12Registers{};
     cpu_.stop = SimStop::None;
@@ -60,7 +72,7 @@ void SimBdmTarget::reset(bool into_background)
 
 bool SimBdmTarget::memory_readable(uint16_t address) const
 {
-    uint16_t register_end = chip_.variant() == ChipVariant::HCS12X ? 0x0800 : 0x0400;
+    uint16_t register_end = chip_->variant() == ChipVariant::HCS12X ? 0x0800 : 0x0400;
     return !is_secured() || (!flat_ && address < register_end);
 }
 
@@ -217,7 +229,7 @@ void SimBdmTarget::run_until(int64_t now_micros)
         if (flat_)
             sim_step(cpu_);
         else
-            chip_step(chip_, cpu_);
+            chip_step(*chip_, cpu_);
         ++instructions;
         if (cpu_.stop == SimStop::None)
             continue;

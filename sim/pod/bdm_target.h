@@ -31,7 +31,11 @@ public:
     explicit SimBdmTarget(const SimChipModel& model);
     explicit SimBdmTarget(FlatMemory);
 
-    SimChip& chip() { return chip_; }
+    SimChip& chip() { return *chip_; }
+    // Another chip in place of this one, as a fresh board behind the same
+    // pod: a chip of the model, from reset in active background mode (a
+    // flat target stays flat). References to the old chip are no longer valid.
+    void become(const SimChipModel& model);
     // The memory the CPU and the BDM see: the chip, or the flat RAM.
     Cpu12Bus& bus() { return *bus_; }
     SimContext& cpu() { return cpu_; }
@@ -47,7 +51,7 @@ public:
     // itself at reset by its security byte (SimChip::secured); setting this
     // secures it whatever the byte says.
     bool secured = false;
-    bool is_secured() const { return secured || (!flat_ && chip_.secured()); }
+    bool is_secured() const { return secured || (!flat_ && chip_->secured()); }
     // CPU registers whose writes do not stick (bit 1 << BdmRegister).
     uint8_t stuck_registers = 0;
     // Supply switched by the pods that power their target; without it the
@@ -87,7 +91,7 @@ private:
     void enter_background();
     bool memory_readable(uint16_t address) const;
 
-    SimChip chip_;
+    std::unique_ptr<SimChip> chip_;
     std::unique_ptr<Cpu12Bus> flat_;
     Cpu12Bus* bus_;
     SimContext cpu_;

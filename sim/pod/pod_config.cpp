@@ -28,6 +28,18 @@ std::optional<long> number(std::string_view s)
 
 }  // namespace
 
+bool SimPodsNameChip(std::string_view text)
+{
+    while (!text.empty()) {
+        const size_t end = text.find(';');
+        const std::string_view item = trim(text.substr(0, end));
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+        if (trim(item.substr(0, item.find('='))) == "chip")
+            return true;
+    }
+    return false;
+}
+
 bool configure_sim_pods(SimPodRack& rack, std::string_view text, std::string& error)
 {
     PodPersonality p;

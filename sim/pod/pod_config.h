@@ -25,3 +25,5 @@
 // Adds the pods the text describes to the rack; false with a message on a
 // setting it does not know or a program that does not load.
 bool configure_sim_pods(SimPodRack& rack, std::string_view text, std::string& error);
+// Whether the text names the chip (a "chip=" setting).
+bool SimPodsNameChip(std::string_view text);

@@ -193,9 +193,11 @@ void note_deleted_line(const AsmLine* line)
     std::optional<std::pair<int, int>> w = written_slot(line);
     if (!w)
         return;
-    // A store put in its place (a line replaced) leaves nothing out of date.
+    // A store put in its place (a line replaced, the new store after it or
+    // before it) leaves nothing out of date.
     const AsmLine* next = line->next.raw();
-    if (next && refills(next, w->first, w->second))
+    const AsmLine* previous = line->prev.raw();
+    if ((next && refills(next, w->first, w->second)) || (previous && refills(previous, w->first, w->second)))
         return;
     stale_from.push_back({next, w->first, w->second});
 }

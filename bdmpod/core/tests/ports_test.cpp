@@ -124,5 +124,37 @@ TEST_F(PortsTest, TheLibraryOffersSimulatedPodsOnEveryLinkItIsAskedFor)
     EXPECT_EQ(error, "simulated pod: bad setting \"parallel=4\"");
 }
 
+// The debugger's chip model puts its chip behind the simulated pods (the
+// command SIMCHIP): a fresh chip of the model, in background mode, whose
+// part identification says so; unless VT_SIMPOD named the chip, as the
+// tests do, or the model is unknown.
+TEST_F(PortsTest, TheChipModelChosenIsTheChipBehindTheSimulatedPods)
+{
+    auto part_family = [] {
+        reenumerate_all_port_types();
+        EXPECT_EQ(open_port(BDMPOD_KIND_USB_BDM, 1), 1);
+        reset_cable();
+        EXPECT_EQ(force_background_mode(), 1);
+        const int family = read_data_byte(0x1A);
+        close_port();
+        return family;
+    };
+    for (const char* simpod : {"pods=1", "pods=1;chip=DP256"}) {
+        SCOPED_TRACE(simpod);
+        ::setenv("VT_SIMPOD", simpod, 1);
+        LibraryDetach();
+        LibraryAttach(true);
+        ::unsetenv("VT_SIMPOD");
+        EXPECT_EQ(part_family(), 0x00);
+        const bool chosen = std::string(simpod) == "pods=1";
+        EXPECT_EQ(execute_command("simchip HCS12X"), chosen ? 2 : 0);
+        EXPECT_EQ(execute_command("SIMCHIP HCS12X"), chosen ? 1 : 0);
+        EXPECT_EQ(part_family(), chosen ? 0xC4 : 0x00);
+        EXPECT_EQ(execute_command("SIMCHIP DB128"), chosen ? 2 : 0);
+        EXPECT_EQ(part_family(), chosen ? 0x01 : 0x00);
+        EXPECT_EQ(execute_command("SIMCHIP NOSUCHCHIP"), 0);
+    }
+}
+
 }  // namespace
 }  // namespace pod_test

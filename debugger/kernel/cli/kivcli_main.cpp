@@ -7,7 +7,8 @@
 //
 //   kivcli [-x] [-v] -i cmdfile
 //     -i  the command file
-//     -x  an HCS12X chip behind the simulated pod (unless VT_SIMPOD names one)
+//     -x  the HCS12X's chip model (the simulated pod puts an HCS12X behind
+//         itself), as Target > Chip Model would choose it
 //     -v  quiet: the command file's lines are not echoed
 //
 // Ctrl-C while a run or step is in progress stops the target as Escape does
@@ -31,6 +32,7 @@
 #include "debugger/kernel/run_state.h"
 #include "debugger/kernel/services.h"
 #include "debugger/kernel/testing/transcript.h"
+#include "debugger/target/chip_models.h"
 #include "debugger/target/target_layer.h"
 #include "platform/interrupt.h"
 #include "platform/profile.h"
@@ -123,8 +125,10 @@ int main(int argc, char** argv)
     // left alone: every setting takes its default.
     if (const std::string refusal = profile_refusal_text("KIVDEBUG.INI"); !refusal.empty())
         std::fprintf(stderr, "kivcli: %s\n", refusal.c_str());
-    if (options.hcs12x && std::getenv("VT_SIMPOD") == nullptr)
-        ::setenv("VT_SIMPOD", "pods=1;chip=hcs12x", 1);
+    // The chip chosen as the Chip Model menu does: the settings say it.
+    if (options.hcs12x)
+        if (const ChipModelRow* row = FindChipBySimulatedChip("HCS12X"))
+            write_profile_string("TARGET", "CHIP", row->name, "KIVDEBUG.INI");
     PodTargetLayer target;
     options.target = &target;
     options.connect = true;

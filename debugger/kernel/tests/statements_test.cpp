@@ -51,7 +51,7 @@ TEST_F(Statements, Forms)
         {"{ x 1; { x 2 } x 3 } x 4", "    1 = 1\n    2 = 2\n    3 = 3\n    4 = 4\n"},
         {"x 1 x 2", "    1 = 1\n#error: missing ';': x 2\n    2 = 2\n"},
         {"x 1; } x 2", "    1 = 1\n"},
-        {"x 1/0; x 2", "#error: zero divide: 1/0; x 2\n    2 = 2\n"},
+        {"x 1/0; x 2", "#error: zero divide: 1/0\n    2 = 2\n"},
         {"x ($a = 5) + 1", "    ($a = 5) + 1 = 6\n"},
     };
     for (const Case& c : cases) {

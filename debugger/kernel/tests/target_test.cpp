@@ -259,7 +259,7 @@ TEST_F(RegisterCacheTest, CodesAndThePagedPC)
     EXPECT_EQ(GetRegisterCodeSize(5), 1);
     EXPECT_EQ(GetRegisterNameSize("d"), 2);
     std::string list = GetRegisterListText();
-    EXPECT_EQ(list, std::string("a\0b\0ccr\0d\0x\0y\0s\0pc\0ppage\0dpage\0epage\0windef\0ppc\0\0", 49));
+    EXPECT_EQ(list, std::string("a\0b\0ccr\0d\0x\0y\0s\0pc\0ppage\0dpage\0epage\0windef\0ppc\0rpage\0gpage\0\0", 61));
 }
 
 TEST_F(RegisterCacheTest, SavedBlocksResetAndRefresh)

@@ -11,6 +11,7 @@
 #include "debugger/target/run_control.h"
 #include "debugger/target/tests/target_fixture.h"
 #include "platform/dynlib.h"
+#include "sim/sim_models.h"
 
 namespace {
 
@@ -352,6 +353,43 @@ TEST_F(TargetLayerTest, TheVersionsBox)
     ASSERT_EQ(host.infoBoxes.size(), 1u);
     EXPECT_EQ(host.infoBoxes[0].rfind("Cable Version: 5.10  DLL Version: ", 0), 0u) << host.infoBoxes[0];
     EXPECT_EQ(VersionText(501), "5. 1");
+}
+
+// The pod library's command interface as the simulated pods answer it: the
+// chip of a SIMCHIP command is put behind the test's pod.
+std::vector<std::string> pod_commands;
+SimPodRack::Unit* chip_unit = nullptr;
+int32_t recording_command(const char* command)
+{
+    pod_commands.emplace_back(command);
+    const SimChipModel* model = find_chip_model(std::string_view(command).substr(8));
+    if (chip_unit == nullptr || model == nullptr || &chip_unit->target.chip().model() == model)
+        return 1;
+    chip_unit->target.become(*model);
+    return 2;
+}
+
+// With the simulated pod as target, the chip the Chip Model menu chooses is
+// the chip behind it: each connection asks for the model's chip, and a
+// choice that puts another chip there connects to it again.
+TEST_F(TargetLayerTest, TheChipModelMenuChoosesTheChipBehindTheSimulatedPod)
+{
+    pod_commands.clear();
+    module.replaced["execute_command"] = reinterpret_cast<void*>(&recording_command);
+    SimPodRack::Unit& unit = add_pod();
+    chip_unit = &unit;
+    ASSERT_EQ(ConnectTarget(), 1) << frame.output;
+    EXPECT_EQ(pod_commands, std::vector<std::string>{"SIMCHIP HCS12"});  // the DP256: the plain HCS12
+    EXPECT_EQ(TargetMenuCommand(20075), 1);                              // 9S12xx512
+    chip_unit = nullptr;
+    EXPECT_EQ(pod_commands.back(), "SIMCHIP HCS12X");
+    EXPECT_TRUE(Connection().connected);
+    EXPECT_EQ(unit.target.chip().variant(), ChipVariant::HCS12X);
+    uint8_t family = 0;
+    EXPECT_TRUE(layer.ReadTargetMemory({&family, 1}, 0x1A));
+    EXPECT_EQ(family, 0xC4);
+    EXPECT_EQ(TargetMenu().title, "&Target (9S12xx512)");
+    EXPECT_EQ(*host.get("TARGET", "CHIP"), "9S12XX512");
 }
 
 TEST_F(TargetLayerTest, TheConnectDialogLoopReconnectsAfterEachOkUntilCancel)

@@ -63,7 +63,10 @@ const std::string lib = std::string(VT_BUILD_DIR) + "/lib";
 // src/switches.c (a dense switch, its case addresses in the code) in the
 // chip's flash (switchesflash.h12), in an HCS12X's (switchesflashx.h12)
 // and as position-independent code, dispatched by c_jptab, in both
-// (switchespic.h12, switchespicx.h12).
+// (switchespic.h12, switchespicx.h12); src/engine.c (far, global and
+// EEPROM data, interrupt handlers) in an HCS12X's flash (engine.h12);
+// src/frames.c (far function pointers, a recursion through the long
+// multiply, an SWI handler) in the chip's flash (frames.h12).
 void build_programs(const fs::path& dir)
 {
     const std::string d = dir.string();
@@ -112,7 +115,13 @@ void build_programs(const fs::path& dir)
                                 bin + "/vtm12\" +s12x +debug -gcr1 -i\"" + VT_SOURCE_DIR +
                                 "/runtime/include\" -copicx src/switches.c >> build.log 2>&1 && \"" + bin +
                                 "/vbind\" -o switchespicx.h12 \"" + lib + "/hcs12x.lkf\" picx/switches.o \"" + lib +
-                                "/vrts12xpic.lib\" >> build.log 2>&1";
+                                "/vrts12xpic.lib\" >> build.log 2>&1 && \"" +
+                                bin + "/vtm12\" +s12x +debug -i\"" + VT_SOURCE_DIR +
+                                "/runtime/include\" -cox src/engine.c >> build.log 2>&1 && \"" + bin +
+                                "/vbind\" -o engine.h12 \"" + lib + "/hcs12x.lkf\" x/engine.o >> build.log 2>&1 && \"" +
+                                bin + "/vtm12\" +hcs12 +debug -i\"" + VT_SOURCE_DIR +
+                                "/runtime/include\" src/frames.c >> build.log 2>&1 && \"" + bin +
+                                "/vbind\" -o frames.h12 \"" + lib + "/hcs12.lkf\" src/frames.o >> build.log 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0) << test_support::read_file(dir / "build.log");
 }
 
@@ -253,6 +262,30 @@ TEST_P(EepromSegments, LoadVerifyAndRunOnEveryFamily)
 
 INSTANTIATE_TEST_SUITE_P(Families, EepromSegments, ::testing::ValuesIn(family_cases),
                          [](const auto& info) { return std::string(info.param.chip); });
+
+// ------------------------------------------------------------ the HCS12X from the console
+
+// kivcli -x with no settings file and no pods named by the environment: the
+// HCS12X's chip model is chosen (and kept in the settings), the simulated
+// pod puts an HCS12X behind itself, and an HCS12X program with paged code
+// and far, global and EEPROM data loads into its flash and runs to its end.
+TEST(ConsoleHcs12x, TheSwitchChoosesTheChipOnAFreshInstall)
+{
+    test_support::ScratchDir dir("vt-kivcli-x");
+    fs::copy_file(programs->dir.path() / "engine.h12", dir.path() / "engine.h12");
+    dir.write("run.cmd", "load engine.h12\neval cal[0], $rpage\ngo\nquit\n");
+    const std::string out = dir.file("stdout.txt");
+    const std::vector<std::string> argv = {
+        "/bin/sh", "-c", "cd \"$0\" && KIVDEBUG_HOME=\"$0/home\" VT_VIRTUAL_CLOCK=1 \"$1\" -x -i run.cmd > \"$2\" 2>&1",
+        dir.path().string(), bin + "/kivcli", out};
+    ::unsetenv("VT_SIMPOD");
+    EXPECT_EQ(run_process(argv), 0) << dir.read("stdout.txt");
+    const std::string text = dir.read("stdout.txt");
+    EXPECT_EQ(text.find("#error"), std::string::npos) << text;
+    EXPECT_NE(text.find("    cal[0] = 3\n    $rpage = 0xfd\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("***** program ended, exit value 8432\n"), std::string::npos) << text;
+    EXPECT_NE(dir.read("home/KIVDEBUG.INI").find("CHIP=9S12XX512"), std::string::npos);
+}
 
 // ------------------------------------------------------------ Ctrl-C
 
@@ -627,8 +660,8 @@ TEST_P(FlashRuns, AStepOverLibraryCodeStopsInTheFunctionItCallsBack)
               "***** breakpoint src/stores.c putchar():12:16\n    c = 51\n    sent = 0\nputchar(c=51)\nmain()\n");
     EXPECT_TRUE(ran_at_full_speed);
     EXPECT_LT(single_steps, 40);
-    EXPECT_EQ(run("ostep; ostep; stack; eval sent"),
-              "***** breakpoint src/stores.c putchar():12:16\nmain()\n    sent = 1\n");
+    // Back in main: the function's breakpoint is not hit again on the way.
+    EXPECT_EQ(run("ostep; ostep; stack; eval sent"), "main()\n    sent = 1\n");
 }
 
 // ------------------------------------------------------------ switches in flash

@@ -7,6 +7,7 @@
 #include "debugger/kernel/descriptions.h"
 #include "debugger/kernel/format.h"
 #include "debugger/kernel/frames.h"
+#include "debugger/kernel/global_addresses.h"
 #include "debugger/kernel/kernel.h"
 #include "debugger/kernel/messages.h"
 #include "debugger/kernel/number_text.h"
@@ -178,13 +179,13 @@ std::string value_text(VariableTreeItem& item, uint32_t a, ItemWindow window)
         item.lastValue.real = slot.real;
         return DoubleText(slot.real, window);
     case ValueCategory::Pointer: {
-        uint32_t v = ReadTargetPointer(KernelTarget(), cls, a, level_word(r));
+        uint32_t v = ReadProgramPointer(cls, a, level_word(r));
         item.lastValue.integer = static_cast<int32_t>(v);
         if (IsStringFormat(pattern))
             return QuoteTargetString(v);
         if (v == 0)
             return " NULL";
-        return format(pattern, v);
+        return format(pattern, v & ~GLOBAL_ADDRESS);
     }
     case ValueCategory::CharArray:
         return QuoteTargetStringN(a, level_word(r));
@@ -304,9 +305,9 @@ std::string ItemLocationPart(const VariableTreeItem& item, ItemWindow window)
             t = (level_word(r) & POINTER_FAR_FLAG) != 0 ? TYPE_LONG : TYPE_INT;
         where = GetResultRegisterName(t);
     } else if (r.type == TYPE_BOOL) {
-        where = FormatBitAddress(item.effectiveAddress, static_cast<int>(first_word(r) & 7));
+        where = FormatBitAddress(item.effectiveAddress & ~GLOBAL_ADDRESS, static_cast<int>(first_word(r) & 7));
     } else {
-        where = FormatHexAlt(item.effectiveAddress);
+        where = FormatHexAlt(item.effectiveAddress & ~GLOBAL_ADDRESS);  // as the console shows it
     }
     return "     at " + where + " ";
 }

@@ -18,12 +18,24 @@ RegisterWindowState state;
 RegisterWindowUi default_ui;
 RegisterWindowUi* window_ui = &default_ui;
 
-constexpr RegisterLayoutRow layout[] = {
+constexpr RegisterLayoutRow plain_layout[] = {
     {REG_A, 7, 8, 9, 10, "%+02hi"},      {REG_B, 7, 8, 9, 10, "%+02hi"},  {REG_CCR, 0, 0, 100, 100, nullptr},
     {REG_X, 5, 6, 7, 10, "%+04hi"},      {REG_Y, 5, 6, 7, 10, "%+04hi"},  {REG_S, 5, 6, 7, 10, "%+04hi"},
     {REG_PPAGE, 3, 8, 9, 10, "%+02hi"},  {REG_PC, 4, 6, 7, 10, "%+04hi"}, {0, 0, 0, 100, 100, nullptr},
 };
-constexpr int ROWS = 9;
+// With an HCS12X program: its RAM, EEPROM and global page registers below PPAGE.
+constexpr RegisterLayoutRow paged_layout[] = {
+    {REG_A, 7, 8, 9, 10, "%+02hi"},      {REG_B, 7, 8, 9, 10, "%+02hi"},     {REG_CCR, 0, 0, 100, 100, nullptr},
+    {REG_X, 5, 6, 7, 10, "%+04hi"},      {REG_Y, 5, 6, 7, 10, "%+04hi"},     {REG_S, 5, 6, 7, 10, "%+04hi"},
+    {REG_PPAGE, 3, 8, 9, 10, "%+02hi"},  {REG_RPAGE, 3, 8, 9, 10, "%+02hi"}, {REG_EPAGE, 3, 8, 9, 10, "%+02hi"},
+    {REG_GPAGE, 3, 8, 9, 10, "%+02hi"},  {REG_PC, 4, 6, 7, 10, "%+04hi"},    {0, 0, 0, 100, 100, nullptr},
+};
+std::span<const RegisterLayoutRow> layout()
+{
+    if (ChipPageRegisters())
+        return paged_layout;
+    return plain_layout;
+}
 constexpr int FLAG_FIRST = 3, FLAG_LAST = 10;
 
 constexpr MenuRow menu[] = {{0, "Refresh", REG_REFRESH, 0}, {0, "Save", REG_SAVE, 0}, {0, "Print", REG_PRINT, 0}};
@@ -102,12 +114,17 @@ std::string FormatRegisterLine()
     text += FormatToString("     y:%+04hi \n", {static_cast<int>(r.y)});
     text += FormatToString("     s:%+04hi \n", {static_cast<int>(r.sp)});
     text += FormatToString("   ppage:%+02hl \n", {GetCachedRegister(REG_PPAGE) & 0xFF});
+    if (ChipPageRegisters()) {
+        text += FormatToString("   rpage:%+02hl \n", {GetCachedRegister(REG_RPAGE) & 0xFF});
+        text += FormatToString("   epage:%+02hl \n", {GetCachedRegister(REG_EPAGE) & 0xFF});
+        text += FormatToString("   gpage:%+02hl \n", {GetCachedRegister(REG_GPAGE) & 0xFF});
+    }
     text += FormatToString("    pc:%+04hl \n", {paged & 0xFFFF});
     text += FormatToString(" ppc:%+06hl ", {paged});
     return text;
 }
 
-std::span<const RegisterLayoutRow> RegisterLayoutRows() { return layout; }
+std::span<const RegisterLayoutRow> RegisterLayoutRows() { return layout(); }
 std::span<const MenuRow> RegisterMenuRows() { return menu; }
 
 RegisterWindowState& TheRegisterWindow() { return state; }
@@ -159,13 +176,17 @@ void BeginRegisterEditAt(int x, int y)
     }
     const int column = x / (state.charWidth > 0 ? state.charWidth : 1);
     const int row = y / (state.lineHeight > 0 ? state.lineHeight : 1);
-    if (row >= 0 && row < ROWS)
+    if (row >= 0 && static_cast<size_t>(row) < layout().size())
         BeginRegisterEdit(column, row);
 }
 
 void BeginRegisterEdit(int column, int row)
 {
-    const RegisterLayoutRow& r = layout[row];
+    if (row < 0 || static_cast<size_t>(row) >= layout().size()) {
+        Ui().Beep();
+        return;
+    }
+    const RegisterLayoutRow& r = layout()[static_cast<size_t>(row)];
     if (r.code == 0) {
         Ui().Beep();
         return;
@@ -215,7 +236,7 @@ void RegisterEditKey(char c)
         Ui().Beep();
         return;
     }
-    const RegisterLayoutRow& r = layout[state.caretRow];
+    const RegisterLayoutRow& r = layout()[static_cast<size_t>(state.caretRow)];
     if (state.digitIndex >= 0 && static_cast<size_t>(state.digitIndex) < state.editText.size())
         state.editText[static_cast<size_t>(state.digitIndex)] = c;
     ++state.digitIndex;

@@ -193,11 +193,13 @@ TEST_F(HelpBookTest, TheCommandPageHoldsEveryCommandOfTheTable)
 TEST_F(HelpBookTest, TheMadePagesHoldTheirTables)
 {
     // The library: the kit's prototype and header where the run-time
-    // library has the function, a plain note where it has not.
+    // library has the function (every one of the table's now).
     const std::string memcpy_text = section_text({"clib", "memcpy"});
     EXPECT_NE(memcpy_text.find("void *memcpy(void *s1, const void *s2, size_t n)"), std::string::npos);
     EXPECT_NE(memcpy_text.find("&lt;string.h&gt;"), std::string::npos);
-    EXPECT_NE(section_text({"clib", "sqrt"}).find("Not in the kit's run-time library"), std::string::npos);
+    const std::string sqrt_text = section_text({"clib", "sqrt"});
+    EXPECT_NE(sqrt_text.find("double sqrt(double x)"), std::string::npos);
+    EXPECT_NE(sqrt_text.find("&lt;math.h&gt;"), std::string::npos);
     // The run-time routines from the README's table.
     EXPECT_NE(section_text({"runtime", "c_ldiv"}).find("Y = &amp;divisor"), std::string::npos);
     EXPECT_TRUE(HelpLinkTarget("runtime#c_lgumd").has_value());

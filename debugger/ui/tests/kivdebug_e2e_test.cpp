@@ -217,6 +217,14 @@ TEST_P(TranscriptsInKivdebug, AgreeWithTheConsoleHarness)
                     "src/runs.c", "src/work.c"}),
               0);
     ASSERT_EQ(tool({kit.bin + "/vbind", "-o", "runsflashx.h12", kit.lib + "/hcs12x.lkf", "x/runs.o", "x/work.o"}), 0);
+    ASSERT_EQ(tool({kit.bin + "/vtm12", "+s12x", "+debug", "-i" + std::string(VT_SOURCE_DIR) + "/runtime/include", "-cox",
+                    "src/engine.c"}),
+              0);
+    ASSERT_EQ(tool({kit.bin + "/vbind", "-o", "engine.h12", kit.lib + "/hcs12x.lkf", "x/engine.o"}), 0);
+    ASSERT_EQ(tool({kit.bin + "/vtm12", "+hcs12", "+debug", "-i" + std::string(VT_SOURCE_DIR) + "/runtime/include",
+                    "src/frames.c"}),
+              0);
+    ASSERT_EQ(tool({kit.bin + "/vbind", "-o", "frames.h12", kit.lib + "/hcs12.lkf", "src/frames.o"}), 0);
     // The harness's settings (NAME.ini, else settings.ini) and pods (the
     // first line of NAME.env, else one HCS12); output opens the command
     // window.
@@ -242,16 +250,19 @@ TEST_P(TranscriptsInKivdebug, AgreeWithTheConsoleHarness)
     r.interrupt_when = [] { return false; };
     const test_support::ProgramOutcome out = test_support::run_program(r);
     ::unsetenv("VT_SIMPOD");
-    EXPECT_EQ(out.status, 0) << out.err;
 
+    // The same status: 1 after a session in which a command failed.
     std::string expected = dir.read(name + ".expected");
-    expected.resize(expected.find("[status "));
+    const size_t status = expected.find("[status ");
+    EXPECT_EQ(std::to_string(out.status), expected.substr(status + 8, expected.find(']', status) - status - 8)) << out.err;
+    expected.resize(status);
     // The harness's transcript ends with the line of the session's last
     // command; kivdebug's output file with the command that closes it.
     EXPECT_EQ(dir.read(name + ".out"), expected + "output\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(RunControl, TranscriptsInKivdebug,
-                         ::testing::Values("run", "calls", "leaveram", "leaveflash", "leaveflashx"));
+                         ::testing::Values("run", "calls", "leaveram", "leaveflash", "leaveflashx", "farx", "stackx",
+                                           "frames"));
 
 }  // namespace

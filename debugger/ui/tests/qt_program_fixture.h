@@ -57,6 +57,9 @@ inline int RunTool(std::vector<std::string> argv)
 
 class QtProgramTest : public ::testing::Test {
 protected:
+    // An HCS12X chip runs HCS12X programs, built for it and linked by the
+    // kit's hcs12x.lkf.
+    explicit QtProgramTest(ChipVariant variant = ChipVariant::HCS12) : chip(variant) {}
     static void SetUpTestSuite() { qt_test::EnsureApplication(); }
 
     // Writes each (file name, text) into the scratch directory, compiles
@@ -71,7 +74,11 @@ protected:
         e2e::Kit kit = e2e::build_kit(VT_BIN_DIR, VT_BUILD_DIR, VT_SOURCE_DIR);
         e2e::BuildOptions options;
         options.driver_options = {"+debug"};
-        std::vector<std::string> link = {kit.bin + "/vbind", "-o", dir.file("prog.h12"), dir.file("ram.lkf")};
+        const bool hcs12x = chip.variant() == ChipVariant::HCS12X;
+        if (hcs12x)
+            options.type = 3;
+        std::vector<std::string> link = {kit.bin + "/vbind", "-o", dir.file("prog.h12"),
+                                         hcs12x ? kit.lib + "/hcs12x.lkf" : dir.file("ram.lkf")};
         for (const auto& [name, text] : sources) {
             dir.write(name, text);
             if (fs::path(name).extension() != ".c")
@@ -91,6 +98,7 @@ protected:
         if (!target)
             target = MakeTarget();
         context.bus = &chip;
+        context.cpu12x = context.cpu12xe = chip.variant() == ChipVariant::HCS12X;
         SetFrameUi(&ui);
         set_target_services(&bridge);
         InstallFrameServices(target.get());
@@ -132,7 +140,7 @@ protected:
     void run(const std::string& command) { docmd(command.c_str(), 1); }
 
     test_support::ScratchDir dir{"vt-qt-program"};
-    SimChip chip{ChipVariant::HCS12};
+    SimChip chip;
     SimContext context;
     std::unique_ptr<SimTargetLayer> target;
     KernelTargetServices bridge;

@@ -26,6 +26,7 @@ replaced. --all also makes the expressions that meet known parser faults
 """
 import argparse
 import concurrent.futures
+import math
 import os
 import random
 import re
@@ -201,7 +202,13 @@ CTYPE_TESTS = ('isalnum', 'isalpha', 'iscntrl', 'isdigit', 'isgraph', 'islower',
                'isspace', 'isupper', 'isxdigit')
 LIB_STRINGS = 5
 LIB_HELPERS = ['static int lib_at(const char *p, const char *s) { return p ? (int)(p - s) : -1; }',
-               'static int lib_sign(int v) { return v < 0 ? -1 : v > 0; }']
+               'static int lib_sign(int v) { return v < 0 ? -1 : v > 0; }',
+               'static int lib_fexp(double d) { int e; frexp(d, &e); return e; }',
+               'static long lib_ipart(double d) { double ip; modf(d, &ip); return (long)ip; }',
+               'static int lib_fpart4(double d) { double ip; return (int)(modf(d, &ip) * 4.0); }']
+# The math functions whose results are exact, on ints made doubles, their
+# results made integers again (every value in range).
+MATH_CALLS = ('fabs', 'floor', 'ceil', 'fmod', 'sqrt', 'ldexp', 'frexp', 'modf', 'modf4')
 
 
 def ctype_test(name, c):
@@ -280,9 +287,42 @@ class Gen:
                 continue
         return self.leaf()
 
+    def math_call(self, depth):
+        """A call of a math function with an exact result: an int or long node."""
+        r = self.r
+        a = self.expr(depth - 1)
+        x = conv(a.v, 'i')
+        name = r.choice(MATH_CALLS)
+        if name == 'fabs':
+            return Node('lib', 'l', abs(x), op='(long)fabs((double)(int)(%s))', kids=[a])
+        if name == 'floor':
+            return Node('lib', 'l', x // 8, op='(long)floor((double)(int)(%s) / 8.0)', kids=[a])
+        if name == 'ceil':
+            return Node('lib', 'l', -((-x) // 8), op='(long)ceil((double)(int)(%s) / 8.0)', kids=[a])
+        if name == 'fmod':
+            b = self.expr(depth - 1)
+            y = conv(conv(b.v, 'i') | 1, 'i')
+            return Node('lib', 'i', int(math.fmod(x, y)), op='(int)fmod((double)(int)(%s), (double)((int)(%s) | 1))',
+                        kids=[a, b])
+        if name == 'sqrt':
+            u = conv(a.v, 'u')
+            return Node('lib', 'i', math.isqrt(u), op='(int)sqrt((double)(unsigned)(%s))', kids=[a])
+        if name == 'ldexp':
+            n = r.randint(0, 14)
+            return Node('lib', 'l', x * 2 ** n, op='(long)ldexp((double)(int)(%%s), %d)' % n, kids=[a])
+        if name == 'frexp':
+            v = conv(a.v, 'l')
+            return Node('lib', 'i', abs(v).bit_length(), op='lib_fexp((double)(long)(%s))', kids=[a])
+        if name == 'modf':
+            return Node('lib', 'l', int(x / 4), op='lib_ipart((double)(int)(%s) / 4.0)', kids=[a])
+        return Node('lib', 'i', int(math.fmod(x, 4)), op='lib_fpart4((double)(int)(%s) / 4.0)', kids=[a])
+
     def library_call(self, depth):
         """A call of a pure library function: an int node."""
         r = self.r
+        k = r.random()
+        if k < 0.3:
+            return self.math_call(depth)
         k = r.random()
         if k < 0.45 or not self.strings:
             a = self.expr(depth - 1)
@@ -552,7 +592,7 @@ class Program:
         used = {n.text for c in checks for n in c.e.nodes() if n.kind == 'var'}
         globals_ = [d for d in self.decls if re.search(r' (v\d+) =', d).group(1) in used]
         out = ['/* exprgen program: every check holds when "done 0" is printed */',
-               '#include <ctype.h>', '#include <stdio.h>', '#include <string.h>', 'static int failures;',
+               '#include <ctype.h>', '#include <math.h>', '#include <stdio.h>', '#include <string.h>', 'static int failures;',
                'static void fail(int n) { ++failures; printf("F%d\\n", n); }', 'volatile int flag;']
         out += self.fixed + globals_ + self.scratch + LIB_HELPERS
         out += ['static const char str%d[] = %s;' % (i, c_string(b)) for i, b in enumerate(self.strings)]

@@ -326,4 +326,19 @@ TEST(LocationRecords, SayWhereAHomeIsOutOfDate) {
     EXPECT_LT(in_one.find("\t.dstore\t\"0.0.-\"\n\tstd\t_g"), std::string::npos) << in_one;
 }
 
+// Two clears of a long's halves become one register clear and two stores,
+// the second store put before the clear it replaces: neither slot is out of
+// date (the long read as "not available here" through the loop after it).
+TEST(LocationRecords, StoresThatReplaceClearsLeaveNothingOutOfDate) {
+    const std::string input =
+        "; a\n; b\n; c\n"
+        "_h:\nFL:\n\t.dstart\t\"f.c~h:2-8\"\n\tpshd\n\tleas\t-4,s\nOFST:\tset\t4\n\t.dentry\t\"f.c~h:-4.6\"\n"
+        "\t.dline\t\"f.c:3\"\n\tclrw\tOFST-4,s\n\tclrw\tOFST-2,s\n\tbra\tL7\nL7:\n\t.dline\t\"f.c:4\"\n"
+        "\tldy\tOFST+4,s\n\tsty\t_q\n\tldd\tOFST-2,s\n\tldx\tOFST-4,s\n\tjsr\t_k\n\t.dquit\t\"f.c~h:0\"\n\tleas\t6,s\n\trts\n"
+        "\t.dendfn\t\"f.c:4-4\"\nFL:\n";
+    const std::string out = optimize_text(input, {});
+    ASSERT_NE(out.find("\tclra\t\n\tclrb\t\n\tstd\tOFST-4,s\n\tstd\tOFST-2,s\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find(".dstore\t\"-"), std::string::npos) << out;
+}
+
 }  // namespace

@@ -20,7 +20,7 @@ eval name[#], name[0#3], path[1#2]
 eval sizeof(struct point), sizeof(path), &path[2] - &path[0], (char)300, 'AB'
 eval main, twice, *cursor, &origin.y, $pc
 eval .limit = 100, .limit / 3, .limit % 7
-* eval: errors end the command after the lines before them.
+* eval: an error is said for its own expression; the rest of the list goes on.
 eval 1, 2 / 0, 3
 eval nothing
 eval data.c:nothing; eval nofile.c:counter

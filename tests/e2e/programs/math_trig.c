@@ -1,0 +1,54 @@
+/* The trigonometric and hyperbolic functions of <math.h> and their
+   inverses as a program uses them: known values and identities within a
+   few units of the last place, and the special values C gives
+   (math_trig_single runs the same under -f, where double is a float) */
+#include "check.h"
+#include <float.h>
+#include <math.h>
+
+volatile double zero = 0.0, minus_zero = -0.0, one = 1.0, two = 2.0, three = 3.0, ten = 10.0;
+
+/* got within `units` units of the last place of want */
+static int near(double got, double want, double units)
+{
+    double tolerance = fabs(want) * DBL_EPSILON * units;
+    if (tolerance < DBL_MIN)
+        tolerance = DBL_MIN;
+    return fabs(got - want) <= tolerance;
+}
+
+static int is_nan(double x)
+{
+    return x != x;
+}
+
+int main(void)
+{
+    double pi = 4.0 * atan(one), inf = one / zero, nan = zero / zero;
+    double worst;
+    int i;
+
+    /* trigonometric */
+    CHECK(sin(zero) == 0.0 && cos(zero) == 1.0 && tan(zero) == 0.0);
+    CHECK(near(pi, 3.141592653589793, 1) && near(sin(pi / 6.0), 0.5, 4) && near(cos(pi / 3.0), 0.5, 4));
+    CHECK(near(tan(pi / 4.0), 1.0, 2) && near(sin(100.0 * one), -0.5063656411097588, 2));
+    worst = 0.0;
+    for (i = -50; i <= 50; ++i) {
+        double s = sin(i * 0.7), c = cos(i * 0.7), d = fabs(s * s + c * c - 1.0);
+        if (d > worst)
+            worst = d;
+    }
+    CHECK(worst <= 4.0 * DBL_EPSILON);
+    CHECK(is_nan(sin(inf)) && is_nan(cos(nan)) && is_nan(tan(-inf)));
+    CHECK(near(atan2(one, -one), 3.0 * pi / 4.0, 2) && near(atan2(zero, -one), pi, 1) && atan2(minus_zero, one) == 0.0);
+    CHECK(near(atan2(-one, zero), -pi / 2.0, 1) && near(atan(inf), pi / 2.0, 1) && near(atan(-one), -pi / 4.0, 1));
+    CHECK(near(asin(one), pi / 2.0, 1) && near(acos(-one), pi, 1) && acos(one) == 0.0 && near(asin(0.5 * one), pi / 6.0, 2));
+    CHECK(is_nan(asin(two)) && is_nan(acos(-two)));
+
+    /* hyperbolic */
+    CHECK(sinh(zero) == 0.0 && cosh(zero) == 1.0 && tanh(zero) == 0.0 && tanh(100.0 * one) == 1.0);
+    CHECK(near(sinh(one), 1.1752011936438014, 1) && near(cosh(one), 1.5430806348152437, 1) &&
+          near(tanh(0.5 * one), 0.46211715726000974, 1));
+    CHECK(cosh(1000.0 * one) == inf && sinh(-1000.0 * one) == -inf && tanh(-inf) == -1.0);
+    return report("math_trig");
+}
