@@ -55,10 +55,11 @@ public:
         return mode == 0x40 ? BreakAction::Swi : BreakAction::Background;
     }
     bool compares_data() const override { return (r_[0] & 0x80) != 0 && !(r_[0] & 0x20); }
-    BreakAction data_match(uint16_t address, bool write, uint8_t) override
+    BreakAction data_match(uint32_t access, bool write, uint8_t) override
     {
         if (!compares_data())
             return BreakAction::None;
+        const uint16_t address = static_cast<uint16_t>(access);  // the CPU12 has no global accesses
         auto match = [&](int first, uint8_t full_bit, uint8_t access) {
             uint16_t value = static_cast<uint16_t>(r_[first] << 8 | r_[first + 1]);
             bool at = (r_[0] & full_bit) ? address == value : (address >> 8) == (value >> 8);
@@ -103,10 +104,11 @@ public:
         return (r_[0] & 0x20) ? BreakAction::Background : BreakAction::Swi;
     }
     bool compares_data() const override { return (r_[0] & 0xB0) == 0xA0; }
-    BreakAction data_match(uint16_t address, bool write, uint8_t) override
+    BreakAction data_match(uint32_t access, bool write, uint8_t) override
     {
         if (!compares_data())
             return BreakAction::None;
+        const uint16_t address = static_cast<uint16_t>(access);  // the CPU12 has no global accesses
         auto match = [&](int first, uint8_t range, uint8_t access) {
             uint16_t value = static_cast<uint16_t>(r_[first + 1] << 8 | r_[first + 2]);
             bool at = range == 1 ? (address >> 8) == (value >> 8)

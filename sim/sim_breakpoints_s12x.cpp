@@ -146,11 +146,13 @@ public:
         return false;
     }
 
-    BreakAction data_match(uint16_t address, bool write, uint8_t) override
+    BreakAction data_match(uint32_t access, bool write, uint8_t) override
     {
         if (!armed())
             return BreakAction::None;
-        return compare(chip_.global_address(address), write ? S12xAccess::Write : S12xAccess::Read);
+        const uint32_t global = (access & SIM_GLOBAL_ACCESS) != 0 ? access & 0x7FFFFF
+                                                                  : chip_.global_address(static_cast<uint16_t>(access));
+        return compare(global, write ? S12xAccess::Write : S12xAccess::Read);
     }
 
 private:

@@ -94,10 +94,11 @@ public:
     // Whether the comparators look at data accesses too (a background
     // breakpoint that is not on program addresses only).
     virtual bool compares_data() const { return false; }
-    // After an instruction: what its data access at `address` (a write or
-    // a read) asks for; the module then stops the processor before the
-    // next instruction, or takes the SWI vector there.
-    virtual BreakAction data_match(uint16_t, bool, uint8_t) { return BreakAction::None; }
+    // After an instruction: what its data access (a CPU address, or a
+    // global address with SIM_GLOBAL_ACCESS; a write or a read) asks for;
+    // the module then stops the processor before the next instruction, or
+    // takes the SWI vector there.
+    virtual BreakAction data_match(uint32_t, bool, uint8_t) { return BreakAction::None; }
 };
 
 class SimClockModule : public SimModule {
@@ -173,9 +174,9 @@ public:
         return breakpoints_ ? breakpoints_->check(pc, ppage()) : BreakAction::None;
     }
     bool breakpoints_compare_data() const { return breakpoints_ && breakpoints_->compares_data(); }
-    BreakAction breakpoint_data_match(uint16_t address, bool write)
+    BreakAction breakpoint_data_match(uint32_t access, bool write)
     {
-        return breakpoints_ ? breakpoints_->data_match(address, write, ppage()) : BreakAction::None;
+        return breakpoints_ ? breakpoints_->data_match(access, write, ppage()) : BreakAction::None;
     }
 
     // The oscillator and the bus clock it gives (half the oscillator, or

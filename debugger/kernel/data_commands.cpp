@@ -521,7 +521,7 @@ const char* HandleDumpCommand(const char* rest, int)
         return EmptyText();
     }
     const uint32_t end = range.countForm ? range.start + range.second : range.second;
-    if (end <= range.start) {
+    if (end <= range.start || !MemoryRangeFits(range.start, end)) {
         PrintError({" Wrong Range for DUMP "});
         return EmptyText();
     }
@@ -560,7 +560,7 @@ const char* HandleFillCommand(const char* rest, int)
     }
     const uint32_t start = range.start;
     const uint32_t end = range.countForm ? start + range.second - 1 : range.second;
-    if (end < start) {
+    if (end < start || !MemoryRangeFits(start, end)) {
         PrintError({" Wrong Range for FILL "});
         return EmptyText();
     }
@@ -597,6 +597,10 @@ const char* HandleMmCommand(const char* rest, int)
     }
     if (!memory_value(at, value)) {
         PrintError({" Missing Value "});
+        return EmptyText();
+    }
+    if (!MemoryRangeFits(address, address + static_cast<uint32_t>(unit) - 1)) {
+        PrintError({" Wrong Start Address for FILL "});
         return EmptyText();
     }
     FillMemoryRange(address, address, unit, false, value, false);

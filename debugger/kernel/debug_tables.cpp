@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "debugger/kernel/call_graph.h"
+#include "debugger/kernel/debugger_symbols.h"
 #include "debugger/kernel/frames.h"
 #include "debugger/kernel/program_lookups.h"
 #include "debugger/kernel/run_state.h"
@@ -116,6 +117,7 @@ void FreeSymbolTables(bool all)
         return;
     // Everything that points into the records goes with them.
     ClearPositionState();
+    SetLocalNames({});
     ForgetCallGraph();
     ForgetForeignStackDepths();
     tables.functionOffsets = nullptr;

@@ -1,5 +1,6 @@
 #include "debugger/kernel/debugger_symbols.h"
 
+#include <algorithm>
 #include <array>
 #include <memory>
 
@@ -11,6 +12,7 @@ size_t count = 0;
 
 constexpr std::array<std::string_view, 5> special_names = {".time", ".xtime", ".btime", ".nbins", ".system"};
 std::array<uint32_t*, 5> special_values{};
+std::vector<LocalName> local_names;  // ascending values
 
 bool is_system_name(std::string_view name) { return !name.empty() && name[0] == '.'; }
 
@@ -86,6 +88,33 @@ DebuggerSymbol* FindSymbolByAddress(uint32_t address)
     return found;
 }
 
+void SetLocalNames(std::vector<LocalName> names)
+{
+    std::stable_sort(names.begin(), names.end(), [](const LocalName& a, const LocalName& b) { return a.value < b.value; });
+    local_names = std::move(names);
+}
+
+const DebuggerSymbol* NameOfAddress(uint32_t address)
+{
+    const DebuggerSymbol* program = FindSymbolByAddress(address);
+    if (program != nullptr && program->value == address)
+        return program;
+    auto above = std::upper_bound(local_names.begin(), local_names.end(), address,
+                                  [](uint32_t a, const LocalName& n) { return a < n.value; });
+    if (above == local_names.begin())
+        return program;
+    // Of several local names at one value, the first.
+    auto local = std::prev(above);
+    while (local != local_names.begin() && std::prev(local)->value == local->value)
+        --local;
+    if (program != nullptr && program->value >= local->value)
+        return program;
+    static DebuggerSymbol shown;
+    shown.value = local->value;
+    shown.name = local->name;
+    return &shown;
+}
+
 DebuggerSymbol* rensym(std::string_view name)
 {
     for (DebuggerSymbol* s = head; s != nullptr; s = s->next)
@@ -126,6 +155,7 @@ void OrderSymbols(void (*placed)())
 
 void ResetDebuggerSymbols()
 {
+    local_names.clear();
     DebuggerSymbol** at = &head;
     while (*at != nullptr) {
         DebuggerSymbol* s = *at;
@@ -140,6 +170,7 @@ void ResetDebuggerSymbols()
 
 void FreeDebuggerSymbols()
 {
+    local_names.clear();
     while (head != nullptr) {
         DebuggerSymbol* s = head;
         head = s->next;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct DebuggerSymbol {
     DebuggerSymbol* next = nullptr;
@@ -35,6 +36,19 @@ void RemoveSymbol(std::string_view name);
 // whose names do not begin with "."; of several with that value the first
 // when it equals the address, else the last; null when all lie above.
 DebuggerSymbol* FindSymbolByAddress(uint32_t address);
+// The names of file-local objects and functions (statics), which the
+// program's symbol table does not hold: set from the debug records after a
+// load, "_" and the C name as the program's own C symbols read; emptied
+// with the program's symbols.
+struct LocalName {
+    uint32_t value = 0;
+    std::string name;
+};
+void SetLocalNames(std::vector<LocalName> names);
+// The name an address is shown by: the program's symbol or a local name at
+// the address (the program's first), else the nearest below it of either;
+// null when all lie above. The returned symbol is valid until the next call.
+const DebuggerSymbol* NameOfAddress(uint32_t address);
 // The first symbol of that name, or null.
 DebuggerSymbol* rensym(std::string_view name);
 // 1 and the value stored through `value`, or 0 (value untouched).

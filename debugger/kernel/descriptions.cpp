@@ -278,6 +278,22 @@ void PrintFunctionLines()
     }
 }
 
+namespace {
+
+// Where the code of a line node ends: at the next node that begins a line,
+// a function or a function's end. The nodes between (an entry, a quit, a
+// call's return point) mark places inside the line's code. Without one,
+// the next node of any kind; null at the end of the list.
+const DebugNode* source_range_code_end(const DebugNode* n)
+{
+    for (const DebugNode* m = n->next; m != nullptr; m = m->next)
+        if (m->kind == DK_LINE || m->kind == DK_START || m->kind == DK_ENDFN)
+            return m;
+    return n->next;
+}
+
+}  // namespace
+
 void PrintSourceRange(const LocationSpec& location, bool withCode)
 {
     uint32_t first = 1, last = 0;
@@ -342,21 +358,26 @@ void PrintSourceRange(const LocationSpec& location, bool withCode)
             ended = true;
         if (e != d && e > 0)
             e -= 1;
+        // A statement that runs on past the range is listed up to its end.
+        if (last != 0 && e > last)
+            e = last;
         for (uint32_t s = std::max(d, b) + 1; s <= e && !ended; ++s)
             if (!print_line(s))
                 break;
-        if (n->next == nullptr)
+        const DebugNode* end = source_range_code_end(n);
+        if (end == nullptr)
             break;
-        ListInstructionRange(n->address, n->next->address);
+        ListInstructionRange(n->address, end->address);
         bool stop = false;
         for (DebugNode* m = FindLineNode(n->next, file, b, 0, false); m != nullptr;
              m = FindLineNode(m->next, file, b, 0, false)) {
-            if (m->next == nullptr) {
+            end = source_range_code_end(m);
+            if (end == nullptr) {
                 stop = true;
                 break;
             }
             PrintText({"\n"});
-            ListInstructionRange(m->address, m->next->address);
+            ListInstructionRange(m->address, end->address);
         }
         if (stop || ended)
             break;

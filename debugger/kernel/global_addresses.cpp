@@ -16,23 +16,26 @@ constexpr GlobalArea kAreas[] = {
     {"EEPROM", 0x100000, 0x140000, 0x100000, 0x400, 0x17, 0x0800, 0xFF, 0x0C00},
 };
 
-// The CPU's 64 KB in the global map: a fixed piece, or a window whose page
-// register chooses the page (the global map's flash starts at 0x400000).
-struct CpuPiece {
-    uint32_t first, end;
-    uint32_t global;        // of the first byte, or of page 0 of a window
-    uint16_t pageRegister;  // 0: fixed
-    uint32_t pageSize;
+// The CPU's map: a row per range of CPU addresses, whose global address is
+// base + page * page size + offset, by a fixed page or the page register
+// of a window (for the program window, the page a paged address gives).
+struct CpuRange {
+    uint16_t first, last;
+    uint32_t base, pageSize;
+    uint16_t pageRegister;  // 0: the fixed page
+    uint8_t fixedPage;
+    bool programWindow;
 };
-constexpr CpuPiece kCpuMap[] = {
-    {0x0000, 0x0800, 0x000000, 0, 0},          // registers
-    {0x0800, 0x0C00, 0x100000, 0x17, 0x400},   // EEPROM window (EPAGE)
-    {0x0C00, 0x1000, 0x13FC00, 0, 0},          // EEPROM page 0xFF
-    {0x1000, 0x2000, 0x000000, 0x16, 0x1000},  // RAM window (RPAGE)
-    {0x2000, 0x4000, 0x0FE000, 0, 0},          // RAM pages 0xFE, 0xFF
-    {0x4000, 0x8000, 0x7F4000, 0, 0},          // flash page 0xFD
-    {0x8000, 0xC000, 0x400000, 0x30, 0x4000},  // flash window (PPAGE)
-    {0xC000, 0x10000, 0x7FC000, 0, 0},         // flash page 0xFF
+constexpr CpuRange kCpuMap[] = {
+    {0x0000, 0x07FF, 0x000000, 0x0800, 0, 0, false},     // the register block
+    {0x0800, 0x0BFF, 0x100000, 0x0400, 0x17, 0, false},  // EEPROM behind EPAGE
+    {0x0C00, 0x0FFF, 0x100000, 0x0400, 0, 0xFF, false},
+    {0x1000, 0x1FFF, 0x000000, 0x1000, 0x16, 0, false},  // RAM behind RPAGE
+    {0x2000, 0x2FFF, 0x000000, 0x1000, 0, 0xFE, false},
+    {0x3000, 0x3FFF, 0x000000, 0x1000, 0, 0xFF, false},
+    {0x4000, 0x7FFF, 0x400000, 0x4000, 0, 0xFD, false},
+    {0x8000, 0xBFFF, 0x400000, 0x4000, 0x30, 0, true},   // flash behind PPAGE
+    {0xC000, 0xFFFF, 0x400000, 0x4000, 0, 0xFF, false},
 };
 constexpr uint32_t kGlobalFlash = 0x400000;
 
@@ -75,27 +78,6 @@ bool access(uint32_t address, size_t count, Move move, bool loading = false)
 
 bool program_window(uint32_t cpu) { return cpu >= 0x8000 && cpu < 0xC000; }
 
-// The 23-bit global address of an address the debugger names (a window's
-// page as its register holds it now).
-uint32_t global_of(uint32_t address)
-{
-    if (IsGlobalAddress(address))
-        return address & 0xFFFFFF;
-    const uint32_t cpu = address & 0xFFFF;
-    if (address > 0xFFFF && program_window(cpu))
-        return kGlobalFlash + (address >> 16 & 0xFF) * 0x4000 + (cpu & 0x3FFF);
-    for (const CpuPiece& p : kCpuMap) {
-        if (cpu < p.first || cpu >= p.end)
-            continue;
-        if (p.pageRegister == 0)
-            return p.global + (cpu - p.first);
-        uint8_t page = 0;
-        Target().ReadTargetMemory({&page, 1}, p.pageRegister);
-        return p.global + page * p.pageSize + (cpu - p.first);
-    }
-    return cpu;
-}
-
 // The address the debugger names a 23-bit global address by: code and
 // constants in flash by their CPU or paged address, registers, RAM and
 // EEPROM as ProgramGlobalAddress gives them.
@@ -104,9 +86,9 @@ uint32_t address_of_global(uint32_t global)
     global &= 0x7FFFFF;
     if (global >= kGlobalFlash) {
         const uint32_t page = (global - kGlobalFlash) >> 14, offset = global & 0x3FFF;
-        for (const CpuPiece& p : kCpuMap)
-            if (p.pageRegister == 0 && p.global >= kGlobalFlash && global >= p.global && global < p.global + (p.end - p.first))
-                return p.first + (global - p.global);
+        for (const CpuRange& r : kCpuMap)
+            if (r.pageRegister == 0 && r.base == kGlobalFlash && page == r.fixedPage)
+                return r.first + offset;
         return page << 16 | 0x8000 | offset;
     }
     return global <= 0x07FF ? global : ProgramGlobalAddress(global);
@@ -125,6 +107,27 @@ uint32_t linker_page(uint32_t cpu)
 }  // namespace
 
 std::span<const GlobalArea> GlobalAreas() { return kAreas; }
+
+uint32_t GlobalAddressOf(uint32_t address)
+{
+    if (IsGlobalAddress(address))
+        return address & 0xFFFFFF;
+    const uint16_t cpu = static_cast<uint16_t>(address);
+    for (const CpuRange& r : kCpuMap) {
+        if (cpu < r.first || cpu > r.last)
+            continue;
+        uint32_t page = r.fixedPage;
+        if (r.programWindow && address > 0xFFFF) {
+            page = (address >> 16) & 0xFF;
+        } else if (r.pageRegister != 0) {
+            uint8_t value = 0;
+            Target().ReadTargetMemory({&value, 1}, r.pageRegister);
+            page = value;
+        }
+        return r.base + page * r.pageSize + (cpu - r.first);
+    }
+    return cpu;
+}
 
 uint32_t NormalAddress(uint32_t address)
 {
@@ -153,7 +156,7 @@ uint32_t FarPointerOfAddress(uint32_t address, uint32_t pointerWord)
     address = NormalAddress(address);
     const bool cpu12x = Tables().globalAddresses;
     if (cpu12x && (pointerWord & POINTER_GLOBAL_FLAG) != 0)
-        return global_of(address);
+        return GlobalAddressOf(address);
     if (IsGlobalAddress(address)) {
         const uint32_t global = address & 0xFFFFFF;
         if (const GlobalArea* a = area_of(global)) {

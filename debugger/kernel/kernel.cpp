@@ -59,7 +59,7 @@ bool KernelTargetServices::cpu12x_core() { return Tables().globalAddresses; }
 
 std::optional<TargetSymbol> KernelTargetServices::find_symbol_by_address(uint32_t address)
 {
-    DebuggerSymbol* s = FindSymbolByAddress(address);
+    const DebuggerSymbol* s = NameOfAddress(address);
     if (s == nullptr)
         return std::nullopt;
     return TargetSymbol{s->name, s->value};

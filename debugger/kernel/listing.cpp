@@ -45,7 +45,7 @@ void ListInstructionRange(uint32_t start, uint32_t end)
     // it would otherwise never be reached.
     while (address <= ADDRESS_MASK && (counted || address < end)) {
         Views().PollStopRequest();
-        if (DebuggerSymbol* s = FindSymbolByAddress(address); s != nullptr && s->value == address) {
+        if (const DebuggerSymbol* s = NameOfAddress(address); s != nullptr && s->value == address) {
             PrintFormatted("    0x%+0nhl %np%p:\n", {6, address, 7, "", s->name.c_str()});
             if (counted)
                 --count;

@@ -15,6 +15,7 @@
 #include "debugger/kernel/registers.h"
 #include "debugger/kernel/run_state.h"
 #include "debugger/kernel/services.h"
+#include "debugger/kernel/source_lines.h"
 #include "debugger/kernel/target_memory.h"
 
 namespace {
@@ -243,6 +244,7 @@ LoadResult LoadProgram(const std::string& fileName, const std::optional<std::str
     ClearFunctionFrames();
     if (LoadAbortRequested())
         return LoadResult::Cancelled;
+    PutProgramDirectoryOnPath();
 
     Frame().CursorWait();
     Frame().RightStatus(" Building debug info");
@@ -272,6 +274,7 @@ LoadResult LoadProgram(const std::string& fileName, const std::optional<std::str
     SetDebugSection({});
     if (LoadAbortRequested())
         return LoadResult::Cancelled;
+    NameLocalSymbols();
 
     Frame().CreateSourcePanes();
     if (Frame().windows.disassemblyWindowShown)

@@ -3,6 +3,7 @@
 #include <random>
 #include <string>
 
+#include "debugger/kernel/debug_tables.h"
 #include "debugger/kernel/format.h"
 #include "debugger/kernel/global_addresses.h"
 #include "debugger/kernel/messages.h"
@@ -12,6 +13,10 @@
 #include "debugger/kernel/target_memory.h"
 
 namespace {
+
+// The last paged address, and the last global address of the HCS12X's map.
+constexpr uint32_t PAGED_ADDRESS_LIMIT = 0xFFFFFF;
+constexpr uint32_t GLOBAL_ADDRESS_LIMIT = 0x7FFFFF;
 
 uint32_t read_unit(uint32_t address, int unitSize)
 {
@@ -56,6 +61,15 @@ bool stopped(uint32_t step)
 }
 
 }  // namespace
+
+bool MemoryRangeFits(uint32_t from, uint32_t to)
+{
+    if (to < from)
+        return false;
+    if (IsGlobalAddress(from))
+        return Tables().globalAddresses && IsGlobalAddress(to) && (to & ~GLOBAL_ADDRESS) <= GLOBAL_ADDRESS_LIMIT;
+    return to <= PAGED_ADDRESS_LIMIT;
+}
 
 void PrintMemoryDump(uint32_t from, uint32_t to, int unitSize, int radix, bool ascii)
 {

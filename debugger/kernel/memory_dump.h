@@ -11,6 +11,12 @@ constexpr int DUMP_OCTAL = 2;
 constexpr int DUMP_DECIMAL = 3;
 constexpr int DUMP_HEXADECIMAL = 4;
 
+// True when the units from `from` to `to` (inclusive) lie in the target's
+// address space: paged addresses up to 0xFFFFFF, or, from a marked global
+// address of an HCS12X program, global addresses (23 bits) with the mark; a
+// range that wraps or runs past that end does not.
+bool MemoryRangeFits(uint32_t from, uint32_t to);
+
 // Lines of 16 bytes from `from` while the line address is not above `to`
 // (and has not wrapped; both are cut to 24 bits; Escape ends a long dump):
 // the address in six hexadecimal digits, the units

@@ -122,11 +122,16 @@ void PrintError(std::initializer_list<std::string_view> pieces)
 {
     ++errors_reported;
     if (CommandFileRunning()) {
+        // The message is a line of its own: the next command's echo does
+        // not run on after it.
         command_file_error = true;
         Frame().WriteCommandOutput("#error: ");
+        std::string_view last;
         for (std::string_view p : pieces)
             if (!p.empty())
-                Frame().WriteCommandOutput(p);
+                Frame().WriteCommandOutput(last = p);
+        if (last.empty() || last.back() != '\n')
+            Frame().WriteCommandOutput("\n");
         return;
     }
     std::string text = join(pieces);

@@ -1,6 +1,7 @@
 #include "debugger/kernel/program_lookups.h"
 
 #include "debugger/kernel/debug_tables.h"
+#include "debugger/kernel/debugger_symbols.h"
 
 bool SourceFileNameMatches(const std::string& recordName, const std::string& name)
 {
@@ -65,3 +66,20 @@ bool IsSourceBoundary(uint32_t address)
 }
 
 bool IsSecondCoreProcessor(uint8_t processor) { return processor == 139 || processor == 141; }
+
+void NameLocalSymbols()
+{
+    std::vector<LocalName> names;
+    for (const SourceFileRecord* file = Tables().files; file != nullptr; file = file->next) {
+        if ((file->flags & FILE_DUPLICATE) != 0)
+            continue;
+        for (const FunctionRecord* f = file->functions; f != nullptr; f = f->next) {
+            if (!f->name.empty() && f->name[0] != '.' && f->startNode != nullptr)
+                names.push_back({f->startNode->address, "_" + f->name});
+            for (const VariableRecord& v : f->variableSpan())
+                if (v.storageClass == SC_FIX && !v.name.empty())
+                    names.push_back({v.value, "_" + v.name});
+        }
+    }
+    SetLocalNames(std::move(names));
+}

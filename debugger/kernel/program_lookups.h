@@ -20,5 +20,9 @@ FunctionRecord* FindFunctionByName(const std::string& name, const std::string* f
 // True when the address starts a source line, or lies inside a C function
 // before its end.
 bool IsSourceBoundary(uint32_t address);
+// Gives the debugger the names of the program's file-local objects and
+// functions (SetLocalNames) from its debug records: every function at its
+// start, every static variable at its address.
+void NameLocalSymbols();
 // True for the processor codes of a second core (139 and 141).
 bool IsSecondCoreProcessor(uint8_t processor);

@@ -8,6 +8,7 @@
 
 #include "debugger/kernel/run_engine.h"
 #include "debugger/kernel/run_state.h"
+#include "debugger/kernel/source_lines.h"
 
 bool TargetLayer::ReadTargetMemory(std::span<uint8_t>, uint32_t) { return false; }
 bool TargetLayer::WriteTargetMemory(std::span<const uint8_t>, uint32_t) { return true; }
@@ -81,6 +82,7 @@ void FrameServices::SetSourcePath(std::optional<std::string_view> text)
     } else {
         settings.searchPath = add;
     }
+    SourcePathSet(add.empty() || (add.front() != '|' && add.back() != '|'));
     UpdateSourceViews();
 }
 

@@ -13,6 +13,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 #include <string_view>
 
 // The seven CPU registers exchanged with the pod, and PPAGE.
@@ -134,6 +135,9 @@ struct FrameSettings {
     bool noDupFiles = false;    // NODUPFILES of section Options
     std::optional<std::string> entryText;   // the load dialog's entry point
     std::optional<std::string> searchPath;  // '|'-separated; none when unset
+    // The entries of the search path the debugger put there itself for a
+    // program (its directory), not the user.
+    std::vector<std::string> programDirectories;
 };
 
 struct FunctionFrame;

@@ -1,6 +1,11 @@
 #include "debugger/kernel/source_lines.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <set>
 
 #include "debugger/kernel/command_files.h"
 #include "debugger/kernel/debug_tables.h"
@@ -48,7 +53,120 @@ struct SourceReader {
     }
 } reader;
 
+// The source files said to be newer than the program since its load.
+std::set<std::string> newer_sources;
+
+bool regular_file(const std::string& path, struct stat* st = nullptr)
+{
+    struct stat own {};
+    struct stat& s = st != nullptr ? *st : own;
+    return ::stat(path.c_str(), &s) == 0 && S_ISREG(s.st_mode);
+}
+
+bool absolute_source_name(std::string_view name)
+{
+    return (!name.empty() && (name[0] == '/' || name[0] == '\\')) || (name.size() > 1 && name[1] == ':');
+}
+
 }  // namespace
+
+std::vector<std::string> SourcePathEntries(std::string_view list)
+{
+    std::vector<std::string> entries;
+    for (size_t start = 0; start < list.size();) {
+        size_t bar = list.find('|', start);
+        if (bar == std::string_view::npos)
+            bar = list.size();
+        if (bar == start)
+            break;
+        entries.emplace_back(list.substr(start, bar - start));
+        start = bar + 1;
+    }
+    return entries;
+}
+
+std::optional<std::string> FindSourceFilePath(std::string_view name)
+{
+    if (name.empty())
+        return std::nullopt;
+    const std::string host = HostPath(name);
+    if (!absolute_source_name(name))
+        for (std::string entry : SourcePathEntries(Frame().settings.searchPath.value_or(""))) {
+            if (entry.back() == '\\' || entry.back() == '/')
+                entry.pop_back();
+            const std::string path = HostPath(entry) + "/" + host;
+            if (path.size() <= COMMAND_FILE_PATH && regular_file(path))
+                return path;
+        }
+    if (regular_file(host))
+        return host;
+    if (const std::string beside = PathBesideProgram(name); !beside.empty() && regular_file(beside))
+        return beside;
+    return std::nullopt;
+}
+
+void PutProgramDirectoryOnPath()
+{
+    ReadSourceLine(nullptr, 0);
+    newer_sources.clear();
+    const std::string program = ProgramFileName();
+    if (program.empty())
+        return;
+    std::error_code failed;
+    const std::filesystem::path file = std::filesystem::absolute(HostPath(program), failed).lexically_normal();
+    if (failed || !file.has_parent_path())
+        return;
+    std::string directory = file.parent_path().string();
+    if (directory.size() > 1 && directory.back() == '/')
+        directory.pop_back();
+    FrameSettings& settings = Frame().settings;
+    std::vector<std::string> entries = SourcePathEntries(settings.searchPath.value_or(""));
+    std::vector<std::string>& own = settings.programDirectories;
+    auto is_own = [&](const std::string& e) { return std::find(own.begin(), own.end(), e) != own.end(); };
+    // A directory the user put on the path stays where the user put it.
+    if (std::find(entries.begin(), entries.end(), directory) != entries.end() && !is_own(directory))
+        return;
+    entries.erase(std::remove(entries.begin(), entries.end(), directory), entries.end());
+    auto first_own = std::find_if(entries.begin(), entries.end(), is_own);
+    entries.insert(first_own, directory);
+    std::vector<std::string> kept{directory};
+    for (const std::string& e : entries)
+        if (e != directory && is_own(e))
+            kept.push_back(e);
+    own = std::move(kept);
+    // What stood behind an empty entry (the end of every search) is dropped.
+    std::string list;
+    for (const std::string& e : entries)
+        list += (list.empty() ? "" : "|") + e;
+    settings.searchPath = list;
+}
+
+void SourcePathSet(bool replaced)
+{
+    FrameSettings& settings = Frame().settings;
+    if (replaced) {
+        settings.programDirectories.clear();
+        return;
+    }
+    const std::vector<std::string> entries = SourcePathEntries(settings.searchPath.value_or(""));
+    std::erase_if(settings.programDirectories, [&](const std::string& e) {
+        return std::find(entries.begin(), entries.end(), e) == entries.end();
+    });
+}
+
+void NoteSourceShown(std::string_view name, const std::string& path)
+{
+    struct stat source {}, program {};
+    if (newer_sources.count(path) != 0 || !regular_file(path, &source) ||
+        !regular_file(HostPath(ProgramFileName()), &program))
+        return;
+    // Changed two seconds or more after the program was made (files copied
+    // together, or times kept to two seconds, are not told apart).
+    if (source.st_mtim.tv_sec < program.st_mtim.tv_sec + 2)
+        return;
+    newer_sources.insert(path);
+    PrintText({name, ": source newer than program\n"});
+}
 
 std::optional<std::string> ReadSourceLine(const std::string* fileName, uint32_t line)
 {
@@ -61,10 +179,11 @@ std::optional<std::string> ReadSourceLine(const std::string* fileName, uint32_t 
         reader.close();
         reader.name = *fileName;
         reader.error = false;
-        reader.file = OpenOnSearchPath(*fileName, false);
-        if (const std::string beside = PathBesideProgram(*fileName); reader.file == nullptr && !beside.empty())
-            if (!RefuseSpecialFile(beside))
-                reader.file = Frame().OpenFile(beside, "r");
+        if (const std::optional<std::string> path = FindSourceFilePath(*fileName)) {
+            reader.file = Frame().OpenFile(*path, "r");
+            if (reader.file != nullptr)
+                NoteSourceShown(*fileName, *path);
+        }
         if (reader.file == nullptr)
             return std::string(GetMessageText(75)) + ": " + *fileName;
         reader.counter = 1;

@@ -110,7 +110,7 @@ int waits_at(const SimContext& c, uint16_t address)
     variant = chosen_alternative(pattern, variant);
     int waits = 0, alternative = 0, depth = 0, next = 0;
     auto data_address = [&](uint16_t fallback) {
-        return next < c.access_count ? c.accesses[next++] : fallback;
+        return next < c.access_count ? static_cast<uint16_t>(c.accesses[next++]) : fallback;
     };
     for (const char* p = pattern; p != nullptr && *p != 0; ++p) {
         char letter = *p;

@@ -147,6 +147,9 @@ struct WaitRange {
     int waits;
 };
 
+// The mark of a recorded access at a global address (gldaa ... gsty).
+constexpr uint32_t SIM_GLOBAL_ACCESS = 0x01000000;
+
 struct SimContext {
     Cpu12Registers r;
     Cpu12Bus* bus = nullptr;
@@ -172,14 +175,15 @@ struct SimContext {
     int extra_cycles = 0;    // cycles of loops the pattern does not list
     // Addresses of the instruction's data accesses in their order, recorded
     // while a memory map with wait states is set, or while the caller
-    // watches them (a breakpoint module that compares data accesses);
-    // bit i of `written` tells that access i was a write.
+    // watches them (a breakpoint module that compares data accesses): a CPU
+    // address, or a global load's or store's 23-bit global address with
+    // SIM_GLOBAL_ACCESS; bit i of `written` tells that access i was a write.
     bool record_accesses = false;
     bool watch_accesses = false;
     int access_count = 0;
-    uint16_t accesses[16] = {};
+    uint32_t accesses[16] = {};
     uint16_t written = 0;
-    void record(uint16_t address, bool write = false)
+    void record(uint32_t address, bool write = false)
     {
         if ((record_accesses || watch_accesses) && access_count < 16) {
             const uint16_t bit = static_cast<uint16_t>(1u << access_count);

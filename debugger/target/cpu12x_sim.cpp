@@ -209,7 +209,9 @@ int sim_step_x(SimContext& c, uint16_t pc, uint8_t opcode)
         c.mask = bus.fetch8(pc++);
     int length = static_cast<u16>(pc - c.start);
     c.r.pc = pc;
-    auto operand = [&]() { return immediate ? value : bus.read16(c.ea); };
+    // Every data access goes through the recording helpers: a breakpoint
+    // module that compares data and the debugger's watch see it.
+    auto operand = [&]() { return immediate ? value : read16(c, c.ea); };
     bool memory_word = s->reg == RW;
     u8 before = c.r.ccr;
     int carry = c.r.ccr & CCR_C;
@@ -236,9 +238,9 @@ int sim_step_x(SimContext& c, uint16_t pc, uint8_t opcode)
     case XOp::Neg: case XOp::Com: case XOp::Inc: case XOp::Dec: case XOp::Asl: case XOp::Asr:
     case XOp::Lsr: case XOp::Rol: case XOp::Ror: case XOp::Clr: case XOp::Tst:
         if (memory_word) {
-            u16 r = unary16(c, s->op, s->op == XOp::Clr ? 0 : bus.read16(c.ea));
+            u16 r = unary16(c, s->op, s->op == XOp::Clr ? 0 : read16(c, c.ea));
             if (s->op != XOp::Tst)
-                bus.write16(c.ea, r);
+                write16(c, c.ea, r);
         } else {
             u16 r = unary16(c, s->op, get_reg(c, s->reg));
             if (s->op != XOp::Tst)
@@ -247,6 +249,7 @@ int sim_step_x(SimContext& c, uint16_t pc, uint8_t opcode)
         break;
     case XOp::GlobalLoad: {
         uint32_t g = global_address(c, c.ea);
+        c.record(SIM_GLOBAL_ACCESS | g);
         if (wide_register(s->reg)) {
             u16 v = static_cast<u16>(bus.read_global(g) << 8 | bus.read_global(g + 1));
             set_reg(c, s->reg, v);
@@ -260,6 +263,7 @@ int sim_step_x(SimContext& c, uint16_t pc, uint8_t opcode)
     }
     case XOp::GlobalStore: {
         uint32_t g = global_address(c, c.ea);
+        c.record(SIM_GLOBAL_ACCESS | g, true);
         u16 v = get_reg(c, s->reg);
         if (wide_register(s->reg)) {
             bus.write_global(g, static_cast<u8>(v >> 8));
@@ -272,9 +276,9 @@ int sim_step_x(SimContext& c, uint16_t pc, uint8_t opcode)
         break;
     }
     case XOp::Btas: {
-        u8 m = bus.read8(c.ea);
+        u8 m = read8(c, c.ea);
         logic_flags8(c, static_cast<u8>(m & c.mask));
-        bus.write8(c.ea, static_cast<u8>(m | c.mask));
+        write8(c, c.ea, static_cast<u8>(m | c.mask));
         break;
     }
     case XOp::PushCcrw:

@@ -223,8 +223,10 @@ uint32_t branch_target(uint32_t next, int offset, bool window_enabled)
 {
     if (window_enabled && (next > 0xFFFF || ((next & 0xFFFF) >= 0x8000 && (next & 0xFFFF) < 0xC000))) {
         uint32_t t = ((next & 0x3FFF) + offset + 0x8000) & 0xFFFF;
+        // Within the window the target keeps the page of the branch, all
+        // eight bits of it (the HCS12X's pages run up to 0xFF).
         if (t >= 0x8000 && t < 0xC000)
-            t = ((next + offset) & 0x3FFF) | (next & 0x3FC000);
+            t = ((next + offset) & 0x3FFF) | (next & 0xFFC000);
         return t;
     }
     return (next + offset) & 0xFFFF;
@@ -251,15 +253,22 @@ int decode(Decoder& d, std::string& text)
         entry = select_postbyte_entry(entry, postbyte);
     }
     if (entry == nullptr && prefix != 0) {
-        // The CPU12X's own page-2 rows.
-        if (const XRow* row = cpu12x_row(opcode)) {
+        // The CPU12X's own page-2 rows, on that core.
+        const XRow* row = services->cpu12x_core() ? cpu12x_row(opcode) : nullptr;
+        if (row != nullptr) {
             d.out = padded(row->mnemonic);
             if (d.facts != nullptr)
                 d.facts->name = row->mnemonic;
             d.cpu12x(*row);
-            text = std::move(d.out);
-            return static_cast<int>(d.position - address);
+        } else {
+            // Any other page-2 opcode is the trap of an unimplemented
+            // opcode: two bytes, the second its number.
+            d.out = padded("trap") + "#" + hex(opcode, 2);
+            if (d.facts != nullptr)
+                d.facts->name = "trap";
         }
+        text = std::move(d.out);
+        return static_cast<int>(d.position - address);
     }
     if (entry == nullptr) {
         text = "???   (" + hex(prefix ? prefix : opcode, 2) + ")";

@@ -28,7 +28,7 @@ const FlashDispatchRow& FlashDispatchOf(int model);
 // A data address for the breakpoint module to compare, with the accesses
 // that stop: 1 reads, 2 writes, 3 both.
 struct DataComparator {
-    uint16_t address = 0;
+    uint32_t address = 0;  // as the debugger names it: a CPU, paged or global address
     uint8_t access = 3;
 };
 

@@ -93,9 +93,6 @@ void ArmS12xHardwareBreakpoints(int model);
 void WriteS12xUserHardBreaks(const HardBreakSettings& settings, int model);
 int S12xUserHardwareBreakHit(const HardBreakSettings& settings, uint32_t pc);
 void ForgetS12xComparators();
-// The global address the CPU reaches a paged address at (a window's page
-// register read when the address does not give the page).
-uint32_t S12xGlobalAddress(uint32_t address);
 
 // The breakpoint operations of a family whose models' chips carry the
 // module in the layout `L` (the current chip model's record).

@@ -35,28 +35,6 @@ int s12x_given = 0;         // comparators given since the module was cleared
 uint8_t s12x_stale = 0x0F;  // comparators that may still be enabled (bit n: comparator n)
 bool s12x_armed = false;    // armed for the run since it was last cleared
 
-// The CPU's map: a row per range of CPU addresses, whose global address is
-// base + page * page size + offset, by a fixed page or the page register
-// of a window (for the program window, the page a paged address gives).
-struct S12xRange {
-    uint16_t first, last;
-    uint32_t base, pageSize;
-    uint16_t pageRegister;  // 0: the fixed page
-    uint8_t fixedPage;
-    bool programWindow;
-};
-constexpr S12xRange s12x_ranges[] = {
-    {0x0000, 0x07FF, 0x000000, 0x0800, 0, 0, false},     // the register block
-    {0x0800, 0x0BFF, 0x100000, 0x0400, 0x17, 0, false},  // EEPROM behind EPAGE
-    {0x0C00, 0x0FFF, 0x100000, 0x0400, 0, 0xFF, false},
-    {0x1000, 0x1FFF, 0x000000, 0x1000, 0x16, 0, false},  // RAM behind RPAGE
-    {0x2000, 0x2FFF, 0x000000, 0x1000, 0, 0xFE, false},
-    {0x3000, 0x3FFF, 0x000000, 0x1000, 0, 0xFF, false},
-    {0x4000, 0x7FFF, 0x400000, 0x4000, 0, 0xFD, false},
-    {0x8000, 0xBFFF, 0x400000, 0x4000, 0x30, 0, true},   // flash behind PPAGE
-    {0xC000, 0xFFFF, 0x400000, 0x4000, 0, 0xFF, false},
-};
-
 void s12x_put(uint16_t offset, std::span<const uint8_t> bytes)
 {
     WriteTargetBlockDirect(bytes, (Options().regBase + offset) & 0xFFFF);
@@ -98,34 +76,13 @@ void s12x_start(int keep)
 
 }  // namespace
 
-uint32_t S12xGlobalAddress(uint32_t address)
-{
-    if (IsGlobalAddress(address))
-        return address & 0xFFFFFF;
-    const uint16_t cpu = static_cast<uint16_t>(address);
-    for (const S12xRange& r : s12x_ranges) {
-        if (cpu < r.first || cpu > r.last)
-            continue;
-        uint32_t page = r.fixedPage;
-        if (r.programWindow && address > 0xFFFF) {
-            page = (address >> 16) & 0xFF;
-        } else if (r.pageRegister != 0) {
-            uint8_t value = 0;
-            ReadTargetMemory({&value, 1}, (Options().regBase + r.pageRegister) & 0xFFFF);
-            page = value;
-        }
-        return r.base + page * r.pageSize + (cpu - r.first);
-    }
-    return cpu;
-}
-
 void SetS12xHardwareBreakpoint(int, uint32_t address, int first)
 {
     if (first)
         s12x_start(1);
     if (s12x_given >= S12X_COMPARATORS)
         return;
-    s12x_comparator(s12x_given++, S12X_CTL_TAG | S12X_CTL_BRK | S12X_CTL_COMPE, S12xGlobalAddress(address));
+    s12x_comparator(s12x_given++, S12X_CTL_TAG | S12X_CTL_BRK | S12X_CTL_COMPE, GlobalAddressOf(address));
     s12x_arm();
 }
 
@@ -143,12 +100,12 @@ bool SetS12xDataBreakpoints(int, std::span<const DataComparator> comparators, st
         return false;
     s12x_start(static_cast<int>(comparators.size() + code.size()));
     for (uint32_t address : code)
-        s12x_comparator(s12x_given++, S12X_CTL_TAG | S12X_CTL_BRK | S12X_CTL_COMPE, S12xGlobalAddress(address));
+        s12x_comparator(s12x_given++, S12X_CTL_TAG | S12X_CTL_BRK | S12X_CTL_COMPE, GlobalAddressOf(address));
     for (const DataComparator& c : comparators) {
         // 1 reads, 2 writes (RW compared), 3 both.
         const uint8_t access = c.access == 1 ? S12X_CTL_RWE | S12X_CTL_RW : c.access == 2 ? S12X_CTL_RWE : 0;
         s12x_comparator(s12x_given++, static_cast<uint8_t>(S12X_CTL_BRK | S12X_CTL_COMPE | access),
-                        S12xGlobalAddress(c.address));
+                        GlobalAddressOf(c.address));
     }
     s12x_arm();
     return true;
@@ -181,7 +138,7 @@ uint8_t s12x_user_access(uint8_t kind)
 uint32_t s12x_user_global(uint8_t page, uint16_t address)
 {
     const bool window = address >= 0x8000 && address < 0xC000;
-    return S12xGlobalAddress(window && page != 0 ? static_cast<uint32_t>(page) << 16 | address : address);
+    return GlobalAddressOf(window && page != 0 ? static_cast<uint32_t>(page) << 16 | address : address);
 }
 
 // A breakpoint of the dialog in comparator `n`, and with a range (control

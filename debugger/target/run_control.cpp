@@ -9,6 +9,7 @@
 #include "debugger/kernel/call_graph.h"
 #include "debugger/kernel/debug_searches.h"
 #include "debugger/kernel/events.h"
+#include "debugger/kernel/global_addresses.h"
 #include "debugger/kernel/frames.h"
 #include "debugger/kernel/messages.h"
 #include "debugger/kernel/registers.h"
@@ -225,8 +226,10 @@ bool wait_for_halt(bool timer)
 // Registers of the chip are not read (a read could clear their flags).
 class ProbeBus : public Cpu12Bus {
 public:
+    // A CPU address, or a global load's or store's global address with
+    // SIM_GLOBAL_ACCESS.
     struct Access {
-        uint16_t address;
+        uint32_t address;
         bool write;
     };
     std::vector<Access> accesses;
@@ -241,6 +244,13 @@ public:
         written_.emplace_back(address, value);
     }
     uint8_t fetch_slow(uint16_t address) override { return target(address); }
+    uint8_t read_global(uint32_t address) override
+    {
+        accesses.push_back({SIM_GLOBAL_ACCESS | address, false});
+        return 0xFF;
+    }
+    void write_global(uint32_t address, uint8_t) override { accesses.push_back({SIM_GLOBAL_ACCESS | address, true}); }
+    uint8_t gpage() override { return static_cast<uint8_t>(GetCachedRegister(REG_GPAGE)); }
     // The program page as the registers hold it; a page written (a call) is kept.
     uint8_t ppage() override { return static_cast<uint8_t>(GetCachedRegister(REG_PPAGE)); }
     void set_ppage(uint8_t page) override { page_ = page; }
@@ -260,8 +270,9 @@ private:
         for (auto it = written_.rbegin(); it != written_.rend(); ++it)
             if (it->first == address)
                 return it->second;
+        // The program window with the page PPAGE holds.
         uint8_t b = 0xFF;
-        ReadTargetMemory({&b, 1}, address);
+        ReadTargetMemory({&b, 1}, in_window(address) ? (GetCachedRegister(REG_PPAGE) & 0xFF) << 16 | address : address);
         return b;
     }
     std::vector<std::pair<uint16_t, uint8_t>> written_;
@@ -280,6 +291,9 @@ SimContext probe_step(ProbeBus& bus)
     context.r.y = static_cast<uint16_t>(GetCachedRegister(REG_Y));
     context.r.sp = static_cast<uint16_t>(GetCachedRegister(REG_S));
     context.r.pc = static_cast<uint16_t>(ReadPagedPC());
+    // An HCS12X program runs the CPU12X's instructions.
+    if (TargetServices* services = target_services())
+        context.cpu12x = context.cpu12xe = services->cpu12x_core();
     sim_step(context);
     return context;
 }
@@ -613,12 +627,32 @@ CallRun run_finish_leg(uint32_t& pc)
 // reported there too, and the run goes on.
 
 struct WatchedData {
-    uint16_t low = 0, high = 0;  // CPU addresses, high exclusive
+    uint32_t low = 0, high = 0;  // where accesses are compared (watch_place), high exclusive
     bool read = false, write = false;
     bool stopping = true;
     const std::vector<uint8_t>* change = nullptr;  // a changed-value event's last bytes
-    uint32_t address = 0;
+    uint32_t address = 0;  // the data's address as the debugger names it
 };
+
+// Where an access is compared with the watched data: on the HCS12X the
+// global address (its windows through their page registers, as the chip's
+// breakpoint module compares them); elsewhere the CPU address, in the
+// program window with the page PPAGE holds.
+uint32_t watch_place(uint32_t address)
+{
+    TargetServices* services = target_services();
+    if (services != nullptr && services->cpu12x_core())
+        return GlobalAddressOf(address);
+    if (address > 0xFFFF)
+        return address & 0xFFFFFF;
+    return in_window(static_cast<uint16_t>(address)) ? (GetCachedRegister(REG_PPAGE) & 0xFF) << 16 | address : address;
+}
+
+// An access the instruction made, in the place the data are compared in.
+uint32_t access_place(const ProbeBus::Access& a)
+{
+    return (a.address & SIM_GLOBAL_ACCESS) != 0 ? a.address & 0x7FFFFF : watch_place(a.address);
+}
 
 std::vector<WatchedData> watched_data()
 {
@@ -626,14 +660,10 @@ std::vector<WatchedData> watched_data()
     for (const EventRecord& e : Events()) {
         if (e.enabled == 0 || !e.value || e.value->size == 0 || (!e.dataAccess() && e.kind != 'd'))
             continue;
-        // Data behind a page window or at a global address is not told
-        // apart by the CPU address of an access.
-        if (e.value->address > 0xFFFF || e.value->address + e.value->size > 0x10000)
-            continue;
         WatchedData w;
         w.address = e.value->address;
-        w.low = static_cast<uint16_t>(e.value->address);
-        w.high = static_cast<uint16_t>(w.low + e.value->size);
+        w.low = watch_place(e.value->address);
+        w.high = w.low + e.value->size;
         w.read = e.dataAccess() && e.kind != 'W';
         w.write = !e.dataAccess() || e.kind != 'R';
         w.stopping = e.nonStopping == 0;
@@ -665,10 +695,14 @@ std::vector<std::pair<ProbeBus::Access, const WatchedData*>> watched_accesses(co
     ProbeBus bus;
     probe_step(bus);
     std::vector<std::pair<ProbeBus::Access, const WatchedData*>> found;
-    for (const ProbeBus::Access& a : bus.accesses)
+    for (ProbeBus::Access a : bus.accesses) {
+        const uint32_t place = access_place(a);
         for (const WatchedData& w : watched)
-            if (a.address >= w.low && a.address < w.high && (a.write ? w.write : w.read))
+            if (place >= w.low && place < w.high && (a.write ? w.write : w.read)) {
+                a.address = w.address + (place - w.low);  // as the debugger names it
                 found.emplace_back(a, &w);
+            }
+    }
     return found;
 }
 
@@ -926,10 +960,16 @@ uint32_t after_module_halt(bool user, bool fired)
 std::optional<std::vector<DataComparator>> module_comparators(const std::vector<WatchedData>& watched)
 {
     std::vector<DataComparator> comparators;
+    TargetServices* services = target_services();
+    const bool global = services != nullptr && services->cpu12x_core();
     for (const WatchedData& w : watched) {
+        // The HCS12 modules compare CPU addresses: paged data is for the
+        // instruction steps, which know the page.
+        if (!global && (w.address > 0xFFFF || in_window(static_cast<uint16_t>(w.address))))
+            return std::nullopt;
         const uint8_t access = w.change != nullptr ? 2 : static_cast<uint8_t>((w.read ? 1 : 0) | (w.write ? 2 : 0));
-        for (uint32_t a = w.low; a < w.high; ++a)
-            comparators.push_back({static_cast<uint16_t>(a), access});
+        for (uint32_t a = 0; a < w.high - w.low; ++a)
+            comparators.push_back({w.address + a, access});
     }
     if (comparators.empty() || static_cast<int>(comparators.size()) > HardwareComparatorCount())
         return std::nullopt;
@@ -948,7 +988,7 @@ std::vector<std::vector<uint8_t>> watched_bytes(const std::vector<WatchedData>& 
     InvalidateMemoryReadWindow();
     std::vector<std::vector<uint8_t>> bytes;
     for (const WatchedData& w : watched) {
-        std::vector<uint8_t> b(static_cast<size_t>(w.high - w.low), 0);
+        std::vector<uint8_t> b(w.high - w.low, 0);
         ReadTargetBlock(b, w.address);
         bytes.push_back(std::move(b));
     }

@@ -5,8 +5,6 @@
 // is the counter "cycles". runtime/README.md's routine table quotes them.
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "tests/e2e/e2e_run.h"
@@ -151,48 +149,33 @@ const Call kCalls[] = {
     {"strtod_single/3.14159", PUSH("blk") FIRST("pi"), "\tjsr\t___strtodf\n", "\tleas\t2,s\n"},
 };
 
-long cycles_of(const std::string& dir, const std::string& body, const std::string& input, int type,
-               std::string* error) {
-    std::filesystem::create_directories(dir);
-    std::string source = dir + "/call.s";
-    std::ofstream(source) << "\txdef\t_main\n\txref\t_memcpy,_memmove,_memset,_memcmp,_memchr,_strlen,_strcpy\n"
-                             "\txref\t_strncpy,_strcat,_strncat,_strcmp,_strncmp,_strchr,_strrchr,_strspn\n"
-                             "\txref\t_strcspn,_strpbrk,_strstr,_isalpha,_toupper,_tolower,_sbreak,_malloc\n"
-                             "\txref\t_free,_calloc,_realloc,_setjmp,_longjmp,_abs,_labs,_div,_ldiv,_rand\n"
-                             "\txref\t_srand,_max,_min,_strtok,_strcoll,_strxfrm,_putchar,_puts,_getchar,_gets\n"
-                             "\txref\t_printf,_sprintf,_scanf,_sscanf,_strtol,_strtoul,_atol,_atoi,_strtod,_atof\n"
-                             "\txref\t___strtodf\n\tswitch\t.text\n_main:\n"
-                          << body << "\tclra\n\tclrb\n\trts\n" << kData << "\tend\n";
-    e2e::BuildOptions options;
-    options.type = type;
-    if (!input.empty()) {
-        options.input = dir + "/call.in";
-        std::ofstream(options.input, std::ios::binary) << input;
-    }
-    e2e::RunResult r = e2e::compile_link_run(e2e::build_kit(VT_BIN_DIR, VT_BUILD_DIR, VT_SOURCE_DIR), source, dir,
-                                             options);
-    if (!r.failed_stage.empty() || r.status != 0) {
-        *error = r.failed_stage + " " + r.log;
-        return -1;
-    }
-    return r.cycles;
+// The program around a call's lines.
+std::string program(const std::string& body) {
+    return "\txdef\t_main\n\txref\t_memcpy,_memmove,_memset,_memcmp,_memchr,_strlen,_strcpy\n"
+           "\txref\t_strncpy,_strcat,_strncat,_strcmp,_strncmp,_strchr,_strrchr,_strspn\n"
+           "\txref\t_strcspn,_strpbrk,_strstr,_isalpha,_toupper,_tolower,_sbreak,_malloc\n"
+           "\txref\t_free,_calloc,_realloc,_setjmp,_longjmp,_abs,_labs,_div,_ldiv,_rand\n"
+           "\txref\t_srand,_max,_min,_strtok,_strcoll,_strxfrm,_putchar,_puts,_getchar,_gets\n"
+           "\txref\t_printf,_sprintf,_scanf,_sscanf,_strtol,_strtoul,_atol,_atoi,_strtod,_atof\n"
+           "\txref\t___strtodf\n\tswitch\t.text\n_main:\n" +
+           body + "\tclra\n\tclrb\n\trts\n" + kData + "\tend\n";
 }
 
 void BM_Call(benchmark::State& state, const Call* c) {
     const int type = int(state.range(0));
     const std::string dir = std::string(VT_BUILD_DIR) + "/clib_bench/" + std::to_string(type);
-    long with = 0, without = 0;
+    long cycles = -1;
     std::string error;
-    for (auto _ : state) {
-        with = cycles_of(dir, std::string(c->setup) + c->call + c->after, c->input, type, &error);
-        without = cycles_of(dir, std::string(c->setup) + c->after, c->input, type, &error);
-    }
-    if (with < 0 || without < 0) {
+    for (auto _ : state)
+        cycles = e2e::call_cycles(e2e::build_kit(VT_BIN_DIR, VT_BUILD_DIR, VT_SOURCE_DIR), dir,
+                                  program(std::string(c->setup) + c->call + c->after),
+                                  program(std::string(c->setup) + c->after), type, c->input, &error);
+    if (cycles < 0) {
         state.SkipWithError(error.c_str());
         return;
     }
-    state.counters["cycles"] = double(with - without);
-    state.SetLabel(std::to_string(with - without) + " cycles");
+    state.counters["cycles"] = double(cycles);
+    state.SetLabel(std::to_string(cycles) + " cycles");
 }
 
 int register_calls() {

@@ -178,4 +178,28 @@ RunResult compile_link_run(const Kit& kit, const std::string& source, const std:
     return r;
 }
 
+long call_cycles(const Kit& kit, const std::string& dir, const std::string& with, const std::string& without,
+                 int type, const std::string& input, std::string* error) {
+    std::filesystem::create_directories(dir);
+    BuildOptions options;
+    options.type = type;
+    if (!input.empty()) {
+        options.input = dir + "/call.in";
+        std::ofstream(options.input, std::ios::binary) << input;
+    }
+    long cycles[2] = {-1, -1};
+    const std::string* texts[2] = {&with, &without};
+    for (int i = 0; i < 2; ++i) {
+        std::string source = dir + "/call.s";
+        std::ofstream(source) << *texts[i];
+        RunResult r = compile_link_run(kit, source, dir, options);
+        if (!r.failed_stage.empty() || r.status != 0) {
+            *error = r.failed_stage + " " + r.log;
+            return -1;
+        }
+        cycles[i] = r.cycles;
+    }
+    return cycles[0] - cycles[1];
+}
+
 }  // namespace e2e

@@ -4,6 +4,7 @@
 #include "platform/output_file.h"
 
 #include <cstdio>
+#include <set>
 
 #include "tools/asm/assembler.h"
 #include "tools/asm/listing.h"
@@ -18,6 +19,16 @@ bool muted = false;
 std::string pending_text;
 std::FILE* error_file = nullptr;
 std::string error_name;
+
+// The diagnostics of the source written to the error output, by file, line
+// and message: the listing pass lists its diagnostics, and writes to the
+// error output too those no earlier pass wrote there (a fault only the
+// listing pass can meet would else leave a failed run without a word).
+std::set<std::string> written;
+
+std::string written_key(std::string_view message) {
+    return diagnostic_file_name() + ":" + std::to_string(diagnostic_line_number()) + ":" + std::string(message);
+}
 
 }  // namespace
 
@@ -54,6 +65,8 @@ void record_error_now(std::string_view format, std::string_view argument) {
     pending_text = format_message(format, argument);
 }
 
+void start_source_diagnostics() { written.clear(); }
+
 void set_diagnostics_muted(bool on) { muted = on; }
 bool diagnostics_muted() { return muted; }
 
@@ -66,6 +79,7 @@ namespace {
 // One diagnostic line on the error output, at the current file and line.
 void print_diagnostic(std::string_view message) {
     if (muted) return;
+    written.insert(written_key(message));
     std::FILE* out = error_output();
     std::string file = diagnostic_file_name();
     long line = diagnostic_line_number();
@@ -88,7 +102,8 @@ bool report_error(bool to_listing) {
         listing_error_line(pending_text);
         listed = true;
     }
-    if (!listed || asm_options.no_branch_opt) print_diagnostic(pending_text);
+    if (!listed || asm_options.no_branch_opt || !written.count(written_key(pending_text)))
+        print_diagnostic(pending_text);
     ++asm_state.error_count;
     if (++asm_state.reported >= kReportLimit) abandon_source("too many errors");
     return true;

@@ -26,6 +26,9 @@ bool report_error(bool to_listing);
 // counts it (the work bounds of assembler.h).
 void report_now(std::string_view message);
 
+// A new source: no diagnostic of it written yet.
+void start_source_diagnostics();
+
 // While muted, diagnostics are counted but not written (a pass whose
 // messages are given again by a later run of the source).
 void set_diagnostics_muted(bool muted);

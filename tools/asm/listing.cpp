@@ -200,6 +200,8 @@ void start_source_listing() {
 void start_pass_listing() {
     state = 0;
     clist = dlist = mlist = false;
+    // The page length is the default's until a plen in the pass changes it.
+    page_length = 66;
     page_lines = page_length;
     page_number = 0;
     if (!asm_state.listing_pass) return;

@@ -10,6 +10,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/file_check.h"
 #include "tools/asm/assembler.h"
 #include "tools/asm/diagnostics.h"
 #include "tools/asm/expression.h"
@@ -30,16 +31,16 @@ struct FileRecord {
 // its descriptor: a pipe's lines are delivered as they come).
 class LineReader {
 public:
-    explicit LineReader(std::FILE* file) : file_(file) {}
+    explicit LineReader(std::FILE* file) : file_(file), start_(lseek(fileno(file), 0, SEEK_CUR)) {}
     ~LineReader() { std::fclose(file_); }
     LineReader(const LineReader&) = delete;
     LineReader& operator=(const LineReader&) = delete;
 
     // The next line without its end (and without a carriage return before
     // it), valid until the next call; false at the end of the file. Of a line
-    // longer than the line buffer the first kLineMax characters are kept and
-    // `too_long` is set.
-    bool read(std::string_view& line, bool& too_long) {
+    // longer than `max` the first `max` characters are kept and `too_long` is
+    // set.
+    bool read(std::string_view& line, bool& too_long, size_t max = kLineMax) {
         too_long = false;
         if (pos_ == len_ && !fill()) return false;
         const char* start = buffer_.get() + pos_;
@@ -48,8 +49,8 @@ public:
             // The common case: the whole line is in the buffer.
             size_t n = size_t(end - start);
             pos_ += n + 1;
-            line = std::string_view(start, std::min(n, kLineMax));
-            too_long = n > kLineMax;
+            line = std::string_view(start, std::min(n, max));
+            too_long = n > max;
         } else {
             // The line goes on past the buffer (or the file ends without a line end).
             spill_.clear();
@@ -58,7 +59,7 @@ public:
                 start = buffer_.get() + pos_;
                 end = static_cast<const char*>(std::memchr(start, '\n', len_ - pos_));
                 size_t n = end ? size_t(end - start) : len_ - pos_;
-                size_t room = kLineMax - std::min(spill_.size(), kLineMax);
+                size_t room = max - std::min(spill_.size(), max);
                 if (n > room) too_long = true;
                 spill_.append(start, std::min(n, room));
                 pos_ += n;
@@ -74,7 +75,7 @@ public:
     }
 
     void rewind() {
-        lseek(fileno(file_), 0, SEEK_SET);
+        lseek(fileno(file_), start_ < 0 ? 0 : start_, SEEK_SET);
         pos_ = len_ = 0;
     }
 
@@ -93,6 +94,7 @@ private:
     }
 
     std::FILE* file_;
+    off_t start_;  // after a byte order mark
     std::unique_ptr<char[]> buffer_{new char[kBufferSize]};
     size_t pos_ = 0;
     size_t len_ = 0;
@@ -132,14 +134,17 @@ long source_first = 0;
 long source_left = 0;
 long last_first = -1, last_last = -1;
 
-// Opens a file for reading; a directory does not count as a file.
+// Files opened in this pass, against the bound of all opens.
+size_t opens_in_pass = 0;
+// Why the last file could not be opened, when it is no file ("" otherwise).
+std::string refusal;
+
+// Opens a file for reading; a directory, device or FIFO with no writer does
+// not count as a file (`refusal` says what it is).
 std::FILE* open_text(const std::string& path) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    struct stat st;
-    if (f && fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
-        std::fclose(f);
-        return nullptr;
-    }
+    std::string kind;
+    std::FILE* f = open_input_file(path, kind, true);
+    refusal = kind.empty() ? std::string() : not_a_file_text(path, kind);
     return f;
 }
 
@@ -205,10 +210,14 @@ bool read_file_line(LineReader& file, std::string_view& line) {
     return true;
 }
 
+// The next line of the listing's source (a C line shown before its code),
+// as a comment line: "; 12 " and the line, whole however long it is (it is
+// no statement of the assembler's source).
 bool next_listing_source_line(std::string& line) {
     while (source_left > 0 && listing_source) {
         std::string_view text;
-        if (!read_file_line(*listing_source, text)) {
+        bool cut = false;
+        if (!listing_source->read(text, cut, std::string::npos)) {
             source_left = 0;
             return false;
         }
@@ -220,7 +229,6 @@ bool next_listing_source_line(std::string& line) {
                       listing_source_line);
         line.assign(head);
         line.append(text);
-        if (line.size() > 501) line.resize(501);
         return true;
     }
     return false;
@@ -247,6 +255,7 @@ void start_pass_input() {
     override_offset = 0;
     source_lines = 0;
     source_left = 0;
+    opens_in_pass = 0;
 }
 
 bool open_source_file(const std::string& name) {
@@ -274,16 +283,34 @@ bool open_input_file(const std::string& name) {
         }
     }
     if (!f) {
-        record_error_now("can't open %s", name);
+        if (refusal.empty()) record_error_now("can't open %s", name);
+        else record_error_now("%s", refusal);
+        return false;
+    }
+    // Nothing the run writes is read: that file would not stay as it is.
+    if (std::string clash = check_late_input(os_path(opened), "include file"); !clash.empty()) {
+        std::fclose(f);
+        record_error_now("%s", clash);
         return false;
     }
     if (!input_depth_available()) {
         std::fclose(f);
         return false;
     }
+    // A tree of files that include each other more than once would be read
+    // without end: the opens of a pass are bounded too (said once).
+    if (opens_in_pass >= kMaxInputFiles) {
+        std::fclose(f);
+        if (opens_in_pass++ == kMaxInputFiles) record_error_now("too many files opened: %s", opened);
+        unwinding = true;
+        return false;
+    }
+    ++opens_in_pass;
     enter_file(f, opened);
     return true;
 }
+
+const std::string& last_open_refusal() { return refusal; }
 
 bool input_depth_available() {
     if (stack.size() < kMaxInputDepth) return true;
@@ -335,6 +362,8 @@ bool read_line(std::string_view& line) {
         if (!end_seen && read_file_line(*top.file, line)) {
             ++records[size_t(top.record)].lines;
             ++asm_state.global_line;
+            // A NUL would end the line early without a word.
+            if (line.find('\0') != std::string_view::npos) record_error_now("bad character");
             return true;
         }
         end_seen = false;

@@ -251,7 +251,7 @@ void address_long_record() {
         if (lt == std::string::npos || (lt + 1 < name.size() && name[lt + 1] == '\''))
             asm_printf(" dc.l %p;", {target});
         else
-            asm_printf(" dc.w page(%p),%p;", {target, target});
+            asm_printf(" dc.w page(%p); dc.w %p;", {target, target});  // a line each: two long names
     } else if (t >= 3 && (f & 0x4000)) {
         std::string full = with_offset(name, o, true);
         asm_printf(" dc.w plow(%p); dc.b phigh(%p),0;", {full, full});

@@ -2,6 +2,7 @@
 // to its output segment, entering symbols and keeping debug and call records.
 #include <cstdio>
 
+#include "platform/file_check.h"
 #include "tools/asm/object_reader.h"
 #include "tools/common/fatal.h"
 #include "tools/common/options.h"
@@ -347,8 +348,19 @@ bool read_input_file(const LinkWord& word) {
     bool found = false;
     std::string path = search_library_path(word.text, found);
     std::vector<uint8_t> bytes;
-    if (!found || !read_file_bytes(path, bytes)) {
-        link_message(&word, "can't open file " + word.text);
+    std::string kind;
+    if (!found) {
+        kind = input_kind_refusal(host_path(word.text));
+        link_message(&word, kind.empty() ? "can't open file " + word.text : not_a_file_text(word.text, kind));
+        return false;
+    }
+    // Nothing the link writes is read: that file would not stay as it is.
+    if (std::string clash = check_late_input(host_path(path), "input file"); !clash.empty()) {
+        link_message(&word, clash);
+        return false;
+    }
+    if (!read_file_bytes(path, bytes, &kind)) {
+        link_message(&word, kind.empty() ? "can't open file " + word.text : not_a_file_text(word.text, kind));
         return false;
     }
     LinkInput* in = new_input();

@@ -31,6 +31,7 @@ void link_message(const LinkWord* word, std::string_view text) {
     std::FILE* f = message_stream ? message_stream : stderr;
     std::fwrite(out.data(), 1, out.size(), f);
     std::fflush(f);
+    ++L.messages;
 }
 
 std::string hex(uint64_t v, int width) {

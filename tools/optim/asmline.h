@@ -283,6 +283,6 @@ void merge_noted_labels();
 // A label of the chain that the engine walks with: when it leaves the chain,
 // the cursor moves on to the label that followed it.
 AsmLine*& label_cursor();
-// While noting is on: the earliest label made since it was last cleared
-// (or the label that followed it, when it is gone).
-AsmLine*& label_rewind();
+// While noting is on: the labels made since it was last cleared, in the
+// order they were made; a label that leaves the chain leaves the list.
+std::vector<AsmLine*>& labels_made();

@@ -54,12 +54,26 @@ const std::vector<const RuleEntry*>& rules_of(unsigned kind) {
     return resolved.lists[kind & kMnemonicMask];
 }
 
+// After a firing: of the labels made, those behind the walk (before
+// `cursor`, or anywhere when the walk is at the chain's end) are kept, in
+// list order, to be tried before the walk goes on; the walk comes to the
+// others.
+void keep_labels_made_behind(const AsmLine* cursor) {
+    std::vector<AsmLine*>& made = labels_made();
+    std::erase_if(made, [&](const AsmLine* l) { return cursor && l->position >= cursor->position; });
+    std::sort(made.begin(), made.end(), [](const AsmLine* a, const AsmLine* b) { return a->position < b->position; });
+    made.erase(std::unique(made.begin(), made.end()), made.end());
+}
+
 // The label rules on every label of the chain until none fires. After a
 // rule fires, the labels that came together are merged and the walk goes
 // on at the same label (or at the one that followed it, when it is gone),
-// trying all its rules again, or at a label the rule made before it; a walk
-// over the whole chain that changes nothing ends the phase. A firing thus
-// costs what its rules look at, not a new walk over the whole block.
+// trying all its rules again; a label the rule made before it is tried
+// first, and then the walk goes on where it was (the labels between were
+// tried and are tried again by the next walk when anything changed); a
+// walk over the whole chain that changes nothing ends the phase. A firing
+// thus costs what its rules look at, not a new walk over the whole block,
+// nor over the part of it between the label and one made far before it.
 bool label_phase(bool first) {
     bool any = false;
     merge_labels();
@@ -72,8 +86,9 @@ bool label_phase(bool first) {
     for (bool changed = true; changed && budget > 0;) {
         changed = false;
         cursor = block_list().first_label;
-        while (cursor && budget > 0) {
-            AsmLine* l = cursor;
+        std::vector<AsmLine*>& behind = labels_made();
+        while ((cursor || !behind.empty()) && budget > 0) {
+            AsmLine* l = behind.empty() ? cursor : behind.front();
             bool fired = false;
             if (!l->untouchable())
                 for (const RuleEntry* rule : label_rules()) {
@@ -84,15 +99,13 @@ bool label_phase(bool first) {
                     }
                 }
             if (!fired) {
-                cursor = l->next_label;
+                if (behind.empty()) cursor = l->next_label;
+                else behind.erase(behind.begin());
                 continue;
             }
             changed = any = true;
             merge_noted_labels();
-            // A label made before the current one is tried first.
-            AsmLine*& rewind = label_rewind();
-            if (rewind && (!cursor || rewind->position < cursor->position)) cursor = rewind;
-            rewind = nullptr;
+            keep_labels_made_behind(cursor);
         }
     }
     cursor = nullptr;

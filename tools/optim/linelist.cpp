@@ -15,7 +15,7 @@ namespace {
 LineList list;
 OptimizerRunState state;
 AsmLine* cursor = nullptr;
-AsmLine* rewind_label = nullptr;
+std::vector<AsmLine*> made_labels;
 bool noting = false;
 std::vector<AsmLine*> merge_points;
 
@@ -190,7 +190,7 @@ void index_label_names() {
 
 void remove_from_chain(AsmLine* label) {
     if (label == cursor) cursor = label->next_label;
-    if (label == rewind_label) rewind_label = label->next_label;
+    std::erase(made_labels, label);
     std::erase(merge_points, label);
     const bool in_chain = label->prev_label ? label->prev_label->next_label == label : list.first_label == label;
     if (!in_chain) return;
@@ -314,7 +314,7 @@ AsmLine* new_label(AsmLine* before, size_t count) {
     if (earlier) earlier->next_label = label;
     else list.first_label = label;
     index_label(label);
-    if (noting && (!rewind_label || label->position < rewind_label->position)) rewind_label = label;
+    if (noting) made_labels.push_back(label);
     return label;
 }
 
@@ -382,7 +382,7 @@ void number_lines() {
 void note_merge_points(bool on) {
     noting = on;
     merge_points.clear();
-    rewind_label = nullptr;
+    made_labels.clear();
 }
 
 void merge_noted_labels() {
@@ -395,7 +395,7 @@ void merge_noted_labels() {
 }
 
 AsmLine*& label_cursor() { return cursor; }
-AsmLine*& label_rewind() { return rewind_label; }
+std::vector<AsmLine*>& labels_made() { return made_labels; }
 
 void discard_block() {
     reset_walk_state();
@@ -407,7 +407,8 @@ void discard_block() {
         l = n;
     }
     list = LineList{};
-    cursor = rewind_label = nullptr;
+    cursor = nullptr;
+    made_labels.clear();
     merge_points.clear();
     forget_groups();
 }

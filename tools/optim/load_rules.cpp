@@ -360,10 +360,8 @@ int rule_W1(AsmLine*& line, const MnemonicInfo*) {
 
 namespace {
 
-// A slot of the block's own frame ("n,s", "OFST-2,s") that no pointer can
-// reach: the block never takes an address in its frame.
-bool frame_slot_unreachable(std::string_view operand) {
-    if (frame_address_seen() || operand.empty() || operand[0] == '[') return false;
+// An operand in the frame: its address counts from SP ("n,s", "OFST-2,s", "d,s").
+bool frame_slot_named(std::string_view operand) {
     const size_t comma = operand.rfind(',');
     if (comma == std::string_view::npos) return false;
     std::string_view base = operand.substr(comma + 1);
@@ -372,21 +370,47 @@ bool frame_slot_unreachable(std::string_view operand) {
     return base == "s" || base == "sp";
 }
 
+// A slot of the block's own frame that no pointer can reach: the block
+// never takes an address in its frame.
+bool frame_slot_unreachable(std::string_view operand) {
+    if (frame_address_seen() || operand.empty() || operand[0] == '[') return false;
+    return frame_slot_named(operand);
+}
+
+// Whether a write into the frame slot `destination` (which no pointer
+// reaches) may reach the pointer word of the indirect operand `indirect`.
+// A pointer word in the frame ("[2,s]", "[OFST-4,s]", "[d,s]") at a known
+// slot is reached by a write of at most two bytes from the byte before it
+// to its last byte; at an unknown offset by any. A pointer word elsewhere
+// ("[_p]", "[2,x]") is not in the frame.
+bool writes_pointer_word(std::string_view destination, std::string_view indirect) {
+    const size_t close = indirect.find(']');
+    const std::string_view inner = indirect.substr(1, close == std::string_view::npos ? close : close - 1);
+    if (!frame_slot_named(inner)) return false;
+    const std::optional<long> pointer = stack_slot(inner);
+    const std::optional<long> written = stack_slot(destination);
+    if (!pointer || !written) return true;
+    return *written >= *pointer - 1 && *written <= *pointer + 1;
+}
+
 // Whether `x`, met on a path back from `load`, may have changed the memory
 // it reads. The memory reached through an index register or an indirect
-// operand may be any: every write may change it (and an indirect operand's
-// pointer word as well).
+// operand may be any: every write may change it, and an indirect operand's
+// pointer word as well, which may lie in the frame.
 bool changes_operand(const AsmLine* x, const AsmLine* load) {
     if (!(x->writes & (kStore | kMem))) return false;
     const bool indirect = through_pointer(load);
+    const bool bracketed = load->text[0] == '[';
     if (is_flags_free_move(x)) {
         // A move names its source as well: the text up to the destination is no write.
         if (through_pointer(x)) return true;
         const std::string_view destination = move_destination(x->text);
-        if (indirect && frame_slot_unreachable(destination)) return false;
+        if (indirect && frame_slot_unreachable(destination))
+            return bracketed && writes_pointer_word(destination, load->text);
         return may_alias(destination, false, load->text, indirect);
     }
-    if (indirect && !through_pointer(x) && frame_slot_unreachable(x->text)) return false;
+    if (indirect && !through_pointer(x) && frame_slot_unreachable(x->text))
+        return bracketed && writes_pointer_word(x->text, load->text);
     return may_alias(x->text, through_pointer(x), load->text, indirect);
 }
 

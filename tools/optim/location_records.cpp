@@ -14,14 +14,53 @@
 
 namespace {
 
-// Where a slot went out of date: from the line `at` on (null: from the
+// Where a slot went out of date: from a place on, a line (null: the
 // block's end, which is nothing).
 struct StaleFrom {
-    const AsmLine* at;
+    uint32_t place;
     int offset;  // from OFST
     int width;
 };
 std::vector<StaleFrom> stale_from;
+
+// The places the records name. A line that leaves the list hands its place
+// on to the line after it: the place is joined to that line's own, if it
+// has one, so a line's records move with it at once, however many there are.
+std::vector<uint32_t> place_parent;           // a joined place: the place it went into
+std::vector<const AsmLine*> place_line;       // a place of its own: its line
+std::unordered_map<const AsmLine*, uint32_t> place_of;  // a line's own place
+
+uint32_t own_place(uint32_t place)
+{
+    while (place_parent[place] != place) {
+        place_parent[place] = place_parent[place_parent[place]];
+        place = place_parent[place];
+    }
+    return place;
+}
+
+uint32_t place_at(const AsmLine* line)
+{
+    const auto [it, fresh] = place_of.try_emplace(line, uint32_t(place_line.size()));
+    if (fresh) {
+        place_parent.push_back(it->second);
+        place_line.push_back(line);
+    }
+    return it->second;
+}
+
+const AsmLine* line_of(const StaleFrom& s)
+{
+    return place_line[own_place(s.place)];
+}
+
+void forget_stale()
+{
+    stale_from.clear();
+    place_parent.clear();
+    place_line.clear();
+    place_of.clear();
+}
 
 // The offset from OFST of an operand "OFST-2,s", "OFST,s" or "OFST+4,s".
 std::optional<int> slot_offset(std::string_view operand)
@@ -199,19 +238,27 @@ void note_deleted_line(const AsmLine* line)
     const AsmLine* previous = line->prev.raw();
     if ((next && refills(next, w->first, w->second)) || (previous && refills(previous, w->first, w->second)))
         return;
-    stale_from.push_back({next, w->first, w->second});
+    stale_from.push_back({place_at(next), w->first, w->second});
 }
 
 void note_unlinked_line(const AsmLine* line)
 {
-    for (StaleFrom& s : stale_from)
-        if (s.at == line)
-            s.at = line->next.raw();
+    const auto it = place_of.find(line);
+    if (it == place_of.end())
+        return;
+    const uint32_t place = it->second;
+    place_of.erase(it);
+    const AsmLine* next = line->next.raw();
+    const auto [heir, fresh] = place_of.try_emplace(next, place);
+    if (fresh)
+        place_line[place] = next;
+    else
+        place_parent[place] = heir->second;
 }
 
 std::vector<FunctionHomes> read_function_homes()
 {
-    stale_from.clear();
+    forget_stale();
     std::vector<FunctionHomes> homes;
     const std::vector<int> pushes = prologue_pushes();
     for (const Region& r : regions()) {
@@ -235,7 +282,7 @@ void write_location_records(const std::vector<FunctionHomes>& before)
     const std::vector<Region> now = regions();
     const std::vector<int> pushes = prologue_pushes();
     if (now.size() != before.size()) {
-        stale_from.clear();
+        forget_stale();
         return;
     }
     for (size_t f = 0; f < now.size(); ++f) {
@@ -253,13 +300,14 @@ void write_location_records(const std::vector<FunctionHomes>& before)
             // before a store fills it again.
             std::vector<std::pair<int, int>> slots;
             for (const StaleFrom& s : stale_from)
-                if (r.index.count(s.at) && std::find(slots.begin(), slots.end(), std::pair(s.offset, s.width)) == slots.end())
+                if (r.index.count(line_of(s)) &&
+                    std::find(slots.begin(), slots.end(), std::pair(s.offset, s.width)) == slots.end())
                     slots.emplace_back(s.offset, s.width);
             for (const auto& [offset, width] : slots) {
                 std::vector<size_t> from;
                 for (const StaleFrom& s : stale_from)
-                    if (s.offset == offset && s.width == width && r.index.count(s.at))
-                        from.push_back(r.index.at(s.at));
+                    if (s.offset == offset && s.width == width && r.index.count(line_of(s)))
+                        from.push_back(r.index.at(line_of(s)));
                 int o = offset, w = width;
                 homes.push_back({reached(r, from, [&](const AsmLine* x) { return refills(x, o, w); }),
                                  record(offset, width, 's'), record(offset, width, '-')});
@@ -287,5 +335,5 @@ void write_location_records(const std::vector<FunctionHomes>& before)
         }
         write_records(r, homes);
     }
-    stale_from.clear();
+    forget_stale();
 }

@@ -239,7 +239,8 @@ void do_line(const PpList& given, const PpToken& at) {
     }
     long errors_before = error_count();
     NumberValue v = convert_number(t[0].text);
-    if (v.code > T_ULONG_CONST || error_count() != errors_before) {
+    // A line number is a positive int (the counters hold no more).
+    if (v.code > T_ULONG_CONST || error_count() != errors_before || v.value > uint32_t(INT32_MAX)) {
         error_at(t[0], "invalid line number");
         return;
     }

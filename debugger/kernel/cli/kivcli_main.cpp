@@ -16,7 +16,8 @@
 // its next command. With nothing running, Ctrl-C ends kivcli as before.
 //
 // Exit status 0; 1 when the command file cannot be opened, the command
-// line is wrong or no connection is made; 400 (500) when the user declines
+// line is wrong, no connection is made or the standard output could not be
+// written ("can't write standard output"); 400 (500) when the user declines
 // to go on with a chip that fails the register test (the shell sees them
 // modulo 256: 144 and 244); the status a session ends the debugger with.
 #include <atomic>
@@ -24,7 +25,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "debugger/kernel/debug_searches.h"
 #include "debugger/kernel/debug_tables.h"
@@ -35,6 +38,7 @@
 #include "debugger/target/chip_models.h"
 #include "debugger/target/target_layer.h"
 #include "platform/interrupt.h"
+#include "platform/output_file.h"
 #include "platform/profile.h"
 
 namespace {
@@ -73,6 +77,21 @@ void report_interrupt()
     Frame().WriteCommandOutput(text + "\n");
 }
 
+// A closed standard output is held by a descriptor that takes no writes:
+// no file the session opens later gets its number (and the session's
+// lines), and every write to it fails.
+bool hold_closed_standard_output()
+{
+    if (::fcntl(STDOUT_FILENO, F_GETFD) != -1)
+        return false;
+    const int fd = ::open("/dev/null", O_RDONLY);
+    if (fd >= 0 && fd != STDOUT_FILENO) {
+        ::dup2(fd, STDOUT_FILENO);
+        ::close(fd);
+    }
+    return true;
+}
+
 void run_state(bool on)
 {
     // A run command of an event's text ends inside the run that goes on.
@@ -89,6 +108,7 @@ void run_state(bool on)
 
 int main(int argc, char** argv)
 {
+    const bool output_closed = hold_closed_standard_output();
     TranscriptOptions options;
     options.echo = stdout;
     std::string file;
@@ -139,5 +159,10 @@ int main(int argc, char** argv)
     options.runState = run_state;
     install_interrupt_cleanup();
     install_interrupt_stop(take_interrupt);
-    return RunTranscript(file, options).status;
+    int status = RunTranscript(file, options).status;
+    if (!flush_standard_output() || output_closed) {
+        std::fputs("kivcli: can't write standard output\n", stderr);
+        status = status != 0 ? status : 1;
+    }
+    return status;
 }

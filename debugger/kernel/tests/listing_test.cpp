@@ -75,20 +75,21 @@ TEST_F(Listing, ACountedListingTakesTwentyTwoLinesWithItsLabels)
 
 TEST_F(Listing, AnUnknownOpcodeTakesOneByte)
 {
-    // The first page-2 opcode the decoder does not know.
+    // The first loop postbyte the decoder does not know (every page-2
+    // opcode is an instruction or a trap).
     int unknown = -1;
     for (int second = 0; second < 256 && unknown < 0; ++second) {
-        target.put(0x3000, {0x18, static_cast<uint8_t>(second), 0, 0, 0, 0});
+        target.put(0x3000, {0x04, static_cast<uint8_t>(second), 0, 0, 0, 0});
         std::string text;
         if (DisassembleInstruction(0x3000, DISASM_TEXT, text) < 0)
             unknown = second;
     }
     ASSERT_GE(unknown, 0);
-    target.put(0x3000, {0x18, static_cast<uint8_t>(unknown), 0xA7});
+    target.put(0x3000, {0x04, static_cast<uint8_t>(unknown), 0xA7});
     size_t before = frame.output.size();
     ListInstructionRange(0x3000, 0x3002);
     std::string out = frame.output.substr(before);
-    EXPECT_EQ(out.substr(0, 27), "    0x003000 18" + std::string(11, ' ') + "?");
+    EXPECT_EQ(out.substr(0, 27), "    0x003000 04" + std::string(11, ' ') + "?");
     EXPECT_NE(out.find("    0x003001 "), std::string::npos);
 }
 

@@ -114,3 +114,79 @@ TEST(Transcripts, TheConsoleHarnessChecksItsCommandLine)
 }
 
 }  // namespace
+
+namespace {
+
+// The session of one command on the data program, up to the line after it.
+std::string one_command(const fs::path& dir, const std::string& command)
+{
+    test_support::write_file(dir / "one.cmd", "load data.h12\n" + command + "\neval 1\n");
+    const fs::path cwd = fs::current_path();
+    fs::current_path(dir);
+    TranscriptResult result = RunTranscript("one.cmd", TranscriptOptions{});
+    fs::current_path(cwd);
+    std::string text = result.output;
+    const size_t at = text.find(command + "\n");
+    return at == std::string::npos ? text : text.substr(at + command.size() + 1);
+}
+
+}  // namespace
+
+// Ranges of the memory commands end in the target's address space (24-bit
+// paged addresses): one that runs past it is refused, not cut to 24 bits
+// and walked for hours; an error's line ends before the next command's.
+TEST(Transcripts, MemoryRangesEndInTheAddressSpace)
+{
+    test_support::ScratchDir dir("vt-ranges");
+    fs::copy(source_dir, dir.path(), fs::copy_options::recursive);
+    build_programs(dir.path());
+    struct Case {
+        const char* command;
+        const char* output;  // up to the next command's echo
+    };
+    const Case cases[] = {
+        {"dump 0 0xffffffff", "#error:  Wrong Range for DUMP \n"},
+        {"dump 0xfffff0, 0x10", "#error:  Wrong Range for DUMP \n"},
+        {"dump 0x1000000, 0x10", "#error:  Wrong Range for DUMP \n"},
+        {"fill 0x1000 0x1000ffff 0", "#error:  Wrong Range for FILL \n"},
+        {"fill /w 0x1000 0xffffffff 0", "#error:  Wrong Range for FILL \n"},
+        {"fill 0xfffffe, 4 0", "#error:  Wrong Range for FILL \n"},
+        {"mm 0xffff1000 0x44", "#error:  Wrong Start Address for FILL \n"},
+        {"mm -1 1", "#error:  Wrong Start Address for FILL \n"},
+        {"mm /l 0xfffffe 1", "#error:  Wrong Start Address for FILL \n"},
+        {"fopen /c:5 nodir/x.txt", "#error: Can't Open:nodir/x.txt\n"},
+        {"fill 0x1020, 2 0x55; mm 0xfffffc 0x66; mm 0x1022 0x66; dump 0x1020 0x1021",
+         "001020 55 55 66 00 00 00 00 00 00 00 00 00 00 00 00 00 \n"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(one_command(dir.path(), c.command), std::string(c.output) + "eval 1\n    1 = 1\n") << c.command;
+}
+
+// The console harness says when its standard output could not be written
+// (a full device, a closed descriptor) and ends with status 1; the
+// session's output file is written all the same.
+TEST(Transcripts, TheConsoleHarnessSaysWhenItsOutputIsLost)
+{
+    test_support::ScratchDir dir("vt-kivcli-output");
+    dir.write("s.cmd", "output s.out\neval 1\noutput\n");
+    struct Case {
+        const char* redirection;
+        int status;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"> /dev/full", 1, "kivcli: can't write standard output\n"},
+        {">&-", 1, "kivcli: can't write standard output\n"},
+        {"> \"$0\"/out.txt", 0, ""},
+    };
+    for (const Case& c : cases) {
+        fs::remove(dir.path() / "s.out");
+        const std::vector<std::string> argv = {
+            "/bin/sh", "-c",
+            std::string("cd \"$0\" && KIVDEBUG_HOME=\"$0\" \"$1\" -i s.cmd ") + c.redirection + " 2> err.txt",
+            dir.path().string(), std::string(VT_BIN_DIR) + "/kivcli"};
+        EXPECT_EQ(run_process(argv), c.status) << c.redirection;
+        EXPECT_EQ(dir.read("err.txt"), c.error) << c.redirection;
+        EXPECT_EQ(dir.read("s.out"), "eval 1\n    1 = 1\noutput\n") << c.redirection;
+    }
+}

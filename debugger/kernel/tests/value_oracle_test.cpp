@@ -450,6 +450,26 @@ TEST_F(PagedData, EvalDumpMonitorsAndUpdateReachTheProgramsPlaces)
     EXPECT_EQ(run("eval far_calls, calls"), "    far_calls = 2\n    calls = 2\n");
 }
 
+// Code in a flash page above 0x3F (in_page is in page 0xE0): the branches
+// of its disassembly stay in the page.
+TEST_F(PagedData, BranchesInAPageAboveTheHcs12sKeepTheirPage)
+{
+    load("paged_values.c", 3);
+    const FunctionRecord* f = FindFunctionByName("in_page", nullptr);
+    ASSERT_TRUE(f != nullptr && f->startNode != nullptr && f->endNode != nullptr);
+    const uint32_t start = f->startNode->address, end = f->endNode->address;
+    ASSERT_EQ(start >> 16, 0xE0u);
+    const std::string listing = run("print /A in_page()");
+    static const std::regex branch(R"(\s(l?b[a-z]{2}|[dit]b(eq|ne))\s+([a-z]+,)?0x([0-9a-f]+))");
+    int branches = 0;
+    for (auto it = std::sregex_iterator(listing.begin(), listing.end(), branch); it != std::sregex_iterator(); ++it) {
+        const uint32_t target = static_cast<uint32_t>(std::stoul((*it)[4].str(), nullptr, 16));
+        EXPECT_TRUE(target >= start && target < end) << (*it)[0].str();
+        ++branches;
+    }
+    EXPECT_GE(branches, 1) << listing;
+}
+
 INSTANTIATE_TEST_SUITE_P(Chips, ValueOracle, ::testing::Values(2, 3),
                          [](const ::testing::TestParamInfo<int>& i) { return i.param == 3 ? "HCS12X" : "HCS12"; });
 

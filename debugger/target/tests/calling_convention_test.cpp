@@ -326,4 +326,32 @@ TEST(CallingConvention, StackDepthsFollowTheCode)
     }
 }
 
+// The walk reads the instructions of the core: on the HCS12 a page-2
+// opcode of the CPU12X alone is a trap of two bytes (18 64 30 is lsrw 1,x+
+// on the HCS12X, a trap and pulx on the HCS12); and in a page of the
+// program window beyond 0x3F the branches stay in the page.
+TEST(CallingConvention, StackDepthsReadTheCoresInstructionsAndPages)
+{
+    FakeTarget t;
+    t.put(0x4000, {0x34, 0x18, 0x64, 0x30, 0x3D});  // pshx; 18 64 30; rts
+    t.cpu12x = true;
+    StackDepths depths = FollowStackDepths(t, 0x4000, 0x4005);
+    EXPECT_EQ(StackDepthAt(depths, 0x4004), std::optional<uint32_t>(2));
+    EXPECT_FALSE(StackDepthAt(depths, 0x4003));
+    t.cpu12x = false;
+    depths = FollowStackDepths(t, 0x4000, 0x4005);
+    EXPECT_EQ(StackDepthAt(depths, 0x4003), std::optional<uint32_t>(2));
+    EXPECT_EQ(StackDepthAt(depths, 0x4004), std::optional<uint32_t>(0));
+
+    t.cpu12x = true;
+    t.registers[REG_WINDEF] = WINDEF_PROGRAM_WINDOW;
+    // pshd; bra +1; (a byte jumped over); puld; rts: in page 0xE0
+    t.put(0xE08000, {0x3B, 0x20, 0x01, 0x00, 0x3A, 0x3D});
+    depths = FollowStackDepths(t, 0xE08000, 0xE08006);
+    EXPECT_TRUE(depths.followed);
+    EXPECT_EQ(StackDepthAt(depths, 0xE08004), std::optional<uint32_t>(2));
+    EXPECT_EQ(StackDepthAt(depths, 0xE08005), std::optional<uint32_t>(0));
+    EXPECT_FALSE(StackDepthAt(depths, 0xE08003));
+}
+
 }  // namespace

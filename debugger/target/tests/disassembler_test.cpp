@@ -49,8 +49,8 @@ TEST(Disassembler, OperandForms)
         {0x1000, {0xB7, 0x85}, "exg   a,x", 2},
         {0x1000, {0xB7, 0x56}, "tfr   x,y", 2},
         {0x1000, {0xB7, 0x20}, "tfr   ccr,a", 2},
-        // unknown page-2 opcode
-        {0x1000, {0x18, 0x30}, "???   (0x18)", -1},
+        // a page-2 opcode with no instruction: the trap of an unimplemented opcode
+        {0x1000, {0x18, 0x30}, "trap  #0x30", 2},
         // indexed forms
         {0x1000, {0xA6, 0x1D}, "ldaa  -3,x", 2},
         {0x1000, {0xA6, 0x4F}, "ldaa  15,y", 2},
@@ -103,6 +103,12 @@ TEST(Disassembler, ProgramWindowBranches)
     check(target, {0x308FFC, {0x18, 0x20, 0xEF, 0xF0}, "lbra  0x07ff0", 4});
     target.registers[REG_WINDEF] = 0;
     check(target, {0x308FFE, {0x20, 0x10}, "bra   0x09010", 2});
+    // The pages of the HCS12X run up to 0xFF: the target keeps all eight bits.
+    target.registers[REG_WINDEF] = WINDEF_PROGRAM_WINDOW;
+    check(target, {0xE0800B, {0x2E, 0x02}, "bgt   0xe0800f", 2});
+    check(target, {0xE180BD, {0x20, 0x15}, "bra   0xe180d4", 2});
+    check(target, {0xFFA000, {0x18, 0x20, 0x0F, 0xFC}, "lbra  0xffb000", 4});
+    check(target, {0xC08000, {0x04, 0x25, 0x10}, "dbne  x,0xc08013", 3});
     EXPECT_EQ(branch_target(0x309000, -0x1000 - 0x100, true), 0x7F00u);
     EXPECT_EQ(branch_target(0x30BFF0, 0x20, true), 0xC010u);
     EXPECT_EQ(branch_target(0x9000, 0x10, true), 0x9010u);
@@ -140,6 +146,7 @@ TEST(Disassembler, SymbolsAndSourceTags)
 TEST(Disassembler, Cpu12xInstructions)
 {
     FakeTarget target;
+    target.cpu12x = true;
     target.symbols = {{"buf", 0x2000}};
     const Case cases[] = {
         {0x1000, {0x18, 0xA9, 0x80}, "adex  0,s", 3},
@@ -151,14 +158,19 @@ TEST(Disassembler, Cpu12xInstructions)
         {0x1000, {0x18, 0xB6, 0x20, 0x00}, "gldaa 0x2000", 4},
         {0x1000, {0x18, 0x7A, 0xE0, 0x10}, "gstaa 0xe010", 4},
         {0x1000, {0x18, 0x6F, 0xE2, 0x01, 0x00}, "gsts  256,x", 5},
-        {0x1000, {0x18, 0x30}, "???   (0x18)", -1},
+        {0x1000, {0x18, 0x30}, "trap  #0x30", 2},
     };
     for (const Case& c : cases)
         check(target, c);
-    // Transfers whose postbyte has bit 3 set name the CPU12X's register
-    // pairs only on that core (the HCS12 ignores the bit).
+    // On the HCS12 the CPU12X's rows are traps of two bytes, and transfers
+    // whose postbyte has bit 3 set are the CPU12's (the bit is ignored).
+    target.cpu12x = false;
+    check(target, {0x1000, {0x18, 0x64, 0x07}, "trap  #0x64", 2});
+    check(target, {0x1000, {0x18, 0x51}, "trap  #0x51", 2});
+    check(target, {0x1000, {0x18, 0xA9, 0x80}, "trap  #0xa9", 2});
     check(target, {0x1000, {0xB7, 0x4D}, "tfr   d,x", 2});
     target.cpu12x = true;
+    check(target, {0x1000, {0x18, 0x64, 0x07}, "lsrw  7,x", 3});
     check(target, {0x1000, {0xB7, 0x4D}, "sex   d,x", 2});
     check(target, {0x1000, {0xB7, 0x4E}, "sex   d,y", 2});
     check(target, {0x1000, {0xB7, 0x0D}, "tfr   a,xh", 2});

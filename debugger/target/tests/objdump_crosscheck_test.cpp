@@ -39,6 +39,8 @@ std::vector<Sample> build_samples()
                 head.push_back(0x18);
             head.push_back(static_cast<uint8_t>(opcode));
             const OpcodeEntry* entry = FindOpcodeEntry(page ? 0x18 : 0, opcode);
+            // The CPU12X's rows take their operand bytes on that core only;
+            // the samples give them all their postbytes on every core.
             const XRow* x = page && entry == nullptr ? cpu12x_row(static_cast<uint8_t>(opcode)) : nullptr;
             bool postbyte = entry != nullptr && (entry->kind() == KIND_INDEXED || entry->kind() == KIND_REGISTER ||
                                                  (entry->mode & 0x70) == 0x50);
@@ -185,17 +187,14 @@ std::map<uint32_t, ObjdumpLine> run_objdump(const std::vector<uint8_t>& image, c
 }
 
 // Differences that are the oracle's notation or choice, not ours:
-//   - page-2 opcodes without an instruction: objdump shows "trap", we "???";
 //   - 0x3C (the resumption of an interrupted wav): objdump shows a byte;
 //   - loop postbytes with bits 7-6 set encode nothing: objdump shows a loop;
 //   - moves with 9-bit, 16-bit or indirect indexed forms (not allowed for
 //     moves on these cores): objdump rejects them, we decode them;
-//   - the CPU12X's own page-2 rows, for the older cores: objdump shows
-//     "trap", we the CPU12X instruction (we do not know the core);
+// Every other page-2 opcode is compared: on the older cores those the
+// CPU12 has not are traps of two bytes.
 bool known_difference(const std::vector<uint8_t>& bytes, int our_length, const std::string& theirs, bool cpu12x)
 {
-    if (!cpu12x && bytes[0] == 0x18 && cpu12x_row(bytes[1]) != nullptr)
-        return true;
     // The oracle's gsts rows take 0x6F as the extended form and have no
     // 0x7F; the CPU12X's (like sts's) are 0x7F extended, 0x6F indexed.
     if (cpu12x && bytes[0] == 0x18 && (bytes[1] == 0x6F || bytes[1] == 0x7F))
@@ -206,7 +205,7 @@ bool known_difference(const std::vector<uint8_t>& bytes, int our_length, const s
     // give them (tfr a,xh is b7 0d both ways).
     if (cpu12x && bytes[0] == 0xB7 && (bytes[1] & 0x08) != 0 && bytes[1] != 0x4D && bytes[1] != 0x4E)
         return true;
-    if (our_length < 0 && (bytes[0] == 0x18 || bytes[0] == 0x04))
+    if (our_length < 0 && bytes[0] == 0x04)
         return true;
     if (bytes[0] == 0x3C)
         return true;

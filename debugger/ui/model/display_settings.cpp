@@ -278,6 +278,10 @@ void WriteDisplaySettings()
                               POS_REGISTER})
         write_position(slot);
     WriteSetting("Options", "Path", Frame().settings.searchPath.value_or(""));
+    std::string own;
+    for (const std::string& e : Frame().settings.programDirectories)
+        own += (own.empty() ? "" : "|") + e;
+    WriteSetting("Options", "ProgramPaths", own);
     WriteSetting("Options", "ExtenPath", Ui().ExtensionPath().value_or(""));
     WriteSetting("Options", "LOAD_SYMB_ONLY", TheFrame().loadOption == 0 ? "Y" : "N");
 }

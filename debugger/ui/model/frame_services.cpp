@@ -49,6 +49,8 @@ void KivFrameServices::EventsChanged()
 void KivFrameServices::SetSourcePath(std::optional<std::string_view> text) { ::SetSourcePath(text); }
 void KivFrameServices::CreateSourcePanes()
 {
+    // A program loaded: a file of the same name may now be another one.
+    ResetSourceLineCache();
     ::CreateSourcePanes();
     // After a load: the Locals and Globals windows from the new program.
     RebuildVariableWindows(1);

@@ -404,11 +404,7 @@ std::string c_page()
 }
 
 // The kit's C headers: each function they declare, with its prototype.
-struct Declaration {
-    std::string header;
-    std::string prototype;
-    bool macro = false;
-};
+using Declaration = KitDeclaration;
 std::map<std::string, Declaration, std::less<>> kit_declarations()
 {
     std::map<std::string, Declaration, std::less<>> declared;
@@ -465,6 +461,12 @@ std::string kit_note(const Declaration& d)
                    : "<p>In the kit's run-time library, declared in " + header + ".</p>\n";
 }
 
+// What the library table says of a function: "type name(parameters)".
+std::string table_prototype(const LibraryHelp& row)
+{
+    return std::string(row.returnType) + row.name + plain_dialog_text(row.parameters);
+}
+
 std::string clib_page()
 {
     std::string html = intro("clib");
@@ -478,9 +480,7 @@ std::string clib_page()
         index += "<a href=\"#" + name + "\">" + escaped(name) + "</a> ";
         body += heading(3, name, name);
         auto kit = declared.find(name);
-        const std::string prototype = kit != declared.end()
-                                          ? kit->second.prototype
-                                          : std::string(row.returnType) + name + plain_dialog_text(row.parameters);
+        const std::string prototype = kit != declared.end() ? kit->second.prototype : table_prototype(row);
         body += "<p><code>" + escaped(prototype) + "</code></p>\n";
         body += "<p>" + escaped(plain_dialog_text(row.description)) + ".</p>\n";
         if (const Section* s = written_section("clib.txt", name))
@@ -809,6 +809,21 @@ const DialogPlace dialog_places[] = {
 namespace hb = help_book;
 
 std::span<const char* const> HelpPageNames() { return hb::page_names; }
+
+std::optional<KitDeclaration> KitHeaderDeclaration(std::string_view name)
+{
+    static const auto declared = hb::kit_declarations();
+    auto d = declared.find(name);
+    return d != declared.end() ? std::optional<KitDeclaration>(d->second) : std::nullopt;
+}
+
+std::string LibraryTablePrototype(std::string_view name)
+{
+    for (const LibraryHelp& row : CLibraryFunctions())
+        if (name == row.name)
+            return hb::table_prototype(row);
+    return {};
+}
 
 std::string HelpPageTitle(std::string_view page)
 {

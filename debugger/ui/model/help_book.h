@@ -39,6 +39,20 @@ std::string HelpLink(const HelpTarget& target);
 // that is not there.
 std::string HelpPageDocument(std::string_view page);
 
+// A function, or a macro with parameters, of the kit's C headers
+// (runtime/include): its header and its prototype as written there
+// ("void *memcpy(void *s1, const void *s2, size_t n)", "va_arg(ap, type)").
+struct KitDeclaration {
+    std::string header;
+    std::string prototype;
+    bool macro = false;
+};
+std::optional<KitDeclaration> KitHeaderDeclaration(std::string_view name);
+// The prototype the C library table gives a function, as its help dialog
+// shows it without the style codes ("int abs(int i)"); empty for a name
+// the table does not have.
+std::string LibraryTablePrototype(std::string_view name);
+
 // A help file and a context number, as the frame and the keyword list ask
 // for them: "KIVUSE.HLP" (the debugger: its contents, the dialogs by their
 // help ids), "CHELP.HLP" (the C language), "CPOP.HLP" (the C keywords by

@@ -185,7 +185,7 @@ std::string AcceptFillDialog(const FillFields& fields)
     if (!from)
         return "Wrong Start Address";
     const auto to = whole_number(fields.to);
-    if (!to)
+    if (!to || !MemoryRangeFits(*from, *to))
         return "Wrong End Address";
     std::optional<uint32_t> value = uint32_t{0};
     if (!fields.random) {

@@ -411,12 +411,17 @@ std::vector<int> MainMenuCommandIds()
     return ids;
 }
 
-std::vector<std::string> WindowMenuEntries(const std::vector<std::string>& titles)
+std::vector<WindowMenuEntry> WindowMenuEntries(const std::vector<std::string>& titles, int active)
 {
-    std::vector<std::string> entries;
-    for (size_t i = 0; i < titles.size() && i < WINDOW_MENU_CHILDREN; ++i)
-        entries.push_back("&" + std::to_string(i + 1) + " " + titles[i]);
+    std::vector<WindowMenuEntry> entries;
+    for (size_t i = 0; i < titles.size() && i < WINDOW_MENU_CHILDREN; ++i) {
+        int child = static_cast<int>(i);
+        if (i + 1 == WINDOW_MENU_CHILDREN && active >= static_cast<int>(WINDOW_MENU_CHILDREN) &&
+            active < static_cast<int>(titles.size()))
+            child = active;
+        entries.push_back({"&" + std::to_string(i + 1) + " " + titles[static_cast<size_t>(child)], child});
+    }
     if (titles.size() > WINDOW_MENU_CHILDREN)
-        entries.push_back(MORE_WINDOWS_TEXT);
+        entries.push_back({MORE_WINDOWS_TEXT, -1});
     return entries;
 }

@@ -57,12 +57,17 @@ enum MenuBarPosition { MENU_FILE = 0, MENU_EVENTS, MENU_BROWSE, MENU_DEBUG, MENU
                        MENU_WINDOWS, MENU_EXTENSIONS, MENU_HELP };
 
 // The Windows menu's entries for the MDI children, in the client's order:
-// "&1 " and the title, up to the ninth; with more children a last entry,
-// "&More Windows...", leads to a list of them all ("Select Window").
+// "&1 " and the title, up to the ninth (the active child takes the ninth
+// place when it comes later); with more children a last entry, "&More
+// Windows..." (child -1), leads to a list of them all ("Select Window").
 constexpr size_t WINDOW_MENU_CHILDREN = 9;
 constexpr const char* MORE_WINDOWS_TEXT = "&More Windows...";
 constexpr const char* SELECT_WINDOW_TITLE = "Select Window";
-std::vector<std::string> WindowMenuEntries(const std::vector<std::string>& titles);
+struct WindowMenuEntry {
+    std::string text;
+    int child;  // the child's index in the client's order
+};
+std::vector<WindowMenuEntry> WindowMenuEntries(const std::vector<std::string>& titles, int active);
 
 // The item at the positions (bar position, then positions in the popups).
 MenuItem* MenuAt(std::initializer_list<size_t> positions);

@@ -6,6 +6,7 @@
 #include <cctype>
 
 #include "debugger/kernel/services.h"
+#include "debugger/kernel/source_lines.h"
 #include "debugger/ui/model/frame_ui.h"
 
 namespace {
@@ -107,6 +108,7 @@ bool SourcePathEditor::Press(int control)
         return false;
     case OK:
         Frame().settings.searchPath = PathText();
+        SourcePathSet(false);
         result_ = 1;
         return true;
     case CANCEL: result_ = 0; return true;

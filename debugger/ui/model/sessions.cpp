@@ -508,7 +508,10 @@ void ReadSessionFile(const std::string& path, int kind)
         apply_fixed_windows(path);
         apply_events_list(path);
     }
-    // The windows in the order they stood, the one in front active.
+    // Tiled, the windows the file opened or moved take their tiles (the
+    // events list among them); then the order they stood in, the one in
+    // front active.
+    MDIUpdate();
     read_stacking_order(path, session);
     release_profile_file(path);
     CursorStd();

@@ -14,6 +14,7 @@
 #include "debugger/kernel/program_file.h"
 #include "debugger/kernel/program_lookups.h"
 #include "debugger/kernel/services.h"
+#include "debugger/kernel/source_lines.h"
 #include "debugger/ui/model/frame_ui.h"
 #include "debugger/ui/model/settings_file.h"
 #include "debugger/ui/model/small_services.h"
@@ -192,13 +193,23 @@ std::optional<std::string> LocateSourceFile(std::string_view name, bool keepTrai
 
 void ReadPathSettings()
 {
+    FrameSettings& settings = Frame().settings;
     std::string path = ReadSetting("Options", "Path", "", 10238);
+    settings.programDirectories.clear();
     if (path.empty()) {
+        // The directory the debugger starts in, taken as the directory of
+        // the program it is started for: a later program's comes first.
         char cwd[256] = {};
         if (::getcwd(cwd, sizeof cwd) != nullptr)
             path = cwd;
+        settings.searchPath = path;
+        settings.programDirectories.push_back(path);
+        return;
     }
-    Frame().settings.searchPath = path;
+    settings.searchPath = path;
+    // The entries the debugger put on the path itself, as it saved them.
+    settings.programDirectories = SourcePathEntries(ReadSetting("Options", "ProgramPaths", "", 10238));
+    SourcePathSet(false);
 }
 
 void SetSourcePath(std::optional<std::string_view> text)
@@ -208,6 +219,7 @@ void SetSourcePath(std::optional<std::string_view> text)
         return;
     }
     Frame().settings.searchPath = CombineSourcePath(Frame().settings.searchPath.value_or(""), *text);
+    SourcePathSet(text->empty() || (text->front() != '|' && text->back() != '|'));
     ReloadMissingTexts();
     ForgetPaneFiles();
     UpdateSourceViews();
@@ -239,6 +251,7 @@ std::optional<std::string> LoadSourceText(std::string_view name, bool ask)
     std::optional<std::string> path = find_asking(name, ask, "Can't Open ", false);
     if (!path)
         return std::nullopt;
+    NoteSourceShown(name, *path);
     int kind = SourceFileKind(name);
     const SourceFileRecord* file = FindSourceFile(std::string(name));
     return load_marked(name, *path, kind, file);
@@ -249,6 +262,7 @@ std::optional<std::string> LoadSourceFileText(SourceFileRecord& file, bool ask, 
     std::optional<std::string> path = find_asking(file.name, ask, "Can't open ", false);
     if (!path)
         return std::nullopt;
+    NoteSourceShown(file.name, *path);
     int k = SourceFileKind(file.name);
     if (kind != nullptr)
         *kind = k;

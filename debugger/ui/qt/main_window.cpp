@@ -186,17 +186,18 @@ void MainWindow::rebuildMenuBar()
                 std::vector<std::string> titles;
                 for (QMdiSubWindow* child : children)
                     titles.push_back(child->windowTitle().toStdString());
-                const std::vector<std::string> entries = WindowMenuEntries(titles);
+                const int active = static_cast<int>(children.indexOf(mdi_->activeSubWindow()));
+                const std::vector<WindowMenuEntry> entries = WindowMenuEntries(titles, active);
                 for (size_t i = 0; i < entries.size(); ++i) {
-                    QAction* a = menu->addAction(QString::fromStdString(entries[i]));
+                    QAction* a = menu->addAction(QString::fromStdString(entries[i].text));
                     a->setProperty("child", static_cast<int>(i));
-                    if (i == WINDOW_MENU_CHILDREN) {
+                    if (entries[i].child < 0) {
                         QObject::connect(a, &QAction::triggered, this, [this] { selectWindow(); });
                         continue;
                     }
                     a->setCheckable(true);
-                    a->setChecked(children[static_cast<int>(i)] == mdi_->activeSubWindow());
-                    const int id = MENU_FIRST_CHILD + static_cast<int>(i);
+                    a->setChecked(entries[i].child == active);
+                    const int id = MENU_FIRST_CHILD + entries[i].child;
                     QObject::connect(a, &QAction::triggered, this, [id] { run_command(id); });
                 }
             });

@@ -113,15 +113,17 @@ public:
         MainWindow* main = ui_.mainWindow();
         if (main == nullptr)
             return;
-        QMdiSubWindow* front = nullptr;
+        std::vector<QMdiSubWindow*> stack;
         for (const SessionWindowId& id : windows)
-            if (QMdiSubWindow* sub = sub_of(id)) {
-                sub->raise();
-                front = sub;
-            }
-        // The one in front active, so that the client keeps it in front.
-        if (front != nullptr)
-            main->mdi()->setActiveSubWindow(front);
+            if (QMdiSubWindow* sub = sub_of(id))
+                stack.push_back(sub);
+        if (stack.empty())
+            return;
+        // The one in front active, so that the client keeps it in front; the
+        // activation raises windows of its own, so it goes first.
+        main->mdi()->setActiveSubWindow(stack.back());
+        for (QMdiSubWindow* sub : stack)
+            sub->raise();
     }
 
 private:

@@ -20,9 +20,9 @@ protected:
         UiTest::SetUp();
         DestroyDisassemblyViews();
         ClearPopupSelection();
-        // ldaa #$12; nop; staa $1234; an unknown page-2 opcode (whose second
-        // byte is pulx); ldx #$5678; nop
-        target.put(0x2000, {0x86, 0x12, 0xA7, 0x7A, 0x12, 0x34, 0x18, 0x30, 0xCE, 0x56, 0x78, 0xA7});
+        // ldaa #$12; nop; staa $1234; a loop opcode whose postbyte encodes
+        // nothing (the postbyte is clrb); ldx #$5678; nop
+        target.put(0x2000, {0x86, 0x12, 0xA7, 0x7A, 0x12, 0x34, 0x04, 0xC7, 0xCE, 0x56, 0x78, 0xA7});
     }
     void TearDown() override
     {
@@ -60,8 +60,8 @@ TEST_F(DisassemblyModel, LinesShowAddressBytesAndMarkedInstruction)
         {0x2000, "002000 8612         ", "ldaa"},
         {0x2002, "002002 a7           ", "nop"},
         {0x2003, "002003 7a1234       ", "staa"},
-        {0x2006, "002006 18           ", "???"},  // unknown: one byte
-        {0x2007, "002007 30           ", "pulx"},
+        {0x2006, "002006 04           ", "???"},  // unknown (a loop postbyte of none): one byte
+        {0x2007, "002007 c7           ", "clrb"},
         {0x2008, "002008 ce5678       ", "ldx"},
         {0x2100, "002100 180410001016 ", "movw"},  // a blank before the mnemonic still
     };

@@ -332,13 +332,23 @@ TEST(WindowMenu, NineChildrenAndThenMoreWindows)
             t.push_back("w" + std::to_string(i));
         return t;
     };
-    EXPECT_TRUE(WindowMenuEntries({}).empty());
-    const std::vector<std::string> nine = WindowMenuEntries(titles(9));
+    auto texts = [](const std::vector<WindowMenuEntry>& entries) {
+        std::vector<std::string> t;
+        for (const WindowMenuEntry& e : entries)
+            t.push_back(e.text + "=" + std::to_string(e.child));
+        return t;
+    };
+    EXPECT_TRUE(WindowMenuEntries({}, -1).empty());
+    const std::vector<std::string> nine = texts(WindowMenuEntries(titles(9), 8));
     ASSERT_EQ(nine.size(), 9u);
-    EXPECT_EQ(nine.front(), "&1 w1");
-    EXPECT_EQ(nine.back(), "&9 w9");
-    const std::vector<std::string> twelve = WindowMenuEntries(titles(12));
+    EXPECT_EQ(nine.front(), "&1 w1=0");
+    EXPECT_EQ(nine.back(), "&9 w9=8");
+    // Twelve: nine and More Windows; the active twelfth takes the ninth place.
+    const std::vector<std::string> twelve = texts(WindowMenuEntries(titles(12), 3));
     ASSERT_EQ(twelve.size(), 10u);
-    EXPECT_EQ(twelve[8], "&9 w9");
-    EXPECT_EQ(twelve[9], MORE_WINDOWS_TEXT);
+    EXPECT_EQ(twelve[8], "&9 w9=8");
+    EXPECT_EQ(twelve[9], std::string(MORE_WINDOWS_TEXT) + "=-1");
+    const std::vector<std::string> later = texts(WindowMenuEntries(titles(12), 11));
+    EXPECT_EQ(later[7], "&8 w8=7");
+    EXPECT_EQ(later[8], "&9 w12=11");
 }

@@ -3,6 +3,7 @@
 // item, a dialog, a keyword) lands at its place.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <functional>
 #include <optional>
 #include <regex>
@@ -36,6 +37,45 @@ std::string section_text(const HelpTarget& t)
         return {};
     const size_t next = html.find("<h", html.find("</h", at));
     return html.substr(at, next == std::string::npos ? std::string::npos : next - at);
+}
+
+// The words of a prototype: names and numbers, and every other character
+// but a blank, one blank apart ("void *p" and "void * p" read alike; a
+// name run into its type, "unsigned intsize", does not).
+std::string prototype_words(std::string_view text)
+{
+    std::string out;
+    for (size_t i = 0; i < text.size();) {
+        const auto word_char = [&](size_t at) { return std::isalnum(static_cast<unsigned char>(text[at])) || text[at] == '_'; };
+        size_t end = i + 1;
+        if (word_char(i))
+            while (end < text.size() && word_char(end))
+                ++end;
+        if (text[i] != ' ') {
+            if (!out.empty())
+                out += ' ';
+            out.append(text.substr(i, end - i));
+        }
+        i = end;
+    }
+    return out;
+}
+
+// The names of a prototype's parameters (the last word of each).
+std::vector<std::string> parameter_names(std::string_view prototype)
+{
+    std::vector<std::string> names;
+    const size_t open = prototype.find('('), close = prototype.rfind(')');
+    if (open == std::string_view::npos || close == std::string_view::npos || close < open)
+        return names;
+    std::string_view list = prototype.substr(open + 1, close - open - 1);
+    while (!list.empty()) {
+        const size_t comma = list.find(',');
+        const std::string words = prototype_words(list.substr(0, comma));
+        names.push_back(words.substr(words.rfind(' ') == std::string::npos ? 0 : words.rfind(' ') + 1));
+        list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
+    }
+    return names;
 }
 
 }  // namespace
@@ -215,6 +255,34 @@ TEST_F(HelpBookTest, TheMadePagesHoldTheirTables)
         EXPECT_NE(HelpSectionTitle({"instructions", m->name}).find(" - "), std::string::npos) << m->name;
     for (const mnemlist::DirectiveEntry* d = mnemlist::kDirectives; d->name != nullptr; ++d)
         EXPECT_TRUE(HelpLinkTarget(std::string("directives#") + d->name).has_value()) << d->name;
+}
+
+// The library table's prototypes, which its help dialog shows, and the
+// kit's headers say the same of every function the table names: return
+// type, parameter types and names word for word; a macro's parameters by
+// their names. A parameter's name stands apart from its type.
+TEST_F(HelpBookTest, TheLibraryTableAgreesWithTheKitsHeaders)
+{
+    int compared = 0;
+    for (const LibraryHelp& row : CLibraryFunctions()) {
+        const std::string name = row.name;
+        if (name == "_asm")  // built into the compiler
+            continue;
+        const std::optional<KitDeclaration> d = KitHeaderDeclaration(name);
+        EXPECT_TRUE(d.has_value()) << name << " is declared by no header of the kit";
+        if (!d)
+            continue;
+        const std::string table = LibraryTablePrototype(name);
+        if (d->macro)
+            EXPECT_EQ(parameter_names(table), parameter_names(d->prototype)) << name << " in <" << d->header << ">";
+        else
+            EXPECT_EQ(prototype_words(table), prototype_words(d->prototype)) << name << " in <" << d->header << ">";
+        ++compared;
+    }
+    EXPECT_EQ(compared, 87);
+    EXPECT_EQ(LibraryTablePrototype("realloc"), "void *realloc(void *p, size_t size)");
+    EXPECT_EQ(LibraryTablePrototype("div"), "div_t div(int num, int den)");
+    EXPECT_EQ(LibraryTablePrototype("strtoul"), "unsigned long strtoul(const char *nptr, char **endptr, int base)");
 }
 
 TEST_F(HelpBookTest, MenuItemsAndPopupsHaveTheirPlaces)

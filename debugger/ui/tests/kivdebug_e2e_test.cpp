@@ -5,6 +5,7 @@
 // (VT_UPDATE_GOLDEN=1 rewrites them).
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -140,6 +141,67 @@ TEST_F(KivdebugSession, SourcesBesideTheProgramFile)
     EXPECT_EQ(text.find("not found"), std::string::npos) << text;
 }
 
+// A program rebuilt in another directory from a source with a line more:
+// started in the first directory (which becomes the source path), then
+// loading the second program, the debugger shows the second program's
+// source, and says once that it is newer than the program; a fresh start
+// elsewhere with the saved settings does the same for either program. The
+// console harness reads the same lines.
+TEST_F(KivdebugSession, ARebuildElsewhereShowsItsOwnSource)
+{
+    const std::string source = "int counter;\n\nint main(void)\n{\n    counter = 1;\n    counter = counter + 2;\n"
+                               "    return counter;\n}\n";
+    e2e::Kit kit = e2e::build_kit(VT_BIN_DIR, VT_BUILD_DIR, VT_SOURCE_DIR);
+    for (const char* d : {"a", "b", "c"})
+        fs::create_directories(dir.file(d));
+    dir.write("a/main.c", source);
+    dir.write("b/main.c", "int counter;\n\nint main(void)\n{\n    counter = 0;\n    counter = 1;\n"
+                          "    counter = counter + 2;\n    return counter;\n}\n");
+    for (const char* d : {"a", "b"}) {
+        test_support::ProgramRun compile;
+        compile.argv = {kit.bin + "/vtm12", "+hcs12", "+debug", "-i" + kit.include, "main.c"};
+        compile.directory = dir.file(d);
+        ASSERT_EQ(test_support::run_program(compile).status, 0);
+        ASSERT_EQ(run_process({kit.bin + "/vbind", "-o", dir.file(std::string(d) + "/prog.h12"), dir.file("ram.lkf"),
+                               dir.file(std::string(d) + "/main.o")}),
+                  0);
+    }
+    // The second source changed after its program was made.
+    fs::last_write_time(dir.file("b/main.c"), fs::last_write_time(dir.file("b/prog.h12")) + std::chrono::hours(1));
+    auto count = [](const std::string& text, const std::string& part) {
+        size_t n = 0;
+        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+            ++n;
+        return n;
+    };
+    const std::string first = "print main.c:5:5\n5      counter = 1;\n";
+    const std::string second = "print main.c:5:6\n5      counter = 0;\n6      counter = 1;\n";
+    const std::string newer = "main.c: source newer than program\n";
+    dir.write("a/first.cmd", "output first.out\nprint main.c:5:5\nload ../b/prog.h12\nprint main.c:5:6\noutput\nquit\n");
+    std::string text = run({"-b", "-i", "first.cmd", "prog.h12"}, "first.out", "a");
+    EXPECT_EQ(count(text, first), 1u) << text;
+    EXPECT_EQ(count(text, second), 1u) << text;
+    EXPECT_EQ(count(text, newer), 1u) << text;
+    EXPECT_EQ(text.find("#error"), std::string::npos) << text;
+
+    dir.write("c/again.cmd", "output again.out\nload ../b/prog.h12\nprint main.c:5:6\nload ../a/prog.h12\n"
+                             "print main.c:5:5\noutput\nquit\n");
+    text = run({"-b", "-i", "again.cmd"}, "again.out", "c");
+    EXPECT_NE(text.find(second), std::string::npos) << text;
+    EXPECT_NE(text.find(first, text.find(second)), std::string::npos) << text;
+
+    // The console harness, started in the first directory.
+    dir.write("a/console.cmd", "load prog.h12\nprint main.c:5:5\nload ../b/prog.h12\nprint main.c:5:6\n");
+    const std::vector<std::string> argv = {
+        "/bin/sh", "-c", "cd \"$0\"/a && KIVDEBUG_HOME=\"$0/home\" VT_SIMPOD=\"pods=1;chip=hcs12\" \"$1\" -i console.cmd > console.txt 2>&1",
+        dir.path().string(), std::string(VT_BIN_DIR) + "/kivcli"};
+    EXPECT_EQ(run_process(argv), 0);
+    text = dir.read("a/console.txt");
+    EXPECT_NE(text.find(first), std::string::npos) << text;
+    EXPECT_NE(text.find("print main.c:5:6\n" + newer + "5      counter = 0;\n6      counter = 1;\n"), std::string::npos)
+        << text;
+}
+
 // Optimised code and C's conversions through kivdebug and through the
 // console harness: the same command file gives the same transcript (the
 // frames of a recursion, values kept in registers shown or not available,
@@ -263,6 +325,6 @@ TEST_P(TranscriptsInKivdebug, AgreeWithTheConsoleHarness)
 
 INSTANTIATE_TEST_SUITE_P(RunControl, TranscriptsInKivdebug,
                          ::testing::Values("run", "calls", "leaveram", "leaveflash", "leaveflashx", "farx", "stackx",
-                                           "frames"));
+                                           "watchx", "watchxstep", "frames"));
 
 }  // namespace

@@ -276,3 +276,32 @@ TEST_F(KivdebugSessionScreens, FileLoadProgressWhileTheLoadAsks)
     click(640, 700);
     QuitKivdebug(pid);
 }
+
+// A session of twelve windows read back on the screen, tiled: the events
+// list among them in its own tile, and the windows in the order they stood
+// (the events list opened last, yet under the monitors and the command
+// window that stood in front of it).
+TEST_F(KivdebugSessionScreens, TwelveWindowsTheEventsListAndTheirStackingOrderComeBack)
+{
+    const std::string order = "Source,Disassembly,Stack,Registers,Locals,Globals,Data1,Data2,Data3,Events,Monitors,Command";
+    dir.write("twelve.ssn",
+              "[Load]\nFile=" + dir.file("prog.h12") +
+                  "\n[Options]\nTile=HORIZONTAL\n[Windows]\nKiv=YES,0,0,1280,880\n"
+                  "Source=YES,4294967295,4294967295,700,400\nDisassembly=YES,10,10,400,300\n"
+                  "Command=YES,20,20,600,300\nStack=YES,30,30,400,300\nMonitors=YES,40,40,400,300\n"
+                  "Registers=YES,50,50,250,300\nLocals=YES,60,60,400,300\nGlobals=YES,70,70,400,300\n"
+                  "Events=YES,80,80,500,200\nOrder=" + order + "\n"
+                  "[Data]\n1=D,1000,8,1,2,4,90,400,90,300,data:0x1000\n2=D,1010,8,1,2,4,100,400,100,300,data:total\n"
+                  "3=C,1000,110,500,110,300,code:0x1000\n"
+                  "[Events]\n1=break main.c:8\n2=break helper()\n[Monitors]\n1=monit total\n");
+    dir.write("twelve.cmd", "output twelve.out\nsession /l " + dir.file("twelve.ssn") + "\nsession /s " +
+                                dir.file("again.ssn") + "\nx 6*7\n");
+    const pid_t pid = StartKivdebug("twelve.cmd", "twelve.out", "6*7 = 42");
+    ASSERT_GT(pid, 0);
+    ASSERT_NO_FATAL_FAILURE(screenshot("session-4-twelve-tiled"));
+    auto again = sections(dir.read("again.ssn"));
+    EXPECT_EQ(again["Windows"]["Order"], order) << dir.read("again.ssn");
+    // The events list took a tile of its own, as every window did.
+    EXPECT_NE(again["Windows"]["Events"], "YES,79,79,500,200") << dir.read("again.ssn");
+    // The process ends with the test.
+}

@@ -146,8 +146,10 @@ TEST_F(SessionPlacesQt, TheEventsListAndTheWindowsStackingOrderComeBack)
     ASSERT_NE(list, nullptr);
     ASSERT_EQ(list->windowTitle(), "BREAKPOINTS");
     list->setGeometry(420, 300, 380, 140);
+    // The monitors clicked into last, in front of the list.
+    area->setActiveSubWindow(ui.host(ViewKind::Monitors));
     const std::string order = all_stacking();
-    EXPECT_EQ(order.substr(order.size() - 29), "data:two Monitors BREAKPOINTS");
+    EXPECT_EQ(order.substr(order.size() - 29), "data:two BREAKPOINTS Monitors");
     WriteSessionFile(dir.file("kept.ssn"), SESSION_KIND);
     // Everything closed, then the session read back.
     for (QMdiSubWindow* w : area->subWindowList())
@@ -157,10 +159,32 @@ TEST_F(SessionPlacesQt, TheEventsListAndTheWindowsStackingOrderComeBack)
     CloseAllMemoryWindows();
     ReadSessionFile(dir.file("kept.ssn"), SESSION_KIND);
     EXPECT_EQ(all_stacking(), order);
-    list = area->activeSubWindow();
+    ASSERT_NE(area->activeSubWindow(), nullptr);
+    EXPECT_EQ(area->activeSubWindow()->windowTitle(), "Monitors");
+    list = nullptr;
+    for (QMdiSubWindow* w : area->subWindowList())
+        if (w->windowTitle() == "BREAKPOINTS")
+            list = w;
     ASSERT_NE(list, nullptr);
-    EXPECT_EQ(list->windowTitle(), "BREAKPOINTS");
     EXPECT_EQ(text(list->geometry()), "420,300 380x140");
+    // Tiled, the events list takes a tile of its own like every window,
+    // wherever the file had it.
+    FrameCommand(191);
+    WriteSessionFile(dir.file("tiled.ssn"), SESSION_KIND);
+    std::string tiled = dir.read("tiled.ssn");
+    const size_t events = tiled.find("Events=YES,");
+    ASSERT_NE(events, std::string::npos) << tiled;
+    tiled.replace(events, tiled.find('\n', events) - events, "Events=YES,49,49,300,200");
+    dir.write("tiled.ssn", tiled);
+    ReadSessionFile(dir.file("tiled.ssn"), SESSION_KIND);
+    QApplication::processEvents();
+    const QList<QMdiSubWindow*> windows = area->subWindowList();
+    for (QMdiSubWindow* w : windows)
+        for (QMdiSubWindow* other : windows)
+            if (w != other && w->isVisible() && other->isVisible()) {
+                EXPECT_FALSE(w->geometry().intersects(other->geometry()))
+                    << w->windowTitle().toStdString() << " over " << other->windowTitle().toStdString();
+            }
 }
 
 TEST_F(SessionPlacesQt, MemoryLocalsAndGlobalsComeBackWhereTheyWereInTheCascade)

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/support/run_program.h"
+#include "tools/common/tests/program_stages.h"
 #include "tests/support/scratch_dir.h"
 
 namespace fs = std::filesystem;
@@ -20,22 +21,10 @@ using test_support::ScratchDir;
 
 namespace {
 
-std::string program(const std::string& name) { return std::string(VT_BIN_DIR) + "/" + name; }
-
 // Splits "vpm12 -o OUT a.c" into a vector, the program with its full path and
 // OUT replaced by `out`.
 std::vector<std::string> command(const std::string& text, const std::string& out) {
-    std::vector<std::string> argv;
-    size_t at = 0;
-    while (at < text.size()) {
-        size_t end = text.find(' ', at);
-        if (end == std::string::npos) end = text.size();
-        std::string word = text.substr(at, end - at);
-        if (word == "OUT") word = out;
-        argv.push_back(argv.empty() ? program(word) : word);
-        at = end + 1;
-    }
-    return argv;
+    return test_support::kit_command(text, out);
 }
 
 std::vector<std::string> entries(const fs::path& dir) {
@@ -51,11 +40,8 @@ std::vector<std::string> entries(const fs::path& dir) {
 class Outputs : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(dir.write("a.c", "int f(int x) { return x + 1; }\n"));
-        ASSERT_TRUE(dir.write("a.lkf", "+seg .text -b0x4000\na.o\n"));
-        for (const char* step : {"vpm12 -o a.i a.c", "vgm12 -o a.gs a.i", "vom12 -o a.os a.gs",
-                                 "vam12 -o a.o a.os", "vbind -o a.h12 a.lkf"})
-            ASSERT_EQ(run(command(step, "")).status, 0) << step;
+        ASSERT_TRUE(test_support::write_stage_sources(dir));
+        for (const char* step : test_support::kStageCommands) ASSERT_EQ(run(command(step, "")).status, 0) << step;
         inputs = entries(dir.path());
     }
 

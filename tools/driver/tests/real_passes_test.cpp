@@ -72,6 +72,19 @@ TEST_F(RealPassesTest, PreprocessAndDependencyModes) {
     EXPECT_EQ(read("out"), "hello.o: hello.c\nf.o: f.s\n");
 }
 
+// A listing of C whose lines run past 512 characters (a generated
+// expression) shows each line whole, and the object is written.
+TEST_F(RealPassesTest, ListingOfLongCLines) {
+    std::string sum = "a";
+    for (int i = 1; i < 120; ++i) sum += " + a * " + std::to_string(i);
+    const std::string line = "int f(int a) { return " + sum + "; }";
+    ASSERT_GT(line.size(), 600u);
+    write("long.c", line + "\n");
+    ASSERT_EQ(run("vtm12", "+hcs12 -l long.c"), 0) << read("err");
+    EXPECT_TRUE(fs::exists(dir / "long.o"));
+    EXPECT_NE(read("long.ls").find("; 1 " + line + "\n"), std::string::npos) << read("long.ls").substr(0, 300);
+}
+
 TEST_F(RealPassesTest, ProcessorMacrosExcludeEachOther) {
     write("h.s", "\tsys\n");
     EXPECT_EQ(run("vtm12", "+s12x +hcs12 h.s"), 1);

@@ -927,9 +927,10 @@ TEST_F(LinkTest, LocalSymbolsOfLibraryMembersAreNotWritten) {
 TEST_F(LinkTest, InterruptRemovesPartialFilesAndEndsWithStatusTwo) {
     std::string fifo = path("link.lkf");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    // The interrupt comes once the linker catches it (a command started in
-    // the background of a script ignores it until then).
-    std::string cmd = "cd '" + dir_ + "' && (" + std::string(VT_BIN_DIR) +
+    // A writer holds the pipe open and never writes: the linker waits for its
+    // link file. The interrupt comes once the linker catches it (a command
+    // started in the background of a script ignores it until then).
+    std::string cmd = "cd '" + dir_ + "' && exec 3<>link.lkf && (" + std::string(VT_BIN_DIR) +
                       "/vbind -o out.h12 -e link.err link.lkf & pid=$!; for i in $(seq 1200); do "
                       "m=$(sed -n 's/^SigCgt:[[:space:]]*//p' /proc/$pid/status); "
                       "[ \"$(cat /proc/$pid/comm)\" = vbind ] && [ $((0x${m:-0} & 2)) != 0 ] && break; sleep 0.05; done; "

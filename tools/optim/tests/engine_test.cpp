@@ -129,6 +129,47 @@ TEST_F(EngineTest, UntouchableLinesOnlySeeTheIndirectRule) {
     EXPECT_EQ(calls.front(), "first clra ");
 }
 
+// A label rule that records the labels it is tried on; at "L9", once, it
+// makes a label far behind the walk, before the branch after "L1".
+int probe_label(AsmLine*& label, const MnemonicInfo*) {
+    calls.emplace_back(label_name(label));
+    if (label_name(label) != "L9" || fire_budget <= 0) return 0;
+    --fire_budget;
+    AsmLine* first = block_list().first_label;
+    new_label(first->next->next, 0);
+    return 1;
+}
+
+TEST(LabelPhase, ALabelMadeFarBehindIsTriedAloneBeforeTheWalkGoesOn) {
+    calls.clear();
+    fire_budget = 1;
+    const RuleFn saved = install_rule("F0", probe_label);
+    clear_disable_table();
+    parse_disable_option(disable_all_but("F0"));
+    std::string body;
+    for (int i = 1; i <= 9; ++i) {
+        const std::string n = std::to_string(i);
+        body += "L" + n + ":\n\tincb\n\tjbne\tL" + n + "\n";
+    }
+    load_block(body + "\trts\n");
+    optimize_block();
+    install_rule("F0", saved);
+    clear_disable_table();
+    discard_block();
+    // The first walk: L1 to L9, where the label is made; that label, then
+    // L9 again. The labels between were tried and are tried again only by
+    // the next walk, which finds nothing.
+    const std::vector<std::string> walk = {"L1", "L2", "L3", "L4", "L5", "L6", "L7", "L8", "L9"};
+    std::vector<std::string> want = walk;
+    want.push_back("LC001");
+    want.push_back("L9");
+    want.push_back("L1");
+    want.push_back("LC001");
+    want.insert(want.end(), walk.begin() + 1, walk.end());
+    ASSERT_GE(calls.size(), want.size());
+    EXPECT_EQ(std::vector<std::string>(calls.begin(), calls.begin() + long(want.size())), want);
+}
+
 // A rule that looks at lines by their operand: "far" walks to the end of
 // the list; "fire" changes its line to "done" once the line after it is
 // done (or it is the last line), so that one such line fires per pass,

@@ -5,7 +5,8 @@
 #   tools/optim/tests/same_output.sh OLD_VOM12 BUILD_DIR [C_DIR...]
 #
 # The inputs are made with BUILD_DIR's compiler (vtm12 -s -no, for the HCS12
-# and the HCS12X): every end-to-end test program, the parser's corpus, the C
+# and the HCS12X, with and without +debug, whose frame and location records
+# the optimiser keeps up to date): every end-to-end test program, the parser's corpus, the C
 # files of each C_DIR (say the programs a vtdifftest --keep run leaves in its
 # work directory),
 # and besides them the text fuzz corpus and the benchmark's blocks (when
@@ -34,11 +35,12 @@ c_files() {
 count=0
 while IFS= read -r file; do
     count=$((count + 1))
-    for chip in +hcs12 +s12x; do
-        name="$work/in/$count-$(basename "$file" .c)${chip#+}"
+    for build_kind in +hcs12 +s12x "+hcs12 +debug" "+s12x +debug"; do
+        name="$work/in/$count-$(basename "$file" .c)$(echo "${build_kind//+/}" | tr ' ' '-')"
         rm -f "$work/tmp"/*
         cp "$file" "$work/tmp/p.c"
-        if (cd "$work/tmp" && "$build/bin/vtm12" -s -no "$chip" -i"$source_dir/runtime/include" \
+        # shellcheck disable=SC2086 # the build's options are words of their own
+        if (cd "$work/tmp" && "$build/bin/vtm12" -s -no $build_kind -i"$source_dir/runtime/include" \
                 -i"$(dirname "$file")" -i"$source_dir/tests/difftest/include" -t"$work/tmp" p.c > /dev/null 2>&1) && [ -f "$work/tmp/p.s" ]; then
             mv "$work/tmp/p.s" "$name.s"
         fi

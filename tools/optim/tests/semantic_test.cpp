@@ -59,7 +59,7 @@ bool have_assembler() {
 
 // The optimiser's output in the GNU assembler's syntax ("sp" for "s").
 std::string gnu_syntax(const std::string& body) {
-    static const std::regex stack(R"(,(-|\+)?s(\+|-)?(\s|$|,))");
+    static const std::regex stack(R"(,(-|\+)?s(\+|-)?(\s|$|,|\]))");
     static const std::regex pc_relative(R"(,pcr(\s|$))");
     static const std::regex long_call(R"(^\t(lbsr|jsr)\t(_[a-z]+)$)");
     static const std::regex indirect(R"(\[(_[a-z]+)\])");
@@ -415,6 +415,10 @@ const Block kBlocks[] = {
      "\tbhi\tL3\n\tbne\tL4\n\tinc\t_p\nL3:\n\tinc\t_q\nL4:\n\tldaa\t_r\n\tbge\tL5\n\tbeq\tL6\n\tinc\t_w\nL5:\n"
      "\tinc\t_u\nL6:\n\tldaa\t_p\n\tadda\t_q\n\tbhs\tL7\n\tbeq\tL8\n\tinc\t_w\nL7:\n\tinc\t_u\nL8:\n"
      "\tasla\n\tbge\tL9\n\tbeq\tL10\n\tinc\t_x\nL9:\n\tinc\t_r\nL10:\n\tnof\n\trts\n"},
+    {"indirect loads after their pointer slot is written",
+     "\tleas\t-4,s\n\tmovw\t#4100,2,s\n\tldd\t[2,s]\n\ttfr\td,y\n\tmovw\t#4102,2,s\n\tldd\t[2,s]\n"
+     "\tsty\t_u\n\tstd\t_w\n\tldd\t[2,s]\n\tldx\t#4104\n\tstx\t2,s\n\tldd\t[2,s]\n\tstd\t_x\n"
+     "\tleas\t4,s\n\tnod\n\trts\n", true},
     {"zero after register branches", "\tldaa\t_v\n\ttbne\ta,L1\n\tclra\n\tstaa\t_w\nL1:\n\tldab\t_u\n"
                                      "\tdbeq\tb,L2\n\tstab\t_x\n\tnod\n\trts\nL2:\n\tclrb\n\tstab\t_p\n\tcba\n"
                                      "\tbne\tL3\n\tclra\n\tstaa\t_q\nL3:\n\tnod\n\trts\n"},

@@ -52,13 +52,13 @@ TEST(ParserProgram, OutputFilesAndTheirFailures) {
     // An output that is the source itself would destroy it.
     RunResult same = run_vpm12(dir, {"-e", "-o", "./t.c", "t.c"});
     EXPECT_EQ(same.status, 1);
-    EXPECT_EQ(same.err, "#error vpm12 t.c:0 can't create ./t.c\n");
+    EXPECT_EQ(same.err, "#error vpm12 t.c:0 output file ./t.c would overwrite source t.c\n");
     EXPECT_EQ(dir.read("t.c"), "int x;\n");
 
     // A directory is no source.
     std::filesystem::create_directory(dir.path() / "d.h");
     dir.write("inc.c", "#include \"d.h\"\n");
-    EXPECT_NE(run_vpm12(dir, {"-e", "inc.c"}).err.find("can't open d.h"), std::string::npos);
+    EXPECT_NE(run_vpm12(dir, {"-e", "inc.c"}).err.find("d.h is a directory, not a file to read"), std::string::npos);
 
     RunResult written = run_vpm12(dir, {"-e", "-o", "t.p", "t.c"});
     EXPECT_EQ(written.status, 0);
@@ -336,14 +336,15 @@ TEST(ParserProgram, InterruptRemovesTheOutput) {
     std::string fifo = (dir.path() / "in.c").string();
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     std::string out = (dir.path() / "t.p").string();
+    // A writer holds the pipe open: the parser reads what comes and waits for more.
+    int writer = open(fifo.c_str(), O_RDWR);
+    ASSERT_GE(writer, 0);
     pid_t pid = fork();
     if (pid == 0) {
         std::string program = std::string(VT_BIN_DIR) + "/vpm12";
         execl(program.c_str(), program.c_str(), "-e", "-o", out.c_str(), fifo.c_str(), nullptr);
         _exit(99);
     }
-    int writer = open(fifo.c_str(), O_WRONLY);  // blocks until vpm12 opens the source
-    ASSERT_GE(writer, 0);
     ASSERT_EQ(write(writer, "int x;\n", 7), 7);
     // The output is written to a temporary file beside it until it is complete.
     auto entries = [&] {

@@ -41,4 +41,11 @@ finish
 stack
 eval v, swi_hits
 del *
+* A read of a constant in a flash page (weight(1), through fp) is watched
+* by instruction steps, which know the page.
+zero /E
+dbreak /t:r weights[1]
+go
+stack
+del *
 go

@@ -42,7 +42,7 @@ TEST(Input, MissingFiles) {
     // A directory is no source.
     run = run_vam12({{"dir.s/x", ""}}, "dir.s");
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "can't open dir.s\n");
+    EXPECT_EQ(run.err, "dir.s is a directory, not a file to read\n");
     EXPECT_FALSE(run.exists("dir.o"));
 }
 
@@ -93,6 +93,20 @@ TEST(Input, SourceLinesInTheListing) {
     run = run_vam12({{"t.s", "\t.source\t\"prog.c:x\"\n"}, {"prog.c", c}}, "-l t.s");
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("t.s:1\tbad .source directive"), std::string::npos) << run.err;
+}
+
+// A C line of any length (generated tables, long initialisers) is listed
+// whole: it is no statement of the assembly, and the object is written.
+TEST(Input, LongSourceLinesInTheListing) {
+    const std::string long_line = "int t[] = {" + std::string(700, '1') + "};";
+    const std::string c = "int a;\n" + long_line + "\nint b;\n";
+    AsmResult run = run_vam12({{"t.s", "\t.source\t\"prog.c:1-3\"\n\tnop\n"}, {"prog.c", c}}, "-l t.s");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_TRUE(run.exists("t.o"));
+    const std::string listing = run.read("t.ls");
+    EXPECT_NE(listing.find("; 2 " + long_line + "\n"), std::string::npos) << listing.substr(0, 300);
+    EXPECT_NE(listing.find("; 3 int b;\n"), std::string::npos) << listing;
 }
 
 TEST(Input, CrLfLinesAndEnd) {

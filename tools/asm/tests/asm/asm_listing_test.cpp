@@ -1,6 +1,9 @@
 // Listing lines, pages, errors, the symbol table and the verilog file.
 #include <gtest/gtest.h>
 
+#include <sstream>
+#include <vector>
+
 #include "tools/asm/tests/asm/asm_test_util.h"
 
 namespace {
@@ -33,6 +36,33 @@ TEST(Listing, NoPageHeadersWithoutTitle) {
     listing = run.read("t.ls");
     EXPECT_NE(listing.find("\f" + std::string(kFixedDate)), std::string::npos) << listing;
     EXPECT_NE(listing.find(std::string(kFixedDate) + " "), std::string::npos);
+}
+
+// The page length is 66 in each pass until a plen changes it where it
+// stands: the page that holds the plen is 66 lines long.
+TEST(Listing, PageLengthChangesWherePlenStands) {
+    std::string source = "\ttitle\t\"T\"\n";
+    for (int i = 2; i <= 41; ++i) source += "\tnop\n";
+    source += "\tplen\t15\n";
+    for (int i = 43; i <= 100; ++i) source += "\tnop\n";
+    AsmResult run = assemble(source, "-l");
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string listing = run.read("t.ls");
+    // The source line each page begins with.
+    std::vector<int> first_lines;
+    std::istringstream lines(listing);
+    bool header = false;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find(" page ") != std::string::npos) {
+            header = true;
+        } else if (header && line.size() > 4 && line[3] != ' ') {
+            first_lines.push_back(std::stoi(line.substr(0, 4)));
+            header = false;
+        }
+    }
+    // The first page ends at the plen (it was full past 15 lines); then
+    // pages of 15 lines, 9 of them source lines below the header.
+    EXPECT_EQ(first_lines, (std::vector<int>{2, 43, 52, 61, 70, 79, 88, 97})) << listing.substr(0, 400);
 }
 
 TEST(Listing, ErrorsBetweenAsterisks) {

@@ -116,11 +116,11 @@ TEST(Program, FailedSourceLeavesAnOlderObjectAlone) {
 }
 
 TEST(Program, InterruptEndsWithStatus2) {
-    // The source is a pipe nobody writes to: the assembler waits for it. The
-    // interrupt comes once the assembler catches it (a command started in
-    // the background of a script ignores it until then).
+    // The source is a pipe that a writer holds open and never writes to: the
+    // assembler waits for it. The interrupt comes once the assembler catches
+    // it (a command started in the background of a script ignores it until then).
     AsmResult run = run_vam12({}, "-help");
-    std::string command = "cd '" + run.dir + "' && mkfifo t.s && (" + VT_BIN_DIR +
+    std::string command = "cd '" + run.dir + "' && mkfifo t.s && exec 3<>t.s && (" + VT_BIN_DIR +
                           "/vam12 t.s & pid=$!; for i in $(seq 1200); do "
                           "m=$(sed -n 's/^SigCgt:[[:space:]]*//p' /proc/$pid/status); "
                           "[ \"$(cat /proc/$pid/comm)\" = vam12 ] && [ $((0x${m:-0} & 2)) != 0 ] && break; sleep 0.05; done; "

@@ -1,0 +1,3 @@
+* The data events of watching.steps by instruction steps.
+load engine.h12
+input watching.steps
