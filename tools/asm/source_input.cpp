@@ -139,8 +139,8 @@ size_t opens_in_pass = 0;
 // Why the last file could not be opened, when it is no file ("" otherwise).
 std::string refusal;
 
-// Opens a file for reading; a directory, device or FIFO with no writer does
-// not count as a file (`refusal` says what it is).
+// Opens a file for reading; a directory, device, FIFO or socket does not
+// count as a file (`refusal` says what it is).
 std::FILE* open_text(const std::string& path) {
     std::string kind;
     std::FILE* f = open_input_file(path, kind, true);

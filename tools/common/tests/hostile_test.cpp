@@ -1,13 +1,14 @@
 // Every program of the toolchain given hostile names and inputs, as a careful
 // and a hostile user give them: an output that names an input (by the same
 // name, a link, a hard link, a listing, a map, an error file), inputs that are
-// no files (a device, a FIFO nobody writes to, a directory), include trees
+// no files (a device, a FIFO written into or not, a directory), include trees
 // that nest without end or double at every level, numbers that are not
 // numbers, and names and texts that were cut or lost on the way. Each run
 // must end by itself with a non-zero status and its message, leave its inputs
 // as they were and write no output.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -151,10 +152,16 @@ TEST_F(Hostile, AnOutputThatNamesAnInputIsRefused) {
 }
 
 // A source, object or command file that is no file is refused with its kind
-// named, at once: a device is not read without end, a FIFO nobody writes to
-// is not waited on, a directory is not taken for an empty file.
+// named, at once: a device is not read without end, a FIFO is neither waited
+// on nor read (nobody writing into it, or a program that has written a
+// source's text and holds it open), a directory is not taken for an empty file.
 TEST_F(Hostile, InputsThatAreNoFilesAreRefusedByKind) {
     ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo(dir.file("fed").c_str(), 0600), 0);
+    const int writer = ::open(dir.file("fed").c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(writer, 0);
+    const std::string text = "int x;\n";
+    ASSERT_EQ(::write(writer, text.data(), text.size()), ssize_t(text.size()));
     fs::create_symlink("/dev/zero", dir.path() / "zero");
     fs::create_directory(dir.path() / "folder");
     ASSERT_TRUE(dir.write("in.lkf", "+seg .text -b0x4000\nNAME\n"));
@@ -167,7 +174,10 @@ TEST_F(Hostile, InputsThatAreNoFilesAreRefusedByKind) {
     struct Kind {
         const char* name;
         const char* text;
-    } kinds[] = {{"zero", "zero is a device"}, {"fifo", "fifo is a FIFO"}, {"folder", "folder is a directory"}};
+    } kinds[] = {{"zero", "zero is a device"},
+                 {"fifo", "fifo is a FIFO"},
+                 {"fed", "fed is a FIFO"},
+                 {"folder", "folder is a directory"}};
     for (const Kind& k : kinds) {
         ASSERT_TRUE(dir.write("in.lkf", std::string("+seg .text -b0x4000\n") + k.name + "\n"));
         ASSERT_TRUE(dir.write("inc.lkf", std::string("+seg .text -b0x4000\n+inc ") + k.name + "\n"));
@@ -182,6 +192,9 @@ TEST_F(Hostile, InputsThatAreNoFilesAreRefusedByKind) {
             EXPECT_EQ(entries(), before) << "no output is written";
         }
     }
+    char held[16];
+    EXPECT_EQ(::read(writer, held, sizeof held), ssize_t(text.size())) << "nothing is taken from the FIFO";
+    ::close(writer);
 }
 
 // Include trees: a chain deeper than the bound, and files that include the
