@@ -282,8 +282,10 @@ TEST_F(Hostile, AnErrorIsNeverReportedAsSuccess) {
 // mark, and a current directory that is gone: each reaches the output whole.
 TEST_F(Hostile, NamesAndTextsArriveWhole) {
     // Identifiers of 250 characters and more, with debug information: the
-    // compiler's own output assembles, links, runs and converts.
-    for (int length : {250, 260, 1000}) {
+    // compiler's own output assembles, links, runs and converts, and the
+    // function (whose debug records hold its name cut), its parameter and its
+    // local keep their whole names in the DWARF.
+    for (int length : {250, 260, 600, 1000}) {
         SCOPED_TRACE(length);
         const std::string n(size_t(length), 'v');
         ASSERT_TRUE(dir.write("long.c", "struct S" + n + " { int m" + n + "; } s" + n + ";\nstatic int st" + n +
@@ -295,10 +297,11 @@ TEST_F(Hostile, NamesAndTextsArriveWhole) {
         ASSERT_TRUE(dir.write("long.lkf", "+seg .text -b0x4000\n+seg .data -b0x1000\nlong.o\n"));
         r = run("vbind -o long.h12 long.lkf");
         EXPECT_EQ(r.status, 0) << r.err;
-        if (length < 500) {
-            r = run("vdbconv long.h12");
-            EXPECT_EQ(r.status, 0) << r.err;
-        }
+        r = run("vdbconv long.h12");
+        EXPECT_EQ(r.status, 0) << r.err;
+        const std::string elf = dir.read("long.elf");
+        for (const std::string& name : {"f" + n, "a" + n, "loc" + n})
+            EXPECT_NE(elf.find(name + '\0'), std::string::npos) << name.substr(0, 4);
     }
 
     // Operands that look like options or hold a double quote are the passes' operands too.
