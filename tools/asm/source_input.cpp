@@ -19,6 +19,7 @@
 #include "tools/asm/listing.h"
 #include "tools/asm/macros.h"
 #include "tools/asm/symbols.h"
+#include "tools/common/strutil.h"
 
 namespace {
 
@@ -363,7 +364,7 @@ bool read_line(std::string_view& line) {
             ++records[size_t(top.record)].lines;
             ++asm_state.global_line;
             // A NUL would end the line early without a word.
-            if (line.find('\0') != std::string_view::npos) record_error_now("bad character");
+            if (line.find('\0') != std::string_view::npos) record_error_now("bad character %s", visible_character(0));
             return true;
         }
         end_seen = false;

@@ -278,6 +278,39 @@ TEST_F(Hostile, AnErrorIsNeverReportedAsSuccess) {
     }
 }
 
+// A control character in a source, a name or a number reaches a message as
+// its code, never as the raw byte (a NUL, or an escape that would drive the
+// terminal); a byte above 0x7F alone is a code too, UTF-8 text stays.
+TEST_F(Hostile, MessagesShowControlCharactersAsCodes) {
+    struct Case {
+        const char* file;
+        std::string text;
+        const char* command;
+        const char* message;
+    } cases[] = {
+        {"c.c", std::string("int a;\0\n", 8), "vpm12 -o c.i c.c", "c.c:1(6) bad character \\x00"},
+        {"c.c", "int a\x01;\n", "vpm12 -o c.i c.c", "bad character \\x01"},
+        {"c.c", "int e\xC3\xA9;\n", "vpm12 -o c.i c.c", "c.c:1(5) bad character \\xC3"},
+        {"c.c", "#error clear \x1B[2J \xC3\xA9\n", "vpm12 -o c.i c.c", "clear \\x1B[2J \xC3\xA9"},
+        {"c.c", "#pragma message ring \x07 bell\n", "vpm12 -o c.i c.c", "#message ring \\x07 bell"},
+        {"n.s", std::string("\tdc.b\t1\0,2,3\n", 13), "vam12 n.s", "n.s:1\tbad character \\x00"},
+        {"n.s", "\tinclude\t\"x\x1B[2J.inc\"\n", "vam12 n.s", "can't open x\\x1B[2J.inc"},
+        {"c.lkf", "+seg .text -b0x4000\nfoo\x1B[2J.o\n", "vbind -o c.h12 c.lkf", "can't open file foo\\x1B[2J.o"},
+        {"c.lkf", "+seg .text -b0x1\x07" "000\na.o\n", "vbind -o c.h12 c.lkf", "bad expression (\\x07" "000)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.command) + ": " + c.message);
+        ASSERT_TRUE(dir.write(c.file, c.text));
+        HostileRun r = run(c.command);
+        EXPECT_FALSE(r.hung);
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        for (char ch : r.err) {
+            const unsigned char byte = static_cast<unsigned char>(ch);
+            EXPECT_TRUE((byte >= 0x20 && byte != 0x7F) || ch == '\t' || ch == '\n') << "raw byte " << int(byte);
+        }
+    }
+}
+
 // Long names, names that look like options or hold quotes, a UTF-8 byte order
 // mark, and a current directory that is gone: each reaches the output whole.
 TEST_F(Hostile, NamesAndTextsArriveWhole) {
