@@ -19,6 +19,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <regex>
+#include <set>
 #include <limits>
 #include <sstream>
 #include <string>
@@ -391,6 +393,44 @@ TEST_P(MathTest, EveryFunctionMatchesTheHostLibrary) {
         }
     }
     EXPECT_EQ(in.at, r.out.size()) << "more output than results";
+}
+
+// A program links only the math members its functions need: the member of
+// the function or family, the ones it calls, and the shared core.
+TEST(MathMembers, AProgramLinksOnlyWhatItsFunctionsNeed) {
+    e2e::Kit kit = e2e::build_kit(VT_BIN_DIR, VT_BUILD_DIR, VT_SOURCE_DIR);
+    if (::access((kit.bin + "/vsim").c_str(), X_OK) != 0 || !std::filesystem::exists(kit.lib + "/vrts12.lib"))
+        GTEST_SKIP() << "kit not built";
+    struct Use {
+        const char* call;
+        std::set<std::string> members;
+    };
+    const Use uses[] = {
+        {"fabs(x)", {"math_fabs"}},
+        {"floor(x)", {"math_floor"}},
+        {"sqrt(x)", {"math_sqrt", "math_core"}},
+        {"sin(x)", {"math_trig", "math_core"}},
+        {"pow(x, x)", {"math_pow", "math_log", "math_exp", "math_core"}},
+        {"asin(x)", {"math_asin", "math_atan", "math_sqrt", "math_core"}},
+        {"sinh(x)", {"math_hyp", "math_exp", "math_core"}},
+    };
+    std::string dir = std::string(VT_BUILD_DIR) + "/math_tests/members";
+    std::filesystem::create_directories(dir);
+    for (const Use& u : uses) {
+        std::string source = dir + "/uses.c";
+        std::ofstream(source) << "#include <math.h>\nvolatile double x = 0.5;\nint main(void) { x = " << u.call
+                              << "; return 0; }\n";
+        e2e::RunResult r = e2e::compile_link_run(kit, source, dir, e2e::BuildOptions());
+        ASSERT_EQ(r.failed_stage, "") << u.call << ": " << r.log;
+        std::ifstream map(dir + "/uses.map");
+        std::set<std::string> linked;
+        std::string line;
+        static const std::regex member(R"(\)(math_\w+)\.o:$)");
+        std::smatch m;
+        while (std::getline(map, line))
+            if (std::regex_search(line, m, member)) linked.insert(m[1]);
+        EXPECT_EQ(linked, u.members) << u.call;
+    }
 }
 
 std::string config_name(const ::testing::TestParamInfo<std::tuple<int, bool, bool>>& info) {

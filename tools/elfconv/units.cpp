@@ -299,6 +299,16 @@ void write_symbol(Conversion& cv, SymbolEntry s, uint8_t cls, ListContext& ctx) 
         o.u32(type);
         return;
     }
+    case 32: {
+        // A local the compiler keeps no place for: an empty location.
+        uint32_t type = type_reference(cv, s.type, s.info);
+        begin_entry(cv, TAG_variable, 0);
+        o.byte(0);
+        write_block2(cv, Expr{});
+        o.text(s.name);
+        o.u32(type);
+        return;
+    }
     case 30:
         // A tag described for its own sake: its type entry alone.
         type_reference(cv, s.type, s.info);
