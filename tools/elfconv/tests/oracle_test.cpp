@@ -853,4 +853,32 @@ TEST(ConverterLocations, OptimisedHomesAreEmptyWhereTheRecordsSay) {
     }
 }
 
+// A local the compiler keeps no place for (its value known wherever it is
+// read) is a variable with an empty location, as GNU readelf and
+// llvm-dwarfdump read it: no frame slot stands for it.
+TEST(ConverterLocations, ALocalWithoutAHomeHasAnEmptyLocation) {
+    if (std::system("m68hc11-readelf --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "binutils-m68hc1x missing";
+    const e2e::Kit kit = e2e::build_kit(VT_BIN_DIR, VT_BUILD_DIR, VT_SOURCE_DIR);
+    test_support::ScratchDir scratch("vdbconv-nohome");
+    const std::string source = scratch.file("folded.c");
+    test_support::write_file(source,
+                             "int counter;\n"
+                             "int twice(int v) { return v + v; }\n"
+                             "int main(void) { int step = 2; counter = twice(counter + step); return counter; }\n");
+    std::string log;
+    const std::string linked = build_debug_program(kit, source, scratch.file("t2"), 2, "folded", log);
+    ASSERT_FALSE(linked.empty()) << log;
+    const std::string elf = scratch.file("folded.elf");
+    int status = 0;
+    log = capture({kit.bin + "/vdbconv", "-o", elf, linked}, &status);
+    ASSERT_EQ(status, 0) << log;
+    const std::string info = capture({"m68hc11-readelf", "--debug-dump=info", elf});
+    static const std::regex step(R"(DW_AT_location\s+: 0 byte block:\s+\(\)\s+<[0-9a-f]+>\s+DW_AT_name\s+: step)");
+    EXPECT_TRUE(std::regex_search(info, step)) << info;
+    if (std::system("llvm-dwarfdump --version >/dev/null 2>&1") == 0) {
+        const std::string verify = capture({"llvm-dwarfdump", "--verify", elf}, &status);
+        EXPECT_EQ(status, 0) << verify;
+    }
+}
+
 }  // namespace
