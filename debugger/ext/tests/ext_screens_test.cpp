@@ -51,19 +51,6 @@ protected:
         const std::string ids = search({"--onlyvisible", "--class", "kivdebug"});
         return static_cast<size_t>(std::count(ids.begin(), ids.end(), '\n'));
     }
-    // The keyboard to the command window; a command typed there and its
-    // answer tell that the window has it.
-    void to_command_window()
-    {
-        click(640, 700);
-        type("x 6*7", "6*7 = 42");
-    }
-    // A menu of the bar opened by its letter with Alt held, then keys.
-    void menu(const char* letter, std::initializer_list<const char*> then = {})
-    {
-        x("xdotool", {"keydown", "alt", "sleep", "0.05", "key", letter, "sleep", "0.05", "keyup", "alt"});
-        keys(then);
-    }
 };
 
 }  // namespace
