@@ -79,33 +79,20 @@ bool same_file(const FileIdentity& output, const FileIdentity& other) {
     return output.place == other.place;
 }
 
-// Looks at up to `size` bytes a pipe holds without taking them: their count,
-// 0 when it is empty and no program writes into it, -1 (EAGAIN) when it is
-// empty and one does (a read would wait).
-ssize_t peek_pipe(int fd, unsigned char* bytes, size_t size) {
-    int probe[2];
-    if (::pipe2(probe, O_CLOEXEC | O_NONBLOCK) != 0) return 0;
-    ssize_t n;
-    while ((n = ::tee(fd, probe[1], size, SPLICE_F_NONBLOCK)) < 0 && errno == EINTR) {
-    }
-    const int saved = errno;
-    if (n > 0) n = ::read(probe[0], bytes, size_t(n));
-    ::close(probe[0]);
-    ::close(probe[1]);
-    errno = saved;
-    return n;
-}
-
 // Steps over a UTF-8 byte order mark at the start of a text.
-void skip_byte_order_mark(int fd, bool pipe) {
+void skip_byte_order_mark(int fd) {
     static const unsigned char mark[3] = {0xEF, 0xBB, 0xBF};
     unsigned char head[3];
-    if (pipe) {
-        if (peek_pipe(fd, head, 3) == 3 && std::memcmp(head, mark, 3) == 0 && ::read(fd, head, 3) != 3)
-            return;
-    } else if (::pread(fd, head, 3, 0) == 3 && std::memcmp(head, mark, 3) == 0) {
-        ::lseek(fd, 3, SEEK_SET);
-    }
+    if (::pread(fd, head, 3, 0) == 3 && std::memcmp(head, mark, 3) == 0) ::lseek(fd, 3, SEEK_SET);
+}
+
+// What a file of this mode is when it is no regular file ("" when it is one).
+const char* kind_of(mode_t mode) {
+    if (S_ISREG(mode)) return "";
+    if (S_ISDIR(mode)) return "a directory";
+    if (S_ISFIFO(mode)) return "a FIFO";
+    if (S_ISSOCK(mode)) return "a socket";
+    return "a device";
 }
 
 std::string clash_text(const RunFile& output, const RunFile& other) {
@@ -116,11 +103,8 @@ std::string clash_text(const RunFile& output, const RunFile& other) {
 
 std::string input_kind_refusal(const std::string& path) {
     struct stat st;
-    if (::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return "";
-    if (S_ISDIR(st.st_mode)) return "a directory";
-    if (S_ISFIFO(st.st_mode)) return "a FIFO";
-    if (S_ISSOCK(st.st_mode)) return "a socket";
-    return "a device";
+    if (::stat(path.c_str(), &st) != 0) return "";
+    return kind_of(st.st_mode);
 }
 
 std::string not_a_file_text(const std::string& path, std::string_view kind) {
@@ -129,34 +113,26 @@ std::string not_a_file_text(const std::string& path, std::string_view kind) {
 
 int open_input_descriptor(const std::string& path, std::string& refused, bool text) {
     refused = input_kind_refusal(path);
-    if (!refused.empty() && refused != "a FIFO") return -1;
-    // Never waits for a FIFO's writer; what was opened is looked at again
-    // (the name may have changed since).
+    if (!refused.empty()) return -1;
+    // The name may lead elsewhere by the time it is opened: opened without
+    // waiting (a FIFO put there would wait for a writer), and what was opened
+    // is looked at again.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-        refused.clear();
-        return -1;
-    }
+    if (fd < 0) return -1;
     struct stat st;
     if (::fstat(fd, &st) != 0) {
-        int saved = errno;
+        const int saved = errno;
         ::close(fd);
-        refused.clear();
         errno = saved;
         return -1;
     }
-    refused.clear();
-    unsigned char first;
-    if (S_ISFIFO(st.st_mode) && peek_pipe(fd, &first, 1) == 0) refused = "a FIFO";
-    else if (S_ISDIR(st.st_mode)) refused = "a directory";
-    else if (S_ISSOCK(st.st_mode)) refused = "a socket";
-    else if (!S_ISREG(st.st_mode) && !S_ISFIFO(st.st_mode)) refused = "a device";
+    refused = kind_of(st.st_mode);
     if (!refused.empty()) {
         ::close(fd);
         return -1;
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    if (text) skip_byte_order_mark(fd, S_ISFIFO(st.st_mode));
+    if (text) skip_byte_order_mark(fd);
     return fd;
 }
 

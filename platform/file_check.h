@@ -1,7 +1,8 @@
 // The one check the console programs' named files go through: what a run
-// reads is a file (no device, FIFO, directory or socket, which would be read
-// without end or waited on for ever), and nothing a run writes lands on a
-// file it reads or on another file it writes.
+// reads is a regular file, told by its kind before it is opened (no device,
+// FIFO, directory or socket, which would be read without end or waited on for
+// ever), and nothing a run writes lands on a file it reads or on another file
+// it writes.
 //
 // Two names are the same file when, once symbolic links are followed, they
 // are the same device and inode (a hard link, a link, "./m.c" and "m.c"); a
@@ -29,11 +30,10 @@ std::string input_kind_refusal(const std::string& path);
 std::string not_a_file_text(const std::string& path, std::string_view kind);
 
 // Opens `path` for reading in binary. What input_kind_refusal() refuses is not
-// opened: nullptr, with `refused` set to its kind. A FIFO is opened without
-// waiting: it is read when a program is writing into it (a pipe), and refused
-// as "a FIFO" when none is. Otherwise nullptr with errno when it cannot be
-// opened, `refused` empty. With `text`, a UTF-8 byte order mark at the start
-// is stepped over.
+// opened: nullptr, with `refused` set to its kind (a FIFO too, whether a
+// program writes into it or not). Otherwise nullptr with errno when it cannot
+// be opened, `refused` empty. With `text`, a UTF-8 byte order mark at the
+// start is stepped over.
 std::FILE* open_input_file(const std::string& path, std::string& refused, bool text = false);
 // The same as a descriptor (-1 when not opened).
 int open_input_descriptor(const std::string& path, std::string& refused, bool text = false);

@@ -159,6 +159,22 @@ int32_t integer_of(const ValueBlock& v) { return v.integerValue(); }
 
 bool ApplyCastType(uint32_t flags, ValueBlock& value, const VariableRecord* typeEntry, int pointerLevels)
 {
+    // A value cast to an enumeration (its tag or a typedef of it) takes
+    // the enumeration's type, converted to the width of its integer type.
+    if (typeEntry != nullptr && pointerLevels == 0 && (flags == CAST_ENUM || flags == CAST_TYPEDEF) &&
+        typeEntry->type >= TYPE_ENUM && typeEntry->type <= TYPE_LONG_ENUM) {
+        const int32_t n = integer_of(value);
+        switch (typeEntry->type) {
+        case TYPE_CHAR_ENUM: value.value.integer = static_cast<int8_t>(n); break;
+        case TYPE_LONG_ENUM: value.value.integer = n; break;
+        default: value.value.integer = static_cast<int16_t>(n); break;
+        }
+        value.type = typeEntry->type;
+        value.descriptor = typeEntry->descriptor;
+        value.pointerInfo = typeEntry->pointerInfo;
+        value.storageClass = 0;
+        return true;
+    }
     if ((flags & TAGGED) != 0 && pointerLevels == 0)
         return false;
     if (flags == CAST_TYPEDEF) {

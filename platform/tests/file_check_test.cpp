@@ -77,9 +77,9 @@ TEST_F(FileCheck, AnOutputIsTheSameFileByIdentityAfterLinks)
     EXPECT_EQ(dir.read("m.c"), "int x;\n");
 }
 
-// Nothing that is no file is read, and a FIFO is never waited on: with no
-// program writing into it, it is refused at once; a pipe being written is read
-// from its first byte.
+// Nothing that is no file is read, and a FIFO is never waited on nor read:
+// whether a program writes into it or not, it is refused at once, and what
+// was written into it stays there.
 TEST_F(FileCheck, InputsThatAreNoFilesAreRefusedByKind)
 {
     ASSERT_EQ(::mkfifo(path("fifo").c_str(), 0600), 0);
@@ -109,36 +109,34 @@ TEST_F(FileCheck, InputsThatAreNoFilesAreRefusedByKind)
     ::close(sock);
     EXPECT_EQ(not_a_file_text("/dev/zero", "a device"), "/dev/zero is a device, not a file to read");
 
-    // A program writing into the FIFO: it is read whole, and a writer that has
-    // written nothing yet is waited for as a pipe is.
-    for (bool written_before : {true, false}) {
-        SCOPED_TRACE(written_before);
-        int writer = ::open(path("fifo").c_str(), O_RDWR);
-        ASSERT_GE(writer, 0);
-        if (written_before) {
-            ASSERT_EQ(::write(writer, "abc", 3), 3);
+    // A program writing into the FIFO, before the open or not yet: refused
+    // alike, as a text too, and nothing is taken from it.
+    for (bool text : {false, true}) {
+        for (bool written_before : {true, false}) {
+            SCOPED_TRACE(std::string(text ? "text, " : "") + (written_before ? "written" : "not written yet"));
+            int writer = ::open(path("fifo").c_str(), O_RDWR | O_NONBLOCK);
+            ASSERT_GE(writer, 0);
+            if (written_before) {
+                ASSERT_EQ(::write(writer, "\xEF\xBB\xBF" "abc", 6), 6);
+            }
+            std::string refused;
+            EXPECT_EQ(open_input_file(path("fifo"), refused, text), nullptr);
+            EXPECT_EQ(refused, "a FIFO");
+            EXPECT_EQ(open_input_descriptor(path("fifo"), refused, text), -1);
+            EXPECT_EQ(refused, "a FIFO");
+            char held[8] = {};
+            EXPECT_EQ(::read(writer, held, sizeof held), written_before ? 6 : -1);
+            ::close(writer);
         }
-        std::string refused;
-        std::FILE* f = open_input_file(path("fifo"), refused);
-        ASSERT_NE(f, nullptr) << refused;
-        if (!written_before) {
-            ASSERT_EQ(::write(writer, "abc", 3), 3);
-        }
-        ::close(writer);
-        char text[8] = {};
-        EXPECT_EQ(std::fread(text, 1, sizeof text, f), 3u);
-        EXPECT_STREQ(text, "abc");
-        std::fclose(f);
     }
 }
 
-// A text's UTF-8 byte order mark is stepped over, in a file and in a pipe;
-// anything else, and the mark of a file that is no text, is read as it is.
+// A text's UTF-8 byte order mark is stepped over; anything else, and the
+// mark of a file that is no text, is read as it is.
 TEST_F(FileCheck, ATextStartsAfterItsByteOrderMark)
 {
     ASSERT_TRUE(dir.write("bom.c", "\xEF\xBB\xBFint x;\n"));
     ASSERT_TRUE(dir.write("short.c", "\xEF\xBB"));
-    ASSERT_EQ(::mkfifo(path("fifo").c_str(), 0600), 0);
     auto read_all = [&](const std::string& name, bool text) {
         std::string refused;
         std::FILE* f = open_input_file(path(name), refused, text);
@@ -152,17 +150,6 @@ TEST_F(FileCheck, ATextStartsAfterItsByteOrderMark)
     EXPECT_EQ(read_all("bom.c", false), "\xEF\xBB\xBFint x;\n");
     EXPECT_EQ(read_all("short.c", true), "\xEF\xBB");
     EXPECT_EQ(read_all("m.c", true), "int x;\n");
-    int writer = ::open(path("fifo").c_str(), O_RDWR);
-    ASSERT_GE(writer, 0);
-    ASSERT_EQ(::write(writer, "\xEF\xBB\xBFint z;\n", 10), 10);
-    std::string refused;
-    std::FILE* f = open_input_file(path("fifo"), refused, true);
-    ASSERT_NE(f, nullptr);
-    ::close(writer);
-    char text[16] = {};
-    EXPECT_EQ(std::fread(text, 1, sizeof text, f), 7u);
-    EXPECT_STREQ(text, "int z;\n");
-    std::fclose(f);
 }
 
 // An input met after the writing began (an included file) that is an output:

@@ -310,8 +310,8 @@ ObjectReadResult read_library_file(std::span<const uint8_t> bytes, LibraryFile& 
 
 bool read_file_bytes(const std::string& path, std::vector<uint8_t>& bytes, std::string* refused) {
     bytes.clear();
-    // A device or a directory is no object file (reading a device would not
-    // end); a pipe is read when a program writes into it, within the bound below.
+    // A device, FIFO or directory is no object file (reading a device would
+    // not end, a FIFO would be waited on); a file is read within the bound below.
     std::string kind;
     std::FILE* in = open_input_file(native_path(path), kind);
     if (refused) *refused = kind;

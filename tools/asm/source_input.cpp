@@ -19,6 +19,7 @@
 #include "tools/asm/listing.h"
 #include "tools/asm/macros.h"
 #include "tools/asm/symbols.h"
+#include "tools/common/strutil.h"
 
 namespace {
 
@@ -139,8 +140,8 @@ size_t opens_in_pass = 0;
 // Why the last file could not be opened, when it is no file ("" otherwise).
 std::string refusal;
 
-// Opens a file for reading; a directory, device or FIFO with no writer does
-// not count as a file (`refusal` says what it is).
+// Opens a file for reading; a directory, device, FIFO or socket does not
+// count as a file (`refusal` says what it is).
 std::FILE* open_text(const std::string& path) {
     std::string kind;
     std::FILE* f = open_input_file(path, kind, true);
@@ -363,7 +364,7 @@ bool read_line(std::string_view& line) {
             ++records[size_t(top.record)].lines;
             ++asm_state.global_line;
             // A NUL would end the line early without a word.
-            if (line.find('\0') != std::string_view::npos) record_error_now("bad character");
+            if (line.find('\0') != std::string_view::npos) record_error_now("bad character %s", visible_character(0));
             return true;
         }
         end_seen = false;

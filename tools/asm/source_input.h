@@ -29,7 +29,7 @@ bool input_depth_available();
 // other more than once would otherwise be read without end).
 constexpr size_t kMaxInputFiles = 4096;
 // The message for the last file that did not open because it is no file
-// (a directory, device or FIFO with no writer), or "".
+// (a directory, device, FIFO or socket), or "".
 const std::string& last_open_refusal();
 // Makes a macro expansion the current input.
 void push_expansion(MacroExpansion* expansion);

@@ -67,7 +67,7 @@ bool bss_check(const std::string& name, int align, SpaceFlags f, int32_t& reserv
         int kind = (f & 0x0002) ? kKindUbsct : (f & 0x4000) ? kKindGbss : kKindBss;
         select_section(kind, align);
         asm_printf("%p:;", {name});
-        asm_printf(" ds.b %u;", {total});
+        asm_printf(" ds.b %l;", {static_cast<long>(total)});
         return true;
     }
     if (code >= 0) unread_input_byte(code);
@@ -77,7 +77,7 @@ bool bss_check(const std::string& name, int align, SpaceFlags f, int32_t& reserv
 
 void write_object_head(const std::string& name, int32_t reserved) {
     asm_printf("%p:;", {name});
-    if (reserved) asm_printf(" ds.b %u;", {reserved});
+    if (reserved) asm_printf(" ds.b %l;", {static_cast<long>(reserved)});
 }
 
 void data_record() {
@@ -495,7 +495,7 @@ int read_global_records(bool inside_function) {
             case 201: equate_record(); break;
             case 137: integer_record(); break;
             case 133: real_record(); break;
-            case 147: asm_printf(" ds.b %u;", {read_u32()}); break;
+            case 147: asm_printf(" ds.b %l;", {static_cast<long>(read_u32())}); break;
             case 148: string_record(); break;
             case 192: address_record(" dc.w "); break;
             case 197: address_record(" dc.b "); break;

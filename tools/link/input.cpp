@@ -6,6 +6,7 @@
 #include "tools/asm/object_reader.h"
 #include "tools/common/fatal.h"
 #include "tools/common/options.h"
+#include "tools/common/strutil.h"
 #include "tools/link/model.h"
 
 std::string search_library_path(const std::string& name, bool& found);
@@ -303,7 +304,7 @@ bool load_member(LinkInput* lib, size_t index, const std::string& libname, int l
     lib->members.push_back(in);
     LinkInput* saved = take_saved(in->name);
     note_read(in);
-    if (L.verbose) write_stderr("- " + in->name + "\n");
+    if (L.verbose) write_stderr(visible_text("- " + in->name + "\n"));
     return read_object_module(in, saved);
 }
 
@@ -344,7 +345,7 @@ bool read_library(LinkInput* lib, const std::string& libname, int line) {
 
 bool read_input_file(const LinkWord& word) {
     input_word = &word;
-    if (L.verbose) write_stderr("- " + word.text + "\n");
+    if (L.verbose) write_stderr(visible_text("- " + word.text + "\n"));
     bool found = false;
     std::string path = search_library_path(word.text, found);
     std::vector<uint8_t> bytes;

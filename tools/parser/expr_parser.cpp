@@ -217,7 +217,8 @@ ExprNode* parse_sizeof() {
     else
         size = type_size(type);
     ExprNode* leaf = make_int_constant(nullptr, size);
-    leaf->type = basic_type(TK_UINT);
+    // A far object may pass what size_t holds: its size is not cut to 16 bits.
+    leaf->type = basic_type(size > 0xFFFF ? TK_ULONG : TK_UINT);
     return leaf;
 }
 

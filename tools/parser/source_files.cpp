@@ -54,8 +54,8 @@ bool (*open_filter)(const std::string& path) = nullptr;
 
 // Files opened in this run, against the bound of all opens.
 size_t files_opened = 0;
-// The first name found that is no file (a directory, device or FIFO with no
-// writer), said when nothing else opens.
+// The first name found that is no file (a directory, device, FIFO or
+// socket), said when nothing else opens.
 std::string refusal;
 
 // Opens a file for reading; what is no file does not open.

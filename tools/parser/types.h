@@ -121,6 +121,11 @@ TypeNode* without_enum(TypeNode* t);
 // ---- Type rules ----
 // Size in bytes on this target; reports "size unknown" and its kin and gives 0.
 int32_t type_size(const TypeNode* t);
+// The size in bytes, not cut to 32 bits (an array of arrays may pass 4 GB).
+uint64_t full_type_size(const TypeNode* t);
+// Whether the object fits the memory the target has for it (near: 64 KB,
+// far or paged: 8 MB); reports "object too large" with its size when not.
+bool object_size_fits(const SymbolNode* s);
 // 1 when the two chains are the same type.
 int types_equal(const TypeNode* a, const TypeNode* b);
 // 1 when a value of type `s` may be stored in type `d`.

@@ -66,7 +66,9 @@ const std::string lib = std::string(VT_BUILD_DIR) + "/lib";
 // (switchespic.h12, switchespicx.h12); src/engine.c (far, global and
 // EEPROM data, interrupt handlers) in an HCS12X's flash (engine.h12);
 // src/frames.c (far function pointers, a recursion through the long
-// multiply, an SWI handler) in the chip's flash (frames.h12).
+// multiply, an SWI handler) in the chip's flash (frames.h12); src/shapes.c
+// (static objects and functions, a local without a home, typedefs, a
+// function in its header) in RAM (shapes.h12).
 void build_programs(const fs::path& dir)
 {
     const std::string d = dir.string();
@@ -121,7 +123,10 @@ void build_programs(const fs::path& dir)
                                 "/vbind\" -o engine.h12 \"" + lib + "/hcs12x.lkf\" x/engine.o >> build.log 2>&1 && \"" +
                                 bin + "/vtm12\" +hcs12 +debug -i\"" + VT_SOURCE_DIR +
                                 "/runtime/include\" src/frames.c >> build.log 2>&1 && \"" + bin +
-                                "/vbind\" -o frames.h12 \"" + lib + "/hcs12.lkf\" src/frames.o >> build.log 2>&1";
+                                "/vbind\" -o frames.h12 \"" + lib + "/hcs12.lkf\" src/frames.o >> build.log 2>&1 && \"" +
+                                bin + "/vtm12\" +hcs12 +debug -i\"" + VT_SOURCE_DIR +
+                                "/runtime/include\" src/shapes.c >> build.log 2>&1 && \"" + bin +
+                                "/vbind\" -o shapes.h12 ram.lkf src/shapes.o >> build.log 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0) << test_support::read_file(dir / "build.log");
 }
 

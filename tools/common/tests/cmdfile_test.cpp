@@ -114,7 +114,7 @@ TEST_F(CommandFileTest, FailureTexts) {
     std::vector<CommandFileWord> words;
     std::string missing = (dir / "missing.txt").string();
     EXPECT_EQ(read_command_file(missing, words), "can't open file " + missing);
-    // What is no file is named by its kind (and a FIFO nobody writes to is not waited for).
+    // What is no file is named by its kind (and a FIFO is not waited for).
     EXPECT_EQ(read_command_file(dir.string(), words), dir.string() + " is a directory, not a file to read");
     EXPECT_EQ(read_command_file("/dev/zero", words), "/dev/zero is a device, not a file to read");
     std::string fifo = (dir / "fifo").string();

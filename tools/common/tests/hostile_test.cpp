@@ -1,13 +1,14 @@
 // Every program of the toolchain given hostile names and inputs, as a careful
 // and a hostile user give them: an output that names an input (by the same
 // name, a link, a hard link, a listing, a map, an error file), inputs that are
-// no files (a device, a FIFO nobody writes to, a directory), include trees
+// no files (a device, a FIFO written into or not, a directory), include trees
 // that nest without end or double at every level, numbers that are not
 // numbers, and names and texts that were cut or lost on the way. Each run
 // must end by itself with a non-zero status and its message, leave its inputs
 // as they were and write no output.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -151,10 +152,16 @@ TEST_F(Hostile, AnOutputThatNamesAnInputIsRefused) {
 }
 
 // A source, object or command file that is no file is refused with its kind
-// named, at once: a device is not read without end, a FIFO nobody writes to
-// is not waited on, a directory is not taken for an empty file.
+// named, at once: a device is not read without end, a FIFO is neither waited
+// on nor read (nobody writing into it, or a program that has written a
+// source's text and holds it open), a directory is not taken for an empty file.
 TEST_F(Hostile, InputsThatAreNoFilesAreRefusedByKind) {
     ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo(dir.file("fed").c_str(), 0600), 0);
+    const int writer = ::open(dir.file("fed").c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(writer, 0);
+    const std::string text = "int x;\n";
+    ASSERT_EQ(::write(writer, text.data(), text.size()), ssize_t(text.size()));
     fs::create_symlink("/dev/zero", dir.path() / "zero");
     fs::create_directory(dir.path() / "folder");
     ASSERT_TRUE(dir.write("in.lkf", "+seg .text -b0x4000\nNAME\n"));
@@ -167,7 +174,10 @@ TEST_F(Hostile, InputsThatAreNoFilesAreRefusedByKind) {
     struct Kind {
         const char* name;
         const char* text;
-    } kinds[] = {{"zero", "zero is a device"}, {"fifo", "fifo is a FIFO"}, {"folder", "folder is a directory"}};
+    } kinds[] = {{"zero", "zero is a device"},
+                 {"fifo", "fifo is a FIFO"},
+                 {"fed", "fed is a FIFO"},
+                 {"folder", "folder is a directory"}};
     for (const Kind& k : kinds) {
         ASSERT_TRUE(dir.write("in.lkf", std::string("+seg .text -b0x4000\n") + k.name + "\n"));
         ASSERT_TRUE(dir.write("inc.lkf", std::string("+seg .text -b0x4000\n+inc ") + k.name + "\n"));
@@ -182,6 +192,9 @@ TEST_F(Hostile, InputsThatAreNoFilesAreRefusedByKind) {
             EXPECT_EQ(entries(), before) << "no output is written";
         }
     }
+    char held[16];
+    EXPECT_EQ(::read(writer, held, sizeof held), ssize_t(text.size())) << "nothing is taken from the FIFO";
+    ::close(writer);
 }
 
 // Include trees: a chain deeper than the bound, and files that include the
@@ -265,12 +278,47 @@ TEST_F(Hostile, AnErrorIsNeverReportedAsSuccess) {
     }
 }
 
+// A control character in a source, a name or a number reaches a message as
+// its code, never as the raw byte (a NUL, or an escape that would drive the
+// terminal); a byte above 0x7F alone is a code too, UTF-8 text stays.
+TEST_F(Hostile, MessagesShowControlCharactersAsCodes) {
+    struct Case {
+        const char* file;
+        std::string text;
+        const char* command;
+        const char* message;
+    } cases[] = {
+        {"c.c", std::string("int a;\0\n", 8), "vpm12 -o c.i c.c", "c.c:1(6) bad character \\x00"},
+        {"c.c", "int a\x01;\n", "vpm12 -o c.i c.c", "bad character \\x01"},
+        {"c.c", "int e\xC3\xA9;\n", "vpm12 -o c.i c.c", "c.c:1(5) bad character \\xC3"},
+        {"c.c", "#error clear \x1B[2J \xC3\xA9\n", "vpm12 -o c.i c.c", "clear \\x1B[2J \xC3\xA9"},
+        {"c.c", "#pragma message ring \x07 bell\n", "vpm12 -o c.i c.c", "#message ring \\x07 bell"},
+        {"n.s", std::string("\tdc.b\t1\0,2,3\n", 13), "vam12 n.s", "n.s:1\tbad character \\x00"},
+        {"n.s", "\tinclude\t\"x\x1B[2J.inc\"\n", "vam12 n.s", "can't open x\\x1B[2J.inc"},
+        {"c.lkf", "+seg .text -b0x4000\nfoo\x1B[2J.o\n", "vbind -o c.h12 c.lkf", "can't open file foo\\x1B[2J.o"},
+        {"c.lkf", "+seg .text -b0x1\x07" "000\na.o\n", "vbind -o c.h12 c.lkf", "bad expression (\\x07" "000)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.command) + ": " + c.message);
+        ASSERT_TRUE(dir.write(c.file, c.text));
+        HostileRun r = run(c.command);
+        EXPECT_FALSE(r.hung);
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        for (char ch : r.err) {
+            const unsigned char byte = static_cast<unsigned char>(ch);
+            EXPECT_TRUE((byte >= 0x20 && byte != 0x7F) || ch == '\t' || ch == '\n') << "raw byte " << int(byte);
+        }
+    }
+}
+
 // Long names, names that look like options or hold quotes, a UTF-8 byte order
 // mark, and a current directory that is gone: each reaches the output whole.
 TEST_F(Hostile, NamesAndTextsArriveWhole) {
     // Identifiers of 250 characters and more, with debug information: the
-    // compiler's own output assembles, links, runs and converts.
-    for (int length : {250, 260, 1000}) {
+    // compiler's own output assembles, links, runs and converts, and the
+    // function (whose debug records hold its name cut), its parameter and its
+    // local keep their whole names in the DWARF.
+    for (int length : {250, 260, 600, 1000}) {
         SCOPED_TRACE(length);
         const std::string n(size_t(length), 'v');
         ASSERT_TRUE(dir.write("long.c", "struct S" + n + " { int m" + n + "; } s" + n + ";\nstatic int st" + n +
@@ -282,10 +330,11 @@ TEST_F(Hostile, NamesAndTextsArriveWhole) {
         ASSERT_TRUE(dir.write("long.lkf", "+seg .text -b0x4000\n+seg .data -b0x1000\nlong.o\n"));
         r = run("vbind -o long.h12 long.lkf");
         EXPECT_EQ(r.status, 0) << r.err;
-        if (length < 500) {
-            r = run("vdbconv long.h12");
-            EXPECT_EQ(r.status, 0) << r.err;
-        }
+        r = run("vdbconv long.h12");
+        EXPECT_EQ(r.status, 0) << r.err;
+        const std::string elf = dir.read("long.elf");
+        for (const std::string& name : {"f" + n, "a" + n, "loc" + n})
+            EXPECT_NE(elf.find(name + '\0'), std::string::npos) << name.substr(0, 4);
     }
 
     // Operands that look like options or hold a double quote are the passes' operands too.
