@@ -83,9 +83,12 @@ public:
     // paged PC after it.
     virtual uint32_t StepOneInstruction();
 
-    // The target breakpoint table. An entry is kind 't' (a statement) or
-    // 'a' (an address, label or symbol event); a planted entry may patch
-    // code memory. Adding an address that is in the table does nothing.
+    // The target breakpoint table. An entry is kind 't' (a statement),
+    // BREAKPOINT_FURTHER_STATEMENT (another statement of a line whose first
+    // one is in the table: it takes no comparator of the chip's breakpoint
+    // module) or 'a' (an address, label or symbol event); a planted entry
+    // may patch code memory. Adding an address that is in the table does
+    // nothing.
     virtual void AddTargetBreakpoint(uint32_t address, bool planted, char kind, bool nonStopping)
     {
         (void)address, (void)planted, (void)kind, (void)nonStopping;
@@ -139,6 +142,9 @@ struct FrameSettings {
     // program (its directory), not the user.
     std::vector<std::string> programDirectories;
 };
+
+// The kind of a target breakpoint at a line's second or later statement.
+constexpr char BREAKPOINT_FURTHER_STATEMENT = 'u';
 
 struct FunctionFrame;
 struct MonitorEntry;

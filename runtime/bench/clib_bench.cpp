@@ -1,8 +1,9 @@
-// Cycles of one call of each C library routine on the simulated HCS12 (and
-// the HCS12X), for the arguments its row states: a small assembly program
-// sets the arguments up and calls the routine, and the same program without
-// the jsr is the baseline; the difference (the jsr, the routine and its rts)
-// is the counter "cycles". runtime/README.md's routine table quotes them.
+// Cycles of one call of each C library routine, and of the long division
+// and remainder helpers, on the simulated HCS12 (and the HCS12X), for the
+// arguments its row states: a small assembly program sets the arguments up
+// and calls the routine, and the same program without the jsr is the
+// baseline; the difference (the jsr, the routine and its rts) is the
+// counter "cycles". runtime/README.md's tables quote them.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -31,6 +32,7 @@ const char* const kData =
     "\tdc.w\t_rand,_srand,_max,_min,_strtok,_strcoll,_strxfrm\n"
     "\tdc.w\t_putchar,_puts,_getchar,_gets,_printf,_sprintf,_scanf,_sscanf,_strtol,_strtoul,_atol,_atoi\n"
     "\tdc.w\t_strtod,_atof,___strtodf\n"
+    "\tdc.w\tc_ldiv,c_ludv,c_lmod,c_lumd,c_lgdiv,c_lgudv,c_lgmod,c_lgumd\n"
     "\tswitch\t.data\n"
     "s10:\tdc.b\t\"abcdefghij\",0\n"
     "t10:\tdc.b\t\"abcdefghij\",0\n"
@@ -61,10 +63,15 @@ const char* const kData =
     "buf2:\tds.b\t300\n"
     "env:\tds.b\t6\n"
     "blk:\tds.b\t2\n"
-    "res:\tds.b\t8\n";
+    "res:\tds.b\t8\n"
+    "opd:\tds.b\t4\n";
 
 #define PUSH(v) "\tmovw\t#" v ",2,-s\n"
 #define FIRST(v) "\tldd\t#" v "\n"
+// The long divisions: opd (at Y) holds the divisor, or for the c_lg forms
+// the dividend; X:D the other operand.
+#define LONGS(opd_high, opd_low, x, d)                                                                     \
+    "\tmovw\t#" opd_high ",opd\n\tmovw\t#" opd_low ",opd+2\n\tldy\t#opd\n\tldx\t#" x "\n\tldd\t#" d "\n"
 
 const Call kCalls[] = {
     {"memcpy/16", PUSH("16") PUSH("buf2") FIRST("buf1"), "\tjsr\t_memcpy\n", "\tleas\t4,s\n"},
@@ -147,6 +154,20 @@ const Call kCalls[] = {
     {"strtod/0x1.921f9f01b866ep1", PUSH("blk") PUSH("hexpi") PUSH("res"), "\tjsr\t_strtod\n", "\tleas\t6,s\n"},
     {"atof/3.14159", PUSH("pi") PUSH("res"), "\tjsr\t_atof\n", "\tleas\t4,s\n"},
     {"strtod_single/3.14159", PUSH("blk") FIRST("pi"), "\tjsr\t___strtodf\n", "\tleas\t2,s\n"},
+    {"c_ludv/1000000_7", LONGS("0", "7", "$000f", "$4240"), "\tjsr\tc_ludv\n", ""},
+    {"c_ldiv/1000000_7", LONGS("0", "7", "$000f", "$4240"), "\tjsr\tc_ldiv\n", ""},
+    {"c_ldiv/-1000000_7", LONGS("0", "7", "$fff0", "$bdc0"), "\tjsr\tc_ldiv\n", ""},
+    {"c_lmod/-1000000_7", LONGS("0", "7", "$fff0", "$bdc0"), "\tjsr\tc_lmod\n", ""},
+    {"c_lumd/1000000_7", LONGS("0", "7", "$000f", "$4240"), "\tjsr\tc_lumd\n", ""},
+    {"c_ludv/100_7", LONGS("0", "7", "0", "100"), "\tjsr\tc_ludv\n", ""},
+    {"c_ludv/0xffffffff_0xffff", LONGS("0", "$ffff", "$ffff", "$ffff"), "\tjsr\tc_ludv\n", ""},
+    {"c_ludv/1000000000_12345678", LONGS("$00bc", "$614e", "$3b9a", "$ca00"), "\tjsr\tc_ludv\n", ""},
+    {"c_ldiv/-1000000000_12345678", LONGS("$00bc", "$614e", "$c465", "$3600"), "\tjsr\tc_ldiv\n", ""},
+    {"c_ludv/0xffffffff_0x10001", LONGS("1", "1", "$ffff", "$ffff"), "\tjsr\tc_ludv\n", ""},
+    {"c_ludv/0xffffffff_0x80000001", LONGS("$8000", "1", "$ffff", "$ffff"), "\tjsr\tc_ludv\n", ""},
+    {"c_ludv/5_100000", LONGS("1", "$86a0", "0", "5"), "\tjsr\tc_ludv\n", ""},
+    {"c_lgdiv/1000000_7", LONGS("$000f", "$4240", "0", "7"), "\tjsr\tc_lgdiv\n", ""},
+    {"c_lgumd/1000000000_12345678", LONGS("$3b9a", "$ca00", "$00bc", "$614e"), "\tjsr\tc_lgumd\n", ""},
 };
 
 // The program around a call's lines.
@@ -157,7 +178,8 @@ std::string program(const std::string& body) {
            "\txref\t_free,_calloc,_realloc,_setjmp,_longjmp,_abs,_labs,_div,_ldiv,_rand\n"
            "\txref\t_srand,_max,_min,_strtok,_strcoll,_strxfrm,_putchar,_puts,_getchar,_gets\n"
            "\txref\t_printf,_sprintf,_scanf,_sscanf,_strtol,_strtoul,_atol,_atoi,_strtod,_atof\n"
-           "\txref\t___strtodf\n\tswitch\t.text\n_main:\n" +
+           "\txref\t___strtodf,c_ldiv,c_ludv,c_lmod,c_lumd,c_lgdiv,c_lgudv,c_lgmod,c_lgumd\n"
+           "\tswitch\t.text\n_main:\n" +
            body + "\tclra\n\tclrb\n\trts\n" + kData + "\tend\n";
 }
 

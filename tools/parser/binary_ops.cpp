@@ -684,9 +684,11 @@ ExprNode* arithmetic(ExprNode* node) {
         ExprNode* r = rewrite_with_constant(node);
         if (r != node) return r;
     } else if (!is_int_constant(right)) {
-        if (is_int_constant(left) && left->u.value == 0) {
-            if (op == EOP_DIV || op == EOP_MOD)
-                return constant_keeping(right, is_floating_kind(result->kind) ? basic_type(TK_INT) : result, 0);
+        // Integers only: for a real x, 0 / x is a NaN when x is 0 or a NaN
+        // and -0 when x is negative, and 0 - x is +0 when x is +0 where -x
+        // is -0.
+        if (is_int_constant(left) && left->u.value == 0 && !is_floating_kind(result->kind)) {
+            if (op == EOP_DIV || op == EOP_MOD) return constant_keeping(right, result, 0);
             // 0 - x is -x in the result type: 0L - u negates a long.
             if (op == EOP_SUB) return rebuild_unary(EOP_NEGATE, convert_to(right, result));
         }

@@ -4,7 +4,7 @@
 #include <float.h>
 #include <math.h>
 
-volatile double zero = 0.0, minus_zero = -0.0, one = 1.0, two = 2.0, three = 3.0, ten = 10.0;
+volatile double zero = 0.0, one = 1.0, two = 2.0, three = 3.0, ten = 10.0;
 
 /* got within `units` units of the last place of want */
 static int near(double got, double want, double units)

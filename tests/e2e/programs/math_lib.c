@@ -43,7 +43,7 @@ int main(void)
     CHECK(ok);
     CHECK(pow(two, 10.0) == 1024.0 && pow(-two, three) == -8.0 && near(pow(two, 0.5), sqrt(two), 1));
     CHECK(pow(nan, zero) == 1.0 && pow(one, nan) == 1.0 && is_nan(pow(-8.0, one / three)));
-    CHECK(pow(zero, -one) == inf && pow(minus_zero, -three) == -inf && pow(-one, inf) == 1.0);
+    CHECK(pow(zero, -one) == inf && pow(-zero, -three) == -inf && pow(-one, inf) == 1.0);
     CHECK(near(pow(ten, -3.0), 0.001, 1) && pow(two, -1074.0 * one) >= 0.0);
 
     return report("math_lib");
