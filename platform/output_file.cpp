@@ -19,6 +19,14 @@ struct OutputSlot {
     char named[PATH_MAX] = {};    // the output's name
     bool replace = false;         // `written` is a temporary renamed onto `named` at the end
     mode_t mode = 0;              // mode the committed file gets
+    // A regular file written in place: emptied at its first write (not when
+    // opened, so that a file found to be an input before then stays whole).
+    int fd = -1;
+    bool in_place = false;        // an error file, read while it is written
+    bool emptied = false;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    volatile sig_atomic_t diverted = 0;  // found to be an input: never written, emptied or removed
     volatile sig_atomic_t active = 0;
 };
 
@@ -35,6 +43,7 @@ public:
         sigemptyset(&held);
         sigaddset(&held, SIGINT);
         sigaddset(&held, SIGTERM);
+        sigaddset(&held, SIGHUP);
         sigprocmask(SIG_BLOCK, &held, &saved_);
     }
     ~InterruptsHeld() { sigprocmask(SIG_SETMASK, &saved_, nullptr); }
@@ -68,6 +77,55 @@ void release(OutputSlot& s) {
     s.file = nullptr;
     s.written[0] = s.named[0] = 0;
     s.replace = false;
+    s.fd = -1;
+    s.in_place = s.emptied = false;
+    s.diverted = 0;
+}
+
+// The stream of a regular file written in place.
+ssize_t write_in_place(void* cookie, const char* data, size_t size) {
+    OutputSlot& s = *static_cast<OutputSlot*>(cookie);
+    int fd = s.fd;
+    if (s.diverted) {
+        if (!s.in_place) return ssize_t(size);  // dropped: the run fails anyway
+        fd = STDERR_FILENO;
+    } else if (!s.emptied) {
+        if (::ftruncate(s.fd, 0) != 0) return -1;
+        s.emptied = true;
+    }
+    size_t done = 0;
+    while (done < size) {
+        ssize_t n = ::write(fd, data + done, size - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return done > 0 ? ssize_t(done) : -1;
+        done += size_t(n);
+    }
+    return ssize_t(size);
+}
+
+int close_in_place(void* cookie) {
+    OutputSlot& s = *static_cast<OutputSlot*>(cookie);
+    // Nothing written still leaves no text of an earlier run.
+    bool ok = s.diverted || s.emptied || ::ftruncate(s.fd, 0) == 0;
+    ok = ::close(s.fd) == 0 && ok;
+    return ok ? 0 : EOF;
+}
+
+// Opens a regular file (or the name of one to be made) in place; -1 on failure.
+int open_regular_in_place(OutputSlot& slot, const std::string& path, int create) {
+    int fd = ::open(path.c_str(), O_WRONLY | create | O_CLOEXEC, 0666);
+    if (fd < 0) return -1;
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+        int saved = errno;
+        ::close(fd);
+        errno = saved;
+        return -1;
+    }
+    slot.fd = fd;
+    slot.dev = st.st_dev;
+    slot.ino = st.st_ino;
+    return fd;
 }
 
 void discard_at_exit() {
@@ -100,10 +158,20 @@ std::FILE* create_output_file(const std::string& path, bool in_place) {
     const bool exists = ::lstat(path.c_str(), &st) == 0;
     int fd = -1;
     copy_path(slot->named, path);
-    if (in_place || (exists && !S_ISREG(st.st_mode))) {
-        // Written where it is: a file read while it is written, or a device, a
-        // pipe, or a link, never replaced. Opening a pipe waits for its reader,
-        // so the interrupt is not held back here.
+    struct stat target;
+    const bool regular_target = ::stat(path.c_str(), &target) != 0 || S_ISREG(target.st_mode);
+    if ((in_place || (exists && !S_ISREG(st.st_mode))) && regular_target) {
+        // Written where it is: a file read while it is written, or the file a
+        // link leads to, never replaced.
+        InterruptsHeld held;
+        fd = open_regular_in_place(*slot, path, O_CREAT);
+        if (fd >= 0) {
+            slot->in_place = in_place;
+            slot->active = 1;
+        }
+    } else if (in_place || (exists && !S_ISREG(st.st_mode))) {
+        // A device or a pipe, never replaced. Opening a pipe waits for its
+        // reader, so the interrupt is not held back here.
         fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
         if (fd >= 0) {
             InterruptsHeld held;
@@ -122,7 +190,7 @@ std::FILE* create_output_file(const std::string& path, bool in_place) {
             slot->active = 1;
         } else if (exists && (errno == EACCES || errno == EPERM || errno == EROFS)) {
             // The directory takes no new file; the file itself may still be writable.
-            fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+            fd = open_regular_in_place(*slot, path, 0);
             copy_path(slot->written, path);
             if (fd >= 0) slot->active = 1;
         }
@@ -133,7 +201,11 @@ std::FILE* create_output_file(const std::string& path, bool in_place) {
         errno = saved;
         return nullptr;
     }
-    std::FILE* file = ::fdopen(fd, "wb");
+    std::FILE* file = nullptr;
+    if (slot->fd >= 0)
+        file = ::fopencookie(slot, "wb", cookie_io_functions_t{nullptr, write_in_place, nullptr, close_in_place});
+    else
+        file = ::fdopen(fd, "wb");
     if (!file) {
         int saved = errno;
         InterruptsHeld held;
@@ -155,6 +227,7 @@ bool commit_output_file(std::FILE*& file) {
     ok = std::fclose(file) == 0 && ok;
     file = nullptr;
     if (!slot) return ok;
+    ok = ok && !slot->diverted;  // its text went elsewhere
     if (slot->replace) {
         if (ok) ok = ::chmod(slot->written, slot->mode) == 0;
         if (ok) ok = ::rename(slot->written, slot->named) == 0;
@@ -171,8 +244,10 @@ void discard_output_file(std::FILE*& file, bool remove_named) {
     file = nullptr;
     if (!slot) return;
     InterruptsHeld held;
-    if (slot->written[0]) ::unlink(slot->written);
-    if (remove_named && slot->named[0]) remove_regular_file(slot->named);
+    if (!slot->diverted) {
+        if (slot->written[0]) ::unlink(slot->written);
+        if (remove_named && slot->named[0]) remove_regular_file(slot->named);
+    }
     release(*slot);
 }
 
@@ -194,7 +269,7 @@ bool write_output_bytes(const std::string& path, std::span<const uint8_t> bytes)
 
 void discard_outputs_in_signal() {
     for (OutputSlot& s : slots) {
-        if (!s.active) continue;
+        if (!s.active || s.diverted) continue;
         if (s.written[0]) {
             ::unlink(s.written);
         } else if (s.named[0]) {
@@ -203,6 +278,16 @@ void discard_outputs_in_signal() {
             if (::lstat(s.named, &st) == 0 && S_ISREG(st.st_mode)) ::unlink(s.named);
         }
     }
+}
+
+bool divert_in_place_output(uint64_t device, uint64_t inode) {
+    for (OutputSlot& s : slots) {
+        if (!s.active || s.fd < 0 || uint64_t(s.dev) != device || uint64_t(s.ino) != inode) continue;
+        s.diverted = 1;
+        if (s.file) std::fflush(s.file);
+        return true;
+    }
+    return false;
 }
 
 bool flush_standard_output() { return std::fflush(stdout) == 0 && !std::ferror(stdout); }

@@ -12,6 +12,8 @@
 //
 // A file that is read while it is being written (an error file) is opened in
 // place: it is never replaced, and removed only on request when it is regular.
+// A regular file written in place is emptied when the first byte is written
+// to it (or when it is closed unwritten), not when it is opened.
 //
 // Every output still open when the program ends through exit() is discarded;
 // an interrupt handler calls discard_outputs_in_signal().
@@ -27,8 +29,9 @@
 std::FILE* create_output_file(const std::string& path, bool in_place = false);
 
 // Flushes and closes `file` and, for a temporary, puts it in place of the named
-// file. False when any write, the close or the replacement failed; the named
-// file then keeps what it held before (or, written in place, what was written).
+// file. False when any write, the close or the replacement failed, or the
+// output was diverted; the named file then keeps what it held before (or,
+// written in place, what was written).
 // `file` is null afterwards.
 bool commit_output_file(std::FILE*& file);
 
@@ -45,6 +48,13 @@ bool remove_regular_file(const std::string& path);
 // Writes `bytes` as the whole output `path`. False when it could not be created
 // or written; the named file then keeps what it held.
 bool write_output_bytes(const std::string& path, std::span<const uint8_t> bytes);
+
+// Stops writing the open output that is the file `device`/`inode`, when it is
+// written in place (a file of the run's found to be one it reads): from then
+// on an error file's text goes to the standard error output and anything else
+// is dropped, and the file is neither emptied nor removed. False when no open
+// output is that file.
+bool divert_in_place_output(uint64_t device, uint64_t inode);
 
 // Safe in a signal handler: removes the temporary file of every output that is
 // still open, and every regular file that is being written in place.

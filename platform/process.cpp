@@ -60,6 +60,7 @@ int run_process(const std::vector<std::string>& argv, const std::vector<int>& ke
     sigemptyset(&block);
     sigaddset(&block, SIGINT);
     sigaddset(&block, SIGTERM);
+    sigaddset(&block, SIGHUP);
     sigprocmask(SIG_BLOCK, &block, &saved);
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);

@@ -1,12 +1,14 @@
 // vsim: runs a program on the simulated chip. The program's SCI0 output
 // goes to the standard output and its SCI0 input comes from the standard
 // input; a bgnd ends the run with register B as the exit status.
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
+#include "platform/file_check.h"
 #include "platform/interrupt.h"
 #include "sim/sim_loader.h"
 #include "sim/sim_run.h"
@@ -17,6 +19,37 @@
 namespace {
 
 void on_interrupt(int) { _exit(2); }
+
+// The cycle limit as written: a whole number (decimal, or hexadecimal after
+// "0x") the 64-bit counter can hold; false for anything else.
+bool read_cycle_limit(const std::string& text, uint64_t& limit)
+{
+    size_t at = 0;
+    unsigned radix = 10;
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        radix = 16;
+        at = 2;
+    }
+    if (at >= text.size())
+        return false;
+    limit = 0;
+    for (; at < text.size(); ++at) {
+        const char c = text[at];
+        unsigned digit;
+        if (c >= '0' && c <= '9')
+            digit = unsigned(c - '0');
+        else if (radix == 16 && c >= 'a' && c <= 'f')
+            digit = unsigned(c - 'a' + 10);
+        else if (radix == 16 && c >= 'A' && c <= 'F')
+            digit = unsigned(c - 'A' + 10);
+        else
+            return false;
+        if (limit > (UINT64_MAX - digit) / radix)
+            return false;
+        limit = limit * radix + digit;
+    }
+    return true;
+}
 
 bool output_failed = false;
 
@@ -45,11 +78,11 @@ int main(int argc, char** argv)
     tool_version = "V1.0";
     tool_build_date = "12 Dec 2026";
 
-    long address = -1, start = -1, cycles = 0, hc12 = 0, count = 0, trace = 0, extended = 0;
-    std::optional<std::string> model_name;
+    long address = -1, start = -1, hc12 = 0, count = 0, trace = 0, extended = 0;
+    std::optional<std::string> model_name, cycles;
     const OptionEntry table[] = {
         {"a#   load address of a raw binary", &address},
-        {"c#   cycle limit", &cycles},
+        {"c*   cycle limit", &cycles},
         {"e#   start address (default: the reset vector)", &start},
         {"k    count cycles of the HC12 core", &hc12},
         {"m*   chip model", &model_name},
@@ -62,10 +95,14 @@ int main(int argc, char** argv)
         report_fatal("missing program file");
     if (args.size() > 1)
         report_fatal("too many program files");
+    uint64_t cycle_limit = 0;
+    if (cycles && !read_cycle_limit(*cycles, cycle_limit))
+        report_fatal("invalid cycle limit ", *cycles);
 
     std::vector<uint8_t> bytes;
-    if (!read_file_bytes(args[0], bytes))
-        report_fatal("can't open file " + args[0]);
+    std::string kind;
+    if (!read_file_bytes(args[0], bytes, &kind))
+        report_fatal(kind.empty() ? "can't open file " + args[0] : not_a_file_text(args[0], kind));
     // A linked file made for the CPU12X runs on the HCS12X without -x.
     bool cpu12x = extended || is_cpu12x_program(bytes);
     const SimChipModel* model = &chip_model_of(cpu12x ? ChipVariant::HCS12X : ChipVariant::HCS12);
@@ -86,7 +123,7 @@ int main(int argc, char** argv)
     chip.sci_input = read_input;
     SimContext context;
     RunOptions options;
-    options.cycle_limit = cycles > 0 ? static_cast<uint64_t>(cycles) : 0;
+    options.cycle_limit = cycle_limit;
     options.hcs12_cycles = hc12 == 0;
     options.trace = trace ? stderr : nullptr;
     options.symbols = &symbols;

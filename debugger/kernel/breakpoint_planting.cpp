@@ -1,5 +1,8 @@
 // The planting walks of the target breakpoint table: what the kernel's
 // events and active functions ask the target layer to stop at.
+#include <algorithm>
+#include <vector>
+
 #include "debugger/kernel/debug_tables.h"
 #include "debugger/kernel/events.h"
 #include "debugger/kernel/services.h"
@@ -19,11 +22,19 @@ void TargetLayer::InsertEventBreakpoints(int eventsOnly)
             }
             DebugNode* n = e.function != nullptr && e.function->startNode != nullptr ? e.function->startNode
                                                                                       : Tables().mainList;
+            // A line's first statement stops on a comparator where code
+            // takes no opcode; its other statements (a macro's, a loop's
+            // test) stop where an opcode or a step sees them.
+            std::vector<uint32_t> lines;
             for (; n != nullptr; n = n->next) {
                 if ((n->kind != DK_LINE && n->kind != DK_START) || e.file == nullptr || n->text != e.file->name)
                     continue;
-                if (e.firstLine == 0 || (n->line >= e.firstLine && n->line <= e.lastLine))
-                    AddTargetBreakpoint(n->address, true, 't', false);
+                if (e.firstLine == 0 || (n->line >= e.firstLine && n->line <= e.lastLine)) {
+                    const bool further = std::find(lines.begin(), lines.end(), n->line) != lines.end();
+                    if (!further)
+                        lines.push_back(n->line);
+                    AddTargetBreakpoint(n->address, true, further ? BREAKPOINT_FURTHER_STATEMENT : 't', false);
+                }
             }
             break;
         }

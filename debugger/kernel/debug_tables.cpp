@@ -48,6 +48,7 @@ constexpr StorageClassRow classes[] = {
     {SC_ARBASED, "_SC_ARBASED", nullptr, 0},
     {SC_TAG, "_SC_TAG", "", 0},
     {SC_BLOCK, "_SC_BLOCK", "", 0},
+    {SC_NOHOME, "_SC_NOHOME", "auto ", LOCALS},
 };
 
 DebugTables tables;

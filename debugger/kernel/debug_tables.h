@@ -193,6 +193,9 @@ enum StorageClassCode : uint8_t {
     SC_TAG = 30,
     // The start of an inner block's locals, with the block's code range.
     SC_BLOCK = 31,
+    // A local the compiler keeps no place for (no code refers to it): it
+    // has no value to show anywhere.
+    SC_NOHOME = 32,
 };
 struct StorageClassRow {
     uint8_t code;

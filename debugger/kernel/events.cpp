@@ -311,12 +311,12 @@ bool data_changed(EventRecord& e)
     return changed;
 }
 
-void print_access(const EventRecord& e, bool heading)
+void print_access(const EventRecord& e, bool heading, std::string_view where = {})
 {
     if (heading)
         PrintText({e.nonStopping != 0 ? "***** watchpoint:" : "***** breakpoint:"});
     const char* what = e.kind == 'W' ? " (write) " : e.kind == 'R' ? " (read) " : " (access) ";
-    PrintText({" ", e.value ? e.value->text : std::string(), what});
+    PrintText({" ", e.value ? e.value->text : std::string(), what, where});
     if (heading)
         PrintText({"\n"});
 }
@@ -504,16 +504,17 @@ EventRecord* CheckEvents(FunctionFrame* frame, DebugNode* node)
     if (!same_position)
         matched_here.clear();
     if (pending_access != 0) {
+        // Reported where the access was made, in code without debug
+        // information too.
         if (EventRecord* e = find_number(pending_access)) {
-            if (frame != nullptr || node != nullptr) {
-                print_access(*e, true);
-                fired_copy = *e;
-                const int number = e->number;
-                run_command_text(*e);
-                e = find_number(number);
-                if (e == nullptr)
-                    return &fired_copy;
-            }
+            // Away from the start of a line: the address after the access.
+            print_access(*e, true, node == nullptr ? "at " + hex_alt(ReadCorePC(0)) : std::string());
+            fired_copy = *e;
+            const int number = e->number;
+            run_command_text(*e);
+            e = find_number(number);
+            if (e == nullptr)
+                return &fired_copy;
             return e;
         }
         pending_access = 0;

@@ -60,6 +60,7 @@ constexpr int E_OPERATOR = 57;
 constexpr int E_EXTENSION = 58;
 constexpr int E_NOT_UPDATABLE = 61;
 constexpr int E_NOT_AVAILABLE = 48;
+constexpr int E_UNKNOWN_TYPE = 47;
 
 void fail(int code)
 {
@@ -380,6 +381,12 @@ void function_value(ValueBlock& v, const FunctionRecord& f)
 
 void variable_value(ValueBlock& v, const VariableRecord& var, FunctionFrame* frame)
 {
+    if (var.storageClass == SC_NOHOME) {
+        // No code keeps it anywhere: nothing to read, write or point at.
+        v.type = var.type;
+        fail(E_NOT_AVAILABLE);
+        return;
+    }
     v.link = &var;
     v.coreIndex = var.core;
     v.pointerInfo = var.pointerInfo;
@@ -624,11 +631,57 @@ uint32_t normalised(uint32_t flags)
 void unary(ValueBlock& v);
 
 // After "(": a cast of the next operand, or a parenthesised expression.
+// A plain name that the evaluator knows as nothing: no variable in scope,
+// function, enumerator, register or symbol.
+bool names_nothing(const Token& t)
+{
+    if (!plain_name(t))
+        return false;
+    const std::string& name = *t.location.name;
+    if (name.empty() || name[0] == '$' || name[0] == '.' || name == "sizeof")
+        return false;
+    if (FindFunctionByName(name, nullptr) != nullptr || FindEnumerator(name) != nullptr || rensym(name) != nullptr ||
+        rensym("_" + name) != nullptr)
+        return false;
+    FunctionFrame* frame = nullptr;
+    const bool known = FindScopeVariable(t.location, &frame) != nullptr;
+    ClearLookupError();
+    return !known;
+}
+
+// "(name)" or "(name *...)" before an operand, where the name is no type:
+// a cast to a type the program does not describe.
+bool cast_to_unknown_type(const Token& name)
+{
+    if (!plain_name(name))
+        return false;
+    int stars = 0;
+    Token t = next_token();
+    for (; t.kind == Tok::Mul; t = next_token())
+        ++stars;
+    if (t.kind != Tok::Close)
+        return false;
+    if (stars > 0)
+        return true;
+    switch (next_token().kind) {
+    case Tok::Integer: case Tok::Real: case Tok::Name: case Tok::Not: case Tok::Compl:
+        return true;
+    case Tok::Minus: case Tok::Plus: case Tok::BitAnd: case Tok::Mul: case Tok::Open:
+        return names_nothing(name);
+    default:
+        return false;
+    }
+}
+
 void cast_or_parenthesis(ValueBlock& v)
 {
     const char* start = st.cursor;
     TypeWords w;
     Token t = read_type_words(w);
+    if (!w.any && cast_to_unknown_type(t)) {
+        fail(E_UNKNOWN_TYPE);
+        return;
+    }
     if (w.any && forms_type(w.flags) && t.kind == Tok::Close) {
         unary(v);
         if (st.error != 0)

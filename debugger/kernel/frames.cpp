@@ -531,6 +531,8 @@ bool IsSecondCoreFile(const SourceFileRecord* file) { return file != nullptr && 
 uint32_t GetVariableAddress(const VariableRecord& variable, FunctionFrame* frame)
 {
     switch (variable.storageClass) {
+    case SC_NOHOME:
+        return 0;
     case SC_FIX:
     case SC_FIXEXT:
     case SC_ABSOLU:
@@ -603,6 +605,8 @@ std::optional<Home> home_of(const VariableRecord& v, const FunctionFrame& f)
 
 bool VariableAvailable(const VariableRecord& variable, FunctionFrame* frame)
 {
+    if (variable.storageClass == SC_NOHOME)
+        return false;
     FunctionFrame* f = frame;
     while (f != nullptr && (f->function == nullptr || f->function != variable.owner))
         f = f->next;

@@ -46,6 +46,7 @@ constexpr MessageRow rows[] = {
     {44, "missing input file name "},
     {45, "no C source defined"},
     {46, "no frame defined"},
+    {47, "unknown type name"},
     {48, "not available here"},
     {51, "internal error"},
     {52, "incorrect variable"},

@@ -83,9 +83,12 @@ public:
     // paged PC after it.
     virtual uint32_t StepOneInstruction();
 
-    // The target breakpoint table. An entry is kind 't' (a statement) or
-    // 'a' (an address, label or symbol event); a planted entry may patch
-    // code memory. Adding an address that is in the table does nothing.
+    // The target breakpoint table. An entry is kind 't' (a statement),
+    // BREAKPOINT_FURTHER_STATEMENT (another statement of a line whose first
+    // one is in the table: it takes no comparator of the chip's breakpoint
+    // module) or 'a' (an address, label or symbol event); a planted entry
+    // may patch code memory. Adding an address that is in the table does
+    // nothing.
     virtual void AddTargetBreakpoint(uint32_t address, bool planted, char kind, bool nonStopping)
     {
         (void)address, (void)planted, (void)kind, (void)nonStopping;
@@ -140,6 +143,9 @@ struct FrameSettings {
     std::vector<std::string> programDirectories;
 };
 
+// The kind of a target breakpoint at a line's second or later statement.
+constexpr char BREAKPOINT_FURTHER_STATEMENT = 'u';
+
 struct FunctionFrame;
 struct MonitorEntry;
 struct ValueBlock;
@@ -168,8 +174,12 @@ public:
     virtual void RunShellCommand(std::string_view command);
     // Every file the kernel opens by a user's name (command files, record,
     // redirection and `write` files) is opened here; "\\" in the path has
-    // been read as "/". Null when it cannot be opened.
-    virtual std::FILE* OpenFile(const std::string& path, const char* mode);
+    // been read as "/". Null when it cannot be opened. A file opened for
+    // reading only ("r", "rb") must be a regular file, told on what was
+    // opened (opened without waiting, so a FIFO is never waited on): else it
+    // is not opened and `refused`, when given, says its kind ("a FIFO" ...;
+    // left empty otherwise).
+    virtual std::FILE* OpenFile(const std::string& path, const char* mode, std::string* refused = nullptr);
     // Deletes a file named by the user (`remove`); false when it could not.
     virtual bool RemoveFile(const std::string& path);
     // Whether the kernel may write a user's output file of that name.

@@ -3,6 +3,7 @@
 #include <map>
 
 #include "debugger/kernel/registers.h"
+#include "debugger/kernel/services.h"
 #include "debugger/kernel/run_state.h"
 #include "debugger/kernel/target_memory.h"
 #include "debugger/target/flash_dispatch.h"
@@ -44,6 +45,7 @@ void each_patched_in(uint32_t address, size_t size, F f)
 
 const std::list<TargetBreakpoint>& TargetBreakpoints() { return table; }
 int TargetBreakpointCount() { return count; }
+bool TakesComparator(const TargetBreakpoint& entry) { return entry.kind != BREAKPOINT_FURTHER_STATEMENT; }
 
 bool SameTargetLocation(uint32_t a, uint32_t b)
 {
@@ -109,19 +111,20 @@ void AddTargetBreakpoint(uint32_t address, bool planted, char kind, bool nonStop
     const uint32_t pc = ReadPagedPC();
     if (FindTargetBreakpoint(address) != nullptr)
         return;
-    const bool was_empty = table.empty();
-    ++count;
     TargetBreakpoint entry;
     entry.address = address;
     entry.planted = planted;
     entry.kind = kind;
     entry.nonStopping = nonStopping;
+    const bool first_compared = count == 0;
+    if (TakesComparator(entry))
+        ++count;
     const int mode = Options().execMode;
     // An opcode is planted only over a code byte that could be read.
     if (mode == EXEC_BGNDSTEP && planted) {
         entry.savedKnown = ReadTargetBlockPaged({&entry.savedByte, 1}, address) != 0;
-    } else if (mode == EXEC_HDBKSTEP && count <= HardwareComparatorCount()) {
-        SetHardwareBreakpoint(address, was_empty ? 1 : 0);
+    } else if (mode == EXEC_HDBKSTEP && TakesComparator(entry) && count <= HardwareComparatorCount()) {
+        SetHardwareBreakpoint(address, first_compared ? 1 : 0);
     }
     table.push_front(entry);
     TargetBreakpoint& e = table.front();
@@ -162,8 +165,11 @@ void RearmHardwareBreakpoints()
     // The table grows at its head: its first entries are at the end.
     int given = 0;
     const int comparators = HardwareComparatorCount();
-    for (auto e = table.rbegin(); e != table.rend() && given < comparators; ++e, ++given)
-        SetHardwareBreakpoint(e->address, given == 0 ? 1 : 0);
+    for (auto e = table.rbegin(); e != table.rend() && given < comparators; ++e)
+        if (TakesComparator(*e)) {
+            SetHardwareBreakpoint(e->address, given == 0 ? 1 : 0);
+            ++given;
+        }
 }
 
 void ExecModeChanged(int previous)

@@ -14,7 +14,7 @@ struct TargetBreakpoint {
     uint32_t address = 0;      // paged address
     bool planted = false;      // may patch code memory in BGND mode
     bool nonStopping = false;  // from the event; 0 for line entries
-    char kind = 'a';           // 't' a statement of a source line, 'a' an address, label or symbol
+    char kind = 'a';           // 't' a statement of a source line ('u' a further one), 'a' an address, label or symbol
     uint8_t savedByte = 0;     // the byte the background opcode replaced
     bool savedKnown = false;   // savedByte was read (only such an entry is ever patched)
     bool patched = false;      // the opcode is in code memory now
@@ -24,8 +24,12 @@ constexpr uint8_t BACKGROUND_OPCODE = 0x00;
 
 // The entries, newest first.
 const std::list<TargetBreakpoint>& TargetBreakpoints();
-// The entries added since the table was last emptied.
+// The entries added since the table was last emptied that need a
+// comparator of the breakpoint module where code takes no opcode (a line's
+// further statements do not).
 int TargetBreakpointCount();
+// An entry stops on a comparator where code takes no opcode.
+bool TakesComparator(const TargetBreakpoint& entry);
 
 // Adds an entry unless one with the same address exists (BGND mode reads
 // its code byte and plants the opcode unless the entry is at the PC;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "debugger/kernel/call_graph.h"
+#include "debugger/kernel/command_files.h"
 #include "debugger/kernel/debug_searches.h"
 #include "debugger/kernel/events.h"
 #include "debugger/kernel/global_addresses.h"
@@ -170,7 +171,7 @@ std::vector<uint32_t> entries_without_opcode(bool at_pc)
     const uint32_t pc = ReadPagedPC();
     std::vector<uint32_t> code;
     for (const TargetBreakpoint& e : TargetBreakpoints()) {
-        const bool stops = Options().execMode == EXEC_HDBKSTEP || (e.planted && !e.patched);
+        const bool stops = TakesComparator(e) && (Options().execMode == EXEC_HDBKSTEP || (e.planted && !e.patched));
         if (stops && (at_pc || !SameTargetLocation(e.address, pc)))
             code.push_back(e.address);
     }
@@ -329,10 +330,25 @@ struct FullSpeedStops {
 std::optional<uint32_t> steps_asked_in;  // the run request
 bool steps_accepted = false;
 
+// A question of run control, answered in a box; the session's output file
+// keeps it and its answer on a line.
+bool ask_in_session(const std::string& question)
+{
+    const bool yes = Host().AskYesNo(question);
+    std::string line;
+    for (char c : question)
+        if (c != '\n')
+            line += c;
+        else if (!line.empty() && line.back() != ' ')
+            line += ' ';
+    WriteRedirectedOutput(line + (yes ? "Yes\n" : "No\n"));
+    return yes;
+}
+
 bool instruction_steps_accepted()
 {
     if (steps_asked_in != RunRequestSerial()) {
-        steps_accepted = Host().AskYesNo("Too Many Breakpoints.\n\nDo You Want To Use Instruction Steps ? ");
+        steps_accepted = ask_in_session("Too Many Breakpoints.\n\nDo You Want To Use Instruction Steps ? ");
         steps_asked_in = RunRequestSerial();
     }
     return steps_accepted;
@@ -433,7 +449,7 @@ private:
         // comparators with the stops.
         std::vector<uint32_t> compared = addresses_;
         for (const TargetBreakpoint& e : TargetBreakpoints()) {
-            if (!e.planted || e.patched || !CodeMayReach(from_, e.address) ||
+            if (!e.planted || e.patched || !TakesComparator(e) || !CodeMayReach(from_, e.address) ||
                 std::any_of(compared.begin(), compared.end(),
                             [&](uint32_t a) { return SameTargetLocation(a, e.address); }))
                 continue;
@@ -785,7 +801,7 @@ uint32_t run_istep(bool calls_at_full_speed)
         }
         const auto accesses = watched.empty() ? decltype(watched_accesses(watched)){} : watched_accesses(watched);
         uint32_t pc = step_from_pc(true);
-        bool stop = false;
+        bool stop = false, access_stop = false;
         for (const auto& [access, w] : accesses) {
             if (w->change != nullptr) {
                 stop = stop || changed(*w);
@@ -794,15 +810,23 @@ uint32_t run_istep(bool calls_at_full_speed)
             if (!data_hit)
                 CheckDataAccess(access.address, access.write ? 2 : 1);
             data_hit = true;
-            stop = stop || w->stopping;
+            access_stop = access_stop || w->stopping;
         }
-        // The stop after an access is the next source line: there the
-        // kernel has the frame to report it in (and runs on for a watching
-        // event).
-        data_stop = data_stop || stop;
-        if ((data_hit || data_stop) && at_source_line(pc)) {
-            if (data_stop)
+        // An access stops (or is reported, and the run goes on) right after
+        // the instruction that made it, where the program is: in code
+        // without debug information too. A changed value is reported at the
+        // next source line, where the kernel has the frame that tells it.
+        if (data_hit) {
+            if (access_stop)
                 Host().CancelExecution();
+            take_entry_at(pc);
+            Frame().RightStatus("");
+            RefreshRealTimeViews();
+            return finish(nullptr, pc);
+        }
+        data_stop = data_stop || stop;
+        if (data_stop && at_source_line(pc)) {
+            Host().CancelExecution();
             take_entry_at(pc);
             Frame().RightStatus("");
             RefreshRealTimeViews();
@@ -1057,10 +1081,11 @@ uint32_t run_data_module(const std::vector<WatchedData>& watched, const std::vec
             before = watched_bytes(watched);
             continue;
         }
+        // An access stops right after its instruction; a changed value at
+        // the next source line, where the kernel reports it.
         if (hit->change == nullptr)
             CheckDataAccess(hit->address, write ? 2 : 1);
-        // On to the next source line, where the kernel reports the event.
-        for (int steps = 0; !at_source_line(pc) && steps < 100000; ++steps) {
+        for (int steps = 0; hit->change != nullptr && !at_source_line(pc) && steps < 100000; ++steps) {
             poll();
             if (StopRequested() || program_end_at(ReadPagedPC()))
                 break;
@@ -1203,7 +1228,7 @@ uint32_t SelectExecMode(int go)
         else if (TargetBreakpointCount() > HardwareComparatorCount())
             question = "Too Many Breakpoints.\n\n";
         if (question != nullptr) {
-            if (!Host().AskYesNo(std::string(question) + "Do You Want To Use Instruction Steps ? ")) {
+            if (!ask_in_session(std::string(question) + "Do You Want To Use Instruction Steps ? ")) {
                 Host().CancelExecution();
                 return pc;
             }

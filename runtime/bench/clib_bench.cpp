@@ -1,12 +1,11 @@
-// Cycles of one call of each C library routine on the simulated HCS12 (and
-// the HCS12X), for the arguments its row states: a small assembly program
-// sets the arguments up and calls the routine, and the same program without
-// the jsr is the baseline; the difference (the jsr, the routine and its rts)
-// is the counter "cycles". runtime/README.md's routine table quotes them.
+// Cycles of one call of each C library routine, and of the long division
+// and remainder helpers, on the simulated HCS12 (and the HCS12X), for the
+// arguments its row states: a small assembly program sets the arguments up
+// and calls the routine, and the same program without the jsr is the
+// baseline; the difference (the jsr, the routine and its rts) is the
+// counter "cycles". runtime/README.md's tables quote them.
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "tests/e2e/e2e_run.h"
@@ -33,6 +32,7 @@ const char* const kData =
     "\tdc.w\t_rand,_srand,_max,_min,_strtok,_strcoll,_strxfrm\n"
     "\tdc.w\t_putchar,_puts,_getchar,_gets,_printf,_sprintf,_scanf,_sscanf,_strtol,_strtoul,_atol,_atoi\n"
     "\tdc.w\t_strtod,_atof,___strtodf\n"
+    "\tdc.w\tc_ldiv,c_ludv,c_lmod,c_lumd,c_lgdiv,c_lgudv,c_lgmod,c_lgumd\n"
     "\tswitch\t.data\n"
     "s10:\tdc.b\t\"abcdefghij\",0\n"
     "t10:\tdc.b\t\"abcdefghij\",0\n"
@@ -63,10 +63,15 @@ const char* const kData =
     "buf2:\tds.b\t300\n"
     "env:\tds.b\t6\n"
     "blk:\tds.b\t2\n"
-    "res:\tds.b\t8\n";
+    "res:\tds.b\t8\n"
+    "opd:\tds.b\t4\n";
 
 #define PUSH(v) "\tmovw\t#" v ",2,-s\n"
 #define FIRST(v) "\tldd\t#" v "\n"
+// The long divisions: opd (at Y) holds the divisor, or for the c_lg forms
+// the dividend; X:D the other operand.
+#define LONGS(opd_high, opd_low, x, d)                                                                     \
+    "\tmovw\t#" opd_high ",opd\n\tmovw\t#" opd_low ",opd+2\n\tldy\t#opd\n\tldx\t#" x "\n\tldd\t#" d "\n"
 
 const Call kCalls[] = {
     {"memcpy/16", PUSH("16") PUSH("buf2") FIRST("buf1"), "\tjsr\t_memcpy\n", "\tleas\t4,s\n"},
@@ -149,50 +154,50 @@ const Call kCalls[] = {
     {"strtod/0x1.921f9f01b866ep1", PUSH("blk") PUSH("hexpi") PUSH("res"), "\tjsr\t_strtod\n", "\tleas\t6,s\n"},
     {"atof/3.14159", PUSH("pi") PUSH("res"), "\tjsr\t_atof\n", "\tleas\t4,s\n"},
     {"strtod_single/3.14159", PUSH("blk") FIRST("pi"), "\tjsr\t___strtodf\n", "\tleas\t2,s\n"},
+    {"c_ludv/1000000_7", LONGS("0", "7", "$000f", "$4240"), "\tjsr\tc_ludv\n", ""},
+    {"c_ldiv/1000000_7", LONGS("0", "7", "$000f", "$4240"), "\tjsr\tc_ldiv\n", ""},
+    {"c_ldiv/-1000000_7", LONGS("0", "7", "$fff0", "$bdc0"), "\tjsr\tc_ldiv\n", ""},
+    {"c_lmod/-1000000_7", LONGS("0", "7", "$fff0", "$bdc0"), "\tjsr\tc_lmod\n", ""},
+    {"c_lumd/1000000_7", LONGS("0", "7", "$000f", "$4240"), "\tjsr\tc_lumd\n", ""},
+    {"c_ludv/100_7", LONGS("0", "7", "0", "100"), "\tjsr\tc_ludv\n", ""},
+    {"c_ludv/0xffffffff_0xffff", LONGS("0", "$ffff", "$ffff", "$ffff"), "\tjsr\tc_ludv\n", ""},
+    {"c_ludv/1000000000_12345678", LONGS("$00bc", "$614e", "$3b9a", "$ca00"), "\tjsr\tc_ludv\n", ""},
+    {"c_ldiv/-1000000000_12345678", LONGS("$00bc", "$614e", "$c465", "$3600"), "\tjsr\tc_ldiv\n", ""},
+    {"c_ludv/0xffffffff_0x10001", LONGS("1", "1", "$ffff", "$ffff"), "\tjsr\tc_ludv\n", ""},
+    {"c_ludv/0xffffffff_0x80000001", LONGS("$8000", "1", "$ffff", "$ffff"), "\tjsr\tc_ludv\n", ""},
+    {"c_ludv/5_100000", LONGS("1", "$86a0", "0", "5"), "\tjsr\tc_ludv\n", ""},
+    {"c_lgdiv/1000000_7", LONGS("$000f", "$4240", "0", "7"), "\tjsr\tc_lgdiv\n", ""},
+    {"c_lgumd/1000000000_12345678", LONGS("$3b9a", "$ca00", "$00bc", "$614e"), "\tjsr\tc_lgumd\n", ""},
 };
 
-long cycles_of(const std::string& dir, const std::string& body, const std::string& input, int type,
-               std::string* error) {
-    std::filesystem::create_directories(dir);
-    std::string source = dir + "/call.s";
-    std::ofstream(source) << "\txdef\t_main\n\txref\t_memcpy,_memmove,_memset,_memcmp,_memchr,_strlen,_strcpy\n"
-                             "\txref\t_strncpy,_strcat,_strncat,_strcmp,_strncmp,_strchr,_strrchr,_strspn\n"
-                             "\txref\t_strcspn,_strpbrk,_strstr,_isalpha,_toupper,_tolower,_sbreak,_malloc\n"
-                             "\txref\t_free,_calloc,_realloc,_setjmp,_longjmp,_abs,_labs,_div,_ldiv,_rand\n"
-                             "\txref\t_srand,_max,_min,_strtok,_strcoll,_strxfrm,_putchar,_puts,_getchar,_gets\n"
-                             "\txref\t_printf,_sprintf,_scanf,_sscanf,_strtol,_strtoul,_atol,_atoi,_strtod,_atof\n"
-                             "\txref\t___strtodf\n\tswitch\t.text\n_main:\n"
-                          << body << "\tclra\n\tclrb\n\trts\n" << kData << "\tend\n";
-    e2e::BuildOptions options;
-    options.type = type;
-    if (!input.empty()) {
-        options.input = dir + "/call.in";
-        std::ofstream(options.input, std::ios::binary) << input;
-    }
-    e2e::RunResult r = e2e::compile_link_run(e2e::build_kit(VT_BIN_DIR, VT_BUILD_DIR, VT_SOURCE_DIR), source, dir,
-                                             options);
-    if (!r.failed_stage.empty() || r.status != 0) {
-        *error = r.failed_stage + " " + r.log;
-        return -1;
-    }
-    return r.cycles;
+// The program around a call's lines.
+std::string program(const std::string& body) {
+    return "\txdef\t_main\n\txref\t_memcpy,_memmove,_memset,_memcmp,_memchr,_strlen,_strcpy\n"
+           "\txref\t_strncpy,_strcat,_strncat,_strcmp,_strncmp,_strchr,_strrchr,_strspn\n"
+           "\txref\t_strcspn,_strpbrk,_strstr,_isalpha,_toupper,_tolower,_sbreak,_malloc\n"
+           "\txref\t_free,_calloc,_realloc,_setjmp,_longjmp,_abs,_labs,_div,_ldiv,_rand\n"
+           "\txref\t_srand,_max,_min,_strtok,_strcoll,_strxfrm,_putchar,_puts,_getchar,_gets\n"
+           "\txref\t_printf,_sprintf,_scanf,_sscanf,_strtol,_strtoul,_atol,_atoi,_strtod,_atof\n"
+           "\txref\t___strtodf,c_ldiv,c_ludv,c_lmod,c_lumd,c_lgdiv,c_lgudv,c_lgmod,c_lgumd\n"
+           "\tswitch\t.text\n_main:\n" +
+           body + "\tclra\n\tclrb\n\trts\n" + kData + "\tend\n";
 }
 
 void BM_Call(benchmark::State& state, const Call* c) {
     const int type = int(state.range(0));
     const std::string dir = std::string(VT_BUILD_DIR) + "/clib_bench/" + std::to_string(type);
-    long with = 0, without = 0;
+    long cycles = -1;
     std::string error;
-    for (auto _ : state) {
-        with = cycles_of(dir, std::string(c->setup) + c->call + c->after, c->input, type, &error);
-        without = cycles_of(dir, std::string(c->setup) + c->after, c->input, type, &error);
-    }
-    if (with < 0 || without < 0) {
+    for (auto _ : state)
+        cycles = e2e::call_cycles(e2e::build_kit(VT_BIN_DIR, VT_BUILD_DIR, VT_SOURCE_DIR), dir,
+                                  program(std::string(c->setup) + c->call + c->after),
+                                  program(std::string(c->setup) + c->after), type, c->input, &error);
+    if (cycles < 0) {
         state.SkipWithError(error.c_str());
         return;
     }
-    state.counters["cycles"] = double(with - without);
-    state.SetLabel(std::to_string(with - without) + " cycles");
+    state.counters["cycles"] = double(cycles);
+    state.SetLabel(std::to_string(cycles) + " cycles");
 }
 
 int register_calls() {

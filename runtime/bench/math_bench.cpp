@@ -8,8 +8,6 @@
 
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -91,25 +89,12 @@ void parts(const Call& c, bool single, std::string& setup, std::string& call, st
     after = pushed ? "\tleas\t" + std::to_string(pushed) + ",s\n" : "";
 }
 
-long cycles_of(const std::string& dir, const std::string& body, const std::string& symbol, const Call& c,
-               bool single, int type, std::string* error) {
-    std::filesystem::create_directories(dir);
-    std::string source = dir + "/call.s";
-    // The function's address in the data, so that the program and its
-    // baseline link the same members.
-    std::ofstream(source) << "\txdef\t_main\n\txref\t" << symbol << "\n\tswitch\t.text\n_main:\n"
-                          << body << "\tclra\n\tclrb\n\trts\n\tswitch\t.data\n\tdc.w\t" << symbol
-                          << "\nargx:\tdc.w\t" << words(c.x, single) << "\nargy:\tdc.w\t" << words(c.y, single)
-                          << "\n\tswitch\t.bss\nres:\tds.b\t8\nres2:\tds.b\t8\n\tend\n";
-    e2e::BuildOptions options;
-    options.type = type;
-    e2e::RunResult r = e2e::compile_link_run(e2e::build_kit(VT_BIN_DIR, VT_BUILD_DIR, VT_SOURCE_DIR), source, dir,
-                                             options);
-    if (!r.failed_stage.empty() || r.status != 0) {
-        *error = r.failed_stage + " " + r.log;
-        return -1;
-    }
-    return r.cycles;
+// The program around a call's lines: the function's address in the data,
+// so that the program and its baseline link the same members.
+std::string program(const std::string& body, const std::string& symbol, const Call& c, bool single) {
+    return "\txdef\t_main\n\txref\t" + symbol + "\n\tswitch\t.text\n_main:\n" + body +
+           "\tclra\n\tclrb\n\trts\n\tswitch\t.data\n\tdc.w\t" + symbol + "\nargx:\tdc.w\t" + words(c.x, single) +
+           "\nargy:\tdc.w\t" + words(c.y, single) + "\n\tswitch\t.bss\nres:\tds.b\t8\nres2:\tds.b\t8\n\tend\n";
 }
 
 void BM_Math(benchmark::State& state, const Call* c, bool single) {
@@ -117,17 +102,17 @@ void BM_Math(benchmark::State& state, const Call* c, bool single) {
     const std::string dir = std::string(VT_BUILD_DIR) + "/math_bench/" + std::to_string(type);
     std::string setup, call, after, symbol, error;
     parts(*c, single, setup, call, after, symbol);
-    long with = 0, without = 0;
-    for (auto _ : state) {
-        with = cycles_of(dir, setup + call + after, symbol, *c, single, type, &error);
-        without = cycles_of(dir, setup + after, symbol, *c, single, type, &error);
-    }
-    if (with < 0 || without < 0) {
+    long cycles = -1;
+    for (auto _ : state)
+        cycles = e2e::call_cycles(e2e::build_kit(VT_BIN_DIR, VT_BUILD_DIR, VT_SOURCE_DIR), dir,
+                                  program(setup + call + after, symbol, *c, single),
+                                  program(setup + after, symbol, *c, single), type, "", &error);
+    if (cycles < 0) {
         state.SkipWithError(error.c_str());
         return;
     }
-    state.counters["cycles"] = double(with - without);
-    state.SetLabel(std::to_string(with - without) + " cycles");
+    state.counters["cycles"] = double(cycles);
+    state.SetLabel(std::to_string(cycles) + " cycles");
 }
 
 std::vector<std::string> names;

@@ -5,7 +5,7 @@
 ;   above the return address, then num and den; the address comes back in
 ;   D. Y is kept. ldiv's divisor 0 ends the run as long division does.
 	xdef	_div,_ldiv
-	xref	c_ldiv,c_lmul,c_lsub,c_lneg
+	xref	__ldivqr
 	switch	.text
 _div:
 	ldd	4,s
@@ -23,18 +23,12 @@ _ldiv:
 	ldx	6,s
 	ldd	8,s
 	leay	10,s
-	jsr	c_ldiv
+	jsr	__ldivqr
 	ldy	4,s
 	stx	0,y
 	std	2,y
-	leay	10,s
-	jsr	c_lmul
-	leay	6,s
-	jsr	c_lsub
-	jsr	c_lneg
-	ldy	4,s
-	stx	4,y
-	std	6,y
+	movw	10,s,4,y
+	movw	12,s,6,y
 	tfr	y,d
 	puly
 	rts

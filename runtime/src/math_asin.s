@@ -6,7 +6,7 @@
 ; that it keeps its precision near 1): asin x = +-atan(|x| / c),
 ; acos x = atan(c / |x|), pi less it for x < 0.
 	xdef	_asin,_acos,__fasin,__facos
-	xref	__mfd1,__mff1,__xmul,__fpnorm,__xshr,__xsqrt,__xatr,__xpi
+	xref	__mfd1,__mff1,__xmul,__fpnorm,__xshr,__xsqrt,__xatr,__xpi,__xfrac,__xone,__fpshr,__xumul
 	switch	.text
 _asin:
 	ldx	#k_asin
@@ -71,28 +71,17 @@ ks_go:
 ; gives c = 1
 ks_c:
 	clr	0,x
-	leay	WW,s
-	movw	4,x,0,y
-	movw	6,x,2,y
-	movw	8,x,4,y
-	movw	10,x,6,y
-	ldd	#-1
-	subd	2,x
-	cpd	#64
-	blo	ks_sh
-	leay	CC,s
-	clr	0,y
-	clr	1,y
-	movw	#0,2,y
-	movw	#$8000,4,y
-	movw	#0,6,y
-	movw	#0,8,y
-	movw	#0,10,y
+	ldd	2,x
+	cpd	#-65
+	bgt	ks_sh
+	pshx
+	leax	CC+2,s
+	jsr	__xone
+	pulx
 	bra	ks_ratio
 ks_sh:
-	exg	x,y
-	jsr	__xshr
-	exg	x,y
+	leay	WW,s
+	jsr	__xfrac
 ; 1 - a (the two's complement of a, 0.64) normalised in c, then times
 ; 1 + a (1.63, in WW): the product keeps its precision as a nears 1
 	pshx
@@ -116,22 +105,14 @@ ks_sh:
 	sbca	0,y
 	std	4,x
 	jsr	__fpnorm
-	lsr	0,y
-	ror	1,y
-	ror	2,y
-	ror	3,y
-	ror	4,y
-	ror	5,y
-	ror	6,y
-	ror	7,y
-	bset	0,y,#$80
-	leax	4,x
-	jsr	__xmul
+	exg	x,y
 	leax	-4,x
-	ldd	2,x
-	addd	#1
-	std	2,x
-	jsr	__fpnorm
+	jsr	__fpshr
+	leax	4,x
+	exg	x,y
+	bset	0,y,#$80
+	ldd	#1
+	jsr	__xumul
 	ldab	#2
 	jsr	__xsqrt
 	pulx

@@ -12,7 +12,7 @@
 ; 2.62 fixed point (u P(u^2) itself for j = 0, which keeps the relative
 ; precision of small results).
 	xdef	_atan,_atan2,__fatan,__fatan2,__xatr,__xpi
-	xref	__mfd1,__mff1,__mfd2,__mff2,__xmul,__xmuls,__xpoly,__fpnorm,__xshr,__xrcp,__xsub,__xadd,__xneg
+	xref	__mfd1,__mff1,__mfd2,__mff2,__xmul,__xmuls,__xpoly,__fpnorm,__xshr,__xrcp,__xsub,__xadd,__xneg,__xfsq,__xone,__fpshl,__xumul,__xuset,__xudiv
 	switch	.text
 _atan:
 	ldx	#k_atan
@@ -40,13 +40,9 @@ k_atan:
 	clr	0,x
 	leas	-12,s
 	tfr	s,y
-	clr	0,y
-	clr	1,y
-	movw	#0,2,y
-	movw	#$8000,4,y
-	movw	#0,6,y
-	movw	#0,8,y
-	movw	#0,10,y
+	exg	x,y
+	jsr	__xone
+	exg	x,y
 	jsr	__xatr
 	leas	12,s
 	pula
@@ -226,69 +222,22 @@ xa_e1:
 	lbne	xa_tab
 ; j = 0: u = a/b: M(a) times 2^127 / M(b), E the difference
 xa_div:
-	ldx	PA,s
+	ldy	PA,s
+	leax	UU,s
+	bsr	xa_cpu
 	ldy	PB,s
-	leax	DD,s
-	movw	4,y,0,x
-	movw	6,y,2,x
-	movw	8,y,4,x
-	movw	10,y,6,x
-	jsr	__xrcp
-	ldx	PA,s
-	ldd	2,x
-	subd	2,y
-	ldy	SX,s
-	std	2,y
-	movw	4,x,4,y
-	movw	6,x,6,y
-	movw	8,x,8,y
-	movw	10,x,10,y
-	clr	0,y
-	clr	1,y
-	tfr	y,x
-	leax	4,x
-	leay	DD,s
-	jsr	__xmul
-	leax	-4,x
-	jsr	__fpnorm
-; atan u = u P(u^2), u in 0.64 (M >> (-E - 1)) squared
-	leay	ZZ,s
-	movw	4,x,0,y
-	movw	6,x,2,y
-	movw	8,x,4,y
-	movw	10,x,6,y
-	ldd	#-1
-	subd	2,x
-	cpd	#64
-	blo	xa_ush
-	movw	#0,0,y
-	movw	#0,2,y
-	movw	#0,4,y
-	movw	#0,6,y
-	bra	xa_usq
-xa_ush:
-	exg	x,y
-	jsr	__xshr
-	exg	x,y
-xa_usq:
-	leax	TT,s
-	movw	0,y,0,x
-	movw	2,y,2,x
-	movw	4,y,4,x
-	movw	6,y,6,x
-	exg	x,y
-	jsr	__xmul
+	jsr	__xudiv
 	tfr	x,y
+	ldx	SX,s
+	bsr	xa_cpu
+; atan u = u P(u^2)
+	leay	ZZ,s
+	jsr	__xfsq
 	bsr	xa_poly
 	ldx	SX,s
-	leax	4,x
 	leay	PP,s
-	jsr	__xmul
-	leax	-4,x
-	ldd	2,x
-	addd	#2
-	std	2,x
-	jsr	__fpnorm
+	ldd	#2
+	jsr	__xumul
 	tst	INV,s
 	beq	xa_out
 	ldd	#k_pio2_62
@@ -297,6 +246,15 @@ xa_out:
 	ldx	SX,s
 	ldy	SY,s
 	leas	FR,s
+	rts
+; the unpacked value at Y copied to X
+xa_cpu:
+	ldab	#12
+xa_cpb:
+	movb	1,y+,1,x+
+	dbne	b,xa_cpb
+	leax	-12,x
+	leay	-12,y
 	rts
 ; P = the polynomial at z (Y; offsets + 2)
 xa_poly:
@@ -311,14 +269,9 @@ xa_p:
 xa_shl2:
 	bsr	xa_shl1
 xa_shl1:
-	lsl	7,x
-	rol	6,x
-	rol	5,x
-	rol	4,x
-	rol	3,x
-	rol	2,x
-	rol	1,x
-	rol	0,x
+	leax	-4,x
+	jsr	__fpshl
+	leax	4,x
 	rts
 ; (0,x) times c = j/32 (0.64: j << 59; j = 32: itself; offsets + 2)
 xa_c:
@@ -465,13 +418,8 @@ xa_tabs:
 xa_set:
 	tfr	x,y
 	ldx	SX,s
-	clr	0,x
-	movw	0,y,4,x
-	movw	2,y,6,x
-	movw	4,y,8,x
-	movw	6,y,10,x
-	movw	#1,2,x
-	jsr	__fpnorm
+	ldd	#1
+	jsr	__xuset
 	lbra	xa_out
 ; frame: 0 the value in 2.62, 8 c
 __xpi:
@@ -513,14 +461,8 @@ xp_c:
 	jsr	__xsub
 	tfr	x,y
 	pulx
-	clr	0,x
-	clr	1,x
-	movw	#1,2,x
-	movw	0,y,4,x
-	movw	2,y,6,x
-	movw	4,y,8,x
-	movw	6,y,10,x
-	jsr	__fpnorm
+	ldd	#1
+	jsr	__xuset
 	leas	16,s
 	puly
 	rts

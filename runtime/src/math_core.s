@@ -12,6 +12,17 @@
 ; __xmuls  the same with (0,x) signed
 ; __xadd, __xsub  (0,x) = (0,x) +/- (0,y)
 ; __xneg   (0,x) = -(0,x); __xnegw the same for B words
+; __xaddw  (0,x) += (0,y), B words (C the carry out)
+; __xmul1n (0,x) = D times the n words at Y (n + 1 words)
+; __xmul4n (0,x) = the 4 words at Y times the n words at D (4 + n words)
+;          (n a byte pushed before either call, removed by the caller)
+; __xfrac  (0,y) = the unpacked value at X (below 1) in 0.64; __xfsq its square
+; __xone   the unpacked value at X made +1
+; __xumul  the unpacked value at X times the fixed-point word at Y (M times
+;          it, E raised by D), normalised
+; __xuset  the unpacked value at X made the positive fixed-point word at Y
+;          with E = D, normalised
+; __xudiv  X = X / Y, unpacked (finite, not zero), normalised
 ; __xpoly  (0,x) = the polynomial at D evaluated at (0,y): D points at a
 ;          count byte n, a flags byte (1: the variable is signed) and n
 ;          coefficients from the highest degree
@@ -35,8 +46,9 @@
 ; __mff1 / __mff2  the single one's (argument in X:D, a second at 2,s;
 ;                  result in X:D), the kernel in Y
 	xdef	__xmul,__xmuls,__xadd,__xsub,__xneg,__xnegw,__xpoly,__xrcp,__xfix
+	xdef	__xfrac,__xfsq,__xone,__xaddw,__xmul1n,__xmul4n,__xumul,__xuset,__xudiv
 	xdef	__mfd1,__mfd2,__mff1,__mff2,__xunfix,__xfadd
-	xref	__fpunpd,__fpunpf,__fppackd,__fppackf,__fpnorm,__xshr
+	xref	__fpunpd,__fpunpf,__fppackd,__fppackf,__fpnorm,__xshr,__fpshl,__fpshr
 	switch	.text
 ; one partial product: \1 = offset of the word of (0,x), \2 = of the copy
 ; of (0,y), \3 = the accumulator word its high half goes to, \4 = the
@@ -219,6 +231,231 @@ xp_done:
 	puly
 	leas	12,s
 	rts
+; (0,y) = the unpacked value at X in 0.64 (M >> (-E - 1); its magnitude
+; below 1), 0 from a shift of 64 on
+__xfrac:
+	movw	4,x,0,y
+	movw	6,x,2,y
+	movw	8,x,4,y
+	movw	10,x,6,y
+	ldd	#-1
+	subd	2,x
+	cpd	#64
+	blo	xq_sh
+	movw	#0,0,y
+	movw	#0,2,y
+	movw	#0,4,y
+	movw	#0,6,y
+	rts
+xq_sh:
+	exg	x,y
+	jsr	__xshr
+	exg	x,y
+	rts
+; (0,y) = the square of the unpacked value at X (below 1) in 0.64
+__xfsq:
+	bsr	__xfrac
+	pshx
+	leas	-8,s
+	tfr	s,x
+	movw	0,y,0,x
+	movw	2,y,2,x
+	movw	4,y,4,x
+	movw	6,y,6,x
+	exg	x,y
+	jsr	__xmul
+	exg	x,y
+	leas	8,s
+	pulx
+	rts
+; the unpacked value at X times the fixed-point word at Y: M times (0,y),
+; E raised by D (the word's scale: 1 for 2.62), normalised
+__xumul:
+	pshd
+	leax	4,x
+	jsr	__xmul
+	leax	-4,x
+	puld
+	addd	2,x
+	std	2,x
+	jmp	__fpnorm
+; the unpacked value at X made the positive fixed-point word at Y: M =
+; (0,y), E = D (1 for 2.62), normalised
+__xuset:
+	std	2,x
+	clr	0,x
+	clr	1,x
+	movw	0,y,4,x
+	movw	2,y,6,x
+	movw	4,y,8,x
+	movw	6,y,10,x
+	jmp	__fpnorm
+; X = X / Y for finite unpacked values: M(X) times 2^127 / M(Y), E the
+; difference, normalised (the sign is X's); frame: 0 X, 2 the reciprocal,
+; 10 Y
+__xudiv:
+	pshy
+	leas	-8,s
+	pshx
+	leax	2,s
+	movw	4,y,0,x
+	movw	6,y,2,x
+	movw	8,y,4,x
+	movw	10,y,6,x
+	jsr	__xrcp
+	ldx	0,s
+	ldd	2,x
+	subd	2,y
+	std	2,x
+	leay	2,s
+	ldd	#0
+	jsr	__xumul
+	pulx
+	leas	8,s
+	puly
+	rts
+; the unpacked value at X made +1
+__xone:
+	clr	0,x
+	clr	1,x
+	movw	#0,2,x
+	movw	#$8000,4,x
+	movw	#0,6,x
+	movw	#0,8,x
+	movw	#0,10,x
+	rts
+; (0,x) += (0,y), B words; C the carry out
+__xaddw:
+	pshx
+	pshy
+	pshb
+	lslb
+	abx
+	leay	b,y
+	clc
+xd_loop:
+	ldd	-2,x
+	adcb	-1,y
+	adca	-2,y
+	std	2,-x
+	leay	-2,y
+	dec	0,s
+	bne	xd_loop
+	pulb
+	puly
+	pulx
+	rts
+; (0,x) = D times the n words at Y (n a byte pushed before the call, which
+; the caller removes): n + 1 words
+; frame: 0 the multiplier, 2 index, 4 Y, 6 X, 8 return, 10 n
+__xmul1n:
+	pshx
+	pshy
+	leas	-2,s
+	pshd
+	ldab	10,s
+	incb
+	lslb
+x1_clr:
+	clr	1,x+
+	dbne	b,x1_clr
+	ldab	10,s
+	decb
+	lslb
+	stab	2,s
+x1_loop:
+	ldy	4,s
+	ldab	2,s
+	ldy	b,y
+	ldd	0,s
+	emul
+	ldx	6,s
+	pshd
+	ldab	4,s
+	abx
+	puld
+	addd	2,x
+	std	2,x
+	tfr	y,d
+	adcb	1,x
+	adca	0,x
+	std	0,x
+	bcc	x1_next
+	ldd	-2,x
+	addd	#1
+	std	-2,x
+x1_next:
+	ldab	2,s
+	subb	#2
+	stab	2,s
+	bpl	x1_loop
+	puld
+	leas	2,s
+	puly
+	pulx
+	rts
+; (0,x) = the 4 words at Y times the n words at D (n a byte pushed before
+; the call, which the caller removes): 4 + n words, every partial product
+; added with its carry
+; frame: 0 i, 1 j, 2 Y, 4 D, 6 X, 8 return, 10 n
+__xmul4n:
+	pshx
+	pshd
+	pshy
+	leas	-2,s
+	ldab	10,s
+	addb	#4
+	lslb
+x4_clr:
+	clr	1,x+
+	dbne	b,x4_clr
+	clr	0,s
+x4_i:
+	clr	1,s
+x4_j:
+	ldx	4,s
+	ldab	1,s
+	lslb
+	ldy	b,x
+	ldx	2,s
+	ldab	0,s
+	lslb
+	ldd	b,x
+	pshd
+	ldab	2,s
+	addb	3,s
+	lslb
+	ldx	8,s
+	abx
+	puld
+	emul
+	addd	2,x
+	std	2,x
+	tfr	y,d
+	adcb	1,x
+	adca	0,x
+	std	0,x
+x4_cy:
+	bcc	x4_nc
+	ldd	-2,x
+	addd	#1
+	std	-2,x
+	leax	-2,x
+	bra	x4_cy
+x4_nc:
+	inc	1,s
+	ldab	1,s
+	cmpb	10,s
+	blo	x4_j
+	inc	0,s
+	ldab	0,s
+	cmpb	#4
+	blo	x4_i
+	leas	2,s
+	puly
+	puld
+	pulx
+	rts
 ; reciprocal by Newton's iteration r' = r + r (1 - b r) from 16 bits
 ; frame: 0 b (8), 8 r (8), 16 e (8), 24 X, 26 Y
 __xrcp:
@@ -269,14 +506,9 @@ xr_step:
 ; r e: e signed 1.63 times r 0.64 gives 1.63 units of r e; doubled to 0.64
 	leay	10,s
 	jsr	__xmuls
-	lsl	7,x
-	rol	6,x
-	rol	5,x
-	rol	4,x
-	rol	3,x
-	rol	2,x
-	rol	1,x
-	rol	0,x
+	leax	-4,x
+	jsr	__fpshl
+	leax	4,x
 	tfr	x,y
 	leax	10,s
 	jmp	__xadd
@@ -343,14 +575,11 @@ xf_rbit:
 	tstb
 	beq	xf_sign
 xf_rb:
-	lsr	0,y
-	ror	1,y
-	ror	2,y
-	ror	3,y
-	ror	4,y
-	ror	5,y
-	ror	6,y
-	ror	7,y
+	exg	x,y
+	leax	-4,x
+	jsr	__fpshr
+	leax	4,x
+	exg	x,y
 	ror	8,y
 	ror	9,y
 	ror	10,y
@@ -461,14 +690,7 @@ fa_both:
 	ldd	2,x
 	subd	2,y
 	bge	fa_order
-	ldab	#12
-fa_swap:
-	ldaa	0,x
-	movb	0,y,1,x+
-	staa	1,y+
-	dbne	b,fa_swap
-	leax	-12,x
-	leay	-12,y
+	bsr	fa_xchg
 	ldd	2,x
 	subd	2,y
 fa_order:
@@ -509,25 +731,7 @@ fa_sub:
 	cpd	10,y
 fa_cmp:
 	bhs	fa_s1
-	movb	0,y,0,x
-	pshx
-	pshy
-	leax	4,x
-	leay	4,y
-	ldd	0,x
-	movw	0,y,0,x
-	std	0,y
-	ldd	2,x
-	movw	2,y,2,x
-	std	2,y
-	ldd	4,x
-	movw	4,y,4,x
-	std	4,y
-	ldd	6,x
-	movw	6,y,6,x
-	std	6,y
-	puly
-	pulx
+	bsr	fa_xchg
 fa_s1:
 	pshx
 	pshy
@@ -540,6 +744,17 @@ fa_s1:
 fa_done:
 	leas	2,s
 	puly
+	rts
+; the unpacked values at X and Y exchanged
+fa_xchg:
+	ldab	#12
+fa_swap:
+	ldaa	0,x
+	movb	0,y,1,x+
+	staa	1,y+
+	dbne	b,fa_swap
+	leax	-12,x
+	leay	-12,y
 	rts
 ; M(x) += M(y), C the carry out
 fa_addm:

@@ -7,7 +7,7 @@
 ; x = (32 k + j) ln2/32 + r with |r| <= ln2/64: e^x = 2^k 2^(j/32) e^r,
 ; 2^(j/32) from a table and e^r a polynomial, in 64-bit fixed point.
 	xdef	_exp,__fexp,__xexpf
-	xref	__mfd1,__mff1,__xmul,__xpoly,__fpnorm,__xfix,__xnegw
+	xref	__mfd1,__mff1,__xmul,__xpoly,__fpnorm,__xfix,__xnegw,__xmul1n,__xone
 	switch	.text
 _exp:
 	ldx	#k_exp
@@ -30,14 +30,7 @@ k_exp:
 ke_out:
 	rts
 ke_one:
-	clr	0,x
-	clr	1,x
-	movw	#0,2,x
-	movw	#$8000,4,x
-	movw	#0,6,x
-	movw	#0,8,x
-	movw	#0,10,x
-	rts
+	jmp	__xone
 ke_fin:
 	ldy	2,x
 	cpy	#10
@@ -61,7 +54,7 @@ ke_go:
 	leas	13,s
 	rts
 ; frame: 0 |x| (6 words), 12 the product N C, 24 r, 32 p, 40 mode,
-; 41 sign, 42 N (then k), 44 X, 46 index
+; 41 sign, 42 N (then k), 44 X
 AA:	equ	0
 NC:	equ	12
 RR:	equ	24
@@ -70,8 +63,7 @@ MODE:	equ	40
 SGN:	equ	41
 NN:	equ	42
 SX:	equ	44
-IX:	equ	46
-FR:	equ	48
+FR:	equ	46
 __xexpf:
 	leas	-FR,s
 	stx	SX,s
@@ -126,44 +118,11 @@ ex_n6:
 	std	NN,s
 ; N C: the 16-bit N times the five words of ln2/32 (80 fraction bits)
 	leax	NC,s
-	movw	#0,0,x
-	movw	#0,2,x
-	movw	#0,4,x
-	movw	#0,6,x
 	ldy	#k_ln2_32
 	ldd	NN,s
-	ldy	8,y
-	emul
-	sty	8,x
-	std	10,x
-	ldab	#6
-	stab	IX,s
-ex_nc:
-	ldab	IX,s
-	ldy	#k_ln2_32
-	ldy	b,y
-	ldd	NN,s
-	emul
-	leax	NC,s
-	pshd
-	ldab	IX+2,s
-	abx
-	puld
-	addd	2,x
-	std	2,x
-	tfr	y,d
-	adcb	1,x
-	adca	0,x
-	std	0,x
-	bcc	ex_nc1
-	ldd	-2,x
-	addd	#1
-	std	-2,x
-ex_nc1:
-	ldab	IX,s
-	subb	#2
-	stab	IX,s
-	bpl	ex_nc
+	movb	#5,1,-s
+	jsr	__xmul1n
+	leas	1,s
 ; R = |x| - N C (6 words), then negated for a negative x
 	leax	AA,s
 	ldd	10,x

@@ -3,7 +3,7 @@
 ; sign of x. An infinite x, a zero y or a NaN give a NaN; an infinite y
 ; gives x.
 	xdef	_fmod,__ffmod
-	xref	__mfd2,__mff2,__fpnorm,__xsub
+	xref	__mfd2,__mff2,__fpnorm,__xsub,__fpshl
 	switch	.text
 _fmod:
 	ldx	#k_fmod
@@ -39,14 +39,7 @@ fm_loop:
 	beq	fm_done
 	subd	#1
 	std	0,s
-	lsl	11,x
-	rol	10,x
-	rol	9,x
-	rol	8,x
-	rol	7,x
-	rol	6,x
-	rol	5,x
-	rol	4,x
+	jsr	__fpshl
 	bcs	fm_take
 	bsr	fm_sub
 	bra	fm_loop

@@ -6,7 +6,7 @@
 ; quotient below 1/16); otherwise from e = e^|x|: sinh = (e - 1/e)/2,
 ; cosh = (e + 1/e)/2, tanh = 1 - 2/(e^2|x| + 1) (1 from |x| >= 32).
 	xdef	_sinh,_cosh,_tanh,__fsinh,__fcosh,__ftanh
-	xref	__mfd1,__mff1,__xmul,__xpoly,__fpnorm,__xshr,__xrcp,__xfix,__xexpf,__xfadd,__xneg
+	xref	__mfd1,__mff1,__xmul,__xpoly,__fpnorm,__xshr,__xrcp,__xfix,__xexpf,__xfadd,__xneg,__xfsq,__xone,__fpshl,__xumul,__xuset,__xudiv
 	switch	.text
 _sinh:
 	ldx	#k_sinh
@@ -92,7 +92,7 @@ kh_fin2:
 	blt	kh_exp
 	movb	#2,1,x
 	lbra	kh_sign
-; e = e^|x| (an infinity from 746 on), r = 1/e: 2^127 / M with E = -E - 1
+; e = e^|x| (an infinity from 746 on), r = 1/e
 kh_exp:
 	leay	FX,s
 	jsr	__xfix
@@ -102,20 +102,9 @@ kh_exp:
 	cmpa	#2
 	lbeq	kh_res
 	leay	UR,s
-	movw	4,x,4,y
-	movw	6,x,6,y
-	movw	8,x,8,y
-	movw	10,x,10,y
-	clr	0,y
-	clr	1,y
-	ldd	#-1
-	subd	2,x
-	std	2,y
 	exg	x,y
-	leax	4,x
-	jsr	__xrcp
-	leax	-4,x
-	jsr	__fpnorm
+	jsr	__xone
+	jsr	__xudiv
 	exg	x,y
 ; (e -+ 1/e) / 2
 	ldaa	WH,s
@@ -143,30 +132,17 @@ kh_tanh:
 	ldd	2,x
 	cpd	#5
 	lbge	kh_one
+; 2|x| in 16.80 (its exponent raised for the conversion)
+	addd	#1
+	std	2,x
 	leay	FX,s
 	jsr	__xfix
-	lsl	11,y
-	rol	10,y
-	rol	9,y
-	rol	8,y
-	rol	7,y
-	rol	6,y
-	rol	5,y
-	rol	4,y
-	rol	3,y
-	rol	2,y
-	rol	1,y
-	rol	0,y
 	leax	UE,s
 	bsr	kh_e
 	leay	UR,s
-	clr	0,y
-	clr	1,y
-	movw	#0,2,y
-	movw	#$8000,4,y
-	movw	#0,6,y
-	movw	#0,8,y
-	movw	#0,10,y
+	exg	x,y
+	jsr	__xone
+	exg	x,y
 	jsr	__xfadd
 ; q = 2 / d in 0.64: 2^127/M >> (E - 1) (below 2^-64: the result is 1)
 	leax	4,x
@@ -187,35 +163,11 @@ kh_tanh:
 	clr	1,x
 	jsr	__fpnorm
 	bra	kh_res
-; |x| < 1/2: z = |x|^2 in 0.64 (|x| is M >> (-E - 1))
+; |x| < 1/2: z = |x|^2 in 0.64
 kh_poly:
 	leay	ZZ,s
-	movw	4,x,0,y
-	movw	6,x,2,y
-	movw	8,x,4,y
-	movw	10,x,6,y
-	ldd	#-1
-	subd	2,x
-	cpd	#64
-	blo	kh_zs
-	movw	#0,0,y
-	movw	#0,2,y
-	movw	#0,4,y
-	movw	#0,6,y
-	bra	kh_z
-kh_zs:
-	exg	x,y
-	jsr	__xshr
-	exg	x,y
-kh_z:
+	jsr	__xfsq
 	leax	SHP,s
-	movw	0,y,0,x
-	movw	2,y,2,x
-	movw	4,y,4,x
-	movw	6,y,6,x
-	exg	x,y
-	jsr	__xmul
-	exg	x,y
 	ldaa	WH,s
 	cmpa	#1
 	beq	kh_c
@@ -240,14 +192,9 @@ kh_pc:
 	cmpa	#1
 	beq	kh_cres
 ; tanh: S / C = S times 2^127 / (2 C)
-	lsl	7,x
-	rol	6,x
-	rol	5,x
-	rol	4,x
-	rol	3,x
-	rol	2,x
-	rol	1,x
-	rol	0,x
+	leax	-4,x
+	jsr	__fpshl
+	leax	4,x
 	jsr	__xrcp
 	tfr	x,y
 	leax	SHP,s
@@ -255,35 +202,19 @@ kh_pc:
 ; x times the factor (2.62): 2^-61 units
 kh_smul:
 	ldx	SX,s
-	leax	4,x
 	leay	SHP,s
-	jsr	__xmul
-	leax	-4,x
-	ldd	2,x
-	addd	#2
-	std	2,x
-	jsr	__fpnorm
+	ldd	#2
+	jsr	__xumul
 	bra	kh_sign
 kh_cres:
-	ldy	SX,s
-	clr	0,y
-	clr	1,y
-	movw	#1,2,y
-	movw	0,x,4,y
-	movw	2,x,6,y
-	movw	4,x,8,y
-	movw	6,x,10,y
-	tfr	y,x
-	jsr	__fpnorm
+	tfr	x,y
+	ldx	SX,s
+	ldd	#1
+	jsr	__xuset
 	bra	kh_out
 kh_one:
 	ldx	SX,s
-	clr	1,x
-	movw	#0,2,x
-	movw	#$8000,4,x
-	movw	#0,6,x
-	movw	#0,8,x
-	movw	#0,10,x
+	jsr	__xone
 ; the sign of x, but cosh is even
 kh_sign:
 	ldx	SX,s

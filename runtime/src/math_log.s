@@ -10,7 +10,7 @@
 ; log(1 + r), log(1 + r) = r Q(r) a polynomial, the sum in 16.80 fixed
 ; point. Near 1 (e = 0, c = 1) the result is r Q(r) alone.
 	xdef	_log,_log10,__flog,__flog10,__xlog
-	xref	__mfd1,__mff1,__xmul,__xpoly,__fpnorm,__xfix,__xunfix,__xneg,__xnegw
+	xref	__mfd1,__mff1,__xmul,__xpoly,__fpnorm,__xfix,__xunfix,__xneg,__xnegw,__xmul1n,__xaddw,__fpshl,__xumul
 	switch	.text
 _log:
 	ldx	#k_log
@@ -54,7 +54,7 @@ kl_fin:
 	tst	0,x
 	bmi	kl_nan
 ; frame: 0 r, 8 Q, 16 the sum (6 words), 28 log(1 + r) unpacked, 40 e,
-; 42 j, 43 mode, 44 X, 46 table entry, 48 index, 50 |e|
+; 42 j, 43 mode, 44 X, 46 table entry
 RR:	equ	0
 QQ:	equ	8
 SS:	equ	16
@@ -64,9 +64,7 @@ JJ:	equ	42
 MODE:	equ	43
 SX:	equ	44
 EP:	equ	46
-IX:	equ	48
-EA:	equ	50
-FR:	equ	52
+FR:	equ	48
 __xlog:
 	leas	-FR,s
 	stx	SX,s
@@ -95,14 +93,11 @@ lg_j0:
 	tstb
 	bne	lg_jc
 ; r = m - 1: M less its top bit, times 2
-	lsl	7,y
-	rol	6,y
-	rol	5,y
-	rol	4,y
-	rol	3,y
-	rol	2,y
-	rol	1,y
-	rol	0,y
+	exg	x,y
+	leax	-4,x
+	jsr	__fpshl
+	leax	4,x
+	exg	x,y
 	bra	lg_q
 ; r = m c - 1: M (1.63) times c (0.16) is an 80-bit product P, 2^79 being 1
 lg_jc:
@@ -214,14 +209,9 @@ lg_rabs:
 	jsr	__fpnorm
 	tst	1,x
 	bne	lg_lr
-	leax	4,x
 	leay	QQ,s
-	jsr	__xmul
-	leax	-4,x
-	ldd	2,x
-	addd	#2
-	std	2,x
-	jsr	__fpnorm
+	ldd	#2
+	jsr	__xumul
 lg_lr:
 	ldd	EE,s
 	bne	lg_sum
@@ -241,43 +231,11 @@ lg_sum:
 	comb
 	addd	#1
 lg_ea:
-	std	EA,s
 	leax	SS,s
-	ldd	#0
-	std	0,x
-	std	2,x
-	std	4,x
-	std	6,x
-	std	8,x
-	std	10,x
-	ldab	#8
-	stab	IX,s
-lg_e:
-	ldab	IX,s
 	ldy	#k_ln2_80
-	ldy	b,y
-	ldd	EA,s
-	emul
-	leax	SS,s
-	pshd
-	ldab	IX+2,s
-	abx
-	puld
-	addd	2,x
-	std	2,x
-	tfr	y,d
-	adcb	1,x
-	adca	0,x
-	std	0,x
-	bcc	lg_e1
-	ldd	-2,x
-	addd	#1
-	std	-2,x
-lg_e1:
-	ldab	IX,s
-	subb	#2
-	stab	IX,s
-	bpl	lg_e
+	movb	#5,1,-s
+	jsr	__xmul1n
+	leas	1,s
 	leax	SS,s
 	tst	EE,s
 	bpl	lg_lj
@@ -287,8 +245,12 @@ lg_lj:
 	tst	JJ,s
 	beq	lg_l1
 ; - log c: 80 fraction bits after the entry's c
+	leax	2,x
 	ldy	EP,s
-	jsr	add5
+	leay	2,y
+	ldab	#5
+	jsr	__xaddw
+	leax	-2,x
 	ldd	0,x
 	adcb	#0
 	adca	#0
@@ -300,7 +262,8 @@ lg_l1:
 	leay	RR,s
 	jsr	__xfix
 	leax	SS,s
-	jsr	add6
+	ldab	#6
+	jsr	__xaddw
 lg_fix:
 	ldx	SX,s
 	leay	SS,s
@@ -310,45 +273,18 @@ lg_out:
 	ldx	SX,s
 	leas	FR,s
 	rts
-; (0,x) += (0,y), 6 words; add5: words 1..5, C the carry out
-add6:
-	bsr	add5
-	ldd	0,x
-	adcb	1,y
-	adca	0,y
-	std	0,x
-	rts
-add5:
-	ldd	10,x
-	addd	10,y
-	std	10,x
-	ldd	8,x
-	adcb	9,y
-	adca	8,y
-	std	8,x
-	ldd	6,x
-	adcb	7,y
-	adca	6,y
-	std	6,x
-	ldd	4,x
-	adcb	5,y
-	adca	4,y
-	std	4,x
-	ldd	2,x
-	adcb	3,y
-	adca	2,y
-	std	2,x
-	rts
 ; tables (constants: in the .const section)
 .const:	section	.data
-; log(1+r)/r, |r| <= 1/128 (degree 6, error 7.2e-18)
-p_logd:	dc.b	7,1
-	dc.w	$0924,$bd49,$eece,$721b
-	dc.w	$f555,$24f4,$75ce,$ed40
-	dc.w	$0ccc,$cccc,$8bca,$1613
-	dc.w	$f000,$0000,$4923,$05d2
-	dc.w	$1555,$5555,$5555,$63e5
-	dc.w	$dfff,$ffff,$ffff,$ef9f
+; log(1+r)/r, |r| <= 1/128 (degree 8, error 5.6e-19)
+p_logd:	dc.b	9,1
+	dc.w	$071c,$a0b0,$e134,$9943
+	dc.w	$f7ff,$cc65,$44d4,$8cc7
+	dc.w	$0924,$9248,$ae5e,$2bc1
+	dc.w	$f555,$5555,$d75b,$6991
+	dc.w	$0ccc,$cccc,$cccd,$2c1b
+	dc.w	$efff,$ffff,$ffff,$972a
+	dc.w	$1555,$5555,$5555,$5555
+	dc.w	$e000,$0000,$0000,$0000
 	dc.w	$4000,$0000,$0000,$0000
 ; log(1+r)/r, |r| <= 1/128 (degree 4, error 6.2e-13)
 p_logf:	dc.b	5,1

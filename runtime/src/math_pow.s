@@ -6,7 +6,7 @@
 ; |x|^y = e^(y log|x|): the logarithm with 80 bits of mantissa, the product
 ; as 16.80 fixed point into the exponential.
 	xdef	_pow,__fpow
-	xref	__mfd2,__mff2,__xlog,__xexpf,__xmul,__fpnorm,__xfix,__xnegw
+	xref	__mfd2,__mff2,__xlog,__xexpf,__xmul,__fpnorm,__xfix,__xnegw,__xmul4n,__xone
 	switch	.text
 _pow:
 	ldx	#k_pow
@@ -16,7 +16,7 @@ __fpow:
 	jmp	__mff2
 ; frame: 0 the result's sign, 1 mode, 2 kind of y, 4 log|x| (unpacked),
 ; 16 its mantissa's 80 bits, then w in 16.80, 28 X, 30 Y, 32 the bits of
-; log|x| after its mantissa, 34 the shift, 36 i, 37 j, 38 the product
+; log|x| after its mantissa, 34 the shift, 38 the product
 ; (after 14 zero bytes), 70 its bits from w on (13 bytes)
 SGN:	equ	0
 MODE:	equ	1
@@ -27,8 +27,6 @@ SX:	equ	28
 SY:	equ	30
 LX:	equ	32
 SHF:	equ	34
-PI:	equ	36
-PJ:	equ	37
 BUF:	equ	38
 TB:	equ	70
 FR:	equ	84
@@ -202,13 +200,7 @@ xv_more:
 	rts
 pw_one:
 	ldx	SX,s
-	clr	0,x
-	clr	1,x
-	movw	#0,2,x
-	movw	#$8000,4,x
-	movw	#0,6,x
-	movw	#0,8,x
-	movw	#0,10,x
+	jsr	__xone
 	bra	pw_out
 pw_nan:
 	ldx	SX,s
@@ -261,12 +253,7 @@ pw_w:
 	cpd	#144
 	lblo	pw_p
 	ldx	SX,s
-	clr	1,x
-	movw	#0,2,x
-	movw	#$8000,4,x
-	movw	#0,6,x
-	movw	#0,8,x
-	movw	#0,10,x
+	jsr	__xone
 	lbra	pw_sign
 ; B = the mantissa of log|x| and its 16 further bits (10 bytes, in FF)
 pw_p:
@@ -278,56 +265,20 @@ pw_p:
 	movw	10,x,6,y
 	ldd	LX,s
 	std	8,y
+; P (at BUF + 14, 9 words, after 14 zero bytes) = M(y) times B
 	leay	BUF,s
-	ldab	#32
+	ldab	#14
 pw_clr:
 	clr	1,y+
 	dbne	b,pw_clr
-; P (at BUF + 14, 9 words) = M(y) times B, every product with its carry
-	clr	PI,s
-pw_i:
-	clr	PJ,s
-pw_j:
-	leax	FF,s
-	ldab	PJ,s
-	lslb
-	abx
-	ldy	0,x
-	ldx	SY,s
-	ldab	PI,s
-	lslb
-	abx
-	ldd	4,x
-	pshd
-	ldab	PI+2,s
-	addb	PJ+2,s
-	lslb
-	leax	BUF+14+2+2,s
-	abx
-	puld
-	emul
-	addd	0,x
-	std	0,x
-	tfr	y,d
-	adcb	-1,x
-	adca	-2,x
-	std	-2,x
-pw_cy:
-	bcc	pw_nc
-	leax	-2,x
-	ldd	-2,x
-	addd	#1
-	std	-2,x
-	bra	pw_cy
-pw_nc:
-	inc	PJ,s
-	ldab	PJ,s
-	cmpb	#5
-	blo	pw_j
-	inc	PI,s
-	ldab	PI,s
-	cmpb	#4
-	blo	pw_i
+	leax	BUF+14,s
+	ldy	SY,s
+	leay	4,y
+	tfr	s,d
+	addd	#FF
+	movb	#5,1,-s
+	jsr	__xmul4n
+	leas	1,s
 ; the low 13 bytes of P >> 8a (a = shift / 8) start at BUF + 19 - a;
 ; shifted right by shift & 7, their last 12 are w in 16.80
 	ldd	SHF,s

@@ -8,7 +8,7 @@
 ; in 64-bit fixed point; the root is m y. Within a few units of a
 ; rounding midpoint, the midpoint's square is compared with m exactly.
 	xdef	_sqrt,__fsqrt,__xsqrt
-	xref	__mfd1,__mff1,__xmul,__xmuls,__xadd,__xsub,__xneg
+	xref	__mfd1,__mff1,__xmul,__xmuls,__xadd,__xsub,__xneg,__xmul4n,__fpshl,__fpshr
 	switch	.text
 _sqrt:
 	ldx	#__xsqrt
@@ -56,14 +56,11 @@ sq_fin:
 	andb	#1
 	stab	ODD,s
 	bne	sq_m
-	lsr	0,y
-	ror	1,y
-	ror	2,y
-	ror	3,y
-	ror	4,y
-	ror	5,y
-	ror	6,y
-	ror	7,y
+	exg	x,y
+	leax	-4,x
+	jsr	__fpshr
+	leax	4,x
+	exg	x,y
 sq_m:
 ; E = floor(E / 2)
 	ldd	2,x
@@ -108,14 +105,9 @@ sq_isd:
 	movw	6,y,6,x
 	leay	MM,s
 	jsr	__xmul
-	lsl	7,x
-	rol	6,x
-	rol	5,x
-	rol	4,x
-	rol	3,x
-	rol	2,x
-	rol	1,x
-	rol	0,x
+	leax	-4,x
+	jsr	__fpshl
+	leax	4,x
 	ldy	SX,s
 	movw	0,x,4,y
 	movw	2,x,6,y
@@ -153,14 +145,9 @@ sq_step:
 ; y e in 2.62 units is y e / 2 in 0.64 units, shifted left by one
 	leay	YY+2,s
 	jsr	__xmuls
-	lsl	7,x
-	rol	6,x
-	rol	5,x
-	rol	4,x
-	rol	3,x
-	rol	2,x
-	rol	1,x
-	rol	0,x
+	leax	-4,x
+	jsr	__fpshl
+	leax	4,x
 	tfr	x,y
 	leax	YY+2,s
 	jmp	__xadd
@@ -205,7 +192,15 @@ sr_fc:
 	movw	#0,9,x
 	clr	11,x
 sr_check:
-	bsr	sr_square
+; the square of c (M at X), 128 bits
+	pshx
+	leay	4,x
+	tfr	y,d
+	leax	SQ+4,s
+	movb	#4,1,-s
+	jsr	__xmul4n
+	leas	1,s
+	pulx
 ; c^2 against m * 2^126: its high half against m (2.62 * 2^64 / 2^62),
 ; then its low half against 0
 	ldd	SQ+2,s
@@ -242,62 +237,5 @@ sr_af:
 sr_below:
 	bset	11,x,#1
 sr_out:
-	rts
-; SQ (offsets + 4) = M at X squared, 128 bits; frame: 0 i, 1 j
-sr_square:
-	leay	SQ+4,s
-	ldab	#16
-sr_clr:
-	clr	1,y+
-	dbne	b,sr_clr
-	movw	#0,2,-s
-sr_i:
-	clr	1,s
-sr_j:
-	ldab	0,s
-	leay	b,x
-	ldd	4,y
-	pshd
-	ldab	3,s
-	leay	b,x
-	ldy	4,y
-	puld
-	emul
-	pshd
-	ldab	2,s
-	addb	3,s
-	pshx
-	leax	SQ+10,s
-	abx
-	ldd	2,s
-; Y:D = the product, X = its place (high word); added with the carry
-	addd	2,x
-	std	2,x
-	tfr	y,d
-	adcb	1,x
-	adca	0,x
-	std	0,x
-sr_cy:
-	bcc	sr_nc
-	dex
-	dex
-	ldd	0,x
-	addd	#1
-	std	0,x
-	bra	sr_cy
-sr_nc:
-	pulx
-	leas	2,s
-	ldab	1,s
-	addb	#2
-	stab	1,s
-	cmpb	#8
-	blo	sr_j
-	ldab	0,s
-	addb	#2
-	stab	0,s
-	cmpb	#8
-	blo	sr_i
-	leas	2,s
 	rts
 	end

@@ -7,7 +7,7 @@
 ; x's exponent (1216 of them in the table), 128 fraction bits kept. sin r = r S(r^2) and
 ; cos r = C(r^2) are polynomials in 64-bit fixed point; tan the quotient.
 	xdef	_sin,_cos,_tan,__fsin,__fcos,__ftan
-	xref	__mfd1,__mff1,__xmul,__xpoly,__fpnorm,__xshr,__xrcp,__xunfix,__xsub
+	xref	__mfd1,__mff1,__xmul,__xpoly,__fpnorm,__xshr,__xrcp,__xunfix,__xsub,__xmul4n,__xfrac,__xone,__xfsq,__xumul,__xuset,__xudiv,__xfix
 	switch	.text
 _sin:
 	ldx	#k_sin
@@ -60,14 +60,7 @@ kt_go:
 	pula
 	cmpa	#1
 	bne	kt_out
-	clr	0,x
-	clr	1,x
-	movw	#0,2,x
-	movw	#$8000,4,x
-	movw	#0,6,x
-	movw	#0,8,x
-	movw	#0,10,x
-	rts
+	jmp	__xone
 kt_nan:
 	pula
 	movb	#3,1,x
@@ -102,36 +95,9 @@ kt_eval:
 	ldaa	1,x
 	cmpa	#1
 	lbeq	kt_zero
-; z = r^2 (0.64): |r| in 0.64 is M >> (-E - 1)
+; z = r^2 (0.64)
 	leay	ZZ,s
-	movw	4,x,0,y
-	movw	6,x,2,y
-	movw	8,x,4,y
-	movw	10,x,6,y
-	ldd	#-1
-	subd	2,x
-	cpd	#64
-	blo	kt_zs
-	movw	#0,0,y
-	movw	#0,2,y
-	movw	#0,4,y
-	movw	#0,6,y
-	bra	kt_z
-kt_zs:
-	exg	x,y
-	jsr	__xshr
-	exg	x,y
-kt_z:
-	leax	WK,s
-	movw	0,y,0,x
-	movw	2,y,2,x
-	movw	4,y,4,x
-	movw	6,y,6,x
-	jsr	__xmul
-	movw	0,x,0,y
-	movw	2,x,2,y
-	movw	4,x,4,y
-	movw	6,x,6,y
+	jsr	__xfsq
 ; S(z) unless only the cosine is wanted in an even quadrant or only the
 ; sine in an odd one
 	ldaa	WH,s
@@ -208,49 +174,36 @@ kt_s1:
 kt_tan:
 	bitb	#1
 	bne	kt_tan1
-; sin/cos: numerator S M r (E + 2), denominator C (E = 1)
+; sin/cos: the cosine into WK, the sine the numerator
 	bsr	kt_cosu
-	leay	WK,s
-	movw	4,x,0,y
-	movw	6,x,2,y
-	movw	8,x,4,y
-	movw	10,x,6,y
-	ldd	2,x
-	std	WK+8,s
+	bsr	kt_wk
 	bsr	kt_sinu
 	bra	kt_div
 kt_tan1:
 	bsr	kt_sinu
-	leay	WK,s
-	movw	4,x,0,y
-	movw	6,x,2,y
-	movw	8,x,4,y
-	movw	10,x,6,y
-	ldd	2,x
-	std	WK+8,s
+	bsr	kt_wk
 	bsr	kt_cosu
 	ldaa	RS,s
 	eora	#$80
 	staa	RS,s
-; (X) = (X) / (WK): M times 2^127 / M(WK), E less E(WK)
 kt_div:
-	leax	WK,s
-	jsr	__xrcp
-	tfr	x,y
-	ldx	SX,s
-	leax	4,x
-	jsr	__xmul
-	leax	-4,x
-	ldd	2,x
-	subd	WK+8,s
-	std	2,x
-	jsr	__fpnorm
+	leay	WK,s
+	jsr	__xudiv
 	ldaa	RS,s
 	staa	0,x
 	bra	kt_done
 kt_zero:
 kt_done:
 	leas	FR,s
+	rts
+; the unpacked value at X copied to WK (offsets + 2)
+kt_wk:
+	leay	WK+2,s
+	ldab	#12
+kt_cp:
+	movb	1,x+,1,y+
+	dbne	b,kt_cp
+	leax	-12,x
 	rts
 ; the unpacked value at X (offsets + 2) made r S(z) or C(z)
 kt_sinu:
@@ -269,49 +222,21 @@ kt_sinu:
 	jmp	__fpnorm
 kt_cosu:
 	ldx	SX+2,s
-	clr	0,x
-	clr	1,x
 	leay	PCO+2,s
-	movw	0,y,4,x
-	movw	2,y,6,x
-	movw	4,y,8,x
-	movw	6,y,10,x
-	movw	#1,2,x
-	jmp	__fpnorm
-; |x| < 2^15: 16.112 fixed point in WK; n = round(|x| 2/pi) from its top
-; 64 bits times 2/pi (0.64)
+	ldd	#1
+	jmp	__xuset
+; |x| < 2^15: 16.112 fixed point in WK (16.80 and two words more); n =
+; round(|x| 2/pi) from its top 64 bits times 2/pi (0.64)
 kt_cw:
-	leay	WK,s
-	movw	#0,0,y
-	movw	4,x,2,y
-	movw	6,x,4,y
-	movw	8,x,6,y
-	movw	10,x,8,y
-	movw	#0,10,y
+	ldaa	0,x
+	psha
+	clr	0,x
+	leay	WK+1,s
+	jsr	__xfix
+	pula
+	staa	0,x
 	movw	#0,12,y
 	movw	#0,14,y
-	ldd	2,x
-	addd	#1
-	beq	kc_n
-	tfr	d,x
-kc_sh:
-	lsl	15,y
-	rol	14,y
-	rol	13,y
-	rol	12,y
-	rol	11,y
-	rol	10,y
-	rol	9,y
-	rol	8,y
-	rol	7,y
-	rol	6,y
-	rol	5,y
-	rol	4,y
-	rol	3,y
-	rol	2,y
-	rol	1,y
-	rol	0,y
-	dbne	x,kc_sh
 kc_n:
 	leax	ZZ,s
 	movw	0,y,0,x
@@ -400,13 +325,10 @@ kc_q:
 ; max(0, (E - 66) / 16): P = M times them (19 words) has t = 16 k0 + 303
 ; - E fraction bits; bits t + 1 and t are n, the next ones the fraction f
 ; (128 of them; less 1 and n + 1 when f >= 1/2); r = f pi/2.
-; frame: 0 P (38 bytes), 38 bits of P from t + 1 on (19 bytes), 57 i,
-; 58 j, 59 bit shift, 60 the window's address, 62 t; the kernel's frame
-; from 66
+; frame: 0 P (38 bytes), 38 bits of P from t + 1 on (19 bytes), 59 bit
+; shift, 60 the window's address, 62 t; the kernel's frame from 66
 PP:	equ	0
 TB:	equ	38
-PI:	equ	57
-PJ:	equ	58
 PB:	equ	59
 PW:	equ	60
 PT:	equ	62
@@ -436,56 +358,14 @@ kp_k0:
 	addd	#303
 	subd	2,x
 	std	PT,s
-; P = M times the window, every product added with its carry
-	leay	PP,s
-	ldab	#38
-kp_clr:
-	clr	1,y+
-	dbne	b,kp_clr
-	clr	PI,s
-kp_i:
-	clr	PJ,s
-kp_j:
-	ldx	PW,s
-	ldab	PJ,s
-	lslb
-	abx
-	ldy	0,x
-	ldx	SX+KF,s
-	ldab	PI,s
-	lslb
-	abx
-	ldd	4,x
-	pshd
-	ldab	PI+2,s
-	addb	PJ+2,s
-	lslb
-	leax	PP+4,s
-	abx
-	puld
-	emul
-	addd	0,x
-	std	0,x
-	tfr	y,d
-	adcb	-1,x
-	adca	-2,x
-	std	-2,x
-kp_cy:
-	bcc	kp_nc
-	leax	-2,x
-	ldd	-2,x
-	addd	#1
-	std	-2,x
-	bra	kp_cy
-kp_nc:
-	inc	PJ,s
-	ldab	PJ,s
-	cmpb	#15
-	blo	kp_j
-	inc	PI,s
-	ldab	PI,s
-	cmpb	#4
-	blo	kp_i
+; P = M times the window
+	leax	PP,s
+	ldy	SX+KF,s
+	leay	4,y
+	ldd	PW,s
+	movb	#15,1,-s
+	jsr	__xmul4n
+	leas	1,s
 ; TB = the 19 bytes of P ending 8a bytes above its end, a = (t - 136) / 8,
 ; shifted right by (t - 136) & 7: byte 1 then holds bits t + 7 .. t
 	ldd	PT,s
@@ -546,14 +426,9 @@ kp_q:
 	eora	0,x
 	staa	0,x
 ; r = f pi/2
-	leax	4,x
 	ldy	#k_pio2_63
-	jsr	__xmul
-	leax	-4,x
-	ldd	2,x
-	addd	#1
-	std	2,x
-	jsr	__fpnorm
+	ldd	#1
+	jsr	__xumul
 	leas	PHF,s
 	rts
 ; tables (constants: in the .const section)

@@ -19,6 +19,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <regex>
+#include <set>
 #include <limits>
 #include <sstream>
 #include <string>
@@ -99,7 +101,8 @@ const MathCase kCases[] = {
      {2, 10, 2, 0.5, 2, -1, 10, -3, -2, 3, -2, 2, -2, 0.5, 0.0, -1, -0.0, -1, -0.0, -2, 0.0, 2, -0.0, 3,
       kNaN, 0.0, 1, kNaN, -1, kInf, -1, -kInf, 0.5, kInf, 0.5, -kInf, 2, kInf, 2, -kInf, -kInf, 3, -kInf, -3,
       -kInf, 2, -kInf, -2, kInf, -2, kInf, 2, kNaN, 1, 10, 308, 10, 309, 10, -323, 10, -324, 2, 1024, 2, -1074,
-      -1.5, 7, -8, 1.0 / 3},
+      -1.5, 7, -8, 1.0 / 3, 1.0853554093094293, -3726.8867961494034, 1.0935370525123853, -3741.2619824146354,
+      0.9224265368274521, -4296.4809164144635},
      [](long double x, long double y) { return std::pow(x, y); }},
     {"sin", Kind::kUnary, false, {-30, 20, true}, {},
      {0.0, -0.0, 0.5, 1, 1.5707963267948966, 3.141592653589793, 32767, 32768, 1e5, 1e10, 1e22, 1e300, -1e300,
@@ -390,6 +393,44 @@ TEST_P(MathTest, EveryFunctionMatchesTheHostLibrary) {
         }
     }
     EXPECT_EQ(in.at, r.out.size()) << "more output than results";
+}
+
+// A program links only the math members its functions need: the member of
+// the function or family, the ones it calls, and the shared core.
+TEST(MathMembers, AProgramLinksOnlyWhatItsFunctionsNeed) {
+    e2e::Kit kit = e2e::build_kit(VT_BIN_DIR, VT_BUILD_DIR, VT_SOURCE_DIR);
+    if (::access((kit.bin + "/vsim").c_str(), X_OK) != 0 || !std::filesystem::exists(kit.lib + "/vrts12.lib"))
+        GTEST_SKIP() << "kit not built";
+    struct Use {
+        const char* call;
+        std::set<std::string> members;
+    };
+    const Use uses[] = {
+        {"fabs(x)", {"math_fabs"}},
+        {"floor(x)", {"math_floor"}},
+        {"sqrt(x)", {"math_sqrt", "math_core"}},
+        {"sin(x)", {"math_trig", "math_core"}},
+        {"pow(x, x)", {"math_pow", "math_log", "math_exp", "math_core"}},
+        {"asin(x)", {"math_asin", "math_atan", "math_sqrt", "math_core"}},
+        {"sinh(x)", {"math_hyp", "math_exp", "math_core"}},
+    };
+    std::string dir = std::string(VT_BUILD_DIR) + "/math_tests/members";
+    std::filesystem::create_directories(dir);
+    for (const Use& u : uses) {
+        std::string source = dir + "/uses.c";
+        std::ofstream(source) << "#include <math.h>\nvolatile double x = 0.5;\nint main(void) { x = " << u.call
+                              << "; return 0; }\n";
+        e2e::RunResult r = e2e::compile_link_run(kit, source, dir, e2e::BuildOptions());
+        ASSERT_EQ(r.failed_stage, "") << u.call << ": " << r.log;
+        std::ifstream map(dir + "/uses.map");
+        std::set<std::string> linked;
+        std::string line;
+        static const std::regex member(R"(\)(math_\w+)\.o:$)");
+        std::smatch m;
+        while (std::getline(map, line))
+            if (std::regex_search(line, m, member)) linked.insert(m[1]);
+        EXPECT_EQ(linked, u.members) << u.call;
+    }
 }
 
 std::string config_name(const ::testing::TestParamInfo<std::tuple<int, bool, bool>>& info) {

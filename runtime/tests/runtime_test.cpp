@@ -67,7 +67,7 @@ SimRun run_program(const std::string& name, const std::string& body, bool s12x, 
     std::string bin = VT_BIN_DIR, dir = std::string(VT_BUILD_DIR) + "/runtime_tests";
     std::filesystem::create_directories(dir);
     std::set<std::string> helpers;
-    std::regex helper("c_[a-z0-9]+|_[a-z]+\\b");
+    std::regex helper("c_[a-z0-9]+|__?[a-z]+\\b");
     std::string all = body + data;
     for (auto i = std::sregex_iterator(all.begin(), all.end(), helper); i != std::sregex_iterator(); ++i)
         if (i->str() != "_main") helpers.insert(i->str());
@@ -191,6 +191,99 @@ TEST_P(RuntimeTest, LongArithmeticMatchesTheHost) {
         std::vector<uint32_t> got = words32(r.out);
         ASSERT_EQ(got.size(), want.size()) << op.reg;
         for (size_t i = 0; i < want.size(); ++i) EXPECT_EQ(got[i], want[i]) << op.reg << " result " << i;
+    }
+}
+
+// C's signed division on two's complement, 0x80000000 / -1 wrapping to
+// 0x80000000 with remainder 0.
+uint32_t signed_quotient(uint32_t a, uint32_t b) { return uint32_t(int64_t(int32_t(a)) / int32_t(b)); }
+uint32_t signed_remainder(uint32_t a, uint32_t b) { return uint32_t(int64_t(int32_t(a)) % int32_t(b)); }
+
+// The operand pairs of the division edge cases: every dividend of a table
+// over every divisor of one (divisors 1 and -1, of 16 bits, of 32 bits, the
+// most negative), quotients just around a multiple of divisors above 16
+// bits (where the quotient is estimated and then set right), and random
+// pairs of every magnitude.
+std::vector<std::pair<uint32_t, uint32_t>> division_pairs() {
+    const uint32_t dividends[] = {0,          1,          7,          0xFFFF,     0x10000,    0x7FFFFFFF, 0x80000000,
+                                  0x80000001, 0xFFFFFFFF, 0xFFFFFFFE, 1000000,    0x12345678, 0xFFFF8000};
+    const uint32_t divisors[] = {1,          0xFFFFFFFF, 2,          7,          0x7FFF,     0x8000,
+                                 0xFFFF,     0x10000,    0x10001,    0x00FFFFFF, 0x01000000, 0x7FFFFFFF,
+                                 0x80000000, 0x80000001, 0xFFFF0000, 0x12345678, 0xFFFFFFF9, 0xFFFF8000};
+    std::vector<std::pair<uint32_t, uint32_t>> pairs;
+    for (uint32_t a : dividends)
+        for (uint32_t b : divisors) pairs.push_back({a, b});
+    for (uint32_t d : {0x10001u, 0x1FFFFu, 0x12345u, 0xFFFFFFu, 0x7FFF8001u})
+        for (uint64_t k : {1u, 2u, 3u, 255u, 0x7FFFu, 0xFFFFu})
+            for (int64_t e : {-1, 0, 1}) {
+                int64_t a = int64_t(d) * int64_t(k) + e;
+                if (a >= 0 && a <= 0xFFFFFFFF) pairs.push_back({uint32_t(a), d});
+            }
+    std::mt19937 gen(29);
+    while (pairs.size() < 400) {
+        uint32_t a = gen() >> (gen() % 32), b = gen() >> (gen() % 32);
+        if (gen() & 1) a = 0u - a;
+        if (gen() & 1) b = 0u - b;
+        if (b != 0) pairs.push_back({a, b});
+    }
+    return pairs;
+}
+
+// Every division and remainder helper over the edge cases and random pairs:
+// the register forms keep Y; the memory forms keep X:D and Y; __ldivqr (for
+// ldiv) gives the quotient in X:D and the remainder at (0,y). A divisor of 0
+// ends the run with status 136 through each entry.
+TEST_P(RuntimeTest, LongDivisionEdgeCasesMatchTheHost) {
+    struct Division {
+        const char* name;
+        bool memory;  // (0,y) = (0,y) op X:D, X:D and Y kept
+        uint32_t (*fn)(uint32_t, uint32_t);
+    } divisions[] = {
+        {"c_ludv", false, [](uint32_t a, uint32_t b) { return a / b; }},
+        {"c_lumd", false, [](uint32_t a, uint32_t b) { return a % b; }},
+        {"c_ldiv", false, signed_quotient},
+        {"c_lmod", false, signed_remainder},
+        {"c_lgudv", true, [](uint32_t a, uint32_t b) { return a / b; }},
+        {"c_lgumd", true, [](uint32_t a, uint32_t b) { return a % b; }},
+        {"c_lgdiv", true, signed_quotient},
+        {"c_lgmod", true, signed_remainder},
+        {"__ldivqr", false, signed_quotient},
+    };
+    std::vector<std::pair<uint32_t, uint32_t>> pairs = division_pairs();
+    // The pairs as a table of dividend and divisor, walked by a loop.
+    std::string table = "\tswitch\t.bss\nvar:\tds.b\t4\nptr:\tds.b\t2\n.const:\tsection\t.data\npairs:\n";
+    for (auto [a, b] : pairs) table += "\tdc.l\t" + hex(a) + "," + hex(b) + "\n";
+    table += "pairsend:\n";
+    for (const Division& d : divisions) {
+        const bool both = std::string(d.name) == "__ldivqr";
+        std::string body = "\tmovw\t#pairs,ptr\nnext:\tldy\tptr\n";
+        if (d.memory)  // var = dividend, X:D = divisor
+            body += "\tmovw\t0,y,var\n\tmovw\t2,y,var+2\n\tldx\t4,y\n\tldd\t6,y\n";
+        else  // X:D = dividend, var = divisor
+            body += "\tmovw\t4,y,var\n\tmovw\t6,y,var+2\n\tldx\t0,y\n\tldd\t2,y\n";
+        body += "\tldy\t#var\n\tjsr\t" + std::string(d.name) + "\n\tcpy\t#var\n\tlbne\tbad\n";
+        if (d.memory) body += "\tldy\tptr\n\tcpx\t4,y\n\tlbne\tbad\n\tcpd\t6,y\n\tlbne\tbad\n\tldx\tvar\n\tldd\tvar+2\n";
+        body += "\tjsr\tpxd\n";
+        if (both) body += "\tldx\tvar\n\tldd\tvar+2\n\tjsr\tpxd\n";
+        body += "\tldy\tptr\n\tleay\t8,y\n\tsty\tptr\n\tcpy\t#pairsend\n\tlbne\tnext\n";
+        std::vector<uint32_t> want;
+        for (auto [a, b] : pairs) {
+            want.push_back(d.fn(a, b));
+            if (both) want.push_back(signed_remainder(a, b));
+        }
+        SimRun r = run_program(std::string("division_") + d.name, body, x(), table);
+        ASSERT_EQ(r.status, 0) << d.name << ": " << r.err;
+        std::vector<uint32_t> got = words32(r.out);
+        ASSERT_EQ(got.size(), want.size()) << d.name;
+        for (size_t i = 0; i < want.size(); ++i)
+            EXPECT_EQ(got[i], want[i]) << d.name << " of " << hex(pairs[i / (both ? 2 : 1)].first) << " and "
+                                       << hex(pairs[i / (both ? 2 : 1)].second) << (both && i % 2 ? " (remainder)" : "");
+
+        uint32_t dividend = 0x12345678;
+        std::string zero = "\tmovw\t#0,var\n\tmovw\t#" + std::string(d.memory ? "1" : "0") +
+                           ",var+2\n\tldy\t#var\n" + load_xd(d.memory ? 0 : dividend) + "\tjsr\t" + d.name + "\n";
+        r = run_program(std::string("division_zero_") + d.name, zero, x(), "\tswitch\t.bss\nvar:\tds.b\t4\n");
+        EXPECT_EQ(r.status, 136) << d.name << ": " << r.err;
     }
 }
 

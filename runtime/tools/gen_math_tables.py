@@ -136,7 +136,9 @@ def main():
         out.append(("p_exp" + tag, poly("exp", mp.exp, -er, er, prec, signed=True), True, "exp(r), |r| <= ln2/64"))
     lr = mp.mpf(1) / 128 + mp.mpf(2) ** -15
     lq = lambda r: mp.log1p(r) / r if r != 0 else mp.mpf(1)
-    for prec, tag in ((D, "d"), (F, "f")):
+    # pow multiplies the logarithm by up to about 2^13: its double
+    # polynomial is four bits closer
+    for prec, tag in ((D / 16, "d"), (F, "f")):
         out.append(("p_log" + tag, poly("log", lq, -lr, lr, prec, signed=True), True, "log(1+r)/r, |r| <= 1/128"))
     ar = (mp.mpf(1) / 64) ** 2 * 1.02
     at = lambda z: mp.atan(mp.sqrt(z)) / mp.sqrt(z) if z > 0 else mp.mpf(1)

@@ -148,6 +148,26 @@ TEST(Vsim, EndsWithMessagesWhenTheRunCannotEnd)
     EXPECT_EQ(r.status, 1);
 }
 
+// The cycle limit is the 64-bit counter's, taken as written: a limit beyond
+// 32 bits is no small one, and what is no whole number it can hold is refused.
+TEST(Vsim, CycleLimitIsTakenAsWritten)
+{
+    // ldaa #100; loop: deca; bne loop; ldab #9; bgnd: some 300 cycles.
+    std::string counted = write_image("vsim_counted.bin", {0x86, 0x64, 0x43, 0x26, 0xFD, 0xC6, 0x09, 0x00});
+    for (const char* limit : {"-c4294967396", "-c0x100000064", "-c18446744073709551615", "-c0"}) {
+        SCOPED_TRACE(limit);
+        VsimRun r = run_vsim(std::string(limit) + " " + counted);
+        EXPECT_EQ(r.status, 9) << r.err;
+    }
+    EXPECT_EQ(run_vsim("-c100 " + counted).err, "vsim: cycle limit reached\n");
+    for (const char* limit : {"-1", "2147483648x", "12zz", "18446744073709551616", "0x", "+5"}) {
+        SCOPED_TRACE(limit);
+        VsimRun r = run_vsim(std::string("-c") + limit + " " + counted);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, std::string("vsim: invalid cycle limit ") + limit + "\n");
+    }
+}
+
 // Output that cannot be written (a closed standard output, a full device)
 // ends the run with status 1 and a message, not with the program's status.
 TEST(Vsim, OutputThatCannotBeWrittenEndsWithStatusOne)

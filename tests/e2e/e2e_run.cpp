@@ -150,7 +150,8 @@ RunResult compile_link_run(const Kit& kit, const std::string& source, const std:
     const ChipType* chip = chip_type(options.type);
     std::string link_log = work_dir + "/link.log";
     std::vector<std::string> argv = tool(kit, "vbind", options);
-    argv.insert(argv.end(), {"-o", program, "-m", map, kit.lib + "/" + chip->link_file, object});
+    const std::string link_file = options.link_file.empty() ? kit.lib + "/" + chip->link_file : options.link_file;
+    argv.insert(argv.end(), {"-o", program, "-m", map, link_file, object});
     for (const std::string& o : options.driver_options)
         if (o.rfind("-gcr", 0) == 0) {
             argv.push_back(kit.lib + "/" + chip->pic_library);
@@ -176,6 +177,30 @@ RunResult compile_link_run(const Kit& kit, const std::string& source, const std:
     if (std::regex_search(messages, m, cycles)) r.cycles = std::stol(m[1]);
     r.log = std::regex_replace(messages, cycles, "");
     return r;
+}
+
+long call_cycles(const Kit& kit, const std::string& dir, const std::string& with, const std::string& without,
+                 int type, const std::string& input, std::string* error) {
+    std::filesystem::create_directories(dir);
+    BuildOptions options;
+    options.type = type;
+    if (!input.empty()) {
+        options.input = dir + "/call.in";
+        std::ofstream(options.input, std::ios::binary) << input;
+    }
+    long cycles[2] = {-1, -1};
+    const std::string* texts[2] = {&with, &without};
+    for (int i = 0; i < 2; ++i) {
+        std::string source = dir + "/call.s";
+        std::ofstream(source) << *texts[i];
+        RunResult r = compile_link_run(kit, source, dir, options);
+        if (!r.failed_stage.empty() || r.status != 0) {
+            *error = r.failed_stage + " " + r.log;
+            return -1;
+        }
+        cycles[i] = r.cycles;
+    }
+    return cycles[0] - cycles[1];
 }
 
 }  // namespace e2e

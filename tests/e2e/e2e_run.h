@@ -35,6 +35,7 @@ struct BuildOptions {
     long cycle_limit = 20000000;
     int time_limit = 0;  // seconds each program may run (0: no limit); a stage stopped by it has status 124
     std::string input;   // file the program's serial input comes from (vsim's standard input; none: empty)
+    std::string link_file;  // link command file (empty: the chip's own in the kit's lib)
 };
 
 struct RunResult {
@@ -49,6 +50,13 @@ struct RunResult {
 // Compiles `source` into `work_dir` (which must exist), links it and runs it.
 RunResult compile_link_run(const Kit& kit, const std::string& source, const std::string& work_dir,
                            const BuildOptions& options);
+
+// The cycles of a call: `with` and `without` are two programs in assembly
+// that differ only by the call; each is written to dir/call.s, built for
+// processor type `type` and run (with `input` as its serial input when not
+// empty). Their difference, or -1 and `error` when a build or run fails.
+long call_cycles(const Kit& kit, const std::string& dir, const std::string& with, const std::string& without,
+                 int type, const std::string& input, std::string* error);
 
 // Compiles only (the object goes to work_dir); returns the driver's status.
 int compile_only(const Kit& kit, const std::string& source, const std::string& work_dir, const BuildOptions& options,

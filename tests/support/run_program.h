@@ -1,11 +1,12 @@
 // Runs a program of the kit as a child process for tests: chosen working
 // directory, standard streams from and to files, a file-size limit that makes
 // every write to a regular file fail as on a full disk, and an interrupt sent
-// once a condition holds. Header only, like scratch_dir.h.
+// once a condition holds (and, when asked, once the program catches it). Header only, like scratch_dir.h.
 #pragma once
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
 #include <functional>
 #include <string>
@@ -25,7 +26,23 @@ struct ProgramRun {
     // When set, polled every millisecond (for about 10 s): once it is true the
     // program gets SIGINT.
     std::function<bool()> interrupt_when;
+    // With interrupt_when: the interrupt also waits until the program catches
+    // SIGINT (its own handler is in place, so it is not simply killed).
+    bool interrupt_once_caught = false;
 };
+
+// True when the process `pid` catches `signal` with a handler of its own.
+inline bool catches_signal(pid_t pid, int signal) {
+    const std::string path = "/proc/" + std::to_string(pid) + "/status";
+    std::FILE* f = std::fopen(path.c_str(), "r");
+    if (!f) return false;
+    char line[256];
+    unsigned long long caught = 0;
+    bool found = false;
+    while (!found && std::fgets(line, sizeof line, f)) found = std::sscanf(line, "SigCgt: %llx", &caught) == 1;
+    std::fclose(f);
+    return found && (caught >> (signal - 1) & 1) != 0;
+}
 
 struct ProgramOutcome {
     int status = -1;  // exit status, or -1
@@ -74,7 +91,8 @@ inline ProgramOutcome run_program(const ProgramRun& run) {
     bool interrupted = !run.interrupt_when;
     for (int tick = 0;; ++tick) {
         if (drain()) break;
-        if (!interrupted && (run.interrupt_when() || tick >= 10000)) {
+        if (!interrupted &&
+            ((run.interrupt_when() && (!run.interrupt_once_caught || catches_signal(pid, SIGINT))) || tick >= 10000)) {
             ::kill(pid, SIGINT);
             interrupted = true;
         }

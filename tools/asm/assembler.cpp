@@ -2,12 +2,14 @@
 // the pass loop.
 #include "tools/asm/assembler.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <optional>
 #include <unistd.h>
 
 #include "platform/environ.h"
+#include "platform/file_check.h"
 #include "platform/interrupt.h"
 #include "platform/output_file.h"
 #include "tools/asm/conditionals.h"
@@ -80,6 +82,36 @@ size_t extension_at(const std::string& name) {
 std::string replace_extension(const std::string& name, const char* ext) {
     size_t at = extension_at(name);
     return (at == std::string::npos ? name : name.substr(0, at)) + ext;
+}
+
+std::string object_name_of(const std::string& source) {
+    return asm_options.object_file.empty() ? replace_extension(source, ".o") : asm_options.object_file;
+}
+
+std::string listing_name_of(const std::string& source) {
+    return asm_options.listing_file.empty() ? replace_extension(object_name_of(source), ".ls")
+                                            : asm_options.listing_file;
+}
+
+// The first file the run would write over a file it reads, or over another
+// file it writes: its message, or "".
+std::string output_clash(const std::vector<std::string>& sources, const std::optional<std::string>& error_file) {
+    const AsmOptions& o = asm_options;
+    forget_run_files();
+    for (const std::string& source : sources) note_input_file(native_path(source), "source");
+    if (!o.header.empty()) note_input_file(native_path(o.header), "header file");
+    if (error_file) note_output_file(native_path(*error_file), "error file");
+    if (!o.make_depend) {
+        for (size_t k = 0; k < sources.size(); ++k) {
+            const std::string& source = sources[k];
+            // A source named twice is assembled twice into the same object.
+            if (std::find(sources.begin(), sources.begin() + long(k), source) != sources.begin() + long(k)) continue;
+            note_output_file(native_path(object_name_of(source)), "output file");
+            if (o.listing) note_output_file(native_path(listing_name_of(source)), "listing file");
+        }
+    }
+    if (!o.verilog_file.empty()) note_output_file(native_path(o.verilog_file), "verilog file");
+    return find_file_clash();
 }
 
 // Defines a command-line symbol from "name" or "name=expression".
@@ -183,7 +215,10 @@ bool run_pass() {
         if (replay_recording()) replay_unmodelled();
         if (asm_state.pass > 0) {
             if (!diagnostics_muted()) {
-                std::fprintf(error_output(), "can't open %s\n", asm_state.source_name.c_str());
+                if (!last_open_refusal().empty())
+                    std::fprintf(error_output(), "%s\n", last_open_refusal().c_str());
+                else
+                    std::fprintf(error_output(), "can't open %s\n", asm_state.source_name.c_str());
                 std::fflush(error_output());
             }
             ++asm_state.error_count;
@@ -279,11 +314,8 @@ bool assemble_once(const std::string& source, bool forecast, bool repeated, long
     asm_state = AsmPassState{};
     asm_state.source_name = source;
     asm_state.first_pass_repeated = repeated;
-    asm_state.object_name = asm_options.object_file.empty() ? replace_extension(source, ".o")
-                                                           : asm_options.object_file;
-    asm_state.listing_name = asm_options.listing_file.empty()
-                                 ? replace_extension(asm_state.object_name, ".ls")
-                                 : asm_options.listing_file;
+    asm_state.object_name = object_name_of(source);
+    asm_state.listing_name = listing_name_of(source);
     start_source_input();
     start_source_sections();
     start_source_listing();
@@ -426,10 +458,6 @@ int assembler_main(std::vector<std::string> args) {
     if (o.line_debug) o.all_public = 0;
     if (o.label_public) o.old_syntax = 1;
     if (o.make_depend) o.listing = 0;
-    if (error_file && !open_error_file(*error_file)) {
-        std::fprintf(stderr, "can't create %s\n", error_file->c_str());
-        return 1;
-    }
     if (o.cross_reference || listing_file || o.undefined_each) o.listing = 1;
     if (verilog) {
         o.listing = 1;
@@ -441,6 +469,15 @@ int assembler_main(std::vector<std::string> args) {
     if (processor) o.processor = *processor;
     if (output) o.object_file = *output;
     if (listing_file) o.listing_file = *listing_file;
+    // Refused before anything is opened for writing: the source stays whole.
+    if (std::string clash = output_clash(sources, error_file); !clash.empty()) {
+        report_command_line_error(sources.empty() ? std::string_view() : std::string_view(sources[0]), clash);
+        return 1;
+    }
+    if (error_file && !open_error_file(*error_file)) {
+        std::fprintf(stderr, "can't create %s\n", error_file->c_str());
+        return 1;
+    }
     o.defines = defines.texts();
     o.include_dirs = includes.texts();
     read_path_variable(includes, "VTLIB");

@@ -11,6 +11,7 @@
 #include "tools/asm/pass_replay.h"
 #include "tools/asm/source_input.h"
 #include "tools/common/options.h"
+#include "tools/common/strutil.h"
 
 namespace {
 
@@ -76,19 +77,23 @@ void clear_pending_error() { pending = false; pending_text.clear(); }
 
 namespace {
 
+// Writes a whole message line, its control characters shown as codes (a
+// source's bytes or names may hold any).
+void write_message_line(std::FILE* out, const std::string& text) {
+    const std::string shown = visible_text(text) + "\n";
+    std::fwrite(shown.data(), 1, shown.size(), out);
+    std::fflush(out);
+}
+
 // One diagnostic line on the error output, at the current file and line.
 void print_diagnostic(std::string_view message) {
     if (muted) return;
     written.insert(written_key(message));
-    std::FILE* out = error_output();
-    std::string file = diagnostic_file_name();
-    long line = diagnostic_line_number();
+    const std::string place = diagnostic_file_name() + ":" + std::to_string(diagnostic_line_number());
     if (asm_options.editor_errors)
-        std::fprintf(out, "%s:%ld:1: ", file.c_str(), line);
+        write_message_line(error_output(), place + ":1: " + std::string(message));
     else
-        std::fprintf(out, "#error %s %s:%ld\t", program_name.c_str(), file.c_str(), line);
-    std::fprintf(out, "%.*s\n", int(message.size()), message.data());
-    std::fflush(out);
+        write_message_line(error_output(), "#error " + program_name + " " + place + "\t" + std::string(message));
 }
 
 }  // namespace
@@ -139,10 +144,8 @@ bool close_error_file(bool keep) {
 
 void report_fixed_form(std::string_view file, long line, std::string_view message) {
     if (muted) return;
-    std::FILE* out = error_output();
-    std::fprintf(out, "#error %s %.*s:%ld\t%.*s\n", program_name.c_str(), int(file.size()),
-                 file.data(), line, int(message.size()), message.data());
-    std::fflush(out);
+    write_message_line(error_output(), "#error " + program_name + " " + std::string(file) + ":" +
+                                           std::to_string(line) + "\t" + std::string(message));
 }
 
 void report_command_line_error(std::string_view operand, std::string_view message) {

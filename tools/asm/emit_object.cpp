@@ -2,6 +2,9 @@
 // symbol records in list order, and the debug records.
 #include "tools/asm/emit_object.h"
 
+#include <set>
+#include <utility>
+
 #include "tools/asm/assembler.h"
 #include "tools/asm/debug_records.h"
 #include "tools/asm/diagnostics.h"
@@ -31,6 +34,37 @@ SymbolRecord make_record(const AsmSymbol* s, bool keep_public) {
     r.weak = (s->state & kStateWeak) != 0;
     r.name = s->name;
     return r;
+}
+
+// Where a label stands: a place other code jumps to.
+std::set<std::pair<int, uint32_t>> label_places() {
+    std::set<std::pair<int, uint32_t>> places;
+    for (const AsmSymbol* s = first_symbol(); s; s = s->link)
+        if (s->defined() && !(s->flags & kSymAbsolute) && s->section != 0 &&
+            !(s->state & (kStateCommandLine | kStateSet | kStateReserved | kStateAlias | kStateDebugSection |
+                          kStateBit | kStateLiteral)))
+            places.insert({s->section, uint32_t(s->value)});
+    return places;
+}
+
+// A line record followed, at the same address of the same section, by
+// another one where a label stands: its statement made no code (a break
+// whose branch to the next block was dropped) and the address belongs to
+// the statement at the label, where other paths join (a debugger keeps the
+// first record of an address, so a break at the later line found no code).
+// Without a label the earlier statement keeps the address: its code may
+// come after the later record (an initialisation made a loop's first part).
+bool line_without_code(const std::vector<AsmDebugRecord>& records, size_t i,
+                       const std::set<std::pair<int, uint32_t>>& labels) {
+    const AsmDebugRecord& r = records[i];
+    if (r.kind != 8 || !labels.count({r.section, r.address})) return false;
+    for (size_t j = i + 1; j < records.size(); ++j) {
+        const AsmDebugRecord& next = records[j];
+        if (next.section != r.section) continue;
+        if (next.address != r.address) return false;
+        if (next.kind == 8) return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -67,6 +101,7 @@ bool build_object_model(ObjectFile& file, std::string& error) {
         file.sections.push_back(std::move(out));
     }
     const auto& records = debug_records();
+    const std::set<std::pair<int, uint32_t>> labels = label_places();
     for (size_t i = 0; i < records.size(); ++i) {
         const AsmDebugRecord& r = records[i];
         if (r.kind == 32 && i + 1 < records.size() && records[i + 1].kind == 16 &&
@@ -74,6 +109,7 @@ bool build_object_model(ObjectFile& file, std::string& error) {
             ++i;
             continue;
         }
+        if (line_without_code(records, i, labels)) continue;
         DebugRecord d;
         d.address = r.address;
         d.kind = r.kind;

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <unordered_map>
 
+#include "platform/file_check.h"
 #include "tools/asm/relocation_flow.h"
 #include "tools/common/be32.h"
 #include "tools/common/cmdfile.h"
@@ -307,17 +308,17 @@ ObjectReadResult read_library_file(std::span<const uint8_t> bytes, LibraryFile& 
     return r;
 }
 
-bool read_file_bytes(const std::string& path, std::vector<uint8_t>& bytes) {
+bool read_file_bytes(const std::string& path, std::vector<uint8_t>& bytes, std::string* refused) {
     bytes.clear();
-    // A device or a directory is no object file: reading a device would not
-    // end. A pipe is read to its end, within the bound below.
-    struct stat st;
-    if (::stat(native_path(path).c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISFIFO(st.st_mode)) {
-        errno = EINVAL;
+    // A device, FIFO or directory is no object file (reading a device would
+    // not end, a FIFO would be waited on); a file is read within the bound below.
+    std::string kind;
+    std::FILE* in = open_input_file(native_path(path), kind);
+    if (refused) *refused = kind;
+    if (!in) {
+        if (!kind.empty()) errno = EINVAL;
         return false;
     }
-    std::FILE* in = std::fopen(native_path(path).c_str(), "rb");
-    if (!in) return false;
     constexpr size_t limit = 256u << 20;  // far beyond any object of these chips
     uint8_t block[65536];
     size_t n;

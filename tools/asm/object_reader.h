@@ -34,5 +34,6 @@ ObjectReadResult read_object_file(std::span<const uint8_t> bytes, ObjectFile& fi
 ObjectReadResult read_library_file(std::span<const uint8_t> bytes, LibraryFile& library);
 
 // Reads the whole file at `path` ("/" and "\" both separate directories).
-// Returns false when it cannot be opened or read.
-bool read_file_bytes(const std::string& path, std::vector<uint8_t>& bytes);
+// Returns false when it cannot be opened or read; when it is no file (a
+// directory, a device, a FIFO, a socket) `refused` gets its kind ("a device" ...).
+bool read_file_bytes(const std::string& path, std::vector<uint8_t>& bytes, std::string* refused = nullptr);

@@ -10,6 +10,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/file_check.h"
 #include "tools/asm/assembler.h"
 #include "tools/asm/diagnostics.h"
 #include "tools/asm/expression.h"
@@ -18,6 +19,7 @@
 #include "tools/asm/listing.h"
 #include "tools/asm/macros.h"
 #include "tools/asm/symbols.h"
+#include "tools/common/strutil.h"
 
 namespace {
 
@@ -30,7 +32,7 @@ struct FileRecord {
 // its descriptor: a pipe's lines are delivered as they come).
 class LineReader {
 public:
-    explicit LineReader(std::FILE* file) : file_(file) {}
+    explicit LineReader(std::FILE* file) : file_(file), start_(lseek(fileno(file), 0, SEEK_CUR)) {}
     ~LineReader() { std::fclose(file_); }
     LineReader(const LineReader&) = delete;
     LineReader& operator=(const LineReader&) = delete;
@@ -74,7 +76,7 @@ public:
     }
 
     void rewind() {
-        lseek(fileno(file_), 0, SEEK_SET);
+        lseek(fileno(file_), start_ < 0 ? 0 : start_, SEEK_SET);
         pos_ = len_ = 0;
     }
 
@@ -93,6 +95,7 @@ private:
     }
 
     std::FILE* file_;
+    off_t start_;  // after a byte order mark
     std::unique_ptr<char[]> buffer_{new char[kBufferSize]};
     size_t pos_ = 0;
     size_t len_ = 0;
@@ -132,14 +135,17 @@ long source_first = 0;
 long source_left = 0;
 long last_first = -1, last_last = -1;
 
-// Opens a file for reading; a directory does not count as a file.
+// Files opened in this pass, against the bound of all opens.
+size_t opens_in_pass = 0;
+// Why the last file could not be opened, when it is no file ("" otherwise).
+std::string refusal;
+
+// Opens a file for reading; a directory, device, FIFO or socket does not
+// count as a file (`refusal` says what it is).
 std::FILE* open_text(const std::string& path) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    struct stat st;
-    if (f && fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
-        std::fclose(f);
-        return nullptr;
-    }
+    std::string kind;
+    std::FILE* f = open_input_file(path, kind, true);
+    refusal = kind.empty() ? std::string() : not_a_file_text(path, kind);
     return f;
 }
 
@@ -250,6 +256,7 @@ void start_pass_input() {
     override_offset = 0;
     source_lines = 0;
     source_left = 0;
+    opens_in_pass = 0;
 }
 
 bool open_source_file(const std::string& name) {
@@ -277,16 +284,34 @@ bool open_input_file(const std::string& name) {
         }
     }
     if (!f) {
-        record_error_now("can't open %s", name);
+        if (refusal.empty()) record_error_now("can't open %s", name);
+        else record_error_now("%s", refusal);
+        return false;
+    }
+    // Nothing the run writes is read: that file would not stay as it is.
+    if (std::string clash = check_late_input(os_path(opened), "include file"); !clash.empty()) {
+        std::fclose(f);
+        record_error_now("%s", clash);
         return false;
     }
     if (!input_depth_available()) {
         std::fclose(f);
         return false;
     }
+    // A tree of files that include each other more than once would be read
+    // without end: the opens of a pass are bounded too (said once).
+    if (opens_in_pass >= kMaxInputFiles) {
+        std::fclose(f);
+        if (opens_in_pass++ == kMaxInputFiles) record_error_now("too many files opened: %s", opened);
+        unwinding = true;
+        return false;
+    }
+    ++opens_in_pass;
     enter_file(f, opened);
     return true;
 }
+
+const std::string& last_open_refusal() { return refusal; }
 
 bool input_depth_available() {
     if (stack.size() < kMaxInputDepth) return true;
@@ -338,6 +363,8 @@ bool read_line(std::string_view& line) {
         if (!end_seen && read_file_line(*top.file, line)) {
             ++records[size_t(top.record)].lines;
             ++asm_state.global_line;
+            // A NUL would end the line early without a word.
+            if (line.find('\0') != std::string_view::npos) record_error_now("bad character %s", visible_character(0));
             return true;
         }
         end_seen = false;

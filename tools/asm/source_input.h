@@ -25,6 +25,12 @@ bool open_source_file(const std::string& name);
 constexpr size_t kMaxInputDepth = 256;
 // False (with "nesting too deep") when another input cannot be opened.
 bool input_depth_available();
+// Bound of the files one pass opens (a tree of files that include each
+// other more than once would otherwise be read without end).
+constexpr size_t kMaxInputFiles = 4096;
+// The message for the last file that did not open because it is no file
+// (a directory, device, FIFO or socket), or "".
+const std::string& last_open_refusal();
 // Makes a macro expansion the current input.
 void push_expansion(MacroExpansion* expansion);
 // The innermost current macro expansion, or null.

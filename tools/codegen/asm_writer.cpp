@@ -38,6 +38,73 @@ void puts_raw(std::string_view s) {
     for (char c : s) put(c);
 }
 
+// The text of a debug record (the quoted operand of a ".d..." line) holds at
+// most the 255 characters a record takes: a longer one (long names in it)
+// is cut here, where it is written, in its longest name, so that what
+// follows the name stays.
+constexpr size_t kDebugTextMax = 255;
+int line_column = 0;
+bool debug_line = false;
+bool in_debug_text = false;
+std::string debug_text;
+
+void write_byte(int c) {
+    if (fill == sizeof buffer) {
+        fill = 0;
+        if (std::fwrite(buffer, 1, sizeof buffer, output) != sizeof buffer) panic("can't write!");
+    }
+    buffer[fill++] = static_cast<unsigned char>(c);
+    last_written = c;
+}
+
+bool is_name_character(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+void write_debug_text() {
+    if (debug_text.size() > kDebugTextMax) {
+        size_t best = 0, best_length = 0;
+        for (size_t i = 0; i < debug_text.size();) {
+            size_t j = i;
+            while (j < debug_text.size() && is_name_character(debug_text[j])) ++j;
+            if (j - i > best_length) {
+                best = i;
+                best_length = j - i;
+            }
+            i = j > i ? j : i + 1;
+        }
+        size_t excess = debug_text.size() - kDebugTextMax;
+        if (excess < best_length) debug_text.erase(best + best_length - excess, excess);
+        else debug_text.resize(kDebugTextMax);
+    }
+    for (char c : debug_text) write_byte(static_cast<unsigned char>(c));
+    debug_text.clear();
+}
+
+// Takes a byte of the output; false when it is held in a debug text.
+bool debug_text_takes(int c) {
+    if (c == '\n') {
+        if (in_debug_text) write_debug_text();
+        line_column = 0;
+        debug_line = in_debug_text = false;
+        return true;
+    }
+    const int column = line_column++;
+    if (column < 3) {
+        debug_line = column == 0 ? c == '\t' : debug_line && c == (column == 1 ? '.' : 'd');
+        return true;
+    }
+    if (!debug_line) return true;
+    if (c == '"') {
+        if (in_debug_text) write_debug_text();
+        in_debug_text = !in_debug_text;
+        return true;
+    }
+    if (!in_debug_text) return true;
+    debug_text += char(c);
+    return false;
+}
+
 void put_number(int64_t v, bool is_signed, int radix) {
     char digits[32];
     uint64_t u;
@@ -198,22 +265,22 @@ int asm_printf(std::string_view format, std::span<const FmtArg> args) {
 }
 
 void asm_putc(int c) {
-    if (fill == sizeof buffer || (c < 0 && fill > 0)) {
+    if (c < 0 && fill > 0) {
         size_t n = fill;
         fill = 0;
         if (std::fwrite(buffer, 1, n, output) != n) panic("can't write!");
-        if (c < 0) std::fflush(output);
+        std::fflush(output);
     }
-    if (c >= 0) {
-        buffer[fill++] = static_cast<unsigned char>(c);
-        last_written = c;
-    }
+    if (c >= 0 && debug_text_takes(c)) write_byte(c);
 }
 
 void set_asm_output(std::FILE* out) { output = out; }
 
 void reset_asm_writer() {
     fill = 0;
+    line_column = 0;
+    debug_line = in_debug_text = false;
+    debug_text.clear();
     last_written = '\n';
     comment_mode = verbatim_mode = name_prefix_mode = quote_pending = false;
     percent_pending = literal_separators = false;

@@ -121,9 +121,9 @@ std::string write_prologue() {
     if (nostack && func.result_by_pointer) args += 2;
     if (nostack && (a != 0 || args != 0 || interrupt)) {
         select_section(kKindBss, 0);
-        if (a != 0) asm_printf(" ds.b %u;", {-a});
+        if (a != 0) asm_printf(" ds.b %l;", {static_cast<long>(-a)});
         asm_printf("%p:;", {func.frame_name});
-        if (args) asm_printf(" ds.b %u;", {args});
+        if (args) asm_printf(" ds.b %l;", {static_cast<long>(args)});
         if (!func.name.empty() && !(func.name[0] >= '0' && func.name[0] <= '9'))
             asm_printf(" xdef %p;", {func.frame_name});
         a = 0;

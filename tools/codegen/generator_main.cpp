@@ -10,6 +10,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/file_check.h"
 #include "platform/interrupt.h"
 #include "platform/output_file.h"
 #include "tools/codegen/asm_writer.h"
@@ -97,7 +98,15 @@ int generator_main(std::vector<std::string> args) {
 
     free_chain(nullptr);  // nodes a run ended by a panic left behind
     if (args.empty()) return fail_start("missing input file");
-    std::FILE* in = std::fopen(native_path(args[0]).c_str(), "rb");
+    // Nothing is opened for writing over the input, or twice.
+    forget_run_files();
+    note_input_file(native_path(args[0]), "input file");
+    if (opt.error_file) note_output_file(native_path(*opt.error_file), "error file");
+    if (opt.output) note_output_file(native_path(*opt.output), "output file");
+    if (std::string clash = find_file_clash(); !clash.empty()) return fail_start(clash);
+    std::string refused;
+    std::FILE* in = open_input_file(native_path(args[0]), refused);
+    if (!in && !refused.empty()) return fail_start(not_a_file_text(args[0], refused));
     if (!in) return fail_start("can't open input file " + args[0]);
     input_file = in;
     if (opt.output) {

@@ -10,6 +10,7 @@
 #include "tools/codegen/codegen_interface.h"
 #include "tools/codegen/debug_text.h"
 #include "tools/codegen/diagnostics.h"
+#include "tools/codegen/far_pointers.h"
 #include "tools/codegen/function_text.h"
 #include "tools/codegen/gen_options.h"
 #include "tools/codegen/input_reader.h"
@@ -67,7 +68,7 @@ bool bss_check(const std::string& name, int align, SpaceFlags f, int32_t& reserv
         int kind = (f & 0x0002) ? kKindUbsct : (f & 0x4000) ? kKindGbss : kKindBss;
         select_section(kind, align);
         asm_printf("%p:;", {name});
-        asm_printf(" ds.b %u;", {total});
+        asm_printf(" ds.b %l;", {static_cast<long>(total)});
         return true;
     }
     if (code >= 0) unread_input_byte(code);
@@ -77,7 +78,7 @@ bool bss_check(const std::string& name, int align, SpaceFlags f, int32_t& reserv
 
 void write_object_head(const std::string& name, int32_t reserved) {
     asm_printf("%p:;", {name});
-    if (reserved) asm_printf(" ds.b %u;", {reserved});
+    if (reserved) asm_printf(" ds.b %l;", {static_cast<long>(reserved)});
 }
 
 void data_record() {
@@ -245,13 +246,14 @@ void address_long_record() {
         }
         return;
     }
+    if (!debug) far_offset_in_window(last_plain_name(), f, o);
     std::string target = with_offset(name, o, false);
     if (debug) {
         size_t lt = name.find('<');
         if (lt == std::string::npos || (lt + 1 < name.size() && name[lt + 1] == '\''))
             asm_printf(" dc.l %p;", {target});
         else
-            asm_printf(" dc.w page(%p),%p;", {target, target});
+            asm_printf(" dc.w page(%p); dc.w %p;", {target, target});  // a line each: two long names
     } else if (t >= 3 && (f & 0x4000)) {
         std::string full = with_offset(name, o, true);
         asm_printf(" dc.w plow(%p); dc.b phigh(%p),0;", {full, full});
@@ -495,7 +497,7 @@ int read_global_records(bool inside_function) {
             case 201: equate_record(); break;
             case 137: integer_record(); break;
             case 133: real_record(); break;
-            case 147: asm_printf(" ds.b %u;", {read_u32()}); break;
+            case 147: asm_printf(" ds.b %l;", {static_cast<long>(read_u32())}); break;
             case 148: string_record(); break;
             case 192: address_record(" dc.w "); break;
             case 197: address_record(" dc.b "); break;

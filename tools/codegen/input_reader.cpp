@@ -1,6 +1,8 @@
 // The intermediate file's byte reader and field readers.
 #include "tools/codegen/input_reader.h"
 
+#include <algorithm>
+
 #include "tools/codegen/diagnostics.h"
 #include "tools/codegen/gen_options.h"
 
@@ -116,6 +118,12 @@ std::string read_name() {
             int c = read_byte();
             if (c == 0 || (c >= 32 && c != 127)) name += static_cast<char>(c);
         }
+        // The assembler takes names of 255 characters: a static's label and
+        // the marks come before the name, which gives way.
+        const size_t prefix = text.size() + (marks[0] == 'f' ? 2 : 1);
+        const size_t room = prefix < 255 ? 255 - prefix : 0;
+        const size_t end = std::min(name.find('\0'), name.size());
+        if (end > room) name.erase(room, end - room);
         text += marks;
         text += name;
         plain_name = name.substr(0, name.find('\0'));

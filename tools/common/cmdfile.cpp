@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "platform/environ.h"
+#include "platform/file_check.h"
 #include "tools/common/fatal.h"
 
 namespace {
@@ -81,9 +82,10 @@ enum class ReadFailure { none, cannot_open, too_long, no_command, unmatched };
 ReadFailure read_words(const std::string& path, std::vector<CommandFileWord>& words,
                        std::string& error) {
     words.clear();
-    FILE* f = std::fopen(existing_path(path).c_str(), "rb");
+    std::string kind;
+    FILE* f = open_input_file(existing_path(path), kind, true);
     if (!f) {
-        error = "can't open file " + path;
+        error = kind.empty() ? "can't open file " + path : not_a_file_text(path, kind);
         return ReadFailure::cannot_open;
     }
     // First pass: lines, their bound, and which hold words.
@@ -101,7 +103,8 @@ ReadFailure read_words(const std::string& path, std::vector<CommandFileWord>& wo
                 has_line_end = true;
                 break;
             }
-            line += char(c);
+            // Beyond the bound the line is only too long (a pipe may never end it).
+            if (line.size() <= size_t(kCommandLineMax)) line += char(c);
         }
         if (c == EOF) {
             at_end = true;

@@ -27,6 +27,27 @@ void append_char(char c) { command_buffer += c; }
 
 const std::string& command_text() { return command_buffer; }
 
+void append_quoted_name(std::string_view name) {
+    std::string text;
+    size_t backslashes = 0;
+    for (char c : name) {
+        if (c == '\\') {
+            ++backslashes;
+            text += c;
+            continue;
+        }
+        // Backslashes before a quote stand for half as many: doubled, and
+        // one more makes the quote a character of the name.
+        if (c == '"') text.append(backslashes + 1, '\\');
+        backslashes = 0;
+        text += c;
+    }
+    text.append(backslashes, '\\');
+    append_char('"');
+    append_checked(text);
+    append_char('"');
+}
+
 void append_option_list(char letter, const OptionList& list) {
     const OptionValue* held_back = nullptr;
     for (const OptionValue* entry : list.in_order()) {

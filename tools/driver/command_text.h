@@ -24,6 +24,9 @@ void append_char(char c);
 // "&" is held back (the last such wins) and goes last without its "&".
 void append_option_list(char letter, const OptionList& list);
 const std::string& command_text();
+// Appends a file name in double quotes, so that split_command_text gives it
+// back unchanged (quotes and backslashes in it included).
+void append_quoted_name(std::string_view name);
 
 // Splits a command text as a started program reads its command line: blanks
 // separate arguments, double quotes group and are dropped, and backslashes

@@ -3,11 +3,11 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
+#include <algorithm>
 #include <unistd.h>
 
 #include "platform/environ.h"
+#include "platform/file_check.h"
 #include "platform/process.h"
 #include "tools/common/cmdfile.h"
 #include "tools/common/fatal.h"
@@ -42,15 +42,6 @@ std::string listing_name() {
     return join_directory(native_path(*driver_options.listing_dir), operand_names.base + ".ls");
 }
 
-bool same_file(const std::string& a, const std::string& b) {
-    namespace fs = std::filesystem;
-    std::error_code e1, e2;
-    fs::path pa = fs::weakly_canonical(fs::path(native_path(a)), e1);
-    fs::path pb = fs::weakly_canonical(fs::path(native_path(b)), e2);
-    if (e1 || e2) return native_path(a) == native_path(b);
-    return pa == pb;
-}
-
 // The program file of a pass: beside the driver, else on the search path.
 std::string find_program(const std::string& name) {
     if (name.find('/') != std::string::npos) return name;
@@ -82,9 +73,7 @@ void build_command(Pass pass, SourceKind kind, const std::string& output, const 
     append_char(' ');
     append_checked("-o");
     append_char(' ');
-    append_char('"');
-    append_checked(output);
-    append_char('"');
+    append_quoted_name(output);
     switch (pass) {
     case pass_parser:
         append_option_list('i', o.includes);
@@ -118,9 +107,7 @@ void build_command(Pass pass, SourceKind kind, const std::string& output, const 
                 append_char(' ');
                 append_checked("+l");
                 append_char(' ');
-                append_char('"');
-                append_checked(listing_name());
-                append_char('"');
+                append_quoted_name(listing_name());
             } else {
                 append_checked(" -l");
             }
@@ -133,15 +120,13 @@ void build_command(Pass pass, SourceKind kind, const std::string& output, const 
             append_char(' ');
             append_checked("+e");
             append_char(' ');
-            append_char('"');
-            append_checked(error_name());
-            append_char('"');
+            append_quoted_name(error_name());
         }
     }
+    // A name that looks like an option is the pass's operand all the same.
+    if (!input.empty() && (input[0] == '-' || input[0] == '+')) append_checked(" --");
     append_char(' ');
-    append_char('"');
-    append_checked(input);
-    append_char('"');
+    append_quoted_name(input);
 }
 
 // Starts the command in the buffer and waits; returns its exit status, or -1
@@ -153,7 +138,7 @@ int start_command() {
     if (driver_location.directory.empty()) args[0] = find_program(args[0]);
     int signal = 0;
     int status = run_process(args, {}, &signal);
-    if (signal == SIGINT || signal == SIGTERM) return 2;
+    if (signal == SIGINT || signal == SIGTERM || signal == SIGHUP) return 2;
     if (signal != 0) {
         std::string pass = args[0].substr(find_last_separator(args[0]) + 1);
         const char* description = strsignal(signal);
@@ -221,14 +206,25 @@ int run_passes(SourceKind kind, const std::string& operand) {
         }
     }
 
-    // An output that is the source itself would destroy it: refuse the operand.
-    bool failed = false;
+    // An output that is the source itself would destroy it, and two outputs
+    // of one name would lose one: refuse the operand.
+    forget_run_files();
+    note_input_file(native_path(operand), "source");
+    std::vector<std::string> outputs;
     for (const auto& step : steps) {
-        if (same_file(step.output, operand)) {
-            write_stderr("output file " + step.output + " would overwrite source " + operand + "\n");
-            failed = true;
-            break;
-        }
+        // A temporary is written again by a later pass, once the one between has read it.
+        if (std::find(outputs.begin(), outputs.end(), step.output) != outputs.end()) continue;
+        outputs.push_back(step.output);
+        const bool temporary = step.output == t1 || step.output == t2;
+        note_output_file(native_path(step.output), temporary ? "temporary file" : "output file");
+        if (step.pass == pass_assembler && o.listing && !o.depends_only)
+            note_output_file(o.listing_dir ? listing_name() : beside_object(".ls"), "listing file");
+    }
+    if (o.error_file && !steps.empty()) note_output_file(error_name(), "error file");
+    bool failed = false;
+    if (std::string clash = find_file_clash(); !clash.empty()) {
+        write_stderr(clash + "\n");
+        failed = true;
     }
 
     if (!failed) {

@@ -18,10 +18,12 @@ volatile bool temporaries_used = false;
 }  // namespace
 
 void make_temporary_names() {
-    // An empty value counts as none, as an empty variable is unset on other systems.
+    // -t, else VTTEMP, else this system's temporary directory (TMPDIR, or
+    // TMP as other systems name it), else the current directory. An empty
+    // value counts as none, as an empty variable is unset on other systems.
     std::optional<std::string> directory = driver_options.temp_dir;
-    if (!directory || directory->empty()) directory = get_environment("VTTEMP");
-    if (!directory || directory->empty()) directory = get_environment("TMP");
+    for (const char* variable : {"VTTEMP", "TMPDIR", "TMP"})
+        if (!directory || directory->empty()) directory = get_environment(variable);
     std::string name;
     if (directory && !directory->empty()) {
         std::string native = native_path(*directory);

@@ -92,6 +92,8 @@ struct DebugItem {
     std::string text;
     std::string name;            // start and entry: the function name
     std::string file;            // start: the file part
+    bool name_cut = false;       // start: the text filled a record, a long name was cut in it
+    bool taken = false;          // start: a function of the blob has it
     long n1 = 0, n2 = 0, n3 = 0, n4 = 0;
     uint8_t flags = 0;           // 0x08 entry "+", 0x40 paged start, 0x10 interrupt
     char letter = 0;             // store: the register letter (0 none)

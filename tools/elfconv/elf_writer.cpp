@@ -115,12 +115,35 @@ uint32_t write_elf_symbols(Conversion& cv) {
     return first_global;
 }
 
+// An entry address as written: a whole number in the automatic radix of
+// scan_number ("0x" hexadecimal, a leading 0 octal) that an address holds.
+bool read_entry_address(const std::string& text, uint32_t& address) {
+    long value = 0;
+    if (scan_number(text, &value, 1) != text.size()) return false;
+    // scan_number keeps 32 bits: the digits are counted again without a cut.
+    size_t at = 0;
+    uint64_t radix = 10;
+    if (text.size() > 1 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        radix = 16;
+        at = 2;
+    } else if (text[0] == '0') {
+        radix = 8;
+    }
+    uint64_t whole = 0;
+    for (; at < text.size(); ++at) {
+        const char c = text[at];
+        const uint64_t digit = c <= '9' ? uint64_t(c - '0') : uint64_t((c | 0x20) - 'a' + 10);
+        whole = whole * radix + digit;
+        if (whole > UINT32_MAX) return false;
+    }
+    address = uint32_t(value);
+    return true;
+}
+
 void find_entry(Conversion& cv) {
     std::string name = cv.options.entry.value_or("__stext");
     if (!name.empty() && name[0] >= '0' && name[0] <= '9') {
-        long v = 0;
-        scan_number(name, &v, 1);
-        cv.entry_address = uint32_t(v);
+        if (!read_entry_address(name, cv.entry_address)) fail_input("bad entry address " + name + "\n");
         return;
     }
     for (const SymbolRecord& s : cv.file->symbols) {
@@ -129,6 +152,9 @@ void find_entry(Conversion& cv) {
         cv.entry_address = adjusted_address(cv, s.value, s.section);
         return;
     }
+    // Without -e a program with no start-up code has entry 0; a named
+    // entry that is not there is an error.
+    if (cv.options.entry) fail_input("entry symbol " + name + " not found\n");
 }
 
 void write_elf_string_table(Conversion& cv) {

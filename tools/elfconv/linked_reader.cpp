@@ -175,6 +175,7 @@ void read_debug_records(Conversion& cv) {
             size_t at = colon + 1;
             if (r.kind == DK_START) {
                 item.file = std::string(text.substr(0, tilde));
+                item.name_cut = text.size() >= kRecordTextMax;
                 if (at < text.size() && text[at] == '+') item.flags |= 0x40;
                 size_t line_at = text.find(':', tilde) + 1;
                 LineNode n;
@@ -190,6 +191,11 @@ void read_debug_records(Conversion& cv) {
             } else {
                 if (at < text.size() && text[at] == '-') ++at;
                 item.n1 = number_at(text, at, 1);
+                // The code generator writes the frame offset as an unsigned
+                // 16-bit number: OFST set -2 reads 65534, which is SP - 2.
+                const int family = cv.target.family;
+                if ((family == 6 || family == 14 || family == 15) && item.n1 >= 0x8000 && item.n1 <= 0xFFFF)
+                    item.n1 -= 0x10000;
                 if (at < text.size()) ++at;  // the separator
                 if (at < text.size() && text[at] == '+') {
                     item.flags |= 0x08;
@@ -282,13 +288,13 @@ uint32_t read_debug_type_word(const Conversion& cv, uint32_t offset) {
 }
 
 std::string read_debug_string(const Conversion& cv, uint32_t offset) {
-    constexpr size_t kLimit = 512;
-    if (!cv.debug_blob || offset >= cv.debug_blob->data.size()) blob_read_error(kLimit);
+    // A name runs to its terminator however long it is (the compiler writes
+    // identifiers whole); one that runs past the end of the blob is a read error.
+    if (!cv.debug_blob || offset >= cv.debug_blob->data.size()) blob_read_error(1);
     const std::vector<uint8_t>& d = cv.debug_blob->data;
-    size_t n = std::min(kLimit, d.size() - offset);
     const uint8_t* p = d.data() + offset;
-    const uint8_t* end = std::find(p, p + n, 0);
-    if (end == p + n) blob_read_error(kLimit);
+    const uint8_t* end = std::find(p, d.data() + d.size(), 0);
+    if (end == d.data() + d.size()) blob_read_error(size_t(end - p) + 1);
     return std::string(reinterpret_cast<const char*>(p), size_t(end - p));
 }
 

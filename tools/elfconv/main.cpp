@@ -8,6 +8,7 @@
 #include "tools/common/cmdfile.h"
 #include "tools/common/options.h"
 #include "tools/elfconv/converter.h"
+#include "platform/file_check.h"
 #include "platform/output_file.h"
 
 namespace {
@@ -41,9 +42,19 @@ int converter_main(std::vector<std::string> args) {
     parse_options(args, "ELF/DWARF Converter", "file", kOptions);
     if (args.empty()) return 0;
     const std::string& operand = args.front();
+    // Nothing is written over the input (the default output name may be its own).
+    forget_run_files();
+    note_input_file(native_path(operand), "input file");
+    note_output_file(native_path(options_output_name(options, operand)), "output file");
+    if (std::string clash = find_file_clash(); !clash.empty()) {
+        put(stderr, "#error " + program_name + " " + operand + ":0 " + clash + "\n");
+        return 1;
+    }
     std::vector<uint8_t> bytes;
-    if (!read_file_bytes(operand, bytes)) {
-        put(stderr, "#error " + program_name + " " + operand + ":0 can't read " + operand + "\n");
+    std::string kind;
+    if (!read_file_bytes(operand, bytes, &kind)) {
+        put(stderr, "#error " + program_name + " " + operand + ":0 " +
+                        (kind.empty() ? "can't read " + operand : not_a_file_text(operand, kind)) + "\n");
         return 1;
     }
     ConversionResult r = convert_linked_file(bytes, operand, options);

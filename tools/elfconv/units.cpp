@@ -299,6 +299,16 @@ void write_symbol(Conversion& cv, SymbolEntry s, uint8_t cls, ListContext& ctx) 
         o.u32(type);
         return;
     }
+    case 32: {
+        // A local the compiler keeps no place for: an empty location.
+        uint32_t type = type_reference(cv, s.type, s.info);
+        begin_entry(cv, TAG_variable, 0);
+        o.byte(0);
+        write_block2(cv, Expr{});
+        o.text(s.name);
+        o.u32(type);
+        return;
+    }
     case 30:
         // A tag described for its own sake: its type entry alone.
         type_reference(cv, s.type, s.info);
@@ -410,20 +420,25 @@ void write_symbol_records(Conversion& cv, std::vector<uint32_t> records, ListCon
     }
 }
 
-bool function_has_start(const Conversion& cv, const std::string& name, const std::string& file) {
-    return std::any_of(cv.starts.begin(), cv.starts.end(),
-                       [&](size_t k) { return cv.items[k].name == name && cv.items[k].file == file; });
+// The place in the start list of the function `name` of `file`, or the
+// list's size when it has none. A start record holds a long name cut to its
+// beginning when the record's text was full: the first start not taken yet
+// whose name begins that name is the function's then.
+size_t find_function_start(Conversion& cv, const std::string& name, const std::string& file) {
+    size_t cut = cv.starts.size();
+    for (size_t i = 0; i < cv.starts.size(); ++i) {
+        const DebugItem& s = cv.items[cv.starts[i]];
+        if (s.file != file) continue;
+        if (s.name == name) return i;
+        if (cut == cv.starts.size() && s.name_cut && !s.taken && name.starts_with(s.name)) cut = i;
+    }
+    if (cut < cv.starts.size()) cv.items[cv.starts[cut]].taken = true;
+    return cut;
 }
 
-void write_subprogram(Conversion& cv, uint32_t scope, const std::string& file) {
+void write_subprogram(Conversion& cv, uint32_t scope, size_t i) {
     const uint32_t name_offset = read_debug_word(cv, scope + 8);
     const std::string name = read_debug_string(cv, name_offset);
-    size_t i = 0;
-    for (; i < cv.starts.size(); ++i) {
-        const DebugItem& s = cv.items[cv.starts[i]];
-        if (s.name == name && s.file == file) break;
-    }
-    if (i == cv.starts.size()) return;
     if (i >= cv.entries.size()) fail_fatal("!PANIC missing entry for function " + name);
     DebugItem& start = cv.items[cv.starts[i]];
     DebugItem& entry = cv.items[cv.entries[i]];
@@ -557,7 +572,8 @@ void write_debug_info(Conversion& cv) {
             cv.verbose("        for functions ... \n");
             for (size_t i = 0; i + 1 < scopes.size(); ++i) {
                 std::string fname = read_debug_string(cv, read_debug_word(cv, scopes[i] + 8));
-                if (function_has_start(cv, fname, file.text)) write_subprogram(cv, scopes[i], file.text);
+                if (size_t start = find_function_start(cv, fname, file.text); start < cv.starts.size())
+                    write_subprogram(cv, scopes[i], start);
             }
         }
         o.byte(0);

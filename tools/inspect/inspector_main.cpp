@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "platform/file_check.h"
 #include "platform/interrupt.h"
 #include "platform/output_file.h"
 #include "tools/asm/object_reader.h"
@@ -35,8 +36,9 @@ void message(const std::string& text) { write_stderr(program_name + ": " + text 
 // inspector reads.
 bool inspect_file(const std::string& path, InspectFlags& flags, bool more_follow) {
     std::vector<uint8_t> bytes;
-    if (!read_file_bytes(path, bytes)) {
-        message("can't open " + path);
+    std::string kind;
+    if (!read_file_bytes(path, bytes, &kind)) {
+        message(kind.empty() ? "can't open " + path : not_a_file_text(path, kind));
         return false;
     }
     std::string out;
@@ -72,6 +74,14 @@ int inspector_main(std::vector<std::string> args) {
     parse_options(args, "Object Inspector", "files", table);
 
     if (result_file && !args.empty()) {
+        // Nothing is written over a file the run reads.
+        forget_run_files();
+        for (const std::string& path : args) note_input_file(native_path(path), "object");
+        note_output_file(native_path(*result_file), "result file");
+        if (std::string clash = find_file_clash(); !clash.empty()) {
+            message(clash);
+            return 1;
+        }
         listing_name = *result_file;
         listing = create_output_file(native_path(*result_file));
         if (!listing) {

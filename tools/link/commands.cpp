@@ -4,6 +4,10 @@
 #include <cstdio>
 #include <deque>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/file_check.h"
 #include "tools/common/cmdfile.h"
 #include "tools/common/options.h"
 #include "tools/link/model.h"
@@ -27,6 +31,11 @@ enum class Walk { go_on, stop };
 // Files of the active +inc directives: a file that includes itself, directly or
 // through others, would never end.
 std::vector<std::string> include_stack;
+// +inc files opened in this walk: files that include each other more than
+// once would be walked without end.
+size_t include_opens = 0;
+constexpr size_t kMaxIncludeDepth = 256;
+constexpr size_t kMaxIncludeOpens = 4096;
 
 bool walk_ok = true;
 
@@ -375,11 +384,11 @@ std::string join_dir(const std::string& dir, const std::string& name) {
     return dir + "/" + name;
 }
 
+// A name that can be opened for reading (what is no file is refused by its reader).
 bool readable(const std::string& path) {
-    std::FILE* f = std::fopen(host_path(path).c_str(), "rb");
-    if (!f) return false;
-    std::fclose(f);
-    return true;
+    struct stat st;
+    return ::stat(host_path(path).c_str(), &st) == 0 && !S_ISDIR(st.st_mode) &&
+           ::access(host_path(path).c_str(), R_OK) == 0;
 }
 
 }  // namespace
@@ -474,8 +483,19 @@ Walk walk_words(const std::vector<LinkWord>& words) {
                     std::vector<CommandFileWord> raw;
                     bool cycle = std::find(include_stack.begin(), include_stack.end(), host_path(path)) !=
                                  include_stack.end();
-                    auto err = cycle ? std::optional<std::string>("recursive +inc " + a.text)
-                                     : read_command_file(host_path(path), raw);
+                    if (include_stack.size() > kMaxIncludeDepth) {
+                        error(a, "+inc nesting too deep");
+                        return Walk::stop;
+                    }
+                    if (++include_opens > kMaxIncludeOpens) {
+                        error(a, "too many files opened: " + a.text);
+                        return Walk::stop;
+                    }
+                    std::optional<std::string> err;
+                    if (cycle) err = "recursive +inc " + a.text;
+                    else if (std::string clash = check_late_input(host_path(path), "link file"); !clash.empty())
+                        err = clash;  // nothing the link writes is read
+                    else err = read_command_file(host_path(path), raw);
                     if (err) {
                         link_message(&a, *err);
                         ok = false;
@@ -510,6 +530,7 @@ Walk walk_words(const std::vector<LinkWord>& words) {
 
 bool parse_link_commands(const std::vector<LinkWord>& words) {
     walk_ok = true;
+    include_opens = 0;
     include_stack.assign(1, host_path(L.command_file));
     walk_words(words);
     return walk_ok;

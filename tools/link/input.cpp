@@ -2,9 +2,11 @@
 // to its output segment, entering symbols and keeping debug and call records.
 #include <cstdio>
 
+#include "platform/file_check.h"
 #include "tools/asm/object_reader.h"
 #include "tools/common/fatal.h"
 #include "tools/common/options.h"
+#include "tools/common/strutil.h"
 #include "tools/link/model.h"
 
 std::string search_library_path(const std::string& name, bool& found);
@@ -302,7 +304,7 @@ bool load_member(LinkInput* lib, size_t index, const std::string& libname, int l
     lib->members.push_back(in);
     LinkInput* saved = take_saved(in->name);
     note_read(in);
-    if (L.verbose) write_stderr("- " + in->name + "\n");
+    if (L.verbose) write_stderr(visible_text("- " + in->name + "\n"));
     return read_object_module(in, saved);
 }
 
@@ -343,12 +345,23 @@ bool read_library(LinkInput* lib, const std::string& libname, int line) {
 
 bool read_input_file(const LinkWord& word) {
     input_word = &word;
-    if (L.verbose) write_stderr("- " + word.text + "\n");
+    if (L.verbose) write_stderr(visible_text("- " + word.text + "\n"));
     bool found = false;
     std::string path = search_library_path(word.text, found);
     std::vector<uint8_t> bytes;
-    if (!found || !read_file_bytes(path, bytes)) {
-        link_message(&word, "can't open file " + word.text);
+    std::string kind;
+    if (!found) {
+        kind = input_kind_refusal(host_path(word.text));
+        link_message(&word, kind.empty() ? "can't open file " + word.text : not_a_file_text(word.text, kind));
+        return false;
+    }
+    // Nothing the link writes is read: that file would not stay as it is.
+    if (std::string clash = check_late_input(host_path(path), "input file"); !clash.empty()) {
+        link_message(&word, clash);
+        return false;
+    }
+    if (!read_file_bytes(path, bytes, &kind)) {
+        link_message(&word, kind.empty() ? "can't open file " + word.text : not_a_file_text(word.text, kind));
         return false;
     }
     LinkInput* in = new_input();

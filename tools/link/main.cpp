@@ -10,6 +10,7 @@
 #include <ctime>
 
 #include "platform/environ.h"
+#include "platform/file_check.h"
 #include "platform/interrupt.h"
 #include "platform/output_file.h"
 #include "platform/selfpath.h"
@@ -156,6 +157,18 @@ int link_program(std::vector<std::string> args) {
     for (const std::string& dir : env.texts()) L.lib_dirs.push_back(dir);
     add_default_library(self_program_path(program));
 
+    // Nothing is opened for writing over a file the link reads, or twice.
+    forget_run_files();
+    note_input_file(host_path(L.command_file), "link file");
+    for (const std::string& operand : L.operands) note_input_file(host_path(operand), "object");
+    if (e) note_output_file(host_path(*e), "error file");
+    note_output_file(host_path(L.output_name), "output file");
+    if (m) note_output_file(host_path(*m), "map file");
+    if (std::string clash = find_file_clash(); !clash.empty()) {
+        link_message(nullptr, clash);
+        return 1;
+    }
+
     std::FILE* errfile = nullptr;
     if (e) {
         errfile = error_stream = create_output_file(host_path(*e), true);
@@ -187,6 +200,8 @@ int link_program(std::vector<std::string> args) {
     ok = ok && resolve_symbols();
     ok = ok && run_pass2();
     ok = ok && relocate_init_images();
+    // A message that let the walk go on still fails the link.
+    ok = ok && L.messages == 0;
     if (!ok) {
         if (errfile) {
             set_error_file(nullptr);
@@ -204,6 +219,7 @@ int link_program(std::vector<std::string> args) {
     }
     patch_vector_checksum();
     if (L.checksum_seg && !build_checksum_descriptor()) return 1;
+    if (L.messages != 0) return 1;
     std::time_t now = link_time();
     char date[32] = {0};
     std::strftime(date, sizeof date, "%e %b %Y %H:%M", std::localtime(&now));

@@ -208,6 +208,7 @@ struct LinkState {
     // current word for messages
     std::string current_file;
     bool failed = false;
+    int messages = 0;  // "#error" lines written
 };
 
 extern LinkState L;

@@ -1,6 +1,7 @@
 // Pass 2: copies every section's bytes into its segment and applies the
 // relocation flow with the final addresses of sections and symbols.
 #include "tools/common/fatal.h"
+#include "tools/common/strutil.h"
 #include "tools/link/model.h"
 
 namespace {
@@ -394,7 +395,7 @@ bool apply_relocations(InputSection& sec, LinkInput* in) {
 }
 
 bool relocate_object(LinkInput* in) {
-    if (L.verbose) write_stderr(in->name + ":\n");
+    if (L.verbose) write_stderr(visible_text(in->name + ":\n"));
     for (InputSection& s : in->sections) {
         OutputSegment* seg = s.seg;
         bool dbg = is_debug_or_info(s.name);

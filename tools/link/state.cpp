@@ -3,6 +3,7 @@
 
 #include "tools/common/fatal.h"
 #include "tools/common/options.h"
+#include "tools/common/strutil.h"
 #include "tools/link/model.h"
 
 LinkState L;
@@ -14,7 +15,7 @@ std::FILE* message_stream = nullptr;
 void set_error_file(std::FILE* file) { message_stream = file; }
 
 void abort_link(std::string_view text) {
-    write_stderr(program_name + ": " + std::string(text) + "\n");
+    write_stderr(visible_text(program_name + ": " + std::string(text) + "\n"));
     throw LinkAbort{1};
 }
 
@@ -27,10 +28,12 @@ void link_message(const LinkWord* word, std::string_view text) {
     else
         out = "#error " + program_name + " " + file + ":" + std::to_string(line) + " ";
     out += text;
-    out += "\n";
+    // A link file's words and names may hold control characters: shown as codes.
+    out = visible_text(out) + "\n";
     std::FILE* f = message_stream ? message_stream : stderr;
     std::fwrite(out.data(), 1, out.size(), f);
     std::fflush(f);
+    ++L.messages;
 }
 
 std::string hex(uint64_t v, int width) {

@@ -4,12 +4,11 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <new>
 #include <sstream>
 
+#include "platform/file_check.h"
 #include "platform/interrupt.h"
 #include "platform/output_file.h"
 #include "tools/common/alloc.h"
@@ -24,6 +23,9 @@
 #include "tools/optim/writer.h"
 
 namespace {
+
+// Far beyond any text the code generator writes.
+constexpr size_t kOptimizerInputLimit = size_t(256) << 20;
 
 // Run-wide state back to its start, so that one process may optimise several texts.
 void start_run(const OptimizerOptions& options) {
@@ -102,17 +104,36 @@ int optimizer_main(std::vector<std::string> args) {
     const std::string input_name = native(args[0]);
     const std::optional<std::string> output_path =
         output_name ? std::optional<std::string>(native(*output_name)) : std::nullopt;
+    // Nothing is written over the input.
+    forget_run_files();
+    note_input_file(input_name, "input file");
+    if (output_path) note_output_file(*output_path, "output file");
+    if (std::string clash = find_file_clash(); !clash.empty()) report_fatal(clash);
+    // Read once and whole (a pipe cannot be read twice), within a bound far
+    // beyond any compiler output.
+    std::string kind;
+    std::FILE* file = open_input_file(input_name, kind, true);
+    if (!file && !kind.empty()) report_fatal(not_a_file_text(args[0], kind));
+    if (!file) report_fatal("can't open ", args[0]);
+    std::string input_text;
+    char block[65536];
+    for (size_t n; (n = std::fread(block, 1, sizeof block, file)) > 0;) {
+        if (input_text.size() + n > kOptimizerInputLimit) {
+            std::fclose(file);
+            report_fatal("input file too large: ", args[0]);
+        }
+        input_text.append(block, n);
+    }
+    const bool unreadable = std::ferror(file) != 0;
+    std::fclose(file);
+    if (unreadable) report_fatal("can't open ", args[0]);
     start_run(options);
     {
-        std::error_code ignored;
-        if (std::filesystem::is_directory(input_name, ignored)) report_fatal("can't open ", args[0]);
-        std::ifstream first(input_name, std::ios::binary);
-        if (!first) report_fatal("can't open ", args[0]);
+        std::istringstream first(input_text);
         LineSource source(first);
         scan_zero_page_names(source);
     }
-    std::ifstream in(input_name, std::ios::binary);
-    if (!in) report_fatal("can't open ", args[0]);
+    std::istringstream in(std::move(input_text));
     LineSource source(in);
     // The -o file is written whole at the end, so a fatal error in the middle
     // of the input leaves no half-written result.

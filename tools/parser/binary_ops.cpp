@@ -205,7 +205,7 @@ ExprNode* pointer_arithmetic(ExprNode* node) {
         right->u.value = offset;
         return node;
     }
-    if (size > 1) node->u.right = rebuild(EOP_MUL, right, make_int_constant(nullptr, size));
+    if (size > 1) node->u.right = scaled_index(right, size, left->type);
     // A far address indexed by a scaled unsigned char: the index is unsigned.
     ExprNode* index = node->u.right;
     if (node->op == EOP_ADD && (node->type->info & SPACE_SIZE) == SPACE_FAR &&
@@ -684,9 +684,11 @@ ExprNode* arithmetic(ExprNode* node) {
         ExprNode* r = rewrite_with_constant(node);
         if (r != node) return r;
     } else if (!is_int_constant(right)) {
-        if (is_int_constant(left) && left->u.value == 0) {
-            if (op == EOP_DIV || op == EOP_MOD)
-                return constant_keeping(right, is_floating_kind(result->kind) ? basic_type(TK_INT) : result, 0);
+        // Integers only: for a real x, 0 / x is a NaN when x is 0 or a NaN
+        // and -0 when x is negative, and 0 - x is +0 when x is +0 where -x
+        // is -0.
+        if (is_int_constant(left) && left->u.value == 0 && !is_floating_kind(result->kind)) {
+            if (op == EOP_DIV || op == EOP_MOD) return constant_keeping(right, result, 0);
             // 0 - x is -x in the result type: 0L - u negates a long.
             if (op == EOP_SUB) return rebuild_unary(EOP_NEGATE, convert_to(right, result));
         }
@@ -740,6 +742,14 @@ ExprNode* zero_chain(ExprNode* node) {
 }
 
 }  // namespace
+
+ExprNode* scaled_index(ExprNode* index, int32_t size, const TypeNode* pointer) {
+    if (size > 0x7FFF && (pointer->info & SPACE_SIZE) == SPACE_FAR) {
+        TypeNode* wide = basic_type(is_unsigned_kind(without_enum(index->type)->kind) ? TK_ULONG : TK_LONG);
+        return rebuild(EOP_MUL, convert_to(index, wide), make_constant(wide, size));
+    }
+    return rebuild(EOP_MUL, index, make_int_constant(nullptr, size));
+}
 
 int power_of_two(int32_t value) {
     uint32_t v = uint32_t(value);

@@ -23,7 +23,11 @@
 //    at +4 up to (not including) the address at +12;
 //  - tag entry (class 30, file scope): a symbol entry named after a tag, with
 //    value 0 and the tag's type, so that every tag of the file is described
-//    whatever objects use it.
+//    whatever objects use it;
+//  - local without a home (class 32): an auto or register local that no
+//    code of the function reads or writes (its uses were replaced by the
+//    value it was known to hold, its stores taken away), with value 0: the
+//    slot laid out for it is never written, and the frame may be gone.
 #include "tools/parser/debug_tables.h"
 
 #include <algorithm>
@@ -35,6 +39,7 @@
 
 #include "tools/common/cmdfile.h"
 #include "tools/parser/diagnostics.h"
+#include "tools/parser/expr_tree.h"
 #include "tools/parser/ir_format.h"
 #include "tools/parser/ir_writer.h"
 #include "tools/parser/ir_writer_tree.h"
@@ -189,7 +194,6 @@ bool is_function_symbol(const SymbolNode* s) { return s->type && s->type->kind =
 
 bool is_described(const SymbolNode* s) {
     if (s->storage == STORAGE_EXTERN || is_function_symbol(s)) return false;
-    if (s->storage == STORAGE_TYPEDEF && !parser_settings.xx) return false;
     if (s->storage == STORAGE_ALIAS && !(s->flags & SYM_USED) && parser_settings.xu) return false;
     if (s->storage == STORAGE_STATIC && !(s->flags & SYM_USED) && !parser_settings.ku) return false;
     if (s->flags & SYM_HIDDEN) return false;
@@ -203,7 +207,6 @@ bool is_described(const SymbolNode* s) {
 bool holds_table_symbols(const std::vector<const SymbolNode*>& symbols) {
     for (const SymbolNode* s : symbols) {
         if (s->storage == STORAGE_EXTERN || is_function_symbol(s)) continue;
-        if (s->storage == STORAGE_TYPEDEF && !parser_settings.xx) continue;
         return true;
     }
     return false;
@@ -366,6 +369,52 @@ void write_debug_type(const SymbolNode* own, TypeNode* type, uint16_t space, Deb
     }
 }
 
+// ---- Homes of locals ----
+
+constexpr uint8_t kNoHomeClass = 32;
+
+// The symbols the code of the function being described refers to; an asm
+// statement may name any local.
+struct LocalUses {
+    std::unordered_set<const SymbolNode*> used;
+    bool any = false;
+    bool active = false;
+};
+LocalUses local_uses;
+
+void note_statement_uses(const StatementNode* s);
+
+void note_expression_uses(const ExprNode* e) {
+    if (!e) return;
+    if (e->op == EOP_LEAF) {
+        if ((e->u.leaf & LEAF_SYMBOL) && e->u.symbol) local_uses.used.insert(e->u.symbol);
+        return;
+    }
+    note_expression_uses(e->u.left);
+    note_expression_uses(e->u.middle);
+    note_expression_uses(e->u.right);
+    note_statement_uses(e->u.statements);
+}
+
+void note_statement_uses(const StatementNode* s) {
+    for (; s; s = s->next_statement) {
+        if (s->flags & STMT_UNREACHABLE) continue;
+        if (s->kind == STMT_ASM) local_uses.any = true;
+        note_expression_uses(s->expr);
+        note_expression_uses(s->init);
+        note_expression_uses(s->increment);
+        // A break or continue names the statement it leaves.
+        if (s->kind != STMT_BREAK && s->kind != STMT_CONTINUE) note_statement_uses(s->body);
+        if (s->kind == STMT_IF) note_statement_uses(s->alt);
+    }
+}
+
+// An auto or register local of the function that its code never refers to.
+bool has_no_home(const SymbolNode* s) {
+    return local_uses.active && !local_uses.any &&
+           (s->storage == STORAGE_AUTO || s->storage == STORAGE_REGISTER) && !local_uses.used.count(s);
+}
+
 // ---- Symbol entries ----
 
 bool nostack_frame() { return static_frame.active; }
@@ -404,7 +453,7 @@ void write_symbol_entry(const SymbolNode* s, DebugPass pass) {
         w->debug_id = int16_t(a);
         put_label(a);
         put_string(symbol_name(s));
-        put_item_byte(class_of(s));
+        put_item_byte(has_no_home(s) ? kNoHomeClass : class_of(s));
         if (analyser()) put_word(uint32_t(s->line));
         if (s->storage == STORAGE_ENUM_CONST) return;
         if (s->storage == STORAGE_REGISTER_PARAM) put_word(uint32_t(absolute(s->value)));
@@ -412,6 +461,11 @@ void write_symbol_entry(const SymbolNode* s, DebugPass pass) {
         return;
     }
     put_pointer(uint16_t(s->debug_id));
+    if (has_no_home(s)) {
+        put_word(0);
+        write_debug_type(s, entry_type(s), s->space, VALUES);
+        return;
+    }
     switch (s->storage) {
     case STORAGE_ENUM_CONST: put_word(uint32_t(s->value)); break;
     case STORAGE_TYPEDEF: put_word(0); break;
@@ -722,6 +776,9 @@ void write_function_debug(const SymbolNode* f, StatementNode* blocks, int32_t fi
             for (const SymbolNode* s = block->locals; s; s = s->next) scope_symbols.push_back(s);
     uint16_t e = next_label();
     std::vector<SymbolNode*> labels = placed_labels();
+    local_uses = LocalUses{};
+    local_uses.active = !analyser();
+    note_statement_uses(blocks);
     if (!holds_table_symbols(scope_symbols) && labels.empty()) {
         put_pointer(0);
         put_pointer(e);
@@ -760,6 +817,7 @@ void write_function_debug(const SymbolNode* f, StatementNode* blocks, int32_t fi
         put_pointer(0);
     }
     put_label(e);
+    local_uses = LocalUses{};
     write_cross_references(scope_symbols);
     current_function = nullptr;
     static_frame = StaticFrame{};

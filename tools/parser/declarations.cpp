@@ -2,6 +2,8 @@
 // and structure/union layout.
 #include "tools/parser/declarations.h"
 
+#include <climits>
+
 #include <vector>
 
 #include "tools/parser/constant_expression.h"
@@ -888,7 +890,8 @@ void lay_out_member(Layout& l, SymbolNode& d, bool anonymous) {
     if (l.is_union) {
         if (size > l.size) l.size = size;
     } else {
-        l.offset += size;
+        // Never cut: a size beyond 32 bits stays the largest one.
+        l.offset = size > INT32_MAX - l.offset ? INT32_MAX : l.offset + size;
         l.size = l.offset;
     }
 }

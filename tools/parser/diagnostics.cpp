@@ -4,6 +4,7 @@
 
 #include "platform/output_file.h"
 #include "tools/common/options.h"
+#include "tools/common/strutil.h"
 #include "tools/parser/settings.h"
 #include "tools/parser/source_files.h"
 
@@ -28,8 +29,11 @@ size_t find_conversion(std::string_view format, size_t& length) {
     return std::string_view::npos;
 }
 
+// A message reaches the terminal or the error file with its control
+// characters shown as codes (a NUL or an escape in a source or a name).
 void write_text(std::FILE* stream, std::string_view text) {
-    std::fwrite(text.data(), 1, text.size(), stream);
+    const std::string shown = visible_text(text);
+    std::fwrite(shown.data(), 1, shown.size(), stream);
 }
 
 }  // namespace
@@ -40,7 +44,7 @@ std::string format_message(std::string_view format, std::string_view argument) {
     if (at == std::string_view::npos) return std::string(format);
     std::string out(format.substr(0, at));
     if (format.substr(at, length) == "%c")
-        out += argument.empty() ? std::string_view{} : argument.substr(0, 1);
+        out += argument.empty() ? std::string() : visible_character(static_cast<unsigned char>(argument[0]));
     else
         out += argument;
     out += format.substr(at + length);

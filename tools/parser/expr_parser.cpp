@@ -217,7 +217,8 @@ ExprNode* parse_sizeof() {
     else
         size = type_size(type);
     ExprNode* leaf = make_int_constant(nullptr, size);
-    leaf->type = basic_type(TK_UINT);
+    // A far object may pass what size_t holds: its size is not cut to 16 bits.
+    leaf->type = basic_type(size > 0xFFFF ? TK_ULONG : TK_UINT);
     return leaf;
 }
 
@@ -418,6 +419,7 @@ ExprNode* parse_call(ExprNode* function) {
             report_diagnostic("incomplete struct/union type");
     }
     call->type = result_type;
+    structure_copy_fits(call, result_type);  // the caller keeps the result on its stack
     SymbolNode* parameter = fn ? fn->params : nullptr;
     if (parameter && !parameter->type) parameter = nullptr;
     bool prototype = parameter != nullptr;
@@ -437,6 +439,7 @@ ExprNode* parse_call(ExprNode* function) {
             if (!argument) argument = missing("missing argument");
             replace_known_value(argument);
             decay_if_needed(argument);
+            structure_value_fits(argument);
             if (argument->type->kind == TK_POINTER) mark_array_argument(argument);
             if (prototype) {
                 if (!parameter) {

@@ -381,7 +381,7 @@ void parse_external_declaration() {
                     add_to_debug_list(s);
                 }
                 if (pragma_align) s->flags |= SYM_EVEN_ALIGN;
-            } else if (parser_settings.xx) {
+            } else {
                 add_to_debug_list(s);
             }
         }

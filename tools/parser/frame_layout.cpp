@@ -89,6 +89,7 @@ void lay_out_block(StatementNode* block) {
         } else {
             if (s->storage == STORAGE_REGISTER) s->storage = STORAGE_AUTO;
             if (s->storage == STORAGE_AUTO) {
+                object_size_fits(s);
                 int32_t size = type_size(s->type);
                 if (hole != 0 && size == 1) {
                     s->value = hole;

@@ -485,6 +485,7 @@ void write_declaration(const SymbolNode* s, unsigned how) {
 }
 
 void write_data_start(const SymbolNode* s) {
+    if (s->storage != STORAGE_ALIAS) object_size_fits(s);
     if (s->storage == STORAGE_ALIAS) {
         put_byte(ir::REC_EQUATE);
         put_byte(0);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "tools/common/strutil.h"
 #include "tools/parser/diagnostics.h"
 #include "tools/parser/directives.h"
 #include "tools/parser/macros.h"
@@ -116,8 +117,9 @@ void handle_pragma(const PpList& tokens) {
             if (i > 0) text += rest[i].space;
             text += rest[i].text;
         }
+        const std::string line = "#message " + visible_text(text) + "\n";
         std::FILE* stream = message_stream();
-        std::fprintf(stream, "#message %s\n", text.c_str());
+        std::fwrite(line.data(), 1, line.size(), stream);
         std::fflush(stream);
     } else if (word == "attribute") {
         if (!run_body(tokens, 1, attribute_parser))

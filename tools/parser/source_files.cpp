@@ -8,6 +8,7 @@
 #include <memory>
 #include <set>
 
+#include "platform/file_check.h"
 #include "platform/output_file.h"
 #include "tools/common/cmdfile.h"
 #include "tools/parser/diagnostics.h"
@@ -51,16 +52,18 @@ size_t dependency_column = 1;
 
 bool (*open_filter)(const std::string& path) = nullptr;
 
-// Opens a file for reading; a directory does not open.
+// Files opened in this run, against the bound of all opens.
+size_t files_opened = 0;
+// The first name found that is no file (a directory, device, FIFO or
+// socket), said when nothing else opens.
+std::string refusal;
+
+// Opens a file for reading; what is no file does not open.
 std::FILE* open_regular(const std::string& path) {
     if (open_filter && !open_filter(path)) return nullptr;
-    std::FILE* stream = std::fopen(path.c_str(), "rb");
-    if (!stream) return nullptr;
-    struct stat info;
-    if (fstat(fileno(stream), &info) == 0 && S_ISDIR(info.st_mode)) {
-        std::fclose(stream);
-        return nullptr;
-    }
+    std::string kind;
+    std::FILE* stream = open_input_file(path, kind, true);
+    if (!kind.empty() && refusal.empty()) refusal = not_a_file_text(path, kind);
     return stream;
 }
 
@@ -133,6 +136,7 @@ bool open_source_file(std::string_view given, bool search, const DiagnosticPosit
     }
     std::string name(given);
     std::string opened = name;
+    refusal.clear();
     std::FILE* stream = name.empty() ? nullptr : open_as_given(name, opened);
     if (!stream && search && !name.empty() && name[0] != '/' && name[0] != '\\') {
         for (const std::string& dir : directories) {
@@ -152,12 +156,28 @@ bool open_source_file(std::string_view given, bool search, const DiagnosticPosit
             if (stream) break;
         }
     }
+    std::string problem;
     if (!stream) {
-        std::string text = format_message("can't open %s", given);
-        if (at)
-            report_diagnostic_at(*at, text);
-        else
-            report_diagnostic(text);
+        problem = refusal.empty() ? format_message("can't open %s", given) : refusal;
+    } else if (std::string clash = check_late_input(opened, search ? "include file" : "source"); !clash.empty()) {
+        // Nothing the run writes is read: that file would not stay as it is.
+        problem = clash;
+    } else if (files_opened >= kMaxOpenedFiles) {
+        // Files that include each other more than once would be read without
+        // end: said once, and every file above the source is left.
+        problem = files_opened++ == kMaxOpenedFiles ? format_message("too many files opened: %s", opened) : "";
+        std::fclose(stream);
+        stream = nullptr;
+    } else {
+        ++files_opened;
+    }
+    if (!stream || !problem.empty()) {
+        if (stream) std::fclose(stream);
+        if (!problem.empty() && at)
+            report_diagnostic_at(*at, problem);
+        else if (!problem.empty())
+            report_diagnostic(problem);
+        if (files_opened > kMaxOpenedFiles) abandon_included_files();
         return false;
     }
     if (parser_settings.md) add_dependency(opened);
@@ -267,6 +287,17 @@ void set_replay_position(bool active, int32_t line, const std::string* name) {
 
 bool open_output_files(const std::string& source_name) {
     const ParserSettings& s = parser_settings;
+    // Nothing is opened for writing over a file the run reads, or twice.
+    forget_run_files();
+    note_input_file(with_forward_slashes(source_name), "source");
+    for (const std::string& header : s.h.texts()) note_input_file(with_forward_slashes(header), "header file");
+    if (s.error_file && !s.error_file->empty()) note_output_file(*s.error_file, "error file");
+    if (s.output && !s.output->empty() && !s.md) note_output_file(with_forward_slashes(*s.output), "output file");
+    if (std::string clash = find_file_clash(); !clash.empty()) {
+        report_file_header(stderr, source_name, true);
+        std::fprintf(stderr, "%s\n", clash.c_str());
+        return false;
+    }
     if (s.error_file && !s.error_file->empty()) {
         if (!open_error_file(*s.error_file)) {
             report_file_header(stderr, source_name, true);
@@ -294,13 +325,6 @@ bool open_output_files(const std::string& source_name) {
         return true;
     }
     output_name = with_forward_slashes(*s.output);
-    std::error_code same_error;
-    if (std::filesystem::equivalent(output_name, with_forward_slashes(source_name), same_error)) {
-        // Creating the output would destroy the source before it is read.
-        report_file_header(stderr, source_name, true);
-        std::fprintf(stderr, "can't create %s\n", output_name.c_str());
-        return false;
-    }
     output = create_output_file(output_name);
     if (!output) {
         report_file_header(stderr, source_name, true);
@@ -347,6 +371,9 @@ ParserFileRecord* current_file_record() {
 
 void reset_source_files() {
     ended_source = nullptr;
+    files_opened = 0;
+    refusal.clear();
+    forget_run_files();
     for (OpenFile& f : file_stack) std::fclose(f.stream);
     file_stack.clear();
     records.clear();

@@ -25,6 +25,9 @@ constexpr size_t kMaxPathLength = 510;
 // an #include beyond it reports "#include nesting too deep" and leaves every
 // file above the source.
 constexpr size_t kMaxIncludeDepth = 200;
+// Bound of the files one run opens: files that include each other more than
+// once would otherwise be read without end ("too many files opened").
+constexpr size_t kMaxOpenedFiles = 4096;
 
 // Opens `name` (searching the directory list when `search`) and makes it the
 // current file. Reports "can't open %s" and returns false when nothing opens.

@@ -1,5 +1,9 @@
 // Questions about types: sizes, equality, compatibility, alignment and the
 // merges of redeclarations.
+#include <climits>
+#include <cstdint>
+#include <string>
+
 #include "tools/parser/conversions.h"
 #include "tools/parser/diagnostics.h"
 #include "tools/parser/expr_tree.h"
@@ -83,16 +87,72 @@ int32_t type_size(const TypeNode* t) {
         case SPACE_TINY: return 1;
         default: return 2;
         }
-    case TK_ARRAY:
+    case TK_ARRAY: {
         if (t->info == 0) {
             report_diagnostic("array size unknown");
             return 0;
         }
-        return int32_t(uint32_t(type_size(t->base)) * t->info);
+        // Never cut to 32 bits: a size beyond them stays the largest one,
+        // which no object passes (full_type_size gives the whole size).
+        const uint64_t size = full_type_size(t);
+        return size > uint64_t(INT32_MAX) ? INT32_MAX : int32_t(size);
+    }
     default:
         report_diagnostic("size unknown");
         return 0;
     }
+}
+
+uint64_t full_type_size(const TypeNode* t) {
+    if (t && t->kind == TK_ARRAY && t->info != 0) {
+        const uint64_t element = full_type_size(t->base);
+        const uint64_t limit = uint64_t(1) << 62;
+        return element != 0 && t->info > limit / element ? limit : element * t->info;
+    }
+    const int32_t size = type_size(t);
+    return size > 0 ? uint64_t(size) : 0;
+}
+
+bool object_size_fits(const SymbolNode* s) {
+    if (!s || !s->type || s->type->kind == TK_FUNCTION) return true;
+    if (s->type->kind == TK_ARRAY && s->type->info == 0) return true;
+    // A near object, static or on the stack, lies in the 64 KB of the
+    // address space, whatever space it is in (its address has 16 bits); a
+    // far one in the largest global memory of the family, 8 MB.
+    const bool paged = (s->space & SPACE_SIZE) == SPACE_FAR;
+    const uint64_t size = full_type_size(s->type);
+    if (size <= (paged ? uint64_t(0x800000) : uint64_t(0xFFFF))) return true;
+    // A structure keeps the largest 32-bit size when its members pass it.
+    const bool beyond = s->type->kind != TK_ARRAY && size >= uint64_t(INT32_MAX);
+    const std::string text = "object too large: " + std::string(symbol_name(s)) + ", " + std::to_string(size) +
+                             (beyond ? " bytes or more" : " bytes");
+    // At the object's own line: objects written at the end of the unit are
+    // not all reported at its last position.
+    if (s->line || s->def_line) {
+        DiagnosticPosition p;
+        p.line = s->line ? s->line : s->def_line;
+        p.column = s->line ? s->column : 0;
+        report_diagnostic_at(p, text);
+    } else {
+        report_diagnostic(text);
+    }
+    return false;
+}
+
+bool structure_value_fits(const ExprNode* value) {
+    return !value || value->op == EOP_CALL || structure_copy_fits(value, value->type);
+}
+
+bool structure_copy_fits(const ExprNode* what, const TypeNode* type) {
+    const TypeNode* t = without_enum(type);
+    if (!t || (t->kind != TK_STRUCT && t->kind != TK_UNION) || uint32_t(t->size) <= 0xFFFF) return true;
+    std::string text = "object too large to copy: ";
+    const ExprNode* leaf = what && what->op == EOP_CALL ? what->u.left : what;
+    while (leaf && (leaf->op == EOP_CONVERT || leaf->op == EOP_ADDRESS)) leaf = leaf->u.left;
+    if (leaf && leaf->op == EOP_LEAF && (leaf->u.leaf & LEAF_SYMBOL) && leaf->u.symbol)
+        text += std::string(symbol_name(leaf->u.symbol)) + (what->op == EOP_CALL ? "(), " : ", ");
+    report_diagnostic(text + std::to_string(uint32_t(t->size)) + " bytes");
+    return false;
 }
 
 int types_equal(const TypeNode* a, const TypeNode* b) {

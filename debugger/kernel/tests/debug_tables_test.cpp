@@ -24,13 +24,13 @@ std::set<int> classes_with(uint8_t bit)
 TEST(DebugTables, StorageClassTableHoldsEveryClass)
 {
     // 29 classes of symbols, then the compiler's tag (30) and block (31)
-    // entries, which name no object.
+    // entries, which name no object, and its local without a home (32).
     std::span<const StorageClassRow> rows = StorageClassTable();
-    ASSERT_EQ(rows.size(), 31u);
+    ASSERT_EQ(rows.size(), 32u);
     for (size_t i = 0; i < rows.size(); ++i)
         EXPECT_EQ(rows[i].code, i + 1) << rows[i].name;
     EXPECT_EQ(classes_with(SCH_ARGUMENT), (std::set<int>{2, 5, 7, 14, 15, 20, 21, 22, 23, 24}));
-    EXPECT_EQ(classes_with(SCH_STARTS_LOCALS), (std::set<int>{1, 3, 4, 16}));
+    EXPECT_EQ(classes_with(SCH_STARTS_LOCALS), (std::set<int>{1, 3, 4, 16, 32}));
     EXPECT_EQ(classes_with(SCH_REGISTER), (std::set<int>{4, 5, 20, 21, 22}));
     EXPECT_EQ(classes_with(SCH_SECOND_LOCATION), (std::set<int>{5, 21, 22}));
     EXPECT_EQ(classes_with(SCH_NOT_COUNTED), (std::set<int>{24}));
@@ -40,6 +40,7 @@ TEST(DebugTables, StorageClassTableHoldsEveryClass)
         {1, "static "},  {2, "argument "},  {6, "extern "}, {8, "absolute "}, {9, ""},
         {12, "enum member "}, {14, "static argument "}, {16, "static auto "}, {17, "typedef "},
         {18, "local "},  {19, "global "},   {25, " "},       {28, ""},          {30, ""},
+        {32, "auto "},
     };
     for (auto [code, word] : words)
         EXPECT_STREQ(StorageClassWord(static_cast<uint8_t>(code)), word) << code;

@@ -100,7 +100,8 @@ TEST(Messages, TextsByNumber)
     EXPECT_STREQ(GetMessageText(-3), " **** Err -3 ****");
     EXPECT_STREQ(GetMessageText(100000), " **** Err 100000 ****");
     EXPECT_STREQ(GetMessageText(48), "not available here");  // a value optimised code does not hold there
-    EXPECT_EQ(MessageTable().size(), 68u);
+    EXPECT_STREQ(GetMessageText(47), "unknown type name");      // a cast to a name that is no type
+    EXPECT_EQ(MessageTable().size(), 69u);
     int previous = 0;
     for (const MessageRow& r : MessageTable()) {
         EXPECT_GT(r.number, previous);

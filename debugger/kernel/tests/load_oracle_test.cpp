@@ -423,14 +423,19 @@ TEST_F(StorageClasses, Statics)
 
 TEST_F(StorageClasses, LocalsDoNotOverlapInTheirFrame)
 {
+    // inner's value is known where it is read (a + 1, a being 1): no code
+    // keeps it anywhere, and it has no place in the frame.
     check("locals", {{"main", "a", {SC_AUT}, TYPE_INT, 2},
                      {"main", "b", {SC_AUT}, TYPE_LONG, 4},
                      {"main", "c", {SC_AUT}, 0xC0000008, 5},
-                     {"main", "inner", {SC_AUT}, TYPE_INT, 2},
+                     {"main", "inner", {SC_NOHOME}, TYPE_INT, 2},
                      {"twice", "t", {SC_STATAUT}, TYPE_INT, 2}});
+    EXPECT_EQ(variable(function("main"), "inner")->value, 0u);
     // An auto lives at the frame base minus its offset.
     std::vector<std::pair<uint32_t, uint32_t>> spans;
     for (const VariableRecord& v : function("main")->variableSpan()) {
+        if (v.storageClass == SC_NOHOME)
+            continue;
         EXPECT_GE(v.value, v.size) << v.name;
         spans.push_back({v.value - v.size, v.value});
     }
@@ -548,7 +553,7 @@ TEST_F(StorageClasses, EnumerationsAndTheirConstants)
 {
     check("enums", {{"", "paint", {SC_FIXEXT}, TYPE_CHAR_ENUM, 1},
                     {"", "size", {SC_FIXEXT}, TYPE_LONG_ENUM, 4},
-                    {"main", "local", {SC_AUT}, TYPE_CHAR_ENUM, 1}});
+                    {"main", "local", {SC_NOHOME}, TYPE_CHAR_ENUM, 1}});  // GREEN wherever it is read
     StructTypeRecord* color = variable(function("main"), "local")->descriptor.tag;
     ASSERT_NE(color, nullptr);
     EXPECT_EQ(color->tag, "color");

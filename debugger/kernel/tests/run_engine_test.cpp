@@ -490,6 +490,37 @@ TEST_F(RunEngine, ASymbolDestinationLeavesItsUserEventAndWithoutAProgramStepIsAn
 
 // The rows of the run commands: one per command word, in the order of
 // their handlers, with the cells that tell the commands apart.
+// The last case's break makes no code: the return after the switch owns
+// its address, so a breakpoint on the return's line is planted and hit,
+// on both chips.
+TEST(RunEngineLines, TheReturnAfterASwitchTakesABreakpoint)
+{
+    const std::string source = std::string(VT_SOURCE_DIR) + "/debugger/kernel/tests/transcripts/switch_return.c";
+    for (int type : {2, 3}) {
+        SCOPED_TRACE(type);
+        const load_test::Built built = load_test::build(
+            source, test_support::process_scratch_directory("vt-switch-return-" + std::to_string(type)), type);
+        ASSERT_FALSE(built.program.empty()) << built.log;
+        SimKernel kernel(type == 3);
+        auto run = [&](const std::string& line) {
+            size_t before = kernel.frame.output.size();
+            RunCommandLine(line.c_str(), 1);
+            return kernel.frame.output.substr(before);
+        };
+        run("load " + built.program);
+        const std::string planted = run("break pick():9");
+        EXPECT_EQ(planted.find("no code"), std::string::npos) << planted;
+        run("go");
+        ASSERT_NE(SelectedFrame(0), nullptr);
+        EXPECT_EQ(SelectedFrame(0)->line, 9u);
+        EXPECT_EQ(run("eval k"), "    k = 2\n");
+        run("go");
+        ASSERT_NE(SelectedFrame(0), nullptr);
+        EXPECT_EQ(SelectedFrame(0)->line, 9u);
+        EXPECT_EQ(run("eval k"), "    k = 1\n");
+    }
+}
+
 TEST(RunCommands, EachRowIsTheRowOfItsCommandWord)
 {
     const CommandHandler handlers[] = {HandleGoCommand,    HandleTgoCommand,   HandleTigoCommand,

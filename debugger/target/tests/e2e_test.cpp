@@ -66,7 +66,11 @@ const std::string lib = std::string(VT_BUILD_DIR) + "/lib";
 // (switchespic.h12, switchespicx.h12); src/engine.c (far, global and
 // EEPROM data, interrupt handlers) in an HCS12X's flash (engine.h12);
 // src/frames.c (far function pointers, a recursion through the long
-// multiply, an SWI handler) in the chip's flash (frames.h12).
+// multiply, an SWI handler) in the chip's flash (frames.h12); src/shapes.c
+// (static objects and functions, a local without a home, typedefs, a
+// function in its header, a line of three statements) in RAM (shapes.h12),
+// in the chip's flash (shapesflash.h12) and in an HCS12X's
+// (shapesflashx.h12).
 void build_programs(const fs::path& dir)
 {
     const std::string d = dir.string();
@@ -121,7 +125,14 @@ void build_programs(const fs::path& dir)
                                 "/vbind\" -o engine.h12 \"" + lib + "/hcs12x.lkf\" x/engine.o >> build.log 2>&1 && \"" +
                                 bin + "/vtm12\" +hcs12 +debug -i\"" + VT_SOURCE_DIR +
                                 "/runtime/include\" src/frames.c >> build.log 2>&1 && \"" + bin +
-                                "/vbind\" -o frames.h12 \"" + lib + "/hcs12.lkf\" src/frames.o >> build.log 2>&1";
+                                "/vbind\" -o frames.h12 \"" + lib + "/hcs12.lkf\" src/frames.o >> build.log 2>&1 && \"" +
+                                bin + "/vtm12\" +hcs12 +debug -i\"" + VT_SOURCE_DIR +
+                                "/runtime/include\" src/shapes.c >> build.log 2>&1 && \"" + bin +
+                                "/vbind\" -o shapes.h12 ram.lkf src/shapes.o >> build.log 2>&1 && \"" + bin +
+                                "/vbind\" -o shapesflash.h12 \"" + lib + "/hcs12.lkf\" src/shapes.o >> build.log 2>&1 && \"" +
+                                bin + "/vtm12\" +s12x +debug -i\"" + VT_SOURCE_DIR +
+                                "/runtime/include\" -cox src/shapes.c >> build.log 2>&1 && \"" + bin +
+                                "/vbind\" -o shapesflashx.h12 \"" + lib + "/hcs12x.lkf\" x/shapes.o >> build.log 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0) << test_support::read_file(dir / "build.log");
 }
 
@@ -588,8 +599,9 @@ TEST_P(DataEvents, StopOnTheModuleWhereItComparesAndByStepsElsewhere)
         // A watching event reports and the run goes on to the end.
         {"dwatch /t:w done {eval ready}", "eval done",
          "***** watchpoint: done (write) \n    ready = 1\n***** program ended, exit value 380\n    done = 1\n", 1},
-        // Too wide for two comparators: instruction steps there.
-        {"dbreak /t:w wide", "eval wide", "***** breakpoint: wide (write) \n    wide = 380\n", 4},
+        // Too wide for two comparators: instruction steps there. The stop
+        // is right after the store of the low word, inside its line.
+        {"dbreak /t:w wide", "eval wide", "***** breakpoint: wide (write) at 0x2069   \n    wide = 380\n", 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.events);
@@ -640,6 +652,45 @@ TEST_P(FlashRuns, InBgndModeTheModuleStopsTheRunsAtTheBreakpoints)
         run("break work.c:" + std::to_string(lines[i]));
     EXPECT_EQ(run("go; stack"), "[Error] Too Many Breakpoints.\n\nDo You Want To Use Instruction Steps ? main()\n");
     EXPECT_FALSE(ran_at_full_speed);
+}
+
+// In flash a breakpoint stops on a comparator of the breakpoint module: a
+// line of three statements (a macro's) takes its first statement's, so a
+// go to it, and a finish with a second breakpoint elsewhere, run at full
+// speed without a question. Where a run really needs more comparators
+// than the module has, the session's output file keeps the question and
+// its answer.
+TEST_P(FlashRuns, ALineOfSeveralStatementsTakesOneComparator)
+{
+    const ChipCase& chip = GetParam();
+    const std::string program = chip.comparators == 4 ? "shapesflashx.h12" : "shapesflash.h12";
+    ASSERT_NO_FATAL_FAILURE(connect(chip.simulated, chip.model));
+    run("load " + program);
+    Options().execMode = EXEC_BGNDSTEP;
+    EXPECT_EQ(run("break shapes.c:33; go; stack"),
+              "(1)   src/shapes.c:33  {} (user) (count = 1, left = 1) (on)\n***** breakpoint src/shapes.c:33\n"
+              "swap_widths()\ntidy()\nmain()\n");
+    EXPECT_TRUE(ran_at_full_speed);
+    run("del *; load " + program);
+    Options().execMode = EXEC_BGNDSTEP;
+    EXPECT_EQ(run("go tidy(); break shapes.c:33; break main():50; finish; stack"),
+              "(1)   src/shapes.c:33  {} (user) (count = 1, left = 1) (on)\n"
+              "(2)   src/shapes.c main():50  {} (user) (count = 1, left = 1) (on)\n"
+              "***** breakpoint src/shapes.c:33\nswap_widths()\ntidy()\nmain()\n");
+    EXPECT_TRUE(ran_at_full_speed);
+
+    run("output question.out");
+    run("del *; load " + program);
+    Options().execMode = EXEC_BGNDSTEP;
+    const int lines[] = {17, 18, 21, 26, 27};
+    for (int i = 0; i <= chip.comparators; ++i)
+        run("break shapes.c:" + std::to_string(lines[i]));
+    EXPECT_EQ(run("go"), "[Error] Too Many Breakpoints.\n\nDo You Want To Use Instruction Steps ? ");
+    EXPECT_FALSE(ran_at_full_speed);
+    run("output");
+    EXPECT_NE(dir.read("question.out").find("Too Many Breakpoints. Do You Want To Use Instruction Steps ? No\n"),
+              std::string::npos)
+        << dir.read("question.out");
 }
 
 INSTANTIATE_TEST_SUITE_P(Chips, FlashRuns, ::testing::Values(chip_cases[0], chip_cases[3]),

@@ -65,6 +65,7 @@ constexpr MessageRow rows[] = {
     {44, "missing input file name "},
     {45, "no C source defined"},
     {46, "no frame defined"},
+    {47, "unknown type name"},
     {48, "not available here"},
     {49, "Enter a command: "},
     {51, "internal error"},

@@ -258,13 +258,15 @@ HostWindow* QtFrameUi::showView(ViewKind kind, bool on, const char* hostClass, c
     } else if (kind == ViewKind::Monitors) {
         pane = new MonitorWindowWidget(TheMonitorTree());
     }
-    // The size a view opens with: the register window's nine lines of
-    // twelve characters below the caption and the bar.
+    // The size a view opens with: the register window's lines (nine, twelve
+    // with an HCS12X program's page registers) of twelve characters below
+    // the caption and the bar.
     QSize size(360, 200);
     if (kind == ViewKind::Registers) {
         const RegisterWindowState& r = TheRegisterWindow();
         const int caption = main_ != nullptr ? main_->style()->pixelMetric(QStyle::PM_TitleBarHeight) : 0;
-        size = QSize(std::max(16 * r.charWidth, 180), 9 * r.lineHeight + caption + 2 * r.lineHeight + 12);
+        const int lines = static_cast<int>(RegisterLayoutRows().size());
+        size = QSize(std::max(16 * r.charWidth, 180), lines * r.lineHeight + caption + 2 * r.lineHeight + 12);
     } else if (kind == ViewKind::Disassembly) {
         size = QSize(420, 300);
     }

@@ -210,4 +210,25 @@ TEST_F(FrameWindowsQt, AMemoryWindowOnAVariableFollowsItIntoAnotherProgram)
     CloseAllMemoryWindows();
 }
 
+TEST_F(FrameWindowsQt, EventsBrowseOpensTheListWithinTheArea)
+{
+    // A smaller frame with windows in it: the list opens wholly within the
+    // MDI client's area, which does not scroll.
+    ui.mainWindow()->resize(760, 520);
+    open_windows(9);
+    run("break main");
+    FrameCommand(621);
+    QMdiSubWindow* list = area()->activeSubWindow();
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->windowTitle(), "BREAKPOINTS");
+    QApplication::processEvents();
+    const QRect inside = area()->viewport()->rect();
+    EXPECT_TRUE(inside.contains(list->geometry()))
+        << list->x() << "," << list->y() << " " << list->width() << "x" << list->height() << " in " << inside.width()
+        << "x" << inside.height();
+    EXPECT_FALSE(area()->horizontalScrollBar()->isVisible());
+    EXPECT_FALSE(area()->verticalScrollBar()->isVisible());
+    CloseAllMemoryWindows();
+}
+
 }  // namespace

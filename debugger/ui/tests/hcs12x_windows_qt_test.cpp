@@ -7,6 +7,7 @@
 
 #include "debugger/kernel/registers.h"
 #include "debugger/ui/model/register_window.h"
+#include "debugger/ui/qt/data_windows_qt.h"
 #include "debugger/ui/qt/variable_windows_qt.h"
 #include "debugger/ui/tests/qt_program_fixture.h"
 
@@ -78,6 +79,14 @@ TEST_F(Hcs12xWindowsQt, TheGlobalsWindowShowsTheAddressesTheConsoleShows)
 
 TEST_F(Hcs12xWindowsQt, TheRegisterWindowShowsThePageRegisters)
 {
+    // The window opens tall enough for its twelve lines.
+    FrameCommand(MENU_REGISTERS);
+    HostWindow* host = ui.host(ViewKind::Registers);
+    ASSERT_NE(host, nullptr);
+    auto* pane = dynamic_cast<RegisterWindowWidget*>(host->pane(0));
+    ASSERT_NE(pane, nullptr);
+    pane->grab();
+    EXPECT_GE(pane->height(), 12 * TheRegisterWindow().lineHeight);
     const std::string text = FormatRegisterLine();
     EXPECT_NE(text.find(" \n   rpage:fc \n   epage:fe \n   gpage:0f \n    pc:"), std::string::npos) << text;
     ASSERT_EQ(RegisterLayoutRows().size(), 12u);

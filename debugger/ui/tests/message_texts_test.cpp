@@ -26,6 +26,7 @@ TEST_F(MessageTexts, RowsByNumberAndTheFallbackForNumbersWithoutOne)
         {38, "Loading debug symbols"},
         {54, "variable can't be accessed"},
         {48, "not available here"},
+        {47, "unknown type name"},
         {80, "Set up the emulator and strike \\ when ready"},
         {96, " Communication port:"},
         {99, " illegal term "},
@@ -39,7 +40,7 @@ TEST_F(MessageTexts, RowsByNumberAndTheFallbackForNumbersWithoutOne)
         SCOPED_TRACE(c.number);
         EXPECT_STREQ(DebuggerMessageText(c.number), c.text);
     }
-    EXPECT_EQ(DebuggerMessageTable().size(), 96u);
+    EXPECT_EQ(DebuggerMessageTable().size(), 97u);
     // One buffer: the second call overwrites the first text.
     const char* first = DebuggerMessageText(11);
     const char* second = DebuggerMessageText(12);

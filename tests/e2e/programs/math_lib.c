@@ -3,25 +3,7 @@
    against known values and identities within a few units of the last
    place, and the special values C gives (math_lib_single runs the same
    under -f, where double is a float) */
-#include "check.h"
-#include <float.h>
-#include <math.h>
-
-volatile double zero = 0.0, minus_zero = -0.0, one = 1.0, two = 2.0, three = 3.0, ten = 10.0;
-
-/* got within `units` units of the last place of want */
-static int near(double got, double want, double units)
-{
-    double tolerance = fabs(want) * DBL_EPSILON * units;
-    if (tolerance < DBL_MIN)
-        tolerance = DBL_MIN;
-    return fabs(got - want) <= tolerance;
-}
-
-static int is_nan(double x)
-{
-    return x != x;
-}
+#include "math_check.h"
 
 int main(void)
 {
@@ -61,7 +43,7 @@ int main(void)
     CHECK(ok);
     CHECK(pow(two, 10.0) == 1024.0 && pow(-two, three) == -8.0 && near(pow(two, 0.5), sqrt(two), 1));
     CHECK(pow(nan, zero) == 1.0 && pow(one, nan) == 1.0 && is_nan(pow(-8.0, one / three)));
-    CHECK(pow(zero, -one) == inf && pow(minus_zero, -three) == -inf && pow(-one, inf) == 1.0);
+    CHECK(pow(zero, -one) == inf && pow(-zero, -three) == -inf && pow(-one, inf) == 1.0);
     CHECK(near(pow(ten, -3.0), 0.001, 1) && pow(two, -1074.0 * one) >= 0.0);
 
     return report("math_lib");

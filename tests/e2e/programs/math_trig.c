@@ -2,25 +2,7 @@
    inverses as a program uses them: known values and identities within a
    few units of the last place, and the special values C gives
    (math_trig_single runs the same under -f, where double is a float) */
-#include "check.h"
-#include <float.h>
-#include <math.h>
-
-volatile double zero = 0.0, minus_zero = -0.0, one = 1.0, two = 2.0, three = 3.0, ten = 10.0;
-
-/* got within `units` units of the last place of want */
-static int near(double got, double want, double units)
-{
-    double tolerance = fabs(want) * DBL_EPSILON * units;
-    if (tolerance < DBL_MIN)
-        tolerance = DBL_MIN;
-    return fabs(got - want) <= tolerance;
-}
-
-static int is_nan(double x)
-{
-    return x != x;
-}
+#include "math_check.h"
 
 int main(void)
 {
@@ -40,7 +22,7 @@ int main(void)
     }
     CHECK(worst <= 4.0 * DBL_EPSILON);
     CHECK(is_nan(sin(inf)) && is_nan(cos(nan)) && is_nan(tan(-inf)));
-    CHECK(near(atan2(one, -one), 3.0 * pi / 4.0, 2) && near(atan2(zero, -one), pi, 1) && atan2(minus_zero, one) == 0.0);
+    CHECK(near(atan2(one, -one), 3.0 * pi / 4.0, 2) && near(atan2(zero, -one), pi, 1) && atan2(-zero, one) == 0.0 && one / atan2(-zero, one) < 0);
     CHECK(near(atan2(-one, zero), -pi / 2.0, 1) && near(atan(inf), pi / 2.0, 1) && near(atan(-one), -pi / 4.0, 1));
     CHECK(near(asin(one), pi / 2.0, 1) && near(acos(-one), pi, 1) && acos(one) == 0.0 && near(asin(0.5 * one), pi / 6.0, 2));
     CHECK(is_nan(asin(two)) && is_nan(acos(-two)));

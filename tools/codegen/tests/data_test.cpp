@@ -84,6 +84,13 @@ TEST(Data, SectionsOfObjects) {
         {"bss", R"(DATA b0 n"x" RESERVE l2 DEND)", {}, "\tswitch\t.bss\n_x:\n\tds.b\t2\n"},
         {"no bss", R"(DATA b0 n"x" RESERVE l2 DEND)", {"-bss"}, "\tswitch\t.data\n_x:\n\tds.b\t2\n"},
         {"zero page bss", R"(DATASPACE b0 w0x1000 l1 n"z" RESERVE l1 DEND)", {}, "\tswitch\t.ubsct\n_z:\n\tds.b\t1\n"},
+        // A size of 64 KB and more goes whole to the assembler (the linker
+        // finds a segment it does not fit), in bss, in data and in far data.
+        {"large bss", R"(DATA b0 n"a" RESERVE l65600 DEND)", {}, "\tswitch\t.bss\n_a:\n\tds.b\t65600\n"},
+        {"large reserve in data", R"(DATA b0 n"a" INT b1 l7 RESERVE l90000 DEND)", {},
+         "\tswitch\t.data\n_a:\n\tdc.b\t7\n\tds.b\t90000\n"},
+        {"large far data", R"(DATASPACE b0 w0x3000 l100000 n"f" RESERVE l100000 DEND)", {},
+         ".fdata:\tsection\t.data,new\n_f:\n\tds.b\t100000\n"},
         {"reserve then data", R"(DATA b1 n"x" RESERVE l2 INT b1 l7 DEND)", {},
          "\tswitch\t.data\n\teven\n_x:\n\tds.b\t2\n\tdc.b\t7\n"},
         // A far object of size 0 makes the next far object start a new section.

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -112,7 +114,12 @@ TEST_F(CommandFileTest, FailureTexts) {
     std::vector<CommandFileWord> words;
     std::string missing = (dir / "missing.txt").string();
     EXPECT_EQ(read_command_file(missing, words), "can't open file " + missing);
-    EXPECT_EQ(read_command_file(dir.string(), words), "can't open file " + dir.string());
+    // What is no file is named by its kind (and a FIFO is not waited for).
+    EXPECT_EQ(read_command_file(dir.string(), words), dir.string() + " is a directory, not a file to read");
+    EXPECT_EQ(read_command_file("/dev/zero", words), "/dev/zero is a device, not a file to read");
+    std::string fifo = (dir / "fifo").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(read_command_file(fifo, words), fifo + " is a FIFO, not a file to read");
 }
 
 TEST_F(CommandFileTest, LineBound) {

@@ -39,6 +39,18 @@ TEST(StringHelpers, JoinReturnsTheEndAndIndexFallsBackToLength) {
     EXPECT_EQ(index_of_char("", ','), 0u);
 }
 
+// Control characters of a message as codes; a tab, a line end and UTF-8
+// text stay; a character named alone is shown when printable ASCII only.
+TEST(StringHelpers, VisibleTextShowsControlCharactersAsCodes) {
+    EXPECT_EQ(visible_text(std::string("a\tb\n\0\x1B[2J\r\x7F \xC3\xA9", 14)),
+              "a\tb\n\\x00\\x1B[2J\\x0D\\x7F \xC3\xA9");
+    EXPECT_EQ(visible_character('$'), "$");
+    EXPECT_EQ(visible_character('\\'), "\\");
+    EXPECT_EQ(visible_character(0), "\\x00");
+    EXPECT_EQ(visible_character(0x7F), "\\x7F");
+    EXPECT_EQ(visible_character(0xC3), "\\xC3");
+}
+
 TEST(FatalDeathTest, ProgramNameMessageAndArgument) {
     program_name = "vtool";
     EXPECT_EXIT(report_fatal("can't open file ", "x.c"), ::testing::ExitedWithCode(1),

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/support/run_program.h"
+#include "tools/common/tests/program_stages.h"
 #include "tests/support/scratch_dir.h"
 
 namespace fs = std::filesystem;
@@ -20,22 +21,10 @@ using test_support::ScratchDir;
 
 namespace {
 
-std::string program(const std::string& name) { return std::string(VT_BIN_DIR) + "/" + name; }
-
 // Splits "vpm12 -o OUT a.c" into a vector, the program with its full path and
 // OUT replaced by `out`.
 std::vector<std::string> command(const std::string& text, const std::string& out) {
-    std::vector<std::string> argv;
-    size_t at = 0;
-    while (at < text.size()) {
-        size_t end = text.find(' ', at);
-        if (end == std::string::npos) end = text.size();
-        std::string word = text.substr(at, end - at);
-        if (word == "OUT") word = out;
-        argv.push_back(argv.empty() ? program(word) : word);
-        at = end + 1;
-    }
-    return argv;
+    return test_support::kit_command(text, out);
 }
 
 std::vector<std::string> entries(const fs::path& dir) {
@@ -51,11 +40,8 @@ std::vector<std::string> entries(const fs::path& dir) {
 class Outputs : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(dir.write("a.c", "int f(int x) { return x + 1; }\n"));
-        ASSERT_TRUE(dir.write("a.lkf", "+seg .text -b0x4000\na.o\n"));
-        for (const char* step : {"vpm12 -o a.i a.c", "vgm12 -o a.gs a.i", "vom12 -o a.os a.gs",
-                                 "vam12 -o a.o a.os", "vbind -o a.h12 a.lkf"})
-            ASSERT_EQ(run(command(step, "")).status, 0) << step;
+        ASSERT_TRUE(test_support::write_stage_sources(dir));
+        for (const char* step : test_support::kStageCommands) ASSERT_EQ(run(command(step, "")).status, 0) << step;
         inputs = entries(dir.path());
     }
 
@@ -203,32 +189,29 @@ TEST_F(Outputs, StandardOutputThatCannotBeWritten) {
     }
 }
 
-// Ctrl-C while an output is being written leaves nothing behind: the
-// generator and the inspector wait for the rest of an input that comes
-// through a pipe; the linker writes a large image.
+// Ctrl-C while an output is being written leaves nothing behind. Each run is
+// long (seconds of work on the fastest machine) and is interrupted once its
+// output's temporary file is there: the generator on a function of 40,000
+// statements, the inspector listing every byte of a 16 MB object four times,
+// the linker writing a 128 MB image.
 TEST_F(Outputs, InterruptWhileWritingLeavesNothingBehind) {
-    struct Case {
-        const char* command;
-        const char* input;      // written into the pipe "in", or "" when none
-        bool through_pipe;
-    } cases[] = {
-        {"vgm12 -o out.s in", "a.i", true},
-        {"vinsp -o out.txt in", "a.o", true},
-        {"vbind -o out.h12 big.lkf", "", false},
-    };
+    std::string statements, fills;
+    for (int i = 0; i < 40000; ++i) statements += "  a = a * b + (a >> 3) / (b | 1) ^ c;\n";
+    for (int i = 0; i < 256; ++i) fills += "\tdcb.b\t$ffff,1\n";
+    ASSERT_TRUE(dir.write("long.c", "long g(long a, long b, long c) {\n" + statements + "  return a;\n}\n"));
+    ASSERT_TRUE(dir.write("fill.s", fills));
     ASSERT_TRUE(dir.write("big.lkf", "+seg .text -b0x4000 -m0x8000000 -f0xff\na.o\n"));
+    for (const char* step : {"vpm12 -o long.i long.c", "vam12 fill.s"}) ASSERT_EQ(run(command(step, "")).status, 0) << step;
     inputs = entries(dir.path());
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.command);
-        int writer = -1;
-        if (c.through_pipe) {
-            ASSERT_EQ(::mkfifo(dir.file("in").c_str(), 0600), 0);
-            writer = ::open(dir.file("in").c_str(), O_RDWR);  // keeps the pipe open
-            std::string start = dir.read(c.input).substr(0, 8);
-            ASSERT_EQ(::write(writer, start.data(), start.size()), ssize_t(start.size()));
-        }
+    const char* const commands[] = {
+        "vgm12 -o out.s long.i",
+        "vinsp -d -o out.txt fill.o fill.o fill.o fill.o",
+        "vbind -o out.h12 big.lkf",
+    };
+    for (const char* text : commands) {
+        SCOPED_TRACE(text);
         ProgramRun r;
-        r.argv = command(c.command, "");
+        r.argv = command(text, "");
         r.directory = dir.path().string();
         r.interrupt_when = [&] {
             for (const std::string& name : entries(dir.path()))
@@ -236,8 +219,6 @@ TEST_F(Outputs, InterruptWhileWritingLeavesNothingBehind) {
             return false;
         };
         ProgramOutcome out = run_program(r);
-        if (writer >= 0) ::close(writer);
-        fs::remove(dir.file("in"));
         EXPECT_TRUE(out.status == 2 || out.signal == SIGINT) << out.status << " " << out.signal;
         EXPECT_EQ(entries(dir.path()), inputs);
     }

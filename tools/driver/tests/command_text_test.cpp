@@ -22,6 +22,16 @@ TEST(CommandText, SplitsAsAPassReadsItsCommandLine) {
     for (const auto& k : cases) EXPECT_EQ(split_command_text(k.text), k.args) << k.text;
 }
 
+// Every file name reaches the pass as it was given: quotes, backslashes
+// before them and at the end, blanks.
+TEST(CommandText, FileNamesReachThePassUnchanged) {
+    for (const char* name : {"a.c", "q\"x.c", "a\\\"b.c", "dir\\", "two words.c", "\"", "-d.c", ""}) {
+        command_begin();
+        append_quoted_name(name);
+        EXPECT_EQ(split_command_text(command_text()), std::vector<std::string>{name}) << command_text();
+    }
+}
+
 TEST(CommandText, OptionLists) {
     struct Case {
         char letter;

@@ -77,7 +77,7 @@ protected:
                const std::string& driver = "vtm12") {
         const fs::path log = root / "calls.log";
         fs::remove(log);
-        std::string command = "cd '" + work.string() + "' && env -u TMP VTTEMP='" + tmp.string() +
+        std::string command = "cd '" + work.string() + "' && env -u TMP -u TMPDIR VTTEMP='" + tmp.string() +
                               "' FAKE_PASS_LOG='" + log.string() + "' " + env + " '" +
                               (bin / driver).string() + "' " + args + " >'" +
                               (root / "out").string() + "' 2>'" + (root / "err").string() + "'";
@@ -276,38 +276,44 @@ TEST_F(DriverTest, InterruptRemovesTemporaries) {
     EXPECT_FALSE(temporaries_left());
 }
 
-// The driver alone interrupted (its passes are not in the signal's reach)
-// ends the running pass before it removes the temporaries the pass works on.
+// The driver alone interrupted (its passes are not in the signal's reach),
+// by Ctrl-C or by the loss of its terminal, ends the running pass before it
+// removes the temporaries the pass works on.
 TEST_F(DriverTest, InterruptOfTheDriverAloneEndsItsPass) {
     const fs::path log = root / "calls.log";
-    pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        if (::chdir(work.c_str()) != 0) _exit(99);
-        ::setenv("VTTEMP", tmp.c_str(), 1);
-        ::unsetenv("TMP");
-        ::setenv("FAKE_PASS_LOG", log.c_str(), 1);
-        ::setenv("FAKE_SLEEP_vgm12", "20", 1);
-        ::setpgid(0, 0);  // away from the test's own process group
-        std::FILE* out = std::freopen((root / "out").c_str(), "w", stdout);
-        std::FILE* err = std::freopen((root / "err").c_str(), "w", stderr);
-        if (!out || !err) _exit(99);
-        ::execl((bin / "vtm12").c_str(), "vtm12", "a.c", static_cast<char*>(nullptr));
-        _exit(99);
+    for (int signal : {SIGINT, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        fs::remove(log);
+        pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            if (::chdir(work.c_str()) != 0) _exit(99);
+            ::setenv("VTTEMP", tmp.c_str(), 1);
+            ::unsetenv("TMP");
+            ::unsetenv("TMPDIR");
+            ::setenv("FAKE_PASS_LOG", log.c_str(), 1);
+            ::setenv("FAKE_SLEEP_vgm12", "20", 1);
+            ::setpgid(0, 0);  // away from the test's own process group
+            std::FILE* out = std::freopen((root / "out").c_str(), "w", stdout);
+            std::FILE* err = std::freopen((root / "err").c_str(), "w", stderr);
+            if (!out || !err) _exit(99);
+            ::execl((bin / "vtm12").c_str(), "vtm12", "a.c", static_cast<char*>(nullptr));
+            _exit(99);
+        }
+        // Wait until the generator runs, then interrupt the driver alone.
+        for (int tick = 0; tick < 200 && slurp(log).find("vgm12\n") == std::string::npos; ++tick)
+            ::usleep(50 * 1000);
+        ::usleep(100 * 1000);
+        ::kill(pid, signal);
+        int raw = 0;
+        ASSERT_EQ(::waitpid(pid, &raw, 0), pid);
+        ASSERT_TRUE(WIFEXITED(raw));
+        EXPECT_EQ(WEXITSTATUS(raw), 2);
+        EXPECT_NE(slurp(log).find("vgm12\n"), std::string::npos);
+        EXPECT_NE(slurp(log).find("interrupted\n"), std::string::npos) << "the pass was left running";
+        EXPECT_EQ(slurp(root / "err"), "");
+        EXPECT_FALSE(temporaries_left());
     }
-    // Wait until the generator runs, then interrupt the driver alone.
-    for (int tick = 0; tick < 200 && slurp(log).find("vgm12\n") == std::string::npos; ++tick)
-        ::usleep(50 * 1000);
-    ::usleep(100 * 1000);
-    ::kill(pid, SIGINT);
-    int raw = 0;
-    ASSERT_EQ(::waitpid(pid, &raw, 0), pid);
-    ASSERT_TRUE(WIFEXITED(raw));
-    EXPECT_EQ(WEXITSTATUS(raw), 2);
-    EXPECT_NE(slurp(log).find("vgm12\n"), std::string::npos);
-    EXPECT_NE(slurp(log).find("interrupted\n"), std::string::npos) << "the pass was left running";
-    EXPECT_EQ(slurp(root / "err"), "");
-    EXPECT_FALSE(temporaries_left());
 }
 
 TEST_F(DriverTest, DryRunAndVerboseEcho) {
@@ -369,11 +375,13 @@ TEST_F(DriverTest, TemporaryDirectories) {
         {"a.c", "TMP=t2", (tmp / "vt??????vt1").string()},  // VTTEMP before TMP
         {"a.c", "VTTEMP= TMP=t2", "t2/vt??????vt1"},  // empty counts as unset
         {"a.c", "VTTEMP=", "vt??????vt1"},          // the current directory
+        {"a.c", "VTTEMP= TMPDIR=t1 TMP=t2", "t1/vt??????vt1"},  // this system's variable first
+        {"a.c", "TMPDIR=t1", (tmp / "vt??????vt1").string()},     // after VTTEMP
     };
     const fs::path log = root / "calls.log";
     for (const auto& k : cases) {
         SCOPED_TRACE(k.args + " / " + k.env);
-        std::string command = "cd '" + work.string() + "' && env -u TMP VTTEMP='" + tmp.string() +
+        std::string command = "cd '" + work.string() + "' && env -u TMP -u TMPDIR VTTEMP='" + tmp.string() +
                               "' FAKE_PASS_LOG='" + log.string() + "' " + k.env + " '" +
                               (bin / "vtm12").string() + "' " + k.args + " >/dev/null";
         fs::remove(log);

@@ -679,6 +679,118 @@ TEST(ConverterBlocks, InnerBlocksAndUnusedTagsVerify) {
     }
 }
 
+// A statement that makes no code (the last case's break before a return)
+// has no line row at the next statement's address: the address belongs to
+// the return's line, in the linked file's records and in the DWARF line
+// table, on both chips.
+TEST(ConverterLines, AStatementWithoutCodeHasNoRowAtTheNextStatement) {
+    if (std::system("llvm-dwarfdump --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "llvm-dwarfdump missing";
+    const e2e::Kit kit = e2e::build_kit(VT_BIN_DIR, VT_BUILD_DIR, VT_SOURCE_DIR);
+    test_support::ScratchDir scratch("vdbconv-lines");
+    const std::string source = scratch.file("pick.c");
+    test_support::write_file(source,
+                             "int a;\n"
+                             "void g(void) { a = 5; }\n"
+                             "int pick(int k)\n"
+                             "{\n"
+                             "    switch (k) {\n"
+                             "    case 1: a = 2; break;\n"
+                             "    case 2: g(); break;\n"
+                             "    }\n"
+                             "    return k + a;\n"
+                             "}\n"
+                             "int main(void) { return pick(2) + pick(1); }\n");
+    for (int type : {2, 3}) {
+        SCOPED_TRACE(type);
+        const std::string dir = scratch.file("t" + std::to_string(type));
+        std::string log;
+        const std::string linked = build_debug_program(kit, source, dir, type, "pick", log);
+        ASSERT_FALSE(linked.empty()) << log;
+        const std::string records = capture({kit.bin + "/vinsp", "-x", linked});
+        EXPECT_EQ(records.find("pick.c:7.17"), std::string::npos) << records;
+        EXPECT_NE(records.find("pick.c:9.4"), std::string::npos) << records;
+        const std::string elf = dir + "/pick.elf";
+        int status = 0;
+        log = capture({kit.bin + "/vdbconv", "-o", elf, linked}, &status);
+        ASSERT_EQ(status, 0) << log;
+        // Rows: address, line.
+        std::multimap<uint64_t, int> rows;
+        static const std::regex row(R"(^0x([0-9a-f]+)\s+(\d+)\s+\d+\s+\d+.*is_stmt\s*$)");
+        const std::string table = capture({"llvm-dwarfdump", "--debug-line", elf});
+        for (const std::string& l : lines_of(table)) {
+            std::smatch m;
+            if (std::regex_match(l, m, row)) rows.emplace(std::stoull(m[1], nullptr, 16), std::stoi(m[2]));
+        }
+        uint64_t at = 0;
+        for (const auto& [address, line] : rows)
+            if (line == 9) at = address;
+        ASSERT_NE(at, 0u) << table;
+        EXPECT_EQ(rows.count(at), 1u) << table;
+    }
+}
+
+// A negative frame offset (OFST set -2: one argument in D, the next on the
+// stack) keeps its sign: the frame base is SP - 2 in what readelf and
+// llvm-dwarfdump decode, and the stack argument lies where the code reads
+// it (OFST+4,s), for a near and a far function, with and without paging.
+TEST(ConverterFrames, NegativeFrameOffsetsKeepTheirSign) {
+    if (std::system("llvm-dwarfdump --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "llvm-dwarfdump missing";
+    if (std::system("m68hc11-readelf --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "binutils-m68hc1x missing";
+    const e2e::Kit kit = e2e::build_kit(VT_BIN_DIR, VT_BUILD_DIR, VT_SOURCE_DIR);
+    test_support::ScratchDir scratch("vdbconv-frames");
+    const std::string source = scratch.file("frames.c");
+    test_support::write_file(source,
+                             "int f2(int x, int y) { return x + y; }\n"
+                             "@far int f3(int x, int y) { return x + y; }\n"
+                             "int f4(int x, int y) { int t[2]; t[0] = x; t[1] = y; return t[0] * t[1]; }\n"
+                             "int main(void) { return f2(1, 2) + f3(3, 4) + f4(5, 6); }\n");
+    for (int type : {2, 3}) {
+        const std::string dir = scratch.file("t" + std::to_string(type));
+        std::string log;
+        const std::string linked = build_debug_program(kit, source, dir, type, "frames", log);
+        ASSERT_FALSE(linked.empty()) << log;
+        // The frame offset (OFST) of each function in the compiler's
+        // assembly (written beside the source).
+        e2e::BuildOptions options;
+        options.type = type;
+        options.driver_options = {"+debug", "-s"};
+        ASSERT_EQ(e2e::compile_only(kit, source, dir, options, &log), 0) << log;
+        std::map<std::string, int> ofst;
+        std::string function;
+        static const std::regex label(R"(^(?:f_|_)(\w+):$)"), set(R"(^OFST:\s+set\s+(-?\d+)$)");
+        for (const std::string& l : lines_of(e2e::read_file(fs::path(source).replace_extension(".s").string()))) {
+            std::smatch m;
+            if (std::regex_match(l, m, label)) function = m[1];
+            else if (std::regex_match(l, m, set)) ofst[function] = std::stoi(m[1]);
+        }
+        ASSERT_EQ(ofst["f2"], -2);
+        ASSERT_EQ(ofst["f3"], -2);
+        for (const char* paging : {"", type == 3 ? "1" : "5"}) {
+            SCOPED_TRACE(std::to_string(type) + " page " + paging);
+            const std::string elf = dir + "/frames.elf";
+            std::vector<std::string> convert = {kit.bin + "/vdbconv"};
+            if (*paging) convert.insert(convert.end(), {"+page", paging});
+            convert.insert(convert.end(), {"-o", elf, linked});
+            int status = 0;
+            log = capture(convert, &status);
+            ASSERT_EQ(status, 0) << log;
+            // Each function's frame base is SP + OFST, in both readers.
+            const std::string info = capture({"llvm-dwarfdump", "--debug-info", elf});
+            static const std::regex base(R"re(DW_AT_frame_base\s+\(DW_OP_breg15 ([-+]\d+)\)[\s\S]*?DW_AT_name\s+\("(\w+)"\))re");
+            std::map<std::string, int> bases;
+            for (auto it = std::sregex_iterator(info.begin(), info.end(), base); it != std::sregex_iterator(); ++it)
+                bases[(*it)[2]] = std::stoi((*it)[1]);
+            for (const auto& [name, value] : ofst) EXPECT_EQ(bases[name], value) << name << "\n" << info;
+            const std::string dump = capture({"m68hc11-readelf", "--debug-dump=info", elf});
+            EXPECT_NE(dump.find("(DW_OP_breg15 (r15): -2)"), std::string::npos) << dump;
+            EXPECT_EQ(dump.find("65534"), std::string::npos) << dump;
+            // y: SP + OFST + 4 in f2 (the return address above it), + 5 in far f3.
+            EXPECT_NE(info.find("DW_OP_fbreg +4)\n                  DW_AT_name\t(\"y\")"), std::string::npos) << info;
+            EXPECT_NE(info.find("DW_OP_fbreg +5)\n                  DW_AT_name\t(\"y\")"), std::string::npos) << info;
+        }
+    }
+}
+
 // Optimised code's location records (-loc): a local whose store sinks below
 // its line and register arguments whose register is used again have, in
 // what readelf decodes, an empty location from each record that loses them
@@ -738,6 +850,34 @@ TEST(ConverterLocations, OptimisedHomesAreEmptyWhereTheRecordsSay) {
         for (uint32_t a : lost) EXPECT_TRUE(empty_from.count(a)) << std::hex << a << "\n" << loc;
         EXPECT_NE(homes.find("DW_OP_fbreg: -2"), std::string::npos) << loc;
         EXPECT_NE(homes.find("DW_OP_reg"), std::string::npos) << loc;
+    }
+}
+
+// A local the compiler keeps no place for (its value known wherever it is
+// read) is a variable with an empty location, as GNU readelf and
+// llvm-dwarfdump read it: no frame slot stands for it.
+TEST(ConverterLocations, ALocalWithoutAHomeHasAnEmptyLocation) {
+    if (std::system("m68hc11-readelf --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "binutils-m68hc1x missing";
+    const e2e::Kit kit = e2e::build_kit(VT_BIN_DIR, VT_BUILD_DIR, VT_SOURCE_DIR);
+    test_support::ScratchDir scratch("vdbconv-nohome");
+    const std::string source = scratch.file("folded.c");
+    test_support::write_file(source,
+                             "int counter;\n"
+                             "int twice(int v) { return v + v; }\n"
+                             "int main(void) { int step = 2; counter = twice(counter + step); return counter; }\n");
+    std::string log;
+    const std::string linked = build_debug_program(kit, source, scratch.file("t2"), 2, "folded", log);
+    ASSERT_FALSE(linked.empty()) << log;
+    const std::string elf = scratch.file("folded.elf");
+    int status = 0;
+    log = capture({kit.bin + "/vdbconv", "-o", elf, linked}, &status);
+    ASSERT_EQ(status, 0) << log;
+    const std::string info = capture({"m68hc11-readelf", "--debug-dump=info", elf});
+    static const std::regex step(R"(DW_AT_location\s+: 0 byte block:\s+\(\)\s+<[0-9a-f]+>\s+DW_AT_name\s+: step)");
+    EXPECT_TRUE(std::regex_search(info, step)) << info;
+    if (std::system("llvm-dwarfdump --version >/dev/null 2>&1") == 0) {
+        const std::string verify = capture({"llvm-dwarfdump", "--verify", elf}, &status);
+        EXPECT_EQ(status, 0) << verify;
     }
 }
 

@@ -1,9 +1,9 @@
 // End-to-end links: vbind run on objects and libraries made by the builders.
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <sys/stat.h>
 
+#include "tests/support/run_program.h"
 #include "tools/asm/object_reader.h"
 #include "tools/asm/testing/object_builder.h"
 #include "tools/link/model.h"
@@ -925,20 +925,22 @@ TEST_F(LinkTest, LocalSymbolsOfLibraryMembersAreNotWritten) {
 }
 
 TEST_F(LinkTest, InterruptRemovesPartialFilesAndEndsWithStatusTwo) {
-    std::string fifo = path("link.lkf");
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    // The interrupt comes once the linker catches it (a command started in
-    // the background of a script ignores it until then).
-    std::string cmd = "cd '" + dir_ + "' && (" + std::string(VT_BIN_DIR) +
-                      "/vbind -o out.h12 -e link.err link.lkf & pid=$!; for i in $(seq 1200); do "
-                      "m=$(sed -n 's/^SigCgt:[[:space:]]*//p' /proc/$pid/status); "
-                      "[ \"$(cat /proc/$pid/comm)\" = vbind ] && [ $((0x${m:-0} & 2)) != 0 ] && break; sleep 0.05; done; "
-                      "kill -INT $pid; wait $pid; echo $? > status.txt)";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
-    std::ifstream in(path("status.txt"));
-    int status = -1;
-    in >> status;
-    EXPECT_EQ(status, 2);
+    // A long run: the link file includes a file of 20,000 lines 4,000 times
+    // (seconds of work on the fastest machine). The interrupt comes once the
+    // linker catches it.
+    std::string lines, link_file;
+    for (int i = 0; i < 20000; ++i) lines += "# a line of comment\n";
+    lines += "+seg .text -b0x4000\n";
+    for (int i = 0; i < 4000; ++i) link_file += "+inc long.lkf\n";
+    text("long.lkf", lines);
+    text("link.lkf", link_file);
+    test_support::ProgramRun run;
+    run.argv = {std::string(VT_BIN_DIR) + "/vbind", "-o", "out.h12", "-e", "link.err", "link.lkf"};
+    run.directory = dir_;
+    run.interrupt_when = [] { return true; };
+    run.interrupt_once_caught = true;
+    test_support::ProgramOutcome out = test_support::run_program(run);
+    EXPECT_EQ(out.status, 2) << out.err;
     EXPECT_FALSE(std::filesystem::exists(path("link.err")));
     EXPECT_FALSE(std::filesystem::exists(path("out.h12")));
 }

@@ -100,7 +100,7 @@ TEST_F(ProgramTest, FailuresAndTheirMessages) {
     const Case cases[] = {
         {"-v", 0, ""},
         {(dir / "none.s").string(), 1, "vom12: can't open " + (dir / "none.s").string() + "\n"},
-        {dir.string(), 1, "vom12: can't open " + dir.string() + "\n"},
+        {dir.string(), 1, "vom12: " + dir.string() + " is a directory, not a file to read\n"},
         {"-o " + (dir / "no" / "out.s").string() + " " + good, 1,
          "vom12: can't create " + (dir / "no" / "out.s").string() + "\n"},
         {"-o " + (dir / "half.s").string() + " " + bad, 1, "vom12: bad branch label L9\n"},

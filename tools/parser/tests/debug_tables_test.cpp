@@ -635,7 +635,10 @@ TEST(DebugTables, WhatIsDescribed) {
     ASSERT_NE(used, nullptr);
     EXPECT_EQ(used->storage_class, 1);
     EXPECT_EQ(u.file_symbol("elsewhere"), nullptr);
-    EXPECT_EQ(u.file_symbol("L"), nullptr);
+    // A typedef is a type the user may name: described with -x alone.
+    const Entry* l = u.file_symbol("L");
+    ASSERT_NE(l, nullptr) << u.dump;
+    EXPECT_EQ(l->storage_class, 17);
     const Function* f = u.function("f");
     ASSERT_NE(f, nullptr);
     const Entry* count = find(f->symbols, "count");
@@ -651,6 +654,36 @@ TEST(DebugTables, WhatIsDescribed) {
     ASSERT_NE(td, nullptr) << kept.dump;
     EXPECT_EQ(td->storage_class, 17);
     EXPECT_EQ(td->value, 0u);
+}
+
+TEST(DebugTables, ALocalNoCodeRefersToHasNoHome) {
+    // step is 2 wherever it is read: no code stores or reads it, in main
+    // (which has no frame) as in other (whose frame holds kept). In a function with an asm
+    // statement every local keeps its place.
+    Unit u = compile_unit(
+        "int counter;\nint twice(int v) { return v + v; }\n"
+        "int main(void) { int step = 2; counter = twice(counter + step); return counter; }\n"
+        "int other(void) { int step = 2; int kept; kept = twice(counter + step); return kept + twice(kept); }\n"
+        "int with_asm(void) { int step = 2;\n#asm\n nop\n#endasm\n return counter + step; }\n");
+    ASSERT_EQ(u.status, 0) << u.messages;
+    ASSERT_EQ(u.image.problem, "") << u.dump;
+    const struct {
+        const char* function;
+        const char* name;
+        int storage_class;
+    } cases[] = {
+        {"main", "step", 32}, {"other", "step", 32}, {"other", "kept", 3}, {"with_asm", "step", 3},
+    };
+    for (const auto& c : cases) {
+        const Function* f = u.function(c.function);
+        ASSERT_NE(f, nullptr) << c.function;
+        const Entry* e = find(f->symbols, c.name);
+        ASSERT_NE(e, nullptr) << c.function << " " << c.name << u.dump;
+        EXPECT_EQ(e->storage_class, c.storage_class) << c.function << " " << c.name;
+        if (c.storage_class == 32) {
+            EXPECT_EQ(e->value, 0u) << c.function << " " << c.name;
+        }
+    }
 }
 
 TEST(DebugTables, NothingOfABlockTakenAwayWithDeadCode) {

@@ -215,6 +215,18 @@ TEST(Expressions, SelfOperandsFoldForIntegersOnly) {
     });
 }
 
+// 0 - x is -x and 0 / x is 0 for integers only: for a real x = +0, 0 - x
+// is +0 where -x is -0, and 0 / x is a NaN for a zero or NaN x and -0 for a
+// negative one.
+TEST(Expressions, ZeroLeftOperandFoldsForIntegersOnly) {
+    expect_trees({
+        {"0 / x", "0"},
+        {"0 - d", "(- 0 d)"},
+        {"0 / d", "(/ 0 d)"},
+        {"0L - d", "(- 0 d)"},
+    });
+}
+
 TEST(Expressions, ArithmeticRewrites) {
     expect_trees({
         {"1 + x", "(+ x 1)"},

@@ -1,15 +1,9 @@
 // vpm12 as a program: options and their implications, files and include
 // search, the dependency line, the error and output files, interruption and
 // the bounds of lines and buffers.
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <algorithm>
 
-#include <chrono>
-#include <thread>
-
+#include "tests/support/run_program.h"
 #include "tools/parser/tests/test_support.h"
 
 using namespace parser_test;
@@ -52,13 +46,13 @@ TEST(ParserProgram, OutputFilesAndTheirFailures) {
     // An output that is the source itself would destroy it.
     RunResult same = run_vpm12(dir, {"-e", "-o", "./t.c", "t.c"});
     EXPECT_EQ(same.status, 1);
-    EXPECT_EQ(same.err, "#error vpm12 t.c:0 can't create ./t.c\n");
+    EXPECT_EQ(same.err, "#error vpm12 t.c:0 output file ./t.c would overwrite source t.c\n");
     EXPECT_EQ(dir.read("t.c"), "int x;\n");
 
     // A directory is no source.
     std::filesystem::create_directory(dir.path() / "d.h");
     dir.write("inc.c", "#include \"d.h\"\n");
-    EXPECT_NE(run_vpm12(dir, {"-e", "inc.c"}).err.find("can't open d.h"), std::string::npos);
+    EXPECT_NE(run_vpm12(dir, {"-e", "inc.c"}).err.find("d.h is a directory, not a file to read"), std::string::npos);
 
     RunResult written = run_vpm12(dir, {"-e", "-o", "t.p", "t.c"});
     EXPECT_EQ(written.status, 0);
@@ -332,36 +326,33 @@ TEST(ParserProgram, PragmaMessageAndUnknownPragmas) {
 }
 
 TEST(ParserProgram, InterruptRemovesTheOutput) {
+    // A long run: the source includes a header of 10,000 directives 4,000
+    // times (seconds of work on the fastest machine).
     ScratchDir dir;
-    std::string fifo = (dir.path() / "in.c").string();
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::string directives, source;
+    for (int i = 0; i < 10000; ++i) directives += "#undef A\n";
+    for (int i = 0; i < 4000; ++i) source += "#include \"long.h\"\n";
+    ASSERT_TRUE(dir.write("long.h", directives));
+    ASSERT_TRUE(dir.write("in.c", source));
     std::string out = (dir.path() / "t.p").string();
-    pid_t pid = fork();
-    if (pid == 0) {
-        std::string program = std::string(VT_BIN_DIR) + "/vpm12";
-        execl(program.c_str(), program.c_str(), "-e", "-o", out.c_str(), fifo.c_str(), nullptr);
-        _exit(99);
-    }
-    int writer = open(fifo.c_str(), O_WRONLY);  // blocks until vpm12 opens the source
-    ASSERT_GE(writer, 0);
-    ASSERT_EQ(write(writer, "int x;\n", 7), 7);
-    // The output is written to a temporary file beside it until it is complete.
     auto entries = [&] {
         std::vector<std::string> names;
         for (const auto& e : std::filesystem::directory_iterator(dir.path()))
             names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
         return names;
     };
-    for (int i = 0; i < 100 && entries().size() < 2; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_EQ(entries().size(), 2u);
-    kill(pid, SIGINT);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    close(writer);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 2);
-    EXPECT_EQ(entries(), std::vector<std::string>{"in.c"});
+    // The output is written to a temporary file beside it until it is
+    // complete: the interrupt comes once that file is there and the parser
+    // catches it.
+    test_support::ProgramRun run;
+    run.argv = {std::string(VT_BIN_DIR) + "/vpm12", "-e", "-o", out, "in.c"};
+    run.directory = dir.path().string();
+    run.interrupt_when = [&] { return entries().size() == 3; };
+    run.interrupt_once_caught = true;
+    test_support::ProgramOutcome outcome = test_support::run_program(run);
+    EXPECT_EQ(outcome.status, 2) << outcome.err;
+    EXPECT_EQ(entries(), (std::vector<std::string>{"in.c", "long.h"}));
     EXPECT_FALSE(std::filesystem::exists(out));
 }
 

@@ -1,6 +1,8 @@
-* Data events stop a running program on the pod target: a write, a read
-* and a changed value stop at the next source line, where they are
-* reported; a watching event reports each write and the run goes on.
+* Data events stop a running program on the pod target: a write and a
+* read right after the instruction that made them (the start-up's clear of
+* the bss writes counter first, a byte at a time), a changed value at the
+* next source line, where it is reported; a watching event reports each
+* write and the run goes on.
 load prog.h12
 dbreak /t:w counter
 go

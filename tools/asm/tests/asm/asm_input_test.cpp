@@ -42,7 +42,7 @@ TEST(Input, MissingFiles) {
     // A directory is no source.
     run = run_vam12({{"dir.s/x", ""}}, "dir.s");
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "can't open dir.s\n");
+    EXPECT_EQ(run.err, "dir.s is a directory, not a file to read\n");
     EXPECT_FALSE(run.exists("dir.o"));
 }
 

@@ -1,8 +1,8 @@
 // The program: options, file names, exit status, error forms and files.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
+#include "tests/support/run_program.h"
+#include "tests/support/scratch_dir.h"
 #include "tools/asm/tests/asm/asm_test_util.h"
 
 namespace {
@@ -116,18 +116,23 @@ TEST(Program, FailedSourceLeavesAnOlderObjectAlone) {
 }
 
 TEST(Program, InterruptEndsWithStatus2) {
-    // The source is a pipe nobody writes to: the assembler waits for it. The
-    // interrupt comes once the assembler catches it (a command started in
-    // the background of a script ignores it until then).
-    AsmResult run = run_vam12({}, "-help");
-    std::string command = "cd '" + run.dir + "' && mkfifo t.s && (" + VT_BIN_DIR +
-                          "/vam12 t.s & pid=$!; for i in $(seq 1200); do "
-                          "m=$(sed -n 's/^SigCgt:[[:space:]]*//p' /proc/$pid/status); "
-                          "[ \"$(cat /proc/$pid/comm)\" = vam12 ] && [ $((0x${m:-0} & 2)) != 0 ] && break; sleep 0.05; done; "
-                          "kill -INT $pid; wait $pid; echo $? >status.txt)";
-    std::system(command.c_str());
-    EXPECT_EQ(run.read("status.txt"), "2\n");
-    EXPECT_FALSE(run.exists("t.o"));
+    // A long run: the source includes a file of 50,000 statements 4,000 times
+    // (seconds of work on the fastest machine). The interrupt comes once the
+    // assembler catches it.
+    test_support::ScratchDir dir;
+    std::string statements, source;
+    for (int i = 0; i < 50000; ++i) statements += "val:\tset\t1\n";
+    for (int i = 0; i < 4000; ++i) source += "\tinclude\t\"long.inc\"\n";
+    ASSERT_TRUE(dir.write("long.inc", statements));
+    ASSERT_TRUE(dir.write("t.s", source));
+    test_support::ProgramRun run;
+    run.argv = {std::string(VT_BIN_DIR) + "/vam12", "t.s"};
+    run.directory = dir.path().string();
+    run.interrupt_when = [] { return true; };
+    run.interrupt_once_caught = true;
+    test_support::ProgramOutcome out = test_support::run_program(run);
+    EXPECT_EQ(out.status, 2) << out.err;
+    EXPECT_FALSE(dir.exists("t.o"));
 }
 
 }  // namespace
