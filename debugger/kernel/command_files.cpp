@@ -50,10 +50,6 @@ void run_line(const char* line)
     } while (*at != '\0' && *at != '}' && !QuitFlag() && !CommandNestEnding());
 }
 
-}  // namespace
-
-namespace {
-
 void say_not_regular(const std::string& path) { PrintError({path, ": not a regular file\n"}); }
 
 }  // namespace
