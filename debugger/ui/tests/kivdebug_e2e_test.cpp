@@ -329,6 +329,6 @@ TEST_P(TranscriptsInKivdebug, AgreeWithTheConsoleHarness)
 
 INSTANTIATE_TEST_SUITE_P(RunControl, TranscriptsInKivdebug,
                          ::testing::Values("run", "calls", "leaveram", "leaveflash", "leaveflashx", "farx", "stackx",
-                                           "watchx", "watchxstep", "frames", "names", "homes", "types"));
+                                           "watchx", "watchxstep", "frames", "names", "homes", "types", "listings"));
 
 }  // namespace
