@@ -404,17 +404,20 @@ bool SimChip::load_physical(uint32_t physical, uint8_t value)
         flash_[index] = value;
         return true;
     }
-    // On the HCS12X, RAM and EEPROM sections may be linked at their global
-    // addresses (the RPAGE and EPAGE windows' objects, near data); they load
-    // there, EEPROM programmed as a programmer would.
+    // On the HCS12X, sections may be linked at their global addresses (the
+    // RPAGE and EPAGE windows' objects, near data, constants reached with
+    // global addressing); they load there, EEPROM programmed as a programmer
+    // would.
     int area;
     long i;
-    if (!global_index(physical, area, i) || area == 3)
+    if (!global_index(physical, area, i))
         return false;
     if (area == 1)
         ram_[i] = value;
-    else
+    else if (area == 2)
         eeprom_cells_[i] = value;
+    else
+        flash_[i] = value;
     return true;
 }
 

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <string>
 
-#include "debugger/ext/ext_windows.h"
 #include "debugger/ext/kernel_calls.h"
 #include "debugger/ext/kivext.h"
 #include "debugger/kernel/debug_searches.h"
@@ -19,6 +18,7 @@
 #include "debugger/kernel/target_memory.h"
 #include "debugger/kernel/type_table.h"
 #include "debugger/ui/model/display_settings.h"
+#include "debugger/ui/model/source_selection.h"
 
 static_assert(sizeof(KivSectionInfo) == 28);
 static_assert(sizeof(KivVarInformation) == 12);
@@ -220,16 +220,16 @@ const char* GetTargetFileName(void)
     return name.empty() ? nullptr : name.c_str();
 }
 
+// The texts stay valid until the next click in a source view.
 int32_t GetSourceSelection(int32_t, const char** fileName, const char** selectedText)
 {
-    const char* file = nullptr;
-    const char* text = nullptr;
-    if (!ExtWindows().SourceSelection(&file, &text) || file == nullptr || text == nullptr)
+    const SourceSelectionState& selection = TheSourceSelection();
+    if (selection.selectedFile.empty() || selection.selectedText.empty())
         return 0;
     if (fileName != nullptr)
-        *fileName = file;
+        *fileName = selection.selectedFile.c_str();
     if (selectedText != nullptr)
-        *selectedText = text;
+        *selectedText = selection.selectedText.c_str();
     return 1;
 }
 

@@ -96,27 +96,24 @@ int32_t GetWindowsMenuPosition(void) { return MENU_WINDOWS; }
 int32_t GetExtensionsMenuPosition(void) { return MENU_EXTENSIONS; }
 int32_t GetHelpMenuPosition(void) { return MENU_HELP; }
 
+// The menu bar as shown, with the menus extensions put in.
 int32_t GetMenuPosition(const char* menuText)
 {
     if (menuText == nullptr)
         return -1;
-    const MenuItem& bar = MainMenu();
-    for (size_t i = 0; i < bar.items.size(); ++i)
-        if (bar.items[i]->text.substr(0, 127) == menuText)
+    const std::vector<std::string> texts = ExtWindows().MenuBarTexts();
+    for (size_t i = 0; i < texts.size(); ++i)
+        if (texts[i].substr(0, 127) == menuText)
             return static_cast<int32_t>(i);
     return -1;
 }
 
 int32_t GetMenuInsertPos(void) { return next_insert_position++; }
 
-int32_t GetExtensionsMenuInsertPos(void)
-{
-    const MenuItem* menu = MenuAt({MENU_EXTENSIONS});
-    return menu == nullptr ? 0 : static_cast<int32_t>(menu->items.size());
-}
+int32_t GetExtensionsMenuInsertPos(void) { return ExtWindows().MenuItemCount(MENU_EXTENSIONS); }
 
-KivHandle GetFunctionPopupMenu(void) { return PopupMenu("FUNCPOPUP"); }
-KivHandle GetVariablePopupMenu(void) { return PopupMenu("VARPOPUP"); }
+KivHandle GetFunctionPopupMenu(void) { return ExtWindows().PopupMenuHandle("FUNCPOPUP"); }
+KivHandle GetVariablePopupMenu(void) { return ExtWindows().PopupMenuHandle("VARPOPUP"); }
 
 // Every button an extension adds carries command 1000.
 int32_t AddButtonToBar(KivHandle module, const char* imageName)

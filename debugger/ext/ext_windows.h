@@ -13,6 +13,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class AvailableExtensionsDialog;
 class LoadedExtensionsDialog;
@@ -55,9 +56,14 @@ public:
         (void)kind, (void)bytesPerLine, (void)ascii, (void)unitSize, (void)format, (void)address, (void)title;
         return nullptr;
     }
-    // The source window's selection: its file name and selected text, when
-    // it holds both (the texts stay valid until the selection changes).
-    virtual bool SourceSelection(const char** fileName, const char** text) { (void)fileName, (void)text; return false; }
+    // The menu bar as the user sees it: the texts of its menus in order,
+    // those an extension put in among them; and the number of items of the
+    // menu at a position. The defaults read the frame's menu rows.
+    virtual std::vector<std::string> MenuBarTexts();
+    virtual int MenuItemCount(int position);
+    // The handle of a loaded popup ("FUNCPOPUP", "VARPOPUP") that
+    // extensions add their items to; the default is the popup's rows.
+    virtual void* PopupMenuHandle(const char* name);
     // The dialogs FILEBROWSER and FUNCBROWSER: the chosen name, none when
     // cancelled.
     virtual std::optional<std::string> ChooseSourceFile() { return std::nullopt; }

@@ -90,6 +90,11 @@ TEST(SimChip, Hcs12xPageWindows)
     EXPECT_EQ(chip.read8(0x0C20), 0x77);
     EXPECT_EQ(chip.read_global(0x780000), 0xE0);
     EXPECT_EQ(chip.read_global(0x200000), 0xFF);
+    // Flash linked at its global address loads into its page (0xe4 here).
+    ASSERT_TRUE(chip.load_physical(0x790005, 0x5C));
+    EXPECT_EQ(chip.read_global(0x790005), 0x5C);
+    chip.write8(chipreg::PPAGE, 0xE4);
+    EXPECT_EQ(chip.read8(0x8005), 0x5C);
 
     // DIRECT moves direct addressing: ldaa <0x10 reads 0x2010 with DIRECT 0x20.
     chip.write8(chipreg::DIRECT, 0x20);

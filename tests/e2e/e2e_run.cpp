@@ -150,7 +150,8 @@ RunResult compile_link_run(const Kit& kit, const std::string& source, const std:
     const ChipType* chip = chip_type(options.type);
     std::string link_log = work_dir + "/link.log";
     std::vector<std::string> argv = tool(kit, "vbind", options);
-    argv.insert(argv.end(), {"-o", program, "-m", map, kit.lib + "/" + chip->link_file, object});
+    const std::string link_file = options.link_file.empty() ? kit.lib + "/" + chip->link_file : options.link_file;
+    argv.insert(argv.end(), {"-o", program, "-m", map, link_file, object});
     for (const std::string& o : options.driver_options)
         if (o.rfind("-gcr", 0) == 0) {
             argv.push_back(kit.lib + "/" + chip->pic_library);

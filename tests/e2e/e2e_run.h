@@ -35,6 +35,7 @@ struct BuildOptions {
     long cycle_limit = 20000000;
     int time_limit = 0;  // seconds each program may run (0: no limit); a stage stopped by it has status 124
     std::string input;   // file the program's serial input comes from (vsim's standard input; none: empty)
+    std::string link_file;  // link command file (empty: the chip's own in the kit's lib)
 };
 
 struct RunResult {

@@ -184,20 +184,32 @@ OperandForm tree_operand_class(const CodeNode* n, unsigned free) {
     return 0;
 }
 
-RegisterMask page_register_bit(const CodeNode* v) {
-    unsigned at = v->loc.attr;
+RegisterMask page_register_of(unsigned at) {
     if (at & 0x4000) return kRegGpage;
     if (opt.processor == 1 || opt.processor == 2 || (at & 0x100)) return kRegPpage;
     if (at & 0x2000) return kRegEpage;
     return kRegDpage;
 }
 
-std::string_view page_register_name(const CodeNode* v) {
-    switch (page_register_bit(v)) {
+RegisterMask page_register_bit(const CodeNode* v) { return page_register_of(v->loc.attr); }
+
+std::string_view page_register_text(RegisterMask reg) {
+    switch (reg) {
         case kRegGpage: return "GPAGE";
         case kRegPpage: return "PPAGE";
         case kRegEpage: return "EPAGE";
         default: return opt.processor < 3 ? "DPAGE" : "RPAGE";
+    }
+}
+
+std::string_view page_register_name(const CodeNode* v) { return page_register_text(page_register_bit(v)); }
+
+int page_window_bits(RegisterMask reg) {
+    switch (reg) {
+        case kRegGpage: return 16;
+        case kRegPpage: return 14;
+        case kRegEpage: return 10;
+        default: return 12;
     }
 }
 

@@ -62,8 +62,15 @@ RegisterMask class_register_mask(int cls);
 
 OperandForm operand_class(const CodeNode* v, unsigned free);
 OperandForm tree_operand_class(const CodeNode* n, unsigned free);
+// The page register that reaches memory of the space `at` (an operand's
+// attributes), and its name.
+RegisterMask page_register_of(unsigned at);
 RegisterMask page_register_bit(const CodeNode* v);
+std::string_view page_register_text(RegisterMask reg);
 std::string_view page_register_name(const CodeNode* v);
+// The window of a page register spans 1 << bits bytes (GPAGE: a 64 KB page
+// of the global space).
+int page_window_bits(RegisterMask reg);
 RegisterMask loc_registers(const CodeNode* v, bool with_page);
 RegisterMask take_lowest_register(RegisterMask m);
 inline RegisterMask prefer_registers(RegisterMask a, RegisterMask b) { return (a & b) ? (a & b) : b; }

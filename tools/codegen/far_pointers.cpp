@@ -5,6 +5,7 @@
 
 #include "tools/codegen/asm_writer.h"
 #include "tools/codegen/code_state.h"
+#include "tools/codegen/diagnostics.h"
 #include "tools/codegen/expr_gen.h"
 #include "tools/codegen/function_text.h"
 #include "tools/codegen/gen_options.h"
@@ -33,15 +34,16 @@ uint16_t page_use_bit(RegisterMask reg) {
 
 // Page number and window address of an absolute address for a register.
 PagePlace window_of(uint32_t a, RegisterMask reg) {
-    PagePlace p;
     bool old_window = opt.processor <= 2;
+    uint32_t base = 0;
     switch (reg) {
-        case kRegPpage: p = {a >> 14, (a & 0x3FFF) | 0x8000}; break;
-        case kRegGpage: p = {a >> 16, a & 0xFFFF}; break;
-        case kRegEpage: p = {a >> 10, (a & 0x03FF) | (old_window ? 0x0400u : 0x0800u)}; break;
-        default: p = {a >> 12, (a & 0x0FFF) | (old_window ? 0x7000u : 0x1000u)}; break;
+        case kRegPpage: base = 0x8000; break;
+        case kRegGpage: break;
+        case kRegEpage: base = old_window ? 0x0400u : 0x0800u; break;
+        default: base = old_window ? 0x7000u : 0x1000u; break;
     }
-    return p;
+    int bits = page_window_bits(reg);
+    return {a >> bits, (a & ((1u << bits) - 1)) | base};
 }
 
 // A named far constant with a negative offset is generated at offset 0;
@@ -67,6 +69,15 @@ void settle_one(CodeNode* n) {
     if (n->op == 222 && !(n->walked & kWalkedFar)) settle_far_sum(n);
 }
 
+// Whether an index holds no more than 16 bits: an int, or a sum of ints
+// that a far sum widened (each term sign-extended). A long index (a long
+// variable, the product of a long scaling) may pass 64 KB.
+bool computed_in_16_bits(const CodeNode* n) {
+    if (type_code(n->desc.type) < 6) return true;
+    if ((n->op != 222 && n->op != 216) || !left_of(n) || !right_of(n)) return false;
+    return computed_in_16_bits(left_of(n)) && computed_in_16_bits(right_of(n));
+}
+
 unsigned add_signed_offset(unsigned r, int32_t off) {
     if (off != 0) {
         put(" leax " + std::to_string(off) + ",x;", 3);
@@ -76,6 +87,26 @@ unsigned add_signed_offset(unsigned r, int32_t off) {
 }
 
 }  // namespace
+
+bool far_offset_in_window(std::string_view object, SpaceFlags space, int64_t offset) {
+    if (!(space & kSpFar) || (space & (kSpGpage | kSpFunction))) return true;
+    RegisterMask reg = page_register_of(space);
+    int64_t window = int64_t(1) << page_window_bits(reg);
+    if (offset > -window && offset < window) return true;
+    report_error("offset beyond the " + std::string(page_register_text(reg)) + " window: ",
+                 std::string(object) + (offset < 0 ? "" : "+") + std::to_string(offset));
+    return false;
+}
+
+std::string page_symbol(const CodeNode* v, RegisterMask reg) {
+    std::string text = v->loc.name;
+    if (reg == kRegGpage && v->loc.offset != 0) {
+        std::string number = number_text_a(v->loc.offset, -10);
+        if (number[0] != '-') text += '+';
+        text += number;
+    }
+    return text;
+}
 
 const char* global_area_name(const CodeNode* v) {
     if (v->loc.attr & kSpConst) {
@@ -148,7 +179,7 @@ RegisterMask load_page_register(CodeNode* node, unsigned free) {
             store = "),";
         }
         text_append(pr == kRegGpage ? " #phigh(" : " #page(");
-        text_append(gpage_for_near ? std::string(global_area_name(node)) : std::string(loc.name));
+        text_append(gpage_for_near ? std::string(global_area_name(node)) : page_symbol(node, pr));
     } else {
         PagePlace p = window_of(static_cast<uint32_t>(loc.offset), pr);
         if (free & kRegD) {
@@ -182,8 +213,12 @@ unsigned gen_far_add(CodeNode* node, unsigned want, unsigned free) {
     if (!off) off = take_negative_offset(r);
     int32_t rv = r->desc.offset;
 
-    // A far constant part joins the address of a near operand.
-    if (far_of(r) && is_integer_leaf(r) && (want & FORM_REG_OFS)) {
+    // A far constant part joins the address of a near operand. A long
+    // index into a global object does not: its high part moves the page,
+    // and the whole address is formed below. (An index of 16 bits reaches
+    // the bytes of the object's own 64 KB page, as before.)
+    bool wide_global_index = global_of(r) && !computed_in_16_bits(l);
+    if (far_of(r) && is_integer_leaf(r) && (want & FORM_REG_OFS) && !wide_global_index) {
         l->desc.space &= static_cast<SpaceFlags>(~kSpFar);
         unsigned f = gen_node(l, FORM_XY, free, 5);
         if (!f) return 0;

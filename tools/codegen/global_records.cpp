@@ -10,6 +10,7 @@
 #include "tools/codegen/codegen_interface.h"
 #include "tools/codegen/debug_text.h"
 #include "tools/codegen/diagnostics.h"
+#include "tools/codegen/far_pointers.h"
 #include "tools/codegen/function_text.h"
 #include "tools/codegen/gen_options.h"
 #include "tools/codegen/input_reader.h"
@@ -245,6 +246,7 @@ void address_long_record() {
         }
         return;
     }
+    if (!debug) far_offset_in_window(last_plain_name(), f, o);
     std::string target = with_offset(name, o, false);
     if (debug) {
         size_t lt = name.find('<');

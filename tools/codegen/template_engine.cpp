@@ -224,7 +224,11 @@ int emit_operand(const CodeNode* v, int a, char w, char mask_mode, bool full_val
         if ((a % 2 == 0) && (w == 'H' || a > 3)) dv = (dv >> 8) & 0xFF;
         if ((a & 1) || w == 'H' || w == 'B') dv &= 0xFF;
     }
-    dv = static_cast<int16_t>(dv);
+    // A named far or global object in memory keeps its whole offset: the
+    // page register was loaded for the whole address, and the assembler
+    // takes its low 16 bits.
+    const bool whole_offset = name && lvl == 1 && (d.attr & (kSpFar | kSpGpage));
+    if (!whole_offset) dv = static_cast<int16_t>(dv);
     if (cls == kClassFrame) dv += push_depth;
     std::string out;
     if (lvl == 0 && cls == 0) {
@@ -256,7 +260,7 @@ int emit_operand(const CodeNode* v, int a, char w, char mask_mode, bool full_val
     } else if (lvl != 0 && !name && cls == 0) {
         number = number_text(dv, 10);
     } else {
-        number = number_text_a(static_cast<int16_t>(dv), -10);
+        number = number_text_a(whole_offset ? dv : static_cast<int16_t>(dv), -10);
     }
     if (lvl == 2) out += '[';
     if (name) {

@@ -29,7 +29,7 @@ void push_page_byte(CodeNode* node, unsigned free) {
     std::string page;
     bool named = has_name(node->loc.name);
     if (node->loc.attr & 0x4000)
-        page = "#phigh(" + std::string(named ? node->loc.name : global_area_name(node)) + ")";
+        page = "#phigh(" + (named ? page_symbol(node, kRegGpage) : std::string(global_area_name(node))) + ")";
     else if (named)
         page = "#page(" + std::string(node->loc.name) + ")";
     else

@@ -9,6 +9,7 @@
 #include "tools/codegen/codegen_interface.h"
 #include "tools/codegen/diagnostics.h"
 #include "tools/codegen/expr_gen.h"
+#include "tools/codegen/far_pointers.h"
 #include "tools/codegen/function_loop.h"
 #include "tools/codegen/gen_options.h"
 #include "tools/codegen/input_reader.h"
@@ -265,6 +266,8 @@ void read_leaf(CodeNode* n, TypeRead& t) {
         if (cls == 0 && code == kTypeULong && n->desc.level == 0 && !n->text.empty() && (s & kSpFar))
             n->desc.space |= kSpFar;
     }
+    if (!n->text.empty() && n->desc.addr_class == 0)
+        far_offset_in_window(last_plain_name(), s, n->desc.offset);
     if (code == kTypeStruct)
         n->desc.attr = s;
     else if (n->desc.level == 1)

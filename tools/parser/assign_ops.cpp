@@ -321,6 +321,7 @@ ExprNode* build_assignment(ExprNode* node) {
         else if (!types_equal(target->type, value->type))
             report_diagnostic("incompatible types in struct/union assignment");
         if (op != EOP_ASSIGN) report_diagnostic("invalid struct/union operation");
+        else if (!is_call_value(value)) structure_value_fits(target);
         // The callee writes its result into a temporary, copied afterwards,
         // where it could read what it writes.
         if (op == EOP_ASSIGN && in_function && is_call_value(value) && result_may_overlap(target)) {
@@ -359,10 +360,7 @@ ExprNode* build_assignment(ExprNode* node) {
                 if (is_int_constant(value)) {
                     value->u.value *= size;
                 } else if (size > 1) {
-                    ExprNode* scale = new_expr_node(EOP_MUL);
-                    scale->u.left = value;
-                    scale->u.right = make_int_constant(nullptr, size);
-                    node->u.right = build_binary(scale);
+                    node->u.right = scaled_index(value, size, target->type);
                 }
             }
         } else {

@@ -205,7 +205,7 @@ ExprNode* pointer_arithmetic(ExprNode* node) {
         right->u.value = offset;
         return node;
     }
-    if (size > 1) node->u.right = rebuild(EOP_MUL, right, make_int_constant(nullptr, size));
+    if (size > 1) node->u.right = scaled_index(right, size, left->type);
     // A far address indexed by a scaled unsigned char: the index is unsigned.
     ExprNode* index = node->u.right;
     if (node->op == EOP_ADD && (node->type->info & SPACE_SIZE) == SPACE_FAR &&
@@ -742,6 +742,14 @@ ExprNode* zero_chain(ExprNode* node) {
 }
 
 }  // namespace
+
+ExprNode* scaled_index(ExprNode* index, int32_t size, const TypeNode* pointer) {
+    if (size > 0x7FFF && (pointer->info & SPACE_SIZE) == SPACE_FAR) {
+        TypeNode* wide = basic_type(is_unsigned_kind(without_enum(index->type)->kind) ? TK_ULONG : TK_LONG);
+        return rebuild(EOP_MUL, convert_to(index, wide), make_constant(wide, size));
+    }
+    return rebuild(EOP_MUL, index, make_int_constant(nullptr, size));
+}
 
 int power_of_two(int32_t value) {
     uint32_t v = uint32_t(value);

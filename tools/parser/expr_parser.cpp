@@ -419,6 +419,7 @@ ExprNode* parse_call(ExprNode* function) {
             report_diagnostic("incomplete struct/union type");
     }
     call->type = result_type;
+    structure_copy_fits(call, result_type);  // the caller keeps the result on its stack
     SymbolNode* parameter = fn ? fn->params : nullptr;
     if (parameter && !parameter->type) parameter = nullptr;
     bool prototype = parameter != nullptr;
@@ -438,6 +439,7 @@ ExprNode* parse_call(ExprNode* function) {
             if (!argument) argument = missing("missing argument");
             replace_known_value(argument);
             decay_if_needed(argument);
+            structure_value_fits(argument);
             if (argument->type->kind == TK_POINTER) mark_array_argument(argument);
             if (prototype) {
                 if (!parameter) {

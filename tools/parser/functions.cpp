@@ -54,6 +54,7 @@ int32_t lay_out_parameters(const std::vector<SymbolNode*>& parameters) {
         if (parser_settings.b && !parser_settings.nw && !(p->space & SPACE_PACKED) && (offset & 1))
             offset += type_needs_even_alignment(passed);
         p->value = offset;
+        object_size_fits(p);  // on the stack
         offset += type_size(passed);
         p->flags |= SYM_DECLARED;
         if (passed != p->type && !types_equal(passed, p->type)) p->flags |= SYM_WIDEN_ARG;

@@ -25,6 +25,10 @@ ExprNode* build_conditional(ExprNode* node);
 // Whether `a op b` (op a comparison code) holds for the integer values a of
 // type `at` and b of type `bt`, compared in the type C compares them in.
 bool integers_compare(int op, int64_t a, const TypeNode* at, int64_t b, const TypeNode* bt);
+// The index of pointer arithmetic scaled to bytes. An element larger than
+// an int (of a far object: a near one fits 64 KB) is scaled in long
+// arithmetic: its size is no int and the product passes one.
+ExprNode* scaled_index(ExprNode* index, int32_t size, const TypeNode* pointer);
 // The power of two exponent of `value` (1..31), or 0.
 int power_of_two(int32_t value);
 // True when warnings that need extra checks are asked for (-w level or -ck).

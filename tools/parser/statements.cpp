@@ -523,6 +523,7 @@ StatementNode* parse_statement(StatementNode* continue_target, StatementNode* br
             } else {
                 if (r->kind == TK_STRUCT || r->kind == TK_UNION) {
                     if (!types_equal(r, value->type)) report_diagnostic("bad structure for return");
+                    else structure_value_fits(value);
                 } else if (!(r->kind == TK_POINTER && is_int_constant(value) && value->u.value == 0) &&
                            !types_compatible(result, value->type)) {
                     report_diagnostic("incompatible return type");

@@ -117,9 +117,9 @@ bool object_size_fits(const SymbolNode* s) {
     if (!s || !s->type || s->type->kind == TK_FUNCTION) return true;
     if (s->type->kind == TK_ARRAY && s->type->info == 0) return true;
     // A near object, static or on the stack, lies in the 64 KB of the
-    // address space; a far or otherwise paged one in the largest global
-    // memory of the family, 8 MB.
-    const bool paged = (s->space & SPACE_SIZE) == SPACE_FAR || (s->space & SPACE_USER);
+    // address space, whatever space it is in (its address has 16 bits); a
+    // far one in the largest global memory of the family, 8 MB.
+    const bool paged = (s->space & SPACE_SIZE) == SPACE_FAR;
     const uint64_t size = full_type_size(s->type);
     if (size <= (paged ? uint64_t(0x800000) : uint64_t(0xFFFF))) return true;
     // A structure keeps the largest 32-bit size when its members pass it.
@@ -136,6 +136,22 @@ bool object_size_fits(const SymbolNode* s) {
     } else {
         report_diagnostic(text);
     }
+    return false;
+}
+
+bool structure_value_fits(const ExprNode* value) {
+    return !value || value->op == EOP_CALL || structure_copy_fits(value, value->type);
+}
+
+bool structure_copy_fits(const ExprNode* what, const TypeNode* type) {
+    const TypeNode* t = without_enum(type);
+    if (!t || (t->kind != TK_STRUCT && t->kind != TK_UNION) || uint32_t(t->size) <= 0xFFFF) return true;
+    std::string text = "object too large to copy: ";
+    const ExprNode* leaf = what && what->op == EOP_CALL ? what->u.left : what;
+    while (leaf && (leaf->op == EOP_CONVERT || leaf->op == EOP_ADDRESS)) leaf = leaf->u.left;
+    if (leaf && leaf->op == EOP_LEAF && (leaf->u.leaf & LEAF_SYMBOL) && leaf->u.symbol)
+        text += std::string(symbol_name(leaf->u.symbol)) + (what->op == EOP_CALL ? "(), " : ", ");
+    report_diagnostic(text + std::to_string(uint32_t(t->size)) + " bytes");
     return false;
 }
 

@@ -123,9 +123,19 @@ TypeNode* without_enum(TypeNode* t);
 int32_t type_size(const TypeNode* t);
 // The size in bytes, not cut to 32 bits (an array of arrays may pass 4 GB).
 uint64_t full_type_size(const TypeNode* t);
-// Whether the object fits the memory the target has for it (near: 64 KB,
-// far or paged: 8 MB); reports "object too large" with its size when not.
+// Whether the object fits the memory the target has for it (near, in any
+// space: 64 KB; far: 8 MB); reports "object too large" with its size when
+// not.
 bool object_size_fits(const SymbolNode* s);
+// Whether a structure or union value of `type` can be copied, passed or
+// returned: the copy runs through 16-bit registers and counts, and
+// arguments and results lie on the stack. Reports "object too large to
+// copy" with the size (and the name of `what`, an object or a called
+// function) when it is larger than 64 KB.
+bool structure_copy_fits(const ExprNode* what, const TypeNode* type);
+// The same for the value of an expression; a call is checked where it is
+// made.
+bool structure_value_fits(const ExprNode* value);
 // 1 when the two chains are the same type.
 int types_equal(const TypeNode* a, const TypeNode* b);
 // 1 when a value of type `s` may be stored in type `d`.

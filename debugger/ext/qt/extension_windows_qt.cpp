@@ -9,6 +9,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMessageBox>
@@ -27,10 +29,12 @@
 #include "debugger/ui/model/frame_state.h"
 #include "debugger/ui/model/list_browsers.h"
 #include "debugger/ui/model/memory_windows.h"
+#include "debugger/ui/model/popup_menus.h"
 #include "debugger/ui/model/selection_dialogs.h"
 #include "debugger/ui/model/source_panes.h"
 #include "debugger/ui/qt/data_windows_qt.h"
 #include "debugger/ui/qt/file_function_dialogs_qt.h"
+#include "debugger/ui/qt/popup_menus_qt.h"
 #include "debugger/ui/qt/source_views_qt.h"
 
 namespace {
@@ -104,7 +108,15 @@ QListWidget* extension_list(ModelDialog& dialog, ExtensionListView& view, const 
 }  // namespace
 
 ExtensionFrameUi::ExtensionFrameUi() { SetExtensionWindows(this); }
-ExtensionFrameUi::~ExtensionFrameUi() { SetExtensionWindows(nullptr); }
+
+ExtensionFrameUi::~ExtensionFrameUi()
+{
+    for (auto& [name, part] : popupParts_) {
+        SetPopupMenuPart(name, nullptr);
+        delete part;
+    }
+    SetExtensionWindows(nullptr);
+}
 
 void ExtensionFrameUi::InitExtensionInterface()
 {
@@ -131,12 +143,27 @@ void* ExtensionFrameUi::MainWindow() { return mainWindow(); }
 void* ExtensionFrameUi::MdiClient() { return mainWindow() != nullptr ? mainWindow()->mdi() : nullptr; }
 void* ExtensionFrameUi::ToolBarWindow() { return mainWindow() != nullptr ? mainWindow()->toolBar() : nullptr; }
 
+// The font the source browsers and the lists are drawn in: its face, size,
+// weight and style.
 void* ExtensionFrameUi::BrowserFont()
 {
-    const LogicalFont& font = TheDisplaySettings().fonts[FONT_BROWSER].record;
-    browserFont_ = QFont(qs(font.face));
+    browserFont_ = FontFromRecord(TheDisplaySettings().fonts[FONT_BROWSER].record);
     return &browserFont_;
 }
+
+namespace {
+
+// Closes an MDI child as the window system closes one: the frame forgets
+// the window before the call returns (a view closed so is shown again by
+// the next call that asks for it).
+void close_child(QWidget* child)
+{
+    child->close();
+    if (auto* host = dynamic_cast<HostWindow*>(child))
+        host->finishClose();
+}
+
+}  // namespace
 
 int ExtensionFrameUi::SendSystemCommand(void* window, int command)
 {
@@ -147,7 +174,12 @@ int ExtensionFrameUi::SendSystemCommand(void* window, int command)
     case SC_MINIMIZE: widget->showMinimized(); break;
     case SC_MAXIMIZE: widget->showMaximized(); break;
     case SC_RESTORE: widget->showNormal(); break;
-    case SC_CLOSE: widget->close(); break;
+    case SC_CLOSE:
+        if (widget == mainWindow())
+            widget->close();
+        else
+            close_child(widget);
+        break;
     default: return 0;
     }
     return 1;
@@ -216,6 +248,38 @@ void* ExtensionFrameUi::OpenMemoryWindow(int kind, int bytesPerLine, int ascii, 
     return w != nullptr ? QtMemoryWindows::widget(*w) : nullptr;
 }
 
+std::vector<std::string> ExtensionFrameUi::MenuBarTexts()
+{
+    if (mainWindow() == nullptr)
+        return ExtensionWindows::MenuBarTexts();
+    std::vector<std::string> texts;
+    for (const QAction* menu : mainWindow()->menuBar()->actions())
+        texts.push_back(menu->text().toStdString());
+    return texts;
+}
+
+int ExtensionFrameUi::MenuItemCount(int position)
+{
+    if (mainWindow() == nullptr)
+        return ExtensionWindows::MenuItemCount(position);
+    const QAction* item = mainWindow()->menuBar()->actions().value(position);
+    return item != nullptr && item->menu() != nullptr ? static_cast<int>(item->menu()->actions().size()) : 0;
+}
+
+// A menu of its own per popup, never shown itself: the popup shows its
+// items after its own each time it is tracked.
+void* ExtensionFrameUi::PopupMenuHandle(const char* name)
+{
+    if (name == nullptr || PopupMenu(name) == nullptr)
+        return nullptr;
+    QMenu*& part = popupParts_[name];
+    if (part == nullptr) {
+        part = new QMenu(QString::fromUtf8(PopupMenuTitle(name)));
+        SetPopupMenuPart(name, part);
+    }
+    return part;
+}
+
 std::optional<std::string> ExtensionFrameUi::ChooseSourceFile()
 {
     if (!RunFileSelectionDialog(mainWindow()) || BrowserSelection().empty())
@@ -233,7 +297,7 @@ std::optional<std::string> ExtensionFrameUi::ChooseFunction()
 void ExtensionFrameUi::DestroyView(void* window)
 {
     if (auto* sub = static_cast<QMdiSubWindow*>(MdiFrameOf(window)))
-        sub->close();
+        close_child(sub);
 }
 
 void ExtensionFrameUi::PostToGuiThread(std::function<void()> work)

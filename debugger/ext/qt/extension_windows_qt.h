@@ -7,10 +7,15 @@
 #include <QFont>
 #include <QList>
 
+#include <map>
+#include <string>
+#include <vector>
+
 #include "debugger/ext/ext_windows.h"
 #include "debugger/ui/qt/qt_frame.h"
 
 class QAction;
+class QMenu;
 
 class ExtensionFrameUi : public QtFrameUi, public ExtensionWindows {
 public:
@@ -42,6 +47,9 @@ public:
     void OpenSourceBrowserAtFunction(const std::string& function, const std::string* file, int line) override;
     void* OpenMemoryWindow(int kind, int bytesPerLine, int ascii, int unitSize, int format, uint32_t address,
                            const std::string& title) override;
+    std::vector<std::string> MenuBarTexts() override;
+    int MenuItemCount(int position) override;
+    void* PopupMenuHandle(const char* name) override;
     std::optional<std::string> ChooseSourceFile() override;
     std::optional<std::string> ChooseFunction() override;
     void PostToGuiThread(std::function<void()> work) override;
@@ -58,4 +66,6 @@ public:
 private:
     QFont browserFont_;
     QList<QAction*> buttons_;
+    // The menus extensions add their popup items to, by popup name.
+    std::map<std::string, QMenu*> popupParts_;
 };

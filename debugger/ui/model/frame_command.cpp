@@ -208,12 +208,15 @@ int reset(int, const CommandParam&)
     return 1;
 }
 
+// Steps line after line, the views following each, until a stop (an
+// event, the end of the program, Escape or Stop).
 int animate(int, const CommandParam&)
 {
-    TheFrame().animate = true;
-    if (!FrameShowsTargetRunning())
-        run("step");
-    TheFrame().animate = false;
+    if (FrameShowsTargetRunning())
+        return 0;
+    RunFlags().animate = 1;
+    run("step");
+    RunFlags().animate = 0;
     return 0;
 }
 

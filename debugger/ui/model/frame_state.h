@@ -61,7 +61,6 @@ struct FrameState {
     bool recentFilesAppended = false;
     bool loading = false;
     bool stepExecMode = false;  // 452 "Use Step"
-    bool animate = false;
     bool refreshRun = false;
 
     // The quit point: `quit` (or a close seen by a command file) asked for it.

@@ -136,6 +136,7 @@ void ResetSourceViews()
     panes[0] = panes[1] = nullptr;
     ClearSourcePositions();
     ForgetPaneFiles();
+    ClearSourceSelection();
     main_pane_shown = false;
 }
 

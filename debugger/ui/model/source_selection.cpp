@@ -112,6 +112,7 @@ ClickOutcome line_number_click(SourceView& view, int line, ClickKind kind, int k
 }  // namespace
 
 SourceSelectionState& TheSourceSelection() { return selection_state; }
+void ClearSourceSelection() { selection_state = {}; }
 
 std::string PaintedRow(const SourceView& view, int line)
 {
@@ -219,6 +220,9 @@ ClickOutcome HandleSourceClick(SourceView& view, CellPoint start, CellPoint end,
     }
     if (!view.isSource() || view.fileKind == 4 || !view.text)
         return {};
+    // Whatever the click selects replaces the text selected before.
+    s.selectedText.clear();
+    s.selectedFile.clear();
     const int first = view.topLine + 1 + start.row;
     const int last = view.topLine + 1 + end.row;
     if (first > view.lineCount || first < 1)
@@ -255,6 +259,8 @@ ClickOutcome HandleSourceClick(SourceView& view, CellPoint start, CellPoint end,
     s.word = word;
     s.selection = QualifySelection(view, first, word);
     s.selectedLine = first;
+    s.selectedText = word;
+    s.selectedFile = view.name;
     ViewsUi().ShowPopup(view, ViewPopup::Selection, false);
     return {ClickResult::Expression, first, s.selection};
 }

@@ -28,8 +28,15 @@ struct SourceSelectionState {
     std::string word;        // the word without its qualifier
     int selectedLine = 0;
     const EventRecord* selectedEvent = nullptr;
+    // The text selected last in a source view and the name of the view's
+    // file, as extensions read them; both empty once a click in a source
+    // view selected no text.
+    std::string selectedText;
+    std::string selectedFile;
 };
 SourceSelectionState& TheSourceSelection();
+// Forgets the selection (a new set of views).
+void ClearSourceSelection();
 
 // What a click did (for the window and the tests).
 enum class ClickResult { Nothing, LineNumber, Expression, Illegal };

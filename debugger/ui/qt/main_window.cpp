@@ -86,6 +86,19 @@ void run_command(int id)
     FrameCommand(static_cast<uint32_t>(id));
 }
 
+// The menu row an action of the menu bar was made for; 0 for an action
+// the frame did not make (an extension's).
+void mark_as_frame_item(QAction* action, const MenuItem& item)
+{
+    action->setProperty("kivItem", QVariant::fromValue(reinterpret_cast<quintptr>(&item)));
+}
+
+quintptr frame_item_of(const QAction* action)
+{
+    const QVariant item = action->property("kivItem");
+    return item.isValid() ? item.value<quintptr>() : 0;
+}
+
 }  // namespace
 
 MainWindow::MainWindow() : client_(new FrameClient(this)), mdi_(new QMdiArea(client_))
@@ -116,6 +129,7 @@ QMenu* MainWindow::popupFor(const MenuItem* popup) const
 QAction* MainWindow::makeAction(const MenuItem& item, QMenu* menu)
 {
     QAction* action = menu->addAction(menu_text(item.text, false));
+    mark_as_frame_item(action, item);
     actions_[&item] = action;
     const int id = item.id;
     QObject::connect(action, &QAction::hovered, this, [id] { MenuSelectStatus({false, id}); });
@@ -146,9 +160,10 @@ void MainWindow::fillMenu(QMenu* menu, const MenuItem& popup)
 {
     for (const auto& child : popup.items) {
         if (child->separator) {
-            menu->addSeparator();
+            mark_as_frame_item(menu->addSeparator(), *child);
         } else if (child->popup) {
             QMenu* sub = menu->addMenu(menu_text(child->text, false));
+            mark_as_frame_item(sub->menuAction(), *child);
             menus_[child.get()] = sub;
             connectMenuHelp(sub, *child);
             fillMenu(sub, *child);
@@ -245,10 +260,36 @@ void MainWindow::rebuildPopup(const MenuItem& popup)
     QMenu* menu = popupFor(&popup);
     if (menu == nullptr)
         return;
+    // The items an extension put into the menu stay, each after the item of
+    // the frame it followed (at the end when that item has gone).
+    std::vector<std::pair<quintptr, QAction*>> foreign;
+    quintptr after = 0;
+    for (QAction* a : menu->actions()) {
+        if (quintptr item = frame_item_of(a)) {
+            after = item;
+        } else if (!a->property("child").isValid()) {
+            foreign.emplace_back(after, a);
+            menu->removeAction(a);
+        }
+    }
     for (auto it = actions_.begin(); it != actions_.end();)
         it = it->first->parent == &popup ? actions_.erase(it) : std::next(it);
     menu->clear();
     fillMenu(menu, popup);
+    std::vector<QAction*> at_end;
+    for (auto it = foreign.rbegin(); it != foreign.rend(); ++it) {
+        const QList<QAction*> now = menu->actions();
+        qsizetype at = it->first == 0 ? 0 : -1;
+        for (qsizetype i = 0; i < now.size() && it->first != 0; ++i)
+            if (frame_item_of(now[i]) == it->first)
+                at = i + 1;
+        if (at < 0)
+            at_end.insert(at_end.begin(), it->second);
+        else
+            menu->insertAction(now.value(at), it->second);
+    }
+    for (QAction* a : at_end)
+        menu->addAction(a);
 }
 
 void MainWindow::syncItem(const MenuItem& item)

@@ -3,6 +3,11 @@
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
+
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "debugger/kernel/debugger_symbols.h"
 #include "debugger/kernel/services.h"
@@ -15,6 +20,8 @@
 namespace {
 
 PopupPicker picker;
+// The parts other parts add to the loaded popups, by popup name.
+std::vector<std::pair<std::string, QPointer<QMenu>>> popup_parts;
 
 bool greyed_in(const MenuItem* popup, int id)
 {
@@ -71,10 +78,25 @@ void FillPopupMenu(QMenu& menu, const MenuItem& popup)
 
 void SetPopupPicker(PopupPicker p) { picker = std::move(p); }
 
+void SetPopupMenuPart(std::string_view name, QMenu* part)
+{
+    std::erase_if(popup_parts, [&](const auto& p) { return p.first == name; });
+    if (part != nullptr)
+        popup_parts.emplace_back(std::string(name), part);
+}
+
 int TrackPopupMenu(const MenuItem& popup, QWidget* owner, QPoint global)
 {
     QMenu menu(owner);
     FillPopupMenu(menu, popup);
+    QList<QAction*> added;
+    for (const auto& [name, part] : popup_parts) {
+        if (part == nullptr || part->actions().isEmpty() || PopupMenu(name) != &popup)
+            continue;
+        menu.addSeparator();
+        added += part->actions();
+        menu.addActions(part->actions());
+    }
     QAction* chosen = nullptr;
     if (picker)
         chosen = picker(menu);
@@ -82,6 +104,12 @@ int TrackPopupMenu(const MenuItem& popup, QWidget* owner, QPoint global)
         chosen = menu.exec(global);
     if (chosen == nullptr || !chosen->isEnabled())
         return 0;
+    if (added.contains(chosen)) {
+        // The menu triggered it when the user chose it.
+        if (picker)
+            chosen->trigger();
+        return 0;
+    }
     return chosen->data().toInt();
 }
 

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include <QPoint>
 
@@ -25,6 +26,11 @@ using PopupPicker = std::function<QAction*(QMenu&)>;
 void SetPopupPicker(PopupPicker picker);
 // Shows the popup at the global point; the chosen id, or 0.
 int TrackPopupMenu(const MenuItem& popup, QWidget* owner, QPoint global);
+// The items other parts add to a loaded popup (extensions): the actions of
+// `part`, shown after the popup's own items, after a separator, each time
+// the popup of that name is tracked. A chosen one is triggered and gives
+// no id. A null part takes the name's part away.
+void SetPopupMenuPart(std::string_view name, QMenu* part);
 // Carries a request out: the command at once, or the popup tracked and its
 // choice run. 906 opens the expression's Update dialog (when updatable),
 // 924-926 the symbol's. Gives the command text run or the text shown.

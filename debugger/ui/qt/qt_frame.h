@@ -182,6 +182,9 @@ public:
     bool refusesClose = false;
     // Called when the host is gone.
     std::function<void()> onDestroyed;
+    // Once closed, what onDestroyed does is done at once instead of from the
+    // event loop (a close that another part asked for and acts on next).
+    void finishClose();
     // Called at once when the host accepted a close.
     std::function<void()> onClosed;
 
@@ -200,6 +203,8 @@ private:
     ChildMenuBarWidget* bar2_ = nullptr;
     bool forwarding_ = false;  // a key is on its way to the first pane
     QSize normalSize_{360, 200};
+    // What onDestroyed left to do after a close (done once).
+    std::weak_ptr<std::function<void()>> pendingDestroyed_;
 };
 
 class MainWindow;

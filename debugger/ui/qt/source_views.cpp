@@ -518,9 +518,12 @@ bool QtSourceViews::CreateViewWindow(SourceView& view, std::string_view title)
                      else
                          SourceViewCommand(*record, id);
                  });
-    host->onDestroyed = [record] {
+    host->onDestroyed = [record, pane = QPointer<SourceViewWidget>(w)] {
         MDIUpdate();
         if (record->window != nullptr) {
+            // The record goes: the window, not yet deleted, shows nothing.
+            if (pane != nullptr)
+                pane->detach();
             record->window = nullptr;
             ViewWindowClosed(*record);
         }

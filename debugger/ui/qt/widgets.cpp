@@ -1,6 +1,7 @@
 // The frame's own widgets: the display field, the 3-D group, the status
 // bar, the child menu bars and the view hosts.
 #include <algorithm>
+#include <memory>
 #include <utility>
 #include <vector>
 #include <QAbstractScrollArea>
@@ -449,9 +450,19 @@ void HostWindow::closeEvent(QCloseEvent* event)
         // Once the window is gone from the MDI client (the arrangement then
         // tiles the others).
         QObject* context = mdiArea() != nullptr ? static_cast<QObject*>(mdiArea()) : qApp;
-        QTimer::singleShot(0, context, std::move(onDestroyed));
-        onDestroyed = nullptr;
+        auto pending = std::make_shared<std::function<void()>>(std::exchange(onDestroyed, nullptr));
+        pendingDestroyed_ = pending;
+        QTimer::singleShot(0, context, [pending] {
+            if (*pending)
+                std::exchange(*pending, nullptr)();
+        });
     }
+}
+
+void HostWindow::finishClose()
+{
+    if (std::shared_ptr<std::function<void()>> pending = pendingDestroyed_.lock(); pending && *pending)
+        std::exchange(*pending, nullptr)();
 }
 
 void HostWindow::resizeEvent(QResizeEvent* event)

@@ -3,7 +3,7 @@
 // built by the kit and linked by its own hcs12.lkf into the chip's flash:
 // the chip is reset and the program runs from the reset vector (its
 // start-up clears its data again) to the breakpoint, also after the
-// program ended.
+// program ended; and its "Animate", which steps on to the breakpoint.
 #include <QAction>
 
 #include <filesystem>
@@ -112,4 +112,16 @@ TEST_F(GoFromResetQt, ResetsTheChipAndRunsToTheBreakpointAgain)
     // A plain go from there runs on to the end, as ever.
     run("del *");
     EXPECT_NE(run("go").find("program ended"), std::string::npos) << frame.output;
+}
+
+TEST_F(GoFromResetQt, AnimateStepsOnUntilTheBreakpoint)
+{
+    ASSERT_NE(run("load " + dir.file("runsflash.h12")).find("entry point"), std::string::npos) << frame.output;
+    run("break runs.c:14");
+    run("go runs.c:12");
+    // Line after line through the calls of lines 12 and 13 (not one step
+    // and done), up to the breakpoint.
+    EXPECT_NE(choose(210).find("***** breakpoint"), std::string::npos) << frame.output;
+    EXPECT_EQ(run("eval table[7]"), "    table[7] = 49\n");
+    EXPECT_EQ(RunFlags().animate, 0);
 }

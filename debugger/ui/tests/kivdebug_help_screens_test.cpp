@@ -66,19 +66,6 @@ protected:
         EXPECT_NE(at, std::string::npos) << saved;
         return at != std::string::npos ? std::stoul(saved.substr(at + 5), nullptr, 16) : 0;
     }
-    // The keyboard back to the command window; a command typed there and
-    // its answer tell that the window has it.
-    void to_command_window()
-    {
-        click(640, 700);
-        type("x 6*7", "6*7 = 42");
-    }
-    // A menu of the bar opened by its letter with Alt held, then keys.
-    void menu(const char* letter, std::initializer_list<const char*> then = {})
-    {
-        x("xdotool", {"keydown", "alt", "sleep", "0.05", "key", letter, "sleep", "0.05", "keyup", "alt"});
-        keys(then);
-    }
     // A hexadecimal value the command prints after "= 0x".
     unsigned long value_of(const std::string& command, const std::string& expect)
     {

@@ -431,6 +431,13 @@ protected:
             x("xdotool", {"key", "--delay", "30", k});
     }
 
+    // A menu of the bar opened by its letter with Alt held, then keys.
+    void menu(const char* letter, std::initializer_list<const char*> then = {})
+    {
+        x("xdotool", {"keydown", "alt", "sleep", "0.05", "key", letter, "sleep", "0.05", "keyup", "alt"});
+        keys(then);
+    }
+
     // Types a command line into the focused command window and waits for
     // the text expected after it in the redirection file; false (a failure
     // recorded, a screenshot taken) when it does not come.
@@ -456,6 +463,15 @@ protected:
         typed(line, expect);
         const std::string text = output();
         return text.substr(std::min(before, text.size()));
+    }
+
+    // The keyboard back to the command window (of the usual start's
+    // places); a command typed there and its answer tell that the window
+    // has it.
+    void to_command_window()
+    {
+        click(640, 700);
+        type("x 6*7", "6*7 = 42");
     }
 
     // The whole screen into kivdebug-screens/<name>.png, taken into a file

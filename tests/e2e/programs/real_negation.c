@@ -5,7 +5,8 @@
    in place, a local, through pointers, a value in registers (argument,
    call result), an argument written as -x; then the uses a sign is for
    (1/-x, copysign-like choices) and the forms the parser folds or
-   leaves. Under -f (real_negation_single) double is a float. */
+   leaves, and -(a - b), which is -0 where b - a is +0. Under -f
+   (real_negation_single) double is a float. */
 #include "check.h"
 
 #if __VRNL__ & 2
@@ -163,6 +164,23 @@ int main(void)
     CHECK(!dnegative(0 - zero) && !dnegative(0.0 - zero) && !dnegative(0 - -zero));
     fx = 0.0f;
     CHECK(!(fbits_of(0 - fx) & SIGN) && !(fbits_of(0.0f - fx) & SIGN));
+    /* -(a - b) is not b - a: for a == b it is -0 where b - a is +0 */
+    dx = 1.5;
+    dy = 1.5;
+    dl = dx;
+    CHECK(dnegative(-(dx - dy)) && !dnegative(dy - dx) && one / -(dx - dy) < 0);
+    CHECK(dnegative(-(dl - dy)) && dnegative(dsame(-(dx - dl))) && dnegative(-(dsame(dx) - dy)));
+    dl = -(dx - dy);
+    CHECK(dnegative(dl) && dl == 0 && -(dx - 2.5) == 1);
+    dx = -(dx - dy);
+    CHECK(dnegative(dx));
+    fx = 1.5f;
+    fy = 1.5f;
+    fl = fx;
+    CHECK((fbits_of(-(fx - fy)) & SIGN) && !(fbits_of(fy - fx) & SIGN) && fone / -(fx - fy) < 0);
+    CHECK((fbits_of(fsame(-(fx - fl))) & SIGN) && (fbits_of(-(fsame(fx) - fy)) & SIGN));
+    fl = -(fl - fy);
+    CHECK((fbits_of(fl) & SIGN) && fl == 0 && -(fx - 2.5f) == 1);
     /* nor is 0 / x always 0: -0 for a negative x, a NaN for 0 */
     dl = 0 / -one;
     CHECK(dnegative(dl) && dl == 0);

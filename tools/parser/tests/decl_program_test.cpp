@@ -616,9 +616,10 @@ TEST(DeclProgram, PointersToSignedAndUnsignedDoNotMix) {
 }
 
 // A size is never cut to 16 or 32 bits: an object larger than the memory
-// the target has for it (64 KB near, static or on the stack; 8 MB far) is
-// reported with its whole size, and any other size is written whole, as is
-// the sizeof of a far object beyond what size_t holds.
+// the target has for it (64 KB near, in any space, static, on the stack or
+// a parameter; 8 MB far) is reported with its whole size, as is a structure
+// value copied, passed or returned beyond 64 KB; any other size is written
+// whole, as is the sizeof of a far object beyond what size_t holds.
 TEST(DeclProgram, ObjectsLargerThanTheirMemoryAreReported) {
     const struct {
         const char* source;
@@ -632,6 +633,21 @@ TEST(DeclProgram, ObjectsLargerThanTheirMemoryAreReported) {
         {"int f(void) { static char s[70000]; return s[1]; }\n", "object too large: s, 70000 bytes"},
         {"int f(int i) { char l[70000]; l[i] = 1; return l[2]; }\n", "object too large: l, 70000 bytes"},
         {"@far char f[9000000];\n", "object too large: f, 9000000 bytes"},
+        // A near object of a space of its own has a 16-bit address too.
+        {"@gpage char g[70000];\n", "object too large: g, 70000 bytes"},
+        {"struct B { char x[70000]; };\nint f(struct B b) { return b.x[1]; }\n", "object too large: b, 70000 bytes"},
+        // A structure value beyond 64 KB cannot be copied (16-bit registers
+        // and counts), passed or returned (the stack), wherever it lies.
+        {"struct B { char x[140000]; };\n@far struct B a, b;\nvoid f(void) { a = b; }\n",
+         "object too large to copy: a, 140000 bytes"},
+        {"struct B { char x[70000]; };\n@far struct B a;\nvoid t(struct B);\nvoid f(void) { t(a); }\n",
+         "object too large to copy: a, 70000 bytes"},
+        {"struct B { char x[70000]; };\n@far struct B a;\nstruct B f(void) { return a; }\n",
+         "object too large to copy: a, 70000 bytes"},
+        {"struct B { char x[70000]; };\n@far struct B a;\nstruct B g(void);\nvoid f(void) { a = g(); }\n",
+         "object too large to copy: g(), 70000 bytes"},
+        {"struct B { char x[70000]; };\nvoid f(@far struct B *p, @far struct B *q) { *p = *q; }\n",
+         "object too large to copy: 70000 bytes"},
     };
     for (const auto& k : cases) {
         Compiled c = compile_program(k.source, {});
@@ -639,7 +655,8 @@ TEST(DeclProgram, ObjectsLargerThanTheirMemoryAreReported) {
         EXPECT_EQ(c.status, 1) << k.source;
     }
     Compiled ok = compile_program("@far char f[100000];\nchar n[65535];\n"
-                                  "unsigned long g(void) { return sizeof f - 1; }\n",
+                                  "unsigned long g(void) { return sizeof f - 1; }\n"
+                                  "struct S { char x[65535]; } s, t;\nvoid c(void) { s = t; }\n",
                                   {});
     ASSERT_EQ(ok.status, 0) << ok.messages;
     EXPECT_TRUE(ok.contains("147 RESERVE 100000")) << ok.dump;

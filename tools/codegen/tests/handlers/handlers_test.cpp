@@ -179,7 +179,61 @@ TEST(HandlerShapes, FarPointers) {
         {"a structure copied through a far pointer sets the page register first",
          "struct st { int a, b, c; } @far *sp; struct st sv;\n@far void g(void) { sv = *sp; }\n",
          {"\tstaa\tPPAGE\n", "\tmovw\t2,x+,2,y+\n"}, {}},
+        // A global object may run across 64 KB pages and past one: GPAGE
+        // takes the page of the byte a constant offset reaches, and a long
+        // index moves the page with its high part.
+        {"S12X: a constant offset into a global object: the page of the whole address",
+         "@far @gpage char gb[100000]; char c;\nvoid g(void) { c = gb[99999]; }\n",
+         {"\tmovb\t#phigh(_gb+99999),GPAGE\n\tgldab\t_gb+99999\n"}, {"phigh(_gb)", "-31073"},
+         {{"-t3"}, false}},
+        {"S12X: a long index into a global object: the whole address added up, its page into GPAGE",
+         "@far @gpage char gb[100000]; char c; long i;\nvoid g(void) { c = gb[i]; }\n",
+         {"\tadca\t", "\tstaa\tGPAGE\n\tgldab\t0,x\n"}, {"_gb,y"}, {{"-t3"}, false}},
+        {"S12X: an element larger than an int is scaled in long arithmetic, the page moved by the product",
+         "struct R { char v[40000]; };\n@far @gpage struct R r[3]; char c; int i;\nvoid g(void) { c = r[i].v[5]; }\n",
+         {"\tadca\t", "\tstaa\tGPAGE\n"}, {"_r+5,y"}, {{"-t3"}, false}},
+        {"S12X: an int index keeps to the object's own 64 KB page: the page of its start",
+         "@far @gpage char gb[1000]; char c; int i;\nvoid g(void) { c = gb[i]; }\n",
+         {"\tmovb\t#phigh(_gb),GPAGE\n\tgldab\t_gb,y\n"}, {"adca"}, {{"-t3"}, false}},
     });
+}
+
+// A far object behind a page window is reached with the page of its start:
+// a constant offset beyond the window is refused, naming the object and the
+// offset, in code and in the data that holds a far address.
+TEST(HandlerShapes, OffsetsBeyondAPageWindowAreRefused) {
+    const struct {
+        const char* source;
+        const char* generator;
+        const char* message;  // nullptr: generated
+    } cases[] = {
+        {"@far char fa[8192]; char c;\nvoid g(void) { c = fa[5000]; }\n", "-t3",
+         "@g() offset beyond the RPAGE window: fa+5000\n"},
+        {"@far char fa[8192]; @far char *p;\nvoid g(void) { p = &fa[4096]; }\n", "-t3",
+         "@g() offset beyond the RPAGE window: fa+4096\n"},
+        {"@far char fa[8192];\n@far char *p = &fa[6000];\n", "-t3", "offset beyond the RPAGE window: fa+6000\n"},
+        {"@far @eeprom char e[2048]; char c;\nvoid g(void) { c = e[1024]; }\n", "-t3",
+         "@g() offset beyond the EPAGE window: e+1024\n"},
+        {"@far char t[20000]; char c;\n@far void g(void) { c = t[16384]; }\n", "-t2",
+         "@g() offset beyond the PPAGE window: t+16384\n"},
+        {"@far char fa[4096]; char c;\nvoid g(void) { c = fa[4095]; }\n", "-t3", nullptr},
+        {"@far char t[20000]; char c;\n@far void g(void) { c = t[16383]; }\n", "-t2", nullptr},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.source);
+        ScratchDir dir;
+        dir.write("t.c", k.source);
+        RunResult parsed = cg_test::run_program(dir, "vpm12", {"-o", "c.i", "t.c"});
+        ASSERT_EQ(parsed.status, 0) << parsed.err << parsed.out;
+        RunResult generated = cg_test::run_program(dir, "vgm12", {k.generator, "-o", "c.s", "c.i"});
+        const std::string text = generated.err + generated.out;
+        if (!k.message) {
+            EXPECT_EQ(generated.status, 0) << text;
+            continue;
+        }
+        EXPECT_NE(generated.status, 0);
+        EXPECT_NE(text.find(k.message), std::string::npos) << text;
+    }
 }
 
 TEST(HandlerShapes, SpecialArithmetic) {
