@@ -6,6 +6,7 @@
 
 #include "debugger/kernel/command_table.h"
 #include "debugger/kernel/messages.h"
+#include "debugger/kernel/registers.h"
 #include "debugger/kernel/run_state.h"
 
 namespace {
@@ -245,6 +246,9 @@ TEST_F(Dispatch, WindowCommands)
         std::string output;
     };
     target.registers = CpuRegisterSet{0x8123, 0x3FF0, 0x1234, 0x5678, 0xD5, 0x12, 0x34, 0x3C};
+    // The program window closed (it is open from the start) until the
+    // session opens it.
+    TheRegisterCache().windef = 0;
     const Case cases[] = {
         {"wregs", ""},
         {"regs", "ccr:SX.I.Z.C a:12 b:34 x:1234 y:5678 s:3ff0 pc:08123\n"},  // WINDEF 0: no paging
