@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <optional>
+#include <set>
 
 #include "debugger/kernel/debug_searches.h"
 #include "debugger/kernel/debug_tables.h"
@@ -308,6 +309,45 @@ const DebugNode* source_range_code_end(const DebugNode* n)
     return n->next;
 }
 
+// The lines a line node's own text takes, from its line: up to the line
+// before its end line (or its line alone when they are one), and not into a
+// statement nested in it. A record spans its statement to the last token,
+// so a loop's increment, a switch or an if with a block holds the lines of
+// their body, whose statements have nodes of their own: their code is
+// listed under their lines, not under every line of the body.
+class OwnLines {
+public:
+    explicit OwnLines(const std::string& file)
+    {
+        for (const DebugNode* n = Tables().mainList; n != nullptr; n = n->next)
+            if ((n->kind == DK_LINE || n->kind == DK_START || n->kind == DK_ENDFN) && n->text == file)
+                starts_.insert(n->line);
+    }
+    uint32_t last(const DebugNode& n) const
+    {
+        uint32_t e = n.endLine > n.line ? n.endLine - 1u : n.line;
+        const auto inner = starts_.upper_bound(n.line);
+        if (inner != starts_.end() && *inner <= e)
+            e = *inner - 1u;
+        return e;
+    }
+    bool holds(const DebugNode& n, uint32_t line) const { return n.line <= line && line <= last(n); }
+
+private:
+    std::set<uint32_t> starts_;
+};
+
+// From `from`, the first line, start or end-of-function node of the file
+// whose own lines hold the line.
+DebugNode* node_holding(DebugNode* from, const std::string& file, uint32_t line, const OwnLines& own)
+{
+    for (DebugNode* n = FindLineNode(from, file, line, 0, false); n != nullptr;
+         n = FindLineNode(n->next, file, line, 0, false))
+        if (own.holds(*n, line))
+            return n;
+    return nullptr;
+}
+
 }  // namespace
 
 void PrintSourceRange(const LocationSpec& location, bool withCode)
@@ -353,27 +393,26 @@ void PrintSourceRange(const LocationSpec& location, bool withCode)
         PrintText({FormatDecimal(static_cast<int32_t>(b)), "  ", *text, "\n"});
         return true;
     };
+    const OwnLines own(file);
     for (uint32_t b = first; last == 0 || b <= last; ++b) {
         if (!print_line(b))
             break;
         if (!withCode)
             continue;
-        DebugNode* n = FindLineNode(nullptr, file, b, 0, false);
+        DebugNode* n = node_holding(nullptr, file, b, own);
         if (n == nullptr)
             continue;
         const uint32_t d = n->line;
-        uint32_t e = n->endLine;
+        uint32_t e = own.last(*n);
         DebugNode* walk = n;
         bool ended = false;
         while (walk != nullptr && (walk->kind == DK_ENTRY || walk->kind == DK_QUIT || walk->line == d)) {
             if (walk->kind != DK_ENTRY && walk->kind != DK_QUIT)
-                e = walk->endLine;
+                e = own.last(*walk);
             walk = walk->next;
         }
         if (walk == nullptr)
             ended = true;
-        if (e != d && e > 0)
-            e -= 1;
         // A statement that runs on past the range is listed up to its end.
         if (last != 0 && e > last)
             e = last;
@@ -385,8 +424,8 @@ void PrintSourceRange(const LocationSpec& location, bool withCode)
             break;
         ListInstructionRange(n->address, end->address);
         bool stop = false;
-        for (DebugNode* m = FindLineNode(n->next, file, b, 0, false); m != nullptr;
-             m = FindLineNode(m->next, file, b, 0, false)) {
+        for (DebugNode* m = node_holding(n->next, file, b, own); m != nullptr;
+             m = node_holding(m->next, file, b, own)) {
             end = source_range_code_end(m);
             if (end == nullptr) {
                 stop = true;

@@ -333,6 +333,7 @@ TEST_P(TranscriptsInKivdebug, AgreeWithTheConsoleHarness)
 
 INSTANTIATE_TEST_SUITE_P(RunControl, TranscriptsInKivdebug,
                          ::testing::Values("run", "calls", "leaveram", "leaveflash", "leaveflashx", "farx", "stackx",
-                                           "farcalls", "watchx", "watchxstep", "frames", "names", "homes", "types"));
+                                           "farcalls", "watchx", "watchxstep", "frames", "names", "homes", "types",
+                                           "listings"));
 
 }  // namespace
