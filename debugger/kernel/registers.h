@@ -12,9 +12,9 @@ constexpr uint8_t WINDEF_EPAGE_WINDOW = 0x20;
 constexpr uint8_t WINDEF_PPAGE_WINDOW = 0x40;
 constexpr uint8_t WINDEF_DPAGE_WINDOW = 0x80;
 
-// The program window is open from the start, as on every HCS12 and HCS12X
-// (and after a reset the debugger makes): paged code is read, branched in
-// and followed in its page whether or not a reset came first.
+// A fresh cache has the program window open, as after a reset: paged code
+// (branch targets, addresses mapped through PPAGE) keeps its page from the
+// start of a session.
 struct RegisterCache {
     uint8_t a = 0, b = 0, ccr = 0;
     uint16_t x = 0, y = 0, sp = 0, pc = 0;
