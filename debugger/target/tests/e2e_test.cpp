@@ -70,7 +70,9 @@ const std::string lib = std::string(VT_BUILD_DIR) + "/lib";
 // (static objects and functions, a local without a home, typedefs, a
 // function in its header, a line of three statements) in RAM (shapes.h12),
 // in the chip's flash (shapesflash.h12) and in an HCS12X's
-// (shapesflashx.h12).
+// (shapesflashx.h12); src/farcalls.c (nested far calls with stack
+// arguments) over two flash pages of an HCS12X (farcalls.lkf,
+// farcalls.h12).
 void build_programs(const fs::path& dir)
 {
     const std::string d = dir.string();
@@ -132,7 +134,10 @@ void build_programs(const fs::path& dir)
                                 "/vbind\" -o shapesflash.h12 \"" + lib + "/hcs12.lkf\" src/shapes.o >> build.log 2>&1 && \"" +
                                 bin + "/vtm12\" +s12x +debug -i\"" + VT_SOURCE_DIR +
                                 "/runtime/include\" -cox src/shapes.c >> build.log 2>&1 && \"" + bin +
-                                "/vbind\" -o shapesflashx.h12 \"" + lib + "/hcs12x.lkf\" x/shapes.o >> build.log 2>&1";
+                                "/vbind\" -o shapesflashx.h12 \"" + lib + "/hcs12x.lkf\" x/shapes.o >> build.log 2>&1 && \"" +
+                                bin + "/vtm12\" +s12x +debug -i\"" + VT_SOURCE_DIR +
+                                "/runtime/include\" -cox src/farcalls.c >> build.log 2>&1 && \"" + bin +
+                                "/vbind\" -o farcalls.h12 -l\"" + lib + "\" farcalls.lkf x/farcalls.o >> build.log 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0) << test_support::read_file(dir / "build.log");
 }
 
