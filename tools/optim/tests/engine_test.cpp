@@ -440,4 +440,34 @@ TEST(LocationRecords, StoresThatReplaceClearsLeaveNothingOutOfDate) {
     EXPECT_EQ(out.find(".dstore\t\"-"), std::string::npos) << out;
 }
 
+// A counter cleared at its loop's head and stepped in place inside the loop:
+// the clear goes (two clears become clra, clrb and two stores, the second
+// store before the loop's line record, apart from the clear it replaces),
+// and the slot reads as current wherever the loop stops, whatever
+// instruction updates it in place, on either core.
+TEST(LocationRecords, SlotsUpdatedInPlaceStayCurrent) {
+    // The loop's step of the counter at OFST-2.
+    const char* const updates[] = {
+        "\tincw\tOFST-2,s\n", "\tdecw\tOFST-2,s\n", "\taslw\tOFST-2,s\n", "\tlsrw\tOFST-2,s\n",
+        "\tasrw\tOFST-2,s\n", "\trolw\tOFST-2,s\n", "\tcomw\tOFST-2,s\n", "\tnegw\tOFST-2,s\n",
+        "\tinc\tOFST-1,s\n",  "\tdec\tOFST-1,s\n",  "\tasl\tOFST-1,s\n\trol\tOFST-2,s\n",
+        "\tlsr\tOFST-2,s\n\tror\tOFST-1,s\n", "\tcom\tOFST-2,s\n\tneg\tOFST-1,s\n",
+    };
+    for (const char* update : updates) {
+        SCOPED_TRACE(update);
+        const std::string input =
+            std::string("; a\n; b\n; c\n") +
+            "_h:\nFL:\n\t.dstart\t\"f.c~h:2-8\"\n\tpshd\n\tleas\t-4,s\nOFST:\tset\t4\n\t.dentry\t\"f.c~h:-4.6\"\n"
+            "\t.dline\t\"f.c:3\"\n\tclrw\tOFST-4,s\n\t.dline\t\"f.c:4\"\n\tclrw\tOFST-2,s\n\tbra\tL7\n"
+            "L3:\n\t.dline\t\"f.c:5\"\n\tldd\tOFST-2,s\n\taddd\tOFST-4,s\n\tstd\tOFST-4,s\n"
+            "\t.dline\t\"f.c:4\"\n" + update +
+            "L7:\n\t.dline\t\"f.c:4\"\n\tldd\tOFST-2,s\n\tcpd\tOFST+4,s\n\tblt\tL3\n"
+            "\t.dline\t\"f.c:6\"\n\tldd\tOFST-4,s\n\t.dquit\t\"f.c~h:0\"\n\tleas\t6,s\n\trts\n"
+            "\t.dendfn\t\"f.c:6-6\"\nFL:\n";
+        const std::string out = optimize_text(input, {});
+        ASSERT_NE(out.find("\tclra\t\n\tclrb\t\n\tstd\tOFST-4,s\n\tstd\tOFST-2,s\n"), std::string::npos) << out;
+        EXPECT_EQ(out.find(".dstore\t\"-"), std::string::npos) << out;
+    }
+}
+
 }  // namespace
