@@ -217,6 +217,8 @@ struct AsmLine {
     // Label: registers a liveness walk proved dead from here on, valid while
     // the block is as it was then (proven_version, see line_changed).
     uint32_t proven_dead = 0;
+    // Label: its place in the list of merge points plus one; 0: not there.
+    uint32_t merge_slot = 0;
     PrevLink prev_label;
     LineRef attached;      // first line glued to this one (chained through next)
     std::unique_ptr<LabelRefs> refs; // label: its reference table once built
@@ -255,6 +257,9 @@ struct LineList {
     LineLink<LinkWay::First> head;
     LineLink<LinkWay::Last> tail;
     LineLink<LinkWay::First> first_label;
+    // The labels where two labels may have come together (linelist.cpp):
+    // they go with the list.
+    std::vector<AsmLine*> merge_points;
     // The labels of the chain by name, once the label tables are built.
     std::unordered_map<std::string, std::vector<LineRef>> names;
     bool names_indexed = false;
@@ -370,11 +375,15 @@ void merge_labels();
 // between), when it and they may be changed.
 void merge_following_labels(AsmLine* label);
 
-// While noting is on, the list operations note the labels before which a
-// line went or after which a label came: the places where two labels may
-// have come together. merge_noted_labels merges there and forgets them.
-void note_merge_points(bool on);
+// Once the label tables are built, the list operations note the labels
+// before which a line went or after which a label came: the places where two
+// labels may have come together. merge_noted_labels merges there and forgets
+// them; forget_merge_points forgets them unmerged (merge_labels has merged
+// everywhere).
+void forget_merge_points();
 void merge_noted_labels();
+// While noting is on, the labels made are kept (labels_made below).
+void note_merge_points(bool on);
 // A label of the chain that the engine walks with: when it leaves the chain,
 // the cursor moves on to the label that followed it.
 AsmLine*& label_cursor();

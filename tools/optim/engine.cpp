@@ -344,7 +344,14 @@ bool try_line(AsmLine* line, AsmLine*& current, const RuleEntry* indirect, bool 
 // the rules of a label look at the lines that branch to it, anywhere.
 bool label_phase(bool first) {
     bool any = false;
-    merge_labels();
+    // Labels that came together: anywhere in the block as read, else only
+    // where the list operations noted it since the last label phase.
+    if (first) {
+        merge_labels();
+        forget_merge_points();
+    } else {
+        merge_noted_labels();
+    }
     // The list operations keep the positions in order (and number the lines
     // afresh when two neighbours have no room left between them), so later
     // phases keep them, and with them what the rules tried looked at.

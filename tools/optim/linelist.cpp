@@ -19,7 +19,6 @@ OptimizerRunState state;
 AsmLine* cursor = nullptr;
 std::vector<AsmLine*> made_labels;
 bool noting = false;
-std::vector<AsmLine*> merge_points;
 
 // Room left between the positions of neighbouring lines by number_lines.
 constexpr uint64_t kPositionGap = uint64_t(1) << 32;
@@ -27,10 +26,19 @@ constexpr uint64_t kPositionGap = uint64_t(1) << 32;
 // The label at or before `line` with only other lines between: a label that
 // may now stand directly before another one.
 void note_merge_point(AsmLine* line) {
-    if (!noting) return;
+    if (!list.names_indexed) return;
     while (line && line->is_other()) line = line->prev;
-    if (line && line->is_label() && std::find(merge_points.begin(), merge_points.end(), line) == merge_points.end())
-        merge_points.push_back(line);
+    if (line && line->is_label() && !line->merge_slot) {
+        list.merge_points.push_back(line);
+        line->merge_slot = uint32_t(list.merge_points.size());
+    }
+}
+
+// A label that leaves the chain leaves the merge points (its place stays empty).
+void drop_merge_point(AsmLine* label) {
+    if (!label->merge_slot) return;
+    list.merge_points[label->merge_slot - 1] = nullptr;
+    label->merge_slot = 0;
 }
 
 // Spreads the positions of a stretch of lines around `line` (just linked
@@ -193,7 +201,7 @@ void index_label_names() {
 void remove_from_chain(AsmLine* label) {
     if (label == cursor) cursor = label->next_label;
     std::erase(made_labels, label);
-    std::erase(merge_points, label);
+    drop_merge_point(label);
     const bool in_chain = label->prev_label ? label->prev_label->next_label == label : list.first_label == label;
     if (!in_chain) return;
     unindex_label(label);
@@ -448,15 +456,22 @@ void number_lines() {
 
 void note_merge_points(bool on) {
     noting = on;
-    merge_points.clear();
     made_labels.clear();
+}
+
+void forget_merge_points() {
+    for (AsmLine* label : list.merge_points)
+        if (label) label->merge_slot = 0;
+    list.merge_points.clear();
 }
 
 void merge_noted_labels() {
     // Merging deletes labels, which leave the list of points as they go.
-    while (!merge_points.empty()) {
-        AsmLine* label = merge_points.back();
-        merge_points.pop_back();
+    while (!list.merge_points.empty()) {
+        AsmLine* label = list.merge_points.back();
+        list.merge_points.pop_back();
+        if (!label) continue;
+        label->merge_slot = 0;
         merge_following_labels(label);
     }
 }
@@ -476,6 +491,6 @@ void discard_block() {
     list = LineList{};
     cursor = nullptr;
     made_labels.clear();
-    merge_points.clear();
+    list.merge_points.clear();
     forget_groups();
 }

@@ -272,6 +272,36 @@ TEST_F(EngineTest, LinesThatLookedAtTwoPlacesArePassedByWhenTheChangeIsBetween) 
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "near0"), 2);
 }
 
+// Two labels that come together where an instruction's rule deletes the
+// line between them, far from any label rule's look, are one label in the
+// next pass: every branch names the first.
+int probe_deleting(AsmLine*& line, const MnemonicInfo*) {
+    if (line->text != "gone") return 0;
+    line = delete_line(line);
+    return 1;
+}
+
+TEST(LabelPhase, LabelsThatCameTogetherInTheInstructionPhaseAreMerged) {
+    const RuleFn saved = install_rule("C0", probe_deleting);
+    clear_disable_table();
+    parse_disable_option(disable_all_but("C0"));
+    std::string body = "\tjbne\tLA\n\tjbne\tLB\n";
+    for (int i = 0; i < 100; ++i) body += "\tclra\tnear\n";
+    body += "LA:\n\tclra\tgone\nLB:\n\tclra\tnear\nLC:\n\tclra\tgone\nLD:\n\trts\n\tjbne\tLD\n\tjbne\tLC\n";
+    load_block(body);
+    optimize_block();
+    install_rule("C0", saved);
+    clear_disable_table();
+    std::vector<std::string> labels, targets;
+    for (AsmLine* l = block_list().head; l; l = l->next) {
+        if (l->is_label()) labels.push_back(std::string(label_name(l)));
+        if (l->is_instruction() && (l->writes & kBranch)) targets.push_back(l->text);
+    }
+    EXPECT_EQ(labels, (std::vector<std::string>{"LA", "LC"}));
+    EXPECT_EQ(targets, (std::vector<std::string>{"LA", "LA", "LC", "LC"}));
+    discard_block();
+}
+
 // c = 2 * a + b over stack locals, no result read: the stores die one
 // statement for each pass, from the last backwards.
 TEST(SkippedTries, StackLocalsComeOutAsWithEveryLineTried) {
