@@ -56,7 +56,8 @@ struct AsmLine;
 
 // The positions that the rules tried on one line looked at, kept while
 // `on` (the engine turns it on for each line it tries, see engine.cpp): a
-// line is seen whenever a link to it is read. The lines a rule can reach
+// line is seen whenever a link to it is read (a way in that a walk sets
+// pending at a label, when the walk takes it up). The lines a rule can reach
 // are reached through links (of the lines, of the list, of the reference
 // tables), so a change to the block outside the span cannot change what the
 // rules found. The span is a few stretches of positions: a walk that goes

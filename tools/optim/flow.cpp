@@ -141,7 +141,10 @@ bool push_paths_seen(AsmLine* line, WalkExtent* extent) {
             int k = 0;
             while (k < kPathSlots && (slot_mask & (1u << k))) ++k;
             if (k == kPathSlots) return false;
-            slots[k] = seen<kTrack>(extent, refs[i]);
+            // The way in is seen when the walk takes it up (pop_path): one
+            // it never takes cannot change what it finds, and a change to
+            // the references is a change at the label, which it has seen.
+            slots[k] = seen<kTrack>(extent, refs[i].raw());
             slot_mask |= uint16_t(1u << k);
         }
         return true;
@@ -171,6 +174,7 @@ AsmLine* pop_path(bool reset) {
     for (int k = 0; k < kPathSlots; ++k)
         if (slot_mask & (1u << k)) {
             slot_mask &= uint16_t(~(1u << k));
+            if (seen_span.on) seen_span.add(slots[k]->position);
             return slots[k];
         }
     return nullptr;

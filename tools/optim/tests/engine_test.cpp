@@ -272,6 +272,59 @@ TEST_F(EngineTest, LinesThatLookedAtTwoPlacesArePassedByWhenTheChangeIsBetween) 
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "near0"), 2);
 }
 
+// "back" walks back over the label before it, takes up the way in that
+// the label's branch stands for, and fires once that branch has become a
+// jbeq; every other line is probe_looking's.
+int probe_back(AsmLine*& line, const MnemonicInfo* info) {
+    if (line->text != "back") return probe_looking(line, info);
+    calls.push_back(line->text);
+    previous_instruction(line, true);
+    AsmLine* way = pop_path(false);
+    const bool fire = way && std::string_view(mnemonic_name(way)) == "jbeq";
+    pop_path(true);
+    if (!fire) return 0;
+    line->text = "seen";
+    line_changed(line);
+    return 1;
+}
+
+// The branch turns into a jbeq the third time it is tried; it looks at the
+// lines at the end, so that it is tried in every pass that changes one.
+int tries_of_branch = 0;
+int probe_turning_branch(AsmLine*& line, const MnemonicInfo*) {
+    for (AsmLine* l = block_list().tail; l && l->text != "near199"; l = l->prev) {
+    }
+    if (++tries_of_branch != 3) return 0;
+    line->kind = uint16_t((line->kind & ~kMnemonicMask) | lookup_mnemonic("jbeq"));
+    line_changed(line);
+    return 1;
+}
+
+// A walk back that takes up a way in sets pending at a label looks at the
+// line it takes up: when that line changes, far from everything else the
+// walk looked at, the line whose rules walked is tried again.
+TEST(SkippedTries, AWayInTakenUpIsSeen) {
+    calls.clear();
+    tries_of_branch = 0;
+    const RuleFn saved_line = install_rule("C0", probe_back);
+    const RuleFn saved_branch = install_rule("B1", probe_turning_branch);
+    clear_disable_table();
+    parse_disable_option(disable_all_but("C0 B1"));
+    std::string body = "\tclra\tbefore\nLB:\n\tclra\tback\n";
+    for (int i = 0; i < 100; ++i) body += "\tclra\tnear" + std::to_string(i) + "\n";
+    body += "\tjbne\tLB\n";
+    for (int i = 100; i < 200; ++i) body += "\tclra\tnear" + std::to_string(i) + "\n";
+    for (int i = 0; i < 4; ++i) body += "\tclra\tfire\n";
+    load_block(body + "\tclra\tdone\n");
+    optimize_block();
+    install_rule("C0", saved_line);
+    install_rule("B1", saved_branch);
+    clear_disable_table();
+    EXPECT_GT(tries_of_branch, 3);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "seen"), 1);
+    discard_block();
+}
+
 // Two labels that come together where an instruction's rule deletes the
 // line between them, far from any label rule's look, are one label in the
 // next pass: every branch names the first.
