@@ -399,10 +399,17 @@ struct FreeSlot {
     FreeSlot* next;
 };
 
+// Once no line is left (a block written or discarded), the free list goes
+// and the chunks are handed out afresh from the first, so that the lines of
+// the next block lie in list order again as they are read, not in the order
+// the last block's lines happened to be let go.
 struct LinePool {
     FreeSlot* free = nullptr;
-    char* fresh = nullptr;  // the untouched rest of the newest chunk
+    char* fresh = nullptr;  // the untouched rest of the chunk in use
     char* fresh_end = nullptr;
+    std::vector<char*> chunks;  // kept for the run
+    size_t used_chunks = 0;     // those handed out since the pool was last empty
+    size_t live = 0;            // lines made and not yet let go
 };
 LinePool pool;
 
@@ -410,15 +417,21 @@ LinePool pool;
 
 void* AsmLine::operator new(size_t size) {
     if (!VT_LINE_POOL || size > kSlot) return ::operator new(size);
+    ++pool.live;
     if (FreeSlot* slot = pool.free) {
         pool.free = slot->next;
         return slot;
     }
     if (pool.fresh == pool.fresh_end) {
-        // The chunks stay for the run: their slots go back to the free list.
-        void* chunk = std::aligned_alloc(kCacheLine, kSlot * kChunkSlots);
-        if (!chunk) throw std::bad_alloc();
-        pool.fresh = static_cast<char*>(chunk);
+        if (pool.used_chunks == pool.chunks.size()) {
+            void* chunk = std::aligned_alloc(kCacheLine, kSlot * kChunkSlots);
+            if (!chunk) {
+                --pool.live;
+                throw std::bad_alloc();
+            }
+            pool.chunks.push_back(static_cast<char*>(chunk));
+        }
+        pool.fresh = pool.chunks[pool.used_chunks++];
         pool.fresh_end = pool.fresh + kSlot * kChunkSlots;
     }
     void* slot = pool.fresh;
@@ -430,6 +443,12 @@ void AsmLine::operator delete(void* line) noexcept {
     if (!line) return;
     if (!VT_LINE_POOL) {
         ::operator delete(line);
+        return;
+    }
+    if (--pool.live == 0) {
+        pool.free = nullptr;
+        pool.fresh = pool.fresh_end = nullptr;
+        pool.used_chunks = 0;
         return;
     }
     auto* slot = static_cast<FreeSlot*>(line);
