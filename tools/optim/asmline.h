@@ -194,9 +194,54 @@ using NextLink = LineLink<LinkWay::Forward>;
 using PrevLink = LineLink<LinkWay::Backward>;
 using LineRef = LineLink<LinkWay::Other>;
 
+// A list of references that keeps the first few in itself: most labels
+// have one or two, and a walk that comes to a label then reaches them
+// without another load from wherever the heap put them.
+class RefList {
+  public:
+    RefList() = default;
+    RefList(const RefList&) = delete;
+    RefList& operator=(const RefList&) = delete;
+    ~RefList() {
+        if (data_ != kept_) delete[] data_;
+    }
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    LineRef& operator[](size_t i) { return data_[i]; }
+    const LineRef& operator[](size_t i) const { return data_[i]; }
+    LineRef* begin() { return data_; }
+    LineRef* end() { return data_ + size_; }
+    const LineRef* begin() const { return data_; }
+    const LineRef* end() const { return data_ + size_; }
+    LineRef& back() { return data_[size_ - 1]; }
+    void push_back(AsmLine* line) {
+        if (size_ == capacity_) grow(2 * size_t(capacity_));
+        data_[size_++] = line;
+    }
+    void pop_back() { --size_; }
+    void clear() { size_ = 0; }
+    void reserve(size_t count) {
+        if (count > capacity_) grow(count);
+    }
+
+  private:
+    static constexpr uint32_t kKept = 2;
+    void grow(size_t count) {
+        LineRef* data = new LineRef[count];
+        for (uint32_t i = 0; i < size_; ++i) data[i] = data_[i].raw();
+        if (data_ != kept_) delete[] data_;
+        data_ = data;
+        capacity_ = uint32_t(count);
+    }
+    uint32_t size_ = 0;
+    uint32_t capacity_ = kKept;
+    LineRef* data_ = kept_;
+    LineRef kept_[kKept];
+};
+
 // The lines that name a label (branches and table lines).
 struct LabelRefs {
-    std::vector<LineRef> lines;
+    RefList lines;
 };
 
 // The fields every walk reads come first, so that a walk touches one cache
