@@ -309,6 +309,9 @@ struct LineList {
     // The labels of the chain by name, once the label tables are built.
     std::unordered_map<std::string, std::vector<LineRef>> names;
     bool names_indexed = false;
+    // A debug directive that describes the frame (frame_records.h) has been
+    // linked in: only then have the frame and location records work to do.
+    bool frame_markers = false;
 };
 LineList& block_list();
 

@@ -68,6 +68,7 @@ bool frame_marker(const AsmLine* line) {
 
 std::vector<int> prologue_pushes() {
     std::vector<int> pushes;
+    if (!block_list().frame_markers) return pushes;
     bool counting = false;
     int total = 0;
     for (AsmLine* l = block_list().head; l; l = l->next) {
@@ -90,6 +91,7 @@ std::vector<int> prologue_pushes() {
 }
 
 void fix_frame_records(const std::vector<int>& before) {
+    if (!block_list().frame_markers) return;
     const std::vector<int> after = prologue_pushes();
     if (after.size() != before.size()) return;
     size_t k = 0;

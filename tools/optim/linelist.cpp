@@ -8,6 +8,7 @@
 
 #include "tools/optim/asmline.h"
 #include "tools/optim/flow.h"
+#include "tools/optim/frame_records.h"
 #include "tools/optim/groups.h"
 #include "tools/optim/location_records.h"
 #include "tools/optim/mnemonics.h"
@@ -150,6 +151,7 @@ AsmLine* insert_after(AsmLine* after, AsmLine* line) {
     if (line->next) line->next->prev = line; else list.tail = line;
     if (after) after->next = line; else list.head = line;
     place(line);
+    if (line->is_other() && !list.frame_markers && frame_marker(line)) list.frame_markers = true;
     if (line->is_label()) {
         note_merge_point(line->prev);
         note_merge_point(line);

@@ -145,6 +145,8 @@ struct Region {
 std::vector<Region> regions()
 {
     std::vector<Region> result;
+    if (!block_list().frame_markers)
+        return result;
     Region* open = nullptr;
     for (AsmLine* l = block_list().head.raw(); l; l = l->next.raw()) {
         if (is_directive(l, ".dstart")) {
