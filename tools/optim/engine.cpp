@@ -1,6 +1,7 @@
 #include "tools/optim/engine.h"
 
 #include <algorithm>
+#include <array>
 
 #include "tools/optim/asmline.h"
 #include "tools/optim/flow.h"
@@ -77,19 +78,57 @@ constexpr int kRunParts = 64;
 // stretches of positions, where the change log stood, the groups asked
 // about and those of them enabled, and the id of the last rule tried (a
 // line removed outside any rule names it under -c); and the runs it begins.
-// What a pass checks comes first: a record that looked at one or two
-// stretches is checked in one cache line.
+// A record fills one cache line, so that a pass over a block larger than
+// the caches brings in as little as it can: the stretches are kept to the
+// line (a position's upper 32 bits; a stretch is widened to whole lines as
+// number_lines spaces them, which may only make a line be tried again),
+// the rule id as its two characters, and the runs apart.
 struct alignas(64) TriedRecord {
     ChangeStamp stamp;
     uint32_t asked = 0;
     uint32_t groups = 0;
-    int parts = 0;
+    uint8_t parts = 0;
     bool names_rule = false;
-    PositionStretch seen[SeenSpan::kParts];
-    std::string_view rule;
-    uint32_t runs[kRunLevels] = {};  // indices into tried_runs; 0: none
+    char rule[2] = {};
+    struct {
+        uint32_t low = 0;
+        uint32_t high = 0;
+    } seen[SeenSpan::kParts];
 };
+static_assert(sizeof(TriedRecord) == 64);
 std::vector<TriedRecord> tried_records;
+// The runs each record begins, by the record's index: indices into
+// tried_runs; 0: none.
+struct RecordRuns {
+    uint32_t runs[kRunLevels] = {};
+};
+std::vector<RecordRuns> record_runs;
+
+void keep_seen(TriedRecord& r, const PositionStretch* stretches, int count) {
+    r.parts = uint8_t(count);
+    for (int i = 0; i < count; ++i) r.seen[i] = {uint32_t(stretches[i].low >> 32), uint32_t(stretches[i].high >> 32)};
+}
+
+// The stretches of a record, widened to whole lines; their number.
+int seen_of(const TriedRecord& r, PositionStretch* out) {
+    for (int i = 0; i < r.parts; ++i)
+        out[i] = {uint64_t(r.seen[i].low) << 32, uint64_t(r.seen[i].high) << 32 | 0xFFFFFFFFu};
+    return r.parts;
+}
+
+// A rule id as static text: ids are a letter and a digit.
+std::string_view rule_text(const char (&id)[2]) {
+    static const auto kIds = [] {
+        std::array<char, 26 * 10 * 2> ids{};
+        for (int i = 0; i < 26 * 10; ++i) {
+            ids[size_t(2 * i)] = char('A' + i / 10);
+            ids[size_t(2 * i + 1)] = char('0' + i % 10);
+        }
+        return ids;
+    }();
+    return std::string_view(&kIds[size_t(2 * ((id[0] - 'A') * 10 + (id[1] - '0')))], 2);
+}
+bool is_rule_id(std::string_view id) { return id.size() == 2 && id[0] >= 'A' && id[0] <= 'Z' && id[1] >= '0' && id[1] <= '9'; }
 
 struct TriedRun {
     AsmLine* last = nullptr;
@@ -105,19 +144,22 @@ struct TriedRun {
 };
 std::vector<TriedRun> tried_runs;
 
-// The lowest and the highest position a record's or a run's lines looked at.
+// The lowest and the highest position a record's or a run's lines looked
+// at, and the rule id it leaves.
 uint64_t lowest_seen(const TriedRecord& r) {
-    uint64_t low = r.seen[0].low;
+    uint32_t low = r.seen[0].low;
     for (int i = 1; i < r.parts; ++i) low = std::min(low, r.seen[i].low);
-    return low;
+    return uint64_t(low) << 32;
 }
 uint64_t highest_seen(const TriedRecord& r) {
-    uint64_t high = r.seen[0].high;
+    uint32_t high = r.seen[0].high;
     for (int i = 1; i < r.parts; ++i) high = std::max(high, r.seen[i].high);
-    return high;
+    return uint64_t(high) << 32 | 0xFFFFFFFFu;
 }
 uint64_t lowest_seen(const TriedRun& r) { return r.low; }
 uint64_t highest_seen(const TriedRun& r) { return r.high; }
+std::string_view rule_of(const TriedRecord& r) { return rule_text(r.rule); }
+std::string_view rule_of(const TriedRun& r) { return r.rule; }
 
 // Records and runs let go, for the next ones to take.
 std::vector<uint32_t> free_records;
@@ -144,7 +186,7 @@ uint32_t new_run(ChangeStamp reached) {
 
 void let_go_record(AsmLine* line) {
     if (!line->tried_record) return;
-    for (uint32_t& run : tried_records[line->tried_record].runs) let_go_run(run);
+    for (uint32_t& run : record_runs[line->tried_record].runs) let_go_run(run);
     free_records.push_back(line->tried_record);
     line->tried_record = 0;
 }
@@ -153,10 +195,12 @@ TriedRecord& new_record(AsmLine* line) {
     if (free_records.empty()) {
         line->tried_record = uint32_t(tried_records.size());
         tried_records.emplace_back();
+        record_runs.emplace_back();
     } else {
         line->tried_record = free_records.back();
         free_records.pop_back();
         tried_records[line->tried_record] = TriedRecord{};
+        record_runs[line->tried_record] = RecordRuns{};
     }
     return tried_records[line->tried_record];
 }
@@ -187,13 +231,14 @@ ChangeStamp raised(ChangeStamp since, uint64_t position, const RunFloor (&floors
 bool tried_before(AsmLine* line, const RunFloor (&floors)[kRunLevels]) {
     if (!line->tried_record) return false;
     TriedRecord& r = tried_records[line->tried_record];
+    PositionStretch seen[SeenSpan::kParts];
     if (r.groups != (enabled & r.asked) ||
-        changed_in(raised(r.stamp, line->position, floors), r.seen, r.parts)) {
+        changed_in(raised(r.stamp, line->position, floors), seen, seen_of(r, seen))) {
         let_go_record(line);
         return false;
     }
     r.stamp = change_stamp();
-    if (r.names_rule) run_state().rule_id = r.rule;
+    if (r.names_rule) run_state().rule_id = rule_text(r.rule);
     return true;
 }
 
@@ -201,7 +246,7 @@ bool tried_before(AsmLine* line, const RunFloor (&floors)[kRunLevels]) {
 // above it that no longer hold are let go, their floors set.
 TriedRun* run_held(AsmLine* line, RunFloor (&floors)[kRunLevels], int& level) {
     if (!line->tried_record) return nullptr;
-    TriedRecord& r = tried_records[line->tried_record];
+    RecordRuns& r = record_runs[line->tried_record];
     for (level = kRunLevels - 1; level >= 0; --level) {
         if (!r.runs[level]) continue;
         TriedRun& run = tried_runs[r.runs[level]];
@@ -232,8 +277,8 @@ void add_to_runs(RunsMade& made, int level, AsmLine* first, const Part& part, As
         bool begun = false;
         if (!making || (new_part && tried_runs[making].parts >= kRunParts)) {
             making = new_run(reached);
-            let_go_run(tried_records[first->tried_record].runs[l]);
-            tried_records[first->tried_record].runs[l] = making;
+            let_go_run(record_runs[first->tried_record].runs[l]);
+            record_runs[first->tried_record].runs[l] = making;
             begun = true;
         }
         TriedRun& run = tried_runs[making];
@@ -246,7 +291,7 @@ void add_to_runs(RunsMade& made, int level, AsmLine* first, const Part& part, As
         run.groups |= part.groups;
         if (part.names_rule) {
             run.names_rule = true;
-            run.rule = part.rule;
+            run.rule = rule_of(part);
         }
         new_part = begun;
     }
@@ -283,7 +328,7 @@ SkipCheck skip_check;
 // its record names, if any), counts.
 void check_passed_line(AsmLine* line, const RuleEntry* indirect) {
     const TriedRecord& r = tried_records[line->tried_record];
-    if (r.names_rule) run_state().rule_id = r.rule;
+    if (r.names_rule) run_state().rule_id = rule_text(r.rule);
     const OptimizerRunState counts = run_state();
     const ChangeStamp stamp = change_stamp();
     const uint32_t waiting = pending;
@@ -314,17 +359,23 @@ bool try_line(AsmLine* line, AsmLine*& current, const RuleEntry* indirect, bool 
     // A rule that fired may have removed the line; a line tried had no
     // record that held (tried_before let it go).
     if (fired) return true;
-    if (!note) {
+    const bool names_rule = rules_run != run_before;
+    const std::string_view rule = run_state().rule_id;
+    if (!note || (names_rule && !is_rule_id(rule))) {
         let_go_record(line);
         return false;
     }
     TriedRecord& r = line->tried_record ? tried_records[line->tried_record] : new_record(line);
-    r.parts = seen_span.stretches(r.seen);
+    PositionStretch seen[SeenSpan::kParts];
+    keep_seen(r, seen, seen_span.stretches(seen));
     r.stamp = before;
     r.asked = seen_span.groups;
     r.groups = enabled & seen_span.groups;
-    r.names_rule = rules_run != run_before;
-    r.rule = run_state().rule_id;
+    r.names_rule = names_rule;
+    if (names_rule) {
+        r.rule[0] = rule[0];
+        r.rule[1] = rule[1];
+    }
     return false;
 }
 
@@ -450,6 +501,7 @@ std::optional<std::string> optimize_block() {
     forget_changes();
     enabled = pending = 0;
     tried_records.assign(1, TriedRecord{});
+    record_runs.assign(1, RecordRuns{});
     tried_runs.assign(1, TriedRun{});
     free_records.clear();
     free_runs.clear();
