@@ -3,8 +3,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include <sys/stat.h>
-
 #include "debugger/kernel/command_table.h"
 #include "debugger/kernel/dispatch.h"
 #include "debugger/kernel/events.h"
@@ -15,6 +13,7 @@
 #include "debugger/kernel/services.h"
 #include "debugger/kernel/string_routines.h"
 #include "debugger/kernel/text_fragments.h"
+#include "platform/file_check.h"
 #include "platform/output_file.h"
 
 namespace {
@@ -51,15 +50,43 @@ void run_line(const char* line)
     } while (*at != '\0' && *at != '}' && !QuitFlag() && !CommandNestEnding());
 }
 
+void say_not_regular(const std::string& path) { PrintError({path, ": not a regular file\n"}); }
+
 }  // namespace
 
 bool RefuseSpecialFile(const std::string& path)
 {
-    struct stat st;
-    if (::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode))
+    if (input_kind_refusal(path).empty())
         return false;
-    PrintError({path, ": not a regular file\n"});
+    say_not_regular(path);
     return true;
+}
+
+std::FILE* OpenUserInput(const std::string& path, bool binary, bool* refused)
+{
+    std::string kind;
+    std::FILE* f = Frame().OpenFile(path, binary ? "rb" : "r", &kind);
+    if (!kind.empty())
+        say_not_regular(path);
+    if (refused != nullptr)
+        *refused = !kind.empty();
+    return f;
+}
+
+std::optional<std::string> ReadUserInput(const std::string& path, bool* refused)
+{
+    std::FILE* f = OpenUserInput(path, true, refused);
+    if (f == nullptr)
+        return std::nullopt;
+    std::string bytes;
+    char piece[16384];
+    for (size_t n; (n = std::fread(piece, 1, sizeof piece, f)) > 0;)
+        bytes.append(piece, n);
+    const bool failed = std::ferror(f) != 0;
+    std::fclose(f);
+    if (failed)
+        return std::nullopt;
+    return bytes;
 }
 
 bool WriteUserFile(const std::string& path, std::string_view text, std::string_view failure)
@@ -77,11 +104,9 @@ bool WriteUserFile(const std::string& path, std::string_view text, std::string_v
 
 std::FILE* OpenOnSearchPath(const std::string& name, bool binary)
 {
-    const char* mode = binary ? "rb" : "r";
-    if (RefuseSpecialFile(HostPath(name)))
-        return nullptr;
-    std::FILE* f = Frame().OpenFile(HostPath(name), mode);
-    if (f != nullptr || !Frame().settings.searchPath)
+    bool refused = false;
+    std::FILE* f = OpenUserInput(HostPath(name), binary, &refused);
+    if (f != nullptr || refused || !Frame().settings.searchPath)
         return f;
     const std::string& list = *Frame().settings.searchPath;
     size_t start = 0;
@@ -96,10 +121,8 @@ std::FILE* OpenOnSearchPath(const std::string& name, bool binary)
             entry.pop_back();
         std::string path = entry + "/" + name;
         if (path.size() <= COMMAND_FILE_PATH) {
-            if (RefuseSpecialFile(HostPath(path)))
-                return nullptr;
-            f = Frame().OpenFile(HostPath(path), mode);
-            if (f != nullptr)
+            f = OpenUserInput(HostPath(path), binary, &refused);
+            if (f != nullptr || refused)
                 return f;
         }
         start = bar + 1;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -56,11 +57,21 @@ constexpr int WRITE_EVENTS = 1;
 constexpr int WRITE_MONITORS = 2;
 void WriteCommandsToFile(int kinds, const std::string& name);
 
-// True (and says so) when the name is a device, a FIFO or a directory:
-// something that is no file to read a program, commands or a session from,
-// or to write output, a record, commands or a session to. Every file the
-// kernel reads or writes by a user's name goes through it first.
+// True (and says so: "<path>: not a regular file") when the name is a
+// device, a FIFO or a directory: something that is no file to write output,
+// a record, commands or a session to. Every file the kernel writes by a
+// user's name goes through it first.
 bool RefuseSpecialFile(const std::string& path);
+
+// Opens a file the user named for reading (a program, commands, a session,
+// S-records, a list), through the frame: what is no regular file is refused
+// as RefuseSpecialFile() refuses it, told on what was opened, so that a FIFO
+// or device that takes the name's place after a look at it is neither read
+// nor waited on. Null when refused (`refused` set, when given) or when it
+// cannot be opened.
+std::FILE* OpenUserInput(const std::string& path, bool binary, bool* refused = nullptr);
+// The whole of such a file; none when refused (said) or not read.
+std::optional<std::string> ReadUserInput(const std::string& path, bool* refused = nullptr);
 
 // Writes the text as the whole file the user named: refused (said) when it
 // is a device, a FIFO or a directory; written through a temporary renamed

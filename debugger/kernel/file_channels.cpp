@@ -164,9 +164,12 @@ const char* HandleFopenCommand(const char* rest, int)
     const bool append = letters.find('A') != std::string::npos;
     const std::string name = name_of(rest);
     const std::string path = HostPath(name);
-    if (!name.empty() && RefuseSpecialFile(path))
+    // A device, FIFO or directory is refused here, before anything is opened
+    // for writing.
+    bool refused = false;
+    std::FILE* probe = name.empty() ? nullptr : OpenUserInput(path, false, &refused);
+    if (refused)
         return EmptyText();
-    std::FILE* probe = name.empty() ? nullptr : Frame().OpenFile(path, "r");
     const bool exists = probe != nullptr;
     if (probe != nullptr)
         std::fclose(probe);

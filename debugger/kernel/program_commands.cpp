@@ -87,12 +87,12 @@ const char* HandleLoadCommand(const char* rest, int)
         PrintError({GetMessageText(44), "\n"});
         return EmptyText();
     }
-    if (RefuseSpecialFile(HostPath(name)))
-        return EmptyText();
-    if (std::FILE* f = Frame().OpenFile(HostPath(name), "rb"); f != nullptr) {
+    bool refused = false;
+    if (std::FILE* f = OpenUserInput(HostPath(name), true, &refused); f != nullptr) {
         std::fclose(f);
     } else {
-        PrintError({"DBCOM: ", GetMessageText(5), name, "\n"});
+        if (!refused)
+            PrintError({"DBCOM: ", GetMessageText(5), name, "\n"});
         return EmptyText();
     }
 
@@ -247,9 +247,11 @@ const char* session_or_layout(const char* rest, int session)
         if (session != 0)
             Ext().NotifySessionFunctions(path, 0);
     } else {
-        std::FILE* f = Frame().OpenFile(path, "r");
+        bool refused = false;
+        std::FILE* f = OpenUserInput(path, false, &refused);
         if (f == nullptr) {
-            PrintError({session != 0 ? "Can't Open Session File: " : "Can't Open Layout File: ", name, "\n"});
+            if (!refused)
+                PrintError({session != 0 ? "Can't Open Session File: " : "Can't Open Layout File: ", name, "\n"});
             return EmptyText();
         }
         std::fclose(f);

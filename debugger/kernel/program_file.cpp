@@ -234,9 +234,10 @@ int LoadProgramFile(const std::string& fileName, bool symbolsOnly)
     FreeSymbolTables(true);
     Views().DestroyProjectTrees();
 
-    if (RefuseSpecialFile(HostPath(fileName)))
+    bool refused = false;
+    std::FILE* f = OpenUserInput(HostPath(fileName), true, &refused);
+    if (refused)
         return 0;
-    std::FILE* f = Frame().OpenFile(HostPath(fileName), "rb");
     if (f == nullptr) {
         PrintError({"!PANIC ", GetMessageText(5), fileName, "\n"});
         Frame().ExitDebugger(1);

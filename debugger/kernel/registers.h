@@ -7,18 +7,21 @@
 
 #include "debugger/target/target_services.h"  // RegisterCode
 
-struct RegisterCache {
-    uint8_t a = 0, b = 0, ccr = 0;
-    uint16_t x = 0, y = 0, sp = 0, pc = 0;
-    uint8_t ppage = 0, dpage = 0, epage = 0, windef = 0;
-    uint8_t rpage = 0, gpage = 0;
-};
-RegisterCache& TheRegisterCache();
-
 // WINDEF bits.
 constexpr uint8_t WINDEF_EPAGE_WINDOW = 0x20;
 constexpr uint8_t WINDEF_PPAGE_WINDOW = 0x40;
 constexpr uint8_t WINDEF_DPAGE_WINDOW = 0x80;
+
+// A fresh cache has the program window open, as after a reset: paged code
+// (branch targets, addresses mapped through PPAGE) keeps its page from the
+// start of a session.
+struct RegisterCache {
+    uint8_t a = 0, b = 0, ccr = 0;
+    uint16_t x = 0, y = 0, sp = 0, pc = 0;
+    uint8_t ppage = 0, dpage = 0, epage = 0, windef = WINDEF_PPAGE_WINDOW;
+    uint8_t rpage = 0, gpage = 0;
+};
+RegisterCache& TheRegisterCache();
 
 // The saved register block: A, B, CCR, -, X, Y, SP, PC, PPAGE, DPAGE, EPAGE, -.
 using SavedRegisterBlock = std::array<uint8_t, 16>;

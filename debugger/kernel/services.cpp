@@ -4,11 +4,13 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 
 #include "debugger/kernel/run_engine.h"
 #include "debugger/kernel/run_state.h"
 #include "debugger/kernel/source_lines.h"
+#include "platform/file_check.h"
 
 bool TargetLayer::ReadTargetMemory(std::span<uint8_t>, uint32_t) { return false; }
 bool TargetLayer::WriteTargetMemory(std::span<const uint8_t>, uint32_t) { return true; }
@@ -35,7 +37,16 @@ void FrameServices::RunShellCommand(std::string_view) {}
 void FrameServices::ShowInformation(std::string_view, std::string_view) {}
 void FrameServices::ShowMessageLines(std::string_view, std::string_view text) { ShowErrorBox(text); }
 void FrameServices::WriteTraceLog(std::string_view, bool) {}
-std::FILE* FrameServices::OpenFile(const std::string& path, const char* mode) { return std::fopen(path.c_str(), mode); }
+std::FILE* FrameServices::OpenFile(const std::string& path, const char* mode, std::string* refused)
+{
+    if (mode[0] != 'r' || std::strchr(mode, '+') != nullptr)
+        return std::fopen(path.c_str(), mode);
+    std::string kind;
+    std::FILE* f = open_input_file(path, kind);
+    if (refused != nullptr)
+        *refused = kind;
+    return f;
+}
 bool FrameServices::MayWriteFile(const std::string&) { return true; }
 bool FrameServices::RemoveFile(const std::string& path) { return std::remove(path.c_str()) == 0; }
 

@@ -174,8 +174,12 @@ public:
     virtual void RunShellCommand(std::string_view command);
     // Every file the kernel opens by a user's name (command files, record,
     // redirection and `write` files) is opened here; "\\" in the path has
-    // been read as "/". Null when it cannot be opened.
-    virtual std::FILE* OpenFile(const std::string& path, const char* mode);
+    // been read as "/". Null when it cannot be opened. A file opened for
+    // reading only ("r", "rb") must be a regular file, told on what was
+    // opened (opened without waiting, so a FIFO is never waited on): else it
+    // is not opened and `refused`, when given, says its kind ("a FIFO" ...;
+    // left empty otherwise).
+    virtual std::FILE* OpenFile(const std::string& path, const char* mode, std::string* refused = nullptr);
     // Deletes a file named by the user (`remove`); false when it could not.
     virtual bool RemoveFile(const std::string& path);
     // Whether the kernel may write a user's output file of that name.

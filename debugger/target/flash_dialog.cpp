@@ -1,6 +1,6 @@
 #include "debugger/target/flash_dialog.h"
 
-#include <fstream>
+#include <cstdio>
 
 #include "debugger/kernel/command_files.h"
 #include "debugger/target/flash_family_hcs12.h"
@@ -118,12 +118,14 @@ bool FlashDialogProgram(const FlashDialogState& state, const std::function<void(
         return false;
     }
     Host().WriteSetting("FLASH", "FILE", state.file);
-    if (RefuseSpecialFile(state.file))
-        return false;
-    if (!std::ifstream(state.file, std::ios::binary)) {
-        ReportTargetError({"Can't Locate: ", state.file});
+    bool refused = false;
+    std::FILE* probe = OpenUserInput(state.file, true, &refused);
+    if (probe == nullptr) {
+        if (!refused)
+            ReportTargetError({"Can't Locate: ", state.file});
         return false;
     }
+    std::fclose(probe);
     paged_choice[static_cast<int>(family_id())] = state.paged;
     if (any_erase(state, *f)) {
         if (status)

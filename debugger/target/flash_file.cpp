@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
+#include <optional>
+#include <sstream>
 #include <vector>
 
 #include "debugger/kernel/command_files.h"
@@ -150,13 +151,16 @@ FlashFileRecord ReadFlashFileRecord(std::string_view line, size_t lineLimit, siz
 int ProgramSRecordFile(const std::string& path, const FlashFileChoices& choices, const FlashFileProgress& progress)
 {
     const FlashFileFamily* family = CurrentFlashFileFamily();
-    if (family == nullptr || RefuseSpecialFile(path))
+    if (family == nullptr)
         return 0;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        ReportTargetError({"Can't Locate: ", path});
+    bool refused = false;
+    const std::optional<std::string> text = ReadUserInput(path, &refused);
+    if (!text) {
+        if (!refused)
+            ReportTargetError({"Can't Locate: ", path});
         return 0;
     }
+    std::istringstream in(*text);
     Frame().CursorWait();
     if (!family->begin(choices)) {
         Frame().CursorStd();

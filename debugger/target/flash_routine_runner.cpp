@@ -1,9 +1,7 @@
 #include "debugger/target/flash_routine_runner.h"
 
 #include <cstdio>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <vector>
 
 #include "debugger/kernel/command_files.h"
@@ -85,18 +83,16 @@ int LoadRamRoutine(const RoutineFileSpec& file)
     if (!path.empty() && path.back() != '/')
         path += '/';
     path += file.name;
-    if (RefuseSpecialFile(path))
-        return 0;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        ReportTargetError({"Can't Open File: ", file.bareNameOnOpen ? std::string(file.name) : path});
+    bool refused = false;
+    const std::optional<std::string> text = ReadUserInput(path, &refused);
+    if (!text) {
+        if (!refused)
+            ReportTargetError({"Can't Open File: ", file.bareNameOnOpen ? std::string(file.name) : path});
         return 0;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
     // The reader checks every line: counts against the header and the line,
     // S2 and S3 by their widths, the end record.
-    const RoutineFileRead read = read_routine_file(text.str());
+    const RoutineFileRead read = read_routine_file(*text);
     if (read.error) {
         ReportTargetError({file.recordPrefix, "Record is NOT MOTOROLA ", " S-records"});
         return 0;

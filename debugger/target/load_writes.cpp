@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
+#include <sstream>
 #include <optional>
 #include <vector>
 
@@ -361,15 +361,15 @@ std::optional<uint32_t> PhysicalToPaged(uint32_t physical)
 
 int VerifySrecordFile(const std::string& file, const VerifyRange& range, const VerifyProgress& progress)
 {
-    if (RefuseSpecialFile(file))
+    bool refused = false;
+    const std::optional<std::string> text = ReadUserInput(file, &refused);
+    if (refused)
         return 0;
     Frame().CursorWait();
     Frame().LeftStatus("Verifying .... Please Wait");
     ClearStop();
-    std::ifstream in(file, std::ios::binary);
-    in.seekg(0, std::ios::end);
-    const uint64_t size = static_cast<uint64_t>(std::max<std::streamoff>(in.tellg(), 0));
-    in.seekg(0);
+    std::istringstream in(text.value_or(std::string()));
+    const uint64_t size = text ? text->size() : 0;
     uint64_t read = 0;
     uint32_t verified = 0;
     int width = 4;
@@ -475,10 +475,14 @@ bool VerifyDialogVerify(std::string_view file, bool select, std::string_view fro
         return false;
     }
     const std::string name(file);
-    if (!std::ifstream(name, std::ios::binary)) {
-        ReportTargetError({"Can't Locate: ", name});
+    bool refused = false;
+    std::FILE* probe = OpenUserInput(name, true, &refused);
+    if (probe == nullptr) {
+        if (!refused)
+            ReportTargetError({"Can't Locate: ", name});
         return false;
     }
+    std::fclose(probe);
     VerifySrecordFile(name, range, progress);
     return true;
 }

@@ -225,9 +225,11 @@ TEST(LinkFiles, DataBeyondTheRamFailsTheLink) {
 // A constant table reached with global addressing may be larger than the
 // 64 KB page GPAGE opens and run across pages: a constant offset reads its
 // own byte (GPAGE gets the page of the byte's whole address) and so does a
-// row of more than 32 KB indexed at run time (scaled in long arithmetic).
-// The kit's link file keeps global data in RAM; this one puts the far
-// global data into flash, at its global address across 0x790000.
+// row of more than 32 KB indexed at run time (scaled in long arithmetic),
+// as is an int index into a table larger than 64 KB (its elements lie in
+// more than one page). The kit's link file keeps global data in RAM; this
+// one puts the far global data into flash, at its global address across
+// 0x790000.
 TEST(LinkFiles, GlobalTableInFlashIsReadAcrossItsPages) {
     e2e::Kit kit = e2e::build_kit(VT_BIN_DIR, VT_BUILD_DIR, VT_SOURCE_DIR);
     std::string dir = std::string(VT_BUILD_DIR) + "/e2e_work/global_flash_table";
@@ -236,23 +238,30 @@ TEST(LinkFiles, GlobalTableInFlashIsReadAcrossItsPages) {
     std::ifstream shipped(kit.lib + "/hcs12x.lkf");
     std::ofstream link(dir + "/flash.lkf");
     for (std::string line; std::getline(shipped, line);) {
-        if (line.rfind("+seg .fgdata ", 0) == 0) line = "+seg .fgdata -b0x78c000 -o0xc000 -m0x20000 -n .fgdata";
+        if (line.rfind("+seg .fgdata ", 0) == 0) line = "+seg .fgdata -b0x78c000 -o0xc000 -m0x30000 -n .fgdata";
         if (line.rfind("+seg .gbss ", 0) == 0) line = "+seg .gbss -a .gdata -m0x2000 -n .gbss";
         link << line << "\n";
     }
     link.close();
-    std::ofstream(dir + "/table.c") << "struct Row { unsigned char v[35000]; };\n"
-                                       "@far @gpage const volatile struct Row t[3] = {{{1, 2, 3}}, {{4, 5, 6}}, {{7, 8, 9}}};\n"
-                                       "int row(int i) { return i; }\n"
-                                       "int main(void) {\n"
-                                       "    int i;\n"
-                                       "    if (t[0].v[1] != 2) return 1;\n"
-                                       "    if (t[1].v[2] != 6) return 2;\n"   // 0x790000 lies between
-                                       "    if (t[2].v[0] != 7) return 3;\n"   // 70000: beyond 64 KB
-                                       "    for (i = 0; i < 3; ++i)\n"
-                                       "        if (t[row(i)].v[1] != 3 * i + 2) return 4 + i;\n"
-                                       "    return 0;\n"
-                                       "}\n";
+    std::ofstream source(dir + "/table.c");
+    source << "struct Row { unsigned char v[35000]; };\n"
+              "@far @gpage const volatile struct Row t[3] = {{{1, 2, 3}}, {{4, 5, 6}}, {{7, 8, 9}}};\n"
+              "@far @gpage const volatile long w[17000] = {\n";
+    for (int k = 0; k < 17000; ++k) source << 3 * k + 1 << ",\n";
+    source << "};\n"
+              "int row(int i) { return i; }\n"
+              "int main(void) {\n"
+              "    int i;\n"
+              "    if (t[0].v[1] != 2) return 1;\n"
+              "    if (t[1].v[2] != 6) return 2;\n"   // 0x790000 lies between
+              "    if (t[2].v[0] != 7) return 3;\n"   // 70000: beyond 64 KB
+              "    for (i = 0; i < 3; ++i)\n"
+              "        if (t[row(i)].v[1] != 3 * i + 2) return 4 + i;\n"
+              "    for (i = 0; i < 17000; i += 4249)\n"  // 0, 4249, .., 16996: beyond 64 KB
+              "        if (w[row(i)] != 3L * i + 1) return 7;\n"
+              "    return 0;\n"
+              "}\n";
+    source.close();
     for (bool optimise : {true, false}) {
         e2e::BuildOptions options;
         options.type = 3;

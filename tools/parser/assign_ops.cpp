@@ -360,7 +360,7 @@ ExprNode* build_assignment(ExprNode* node) {
                 if (is_int_constant(value)) {
                     value->u.value *= size;
                 } else if (size > 1) {
-                    node->u.right = scaled_index(value, size, target->type);
+                    node->u.right = scaled_index(value, size, target->type, 0);
                 }
             }
         } else {

@@ -205,7 +205,7 @@ ExprNode* pointer_arithmetic(ExprNode* node) {
         right->u.value = offset;
         return node;
     }
-    if (size > 1) node->u.right = scaled_index(right, size, left->type);
+    node->u.right = scaled_index(right, size, left->type, object_reach(left));
     // A far address indexed by a scaled unsigned char: the index is unsigned.
     ExprNode* index = node->u.right;
     if (node->op == EOP_ADD && (node->type->info & SPACE_SIZE) == SPACE_FAR &&
@@ -743,12 +743,21 @@ ExprNode* zero_chain(ExprNode* node) {
 
 }  // namespace
 
-ExprNode* scaled_index(ExprNode* index, int32_t size, const TypeNode* pointer) {
-    if (size > 0x7FFF && (pointer->info & SPACE_SIZE) == SPACE_FAR) {
+uint64_t object_reach(const ExprNode* address) {
+    while (address->op == EOP_ADD) address = address->u.left;
+    if (address->op != EOP_LEAF || (address->u.leaf & LEAF_MEMORY) || !(address->u.leaf & LEAF_SYMBOL) ||
+        !address->u.symbol || !address->u.symbol->type || !(address->u.symbol->space & SPACE_USER))
+        return 0;
+    return full_type_size(address->u.symbol->type);
+}
+
+ExprNode* scaled_index(ExprNode* index, int32_t size, const TypeNode* pointer, uint64_t reach) {
+    if ((pointer->info & SPACE_SIZE) == SPACE_FAR && (size > 0x7FFF || reach > 0xFFFF)) {
         TypeNode* wide = basic_type(is_unsigned_kind(without_enum(index->type)->kind) ? TK_ULONG : TK_LONG);
-        return rebuild(EOP_MUL, convert_to(index, wide), make_constant(wide, size));
+        index = convert_to(index, wide);
+        return size > 1 ? rebuild(EOP_MUL, index, make_constant(wide, size)) : index;
     }
-    return rebuild(EOP_MUL, index, make_int_constant(nullptr, size));
+    return size > 1 ? rebuild(EOP_MUL, index, make_int_constant(nullptr, size)) : index;
 }
 
 int power_of_two(int32_t value) {

@@ -214,6 +214,9 @@ ExprNode* parse_sizeof() {
     int32_t size = 0;
     if (is_bitfield_kind(type->kind))
         report_diagnostic("invalid sizeof(type)");
+    else if (full_type_size(type) >= uint64_t(INT32_MAX))
+        // No object has such a size: a number cut to 32 bits would be wrong.
+        report_diagnostic("type too large for sizeof: " + size_text(type));
     else
         size = type_size(type);
     ExprNode* leaf = make_int_constant(nullptr, size);

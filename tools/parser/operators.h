@@ -25,10 +25,17 @@ ExprNode* build_conditional(ExprNode* node);
 // Whether `a op b` (op a comparison code) holds for the integer values a of
 // type `at` and b of type `bt`, compared in the type C compares them in.
 bool integers_compare(int op, int64_t a, const TypeNode* at, int64_t b, const TypeNode* bt);
-// The index of pointer arithmetic scaled to bytes. An element larger than
-// an int (of a far object: a near one fits 64 KB) is scaled in long
-// arithmetic: its size is no int and the product passes one.
-ExprNode* scaled_index(ExprNode* index, int32_t size, const TypeNode* pointer);
+// The index of pointer arithmetic scaled to bytes. Into far memory it is
+// scaled in long arithmetic where an int may not hold the product: an
+// element larger than an int, or an object of `reach` bytes (its size where
+// the address is a named object's, else 0) larger than 64 KB, whose bytes
+// lie in more than one 64 KB page. A near object fits 64 KB.
+ExprNode* scaled_index(ExprNode* index, int32_t size, const TypeNode* pointer, uint64_t reach);
+// The size of the object a constant address lies in (a named object plus
+// offsets) where the object is of a space of its own, or 0. A plain far
+// object is reached through a page window, which no index leaves; a space
+// of its own may be the global memory, reached whole.
+uint64_t object_reach(const ExprNode* address);
 // The power of two exponent of `value` (1..31), or 0.
 int power_of_two(int32_t value);
 // True when warnings that need extra checks are asked for (-w level or -ck).

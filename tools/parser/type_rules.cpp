@@ -113,6 +113,13 @@ uint64_t full_type_size(const TypeNode* t) {
     return size > 0 ? uint64_t(size) : 0;
 }
 
+std::string size_text(const TypeNode* t) {
+    const uint64_t size = full_type_size(t);
+    // A structure keeps the largest 32-bit size when its members pass it.
+    const bool beyond = t->kind != TK_ARRAY && size >= uint64_t(INT32_MAX);
+    return std::to_string(size) + (beyond ? " bytes or more" : " bytes");
+}
+
 bool object_size_fits(const SymbolNode* s) {
     if (!s || !s->type || s->type->kind == TK_FUNCTION) return true;
     if (s->type->kind == TK_ARRAY && s->type->info == 0) return true;
@@ -122,10 +129,7 @@ bool object_size_fits(const SymbolNode* s) {
     const bool paged = (s->space & SPACE_SIZE) == SPACE_FAR;
     const uint64_t size = full_type_size(s->type);
     if (size <= (paged ? uint64_t(0x800000) : uint64_t(0xFFFF))) return true;
-    // A structure keeps the largest 32-bit size when its members pass it.
-    const bool beyond = s->type->kind != TK_ARRAY && size >= uint64_t(INT32_MAX);
-    const std::string text = "object too large: " + std::string(symbol_name(s)) + ", " + std::to_string(size) +
-                             (beyond ? " bytes or more" : " bytes");
+    const std::string text = "object too large: " + std::string(symbol_name(s)) + ", " + size_text(s->type);
     // At the object's own line: objects written at the end of the unit are
     // not all reported at its last position.
     if (s->line || s->def_line) {

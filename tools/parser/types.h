@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 struct SymbolNode;
 struct ExprNode;
@@ -123,6 +124,9 @@ TypeNode* without_enum(TypeNode* t);
 int32_t type_size(const TypeNode* t);
 // The size in bytes, not cut to 32 bits (an array of arrays may pass 4 GB).
 uint64_t full_type_size(const TypeNode* t);
+// The whole size of a type as messages give it: "N bytes", or "N bytes or
+// more" for a structure whose members pass the largest 32-bit size.
+std::string size_text(const TypeNode* t);
 // Whether the object fits the memory the target has for it (near, in any
 // space: 64 KB; far: 8 MB); reports "object too large" with its size when
 // not.

@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -41,6 +42,8 @@ namespace {
 
 // The system commands of kivext.h (which this file cannot include beside
 // the frame's own declarations of some exported names).
+constexpr int SC_SIZE = 0xF000;
+constexpr int SC_MOVE = 0xF010;
 constexpr int SC_MINIMIZE = 0xF020;
 constexpr int SC_MAXIMIZE = 0xF030;
 constexpr int SC_CLOSE = 0xF060;
@@ -163,6 +166,78 @@ void close_child(QWidget* child)
         host->finishClose();
 }
 
+// Moving or sizing an MDI child from the keyboard: until Return (the new
+// place kept), Escape (the old place back) or a mouse button, every arrow
+// key moves the child, or its bottom right corner, by a step, whichever
+// window has the keyboard; other keys do nothing meanwhile.
+class KeyboardPlacing : public QObject {
+public:
+    KeyboardPlacing(QMdiSubWindow* child, bool moving)
+        : QObject(child), child_(child), moving_(moving), old_(child->geometry())
+    {
+        setObjectName(NAME);
+        qApp->installEventFilter(this);
+    }
+    ~KeyboardPlacing() override { qApp->removeEventFilter(this); }
+
+    static constexpr const char* NAME = "keyboard placing";
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (done_)
+            return false;
+        if (event->type() == QEvent::MouseButtonPress) {
+            end();
+            return false;
+        }
+        if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
+            return false;
+        if (event->type() == QEvent::ShortcutOverride) {
+            event->accept();  // no shortcut takes a key while placing
+            return true;
+        }
+        QPoint step;
+        switch (static_cast<QKeyEvent*>(event)->key()) {
+        case Qt::Key_Left: step = {-STEP, 0}; break;
+        case Qt::Key_Right: step = {STEP, 0}; break;
+        case Qt::Key_Up: step = {0, -STEP}; break;
+        case Qt::Key_Down: step = {0, STEP}; break;
+        case Qt::Key_Escape: child_->setGeometry(old_); end(); return true;
+        case Qt::Key_Return:
+        case Qt::Key_Enter: end(); return true;
+        default: return true;
+        }
+        QRect place = child_->geometry();
+        if (moving_)
+            place.translate(step);
+        else
+            place.setSize(
+                place.size().grownBy(QMargins(0, 0, step.x(), step.y())).expandedTo(child_->minimumSizeHint()));
+        child_->setGeometry(place);
+        return true;
+    }
+
+private:
+    void end()
+    {
+        done_ = true;
+        deleteLater();
+    }
+
+    static constexpr int STEP = 8;
+    QMdiSubWindow* child_;
+    bool moving_;
+    QRect old_;
+    bool done_ = false;
+};
+
+void place_from_keyboard(QMdiSubWindow* child, bool moving)
+{
+    delete child->findChild<QObject*>(KeyboardPlacing::NAME, Qt::FindDirectChildrenOnly);
+    new KeyboardPlacing(child, moving);
+}
+
 }  // namespace
 
 int ExtensionFrameUi::SendSystemCommand(void* window, int command)
@@ -174,6 +249,12 @@ int ExtensionFrameUi::SendSystemCommand(void* window, int command)
     case SC_MINIMIZE: widget->showMinimized(); break;
     case SC_MAXIMIZE: widget->showMaximized(); break;
     case SC_RESTORE: widget->showNormal(); break;
+    case SC_MOVE:
+    case SC_SIZE:
+        if (widget == mainWindow())
+            return 0;
+        place_from_keyboard(static_cast<QMdiSubWindow*>(widget), command == SC_MOVE);
+        break;
     case SC_CLOSE:
         if (widget == mainWindow())
             widget->close();

@@ -173,7 +173,6 @@ TEST_F(DebugInfo, EventFunctionsHearOfTheEventThatStoppedARun)
     InstallFrameServices(&sim, &TheKivExtensions());
     ResetKernel();
     RefreshRegisters();
-    TheRegisterCache().windef = WINDEF_PPAGE_WINDOW;
     const std::string full = place("full", "AUTOLOAD");
     SearchExtensionDir("AUTOLOAD");
     load();

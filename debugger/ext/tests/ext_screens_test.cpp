@@ -3,15 +3,17 @@
 // between Extensions and Help, its items at the end of the File and
 // Extensions menus and of a variable's popup, its code, data, function
 // list and source browser windows, each chosen from the keyboard and the
-// mouse with xdotool as a user chooses it. Screenshots are kept in the
-// build tree (kivdebug-screens/ext-*.png). Skipped when the X tools are not
-// installed.
+// mouse with xdotool as a user chooses it, and the source browser moved
+// and sized with the arrow keys after KIV_SC_MOVE and KIV_SC_SIZE.
+// Screenshots are kept in the build tree (kivdebug-screens/ext-*.png).
+// Skipped when the X tools are not installed.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "debugger/ui/tests/x_screens_fixture.h"
 
@@ -44,6 +46,25 @@ protected:
         if (!seen)
             x("import", {"-window", "root", (shots / ("ext-" + name_of_test() + "-failed.png")).string()});
         return seen;
+    }
+    // The place and size the extension noted last under that word.
+    std::vector<int> place(const std::string& word)
+    {
+        const std::string log = output("ext.log");
+        const size_t at = log.rfind(word + " ");
+        std::istringstream numbers(at != std::string::npos ? log.substr(at + word.size()) : "");
+        std::vector<int> box(4, -1);
+        numbers >> box[0] >> box[1] >> box[2] >> box[3];
+        return box;
+    }
+    // How often the extension noted the word.
+    size_t occurrences(const std::string& word)
+    {
+        const std::string log = output("ext.log");
+        size_t count = 0;
+        for (size_t at = log.find(word); at != std::string::npos; at = log.find(word, at + 1))
+            ++count;
+        return count;
     }
     // How many windows of the program are shown (a popup is one).
     size_t shown_windows()
@@ -98,6 +119,27 @@ TEST_F(ExtScreens, TheExtensionsMenusPopupItemAndWindowsAreWhereTheApiPutThem)
     ASSERT_NO_FATAL_FAILURE(screenshot("ext-5-variable-popup"));
     keys({"Up", "Return"});
     ASSERT_TRUE(noted("variable popup main.c total")) << output("ext.log");
+
+    // The browser's window moved, then sized, from the keyboard after
+    // SetKivSubWindow's KIV_SC_MOVE and KIV_SC_SIZE: arrow keys, Return.
+    for (const std::string how : {"move", "size"}) {
+        SCOPED_TRACE(how);
+        to_command_window();
+        send("qx " + how);
+        ASSERT_TRUE(noted(how + " 1")) << output("ext.log");
+        const std::vector<int> from = place("from");
+        keys({"Right", "Right", "Down", "Down", "Return"});
+        to_command_window();
+        const size_t places = occurrences("place ");
+        send("qx place");
+        ASSERT_TRUE(wait_for([&] { return occurrences("place ") > places; })) << output("ext.log");
+        const std::vector<int> now = place("place");
+        const std::vector<int> change = {now[0] - from[0], now[1] - from[1], now[2] - from[2], now[3] - from[3]};
+        const std::vector<int> expected =
+            how == "move" ? std::vector<int>{16, 16, 0, 0} : std::vector<int>{0, 0, 16, 16};
+        EXPECT_EQ(change, expected) << output("ext.log");
+    }
+    ASSERT_NO_FATAL_FAILURE(screenshot("ext-6-browser-moved-and-sized"));
 
     to_command_window();
     ASSERT_NO_FATAL_FAILURE(QuitKivdebug(debugger));

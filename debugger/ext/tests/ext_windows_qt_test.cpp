@@ -10,8 +10,11 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
+
+#include <cstdio>
 
 #include "debugger/ext/kivext.h"
 #include "debugger/ext/tests/ext_qt_fixture.h"
@@ -155,6 +158,28 @@ protected:
         return shown;
     }
 
+    // A key pressed where the keyboard is.
+    void press(Qt::Key key)
+    {
+        QWidget* to = QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : qt.mainWindow();
+        QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(to, &down);
+        QApplication::processEvents();
+    }
+    // "from X Y W H;<what> <answer>;place X Y W H;" as the change: "<what>
+    // <answer> by DX DY size DW DH;".
+    static std::string change(const std::string& noted)
+    {
+        int from[4] = {}, to[4] = {}, answer = -1;
+        char what[8] = {};
+        if (std::sscanf(noted.c_str(), "from %d %d %d %d;%7s %d;place %d %d %d %d;", &from[0], &from[1], &from[2],
+                        &from[3], what, &answer, &to[0], &to[1], &to[2], &to[3]) != 10)
+            return "noted " + noted;
+        return std::string(what) + " " + std::to_string(answer) + " by " + std::to_string(to[0] - from[0]) + " " +
+               std::to_string(to[1] - from[1]) + " size " + std::to_string(to[2] - from[2]) + " " +
+               std::to_string(to[3] - from[3]) + ";";
+    }
+
     std::string program_file, source, extension;
     QPointer<SourceViewWidget> pane;
 };
@@ -230,6 +255,28 @@ TEST_F(QtExtension, WhatTheApiGivesAndWhereTheFrameShowsIt)
              return noted();
          },
          "browser window;"},
+        {"SetKivSubWindow: KIV_SC_MOVE and KIV_SC_SIZE, then arrow keys and Return or Escape",
+         [&] {
+             for (QMdiSubWindow* w : qt.mainWindow()->mdi()->subWindowList())
+                 if (w->windowTitle().startsWith("Browser: "))
+                     DeleteSourceBrowser(w);
+             run("qx browse " + source);
+             std::string seen;
+             for (const auto& [command, key_names] :
+                  std::vector<std::pair<std::string, std::vector<Qt::Key>>>{
+                      {"qx move", {Qt::Key_Right, Qt::Key_Right, Qt::Key_Down, Qt::Key_Return, Qt::Key_Right}},
+                      {"qx size", {Qt::Key_Left, Qt::Key_Down, Qt::Key_Down, Qt::Key_Enter}},
+                      {"qx move", {Qt::Key_Left, Qt::Key_Up, Qt::Key_Escape, Qt::Key_Left}}}) {
+                 clear_log(extension);
+                 run(command);
+                 for (Qt::Key k : key_names)
+                     press(k);
+                 run("qx place");
+                 seen += change(noted()) + " ";
+             }
+             return seen;
+         },
+         "move 1 by 16 8 size 0 0; size 1 by 0 0 size -8 16; move 1 by 0 0 size 0 0; "},
         {"GetKivFontObject: the font of the source browsers",
          [&] {
              run("qx font");

@@ -3,7 +3,8 @@
 // GetMenuInsertPos says, an item at the end of the File menu and one where
 // GetExtensionsMenuInsertPos says, and an item into the function and
 // variable popups that reads the source window's selection. Its command
-// "qx" opens windows and reports what the API gives. Its calls and what
+// "qx" opens windows, moves and sizes its source browser, and reports
+// what the API gives. Its calls and what
 // they gave are logged into a text that the tests read (testext_log), and
 // into the file VT_QT_EXT_LOG names, a line each, when it is set.
 #include <QAbstractScrollArea>
@@ -12,6 +13,7 @@
 #include <QFontMetrics>
 #include <QMainWindow>
 #include <QMenu>
+#include <QMdiSubWindow>
 #include <QMenuBar>
 
 #include <cstdio>
@@ -38,6 +40,17 @@ void note(const std::string& text)
             std::fclose(out);
         }
     }
+}
+
+// The place and size of the MDI window that holds the browser.
+void note_place(const char* what)
+{
+    QWidget* frame = static_cast<QWidget*>(browser);
+    while (frame != nullptr && qobject_cast<QMdiSubWindow*>(frame) == nullptr)
+        frame = frame->parentWidget();
+    if (frame != nullptr)
+        note(std::string(what) + " " + std::to_string(frame->x()) + " " + std::to_string(frame->y()) + " " +
+             std::to_string(frame->width()) + " " + std::to_string(frame->height()));
 }
 
 std::string made(KivHandle handle) { return handle != nullptr ? "window" : "null"; }
@@ -130,6 +143,13 @@ EXPORT int32_t CallExtension(const char* text)
     } else if (command.rfind("qx browse ", 0) == 0) {
         browser = CreateSourceBrowser(command.substr(10).c_str());
         note("browse " + made(browser));
+    } else if ((command == "qx move" || command == "qx size") && browser != nullptr) {
+        // The browser's window follows the arrow keys until Return.
+        note_place("from");
+        note(command.substr(3) + " " +
+             std::to_string(SetKivSubWindow(browser, command == "qx move" ? KIV_SC_MOVE : KIV_SC_SIZE)));
+    } else if (command == "qx place" && browser != nullptr) {
+        note_place("place");
     } else if (command.rfind("qx where ", 0) == 0 && browser != nullptr) {
         // The middle of a column and line of the browser opened last (its
         // first line at the top), on the screen: cells of the width of an

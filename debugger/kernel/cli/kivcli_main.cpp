@@ -26,7 +26,6 @@
 #include <cstring>
 #include <string>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "debugger/kernel/debug_searches.h"
@@ -37,6 +36,7 @@
 #include "debugger/kernel/testing/transcript.h"
 #include "debugger/target/chip_models.h"
 #include "debugger/target/target_layer.h"
+#include "platform/file_check.h"
 #include "platform/interrupt.h"
 #include "platform/output_file.h"
 #include "platform/profile.h"
@@ -131,13 +131,13 @@ int main(int argc, char** argv)
     }
     // A FIFO, a device or a directory is no command file (a FIFO would be
     // waited on for ever).
-    if (struct stat st; ::stat(file.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    std::string refused;
+    if (std::FILE* f = open_input_file(file, refused))
+        std::fclose(f);
+    else if (!refused.empty()) {
         std::fprintf(stderr, "kivcli: %s: not a regular file\n", file.c_str());
         return 1;
-    }
-    if (std::FILE* f = std::fopen(file.c_str(), "r"))
-        std::fclose(f);
-    else {
+    } else {
         std::fprintf(stderr, "kivcli: can't open %s\n", file.c_str());
         return 1;
     }

@@ -38,11 +38,13 @@ void HeadlessFrame::ShowErrorBox(std::string_view text)
 
 void HeadlessFrame::ShowWarning(std::string_view text) { warnings.emplace_back(text); }
 
-std::FILE* HeadlessFrame::OpenFile(const std::string& path, const char* mode)
+std::FILE* HeadlessFrame::OpenFile(const std::string& path, const char* mode, std::string* refused)
 {
     if (plainNamesOnly && (path.empty() || path.find('/') != std::string::npos || path == "." || path == ".."))
         return nullptr;
-    return FrameServices::OpenFile(path, mode);
+    if (beforeOpen)
+        beforeOpen(path);
+    return FrameServices::OpenFile(path, mode, refused);
 }
 
 bool HeadlessFrame::MayWriteFile(const std::string& path)

@@ -45,6 +45,9 @@ public:
     // Refuse to open any path that is not a plain name in the current
     // directory (the fuzz target's sandbox).
     bool plainNamesOnly = false;
+    // Called with the path of each file the kernel opens, just before it is
+    // opened (a test changes what the name is after the kernel looked at it).
+    std::function<void(const std::string&)> beforeOpen;
 
     // Load progress: the advances made, and the advance (1-based) at which
     // the user presses the progress dialog's cancel button (0: never).
@@ -65,7 +68,7 @@ public:
     void QuitDebugger() override { ++quitRequests; }
     void ExitDebugger(int code) override { exitCodes.push_back(code); }
     void RunShellCommand(std::string_view command) override { shellCommands.emplace_back(command); }
-    std::FILE* OpenFile(const std::string& path, const char* mode) override;
+    std::FILE* OpenFile(const std::string& path, const char* mode, std::string* refused = nullptr) override;
     bool MayWriteFile(const std::string& path) override;
     bool RemoveFile(const std::string& path) override;
     void UpdateSourceViews() override { ++sourceViewUpdates; }

@@ -14,7 +14,6 @@ SimKernel::SimKernel(bool hcs12x)
     SetKernelServices({&target, &frame, &views, &extensions});
     ResetKernel();
     RefreshRegisters();
-    TheRegisterCache().windef = WINDEF_PPAGE_WINDOW;
 }
 
 SimKernel::~SimKernel()

@@ -25,7 +25,6 @@ TranscriptResult RunTranscript(const std::string& commandFile, const TranscriptO
     TranscriptResult result;
     const bool connected = !options.connect || OpenTargetConnection() != 0;
     RefreshRegisters();
-    TheRegisterCache().windef = WINDEF_PPAGE_WINDOW;
     ClearCommandFileErrorSeen();
     if (connected && frame.exitCodes.empty())
         result.status = RunCommandFile(commandFile.c_str()) && !CommandFileErrorSeen() ? 0 : 1;

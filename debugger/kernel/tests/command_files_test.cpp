@@ -3,9 +3,12 @@
 
 #include <sys/stat.h>
 
+#include <optional>
+
 #include "debugger/kernel/file_channels.h"
 #include "debugger/kernel/options.h"
 #include "tests/support/full_disk.h"
+#include "tests/support/standby_fifo.h"
 
 namespace {
 
@@ -109,6 +112,37 @@ TEST_F(CommandFiles, DevicesAndFifosAreRefused)
     struct stat st;
     ASSERT_EQ(::stat(fifo.c_str(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+// A program or command file that is a regular file when the debugger looks
+// at its name and a FIFO when it is opened (no program writes to it) is
+// refused as a FIFO is: told on what was opened, which was opened without
+// waiting. (An open that waited would read an empty file here, see
+// StandbyFifo, and the output would show it.)
+TEST_F(CommandFiles, AFifoInPlaceOfTheFileWhenItIsOpenedIsRefused)
+{
+    struct Case {
+        const char* command;
+        const char* after;  // said after the refusal
+    };
+    const Case cases[] = {{"input", ": cannot redirect\n"}, {"load", nullptr}};
+    frame.settings.quiet = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        const std::string name = dir.file(std::string(c.command) + ".file");
+        dir.write(std::string(c.command) + ".file", "x 1\n");
+        std::optional<test_support::StandbyFifo> fifo;
+        frame.beforeOpen = [&](const std::string& path) {
+            if (path == name && !fifo)
+                fifo.emplace(name);
+        };
+        frame.output.clear();
+        const std::string refused = "#error: " + name + ": not a regular file\n";
+        EXPECT_EQ(run_file(std::string(c.command) + " " + name + "\nx 2\n"),
+                  refused + (c.after ? "#error: " + name + c.after : "") + "    2 = 2\n");
+        frame.beforeOpen = nullptr;
+        ASSERT_TRUE(fifo && fifo->made());
+    }
 }
 
 // Output that cannot be written is reported, not dropped in silence.

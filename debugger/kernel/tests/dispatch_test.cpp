@@ -247,7 +247,9 @@ TEST_F(Dispatch, WindowCommands)
     target.registers = CpuRegisterSet{0x8123, 0x3FF0, 0x1234, 0x5678, 0xD5, 0x12, 0x34, 0x3C};
     const Case cases[] = {
         {"wregs", ""},
-        {"regs", "ccr:SX.I.Z.C a:12 b:34 x:1234 y:5678 s:3ff0 pc:08123\n"},  // WINDEF 0: no paging
+        // The program window is open from the start; WINDEF 0 turns paging off.
+        {"regs", "ccr:SX.I.Z.C a:12 b:34 x:1234 y:5678 s:3ff0 pc:3c8123\n"},
+        {"eval $windef = 0; r", "    $windef = 0 = 0x0\nccr:SX.I.Z.C a:12 b:34 x:1234 y:5678 s:3ff0 pc:08123\n"},
         {"eval $windef = 0x40; r", "    $windef = 0x40 = 0x40\nccr:SX.I.Z.C a:12 b:34 x:1234 y:5678 s:3ff0 pc:3c8123\n"},
         {"path", "\"\"\n"},
         {"path \"a|b\"; path", "\"a|b\"\n"},

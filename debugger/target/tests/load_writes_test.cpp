@@ -7,6 +7,7 @@
 #include "debugger/target/memory_access.h"
 #include "debugger/target/tests/target_fixture.h"
 #include "sim/sim_models.h"
+#include "tests/support/standby_fifo.h"
 
 namespace {
 
@@ -332,6 +333,14 @@ TEST_F(VerifyTest, TheDialogChecksItsFields)
     uint32_t progress = 0;
     EXPECT_TRUE(VerifyDialogVerify(dir.file("ok.s19"), true, "0x2000", "0x2001",
                                    [&](uint64_t, uint64_t, uint32_t verified) { progress = verified; }));
+    // A FIFO no program writes to is refused, never waited on.
+    {
+        frame.errorBoxes.clear();
+        test_support::StandbyFifo fifo(dir.file("pipe.s19"));
+        ASSERT_TRUE(fifo.made());
+        EXPECT_FALSE(VerifyDialogVerify(dir.file("pipe.s19"), false, "", ""));
+        EXPECT_EQ(frame.errorBoxes, std::vector<std::string>{dir.file("pipe.s19") + ": not a regular file\n"});
+    }
     EXPECT_EQ(progress, 4u);
     EXPECT_EQ(host.infoBoxes, std::vector<std::string>{"Verify Successfull"});
     host.set("FLASH", "FILE", "prog.s19");

@@ -41,11 +41,11 @@ enum FileKind : uint8_t { REGULAR, FIFO, ZERO, NUL_DEVICE, DIRECTORY, HUGE_FILE,
 // only those of the scratch directory, read only.
 class FuzzFrame : public KivFrameServices {
 public:
-    std::FILE* OpenFile(const std::string& path, const char* mode) override
+    std::FILE* OpenFile(const std::string& path, const char* mode, std::string* refused = nullptr) override
     {
         if (mode[0] != 'r' || std::string(mode).find('+') != std::string::npos || !inside(path))
             return nullptr;
-        return KivFrameServices::OpenFile(path, mode);
+        return KivFrameServices::OpenFile(path, mode, refused);
     }
     bool RemoveFile(const std::string&) override { return false; }
     bool WriteSessionFile(const std::string& path, int session) override

@@ -41,7 +41,7 @@ PrintLineSource TextFileLines(const std::string& path)
     auto buffer = std::make_shared<std::array<char, 512>>();
     return [path, file, buffer](bool first) -> const char* {
         if (first)
-            file->reset(RefuseSpecialFile(path) ? nullptr : std::fopen(path.c_str(), "r"));
+            file->reset(OpenUserInput(path, false));
         if (*file == nullptr)
             return nullptr;
         if (std::fgets(buffer->data(), static_cast<int>(buffer->size()), file->get()) == nullptr) {

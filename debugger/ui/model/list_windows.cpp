@@ -212,7 +212,7 @@ void ListWindowCommand(ListWindow& list, int id)
 
 const std::vector<InterruptName>* LoadInterrupts(const std::string& path)
 {
-    std::FILE* f = RefuseSpecialFile(path) ? nullptr : std::fopen(path.c_str(), "rb");
+    std::FILE* f = OpenUserInput(path, true);
     if (f == nullptr) {
         Ui().ShowMessageBox(BoxIcon::Warning, "Can't open INTERRUPT file ", path);
         return nullptr;

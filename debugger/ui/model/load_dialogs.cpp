@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <span>
-#include <fstream>
-#include <iterator>
 
+#include "debugger/kernel/command_files.h"
 #include "debugger/kernel/debug_tables.h"
 #include "debugger/kernel/dispatch.h"
 #include "debugger/kernel/load_driver.h"
@@ -153,12 +153,14 @@ bool ReloadSegments(const std::vector<int>& lines)
     if (lines.empty())
         return true;
     const std::string file = ProgramFileName();
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        PrintError({"Can't Open: ", file});
+    bool refused = false;
+    const std::optional<std::string> text = ReadUserInput(file, &refused);
+    if (!text) {
+        if (!refused)
+            PrintError({"Can't Open: ", file});
         return false;
     }
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::vector<uint8_t> bytes(text->begin(), text->end());
     Frame().ShowFileLoadProgress(true, file);
     ClearLoadAbortFlag();
     bool ok = true;

@@ -54,19 +54,9 @@ bool absolute_name(std::string_view name)
     return (!name.empty() && is_separator(name[0])) || (name.size() > 1 && name[1] == ':');
 }
 
-// Reads the whole file; none when it cannot be read.
-std::optional<std::string> read_file(const std::string& path)
-{
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr)
-        return std::nullopt;
-    std::string bytes;
-    std::array<char, 16384> piece{};
-    for (size_t n; (n = std::fread(piece.data(), 1, piece.size(), f)) > 0;)
-        bytes.append(piece.data(), n);
-    std::fclose(f);
-    return bytes;
-}
+// Reads the whole file; none when it cannot be read (or is no longer a
+// regular file, said).
+std::optional<std::string> read_file(const std::string& path) { return ReadUserInput(path); }
 
 // Finds the file, asking as the loaders do; none when the user gave up.
 std::optional<std::string> find_asking(std::string_view name, bool ask, const char* cantOpen, bool keepTrailing)

@@ -92,6 +92,18 @@ TEST_F(DisassemblyModel, LinesShowAddressBytesAndMarkedInstruction)
     EXPECT_EQ(v.lastAddress, v.lineAddresses.back());
 }
 
+// A branch in paged code names its target in the same page, all eight bits
+// of it, from the start of a session.
+TEST_F(DisassemblyModel, BranchesInPagedCodeKeepTheirPage)
+{
+    target.put(0xE180BD, {0x20, 0x15});        // bra, in page 0xe1 of the program window
+    target.put(0xE08050, {0x04, 0x35, 0xF0});  // dbne x, backwards
+    DisassemblyView& v = pane(0xE180BD, 1);
+    EXPECT_EQ(PlainDisassemblyLine(v.lines[0]).substr(CODE_TEXT_COLUMN), "bra   0xe180d4 ");
+    DisassemblyView& loop = pane(0xE08050, 1);
+    EXPECT_EQ(PlainDisassemblyLine(loop.lines[0]).substr(CODE_TEXT_COLUMN), "dbne  x,0xe08043 ");
+}
+
 TEST_F(DisassemblyModel, TheReadAheadIsBoundedByTheReadWindowAndTheTopOfMemory)
 {
     struct Case {

@@ -105,7 +105,6 @@ protected:
         TheFrameServices().windows = FrameWindows{};
         ResetKernel();
         RefreshRegisters();
-        TheRegisterCache().windef = WINDEF_PPAGE_WINDOW;
         ResetFrameState();
         ResetOutputRouting();
         ResetSourceViews();

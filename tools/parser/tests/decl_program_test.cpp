@@ -648,6 +648,10 @@ TEST(DeclProgram, ObjectsLargerThanTheirMemoryAreReported) {
          "object too large to copy: g(), 70000 bytes"},
         {"struct B { char x[70000]; };\nvoid f(@far struct B *p, @far struct B *q) { *p = *q; }\n",
          "object too large to copy: 70000 bytes"},
+        // No object has a type of 2 GB or more: its sizeof is no number.
+        {"unsigned long z = sizeof(char[65536][65536]);\n", "type too large for sizeof: 4294967296 bytes"},
+        {"struct H { char a[2000000000]; char b[2000000000]; };\nunsigned long f(void) { return sizeof(struct H); }\n",
+         "type too large for sizeof: 2147483647 bytes or more"},
     };
     for (const auto& k : cases) {
         Compiled c = compile_program(k.source, {});

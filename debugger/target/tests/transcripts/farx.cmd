@@ -2,6 +2,9 @@
 * simulated pod puts an HCS12X behind itself): data in paged RAM, in
 * global RAM and in paged EEPROM, each by one address form.
 load engine.h12
+* Branches in paged code (page 0xe0) name targets in their own page.
+print /A fact()
+print /A sum_global()
 * The paged EEPROM holds the program's calibration (global 0x13f000).
 eval cal[0], cal[1], &cal[1]
 dump &cal[0], 4
