@@ -151,7 +151,7 @@ std::optional<uint32_t> ResolveRealTimeAddress(std::string_view text)
 {
     if (text.empty())
         return std::nullopt;
-    if (std::optional<uint32_t> value = Host().EvaluateNumber(text))
+    if (std::optional<uint32_t> value = Host().AddressOfText(text))
         return value;
     if (const DebuggerSymbol* symbol = rensym(text))
         return symbol->value;

@@ -40,9 +40,10 @@ int SetRealTimeDataBase(uint32_t address);
 void CloseRealTimeMonitorWindow();
 int RemoveRealTimeMonitor(std::string_view name);
 
-// The OK of the real-time window's configuration dialog: the value of the
-// address text (an expression, else a debugger symbol); none with "Can't
-// evaluate " and the text, or for an empty text.
+// The OK of the real-time window's configuration dialog: the address the
+// host reads from the text (Host().AddressOfText), else a debugger
+// symbol's value; none with "Can't evaluate " and the text, or for an
+// empty text.
 std::optional<uint32_t> ResolveRealTimeAddress(std::string_view text);
 // The window's title: "Real Time Mem:" and the address text.
 const std::string& RealTimeDataTitle();

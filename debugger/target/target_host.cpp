@@ -52,7 +52,7 @@ void TargetHost::WriteSetting(std::string_view section, std::string_view key, st
 
 void TargetHost::CancelExecution() { ::CancelExecution(); }
 
-std::optional<uint32_t> TargetHost::EvaluateNumber(std::string_view text)
+std::optional<uint32_t> TargetHost::AddressOfText(std::string_view text)
 {
     std::string copy(text);
     IntegerValue v = EvaluateInteger(copy.c_str(), true);

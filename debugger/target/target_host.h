@@ -147,8 +147,10 @@ public:
     virtual bool FreeRealTimeMonitor(std::string_view) { return false; }
     virtual void RegisterRtMonWinClasses() {}
     virtual void UnregisterRtMonWinClass() {}
-    // Evaluates an address text as an expression; none when it fails.
-    virtual std::optional<uint32_t> EvaluateNumber(std::string_view text);
+    // The address a typed address text gives (the real-time window's
+    // base): here the value of the expression; the frame reads it as its
+    // memory windows do, a name giving where it lies. None when it fails.
+    virtual std::optional<uint32_t> AddressOfText(std::string_view text);
 
     // The real-time refresh timer.
     virtual RefreshTimer& Timer() { return timer_; }

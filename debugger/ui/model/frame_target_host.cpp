@@ -4,6 +4,7 @@
 
 #include "debugger/ui/model/frame_command.h"
 #include "debugger/ui/model/layout.h"
+#include "debugger/ui/model/memory_windows.h"
 #include "debugger/ui/model/menu_model.h"
 #include "debugger/ui/model/monitor_window.h"
 #include "debugger/ui/model/small_services.h"
@@ -92,6 +93,14 @@ std::optional<std::pair<std::string, MemoryViewConfig>> KivTargetHost::RunRealTi
     if (!TargetDialogs().realTimeConfig)
         return std::nullopt;
     return TargetDialogs().realTimeConfig(addressText, config);
+}
+
+std::optional<uint32_t> KivTargetHost::AddressOfText(std::string_view text)
+{
+    uint32_t address = 0;
+    if (!MemoryWindowAddressOfText(text, address))
+        return std::nullopt;
+    return address;
 }
 
 void InstallFrameTargetHost(bool install)

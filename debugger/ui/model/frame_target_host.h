@@ -28,6 +28,9 @@ public:
     std::optional<std::string> RunSpeedDialog(std::string_view shown) override;
     std::optional<std::pair<std::string, MemoryViewConfig>> RunRealTimeConfigDialog(
         std::string_view addressText, const MemoryViewConfig& config) override;
+    // A real-time window's base read as the other memory windows read
+    // their address texts.
+    std::optional<uint32_t> AddressOfText(std::string_view text) override;
     // The real-time monitors of the data windows.
     bool HasRealTimeMonitors() override;
     void RefreshRtMonitors() override;

@@ -218,7 +218,7 @@ void follow_name(MemoryWindowState& w)
     if (!name)
         return;
     uint32_t address = 0;
-    if (MemoryAddressDialogValue(*name, address) || (!is_name(*name) && MemoryAddressFromText(*name, address))) {
+    if (MemoryWindowAddressOfText(*name, address)) {
         w.firstAddress = address & ADDRESS_MASK;
         return;
     }
@@ -585,6 +585,13 @@ bool MemoryAddressDialogValue(std::string_view text, uint32_t& address)
     return true;
 }
 
+bool MemoryWindowAddressOfText(std::string_view text, uint32_t& address)
+{
+    // A text that looks like a name and names nothing is refused rather
+    // than read as an expression, which would give what a name holds.
+    return MemoryAddressDialogValue(text, address) || (!is_name(text) && MemoryAddressFromText(text, address));
+}
+
 bool ChangeMemoryWindowAddress(MemoryWindowState& w, uint32_t address, std::string_view text)
 {
     w.restart = 1;
@@ -624,7 +631,7 @@ void ResetMemoryWindows()
 bool OpenMemoryWindowFromDialog(int type, std::string_view addressText)
 {
     uint32_t address = 0;
-    if (!MemoryAddressFromText(addressText, address)) {
+    if (!MemoryWindowAddressOfText(addressText, address)) {
         PrintError({"Can't evaluate ", addressText});
         return false;
     }

@@ -172,6 +172,12 @@ bool MemoryAddressFromText(std::string_view text, uint32_t& address);
 // the whole text must read as a number. False (the dialog beeps and stays)
 // for anything else, an expression included.
 bool MemoryAddressDialogValue(std::string_view text, uint32_t& address);
+// The address of the text that opens a memory window (the new-window and
+// real-time dialogs, "Show Data" on a selection, a window's name after a
+// load): what the address dialog takes (a symbol's value, a variable's or
+// function's address, a whole number), else, for a text that is no bare
+// name, the value of the expression ("&table", "0x1000+16").
+bool MemoryWindowAddressOfText(std::string_view text, uint32_t& address);
 // The address dialog's choice: the window starts at the address; the
 // caption becomes the kind's prefix and the text as typed. False (and no
 // change) for a real-time window whose base the target layer refuses.
@@ -199,8 +205,8 @@ struct MemoryWindowDefaults {
 MemoryWindowDefaults& TheMemoryWindowDefaults();
 void ResetMemoryWindows();
 // Opens a window from the new-memory-window or data-window dialog's
-// fields; false (after "Can't evaluate " and the text) when the address
-// text has no value.
+// fields, at the address MemoryWindowAddressOfText reads; false (after
+// "Can't evaluate " and the text) when the address text has none.
 bool OpenMemoryWindowFromDialog(int type, std::string_view addressText);
 
 // --- In-place editing ---------------------------------------------------

@@ -415,8 +415,6 @@ QDialogButtonBox* add_buttons(QDialog& dialog, QVBoxLayout* layout)
 
 bool RunNewMemoryWindowDialog(QWidget* owner)
 {
-    if (!InteractivePlatform())
-        return false;
     DialogHelpScope help(NEW_MEMORY_WINDOW_HELP_ID);
     QDialog dialog(owner);
     dialog.setWindowTitle("Memory Window");
@@ -461,7 +459,7 @@ bool RunNewMemoryWindowDialog(QWidget* owner)
         if (OpenMemoryWindowFromDialog(type->checkedId(), text))
             dialog.accept();
     });
-    return dialog.exec() == QDialog::Accepted;
+    return RunFrameDialog(dialog) != 0;
 }
 
 bool RunMemoryFormatDialog(QWidget* owner, MemoryWindowState& w)

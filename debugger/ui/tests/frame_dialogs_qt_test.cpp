@@ -20,6 +20,8 @@
 #include "debugger/kernel/program_lookups.h"
 #include "debugger/ui/model/settings_file.h"
 #include "debugger/kernel/program_file.h"
+#include "debugger/target/realtime_views.h"
+#include "debugger/ui/model/frame_target_host.h"
 #include "debugger/ui/model/load_dialogs.h"
 #include "debugger/ui/model/selection_dialogs.h"
 #include "debugger/ui/model/variables_browser.h"
@@ -104,9 +106,10 @@ struct Driven {
 
 class FrameDialogsQt : public QtProgramTest {
 protected:
+    explicit FrameDialogsQt(const char* main_c = frame_dialogs_main_c) : main_c_(main_c) {}
     void SetUp() override
     {
-        ASSERT_NO_FATAL_FAILURE(BuildProgram({{"main.c", frame_dialogs_main_c}}));
+        ASSERT_NO_FATAL_FAILURE(BuildProgram({{"main.c", main_c_}}));
         StartFrame();
         run("load " + dir.file("prog.h12"));
     }
@@ -147,6 +150,9 @@ protected:
         return files.empty() ? std::string() : files.front();
     }
     const EventRecord* last_event() const { return Events().empty() ? nullptr : &Events().back(); }
+
+private:
+    const char* main_c_;
 };
 
 }  // namespace
@@ -580,4 +586,91 @@ TEST_F(FrameDialogsQt, F1OpensTheHelpWindowAtTheDialogOrTheMenuItem)
     EXPECT_EQ(help->page(), "clib");
     EXPECT_NE(help->browser()->toPlainText().indexOf("memcpy"), -1);
     help->close();
+}
+
+namespace {
+
+const char* const memory_dialog_main_c = R"(int depth_count;
+int squares[4];
+int total;
+
+int add(int a, int b)
+{
+    return a + b;
+}
+
+int main(void)
+{
+    int i;
+    depth_count = 3;
+    for (i = 0; i < 4; i++)
+        squares[i] = i * i;
+    total = add(depth_count, 4);
+    return 0;
+}
+)";
+
+// The frame over a program with a scalar, an array and a function.
+class MemoryDialogQt : public FrameDialogsQt {
+protected:
+    MemoryDialogQt() : FrameDialogsQt(memory_dialog_main_c) {}
+};
+
+}  // namespace
+
+TEST_F(MemoryDialogQt, ShowMemoryOpensANameWhereItLiesElseItStaysOpen)
+{
+    // depth_count holds 3 and total 7 here: a name opens the window where
+    // it lies, as the window's own address dialog does; the real-time
+    // window's configuration reads its address text the same way.
+    run("go");
+    uint32_t depth = 0, squares = 0, total = 0;
+    ASSERT_NE(getsymbolvalue("_depth_count", &depth), 0);
+    ASSERT_NE(getsymbolvalue("_squares", &squares), 0);
+    ASSERT_NE(getsymbolvalue("_total", &total), 0);
+    const FunctionRecord* add = FindFunctionByName("add", nullptr);
+    ASSERT_TRUE(add != nullptr && add->startNode != nullptr);
+    const uint32_t add_at = add->startNode->address;
+    struct Case {
+        const char* text;
+        bool code;
+        bool opens;
+        uint32_t address;
+    } cases[] = {
+        {"depth_count", false, true, depth}, {"main.c:total", false, true, total}, {"total", true, true, total},
+        {"squares", false, true, squares},   {"_total", false, true, total},       {"add", true, true, add_at},
+        {"add", false, true, add_at},        {"0x1000", false, true, 0x1000},      {"4096", true, true, 4096},
+        {"&squares[1]", false, true, squares + 2},
+        {"12x", false, false, 0},            {"no_such_name", false, false, 0},    {"total+", false, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + (c.code ? " (code)" : " (data)"));
+        bool shown = false, stayed = false;
+        SetDialogDriver([&](QDialog& dialog) {
+            shown = dialog.windowTitle() == "Memory Window";
+            for (QRadioButton* b : dialog.findChildren<QRadioButton*>())
+                if (b->text() == (c.code ? "&Code" : "&Data"))
+                    b->click();
+            dialog.findChild<QLineEdit*>()->setText(c.text);
+            dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+            stayed = dialog.isVisible();
+            if (stayed)
+                dialog.reject();
+        });
+        FrameCommand(360);
+        SetDialogDriver(nullptr);
+        EXPECT_TRUE(shown);
+        EXPECT_EQ(stayed, !c.opens);
+        EXPECT_EQ(MemoryWindows().size(), c.opens ? 1u : 0u);
+        if (c.opens && !MemoryWindows().empty()) {
+            const MemoryWindowState& w = *MemoryWindows().back();
+            EXPECT_EQ(w.kind, c.code ? MEMORY_CODE : MEMORY_DATA);
+            EXPECT_EQ(w.firstAddress, c.address);
+            EXPECT_EQ(w.title, std::string(c.code ? "code:" : "data:") + c.text);
+        }
+        InstallFrameTargetHost(true);
+        EXPECT_EQ(ResolveRealTimeAddress(c.text), c.opens ? std::optional<uint32_t>(c.address) : std::nullopt);
+        InstallFrameTargetHost(false);
+        CloseAllMemoryWindows();
+    }
 }

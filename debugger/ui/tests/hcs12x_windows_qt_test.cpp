@@ -59,6 +59,9 @@ TEST_F(Hcs12xWindowsQt, AMemoryWindowOnAFarOrGlobalNameShowsItsBytes)
     EXPECT_EQ(first_line("&g_total").substr(0, 17), "0fa000 5566 7788 ");
     EXPECT_EQ(first_line("0xfc002").substr(0, 12), "0fc002 2323 ");
     EXPECT_EQ(first_line("&near_value").substr(0, 12), "002000 0102 ");
+    // A scalar's name opens where it lies, never at what it holds.
+    EXPECT_EQ(first_line("g_total").substr(0, 17), "0fa000 5566 7788 ");
+    EXPECT_EQ(first_line("near_value").substr(0, 12), "002000 0102 ");
 }
 
 TEST_F(Hcs12xWindowsQt, TheGlobalsWindowShowsTheAddressesTheConsoleShows)
