@@ -247,7 +247,13 @@ int PushFunctionFrame(uint32_t key, DebugNode* node, int core)
     KernelTargetServices& target = KernelTarget();
     uint32_t stack_key = GetCurrentStackPointer(target);
     DebugNode* start = node != nullptr ? FindSiblingNode(node, DK_START) : nullptr;
-    const bool at_start = node == nullptr || start != nullptr;
+    // Stopped inside the function's prologue (its first line goes on past
+    // the start) the code has pushed already: the base is found as at any
+    // other instruction of the function.
+    const uint32_t pc = ReadPagedPC();
+    const bool past_start = start != nullptr && function->startNode == start && function->endNode != nullptr &&
+                            pc > start->address && pc < function->endNode->address;
+    const bool at_start = node == nullptr || (start != nullptr && !past_start);
     uint32_t base;
     if (at_start) {
         base = ComputeArgumentFrameBase(target, first.width, first.word, first.flags);
@@ -275,14 +281,14 @@ int PushFunctionFrame(uint32_t key, DebugNode* node, int core)
     // The frame it was called from now stands where the call returns to.
     if (frame->next != nullptr) {
         ProgramFrames program;
-        std::vector<CallerFrame> caller = WalkCallStack(target, program, ReadPagedPC(), 1);
+        std::vector<CallerFrame> caller = WalkCallStack(target, program, pc, 1);
         frame->next->returnAddress = caller.empty() ? 0 : caller.front().address;
     }
     if (node != nullptr) {
         DebugNode* at = start != nullptr ? start : FindSiblingNode(node, DK_LINE);
         SetFrameLine(at != nullptr ? at : node, core);
     }
-    SaveEntryFrameBase(target, first.width, first.word, first.flags);
+    SetEntryFrameBase(base);
     Views().PushCallFrame(core);
     return 1;
 }

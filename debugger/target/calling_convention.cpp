@@ -74,8 +74,10 @@ uint32_t ComputeFunctionFrameBase(TargetServices& target, std::optional<uint32_t
 
 void SaveEntryFrameBase(TargetServices& target, uint32_t widthCode, bool wordFlag, uint32_t typeFlags)
 {
-    entry_frame_base = ComputeArgumentFrameBase(target, widthCode, wordFlag, typeFlags);
+    SetEntryFrameBase(ComputeArgumentFrameBase(target, widthCode, wordFlag, typeFlags));
 }
+
+void SetEntryFrameBase(uint32_t frameBase) { entry_frame_base = frameBase; }
 
 uint32_t GetEntryFrameBase() { return entry_frame_base; }
 
@@ -278,8 +280,13 @@ std::vector<CallerFrame> WalkCallStack(TargetServices& target, CallStackProgram&
         const std::optional<StackFunction> c = program.is_source_boundary(a) ? program.function_at(a) : std::nullopt;
         if (!c || limit == 0)
             return callers;
-        const uint32_t pushed = program.pushed_at(a).value_or(c->localFrameSize);
-        callers.push_back({a, (sp + pushed - c->firstArgumentSize) & 0xFFFFFF, sp});
+        // Only the caller's code tells what it had pushed at the call (its
+        // arguments for the routine too): no frame is better than one
+        // guessed from its entry record.
+        const std::optional<uint32_t> pushed = program.pushed_at(a);
+        if (!pushed)
+            return callers;
+        callers.push_back({a, (sp + *pushed - c->firstArgumentSize) & 0xFFFFFF, sp});
     }
     std::optional<StackFunction> f = program.function_at(a);
     while (f && callers.size() < std::min(limit, MAX_CALLER_FRAMES)) {

@@ -63,6 +63,9 @@ uint32_t ComputeFunctionFrameBase(TargetServices& target, std::optional<uint32_t
                                   bool wordFlag, uint32_t typeFlags);
 // Stores SP minus the pushed size; GetEntryFrameBase returns it.
 void SaveEntryFrameBase(TargetServices& target, uint32_t widthCode, bool wordFlag, uint32_t typeFlags);
+// Stores a frame base found otherwise (a frame entered past its first
+// instruction).
+void SetEntryFrameBase(uint32_t frameBase);
 uint32_t GetEntryFrameBase();
 uint32_t GetCurrentStackPointer(TargetServices& target);
 

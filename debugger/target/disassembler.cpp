@@ -95,16 +95,39 @@ struct Decoder {
             out += hex(address & 0xFF, 2);
     }
 
-    void extended()
+    // A CPU address of the program window as the code reaches it: in the
+    // page of a call's page byte, else in the page of the code itself when
+    // that lies in the window (PPAGE holds it while the code runs), else by
+    // the page registers.
+    uint32_t window_address(uint16_t cpu_address, std::optional<uint8_t> page)
+    {
+        const bool window = cpu_address >= 0x8000 && cpu_address < 0xC000;
+        if (window && page)
+            return static_cast<uint32_t>(*page) << 16 | cpu_address;
+        const uint32_t here = position & 0xFFFF;
+        if (window && position > 0xFFFF && here >= 0x8000 && here < 0xC000)
+            return (position & 0xFF0000) | cpu_address;
+        return services.map_to_global(cpu_address);
+    }
+
+    void extended(std::optional<uint8_t> page = std::nullopt)
     {
         uint16_t cpu_address = word();
         if (facts != nullptr)
             facts->extended = cpu_address;
-        uint32_t address = services.map_to_global(cpu_address);
+        uint32_t address = window_address(cpu_address, page);
         if (!append_symbol(address)) {
             out += hex(cpu_address, 4);
             append_source_tag(address);
         }
+    }
+
+    // call extended: the address, then the page it is in.
+    void far_call()
+    {
+        const uint8_t page = services.read_byte(position + 2);
+        extended(page);
+        out += "," + std::to_string(byte());
     }
 
     void immediate(bool wide)
@@ -317,11 +340,14 @@ int decode(Decoder& d, std::string& text)
             d.out += std::string(kTransferNames[(postbyte >> 4) & 7]) + "," + kTransferNames[postbyte & 7];
     } else {
         bool indirect = false;
-        if (kind == KIND_INDEXED)
+        const bool far_call = name == "call" && kind == KIND_EXTENDED;
+        if (far_call)
+            d.far_call();
+        else if (kind == KIND_INDEXED)
             indirect = d.indexed();
         else
             d.operand(kind, wide);
-        if (name == "call" && !indirect)
+        if (name == "call" && !indirect && !far_call)
             d.out += "," + std::to_string(d.byte());
         if (entry->reg() == 0xF)
             d.out += "," + hex(d.byte(), 2);

@@ -265,6 +265,51 @@ TEST(CallingConvention, WalkFollowsNearFarAndInterruptFrames)
     EXPECT_EQ(callers[0].address, 0xC456u);
 }
 
+// Stopped in a run-time routine that a far function on page 0xE0 called
+// near, with an argument for it pushed above its own frame: the walk goes
+// out through the routine's frame, and the caller's depth at the return
+// address comes from the caller's code. Where that code cannot be followed
+// no frame is shown: its entry record's size leaves the routine's argument
+// out and would put every variable two bytes off.
+TEST(CallingConvention, WalkOutOfARoutineTakesTheCallersDepthFromItsCode)
+{
+    struct Depths : Program {
+        std::map<uint32_t, uint32_t> pushed, foreign;
+        std::optional<uint32_t> pushed_at(uint32_t address) override
+        {
+            auto it = pushed.find(address);
+            return it != pushed.end() ? std::optional<uint32_t>(it->second) : std::nullopt;
+        }
+        std::optional<uint32_t> foreign_pushed_at(uint32_t address) override
+        {
+            auto it = foreign.find(address);
+            return it != foreign.end() ? std::optional<uint32_t>(it->second) : std::nullopt;
+        }
+    };
+    FakeTarget t;
+    Depths p;
+    p.functions = {
+        {0x4000, 0x4100, {0x4004, 4, false, false, 0, 0}},         // main
+        {0xE08000, 0xE08100, {0xE08002, 8, true, false, 0, 2}},    // f, 8 bytes of frame
+    };
+    p.foreign[0x4205] = 2;       // the routine has pushed a word
+    p.pushed[0xE0803B] = 8 + 2;  // f's frame and the routine's argument
+    t.set_register(REG_S, 0x3E00);
+    t.set_register(REG_PPAGE, 0xE0);
+    t.put(0xE08038, {0x16, 0x42, 0x00});  // jsr routine
+    t.put(0x3E02, {0x80, 0x3B});          // back into f
+    t.put(0x3E0E, {0x00, 0x40, 0x50});    // f's far return into main
+    std::vector<CallerFrame> callers = WalkCallStack(t, p, 0x4205);
+    ASSERT_EQ(callers.size(), 2u);
+    EXPECT_EQ(callers[0].address, 0xE0803Bu);
+    EXPECT_EQ(callers[0].frameBase, 0x3E04u + 10 - 2);
+    EXPECT_EQ(callers[1].address, 0x4050u);
+    EXPECT_EQ(callers[1].frameBase, 0x3E11u + 4);
+
+    p.pushed.clear();
+    EXPECT_TRUE(WalkCallStack(t, p, 0x4205).empty());
+}
+
 TEST(CallingConvention, WalkStopsOutsideTheProgramAndIsBounded)
 {
     FakeTarget t;

@@ -152,6 +152,18 @@ TEST(Disassembler, SymbolsAndSourceTags)
     target.registers[REG_WINDEF] = WINDEF_PROGRAM_WINDOW;
     target.registers[REG_PPAGE] = 0x31;
     check(target, {0x1000, {0x16, 0x80, 0x04}, "jsr   far+4", 3});
+    // An operand in the program window is in the page its call names, else
+    // in the page of the code that reaches it (which PPAGE holds while that
+    // code runs), whatever PPAGE holds now.
+    target.symbols.push_back({"paged", 0x308000});
+    const Case paged[] = {
+        {0x308100, {0x16, 0x80, 0x04}, "jsr   paged+4", 3},
+        {0x308100, {0x4A, 0x80, 0x00, 0x31}, "call  far,49", 4},
+        {0x318100, {0x4A, 0x80, 0x04, 0x30}, "call  paged+4,48", 4},
+        {0x1000, {0x4A, 0x80, 0x00, 0x30}, "call  paged,48", 4},
+    };
+    for (const Case& c : paged)
+        check(target, c);
 }
 
 // The CPU12X's own page-2 instructions (the HCS12X code the kit's compiler

@@ -70,8 +70,10 @@ const std::string lib = std::string(VT_BUILD_DIR) + "/lib";
 // (static objects and functions, a local without a home, typedefs, a
 // function in its header, a line of three statements) in RAM (shapes.h12),
 // in the chip's flash (shapesflash.h12) and in an HCS12X's
-// (shapesflashx.h12); src/cases.c (statements after case and goto labels
-// on lines of their own) in RAM (cases.h12).
+// (shapesflashx.h12); src/farcalls.c (nested far calls with stack
+// arguments) over two flash pages of an HCS12X (farcalls.lkf,
+// farcalls.h12); src/cases.c (statements after case and goto labels on
+// lines of their own) in RAM (cases.h12).
 void build_programs(const fs::path& dir)
 {
     const std::string d = dir.string();
@@ -134,6 +136,9 @@ void build_programs(const fs::path& dir)
                                 bin + "/vtm12\" +s12x +debug -i\"" + VT_SOURCE_DIR +
                                 "/runtime/include\" -cox src/shapes.c >> build.log 2>&1 && \"" + bin +
                                 "/vbind\" -o shapesflashx.h12 \"" + lib + "/hcs12x.lkf\" x/shapes.o >> build.log 2>&1 && \"" +
+                                bin + "/vtm12\" +s12x +debug -i\"" + VT_SOURCE_DIR +
+                                "/runtime/include\" -cox src/farcalls.c >> build.log 2>&1 && \"" + bin +
+                                "/vbind\" -o farcalls.h12 -l\"" + lib + "\" farcalls.lkf x/farcalls.o >> build.log 2>&1 && \"" +
                                 bin + "/vtm12\" +hcs12 +debug -i\"" + VT_SOURCE_DIR +
                                 "/runtime/include\" src/cases.c >> build.log 2>&1 && \"" + bin +
                                 "/vbind\" -o cases.h12 ram.lkf src/cases.o >> build.log 2>&1";

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "debugger/kernel/debug_tables.h"
+#include "debugger/kernel/debugger_symbols.h"
 #include "debugger/kernel/events.h"
 #include "debugger/kernel/registers.h"
 #include "debugger/kernel/target_memory.h"
@@ -300,6 +301,32 @@ TEST_F(DisassemblyModel, TheDumpDecodesFromItsFirstByteAndCannotWriteReportsIt)
     for (const std::string& l : ui.since(mark))
         reported = reported || l.find("Can't write ") != std::string::npos;
     EXPECT_TRUE(reported);
+}
+
+// Paged code stopped at in a flash page (the HCS12X's pages run up to
+// 0xff): the rows keep the pages of what they name, with nothing set but
+// what a fresh start sets (the program window is open from the start), and
+// the PC's row is the one at its paged address. A call names its target
+// in the page it gives, not in the page PPAGE holds.
+TEST_F(DisassemblyModel, PagedCodeNamesItsTargetsInTheirPages)
+{
+    // pshd; cpd #1; bgt over the call; call 0x8000 on page 0xe1; rtc
+    target.put(0xE08000, {0x3B, 0x8C, 0x00, 0x01, 0x2E, 0x04, 0x4A, 0x80, 0x00, 0xE1, 0x0A});
+    DefineSymbol("f_here", 0xE08000);
+    DefineSymbol("f_leaf", 0xE18000);
+    SetPagedPC(0xE08004);
+    DisassemblyView& v = *CreateDisassemblyView(0);
+    v.charWidth = 8;
+    v.lineHeight = 16;
+    v.clientWidth = 400;
+    v.clientHeight = 3 * 16;
+    FollowDisassemblyPC(v);
+    ASSERT_EQ(v.lines.size(), 3u);
+    EXPECT_EQ(v.lineAddresses, (std::vector<uint32_t>{0xE08004, 0xE08006, 0xE0800A}));
+    EXPECT_EQ(PlainDisassemblyLine(v.lines[0]).substr(CODE_TEXT_COLUMN), "bgt   0xe0800a ");
+    EXPECT_EQ(PlainDisassemblyLine(v.lines[1]).substr(CODE_TEXT_COLUMN), "call  f_leaf,225 ");
+    EXPECT_EQ(v.lineStart, 0xE08004u);
+    EXPECT_EQ(v.lineEnd, 0xE08004u);
 }
 
 // The panes after a load: one per core of the program, a second core's

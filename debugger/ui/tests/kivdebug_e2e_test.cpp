@@ -291,6 +291,10 @@ TEST_P(TranscriptsInKivdebug, AgreeWithTheConsoleHarness)
                     "src/shapes.c"}),
               0);
     ASSERT_EQ(tool({kit.bin + "/vbind", "-o", "shapes.h12", "ram.lkf", "src/shapes.o"}), 0);
+    ASSERT_EQ(tool({kit.bin + "/vtm12", "+s12x", "+debug", "-i" + std::string(VT_SOURCE_DIR) + "/runtime/include", "-cox",
+                    "src/farcalls.c"}),
+              0);
+    ASSERT_EQ(tool({kit.bin + "/vbind", "-o", "farcalls.h12", "-l" + kit.lib, "farcalls.lkf", "x/farcalls.o"}), 0);
     ASSERT_EQ(tool({kit.bin + "/vtm12", "+hcs12", "+debug", "-i" + std::string(VT_SOURCE_DIR) + "/runtime/include",
                     "src/cases.c"}),
               0);
@@ -333,7 +337,7 @@ TEST_P(TranscriptsInKivdebug, AgreeWithTheConsoleHarness)
 
 INSTANTIATE_TEST_SUITE_P(RunControl, TranscriptsInKivdebug,
                          ::testing::Values("run", "calls", "leaveram", "leaveflash", "leaveflashx", "farx", "stackx",
-                                           "watchx", "watchxstep", "frames", "names", "homes", "types", "listings",
-                                           "cases"));
+                                           "farcalls", "watchx", "watchxstep", "frames", "names", "homes", "types",
+                                           "listings", "cases"));
 
 }  // namespace
