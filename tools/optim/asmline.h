@@ -54,24 +54,111 @@ constexpr uint16_t kMnemonicMask = 0x03FF; // instructions only
 
 struct AsmLine;
 
-// The span of positions that the rules tried on one line looked at, kept
-// while `on` (the engine turns it on for each line it tries, see engine.cpp):
-// a line is seen whenever a link to it is read. The lines a rule can reach
+// The positions that the rules tried on one line looked at, kept while
+// `on` (the engine turns it on for each line it tries, see engine.cpp): a
+// line is seen whenever a link to it is read. The lines a rule can reach
 // are reached through links (of the lines, of the list, of the reference
 // tables), so a change to the block outside the span cannot change what the
-// rules found.
-struct SeenSpan {
-    bool on = false;
-    uint64_t low = UINT64_MAX;
+// rules found. The span is a few stretches of positions: a walk that goes
+// by a jump to far code looks at two places, not at all between them; a
+// position near a stretch widens it, one far from all of them starts a new
+// one while there is room, else widens the nearest.
+// The positions from `low` to `high`, both included.
+struct PositionStretch {
+    uint64_t low = 0;
     uint64_t high = 0;
+};
+
+struct SeenSpan {
+    static constexpr int kParts = 4;
+    // Near: within 64 lines as number_lines spaces them.
+    static constexpr uint64_t kNear = uint64_t(64) << 32;
+    bool on = false;
     uint32_t groups = 0;  // the rule groups asked whether enabled
-    void add(uint64_t position) {
-        if (position < low) low = position;
-        if (position > high) high = position;
+    // A link read: most fall in or beside the stretch of the one before.
+    [[gnu::always_inline]] void add(uint64_t position) {
+        if (position >= near_low_ && position <= near_high_) {
+            if (position < low_) {
+                low_ = position;
+                near_low_ = below(position);
+            } else if (position > high_) {
+                high_ = position;
+                near_high_ = above(position);
+            }
+            return;
+        }
+        add_elsewhere(position);
+    }
+    // Every position from `from` to `to` (a group of lines a walk passed whole).
+    void add_range(uint64_t from, uint64_t to) {
+        add(from);
+        if (to > high_) {
+            high_ = to;
+            near_high_ = above(to);
+        }
+    }
+    // Everything after (before) the last position seen.
+    void to_end() {
+        if (parts_ == 0) add(0);
+        high_ = near_high_ = UINT64_MAX;
+    }
+    void to_start() {
+        if (parts_ == 0) add(UINT64_MAX);
+        low_ = near_low_ = 0;
     }
     void everywhere() {
-        low = 0;
-        high = UINT64_MAX;
+        parts_ = 1;
+        last_ = 0;
+        low_ = near_low_ = 0;
+        high_ = near_high_ = UINT64_MAX;
+    }
+    // The stretches seen: copies their bounds out; their number.
+    int stretches(PositionStretch* out) const {
+        for (int i = 0; i < parts_; ++i) {
+            out[i].low = i == last_ ? low_ : lows_[i];
+            out[i].high = i == last_ ? high_ : highs_[i];
+        }
+        return parts_;
+    }
+
+  private:
+    static uint64_t below(uint64_t p) { return p > kNear ? p - kNear : 0; }
+    static uint64_t above(uint64_t p) { return p < UINT64_MAX - kNear ? p + kNear : UINT64_MAX; }
+    // The stretch the last position went into, at hand; the others in the arrays.
+    int parts_ = 0;
+    int last_ = 0;
+    uint64_t low_ = 1, high_ = 0, near_low_ = 1, near_high_ = 0;
+    uint64_t lows_[kParts] = {};
+    uint64_t highs_[kParts] = {};
+    // A position beside another stretch, or a new stretch, or the nearest
+    // stretch widened to it.
+    [[gnu::noinline]] void add_elsewhere(uint64_t position) {
+        if (parts_ > 0) {
+            lows_[last_] = low_;
+            highs_[last_] = high_;
+        }
+        int at = -1;
+        for (int i = 0; i < parts_ && at < 0; ++i)
+            if (position >= below(lows_[i]) && position <= above(highs_[i])) at = i;
+        if (at < 0 && parts_ < kParts) {
+            at = parts_++;
+            lows_[at] = highs_[at] = position;
+        }
+        if (at < 0) {
+            uint64_t best = UINT64_MAX;
+            for (int i = 0; i < parts_; ++i) {
+                const uint64_t d = position < lows_[i] ? lows_[i] - position : position - highs_[i];
+                if (d < best) {
+                    best = d;
+                    at = i;
+                }
+            }
+        }
+        last_ = at;
+        low_ = position < lows_[at] ? position : lows_[at];
+        high_ = position > highs_[at] ? position : highs_[at];
+        near_low_ = below(low_);
+        near_high_ = above(high_);
     }
 };
 inline SeenSpan seen_span;
@@ -111,26 +198,32 @@ struct LabelRefs {
     std::vector<LineRef> lines;
 };
 
+// The fields every walk reads come first, so that a walk touches one cache
+// line of each line it passes (the lines come from a pool of slots aligned
+// to cache lines, see linelist.cpp).
 struct AsmLine {
     NextLink next;
     PrevLink prev;
     LineRef target;        // branch or table line: the block label it names
-    LineRef attached;      // first line glued to this one (chained through next)
-    NextLink next_label;   // label chain, in list order
-    PrevLink prev_label;
-    std::unique_ptr<LabelRefs> refs; // label: its reference table once built
     uint16_t kind = 0;
     uint32_t reads = 0;   // label: liveness memo
     uint32_t writes = 0;  // label: line count while reading, then 0
-    std::string text;     // instruction: operand only; label: "name:"; other: whole line
-    uint64_t position = 0; // list order: increasing along the list (kept by the list operations)
-    // Label: registers a liveness walk proved dead from here on, valid while
-    // the block is as it was then (proven_version, see line_changed).
-    uint32_t proven_dead = 0;
     // The engine's record of the last time the rules were all tried here
     // and none fired (engine.cpp); 0: none.
     uint32_t tried_record = 0;
+    uint64_t position = 0; // list order: increasing along the list (kept by the list operations)
+    NextLink next_label;   // label chain, in list order
     uint64_t proven_version = 0;
+    // Label: registers a liveness walk proved dead from here on, valid while
+    // the block is as it was then (proven_version, see line_changed).
+    uint32_t proven_dead = 0;
+    PrevLink prev_label;
+    LineRef attached;      // first line glued to this one (chained through next)
+    std::unique_ptr<LabelRefs> refs; // label: its reference table once built
+    std::string text;     // instruction: operand only; label: "name:"; other: whole line
+
+    static void* operator new(size_t size);
+    static void operator delete(void* line) noexcept;
 
     bool is_label() const { return kind & kLabelLine; }
     bool is_instruction() const { return kind & kInstrLine; }
@@ -150,9 +243,9 @@ inline AsmLine* LineLink<kWay>::get() const {
     if (seen_span.on) [[unlikely]] {
         if (line_) seen_span.add(line_->position);
         if constexpr (kWay == LinkWay::Forward || kWay == LinkWay::Last)
-            if (!line_ || kWay == LinkWay::Last) seen_span.high = UINT64_MAX;
+            if (!line_ || kWay == LinkWay::Last) seen_span.to_end();
         if constexpr (kWay == LinkWay::Backward || kWay == LinkWay::First)
-            if (!line_ || kWay == LinkWay::First) seen_span.low = 0;
+            if (!line_ || kWay == LinkWay::First) seen_span.to_start();
     }
     return line_;
 }
@@ -264,6 +357,8 @@ void open_change_window();
 // Whether the block may have changed between positions `low` and `high`
 // (inclusive) since `since`.
 bool changed_between(ChangeStamp since, uint64_t low, uint64_t high);
+// The same for several stretches (`count` of them).
+bool changed_in(ChangeStamp since, const PositionStretch* stretches, int count);
 
 // Labels (labels.cpp).
 // Builds the label tables of the block. A conditional branch to a label

@@ -65,54 +65,6 @@ void keep_labels_made_behind(const AsmLine* cursor) {
     made.erase(std::unique(made.begin(), made.end()), made.end());
 }
 
-// The label rules on every label of the chain until none fires. After a
-// rule fires, the labels that came together are merged and the walk goes
-// on at the same label (or at the one that followed it, when it is gone),
-// trying all its rules again; a label the rule made before it is tried
-// first, and then the walk goes on where it was (the labels between were
-// tried and are tried again by the next walk when anything changed); a
-// walk over the whole chain that changes nothing ends the phase. A firing
-// thus costs what its rules look at, not a new walk over the whole block,
-// nor over the part of it between the label and one made far before it.
-bool label_phase(bool first) {
-    bool any = false;
-    merge_labels();
-    // The list operations keep the positions in order (and number the lines
-    // afresh when two neighbours have no room left between them), so later
-    // phases keep them, and with them what the rules tried looked at.
-    if (first) number_lines();
-    note_merge_points(true);
-    AsmLine*& cursor = label_cursor();
-    for (bool changed = true; changed && budget > 0;) {
-        changed = false;
-        cursor = block_list().first_label;
-        std::vector<AsmLine*>& behind = labels_made();
-        while ((cursor || !behind.empty()) && budget > 0) {
-            AsmLine* l = behind.empty() ? cursor : behind.front();
-            bool fired = false;
-            if (!l->untouchable())
-                for (const RuleEntry* rule : label_rules()) {
-                    AsmLine* current = l;
-                    if (run_rule(rule, current, nullptr)) {
-                        fired = true;
-                        break;
-                    }
-                }
-            if (!fired) {
-                if (behind.empty()) cursor = l->next_label;
-                else behind.erase(behind.begin());
-                continue;
-            }
-            changed = any = true;
-            merge_noted_labels();
-            keep_labels_made_behind(cursor);
-        }
-    }
-    cursor = nullptr;
-    note_merge_points(false);
-    return any;
-}
-
 // Runs of neighbouring instruction lines that a pass passed by or tried
 // without a firing, in list order, on a few levels: a run of the lowest
 // level holds up to 64 lines, one of each level above up to 64 runs of the
@@ -122,16 +74,18 @@ constexpr int kRunLevels = 3;
 constexpr int kRunParts = 64;
 
 // What the rules tried on a line looked at, when none of them fired: the
-// span of positions, where the change log stood, the groups asked about
-// and those of them enabled, and the id of the last rule tried (a line
-// removed outside any rule names it under -c); and the runs it begins.
-struct TriedRecord {
-    uint64_t low = 0;
-    uint64_t high = 0;
+// stretches of positions, where the change log stood, the groups asked
+// about and those of them enabled, and the id of the last rule tried (a
+// line removed outside any rule names it under -c); and the runs it begins.
+// What a pass checks comes first: a record that looked at one or two
+// stretches is checked in one cache line.
+struct alignas(64) TriedRecord {
     ChangeStamp stamp;
     uint32_t asked = 0;
     uint32_t groups = 0;
+    int parts = 0;
     bool names_rule = false;
+    PositionStretch seen[SeenSpan::kParts];
     std::string_view rule;
     uint32_t runs[kRunLevels] = {};  // indices into tried_runs; 0: none
 };
@@ -150,6 +104,20 @@ struct TriedRun {
     int parts = 0;            // lines, or runs of the level below
 };
 std::vector<TriedRun> tried_runs;
+
+// The lowest and the highest position a record's or a run's lines looked at.
+uint64_t lowest_seen(const TriedRecord& r) {
+    uint64_t low = r.seen[0].low;
+    for (int i = 1; i < r.parts; ++i) low = std::min(low, r.seen[i].low);
+    return low;
+}
+uint64_t highest_seen(const TriedRecord& r) {
+    uint64_t high = r.seen[0].high;
+    for (int i = 1; i < r.parts; ++i) high = std::max(high, r.seen[i].high);
+    return high;
+}
+uint64_t lowest_seen(const TriedRun& r) { return r.low; }
+uint64_t highest_seen(const TriedRun& r) { return r.high; }
 
 // Records and runs let go, for the next ones to take.
 std::vector<uint32_t> free_records;
@@ -202,6 +170,9 @@ struct RunFloor {
     uint64_t high = 0;
 };
 
+// No floor (the label phase makes no runs).
+const RunFloor kNoFloors[kRunLevels];
+
 // The later of `since` and the floors that take `position`.
 ChangeStamp raised(ChangeStamp since, uint64_t position, const RunFloor (&floors)[kRunLevels]) {
     for (const RunFloor& f : floors)
@@ -217,7 +188,7 @@ bool tried_before(AsmLine* line, const RunFloor (&floors)[kRunLevels]) {
     if (!line->tried_record) return false;
     TriedRecord& r = tried_records[line->tried_record];
     if (r.groups != (enabled & r.asked) ||
-        changed_between(raised(r.stamp, line->position, floors), r.low, r.high)) {
+        changed_in(raised(r.stamp, line->position, floors), r.seen, r.parts)) {
         let_go_record(line);
         return false;
     }
@@ -269,8 +240,8 @@ void add_to_runs(RunsMade& made, int level, AsmLine* first, const Part& part, As
         if (new_part || begun) ++run.parts;
         run.last = last;
         run.last_position = last->position;
-        run.low = std::min(run.low, part.low);
-        run.high = std::max(run.high, part.high);
+        run.low = std::min(run.low, lowest_seen(part));
+        run.high = std::max(run.high, highest_seen(part));
         run.asked |= part.asked;
         run.groups |= part.groups;
         if (part.names_rule) {
@@ -281,9 +252,17 @@ void add_to_runs(RunsMade& made, int level, AsmLine* first, const Part& part, As
     }
 }
 
-// The rules of an instruction line, as the instruction phase tries them;
-// whether one fired.
+// The rules of an instruction line, as the instruction phase tries them, or
+// of a label, as the label phase does; whether one fired.
 bool run_rules(AsmLine* line, AsmLine*& current, const RuleEntry* indirect) {
+    if (line->is_label()) {
+        // The label rules, as the label phase tries them.
+        for (const RuleEntry* rule : label_rules()) {
+            current = line;
+            if (run_rule(rule, current, nullptr)) return true;
+        }
+        return false;
+    }
     if (enabled && line->text.compare(0, 1, "[") == 0 && run_rule(indirect, current, &mnemonic_info(line->kind)))
         return true;
     if (line->untouchable()) return false;
@@ -319,7 +298,7 @@ void check_passed_line(AsmLine* line, const RuleEntry* indirect) {
     run_state().rule_id = counts.rule_id;
 }
 
-// Runs the rules of an instruction line as the instruction phase does,
+// Runs the rules of a line (an instruction or a label) as its phase does,
 // noting what they look at when `note`; returns whether one fired, leaving
 // `current` where the rule left it.
 bool try_line(AsmLine* line, AsmLine*& current, const RuleEntry* indirect, bool note) {
@@ -340,14 +319,65 @@ bool try_line(AsmLine* line, AsmLine*& current, const RuleEntry* indirect, bool 
         return false;
     }
     TriedRecord& r = line->tried_record ? tried_records[line->tried_record] : new_record(line);
-    r.low = seen_span.low;
-    r.high = seen_span.high;
+    r.parts = seen_span.stretches(r.seen);
     r.stamp = before;
     r.asked = seen_span.groups;
     r.groups = enabled & seen_span.groups;
     r.names_rule = rules_run != run_before;
     r.rule = run_state().rule_id;
     return false;
+}
+
+// The label rules on every label of the chain until none fires. After a
+// rule fires, the labels that came together are merged and the walk goes
+// on at the same label (or at the one that followed it, when it is gone),
+// trying all its rules again; a label the rule made before it is tried
+// first, and then the walk goes on where it was (the labels between were
+// tried, and the next walk tries those whose rules looked where the block
+// changed); a
+// walk over the whole chain that changes nothing ends the phase. A firing
+// thus costs what its rules look at, not a new walk over the whole block,
+// nor over the part of it between the label and one made far before it.
+// A label whose rules found nothing, where nothing they looked at has
+// changed since (nor the groups they asked about), is passed by, in this
+// phase and in those of the passes after it: each pass walks the chain, and
+// the rules of a label look at the lines that branch to it, anywhere.
+bool label_phase(bool first) {
+    bool any = false;
+    merge_labels();
+    // The list operations keep the positions in order (and number the lines
+    // afresh when two neighbours have no room left between them), so later
+    // phases keep them, and with them what the rules tried looked at.
+    if (first) number_lines();
+    note_merge_points(true);
+    AsmLine*& cursor = label_cursor();
+    for (bool changed = true; changed && budget > 0;) {
+        changed = false;
+        cursor = block_list().first_label;
+        std::vector<AsmLine*>& behind = labels_made();
+        while ((cursor || !behind.empty()) && budget > 0) {
+            AsmLine* l = behind.empty() ? cursor : behind.front();
+            bool fired = false;
+            if (l->untouchable()) {
+            } else if (tried_before(l, kNoFloors)) {
+                if (check_skips) check_passed_line(l, nullptr);
+            } else {
+                AsmLine* current = l;
+                fired = try_line(l, current, nullptr, true);
+            }
+            if (!fired) {
+                if (behind.empty()) cursor = l->next_label;
+                else behind.erase(behind.begin());
+                continue;
+            }
+            changed = any = true;
+            merge_noted_labels();
+            keep_labels_made_behind(cursor);
+        }
+    }
+    cursor = nullptr;
+    note_merge_points(false);
+    return any;
 }
 
 }  // namespace
@@ -429,7 +459,7 @@ std::optional<std::string> optimize_block() {
     bool note = false;
     for (bool first = true; changed && budget > 0; first = false) {
         const uint64_t changes = change_stamp().count - pass_start;
-        note = !first && changes > 0 && changes * 16 <= lines;
+        note = !first && changes * 16 <= lines;
         if (check_skips) note = !first;
         pass_start = change_stamp().count;
         open_change_window();
@@ -487,7 +517,9 @@ std::optional<std::string> optimize_block() {
             changed = true;
         }
     }
+    // The walks after the rules (and the next block's) start as a rule's do.
     reset_walk_state();
+    set_walk_flag(false);
     pop_path(true);
     run_state().rule_id = {};
     lengthen_far_branches();

@@ -235,6 +235,9 @@ bool regs_dead_walk(AsmLine* line, uint32_t set) {
             AsmLine* t = line->target;
             if (!t) return false;  // leaves the block with registers still wanted
             if (line->reads & kPC) {
+                // A branch that reads the set itself (bne after a compare)
+                // settles it without a walk of the way it takes.
+                if (line->reads & set) return false;
                 if (proven_dead(t, set)) {
                     // nothing of set is read on the branch's side
                 } else if (!(t->kind & kLiveMark)) {

@@ -162,17 +162,28 @@ void open_change_window() {
     current_window_start = change_count;
 }
 
-bool changed_between(ChangeStamp since, uint64_t low, uint64_t high) {
+bool changed_in(ChangeStamp since, const PositionStretch* stretches, int count) {
     if (since.era != change_era) return true;
     if (change_count - since.count <= kChangeLogSize) {
         for (uint64_t i = since.count; i < change_count; ++i) {
             const uint64_t p = change_log[i % kChangeLogSize];
-            if (p >= low && p <= high) return true;
+            for (int k = 0; k < count; ++k)
+                if (p >= stretches[k].low && p <= stretches[k].high) return true;
         }
         return false;
     }
     if (since.count < older_window_start) return true;
-    return stretch_marked(window_changes[0], low, high) || stretch_marked(window_changes[1], low, high);
+    for (int k = 0; k < count; ++k) {
+        const PositionStretch& s = stretches[k];
+        if (stretch_marked(window_changes[0], s.low, s.high) || stretch_marked(window_changes[1], s.low, s.high))
+            return true;
+    }
+    return false;
+}
+
+bool changed_between(ChangeStamp since, uint64_t low, uint64_t high) {
+    const PositionStretch stretch{low, high};
+    return changed_in(since, &stretch, 1);
 }
 
 void line_changed(const AsmLine* line) {
@@ -189,8 +200,7 @@ const GroupSummary& group_detail::summary(AsmLine* member, int level) {
     if (seen_span.on) {
         // The summary tells of every line of the group.
         const int shift = kLowestShift + kLevelShift * level;
-        seen_span.add(id << shift);
-        seen_span.add(((id + 1) << shift) - 1);
+        seen_span.add_range(id << shift, ((id + 1) << shift) - 1);
     }
     std::deque<Entry>& table = tables[level];
     if (id >= table.size()) table.resize(id + 1);

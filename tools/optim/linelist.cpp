@@ -1,6 +1,8 @@
 // The line list of the current block and its operations.
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <new>
 #include <optional>
 #include <vector>
 
@@ -360,6 +362,71 @@ std::string render_line(AsmLine* line) {
     out += '\n';
     free_line(line);
     return out;
+}
+
+// Lines are made and let go by the hundred thousand in a large block, and
+// the walks pass them in list order: they come from chunks of slots of whole
+// cache lines, handed out in order and taken back into a free list, rather
+// than from the general heap (where each line lay beside its allocation
+// header and whatever else was made between two lines). Under the address
+// sanitizer the heap serves, so that it still sees every line's life.
+#if defined(__SANITIZE_ADDRESS__)
+#define VT_LINE_POOL 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer)
+#define VT_LINE_POOL 0
+#endif
+#endif
+#ifndef VT_LINE_POOL
+#define VT_LINE_POOL 1
+#endif
+
+namespace {
+
+constexpr size_t kCacheLine = 64;
+constexpr size_t kSlot = (sizeof(AsmLine) + kCacheLine - 1) / kCacheLine * kCacheLine;
+constexpr size_t kChunkSlots = 4096;
+
+struct FreeSlot {
+    FreeSlot* next;
+};
+
+struct LinePool {
+    FreeSlot* free = nullptr;
+    char* fresh = nullptr;  // the untouched rest of the newest chunk
+    char* fresh_end = nullptr;
+};
+LinePool pool;
+
+}  // namespace
+
+void* AsmLine::operator new(size_t size) {
+    if (!VT_LINE_POOL || size > kSlot) return ::operator new(size);
+    if (FreeSlot* slot = pool.free) {
+        pool.free = slot->next;
+        return slot;
+    }
+    if (pool.fresh == pool.fresh_end) {
+        // The chunks stay for the run: their slots go back to the free list.
+        void* chunk = std::aligned_alloc(kCacheLine, kSlot * kChunkSlots);
+        if (!chunk) throw std::bad_alloc();
+        pool.fresh = static_cast<char*>(chunk);
+        pool.fresh_end = pool.fresh + kSlot * kChunkSlots;
+    }
+    void* slot = pool.fresh;
+    pool.fresh += kSlot;
+    return slot;
+}
+
+void AsmLine::operator delete(void* line) noexcept {
+    if (!line) return;
+    if (!VT_LINE_POOL) {
+        ::operator delete(line);
+        return;
+    }
+    auto* slot = static_cast<FreeSlot*>(line);
+    slot->next = pool.free;
+    pool.free = slot;
 }
 
 void free_line(AsmLine* line) {

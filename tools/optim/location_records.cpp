@@ -103,11 +103,27 @@ std::optional<std::pair<int, int>> written_slot(const AsmLine* x)
 // store, a move, a clear), over at least `width` bytes.
 bool refills(const AsmLine* x, int offset, int width)
 {
+    if (!x)
+        return false;
     const std::string_view n = mnemonic_name(x);
     if (!(x->writes & kStore) && !is_move(x) && n.substr(0, 3) != "clr")
         return false;
     const std::optional<std::pair<int, int>> w = written_slot(x);
     return w && w->first == offset && w->second >= width;
+}
+
+// The instruction next to a line, after it or before it, past line records
+// and other directives but not past a label (a way in between).
+const AsmLine* neighbour(const AsmLine* line, bool after)
+{
+    for (const AsmLine* x = after ? line->next.raw() : line->prev.raw(); x;
+         x = after ? x->next.raw() : x->prev.raw()) {
+        if (x->is_instruction())
+            return x;
+        if (x->is_label())
+            return nullptr;
+    }
+    return nullptr;
 }
 
 bool is_push(const AsmLine* x, std::string_view name) { return x && x->is_instruction() && mnemonic_name(x) == name; }
@@ -233,10 +249,10 @@ void note_deleted_line(const AsmLine* line)
     if (!w)
         return;
     // A store put in its place (a line replaced, the new store after it or
-    // before it) leaves nothing out of date.
+    // before it, a line record between them or not) leaves nothing out of
+    // date.
     const AsmLine* next = line->next.raw();
-    const AsmLine* previous = line->prev.raw();
-    if ((next && refills(next, w->first, w->second)) || (previous && refills(previous, w->first, w->second)))
+    if (refills(neighbour(line, true), w->first, w->second) || refills(neighbour(line, false), w->first, w->second))
         return;
     stale_from.push_back({place_at(next), w->first, w->second});
 }

@@ -24,7 +24,12 @@
 // die from the last one backwards, one statement a pass. A pass tries again
 // only the lines whose rules looked where the block changed, and passes
 // the others by in runs of 64 lines (a step for each run, which grows with
-// the square of the length, but slowly).
+// the square of the length, but slowly). The large block's branches lead
+// anywhere in it: what the rules tried on a line looked at is kept as a few
+// stretches of positions, so a pass with few changes passes most lines by
+// even so; its instructions grow about 11 times for 10 times the size from
+// 10,000 units on, its time faster, as every jump lands in memory the
+// caches no longer hold.
 //
 // Given --write-blocks=DIR alone, the program writes each block at a few
 // sizes into DIR instead (tools/optim/tests/same_output.sh compares the
@@ -191,7 +196,7 @@ void BM_OptimizeLargeBlock(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(optimize_text(text, {}));
     state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_OptimizeLargeBlock)->Arg(1000)->Arg(3000)->Arg(10000)->Arg(30000)->Unit(benchmark::kMillisecond)
+BENCHMARK(BM_OptimizeLargeBlock)->Arg(1000)->Arg(3000)->Arg(10000)->Arg(30000)->Arg(100000)->Unit(benchmark::kMillisecond)
     ->Complexity();
 
 void BM_OptimizeCompiledFunction(benchmark::State& state) {
@@ -199,7 +204,7 @@ void BM_OptimizeCompiledFunction(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(optimize_text(text, {}));
     state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_OptimizeCompiledFunction)->Arg(1000)->Arg(3000)->Arg(10000)->Arg(30000)->Unit(benchmark::kMillisecond)
+BENCHMARK(BM_OptimizeCompiledFunction)->Arg(1000)->Arg(3000)->Arg(10000)->Arg(30000)->Arg(100000)->Unit(benchmark::kMillisecond)
     ->Complexity();
 
 void BM_OptimizeStraightStores(benchmark::State& state) {
@@ -207,7 +212,7 @@ void BM_OptimizeStraightStores(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(optimize_text(text, {}));
     state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_OptimizeStraightStores)->Arg(1000)->Arg(3000)->Arg(10000)->Arg(30000)->Unit(benchmark::kMillisecond)
+BENCHMARK(BM_OptimizeStraightStores)->Arg(1000)->Arg(3000)->Arg(10000)->Arg(30000)->Arg(100000)->Unit(benchmark::kMillisecond)
     ->Complexity();
 
 void BM_OptimizeMemberAndPointerStores(benchmark::State& state) {
@@ -223,14 +228,14 @@ void BM_OptimizeCalls(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(optimize_text(text, {}));
     state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_OptimizeCalls)->Arg(1000)->Arg(3000)->Arg(10000)->Arg(30000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_OptimizeCalls)->Arg(1000)->Arg(3000)->Arg(10000)->Arg(30000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity();
 
 void BM_OptimizeStackLocals(benchmark::State& state) {
     const std::string text = stack_locals(int(state.range(0)));
     for (auto _ : state) benchmark::DoNotOptimize(optimize_text(text, {}));
     state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_OptimizeStackLocals)->Arg(300)->Arg(1000)->Arg(3000)->Arg(10000)->Arg(30000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_OptimizeStackLocals)->Arg(300)->Arg(1000)->Arg(3000)->Arg(10000)->Arg(30000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity();
 
 void BM_OptimizeSwitches(benchmark::State& state) {
     const std::string text = switches(int(state.range(0)));

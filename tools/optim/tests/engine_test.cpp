@@ -100,12 +100,13 @@ TEST_F(EngineTest, GroupRunsOnlyAfterEverythingSettled) {
     fire_budget = 1;
     optimize_block();
     // Pass 1 asks for the group; pass 2 has it and fires on the first clra;
-    // the rescan and a last quiet pass follow.
+    // the rescan and a last quiet pass follow, which passes clrb by: pass 2
+    // (after a pass with no change) noted that its rules found nothing.
     std::vector<std::string> firsts;
     for (const auto& c : calls)
         if (c.rfind("first", 0) == 0) firsts.push_back(c);
     EXPECT_EQ(firsts, (std::vector<std::string>{"first clra ", "first clrb ", "first clra ", "first clrb ",
-                                                "first clra !", "first clrb "}));
+                                                "first clra !"}));
     EXPECT_EQ(enabled_groups(), 0x8u);
 }
 
@@ -157,17 +158,55 @@ TEST(LabelPhase, ALabelMadeFarBehindIsTriedAloneBeforeTheWalkGoesOn) {
     clear_disable_table();
     discard_block();
     // The first walk: L1 to L9, where the label is made; that label, then
-    // L9 again. The labels between were tried and are tried again only by
-    // the next walk, which finds nothing.
-    const std::vector<std::string> walk = {"L1", "L2", "L3", "L4", "L5", "L6", "L7", "L8", "L9"};
-    std::vector<std::string> want = walk;
+    // L9 again. The labels between were tried and are not tried again: the
+    // next walk (and every later pass) passes them by, as the rule looked
+    // at nothing that changed.
+    std::vector<std::string> want = {"L1", "L2", "L3", "L4", "L5", "L6", "L7", "L8", "L9"};
     want.push_back("LC001");
     want.push_back("L9");
-    want.push_back("L1");
-    want.push_back("LC001");
-    want.insert(want.end(), walk.begin() + 1, walk.end());
-    ASSERT_GE(calls.size(), want.size());
-    EXPECT_EQ(std::vector<std::string>(calls.begin(), calls.begin() + long(want.size())), want);
+    EXPECT_EQ(calls, want);
+}
+
+// A label rule that records the labels it is tried on and looks at the
+// line after the label.
+int probe_label_looking(AsmLine*& label, const MnemonicInfo*) {
+    calls.push_back("label " + std::string(label_name(label)));
+    if (AsmLine* after = label->next) (void)after->text;
+    return 0;
+}
+
+int probe_looking(AsmLine*& line, const MnemonicInfo*);
+
+// Each pass walks the label chain; a label is tried again only where what
+// its rules looked at has changed.
+TEST(LabelPhase, LabelsWhoseRulesSawNothingChangeArePassedBy) {
+    calls.clear();
+    const RuleFn saved_label = install_rule("F0", probe_label_looking);
+    const RuleFn saved_line = install_rule("C0", probe_looking);
+    clear_disable_table();
+    parse_disable_option(disable_all_but("F0 C0"));
+    std::string body;
+    for (int i = 1; i <= 40; ++i) {
+        const std::string n = std::to_string(i);
+        body += "L" + n + ":\n\tclra\tnear\n\tjbne\tL" + n + "\n";
+    }
+    // One "fire" line changes in each pass, from the last backwards: the
+    // first of them, the line after LF, in the third.
+    load_block(body + "LF:\n\tclra\tfire\n\tclra\tfire\n\tclra\tfire\n\tclra\tdone\n\tjbne\tLF\n");
+    optimize_block();
+    install_rule("F0", saved_label);
+    install_rule("C0", saved_line);
+    clear_disable_table();
+    auto tries = [](const std::string& name) { return std::count(calls.begin(), calls.end(), "label " + name); };
+    EXPECT_EQ(tries("L1"), 1);
+    EXPECT_EQ(tries("L40"), 1);
+    // Tried in the first pass and in the one after its line changed.
+    EXPECT_EQ(tries("LF"), 2);
+    for (AsmLine* l = block_list().head; l; l = l->next)
+        if (l->is_instruction()) {
+            EXPECT_NE(l->text, "fire");
+        }
+    discard_block();
 }
 
 // A rule that looks at lines by their operand: "far" walks to the end of
@@ -179,6 +218,9 @@ int probe_looking(AsmLine*& line, const MnemonicInfo*) {
     if (line->text == "far") {
         for (AsmLine* l = line->next; l; l = l->next) {
         }
+    } else if (line->text == "last") {
+        // A look at the last line alone (as a jump to far code looks there).
+        if (AsmLine* tail = block_list().tail) (void)tail->text;
     } else if (line->text == "fire") {
         AsmLine* after = line->next;
         if (after && after->text != "done") return 0;
@@ -212,6 +254,22 @@ TEST_F(EngineTest, LinesWhoseRulesSawNothingChangeArePassedBy) {
         if (l->is_instruction()) {
             EXPECT_NE(l->text, "fire");
         }
+}
+
+// A line whose rules looked at itself and at the far end of the block is
+// passed by when the block changes only between the two.
+TEST_F(EngineTest, LinesThatLookedAtTwoPlacesArePassedByWhenTheChangeIsBetween) {
+    install_rule("C0", probe_looking);
+    parse_disable_option(disable_all_but("C0"));
+    std::string body = "\tclra\tlast\n";
+    for (int i = 0; i < 200; ++i) body += "\tclra\tnear" + std::to_string(i) + "\n";
+    for (int i = 0; i < 4; ++i) body += "\tclra\tfire\n";
+    load_block(body + "\tclra\tdone\n");
+    optimize_block();
+    // Tried in the first two passes (the first notes nothing); then passed
+    // by, though each pass changes a line between it and the last line.
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "last"), 2);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "near0"), 2);
 }
 
 // c = 2 * a + b over stack locals, no result read: the stores die one
@@ -380,6 +438,36 @@ TEST(LocationRecords, StoresThatReplaceClearsLeaveNothingOutOfDate) {
     const std::string out = optimize_text(input, {});
     ASSERT_NE(out.find("\tclra\t\n\tclrb\t\n\tstd\tOFST-4,s\n\tstd\tOFST-2,s\n"), std::string::npos) << out;
     EXPECT_EQ(out.find(".dstore\t\"-"), std::string::npos) << out;
+}
+
+// A counter cleared at its loop's head and stepped in place inside the loop:
+// the clear goes (two clears become clra, clrb and two stores, the second
+// store before the loop's line record, apart from the clear it replaces),
+// and the slot reads as current wherever the loop stops, whatever
+// instruction updates it in place, on either core.
+TEST(LocationRecords, SlotsUpdatedInPlaceStayCurrent) {
+    // The loop's step of the counter at OFST-2.
+    const char* const updates[] = {
+        "\tincw\tOFST-2,s\n", "\tdecw\tOFST-2,s\n", "\taslw\tOFST-2,s\n", "\tlsrw\tOFST-2,s\n",
+        "\tasrw\tOFST-2,s\n", "\trolw\tOFST-2,s\n", "\tcomw\tOFST-2,s\n", "\tnegw\tOFST-2,s\n",
+        "\tinc\tOFST-1,s\n",  "\tdec\tOFST-1,s\n",  "\tasl\tOFST-1,s\n\trol\tOFST-2,s\n",
+        "\tlsr\tOFST-2,s\n\tror\tOFST-1,s\n", "\tcom\tOFST-2,s\n\tneg\tOFST-1,s\n",
+    };
+    for (const char* update : updates) {
+        SCOPED_TRACE(update);
+        const std::string input =
+            std::string("; a\n; b\n; c\n") +
+            "_h:\nFL:\n\t.dstart\t\"f.c~h:2-8\"\n\tpshd\n\tleas\t-4,s\nOFST:\tset\t4\n\t.dentry\t\"f.c~h:-4.6\"\n"
+            "\t.dline\t\"f.c:3\"\n\tclrw\tOFST-4,s\n\t.dline\t\"f.c:4\"\n\tclrw\tOFST-2,s\n\tbra\tL7\n"
+            "L3:\n\t.dline\t\"f.c:5\"\n\tldd\tOFST-2,s\n\taddd\tOFST-4,s\n\tstd\tOFST-4,s\n"
+            "\t.dline\t\"f.c:4\"\n" + update +
+            "L7:\n\t.dline\t\"f.c:4\"\n\tldd\tOFST-2,s\n\tcpd\tOFST+4,s\n\tblt\tL3\n"
+            "\t.dline\t\"f.c:6\"\n\tldd\tOFST-4,s\n\t.dquit\t\"f.c~h:0\"\n\tleas\t6,s\n\trts\n"
+            "\t.dendfn\t\"f.c:6-6\"\nFL:\n";
+        const std::string out = optimize_text(input, {});
+        ASSERT_NE(out.find("\tclra\t\n\tclrb\t\n\tstd\tOFST-4,s\n\tstd\tOFST-2,s\n"), std::string::npos) << out;
+        EXPECT_EQ(out.find(".dstore\t\"-"), std::string::npos) << out;
+    }
 }
 
 }  // namespace

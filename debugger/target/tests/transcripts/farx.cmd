@@ -38,6 +38,12 @@ update *p = 100
 update p[7] = 800
 update vector_table[1] = 0
 eval vector_table[1], tasks[0], tasks[1], tasks[0] == task_a
+* A counter stepped in place (incw) reads as its value inside the loop.
+break engine.c:42
+go
+go
+eval i, s
+del 2
 finish
 eval g_total
 del *
