@@ -363,6 +363,10 @@ StatementNode* parse_statement(StatementNode* continue_target, StatementNode* br
     }
 
     const Token& t = next_token();
+    // A labelled statement begins at its own first token, not at its
+    // labels: its code is the statement's, and a case label often stands on
+    // a line of its own.
+    if (labelled) set_start(s, t);
     switch (t.code) {
     case T_LBRACE:
         s->kind = STMT_BLOCK;

@@ -72,7 +72,8 @@ const std::string lib = std::string(VT_BUILD_DIR) + "/lib";
 // in the chip's flash (shapesflash.h12) and in an HCS12X's
 // (shapesflashx.h12); src/farcalls.c (nested far calls with stack
 // arguments) over two flash pages of an HCS12X (farcalls.lkf,
-// farcalls.h12).
+// farcalls.h12); src/cases.c (statements after case and goto labels on
+// lines of their own) in RAM (cases.h12).
 void build_programs(const fs::path& dir)
 {
     const std::string d = dir.string();
@@ -137,7 +138,10 @@ void build_programs(const fs::path& dir)
                                 "/vbind\" -o shapesflashx.h12 \"" + lib + "/hcs12x.lkf\" x/shapes.o >> build.log 2>&1 && \"" +
                                 bin + "/vtm12\" +s12x +debug -i\"" + VT_SOURCE_DIR +
                                 "/runtime/include\" -cox src/farcalls.c >> build.log 2>&1 && \"" + bin +
-                                "/vbind\" -o farcalls.h12 -l\"" + lib + "\" farcalls.lkf x/farcalls.o >> build.log 2>&1";
+                                "/vbind\" -o farcalls.h12 -l\"" + lib + "\" farcalls.lkf x/farcalls.o >> build.log 2>&1 && \"" +
+                                bin + "/vtm12\" +hcs12 +debug -i\"" + VT_SOURCE_DIR +
+                                "/runtime/include\" src/cases.c >> build.log 2>&1 && \"" + bin +
+                                "/vbind\" -o cases.h12 ram.lkf src/cases.o >> build.log 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0) << test_support::read_file(dir / "build.log");
 }
 

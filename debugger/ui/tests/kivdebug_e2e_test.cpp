@@ -295,6 +295,10 @@ TEST_P(TranscriptsInKivdebug, AgreeWithTheConsoleHarness)
                     "src/farcalls.c"}),
               0);
     ASSERT_EQ(tool({kit.bin + "/vbind", "-o", "farcalls.h12", "-l" + kit.lib, "farcalls.lkf", "x/farcalls.o"}), 0);
+    ASSERT_EQ(tool({kit.bin + "/vtm12", "+hcs12", "+debug", "-i" + std::string(VT_SOURCE_DIR) + "/runtime/include",
+                    "src/cases.c"}),
+              0);
+    ASSERT_EQ(tool({kit.bin + "/vbind", "-o", "cases.h12", "ram.lkf", "src/cases.o"}), 0);
     // The harness's settings (NAME.ini, else settings.ini) and pods (the
     // first line of NAME.env, else one HCS12); output opens the command
     // window.
@@ -334,6 +338,6 @@ TEST_P(TranscriptsInKivdebug, AgreeWithTheConsoleHarness)
 INSTANTIATE_TEST_SUITE_P(RunControl, TranscriptsInKivdebug,
                          ::testing::Values("run", "calls", "leaveram", "leaveflash", "leaveflashx", "farx", "stackx",
                                            "farcalls", "watchx", "watchxstep", "frames", "names", "homes", "types",
-                                           "listings"));
+                                           "listings", "cases"));
 
 }  // namespace

@@ -225,10 +225,14 @@ protected:
             display = ":" + number.substr(0, number.find('\n'));
         ASSERT_FALSE(display.empty()) << "no display for Xvfb";
         x_env = {"DISPLAY=" + display, "XAUTHORITY=/dev/null"};
-        window_manager = spawn({"openbox"}, x_env);
-        ASSERT_TRUE(wait_for([&] { return x("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).find("window id") !=
-                                          std::string::npos; }))
-            << "openbox did not start";
+        // openbox announces itself on the root window early in its start,
+        // before it manages windows: a window mapped in between is never
+        // shown. The command it runs once it has taken the windows already
+        // there, just before it handles events, makes the file that tells
+        // that it is ready.
+        const std::string ready = dir.file("window-manager-ready");
+        window_manager = spawn({"openbox", "--startup", "touch '" + ready + "'"}, x_env);
+        ASSERT_TRUE(wait_for([&] { return fs::exists(ready); })) << "openbox did not start";
     }
 
     // Runs an X tool on the display; its standard output (its error output
