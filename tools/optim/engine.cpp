@@ -6,6 +6,7 @@
 #include "tools/optim/asmline.h"
 #include "tools/optim/flow.h"
 #include "tools/optim/groups.h"
+#include "tools/optim/large_tables.h"
 #include "tools/optim/mnemonics.h"
 #include "tools/optim/reach.h"
 #include "tools/optim/rules.h"
@@ -96,13 +97,13 @@ struct alignas(64) TriedRecord {
     } seen[SeenSpan::kParts];
 };
 static_assert(sizeof(TriedRecord) == 64);
-std::vector<TriedRecord> tried_records;
+std::vector<TriedRecord, LargeTableAllocator<TriedRecord>> tried_records;
 // The runs each record begins, by the record's index: indices into
 // tried_runs; 0: none.
 struct RecordRuns {
     uint32_t runs[kRunLevels] = {};
 };
-std::vector<RecordRuns> record_runs;
+std::vector<RecordRuns, LargeTableAllocator<RecordRuns>> record_runs;
 
 void keep_seen(TriedRecord& r, const PositionStretch* stretches, int count) {
     r.parts = uint8_t(count);
@@ -142,7 +143,7 @@ struct TriedRun {
     std::string_view rule;
     int parts = 0;            // lines, or runs of the level below
 };
-std::vector<TriedRun> tried_runs;
+std::vector<TriedRun, LargeTableAllocator<TriedRun>> tried_runs;
 
 // The lowest and the highest position a record's or a run's lines looked
 // at, and the rule id it leaves.

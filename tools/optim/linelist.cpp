@@ -10,6 +10,7 @@
 #include "tools/optim/flow.h"
 #include "tools/optim/frame_records.h"
 #include "tools/optim/groups.h"
+#include "tools/optim/large_tables.h"
 #include "tools/optim/location_records.h"
 #include "tools/optim/mnemonics.h"
 
@@ -395,7 +396,9 @@ namespace {
 
 constexpr size_t kCacheLine = 64;
 constexpr size_t kSlot = (sizeof(AsmLine) + kCacheLine - 1) / kCacheLine * kCacheLine;
-constexpr size_t kChunkSlots = 4096;
+// A chunk fills a large page (see large_tables.h).
+constexpr size_t kChunkBytes = size_t(2) << 20;
+constexpr size_t kChunkSlots = kChunkBytes / kSlot;
 
 struct FreeSlot {
     FreeSlot* next;
@@ -426,7 +429,7 @@ void* AsmLine::operator new(size_t size) {
     }
     if (pool.fresh == pool.fresh_end) {
         if (pool.used_chunks == pool.chunks.size()) {
-            void* chunk = std::aligned_alloc(kCacheLine, kSlot * kChunkSlots);
+            void* chunk = allocate_large_table(kChunkBytes, kCacheLine);
             if (!chunk) {
                 --pool.live;
                 throw std::bad_alloc();

@@ -3,6 +3,7 @@
 
 #include "tools/optim/asmline.h"
 #include "tools/optim/flow.h"
+#include "tools/optim/large_tables.h"
 #include "tools/optim/optimizer.h"
 #include "tools/optim/tests/fixture.h"
 
@@ -348,6 +349,27 @@ TEST(OperandText, OffsetsNumbersAndConditions) {
         {"bra", -1}, {"brset", -1}, {"ldaa", -1}};
     for (auto [name, want] : conditions)
         EXPECT_EQ(branch_condition(unsigned(lookup_mnemonic(name))), want) << name;
+}
+
+// Tables below and beyond a large page keep their alignment and their
+// contents as they grow (the engine's records are aligned to cache lines).
+TEST(LargeTables, GrowingTablesKeepAlignmentAndContents) {
+    struct alignas(64) Record {
+        uint64_t value = 0;
+    };
+    std::vector<Record, LargeTableAllocator<Record>> records;
+    for (uint64_t i = 0; i < 100000; ++i) {
+        records.push_back({i * 7});
+        ASSERT_EQ(reinterpret_cast<uintptr_t>(records.data()) % 64, 0u) << "at " << i;
+    }
+    for (uint64_t i = 0; i < records.size(); ++i) ASSERT_EQ(records[i].value, i * 7);
+    for (size_t bytes : {size_t(0), size_t(1), size_t(4096), size_t(2) << 20, (size_t(2) << 20) + 1}) {
+        void* table = allocate_large_table(bytes, 64);
+        ASSERT_NE(table, nullptr) << bytes;
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(table) % 64, 0u) << bytes;
+        if (bytes) static_cast<char*>(table)[bytes - 1] = 1;
+        free_large_table(table, bytes, 64);
+    }
 }
 
 }  // namespace

@@ -1,0 +1,28 @@
+#include "tools/optim/large_tables.h"
+
+#include <sys/mman.h>
+
+#include <cstdlib>
+
+namespace {
+
+constexpr size_t kLargePage = size_t(2) << 20;
+
+}  // namespace
+
+void* allocate_large_table(size_t bytes, size_t alignment) {
+    if (bytes < kLargePage) {
+        if (alignment <= alignof(std::max_align_t)) return std::malloc(bytes ? bytes : 1);
+        return std::aligned_alloc(alignment, (bytes + alignment - 1) / alignment * alignment);
+    }
+    if (bytes > size_t(-1) - kLargePage) return nullptr;
+    const size_t whole = (bytes + kLargePage - 1) / kLargePage * kLargePage;
+    void* table = std::aligned_alloc(kLargePage, whole);
+#ifdef MADV_HUGEPAGE
+    // Only advice: where large pages are not to be had, small ones serve.
+    if (table) madvise(table, whole, MADV_HUGEPAGE);
+#endif
+    return table;
+}
+
+void free_large_table(void* table, size_t, size_t) noexcept { std::free(table); }

@@ -1,0 +1,37 @@
+// Memory for the optimiser's per-line storage (the line pool, the engine's
+// tried records and runs). A block of a hundred thousand statements keeps
+// tens of megabytes of it, and the rules reach it anywhere (a branch to a
+// label far away, the lines that name it): in memory mapped a small page
+// at a time, nearly every such reach also missed the address translation
+// cache. Tables of a large page or more are asked to be mapped in large
+// pages where the system offers them (it may not: they are then as any
+// other memory); smaller ones come from the heap.
+#pragma once
+
+#include <cstddef>
+#include <new>
+
+// At least `bytes` aligned to `alignment` (a power of two no greater than
+// a large page), or nullptr; given back with free_large_table.
+void* allocate_large_table(size_t bytes, size_t alignment);
+void free_large_table(void* table, size_t bytes, size_t alignment) noexcept;
+
+// A vector's allocator that takes its storage as above.
+template <class T>
+struct LargeTableAllocator {
+    using value_type = T;
+    LargeTableAllocator() = default;
+    template <class U>
+    LargeTableAllocator(const LargeTableAllocator<U>&) {}
+    T* allocate(size_t count) {
+        if (count > size_t(-1) / sizeof(T)) throw std::bad_alloc();
+        void* table = allocate_large_table(count * sizeof(T), alignof(T));
+        if (!table) throw std::bad_alloc();
+        return static_cast<T*>(table);
+    }
+    void deallocate(T* table, size_t count) noexcept { free_large_table(table, count * sizeof(T), alignof(T)); }
+    template <class U>
+    bool operator==(const LargeTableAllocator<U>&) const {
+        return true;
+    }
+};
