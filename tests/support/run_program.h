@@ -1,6 +1,7 @@
 // Runs a program of the kit as a child process for tests: chosen working
 // directory, standard streams from and to files, a file-size limit that makes
-// every write to a regular file fail as on a full disk, and an interrupt sent
+// every write to a regular file fail as on a full disk, a limit of the
+// memory it may map, and an interrupt sent
 // once a condition holds (and, when asked, once the program catches it). Header only, like scratch_dir.h.
 #pragma once
 
@@ -23,6 +24,7 @@ struct ProgramRun {
     std::string directory;          // working directory ("" = the test's)
     std::string stdout_path = "/dev/null";  // the standard error output is captured
     bool full_disk = false;         // writes to regular files fail (no bytes may be written)
+    size_t address_space_limit = 0;  // bytes the program may map, 0: no limit of its own
     // When set, polled every millisecond (for about 10 s): once it is true the
     // program gets SIGINT.
     std::function<bool()> interrupt_when;
@@ -71,6 +73,10 @@ inline ProgramOutcome run_program(const ProgramRun& run) {
             ::signal(SIGXFSZ, SIG_IGN);
             struct rlimit none {0, 0};
             ::setrlimit(RLIMIT_FSIZE, &none);
+        }
+        if (run.address_space_limit) {
+            struct rlimit limit {run.address_space_limit, run.address_space_limit};
+            ::setrlimit(RLIMIT_AS, &limit);
         }
         ::signal(SIGINT, SIG_DFL);
         std::vector<char*> av;

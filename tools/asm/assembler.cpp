@@ -28,6 +28,7 @@
 #include "tools/asm/source_input.h"
 #include "tools/asm/statement.h"
 #include "tools/asm/symbols.h"
+#include "tools/common/alloc.h"
 #include "tools/common/cmdfile.h"
 #include "tools/common/options.h"
 
@@ -405,6 +406,7 @@ long assemble_source(const std::string& source) {
 
 int assembler_main(std::vector<std::string> args) {
     install_interrupt_handler(on_interrupt);
+    end_when_memory_runs_out();
     asm_options = AsmOptions{};
     tool_version = kVersion;
     tool_build_date.clear();

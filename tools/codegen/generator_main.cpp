@@ -26,6 +26,7 @@
 #include "tools/codegen/nodes.h"
 #include "tools/codegen/sections.h"
 #include "tools/codegen/tree_reader.h"
+#include "tools/common/alloc.h"
 #include "tools/common/cmdfile.h"
 #include "tools/common/fatal.h"
 #include "tools/common/options.h"
@@ -76,6 +77,7 @@ void end_of_unit() {
 
 int generator_main(std::vector<std::string> args) {
     install_interrupt_handler(on_interrupt);
+    end_when_memory_runs_out();
     opt = GenOptions{};
     header = HeaderState{};
     parse_options(args, "68HC12 Code Generator", "file", generator_option_table());

@@ -15,3 +15,6 @@ LinkedBlock* alloc_node(size_t size, LinkedBlock* link);
 LinkedBlock* free_node(LinkedBlock* block, LinkedBlock* successor);
 // Ends the program with "no memory" and status 1.
 [[noreturn]] void fail_no_memory();
+// From here on, memory running out anywhere (operator new) ends the program
+// as fail_no_memory does, as any other fatal error ends it.
+void end_when_memory_runs_out();

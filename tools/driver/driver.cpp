@@ -6,6 +6,7 @@
 #include "platform/interrupt.h"
 #include "platform/output_file.h"
 #include "platform/selfpath.h"
+#include "tools/common/alloc.h"
 #include "tools/common/cmdfile.h"
 #include "tools/common/fatal.h"
 #include "tools/driver/driver.h"
@@ -65,6 +66,7 @@ SourceKind classify_operand(const std::string& operand) {
 
 int driver_main(int argc, char** argv) {
     install_interrupt_handler(interrupt_handler);
+    end_when_memory_runs_out();
     split_driver_path(self_program_path(argc > 0 ? argv[0] : ""));
     tool_version = kDriverVersion;
     tool_build_date = kDriverDate;

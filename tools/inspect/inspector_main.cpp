@@ -7,6 +7,7 @@
 #include "platform/interrupt.h"
 #include "platform/output_file.h"
 #include "tools/asm/object_reader.h"
+#include "tools/common/alloc.h"
 #include "tools/common/cmdfile.h"
 #include "tools/common/fatal.h"
 #include "tools/common/options.h"
@@ -58,6 +59,7 @@ int inspector_main(std::vector<std::string> args) {
     tool_build_date = "01 Mar 2016";
     // No handler of its own: an interrupt only takes the unfinished result file away.
     install_interrupt_cleanup();
+    end_when_memory_runs_out();
     InspectFlags flags;
     std::optional<std::string> result_file;
     const OptionEntry table[] = {

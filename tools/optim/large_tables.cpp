@@ -26,3 +26,12 @@ void* allocate_large_table(size_t bytes, size_t alignment) {
 }
 
 void free_large_table(void* table, size_t, size_t) noexcept { std::free(table); }
+
+void* allocate_large_table_or_fail(size_t bytes, size_t alignment) {
+    for (;;) {
+        if (void* table = allocate_large_table(bytes, alignment)) return table;
+        std::new_handler handler = std::get_new_handler();
+        if (!handler) throw std::bad_alloc();
+        handler();
+    }
+}

@@ -429,10 +429,12 @@ void* AsmLine::operator new(size_t size) {
     }
     if (pool.fresh == pool.fresh_end) {
         if (pool.used_chunks == pool.chunks.size()) {
-            void* chunk = allocate_large_table(kChunkBytes, kCacheLine);
-            if (!chunk) {
+            void* chunk;
+            try {
+                chunk = allocate_large_table_or_fail(kChunkBytes, kCacheLine);
+            } catch (...) {
                 --pool.live;
-                throw std::bad_alloc();
+                throw;
             }
             pool.chunks.push_back(static_cast<char*>(chunk));
         }

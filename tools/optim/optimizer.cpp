@@ -81,7 +81,7 @@ std::string optimize_text(std::string_view input, const OptimizerOptions& option
 int optimizer_main(std::vector<std::string> args) {
     // The output being written is discarded before the handler runs.
     install_interrupt_handler([](int) { _exit(2); });
-    std::set_new_handler([] { fail_no_memory(); });
+    end_when_memory_runs_out();
     long keep_comments = 0, statistics = 0;
     std::optional<std::string> disable_text, output_name;
     const OptionEntry table[] = {

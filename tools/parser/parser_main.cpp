@@ -1,3 +1,4 @@
+#include "tools/common/alloc.h"
 #include "tools/parser/parser_main.h"
 
 #include <unistd.h>
@@ -101,6 +102,7 @@ void reset_parser() {
 
 int parser_main(std::vector<std::string> args) {
     install_interrupt_handler(on_interrupt);
+    end_when_memory_runs_out();
     parse_options(args, "68HC12 C Parser", "file", kOptionTable);
     if (args.empty()) return 0;
     o.source_name = args[0];

@@ -50,9 +50,10 @@ protected:
         for (const char* step : test_support::kStageCommands) ASSERT_EQ(run(step).status, 0) << step;
     }
 
-    HostileRun run(std::vector<std::string> argv) {
+    HostileRun run(std::vector<std::string> argv, size_t address_space_limit = 0) {
         ProgramRun r;
         r.argv = std::move(argv);
+        r.address_space_limit = address_space_limit;
         r.directory = dir.path().string();
         r.stdout_path = dir.file("stdout.txt");
         HostileRun out;
@@ -275,6 +276,51 @@ TEST_F(Hostile, AnErrorIsNeverReportedAsSuccess) {
         EXPECT_EQ(run(std::string("vdbconv ") + entry + " -o e.elf a.h12").status, 0);
         EXPECT_TRUE(dir.exists("e.elf"));
         fs::remove(dir.path() / "e.elf");
+    }
+}
+
+// Memory running out is a fatal error like any other: "no memory", status 1
+// and no output, where the parser and the assembler were ended by an
+// uncaught exception. The limit leaves room for the small program; the large
+// one (20,000 functions) does not fit it. The code generator and the
+// inspector take a function or a record at a time: no input of a test's size
+// takes them there.
+TEST_F(Hostile, RunningOutOfMemoryIsReported) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer maps more than any limit a test can set";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "the address sanitizer maps more than any limit a test can set";
+#endif
+#endif
+    constexpr size_t kLimit = size_t(16) << 20;
+    std::string text = "int g[100];\n";
+    for (int i = 0; i < 20000; ++i) {
+        const std::string n = std::to_string(i), k = std::to_string(i % 100);
+        text += "int f" + n + "(int a) { int b = a * " + n + "; if (b > g[" + k + "]) g[" + k + "] = b; return b; }\n";
+    }
+    ASSERT_TRUE(dir.write("big.c", text));
+    for (const char* step : {"vpm12 -o big.i big.c", "vgm12 -o big.gs big.i", "vom12 -o big.os big.gs"})
+        ASSERT_EQ(run(step).status, 0) << step;
+    const struct {
+        const char* large;
+        const char* small;
+        const char* output;  // of the large run: must not appear
+    } cases[] = {
+        {"vpm12 -o x.i big.c", "vpm12 -o y.i a.c", "x.i"},
+        {"vom12 -o x.os big.gs", "vom12 -o y.os a.gs", "x.os"},
+        {"vam12 -o x.o big.os", "vam12 -o y.o a.os", "x.o"},
+        {"vtm12 +hcs12 big.c", "vtm12 +hcs12 a.c", "big.o"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.large);
+        HostileRun small = run(hostile_command(c.small), kLimit);
+        EXPECT_EQ(small.status, 0) << small.err;
+        HostileRun r = run(hostile_command(c.large), kLimit);
+        EXPECT_EQ(r.signal, 0);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find("no memory"), std::string::npos) << r.err;
+        EXPECT_FALSE(dir.exists(c.output));
     }
 }
 
