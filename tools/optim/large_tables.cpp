@@ -11,8 +11,10 @@ constexpr size_t kLargePage = size_t(2) << 20;
 }  // namespace
 
 void* allocate_large_table(size_t bytes, size_t alignment) {
+    // An empty table is a table all the same (a null result means no memory).
+    if (bytes == 0) bytes = 1;
     if (bytes < kLargePage) {
-        if (alignment <= alignof(std::max_align_t)) return std::malloc(bytes ? bytes : 1);
+        if (alignment <= alignof(std::max_align_t)) return std::malloc(bytes);
         return std::aligned_alloc(alignment, (bytes + alignment - 1) / alignment * alignment);
     }
     if (bytes > size_t(-1) - kLargePage) return nullptr;
