@@ -386,8 +386,7 @@ bool try_line(AsmLine* line, AsmLine*& current, const RuleEntry* indirect, bool 
 // trying all its rules again; a label the rule made before it is tried
 // first, and then the walk goes on where it was (the labels between were
 // tried, and the next walk tries those whose rules looked where the block
-// changed); a
-// walk over the whole chain that changes nothing ends the phase. A firing
+// changed); a walk over the whole chain that changes nothing ends the phase. A firing
 // thus costs what its rules look at, not a new walk over the whole block,
 // nor over the part of it between the label and one made far before it.
 // A label whose rules found nothing, where nothing they looked at has
@@ -417,12 +416,13 @@ bool label_phase(bool first) {
         while ((cursor || !behind.empty()) && budget > 0) {
             AsmLine* l = behind.empty() ? cursor : behind.front();
             bool fired = false;
-            if (l->untouchable()) {
-            } else if (tried_before(l, kNoFloors)) {
-                if (check_skips) check_passed_line(l, nullptr);
-            } else {
-                AsmLine* current = l;
-                fired = try_line(l, current, nullptr, true);
+            if (!l->untouchable()) {
+                if (tried_before(l, kNoFloors)) {
+                    if (check_skips) check_passed_line(l, nullptr);
+                } else {
+                    AsmLine* current = l;
+                    fired = try_line(l, current, nullptr, true);
+                }
             }
             if (!fired) {
                 if (behind.empty()) cursor = l->next_label;

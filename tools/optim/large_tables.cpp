@@ -8,16 +8,14 @@ namespace {
 
 constexpr size_t kLargePage = size_t(2) << 20;
 
-}  // namespace
-
-void* allocate_large_table(size_t bytes, size_t alignment) {
+// The table, or nullptr when there is no memory for it.
+void* try_allocate(size_t bytes, size_t alignment) {
     // An empty table is a table all the same (a null result means no memory).
     if (bytes == 0) bytes = 1;
     if (bytes < kLargePage) {
         if (alignment <= alignof(std::max_align_t)) return std::malloc(bytes);
         return std::aligned_alloc(alignment, (bytes + alignment - 1) / alignment * alignment);
     }
-    if (bytes > size_t(-1) - kLargePage) return nullptr;
     const size_t whole = (bytes + kLargePage - 1) / kLargePage * kLargePage;
     void* table = std::aligned_alloc(kLargePage, whole);
 #ifdef MADV_HUGEPAGE
@@ -27,13 +25,17 @@ void* allocate_large_table(size_t bytes, size_t alignment) {
     return table;
 }
 
-void free_large_table(void* table, size_t, size_t) noexcept { std::free(table); }
+}  // namespace
 
-void* allocate_large_table_or_fail(size_t bytes, size_t alignment) {
+void* allocate_large_table(size_t bytes, size_t alignment) {
+    // No memory could hold it: waiting for some to come free would not help.
+    if (bytes > size_t(-1) - kLargePage) throw std::bad_alloc();
     for (;;) {
-        if (void* table = allocate_large_table(bytes, alignment)) return table;
+        if (void* table = try_allocate(bytes, alignment)) return table;
         std::new_handler handler = std::get_new_handler();
         if (!handler) throw std::bad_alloc();
         handler();
     }
 }
+
+void free_large_table(void* table) noexcept { std::free(table); }

@@ -12,13 +12,12 @@
 #include <new>
 
 // At least `bytes` aligned to `alignment` (a power of two no greater than
-// a large page), or nullptr; given back with free_large_table.
+// a large page), given back with free_large_table. Running out of memory is
+// handled as operator new handles it: the new-handler is called (a
+// program's ends it with its message) and the allocation tried again; with
+// none, std::bad_alloc is thrown.
 void* allocate_large_table(size_t bytes, size_t alignment);
-void free_large_table(void* table, size_t bytes, size_t alignment) noexcept;
-// The same, where running out of memory is handled as operator new handles
-// it: the new-handler is called (a program's ends it with its message) and
-// the allocation tried again; with none, std::bad_alloc is thrown.
-void* allocate_large_table_or_fail(size_t bytes, size_t alignment);
+void free_large_table(void* table) noexcept;
 
 // A vector's allocator that takes its storage as above.
 template <class T>
@@ -29,9 +28,9 @@ struct LargeTableAllocator {
     LargeTableAllocator(const LargeTableAllocator<U>&) {}
     T* allocate(size_t count) {
         if (count > size_t(-1) / sizeof(T)) throw std::bad_alloc();
-        return static_cast<T*>(allocate_large_table_or_fail(count * sizeof(T), alignof(T)));
+        return static_cast<T*>(allocate_large_table(count * sizeof(T), alignof(T)));
     }
-    void deallocate(T* table, size_t count) noexcept { free_large_table(table, count * sizeof(T), alignof(T)); }
+    void deallocate(T* table, size_t) noexcept { free_large_table(table); }
     template <class U>
     bool operator==(const LargeTableAllocator<U>&) const {
         return true;

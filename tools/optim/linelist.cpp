@@ -1,7 +1,6 @@
 // The line list of the current block and its operations.
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <new>
 #include <optional>
 #include <vector>
@@ -431,7 +430,7 @@ void* AsmLine::operator new(size_t size) {
         if (pool.used_chunks == pool.chunks.size()) {
             void* chunk;
             try {
-                chunk = allocate_large_table_or_fail(kChunkBytes, kCacheLine);
+                chunk = allocate_large_table(kChunkBytes, kCacheLine);
             } catch (...) {
                 --pool.live;
                 throw;
@@ -517,6 +516,5 @@ void discard_block() {
     list = LineList{};
     cursor = nullptr;
     made_labels.clear();
-    list.merge_points.clear();
     forget_groups();
 }

@@ -368,7 +368,7 @@ TEST(LargeTables, GrowingTablesKeepAlignmentAndContents) {
         ASSERT_NE(table, nullptr) << bytes;
         EXPECT_EQ(reinterpret_cast<uintptr_t>(table) % 64, 0u) << bytes;
         if (bytes) static_cast<char*>(table)[bytes - 1] = 1;
-        free_large_table(table, bytes, 64);
+        free_large_table(table);
     }
 }
 
