@@ -224,12 +224,12 @@ const char* GetTargetFileName(void)
 int32_t GetSourceSelection(int32_t, const char** fileName, const char** selectedText)
 {
     const SourceSelectionState& selection = TheSourceSelection();
-    if (selection.selectedFile.empty() || selection.selectedText.empty())
+    if (selection.selectedFile.empty() || selection.word.empty())
         return 0;
     if (fileName != nullptr)
         *fileName = selection.selectedFile.c_str();
     if (selectedText != nullptr)
-        *selectedText = selection.selectedText.c_str();
+        *selectedText = selection.word.c_str();
     return 1;
 }
 

@@ -11,6 +11,7 @@
 #include "debugger/ext/kernel_calls.h"
 #include "debugger/ext/kernel_link.h"
 #include "debugger/ext/kivext.h"
+#include "debugger/kernel/program_commands.h"
 #include "debugger/kernel/registers.h"
 #include "debugger/kernel/run_state.h"
 #include "debugger/kernel/services.h"
@@ -110,9 +111,7 @@ int32_t AnimateTargetCode(void)
 {
     if (running())
         return 0;
-    RunFlags().animate = 1;
-    run_command("step");
-    RunFlags().animate = 0;
+    AnimateSteps();
     return 1;
 }
 

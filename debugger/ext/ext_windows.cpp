@@ -1,7 +1,7 @@
 #include "debugger/ext/ext_windows.h"
 
-#include <algorithm>
 #include <deque>
+#include <string>
 
 #include "debugger/ui/model/menu_model.h"
 

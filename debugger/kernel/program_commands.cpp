@@ -186,6 +186,13 @@ const char* HandleResetCommand(const char* rest, int userFlag)
     return SkipWhiteSpace(rest);
 }
 
+void AnimateSteps()
+{
+    RunFlags().animate = 1;
+    docmd("step", 1);
+    RunFlags().animate = 0;
+}
+
 void ReloadProgram(const std::string& fileName)
 {
     SaveEventsAsText();

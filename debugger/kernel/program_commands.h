@@ -24,6 +24,11 @@ const char* HandleWstackCommand(const char* rest, int userFlag);
 const char* HandleRegsCommand(const char* rest, int userFlag);
 const char* HandleStackCommand(const char* rest, int userFlag);
 
+// Animate (the frame's command and the extensions' call): steps line after
+// line, the views following each step, until a stop (an event, the end of
+// the program, Escape or Stop).
+void AnimateSteps();
+
 // The frame's Reload: the program file loaded again, the user's events and
 // monitors kept as texts across it.
 void ReloadProgram(const std::string& fileName);

@@ -122,14 +122,6 @@ struct Decoder {
         }
     }
 
-    // call extended: the address, then the page it is in.
-    void far_call()
-    {
-        const uint8_t page = services.read_byte(position + 2);
-        extended(page);
-        out += "," + std::to_string(byte());
-    }
-
     void immediate(bool wide)
     {
         out += "#";
@@ -340,14 +332,13 @@ int decode(Decoder& d, std::string& text)
             d.out += std::string(kTransferNames[(postbyte >> 4) & 7]) + "," + kTransferNames[postbyte & 7];
     } else {
         bool indirect = false;
-        const bool far_call = name == "call" && kind == KIND_EXTENDED;
-        if (far_call)
-            d.far_call();
+        if (name == "call" && kind == KIND_EXTENDED)
+            d.extended(d.services.read_byte(d.position + 2));  // the page byte follows the address
         else if (kind == KIND_INDEXED)
             indirect = d.indexed();
         else
             d.operand(kind, wide);
-        if (name == "call" && !indirect && !far_call)
+        if (name == "call" && !indirect)
             d.out += "," + std::to_string(d.byte());
         if (entry->reg() == 0xF)
             d.out += "," + hex(d.byte(), 2);

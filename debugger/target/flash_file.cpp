@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <optional>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 #include "debugger/kernel/command_files.h"
@@ -154,13 +155,13 @@ int ProgramSRecordFile(const std::string& path, const FlashFileChoices& choices,
     if (family == nullptr)
         return 0;
     bool refused = false;
-    const std::optional<std::string> text = ReadUserInput(path, &refused);
+    std::optional<std::string> text = ReadUserInput(path, &refused);
     if (!text) {
         if (!refused)
             ReportTargetError({"Can't Locate: ", path});
         return 0;
     }
-    std::istringstream in(*text);
+    std::istringstream in(std::move(*text));
     Frame().CursorWait();
     if (!family->begin(choices)) {
         Frame().CursorStd();

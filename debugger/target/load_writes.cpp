@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <sstream>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "debugger/kernel/command_files.h"
@@ -362,14 +363,14 @@ std::optional<uint32_t> PhysicalToPaged(uint32_t physical)
 int VerifySrecordFile(const std::string& file, const VerifyRange& range, const VerifyProgress& progress)
 {
     bool refused = false;
-    const std::optional<std::string> text = ReadUserInput(file, &refused);
+    std::optional<std::string> text = ReadUserInput(file, &refused);
     if (refused)
         return 0;
     Frame().CursorWait();
     Frame().LeftStatus("Verifying .... Please Wait");
     ClearStop();
-    std::istringstream in(text.value_or(std::string()));
     const uint64_t size = text ? text->size() : 0;
+    std::istringstream in(text ? std::move(*text) : std::string());
     uint64_t read = 0;
     uint32_t verified = 0;
     int width = 4;

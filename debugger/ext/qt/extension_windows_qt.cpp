@@ -185,18 +185,16 @@ public:
 protected:
     bool eventFilter(QObject*, QEvent* event) override
     {
-        if (done_)
-            return false;
         if (event->type() == QEvent::MouseButtonPress) {
             end();
             return false;
         }
-        if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
-            return false;
         if (event->type() == QEvent::ShortcutOverride) {
             event->accept();  // no shortcut takes a key while placing
             return true;
         }
+        if (event->type() != QEvent::KeyPress)
+            return false;
         QPoint step;
         switch (static_cast<QKeyEvent*>(event)->key()) {
         case Qt::Key_Left: step = {-STEP, 0}; break;
@@ -219,9 +217,10 @@ protected:
     }
 
 private:
+    // Placing ends at once; the object goes once the event is handled.
     void end()
     {
-        done_ = true;
+        qApp->removeEventFilter(this);
         deleteLater();
     }
 
@@ -229,7 +228,6 @@ private:
     QMdiSubWindow* child_;
     bool moving_;
     QRect old_;
-    bool done_ = false;
 };
 
 void place_from_keyboard(QMdiSubWindow* child, bool moving)

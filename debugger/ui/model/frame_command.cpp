@@ -212,11 +212,8 @@ int reset(int, const CommandParam&)
 // event, the end of the program, Escape or Stop).
 int animate(int, const CommandParam&)
 {
-    if (FrameShowsTargetRunning())
-        return 0;
-    RunFlags().animate = 1;
-    run("step");
-    RunFlags().animate = 0;
+    if (!FrameShowsTargetRunning())
+        AnimateSteps();
     return 0;
 }
 

@@ -160,7 +160,7 @@ bool ReloadSegments(const std::vector<int>& lines)
             PrintError({"Can't Open: ", file});
         return false;
     }
-    const std::vector<uint8_t> bytes(text->begin(), text->end());
+    const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(text->data()), text->size());
     Frame().ShowFileLoadProgress(true, file);
     ClearLoadAbortFlag();
     bool ok = true;
@@ -180,7 +180,7 @@ bool ReloadSegments(const std::vector<int>& lines)
         }
         Frame().SetSegmentProgress(s->name, s->physical, s->size);
         const int written = LoadSectionContents(
-            std::span<const uint8_t>(bytes.data() + s->fileOffset, s->size), ReloadSegmentAddress(s->physical, s->logical));
+            bytes.subspan(s->fileOffset, s->size), ReloadSegmentAddress(s->physical, s->logical));
         Frame().ClearSegmentProgress();
         if (written == 0) {
             ok = false;

@@ -54,10 +54,6 @@ bool absolute_name(std::string_view name)
     return (!name.empty() && is_separator(name[0])) || (name.size() > 1 && name[1] == ':');
 }
 
-// Reads the whole file; none when it cannot be read (or is no longer a
-// regular file, said).
-std::optional<std::string> read_file(const std::string& path) { return ReadUserInput(path); }
-
 // Finds the file, asking as the loaders do; none when the user gave up.
 std::optional<std::string> find_asking(std::string_view name, bool ask, const char* cantOpen, bool keepTrailing)
 {
@@ -79,7 +75,7 @@ std::optional<std::string> find_asking(std::string_view name, bool ask, const ch
 std::optional<std::string> load_marked(std::string_view name, const std::string& path, int kind,
                                        const SourceFileRecord* file)
 {
-    std::optional<std::string> bytes = read_file(path);
+    std::optional<std::string> bytes = ReadUserInput(path);
     if (!bytes) {
         PrintError({"Can't Open ", name, "\n"});
         return std::nullopt;
@@ -262,7 +258,7 @@ std::optional<std::string> LoadSourceFileText(SourceFileRecord& file, bool ask, 
 std::optional<std::string> ReadSourceBytes(std::string_view name)
 {
     std::optional<std::string> path = LocateSourceFile(name);
-    return path ? read_file(*path) : std::nullopt;
+    return path ? ReadUserInput(*path) : std::nullopt;
 }
 
 const char* GetSrcLine(std::string_view name, int line, int prefix)
@@ -273,7 +269,7 @@ const char* GetSrcLine(std::string_view name, int line, int prefix)
         c.named = true;
         c.text.reset();
         if (std::optional<std::string> path = find_asking(name, true, "Can't open ", true))
-            c.text = read_file(*path);
+            c.text = ReadUserInput(*path);
     }
     // The buffer holds its NUL; every piece is cut to what is left.
     size_t at = 0;

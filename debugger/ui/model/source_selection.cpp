@@ -221,7 +221,7 @@ ClickOutcome HandleSourceClick(SourceView& view, CellPoint start, CellPoint end,
     if (!view.isSource() || view.fileKind == 4 || !view.text)
         return {};
     // Whatever the click selects replaces the text selected before.
-    s.selectedText.clear();
+    s.word.clear();
     s.selectedFile.clear();
     const int first = view.topLine + 1 + start.row;
     const int last = view.topLine + 1 + end.row;
@@ -259,7 +259,6 @@ ClickOutcome HandleSourceClick(SourceView& view, CellPoint start, CellPoint end,
     s.word = word;
     s.selection = QualifySelection(view, first, word);
     s.selectedLine = first;
-    s.selectedText = word;
     s.selectedFile = view.name;
     ViewsUi().ShowPopup(view, ViewPopup::Selection, false);
     return {ClickResult::Expression, first, s.selection};

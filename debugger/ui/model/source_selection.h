@@ -25,13 +25,12 @@ struct CellPoint {
 
 struct SourceSelectionState {
     std::string selection;   // the qualified expression
-    std::string word;        // the word without its qualifier
+    // The word without its qualifier: the text selected last in a source
+    // view, as extensions read it, with the name of the view's file; both
+    // empty once a click in a source view selected no text.
+    std::string word;
     int selectedLine = 0;
     const EventRecord* selectedEvent = nullptr;
-    // The text selected last in a source view and the name of the view's
-    // file, as extensions read them; both empty once a click in a source
-    // view selected no text.
-    std::string selectedText;
     std::string selectedFile;
 };
 SourceSelectionState& TheSourceSelection();
