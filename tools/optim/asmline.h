@@ -306,8 +306,9 @@ struct LineList {
     // The labels where two labels may have come together (linelist.cpp):
     // they go with the list.
     std::vector<AsmLine*> merge_points;
-    // The labels of the chain by name, once the label tables are built.
-    std::unordered_map<std::string, std::vector<LineRef>> names;
+    // The labels of the chain by name, once the label tables are built (a
+    // name has one label but for rare input, kept inside the entry).
+    std::unordered_map<std::string, RefList> names;
     bool names_indexed = false;
     // A debug directive that describes the frame (frame_records.h) has been
     // linked in: only then have the frame and location records work to do.

@@ -501,14 +501,20 @@ std::optional<std::string> optimize_block() {
     forget_groups();
     forget_changes();
     enabled = pending = 0;
+    uint64_t lines = 0;
+    for (AsmLine* l = block_list().head; l; l = l->next) ++lines;
+    // A record a line at most, and a run for every few lines: taken up
+    // front, the tables are not copied as they grow, nor is their memory
+    // met fresh a second time.
     tried_records.assign(1, TriedRecord{});
+    tried_records.reserve(lines + 1);
     record_runs.assign(1, RecordRuns{});
+    record_runs.reserve(lines + 1);
     tried_runs.assign(1, TriedRun{});
+    tried_runs.reserve(lines / 32 + 8);
     free_records.clear();
     free_runs.clear();
     budget = kFiringBase;
-    uint64_t lines = 0;
-    for (AsmLine* l = block_list().head; l; l = l->next) ++lines;
     budget += long(64 * lines);
     bool changed = true;
     const RuleEntry* indirect = find_rule("I0");

@@ -1,23 +1,77 @@
 // Label reference tables: built once per block, kept right by the list
 // operations, and merged where labels stand next to each other.
+#include <bit>
 #include <cctype>
 #include <string>
-#include <unordered_map>
 #include <unordered_set>
 
 #include "tools/optim/asmline.h"
 
 namespace {
 
+// The block's labels by name while their references are found: a table of
+// open addresses made once for the block, each slot holding a name's hash
+// beside its label, so that a lookup reads one slot and the label it finds,
+// and nothing is allocated a label.
+class LabelsByName {
+  public:
+    explicit LabelsByName(size_t count) : slots_(std::bit_ceil(2 * count + 2)), mask_(slots_.size() - 1) {}
+    // Adds `label` unless a label of its name is there (the first one stays).
+    void add(AsmLine* label) {
+        if (2 * (used_ + 1) > slots_.size()) grow();
+        const std::string_view name = label_name(label);
+        const size_t hash = std::hash<std::string_view>{}(name);
+        for (size_t i = hash & mask_;; i = (i + 1) & mask_) {
+            Slot& s = slots_[i];
+            if (!s.label) {
+                s = {hash, label};
+                ++used_;
+                return;
+            }
+            if (s.hash == hash && label_name(s.label) == name) return;
+        }
+    }
+    AsmLine* find(std::string_view name) const {
+        const size_t hash = std::hash<std::string_view>{}(name);
+        for (size_t i = hash & mask_;; i = (i + 1) & mask_) {
+            const Slot& s = slots_[i];
+            if (!s.label) return nullptr;
+            if (s.hash == hash && label_name(s.label) == name) return s.label;
+        }
+    }
+
+  private:
+    struct Slot {
+        size_t hash = 0;
+        AsmLine* label = nullptr;
+    };
+    // Twice the slots, each label placed again by its hash (no two names
+    // in the table are equal).
+    void grow() {
+        std::vector<Slot> old(2 * slots_.size());
+        old.swap(slots_);
+        mask_ = slots_.size() - 1;
+        for (const Slot& s : old) {
+            if (!s.label) continue;
+            size_t i = s.hash & mask_;
+            while (slots_[i].label) i = (i + 1) & mask_;
+            slots_[i] = s;
+        }
+    }
+    std::vector<Slot> slots_;
+    size_t mask_;
+    size_t used_ = 0;  // slots that hold a label: at most half of them
+};
+
 bool names_table(const AsmLine* line) {
+    if (!line->is_other()) return false;
     std::string_view t = line->text;
-    return line->is_other() && t.size() > 6 &&
-           (t.substr(0, 7) == "\tdc.w\tL" || t.substr(0, 7) == "\tdc.l\tL");
+    return t.size() > 6 && (t.substr(0, 7) == "\tdc.w\tL" || t.substr(0, 7) == "\tdc.l\tL");
 }
 
 // The block label a table line names: the longest label name at its seventh
 // character that is not followed by a digit.
-AsmLine* table_target(const AsmLine* line, const std::unordered_map<std::string_view, AsmLine*>& labels) {
+AsmLine* table_target(const AsmLine* line, const LabelsByName& labels) {
     std::string_view rest = std::string_view(line->text).substr(6);
     size_t run = 0;
     while (run < rest.size() && (std::isalnum(static_cast<unsigned char>(rest[run])) ||
@@ -25,8 +79,7 @@ AsmLine* table_target(const AsmLine* line, const std::unordered_map<std::string_
         ++run;
     for (size_t n = run; n > 0; --n) {
         if (n < rest.size() && std::isdigit(static_cast<unsigned char>(rest[n]))) continue;
-        auto it = labels.find(rest.substr(0, n));
-        if (it != labels.end()) return it->second;
+        if (AsmLine* label = labels.find(rest.substr(0, n))) return label;
     }
     return nullptr;
 }
@@ -59,11 +112,15 @@ void collect_names(std::string_view text, size_t start, std::unordered_set<std::
 
 // Names used other than as a branch target or a table entry (an immediate
 // table address such as "#L5", a data expression): labels with such a use
-// must stay as they are.
-std::unordered_set<std::string_view> names_used_elsewhere(const LineList& list) {
+// must stay as they are. `labels` is set to the number of labels passed.
+std::unordered_set<std::string_view> names_used_elsewhere(const LineList& list, size_t& labels) {
     std::unordered_set<std::string_view> names;
+    labels = 0;
     auto scan = [&](const AsmLine* line) {
-        if (line->is_label()) return;
+        if (line->is_label()) {
+            ++labels;
+            return;
+        }
         std::string_view t = line->text;
         if (line->is_instruction()) {
             if (line->writes & kBranch) t = t.substr(0, t.size() - last_operand(t).size());
@@ -88,21 +145,19 @@ std::unordered_set<std::string_view> names_used_elsewhere(const LineList& list) 
 std::optional<std::string> build_label_tables() {
     line_changed();
     LineList& list = block_list();
-    std::unordered_map<std::string_view, AsmLine*> labels;
-    const auto elsewhere = names_used_elsewhere(list);
+    size_t label_count = 0;
+    const auto elsewhere = names_used_elsewhere(list, label_count);
+    LabelsByName labels(label_count);
     for (AsmLine* l = list.first_label; l; l = l->next_label) {
         l->refs = std::make_unique<LabelRefs>();
-        labels.emplace(label_name(l), l);
+        labels.add(l);
         if (elsewhere.count(label_name(l))) l->kind |= kUntouchable;
     }
     for (AsmLine* line = list.head; line; line = line->next) {
         AsmLine* label = nullptr;
         if (line->is_instruction() && (line->writes & kBranch)) {
-            auto it = labels.find(last_operand(line->text));
-            if (it != labels.end()) {
-                label = it->second;
-                line->kind |= kNamesLabel;
-            }
+            label = labels.find(last_operand(line->text));
+            if (label) line->kind |= kNamesLabel;
         } else if (names_table(line)) {
             label = table_target(line, labels);
         }

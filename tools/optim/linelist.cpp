@@ -188,8 +188,16 @@ void unindex_label(AsmLine* label) {
     if (!name) return;
     auto it = list.names.find(std::string(*name));
     if (it == list.names.end()) return;
-    std::erase(it->second, label);
-    if (it->second.empty()) list.names.erase(it);
+    RefList& labels = it->second;
+    for (size_t i = 0; i < labels.size();) {
+        if (labels[i].raw() != label) {
+            ++i;
+            continue;
+        }
+        labels[i] = labels.back().raw();
+        labels.pop_back();
+    }
+    if (labels.empty()) list.names.erase(it);
 }
 
 }  // namespace

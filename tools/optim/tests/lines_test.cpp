@@ -200,6 +200,40 @@ TEST(LabelTables, ConditionalBranchOutOfTheBlockStopsIt) {
     EXPECT_EQ(error, "bad branch label L5");
 }
 
+TEST(LabelTables, TwoLabelsOfOneNameAndManyLabels) {
+    // The first label of a name takes the references (the other one, named
+    // by nothing, goes), when the tables are built and when a line is named
+    // later; once it leaves the chain, a name finds no label.
+    load_block("\tldaa\t_v\n\tjbne\tL1\nL1:\n\tinca\nL1:\n\tdeca\n\tjbr\tL1\n\tnod\n\trts\n");
+    AsmLine* first = find_line("L1:");
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(find_line("L1:", 1), nullptr);
+    EXPECT_EQ(find_line("jbne L1")->target, first);
+    EXPECT_EQ(find_line("jbr L1")->target, first);
+    auto name_later = [](AsmLine* after) {
+        AsmLine* branch = insert_after(after, parse_line("jbr L1"));
+        add_reference(branch);
+        return static_cast<AsmLine*>(branch->target);
+    };
+    EXPECT_EQ(name_later(find_line("deca")), first);
+    EXPECT_EQ(first->refs->lines.size(), 3u);
+    remove_from_chain(first);
+    EXPECT_EQ(name_later(find_line("deca")), nullptr);
+    discard_block();
+    // Thousands of labels, each named by the branch before the next one.
+    std::string body;
+    for (int i = 0; i < 5000; ++i) body += "\tjbne\tL" + std::to_string(i) + "\nL" + std::to_string(i) + ":\n\tinca\n";
+    load_block(body + "\tnod\n\trts\n");
+    int named = 0;
+    for (AsmLine* l = block_list().head; l; l = l->next)
+        if (l->target) {
+            EXPECT_EQ(l->target, l->next) << l->text;
+            ++named;
+        }
+    EXPECT_EQ(named, 5000);
+    discard_block();
+}
+
 TEST(LabelTables, MergeMovesEveryReference) {
     // More references than the old fixed table held: all of them follow the merge.
     std::string body = "L1:\n; between\nL2:\nL3:\n\trts\n";
