@@ -368,6 +368,8 @@ AsmLine* replace_line(AsmLine* line, std::string_view text);
 AsmLine* instruction_before(AsmLine* line);
 // Label name without its ":".
 std::string_view label_name(const AsmLine* label);
+// An operand read through a pointer in memory: "[...]".
+inline bool is_indirect(const AsmLine* line) { return !line->text.empty() && line->text[0] == '['; }
 // Operand text after its last ",".
 std::string_view last_operand(std::string_view text);
 

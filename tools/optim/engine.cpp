@@ -309,7 +309,7 @@ bool run_rules(AsmLine* line, AsmLine*& current, const RuleEntry* indirect) {
         }
         return false;
     }
-    if (enabled && line->text.compare(0, 1, "[") == 0 && run_rule(indirect, current, &mnemonic_info(line->kind)))
+    if (enabled && is_indirect(line) && run_rule(indirect, current, &mnemonic_info(line->kind)))
         return true;
     if (line->untouchable()) return false;
     const MnemonicInfo& info = mnemonic_info(line->kind);
@@ -353,7 +353,7 @@ bool try_line(AsmLine* line, AsmLine*& current, const RuleEntry* indirect, bool 
     seen_span.on = note;
     seen_span.add(line->position);
     // Rule I0 is tried once any group is enabled.
-    if (line->text.compare(0, 1, "[") == 0) seen_span.groups = ~0u;
+    if (is_indirect(line)) seen_span.groups = ~0u;
     const long run_before = rules_run;
     const bool fired = run_rules(line, current, indirect);
     seen_span.on = false;

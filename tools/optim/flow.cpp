@@ -262,7 +262,7 @@ bool regs_dead_walk(AsmLine* line, uint32_t set) {
         if (!line->is_label() && (line->reads & set)) return false;
         if (!line->is_label() && !(set == kSP && (line->writes & (kSP | kY)) == (kSP | kY)))
             set &= ~line->writes;
-        if (line->is_instruction() && (line->writes & kExit) && line->text.compare(0, 1, "[") == 0) {
+        if (line->is_instruction() && (line->writes & kExit) && is_indirect(line)) {
             // Each table entry is walked like a jump to its label, marked so
             // that a table leading back into its own loop ends.
             for (AsmLine* t = line->next; t && !t->is_instruction(); t = t->next) {
@@ -411,7 +411,7 @@ std::optional<long> stack_slot(std::string_view text) {
 bool through_pointer(const AsmLine* x) {
     if (!x->is_instruction()) return false;
     uint32_t operand_reads = x->reads & ~mnemonic_info(x->kind).reads;
-    return (operand_reads & (kX | kY)) || x->text.compare(0, 1, "[") == 0;
+    return (operand_reads & (kX | kY)) || is_indirect(x);
 }
 
 namespace {

@@ -32,7 +32,7 @@ bool plain_line(const AsmLine* line) {
 
 void add_line(GroupSummary& s, const AsmLine* line) {
     if (line->is_instruction()) {
-        if (line->text.compare(0, 1, "[") == 0) s.indirect = true;
+        if (is_indirect(line)) s.indirect = true;
         s.reads |= line->reads;
         s.writes |= line->writes;
         if (size_t(line->mnemonic()) < kMnemonicCount) s.mnemonics.set(size_t(line->mnemonic()));

@@ -12,8 +12,6 @@ namespace {
 
 constexpr uint32_t kNZV = kN | kZ | kV;
 
-bool is_indirect(const AsmLine* x) { return x->text.compare(0, 1, "[") == 0; }
-
 // Registers the operand of a line reads (its index registers).
 uint32_t operand_registers(const AsmLine* x) { return x->reads & ~mnemonic_info(x->kind).reads & (kRegs | kSP); }
 
@@ -279,7 +277,7 @@ int rule_R1(AsmLine*& line, const MnemonicInfo*) {
             else failed = true;
             return found ? Verdict::Hold : Verdict::Fail;
         }
-        if (x->text.compare(0, 1, "[") == 0 && x->text == "[" + op + "]") {
+        if (is_indirect(x) && x->text == "[" + op + "]") {
             // The word is a pointer used indirectly: the register that is
             // stepped holds it for the accesses other rules then rewrite.
             indirect = true;

@@ -61,7 +61,7 @@ LoadChoice choose_load(AsmLine* label, bool flags_only, bool b_only) {
             uint32_t regs = x->writes & kRegs;
             AsmLine* after = next_instruction(x, kWalkIgnoreFlow);
             bool ok = regs && !(regs & ~candidates) && !(x->reads & kRegs & ~candidates) &&
-                      !x->untouchable() && after && !(x->text.compare(0, 1, "[") == 0) &&
+                      !x->untouchable() && after && !is_indirect(x) &&
                       !(x->reads & x->writes & kRegs) && !(x->reads & kPages & written);
             uint32_t flags = x->writes & kCCR, extra = 0;
             if (ok && flags && !regs_dead(x->next, flags)) {

@@ -175,7 +175,7 @@ std::optional<std::string> build_label_tables() {
     }
     for (AsmLine* line = list.head; line; line = line->next) {
         if (!line->is_instruction() || !(line->writes & kBranch) || line->target) continue;
-        if ((line->reads & kPC) && line->text.compare(0, 1, "[") != 0) return line->text;
+        if ((line->reads & kPC) && !is_indirect(line)) return line->text;
         line->writes = (line->writes & ~kBranch) | kExit;
         AsmLine* after = line->next;
         while (after && !after->is_instruction() && !(after->is_other() && after->text.compare(0, 1, "_") == 0))

@@ -553,7 +553,7 @@ const char* register_letters(uint32_t r) {
 int rule_L2(AsmLine*& line, const MnemonicInfo*) {
     AsmLine* load = line;
     const uint32_t target = load->writes & kRegs;
-    if (!(load->reads & kSP) || (load->writes & kSP) || load->text.compare(0, 1, "[") == 0) return 0;
+    if (!(load->reads & kSP) || (load->writes & kSP) || is_indirect(load)) return 0;
     std::optional<long> slot = stack_slot(load->text);
     if (!slot || *slot < 0 || !register_letters(target)) return 0;
     if (!flags_dead_after(load, load->writes & kCCR)) return 0;

@@ -343,7 +343,7 @@ int rule_A2(AsmLine*& line, const MnemonicInfo*) {
     const bool eq = bn == "beq";
     // The bit branch sets no flag and leaves the accumulator as it was.
     if (!dead_after(branch, kCCR) || !regs_dead(branch->target, kCCR)) return 0;
-    if (load && !load->untouchable() && load->text.compare(0, 1, "[") != 0 &&
+    if (load && !load->untouchable() && !is_indirect(load) &&
         load->text.compare(0, 1, "#") != 0 && !(load->reads & load->writes & kRegs) && regs_dead(branch, reg)) {
         // (v & m) == 0, (v & m) != 0 and, with the compare, (v & m) == m or != m.
         std::string bit = (eq != (compare != nullptr)) ? "brclr" : "brset";
@@ -379,7 +379,7 @@ int rule_A2(AsmLine*& line, const MnemonicInfo*) {
         ++run_state().modifications;
         return 1;
     }
-    if (load && !load->untouchable() && load->text.compare(0, 1, "[") == 0 && (compare || eq || single_bit) &&
+    if (load && !load->untouchable() && is_indirect(load) && (compare || eq || single_bit) &&
         regs_dead(branch, reg) && !(load->reads & load->writes & kRegs)) {
         // The byte comes through a pointer in memory: with the pointer in a
         // free index register the bit branch can reach the byte.

@@ -63,8 +63,6 @@ bool same_instruction(const AsmLine* a, const AsmLine* b) {
     return a->mnemonic() == b->mnemonic() && a->text == b->text;
 }
 
-bool is_indirect(const AsmLine* x) { return x->text.compare(0, 1, "[") == 0; }
-
 bool writes_memory(const AsmLine* x) { return (x->writes & (kStore | kMem)) || (x->reads & kCall); }
 
 bool is_push(const AsmLine* x) { return mnemonic_name(x).substr(0, 3) == "psh"; }

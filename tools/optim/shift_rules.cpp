@@ -99,7 +99,7 @@ namespace {
 int stack_slot_update(AsmLine*& line) {
     AsmLine* update = line;
     const uint32_t operand_regs = update->reads & ~mnemonic_info(update->kind).reads & (kRegs | kSP);
-    if (operand_regs != kSP || update->text.compare(0, 1, "[") == 0) return 0;
+    if (operand_regs != kSP || is_indirect(update)) return 0;
     const uint32_t flags = update->writes & kCCR;
     // The flags the update set must be unread, at the return as well.
     if (!flags_dead_after(update, flags)) return 0;
@@ -108,7 +108,7 @@ int stack_slot_update(AsmLine*& line) {
         if (x->writes & (kSP | kExit)) {
             AsmLine* after = (x->writes & kExit) ? x : next_instruction(x, 0);
             reset_walk_state();
-            if (!after || !(after->writes & kExit) || after->text.compare(0, 1, "[") == 0) return 0;
+            if (!after || !(after->writes & kExit) || is_indirect(after)) return 0;
             line = delete_line(update);
             ++run_state().destructions;
             return 1;

@@ -23,8 +23,6 @@ uint32_t stored_registers(const AsmLine* x) { return mnemonic_info(x->kind).read
 // Registers the operand of a line reads (its index registers).
 uint32_t operand_registers(const AsmLine* x) { return x->reads & ~mnemonic_info(x->kind).reads & (kRegs | kSP); }
 
-bool is_indirect(const AsmLine* x) { return x->text.compare(0, 1, "[") == 0; }
-
 bool is_word_store(const AsmLine* x) {
     const uint32_t r = stored_registers(x);
     return r == kD || r == kX || r == kY || r == kSP;
