@@ -1,8 +1,8 @@
 // Runs a program of the kit as a child process for tests: chosen working
 // directory, standard streams from and to files, a file-size limit that makes
-// every write to a regular file fail as on a full disk, a limit of the
-// memory it may map, and an interrupt sent
-// once a condition holds (and, when asked, once the program catches it). Header only, like scratch_dir.h.
+// every write to a regular file fail as on a full disk, a limit of the memory
+// it may map, and an interrupt sent once a condition holds (and, when asked,
+// once the program catches it). Header only, like scratch_dir.h.
 #pragma once
 
 #include <chrono>

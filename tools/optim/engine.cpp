@@ -386,9 +386,10 @@ bool try_line(AsmLine* line, AsmLine*& current, const RuleEntry* indirect, bool 
 // trying all its rules again; a label the rule made before it is tried
 // first, and then the walk goes on where it was (the labels between were
 // tried, and the next walk tries those whose rules looked where the block
-// changed); a walk over the whole chain that changes nothing ends the phase. A firing
-// thus costs what its rules look at, not a new walk over the whole block,
-// nor over the part of it between the label and one made far before it.
+// changed); a walk over the whole chain that changes nothing ends the
+// phase. A firing thus costs what its rules look at, not a new walk over
+// the whole block, nor over the part of it between the label and one made
+// far before it.
 // A label whose rules found nothing, where nothing they looked at has
 // changed since (nor the groups they asked about), is passed by, in this
 // phase and in those of the passes after it: each pass walks the chain, and

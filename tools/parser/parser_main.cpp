@@ -1,4 +1,3 @@
-#include "tools/common/alloc.h"
 #include "tools/parser/parser_main.h"
 
 #include <unistd.h>
@@ -7,6 +6,7 @@
 #include <cctype>
 
 #include "platform/interrupt.h"
+#include "tools/common/alloc.h"
 #include "tools/common/cmdfile.h"
 #include "tools/common/fatal.h"
 #include "tools/common/options.h"
