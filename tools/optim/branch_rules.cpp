@@ -1,7 +1,9 @@
 // Branch rules: jumps to jumps, branches over jumps, branches whose outcome
 // an earlier branch or an immediate load decides, clears made redundant by
 // a zero test, bit set and clear merging, and repeated qtrp lines.
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "tools/optim/asmline.h"
 #include "tools/optim/flow.h"
@@ -162,6 +164,40 @@ bool never_after(AsmLine* branch, const AsmLine* next) {
     return compare_like(name) || test_like(name) || overflow_clear(name);
 }
 
+// Whether B1 takes `branch` on through `t`, the first instruction at its
+// label: a jump, or a branch on the same condition.
+bool goes_through(const AsmLine* t, const AsmLine* branch) {
+    const bool same_condition =
+        flag_branch(t) && flag_branch(branch) &&
+        canonical_condition(branch_condition(t->kind)) == canonical_condition(branch_condition(branch->kind));
+    return (t->is_unconditional_branch() && t->target) || same_condition;
+}
+
+// Whether B1 takes `branch` past `t`: a branch on the same flags and
+// another condition, never taken where `branch` is.
+bool goes_past(const AsmLine* t, const AsmLine* branch) {
+    return flag_branch(t) && flag_branch(branch) && (t->reads & kCCR) == (branch->reads & kCCR);
+}
+
+// Whether the way `branch` goes when taken, from `label` on through the
+// jumps and past the branches B1 takes it through and past, comes round to
+// `label` again: an endless loop, around which B1 would otherwise move the
+// branch for ever.
+bool way_comes_round(AsmLine* label, const AsmLine* branch) {
+    std::vector<const AsmLine*> passed;
+    for (AsmLine* at = label;;) {
+        AsmLine* t = next_instruction(at, kWalkIgnoreFlow);
+        if (!t || t == branch) return false;
+        if (goes_through(t, branch) && t->target) at = t->target;
+        else if (goes_past(t, branch)) at = t;
+        else return false;
+        if (at == label) return true;
+        // A loop that the label only leads into ends the walk too.
+        if (std::find(passed.begin(), passed.end(), at) != passed.end()) return false;
+        passed.push_back(at);
+    }
+}
+
 }  // namespace
 
 int rule_B1(AsmLine*& line, const MnemonicInfo*) {
@@ -169,16 +205,14 @@ int rule_B1(AsmLine*& line, const MnemonicInfo*) {
     if (branch->target) {
         AsmLine* t = next_instruction(branch->target, kWalkIgnoreFlow);
         if (!t || t == branch) return 0;
-        const bool same_condition =
-            flag_branch(t) && flag_branch(branch) &&
-            canonical_condition(branch_condition(t->kind)) == canonical_condition(branch_condition(branch->kind));
-        if ((t->is_unconditional_branch() && t->target) || same_condition) {
-            if (t->target == branch->target || !t->target) return 0;
+        if (goes_through(t, branch)) {
+            if (!t->target || way_comes_round(branch->target, branch)) return 0;
             return retarget_to_jump(line, branch, t);
         }
         if (jump_out_of_block(t)) return retarget_out_of_block(line, branch, t);
-        if (flag_branch(t) && flag_branch(branch) && (t->reads & kCCR) == (branch->reads & kCCR)) {
+        if (goes_past(t, branch)) {
             // The branch is taken only when t is not: it may go past t.
+            if (way_comes_round(branch->target, branch)) return 0;
             const std::string_view bn = mnemonic_name(branch);
             std::string text(bn);
             // Going past t saves the test when not taken; a long form to get

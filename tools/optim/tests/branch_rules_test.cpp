@@ -125,4 +125,41 @@ const RuleCase kBranchRulesCases[] = {
 
 TEST(BranchRules, Examples) { check_cases(kBranchRulesCases); }
 
+// A branch into an endless loop of jumps (L1 jumps to L2, L2 to L1, or
+// through a branch on the same condition, or past one on the other
+// condition and back) stays where it goes: moved on from jump to jump, it
+// went round the loop until the block's budget of firings ran out, each
+// move a line of comment under -c, and no other rule ran on the block after
+// it. A jump of the loop itself goes on to its own label, an endless loop
+// of one jump; a branch into a chain that ends in the loop moves into the
+// loop once.
+TEST(BranchRules, ABranchIntoALoopOfJumpsStays) {
+    const struct {
+        const char* name;
+        const char* input;
+        const char* output;
+    } cases[] = {
+        {"two jumps", "\ttsta\n\tjbeq\tL1\n\tclrb\n\tnod\n\trts\nL1:\n\tjbr\tL2\n\tincb\nL2:\n\tjbr\tL1\n",
+         "\ttsta\t\n\tbeq\tL1\n\tclrb\t\n\trts\t\nL1:\n\tbra\tL1\n\tincb\t\n\tbra\tL1\n"},
+        {"a branch on the same condition", "\ttsta\n\tjbeq\tL1\n\tclrb\n\tnod\n\trts\nL1:\n\tjbeq\tL2\n\tincb\nL2:\n\tjbr\tL1\n",
+         "\ttsta\t\n\tbeq\tL1\n\tclrb\t\n\trts\t\nL1:\n\tbeq\tL1\n\tincb\t\n\tbra\tL1\n"},
+        {"past a branch on the other condition and back", "\ttsta\n\tjbhi\tL9\n\tclrb\nL9:\n\tjbls\tL9\n\tjbhi\tL9\n\tincb\n\tnod\n\trts\n",
+         "\ttsta\t\n\tbhi\tLC001\n\tclrb\t\nL9:\n\tbls\tL9\nLC001:\n\tbhi\tLC001\n\tincb\t\n\trts\t\n"},
+        {"a chain into the loop", "\ttsta\n\tjbeq\tL0\n\tclrb\n\tnod\n\trts\nL0:\n\tjbr\tL1\n\tdecb\nL1:\n\tjbr\tL2\n\tincb\nL2:\n\tjbr\tL1\n",
+         "\ttsta\t\n\tbeq\tL1\n\tclrb\t\n\trts\t\n\tbra\tL1\n\tdecb\t\nL1:\n\tbra\tL1\n\tincb\t\n\tbra\tL1\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(optimize_body(c.input, "B1"), c.output);
+        // Every rule on, and the lines removed kept as comments: a comment
+        // for each move made, not one for each firing the budget allows.
+        OptimizerOptions options;
+        options.keep_comments = true;
+        const std::string kept = optimize_text("; 1\n; 2\n; 3\n_f:\nFL:\n" + std::string(c.input) + "FL:\n", options);
+        size_t comments = 0;
+        for (size_t at = kept.find(";*****"); at != std::string::npos; at = kept.find(";*****", at + 1)) ++comments;
+        EXPECT_LT(comments, 10u) << kept.substr(0, 2000);
+    }
+}
+
 }  // namespace
