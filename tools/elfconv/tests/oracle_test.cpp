@@ -967,4 +967,48 @@ TEST(ConverterLocations, ALocalWithoutAHomeHasAnEmptyLocation) {
     }
 }
 
+// A local whose store records say from the first address of the body on
+// that it is not in its slot, and never that it is again (the optimiser
+// kept it in D and dropped the frame), has an empty location: its offset
+// from the frame base named the return address. A local stored in its
+// slot keeps its place; on both chips, with and without -loc.
+TEST(ConverterLocations, ALocalNeverInItsSlotHasAnEmptyLocation) {
+    if (std::system("m68hc11-readelf --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "binutils-m68hc1x missing";
+    const e2e::Kit kit = e2e::build_kit(VT_BIN_DIR, VT_BUILD_DIR, VT_SOURCE_DIR);
+    test_support::ScratchDir scratch("vdbconv-noslot");
+    const std::string source = scratch.file("noslot.c");
+    test_support::write_file(source,
+                             "int sink;\n"
+                             "int f(int x)\n"
+                             "{\n"
+                             "    int y;\n"
+                             "    y = x;\n"
+                             "    sink = y + 1;\n"
+                             "    return sink;\n"
+                             "}\n"
+                             "int g(int a, int b) { int c = b; sink = c + a; return c; }\n"
+                             "int main(void) { return f(4) + g(5, 6); }\n");
+    for (int type : {2, 3}) {
+        std::string log;
+        const std::string linked =
+            build_debug_program(kit, source, scratch.file("t" + std::to_string(type)), type, "noslot", log);
+        ASSERT_FALSE(linked.empty()) << log;
+        for (const char* lists : {"", "-loc"}) {
+            SCOPED_TRACE(std::to_string(type) + " " + lists);
+            const std::string elf = scratch.file("noslot" + std::to_string(type) + lists + ".elf");
+            std::vector<std::string> convert = {kit.bin + "/vdbconv"};
+            if (*lists) convert.push_back(lists);
+            convert.insert(convert.end(), {"-o", elf, linked});
+            int status = 0;
+            log = capture(convert, &status);
+            ASSERT_EQ(status, 0) << log;
+            const std::string info = capture({"m68hc11-readelf", "--debug-dump=info", elf});
+            static const std::regex y(R"(DW_AT_location\s+: 0 byte block:\s+\(\)\s+<[0-9a-f]+>\s+DW_AT_name\s+: y\b)");
+            EXPECT_TRUE(std::regex_search(info, y)) << info;
+            static const std::regex c(R"(DW_AT_location\s+: 2 byte block: 91 7e\s+\(DW_OP_fbreg: -2\)\s+<[0-9a-f]+>\s+DW_AT_name\s+: c\b)");
+            EXPECT_TRUE(std::regex_search(info, c)) << info;
+        }
+    }
+}
+
 }  // namespace
