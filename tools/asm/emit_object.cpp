@@ -47,17 +47,26 @@ std::set<std::pair<int, uint32_t>> label_places() {
     return places;
 }
 
+// A start record that names its function ("file~name:lines"); an assembly
+// source's start has none ("file~:lines").
+bool names_function(const AsmDebugRecord& r) {
+    const size_t tilde = r.text.find('~');
+    return r.kind == 32 && tilde != std::string::npos && tilde + 1 < r.text.size() && r.text[tilde + 1] != ':';
+}
+
 // A line record followed, at the same address of the same section, by
-// another one where a label stands: its statement made no code (a break
-// whose branch to the next block was dropped) and the address belongs to
-// the statement at the label, where other paths join (a debugger keeps the
-// first record of an address, so a break at the later line found no code).
-// Without a label the earlier statement keeps the address: its code may
-// come after the later record (an initialisation made a loop's first part).
+// another one: its statement made no code there (an empty statement, a
+// break, continue or goto whose branch was folded into a test or dropped,
+// an assignment the optimiser moved or removed), and the address belongs to
+// the later statement, whose code follows. A debugger keeps the first line
+// record of an address in a C function, so the later line found "no code at
+// that location". In an assembly source's function the debugger keeps every
+// line of an address, and only a place where a label stands (other paths
+// join there) gives the address to the later line.
 bool line_without_code(const std::vector<AsmDebugRecord>& records, size_t i,
-                       const std::set<std::pair<int, uint32_t>>& labels) {
+                       const std::set<std::pair<int, uint32_t>>& labels, bool in_c_function) {
     const AsmDebugRecord& r = records[i];
-    if (r.kind != 8 || !labels.count({r.section, r.address})) return false;
+    if (r.kind != 8 || (!in_c_function && !labels.count({r.section, r.address}))) return false;
     for (size_t j = i + 1; j < records.size(); ++j) {
         const AsmDebugRecord& next = records[j];
         if (next.section != r.section) continue;
@@ -102,14 +111,16 @@ bool build_object_model(ObjectFile& file, std::string& error) {
     }
     const auto& records = debug_records();
     const std::set<std::pair<int, uint32_t>> labels = label_places();
+    bool in_c_function = false;
     for (size_t i = 0; i < records.size(); ++i) {
         const AsmDebugRecord& r = records[i];
+        if (r.kind == 32) in_c_function = names_function(r);
         if (r.kind == 32 && i + 1 < records.size() && records[i + 1].kind == 16 &&
             records[i + 1].address == r.address && records[i + 1].section == r.section) {
             ++i;
             continue;
         }
-        if (line_without_code(records, i, labels)) continue;
+        if (line_without_code(records, i, labels, in_c_function)) continue;
         DebugRecord d;
         d.address = r.address;
         d.kind = r.kind;

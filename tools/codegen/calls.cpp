@@ -328,8 +328,13 @@ unsigned gen_call(CodeNode* node, unsigned want, unsigned free) {
     // A far function pointer held where a page register or the global page
     // reaches it is copied into the frame first, with every register free:
     // call reads its indirect operand's address and page by near addressing.
+    // The call reads the copy; the tree keeps the pointer (`held_pointer`,
+    // put back once the call is written), so that another evaluation order
+    // tried for the expression around the call copies it again.
+    CodeNode* held_pointer = nullptr;
     if (far_call && !opt.pic && fn->op == 107 && held_in_paged_memory(left_of(fn))) {
         CodeNode* pointer = left_of(fn);
+        held_pointer = pointer;
         CodeNode* slot = new_node();
         slot->desc.type = pointer->desc.type;
         slot->desc.level = 1;
@@ -615,6 +620,7 @@ unsigned gen_call(CodeNode* node, unsigned want, unsigned free) {
     if (remove && !interrupt_call) text_append(stack_adjust_text(remove) + ";");
     if (callee & kSpBool) node->need |= 0x4000;
     node->need |= 0x800;
+    if (held_pointer) fn->desc.aux = held_pointer;
     return kAllRegisters & ~class_register_mask(node->loc.addr_class);
 }
 

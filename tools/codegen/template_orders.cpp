@@ -49,6 +49,13 @@ void push_page_byte(CodeNode* node, unsigned free) {
 
 enum Outcome { kNext, kDone, kStop };
 
+// A double behind a page window is spilled as a copy of its value in the
+// frame, not as its address and page.
+bool spilled_as_copy(const OperandDesc& loc) { return type_code(loc.type) == 10 && (loc.attr & 0x4008) == 0x08; }
+
+// Operators that store into their left operand.
+bool stores_into_left(int op) { return (op >= 134 && op <= 142) || op == 145 || op == 146; }
+
 }  // namespace
 
 bool same_tree(const CodeNode* a, const CodeNode* b) {
@@ -83,7 +90,7 @@ unsigned spill_value(CodeNode* node, unsigned want, unsigned free) {
         }
     };
     if (want & 0x400A) {
-        bool paged_double = type_code(loc.type) == 10 && (loc.attr & 0x4008) == 0x08;
+        bool paged_double = spilled_as_copy(loc);
         if (loc.level != 0 && !paged_double) {
             free |= loc_registers(node, true);
             if (loc.addr_class == kClassDS) {
@@ -314,6 +321,8 @@ unsigned gen_by_template(CodeNode* node, unsigned want, unsigned free, const Tem
     auto seq_g = [&]() -> Outcome {
         f = gen(l, lwant, free, ltype);
         if (!f) return kStop;  // only after an order skipped as known to fail
+        // The place an assignment stores into is kept, never a copy of it.
+        if (stores_into_left(node->op) && spilled_as_copy(l->loc)) return kNext;
         f = spill_value(l, class_forms(entry->left), f);
         if (!f) return kNext;
         f = gen(r, rwant, f, rtype);

@@ -98,6 +98,10 @@ uint32_t allocate_s12z_register(Conversion& cv, S12zAllocator& a, uint32_t value
 // The single register the store items of variable `v` name (family 19 only).
 bool store_register_location(const Conversion& cv, long v, int group, std::vector<uint8_t>& expr);
 bool store_letters_differ(const Conversion& cv, long v, int group);
+// Whether the store records of local v (group `group`) say from the first
+// address of the body (`entry`) on that it is not in its frame slot, and
+// never that it is again: the optimiser left it no place there.
+bool never_in_frame(const Conversion& cv, long v, int group, uint32_t entry);
 // Whether the store group holds records of the register argument (variable
 // 0 with 0 bytes: where optimised code stops keeping it in its registers).
 bool register_argument_records(const Conversion& cv, int group);

@@ -168,6 +168,16 @@ bool store_letters_differ(const Conversion& cv, long v, int group) {
     return differ;
 }
 
+bool never_in_frame(const Conversion& cv, long v, int group, uint32_t entry) {
+    bool any = false, in_frame = false;
+    for_group_items(cv, v, group, [&](const DebugItem& s) {
+        if (!any && s.address > entry) in_frame = true;  // in its slot up to its first record
+        any = true;
+        if (s.letter == 's' || s.letter == 0) in_frame = true;
+    });
+    return any && !in_frame;
+}
+
 std::vector<uint8_t> frame_base_expr(int32_t offset) {
     std::vector<uint8_t> e = {OP_fbreg};
     append_sleb128(e, offset);

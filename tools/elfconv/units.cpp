@@ -180,8 +180,11 @@ void write_symbol(Conversion& cv, SymbolEntry s, uint8_t cls, ListContext& ctx) 
         } else {
             begin_entry(cv, TAG_variable, 0);
             o.byte(0);
+            // A local the optimised code never keeps in its slot has no
+            // location (the slot may be another object's, or above the frame).
             Expr e;
-            if (!store_register_location(cv, v, ctx.group, e))
+            const uint32_t entry = ctx.entry ? ctx.entry->address : ctx.start ? ctx.start->address : 0;
+            if (!store_register_location(cv, v, ctx.group, e) && !never_in_frame(cv, v, ctx.group, entry))
                 e = frame_base_expr(cv.target.stack_adjustment - int32_t(s.value));
             write_block2(cv, e);
         }

@@ -381,6 +381,9 @@ int rule_M2(AsmLine*& line, const MnemonicInfo*) {
     reset_walk_state();
     if (!store || store->untouchable() || (store->reads & kPC) || store->text == "-2,s") return 0;
     if (store->writes & (kDPage | kEPage | kPPage | kGPage)) return 0;
+    // A global store (gstd, gstab) has no memory move: movw and movb write
+    // the near address.
+    if (store->reads & kGPage) return 0;
     if (store->reads & load->writes & kRegs & ~r) return 0;
     if (!movable_operand(store) || !regs_dead(store->next, r | (store->writes & kCCR) | (load->writes & kCCR)))
         return 0;

@@ -69,7 +69,7 @@ void write_do(StatementNode* s) {
 
 void write_for(StatementNode* s) {
     if (s->init) {
-        position(s, POS_INIT);
+        if (!(s->flags & STMT_INIT_BEFORE)) position(s, POS_INIT);
         write_expression_statement(s->init);
     }
     uint16_t top = new_label(), out = new_label();
@@ -154,7 +154,7 @@ void write_unrolled_loop(StatementNode* s) {
     UnrolledLoop plan;
     if (!unrolled_loop_plan(s, plan)) return;
     if (s->init) {
-        position(s, POS_INIT);
+        if (!(s->flags & STMT_INIT_BEFORE)) position(s, POS_INIT);
         write_expression_statement(s->init);
     }
     SymbolNode* v = plan.variable;
@@ -213,7 +213,7 @@ void write_statement(StatementNode* s, uint16_t continue_label, uint16_t break_l
     }
     switch (s->kind) {
     case STMT_EXPRESSION:
-        if (!(s->flags & STMT_RETURN_TARGET)) position(s, POS_START);
+        if (!(s->flags & (STMT_RETURN_TARGET | STMT_INIT_BEFORE))) position(s, POS_START);
         if (s->expr) write_expression_statement(s->expr);
         break;
     case STMT_PLAIN: {

@@ -420,6 +420,14 @@ double nearest_real(const std::string& text, bool single) {
     return std::strtod(text.c_str(), nullptr);
 }
 
+// Whether the value of a real's text lies beyond the double's range: above
+// the largest double, or below the smallest subnormal (2^-1074) while its
+// digits are not all 0.
+bool beyond_double_range(const std::string& text, bool nonzero_digits) {
+    const double value = std::strtod(text.c_str(), nullptr);
+    return std::isinf(value) || (value == 0.0 && nonzero_digits);
+}
+
 NumberValue finish_real(std::string_view t, size_t i, const std::string& text) {
     NumberValue v;
     v.code = T_DOUBLE_CONST;
@@ -447,13 +455,18 @@ NumberValue convert_decimal_real(std::string_view t) {
         ++i;
         bool missing = false;
         long exponent = read_exponent(t, i, missing);
+        const bool nonzero = text.find_first_of("123456789") != std::string::npos;
         if (missing) {
             report_diagnostic("missing exponent in real");
-        } else if (exponent > 310 || exponent < -310) {
+        } else if (exponent > 310) {
             report_diagnostic("exponent overflow in real");
-            exponent = exponent > 0 ? 310 : -310;
+            exponent = 310;
         }
         text += "e" + std::to_string(exponent);
+        // A negative exponent reaches down to the smallest subnormal
+        // (4.9406564584124654e-324): only a value below it overflows.
+        if (!missing && exponent < 0 && beyond_double_range(text, nonzero))
+            report_diagnostic("exponent overflow in real");
     }
     return finish_real(t, i, text);
 }
@@ -474,11 +487,8 @@ NumberValue convert_hex_real(std::string_view t) {
         if (missing) report_diagnostic("missing exponent in hexadecimal real");
         text += "p" + std::to_string(exponent);
         // The exponent is binary and the digits scale it too: only a value
-        // beyond the double's range (above the largest, or below the
-        // smallest subnormal, 2^-1074) overflows.
-        const double value = std::strtod(text.c_str(), nullptr);
-        if (!missing && (std::isinf(value) || (value == 0.0 && nonzero)))
-            report_diagnostic("exponent overflow in real");
+        // beyond the double's range overflows.
+        if (!missing && beyond_double_range(text, nonzero)) report_diagnostic("exponent overflow in real");
     }
     return finish_real(t, i, text);
 }

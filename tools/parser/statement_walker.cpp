@@ -176,6 +176,7 @@ void walk_expression_statement(StatementNode* s) {
         !is_int_constant(w->expr)) {
         w->kind = STMT_FOR;
         w->init = s->expr;
+        w->flags |= STMT_INIT_BEFORE;
         w->increment = nullptr;
         w->test_line = w->line;
         w->test_column = w->column;

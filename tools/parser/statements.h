@@ -42,6 +42,9 @@ enum StatementFlag : uint16_t {
     STMT_VARIABLE_ASSIGNED = 0x200,
     STMT_KNOWN_COUNT = 0x400,
     STMT_RETURN_TARGET = 0x800,
+    // for: its initialisation was the expression statement before it, whose
+    // position record stands for it (no position of its own)
+    STMT_INIT_BEFORE = 0x1000,
 };
 
 struct StatementNode;

@@ -134,7 +134,7 @@ void read_marks(const std::string& source, int& type, std::vector<std::string>& 
 
 }  // namespace
 
-Built build(const std::string& source, const std::string& work, int type)
+Built build(const std::string& source, const std::string& work, int type, bool optimise)
 {
     namespace fs = std::filesystem;
     Built b;
@@ -145,11 +145,12 @@ Built build(const std::string& source, const std::string& work, int type)
     if (type != 0)
         b.type = type;
     e2e::Kit kit = e2e::build_kit(VT_BIN_DIR, VT_BUILD_DIR, VT_SOURCE_DIR);
-    std::string dir = work + "/" + b.name + "-" + std::to_string(b.type);
+    std::string dir = work + "/" + b.name + "-" + std::to_string(b.type) + (optimise ? "" : "-no");
     fs::create_directories(dir);
     e2e::BuildOptions o;
     o.type = b.type;
     o.driver_options = options;
+    o.optimise = optimise;
     if (e2e::compile_only(kit, source, dir, o, &b.log) != 0)
         return b;
     const e2e::ChipType* chip = e2e::chip_type(b.type);

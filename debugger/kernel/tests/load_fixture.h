@@ -71,8 +71,9 @@ struct Built {
     int type = 2;
     std::string log;
 };
-// Builds it in a directory of its name under `work`.
-Built build(const std::string& source, const std::string& work, int type = 0);
+// Builds it in a directory of its name under `work` (without the optimiser
+// when `optimise` is false).
+Built build(const std::string& source, const std::string& work, int type = 0, bool optimise = true);
 
 class LoadTest : public KernelTest {
 protected:

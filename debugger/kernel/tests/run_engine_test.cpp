@@ -7,6 +7,8 @@
 
 #include <map>
 #include <random>
+#include <set>
+#include <sstream>
 #include <vector>
 
 #include "debugger/kernel/command_table.h"
@@ -488,8 +490,14 @@ TEST_F(RunEngine, ASymbolDestinationLeavesItsUserEventAndWithoutAProgramStepIsAn
     EXPECT_TRUE(kernel->frame.windows.disassemblyWindowShown);
 }
 
-// The rows of the run commands: one per command word, in the order of
-// their handlers, with the cells that tell the commands apart.
+// What a command line printed.
+std::string run_engine_output(SimKernel& kernel, const std::string& line)
+{
+    size_t before = kernel.frame.output.size();
+    RunCommandLine(line.c_str(), 1);
+    return kernel.frame.output.substr(before);
+}
+
 // The last case's break makes no code: the return after the switch owns
 // its address, so a breakpoint on the return's line is planted and hit,
 // on both chips.
@@ -502,11 +510,7 @@ TEST(RunEngineLines, TheReturnAfterASwitchTakesABreakpoint)
             source, test_support::process_scratch_directory("vt-switch-return-" + std::to_string(type)), type);
         ASSERT_FALSE(built.program.empty()) << built.log;
         SimKernel kernel(type == 3);
-        auto run = [&](const std::string& line) {
-            size_t before = kernel.frame.output.size();
-            RunCommandLine(line.c_str(), 1);
-            return kernel.frame.output.substr(before);
-        };
+        auto run = [&](const std::string& line) { return run_engine_output(kernel, line); };
         run("load " + built.program);
         const std::string planted = run("break pick():9");
         EXPECT_EQ(planted.find("no code"), std::string::npos) << planted;
@@ -521,6 +525,74 @@ TEST(RunEngineLines, TheReturnAfterASwitchTakesABreakpoint)
     }
 }
 
+// Statements that make no code (break, continue, goto and its label, an
+// empty statement, empty branches, declarations without a value, the ends
+// of loops and functions) leave the address after them to the statement
+// whose code is there: stepping through the program stops at the lines it
+// records as it runs, in their order, and at the jumps its source marks,
+// and each of them takes a breakpoint; on both chips, with the optimiser
+// and without.
+TEST(RunEngineLines, StatementsWithoutCodeLeaveTheirAddressToTheNext)
+{
+    const std::string source = std::string(VT_SOURCE_DIR) + "/debugger/kernel/tests/programs/nocode.c";
+    std::set<int> jumps;
+    std::istringstream lines(test_support::read_file(source));
+    int number = 0;
+    for (std::string text; std::getline(lines, text);)
+        if (++number, text.find("/* jump */") != std::string::npos)
+            jumps.insert(number);
+    ASSERT_EQ(jumps.size(), 3u);
+    for (int type : {2, 3})
+        for (bool optimise : {true, false}) {
+            SCOPED_TRACE(std::to_string(type) + (optimise ? "" : " -no"));
+            const load_test::Built built =
+                load_test::build(source, test_support::process_scratch_directory("vt-nocode"), type, optimise);
+            ASSERT_FALSE(built.program.empty()) << built.log;
+            SimKernel kernel(type == 3);
+            auto run = [&](const std::string& line) { return run_engine_output(kernel, line); };
+            run("load " + built.program);
+            std::vector<int> stops;
+            for (int i = 0; i < 400 && !StopRequested(); ++i) {
+                run("step");
+                FunctionFrame* f = SelectedFrame(0);
+                if (f == nullptr || f->function == nullptr)
+                    break;
+                if (f->line != f->function->firstLine)
+                    stops.push_back(static_cast<int>(f->line));
+            }
+            std::set<int> jumped;
+            for (size_t i = 0; i < stops.size();)
+                if (jumps.count(stops[i])) {
+                    jumped.insert(stops[i]);
+                    stops.erase(stops.begin() + static_cast<long>(i));
+                } else {
+                    ++i;
+                }
+            EXPECT_EQ(jumped, jumps);
+            std::vector<int> seen;
+            const int count = std::stoi(run("eval count").substr(12));
+            for (int i = 0; i < count; ++i) {
+                const std::string value = run("eval seen[" + std::to_string(i) + "]");
+                seen.push_back(std::stoi(value.substr(value.find('=') + 1)));
+            }
+            ASSERT_GT(count, 60);
+            auto text = [](const std::vector<int>& lines) {
+                std::string t;
+                for (int l : lines)
+                    t += " " + std::to_string(l);
+                return t;
+            };
+            EXPECT_EQ(text(stops), text(seen));
+            jumped.insert(seen.begin(), seen.end());
+            for (int line : jumped) {
+                const std::string planted = run("break nocode.c:" + std::to_string(line));
+                EXPECT_EQ(planted.find("#error"), std::string::npos) << planted;
+            }
+        }
+}
+
+// The rows of the run commands: one per command word, in the order of
+// their handlers, with the cells that tell the commands apart.
 TEST(RunCommands, EachRowIsTheRowOfItsCommandWord)
 {
     const CommandHandler handlers[] = {HandleGoCommand,    HandleTgoCommand,   HandleTigoCommand,

@@ -73,7 +73,9 @@ const std::string lib = std::string(VT_BUILD_DIR) + "/lib";
 // (shapesflashx.h12); src/farcalls.c (nested far calls with stack
 // arguments) over two flash pages of an HCS12X (farcalls.lkf,
 // farcalls.h12); src/cases.c (statements after case and goto labels on
-// lines of their own) in RAM (cases.h12).
+// lines of their own) in RAM (cases.h12); src/nocode.c (statements that
+// make no code: break, continue, an empty statement, declarations without
+// a value, goto and its label) in RAM (nocode.h12).
 void build_programs(const fs::path& dir)
 {
     const std::string d = dir.string();
@@ -141,7 +143,10 @@ void build_programs(const fs::path& dir)
                                 "/vbind\" -o farcalls.h12 -l\"" + lib + "\" farcalls.lkf x/farcalls.o >> build.log 2>&1 && \"" +
                                 bin + "/vtm12\" +hcs12 +debug -i\"" + VT_SOURCE_DIR +
                                 "/runtime/include\" src/cases.c >> build.log 2>&1 && \"" + bin +
-                                "/vbind\" -o cases.h12 ram.lkf src/cases.o >> build.log 2>&1";
+                                "/vbind\" -o cases.h12 ram.lkf src/cases.o >> build.log 2>&1 && \"" + bin +
+                                "/vtm12\" +hcs12 +debug -i\"" + VT_SOURCE_DIR +
+                                "/runtime/include\" src/nocode.c >> build.log 2>&1 && \"" + bin +
+                                "/vbind\" -o nocode.h12 ram.lkf src/nocode.o >> build.log 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0) << test_support::read_file(dir / "build.log");
 }
 

@@ -299,6 +299,10 @@ TEST_P(TranscriptsInKivdebug, AgreeWithTheConsoleHarness)
                     "src/cases.c"}),
               0);
     ASSERT_EQ(tool({kit.bin + "/vbind", "-o", "cases.h12", "ram.lkf", "src/cases.o"}), 0);
+    ASSERT_EQ(tool({kit.bin + "/vtm12", "+hcs12", "+debug", "-i" + std::string(VT_SOURCE_DIR) + "/runtime/include",
+                    "src/nocode.c"}),
+              0);
+    ASSERT_EQ(tool({kit.bin + "/vbind", "-o", "nocode.h12", "ram.lkf", "src/nocode.o"}), 0);
     // The harness's settings (NAME.ini, else settings.ini) and pods (the
     // first line of NAME.env, else one HCS12); output opens the command
     // window.
@@ -338,6 +342,6 @@ TEST_P(TranscriptsInKivdebug, AgreeWithTheConsoleHarness)
 INSTANTIATE_TEST_SUITE_P(RunControl, TranscriptsInKivdebug,
                          ::testing::Values("run", "calls", "leaveram", "leaveflash", "leaveflashx", "farx", "stackx",
                                            "farcalls", "watchx", "watchxstep", "frames", "names", "homes", "types",
-                                           "listings", "cases"));
+                                           "listings", "cases", "nocode"));
 
 }  // namespace

@@ -603,10 +603,11 @@ TEST_P(ConverterOracles, EveryEndToEndProgramReadsTheSameInGnuTools) {
 
 INSTANTIATE_TEST_SUITE_P(Shard, ConverterOracles, ::testing::Range(0, kShards));
 
-// Compiles `source` with +debug for the chip `type` into `dir` and links
-// it by the chip's link file into `stem`.h12: that file, or "" with the log.
+// Compiles `source` with +debug for the chip `type` into `dir` (without the
+// optimiser when `optimise` is false) and links it by the chip's link file
+// into `stem`.h12: that file, or "" with the log.
 std::string build_debug_program(const e2e::Kit& kit, const std::string& source, const std::string& dir, int type,
-                                const std::string& stem, std::string& log) {
+                                const std::string& stem, std::string& log, bool optimise = true) {
     const e2e::ChipType* chip = e2e::chip_type(type);
     if (chip == nullptr) {
         log = "no chip type " + std::to_string(type);
@@ -615,6 +616,7 @@ std::string build_debug_program(const e2e::Kit& kit, const std::string& source, 
     fs::create_directories(dir);
     e2e::BuildOptions options;
     options.type = type;
+    options.optimise = optimise;
     options.driver_options = {"+debug"};
     if (e2e::compile_only(kit, source, dir, options, &log) != 0) return "";
     const std::string linked = dir + "/" + stem + ".h12";
@@ -727,6 +729,90 @@ TEST(ConverterLines, AStatementWithoutCodeHasNoRowAtTheNextStatement) {
         ASSERT_NE(at, 0u) << table;
         EXPECT_EQ(rows.count(at), 1u) << table;
     }
+}
+
+// Statements that make no code (continue, an empty statement, a goto, a
+// declaration's value made the first part of the loop after it, empty
+// branches, blocks of declarations without a value) leave no row of their
+// own in the DWARF line table: inside a function every address holds one
+// line, and each statement after one of them has its row; on both chips,
+// with the optimiser and without.
+TEST(ConverterLines, StatementsWithoutCodeLeaveEachAddressOneLine) {
+    if (std::system("llvm-dwarfdump --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "llvm-dwarfdump missing";
+    const e2e::Kit kit = e2e::build_kit(VT_BIN_DIR, VT_BUILD_DIR, VT_SOURCE_DIR);
+    test_support::ScratchDir scratch("vdbconv-nocode");
+    const std::string source = scratch.file("nocode.c");
+    test_support::write_file(source,
+                             "int sink;\n"
+                             "int loops(int n)\n"
+                             "{\n"
+                             "    int i = (sink = 3, 0);\n"
+                             "    int s = 0;\n"
+                             "    while (i < n) {\n"
+                             "        if (i++ == 1)\n"
+                             "            continue;\n"
+                             "        s += i;\n"
+                             "    }\n"
+                             "    return s;\n"
+                             "}\n"
+                             "int empties(int k)\n"
+                             "{\n"
+                             "    sink = k;\n"
+                             "    ;\n"
+                             "    sink += 1;\n"
+                             "    {\n"
+                             "        int z;\n"
+                             "        z = sink;\n"
+                             "        sink = z + k;\n"
+                             "    }\n"
+                             "    if (k > 2) {\n"
+                             "    } else {\n"
+                             "    }\n"
+                             "    return sink;\n"
+                             "}\n"
+                             "int jumps(int k)\n"
+                             "{\n"
+                             "    int r = 0;\n"
+                             "    if (k)\n"
+                             "        goto out;\n"
+                             "    r = 7;\n"
+                             "out:\n"
+                             "    return r + 1;\n"
+                             "}\n"
+                             "int main(void) { return loops(4) + empties(3) + jumps(0); }\n");
+    for (int type : {2, 3})
+        for (bool optimise : {true, false}) {
+            SCOPED_TRACE(std::to_string(type) + (optimise ? "" : " -no"));
+            const std::string dir = scratch.file("t" + std::to_string(type) + (optimise ? "" : "no"));
+            std::string log;
+            const std::string linked = build_debug_program(kit, source, dir, type, "nocode", log, optimise);
+            ASSERT_FALSE(linked.empty()) << log;
+            const std::string elf = dir + "/nocode.elf";
+            int status = 0;
+            log = capture({kit.bin + "/vdbconv", "-o", elf, linked}, &status);
+            ASSERT_EQ(status, 0) << log;
+            std::map<uint64_t, std::set<int>> lines_at;
+            static const std::regex row(R"(^0x([0-9a-f]+)\s+(\d+)\s+\d+\s+\d+.*is_stmt\s*$)");
+            const std::string table = capture({"llvm-dwarfdump", "--debug-line", elf});
+            for (const std::string& l : lines_of(table)) {
+                std::smatch m;
+                if (std::regex_match(l, m, row)) lines_at[std::stoull(m[1], nullptr, 16)].insert(std::stoi(m[2]));
+            }
+            // A function's first address holds its opening line as well.
+            std::set<uint64_t> starts;
+            static const std::regex low(R"(DW_AT_low_pc\s+\(0x([0-9a-f]+)\))");
+            const std::string info = capture({"llvm-dwarfdump", "--debug-info", elf});
+            for (auto it = std::sregex_iterator(info.begin(), info.end(), low); it != std::sregex_iterator(); ++it)
+                starts.insert(std::stoull((*it)[1], nullptr, 16));
+            std::set<int> lines;
+            for (const auto& [address, at] : lines_at) {
+                lines.insert(at.begin(), at.end());
+                if (!starts.count(address)) {
+                    EXPECT_EQ(at.size(), 1u) << std::hex << address << "\n" << table;
+                }
+            }
+            for (int line : {4, 9, 17, 20, 33}) EXPECT_TRUE(lines.count(line)) << line << "\n" << table;
+        }
 }
 
 // A negative frame offset (OFST set -2: one argument in D, the next on the
@@ -878,6 +964,50 @@ TEST(ConverterLocations, ALocalWithoutAHomeHasAnEmptyLocation) {
     if (std::system("llvm-dwarfdump --version >/dev/null 2>&1") == 0) {
         const std::string verify = capture({"llvm-dwarfdump", "--verify", elf}, &status);
         EXPECT_EQ(status, 0) << verify;
+    }
+}
+
+// A local whose store records say from the first address of the body on
+// that it is not in its slot, and never that it is again (the optimiser
+// kept it in D and dropped the frame), has an empty location: its offset
+// from the frame base named the return address. A local stored in its
+// slot keeps its place; on both chips, with and without -loc.
+TEST(ConverterLocations, ALocalNeverInItsSlotHasAnEmptyLocation) {
+    if (std::system("m68hc11-readelf --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "binutils-m68hc1x missing";
+    const e2e::Kit kit = e2e::build_kit(VT_BIN_DIR, VT_BUILD_DIR, VT_SOURCE_DIR);
+    test_support::ScratchDir scratch("vdbconv-noslot");
+    const std::string source = scratch.file("noslot.c");
+    test_support::write_file(source,
+                             "int sink;\n"
+                             "int f(int x)\n"
+                             "{\n"
+                             "    int y;\n"
+                             "    y = x;\n"
+                             "    sink = y + 1;\n"
+                             "    return sink;\n"
+                             "}\n"
+                             "int g(int a, int b) { int c = b; sink = c + a; return c; }\n"
+                             "int main(void) { return f(4) + g(5, 6); }\n");
+    for (int type : {2, 3}) {
+        std::string log;
+        const std::string linked =
+            build_debug_program(kit, source, scratch.file("t" + std::to_string(type)), type, "noslot", log);
+        ASSERT_FALSE(linked.empty()) << log;
+        for (const char* lists : {"", "-loc"}) {
+            SCOPED_TRACE(std::to_string(type) + " " + lists);
+            const std::string elf = scratch.file("noslot" + std::to_string(type) + lists + ".elf");
+            std::vector<std::string> convert = {kit.bin + "/vdbconv"};
+            if (*lists) convert.push_back(lists);
+            convert.insert(convert.end(), {"-o", elf, linked});
+            int status = 0;
+            log = capture(convert, &status);
+            ASSERT_EQ(status, 0) << log;
+            const std::string info = capture({"m68hc11-readelf", "--debug-dump=info", elf});
+            static const std::regex y(R"(DW_AT_location\s+: 0 byte block:\s+\(\)\s+<[0-9a-f]+>\s+DW_AT_name\s+: y\b)");
+            EXPECT_TRUE(std::regex_search(info, y)) << info;
+            static const std::regex c(R"(DW_AT_location\s+: 2 byte block: 91 7e\s+\(DW_OP_fbreg: -2\)\s+<[0-9a-f]+>\s+DW_AT_name\s+: c\b)");
+            EXPECT_TRUE(std::regex_search(info, c)) << info;
+        }
     }
 }
 

@@ -132,6 +132,13 @@ TEST(ParserScanner, ConvertsRealConstants) {
         {"1e", nullptr, T_DOUBLE_CONST, 1.0, "missing exponent in real"},
         {"1e+", nullptr, T_DOUBLE_CONST, 1.0, "missing exponent in real"},
         {"1e400", nullptr, T_DOUBLE_CONST, -1, "exponent overflow in real"},
+        // A decimal exponent reaches down to the subnormals as well.
+        {"4.9406564584124654e-324", nullptr, T_DOUBLE_CONST, 0x1p-1074, ""},
+        {"2.4703282292062328e-324", nullptr, T_DOUBLE_CONST, 0x1p-1074, ""},
+        {"1e-320", nullptr, T_DOUBLE_CONST, 1e-320, ""},
+        {"0.0e-999", nullptr, T_DOUBLE_CONST, 0.0, ""},
+        {"2.4e-324", nullptr, T_DOUBLE_CONST, -1, "exponent overflow in real"},
+        {"1e-400", nullptr, T_DOUBLE_CONST, -1, "exponent overflow in real"},
         {"0x1p", c99, T_DOUBLE_CONST, 1.0, "missing exponent in hexadecimal real"},
         // A binary exponent reaches the double's range with the digits' scale.
         {"0x1.0p-1022", c99, T_DOUBLE_CONST, 0x1.0p-1022, ""},

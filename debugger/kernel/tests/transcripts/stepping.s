@@ -127,7 +127,6 @@ OFST:	set	2
 	.dentry	"stepping.c~main:-2.2"
 	.dcall	"4,0,_main"
 	.dline	"stepping.c:17.8.41"
-	.dline	"stepping.c:18.4"
 	ldd	_count
 	tfr	d,y
 	iny	
@@ -232,19 +231,23 @@ L36:
 	dc.b	6
 L15:
 	dc.l	L35
-	dc.w	page(_seen),_seen
+	dc.w	page(_seen)
+	dc.w	_seen
 	dc.l	402653376
 	dc.l	L55
 	dc.l	L75
-	dc.w	page(_count),_count
+	dc.w	page(_count)
+	dc.w	_count
 	dc.l	402653184
 	dc.l	0
 	dc.l	L16
-	dc.w	page(_total),_total
+	dc.w	page(_total)
+	dc.w	_total
 	dc.l	402653184
 	dc.l	0
 	dc.l	L36
-	dc.w	page(_changed),_changed
+	dc.w	page(_changed)
+	dc.w	_changed
 	dc.l	402653184
 	dc.l	0
 	dc.l	0
