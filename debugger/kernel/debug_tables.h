@@ -231,6 +231,7 @@ struct DebugTables {
     bool stringRecordsPresent = false;
     bool debugInfoPresent = false;
     bool globalAddresses = false;  // an HCS12X program: its data may lie at global addresses
+    bool programCoreNamed = false;  // the program's file names its core (HCS12 or HCS12X object)
     bool plainCharUnsigned = false;  // the program's C parts were compiled with unsigned plain char
 
     SourceFileRecord* files = nullptr;

@@ -55,7 +55,12 @@ uint16_t KernelTargetServices::read_word(uint32_t address) { return ReadTargetWo
 void KernelTargetServices::write_word(uint32_t address, uint16_t value) { WriteTargetWord(address, value); }
 uint32_t KernelTargetServices::map_to_global(uint16_t address) { return MapToGlobalAddress(address); }
 std::string KernelTargetServices::message_text(int number) { return GetMessageText(number); }
-bool KernelTargetServices::cpu12x_core() { return Tables().globalAddresses; }
+// The core the program was built for; for code whose file names none
+// (S-records, a raw image, nothing loaded) the chip's.
+bool KernelTargetServices::cpu12x_core()
+{
+    return Tables().globalAddresses || (!Tables().programCoreNamed && Target().ChipCoreIsCpu12x());
+}
 
 std::optional<TargetSymbol> KernelTargetServices::find_symbol_by_address(uint32_t address)
 {

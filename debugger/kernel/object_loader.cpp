@@ -137,6 +137,7 @@ void ResetLoadTables()
     t.fileNodes = t.startNodes = 0;
     t.stringRecordsPresent = false;
     t.globalAddresses = false;
+    t.programCoreNamed = false;
     t.plainCharUnsigned = false;
     ResetDebuggerSymbols();
     NameOrderedSymbols() = nullptr;
@@ -160,8 +161,10 @@ int LoadObjectFile(std::vector<uint8_t> bytes, bool symbolsOnly)
     // An HCS12X program names its data by global addresses from its
     // sections on.
     Tables().globalAddresses = model.header.processor_type == kTypeHCS12X;
-    if (model.header.processor_type == kTypeHCS12X || model.header.processor_type == kTypeHC12)
+    if (model.header.processor_type == kTypeHCS12X || model.header.processor_type == kTypeHC12) {
+        Tables().programCoreNamed = true;
         Target().NoteProgramCore(model.header.processor_type == kTypeHCS12X);
+    }
 
     // The nameless first module record of a linked file carries the
     // run-time addresses of the initialised sections.

@@ -65,6 +65,10 @@ public:
     // load writes anything: true the CPU12X (an HCS12X program), false the
     // CPU12; none when the file does not say (S-records, raw images).
     virtual void NoteProgramCore(std::optional<bool> cpu12x) { (void)cpu12x; }
+    // The chip's core is the CPU12X as far as the target knows it (the part
+    // identification a load read, else the chip model): the core of code
+    // whose file does not name one.
+    virtual bool ChipCoreIsCpu12x() { return false; }
     virtual bool WriteLoadMemory(std::span<const uint8_t> bytes, uint32_t address)
     {
         return WriteTargetMemory(bytes, address);

@@ -139,7 +139,7 @@ bool chip_fits_load()
         // The HCS12X family (0xC0 and above) has registers up to 0x7FF:
         // its EEPROM starts above them.
         const bool cpu12x = id[0] >= 0xC0 && id[0] != 0xFF;
-        SetChipRegisterSize(cpu12x ? 0x800 : 0);
+        NoteChipCore(cpu12x);
         if (!program_core_fits(row, cpu12x))
             return false;
         const std::string models = ModelsOfPartFamily(id[0]);

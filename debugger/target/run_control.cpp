@@ -1176,22 +1176,42 @@ void StepAndSync()
     CheckTargetSync();
 }
 
+namespace {
+
+// The instruction at the address sets the CCR's I bit itself (pulc, rti,
+// swi, a trap, a transfer or exchange into the CCR, sei): a masked step
+// keeps what it made of the bit.
+bool sets_interrupt_mask(uint32_t pc, const uint8_t (&op)[2])
+{
+    if (op[0] == 0x38 || op[0] == 0x0B || op[0] == 0x3F || (op[0] == 0x14 && op[1] == 0x10))
+        return true;
+    if (op[0] == 0xB7 && op[1] != 0x22 && ((op[1] & 0x0F) == 2 || ((op[1] & 0x80) != 0 && (op[1] >> 4 & 7) == 2)))
+        return true;
+    // Page 2: the traps of the opcodes the core has not, and the
+    // CPU12X's sys and pulcw.
+    TargetServices* services = target_services();
+    InstructionFacts facts;
+    return op[0] == 0x18 && services != nullptr && DecodeInstruction(*services, pc, facts) > 0 &&
+           (facts.name == "trap" || facts.name == "sys" || facts.name == "pulcw");
+}
+
+}  // namespace
+
 void MaskedStep()
 {
     const uint8_t c = static_cast<uint8_t>(GetCachedRegister(REG_CCR));
     const bool was_clear = (c & CCR_I) == 0;
     uint8_t op[2] = {0, 0};
+    const uint32_t pc = ReadPagedPC();
     if (was_clear) {
-        ReadTargetMemory(op, ReadPagedPC());
+        ReadTargetMemory(op, pc);
         WriteCcrRegister(static_cast<uint8_t>(c | CCR_I));
     }
     StepAndSync();
     if (!was_clear)
         return;
     uint8_t c2 = ReadCcrRegister();
-    const bool keep = op[0] == 0x38 || op[0] == 0x0B || op[0] == 0x3F ||
-                      (op[0] == 0xB7 && op[1] != 0x22 && (op[1] & 0x0F) == 2) || (op[0] == 0x14 && op[1] == 0x10);
-    if (keep)
+    if (sets_interrupt_mask(pc, op))
         return;
     if (!(op[0] == 0x14 && (op[1] & CCR_I) != 0))
         c2 = static_cast<uint8_t>(c2 & ~CCR_I);

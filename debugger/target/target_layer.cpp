@@ -53,6 +53,7 @@ void PodTargetLayer::BeginProgramLoad() { ::BeginProgramLoad(); }
 void PodTargetLayer::EndProgramLoad() { ::EndProgramLoad(); }
 void PodTargetLayer::BeginObjectLoad() { ::BeginObjectLoad(); }
 void PodTargetLayer::NoteProgramCore(std::optional<bool> cpu12x) { SetLoadProgramCore(cpu12x); }
+bool PodTargetLayer::ChipCoreIsCpu12x() { return ::ChipCoreIsCpu12x(); }
 
 bool PodTargetLayer::WriteLoadMemory(std::span<const uint8_t> bytes, uint32_t address)
 {

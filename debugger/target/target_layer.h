@@ -26,6 +26,7 @@ public:
     void EndProgramLoad() override;
     void BeginObjectLoad() override;
     void NoteProgramCore(std::optional<bool> cpu12x) override;
+    bool ChipCoreIsCpu12x() override;
     bool WriteLoadMemory(std::span<const uint8_t> bytes, uint32_t address) override;
     void ClearBreakpointTable() override;
     void SetLoadWriteFlag() override;

@@ -25,6 +25,8 @@ namespace {
 TargetOptions options;
 TargetMenuState menu;
 uint16_t chip_register_size = 0;
+// The core the chip's part identification gave at the last load.
+std::optional<bool> chip_core_cpu12x;
 
 bool starts_with_letter(std::string_view text, char lower)
 {
@@ -68,7 +70,19 @@ bool chip_available(const ChipModelRow& row)
 
 TargetOptions& Options() { return options; }
 
-void SetChipRegisterSize(uint16_t size) { chip_register_size = size; }
+void NoteChipCore(bool cpu12x)
+{
+    chip_core_cpu12x = cpu12x;
+    chip_register_size = cpu12x ? 0x800 : 0;
+}
+
+bool ChipCoreIsCpu12x()
+{
+    if (chip_core_cpu12x)
+        return *chip_core_cpu12x;
+    const ChipModelRow* row = FindChipModel(options.chipModel);
+    return row != nullptr && std::string_view(SimulatedChipName(*row)) == "HCS12X";
+}
 
 std::optional<std::pair<uint32_t, uint32_t>> VisibleEepromRange()
 {
@@ -92,6 +106,7 @@ void ResetTargetOptions()
     options = TargetOptions{};
     menu = TargetMenuState{};
     chip_register_size = 0;
+    chip_core_cpu12x.reset();
 }
 
 int32_t ParseSettingNumber(std::string_view text)
@@ -261,6 +276,7 @@ bool SelectChipFromMenu(int menuId)
     if (row == nullptr)
         return false;
     options.chipModel = row->id;
+    chip_core_cpu12x.reset();  // what a load read was of the chip behind the model before
     if (row->id == CHIP_A4)
         options.ramForProgramming = 0x800;
     else if (row->id == CHIP_9S12E256)

@@ -52,10 +52,13 @@ TargetOptions& Options();
 // whose EEPROM lies wholly under its registers; loads write no EEPROM
 // there and erase none.
 std::optional<std::pair<uint32_t, uint32_t>> VisibleEepromRange();
-// The register block the chip itself has, when it is larger than its
-// model's (an HCS12X behind an HCS12 model: 0x800 bytes); 0 for the
-// model's. Set when a load reads the chip's part identification.
-void SetChipRegisterSize(uint16_t size);
+// What a load read of the chip's part identification: its core, and with
+// it the register block the chip itself has where it is larger than its
+// model's (an HCS12X behind an HCS12 model: 0x800 bytes).
+void NoteChipCore(bool cpu12x);
+// The chip's core is the CPU12X: as the last load read it, else by the
+// chip model (the one whose simulated chip is the HCS12X).
+bool ChipCoreIsCpu12x();
 // The options as at start-up, the menu as before any connection.
 void ResetTargetOptions();
 

@@ -60,7 +60,9 @@ const std::string* pick(const std::vector<std::pair<long long, std::string>>& li
 
 void page_check() {
     if (!paging || page_length < 10 || !list_file) return;
-    if (page_lines < page_length) {
+    // The first listed line of a pass begins a page, whatever length a plen
+    // before it set.
+    if (page_number > 0 && page_lines < page_length) {
         ++page_lines;
         return;
     }
@@ -227,7 +229,7 @@ void finish_listing() {
     if (asm_options.cross_reference) write_symbol_table();
     if (paging && page_length >= 10) {
         if (asm_options.form_feed) out("\f");
-        else
+        else if (page_number > 0)
             while (page_lines++ < page_length) out("\n");
     }
     if (!commit_output_file(list_file)) {
@@ -357,7 +359,7 @@ void directive_nolist(const KeywordEntry&, std::string_view) {
 
 void directive_page(const KeywordEntry&, std::string_view) {
     if (!list_file || !asm_state.listing_pass || !paging || page_length < 10) return;
-    if (page_lines >= page_length) return;
+    if (page_number == 0 || page_lines >= page_length) return;
     if (asm_options.form_feed) {
         page_lines = page_length;
         page_check();

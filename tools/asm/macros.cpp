@@ -192,7 +192,13 @@ void substitute(const MacroExpansion* x, const std::string& in, std::string& out
             i = j - 1;
         }
     }
-    if (out.size() > kExpandedLineMax) out.resize(kExpandedLineMax);
+    // A line the expansion makes longer than the bound is an error, as an
+    // over-long source line is: its cut would assemble other values
+    // without a word.
+    if (out.size() > kExpandedLineMax) {
+        out.resize(kExpandedLineMax);
+        record_error("line too long");
+    }
 }
 
 // Reads "\" name parameters: returns false after "missing argument name".

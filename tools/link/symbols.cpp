@@ -137,6 +137,11 @@ bool parse_def_directive(const LinkWord& word) {
     }
     std::string_view name(text.data(), eq);
     std::string_view value(text.data() + eq + 1, text.size() - eq - 1);
+    // The linked file holds names of at most 255 characters.
+    if (name.size() > 255) {
+        link_message(&word, "+def symbol " + std::string(name) + " longer than 255 characters");
+        return false;
+    }
     LinkSymbol* sym = find_or_create_symbol(name);
     if (!sym) return false;
     if (sym->defined()) {

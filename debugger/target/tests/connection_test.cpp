@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "debugger/target/breakpoint_table.h"
+#include "debugger/target/disassembler.h"
 #include "debugger/target/flash_dispatch.h"
 #include "debugger/target/memory_access.h"
 #include "debugger/target/run_control.h"
@@ -390,6 +391,34 @@ TEST_F(TargetLayerTest, TheChipModelMenuChoosesTheChipBehindTheSimulatedPod)
     EXPECT_EQ(family, 0xC4);
     EXPECT_EQ(TargetMenu().title, "&Target (9S12xx512)");
     EXPECT_EQ(*host.get("TARGET", "CHIP"), "9S12XX512");
+}
+
+// Code whose file names no core (S-records, memory written by hand) is
+// read as the chip runs it: 18 8b is a trap on the HCS12 and addx on the
+// HCS12X, in the disassembly and in every walk that decodes.
+TEST_F(TargetLayerTest, CodeWithoutItsCoreIsReadAsTheChipRunsIt)
+{
+    module.replaced["execute_command"] = reinterpret_cast<void*>(&recording_command);
+    SimPodRack::Unit& unit = add_pod();
+    chip_unit = &unit;
+    ASSERT_EQ(ConnectTarget(), 1) << frame.output;
+    const std::vector<uint8_t> code = {0x18, 0x8B, 0x00, 0x05};
+    ASSERT_TRUE(layer.WriteTargetMemory(code, 0x2000));
+    std::string text;
+    EXPECT_EQ(DisassembleInstruction(0x2000, DISASM_TEXT, text), 2);
+    EXPECT_EQ(text, "trap  #0x8b");
+    ASSERT_EQ(TargetMenuCommand(20075), 1);  // 9S12xx512: the HCS12X
+    chip_unit = nullptr;
+    ASSERT_EQ(unit.target.chip().variant(), ChipVariant::HCS12X);
+    ASSERT_TRUE(layer.WriteTargetMemory(code, 0x2000));
+    EXPECT_EQ(DisassembleInstruction(0x2000, DISASM_TEXT, text), 4);
+    EXPECT_EQ(text, "addx  #0x0005");
+    // An S-record load, which reads the chip's part identification: still
+    // the CPU12X's reading.
+    dir.write("x.s19", "S1072000188B000530\nS9030000FC\n");
+    RunCommandLine(("load " + dir.file("x.s19")).c_str(), 1);
+    EXPECT_EQ(DisassembleInstruction(0x2000, DISASM_TEXT, text), 4) << frame.output;
+    EXPECT_EQ(text, "addx  #0x0005");
 }
 
 TEST_F(TargetLayerTest, TheConnectDialogLoopReconnectsAfterEachOkUntilCancel)

@@ -285,6 +285,9 @@ INSTANTIATE_TEST_SUITE_P(
                       MaskCase{{0x14, 0x30}, 0x00, 0, 0x30},   // an orcc with I keeps it
                       MaskCase{{0xA7}, 0x04, 0, 0x04},         // nop
                       MaskCase{{0xB7, 0x02}, 0x00, 0x15, 0x15},  // tfr a,ccr: the CCR as transferred
+                      MaskCase{{0xB7, 0xA0}, 0x00, 0x15, 0x15},  // exg ccr,a: the CCR as exchanged
+                      MaskCase{{0x18, 0x64}, 0x00, 0, 0x10},     // the HCS12's trap #0x64 sets I as swi does
+                      MaskCase{{0x18, 0x30}, 0x00, 0, 0x10},     // trap #0x30
                       MaskCase{{0x10, 0xEF}, 0x10, 0, 0x00}));  // cli with I set before: its own effect
 
 TEST_F(RunTest, HardwareModeStopsAtTheModulesAddresses)

@@ -220,10 +220,15 @@ TEST_F(LinkTest, SegArgumentsAndTheirMessages) {
 }
 
 TEST_F(LinkTest, DirectiveErrors) {
+    // A name the linked file cannot hold (its names have at most 255
+    // characters), which the map would show whole.
+    const std::string long_def = "+def " + std::string(256, 'q') + "=1\n";
+    const std::string long_def_message = "+def symbol " + std::string(256, 'q') + " longer than 255 characters";
     struct Case {
         const char* commands;
         const char* message;
     } cases[] = {
+        {long_def.c_str(), long_def_message.c_str()},
         {"+bad\n", "link.lkf:1 unknown directive +bad"},
         {"+seg .text -b1 -e2\n", "-b and -e are exclusive"},
         {"+seg .text -x\n", "-x needs -m"},

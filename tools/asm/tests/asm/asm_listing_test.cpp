@@ -38,17 +38,8 @@ TEST(Listing, NoPageHeadersWithoutTitle) {
     EXPECT_NE(listing.find(std::string(kFixedDate) + " "), std::string::npos);
 }
 
-// The page length is 66 in each pass until a plen changes it where it
-// stands: the page that holds the plen is 66 lines long.
-TEST(Listing, PageLengthChangesWherePlenStands) {
-    std::string source = "\ttitle\t\"T\"\n";
-    for (int i = 2; i <= 41; ++i) source += "\tnop\n";
-    source += "\tplen\t15\n";
-    for (int i = 43; i <= 100; ++i) source += "\tnop\n";
-    AsmResult run = assemble(source, "-l");
-    ASSERT_EQ(run.status, 0) << run.err;
-    const std::string listing = run.read("t.ls");
-    // The source line each page begins with.
+// The source line each page of a listing begins with.
+std::vector<int> page_first_lines(const std::string& listing) {
     std::vector<int> first_lines;
     std::istringstream lines(listing);
     bool header = false;
@@ -60,9 +51,42 @@ TEST(Listing, PageLengthChangesWherePlenStands) {
             header = false;
         }
     }
-    // The first page ends at the plen (it was full past 15 lines); then
-    // pages of 15 lines, 9 of them source lines below the header.
-    EXPECT_EQ(first_lines, (std::vector<int>{2, 43, 52, 61, 70, 79, 88, 97})) << listing.substr(0, 400);
+    return first_lines;
+}
+
+// The page length is 66 in each pass until a plen changes it where it
+// stands, and the first listed line begins the first page whatever the
+// length: a title, then a hundred lines with plen and page at the places
+// given.
+TEST(Listing, PageLengthChangesWherePlenStands) {
+    struct Case {
+        std::vector<std::pair<int, std::string>> directives;  // source line, statement
+        std::vector<int> first_lines;
+    } cases[] = {
+        // The page that holds the plen is 66 lines long (it was full past
+        // 15 lines); then pages of 15 lines, 9 of them source lines below
+        // the header.
+        {{{42, "\tplen\t15"}}, {2, 43, 52, 61, 70, 79, 88, 97}},
+        // A page longer than the default from the top: the first page
+        // begins at the first listed line, not 34 lines below it.
+        {{{2, "\tplen\t100"}}, {3, 97}},
+        // A page eject before anything is listed leaves no blank page.
+        {{{2, "\tplen\t100"}, {3, "\tpage"}}, {4, 98}},
+    };
+    for (const Case& c : cases) {
+        std::string source = "\ttitle\t\"T\"\n";
+        for (int line = 2; line <= 100; ++line) {
+            std::string statement = "\tnop";
+            for (const auto& [at, text] : c.directives)
+                if (at == line) statement = text;
+            source += statement + "\n";
+        }
+        AsmResult run = assemble(source, "-l");
+        ASSERT_EQ(run.status, 0) << run.err;
+        const std::string listing = run.read("t.ls");
+        EXPECT_EQ(page_first_lines(listing), c.first_lines) << c.directives.front().second;
+        EXPECT_EQ(listing.rfind(std::string(kFixedDate) + " T", 0), 0u) << listing.substr(0, 200);
+    }
 }
 
 TEST(Listing, ErrorsBetweenAsterisks) {

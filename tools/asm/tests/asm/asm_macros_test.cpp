@@ -55,22 +55,21 @@ TEST(Macros, Expansion) {
     }
 }
 
-TEST(Macros, ExpandedLineIsCutAt240) {
-    std::string arg = "1";
-    for (int i = 0; i < 74; ++i) arg += "+1";  // 149 characters
-    std::string expanded = "\tdc.l\t" + arg + arg;
-    expanded.resize(240);
-    std::string expr = expanded.substr(6);
-    long sum = 0, term = 0;
-    for (char c : expr + "+") {
-        if (c == '+') { sum += term; term = 0; }
-        else term = term * 10 + (c - '0');
-    }
-    AsmResult run = assemble("m:\tmacro\n\tdc.l\t\\1\\1\n\tendm\n\tm\t" + arg + "\n");
+// An expanded line holds at most 240 characters; a longer one is an error,
+// not cut: "dc.w <expression>,12345" cut after the 1234 would assemble 1234
+// without a word.
+TEST(Macros, ExpandedLineIsBoundAt240) {
+    const std::string macro = "m:\tmacro\n\tdc.w\t\\1,\\2\n\tendm\n\tm\t";
+    std::string zeros = "0";
+    while (zeros.size() < 229) zeros += "+0";  // "\tdc.w\t", 229 characters, "," and 4 make 240
+    AsmResult run = assemble(macro + zeros + ",1234\n");
     ASSERT_EQ(run.status, 0) << run.err;
-    std::vector<uint8_t> text = section_bytes(run.object(), ".text");
-    ASSERT_EQ(text.size(), 4u);
-    EXPECT_EQ(long(text[2]) << 8 | text[3], sum);
+    EXPECT_EQ(section_bytes(run.object(), ".text"), (std::vector<uint8_t>{0, 0, 0x04, 0xD2}));
+    run = assemble(macro + zeros + ",12345\n", "-l");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("t.s:4\tline too long\n"), std::string::npos) << run.err;
+    EXPECT_FALSE(run.exists("t.o"));
+    EXPECT_NE(run.read("t.ls").find("******** ERROR:  line too long  ********"), std::string::npos);
 }
 
 TEST(Macros, Errors) {
