@@ -155,6 +155,11 @@ TEST_P(ValueOracle, EvalAgreesWithThePrograms)
     go_to_checkpoint("halved");
     compare_printed();
     EXPECT_EQ(run("stack"), "checkpoint()\nhalved(n=9,m=70000)\nmain()\n");
+    // A function with a static frame: its arguments and locals at their
+    // fixed addresses.
+    go_to_checkpoint("scaled");
+    compare_printed();
+    EXPECT_EQ(run("stack"), "checkpoint()\nscaled(v=6,k=-7)\nmain()\n");
 }
 
 // The frames of optimised code at every instruction. A reference run on the

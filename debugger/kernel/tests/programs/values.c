@@ -75,6 +75,18 @@ struct point made(int x, int y, char z)
     return h + m;
 }
 
+/* A function with a static frame: its arguments and locals lie at fixed
+   addresses. */
+@nostack int scaled(int v, int k)
+{
+    int product = v * k;
+    printf("- v=%d\n", v);
+    printf("- k=%d\n", k);
+    printf("- product=%d\n", product);
+    checkpoint();
+    return product;
+}
+
 /* Far data is read from a function in the pages. */
 @far void print_far(void)
 {
@@ -108,5 +120,6 @@ int main(void)
     leaf(1, 99);
     made(5, -6, 'z');
     halved(9, 70000L);
+    scaled(6, -7);
     return 0;
 }
