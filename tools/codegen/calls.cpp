@@ -174,14 +174,17 @@ bool push_struct(CodeNode* arg, unsigned& free) {
     return true;
 }
 
-// Whether the value `pointer` is read from memory that a page register or
-// the global page reaches (a far or global object, or through a pointer to
-// one).
-bool held_in_paged_memory(const CodeNode* pointer) {
+// Whether a far function pointer is called from a copy in the frame: call
+// reads its indirect operand's address and page by near addressing, which
+// reaches neither a pointer read from memory that a page register or the
+// global page reaches (a far or global object, or through a pointer to one)
+// nor one the expression makes (a call's result, a conditional, an
+// assignment), held in registers.
+bool called_from_copy(const CodeNode* pointer) {
     const SpaceFlags paged = kSpFar | kSpGpage | kSpEpage | kSpPpage;
     if (pointer->op == 0) return pointer->desc.level == 1 && (pointer->desc.attr & paged);
     if (pointer->op == 107) return (left_of(pointer)->desc.space & paged) != 0;
-    return false;
+    return true;
 }
 
 // Pushes the arguments of `call` (the first one to D or X:D when allowed);
@@ -326,13 +329,12 @@ unsigned gen_call(CodeNode* node, unsigned want, unsigned free) {
     bool interrupt_call = (callee & kSpInterrupt) != 0;
     bool nostack_callee = (callee & kSpNoStack) != 0;
     // A far function pointer held where a page register or the global page
-    // reaches it is copied into the frame first, with every register free:
-    // call reads its indirect operand's address and page by near addressing.
-    // The call reads the copy; the tree keeps the pointer (`held_pointer`,
+    // reaches it, or made by the expression, is copied into the frame first,
+    // with every register free. The call reads the copy; the tree keeps the pointer (`held_pointer`,
     // put back once the call is written), so that another evaluation order
     // tried for the expression around the call copies it again.
     CodeNode* held_pointer = nullptr;
-    if (far_call && !opt.pic && fn->op == 107 && held_in_paged_memory(left_of(fn))) {
+    if (far_call && !opt.pic && fn->op == 107 && called_from_copy(left_of(fn))) {
         CodeNode* pointer = left_of(fn);
         held_pointer = pointer;
         CodeNode* slot = new_node();

@@ -446,6 +446,20 @@ unsigned indirection(CodeNode* n, unsigned& want, unsigned free, int& type) {
             r = force_value(p, 0x184, r, type_code(p->desc.type));
             if (!r) return 0;
             p->need |= 0x800;
+        } else if (pl.level == 1 && (pl.addr_class == 13 || pl.addr_class == 14 || pl.addr_class == kClassDS)) {
+            // A far pointer read at an accumulator offset (an element of an
+            // array indexed at run time, d,x, d,y or d,s): its page lies two
+            // bytes on, which that form cannot reach; an index register takes
+            // the sum first.
+            if (pl.addr_class != kClassDS || pl.offset != 0) r = fold_index_offset(p, r, true);
+            if (pl.addr_class == kClassDS) {
+                const RegisterMask index = (r & kRegX) ? kRegX : (r & kRegY) ? kRegY : 0;
+                if (!index) return 0;
+                text_append(index == kRegX ? " leax d,s;" : " leay d,s;");
+                code_size += 2;
+                pl.addr_class = index == kRegX ? kClassX : kClassY;
+                r = (r & ~index) | kRegD;
+            }
         }
     } else if ((pl.attr & 0x08) && pl.level > 1) {
         pl.level--;

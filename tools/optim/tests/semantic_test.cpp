@@ -419,6 +419,21 @@ const Block kBlocks[] = {
      "\tleas\t-4,s\n\tmovw\t#4100,2,s\n\tldd\t[2,s]\n\ttfr\td,y\n\tmovw\t#4102,2,s\n\tldd\t[2,s]\n"
      "\tsty\t_u\n\tstd\t_w\n\tldd\t[2,s]\n\tldx\t#4104\n\tstx\t2,s\n\tldd\t[2,s]\n\tstd\t_x\n"
      "\tleas\t4,s\n\tnod\n\trts\n", true},
+    {"indirect loads after one byte of their pointer, or the slot through an index, is written",
+     "\tleas\t-4,s\n\tmovw\t#4100,2,s\n\tldd\t[2,s]\n\ttfr\td,y\n\tldab\t#8\n\tstab\t3,s\n\tldd\t[2,s]\n"
+     "\tsty\t_u\n\tstd\t_w\n\tldd\t[2,s]\n\ttfr\td,y\n\tleax\t2,s\n\tmovw\t#4102,0,x\n\tldd\t[2,s]\n"
+     "\tsty\t_r\n\tstd\t_x\n\tleas\t4,s\n\tnod\n\trts\n", true},
+    {"indirect loads after what they point at is written", "\tleas\t-4,s\n\tmovw\t#4100,2,s\n\tldd\t[2,s]\n"
+     "\ttfr\td,y\n\tmovw\t#7,_w\n\tldd\t[2,s]\n\tsty\t_u\n\tstd\t_x\n\tleax\t0,s\n\tstx\t2,s\n"
+     "\tldd\t[2,s]\n\ttfr\td,y\n\tmovw\t#9,0,s\n\tldd\t[2,s]\n\tsty\t_p\n\tstd\t_q\n\tleas\t4,s\n"
+     "\tnod\n\trts\n", true},
+    {"indirect loads after the stack pointer moves", "\tleas\t-6,s\n\tmovw\t#4100,2,s\n\tmovw\t#4102,4,s\n"
+     "\tldd\t[2,s]\n\ttfr\td,y\n\tleas\t2,s\n\tldd\t[2,s]\n\tsty\t_u\n\tstd\t_p\n\tldx\t#4106\n"
+     "\tldd\t[2,s]\n\ttfr\td,y\n\tpshx\n\tldd\t[2,s]\n\tsty\t_q\n\tstd\t_r\n\tleas\t6,s\n\tnod\n\trts\n",
+     true},
+    {"loads through a pointer in memory indexed by d and x", "\tmovw\t#4104,_w\n\tmovw\t#4106,_x\n\tldx\t#4096\n"
+     "\tldd\t#4\n\tldy\t[d,x]\n\tsty\t_u\n\tldx\t#4098\n\tldy\t[d,x]\n\tsty\t_r\n\tmovw\t#4108,_x\n"
+     "\tldy\t[d,x]\n\tsty\t_v\n\tnod\n\trts\n", true},
     {"zero after register branches", "\tldaa\t_v\n\ttbne\ta,L1\n\tclra\n\tstaa\t_w\nL1:\n\tldab\t_u\n"
                                      "\tdbeq\tb,L2\n\tstab\t_x\n\tnod\n\trts\nL2:\n\tclrb\n\tstab\t_p\n\tcba\n"
                                      "\tbne\tL3\n\tclra\n\tstaa\t_q\nL3:\n\tnod\n\trts\n"},
