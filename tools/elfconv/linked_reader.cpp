@@ -191,17 +191,21 @@ void read_debug_records(Conversion& cv) {
             } else {
                 if (at < text.size() && text[at] == '-') ++at;
                 item.n1 = number_at(text, at, 1);
-                // The code generator writes the frame offset as an unsigned
-                // 16-bit number: OFST set -2 reads 65534, which is SP - 2.
-                const int family = cv.target.family;
-                if ((family == 6 || family == 14 || family == 15) && item.n1 >= 0x8000 && item.n1 <= 0xFFFF)
-                    item.n1 -= 0x10000;
                 if (at < text.size()) ++at;  // the separator
                 if (at < text.size() && text[at] == '+') {
                     item.flags |= 0x08;
                     ++at;
                 }
                 item.n2 = number_at(text, at, 1);
+                // The code generator writes the frame offset as an unsigned
+                // 16-bit number: OFST set -2 reads 65534, which is SP - 2.
+                // An offset up to the bytes the function pushed is the
+                // offset itself (a frame of 32 KB or more: 40002 with 40004
+                // bytes pushed is SP + 40002).
+                const int family = cv.target.family;
+                if ((family == 6 || family == 14 || family == 15) && item.n1 >= 0x8000 && item.n1 <= 0xFFFF &&
+                    item.n1 > item.n2)
+                    item.n1 -= 0x10000;
                 if (at < text.size() && text[at] == '.') {
                     ++at;
                     item.n3 = number_at(text, at, 1);

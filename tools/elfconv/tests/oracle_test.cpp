@@ -877,6 +877,41 @@ TEST(ConverterFrames, NegativeFrameOffsetsKeepTheirSign) {
     }
 }
 
+// A frame of 32 KB or more (OFST wraps to a negative number in the code,
+// which addresses SP + OFST modulo 64 KB) has its frame base at SP plus the
+// frame's bytes, not 64 KB below: the array it holds lies at SP and the
+// argument the prologue stored at the frame base, on both chips.
+TEST(ConverterFrames, AFrameOf32KBOrMoreKeepsItsPositiveBase) {
+    if (std::system("llvm-dwarfdump --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "llvm-dwarfdump missing";
+    const e2e::Kit kit = e2e::build_kit(VT_BIN_DIR, VT_BUILD_DIR, VT_SOURCE_DIR);
+    test_support::ScratchDir scratch("vdbconv-bigframe");
+    const std::string source = scratch.file("bigframe.c");
+    test_support::write_file(source,
+                             "int sink;\n"
+                             "int f(int n) { char buf[40000]; buf[n] = 1; sink = buf[n] + n; return sink; }\n"
+                             "int main(void) { return f(3); }\n");
+    for (int type : {2, 3}) {
+        SCOPED_TRACE(type);
+        std::string log;
+        const std::string linked =
+            build_debug_program(kit, source, scratch.file("t" + std::to_string(type)), type, "bigframe", log);
+        ASSERT_FALSE(linked.empty()) << log;
+        const std::string elf = scratch.file("bigframe" + std::to_string(type) + ".elf");
+        int status = 0;
+        log = capture({kit.bin + "/vdbconv", "-o", elf, linked}, &status);
+        ASSERT_EQ(status, 0) << log;
+        const std::string info = capture({"llvm-dwarfdump", "--debug-info", elf});
+        static const std::regex base(R"re(DW_AT_frame_base\s+\(DW_OP_breg15 ([-+]\d+)\)\s+DW_AT_calling_convention[^\n]*\s+DW_AT_low_pc[^\n]*\s+DW_AT_high_pc[^\n]*\s+DW_AT_name\s+\("f"\))re");
+        static const std::regex buf(R"re(DW_AT_location\s+\(DW_OP_fbreg ([-+]\d+)\)\s+DW_AT_name\s+\("buf"\))re");
+        std::smatch b, a;
+        ASSERT_TRUE(std::regex_search(info, b, base)) << info;
+        ASSERT_TRUE(std::regex_search(info, a, buf)) << info;
+        EXPECT_GE(std::stoi(b[1]), 40000) << info;
+        EXPECT_EQ(std::stoi(b[1]), -std::stoi(a[1])) << info;
+        EXPECT_NE(info.find("DW_OP_fbreg +0)\n                  DW_AT_name\t(\"n\")"), std::string::npos) << info;
+    }
+}
+
 // Optimised code's location records (-loc): a local whose store sinks below
 // its line and register arguments whose register is used again have, in
 // what readelf decodes, an empty location from each record that loses them
