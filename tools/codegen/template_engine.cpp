@@ -1,6 +1,7 @@
 // Template matching, application and expansion.
 #include "tools/codegen/template_engine.h"
 
+#include <algorithm>
 #include <string>
 
 #include "tools/codegen/asm_writer.h"
@@ -331,7 +332,13 @@ unsigned pull_pushed_value(CodeNode* v, unsigned free, bool pop) {
     v->loc.addr_class &= static_cast<uint8_t>(~0x20);
     int cls = v->loc.addr_class;
     RegisterMask taken = 0;
+    // Bytes pushed after the operand's (another operand's, spilled later):
+    // it is read where it lies, under them, and cannot be taken off first.
+    const int above = v->loc.pushed_at ? std::max(push_depth - v->loc.pushed_at, 0) : 0;
+    const bool read_in_place = cls == 19 || cls == kClassXD || cls == 0;
+    if (above && (pop || !read_in_place)) return 0;
     auto pull_page = [&](int depth_offset) -> bool {
+        depth_offset += above;
         RegisterMask page = page_register_bit(v);
         if (!(free & page)) return false;
         std::string reg(page_register_name(v));
@@ -357,7 +364,7 @@ unsigned pull_pushed_value(CodeNode* v, unsigned free, bool pop) {
             code_size += 1;
             push_depth -= 2;
         } else {
-            emit(" ld" + rn + " 0,s;");
+            emit(" ld" + rn + " " + std::to_string(above) + ",s;");
             code_size += 2;
         }
         taken |= r;
@@ -382,7 +389,7 @@ unsigned pull_pushed_value(CodeNode* v, unsigned free, bool pop) {
             code_size += 2;
             push_depth -= 4;
         } else {
-            emit(" ldx 0,s; ldd 2,s;");
+            emit(" ldx " + std::to_string(above) + ",s; ldd " + std::to_string(above + 2) + ",s;");
             code_size += 4;
         }
         taken = 3;

@@ -68,7 +68,9 @@ bool same_tree(const CodeNode* a, const CodeNode* b) {
     return left_of(a) && left_of(b) && same_tree(left_of(a), left_of(b));
 }
 
-unsigned spill_value(CodeNode* node, unsigned want, unsigned free) {
+namespace {
+
+unsigned spill_pushing(CodeNode* node, unsigned want, unsigned free) {
     OperandDesc& loc = node->loc;
     if (loc_registers(node, true) == 0) return 0;
     if (want & FORM_D) {
@@ -145,6 +147,16 @@ unsigned spill_value(CodeNode* node, unsigned want, unsigned free) {
         loc.addr_class |= 0x20;
     }
     return free;
+}
+
+}  // namespace
+
+unsigned spill_value(CodeNode* node, unsigned want, unsigned free) {
+    const int depth = push_depth;
+    const unsigned r = spill_pushing(node, want, free);
+    // What is pushed later lies above it: a read in place counts from here.
+    if (r && push_depth != depth) node->loc.pushed_at = push_depth;
+    return r;
 }
 
 unsigned gen_shared_base(CodeNode* node, unsigned want, unsigned free, const TemplateEntry* entry) {
