@@ -778,15 +778,19 @@ int expand_template(CodeNode* n, std::string_view text, unsigned free) {
                 i += used - 1;
                 break;
             }
-            case 'O':
+            case 'O': {
+                // The page register an operand behind a window is read
+                // through, told before its address moves into X or Y (the
+                // move leaves the operand without its window mark).
+                CodeNode* l = left_of(n);
+                CodeNode* r = right_of(n);
+                const RegisterMask page = (l->loc.attr & 0x08)   ? page_register_bit(l)
+                                          : (r->loc.attr & 0x08) ? page_register_bit(r)
+                                                                 : 0;
                 if (!(free = load_double_addresses(n, free))) return 0;
-                {
-                    CodeNode* l = left_of(n);
-                    CodeNode* r = right_of(n);
-                    if (l->loc.attr & 0x08) pend_page = page_register_bit(l);
-                    else if (r->loc.attr & 0x08) pend_page = page_register_bit(r);
-                }
+                if (page) pend_page = page;
                 break;
+            }
             case 'G':
                 if (next == 'G') {
                     emit(" 2,s+");
