@@ -6,15 +6,16 @@
 
 uint32_t GetArgumentOffsetBias(uint32_t functionType)
 {
-    // The function level and nothing below it: the result itself.
-    if (DerivationLevel(functionType, 0) != LEVEL_FUNCTION || DerivationLevel(functionType, 1) != LEVEL_NONE)
+    // A result that is a pointer (or an array or function level) comes back
+    // in registers.
+    if (DerivationLevel(functionType, 0) != LEVEL_NONE)
         return 0;
     switch (BasicTypeOf(functionType)) {
     case TYPE_DOUBLE:
     case TYPE_LONG_DOUBLE:
     case TYPE_STRUCT:
     case TYPE_UNION:
-        return 4;
+        return 2;
     default:
         return 0;
     }

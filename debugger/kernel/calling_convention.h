@@ -12,8 +12,10 @@
 
 struct FunctionRecord;
 
-// 4 for functions whose result is a double, long double, structure or
-// union (the result's address comes first), else 0.
+// 2 for functions whose result is a double, long double, structure or
+// union, which the caller passes the result's address for on the stack
+// above the return address, before the arguments; else 0. The function's
+// type word is its result's type.
 uint32_t GetArgumentOffsetBias(uint32_t functionType);
 // Reclasses the function's first argument of class 7 as 23 when the
 // function's first instruction does not store it (PSHB or PSHD). Nothing

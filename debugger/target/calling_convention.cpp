@@ -89,6 +89,9 @@ uint32_t FrameVariableAddress(uint8_t storageClass, uint32_t value, uint32_t fra
     case 6:   // external
     case 8:   // absolute
     case 12:  // enumeration constant
+    case 14:  // argument in a static frame
+    case 15:  // first argument, stored in a static frame
+    case 16:  // local in a static frame
         return value;
     case 2:  // stack argument
     case 5:  // stack argument kept in a register

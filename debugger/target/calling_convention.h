@@ -70,10 +70,12 @@ uint32_t GetEntryFrameBase();
 uint32_t GetCurrentStackPointer(TargetServices& target);
 
 // The place of a variable of the storage class whose record holds `value`,
-// in a frame with the base: classes 1, 6, 8, 12 and 4 the value itself;
-// 2 and 5 base + value + 2; 3 base - value; 7 base + value once the frame
-// has stored it (`pushed`), else its register (B, code 32, for a basic type
-// below 16, D, code 64, otherwise); 23 that register always; others the base.
+// in a frame with the base: classes 1, 6, 8, 12 and 4 the value itself,
+// and so 14, 15 and 16, the arguments and locals of a function with a
+// static frame, whose value is their address; 2 and 5 base + value + 2; 3
+// base - value; 7 base + value once the frame has stored it (`pushed`),
+// else its register (B, code 32, for a basic type below 16, D, code 64,
+// otherwise); 23 that register always; others the base.
 uint32_t FrameVariableAddress(uint8_t storageClass, uint32_t value, uint32_t frameBase, bool pushed,
                               uint8_t basicType);
 // True when the function's first code byte stores its first argument.

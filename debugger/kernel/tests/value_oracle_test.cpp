@@ -146,6 +146,20 @@ TEST_P(ValueOracle, EvalAgreesWithThePrograms)
     go_to_checkpoint("leaf");
     compare_printed();
     EXPECT_EQ(run("eval kept"), "    kept = 99\n");
+
+    // Functions whose result goes through memory: the result's address lies
+    // between the return address and the arguments.
+    go_to_checkpoint("made");
+    compare_printed();
+    EXPECT_EQ(run("stack"), "checkpoint()\nmade(x=5,y=-6,z=122)\nmain()\n");
+    go_to_checkpoint("halved");
+    compare_printed();
+    EXPECT_EQ(run("stack"), "checkpoint()\nhalved(n=9,m=70000)\nmain()\n");
+    // A function with a static frame: its arguments and locals at their
+    // fixed addresses.
+    go_to_checkpoint("scaled");
+    compare_printed();
+    EXPECT_EQ(run("stack"), "checkpoint()\nscaled(v=6,k=-7)\nmain()\n");
 }
 
 // The frames of optimised code at every instruction. A reference run on the

@@ -85,7 +85,10 @@ TEST(CallingConvention, VariablePlacesInAFrame)
         {12, 7, false, 24, 7},            {4, REG_X, false, 24, REG_X},       {2, 4, false, 24, base + 6},
         {5, 4, false, 24, base + 6},      {3, 6, false, 24, base - 6},        {7, 0, true, 24, base},
         {7, 1, true, 8, base + 1},        {7, 0, false, 24, REG_D},           {7, 0, false, 8, REG_B},
-        {23, 0, true, 24, REG_D},         {23, 0, true, 10, REG_B},           {16, 9, false, 24, base},
+        {23, 0, true, 24, REG_D},         {23, 0, true, 10, REG_B},           {28, 9, false, 24, base},
+        // A function with a static frame: its arguments and locals at the
+        // addresses their records hold.
+        {14, 0x1004, false, 24, 0x1004},  {15, 0x1002, true, 24, 0x1002},     {16, 0x1000, false, 24, 0x1000},
     };
     for (const Case& c : cases)
         EXPECT_EQ(FrameVariableAddress(c.storageClass, c.value, base, c.pushed, c.basic), c.address)

@@ -50,6 +50,43 @@ int leaf(int unused, int kept)
     return kept;
 }
 
+/* Results through memory: the caller passes the result's address above
+   the return address, before the arguments (a near and a far function). */
+struct point made(int x, int y, char z)
+{
+    struct point p;
+    p.x = x + z;
+    p.y = y;
+    printf("- x=%d\n", x);
+    printf("- y=%d\n", y);
+    printf("- z=%d\n", z);
+    printf("- p.x=%d\n", p.x);
+    checkpoint();
+    return p;
+}
+
+@far double halved(int n, long m)
+{
+    double h = n / 2.0;
+    printf("- n=%d\n", n);
+    printf("- m=%ld\n", m);
+    printf("f h=%.17g\n", h);
+    checkpoint();
+    return h + m;
+}
+
+/* A function with a static frame: its arguments and locals lie at fixed
+   addresses. */
+@nostack int scaled(int v, int k)
+{
+    int product = v * k;
+    printf("- v=%d\n", v);
+    printf("- k=%d\n", k);
+    printf("- product=%d\n", product);
+    checkpoint();
+    return product;
+}
+
 /* Far data is read from a function in the pages. */
 @far void print_far(void)
 {
@@ -81,5 +118,8 @@ int main(void)
     printf("- sizeof(rec)=%d\n", (int)sizeof(rec));
     probe(7, 100000L, 'q');
     leaf(1, 99);
+    made(5, -6, 'z');
+    halved(9, 70000L);
+    scaled(6, -7);
     return 0;
 }
