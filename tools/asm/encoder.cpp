@@ -130,13 +130,23 @@ void encode_pair(EncoderHost& host, int mnemonic, const OpcodeEntry& row, Operan
     host.emit_byte(0);
 }
 
+// A page-2 opcode the core runs as an instruction of its own (the CPU12X
+// takes many of the CPU12's trap numbers): no trap there. An HCS12X object
+// may run on either CPU12X, so the HCS12XE's sys counts for both.
+bool trap_number_taken(int64_t number) {
+    for (const OpcodeEntry* row : isa_rows_with_opcode(0x18, static_cast<uint8_t>(number)))
+        if (row->processor == kProcAll || enc_state.variant >= 2) return true;
+    return false;
+}
+
 void encode_trap(EncoderHost& host, const OpcodeEntry& row, OperandCursor& cur) {
     cur.accept('#');
     EncValue v;
     require_expression(host, cur, v);
     if (!v.absolute()) {
         host.error(encmsg::kRelocNotAllowed);
-    } else if (!((v.value >= 0x30 && v.value <= 0x39) || (v.value >= 0x40 && v.value <= 0xFF))) {
+    } else if (!((v.value >= 0x30 && v.value <= 0x39) || (v.value >= 0x40 && v.value <= 0xFF)) ||
+               trap_number_taken(v.value)) {
         host.error(encmsg::kValueTooLarge);
     }
     host.emit_byte(row.opcode);

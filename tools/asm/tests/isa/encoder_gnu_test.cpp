@@ -326,7 +326,13 @@ Unit example_unit(const Processor& proc, const TempDir& dir) {
         // (it takes the blank as the end of the operands): not comparable.
         // sys belongs to the HCS12XE only; the GNU assembler has one S12X mode.
         bool xe_only = mn == "sys" && proc.variant < 3;
-        if (std::regex_search(o, std::regex(R"(\S\s+#)")) || deliberate_difference(mn, o) || xe_only) {
+        // The GNU assembler takes any trap number; ours refuses on the
+        // CPU12X those the core runs as its own page-2 instructions.
+        std::smatch number;
+        bool taken_trap = mn == "trap" && proc.variant >= 2 &&
+                          std::regex_search(o, number, std::regex(R"(#\s*([0-9]+))")) &&
+                          !isa_rows_with_opcode(0x18, static_cast<uint8_t>(std::stol(number[1]))).empty();
+        if (std::regex_search(o, std::regex(R"(\S\s+#)")) || deliberate_difference(mn, o) || xe_only || taken_trap) {
             u.lines.push_back({"", "", -1});  // keeps the label
             continue;
         }

@@ -226,6 +226,15 @@ TEST(Encoder, CallAndTrap) {
         {"", "trap #0x3A", "", "value too large"},
         {"", "trap #0x2F", "", "value too large"},
         {"", "trap ext", "", "relocatable expression not allowed"},
+        // The CPU12X runs many of the CPU12's trap numbers as instructions
+        // (lsrw, pulcw, the HCS12XE's sys): no traps there.
+        {"s12", "trap #0x64", "18 64", ""},
+        {"x", "trap #0x64", "", "value too large"},
+        {"x", "trap #0x38", "", "value too large"},
+        {"x", "trap #0xA7", "", "value too large"},
+        {"xe", "trap #0xA7", "", "value too large"},
+        {"x", "trap #0x30", "18 30", ""},
+        {"x", "trap #0xF1", "18 F1", ""},
     });
     // A relocatable address takes its page byte from the page relocation.
     TestHost host;
