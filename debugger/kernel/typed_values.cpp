@@ -37,6 +37,11 @@ bool integer_register_class(uint8_t c)
 
 bool float_register_class(uint8_t c) { return c == 5 || integer_register_class(c); }
 
+// The class a pointer in registers is read and written by: as a first
+// argument that its function has not stored (D, or X and the page in A for
+// a far one); a register variable (4) keeps its own class.
+uint8_t pointer_register_class(uint8_t c) { return c != 4 && integer_register_class(c) ? 7 : c; }
+
 // The bit-field word: width in bits 0-7, offset in bits 8-15.
 uint32_t field_word(const TypeDescriptor& d) { return d.words.empty() ? 0 : d.words[0]; }
 uint32_t field_mask(uint32_t word)
@@ -267,7 +272,7 @@ void write_typed_value(const ValueSlot& slot, uint32_t address, uint32_t type, u
         size_t i = LevelWordIndex(type);
         uint32_t pointer_word = i < descriptor.words.size() ? descriptor.words[i] : 0;
         const uint32_t value = (pointer_word & POINTER_FAR_FLAG) != 0 ? FarPointerOfAddress(v, pointer_word) : v;
-        WriteTargetPointer(KernelTarget(), storageClass, address, value, pointer_word);
+        WriteTargetPointer(KernelTarget(), pointer_register_class(storageClass), address, value, pointer_word);
         return;
     }
     default:
@@ -279,7 +284,7 @@ void write_typed_value(const ValueSlot& slot, uint32_t address, uint32_t type, u
 
 uint32_t ReadProgramPointer(uint8_t storageClass, uint32_t address, uint32_t pointerWord)
 {
-    const uint32_t value = ReadTargetPointer(KernelTarget(), storageClass, address, pointerWord);
+    const uint32_t value = ReadTargetPointer(KernelTarget(), pointer_register_class(storageClass), address, pointerWord);
     return (pointerWord & POINTER_FAR_FLAG) != 0 ? AddressOfFarPointer(value, pointerWord) : value;
 }
 

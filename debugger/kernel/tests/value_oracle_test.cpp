@@ -484,6 +484,34 @@ TEST_F(PagedData, BranchesInAPageAboveTheHcs12sKeepTheirPage)
     EXPECT_GE(branches, 1) << listing;
 }
 
+// A pointer argument kept in its registers (the function never stores it)
+// reads from them, near and far, in eval and on the stack line, and an
+// update writes them.
+TEST_F(PagedData, PointerArgumentsInRegistersReadAndWriteThem)
+{
+    load("pointer_arguments.c", 3);
+    run("break deref():10");
+    run("break far_deref():15");
+    run("go");
+    ASSERT_NE(SelectedFrame(0), nullptr);
+    ASSERT_EQ(SelectedFrame(0)->function->name, "deref");
+    const std::string near = run("eval &vals[1]");
+    const std::string address = near.substr(near.find('=') + 2, near.size() - near.find('=') - 3);
+    EXPECT_EQ(run("eval p, *p"), "    p = " + address + "\n    *p = 22\n");
+    EXPECT_EQ(run("stack"), "deref(p=" + address + ",k=6)\nmain()\n");
+    run("update p = &vals[2]");
+    EXPECT_EQ(run("eval *p"), "    *p = 33\n");
+    run("go");
+    ASSERT_NE(SelectedFrame(0), nullptr);
+    ASSERT_EQ(SelectedFrame(0)->function->name, "far_deref");
+    const std::string far = run("eval &far_vals[1]");
+    EXPECT_EQ(run("eval q"), "    q = " + far.substr(far.find('=') + 2));
+    EXPECT_EQ(run("eval *q"), "    *q = 55\n");
+    run("update q = &far_vals[0]");
+    EXPECT_EQ(run("eval *q"), "    *q = 44\n");
+    EXPECT_NE(run("go").find("program ended, exit value 0"), std::string::npos);
+}
+
 INSTANTIATE_TEST_SUITE_P(Chips, ValueOracle, ::testing::Values(2, 3),
                          [](const ::testing::TestParamInfo<int>& i) { return i.param == 3 ? "HCS12X" : "HCS12"; });
 
