@@ -53,6 +53,18 @@ CodeNode* leaf_of(const OperandDesc& loc) {
     return n;
 }
 
+// Whether evaluating the subtree changes anything: an assignment, a step
+// or a call.
+bool has_side_effect(const CodeNode* n) {
+    if (!n || n->op == 0) return false;
+    const int op = n->op;
+    if ((op >= 134 && op <= 142) || op == 114 || op == 115 || op == 145 || op == 146 || op == 167 || op == 170 ||
+        op == 105 || op == 113 || op == 169 || op == 180)
+        return true;
+    return has_side_effect(n->desc.aux) || (n->desc.right && has_side_effect(n->desc.right)) ||
+           (op == 159 && has_side_effect(n->desc.when_true));
+}
+
 }  // namespace
 
 const TemplateEntry* eeprom_store_entry(const CodeNode* node) {
@@ -133,8 +145,25 @@ unsigned gen_assignment(CodeNode* node, unsigned want, unsigned free, unsigned d
     }
     node->desc.aux = stand_in;
     unsigned rr = gen_by_template(node, keep, f, entry);
+    // A double behind a page window whose place cannot be kept while the
+    // value is used: the store is made alone and the value is read back from
+    // the place, whose address is formed again (with no side effect).
+    if (!rr && spilled_as_copy(l->loc) && !(want & WANT_VOID) && !has_side_effect(l)) {
+        node->desc.aux = l;
+        restore_code_state(state);
+        unsigned stored = gen_assignment(node, WANT_VOID, free, dest);
+        unsigned read = stored ? gen_node(l, dest, stored, type_code(l->desc.type)) : 0;
+        if (read) {
+            node->loc = l->loc;
+            node->need = l->need;
+            return read;
+        }
+        restore_code_state(state);
+        return 0;
+    }
     if (!rr) {
-        unsigned f2 = spill_value(l, dest, f);
+        // The place the value goes to is pushed, never a copy of it.
+        unsigned f2 = spill_value(l, dest, f, true);
         if (f2) {
             stand_in->desc = l->loc;
             stand_in->loc = l->loc;

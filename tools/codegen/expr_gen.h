@@ -51,7 +51,12 @@ bool subtree_has_call(const CodeNode* node);
 unsigned gen_by_template(CodeNode* node, unsigned want, unsigned free, const TemplateEntry* entry);
 unsigned gen_shared_base(CodeNode* node, unsigned want, unsigned free, const TemplateEntry* entry);
 bool same_tree(const CodeNode* a, const CodeNode* b);
-unsigned spill_value(CodeNode* node, unsigned want, unsigned free);
+// Pushes an operand's registers (and page) or copies its value into the
+// frame; `keep_place` pushes the place of a double behind a page window,
+// which is else copied.
+unsigned spill_value(CodeNode* node, unsigned want, unsigned free, bool keep_place = false);
+// Whether a spill copies the operand's value: a double behind a page window.
+bool spilled_as_copy(const OperandDesc& loc);
 
 // Forcing values into usable forms.
 unsigned force_value(CodeNode* node, unsigned want, unsigned free, int type);

@@ -1,6 +1,7 @@
 // Template matching, application and expansion.
 #include "tools/codegen/template_engine.h"
 
+#include <algorithm>
 #include <string>
 
 #include "tools/codegen/asm_writer.h"
@@ -331,7 +332,13 @@ unsigned pull_pushed_value(CodeNode* v, unsigned free, bool pop) {
     v->loc.addr_class &= static_cast<uint8_t>(~0x20);
     int cls = v->loc.addr_class;
     RegisterMask taken = 0;
+    // Bytes pushed after the operand's (another operand's, spilled later):
+    // it is read where it lies, under them, and cannot be taken off first.
+    const int above = v->loc.pushed_at ? std::max(push_depth - v->loc.pushed_at, 0) : 0;
+    const bool read_in_place = cls == 19 || cls == kClassXD || cls == 0;
+    if (above && (pop || !read_in_place)) return 0;
     auto pull_page = [&](int depth_offset) -> bool {
+        depth_offset += above;
         RegisterMask page = page_register_bit(v);
         if (!(free & page)) return false;
         std::string reg(page_register_name(v));
@@ -357,7 +364,7 @@ unsigned pull_pushed_value(CodeNode* v, unsigned free, bool pop) {
             code_size += 1;
             push_depth -= 2;
         } else {
-            emit(" ld" + rn + " 0,s;");
+            emit(" ld" + rn + " " + std::to_string(above) + ",s;");
             code_size += 2;
         }
         taken |= r;
@@ -382,7 +389,7 @@ unsigned pull_pushed_value(CodeNode* v, unsigned free, bool pop) {
             code_size += 2;
             push_depth -= 4;
         } else {
-            emit(" ldx 0,s; ldd 2,s;");
+            emit(" ldx " + std::to_string(above) + ",s; ldd " + std::to_string(above + 2) + ",s;");
             code_size += 4;
         }
         taken = 3;
@@ -771,15 +778,19 @@ int expand_template(CodeNode* n, std::string_view text, unsigned free) {
                 i += used - 1;
                 break;
             }
-            case 'O':
+            case 'O': {
+                // The page register an operand behind a window is read
+                // through, told before its address moves into X or Y (the
+                // move leaves the operand without its window mark).
+                CodeNode* l = left_of(n);
+                CodeNode* r = right_of(n);
+                const RegisterMask page = (l->loc.attr & 0x08)   ? page_register_bit(l)
+                                          : (r->loc.attr & 0x08) ? page_register_bit(r)
+                                                                 : 0;
                 if (!(free = load_double_addresses(n, free))) return 0;
-                {
-                    CodeNode* l = left_of(n);
-                    CodeNode* r = right_of(n);
-                    if (l->loc.attr & 0x08) pend_page = page_register_bit(l);
-                    else if (r->loc.attr & 0x08) pend_page = page_register_bit(r);
-                }
+                if (page) pend_page = page;
                 break;
+            }
             case 'G':
                 if (next == 'G') {
                     emit(" 2,s+");

@@ -49,14 +49,12 @@ void push_page_byte(CodeNode* node, unsigned free) {
 
 enum Outcome { kNext, kDone, kStop };
 
-// A double behind a page window is spilled as a copy of its value in the
-// frame, not as its address and page.
-bool spilled_as_copy(const OperandDesc& loc) { return type_code(loc.type) == 10 && (loc.attr & 0x4008) == 0x08; }
-
 // Operators that store into their left operand.
 bool stores_into_left(int op) { return (op >= 134 && op <= 142) || op == 145 || op == 146; }
 
 }  // namespace
+
+bool spilled_as_copy(const OperandDesc& loc) { return type_code(loc.type) == 10 && (loc.attr & 0x4008) == 0x08; }
 
 bool same_tree(const CodeNode* a, const CodeNode* b) {
     if (a->op != b->op || a->desc.type != b->desc.type) return false;
@@ -68,7 +66,9 @@ bool same_tree(const CodeNode* a, const CodeNode* b) {
     return left_of(a) && left_of(b) && same_tree(left_of(a), left_of(b));
 }
 
-unsigned spill_value(CodeNode* node, unsigned want, unsigned free) {
+namespace {
+
+unsigned spill_pushing(CodeNode* node, unsigned want, unsigned free, bool keep_place) {
     OperandDesc& loc = node->loc;
     if (loc_registers(node, true) == 0) return 0;
     if (want & FORM_D) {
@@ -90,7 +90,7 @@ unsigned spill_value(CodeNode* node, unsigned want, unsigned free) {
         }
     };
     if (want & 0x400A) {
-        bool paged_double = spilled_as_copy(loc);
+        bool paged_double = !keep_place && spilled_as_copy(loc);
         if (loc.level != 0 && !paged_double) {
             free |= loc_registers(node, true);
             if (loc.addr_class == kClassDS) {
@@ -145,6 +145,16 @@ unsigned spill_value(CodeNode* node, unsigned want, unsigned free) {
         loc.addr_class |= 0x20;
     }
     return free;
+}
+
+}  // namespace
+
+unsigned spill_value(CodeNode* node, unsigned want, unsigned free, bool keep_place) {
+    const int depth = push_depth;
+    const unsigned r = spill_pushing(node, want, free, keep_place);
+    // What is pushed later lies above it: a read in place counts from here.
+    if (r && push_depth != depth) node->loc.pushed_at = push_depth;
+    return r;
 }
 
 unsigned gen_shared_base(CodeNode* node, unsigned want, unsigned free, const TemplateEntry* entry) {

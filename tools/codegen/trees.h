@@ -55,6 +55,7 @@ struct OperandDesc {
     uint8_t addr_class = 0;
     uint8_t level = 0;             // 1: the object at the address; 0: the address or constant
     uint16_t attr = 0;
+    int32_t pushed_at = 0;         // pushed (class 0x20): the stack depth once its bytes were pushed
 };
 
 struct CodeNode {
