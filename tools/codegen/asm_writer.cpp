@@ -81,13 +81,16 @@ void write_debug_text() {
             i = j > i ? j : i + 1;
         }
         size_t excess = debug_text.size() - kDebugTextMax;
-        if (excess < best_length) {
-            debug_text.erase(best + best_length - excess, excess);
-        } else if (from > 0) {
-            // No name after the file's can give up the excess: cutting the
-            // file's name or the numbers would leave a wrong record. No output.
+        // The longest name gives way, the file's name counting as one whole:
+        // where that is the file's, or no other name can take the excess,
+        // the file is refused (its name or the numbers cut would make a wrong
+        // record), and nothing is written.
+        bool file_too_long = from > 0 && (best_length <= from || excess >= best_length);
+        if (file_too_long) {
             if (file != refused_debug_file) report_error("file name too long for the debug information: ", file);
             refused_debug_file = file;
+        } else if (excess < best_length) {
+            debug_text.erase(best + best_length - excess, excess);
         } else {
             debug_text.resize(kDebugTextMax);
         }

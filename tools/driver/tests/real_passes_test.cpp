@@ -89,15 +89,20 @@ TEST_F(RealPassesTest, ListingOfLongCLines) {
 // the debug information names it whole; where a name does not fit the
 // records it must go into, the run says so and writes nothing.
 TEST_F(RealPassesTest, LongSourcePathsAreWholeOrRefused) {
-    const std::string body = "int f(int x)\n{\n  return x + 1;\n}\n";
+    static const char short_name[] = "int f(int x)\n{\n  return x + 1;\n}\n";
+    // The file's name with a function's passes a debug record's bound: the
+    // function's name is not cut to make room (the debugger would not find it).
+    static const char long_name[] = "int some_function_name_here(int x)\n{\n  return x + 1;\n}\n";
     struct Case {
         size_t directory;     // two directories of this many characters, then a.c
         const char* options;
         const char* message;  // nullptr: compiles
+        const char* body = short_name;
     };
     const Case cases[] = {
         {120, "-l", nullptr},  // 245 characters
         {120, "+debug", nullptr},
+        {120, "+debug", "file name too long for the debug information: ", long_name},
         {122, "-l", nullptr},  // 249
         {122, "+debug", "file name too long for the debug information: "},
         {124, "-l", "file name too long for the listing: "},  // 253: with ":3" past 255
@@ -111,7 +116,7 @@ TEST_F(RealPassesTest, LongSourcePathsAreWholeOrRefused) {
         const std::string source = folder + "/a.c";
         SCOPED_TRACE(std::to_string(source.size()) + " " + c.options);
         fs::create_directories(dir / folder);
-        write(source, body);
+        write(source, c.body);
         fs::remove(dir / folder / "a.o");
         fs::remove(dir / folder / "a.ls");
         int status = run("vtm12", std::string("+hcs12 ") + c.options + " " + source);
