@@ -245,7 +245,11 @@ long finalize_object_numbering() {
     public_count = 0;
     for (AsmSymbol* s = list_head; s; s = s->link) {
         if (!(s->flags & (kSymDefined | kSymPublic))) {
-            if ((s->state & kStateAskedFor) && !(s->flags & kSymReferenced)) {
+            // Asked for by defined() only, or met only where a line that
+            // already failed was read to its end (tfr a,foo): no reference
+            // to report, and none for the object.
+            bool never_used = !(s->flags & kSymReferenced) && !s->file;
+            if (((s->state & kStateAskedFor) && !(s->flags & kSymReferenced)) || never_used) {
                 s->relocation_index = 0;
                 continue;
             }

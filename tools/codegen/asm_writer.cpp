@@ -61,10 +61,17 @@ bool is_name_character(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
 }
 
+std::string refused_debug_file;  // the last file named too long for a debug record
+
 void write_debug_text() {
     if (debug_text.size() > kDebugTextMax) {
+        // A name of the source file that begins the text is never cut: the
+        // debugger opens the file by it. Only what follows it may be.
+        std::string file = position.directory + position.file_buffer.substr(1);
+        size_t from = 0;
+        if (file.size() > 1 && debug_text.compare(0, file.size(), file) == 0) from = file.size();
         size_t best = 0, best_length = 0;
-        for (size_t i = 0; i < debug_text.size();) {
+        for (size_t i = from; i < debug_text.size();) {
             size_t j = i;
             while (j < debug_text.size() && is_name_character(debug_text[j])) ++j;
             if (j - i > best_length) {
@@ -74,8 +81,16 @@ void write_debug_text() {
             i = j > i ? j : i + 1;
         }
         size_t excess = debug_text.size() - kDebugTextMax;
-        if (excess < best_length) debug_text.erase(best + best_length - excess, excess);
-        else debug_text.resize(kDebugTextMax);
+        if (excess < best_length) {
+            debug_text.erase(best + best_length - excess, excess);
+        } else if (from > 0) {
+            // No name after the file's can give up the excess: cutting the
+            // file's name or the numbers would leave a wrong record. No output.
+            if (file != refused_debug_file) report_error("file name too long for the debug information: ", file);
+            refused_debug_file = file;
+        } else {
+            debug_text.resize(kDebugTextMax);
+        }
     }
     for (char c : debug_text) write_byte(static_cast<unsigned char>(c));
     debug_text.clear();

@@ -19,6 +19,9 @@ std::string error_file_path;
 bool error_state = false;
 bool source_lines_enabled = false;
 int32_t highest_shown = 0;
+std::string refused_source;  // the last file too long a name for a .source line
+// The assembler keeps at most this many characters of a string.
+constexpr size_t kAssemblerStringMax = 255;
 void (*fatal_hook)() = nullptr;
 void (*exit_hook)(int) = nullptr;
 
@@ -97,17 +100,26 @@ void finish_error_file() {
 }
 
 void enable_source_lines(bool on) { source_lines_enabled = on; }
-void reset_source_lines() { highest_shown = 0; }
+void reset_source_lines() {
+    highest_shown = 0;
+    refused_source.clear();
+}
 
 void write_source_lines(int32_t first, int32_t last) {
     if (in_function || !opt.listing || first == 0 || !source_lines_enabled) return;
     if (opt.full_source && highest_shown < first) first = highest_shown + 1;
-    std::string line = "\t.source\t\"";
-    line += position.directory;
-    line += position.file_buffer.substr(1);
-    line += ':' + std::to_string(first);
-    if (last != first) line += '-' + std::to_string(last);
-    line += "\"\n";
+    std::string text = position.directory;
+    text += position.file_buffer.substr(1);
+    std::string name = text;
+    text += ':' + std::to_string(first);
+    if (last != first) text += '-' + std::to_string(last);
+    if (text.size() > kAssemblerStringMax) {
+        // The assembler would cut the name and not find the file: said here, once a file.
+        if (name != refused_source) report_error("file name too long for the listing: ", name);
+        refused_source = name;
+        return;
+    }
+    std::string line = "\t.source\t\"" + text + "\"\n";
     for (char c : line) asm_putc(static_cast<unsigned char>(c));
     asm_putc(-1);
     if (last > highest_shown) highest_shown = last;

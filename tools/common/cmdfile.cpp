@@ -80,7 +80,7 @@ std::string format_line_too_long(int line, const std::string& path) {
 enum class ReadFailure { none, cannot_open, too_long, no_command, unmatched };
 
 ReadFailure read_words(const std::string& path, std::vector<CommandFileWord>& words,
-                       std::string& error) {
+                       std::string& error, int& failed_line) {
     words.clear();
     std::string kind;
     FILE* f = open_input_file(existing_path(path), kind, true);
@@ -115,6 +115,7 @@ ReadFailure read_words(const std::string& path, std::vector<CommandFileWord>& wo
         if (line.size() + (has_line_end ? 1 : 0) > size_t(kCommandLineMax)) {
             std::fclose(f);
             error = format_line_too_long(number, path);
+            failed_line = number;
             return ReadFailure::too_long;
         }
         if (std::ferror(f)) break;  // a directory, or a file that cannot be read
@@ -145,6 +146,7 @@ ReadFailure read_words(const std::string& path, std::vector<CommandFileWord>& wo
                 std::string shown = i == 0 ? k.text + (k.has_line_end ? "\n" : "")
                                            : k.text.substr(0, split[0].terminator);
                 error = std::string("unmatched ") + quote + " in: " + shown;
+                failed_line = k.number;
                 return ReadFailure::unmatched;
             }
             words.push_back({k.text.substr(w.begin, w.end - w.begin), k.number});
@@ -204,9 +206,12 @@ size_t scan_number(std::string_view text, long* result, int radix) {
 }
 
 std::optional<std::string> read_command_file(const std::string& path,
-                                             std::vector<CommandFileWord>& words) {
+                                             std::vector<CommandFileWord>& words, int* failed_line) {
     std::string error;
-    if (read_words(path, words, error) == ReadFailure::none) return std::nullopt;
+    int line = 0;
+    ReadFailure failure = read_words(path, words, error, line);
+    if (failed_line) *failed_line = line;
+    if (failure == ReadFailure::none) return std::nullopt;
     return error;
 }
 
@@ -235,7 +240,8 @@ OptionList grow_path_list(const OptionList& list) {
 void read_directory_file(OptionList& list, const std::string& path) {
     std::vector<CommandFileWord> words;
     std::string error;
-    switch (read_words(path, words, error)) {
+    int failed_line = 0;
+    switch (read_words(path, words, error, failed_line)) {
     case ReadFailure::none:
         for (auto& w : words) add_directory(list, existing_path(w.text));
         break;

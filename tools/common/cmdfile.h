@@ -24,8 +24,11 @@ size_t scan_number(std::string_view text, long* result, int radix);
 // Reads the words of a command file. Returns std::nullopt on success, else the
 // error text ("can't open file %s", "line %d too long in file %s",
 // "no command found in %s", "unmatched %c in: %s"); `words` holds the words made so far.
+// `failed_line`, when given, gets the number of the line a failure is on (a line
+// too long, a quote without its mate), else 0.
 std::optional<std::string> read_command_file(const std::string& path,
-                                             std::vector<CommandFileWord>& words);
+                                             std::vector<CommandFileWord>& words,
+                                             int* failed_line = nullptr);
 
 // Appends the ";"-separated paths of an environment variable to `list`
 // (one trailing "\" of each piece dropped). A full list ends the program with

@@ -492,12 +492,15 @@ Walk walk_words(const std::vector<LinkWord>& words) {
                         return Walk::stop;
                     }
                     std::optional<std::string> err;
+                    int failed_line = 0;
                     if (cycle) err = "recursive +inc " + a.text;
                     else if (std::string clash = check_late_input(host_path(path), "link file"); !clash.empty())
                         err = clash;  // nothing the link writes is read
-                    else err = read_command_file(host_path(path), raw);
+                    else err = read_command_file(host_path(path), raw, &failed_line);
                     if (err) {
-                        link_message(&a, *err);
+                        // A failure on a line of the included file is placed there.
+                        LinkWord place{{}, failed_line, a.text};
+                        link_message(failed_line ? &place : &a, *err);
                         ok = false;
                     } else {
                         std::vector<LinkWord> inner;

@@ -188,8 +188,11 @@ int link_program(std::vector<std::string> args) {
     std::vector<CommandFileWord> raw;
     std::vector<LinkWord> words;
     bool ok = true;
-    if (auto err = read_command_file(host_path(L.command_file), raw)) {
-        link_message(nullptr, *err);
+    int failed_line = 0;
+    if (auto err = read_command_file(host_path(L.command_file), raw, &failed_line)) {
+        // A failure on a line of the file is reported at that line.
+        LinkWord place{{}, failed_line, L.command_file};
+        link_message(failed_line ? &place : nullptr, *err);
         ok = false;
     }
     for (auto& w : raw) words.push_back(LinkWord{w.text, w.line, L.command_file});

@@ -8,6 +8,7 @@
 
 #include "platform/output_file.h"
 #include "tools/common/options.h"
+#include "tools/parser/diagnostics.h"
 #include "tools/parser/ir_format.h"
 #include "tools/parser/settings.h"
 
@@ -19,6 +20,7 @@ bool capturing = false;
 bool write_failed = false;
 std::string buffer;               // pending bytes (file) or the capture
 std::optional<std::string> last_file_name;
+std::vector<std::string> refused_file_names;  // each said once
 
 constexpr size_t kFlushAt = 1 << 16;
 
@@ -81,6 +83,7 @@ void reset_ir_writer() {
     discard_ir_output();
     write_failed = false;
     last_file_name.reset();
+    refused_file_names.clear();
 }
 
 void put_byte(uint8_t value) {
@@ -212,6 +215,16 @@ void write_file_record(std::string_view name, std::string_view directory) {
     }
     if (last_file_name && *last_file_name == full) return;
     last_file_name = full;
+    // The record holds kMaxNameText characters. The listing opens the file by
+    // this name and the debug information names it, so there a longer name is
+    // refused, not cut; the code alone only names it in messages.
+    const ParserSettings& s = parser_settings;
+    if (full.size() > kMaxNameText && (s.l || s.x) &&
+        std::find(refused_file_names.begin(), refused_file_names.end(), full) == refused_file_names.end()) {
+        refused_file_names.push_back(full);
+        report_diagnostic(format_message("file name too long for -l or -x (at most 254 characters): %s",
+                                         std::string(name)));
+    }
     put_byte(ir::REC_FILE);
     write_name_record(full, 0, 0);
 }

@@ -85,6 +85,55 @@ TEST_F(RealPassesTest, ListingOfLongCLines) {
     EXPECT_NE(read("long.ls").find("; 1 " + line + "\n"), std::string::npos) << read("long.ls").substr(0, 300);
 }
 
+// A source named by a long path: the listing opens it by its whole name and
+// the debug information names it whole; where a name does not fit the
+// records it must go into, the run says so and writes nothing.
+TEST_F(RealPassesTest, LongSourcePathsAreWholeOrRefused) {
+    const std::string body = "int f(int x)\n{\n  return x + 1;\n}\n";
+    struct Case {
+        size_t directory;     // two directories of this many characters, then a.c
+        const char* options;
+        const char* message;  // nullptr: compiles
+    };
+    const Case cases[] = {
+        {120, "-l", nullptr},  // 245 characters
+        {120, "+debug", nullptr},
+        {122, "-l", nullptr},  // 249
+        {122, "+debug", "file name too long for the debug information: "},
+        {124, "-l", "file name too long for the listing: "},  // 253: with ":3" past 255
+        {130, "-l", "file name too long for -l or -x (at most 254 characters): "},  // 265
+        {130, "+debug", "file name too long for -l or -x (at most 254 characters): "},
+        {130, "", nullptr},
+    };
+    for (const Case& c : cases) {
+        const std::string part(c.directory, 'd');
+        const std::string folder = part + "/" + part;
+        const std::string source = folder + "/a.c";
+        SCOPED_TRACE(std::to_string(source.size()) + " " + c.options);
+        fs::create_directories(dir / folder);
+        write(source, body);
+        fs::remove(dir / folder / "a.o");
+        fs::remove(dir / folder / "a.ls");
+        int status = run("vtm12", std::string("+hcs12 ") + c.options + " " + source);
+        if (c.message) {
+            EXPECT_EQ(status, 1);
+            EXPECT_NE(read("err").find(c.message + source), std::string::npos) << read("err");
+            EXPECT_FALSE(fs::exists(dir / folder / "a.o"));
+            EXPECT_FALSE(fs::exists(dir / folder / "a.ls"));
+            continue;
+        }
+        ASSERT_EQ(status, 0) << read("err");
+        ASSERT_TRUE(fs::exists(dir / folder / "a.o"));
+        if (std::string(c.options) == "-l") {
+            EXPECT_NE(read(folder + "/a.ls").find("; 3   return x + 1;"), std::string::npos)
+                << read(folder + "/a.ls");
+        }
+        if (std::string(c.options) == "+debug") {
+            EXPECT_NE(read(folder + "/a.o").find(source), std::string::npos);
+        }
+    }
+}
+
 TEST_F(RealPassesTest, ProcessorMacrosExcludeEachOther) {
     write("h.s", "\tsys\n");
     EXPECT_EQ(run("vtm12", "+s12x +hcs12 h.s"), 1);

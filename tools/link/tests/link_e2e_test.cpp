@@ -270,6 +270,29 @@ TEST_F(LinkTest, DirectiveErrors) {
     }
 }
 
+TEST_F(LinkTest, LinkFileLineFailuresArePlacedAtTheirLine) {
+    // A line too long, or a quote without its mate, is reported at its own
+    // line of the file it is in, the link file's or an included one's.
+    const std::string long_line(10300, 'a');
+    text("inner.lkf", "+seg .text\n\n" + long_line + "\n");
+    text("quote.lkf", "+seg .text\n'open\n");
+    struct Case {
+        std::string commands;
+        std::string message;
+    } cases[] = {
+        {"+seg .text\n\n" + long_line + "\n", "link.lkf:3 line 3 too long in file"},
+        {"+seg .text\n\"x.o\n", "link.lkf:2 unmatched \" in:"},
+        {"+seg .text\n+inc inner.lkf\n", "inner.lkf:3 line 3 too long in file"},
+        {"+seg .text\n+inc quote.lkf\n", "quote.lkf:2 unmatched ' in:"},
+    };
+    for (const Case& c : cases) {
+        LinkRun r = link(c.commands, {}, {});
+        EXPECT_EQ(r.status, 1) << c.message;
+        EXPECT_TRUE(has(r.messages, c.message)) << c.message << "\n" << r.messages;
+        EXPECT_FALSE(r.have_output) << c.message;
+    }
+}
+
 TEST_F(LinkTest, OperandsIncludesAndGroups) {
     object("a.o", "object\nsection .text code hilo data 01\nsection fast code hilo data 02\nxdef a 0 1\n");
     object("b.o", "object\nsection .text code hilo data 03\nsection slow code hilo data 04\n");

@@ -4,9 +4,11 @@
 #
 #   tools/optim/tests/same_output.sh OLD_VOM12 BUILD_DIR [C_DIR...]
 #
-# The inputs are made with BUILD_DIR's compiler (vtm12 -s -no, for the HCS12
-# and the HCS12X, with and without +debug, whose frame and location records
-# the optimiser keeps up to date): every end-to-end test program, the parser's corpus, the C
+# The inputs are made with BUILD_DIR's compiler as the driver makes them for
+# the optimiser (vtm12 -s with a stand-in vom12 that passes its input on;
+# the code generator writes other code under -no), for the HCS12 and the
+# HCS12X, with and without +debug, whose frame and location records the
+# optimiser keeps up to date: every end-to-end test program, the parser's corpus, the C
 # files of each C_DIR (say the programs a vtdifftest --keep run leaves in its
 # work directory),
 # and besides them the text fuzz corpus and the benchmark's blocks (when
@@ -25,7 +27,22 @@ source_dir=$(cd "$(dirname "$0")/../../.." && pwd)
 new="$build/bin/vom12"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/in" "$work/tmp"
+mkdir -p "$work/in" "$work/tmp" "$work/kit"
+
+# The driver beside the compiler's passes and a vom12 that hands on what the
+# code generator wrote.
+cp "$build/bin/vtm12" "$build/bin/vtm12.vtf" "$work/kit/"
+for pass in vpm12 vgm12; do ln -s "$build/bin/$pass" "$work/kit/$pass"; done
+cat > "$work/kit/vom12" <<'PASS'
+#!/bin/sh
+out=
+while [ $# -gt 1 ]; do
+    case $1 in -o) out=$2; shift ;; esac
+    shift
+done
+cp "$1" "$out"
+PASS
+chmod +x "$work/kit/vom12"
 
 c_files() {
     find "$source_dir/tests/e2e/programs" "$source_dir/tools/parser/tests/corpus" -name '*.c'
@@ -40,7 +57,7 @@ while IFS= read -r file; do
         rm -f "$work/tmp"/*
         cp "$file" "$work/tmp/p.c"
         # shellcheck disable=SC2086 # the build's options are words of their own
-        if (cd "$work/tmp" && "$build/bin/vtm12" -s -no $build_kind -i"$source_dir/runtime/include" \
+        if (cd "$work/tmp" && "$work/kit/vtm12" -s $build_kind -i"$source_dir/runtime/include" \
                 -i"$(dirname "$file")" -i"$source_dir/tests/difftest/include" -t"$work/tmp" p.c > /dev/null 2>&1) && [ -f "$work/tmp/p.s" ]; then
             mv "$work/tmp/p.s" "$name.s"
         fi

@@ -22,6 +22,29 @@ TEST(Symbols, UndefinedSymbolReportedOnceAtFirstReference) {
     EXPECT_EQ(run.err, "#error vam12 t.s:2\tsymbol missing not defined\n");
 }
 
+TEST(Symbols, NameReadAfterAFailedOperandIsReportedOnlyAtItsLine) {
+    // The rest of a failed line is read for its end; a name met there is no
+    // reference of its own and never reported from nowhere.
+    struct Case {
+        const char* source;
+        const char* err;
+    } cases[] = {
+        {"\tnop\n\ttfr\ta,foo\n", "#error vam12 t.s:2\tmissing register\n"},
+        {"\ttfr\tfoo,a\n", "#error vam12 t.s:1\tmissing register\n"},
+        {"\tnop\tfoo\n", "#error vam12 t.s:1\tbad comment delimiter\n"},
+    };
+    for (const Case& c : cases) {
+        AsmResult run = assemble(c.source);
+        EXPECT_EQ(run.status, 1) << c.source;
+        EXPECT_EQ(run.err, c.err) << c.source;
+        EXPECT_FALSE(run.exists("t.o")) << c.source;
+    }
+    // A real reference on another line is still reported at that line.
+    AsmResult run = assemble("\ttfr\ta,foo\n\tdc.w\tfoo\n");
+    EXPECT_NE(run.err.find("#error vam12 t.s:2\tsymbol foo not defined\n"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("command_line"), std::string::npos) << run.err;
+}
+
 TEST(Symbols, UndefinedEachUseWithU) {
     AsmResult run = assemble("\tdc.w\tmissing\n\tdc.w\tmissing\n", "-u");
     EXPECT_EQ(run.status, 1);
