@@ -124,26 +124,34 @@ unsigned gen_assignment(CodeNode* node, unsigned want, unsigned free, unsigned d
             return rr;
         }
     }
+    const unsigned keep_asked = keep;
+    CodeNode* stand_in = nullptr;
+    // The left side placed (f its free registers): the row for its place
+    // and a leaf standing for that place in the operator.
+    auto stand_for_left = [&]() {
+        entry = nullptr;
+        keep = keep_asked;
+        // Bit-fields in EEPROM are written by their handlers through the library.
+        if ((!(l->loc.attr & 0x04) || is_bitfield_type(type_code(l->loc.type))) && !far_step(node)) {
+            entry = match_template(node, true, f);
+            if (entry) keep |= want & WANT_VOID;
+        }
+        stand_in = leaf_of(l->loc);
+        stand_in->need = l->need;
+        if ((l->loc.attr & 0x4008) == 0x4008) {
+            if ((gpage_state & 1) && (l->loc.attr & 0x100)) {
+                stand_in->desc.attr &= static_cast<uint16_t>(~0x08);
+            } else if (!entry) {
+                stand_in->desc.attr &= static_cast<uint16_t>(~0x08);
+                stand_in->desc.attr ^= 0x100;
+            }
+            stand_in->loc.attr = stand_in->desc.attr;
+        }
+        node->desc.aux = stand_in;
+    };
     f = gen_node(l, dest, free, type_code(l->desc.type));
     if (!f) return 0;
-    entry = nullptr;
-    // Bit-fields in EEPROM are written by their handlers through the library.
-    if ((!(l->loc.attr & 0x04) || is_bitfield_type(type_code(l->loc.type))) && !far_step(node)) {
-        entry = match_template(node, true, f);
-        if (entry) keep |= want & WANT_VOID;
-    }
-    CodeNode* stand_in = leaf_of(l->loc);
-    stand_in->need = l->need;
-    if ((l->loc.attr & 0x4008) == 0x4008) {
-        if ((gpage_state & 1) && (l->loc.attr & 0x100)) {
-            stand_in->desc.attr &= static_cast<uint16_t>(~0x08);
-        } else if (!entry) {
-            stand_in->desc.attr &= static_cast<uint16_t>(~0x08);
-            stand_in->desc.attr ^= 0x100;
-        }
-        stand_in->loc.attr = stand_in->desc.attr;
-    }
-    node->desc.aux = stand_in;
+    stand_for_left();
     unsigned rr = gen_by_template(node, keep, f, entry);
     // A double behind a page window whose place cannot be kept while the
     // value is used: the store is made alone and the value is read back from
@@ -168,6 +176,26 @@ unsigned gen_assignment(CodeNode* node, unsigned want, unsigned free, unsigned d
             stand_in->desc = l->loc;
             stand_in->loc = l->loc;
             rr = gen_by_template(node, keep, f2, entry);
+        }
+    }
+    if (!rr && node->op != 136 && r->op != 0 && type_code(r->desc.type) <= 9) {
+        // The right side first, its value kept in the frame: the left side's
+        // place holds a page register, which a call on the right needs, as
+        // does a right side read through the same page window; it is placed
+        // once the right side is made. (A compound assignment only: a plain
+        // store is what the copy into the frame makes.)
+        node->desc.aux = l;
+        restore_code_state(state);
+        f = gen_node(r, FORM_D, free, type_code(r->desc.type));
+        if (f) f = copy_to_frame(r, f);
+        if (f) f = gen_node(l, dest, f, type_code(l->desc.type));
+        if (f) {
+            stand_for_left();
+            CodeNode* right_value = leaf_of(r->loc);
+            right_value->need = r->need;
+            node->desc.right = right_value;
+            rr = gen_by_template(node, keep, f, entry);
+            node->desc.right = r;
         }
     }
     node->desc.aux = l;

@@ -55,6 +55,8 @@ bool same_tree(const CodeNode* a, const CodeNode* b);
 // frame; `keep_place` pushes the place of a double behind a page window,
 // which is else copied.
 unsigned spill_value(CodeNode* node, unsigned want, unsigned free, bool keep_place = false);
+// Copies an operand's value into a temporary of the frame, which it then is.
+unsigned copy_to_frame(CodeNode* node, unsigned free);
 // Whether a spill copies the operand's value: a double behind a page window.
 bool spilled_as_copy(const OperandDesc& loc);
 

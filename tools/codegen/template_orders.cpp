@@ -66,6 +66,20 @@ bool same_tree(const CodeNode* a, const CodeNode* b) {
     return left_of(a) && left_of(b) && same_tree(left_of(a), left_of(b));
 }
 
+unsigned copy_to_frame(CodeNode* node, unsigned free) {
+    CodeNode tmp;
+    int t = type_code(node->loc.type);
+    int size = (t == 1 || t == 2 || t == 13) ? 1 : argument_size[t];
+    set_loc(&tmp, node->loc.type, node->loc.space, kClassFrame, 1);
+    tmp.loc.offset = alloc_frame_temp(size);
+    if (func.no_frame) {
+        tmp.loc.addr_class = 0;
+        tmp.loc.name = func.frame_name.c_str();
+    }
+    tmp.need = 0x800;
+    return move_value(&tmp, node, free);
+}
+
 namespace {
 
 unsigned spill_pushing(CodeNode* node, unsigned want, unsigned free, bool keep_place) {
@@ -124,17 +138,7 @@ unsigned spill_pushing(CodeNode* node, unsigned want, unsigned free, bool keep_p
             }
             return free;
         }
-        CodeNode tmp;
-        int t = type_code(loc.type);
-        int size = (t == 1 || t == 2 || t == 13) ? 1 : argument_size[t];
-        set_loc(&tmp, loc.type, loc.space, kClassFrame, 1);
-        tmp.loc.offset = alloc_frame_temp(size);
-        if (func.no_frame) {
-            tmp.loc.addr_class = 0;
-            tmp.loc.name = func.frame_name.c_str();
-        }
-        tmp.need = 0x800;
-        return move_value(&tmp, node, free);
+        return copy_to_frame(node, free);
     }
     if (loc.attr & 0x08) push_page_byte(node, free);
     free |= loc_registers(node, true);
