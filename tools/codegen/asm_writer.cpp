@@ -67,7 +67,7 @@ void write_debug_text() {
     if (debug_text.size() > kDebugTextMax) {
         // A name of the source file that begins the text is never cut: the
         // debugger opens the file by it. Only what follows it may be.
-        std::string file = position.directory + position.file_buffer.substr(1);
+        const std::string file = source_path();
         size_t from = 0;
         if (file.size() > 1 && debug_text.compare(0, file.size(), file) == 0) from = file.size();
         size_t best = 0, best_length = 0;

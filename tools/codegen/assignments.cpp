@@ -58,8 +58,8 @@ CodeNode* leaf_of(const OperandDesc& loc) {
 bool has_side_effect(const CodeNode* n) {
     if (!n || n->op == 0) return false;
     const int op = n->op;
-    if ((op >= 134 && op <= 142) || op == 114 || op == 115 || op == 145 || op == 146 || op == 167 || op == 170 ||
-        op == 105 || op == 113 || op == 169 || op == 180)
+    if (is_assignment_op(op) || op == 114 || op == 115 || op == 167 || op == 170 || op == 105 || op == 113 ||
+        op == 169 || op == 180)
         return true;
     return has_side_effect(n->desc.aux) || (n->desc.right && has_side_effect(n->desc.right)) ||
            (op == 159 && has_side_effect(n->desc.when_true));

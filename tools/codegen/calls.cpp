@@ -273,7 +273,7 @@ std::string callee_name(const CodeNode* fn) {
 void write_asm_text(std::string_view text) {
     // Everything between the two 0x06 bytes is copied verbatim; labels are
     // written outside it.
-    std::string out = " .sfile \"\x06" + position.directory + position.file_buffer.substr(1) + "\",";
+    std::string out = " .sfile \"\x06" + source_path() + "\",";
     out += std::to_string(position.line) + "\n";
     size_t start = 0;
     while (start < text.size()) {

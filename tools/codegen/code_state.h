@@ -103,9 +103,9 @@ inline bool is_bitfield_type(int t) { return t == 4 || t == 7 || t == 13; }
 // field is promoted to unsigned int or unsigned long).
 inline bool is_unsigned_code(int t) { return t == 2 || t == 4 || t == 5 || t == 7 || t == 8 || t == 13; }
 inline bool is_struct_or_double(int t) { return t == 14 || t == 10; }
-inline bool passes_operand_form(int op) {
-    return op == 107 || (op >= 134 && op <= 142) || op == 145 || op == 146;
-}
+// Operators that store into their left operand.
+inline bool is_assignment_op(int op) { return (op >= 134 && op <= 142) || op == 145 || op == 146; }
+inline bool passes_operand_form(int op) { return op == 107 || is_assignment_op(op); }
 inline bool has_name(const char* name) { return name && *name; }
 
 // Numbers.

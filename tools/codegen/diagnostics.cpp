@@ -99,6 +99,8 @@ void finish_error_file() {
     error_file_name.clear();
 }
 
+std::string source_path() { return position.directory + position.file_buffer.substr(1); }
+
 void enable_source_lines(bool on) { source_lines_enabled = on; }
 void reset_source_lines() {
     highest_shown = 0;
@@ -108,9 +110,8 @@ void reset_source_lines() {
 void write_source_lines(int32_t first, int32_t last) {
     if (in_function || !opt.listing || first == 0 || !source_lines_enabled) return;
     if (opt.full_source && highest_shown < first) first = highest_shown + 1;
-    std::string text = position.directory;
-    text += position.file_buffer.substr(1);
-    std::string name = text;
+    const std::string name = source_path();
+    std::string text = name;
     text += ':' + std::to_string(first);
     if (last != first) text += '-' + std::to_string(last);
     if (text.size() > kAssemblerStringMax) {

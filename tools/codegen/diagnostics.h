@@ -39,6 +39,8 @@ struct SourcePosition {
     int32_t column = 0, end_line = 0, end_column = 0;
 };
 extern SourcePosition position;
+// The current source file's path: its directory and its name.
+std::string source_path();
 
 // Enables ".source" lines (around the calls after a function was read).
 void enable_source_lines(bool on);

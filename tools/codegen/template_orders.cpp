@@ -49,9 +49,6 @@ void push_page_byte(CodeNode* node, unsigned free) {
 
 enum Outcome { kNext, kDone, kStop };
 
-// Operators that store into their left operand.
-bool stores_into_left(int op) { return (op >= 134 && op <= 142) || op == 145 || op == 146; }
-
 }  // namespace
 
 bool spilled_as_copy(const OperandDesc& loc) { return type_code(loc.type) == 10 && (loc.attr & 0x4008) == 0x08; }
@@ -59,7 +56,7 @@ bool spilled_as_copy(const OperandDesc& loc) { return type_code(loc.type) == 10 
 bool same_tree(const CodeNode* a, const CodeNode* b) {
     if (a->op != b->op || a->desc.type != b->desc.type) return false;
     if (a->op == 0) return same_desc(a->desc, b->desc);
-    if (a->op == 167 || a->op == 170 || (passes_operand_form(a->op) && a->op != 107)) return false;
+    if (a->op == 167 || a->op == 170 || is_assignment_op(a->op)) return false;
     if (a->op == 159 && !(a->desc.when_true && b->desc.when_true && same_tree(a->desc.when_true, b->desc.when_true)))
         return false;
     if (right_of(a) && right_of(b) && !same_tree(right_of(a), right_of(b))) return false;
@@ -336,7 +333,7 @@ unsigned gen_by_template(CodeNode* node, unsigned want, unsigned free, const Tem
         f = gen(l, lwant, free, ltype);
         if (!f) return kStop;  // only after an order skipped as known to fail
         // The place an assignment stores into is kept, never a copy of it.
-        if (stores_into_left(node->op) && spilled_as_copy(l->loc)) return kNext;
+        if (is_assignment_op(node->op) && spilled_as_copy(l->loc)) return kNext;
         f = spill_value(l, class_forms(entry->left), f);
         if (!f) return kNext;
         f = gen(r, rwant, f, rtype);

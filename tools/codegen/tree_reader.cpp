@@ -37,7 +37,6 @@ bool is_bitfield(const CodeNode* n) {
     int c = code_of(n);
     return c == kTypeIntField || c == kTypeLongField || c == kTypeCharField;
 }
-bool is_assignment_op(int op) { return (op >= 134 && op <= 142) || op == 145 || op == 146; }
 bool is_sum(const CodeNode* n, int w) { return n->op == kOpAdd && width(n) == w; }
 // Bytes of a plain integer type code; 0 for the others (pointers, far
 // pointers, bit-fields, reals, structures).
