@@ -30,19 +30,19 @@ AsmLine* rewrite(AsmLine* line, std::string_view text) {
 // Walks back from the ldab `load` to a ldd or std of the word whose low
 // byte it loads; nullptr when a line in between may change B or the byte.
 AsmLine* word_holding_byte(AsmLine* load) {
-    const std::string& op = load->text;
+    const std::string& op = load->text();
     const std::string hi = high_neighbour(op);
     const uint32_t operand_regs = load->reads & (kX | kY | kSP);
     const bool pointer = through_pointer(load);
     AsmLine* x = previous_instruction(load, false);
     AsmLine* found = nullptr;
     for (; x; x = previous_instruction(x, false)) {
-        if (x->text == hi) {
+        if (x->text() == hi) {
             if (named(x, "ldd") || (named(x, "std") && (mnemonic_info(x->kind).reads & kRegs) == kD)) found = x;
             break;
         }
-        if (x->text == op || (x->writes & (kD | operand_regs)) || (x->reads & kCall)) break;
-        if (writes_memory(x) && may_alias(x->text, through_pointer(x), op, pointer)) break;
+        if (x->text() == op || (x->writes & (kD | operand_regs)) || (x->reads & kCall)) break;
+        if (writes_memory(x) && may_alias(x->text(), through_pointer(x), op, pointer)) break;
     }
     reset_walk_state();
     return found;
@@ -69,7 +69,7 @@ bool drop_known_load(AsmLine* load, const char* test) {
 
 // Byte loads after a ldd of the same word: the bytes are in A and B.
 int reuse_word_load(AsmLine* l) {
-    const std::string& op = l->text;
+    const std::string& op = l->text();
     const std::string lo = low_neighbour(op);
     const uint32_t operand_regs = l->reads & (kX | kY | kSP);
     const bool pointer = through_pointer(l);
@@ -85,8 +85,8 @@ int reuse_word_load(AsmLine* l) {
         }
         if ((n->writes & operand_regs) || ((n->writes & kSP) && !(n->reads & kSP)) || n == l) break;
         const std::string_view name = mnemonic_name(n);
-        if (n->text == op || n->text == lo) {
-            const bool high = n->text == op;
+        if (n->text() == op || n->text() == lo) {
+            const bool high = n->text() == op;
             if (n->untouchable()) break;
             if (name == "ldaa" && (high ? (known & kA) : known == kD)) {
                 if (high) {
@@ -116,7 +116,7 @@ int reuse_word_load(AsmLine* l) {
         }
         if (n->reads & kCall) break;
         if ((n->writes & (kMem | kStore)) &&
-            (may_alias(n->text, through_pointer(n), op, pointer) || may_alias(n->text, through_pointer(n), lo, pointer)))
+            (may_alias(n->text(), through_pointer(n), op, pointer) || may_alias(n->text(), through_pointer(n), lo, pointer)))
             break;
         known &= ~n->writes;
         n = next;
@@ -130,7 +130,7 @@ int reuse_word_load(AsmLine* l) {
 int rule_L4(AsmLine*& line, const MnemonicInfo*) {
     AsmLine* l = line;
     const std::string_view name = mnemonic_name(l);
-    if ((l->reads & kD) || l->text.empty() || l->text[0] == '#' || l->text[0] == '[') return 0;
+    if ((l->reads & kD) || l->text().empty() || l->text()[0] == '#' || l->text()[0] == '[') return 0;
     if (name == "ldd") return reuse_word_load(l) ? 1 : 0;
     if (name != "ldab") return 0;
     if (word_holding_byte(l)) {
@@ -149,9 +149,9 @@ int rule_L4(AsmLine*& line, const MnemonicInfo*) {
     }
     AsmLine* n = next_instruction(l, kWalkStraight);
     reset_walk_state();
-    if (!n || n->untouchable() || !named(n, "ldaa") || n->text != high_neighbour(l->text)) return 0;
+    if (!n || n->untouchable() || !named(n, "ldaa") || n->text() != high_neighbour(l->text())) return 0;
     if (!flags_dead_after(n, kZ)) return 0;
-    insert_text_after(n, "ldd " + n->text, n);
+    insert_text_after(n, "ldd " + n->text(), n);
     delete_line(n);
     line = delete_line(l);
     ++run_state().destructions;
@@ -162,7 +162,7 @@ int rule_L4(AsmLine*& line, const MnemonicInfo*) {
 int rule_L7(AsmLine*& line, const MnemonicInfo*) {
     AsmLine* l = line;
     if (!named(l, "ldd")) return 0;
-    const std::string& op = l->text;
+    const std::string& op = l->text();
     if (op.empty() || op[0] == '[' || (l->reads & kD) || (l->reads & l->writes & (kX | kY | kSP))) return 0;
     if (!need_group(0x20)) return 0;
     const bool immediate = op[0] == '#';
@@ -199,16 +199,16 @@ int rule_L7(AsmLine*& line, const MnemonicInfo*) {
 
 int rule_S5(AsmLine*& line, const MnemonicInfo*) {
     AsmLine* l = line;
-    if (l->writes & (kX | kY) || l->text.empty() || l->text[0] == '[') return 0;
+    if (l->writes & (kX | kY) || l->text().empty() || l->text()[0] == '[') return 0;
     AsmLine* n = next_instruction(l, kWalkStraight);
     reset_walk_state();
-    if (!n || n->untouchable() || !named(n, "clr") || n->text.empty() || n->text[0] == '[') return 0;
+    if (!n || n->untouchable() || !named(n, "clr") || n->text().empty() || n->text()[0] == '[') return 0;
     if ((n->writes & (kX | kY)) || !dead_after(n, kD)) return 0;
     std::string word;
-    if (l->text == low_neighbour(n->text)) {
-        word = n->text;
-    } else if (l->text == high_neighbour(n->text)) {
-        word = l->text;
+    if (l->text() == low_neighbour(n->text())) {
+        word = n->text();
+    } else if (l->text() == high_neighbour(n->text())) {
+        word = l->text();
     } else {
         return 0;
     }
@@ -226,7 +226,7 @@ namespace {
 // Whether movb and movw can take the operand of `x`: an indexed operand
 // with an offset of -16..15, or an address outside the zero page.
 bool movable_operand(const AsmLine* x) {
-    const std::string& t = x->text;
+    const std::string& t = x->text();
     if (t.empty() || t[0] == '[' || t[0] == '#') return false;
     if (x->reads & (kX | kY | kSP)) {
         const size_t comma = t.find(',');
@@ -277,7 +277,7 @@ std::optional<std::string> indexed_by_x(std::string_view text) {
 // operand's index register.
 std::optional<std::string> moved_to_x(const AsmLine* line) {
     std::string name(mnemonic_name(line));
-    std::string operand = line->text;
+    std::string operand = line->text();
     if (mnemonic_info(line->kind).reads & kY) {
         if (name.back() != 'y') return std::nullopt;
         name.back() = 'x';
@@ -307,19 +307,19 @@ bool move_pointer_to_x(AsmLine* load, AsmLine* reader) {
     const std::string_view pn = mnemonic_name(p);
     if (pn != "ldy" && pn != "gldy") return false;
     if (reader && reader->untouchable()) return false;
-    const std::optional<std::string> new_load = indexed_by_x(load->text);
+    const std::optional<std::string> new_load = indexed_by_x(load->text());
     if (!new_load) return false;
     std::optional<std::string> new_reader;
     if (reader && !(new_reader = moved_to_x(reader))) return false;
     if (!regs_dead(p->next, kX)) return false;
-    replace_line(p, std::string(pn == "ldy" ? "ldx " : "gldx ") + p->text);
-    load->text = *new_load;
+    replace_line(p, std::string(pn == "ldy" ? "ldx " : "gldx ") + p->text());
+    load->text() = *new_load;
     load->reads = (load->reads & ~kY) | kX;
     if (reader) {
         if (mnemonic_info(reader->kind).reads & kY) {
             replace_line(reader, *new_reader);
         } else {
-            reader->text = new_reader->substr(new_reader->find(' ') + 1);
+            reader->text() = new_reader->substr(new_reader->find(' ') + 1);
             reader->reads = (reader->reads & ~kY) | kX;
             line_changed(reader);
         }
@@ -336,7 +336,7 @@ int rule_M2(AsmLine*& line, const MnemonicInfo*) {
     if (name != "ldaa" && name != "ldab" && name != "ldd") return 0;
     if ((load->reads & kPC) || (load->reads & load->writes & kRegs) || (load->writes & kSP)) return 0;
     if (load->reads & (kDPage | kEPage | kPPage | kGPage)) {
-        const char c = load->text.empty() ? 0 : load->text[0];
+        const char c = load->text().empty() ? 0 : load->text()[0];
         if (c == 'D' || c == 'R' || c == 'E' || c == 'P' || c == 'G') return 0;
     }
     if (!movable_operand(load)) return 0;
@@ -374,12 +374,12 @@ int rule_M2(AsmLine*& line, const MnemonicInfo*) {
         }
         if (x->writes & kX) x_written = true;
         if (x->writes & (kStore | kMem)) {
-            const std::string_view dest = is_flags_free_move(x) ? move_destination(x->text) : std::string_view(x->text);
-            if (may_alias(dest, through_pointer(x), load->text, pointer)) break;
+            const std::string_view dest = is_flags_free_move(x) ? move_destination(x->text()) : std::string_view(x->text());
+            if (may_alias(dest, through_pointer(x), load->text(), pointer)) break;
         }
     }
     reset_walk_state();
-    if (!store || store->untouchable() || (store->reads & kPC) || store->text == "-2,s") return 0;
+    if (!store || store->untouchable() || (store->reads & kPC) || store->text() == "-2,s") return 0;
     if (store->writes & (kDPage | kEPage | kPPage | kGPage)) return 0;
     // A global store (gstd, gstab) has no memory move: movw and movb write
     // the near address.
@@ -387,9 +387,9 @@ int rule_M2(AsmLine*& line, const MnemonicInfo*) {
     if (store->reads & load->writes & kRegs & ~r) return 0;
     if (!movable_operand(store) || !regs_dead(store->next, r | (store->writes & kCCR) | (load->writes & kCCR)))
         return 0;
-    if (store->text != load->text) {
-        AsmLine* move = insert_text_after(store, std::string(r == kD ? "movw " : "movb ") + load->text + "," +
-                                                     store->text, store);
+    if (store->text() != load->text()) {
+        AsmLine* move = insert_text_after(store, std::string(r == kD ? "movw " : "movb ") + load->text() + "," +
+                                                     store->text(), store);
         move->reads |= load->reads & (kDPage | kEPage | kPPage);
         line_changed(move);
         ++run_state().modifications;

@@ -26,13 +26,13 @@ std::optional<long> constant_operand(std::string_view text) {
 
 int rule_A5(AsmLine*& line, const MnemonicInfo*) {
     AsmLine* add = line;
-    const std::optional<long> value = constant_operand(add->text);
+    const std::optional<long> value = constant_operand(add->text());
     if (!value) return 0;
     if (*value != 0) {
         AsmLine* next = next_instruction(add, kWalkStraight);
         reset_walk_state();
         if (!next || next->kind != add->kind || next->untouchable()) return 0;
-        const std::optional<long> second = constant_operand(next->text);
+        const std::optional<long> second = constant_operand(next->text());
         if (!second) return 0;
         // One addition sets V and C from the sum, which two need not.
         if (!flags_dead_after(next, kV | kC)) return 0;
@@ -136,7 +136,7 @@ bool same_b_everywhere(const std::vector<std::pair<std::string, long>>& before,
 int rule_B3(AsmLine*& line, const MnemonicInfo*) {
     AsmLine* mask = line;
     if (mnemonic_name(mask) != std::string_view("andb")) return 0;
-    const std::optional<long> n = immediate_value(mask->text);
+    const std::optional<long> n = immediate_value(mask->text());
     if (!n) return 0;
     // The run before: identical lsrb or rolb lines, clra lines passed.
     std::vector<AsmLine*> back;
@@ -220,7 +220,7 @@ int rule_S6(AsmLine*& line, const MnemonicInfo*) {
         }
     reset_walk_state();
     // Subtracting or comparing 0 leaves C clear.
-    if (!carry || (carry->reads & kC) || carry->text != "#0" || mnemonic_name(carry) == std::string_view("orcc"))
+    if (!carry || (carry->reads & kC) || carry->text() != "#0" || mnemonic_name(carry) == std::string_view("orcc"))
         return 0;
     AsmLine* high = next_instruction(sbc, kWalkStraight);
     reset_walk_state();
@@ -228,12 +228,12 @@ int rule_S6(AsmLine*& line, const MnemonicInfo*) {
     // sbca sets Z from A alone, the 16-bit subtraction from all of D.
     if (!flags_dead_after(high, kZ)) return 0;
     const bool compare = regs_dead(high->next, kA | kB);
-    const std::optional<long> lo = immediate_value(sbc->text), hi = immediate_value(high->text);
+    const std::optional<long> lo = immediate_value(sbc->text()), hi = immediate_value(high->text());
     std::string text = compare ? "cpd " : "subd ";
     if (lo && hi) {
         text += "#" + std::to_string(((*hi << 8) | (*lo & 0xFF)) & 0xFFFF);
-    } else if (!lo && !hi && offset_operand(high->text, 3) == sbc->text && high->text[0] != '#') {
-        text += high->text;
+    } else if (!lo && !hi && offset_operand(high->text(), 3) == sbc->text() && high->text()[0] != '#') {
+        text += high->text();
     } else {
         return 0;
     }
@@ -248,7 +248,7 @@ int rule_S6(AsmLine*& line, const MnemonicInfo*) {
 int rule_M1(AsmLine*& line, const MnemonicInfo*) {
     AsmLine* l = line;
     const uint32_t r = l->writes & kRegs;
-    if (!r || l->text.empty()) return 0;
+    if (!r || l->text().empty()) return 0;
     uint32_t written = 0;
     AsmLine* s = next_instruction(l, kWalkStraight);
     for (; s && s != l; s = next_instruction(s, kWalkStraight)) {
@@ -270,8 +270,8 @@ int rule_M1(AsmLine*& line, const MnemonicInfo*) {
     if (index < 0 || size_t(index) + 1 >= table.size()) return 0;
     std::string text(table[size_t(index) + 1].name);
     text += ' ';
-    if (s->text == l->text) {
-        text += l->text;
+    if (s->text() == l->text()) {
+        text += l->text();
         insert_text_after(l, text, l);
         delete_line(s);
         line = delete_line(l);
@@ -292,14 +292,14 @@ int rule_M1(AsmLine*& line, const MnemonicInfo*) {
         }
     }
     reset_walk_state();
-    if (!e || e->untouchable() || (e->reads & r) || e->text != s->text) return 0;
+    if (!e || e->untouchable() || (e->reads & r) || e->text() != s->text()) return 0;
     if (operand_regs || (l->reads & ~mnemonic_info(l->kind).reads & (kRegs | kSP))) return 0;
     AsmLine* after_e = next_instruction(e, kWalkStraight);
     reset_walk_state();
     if (after_e && (after_e->reads & kCCR)) return 0;
     if (!dead_after(s, kC)) return 0;
-    text += s->text;
-    insert_text_after(e, std::string(mnemonic_name(e)) + " " + l->text, e);
+    text += s->text();
+    insert_text_after(e, std::string(mnemonic_name(e)) + " " + l->text(), e);
     insert_text_after(l, text, l);
     delete_line(e);
     delete_line(s);
@@ -324,7 +324,7 @@ int rule_C5(AsmLine*& line, const MnemonicInfo*) {
     AsmLine* l = line;
     const std::string_view name = mnemonic_name(l);
     const uint32_t r = mnemonic_info(l->kind).writes & kRegs;
-    if (!r || l->text.empty()) return 0;
+    if (!r || l->text().empty()) return 0;
     // An operand through an index register is only taken as the same memory
     // when the load of it stands directly before L (the doubling below).
     const bool indexed = l->reads & ~mnemonic_info(l->kind).reads & (kRegs | kSP);
@@ -335,15 +335,15 @@ int rule_C5(AsmLine*& line, const MnemonicInfo*) {
     reset_walk_state();
     if (!p || p->untouchable()) return 0;
     if (mnemonic_name(p) == ld && !(p->reads & p->writes & kRegs)) {
-        if (!add || p->text != l->text) {
+        if (!add || p->text() != l->text()) {
             if (indexed) return 0;
             // The register was just stored to L's operand: the operation
             // works on the stored value with the loaded operand instead.
-            if (!pp || pp->untouchable() || pp->text != l->text || !(pp->writes & kStore) ||
+            if (!pp || pp->untouchable() || pp->text() != l->text() || !(pp->writes & kStore) ||
                 (pp->writes & (kRegs | kSP)))
                 return 0;
             if (mnemonic_name(pp) == register_load(r, "st")) {
-                insert_text_after(l, std::string(name) + " " + p->text, p);
+                insert_text_after(l, std::string(name) + " " + p->text(), p);
                 delete_line(p);
                 line = delete_line(l);
                 ++run_state().destructions;
@@ -353,9 +353,9 @@ int rule_C5(AsmLine*& line, const MnemonicInfo*) {
             // (the operation is commutative), so that the load follows the
             // store of its operand. With both operands the same this would
             // write the same two lines again for ever, and it cannot help.
-            if (p->text == l->text || (p->reads & ~mnemonic_info(p->kind).reads & r)) return 0;
-            insert_text_after(l, std::string(name) + " " + p->text, p);
-            insert_text_after(p, ld + " " + l->text, l);
+            if (p->text() == l->text() || (p->reads & ~mnemonic_info(p->kind).reads & r)) return 0;
+            insert_text_after(l, std::string(name) + " " + p->text(), p);
+            insert_text_after(p, ld + " " + l->text(), l);
             delete_line(p);
             line = delete_line(l);
             return 1;
@@ -367,12 +367,12 @@ int rule_C5(AsmLine*& line, const MnemonicInfo*) {
         const bool pointer = through_pointer(l);
         AsmLine* x = p;
         for (; x; x = previous_instruction(x, false)) {
-            if (mnemonic_name(x) == ld && x->text == l->text) break;
+            if (mnemonic_name(x) == ld && x->text() == l->text()) break;
             if ((x->writes & r) || (x->reads & kCall) || x->is_conditional_branch()) {
                 x = nullptr;
                 break;
             }
-            if ((x->writes & (kMem | kStore)) && may_alias(x->text, through_pointer(x), l->text, pointer)) {
+            if ((x->writes & (kMem | kStore)) && may_alias(x->text(), through_pointer(x), l->text(), pointer)) {
                 x = nullptr;
                 break;
             }
@@ -382,13 +382,13 @@ int rule_C5(AsmLine*& line, const MnemonicInfo*) {
     }
     // Doubling. A shift sets N, Z, V and C as the add does; a load of the
     // doubled constant leaves V cleared and C alone.
-    const std::optional<long> n = immediate_value(l->text);
+    const std::optional<long> n = immediate_value(l->text());
     std::string text;
     if (n) {
         if (!flags_dead_after(l, kC | kV)) return 0;
         const long mask = (r == kA || r == kB) ? 0xFF : 0xFFFF;
         text = ld + " #" + std::to_string((2 * *n) & mask);
-    } else if (l->text[0] == '#') {
+    } else if (l->text()[0] == '#') {
         return 0;
     } else {
         text = std::string("lsl") + name.back();

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -170,24 +171,55 @@ inline SeenSpan seen_span;
 // the links to the last line likewise.
 enum class LinkWay { Forward, Backward, First, Last, Other };
 
+// Where the lines live (linelist.cpp). A line is two parts in one slot of
+// a chunk: the part every walk reads (links, kind, sets, position), packed
+// 32 bytes to a slot at the start of the chunk, and the rest (the operand
+// text, the attached lines, a label's own fields) further on at the same
+// slot's place. A block of a hundred thousand statements has half a million
+// lines, and its branches lead anywhere in it: the walks' part of all of
+// them fits in a processor's cache where whole lines would not. A link is
+// the slot's number: the chunk's number and the slot within it.
+namespace line_store {
+constexpr int kSlotBits = 14;
+constexpr uint32_t kChunkLines = uint32_t(1) << kSlotBits;  // slot 0 holds the chunk's number
+constexpr size_t kChunkBytes = size_t(2) << 20;             // aligned to its size
+constexpr size_t kWalkedBytes = 32;
+constexpr uint32_t kMaxChunks = uint32_t(1) << (32 - kSlotBits);
+extern char* chunk_bases[kMaxChunks];
+
+inline uint32_t index_of(const AsmLine* line) {
+    if (!line) return 0;
+    const uintptr_t at = reinterpret_cast<uintptr_t>(line);
+    const uintptr_t base = at & ~uintptr_t(kChunkBytes - 1);
+    return *reinterpret_cast<const uint32_t*>(base) << kSlotBits | uint32_t((at - base) / kWalkedBytes);
+}
+// The slots' numbers run below this (the chunks handed out so far).
+uint32_t index_limit();
+inline AsmLine* line_at(uint32_t index) {
+    if (!index) return nullptr;
+    return reinterpret_cast<AsmLine*>(chunk_bases[index >> kSlotBits] +
+                                      size_t(index & (kChunkLines - 1)) * kWalkedBytes);
+}
+}  // namespace line_store
+
 // A link to a line; reading it notes the line in the seen span.
 template <LinkWay kWay>
 class LineLink {
   public:
     LineLink() = default;
-    LineLink(AsmLine* line) : line_(line) {}
+    LineLink(AsmLine* line) : index_(line_store::index_of(line)) {}
     LineLink& operator=(AsmLine* line) {
-        line_ = line;
+        index_ = line_store::index_of(line);
         return *this;
     }
     operator AsmLine*() const { return get(); }
     AsmLine* operator->() const { return get(); }
     inline AsmLine* get() const;
     // The link without noting it (for the list operations' own bookkeeping).
-    AsmLine* raw() const { return line_; }
+    AsmLine* raw() const { return line_store::line_at(index_); }
 
   private:
-    AsmLine* line_ = nullptr;
+    uint32_t index_ = 0;
 };
 
 using NextLink = LineLink<LinkWay::Forward>;
@@ -244,34 +276,67 @@ struct LabelRefs {
     RefList lines;
 };
 
-// The fields every walk reads come first, so that a walk touches one cache
-// line of each line it passes (the lines come from a pool of slots aligned
-// to cache lines, see linelist.cpp).
-struct AsmLine {
-    NextLink next;
-    PrevLink prev;
-    LineRef target;        // branch or table line: the block label it names
-    uint16_t kind = 0;
-    uint32_t reads = 0;   // label: liveness memo
-    uint32_t writes = 0;  // label: line count while reading, then 0
-    // The engine's record of the last time the rules were all tried here
-    // and none fired (engine.cpp); 0: none.
-    uint32_t tried_record = 0;
-    uint64_t position = 0; // list order: increasing along the list (kept by the list operations)
+// The rest of a line (see line_store above).
+struct LineRest {
+    std::string text;      // instruction: operand only; label: "name:"; other: whole line
+    LineRef attached;      // first line glued to this one (chained through next)
     NextLink next_label;   // label chain, in list order
+    PrevLink prev_label;
     uint64_t proven_version = 0;
     // Label: registers a liveness walk proved dead from here on, valid while
     // the block is as it was then (proven_version, see line_changed).
     uint32_t proven_dead = 0;
     // Label: its place in the list of merge points plus one; 0: not there.
     uint32_t merge_slot = 0;
-    PrevLink prev_label;
-    LineRef attached;      // first line glued to this one (chained through next)
     std::unique_ptr<LabelRefs> refs; // label: its reference table once built
-    std::string text;     // instruction: operand only; label: "name:"; other: whole line
+};
 
+// A line: the part the walks read (lines are made with new only, into the
+// slots of the line store).
+struct AsmLine {
+    NextLink next;
+    PrevLink prev;
+    LineRef target;        // branch or table line: the block label it names
+    uint16_t kind = 0;
+    // Set while the engine keeps a record of the last time the rules were
+    // all tried here and none fired (engine.cpp, a record a slot).
+    bool tried = false;
+    uint32_t reads = 0;   // label: liveness memo
+    uint32_t writes = 0;  // label: line count while reading, then 0
+    uint64_t position = 0; // list order: increasing along the list (kept by the list operations)
+
+    AsmLine() { new (rest()) LineRest(); }
+    ~AsmLine() { rest()->~LineRest(); }
+    AsmLine(const AsmLine&) = delete;
+    AsmLine& operator=(const AsmLine&) = delete;
     static void* operator new(size_t size);
     static void operator delete(void* line) noexcept;
+
+    LineRest* rest() const { return rest_of(this); }
+    // The rest of the line whose slot is at `slot`.
+    static LineRest* rest_of(const void* slot) {
+        const uintptr_t at = reinterpret_cast<uintptr_t>(slot);
+        const uintptr_t base = at & ~uintptr_t(line_store::kChunkBytes - 1);
+        const size_t number = (at - base) / line_store::kWalkedBytes;
+        return reinterpret_cast<LineRest*>(base + line_store::kChunkLines * line_store::kWalkedBytes +
+                                           number * sizeof(LineRest));
+    }
+    std::string& text() { return rest()->text; }
+    const std::string& text() const { return rest()->text; }
+    LineRef& attached() { return rest()->attached; }
+    const LineRef& attached() const { return rest()->attached; }
+    NextLink& next_label() { return rest()->next_label; }
+    const NextLink& next_label() const { return rest()->next_label; }
+    PrevLink& prev_label() { return rest()->prev_label; }
+    const PrevLink& prev_label() const { return rest()->prev_label; }
+    uint64_t& proven_version() { return rest()->proven_version; }
+    const uint64_t& proven_version() const { return rest()->proven_version; }
+    uint32_t& proven_dead() { return rest()->proven_dead; }
+    const uint32_t& proven_dead() const { return rest()->proven_dead; }
+    uint32_t& merge_slot() { return rest()->merge_slot; }
+    const uint32_t& merge_slot() const { return rest()->merge_slot; }
+    std::unique_ptr<LabelRefs>& refs() { return rest()->refs; }
+    const std::unique_ptr<LabelRefs>& refs() const { return rest()->refs; }
 
     bool is_label() const { return kind & kLabelLine; }
     bool is_instruction() const { return kind & kInstrLine; }
@@ -286,8 +351,12 @@ struct AsmLine {
     bool is_conditional_branch() const { return is_instruction() && (writes & kBranch) && (reads & kPC); }
 };
 
+static_assert(sizeof(AsmLine) == line_store::kWalkedBytes);
+static_assert(line_store::kChunkLines * (line_store::kWalkedBytes + sizeof(LineRest)) <= line_store::kChunkBytes);
+
 template <LinkWay kWay>
 inline AsmLine* LineLink<kWay>::get() const {
+    AsmLine* line_ = raw();
     if (seen_span.on) [[unlikely]] {
         if (line_) seen_span.add(line_->position);
         if constexpr (kWay == LinkWay::Forward || kWay == LinkWay::Last)
@@ -369,7 +438,7 @@ AsmLine* instruction_before(AsmLine* line);
 // Label name without its ":".
 std::string_view label_name(const AsmLine* label);
 // An operand read through a pointer in memory: "[...]".
-inline bool is_indirect(const AsmLine* line) { return !line->text.empty() && line->text[0] == '['; }
+inline bool is_indirect(const AsmLine* line) { return !line->text().empty() && line->text()[0] == '['; }
 // Operand text after its last ",".
 std::string_view last_operand(std::string_view text);
 

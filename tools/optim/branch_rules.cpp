@@ -58,7 +58,7 @@ bool reached_only_from(const AsmLine* jump, const AsmLine* branch) {
     const AsmLine* x = jump->prev;
     for (; x && !x->is_instruction(); x = x->prev) {
         if (!x->is_label()) continue;
-        if (!x->refs || x->refs->lines.size() != 1 || x->refs->lines[0] != branch) return false;
+        if (!x->refs() || x->refs()->lines.size() != 1 || x->refs()->lines[0] != branch) return false;
     }
     return x && x->ends_flow() && !jump->untouchable();
 }
@@ -66,7 +66,7 @@ bool reached_only_from(const AsmLine* jump, const AsmLine* branch) {
 // The branch, as `mnemonic`, goes where the jump goes instead.
 int branch_to_jump_target(AsmLine*& line, AsmLine* branch, std::string mnemonic, const AsmLine* jump) {
     mnemonic += ' ';
-    mnemonic += jump->text;
+    mnemonic += jump->text();
     insert_branch(branch, mnemonic, branch);
     line = delete_line(branch);
     ++run_state().modifications;
@@ -100,7 +100,7 @@ int retarget_to_jump(AsmLine*& line, AsmLine* branch, AsmLine* jump) {
 // through a register or a table).
 bool jump_out_of_block(const AsmLine* t) {
     if (!t->is_instruction() || !(t->writes & kExit) || (t->reads & (kPC | kSP | kRegs))) return false;
-    const std::string_view op = t->text;
+    const std::string_view op = t->text();
     if (op.empty() || op[0] == '[' || op[0] == '#' || op.find(',') != std::string_view::npos) return false;
     const std::string_view n = mnemonic_name(t);
     return n == "jmp" || n == "jbr" || n == "bra" || n == "lbra";
@@ -238,7 +238,7 @@ int rule_B1(AsmLine*& line, const MnemonicInfo*) {
             at->writes = t->writes;
             line_changed(at);
             for (AsmLine* o = first; o != t; o = o->next)
-                if (o->text.compare(0, 7, "\t.dquit") == 0) at = insert_after(at, parse_line(o->text));
+                if (o->text().compare(0, 7, "\t.dquit") == 0) at = insert_after(at, parse_line(o->text()));
             line = delete_line(branch);
             ++run_state().modifications;
             return 1;
@@ -260,7 +260,7 @@ int rule_B1(AsmLine*& line, const MnemonicInfo*) {
         // On the same flags another condition is the complement: falling
         // through the first, the second is always taken.
         const bool same_target = next->target && next->target == branch->target;
-        insert_branch(next, "jbr " + next->text, next);
+        insert_branch(next, "jbr " + next->text(), next);
         delete_line(next);
         if (same_target) line = delete_line(branch);
         return 1;
@@ -276,7 +276,7 @@ int rule_B1(AsmLine*& line, const MnemonicInfo*) {
         if (after != branch->target || !after) return 0;
         std::string text = kJbForms[kComplement[branch_condition(branch->kind)]];
         text += ' ';
-        text += next->text;
+        text += next->text();
         insert_branch(next, text, branch);
         delete_line(next);
         return destroy(line, branch);
@@ -293,7 +293,7 @@ int rule_B6(AsmLine*& line, const MnemonicInfo*) {
     AsmLine* after = next_instruction(next, kWalkToLabel | kWalkIgnoreFlow);
     reset_walk_state();
     if (!after || after != test->target || mnemonic_name(next)[0] != 'b' || !next->target) return 0;
-    const std::string_view op = test->text;
+    const std::string_view op = test->text();
     const size_t last = op.rfind(',');
     if (last == std::string_view::npos || last == 0) return 0;
     const size_t mask_at = op.rfind(',', last - 1);
@@ -305,7 +305,7 @@ int rule_B6(AsmLine*& line, const MnemonicInfo*) {
     std::string text = mnemonic_name(test) == std::string_view("brset") ? "brclr " : "brset ";
     text += op.substr(0, last);
     text += ',';
-    text += next->text;
+    text += next->text();
     insert_branch(next, text, test);
     delete_line(next);
     return destroy(line, test);
@@ -343,7 +343,7 @@ BitOperand bit_operand(std::string_view text) {
 
 int rule_B0(AsmLine*& line, const MnemonicInfo*) {
     AsmLine* op = line;
-    const BitOperand mine = bit_operand(op->text);
+    const BitOperand mine = bit_operand(op->text());
     if (!mine.valid) return 0;
     const bool set = mnemonic_name(op) == std::string_view("bset");
     // The bit operation sets N and Z and clears V: dropping or widening it
@@ -363,7 +363,7 @@ int rule_B0(AsmLine*& line, const MnemonicInfo*) {
     if (!next || next->untouchable()) return 0;
     const std::string_view nn = mnemonic_name(next);
     if (nn != "bset" && nn != "bclr") return 0;
-    const BitOperand theirs = bit_operand(next->text);
+    const BitOperand theirs = bit_operand(next->text());
     if (!theirs.valid || theirs.address != mine.address) return 0;
     if (next->kind == op->kind) {
         std::string text(nn);
@@ -415,7 +415,7 @@ uint32_t zero_when_equal(const AsmLine* w) {
     // A test of accumulators: tsta, tstb, or a compare with zero (not cba,
     // bita or tap, whose Z says something else).
     const bool test = name.substr(0, 3) == "tst" ||
-                      ((name.substr(0, 3) == "cmp" || name.substr(0, 2) == "cp") && w->text == "#0");
+                      ((name.substr(0, 3) == "cmp" || name.substr(0, 2) == "cp") && w->text() == "#0");
     return test ? w->reads & (kA | kB) & mnemonic_info(w->kind).reads : 0;
 }
 
@@ -446,12 +446,12 @@ int rule_C4(AsmLine*& line, const MnemonicInfo*) {
         }
         reset_walk_state();
         if (!w || ((w->writes & kSP) && !(w->reads & kSP))) return 0;
-        const std::optional<long> loaded = (w->writes & kLoad) ? immediate_value(w->text) : std::nullopt;
+        const std::optional<long> loaded = (w->writes & kLoad) ? immediate_value(w->text()) : std::nullopt;
         const uint32_t regs = w->writes & kRegs;
         if (loaded && (regs == kA || regs == kB || regs == kD || regs == kX || regs == kY)) {
             const long v = (regs == kA || regs == kB) ? (*loaded & 0xFF) : (*loaded & 0xFFFF);
             if ((eq && v == 0) || (!eq && v != 0)) {
-                const std::string text = (name[0] == 'b' ? "bra " : "jbr ") + branch->text;
+                const std::string text = (name[0] == 'b' ? "bra " : "jbr ") + branch->text();
                 insert_branch(branch->prev, text, branch);
                 ++run_state().modifications;
             } else {
@@ -467,7 +467,7 @@ int rule_C4(AsmLine*& line, const MnemonicInfo*) {
     AsmLine* start = branch;
     if (eq) {
         AsmLine* label = branch->target;
-        if (!label || !label->refs || label->refs->lines.size() > 1) return 0;
+        if (!label || !label->refs() || label->refs()->lines.size() > 1) return 0;
         AsmLine* before = instruction_before(label);
         if (!before || !before->ends_flow()) return 0;
         for (AsmLine* o = before->next; o != label; o = o->next)

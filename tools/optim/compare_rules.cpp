@@ -45,7 +45,7 @@ int rule_C1(AsmLine*& line, const MnemonicInfo*) {
         return 1;
     }
     const std::string_view name = mnemonic_name(cmp);
-    if (name.size() == 3 && name[1] == 'p' && cmp->text == "#0" && !(cmp->reads & kC) && dead_after(cmp, kC)) {
+    if (name.size() == 3 && name[1] == 'p' && cmp->text() == "#0" && !(cmp->reads & kC) && dead_after(cmp, kC)) {
         // A store below the stack sets N and Z from the register and clears V, as the compare does.
         std::string text = "std -2,s";
         text[2] = name[2];
@@ -53,14 +53,14 @@ int rule_C1(AsmLine*& line, const MnemonicInfo*) {
         ++run_state().modifications;
         return 1;
     }
-    const std::string_view operand = cmp->text;
+    const std::string_view operand = cmp->text();
     const bool pointer = through_pointer(cmp);
     bool same = walk_back(
         cmp,
         [&](AsmLine* x, AsmLine*) {
-            if (x->kind == cmp->kind && x->text == cmp->text) return Verdict::Hold;
+            if (x->kind == cmp->kind && x->text() == cmp->text()) return Verdict::Hold;
             if (x->writes & s) return Verdict::Fail;
-            if (is_flags_free_move(x) && may_alias(move_destination(x->text), through_pointer(x), operand, pointer))
+            if (is_flags_free_move(x) && may_alias(move_destination(x->text()), through_pointer(x), operand, pointer))
                 return Verdict::Fail;
             return Verdict::Pass;
         },
@@ -76,7 +76,7 @@ int rule_C2(AsmLine*& line, const MnemonicInfo*) {
     const std::string_view name = mnemonic_name(test);
     char r = 0;
     if (name.substr(0, 2) == "st") {
-        if (test->text != "-2,s") return 0;
+        if (test->text() != "-2,s") return 0;
         r = name.size() == 4 ? name[3] : name[2];
     } else if (name == "tstd" || name == "tstx" || name == "tsty") {
         r = name[3];
@@ -135,7 +135,7 @@ int rule_C2(AsmLine*& line, const MnemonicInfo*) {
             return 1;
         }
         if (mnemonic_name(before) == "leas") {
-            std::string_view op = before->text;
+            std::string_view op = before->text();
             if (op.size() == 3 && op[0] >= '2' && op[0] <= '8' && op.substr(1) == ",s") {
                 std::string text = "st";
                 text += r;
@@ -163,7 +163,7 @@ int rule_C2(AsmLine*& line, const MnemonicInfo*) {
         std::string text = branch.back() == 'q' ? "tbeq " : "tbne ";
         text += r;
         text += ',';
-        text += next->text;
+        text += next->text();
         replace_branch(next, text);
         line = delete_line(test);
         ++run_state().destructions;
@@ -184,7 +184,7 @@ int rule_F1(AsmLine*& line, const MnemonicInfo*) {
     if (condition == 2) text = carry ? "bcc " : "bvc ";
     else if (condition == 12) text = carry ? "bcs " : "bvs ";
     else return 0;
-    text += next->text;
+    text += next->text();
     replace_branch(next, text);
     line = delete_line(test);
     ++run_state().modifications;
@@ -210,7 +210,7 @@ int rule_T4(AsmLine*& line, const MnemonicInfo*) {
             if (text.compare(at, 2, "ge") == 0) text.replace(at, 2, "pl");
             else if (text.compare(at, 2, "lt") == 0) text.replace(at, 2, "mi");
             else return 0;
-            replace_branch(next, text + " " + next->text);
+            replace_branch(next, text + " " + next->text());
             return 1;
         }
     }
@@ -259,14 +259,14 @@ int rule_C7(AsmLine*& line, const MnemonicInfo*) {
     }
     reset_walk_state();
     if (!transfer || mnemonic_name(transfer) != std::string_view("tfr") || transfer->untouchable()) return 0;
-    const std::string_view op = transfer->text;
+    const std::string_view op = transfer->text();
     if (op.size() < 3 || op[2] != 'd' || (op[0] != 'x' && op[0] != 'y')) return 0;
     const uint32_t source = op[0] == 'x' ? kX : kY;
     if ((written & source) || !regs_dead(cmp->next, kA | kB)) return 0;
     std::string text = "cp";
     text += op[0];
     text += ' ';
-    text += cmp->text;
+    text += cmp->text();
     delete_line(transfer);
     line = replace_line(cmp, text);
     ++run_state().destructions;
@@ -275,10 +275,10 @@ int rule_C7(AsmLine*& line, const MnemonicInfo*) {
 
 int rule_C6(AsmLine*& line, const MnemonicInfo*) {
     AsmLine* cmp = line;
-    if (cmp->text.compare(0, 1, "#") != 0 || (cmp->reads & kC)) return 0;
+    if (cmp->text().compare(0, 1, "#") != 0 || (cmp->reads & kC)) return 0;
     if (!need_group(0x80)) return 0;
     const std::string_view name = mnemonic_name(cmp);
-    std::optional<long> v = immediate_value(cmp->text);
+    std::optional<long> v = immediate_value(cmp->text());
     if (!v) return 0;
     if (name.size() == 4 && *v == 255) v = -1;
     if (*v != 1 && *v != -1) return 0;
@@ -327,7 +327,7 @@ int rule_C6(AsmLine*& line, const MnemonicInfo*) {
         text += name.size() == 4 ? name[3] : name[2];
         if (name == "cpex" || name == "cpey") text.back() = name[3];
         text += ',';
-        text += f->text;
+        text += f->text();
         AsmLine* branch = insert_text_after(f, text, f);
         add_reference(branch);
         delete_line(f);
@@ -353,7 +353,7 @@ int rule_C6(AsmLine*& line, const MnemonicInfo*) {
         else if (cond == "hs" || cond == "cc") text += "ne";
         else return 0;
         text += ' ';
-        text += f->text;
+        text += f->text();
         AsmLine* branch = insert_text_after(f, text, f);
         add_reference(branch);
         delete_line(f);
@@ -385,13 +385,13 @@ int rule_C6(AsmLine*& line, const MnemonicInfo*) {
 
 int rule_T3(AsmLine*& line, const MnemonicInfo*) {
     AsmLine* test = line;
-    if (mnemonic_name(test) != std::string_view("tst") || test->text.empty() || test->text[0] == '[') return 0;
+    if (mnemonic_name(test) != std::string_view("tst") || test->text().empty() || test->text()[0] == '[') return 0;
     const uint32_t operand_regs = test->reads & (kRegs | kSP);
     uint32_t known = kA | kB;
     const bool pointer = through_pointer(test);
     for (AsmLine* p = previous_instruction(test, false); p; p = previous_instruction(p, false)) {
         if (p->reads & kCall) break;
-        if (p->text == test->text && (p->writes & (kLoad | kStore)) && !(p->writes & operand_regs)) {
+        if (p->text() == test->text() && (p->writes & (kLoad | kStore)) && !(p->writes & operand_regs)) {
             const uint32_t d = (p->writes & kLoad) ? (p->writes & (kA | kB)) : (mnemonic_info(p->kind).reads & (kA | kB));
             reset_walk_state();
             // The accumulator still holds the byte: its test sets the same flags.
@@ -401,9 +401,9 @@ int rule_T3(AsmLine*& line, const MnemonicInfo*) {
             return 1;
         }
         if (p->writes & (kStore | kMem)) {
-            const std::string_view dest = is_flags_free_move(p) ? move_destination(p->text) : std::string_view(p->text);
+            const std::string_view dest = is_flags_free_move(p) ? move_destination(p->text()) : std::string_view(p->text());
             if (is_flags_free_move(p) && through_pointer(p)) break;
-            if (may_alias(dest, through_pointer(p), test->text, pointer)) break;
+            if (may_alias(dest, through_pointer(p), test->text(), pointer)) break;
         }
         known &= ~p->writes;
         if (!known || (p->writes & operand_regs)) break;
@@ -419,7 +419,7 @@ int rule_P6(AsmLine*& line, const MnemonicInfo* info) {
     AsmLine* load = previous_instruction(cmp, false);
     reset_walk_state();
     if (!load || load->untouchable() || !(load->writes & kLoad) || (load->writes & kD) != kD) return 0;
-    if (load->text.compare(0, 1, "#") == 0 || !regs_dead(cmp->next, kD)) return 0;
+    if (load->text().compare(0, 1, "#") == 0 || !regs_dead(cmp->next, kD)) return 0;
     // The upper word of a long compare goes through a free index register.
     char reg = 0;
     if (!(cmp->reads & kX) && regs_dead(cmp->next, kX) && !(load->reads & kX)) reg = 'x';
@@ -428,11 +428,11 @@ int rule_P6(AsmLine*& line, const MnemonicInfo* info) {
     std::string text = (load->reads & kGPage) ? "gld" : "ld";
     text += reg;
     text += ' ';
-    text += load->text;
+    text += load->text();
     AsmLine* fresh = insert_text_after(load, text, load);
     fresh->writes &= ~kZ;  // the Z of the compare chain is what the compare reads
     line_changed(fresh);
-    insert_text_after(cmp, std::string("cpe") + reg + " " + cmp->text, cmp);
+    insert_text_after(cmp, std::string("cpe") + reg + " " + cmp->text(), cmp);
     delete_line(load);
     line = delete_line(cmp);
     run_state().modifications += 2;
@@ -442,10 +442,10 @@ int rule_P6(AsmLine*& line, const MnemonicInfo* info) {
 int rule_T0(AsmLine*& line, const MnemonicInfo*) {
     AsmLine* test = line;
     const std::string_view name = mnemonic_name(test);
-    if ((name != "tst" && name != "tstw") || test->text.empty()) return 0;
+    if ((name != "tst" && name != "tstw") || test->text().empty()) return 0;
     if (!need_group(0x2)) return 0;
     const bool word = name == "tstw";
-    const std::string op = test->text;
+    const std::string op = test->text();
     if (test->reads & kRegs & ~(kX | kY)) return 0;
     const uint32_t operand_regs = test->reads & (kRegs | kSP);
     const bool pointer = through_pointer(test);
@@ -461,7 +461,7 @@ int rule_T0(AsmLine*& line, const MnemonicInfo*) {
         }
         if (x->is_conditional_branch() && (!x->target || !regs_dead(x->target, candidates))) break;
         if ((x->writes & (kStore | kMem)) &&
-            (x->text == op || (is_flags_free_move(x) && move_destination(x->text) == op)))
+            (x->text() == op || (is_flags_free_move(x) && move_destination(x->text()) == op)))
             break;
         candidates &= ~x->reads;
         if (!candidates) break;
@@ -473,11 +473,11 @@ int rule_T0(AsmLine*& line, const MnemonicInfo*) {
             else chosen = half;
             break;
         }
-        if ((x->writes & kTest) && x->text == op) passed = true;
+        if ((x->writes & kTest) && x->text() == op) passed = true;
         flags_between |= x->writes & kCCR;
         if (x->writes & operand_regs) index_changed = true;
         if (x->writes & (kStore | kMem)) {
-            const std::string_view dest = is_flags_free_move(x) ? move_destination(x->text) : std::string_view(x->text);
+            const std::string_view dest = is_flags_free_move(x) ? move_destination(x->text()) : std::string_view(x->text());
             if (may_alias(dest, through_pointer(x), op, pointer)) memory_changed = true;
         }
     }
@@ -495,7 +495,7 @@ int rule_T0(AsmLine*& line, const MnemonicInfo*) {
     // for it: D unchanged in between (both halves stayed free), the word and
     // the registers of its address unchanged, and the flags it set either
     // set alike before it or not read.
-    const bool reload = word && mnemonic_name(w) == std::string_view("ldd") && w->text == op &&
+    const bool reload = word && mnemonic_name(w) == std::string_view("ldd") && w->text() == op &&
                         (w->writes & kLoad) && !(w->reads & w->writes & kRegs) && !w->untouchable();
     AsmLine* drop = nullptr;
     if (reload && !passed && !index_changed && !memory_changed && regs_dead(w->next, kD) &&
@@ -512,8 +512,8 @@ int rule_T0(AsmLine*& line, const MnemonicInfo*) {
 
 int rule_W0(AsmLine*& line, const MnemonicInfo*) {
     AsmLine* test = line;
-    if (mnemonic_name(test) != std::string_view("tstw") || test->text.empty() || test->text[0] == '[') return 0;
-    const std::string op = test->text;
+    if (mnemonic_name(test) != std::string_view("tstw") || test->text().empty() || test->text()[0] == '[') return 0;
+    const std::string op = test->text();
     const uint32_t operand_regs = test->reads & (kRegs | kSP);
     const bool pointer = through_pointer(test);
     // Every path loaded the word into, or stored it from, one 16-bit register.
@@ -524,7 +524,7 @@ int rule_W0(AsmLine*& line, const MnemonicInfo*) {
     bool updated = false, cleared_only = true;
     // Registers and flags written on any path walked so far (paths share their tails).
     auto judge = [&](AsmLine* x, AsmLine*) {
-        const std::string_view t = x->text;
+        const std::string_view t = x->text();
         if ((x->writes & kMem) && !is_flags_free_move(x) && (x->writes & kWord) &&
             t.substr(0, op.size()) == op && (t.size() == op.size() || t[op.size()] == ',') &&
             !(x->writes & operand_regs)) {
@@ -536,7 +536,7 @@ int rule_W0(AsmLine*& line, const MnemonicInfo*) {
             if (mnemonic_name(x) != std::string_view("clrw") || (flags_since & kCCR)) cleared_only = false;
             return Verdict::Hold;
         }
-        if (x->text == op && (x->writes & (kLoad | kStore)) && !(x->writes & operand_regs)) {
+        if (x->text() == op && (x->writes & (kLoad | kStore)) && !(x->writes & operand_regs)) {
             const uint32_t r = (x->writes & kLoad) ? (x->writes & kRegs) : (mnemonic_info(x->kind).reads & kRegs);
             if ((r != kD && r != kX && r != kY) || (x->reads & x->writes & kRegs) || (reg && r != reg) || updated) {
                 agree = false;
@@ -549,7 +549,7 @@ int rule_W0(AsmLine*& line, const MnemonicInfo*) {
         }
         if ((x->reads & kCall) || (x->writes & (kSP | kExit)) || (x->writes & operand_regs)) return Verdict::Fail;
         if (x->writes & (kStore | kMem)) {
-            const std::string_view dest = is_flags_free_move(x) ? move_destination(x->text) : std::string_view(x->text);
+            const std::string_view dest = is_flags_free_move(x) ? move_destination(x->text()) : std::string_view(x->text());
             if (may_alias(dest, through_pointer(x), op, pointer)) return Verdict::Fail;
         }
         written |= x->writes;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "tools/optim/asmline.h"
 #include "tools/optim/flow.h"
@@ -97,13 +98,39 @@ struct alignas(64) TriedRecord {
     } seen[SeenSpan::kParts];
 };
 static_assert(sizeof(TriedRecord) == 64);
-std::vector<TriedRecord, LargeTableAllocator<TriedRecord>> tried_records;
-// The runs each record begins, by the record's index: indices into
-// tried_runs; 0: none.
+// The records and the runs each record begins, by the line's slot in the
+// line store (asmline.h): they lie in list order as the lines do. Only the
+// entries of lines marked `tried` are read; a record is written whole when
+// made.
+template <class T>
+class SlotTable {
+  public:
+    SlotTable() = default;
+    SlotTable(const SlotTable&) = delete;
+    SlotTable& operator=(const SlotTable&) = delete;
+    ~SlotTable() { free_large_table(data_); }
+    T& operator[](const AsmLine* line) { return data_[line_store::index_of(line)]; }
+    // Room for every slot handed out so far.
+    void cover() {
+        const size_t wanted = line_store::index_limit();
+        if (wanted <= size_) return;
+        T* data = static_cast<T*>(allocate_large_table(wanted * sizeof(T), alignof(T)));
+        if (size_) std::memcpy(static_cast<void*>(data), data_, size_ * sizeof(T));
+        free_large_table(data_);
+        data_ = data;
+        size_ = wanted;
+    }
+
+  private:
+    T* data_ = nullptr;
+    size_t size_ = 0;
+};
+SlotTable<TriedRecord> tried_records;
+// The runs a record begins: indices into tried_runs; 0: none.
 struct RecordRuns {
     uint32_t runs[kRunLevels] = {};
 };
-std::vector<RecordRuns, LargeTableAllocator<RecordRuns>> record_runs;
+SlotTable<RecordRuns> record_runs;
 
 void keep_seen(TriedRecord& r, const PositionStretch* stretches, int count) {
     r.parts = uint8_t(count);
@@ -162,8 +189,7 @@ uint64_t highest_seen(const TriedRun& r) { return r.high; }
 std::string_view rule_of(const TriedRecord& r) { return rule_text(r.rule); }
 std::string_view rule_of(const TriedRun& r) { return r.rule; }
 
-// Records and runs let go, for the next ones to take.
-std::vector<uint32_t> free_records;
+// Runs let go, for the next ones to take.
 std::vector<uint32_t> free_runs;
 
 void let_go_run(uint32_t& run) {
@@ -186,24 +212,19 @@ uint32_t new_run(ChangeStamp reached) {
 }
 
 void let_go_record(AsmLine* line) {
-    if (!line->tried_record) return;
-    for (uint32_t& run : record_runs[line->tried_record].runs) let_go_run(run);
-    free_records.push_back(line->tried_record);
-    line->tried_record = 0;
+    if (!line->tried) return;
+    for (uint32_t& run : record_runs[line].runs) let_go_run(run);
+    line->tried = false;
 }
 
 TriedRecord& new_record(AsmLine* line) {
-    if (free_records.empty()) {
-        line->tried_record = uint32_t(tried_records.size());
-        tried_records.emplace_back();
-        record_runs.emplace_back();
-    } else {
-        line->tried_record = free_records.back();
-        free_records.pop_back();
-        tried_records[line->tried_record] = TriedRecord{};
-        record_runs[line->tried_record] = RecordRuns{};
-    }
-    return tried_records[line->tried_record];
+    // A line made since the tables were last sized may lie in a new chunk.
+    tried_records.cover();
+    record_runs.cover();
+    line->tried = true;
+    tried_records[line] = TriedRecord{};
+    record_runs[line] = RecordRuns{};
+    return tried_records[line];
 }
 
 // The lines of a run that no longer holds were all as they had been when
@@ -230,8 +251,8 @@ ChangeStamp raised(ChangeStamp since, uint64_t position, const RunFloor (&floors
 // nothing they looked at has changed since (nor the groups they asked
 // about): tried again they would find the same.
 bool tried_before(AsmLine* line, const RunFloor (&floors)[kRunLevels]) {
-    if (!line->tried_record) return false;
-    TriedRecord& r = tried_records[line->tried_record];
+    if (!line->tried) return false;
+    TriedRecord& r = tried_records[line];
     PositionStretch seen[SeenSpan::kParts];
     if (r.groups != (enabled & r.asked) ||
         changed_in(raised(r.stamp, line->position, floors), seen, seen_of(r, seen))) {
@@ -246,8 +267,8 @@ bool tried_before(AsmLine* line, const RunFloor (&floors)[kRunLevels]) {
 // The highest run `line` begins that still holds, and its level; the runs
 // above it that no longer hold are let go, their floors set.
 TriedRun* run_held(AsmLine* line, RunFloor (&floors)[kRunLevels], int& level) {
-    if (!line->tried_record) return nullptr;
-    RecordRuns& r = record_runs[line->tried_record];
+    if (!line->tried) return nullptr;
+    RecordRuns& r = record_runs[line];
     for (level = kRunLevels - 1; level >= 0; --level) {
         if (!r.runs[level]) continue;
         TriedRun& run = tried_runs[r.runs[level]];
@@ -278,8 +299,8 @@ void add_to_runs(RunsMade& made, int level, AsmLine* first, const Part& part, As
         bool begun = false;
         if (!making || (new_part && tried_runs[making].parts >= kRunParts)) {
             making = new_run(reached);
-            let_go_run(record_runs[first->tried_record].runs[l]);
-            record_runs[first->tried_record].runs[l] = making;
+            let_go_run(record_runs[first].runs[l]);
+            record_runs[first].runs[l] = making;
             begun = true;
         }
         TriedRun& run = tried_runs[making];
@@ -328,7 +349,7 @@ SkipCheck skip_check;
 // changes anything or leaves another rule id than passing by does (the one
 // its record names, if any), counts.
 void check_passed_line(AsmLine* line, const RuleEntry* indirect) {
-    const TriedRecord& r = tried_records[line->tried_record];
+    const TriedRecord& r = tried_records[line];
     if (r.names_rule) run_state().rule_id = rule_text(r.rule);
     const OptimizerRunState counts = run_state();
     const ChangeStamp stamp = change_stamp();
@@ -366,7 +387,7 @@ bool try_line(AsmLine* line, AsmLine*& current, const RuleEntry* indirect, bool 
         let_go_record(line);
         return false;
     }
-    TriedRecord& r = line->tried_record ? tried_records[line->tried_record] : new_record(line);
+    TriedRecord& r = line->tried ? tried_records[line] : new_record(line);
     PositionStretch seen[SeenSpan::kParts];
     keep_seen(r, seen, seen_span.stretches(seen));
     r.stamp = before;
@@ -426,7 +447,7 @@ bool label_phase(bool first) {
                 }
             }
             if (!fired) {
-                if (behind.empty()) cursor = l->next_label;
+                if (behind.empty()) cursor = l->next_label();
                 else behind.erase(behind.begin());
                 continue;
             }
@@ -504,16 +525,13 @@ std::optional<std::string> optimize_block() {
     enabled = pending = 0;
     uint64_t lines = 0;
     for (AsmLine* l = block_list().head; l; l = l->next) ++lines;
-    // A record a line at most, and a run for every few lines: taken up
-    // front, the tables are not copied as they grow, nor is their memory
-    // met fresh a second time.
-    tried_records.assign(1, TriedRecord{});
-    tried_records.reserve(lines + 1);
-    record_runs.assign(1, RecordRuns{});
-    record_runs.reserve(lines + 1);
+    // A record a slot, and a run for every few lines: taken up front, the
+    // tables are not copied as they grow, nor is their memory met fresh a
+    // second time.
+    tried_records.cover();
+    record_runs.cover();
     tried_runs.assign(1, TriedRun{});
     tried_runs.reserve(lines / 32 + 8);
-    free_records.clear();
     free_runs.clear();
     budget = kFiringBase;
     budget += long(64 * lines);
@@ -567,7 +585,7 @@ std::optional<std::string> optimize_block() {
                 fired = try_line(line, current, indirect, note);
             }
             if (!fired) {
-                if (line->tried_record) add_to_runs(made, 0, line, tried_records[line->tried_record], line, reached);
+                if (line->tried) add_to_runs(made, 0, line, tried_records[line], line, reached);
                 else made = RunsMade{};
                 line = line->next;
                 continue;

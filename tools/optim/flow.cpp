@@ -14,7 +14,7 @@ uint64_t liveness_version = 1;
 
 // Whether an earlier walk proved every register of `set` dead at `label`.
 bool proven_dead(const AsmLine* label, uint32_t set) {
-    const bool proven = label->proven_version == liveness_version && !(set & ~label->proven_dead) && !(set & kSP);
+    const bool proven = label->proven_version() == liveness_version && !(set & ~label->proven_dead()) && !(set & kSP);
     // The proof stands for lines an earlier walk looked at, which this one
     // does not see.
     if (proven && seen_span.on) seen_span.everywhere();
@@ -45,7 +45,7 @@ bool may_follow() {
     if (++followed <= 64) return true;
     if (!follow_limit) {
         size_t labels = 0;
-        for (const AsmLine* l = block_list().first_label.raw(); l; l = l->next_label.raw()) ++labels;
+        for (const AsmLine* l = block_list().first_label.raw(); l; l = l->next_label().raw()) ++labels;
         follow_limit = 4 * labels + 64;
     }
     return followed <= follow_limit;
@@ -135,8 +135,8 @@ bool push_paths_seen(AsmLine* line, WalkExtent* extent) {
         if (line->kind & kFlowMark) return true;
         mark(line, kFlowMark);
         if (slot_mask == 0xFFFF) return false;
-        if (!line->refs) return true;
-        auto& refs = line->refs->lines;
+        if (!line->refs()) return true;
+        auto& refs = line->refs()->lines;
         for (size_t i = refs.size(); i-- > 0;) {
             int k = 0;
             while (k < kPathSlots && (slot_mask & (1u << k))) ++k;
@@ -190,12 +190,12 @@ AsmLine* previous_instruction_seen(AsmLine* line, bool multi, WalkExtent* extent
         if (!line) return nullptr;
         if (line->is_label()) {
             AsmLine* label = line;
-            if (!label->refs) return nullptr;
+            if (!label->refs()) return nullptr;
             AsmLine* before = seen<kTrack>(extent, label->prev);
             while (before && before->is_other()) before = seen<kTrack>(extent, before->prev);
             if (!before || before->is_label()) return nullptr;
             if (before->ends_flow()) {
-                if (label->refs->lines.size() == 1) {
+                if (label->refs()->lines.size() == 1) {
                     // Following the only branch to a label can lead round a
                     // loop: under the walk flag a label met twice in one
                     // rule's walk ends it.
@@ -205,7 +205,7 @@ AsmLine* previous_instruction_seen(AsmLine* line, bool multi, WalkExtent* extent
                     } else if (!may_follow()) {
                         return nullptr;
                     }
-                    line = seen<kTrack>(extent, label->refs->lines[0]);
+                    line = seen<kTrack>(extent, label->refs()->lines[0]);
                 } else {
                     if (!multi || !push_paths_seen<kTrack>(label, extent)) return nullptr;
                     line = pop_path(false);
@@ -301,9 +301,9 @@ bool regs_dead(AsmLine* line, uint32_t set) {
     if (dead && !(set & kSP))
         for (AsmLine* l : marked)
             if (l->kind & kLiveMark) {
-                if (l->proven_version != liveness_version) l->proven_dead = 0;
-                l->proven_dead |= l->reads;
-                l->proven_version = liveness_version;
+                if (l->proven_version() != liveness_version) l->proven_dead() = 0;
+                l->proven_dead() |= l->reads;
+                l->proven_version() = liveness_version;
             }
     if (pending_marks & 0x2) {
         clear_marks(0x2);
@@ -472,7 +472,7 @@ bool label_passable(AsmLine* label) {
 }
 
 bool single_entry(const AsmLine* label) {
-    if (!label->refs || label->refs->lines.size() != 1) return false;
+    if (!label->refs() || label->refs()->lines.size() != 1) return false;
     const AsmLine* before = label->prev;
     while (before && before->is_other()) before = before->prev;
     return before && !before->is_label() && before->ends_flow();

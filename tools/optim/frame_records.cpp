@@ -15,7 +15,7 @@
 
 bool is_directive(const AsmLine* line, std::string_view word) {
     if (!line->is_other()) return false;
-    std::string_view t = line->text;
+    std::string_view t = line->text();
     size_t i = t.find_first_not_of(" \t");
     return i != std::string_view::npos && t.substr(i, word.size()) == word &&
            (t.size() == i + word.size() || t[i + word.size()] == ' ' || t[i + word.size()] == '\t');
@@ -36,7 +36,7 @@ bool stack_change(const AsmLine* x, int& bytes) {
     else if (n == "des") bytes = 1;
     else if (n == "ins") bytes = -1;
     else if (n == "leas") {
-        const std::string& t = x->text;
+        const std::string& t = x->text();
         if (t.size() < 3 || t.compare(t.size() - 2, 2, ",s") != 0) return false;
         char* end = nullptr;
         const long v = std::strtol(t.c_str(), &end, 10);
@@ -104,13 +104,13 @@ void fix_frame_records(const std::vector<int>& before) {
             header_due = delta != 0;
             if (!header_due) continue;
             // "...:-offset.pushed"
-            const size_t colon = l->text.rfind(':');
-            const size_t dot = colon == std::string::npos ? colon : l->text.find('.', colon);
-            if (dot == std::string::npos || !adjust_number(l->text, dot + 1, delta)) header_due = false;
+            const size_t colon = l->text().rfind(':');
+            const size_t dot = colon == std::string::npos ? colon : l->text().find('.', colon);
+            if (dot == std::string::npos || !adjust_number(l->text(), dot + 1, delta)) header_due = false;
         } else if (header_due && is_directive(l, ".dcall")) {
             // The header: the first number is the frame bytes.
-            const size_t quote = l->text.find('"');
-            if (quote != std::string::npos) adjust_number(l->text, quote + 1, delta);
+            const size_t quote = l->text().find('"');
+            if (quote != std::string::npos) adjust_number(l->text(), quote + 1, delta);
             header_due = false;
         } else if (header_due && l->is_instruction()) {
             header_due = false;  // no header (a function with a static frame)

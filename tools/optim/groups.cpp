@@ -39,9 +39,9 @@ void add_line(GroupSummary& s, const AsmLine* line) {
         const uint32_t regs = line->writes & kRegs;
         const bool register_load = (line->writes & kLoad) && (regs == kX || regs == kY || regs == kA);
         const bool memory_write = line->writes & (kStore | kMem);
-        if (memory_write || register_load) s.texts.set(operand_text_bit(line->text));
-        if (register_load) s.register_load_texts.set(operand_text_bit(line->text));
-        if (memory_write && line->text.compare(0, 1, "#") == 0 && line->text.find(',') == std::string::npos)
+        if (memory_write || register_load) s.texts.set(operand_text_bit(line->text()));
+        if (register_load) s.register_load_texts.set(operand_text_bit(line->text()));
+        if (memory_write && line->text().compare(0, 1, "#") == 0 && line->text().find(',') == std::string::npos)
             s.immediate_write = true;
     } else if (!line->is_label()) {
         s.other |= line->reads | line->writes;

@@ -28,7 +28,7 @@ bool frame_marker_between(const AsmLine* from, const AsmLine* to) {
 bool named(const AsmLine* line, std::string_view name) { return mnemonic_name(line) == name; }
 
 // A lea operand that begins with a decimal number ("2,x", "-1,s").
-bool numeric(const AsmLine* line) { return is_number(line->text, false); }
+bool numeric(const AsmLine* line) { return is_number(line->text(), false); }
 
 // The operand after its leading number (",x" of "2,x").
 std::string_view after_number(std::string_view text) {
@@ -73,12 +73,12 @@ int rule_L3(AsmLine*& line, const MnemonicInfo*) {
     if (n && !n->is_conditional_branch()) {
         // n == l: a loop back to the line itself.
         if (n == l || n->kind != l->kind || !self_adjustment(n) || n->writes != l->writes || n->untouchable()) return 0;
-        const long sum = leading_number(l->text) + leading_number(n->text);
+        const long sum = leading_number(l->text()) + leading_number(n->text());
         if (sum != 0) {
             std::string text(mnemonic_name(l));
             text += ' ';
             text += std::to_string(sum);
-            text += after_number(n->text);
+            text += after_number(n->text());
             insert_text_after(n, text, n);
         }
         delete_line(n);
@@ -86,7 +86,7 @@ int rule_L3(AsmLine*& line, const MnemonicInfo*) {
         run_state().destructions += sum == 0 ? 2 : 1;
         return 1;
     }
-    const long v = leading_number(l->text);
+    const long v = leading_number(l->text());
     if (!(reg & (kX | kY)) || (v != 1 && v != -1) || !flags_dead_after(l, kZ)) return 0;
     if (!need_group(0x80)) return 0;
     std::string text = v > 0 ? "in" : "de";
@@ -108,7 +108,7 @@ int rule_P4(AsmLine*& line, const MnemonicInfo*) {
     } else {
         const uint32_t dst = mnemonic_info(l->kind).writes & kIndexRegs;
         if (!(l->reads & dst) || (l->reads & kD) || ((l->reads | l->writes) & kSP) || !numeric(l)) return 0;
-        n = leading_number(l->text);
+        n = leading_number(l->text());
         if (n < -8 || n > 8 || n == 0 || l->reads != l->writes) return 0;
     }
     const uint32_t r = l->reads & (kX | kY);
@@ -125,7 +125,7 @@ int rule_P4(AsmLine*& line, const MnemonicInfo*) {
     }
     reset_walk_state();
     const char letter = r == kX ? 'x' : 'y';
-    if (!p || p->untouchable() || p->text != std::string("0,") + letter) return 0;
+    if (!p || p->untouchable() || p->text() != std::string("0,") + letter) return 0;
     // A line whose mnemonic itself reads the register (stx 0,x) would see it changed.
     if (mnemonic_info(p->kind).reads & r) return 0;
     std::string text(mnemonic_name(p));
@@ -161,13 +161,13 @@ int rule_E3(AsmLine*& line, const MnemonicInfo*) {
     reset_walk_state();
     if (!p || p->untouchable() || !named(p, "tfr")) return 0;
     const uint32_t src = p->reads & (kX | kY);
-    if (!src || (src & written) || p->text.empty()) return 0;
-    const size_t comma = l->text.rfind(',');
-    if (comma == std::string::npos || comma + 1 >= l->text.size()) return 0;
+    if (!src || (src & written) || p->text().empty()) return 0;
+    const size_t comma = l->text().rfind(',');
+    if (comma == std::string::npos || comma + 1 >= l->text().size()) return 0;
     std::string text(mnemonic_name(l));
     text += ' ';
-    text += l->text;
-    text[text.size() - l->text.size() + comma + 1] = p->text[0];
+    text += l->text();
+    text[text.size() - l->text().size() + comma + 1] = p->text()[0];
     insert_text_after(l, text, l);
     line = delete_line(l);
     ++run_state().modifications;
@@ -186,7 +186,7 @@ int rule_P3(AsmLine*& line, const MnemonicInfo*) {
     AsmLine* branch = nullptr;
     AsmLine* p = previous_instruction(l, false);
     for (; p; p = previous_instruction(p, false)) {
-        if (named(p, "leas") && p->text == "2,s") break;
+        if (named(p, "leas") && p->text() == "2,s") break;
         if (named(p, "tfr") && !p->untouchable()) {
             const uint32_t src = p->reads & kIndexRegs & ~kSP;
             const uint32_t src_d = p->reads & kD;
@@ -221,7 +221,7 @@ int rule_P3(AsmLine*& line, const MnemonicInfo*) {
     const uint32_t dst = p->writes & (kRegs | kSP);
     if (!dead_after(l, dst) || (branch && (!branch->target || !regs_dead(branch->target, dst)))) return 0;
     std::string text = "psh";
-    text += p->text[0];
+    text += p->text()[0];
     insert_text_after(l, text, l);
     delete_line(p);
     line = delete_line(l);
@@ -233,7 +233,7 @@ int rule_D3(AsmLine*& line, const MnemonicInfo*) {
     AsmLine* l = line;
     const uint32_t offset = l->reads & kD;
     const uint32_t base = l->reads & kIndexRegs;
-    if (!offset || !(base & l->writes) || l->text.size() < 2) return 0;
+    if (!offset || !(base & l->writes) || l->text().size() < 2) return 0;
     if (!need_group(0x1)) return 0;
     if (offset == kD) {
         // With A cleared, a D offset is the zero-extended B offset.
@@ -243,13 +243,13 @@ int rule_D3(AsmLine*& line, const MnemonicInfo*) {
         if (p && named(p, "clra")) {
             std::string text(mnemonic_name(l));
             text += " b";
-            text += l->text.substr(1);
+            text += l->text().substr(1);
             insert_text_after(l, text, l);
             line = delete_line(l);
             return 1;
         }
     }
-    const std::string pattern = "0" + l->text.substr(1);
+    const std::string pattern = "0" + l->text().substr(1);
     AsmLine* n = next_instruction(l, kWalkToLabel);
     while (n) {
         if (n->is_label()) {
@@ -265,13 +265,13 @@ int rule_D3(AsmLine*& line, const MnemonicInfo*) {
         n = next_instruction(n, kWalkToLabel);
     }
     reset_walk_state();
-    if (!n || n == l || n->untouchable() || n->text != pattern) return 0;
+    if (!n || n == l || n->untouchable() || n->text() != pattern) return 0;
     // A mnemonic that reads the base itself (stx 0,x) would see it unchanged.
     if ((mnemonic_info(n->kind).reads & base) || !dead_after(n, base)) return 0;
     std::string text(mnemonic_name(n));
     text += ' ';
-    text += l->text[0];
-    text += n->text.substr(1);
+    text += l->text()[0];
+    text += n->text().substr(1);
     insert_text_after(n, text, n);
     delete_line(n);
     line = delete_line(l);
@@ -299,8 +299,8 @@ int rule_P5(AsmLine*& line, const MnemonicInfo*) {
     const bool lea = name.substr(0, 3) == "lea";
     long n = 0;
     if (lea) {
-        if ((step->reads & (kA | kB | kSP)) || (step->writes & kSP) || !is_number(step->text, false)) return 0;
-        n = leading_number(step->text);
+        if ((step->reads & (kA | kB | kSP)) || (step->writes & kSP) || !is_number(step->text(), false)) return 0;
+        n = leading_number(step->text());
         if (n < -8 || n > 8 || n == 0) return 0;
     } else if (name == "inx" || name == "iny") {
         n = 1;
@@ -317,11 +317,11 @@ int rule_P5(AsmLine*& line, const MnemonicInfo*) {
     reset_walk_state();
     if (!store || store->untouchable() || !(store->writes & kStore) ||
         (mnemonic_info(store->kind).reads & (kRegs | kSP)) != written || (store->reads & (kX | kY) & ~written) ||
-        store->text.empty() || store->text[0] == '[')
+        store->text().empty() || store->text()[0] == '[')
         return 0;
     // A store whose address depends on an index register would go to another
     // place, or be read by the use, once moved.
-    if (names_index_register(store->text)) return 0;
+    if (names_index_register(store->text())) return 0;
     if (b && lea && (n == 1 || n == -1) && regs_dead(step->next, kZ)) {
         std::string text = n == 1 ? "in" : "de";
         text += b == kX ? 'x' : 'y';
@@ -340,12 +340,12 @@ int rule_P5(AsmLine*& line, const MnemonicInfo*) {
     std::string other;
     uint32_t flags_between = 0;
     for (AsmLine* u = next_instruction(store, kWalkStraight); u; u = next_instruction(u, kWalkStraight)) {
-        if (u->text == pattern && !is_flags_free_move(u)) {
+        if (u->text() == pattern && !is_flags_free_move(u)) {
             use = u;
             break;
         }
         if (is_flags_free_move(u)) {
-            const std::string_view t = u->text;
+            const std::string_view t = u->text();
             if (t.size() > pattern.size() + 1 && t.substr(0, pattern.size()) == pattern && t[pattern.size()] == ',') {
                 use = u;
                 part = Part::Source;
@@ -360,7 +360,7 @@ int rule_P5(AsmLine*& line, const MnemonicInfo*) {
                 break;
             }
         }
-        if (b && u->text == back && !is_flags_free_move(u)) {
+        if (b && u->text() == back && !is_flags_free_move(u)) {
             use = u;
             post = true;
             break;
@@ -369,9 +369,9 @@ int rule_P5(AsmLine*& line, const MnemonicInfo*) {
         // operand or the flags it set.
         // Nor may it read or write the memory of the store.
         const bool touches_store =
-            is_flags_free_move(u) ? u->text.find(store->text) != std::string::npos
-                                  : may_alias(u->text, through_pointer(u), store->text, false);
-        if (u->text == store->text || touches_store || through_pointer(u) || (u->reads & (kCall | kCCR | kPC)) ||
+            is_flags_free_move(u) ? u->text().find(store->text()) != std::string::npos
+                                  : may_alias(u->text(), through_pointer(u), store->text(), false);
+        if (u->text() == store->text() || touches_store || through_pointer(u) || (u->reads & (kCall | kCCR | kPC)) ||
             ((u->reads | u->writes) & (a | written)) || (u->writes & (kSP | kExit | kBranch)))
             break;
         flags_between |= u->writes & (kN | kZ | kV);
@@ -381,7 +381,7 @@ int rule_P5(AsmLine*& line, const MnemonicInfo*) {
     if (part != Part::Whole) {
         // The other side of the move must not use an index register that
         // changes, nor the memory the moved store writes.
-        if (names_index_register(other) || other.empty() || other[0] == '[' || may_alias(other, false, store->text, false)) return 0;
+        if (names_index_register(other) || other.empty() || other[0] == '[' || may_alias(other, false, store->text(), false)) return 0;
     }
     // The moved store sets N, Z and V after the use, from the same value as
     // before: flags written in between and not again by the use change.
@@ -428,7 +428,7 @@ int rule_P5(AsmLine*& line, const MnemonicInfo*) {
     if (part == Part::Source) text += "," + other;
     AsmLine* fresh = insert_text_after(use, text, use);
     fresh->kind |= use->kind & kUntouchable;
-    AsmLine* moved = insert_text_after(fresh, std::string("st") + base + " " + store->text, store);
+    AsmLine* moved = insert_text_after(fresh, std::string("st") + base + " " + store->text(), store);
     if (!test.empty()) insert_text_after(moved, test, use);
     delete_line(use);
     delete_line(store);
@@ -465,7 +465,7 @@ std::optional<long> index_step(const AsmLine* line, uint32_t reg) {
     if ((line->writes & (kRegs | kSP)) != reg) return std::nullopt;
     if (name == "inx" || name == "iny") return 1;
     if (name == "dex" || name == "dey") return -1;
-    if (name.substr(0, 3) == "lea" && self_adjustment(line)) return leading_number(line->text);
+    if (name.substr(0, 3) == "lea" && self_adjustment(line)) return leading_number(line->text());
     return std::nullopt;
 }
 
@@ -516,11 +516,11 @@ int rule_A4(AsmLine*& line, const MnemonicInfo*) {
     }
     AsmLine* t = straight_after(l);
     if (!t || t->untouchable() || !(t->writes & kStore) || (mnemonic_info(t->kind).reads & (kRegs | kSP)) != r ||
-        (t->reads & kD) || d_form(mnemonic_name(t)).empty() || t->text.empty())
+        (t->reads & kD) || d_form(mnemonic_name(t)).empty() || t->text().empty())
         return 0;
     // A store through the stepped register (stx 0,x) would address from the old value.
-    const size_t comma = t->text.rfind(',');
-    if (comma != std::string::npos && t->text.find_first_of(r == kX ? "xX" : "yY", comma) != std::string::npos) return 0;
+    const size_t comma = t->text().rfind(',');
+    if (comma != std::string::npos && t->text().find_first_of(r == kX ? "xX" : "yY", comma) != std::string::npos) return 0;
     // addd sets the carry where the index step did not; the store sets N, Z
     // and V from the same word in both forms.
     if (!dead_after(t, r | kD | kC)) return 0;
@@ -532,7 +532,7 @@ int rule_A4(AsmLine*& line, const MnemonicInfo*) {
             if (n->ends_flow() || n->is_conditional_branch()) break;
             continue;
         }
-        reloaded = (n->writes & kLoad) && (n->writes & kD) == kD && n->text == t->text && !n->untouchable() &&
+        reloaded = (n->writes & kLoad) && (n->writes & kD) == kD && n->text() == t->text() && !n->untouchable() &&
                    !dead_after(n, kD | kZ);
         break;
     }
@@ -540,10 +540,10 @@ int rule_A4(AsmLine*& line, const MnemonicInfo*) {
     insert_text_after(l, "addd #" + std::to_string(*step), l);
     line = delete_line(l);
     ++run_state().modifications;
-    insert_text_after(t, d_form(mnemonic_name(t)) + " " + t->text, t);
+    insert_text_after(t, d_form(mnemonic_name(t)) + " " + t->text(), t);
     delete_line(t);
     if (p_load) {
-        insert_text_after(p, d_form(p_name) + " " + p->text, p);
+        insert_text_after(p, d_form(p_name) + " " + p->text(), p);
         delete_line(p);
     } else {
         delete_line(p);

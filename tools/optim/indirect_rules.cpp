@@ -48,7 +48,7 @@ AsmLine* through_index(AsmLine* line, const std::string& rest, char reg) {
 // A memory move (no flags) whose destination is `operand`.
 bool moves_into(const AsmLine* x, std::string_view operand) {
     if (!is_flags_free_move(x)) return false;
-    const std::string_view t = x->text;
+    const std::string_view t = x->text();
     return t.size() > operand.size() && t.substr(t.size() - operand.size()) == operand &&
            t[t.size() - operand.size() - 1] == ',';
 }
@@ -58,7 +58,7 @@ bool may_write(const AsmLine* x, std::string_view operand) {
     if (!(x->writes & (kStore | kMem))) return false;
     if (moves_into(x, operand)) return true;
     if (is_flags_free_move(x)) return through_pointer(x);
-    return may_alias(x->text, through_pointer(x), operand, false);
+    return may_alias(x->text(), through_pointer(x), operand, false);
 }
 
 char letter(uint32_t reg) { return reg == kX ? 'x' : 'y'; }
@@ -67,7 +67,7 @@ char letter(uint32_t reg) { return reg == kX ? 'x' : 'y'; }
 
 int rule_I0(AsmLine*& line, const MnemonicInfo*) {
     AsmLine* access = line;
-    const Indirect ind = split_indirect(access->text);
+    const Indirect ind = split_indirect(access->text());
     if (!ind.valid) return 0;
     uint32_t free = (kX | kY) & ~(access->reads | access->writes);
     if (!free || (access->reads & access->writes & kRegs) || (access->writes & kSP)) return 0;
@@ -75,7 +75,7 @@ int rule_I0(AsmLine*& line, const MnemonicInfo*) {
     // The new load sets N, Z and V before the access; the access must set them itself or leave them unread.
     const bool flags_ok = (access->writes & kNZV) == kNZV || regs_dead(access, kNZV);
     for (AsmLine* u = next_instruction(access, kWalkStraight); u && free; u = next_instruction(u, kWalkStraight)) {
-        if (u->text == access->text && !(u->writes & kSP)) {
+        if (u->text() == access->text() && !(u->writes & kSP)) {
             uint32_t reg = 0;
             if ((free & kY) && regs_dead(access->next, kY)) reg = kY;
             else if ((free & kX) && regs_dead(access->next, kX)) reg = kX;
@@ -100,7 +100,7 @@ int rule_I0(AsmLine*& line, const MnemonicInfo*) {
     bool ok = walk_back(
         access,
         [&](AsmLine* x, AsmLine*) {
-            if (x->text != ind.inner) {
+            if (x->text() != ind.inner) {
                 if ((x->writes & c) || may_write(x, ind.inner)) return Verdict::Fail;
                 written |= x->writes;
                 return Verdict::Pass;
@@ -145,11 +145,11 @@ int load_earlier(AsmLine*& line, uint32_t reg, const std::string& pointer) {
     AsmLine* use = nullptr;
     AsmLine* came = l;
     for (AsmLine* x = previous_instruction(l, false); x; came = x, x = previous_instruction(x, false)) {
-        if (x->text.compare(0, pointer.size(), pointer) == 0 && !(x->writes & kSP)) {
+        if (x->text().compare(0, pointer.size(), pointer) == 0 && !(x->writes & kSP)) {
             use = x;
             break;
         }
-        if ((x->reads & reg) || (x->writes & (reg | address_regs | kSP)) || may_write(x, l->text)) break;
+        if ((x->reads & reg) || (x->writes & (reg | address_regs | kSP)) || may_write(x, l->text())) break;
         if (x->is_conditional_branch()) {
             const bool dead = from_fall_through(x, came) ? (x->target && regs_dead(x->target, reg))
                                                          : regs_dead(x->next, reg);
@@ -171,7 +171,7 @@ int load_earlier(AsmLine*& line, uint32_t reg, const std::string& pointer) {
     if (flags_read & load_flags & ~use->writes) return 0;
     if (!regs_dead(l->next, load_flags) && ((flags_written | use->writes) & load_flags)) return 0;
     line = move_after(l, use->prev);
-    through_index(use, use->text.substr(pointer.size()), letter(reg));
+    through_index(use, use->text().substr(pointer.size()), letter(reg));
     delete_line(use);
     ++run_state().modifications;
     return 1;
@@ -191,7 +191,7 @@ int rule_D1(AsmLine*& line, const MnemonicInfo*) {
         if (l->reads & l->writes & kRegs) return 0;
     }
     if ((reg != kX && reg != kY) || (l->writes & (kRegs | kSP) & ~reg) || is_indirect(l)) return 0;
-    const std::string pointer = "[" + l->text + "]";
+    const std::string pointer = "[" + l->text() + "]";
     bool label_passed = false;
     // Flags of L still standing, and whether a line read them.
     uint32_t watched = l->writes & kCCR;
@@ -203,18 +203,18 @@ int rule_D1(AsmLine*& line, const MnemonicInfo*) {
         }
         if (u->reads & watched) flags_read = true;
         watched &= ~u->writes;
-        if (may_write(u, l->text)) break;
-        if (u->text.compare(0, pointer.size(), pointer) == 0 && !(u->writes & kSP)) {
+        if (may_write(u, l->text())) break;
+        if (u->text().compare(0, pointer.size(), pointer) == 0 && !(u->writes & kSP)) {
             // The access itself must not write the register it would be indexed by.
             if (u->writes & reg) break;
             if (label_passed) {
                 // N, Z and V of the new load must be set again by the access or be unread.
                 if (!regs_dead(u, reg) || ((u->writes & kNZV) != kNZV && !regs_dead(u, kNZV))) break;
-                AsmLine* load = insert_text_before(u, std::string(reg == kX ? "ldx " : "ldy ") + l->text, u);
+                AsmLine* load = insert_text_before(u, std::string(reg == kX ? "ldx " : "ldy ") + l->text(), u);
                 load->kind |= u->kind & kUntouchable;
             }
             reset_walk_state();
-            through_index(u, u->text.substr(pointer.size()), letter(reg));
+            through_index(u, u->text().substr(pointer.size()), letter(reg));
             delete_line(u);
             ++run_state().modifications;
             return 1;
@@ -241,9 +241,9 @@ int rule_R0(AsmLine*& line, const MnemonicInfo*) {
     std::string second;
     const std::string_view nn = mnemonic_name(next);
     if (mnemonic_info(next->kind).reads & kY) {
-        second = std::string(nn.substr(0, nn.size() - 1)) + "x " + next->text;
+        second = std::string(nn.substr(0, nn.size() - 1)) + "x " + next->text();
     } else {
-        std::string op = next->text;
+        std::string op = next->text();
         const size_t at = op.find(",y");
         if (at == std::string::npos) return 0;
         op[at + 1] = 'x';
@@ -252,7 +252,7 @@ int rule_R0(AsmLine*& line, const MnemonicInfo*) {
     AsmLine* n = insert_text_after(next, second, next);
     n->kind |= next->kind & kUntouchable;
     delete_line(next);
-    line = replace_line(load, first + " " + load->text);
+    line = replace_line(load, first + " " + load->text());
     run_state().modifications += 2;
     return 1;
 }
@@ -260,7 +260,7 @@ int rule_R0(AsmLine*& line, const MnemonicInfo*) {
 int rule_R1(AsmLine*& line, const MnemonicInfo*) {
     AsmLine* update = line;
     if (update->writes & kRegs) return 0;
-    const std::string op = update->text;
+    const std::string op = update->text();
     if (op.empty() || op[0] == '[' || op[0] == '#') return 0;
     const uint32_t operand_regs = update->reads & (kRegs | kSP);
     uint32_t candidates = (kX | kY) & ~operand_regs;
@@ -269,7 +269,7 @@ int rule_R1(AsmLine*& line, const MnemonicInfo*) {
     // An index register that some path loads from, or stores to, the word.
     auto judge = [&](AsmLine* x, AsmLine*) {
         if (x == update) return Verdict::Hold;
-        if (x->text == op) {
+        if (x->text() == op) {
             const uint32_t loaded = (x->writes & kLoad) ? (x->writes & candidates) : 0;
             const uint32_t stored = (x->writes & kStore) ? (mnemonic_info(x->kind).reads & candidates) : 0;
             if ((loaded == kX || loaded == kY) && !(x->reads & loaded)) found = loaded;
@@ -277,7 +277,7 @@ int rule_R1(AsmLine*& line, const MnemonicInfo*) {
             else failed = true;
             return found ? Verdict::Hold : Verdict::Fail;
         }
-        if (is_indirect(x) && x->text == "[" + op + "]") {
+        if (is_indirect(x) && x->text() == "[" + op + "]") {
             // The word is a pointer used indirectly: the register that is
             // stepped holds it for the accesses other rules then rewrite.
             indirect = true;
@@ -297,7 +297,7 @@ int rule_R1(AsmLine*& line, const MnemonicInfo*) {
         if (candidates & kX) {
             for (AsmLine* x = next_instruction(update, kWalkStraight); x && !(x->writes & (kBranch | kExit));
                  x = next_instruction(x, kWalkStraight)) {
-                if ((x->writes & kLoad) && (x->writes & kRegs) == kX && x->text == op) {
+                if ((x->writes & kLoad) && (x->writes & kRegs) == kX && x->text() == op) {
                     if (regs_dead(update->next, kX)) found = kX;
                     break;
                 }
@@ -322,7 +322,7 @@ int rule_L6(AsmLine*& line, const MnemonicInfo*) {
     AsmLine* load = line;
     const std::string_view name = mnemonic_name(load);
     if (name.size() != 3 || (load->reads & load->writes & kRegs) || !(load->writes & kLoad)) return 0;
-    const std::string op = load->text;
+    const std::string op = load->text();
     if (op.empty() || op[0] == '#' || op[0] == '[') return 0;
     const uint32_t target = load->writes & kRegs;
     if (target != kD && target != kX && target != kY) return 0;
@@ -334,7 +334,7 @@ int rule_L6(AsmLine*& line, const MnemonicInfo*) {
         // An indirect use of the pointer further on is rule D1's.
         const std::string indirect = "[" + op + "]";
         for (AsmLine* x = next; x; x = next_instruction(x, kWalkStraight)) {
-            if (x->text.compare(0, indirect.size(), indirect) == 0) {
+            if (x->text().compare(0, indirect.size(), indirect) == 0) {
                 reset_walk_state();
                 return 0;
             }
@@ -353,7 +353,7 @@ int rule_L6(AsmLine*& line, const MnemonicInfo*) {
     uint32_t candidates = kRegs & ~target, reg = 0, flags_written = 0;
     bool agree = true;
     auto judge = [&](AsmLine* x, AsmLine*) {
-        if (x->text == op && (x->writes & (kLoad | kStore)) && !(x->reads & x->writes & kRegs)) {
+        if (x->text() == op && (x->writes & (kLoad | kStore)) && !(x->reads & x->writes & kRegs)) {
             const uint32_t r = (x->writes & kLoad) ? (x->writes & kRegs) : (mnemonic_info(x->kind).reads & kRegs);
             if ((r != kD && r != kX && r != kY) || (r & ~candidates) || (reg && r != reg)) {
                 agree = false;
@@ -365,8 +365,8 @@ int rule_L6(AsmLine*& line, const MnemonicInfo*) {
         if ((x->reads & kCall) || (x->writes & (kSP | kExit | kMem)) || (x->writes & operand_regs))
             return Verdict::Fail;
         if (x->writes & kStore) {
-            if (x->text == op || x->text == neighbour) return Verdict::Fail;
-            if (may_alias(x->text, through_pointer(x), op, pointer)) return Verdict::Fail;
+            if (x->text() == op || x->text() == neighbour) return Verdict::Fail;
+            if (may_alias(x->text(), through_pointer(x), op, pointer)) return Verdict::Fail;
         }
         candidates &= ~x->writes;
         flags_written |= x->writes & kCCR;

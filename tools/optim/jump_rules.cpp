@@ -28,7 +28,7 @@ bool dead_on_both_paths(AsmLine* branch, uint32_t flags) {
 int rule_B2(AsmLine*& line, const MnemonicInfo*) {
     AsmLine* jump = line;
     if (mnemonic_name(jump) == std::string_view("jmp") && jump->next && jump->next->is_other() &&
-        jump->next->text.compare(0, 1, "L") == 0)
+        jump->next->text().compare(0, 1, "L") == 0)
         return 0;
     AsmLine* first = next_instruction(jump, kWalkToLabel | kWalkIgnoreFlow);
     if (!first) return 0;
@@ -49,9 +49,9 @@ int rule_B2(AsmLine*& line, const MnemonicInfo*) {
     while (next && !next->is_instruction()) next = next->next;
     if (!next || !(next->writes & kPC) || (next->reads & kCCR)) return 0;
     if (jump->writes & kExit) {
-        if (next->kind != jump->kind || !(next->text.empty() || next->text == jump->text)) return 0;
+        if (next->kind != jump->kind || !(next->text().empty() || next->text() == jump->text())) return 0;
     } else if (jump->target) {
-        if (next->text != jump->text) return 0;
+        if (next->text() != jump->text()) return 0;
     } else {
         return 0;
     }
@@ -62,8 +62,8 @@ int rule_B2(AsmLine*& line, const MnemonicInfo*) {
 
 int rule_A3(AsmLine*& line, const MnemonicInfo*) {
     AsmLine* add = line;
-    const bool up = add->text == "#1";
-    if (!up && add->text != "#-1") return 0;
+    const bool up = add->text() == "#1";
+    if (!up && add->text() != "#-1") return 0;
     AsmLine* branch = next_instruction(add, kWalkToLabel | kWalkIgnoreFlow);
     if (!branch || !branch->is_conditional_branch() || !branch->target || branch->untouchable()) return 0;
     const std::string_view bn = mnemonic_name(branch);
@@ -74,7 +74,7 @@ int rule_A3(AsmLine*& line, const MnemonicInfo*) {
     std::string text = up ? "i" : "d";
     text += bn;
     text += " d,";
-    text += branch->text;
+    text += branch->text();
     insert_branch(branch, text, branch);
     delete_line(branch);
     line = delete_line(add);
@@ -87,7 +87,7 @@ int rule_D2(AsmLine*& line, const MnemonicInfo*) {
     AsmLine* counter = line;
     const std::string_view name = mnemonic_name(counter);
     if (name.size() != 4) return 0;
-    if (name == "subd" && counter->text != "#1") return 0;
+    if (name == "subd" && counter->text() != "#1") return 0;
     AsmLine* branch = next_instruction(counter, kWalkStraight);
     reset_walk_state();
     if (!branch || branch->untouchable()) return 0;
@@ -100,7 +100,7 @@ int rule_D2(AsmLine*& line, const MnemonicInfo*) {
     text += ' ';
     text += name[3];
     text += ',';
-    text += branch->text;
+    text += branch->text();
     insert_branch(branch, text, branch);
     delete_line(branch);
     line = delete_line(counter);
@@ -120,17 +120,17 @@ int rule_T6(AsmLine*& line, const MnemonicInfo*) {
     const bool eq = mnemonic_name(test) == std::string_view("tbeq");
     // A load of a known non-zero value: the branch is never taken. The value
     // is taken to the register's width (#256 loads 0 into an accumulator).
-    const std::optional<long> v = (p->writes & kLoad) ? immediate_value(p->text) : std::nullopt;
+    const std::optional<long> v = (p->writes & kLoad) ? immediate_value(p->text()) : std::nullopt;
     const long width = (tested == kA || tested == kB) ? 0xFF : 0xFFFF;
     if (eq && v && (*v & width) != 0) {
         line = delete_line(test);
         ++run_state().destructions;
         return 1;
     }
-    const size_t comma = test->text.find(',');
+    const size_t comma = test->text().find(',');
     if (comma == std::string::npos) return 0;
     std::string text = eq ? "beq " : "bne ";
-    text += test->text.substr(comma + 1);
+    text += test->text().substr(comma + 1);
     insert_branch(test, text, test);
     line = delete_line(test);
     ++run_state().modifications;

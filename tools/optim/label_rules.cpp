@@ -12,7 +12,7 @@
 
 namespace {
 
-bool same_line(const AsmLine* a, const AsmLine* b) { return a->kind == b->kind && a->text == b->text; }
+bool same_line(const AsmLine* a, const AsmLine* b) { return a->kind == b->kind && a->text() == b->text(); }
 
 bool is_immediate(std::string_view text) { return !text.empty() && text[0] == '#'; }
 
@@ -68,16 +68,16 @@ LoadChoice choose_load(AsmLine* label, bool flags_only, bool b_only) {
                 if (written & flags) ok = false;
                 extra = flags;
             }
-            if (ok && !is_immediate(x->text))
+            if (ok && !is_immediate(x->text()))
                 for (AsmLine* m : moves)
-                    if (move_destination(m->text) == x->text) ok = false;
+                    if (move_destination(m->text()) == x->text()) ok = false;
             if (ok) {
                 choice.load = x;
                 choice.loaded = regs | (after->reads & kCCR);
                 choice.extra_flags = extra;
                 choice.read_regs = x->reads & (kRegs | kSP | kPages);
                 bool eight_bit = regs == kB || (!b_only && regs == kA);
-                if (eight_bit && !is_immediate(x->text)) choice.byte_before = offset_operand(x->text, 2);
+                if (eight_bit && !is_immediate(x->text())) choice.byte_before = offset_operand(x->text(), 2);
                 break;
             }
         }
@@ -92,29 +92,29 @@ LoadChoice choose_load(AsmLine* label, bool flags_only, bool b_only) {
 // Whether a line met on a path back from a reference holds the chosen value.
 Verdict judge_path_line(const LoadChoice& ch, AsmLine* x) {
     const AsmLine* ld = ch.load;
-    const std::string& op = ld->text;
-    if ((x->writes & kLoad) && x->text == op && x->writes == ld->writes) return Verdict::Hold;
-    if ((x->writes & kStore) && x->text == op && stored_registers(x) == (ch.loaded & kRegs))
+    const std::string& op = ld->text();
+    if ((x->writes & kLoad) && x->text() == op && x->writes == ld->writes) return Verdict::Hold;
+    if ((x->writes & kStore) && x->text() == op && stored_registers(x) == (ch.loaded & kRegs))
         return Verdict::Hold;
     bool b_load = (ld->writes & kRegs) == kB;
-    if (b_load && !ch.byte_before.empty() && x->text == ch.byte_before &&
+    if (b_load && !ch.byte_before.empty() && x->text() == ch.byte_before &&
         (((x->writes & kLoad) && (x->writes & kD) == kD) || ((x->writes & kStore) && stored_registers(x) == kD)))
         return Verdict::Hold;
     if ((x->writes & (kMem | kStore)) &&
-        (x->text == op || (!ch.byte_before.empty() && x->text == ch.byte_before)))
+        (x->text() == op || (!ch.byte_before.empty() && x->text() == ch.byte_before)))
         return Verdict::Fail;
     if (is_bit_operation(x)) {
-        std::string_view addr = bit_address(x->text);
+        std::string_view addr = bit_address(x->text());
         bool eight_bit = (ld->writes & kRegs) == kA || (ld->writes & kRegs) == kB;
         if (addr == op || (eight_bit && addr == offset_operand(op, 3))) return Verdict::Fail;
     }
-    if (is_flags_free_move(x) && move_destination(x->text) == op) return Verdict::Fail;
+    if (is_flags_free_move(x) && move_destination(x->text()) == op) return Verdict::Fail;
     if (x->writes & (kMem | kStore)) {
         // A write of a byte of the loaded word: the low byte of a word load,
         // or the high byte by a word written at the byte before.
-        const std::string_view dest = is_flags_free_move(x) ? move_destination(x->text)
-                                      : is_bit_operation(x) ? bit_address(x->text)
-                                                            : std::string_view(x->text);
+        const std::string_view dest = is_flags_free_move(x) ? move_destination(x->text())
+                                      : is_bit_operation(x) ? bit_address(x->text())
+                                                            : std::string_view(x->text());
         const uint32_t loaded = ld->writes & kRegs;
         const bool word_load = loaded != kA && loaded != kB;
         const bool word_write = (x->writes & kWord) || mnemonic_name(x) == "movw" ||
@@ -159,9 +159,9 @@ uint64_t choice_number = 0;
 uint64_t choice_of(const LoadChoice& ch) {
     ChoiceKey& k = current_choice;
     if (choice_number == 0 || k.writes != ch.load->writes || k.loaded != ch.loaded ||
-        k.extra_flags != ch.extra_flags || k.read_regs != ch.read_regs || k.text != ch.load->text ||
+        k.extra_flags != ch.extra_flags || k.read_regs != ch.read_regs || k.text != ch.load->text() ||
         k.byte_before != ch.byte_before) {
-        k = {ch.load->text, ch.load->writes, ch.loaded, ch.extra_flags, ch.read_regs, ch.byte_before};
+        k = {ch.load->text(), ch.load->writes, ch.loaded, ch.extra_flags, ch.read_regs, ch.byte_before};
         ++choice_number;
     }
     return choice_number;
@@ -252,8 +252,8 @@ void delete_dead_chain(AsmLine* line, const AsmLine* keep) {
 
 bool has_memory_operand(const AsmLine* line) {
     if (line->writes & (kLoad | kTest | kMem)) return true;
-    if ((line->writes & (kStore | kBranch | kSP)) || !line->writes || line->text.empty() ||
-        line->text[0] == '#')
+    if ((line->writes & (kStore | kBranch | kSP)) || !line->writes || line->text().empty() ||
+        line->text()[0] == '#')
         return false;
     const MnemonicInfo& info = mnemonic_info(line->kind);
     std::string_view name = info.name;
@@ -278,7 +278,7 @@ int rule_B4(AsmLine*& label, const MnemonicInfo*) {
     }
     if (branch->untouchable()) {
         if (!(branch->reads & kPC) || !regs_dead(label->next, kCCR)) return 0;
-        std::string_view op = branch->text;
+        std::string_view op = branch->text();
         size_t last = op.rfind(',');
         size_t cut = (last == std::string_view::npos || last == 0) ? std::string_view::npos
                                                                   : op.rfind(',', last - 1);
@@ -295,12 +295,12 @@ int rule_B4(AsmLine*& label, const MnemonicInfo*) {
 }
 
 int rule_F0(AsmLine*& label, const MnemonicInfo*) {
-    if (!need_group(0x8) || !label->refs) return 0;
+    if (!need_group(0x8) || !label->refs()) return 0;
     AsmLine* n = instruction_before(label);
     if (n && n->ends_flow()) n = nullptr;
     AsmLine* n2 = nullptr;
     int match_n = 0, miss_n = 0, match_2 = 0, miss_2 = 0;
-    const auto& refs = label->refs->lines;
+    const auto& refs = label->refs()->lines;
     for (size_t i = refs.size(); i-- > 0;) {
         AsmLine* r = refs[i];
         AsmLine* p = r->is_unconditional_branch() ? instruction_just_before(r) : nullptr;
@@ -340,7 +340,7 @@ int rule_F0(AsmLine*& label, const MnemonicInfo*) {
     // change the references while they are walked.
     if (!n || (n->writes & (kBranch | kExit))) return 0;
     if (n->reads & kCall) {
-        std::string_view name = n->text;
+        std::string_view name = n->text();
         if ((name.size() > 2 && name[2] == 'b') || name.substr(2, 2) == "jp" ||
             (name.size() > 5 && name[2] == 'e' && name[5] == 'b'))
             return 0;
@@ -373,7 +373,7 @@ int rule_F0(AsmLine*& label, const MnemonicInfo*) {
         r->kind = uint16_t((r->kind & ~kMnemonicMask) | jbr | kNamesLabel);
         r->reads = jbr_info.reads;
         r->writes = jbr_info.writes;
-        r->text = std::string(label_name(fresh));
+        r->text() = std::string(label_name(fresh));
         line_changed(r);
         attach_reference(fresh, r);
         delete_line(p);
@@ -383,12 +383,12 @@ int rule_F0(AsmLine*& label, const MnemonicInfo*) {
 }
 
 int rule_M4(AsmLine*& label, const MnemonicInfo*) {
-    if (!need_group(0x8) || !label->refs) return 0;
+    if (!need_group(0x8) || !label->refs()) return 0;
     AsmLine* before = instruction_before(label);
     if (before && (before->writes & kPC) && !(before->reads & kPC)) return 0;
     LoadChoice ch = choose_load(label, false, false);
     if (!ch.load) return 0;
-    std::vector<AsmLine*> refs(label->refs->lines.begin(), label->refs->lines.end());
+    std::vector<AsmLine*> refs(label->refs()->lines.begin(), label->refs()->lines.end());
     for (AsmLine* r : refs)
         if (!reference_may_keep(ch, r)) return 0;
     AsmLine* failed = nullptr;
@@ -410,8 +410,8 @@ int rule_M3(AsmLine*& label, const MnemonicInfo*) {
     if (!need_group(0x10)) return 0;
     AsmLine* before = instruction_before(label);
     if (!before || !((before->writes & kExit) || before->is_unconditional_branch())) return 0;
-    if (!label->refs || label->refs->lines.size() != 1) return 0;
-    AsmLine* r = label->refs->lines[0];
+    if (!label->refs() || label->refs()->lines.size() != 1) return 0;
+    AsmLine* r = label->refs()->lines[0];
     if (!r->is_conditional_branch()) return 0;
     AsmLine* a = next_instruction(label, kWalkStraight);
     AsmLine* b = next_instruction(r, kWalkStraight);
@@ -421,21 +421,21 @@ int rule_M3(AsmLine*& label, const MnemonicInfo*) {
     if (a->writes & (r->reads | 0xAC30)) return 0;
     if (a->reads & r->writes & (kRegs | kSP | kCCR)) return 0;
     if (a->untouchable() || b->untouchable()) return 0;
-    if (a->mnemonic() != b->mnemonic() || a->text != b->text) return 0;
+    if (a->mnemonic() != b->mnemonic() || a->text() != b->text()) return 0;
     move_after(a, r->prev);
     delete_line(b);
     return 1;
 }
 
 int rule_F2(AsmLine*& label, const MnemonicInfo*) {
-    if (!need_group(0x8) || !label->refs || label->refs->lines.empty()) return 0;
+    if (!need_group(0x8) || !label->refs() || label->refs()->lines.empty()) return 0;
     AsmLine* jump = instruction_before(label);
-    if (!jump || !jump->is_unconditional_branch() || !jump->target || !jump->target->refs ||
-        jump->target->refs->lines.size() != 1 || jump->target->refs->lines[0] != jump)
+    if (!jump || !jump->is_unconditional_branch() || !jump->target || !jump->target->refs() ||
+        jump->target->refs()->lines.size() != 1 || jump->target->refs()->lines[0] != jump)
         return 0;
     LoadChoice ch = choose_load(label, true, true);
     if (!ch.load) return 0;
-    std::vector<AsmLine*> refs(label->refs->lines.begin(), label->refs->lines.end());
+    std::vector<AsmLine*> refs(label->refs()->lines.begin(), label->refs()->lines.end());
     for (AsmLine* r : refs)
         if (!reference_may_keep(ch, r)) return 0;
     bool quiet = true;
@@ -443,7 +443,7 @@ int rule_F2(AsmLine*& label, const MnemonicInfo*) {
     auto judge = [&](AsmLine* x, AsmLine*) {
         Verdict v = judge_path_line(ch, x);
         if (v == Verdict::Pass &&
-            ((x->writes & kBranch) || (x->text == ch.load->text && (x->writes & (kLoad | kTest))) ||
+            ((x->writes & kBranch) || (x->text() == ch.load->text() && (x->writes & (kLoad | kTest))) ||
              through_pointer(x) || (x->reads & kCall) || (x->writes & kSP)))
             quiet = false;  // the stored variable may be read here: its store stays
         return v;
@@ -458,11 +458,11 @@ int rule_F2(AsmLine*& label, const MnemonicInfo*) {
     if (!regs_dead(jump, ch.load->writes & 0x3CF)) return 0;
     bool sink = false;
     if (quiet && store && refs.size() == 1 && (store->writes & kStore) && !store->untouchable()) {
-        const std::string& op = store->text;
+        const std::string& op = store->text();
         auto judge_store = [&](AsmLine* x, AsmLine* came) {
             if (x == ch.load) return Verdict::Hold;
-            if (x->text == op && (x->writes & (kLoad | kTest | kMem | kStore))) return Verdict::Fail;
-            if (is_flags_free_move(x) && x->text.compare(0, op.size(), op) == 0) return Verdict::Fail;
+            if (x->text() == op && (x->writes & (kLoad | kTest | kMem | kStore))) return Verdict::Fail;
+            if (is_flags_free_move(x) && x->text().compare(0, op.size(), op) == 0) return Verdict::Fail;
             // The variable may be read through a pointer or by a called routine
             // (leay 0,s; jsr c_lzmp reads the frame): its store must stay in place.
             if ((x->writes & kSP) || (x->reads & kCall) || through_pointer(x)) return Verdict::Fail;
@@ -517,8 +517,8 @@ bool find_sink_candidate(AsmLine* head, AsmLine* back, AsmLine* after, uint32_t 
         if (has_memory_operand(x)) {
             if (!out.first_memory) out.first_memory = x;
             candidates &= ~info.reads;
-            if (d && ((info.writes & out.regs) || x->text == out.neighbour ||
-                      (is_flags_free_move(x) && x->text.compare(0, out.neighbour.size() + 1, out.neighbour + ",") == 0)))
+            if (d && ((info.writes & out.regs) || x->text() == out.neighbour ||
+                      (is_flags_free_move(x) && x->text().compare(0, out.neighbour.size() + 1, out.neighbour + ",") == 0)))
                 d = nullptr;
         } else if (x->writes & kStore) {
             uint32_t stored = info.reads & (kRegs | kSP);
@@ -529,13 +529,13 @@ bool find_sink_candidate(AsmLine* head, AsmLine* back, AsmLine* after, uint32_t 
                 if (stored && !(stored & ~candidates) && !(x->writes & 0x13001C) && !(out.written & stored)) {
                     d = x;
                     out.regs = stored;
-                    out.neighbour = offset_operand(x->text, stored);
+                    out.neighbour = offset_operand(x->text(), stored);
                 }
-            } else if (stored == out.regs && x->text == d->text) {
+            } else if (stored == out.regs && x->text() == d->text()) {
                 d = nullptr;
             }
-        } else if (d && (((x->writes & out.regs) && !(x->reads & x->writes & out.regs)) || x->text == d->text ||
-                         x->text == out.neighbour)) {
+        } else if (d && (((x->writes & out.regs) && !(x->reads & x->writes & out.regs)) || x->text() == d->text() ||
+                         x->text() == out.neighbour)) {
             d = nullptr;
         }
         if (x == head) return true;
@@ -547,7 +547,7 @@ bool loop_uses_operand(AsmLine* from, AsmLine* head, const std::string& operand)
     const WalkFlagSet flagged;
     pop_path(true);
     for (AsmLine* x = from; x; x = previous_instruction(x, true)) {
-        if (has_memory_operand(x) && x->text == operand) return true;
+        if (has_memory_operand(x) && x->text() == operand) return true;
         if (x == head) return false;
     }
     return true;
@@ -556,8 +556,8 @@ bool loop_uses_operand(AsmLine* from, AsmLine* head, const std::string& operand)
 }  // namespace
 
 int rule_S4(AsmLine*& label, const MnemonicInfo*) {
-    if (!need_group(0x8) || !label->refs || label->refs->lines.size() != 1) return 0;
-    AsmLine* back = label->refs->lines[0];
+    if (!need_group(0x8) || !label->refs() || label->refs()->lines.size() != 1) return 0;
+    AsmLine* back = label->refs()->lines[0];
     if (!back->is_instruction() || !(back->writes & kBranch) || back->position <= label->position) return 0;
     AsmLine* head = next_instruction(label, kWalkStraight);
     AsmLine* after = next_instruction(back, kWalkToLabel | kWalkIgnoreFlow);
@@ -591,11 +591,11 @@ int rule_S4(AsmLine*& label, const MnemonicInfo*) {
                 const MnemonicInfo& info = mnemonic_info(y->kind);
                 bool stores_f = (y->writes & kStore) && (info.reads & c.regs);
                 if ((y->writes & c.regs) || (y->writes & kMem) || stores_f ||
-                    ((y->writes & kStore) && y->text == c.neighbour))
+                    ((y->writes & kStore) && y->text() == c.neighbour))
                     break;
                 y = previous_instruction(y, false);
             }
-            if (!y || y->text != d->text) return 0;
+            if (!y || y->text() != d->text()) return 0;
             const MnemonicInfo& info = mnemonic_info(y->kind);
             bool loads_f = (y->writes & kLoad) && (y->writes & c.regs) == c.regs;
             bool stores_f = (y->writes & kStore) && (info.reads & (kRegs | kSP)) == c.regs;
@@ -609,7 +609,7 @@ int rule_S4(AsmLine*& label, const MnemonicInfo*) {
                 !regs_dead(d->next, flags & ~g->writes))
                 return 0;
         }
-        if (c.first_memory && loop_uses_operand(c.first_memory, head, d->text)) {
+        if (c.first_memory && loop_uses_operand(c.first_memory, head, d->text())) {
             pop_path(true);
             continue;
         }
@@ -620,8 +620,8 @@ int rule_S4(AsmLine*& label, const MnemonicInfo*) {
             for (AsmLine* x : c.exits) {
                 std::string text(mnemonic_name(x));
                 text += ' ';
-                size_t comma = x->text.rfind(',');
-                if (comma != std::string::npos) text += x->text.substr(0, comma + 1);
+                size_t comma = x->text().rfind(',');
+                if (comma != std::string::npos) text += x->text().substr(0, comma + 1);
                 text += label_name(fresh);
                 AsmLine* copy = parse_line(text);
                 copy->kind |= x->kind & kUntouchable;

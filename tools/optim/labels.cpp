@@ -65,14 +65,14 @@ class LabelsByName {
 
 bool names_table(const AsmLine* line) {
     if (!line->is_other()) return false;
-    std::string_view t = line->text;
+    std::string_view t = line->text();
     return t.size() > 6 && (t.substr(0, 7) == "\tdc.w\tL" || t.substr(0, 7) == "\tdc.l\tL");
 }
 
 // The block label a table line names: the longest label name at its seventh
 // character that is not followed by a digit.
 AsmLine* table_target(const AsmLine* line, const LabelsByName& labels) {
-    std::string_view rest = std::string_view(line->text).substr(6);
+    std::string_view rest = std::string_view(line->text()).substr(6);
     size_t run = 0;
     while (run < rest.size() && (std::isalnum(static_cast<unsigned char>(rest[run])) ||
                                  rest[run] == '_' || rest[run] == '.'))
@@ -86,11 +86,11 @@ AsmLine* table_target(const AsmLine* line, const LabelsByName& labels) {
 
 void replace_label_name(AsmLine* line, std::string_view old_name, std::string_view new_name) {
     if (line->is_instruction()) {
-        size_t comma = line->text.rfind(',');
+        size_t comma = line->text().rfind(',');
         size_t start = comma == std::string::npos ? 0 : comma + 1;
-        line->text.replace(start, std::string::npos, new_name);
-    } else if (line->text.size() >= 6) {
-        line->text.replace(6, old_name.size(), new_name);
+        line->text().replace(start, std::string::npos, new_name);
+    } else if (line->text().size() >= 6) {
+        line->text().replace(6, old_name.size(), new_name);
     }
 }
 
@@ -121,7 +121,7 @@ std::unordered_set<std::string_view> names_used_elsewhere(const LineList& list, 
             ++labels;
             return;
         }
-        std::string_view t = line->text;
+        std::string_view t = line->text();
         if (line->is_instruction()) {
             if (line->writes & kBranch) t = t.substr(0, t.size() - last_operand(t).size());
             collect_names(t, 0, names);
@@ -135,7 +135,7 @@ std::unordered_set<std::string_view> names_used_elsewhere(const LineList& list, 
     };
     for (const AsmLine* l = list.head; l; l = l->next) {
         scan(l);
-        for (const AsmLine* a = l->attached; a; a = a->next) scan(a);
+        for (const AsmLine* a = l->attached(); a; a = a->next) scan(a);
     }
     return names;
 }
@@ -148,15 +148,15 @@ std::optional<std::string> build_label_tables() {
     size_t label_count = 0;
     const auto elsewhere = names_used_elsewhere(list, label_count);
     LabelsByName labels(label_count);
-    for (AsmLine* l = list.first_label; l; l = l->next_label) {
-        l->refs = std::make_unique<LabelRefs>();
+    for (AsmLine* l = list.first_label; l; l = l->next_label()) {
+        l->refs() = std::make_unique<LabelRefs>();
         labels.add(l);
         if (elsewhere.count(label_name(l))) l->kind |= kUntouchable;
     }
     for (AsmLine* line = list.head; line; line = line->next) {
         AsmLine* label = nullptr;
         if (line->is_instruction() && (line->writes & kBranch)) {
-            label = labels.find(last_operand(line->text));
+            label = labels.find(last_operand(line->text()));
             if (label) line->kind |= kNamesLabel;
         } else if (names_table(line)) {
             label = table_target(line, labels);
@@ -165,9 +165,9 @@ std::optional<std::string> build_label_tables() {
     }
     index_label_names();
     for (AsmLine* l = list.first_label; l;) {
-        AsmLine* next = l->next_label;
+        AsmLine* next = l->next_label();
         l->writes = 0;
-        if (l->refs->lines.empty()) {
+        if (l->refs()->lines.empty()) {
             if (l->untouchable()) demote_label(l);
             else delete_line(l);
         }
@@ -175,10 +175,10 @@ std::optional<std::string> build_label_tables() {
     }
     for (AsmLine* line = list.head; line; line = line->next) {
         if (!line->is_instruction() || !(line->writes & kBranch) || line->target) continue;
-        if ((line->reads & kPC) && !is_indirect(line)) return line->text;
+        if ((line->reads & kPC) && !is_indirect(line)) return line->text();
         line->writes = (line->writes & ~kBranch) | kExit;
         AsmLine* after = line->next;
-        while (after && !after->is_instruction() && !(after->is_other() && after->text.compare(0, 1, "_") == 0))
+        while (after && !after->is_instruction() && !(after->is_other() && after->text().compare(0, 1, "_") == 0))
             after = after->next;
         if (after && after->is_instruction() && !after->untouchable()) line->kind &= uint16_t(~kUntouchable);
     }
@@ -190,24 +190,24 @@ void merge_following_labels(AsmLine* l) {
     while (true) {
         AsmLine* m = l->next;
         while (m && m->is_other()) m = m->next;
-        if (!m || !m->is_label() || m->untouchable() || !m->refs) break;
+        if (!m || !m->is_label() || m->untouchable() || !m->refs()) break;
         std::string old_name(label_name(m));
         std::string new_name(label_name(l));
-        if (!l->refs) l->refs = std::make_unique<LabelRefs>();
+        if (!l->refs()) l->refs() = std::make_unique<LabelRefs>();
         note_change(l);
-        for (AsmLine* r : m->refs->lines) {
+        for (AsmLine* r : m->refs()->lines) {
             if (!r) continue;
             replace_label_name(r, old_name, new_name);
             line_changed(r);
             r->target = l;
-            l->refs->lines.push_back(r);
+            l->refs()->lines.push_back(r);
         }
-        m->refs->lines.clear();
+        m->refs()->lines.clear();
         line_changed();
         delete_line(m);
     }
 }
 
 void merge_labels() {
-    for (AsmLine* l = block_list().first_label; l; l = l->next_label) merge_following_labels(l);
+    for (AsmLine* l = block_list().first_label; l; l = l->next_label()) merge_following_labels(l);
 }

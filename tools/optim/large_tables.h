@@ -1,4 +1,4 @@
-// Memory for the optimiser's per-line storage (the line pool, the engine's
+// Memory for the optimiser's per-line storage (the line store, the engine's
 // tried records and runs). A block of a hundred thousand statements keeps
 // tens of megabytes of it, and the rules reach it anywhere (a branch to a
 // label far away, the lines that name it): in memory mapped a small page

@@ -29,17 +29,17 @@ constexpr uint64_t kPositionGap = uint64_t(1) << 32;
 void note_merge_point(AsmLine* line) {
     if (!list.names_indexed) return;
     while (line && line->is_other()) line = line->prev;
-    if (line && line->is_label() && !line->merge_slot) {
+    if (line && line->is_label() && !line->merge_slot()) {
         list.merge_points.push_back(line);
-        line->merge_slot = uint32_t(list.merge_points.size());
+        line->merge_slot() = uint32_t(list.merge_points.size());
     }
 }
 
 // A label that leaves the chain leaves the merge points (its place stays empty).
 void drop_merge_point(AsmLine* label) {
-    if (!label->merge_slot) return;
-    list.merge_points[label->merge_slot - 1] = nullptr;
-    label->merge_slot = 0;
+    if (!label->merge_slot()) return;
+    list.merge_points[label->merge_slot() - 1] = nullptr;
+    label->merge_slot() = 0;
 }
 
 // Spreads the positions of a stretch of lines around `line` (just linked
@@ -104,23 +104,23 @@ void unlink(AsmLine* line) {
 
 // Hands the lines glued to `line` on to a neighbour so that they are not lost.
 void pass_on_attachments(AsmLine* line) {
-    if (!line->attached) return;
+    if (!line->attached()) return;
     AsmLine* heir = line->prev ? line->prev : line->next;
     if (!heir) {
-        for (AsmLine* a = line->attached; a;) {
+        for (AsmLine* a = line->attached(); a;) {
             AsmLine* n = a->next;
             delete a;
             a = n;
         }
-    } else if (!heir->attached) {
-        heir->attached = line->attached;
+    } else if (!heir->attached()) {
+        heir->attached() = line->attached();
         heir->kind |= kHasAttached;
     } else {
-        AsmLine* t = heir->attached;
+        AsmLine* t = heir->attached();
         while (t->next) t = t->next;
-        t->next = line->attached;
+        t->next = line->attached();
     }
-    line->attached = nullptr;
+    line->attached() = nullptr;
     line->kind &= uint16_t(~kHasAttached);
 }
 
@@ -132,7 +132,7 @@ OptimizerRunState& run_state() { return state; }
 std::string_view mnemonic_name(const AsmLine* line) { return mnemonic_info(line->kind).name; }
 
 std::string_view label_name(const AsmLine* label) {
-    std::string_view t = label->text;
+    std::string_view t = label->text();
     size_t colon = t.find(':');
     return colon == std::string_view::npos ? t : t.substr(0, colon);
 }
@@ -173,7 +173,7 @@ namespace {
 // the text is anything else).
 std::optional<std::string_view> index_name(const AsmLine* label) {
     std::string_view name = label_name(label);
-    if (label->text.size() != name.size() + 1) return std::nullopt;
+    if (label->text().size() != name.size() + 1) return std::nullopt;
     return name;
 }
 
@@ -205,29 +205,29 @@ void unindex_label(AsmLine* label) {
 void index_label_names() {
     list.names.clear();
     list.names_indexed = true;
-    for (AsmLine* l = list.first_label; l; l = l->next_label) index_label(l);
+    for (AsmLine* l = list.first_label; l; l = l->next_label()) index_label(l);
 }
 
 void remove_from_chain(AsmLine* label) {
-    if (label == cursor) cursor = label->next_label;
+    if (label == cursor) cursor = label->next_label();
     std::erase(made_labels, label);
     drop_merge_point(label);
-    const bool in_chain = label->prev_label ? label->prev_label->next_label == label : list.first_label == label;
+    const bool in_chain = label->prev_label() ? label->prev_label()->next_label() == label : list.first_label == label;
     if (!in_chain) return;
     unindex_label(label);
-    if (label->prev_label) label->prev_label->next_label = label->next_label;
-    else list.first_label = label->next_label;
-    if (label->next_label) label->next_label->prev_label = label->prev_label;
-    label->next_label = label->prev_label = nullptr;
+    if (label->prev_label()) label->prev_label()->next_label() = label->next_label();
+    else list.first_label = label->next_label();
+    if (label->next_label()) label->next_label()->prev_label() = label->prev_label();
+    label->next_label() = label->prev_label() = nullptr;
 }
 
 void detach_reference(AsmLine* line) {
     line_changed(line);
     AsmLine* label = line->target;
     line->target = nullptr;
-    if (!label || !label->refs) return;
+    if (!label || !label->refs()) return;
     note_change(label);
-    auto& v = label->refs->lines;
+    auto& v = label->refs()->lines;
     auto it = std::find(v.begin(), v.end(), line);
     if (it == v.end()) return;
     *it = v.back();
@@ -238,18 +238,18 @@ void attach_reference(AsmLine* label, AsmLine* line) {
     line_changed(line);
     note_change(label);
     line->target = label;
-    if (!label->refs) label->refs = std::make_unique<LabelRefs>();
-    label->refs->lines.push_back(line);
+    if (!label->refs()) label->refs() = std::make_unique<LabelRefs>();
+    label->refs()->lines.push_back(line);
 }
 
 void demote_label(AsmLine* label) {
     line_changed(label);
     remove_from_chain(label);
     forget_marks(label);
-    if (label->refs)
-        for (AsmLine* r : label->refs->lines)
+    if (label->refs())
+        for (AsmLine* r : label->refs()->lines)
             if (r && r->target == label) r->target = nullptr;
-    label->refs.reset();
+    label->refs().reset();
     label->kind = uint16_t((label->kind & ~(kLabelLine | kLiveMark | kFlowMark)) | kOtherLine);
     label->reads = label->writes = 0;
     note_merge_point(label);
@@ -262,14 +262,14 @@ AsmLine* delete_line(AsmLine* line) {
         remove_from_chain(line);
         forget_marks(line);
         // No line may keep pointing at a label that is gone.
-        if (line->refs)
-            for (AsmLine* r : line->refs->lines)
+        if (line->refs())
+            for (AsmLine* r : line->refs()->lines)
                 if (r && r->target == line) r->target = nullptr;
-        line->refs.reset();
+        line->refs().reset();
     } else if (line->target) {
         AsmLine* label = line->target;
         detach_reference(line);
-        if (label->refs && label->refs->lines.empty()) {
+        if (label->refs() && label->refs()->lines.empty()) {
             if (label->untouchable()) demote_label(label);
             else delete_line(label);
         }
@@ -278,12 +278,12 @@ AsmLine* delete_line(AsmLine* line) {
         std::string text = ";***** ";
         text += mnemonic_name(line);
         text += ' ';
-        text += line->text;
+        text += line->text();
         if (!state.rule_id.empty()) {
             text += " ***** ";
             text += state.rule_id;
         }
-        line->text = std::move(text);
+        line->text() = std::move(text);
         line->kind = uint16_t(kOtherLine | (line->kind & kHasAttached));
         line->reads = line->writes = 0;
         line->target = nullptr;
@@ -298,7 +298,7 @@ AsmLine* delete_line(AsmLine* line) {
 }
 
 void add_reference(AsmLine* line) {
-    std::string_view name = last_operand(line->text);
+    std::string_view name = last_operand(line->text());
     AsmLine* found = nullptr;
     if (list.names_indexed) {
         // The first of the labels of that name in the list.
@@ -307,7 +307,7 @@ void add_reference(AsmLine* line) {
             for (AsmLine* l : it->second)
                 if (!found || l->position < found->position) found = l;
     } else {
-        for (AsmLine* l = list.first_label; l && !found; l = l->next_label)
+        for (AsmLine* l = list.first_label; l && !found; l = l->next_label())
             if (index_name(l) == name) found = l;
     }
     if (!found) return;
@@ -320,18 +320,18 @@ AsmLine* new_label(AsmLine* before, size_t count) {
     std::snprintf(name, sizeof name, "LC%03d:", ++state.label_counter);
     AsmLine* label = parse_line(name);
     insert_after(before ? before->prev : list.tail, label);
-    label->refs = std::make_unique<LabelRefs>();
-    label->refs->lines.reserve(count);
+    label->refs() = std::make_unique<LabelRefs>();
+    label->refs()->lines.reserve(count);
     AsmLine* earlier = nullptr;
     for (AsmLine* p = label->prev; p; p = p->prev)
-        if (p->is_label() && p->refs) {
+        if (p->is_label() && p->refs()) {
             earlier = p;
             break;
         }
-    label->prev_label = earlier;
-    label->next_label = earlier ? earlier->next_label : list.first_label;
-    if (label->next_label) label->next_label->prev_label = label;
-    if (earlier) earlier->next_label = label;
+    label->prev_label() = earlier;
+    label->next_label() = earlier ? earlier->next_label() : list.first_label;
+    if (label->next_label()) label->next_label()->prev_label() = label;
+    if (earlier) earlier->next_label() = label;
     else list.first_label = label;
     index_label(label);
     if (noting) made_labels.push_back(label);
@@ -341,7 +341,7 @@ AsmLine* new_label(AsmLine* before, size_t count) {
 AsmLine* copy_instruction(const AsmLine* line) {
     std::string text(mnemonic_name(line));
     text += ' ';
-    text += line->text;
+    text += line->text();
     AsmLine* copy = parse_line(text);
     copy->reads |= line->reads & (kDPage | kEPage | kPPage);
     return copy;
@@ -369,13 +369,13 @@ std::string render_line(AsmLine* line) {
     if (line->is_instruction()) {
         std::string_view name = mnemonic_name(line);
         if (name.substr(0, 2) == "jb") name = name == "jbr" ? "bra" : name.substr(1);
-        out.reserve(name.size() + line->text.size() + 3);
+        out.reserve(name.size() + line->text().size() + 3);
         out += '\t';
         out += name;
         out += '\t';
-        out += line->text;
+        out += line->text();
     } else {
-        out = line->text;
+        out = line->text();
     }
     out += '\n';
     free_line(line);
@@ -383,29 +383,36 @@ std::string render_line(AsmLine* line) {
 }
 
 // Lines are made and let go by the hundred thousand in a large block, and
-// the walks pass them in list order: they come from chunks of slots of whole
-// cache lines, handed out in order and taken back into a free list, rather
-// than from the general heap (where each line lay beside its allocation
-// header and whatever else was made between two lines). Under the address
-// sanitizer the heap serves, so that it still sees every line's life.
+// the walks pass them in list order: they come from the slots of the line
+// store's chunks (asmline.h), handed out in order and taken back into a
+// free list, rather than from the general heap. Under the address sanitizer
+// a slot let go is marked unreachable and not handed out again until the
+// store starts afresh, so that a line used after it went is still caught.
 #if defined(__SANITIZE_ADDRESS__)
-#define VT_LINE_POOL 0
+#define VT_LINE_POISON 1
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer)
-#define VT_LINE_POOL 0
+#if __has_feature(address_sanitizer)
+#define VT_LINE_POISON 1
 #endif
 #endif
-#ifndef VT_LINE_POOL
-#define VT_LINE_POOL 1
+#ifdef VT_LINE_POISON
+#include <sanitizer/asan_interface.h>
+#define VT_POISON(at, bytes) ASAN_POISON_MEMORY_REGION(at, bytes)
+#define VT_UNPOISON(at, bytes) ASAN_UNPOISON_MEMORY_REGION(at, bytes)
+#else
+#define VT_LINE_POISON 0
+#define VT_POISON(at, bytes) ((void)(at), (void)(bytes))
+#define VT_UNPOISON(at, bytes) ((void)(at), (void)(bytes))
 #endif
+
+char* line_store::chunk_bases[line_store::kMaxChunks];
 
 namespace {
 
-constexpr size_t kCacheLine = 64;
-constexpr size_t kSlot = (sizeof(AsmLine) + kCacheLine - 1) / kCacheLine * kCacheLine;
-// A chunk fills a large page (see large_tables.h).
-constexpr size_t kChunkBytes = size_t(2) << 20;
-constexpr size_t kChunkSlots = kChunkBytes / kSlot;
+using line_store::kChunkBytes;
+using line_store::kChunkLines;
+using line_store::kSlotBits;
+using line_store::kWalkedBytes;
 
 struct FreeSlot {
     FreeSlot* next;
@@ -419,59 +426,64 @@ struct LinePool {
     FreeSlot* free = nullptr;
     char* fresh = nullptr;  // the untouched rest of the chunk in use
     char* fresh_end = nullptr;
-    std::vector<char*> chunks;  // kept for the run
-    size_t used_chunks = 0;     // those handed out since the pool was last empty
-    size_t live = 0;            // lines made and not yet let go
+    uint32_t chunks = 0;       // made for the run (line_store::chunk_bases)
+    uint32_t used_chunks = 0;  // those handed out since the pool was last empty
+    size_t live = 0;           // lines made and not yet let go
 };
 LinePool pool;
 
-}  // namespace
-
-void* AsmLine::operator new(size_t size) {
-    if (!VT_LINE_POOL || size > kSlot) return ::operator new(size);
-    ++pool.live;
+void* take_slot() {
     if (FreeSlot* slot = pool.free) {
         pool.free = slot->next;
         return slot;
     }
     if (pool.fresh == pool.fresh_end) {
-        if (pool.used_chunks == pool.chunks.size()) {
-            void* chunk;
-            try {
-                chunk = allocate_large_table(kChunkBytes, kCacheLine);
-            } catch (...) {
-                --pool.live;
-                throw;
-            }
-            pool.chunks.push_back(static_cast<char*>(chunk));
+        if (pool.used_chunks == pool.chunks) {
+            if (pool.chunks == line_store::kMaxChunks) throw std::bad_alloc();
+            char* chunk = static_cast<char*>(allocate_large_table(kChunkBytes, kChunkBytes));
+            *reinterpret_cast<uint32_t*>(chunk) = pool.chunks;
+            line_store::chunk_bases[pool.chunks++] = chunk;
+            VT_POISON(chunk + kWalkedBytes, kChunkBytes - kWalkedBytes);
         }
-        pool.fresh = pool.chunks[pool.used_chunks++];
-        pool.fresh_end = pool.fresh + kSlot * kChunkSlots;
+        pool.fresh = line_store::chunk_bases[pool.used_chunks++] + kWalkedBytes;  // slot 0: the number
+        pool.fresh_end = pool.fresh - kWalkedBytes + kWalkedBytes * kChunkLines;
     }
     void* slot = pool.fresh;
-    pool.fresh += kSlot;
+    pool.fresh += kWalkedBytes;
+    return slot;
+}
+
+}  // namespace
+
+uint32_t line_store::index_limit() { return pool.chunks << kSlotBits; }
+
+void* AsmLine::operator new(size_t size) {
+    if (size != sizeof(AsmLine)) throw std::bad_alloc();
+    void* slot = take_slot();
+    ++pool.live;
+    VT_UNPOISON(slot, kWalkedBytes);
+    VT_UNPOISON(AsmLine::rest_of(slot), sizeof(LineRest));
     return slot;
 }
 
 void AsmLine::operator delete(void* line) noexcept {
     if (!line) return;
-    if (!VT_LINE_POOL) {
-        ::operator delete(line);
-        return;
-    }
     if (--pool.live == 0) {
         pool.free = nullptr;
         pool.fresh = pool.fresh_end = nullptr;
         pool.used_chunks = 0;
+    } else if (!VT_LINE_POISON) {
+        auto* slot = static_cast<FreeSlot*>(line);
+        slot->next = pool.free;
+        pool.free = slot;
         return;
     }
-    auto* slot = static_cast<FreeSlot*>(line);
-    slot->next = pool.free;
-    pool.free = slot;
+    VT_POISON(line, kWalkedBytes);
+    VT_POISON(AsmLine::rest_of(line), sizeof(LineRest));
 }
 
 void free_line(AsmLine* line) {
-    AsmLine* a = line->attached;
+    AsmLine* a = line->attached();
     while (a) {
         AsmLine* n = a->next;
         delete a;
@@ -494,7 +506,7 @@ void note_merge_points(bool on) {
 
 void forget_merge_points() {
     for (AsmLine* label : list.merge_points)
-        if (label) label->merge_slot = 0;
+        if (label) label->merge_slot() = 0;
     list.merge_points.clear();
 }
 
@@ -504,7 +516,7 @@ void merge_noted_labels() {
         AsmLine* label = list.merge_points.back();
         list.merge_points.pop_back();
         if (!label) continue;
-        label->merge_slot = 0;
+        label->merge_slot() = 0;
         merge_following_labels(label);
     }
 }

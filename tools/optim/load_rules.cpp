@@ -54,10 +54,10 @@ int rule_L0(AsmLine*& line, const MnemonicInfo*) {
     AsmLine* load = line;
     const uint32_t target = load->writes & kRegs;
     const std::string_view name = mnemonic_name(load);
-    if (load->text.empty()) return 0;
-    const bool immediate = load->text[0] == '#';
+    if (load->text().empty()) return 0;
+    const bool immediate = load->text()[0] == '#';
     if (immediate && !dead_after(load, kC)) return 0;
-    const std::optional<long> value = immediate_value(load->text);
+    const std::optional<long> value = immediate_value(load->text());
     if (value && *value == 0) {
         AsmLine* after = load;
         if (target & kA) after = insert_text_after(after, "clra", load);
@@ -67,10 +67,10 @@ int rule_L0(AsmLine*& line, const MnemonicInfo*) {
     if (!value) {
         if (immediate || name.size() != 4 || (load->reads & (kA | kB))) return 0;
         AsmLine* clear = previous_instruction(load, false);
-        if (!named(clear, "clr") || clear->text != load->text || clear->untouchable()) return 0;
+        if (!named(clear, "clr") || clear->text() != load->text() || clear->untouchable()) return 0;
         std::string store = "sta";
         store += name[3];
-        insert_text_after(clear, store + " " + clear->text, clear);
+        insert_text_after(clear, store + " " + clear->text(), clear);
         insert_text_after(clear, target == kA ? "clra" : "clrb", clear);
         delete_line(clear);
         return finish(line, load, true);
@@ -114,7 +114,7 @@ int rule_L0(AsmLine*& line, const MnemonicInfo*) {
             if (!wanted) return 0;
             continue;
         }
-        const std::optional<long> k = (p->writes & kLoad) ? immediate_value(p->text) : std::nullopt;
+        const std::optional<long> k = (p->writes & kLoad) ? immediate_value(p->text()) : std::nullopt;
         if (!k || (regs != kA && regs != kB && regs != kD)) return 0;
         if (target != kD) {
             if (!need_group(0x1)) return 0;
@@ -166,7 +166,7 @@ int clear_backwards(AsmLine*& line, const ClearNames& c) {
     bool read_seen = false;
     for (AsmLine* p = previous_instruction(clear, false); p; p = previous_instruction(p, false)) {
         if (p->writes & c.reg) {
-            const std::optional<long> k = (p->writes & kLoad) ? immediate_value(p->text) : std::nullopt;
+            const std::optional<long> k = (p->writes & kLoad) ? immediate_value(p->text()) : std::nullopt;
             bool zero_half = k && mnemonic_name(p) == std::string_view("ldd") &&
                              ((c.reg == kA && ((*k >> 8) & 0xFF) == 0) || (c.reg == kB && (*k & 0xFF) == 0));
             if ((p->kind == clear->kind || zero_half) && dead_after(clear, kCCR))
@@ -178,7 +178,7 @@ int clear_backwards(AsmLine*& line, const ClearNames& c) {
             if (!p->target || !regs_dead(p->target, c.reg)) read_seen = true;
         }
         if (!read_seen && named(p, c.mem_clear) && !p->untouchable() && !(p->reads & c.reg) && dead_after(clear, kCCR)) {
-            insert_text_after(p, std::string(c.store) + " " + p->text, p);
+            insert_text_after(p, std::string(c.store) + " " + p->text(), p);
             insert_text_after(p, c.clear, p);
             delete_line(p);
             return finish(line, clear, true);
@@ -205,7 +205,7 @@ int clear_forwards(AsmLine*& line, const ClearNames& c) {
         const bool nothing_passed = !label_passed && !branch_passed && !stored;
         if (name == c.mem_clear && !label_passed && !(x->reads & c.reg) && !x->untouchable() &&
             (!carry_written || dead_after(x, kC))) {
-            insert_text_after(x, std::string(c.store) + " " + x->text, x);
+            insert_text_after(x, std::string(c.store) + " " + x->text(), x);
             delete_line(x);
             ++run_state().modifications;
             return 1;
@@ -217,11 +217,11 @@ int clear_forwards(AsmLine*& line, const ClearNames& c) {
                 // The add leaves C clear; the load leaves it as it was.
                 if (!c.add_name || name != c.add_name || c.reg != kB) return 0;
                 adca = next_instruction(x, kWalkStraight);
-                if (!named(adca, "adca") || adca->text != "#0" || !dead_after(adca, kCCR) ||
+                if (!named(adca, "adca") || adca->text() != "#0" || !dead_after(adca, kCCR) ||
                     adca->untouchable())
                     return 0;
             }
-            insert_text_after(x, std::string(c.load) + " " + x->text, x);
+            insert_text_after(x, std::string(c.load) + " " + x->text(), x);
             delete_line(x);
             if (adca) {
                 delete_line(adca);
@@ -306,7 +306,7 @@ int rule_W1(AsmLine*& line, const MnemonicInfo*) {
     const bool steps = clear->writes & (kX | kY);  // clrw 2,x+ and the like
     // The clears go before the store: a register the operand reads as its
     // index (clrw 6,y, ldy 6,y) must keep the address.
-    if ((name == "ldd" || name == "ldx" || name == "ldy") && n->text == clear->text && !steps &&
+    if ((name == "ldd" || name == "ldx" || name == "ldy") && n->text() == clear->text() && !steps &&
         !(clear->reads & n->writes & (kD | kX | kY)) && !n->untouchable()) {
         // The load's flags come from a zero word; the register clears and
         // the store give the same N, Z and V, and clear C as clrw does.
@@ -319,7 +319,7 @@ int rule_W1(AsmLine*& line, const MnemonicInfo*) {
         }
         std::string store = "st";
         store += name.substr(2);
-        AsmLine* s = insert_text_after(clear, store + " " + clear->text, clear);
+        AsmLine* s = insert_text_after(clear, store + " " + clear->text(), clear);
         if (!label_passed) delete_line(n);
         delete_line(clear);
         line = s;
@@ -327,7 +327,7 @@ int rule_W1(AsmLine*& line, const MnemonicInfo*) {
         return 1;
     }
     if (name == "clrw" && !n->untouchable()) {
-        if (n->text == clear->text && !steps) return finish(line, clear, false);
+        if (n->text() == clear->text() && !steps) return finish(line, clear, false);
         if (label_passed || !need_group(0x1) || (n->writes & (kX | kY))) return 0;
         const char* regs_clear[2] = {nullptr, nullptr};
         const char* store = nullptr;
@@ -347,8 +347,8 @@ int rule_W1(AsmLine*& line, const MnemonicInfo*) {
         AsmLine* at = clear->prev;
         for (const char* r : regs_clear)
             if (r) at = insert_text_after(at, r, clear);
-        AsmLine* s1 = insert_text_after(clear, std::string(store) + " " + clear->text, clear);
-        insert_text_after(s1, std::string(store) + " " + n->text, n);
+        AsmLine* s1 = insert_text_after(clear, std::string(store) + " " + clear->text(), clear);
+        insert_text_after(s1, std::string(store) + " " + n->text(), n);
         delete_line(n);
         delete_line(clear);
         line = s1;
@@ -400,18 +400,18 @@ bool writes_pointer_word(std::string_view destination, std::string_view indirect
 bool changes_operand(const AsmLine* x, const AsmLine* load) {
     if (!(x->writes & (kStore | kMem))) return false;
     const bool indirect = through_pointer(load);
-    const bool bracketed = load->text[0] == '[';
+    const bool bracketed = load->text()[0] == '[';
     if (is_flags_free_move(x)) {
         // A move names its source as well: the text up to the destination is no write.
         if (through_pointer(x)) return true;
-        const std::string_view destination = move_destination(x->text);
+        const std::string_view destination = move_destination(x->text());
         if (indirect && frame_slot_unreachable(destination))
-            return bracketed && writes_pointer_word(destination, load->text);
-        return may_alias(destination, false, load->text, indirect);
+            return bracketed && writes_pointer_word(destination, load->text());
+        return may_alias(destination, false, load->text(), indirect);
     }
-    if (indirect && !through_pointer(x) && frame_slot_unreachable(x->text))
-        return bracketed && writes_pointer_word(x->text, load->text);
-    return may_alias(x->text, through_pointer(x), load->text, indirect);
+    if (indirect && !through_pointer(x) && frame_slot_unreachable(x->text()))
+        return bracketed && writes_pointer_word(x->text(), load->text());
+    return may_alias(x->text(), through_pointer(x), load->text(), indirect);
 }
 
 }  // namespace
@@ -442,7 +442,7 @@ int rule_L1(AsmLine*& line, const MnemonicInfo*) {
     const bool global = name.substr(0, 3) == "gld";
     const bool address = name.substr(0, 3) == "lea";
     if (name.substr(0, 2) != "ld" && !global && !address) return 0;
-    if (load->text.empty()) return 0;
+    if (load->text().empty()) return 0;
     AsmLine* before = load->prev;
     while (before && before->is_other()) before = before->prev;
     if (before && before->is_label() && !need_group(0x1)) return 0;
@@ -461,9 +461,9 @@ int rule_L1(AsmLine*& line, const MnemonicInfo*) {
     }();
     uint32_t flags_between = 0;
     // An immediate operand and an address computation read no memory.
-    const bool immediate = load->text[0] == '#' || address;
+    const bool immediate = load->text()[0] == '#' || address;
     auto judge = [&](AsmLine* x, AsmLine*) {
-            if (x->text == load->text) {
+            if (x->text() == load->text()) {
                 if (x->kind == load->kind) return Verdict::Hold;
                 // A store to the same memory: a global store for a global load.
                 if ((x->writes & kStore) && (mnemonic_info(x->kind).reads & (kRegs | kSP)) == target &&
@@ -516,7 +516,7 @@ int rule_L1(AsmLine*& line, const MnemonicInfo*) {
         bool stored = false;
         for (AsmLine* p = previous_instruction(load, false); p; p = previous_instruction(p, false)) {
             if (p->writes & operand_regs) break;
-            if (p->text == load->text && (p->writes & kStore)) {
+            if (p->text() == load->text() && (p->writes & kStore)) {
                 const uint32_t r = mnemonic_info(p->kind).reads & (kRegs | kSP);
                 stored = r && ((r == kA || r == kB) == !word);
                 break;
@@ -554,7 +554,7 @@ int rule_L2(AsmLine*& line, const MnemonicInfo*) {
     AsmLine* load = line;
     const uint32_t target = load->writes & kRegs;
     if (!(load->reads & kSP) || (load->writes & kSP) || is_indirect(load)) return 0;
-    std::optional<long> slot = stack_slot(load->text);
+    std::optional<long> slot = stack_slot(load->text());
     if (!slot || *slot < 0 || !register_letters(target)) return 0;
     if (!flags_dead_after(load, load->writes & kCCR)) return 0;
     if (!need_group(0x10)) return 0;
@@ -585,7 +585,7 @@ int rule_L2(AsmLine*& line, const MnemonicInfo*) {
         }
         const bool through_stack = (p->reads & kSP) && (p->writes & (kLoad | kStore | kMem));
         if (through_stack) {
-            const std::optional<long> o2 = stack_slot(p->text);
+            const std::optional<long> o2 = stack_slot(p->text());
             if (!o2) break;
             const uint32_t w = (p->writes & kStore) ? (mnemonic_info(p->kind).reads & kRegs) : (p->writes & kRegs);
             const long psize = access_size(p, w);

@@ -90,7 +90,7 @@ std::optional<std::pair<int, int>> written_slot(const AsmLine* x)
 {
     if (!x->is_instruction() || !(x->writes & (kStore | kMem)))
         return std::nullopt;
-    const std::optional<int> offset = slot_offset(is_move(x) ? move_destination(x->text) : std::string_view(x->text));
+    const std::optional<int> offset = slot_offset(is_move(x) ? move_destination(x->text()) : std::string_view(x->text()));
     if (!offset)
         return std::nullopt;
     const std::string_view n = mnemonic_name(x);
@@ -285,7 +285,7 @@ std::vector<FunctionHomes> read_function_homes()
         for (const AsmLine* l : r.lines)
             if (l->is_instruction()) {
                 const std::optional<int> offset =
-                    slot_offset(is_move(l) ? move_destination(l->text) : std::string_view(l->text));
+                    slot_offset(is_move(l) ? move_destination(l->text()) : std::string_view(l->text()));
                 if (offset && std::find_if(h.slots.begin(), h.slots.end(), [&](auto& s) { return s.first == *offset; }) ==
                                   h.slots.end())
                     h.slots.emplace_back(*offset, 2);

@@ -63,7 +63,7 @@ int drop_identity(AsmLine*& line) {
 int merge_with_next(AsmLine*& line, AsmLine* next, long (*combine)(long, long)) {
     AsmLine* op = line;
     if (!next || next->kind != op->kind || next->untouchable()) return 0;
-    const std::optional<long> a = immediate_value(op->text), b = immediate_value(next->text);
+    const std::optional<long> a = immediate_value(op->text()), b = immediate_value(next->text());
     if (a && b) {
         std::string text(mnemonic_name(op));
         text += " #" + std::to_string(combine(*a, *b));
@@ -71,7 +71,7 @@ int merge_with_next(AsmLine*& line, AsmLine* next, long (*combine)(long, long)) 
         delete_line(next);
         return count_change(line, op, false);
     }
-    if (op->text == next->text && !op->text.empty() && op->text[0] != '#' &&
+    if (op->text() == next->text() && !op->text().empty() && op->text()[0] != '#' &&
         !(next->writes & (kX | kY) & ~mnemonic_info(next->kind).writes))
         return count_change(line, op, false);
     return 0;
@@ -81,7 +81,7 @@ long and_values(long a, long b) { return a & b; }
 long or_values(long a, long b) { return a | b; }
 
 bool all_ones(const AsmLine* line) {
-    const std::optional<long> v = immediate_value(line->text);
+    const std::optional<long> v = immediate_value(line->text());
     if (!v) return false;
     if (is_word_register(working_register(line))) return *v == 65535 || *v == -1;
     return *v == 255 || *v == -1;
@@ -92,7 +92,7 @@ bool all_ones(const AsmLine* line) {
 int rule_A0(AsmLine*& line, const MnemonicInfo*) {
     AsmLine* op = line;
     const uint32_t reg = working_register(op);
-    const std::optional<long> value = immediate_value(op->text);
+    const std::optional<long> value = immediate_value(op->text());
     if (value && *value == 0) {
         // The clear sets N, Z and V as the and does, and clears C besides.
         if (!flags_dead_after(op, kC)) return 0;
@@ -116,7 +116,7 @@ int rule_A0(AsmLine*& line, const MnemonicInfo*) {
 
 int rule_O0(AsmLine*& line, const MnemonicInfo*) {
     AsmLine* op = line;
-    const std::optional<long> value = immediate_value(op->text);
+    const std::optional<long> value = immediate_value(op->text());
     if (value && *value == 0) {
         AsmLine* next = next_instruction(op, 0);
         reset_walk_state();
@@ -142,7 +142,7 @@ int rule_O0(AsmLine*& line, const MnemonicInfo*) {
     if (!cleared) return 0;
     const char letter = letter_of(reg);
     std::string text = (reg == kA || reg == kB) ? std::string("lda") + letter : std::string("ld") + letter;
-    line = replace_line(op, text + " " + op->text);
+    line = replace_line(op, text + " " + op->text());
     ++run_state().modifications;
     return 1;
 }
@@ -157,7 +157,7 @@ int rule_E0(AsmLine*& line, const MnemonicInfo*) {
         ++run_state().modifications;
         return 1;
     }
-    const std::optional<long> value = immediate_value(op->text);
+    const std::optional<long> value = immediate_value(op->text());
     if (!value || *value != 0) return 0;
     AsmLine* next = next_instruction(op, kWalkStraight);
     reset_walk_state();
@@ -167,7 +167,7 @@ int rule_E0(AsmLine*& line, const MnemonicInfo*) {
 
 int rule_A1(AsmLine*& line, const MnemonicInfo*) {
     AsmLine* op = line;
-    if (op->text != "#0") return 0;
+    if (op->text() != "#0") return 0;
     AsmLine* writer = nullptr;
     for (AsmLine* p = previous_instruction(op, false); p; p = previous_instruction(p, false))
         if (p->writes & kA) {
@@ -189,7 +189,7 @@ std::optional<long> added_constant(const AsmLine* x) {
     if (n == "inca" || n == "incb") return 1;
     if (n == "deca" || n == "decb") return -1;
     if (n == "adda" || n == "addb" || n == "suba" || n == "subb") {
-        const std::optional<long> v = immediate_value(x->text);
+        const std::optional<long> v = immediate_value(x->text());
         if (!v) return std::nullopt;
         return n[0] == 's' ? -*v : *v;
     }
@@ -255,7 +255,7 @@ int rule_A7(AsmLine*& line, const MnemonicInfo*) {
 
 int rule_B5(AsmLine*& line, const MnemonicInfo*) {
     AsmLine* test = line;
-    const std::optional<long> n = immediate_value(test->text);
+    const std::optional<long> n = immediate_value(test->text());
     if (!n || *n < 0 || (*n & 0x80)) return 0;
     const uint32_t reg = mnemonic_info(test->kind).reads & (kA | kB);
     AsmLine* shift = previous_instruction(test, false);
@@ -282,14 +282,14 @@ int rule_N0(AsmLine*& line, const MnemonicInfo*) {
     AsmLine* negb = next_instruction(nega, kWalkStraight);
     AsmLine* sbca = negb ? next_instruction(negb, kWalkStraight) : nullptr;
     reset_walk_state();
-    if (!named(negb, "negb") || !named(sbca, "sbca") || sbca->text != "#0" || negb->untouchable() ||
+    if (!named(negb, "negb") || !named(sbca, "sbca") || sbca->text() != "#0" || negb->untouchable() ||
         sbca->untouchable())
         return 0;
     // The subtraction sets Z from all of D where sbca set it from A alone.
     if (!flags_dead_after(sbca, kZ)) return 0;
     AsmLine* at = insert_text_after(sbca, "clra", load);
     at = insert_text_after(at, "clrb", load);
-    insert_text_after(at, "subd " + load->text, load);
+    insert_text_after(at, "subd " + load->text(), load);
     delete_line(load);
     delete_line(negb);
     delete_line(sbca);
@@ -309,7 +309,7 @@ int rule_U0(AsmLine*& line, const MnemonicInfo*) {
     // The product is the same with the factors exchanged: load Y instead
     // and leave the copied D where it is.
     std::string text = (p->reads & kGPage) ? "gldy " : "ldy ";
-    text += p->text;
+    text += p->text();
     insert_text_after(p, text, p);
     delete_line(t);
     delete_line(p);
@@ -323,7 +323,7 @@ int rule_A2(AsmLine*& line, const MnemonicInfo*) {
     const char acc = name.back();
     if (name.size() != 4 || (acc != 'a' && acc != 'b')) return 0;
     const uint32_t reg = acc == 'a' ? kA : kB;
-    const std::optional<long> value = immediate_value(test->text);
+    const std::optional<long> value = immediate_value(test->text());
     if (!value) return 0;
     const long m = *value & 0xFF;
     const bool single_bit = m != 0 && (m & (m - 1)) == 0;
@@ -332,7 +332,7 @@ int rule_A2(AsmLine*& line, const MnemonicInfo*) {
     if (load && !(mnemonic_name(load) == std::string("ld") + 'a' + acc && (load->writes & kLoad))) load = nullptr;
     AsmLine* branch = next_instruction(test, kWalkStraight);
     AsmLine* compare = nullptr;
-    if (branch && mnemonic_name(branch) == std::string("cmp") + acc && branch->text == test->text) {
+    if (branch && mnemonic_name(branch) == std::string("cmp") + acc && branch->text() == test->text()) {
         compare = branch;
         branch = next_instruction(branch, kWalkStraight);
     }
@@ -344,12 +344,12 @@ int rule_A2(AsmLine*& line, const MnemonicInfo*) {
     // The bit branch sets no flag and leaves the accumulator as it was.
     if (!dead_after(branch, kCCR) || !regs_dead(branch->target, kCCR)) return 0;
     if (load && !load->untouchable() && !is_indirect(load) &&
-        load->text.compare(0, 1, "#") != 0 && !(load->reads & load->writes & kRegs) && regs_dead(branch, reg)) {
+        load->text().compare(0, 1, "#") != 0 && !(load->reads & load->writes & kRegs) && regs_dead(branch, reg)) {
         // (v & m) == 0, (v & m) != 0 and, with the compare, (v & m) == m or != m.
         std::string bit = (eq != (compare != nullptr)) ? "brclr" : "brset";
         if (!compare && !eq && !single_bit) return 0;
         if (compare && !eq && single_bit) bit = "brclr";
-        std::string target(branch->text);
+        std::string target(branch->text());
         AsmLine* jump = nullptr;
         if (compare && !eq && !single_bit) {
             // Not all bits set: jump over a bra to the target when they are.
@@ -359,7 +359,7 @@ int rule_A2(AsmLine*& line, const MnemonicInfo*) {
             target = std::string(label_name(fresh));
             bit = "brset";
         }
-        const std::string text = bit + " " + load->text + "," + test->text + "," + target;
+        const std::string text = bit + " " + load->text() + "," + test->text() + "," + target;
         // The bit branch stands where the load was; the lines up to the
         // branch go: it must reach as if it stood after the branch.
         if (!jump && !branch_reaches(branch, instruction_size_bound(bit, text.substr(bit.size() + 1)),
@@ -383,7 +383,7 @@ int rule_A2(AsmLine*& line, const MnemonicInfo*) {
         regs_dead(branch, reg) && !(load->reads & load->writes & kRegs)) {
         // The byte comes through a pointer in memory: with the pointer in a
         // free index register the bit branch can reach the byte.
-        const std::string_view op = load->text;
+        const std::string_view op = load->text();
         const size_t close = op.find(']');
         if (close != std::string_view::npos && close > 1 && need_group(0x2)) {
             const char index = regs_dead(load, kY) ? 'y' : regs_dead(load, kX) ? 'x' : 0;
@@ -402,7 +402,7 @@ int rule_A2(AsmLine*& line, const MnemonicInfo*) {
     }
     if (!compare || !single_bit) return 0;
     // A single bit all set is the bit not clear: the compare goes.
-    AsmLine* fresh = insert_text_after(branch, std::string(eq ? "bne " : "beq ") + branch->text, branch);
+    AsmLine* fresh = insert_text_after(branch, std::string(eq ? "bne " : "beq ") + branch->text(), branch);
     add_reference(fresh);
     delete_line(branch);
     delete_line(compare);

@@ -38,7 +38,7 @@ long read_decimal(std::string_view s) {
 
 // Calls of known run-time routines get the routine's own register sets.
 void lookup_runtime_routine(AsmLine* line) {
-    const RuntimeRoutine* r = find_runtime_routine(line->text);
+    const RuntimeRoutine* r = find_runtime_routine(line->text());
     if (!r) return;
     line->reads = r->reads | kCall;
     line->writes = r->changes | kCCR;
@@ -62,7 +62,7 @@ AsmLine* parse_line(std::string_view text) {
     std::string_view p = skip_blanks(text);
     auto other = [&](uint16_t extra = 0) {
         line->kind = kOtherLine | extra;
-        line->text = trim_right(text);
+        line->text() = trim_right(text);
         return line;
     };
     if (!p.empty() && (p[0] == ';' || p[0] == '/' || p[0] == '.')) return other();
@@ -77,7 +77,7 @@ AsmLine* parse_line(std::string_view text) {
         std::string_view rest = skip_blanks(after.substr(1));
         if (!rest.empty() && rest[0] != ';' && rest[0] != '/') return other(kNamesLabel);
         line->kind = kLabelLine;
-        line->text = trim_right(p.substr(0, p.size() - rest.size()));
+        line->text() = trim_right(p.substr(0, p.size() - rest.size()));
         return line;
     }
     int index = lookup_mnemonic(p.substr(0, ident));
@@ -89,7 +89,7 @@ AsmLine* parse_line(std::string_view text) {
     OperandUse use = analyse_operands(operands, info);
     line->reads = use.reads;
     line->writes = use.writes;
-    line->text = trim_right(std::string_view(operands).substr(0, use.stop));
+    line->text() = trim_right(std::string_view(operands).substr(0, use.stop));
     std::string_view name = info.name;
     // The stack pointer's value (an address in the frame) copied into a
     // register or stored: a lea or transfer from SP, or sts. Pulls and
@@ -98,17 +98,17 @@ AsmLine* parse_line(std::string_view text) {
         ((line->writes & kRegs) || name == "sts"))
         frame_address = true;
     bool branch_like = name[0] == 'j' || name[0] == 'b' || (name.size() > 1 && name[1] == 'b');
-    if (branch_like && line->text.compare(0, 2, "c_") == 0) lookup_runtime_routine(line);
+    if (branch_like && line->text().compare(0, 2, "c_") == 0) lookup_runtime_routine(line);
     return line;
 }
 
 std::optional<std::string> split_label_line(AsmLine* line) {
-    size_t colon = line->text.find(':');
+    size_t colon = line->text().find(':');
     if (colon == std::string::npos) {
         line->kind &= uint16_t(~kNamesLabel);
         return std::nullopt;
     }
-    std::string_view rest = std::string_view(line->text).substr(colon + 1);
+    std::string_view rest = std::string_view(line->text()).substr(colon + 1);
     std::string_view word = skip_blanks(rest);
     size_t n = 0;
     while (n < word.size() && is_ident_char(word[n])) ++n;
@@ -117,8 +117,8 @@ std::optional<std::string> split_label_line(AsmLine* line) {
         return std::nullopt;
     }
     std::string instruction(rest);
-    line->text.resize(colon + 1);
-    line->text = std::string(skip_blanks(line->text));
+    line->text().resize(colon + 1);
+    line->text() = std::string(skip_blanks(line->text()));
     line->kind = kLabelLine | kUntouchable;
     return instruction;
 }

@@ -368,8 +368,8 @@ int instruction_size_bound(std::string_view mnemonic, std::string_view operand) 
 
 int line_size_bound(const AsmLine* line) {
     if (line->is_label()) return 0;
-    if (line->is_instruction()) return instruction_size_bound(mnemonic_name(line), line->text);
-    return text_size_bound(line->text);
+    if (line->is_instruction()) return instruction_size_bound(mnemonic_name(line), line->text());
+    return text_size_bound(line->text());
 }
 
 bool branch_reaches(const AsmLine* after, int size, const AsmLine* label, BranchRange range) {
@@ -417,7 +417,7 @@ int lengthen_far_branches() {
             if (range.high == 0 || !line->target || line->untouchable()) continue;
             if (branch_reaches(line, 0, line->target, range)) continue;
             const std::string_view name = mnemonic_name(line);
-            const std::string_view op = line->text;
+            const std::string_view op = line->text();
             const size_t last = op.rfind(',');
             if (last == std::string_view::npos) continue;
             std::string opposite;

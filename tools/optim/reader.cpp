@@ -106,11 +106,11 @@ int read_block(LineSource& in) {
     AsmLine* attach_owner = nullptr;
     int count = 0;
     AsmLine* chain_tail = nullptr;
-    for (AsmLine* l = list.first_label; l; l = l->next_label) chain_tail = l;
+    for (AsmLine* l = list.first_label; l; l = l->next_label()) chain_tail = l;
     auto chain = [&](AsmLine* label) {
-        label->next_label = nullptr;
-        label->prev_label = chain_tail;
-        if (chain_tail) chain_tail->next_label = label; else list.first_label = label;
+        label->next_label() = nullptr;
+        label->prev_label() = chain_tail;
+        if (chain_tail) chain_tail->next_label() = label; else list.first_label = label;
         chain_tail = label;
     };
     run_state().rule_id = {};
@@ -124,15 +124,15 @@ int read_block(LineSource& in) {
         }
         if (attach_owner) {
             AsmLine* a = parse_line(text);
-            if (a->is_label() && a->text == "XL:") {
+            if (a->is_label() && a->text() == "XL:") {
                 delete a;
                 attach_owner = nullptr;
                 continue;
             }
-            if (!attach_owner->attached.raw()) {
-                attach_owner->attached = a;
+            if (!attach_owner->attached().raw()) {
+                attach_owner->attached() = a;
             } else {
-                AsmLine* last = attach_owner->attached.raw();
+                AsmLine* last = attach_owner->attached().raw();
                 while (last->next.raw()) last = last->next.raw();
                 last->next = a;
             }
@@ -153,8 +153,8 @@ int read_block(LineSource& in) {
                 }
             }
             if (line->is_label()) {
-                if (is_marker(line->text)) {
-                    char marker = line->text[0];
+                if (is_marker(line->text())) {
+                    char marker = line->text()[0];
                     delete_line(line);
                     AsmLine* prev = list.tail;
                     switch (marker) {

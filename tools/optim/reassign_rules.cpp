@@ -72,20 +72,20 @@ bool changes_memory(const AsmLine* x, const AsmLine* reader) {
     // Calls, traps and pushes may write memory their operand does not name.
     if ((x->reads & kCall) || (x->writes & kSP)) return true;
     if (!(x->writes & (kStore | kMem))) return false;
-    if (reader->text.empty() || reader->text[0] == '#') return false;
+    if (reader->text().empty() || reader->text()[0] == '#') return false;
     if (is_flags_free_move(x)) {
         // A move names its source first; an indexed one may write anywhere.
         if (through_pointer(x)) return true;
-        return may_alias(move_destination(x->text), false, reader->text, through_pointer(reader));
+        return may_alias(move_destination(x->text()), false, reader->text(), through_pointer(reader));
     }
-    return may_alias(x->text, through_pointer(x), reader->text, through_pointer(reader));
+    return may_alias(x->text(), through_pointer(x), reader->text(), through_pointer(reader));
 }
 
 // Whether some line of a group may change the memory that `reader`'s operand
 // names or write one of the registers in `base` (changes_memory for each).
 bool group_changes_memory(const GroupSummary& s, const AsmLine* reader, uint32_t base) {
     if ((s.reads & kCall) || (s.writes & (kSP | base))) return true;
-    return (s.writes & (kStore | kMem)) && !reader->text.empty() && reader->text[0] != '#';
+    return (s.writes & (kStore | kMem)) && !reader->text().empty() && reader->text()[0] != '#';
 }
 
 // Whether `text` is "[" + `inner` + "]".
@@ -191,8 +191,8 @@ bool follow_value(AsmLine* load, const Reassignment& r, Walk& w) {
                 // be dead there (after a reload as well), or the other way is a
                 // branch back to it later on this walk.
                 if (regs_dead(n, watched)) return !loop_label;
-                if (loop_label || w.reload || !n->refs || n->refs->lines.size() != 1 ||
-                    n->refs->lines[0]->position < n->position)
+                if (loop_label || w.reload || !n->refs() || n->refs()->lines.size() != 1 ||
+                    n->refs()->lines[0]->position < n->position)
                     return false;
                 loop_label = n;
                 watched_at_loop_label = watched;
@@ -211,15 +211,15 @@ bool follow_value(AsmLine* load, const Reassignment& r, Walk& w) {
             if (reads_watched) {
                 if (watched != r.source || n->untouchable()) return false;
                 const uint32_t regs_written = n->writes & (kRegs | kSP);
-                const bool plain_operand = !accumulator_offset(n->text) && !regs_written;
+                const bool plain_operand = !accumulator_offset(n->text()) && !regs_written;
                 if (!w.store && named(n, r.store) && !(n->reads & kGPage) && plain_operand) {
                     w.store = n;
                     store_base = operand_registers(n);
                     store_source_intact = true;
                 } else if (!w.compare && named(n, r.compare) && plain_operand) {
                     w.compare = n;
-                } else if (!w.branch && is_register_branch(n) && n->text.size() > 1 && n->text[0] == r.letter &&
-                           n->text[1] == ',') {
+                } else if (!w.branch && is_register_branch(n) && n->text().size() > 1 && n->text()[0] == r.letter &&
+                           n->text()[1] == ',') {
                     w.branch = n;
                 } else {
                     return false;
@@ -233,7 +233,7 @@ bool follow_value(AsmLine* load, const Reassignment& r, Walk& w) {
                 } else if (!pending.target && n->target && n->target->position > n->position &&
                            !regs_dead(n->target, watched) &&
                            (single_entry(n->target) ||
-                            (!loop_label && n->target->refs && n->target->refs->lines.size() == 1))) {
+                            (!loop_label && n->target->refs() && n->target->refs()->lines.size() == 1))) {
                     // The value is wanted where the branch goes: that way is
                     // walked once this one is done (or, when this one falls
                     // into it, from where the two meet).
@@ -251,9 +251,9 @@ bool follow_value(AsmLine* load, const Reassignment& r, Walk& w) {
                     if (!named(n, t.load) || (n->reads & t.reg)) continue;
                     // The same operand names the value; it is the same value
                     // when nothing changed its memory or address on the way.
-                    const bool same_as_load = n->text == load->text && !(n->writes & load_base) &&
+                    const bool same_as_load = n->text() == load->text() && !(n->writes & load_base) &&
                                               (n->reads & kPages) == (load->reads & kPages);
-                    const bool same_as_store = w.store && n->text == w.store->text && !(n->writes & store_base);
+                    const bool same_as_store = w.store && n->text() == w.store->text() && !(n->writes & store_base);
                     if (same_as_load || same_as_store) {
                         w.reload = n;
                         w.reload_exact = same_as_load ? load_source_intact : store_source_intact;
@@ -265,7 +265,7 @@ bool follow_value(AsmLine* load, const Reassignment& r, Walk& w) {
             if (watched && n != w.reload && !reads_watched && (n->writes & r.target_mask) && regs_dead(n, watched))
                 watched = 0;
             if (!w.indirect && !w.reload && r.target_mask != kA &&
-                (is_indirect_form(n->text, load->text) || (w.store && is_indirect_form(n->text, w.store->text))))
+                (is_indirect_form(n->text(), load->text()) || (w.store && is_indirect_form(n->text(), w.store->text()))))
                 w.indirect = n;
             if (!w.indirect) w.written_before_indirect |= n->writes;
             // A reload whose memory or address changed on the way may load
@@ -284,14 +284,14 @@ bool follow_value(AsmLine* load, const Reassignment& r, Walk& w) {
             if (!watched && (w.reload || w.indirect)) return !loop_label;
             if (!watched && !(n->writes & (kExit | kBranch))) {
                 const bool indirect_possible =
-                    r.target_mask != kA && (may_be_inner(load->text) || (w.store && may_be_inner(w.store->text)));
+                    r.target_mask != kA && (may_be_inner(load->text()) || (w.store && may_be_inner(w.store->text())));
                 // With the value dead the walk only looks for a reload or an
                 // indirect use; straight-line groups with neither (nor a line
                 // that would end the walk) add their writes and nothing else.
                 // A reload loads the load's or the store's operand text into a
                 // register that can take the value over.
-                const size_t load_bit = operand_text_bit(load->text);
-                const size_t store_bit = w.store ? operand_text_bit(w.store->text) : load_bit;
+                const size_t load_bit = operand_text_bit(load->text());
+                const size_t store_bit = w.store ? operand_text_bit(w.store->text()) : load_bit;
                 AsmLine* resume = pass_groups_forward(n->next, [&](const GroupSummary& s) {
                     if (!s.plain || (s.writes & kSP) || (indirect_possible && s.indirect)) return false;
                     if (load->position >= s.first->position && load->position <= s.last->position) return false;
@@ -329,8 +329,8 @@ uint32_t held_register(AsmLine* load, const Reassignment& r, uint32_t& passed_wr
     // Of the lines with the operand's text, only the loads into a target
     // register and the memory writes matter; an immediate's text is no
     // memory write's but in a write of the immediate alone.
-    const bool immediate = load->text[0] == '#';
-    const size_t text_bit = operand_text_bit(load->text);
+    const bool immediate = load->text()[0] == '#';
+    const size_t text_bit = operand_text_bit(load->text());
     auto may_matter = [&](const GroupSummary& s) {
         if (immediate) return s.immediate_write || s.register_load_texts[text_bit];
         return s.texts[text_bit];
@@ -338,7 +338,7 @@ uint32_t held_register(AsmLine* load, const Reassignment& r, uint32_t& passed_wr
     passed_writes = 0;
     uint32_t found = 0;
     for (AsmLine* p = previous_instruction(load, false); p; p = previous_instruction(p, false)) {
-        if (p->text == load->text && (p->reads & kPages) == (load->reads & kPages)) {
+        if (p->text() == load->text() && (p->reads & kPages) == (load->reads & kPages)) {
             for (size_t i = 0; i < r.target_count; ++i) {
                 const Target& t = r.targets[i];
                 if (named(p, t.load) && !(p->writes & ((kD & ~t.reg) | kSP)) && !(p->reads & t.reg)) found = t.reg;
@@ -373,7 +373,7 @@ void retarget_uses(const Walk& w, const Reassignment& r, const Target& t) {
     if (w.store) retarget(w.store, t.store, r.source, t.reg);
     if (w.compare) retarget(w.compare, t.compare, r.source, t.reg);
     if (w.branch) {
-        w.branch->text[0] = t.letter;
+        w.branch->text()[0] = t.letter;
         if (w.branch->reads & r.source) w.branch->reads = (w.branch->reads & ~r.source) | t.reg;
         if (w.branch->writes & r.source) w.branch->writes = (w.branch->writes & ~r.source) | t.reg;
         line_changed(w.branch);
@@ -382,8 +382,8 @@ void retarget_uses(const Walk& w, const Reassignment& r, const Target& t) {
 
 int reassign(AsmLine*& line, const Reassignment& r) {
     AsmLine* load = line;
-    if (!named(load, r.load) || load->untouchable() || load->text.empty() || (load->reads & kD)) return 0;
-    if (accumulator_offset(load->text) || load->text[0] == '[') return 0;
+    if (!named(load, r.load) || load->untouchable() || load->text().empty() || (load->reads & kD)) return 0;
+    if (accumulator_offset(load->text()) || load->text()[0] == '[') return 0;
     Walk w;
     const bool followed = follow_value(load, r, w);
     reset_walk_state();
@@ -421,7 +421,7 @@ int reassign(AsmLine*& line, const Reassignment& r) {
         }
     }
     // std -2,s only sets the flags; it waits until the first phase is done.
-    if (w.store && w.store->text == "-2,s" && !need_group(0x1)) return 0;
+    if (w.store && w.store->text() == "-2,s" && !need_group(0x1)) return 0;
     uint32_t passed_writes = 0;
     const uint32_t reg = held_register(load, r, passed_writes);
     if (!reg || (w.written_while_watched & reg)) return 0;

@@ -60,7 +60,7 @@ AsmLine* straight_after(AsmLine* x) {
 }
 
 bool same_instruction(const AsmLine* a, const AsmLine* b) {
-    return a->mnemonic() == b->mnemonic() && a->text == b->text;
+    return a->mnemonic() == b->mnemonic() && a->text() == b->text();
 }
 
 bool writes_memory(const AsmLine* x) { return (x->writes & (kStore | kMem)) || (x->reads & kCall); }
@@ -73,7 +73,7 @@ bool is_push(const AsmLine* x) { return mnemonic_name(x).substr(0, 3) == "psh"; 
 std::optional<long> stack_move(const AsmLine* x) {
     const std::string_view name = mnemonic_name(x);
     const std::string_view kind = name.substr(0, 3);
-    if ((kind == "psh" || kind == "pul") && !x->text.size()) {
+    if ((kind == "psh" || kind == "pul") && !x->text().size()) {
         const std::string_view reg = name.substr(3);
         const long bytes = (reg == "a" || reg == "b" || reg == "c") ? 1 : (reg == "d" || reg == "x" || reg == "y" || reg == "cw") ? 2 : 0;
         if (!bytes) return std::nullopt;
@@ -81,8 +81,8 @@ std::optional<long> stack_move(const AsmLine* x) {
     }
     if (name == "des") return -1;
     if (name == "ins") return 1;
-    if (name == "leas" && x->text.size() > 2 && x->text.substr(x->text.size() - 2) == ",s")
-        return immediate_value("#" + x->text.substr(0, x->text.size() - 2));
+    if (name == "leas" && x->text().size() > 2 && x->text().substr(x->text().size() - 2) == ",s")
+        return immediate_value("#" + x->text().substr(0, x->text().size() - 2));
     return std::nullopt;
 }
 
@@ -99,7 +99,7 @@ bool changes_what_is_read(const AsmLine* x, const AsmLine* reader) {
     // through a pointer may be there.
     if (is_push(x)) return through_pointer(reader) || (reader->reads & kSP);
     if (is_indirect(x) || is_indirect(reader) || (x->reads & kCall)) return true;
-    return may_alias(x->text, through_pointer(x), reader->text, through_pointer(reader));
+    return may_alias(x->text(), through_pointer(x), reader->text(), through_pointer(reader));
 }
 
 // The lines between the start of L's run and the start of R's run, in the
@@ -166,7 +166,7 @@ class Between {
     bool push_reaches(size_t i, const AsmLine* reader) const {
         if (through_pointer(reader)) return true;
         if (!(reader->reads & kSP)) return false;
-        const std::optional<long> offset = stack_slot(reader->text);
+        const std::optional<long> offset = stack_slot(reader->text());
         if (!offset) return true;
         const long top = before_moved_ + moved_[i];          // the push writes below this
         const long bottom = before_moved_ + moved_[i + 1];   // down to this
@@ -202,7 +202,7 @@ bool reloads_pushed_value(const AsmLine* push, const AsmLine* load, uint32_t nee
     if (!(load->writes & kLoad) || !(loaded & kB) || !(load->reads & kSP) || (load->reads & (kRegs | kPages)))
         return false;
     if (needed & kRegs & ~loaded) return false;
-    std::string_view op = load->text;
+    std::string_view op = load->text();
     if (op.substr(0, 4) == "OFST") {
         if (stack_offset_value() != 0) return false;
         op.remove_prefix(4);
@@ -265,8 +265,8 @@ int rule_S3(AsmLine*& line, const MnemonicInfo*) {
         if (x->writes & (kExit | kPages)) break;
         // The stack pointer moved on one of two ways to R would differ there.
         if ((x->writes & kSP) && (pending || x->untouchable() || !stack_move(x))) break;
-        if (x->is_conditional_branch() && !pending && x->target && x->target->refs &&
-            x->target->refs->lines.size() == 1 && x->target->position > x->position)
+        if (x->is_conditional_branch() && !pending && x->target && x->target->refs() &&
+            x->target->refs()->lines.size() == 1 && x->target->position > x->position)
             pending = x->target;
         forward.push_back(x);
     }

@@ -77,7 +77,7 @@ int rule_D0(AsmLine*& line, const MnemonicInfo*) {
         return 1;
     }
     if (named(next, mask.c_str())) {
-        const std::optional<long> m = immediate_value(next->text);
+        const std::optional<long> m = immediate_value(next->text());
         if (!m || !need_group(0x1)) return 0;
         if (word && !(*m & 0x80)) return 0;
         // An arithmetic shift copies the sign into bit 6 as well: bits 7 and 6
@@ -126,7 +126,7 @@ int rule_M0(AsmLine*& line, const MnemonicInfo*) {
     if (update->writes & (kX | kY)) return 0;
     const std::string_view name = mnemonic_name(update);
     const bool bits = name == "bclr" || name == "bset";
-    std::string_view address = update->text;
+    std::string_view address = update->text();
     std::string_view mask_text;
     if (bits) {
         size_t comma = address.rfind(',');
@@ -136,7 +136,7 @@ int rule_M0(AsmLine*& line, const MnemonicInfo*) {
     }
     AsmLine* prev = previous_instruction(update, false);
     reset_walk_state();
-    if (!prev || prev->untouchable() || prev->text != address) return stack_slot_update(line);
+    if (!prev || prev->untouchable() || prev->text() != address) return stack_slot_update(line);
     if (name == "clr" && named(prev, "clr")) {
         delete_line(prev);
         ++run_state().destructions;

@@ -33,7 +33,7 @@ int rule_P0(AsmLine*& line, const MnemonicInfo*) {
     AsmLine* pull = line;
     const uint32_t reg = pull->writes & kRegs;
     for (AsmLine* p = previous_instruction(pull, false); p; p = previous_instruction(p, false)) {
-        if ((p->writes & kLoad) && (p->writes & kRegs) == reg && p->text == "0,s" && !p->untouchable()) {
+        if ((p->writes & kLoad) && (p->writes & kRegs) == reg && p->text() == "0,s" && !p->untouchable()) {
             reset_walk_state();
             // The pull sets no flag where the load sets N, Z and V.
             if (!flags_dead_after(p, kNZV)) return 0;
@@ -56,11 +56,11 @@ int rule_P1(AsmLine*& line, const MnemonicInfo*) {
     AsmLine* match = nullptr;
     for (AsmLine* x = next_instruction(push, kWalkStraight); x; x = next_instruction(x, kWalkStraight)) {
         if (x->writes & (kBranch | kExit)) break;
-        if (named(x, pull_name) || (named(x, "leas") && x->text == "2,s")) {
+        if (named(x, pull_name) || (named(x, "leas") && x->text() == "2,s")) {
             match = x;
             break;
         }
-        if ((x->writes & kLoad) && (x->writes & kRegs) == reg && x->text == "0,s" && !x->untouchable() &&
+        if ((x->writes & kLoad) && (x->writes & kRegs) == reg && x->text() == "0,s" && !x->untouchable() &&
             flags_dead_after(x, kNZV)) {
             // The register still holds the pushed value.
             reset_walk_state();
@@ -98,7 +98,7 @@ std::optional<long> release_amount(AsmLine* x) {
         if ((reg != kD && reg != kX && reg != kY) || !regs_dead(x->next, reg)) return std::nullopt;
         return 2;
     }
-    const std::optional<long> amount = name == "leas" ? stack_amount(x->text) : std::nullopt;
+    const std::optional<long> amount = name == "leas" ? stack_amount(x->text()) : std::nullopt;
     if (!amount || *amount <= 0) return std::nullopt;
     return amount;
 }
@@ -239,7 +239,7 @@ int rule_P2(AsmLine*& line, const MnemonicInfo*) {
         run_state().destructions += 2;
         return 1;
     }
-    const std::optional<long> m = stack_amount(s->text);
+    const std::optional<long> m = stack_amount(s->text());
     if (!m) return 0;
     // One release: the sum goes after the release when a load on the way
     // reads through a pointer, otherwise after S. Several releases with the
@@ -270,14 +270,14 @@ int rule_J0(AsmLine*& line, const MnemonicInfo*) {
     AsmLine* lea = line;
     const std::string_view name = mnemonic_name(lea);
     if (name != "leax" && name != "leay") return 0;
-    const std::string_view text = lea->text;
+    const std::string_view text = lea->text();
     const size_t comma = text.find(',');
     if (comma == std::string_view::npos || comma == 0 || text.substr(comma) != ",pcr") return 0;
     // The call through the register that holds the address: jsr 0,x.
     AsmLine* call = next_instruction(lea, kWalkStraight);
     reset_walk_state();
     if (!call || call->untouchable() || lea->untouchable()) return 0;
-    if (call->text != std::string("0,") + name[3]) return 0;
+    if (call->text() != std::string("0,") + name[3]) return 0;
     if ((call->reads & kSP) || !(call->writes & kSP)) return 0;
     insert_text_after(call, "lbsr " + std::string(text.substr(0, comma)), call);
     delete_line(call);

@@ -44,9 +44,9 @@ bool released_slot(std::optional<long> o, long size, std::string_view release) {
 // "n,x" or "n,y" the index must be set on every way into the store by a lea
 // from the stack ("leax m,s"), SP unchanged since.
 std::optional<long> frame_offset(AsmLine* store, uint32_t index) {
-    if (index == kSP) return stack_slot(store->text);
+    if (index == kSP) return stack_slot(store->text());
     if (index != kX && index != kY) return std::nullopt;
-    const std::string_view text = store->text;
+    const std::string_view text = store->text();
     const size_t comma = text.find(',');
     if (comma == std::string_view::npos || text.substr(comma) != (index == kX ? ",x" : ",y")) return std::nullopt;
     const std::optional<long> n = immediate_value("#" + std::string(text.substr(0, comma)));
@@ -65,7 +65,7 @@ std::optional<long> frame_offset(AsmLine* store, uint32_t index) {
         });
     reset_walk_state();
     if (!found || !setter || mnemonic_name(setter) != (index == kX ? "leax" : "leay")) return std::nullopt;
-    const std::optional<long> m = stack_slot(setter->text);
+    const std::optional<long> m = stack_slot(setter->text());
     if (!m) return std::nullopt;
     return *m + *n;
 }
@@ -107,7 +107,7 @@ int drop_dead_store(AsmLine*& line, AsmLine* store) {
 
 int rule_S2(AsmLine*& line, const MnemonicInfo*) {
     AsmLine* store = line;
-    if (is_indirect(store) || store->text == "-2,s" || (store->writes & (kX | kY | kSP))) return 0;
+    if (is_indirect(store) || store->text() == "-2,s" || (store->writes & (kX | kY | kSP))) return 0;
     // A store to a page register: its value is read by the lines that use
     // the page (marked so), and by any access through a pointer, which may
     // reach a page window. Which page a 16-bit store's second byte sets is
@@ -117,8 +117,8 @@ int rule_S2(AsmLine*& line, const MnemonicInfo*) {
     const uint32_t stored = stored_registers(store);
     const uint32_t index = operand_registers(store);
     const bool word = is_word_store(store);
-    const std::string next_byte = word ? offset_operand(store->text, 3) : std::string();
-    const std::string before_byte = word ? std::string() : offset_operand(store->text, 2);
+    const std::string next_byte = word ? offset_operand(store->text(), 3) : std::string();
+    const std::string before_byte = word ? std::string() : offset_operand(store->text(), 2);
     const bool pointer = (index & (kX | kY)) != 0;
     uint32_t holding = stored;
     bool sp_read = false;
@@ -154,7 +154,7 @@ int rule_S2(AsmLine*& line, const MnemonicInfo*) {
         // Loads of the value just stored, from the register that still holds
         // it, on the way from the store alone (no label passed).
         if (stored == kD && labels == 0 && !x->untouchable() && !is_indirect(x)) {
-            if (x->text == next_byte && name == "ldab" && (holding & kB)) {
+            if (x->text() == next_byte && name == "ldab" && (holding & kB)) {
                 if (flags_dead_after(x, kNZV)) {
                     delete_line(x);
                     ++run_state().destructions;
@@ -165,17 +165,17 @@ int rule_S2(AsmLine*& line, const MnemonicInfo*) {
                 ++run_state().modifications;
                 return 1;
             }
-            if (x->text == next_byte && name == "ldaa" && holding == kD) {
+            if (x->text() == next_byte && name == "ldaa" && holding == kD) {
                 replace_line(x, "tba");
                 ++run_state().modifications;
                 return 1;
             }
-            if (x->text == store->text && name == "ldaa" && (holding & kA) && flags_dead_after(x, kNZV)) {
+            if (x->text() == store->text() && name == "ldaa" && (holding & kA) && flags_dead_after(x, kNZV)) {
                 delete_line(x);
                 ++run_state().destructions;
                 return 1;
             }
-            if (x->text == store->text && name == "ldab" && holding == kD) {
+            if (x->text() == store->text() && name == "ldab" && holding == kD) {
                 replace_line(x, "tab");
                 ++run_state().modifications;
                 return 1;
@@ -183,13 +183,13 @@ int rule_S2(AsmLine*& line, const MnemonicInfo*) {
         }
         if ((x->writes & (kStore | kMem)) && !(x->writes & kBranch) && !is_flags_free_move(x)) {
             // A later store over every byte this one wrote makes it dead.
-            const bool covers = x->text == store->text ? (is_word_store(x) || !word)
-                                                       : (!word && is_word_store(x) && offset_operand(x->text, 3) == store->text &&
+            const bool covers = x->text() == store->text() ? (is_word_store(x) || !word)
+                                                       : (!word && is_word_store(x) && offset_operand(x->text(), 3) == store->text() &&
                                                           !through_pointer(x));
             if (page_store && covers && (x->writes & kStore) && page_read) {
                 // The page was used on the way: the later store is the one
                 // that may go, when it stores what the register still holds.
-                if (pending || labels != 0 || x->mnemonic() != store->mnemonic() || x->text != store->text ||
+                if (pending || labels != 0 || x->mnemonic() != store->mnemonic() || x->text() != store->text() ||
                     holding != stored || x->untouchable() || !flags_dead_after(x, kNZV))
                     break;
                 delete_line(x);
@@ -201,11 +201,11 @@ int rule_S2(AsmLine*& line, const MnemonicInfo*) {
             // The same store again just before the pending branch's target,
             // the stored registers unchanged up to the branch: moved behind
             // the label it stores on both ways, so the first is dead.
-            if (pending && !page_read && x->text == store->text && x->mnemonic() == store->mnemonic() && labels == 0 &&
+            if (pending && !page_read && x->text() == store->text() && x->mnemonic() == store->mnemonic() && labels == 0 &&
                 branches == 1 && holding_at_branch == stored && !x->untouchable()) {
                 AsmLine* after = x->next;
                 while (after && after->is_other()) after = after->next;
-                if (after && after == pending->target && after->refs && after->refs->lines.size() == 1 &&
+                if (after && after == pending->target && after->refs() && after->refs()->lines.size() == 1 &&
                     flags_dead_after(x, kNZV) && need_group(0x10)) {
                     reset_walk_state();
                     move_after(x, after);
@@ -216,9 +216,9 @@ int rule_S2(AsmLine*& line, const MnemonicInfo*) {
         }
         if (touches_memory(x)) {
             if (x->reads & kCall) break;
-            std::string_view op = x->text;
+            std::string_view op = x->text();
             if (is_flags_free_move(x) || named(x, "movb") || named(x, "movw")) break;
-            if (may_alias(op, through_pointer(x), store->text, pointer) ||
+            if (may_alias(op, through_pointer(x), store->text(), pointer) ||
                 (!before_byte.empty() && op == before_byte))
                 break;
         }
@@ -228,7 +228,7 @@ int rule_S2(AsmLine*& line, const MnemonicInfo*) {
             // bytes above hold the return address the exit reads, and a pull
             // would read the slot into its register.
             const bool frame = !sp_read && !pending && labels == 0 && (x->reads & kSP) && named(x, "leas") &&
-                               released_slot(frame_offset(store, index), word ? 2 : 1, x->text);
+                               released_slot(frame_offset(store, index), word ? 2 : 1, x->text());
             if (frame) {
                 AsmLine* after = next_instruction(x, kWalkStraight);
                 if (after && (after->writes & kExit) && !is_indirect(after)) {
@@ -274,7 +274,7 @@ std::pair<std::string, std::string> move_operands(std::string_view text) {
 int rule_M5(AsmLine*& line, const MnemonicInfo*) {
     AsmLine* move = line;
     if (move->writes & (kRegs | kSP)) return 0;  // auto-increment operands
-    const auto [source, dest] = move_operands(move->text);
+    const auto [source, dest] = move_operands(move->text());
     if (source.empty() || dest.empty() || source[0] == '[' || dest[0] == '[') return 0;
     AsmLine* load = next_instruction(move, kWalkStraight);
     reset_walk_state();
@@ -284,7 +284,7 @@ int rule_M5(AsmLine*& line, const MnemonicInfo*) {
     const bool byte = mnemonic_name(move) == std::string_view("movb");
     const std::string_view ln = mnemonic_name(load);
     if (byte ? (ln != "ldaa" && ln != "ldab") : (ln != "ldd" && ln != "ldx" && ln != "ldy")) return 0;
-    if (load->text != source && load->text != dest) return 0;
+    if (load->text() != source && load->text() != dest) return 0;
     if (regs & move->reads) return 0;  // the load would change an index the move uses
     std::string store = "st" + std::string(ln.substr(2));
     // The load sets N, Z and V from the value and the store sets them again from it.
@@ -299,11 +299,11 @@ int rule_M5(AsmLine*& line, const MnemonicInfo*) {
 int rule_M6(AsmLine*& line, const MnemonicInfo*) {
     AsmLine* move = line;
     if (move->writes & (kRegs | kSP)) return 0;
-    const auto [source, dest] = move_operands(move->text);
+    const auto [source, dest] = move_operands(move->text());
     if (source.empty() || dest.empty() || dest[0] == '[') return 0;
     AsmLine* store = previous_instruction(move, false);
     reset_walk_state();
-    if (!store || !(store->writes & kStore) || is_indirect(store) || store->text != source) return 0;
+    if (!store || !(store->writes & kStore) || is_indirect(store) || store->text() != source) return 0;
     if (operand_registers(store) & (stored_registers(store) | store->writes)) return 0;
     if (is_word_store(store) != (mnemonic_name(move) == std::string_view("movw"))) return 0;
     // The store sets N, Z and V where the move sets no flag.
@@ -332,7 +332,7 @@ int rule_T1(AsmLine*& line, const MnemonicInfo*) {
     AsmLine* t = line;
     const std::string_view name = mnemonic_name(t);
     if (name == "tfr") {
-        const std::string_view op = t->text;
+        const std::string_view op = t->text();
         const size_t comma = op.find(',');
         if (comma != std::string_view::npos) {
             std::string_view a = op.substr(0, comma), b = op.substr(comma + 1);
@@ -360,19 +360,19 @@ int rule_T1(AsmLine*& line, const MnemonicInfo*) {
         // The value goes straight into the destination; the load's flags
         // are the transfer's (the same value).
         const char* text = tr.to == kA ? "ldaa " : "ldab ";
-        insert_text_after(load, text + load->text, load);
+        insert_text_after(load, text + load->text(), load);
         delete_line(load);
         return destroy(line, t);
     }
     if (loaded == kD && ln == "ldd" && flags_dead_after(load, kNZV)) {
         std::string text;
-        const std::optional<long> v = immediate_value(load->text);
+        const std::optional<long> v = immediate_value(load->text());
         if (v) {
             text = tr.to == kB ? "ldab #" + std::to_string((*v >> 8) & 0xFF) : "ldaa #" + std::to_string(*v & 0xFF);
-        } else if (load->text.compare(0, 1, "#") == 0) {
+        } else if (load->text().compare(0, 1, "#") == 0) {
             return 0;
         } else {
-            text = tr.to == kB ? "ldab " + load->text : "ldaa " + offset_operand(load->text, 3);
+            text = tr.to == kB ? "ldab " + load->text() : "ldaa " + offset_operand(load->text(), 3);
         }
         insert_text_after(load, text, load);
         delete_line(load);
@@ -402,7 +402,7 @@ int rule_T2(AsmLine*& line, const MnemonicInfo*) {
             if (store) {
                 std::string text = std::string(mnemonic_name(x));
                 text.back() = tr.from == kA ? 'a' : 'b';
-                AsmLine* n = insert_text_after(x, text + " " + x->text, x);
+                AsmLine* n = insert_text_after(x, text + " " + x->text(), x);
                 n->kind |= x->kind & kUntouchable;
             } else {
                 const char* r = tr.from == kA ? "a" : "b";
@@ -416,7 +416,7 @@ int rule_T2(AsmLine*& line, const MnemonicInfo*) {
             // Followed when it is the only way to its target.
             AsmLine* target = x->target;
             AsmLine* before = target ? instruction_before(target) : nullptr;
-            if (!target || !target->refs || target->refs->lines.size() != 1 || !before || !before->ends_flow())
+            if (!target || !target->refs() || target->refs()->lines.size() != 1 || !before || !before->ends_flow())
                 break;
             bool other_label = false;
             for (AsmLine* o = before->next; o && o != target; o = o->next) other_label |= o->is_label();
@@ -432,7 +432,7 @@ int rule_T2(AsmLine*& line, const MnemonicInfo*) {
 
 int rule_S0(AsmLine*& line, const MnemonicInfo*) {
     AsmLine* sex = line;
-    if (sex->text.compare(0, 3, "b,d") != 0) return 0;
+    if (sex->text().compare(0, 3, "b,d") != 0) return 0;
     if (regs_dead(sex->next, kA)) return destroy(line, sex);
     for (AsmLine* p = previous_instruction(sex, false); p; p = previous_instruction(p, false)) {
         if (p->writes & kB) {
@@ -466,7 +466,7 @@ int rule_E4(AsmLine*& line, const MnemonicInfo*) {
     if (!writes_page_register(first, page) || first->untouchable()) return 0;
     const std::string_view name = mnemonic_name(first);
     const bool move = name == "movb" || name == "movw";
-    if (move && first->text.compare(0, 1, "#") != 0) return 0;
+    if (move && first->text().compare(0, 1, "#") != 0) return 0;
     // The value stays in the page register while the stored register (or the
     // index of the store) is unchanged and no other write reaches it.
     const uint32_t sources = first->reads & (kRegs | kSP);
@@ -478,7 +478,7 @@ int rule_E4(AsmLine*& line, const MnemonicInfo*) {
     AsmLine* came = first;
     // A label entered only by `from` (one reference, no fall-through into it).
     auto entered_only_by = [](AsmLine* label, const AsmLine* from) {
-        const auto* refs = label->refs.get();
+        const auto* refs = label->refs().get();
         if (!refs || refs->lines.size() != 1 || refs->lines[0] != from) return false;
         AsmLine* before = instruction_before(label);
         for (AsmLine* o = before ? before->next : nullptr; o && o != label; o = o->next)
@@ -487,7 +487,7 @@ int rule_E4(AsmLine*& line, const MnemonicInfo*) {
     };
     for (AsmLine* x = next_instruction(first, kWalkToLabel); x; came = x, x = next_instruction(x, kWalkToLabel)) {
         if (x->is_label()) {
-            const auto* refs = x->refs.get();
+            const auto* refs = x->refs().get();
             const size_t count = refs ? refs->lines.size() : 0;
             // The pending branch's target, entered from the path walked so far:
             // both ways in hold the value.
@@ -509,7 +509,7 @@ int rule_E4(AsmLine*& line, const MnemonicInfo*) {
         bool stop = false;
         if (writes_page_register(x, page)) {
             if (x == first) break;
-            if (mnemonic_name(x) == name && x->text == first->text && !x->untouchable() &&
+            if (mnemonic_name(x) == name && x->text() == first->text() && !x->untouchable() &&
                 !(x->reads & (kX | kY)) && stored_registers(x) != kD && flags_dead_after(x, x->writes & kCCR)) {
                 reset_walk_state();
                 delete_line(x);
@@ -550,7 +550,7 @@ int rule_E4(AsmLine*& line, const MnemonicInfo*) {
 int rule_E5(AsmLine*& line, const MnemonicInfo*) {
     AsmLine* restore = line;
     const uint32_t page = restore->writes & (kDPage | kEPage | kPPage | kGPage);
-    if (mnemonic_name(restore) != "movb" || restore->text.compare(0, 5, "1,s+,") != 0) return 0;
+    if (mnemonic_name(restore) != "movb" || restore->text().compare(0, 5, "1,s+,") != 0) return 0;
     if (!page || !(restore->writes & kMem) || restore->untouchable()) return 0;
     AsmLine* store = nullptr;
     for (AsmLine* p = previous_instruction(restore, false); p; p = previous_instruction(p, false)) {
@@ -571,9 +571,9 @@ int rule_E5(AsmLine*& line, const MnemonicInfo*) {
     line = delete_line(restore);
     run_state().destructions += 2;
     AsmLine* load = instruction_before(store);
-    if (load && named(load, "ldaa") && !load->untouchable() && load->text.compare(0, 1, "#") == 0 &&
+    if (load && named(load, "ldaa") && !load->untouchable() && load->text().compare(0, 1, "#") == 0 &&
         regs_dead(store->next, kA | kN | kZ | kV)) {
-        const std::string text = "movb " + load->text + "," + store->text;
+        const std::string text = "movb " + load->text() + "," + store->text();
         insert_text_after(store, text, store);
         delete_line(load);
         delete_line(store);

@@ -47,7 +47,7 @@ bool plain_copy(const AsmLine* line) {
     const std::string_view name = mnemonic_name(line);
     if (name == "tab" || name == "tba") return true;
     if (name != "tfr" && name != "exg") return false;
-    std::string_view op = line->text;
+    std::string_view op = line->text();
     const size_t end = op.find_first_of(";");
     if (end != std::string_view::npos) op = op.substr(0, end);
     const size_t comma = op.find(',');
@@ -94,7 +94,7 @@ int rule_T7(AsmLine*& line, const MnemonicInfo*) {
     text += alone_accumulator(src) ? "lda" : "ld";
     text += letter(dst);
     text += ' ';
-    text += p->text;
+    text += p->text();
     insert_text_after(l, text, p);
     delete_line(p);
     line = delete_line(l);
@@ -125,7 +125,7 @@ int rule_D6(AsmLine*& line, const MnemonicInfo*) {
     if (!dead_after(l, src)) return 0;
     std::string text = (p->reads & kGPage) ? "g" : "";
     text += dst == kX ? "ldx " : "ldy ";
-    text += p->text;
+    text += p->text();
     insert_text_after(p, text, p);
     delete_line(p);
     line = delete_line(l);
@@ -162,7 +162,7 @@ int rule_D5(AsmLine*& line, const MnemonicInfo*) {
     // exg b,x zero-extends B into X; the flags of the clear are gone.
     if (!flags_dead_after(l, kCCR)) return 0;
     delete_line(p);
-    line = replace_line(l, "exg b" + l->text.substr(1));
+    line = replace_line(l, "exg b" + l->text().substr(1));
     ++run_state().destructions;
     ++run_state().modifications;
     return 1;
@@ -247,7 +247,7 @@ int rule_E2(AsmLine*& line, const MnemonicInfo*) {
             return 0;
         if (!need_group(0x2)) return 0;
         const uint32_t other = (loaded & kD) ? pair & ~kD : (pair & ~loaded);
-        insert_text_after(l, "ld" + letter(other) + " " + p->text, p);
+        insert_text_after(l, "ld" + letter(other) + " " + p->text(), p);
         delete_line(p);
         return 1;
     }
@@ -258,13 +258,13 @@ int rule_E2(AsmLine*& line, const MnemonicInfo*) {
     if (!stored || alone_accumulator(stored) || (n->writes & pair) || (n->reads & (kGPage | (pair & ~stored))))
         return 0;
     // The operand must not read the pair either (stx 0,x would store at the other address).
-    std::string operand = n->text;
+    std::string operand = n->text();
     MnemonicInfo bare = mnemonic_info(n->kind);
     bare.reads = 0;
     if (analyse_operands(operand, bare).reads & pair) return 0;
     if (!need_group(0x2)) return 0;
     const uint32_t other = pair & ~stored;
-    insert_text_before(l, "st" + letter(other) + " " + n->text, n);
+    insert_text_before(l, "st" + letter(other) + " " + n->text(), n);
     delete_line(n);
     return 1;
 }
@@ -275,7 +275,7 @@ namespace {
 // by the letter, or by "+" or "-" and the letter) replaced by `to`; empty
 // when there is no such place.
 std::string rebased_text(const AsmLine* use, char from, char to) {
-    std::string op = use->text;
+    std::string op = use->text();
     const size_t comma = op.find(',');
     if (comma == std::string::npos) return "";
     size_t at = comma + 1;
@@ -298,8 +298,8 @@ int fold_word_load_store(AsmLine*& line) {
     const std::string store(mnemonic_name(p));
     const std::string load(mnemonic_name(q));
     const char r = dst == kX ? 'x' : 'y';
-    insert_text_after(p, store.substr(0, store.size() - 1) + r + " " + p->text, p);
-    insert_text_after(q, load.substr(0, load.size() - 1) + r + " " + q->text, q);
+    insert_text_after(p, store.substr(0, store.size() - 1) + r + " " + p->text(), p);
+    insert_text_after(q, load.substr(0, load.size() - 1) + r + " " + q->text(), q);
     delete_line(p);
     delete_line(q);
     line = delete_line(l);
@@ -332,8 +332,8 @@ int forward_transfer(AsmLine*& line) {
         if ((dst & kD) && (u->reads & kD) != (dst & kD)) return 0;
         // A narrowing copy followed by a widening one is no plain copy.
         if (alone_accumulator(dst) && !alone_accumulator(src)) return 0;
-        if (l->text.size() < 3 || u->text.size() < 3 || l->text[1] != ',' || u->text[1] != ',') return 0;
-        std::string text = "tfr " + l->text.substr(0, 2) + u->text.substr(2);
+        if (l->text().size() < 3 || u->text().size() < 3 || l->text()[1] != ',' || u->text()[1] != ',') return 0;
+        std::string text = "tfr " + l->text().substr(0, 2) + u->text().substr(2);
         insert_text_after(l, text, l);
         delete_line(u);
         line = delete_line(l);
@@ -343,8 +343,8 @@ int forward_transfer(AsmLine*& line) {
     if ((mnemonic_info(u->kind).reads & dst) || (src & kD) || (src & written) || (dst & kD) || (dst & written))
         return 0;
     // An auto-increment of the destination would move to the source.
-    if ((u->writes & dst) || l->text.empty()) return 0;
-    const std::string text = rebased_text(u, letter(dst)[0], l->text[0]);
+    if ((u->writes & dst) || l->text().empty()) return 0;
+    const std::string text = rebased_text(u, letter(dst)[0], l->text()[0]);
     if (text.empty() || !dead_after(u, dst)) return 0;
     AsmLine* probe = parse_line(text);
     const bool still_reads = probe->reads & dst;
@@ -378,7 +378,7 @@ int rule_T5(AsmLine*& line, const MnemonicInfo*) {
     std::string text = (p->reads & kGPage) ? "gst" : "st";
     text += letter(dst);
     text += ' ';
-    text += p->text;
+    text += p->text();
     insert_text_after(l, text, l);
     delete_line(p);
     ++run_state().modifications;

@@ -23,12 +23,12 @@ void write_block(std::ostream& out, const InfoSettings& info) {
     list = LineList{};
     while (line) {
         AsmLine* next = line->next;
-        if (line->is_other() && line->text == "\t.info" && info_countdown > 0) {
+        if (line->is_other() && line->text() == "\t.info" && info_countdown > 0) {
             if (--info_countdown == 0) write_info_block(out, info);
         }
-        AsmLine* attached = line->attached;
-        line->attached = nullptr;
-        line->refs.reset();
+        AsmLine* attached = line->attached();
+        line->attached() = nullptr;
+        line->refs().reset();
         std::string text = render_line(line);
         if (text.size() > 1) out << text;
         while (attached) {

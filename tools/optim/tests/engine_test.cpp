@@ -18,7 +18,7 @@ std::vector<std::string> calls;
 int fire_budget = 0;
 uint32_t group_wanted = 0;
 
-std::string shown(const AsmLine* l) { return std::string(mnemonic_name(l)) + " " + l->text; }
+std::string shown(const AsmLine* l) { return std::string(mnemonic_name(l)) + " " + l->text(); }
 
 // Records each call; fires (rewriting the operand) while the budget lasts.
 int probe_first(AsmLine*& line, const MnemonicInfo*) {
@@ -26,7 +26,7 @@ int probe_first(AsmLine*& line, const MnemonicInfo*) {
     if (group_wanted && !need_group(group_wanted)) return 0;
     if (fire_budget > 0) {
         --fire_budget;
-        line->text += "!";
+        line->text() += "!";
         return 1;
     }
     return 0;
@@ -171,7 +171,7 @@ TEST(LabelPhase, ALabelMadeFarBehindIsTriedAloneBeforeTheWalkGoesOn) {
 // line after the label.
 int probe_label_looking(AsmLine*& label, const MnemonicInfo*) {
     calls.push_back("label " + std::string(label_name(label)));
-    if (AsmLine* after = label->next) (void)after->text;
+    if (AsmLine* after = label->next) (void)after->text();
     return 0;
 }
 
@@ -204,7 +204,7 @@ TEST(LabelPhase, LabelsWhoseRulesSawNothingChangeArePassedBy) {
     EXPECT_EQ(tries("LF"), 2);
     for (AsmLine* l = block_list().head; l; l = l->next)
         if (l->is_instruction()) {
-            EXPECT_NE(l->text, "fire");
+            EXPECT_NE(l->text(), "fire");
         }
     discard_block();
 }
@@ -214,17 +214,17 @@ TEST(LabelPhase, LabelsWhoseRulesSawNothingChangeArePassedBy) {
 // done (or it is the last line), so that one such line fires per pass,
 // from the last backwards; other lines look at themselves alone.
 int probe_looking(AsmLine*& line, const MnemonicInfo*) {
-    calls.push_back(line->text);
-    if (line->text == "far") {
+    calls.push_back(line->text());
+    if (line->text() == "far") {
         for (AsmLine* l = line->next; l; l = l->next) {
         }
-    } else if (line->text == "last") {
+    } else if (line->text() == "last") {
         // A look at the last line alone (as a jump to far code looks there).
-        if (AsmLine* tail = block_list().tail) (void)tail->text;
-    } else if (line->text == "fire") {
+        if (AsmLine* tail = block_list().tail) (void)tail->text();
+    } else if (line->text() == "fire") {
         AsmLine* after = line->next;
-        if (after && after->text != "done") return 0;
-        line->text = "done";
+        if (after && after->text() != "done") return 0;
+        line->text() = "done";
         line_changed(line);
         return 1;
     }
@@ -252,7 +252,7 @@ TEST_F(EngineTest, LinesWhoseRulesSawNothingChangeArePassedBy) {
     EXPECT_EQ(tries("done"), 4 + 1);
     for (AsmLine* l = block_list().head; l; l = l->next)
         if (l->is_instruction()) {
-            EXPECT_NE(l->text, "fire");
+            EXPECT_NE(l->text(), "fire");
         }
 }
 
@@ -276,14 +276,14 @@ TEST_F(EngineTest, LinesThatLookedAtTwoPlacesArePassedByWhenTheChangeIsBetween) 
 // the label's branch stands for, and fires once that branch has become a
 // jbeq; every other line is probe_looking's.
 int probe_back(AsmLine*& line, const MnemonicInfo* info) {
-    if (line->text != "back") return probe_looking(line, info);
-    calls.push_back(line->text);
+    if (line->text() != "back") return probe_looking(line, info);
+    calls.push_back(line->text());
     previous_instruction(line, true);
     AsmLine* way = pop_path(false);
     const bool fire = way && std::string_view(mnemonic_name(way)) == "jbeq";
     pop_path(true);
     if (!fire) return 0;
-    line->text = "seen";
+    line->text() = "seen";
     line_changed(line);
     return 1;
 }
@@ -292,7 +292,7 @@ int probe_back(AsmLine*& line, const MnemonicInfo* info) {
 // lines at the end, so that it is tried in every pass that changes one.
 int tries_of_branch = 0;
 int probe_turning_branch(AsmLine*& line, const MnemonicInfo*) {
-    for (AsmLine* l = block_list().tail; l && l->text != "near199"; l = l->prev) {
+    for (AsmLine* l = block_list().tail; l && l->text() != "near199"; l = l->prev) {
     }
     if (++tries_of_branch != 3) return 0;
     line->kind = uint16_t((line->kind & ~kMnemonicMask) | lookup_mnemonic("jbeq"));
@@ -329,7 +329,7 @@ TEST(SkippedTries, AWayInTakenUpIsSeen) {
 // line between them, far from any label rule's look, are one label in the
 // next pass: every branch names the first.
 int probe_deleting(AsmLine*& line, const MnemonicInfo*) {
-    if (line->text != "gone") return 0;
+    if (line->text() != "gone") return 0;
     line = delete_line(line);
     return 1;
 }
@@ -348,7 +348,7 @@ TEST(LabelPhase, LabelsThatCameTogetherInTheInstructionPhaseAreMerged) {
     std::vector<std::string> labels, targets;
     for (AsmLine* l = block_list().head; l; l = l->next) {
         if (l->is_label()) labels.push_back(std::string(label_name(l)));
-        if (l->is_instruction() && (l->writes & kBranch)) targets.push_back(l->text);
+        if (l->is_instruction() && (l->writes & kBranch)) targets.push_back(l->text());
     }
     EXPECT_EQ(labels, (std::vector<std::string>{"LA", "LC"}));
     EXPECT_EQ(targets, (std::vector<std::string>{"LA", "LA", "LC", "LC"}));

@@ -29,7 +29,7 @@ inline void load_block(std::string_view body) {
 // the `nth` such line counting from 0.
 inline AsmLine* find_line(std::string_view text, int nth = 0) {
     for (AsmLine* l = block_list().head; l; l = l->next) {
-        std::string shown = l->is_instruction() ? std::string(mnemonic_name(l)) + " " + l->text : l->text;
+        std::string shown = l->is_instruction() ? std::string(mnemonic_name(l)) + " " + l->text() : l->text();
         while (!shown.empty() && shown.back() == ' ') shown.pop_back();
         if (shown == text && nth-- == 0) return l;
     }

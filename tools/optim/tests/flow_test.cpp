@@ -51,10 +51,10 @@ TEST_F(FlowTest, ProvenDeadRegistersGoWithAnyChange) {
     AsmLine* later = insert_after(find_line("rts"), parse_line("L2:"));
     insert_after(later, parse_line("stx _u"));
     insert_after(later->next, parse_line("rts"));
-    later->refs = std::make_unique<LabelRefs>();
+    later->refs() = std::make_unique<LabelRefs>();
     AsmLine* branch = find_line("jbeq L1");
     detach_reference(branch);
-    branch->text = "L2";
+    branch->text() = "L2";
     attach_reference(later, branch);
     EXPECT_FALSE(regs_dead(load->next, kX));
 }

@@ -168,7 +168,7 @@ std::vector<std::string> first_seen;
 int snapshot_rule(AsmLine*& line, const MnemonicInfo*) {
     std::string text;
     for (AsmLine* l = block_list().head; l; l = l->next)
-        if (l->is_instruction()) text += std::string(mnemonic_name(l)) + " " + l->text + "; ";
+        if (l->is_instruction()) text += std::string(mnemonic_name(l)) + " " + l->text() + "; ";
     first_seen.push_back(text);
     (void)line;
     return 0;

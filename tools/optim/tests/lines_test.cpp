@@ -48,7 +48,7 @@ TEST(ParseLine, InstructionsAndTheirSets) {
         AsmLine* line = parse_line(c.text);
         ASSERT_TRUE(line->is_instruction());
         EXPECT_EQ(mnemonic_name(line), c.mnemonic);
-        EXPECT_EQ(line->text, c.operand);
+        EXPECT_EQ(line->text(), c.operand);
         EXPECT_EQ(line->reads, c.reads);
         EXPECT_EQ(line->writes, c.writes);
         free_line(line);
@@ -77,7 +77,7 @@ TEST(ParseLine, LabelsAndOtherLines) {
         SCOPED_TRACE(c.text);
         AsmLine* line = parse_line(c.text);
         EXPECT_EQ(line->kind, c.kind);
-        EXPECT_EQ(line->text, c.stored);
+        EXPECT_EQ(line->text(), c.stored);
         free_line(line);
     }
 }
@@ -102,10 +102,10 @@ TEST(SplitLabelLine, LabelBeforeAnInstructionIsSplit) {
     auto rest = split_label_line(line);
     ASSERT_TRUE(rest);
     EXPECT_EQ(line->kind, kLabelLine | kUntouchable);
-    EXPECT_EQ(line->text, "L3:");
+    EXPECT_EQ(line->text(), "L3:");
     AsmLine* instr = parse_line(*rest);
     EXPECT_EQ(mnemonic_name(instr), "ldaa");
-    EXPECT_EQ(instr->text, "0,x");
+    EXPECT_EQ(instr->text(), "0,x");
     free_line(instr);
     free_line(line);
 
@@ -123,8 +123,8 @@ TEST(LabelTables, TableLinesNameWholeLabels) {
     EXPECT_EQ(find_line("\tdc.w\tL1")->target, l1);
     EXPECT_EQ(find_line("\tdc.w\tL12")->target, l12);
     EXPECT_EQ(find_line("\tdc.l\tL1-L12")->target, l1);
-    EXPECT_EQ(l1->refs->lines.size(), 2u);
-    EXPECT_EQ(l12->refs->lines.size(), 1u);
+    EXPECT_EQ(l1->refs()->lines.size(), 2u);
+    EXPECT_EQ(l12->refs()->lines.size(), 1u);
     discard_block();
 }
 
@@ -143,7 +143,7 @@ TEST(LabelTables, LabelNumbersBeyondSixteenBits) {
     EXPECT_EQ(find_line("jbmi L131073")->target, high);
     EXPECT_EQ(find_line("\tdc.w\tL1")->target, low);
     EXPECT_EQ(find_line("\tdc.w\tL65537")->target, mid);
-    EXPECT_EQ(mid->refs->lines.size(), 2u);
+    EXPECT_EQ(mid->refs()->lines.size(), 2u);
     discard_block();
     std::string text = "; 1\n; 2\n; 3\n";
     for (int block = 0; block < 4; ++block) {
@@ -216,7 +216,7 @@ TEST(LabelTables, TwoLabelsOfOneNameAndManyLabels) {
         return static_cast<AsmLine*>(branch->target);
     };
     EXPECT_EQ(name_later(find_line("deca")), first);
-    EXPECT_EQ(first->refs->lines.size(), 3u);
+    EXPECT_EQ(first->refs()->lines.size(), 3u);
     remove_from_chain(first);
     EXPECT_EQ(name_later(find_line("deca")), nullptr);
     discard_block();
@@ -227,7 +227,7 @@ TEST(LabelTables, TwoLabelsOfOneNameAndManyLabels) {
     int named = 0;
     for (AsmLine* l = block_list().head; l; l = l->next)
         if (l->target) {
-            EXPECT_EQ(l->target, l->next) << l->text;
+            EXPECT_EQ(l->target, l->next) << l->text();
             ++named;
         }
     EXPECT_EQ(named, 5000);
@@ -245,15 +245,15 @@ TEST(LabelTables, MergeMovesEveryReference) {
     ASSERT_NE(l1, nullptr);
     EXPECT_EQ(find_line("L2:"), nullptr);
     EXPECT_EQ(find_line("L3:"), nullptr);
-    EXPECT_EQ(l1->refs->lines.size(), 1502u);
+    EXPECT_EQ(l1->refs()->lines.size(), 1502u);
     int named = 0;
     for (AsmLine* l = block_list().head; l; l = l->next) {
         if (l->target) {
             EXPECT_EQ(l->target, l1);
             ++named;
         }
-        EXPECT_EQ(l->text.find("L2"), std::string::npos);
-        EXPECT_EQ(l->text.find("L3"), std::string::npos);
+        EXPECT_EQ(l->text().find("L2"), std::string::npos);
+        EXPECT_EQ(l->text().find("L3"), std::string::npos);
     }
     EXPECT_EQ(named, 1502);
     EXPECT_NE(find_line("\tdc.w\tL1"), nullptr);
@@ -274,7 +274,7 @@ TEST(ListOperations, DeleteUnderCommentsNamesTheRule) {
     run_state().rule_id = "L1";
     AsmLine* load = find_line("ldaa 2,s");
     EXPECT_EQ(delete_line(load), load);
-    EXPECT_EQ(load->text, ";***** ldaa 2,s ***** L1");
+    EXPECT_EQ(load->text(), ";***** ldaa 2,s ***** L1");
     EXPECT_TRUE(load->is_other());
     // A label is removed outright, even under -c.
     AsmLine* label = find_line("L1:");
@@ -296,15 +296,15 @@ TEST(ListOperations, InsertMoveAndNewLabel) {
     EXPECT_EQ(block_list().head, a);
     EXPECT_EQ(a->next, head);
     AsmLine* fresh = new_label(find_line("rts"), 1);
-    EXPECT_EQ(fresh->text, "LC001:");
+    EXPECT_EQ(fresh->text(), "LC001:");
     EXPECT_EQ(fresh->next, find_line("rts"));
     AsmLine* jump = insert_after(find_line("rts"), parse_line("jbr LC001"));
     add_reference(jump);
     EXPECT_EQ(jump->target, fresh);
-    ASSERT_EQ(fresh->refs->lines.size(), 1u);
+    ASSERT_EQ(fresh->refs()->lines.size(), 1u);
     // The chain stays in list order: L1 then LC001.
     EXPECT_EQ(block_list().first_label, find_line("L1:"));
-    EXPECT_EQ(find_line("L1:")->next_label, fresh);
+    EXPECT_EQ(find_line("L1:")->next_label(), fresh);
     discard_block();
 }
 
@@ -324,21 +324,67 @@ TEST(ListOperations, PositionsFollowTheListAndTheChainBothWays) {
     // The chain in list order, and linked back: L1, LC001, L2.
     AsmLine* l1 = find_line("L1:");
     AsmLine* l2 = find_line("L2:");
-    EXPECT_EQ(l1->next_label, fresh);
-    EXPECT_EQ(fresh->prev_label, l1);
-    EXPECT_EQ(fresh->next_label, l2);
-    EXPECT_EQ(l2->prev_label, fresh);
+    EXPECT_EQ(l1->next_label(), fresh);
+    EXPECT_EQ(fresh->prev_label(), l1);
+    EXPECT_EQ(fresh->next_label(), l2);
+    EXPECT_EQ(l2->prev_label(), fresh);
     // Gone from the chain, a label is found by its name no more.
     AsmLine* jump = insert_after(block_list().tail, parse_line("jbr L2"));
     delete_line(find_line("jbr L2"));
     EXPECT_EQ(find_line("L2:"), nullptr);
     add_reference(jump);
     EXPECT_EQ(jump->target, nullptr);
-    EXPECT_EQ(fresh->next_label, nullptr);
+    EXPECT_EQ(fresh->next_label(), nullptr);
     AsmLine* back = insert_after(block_list().tail, parse_line("jbr LC001"));
     add_reference(back);
     EXPECT_EQ(back->target, fresh);
     discard_block();
+}
+
+// Lines of a large block lie in several chunks of the line store: the
+// links between them, both ways, and each line's own text hold across
+// the chunks' bounds, as lines go and others take their slots, and when
+// the next block takes the chunks afresh.
+TEST(ListOperations, LinksAndTextsAcrossTheStoresChunks) {
+    constexpr int kLines = 40000;
+    for (int block = 0; block < 2; ++block) {
+        load_block("L0:\n\tjbr\tL0\n");
+        AsmLine* label = find_line("L0:");
+        ASSERT_NE(label, nullptr);
+        for (int i = 0; i < kLines; ++i) {
+            append_line(parse_line("\tldaa\t_v" + std::to_string(i)));
+            AsmLine* jump = parse_line("\tjbr\tL0");
+            append_line(jump);
+            add_reference(jump);
+        }
+        ASSERT_EQ(label->refs()->lines.size(), size_t(kLines) + 1);
+        // Every other load goes; a store takes its slot, after the jump before it.
+        int i = 0;
+        for (AsmLine* l = find_line("ldaa _v0"); l;) {
+            AsmLine* next = l->next ? l->next->next : nullptr;
+            if (i % 2 == 1) {
+                AsmLine* before = l->prev;
+                delete_line(l);
+                insert_after(before, parse_line("\tstaa\t_w" + std::to_string(i)));
+            }
+            l = next;
+            ++i;
+        }
+        int count = 0;
+        AsmLine* last = nullptr;
+        for (AsmLine* l = find_line("ldaa _v0"); l; l = l->next->next, ++count) {
+            const std::string name = (count % 2 ? "_w" : "_v") + std::to_string(count);
+            ASSERT_EQ(l->text(), name);
+            ASSERT_EQ(l->next->text(), "L0");
+            ASSERT_EQ(l->next->target, label);
+            ASSERT_EQ(l->next->prev, l);
+            last = l->next;
+        }
+        EXPECT_EQ(count, kLines);
+        EXPECT_EQ(block_list().tail, last);
+        for (AsmLine* l = last; l != label; l = l->prev) ASSERT_EQ(l->prev->next, l);
+        discard_block();
+    }
 }
 
 TEST(ListOperations, ReplaceKeepsPageReads) {
