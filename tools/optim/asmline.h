@@ -171,35 +171,31 @@ inline SeenSpan seen_span;
 // the links to the last line likewise.
 enum class LinkWay { Forward, Backward, First, Last, Other };
 
-// Where the lines live (linelist.cpp). A line is two parts in one slot of
-// a chunk: the part every walk reads (links, kind, sets, position), packed
-// 32 bytes to a slot at the start of the chunk, and the rest (the operand
-// text, the attached lines, a label's own fields) further on at the same
-// slot's place. A block of a hundred thousand statements has half a million
-// lines, and its branches lead anywhere in it: the walks' part of all of
-// them fits in a processor's cache where whole lines would not. A link is
-// the slot's number: the chunk's number and the slot within it.
+// Where the lines live (linelist.cpp). A line is two parts: the part every
+// walk reads (links, kind, sets, position), 32 bytes, in one table of such
+// parts, and the rest (the operand text, the attached lines, a label's own
+// fields) in a second table at the same place. A block of a hundred
+// thousand statements has half a million lines, and its branches lead
+// anywhere in it: the walks' parts of all of them fit in a processor's
+// cache where whole lines would not. Both tables are reserved once as
+// address space and taken into use as lines are made; a link is the slot's
+// number in them (0: none).
 namespace line_store {
-constexpr int kSlotBits = 14;
-constexpr uint32_t kChunkLines = uint32_t(1) << kSlotBits;  // slot 0 holds the chunk's number
-constexpr size_t kChunkBytes = size_t(2) << 20;             // aligned to its size
 constexpr size_t kWalkedBytes = 32;
-constexpr uint32_t kMaxChunks = uint32_t(1) << (32 - kSlotBits);
-extern char* chunk_bases[kMaxChunks];
+struct Tables {
+    char* walked = nullptr;
+    char* rest = nullptr;
+};
+extern Tables tables;
 
 inline uint32_t index_of(const AsmLine* line) {
-    if (!line) return 0;
-    const uintptr_t at = reinterpret_cast<uintptr_t>(line);
-    const uintptr_t base = at & ~uintptr_t(kChunkBytes - 1);
-    return *reinterpret_cast<const uint32_t*>(base) << kSlotBits | uint32_t((at - base) / kWalkedBytes);
+    return line ? uint32_t(size_t(reinterpret_cast<const char*>(line) - tables.walked) / kWalkedBytes) : 0;
 }
-// The slots' numbers run below this (the chunks handed out so far).
-uint32_t index_limit();
 inline AsmLine* line_at(uint32_t index) {
-    if (!index) return nullptr;
-    return reinterpret_cast<AsmLine*>(chunk_bases[index >> kSlotBits] +
-                                      size_t(index & (kChunkLines - 1)) * kWalkedBytes);
+    return index ? reinterpret_cast<AsmLine*>(tables.walked + size_t(index) * kWalkedBytes) : nullptr;
 }
+// The slots' numbers run below this (those taken into use so far).
+uint32_t index_limit();
 }  // namespace line_store
 
 // A link to a line; reading it notes the line in the seen span.
@@ -315,11 +311,8 @@ struct AsmLine {
     LineRest* rest() const { return rest_of(this); }
     // The rest of the line whose slot is at `slot`.
     static LineRest* rest_of(const void* slot) {
-        const uintptr_t at = reinterpret_cast<uintptr_t>(slot);
-        const uintptr_t base = at & ~uintptr_t(line_store::kChunkBytes - 1);
-        const size_t number = (at - base) / line_store::kWalkedBytes;
-        return reinterpret_cast<LineRest*>(base + line_store::kChunkLines * line_store::kWalkedBytes +
-                                           number * sizeof(LineRest));
+        const size_t number = size_t(static_cast<const char*>(slot) - line_store::tables.walked) / line_store::kWalkedBytes;
+        return reinterpret_cast<LineRest*>(line_store::tables.rest + number * sizeof(LineRest));
     }
     std::string& text() { return rest()->text; }
     const std::string& text() const { return rest()->text; }
@@ -352,7 +345,6 @@ struct AsmLine {
 };
 
 static_assert(sizeof(AsmLine) == line_store::kWalkedBytes);
-static_assert(line_store::kChunkLines * (line_store::kWalkedBytes + sizeof(LineRest)) <= line_store::kChunkBytes);
 
 template <LinkWay kWay>
 inline AsmLine* LineLink<kWay>::get() const {

@@ -218,7 +218,7 @@ void let_go_record(AsmLine* line) {
 }
 
 TriedRecord& new_record(AsmLine* line) {
-    // A line made since the tables were last sized may lie in a new chunk.
+    // A line made since the tables were last sized may lie beyond them.
     tried_records.cover();
     record_runs.cover();
     line->tried = true;

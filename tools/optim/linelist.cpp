@@ -1,4 +1,7 @@
 // The line list of the current block and its operations.
+#include <sys/mman.h>
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <new>
@@ -384,7 +387,7 @@ std::string render_line(AsmLine* line) {
 
 // Lines are made and let go by the hundred thousand in a large block, and
 // the walks pass them in list order: they come from the slots of the line
-// store's chunks (asmline.h), handed out in order and taken back into a
+// store's tables (asmline.h), handed out in order and taken back into a
 // free list, rather than from the general heap. Under the address sanitizer
 // a slot let go is marked unreachable and not handed out again until the
 // store starts afresh, so that a line used after it went is still caught.
@@ -405,57 +408,115 @@ std::string render_line(AsmLine* line) {
 #define VT_UNPOISON(at, bytes) ((void)(at), (void)(bytes))
 #endif
 
-char* line_store::chunk_bases[line_store::kMaxChunks];
+line_store::Tables line_store::tables;
 
 namespace {
 
-using line_store::kChunkBytes;
-using line_store::kChunkLines;
-using line_store::kSlotBits;
 using line_store::kWalkedBytes;
+
+// Address space for this many lines is reserved when the first line is
+// made (half as much, and so on, where the system will not give as much,
+// and at most a quarter of a limit set on the address space); the slots
+// are taken into use a large page of walked parts at a time.
+constexpr size_t kMostLines = size_t(1) << 27;
+constexpr size_t kFewestLines = size_t(1) << 12;
+constexpr size_t kStorePage = size_t(2) << 20;
+constexpr size_t kStepLines = kStorePage / kWalkedBytes;
 
 struct FreeSlot {
     FreeSlot* next;
 };
 
 // Once no line is left (a block written or discarded), the free list goes
-// and the chunks are handed out afresh from the first, so that the lines of
+// and the slots are handed out afresh from the first, so that the lines of
 // the next block lie in list order again as they are read, not in the order
 // the last block's lines happened to be let go.
 struct LinePool {
     FreeSlot* free = nullptr;
-    char* fresh = nullptr;  // the untouched rest of the chunk in use
-    char* fresh_end = nullptr;
-    uint32_t chunks = 0;       // made for the run (line_store::chunk_bases)
-    uint32_t used_chunks = 0;  // those handed out since the pool was last empty
-    size_t live = 0;           // lines made and not yet let go
+    size_t fresh = 1;     // the first slot not handed out since the store was empty (0: no line)
+    size_t usable = 0;    // slots taken into use
+    size_t reserved = 0;  // slots of address space reserved
+    size_t live = 0;      // lines made and not yet let go
 };
 LinePool pool;
+
+// Address space of `bytes`, or nullptr; `raw` and `raw_bytes` are what to
+// give back.
+char* reserve(size_t bytes, void*& raw, size_t& raw_bytes) {
+    // A table of a large page or more begins at one, so that the system
+    // can map it in them.
+    const size_t align = bytes >= kStorePage ? kStorePage : 0;
+    raw_bytes = bytes + align;
+    raw = mmap(nullptr, raw_bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (raw == MAP_FAILED) return nullptr;
+    if (!align) return static_cast<char*>(raw);
+    return reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(raw) + align - 1) & ~(align - 1));
+}
+
+bool reserve_tables() {
+    size_t most = kMostLines;
+    struct rlimit limit;
+    if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+        while (most > kFewestLines && most * (kWalkedBytes + sizeof(LineRest)) > limit.rlim_cur / 4) most /= 2;
+    for (size_t lines = most; lines >= kFewestLines; lines /= 2) {
+        void* walked_raw;
+        void* rest_raw;
+        size_t walked_bytes;
+        size_t rest_bytes;
+        char* walked = reserve(lines * kWalkedBytes, walked_raw, walked_bytes);
+        if (!walked) continue;
+        char* rest = reserve(lines * sizeof(LineRest), rest_raw, rest_bytes);
+        if (!rest) {
+            munmap(walked_raw, walked_bytes);
+            continue;
+        }
+        line_store::tables = {walked, rest};
+        pool.reserved = lines;
+        return true;
+    }
+    return false;
+}
+
+bool use(char* at, size_t bytes) {
+    if (mprotect(at, bytes, PROT_READ | PROT_WRITE) != 0) return false;
+#ifdef MADV_HUGEPAGE
+    // Only advice: where large pages are not to be had, small ones serve.
+    madvise(at, bytes, MADV_HUGEPAGE);
+#endif
+    VT_POISON(at, bytes);
+    return true;
+}
+
+// More slots taken into use; false when there is no memory for them.
+bool take_step() {
+    if (!pool.reserved && !reserve_tables()) return false;
+    const size_t step = std::min(kStepLines, pool.reserved - pool.usable);
+    if (step == 0 || !use(line_store::tables.walked + pool.usable * kWalkedBytes, step * kWalkedBytes) ||
+        !use(line_store::tables.rest + pool.usable * sizeof(LineRest), step * sizeof(LineRest)))
+        return false;
+    pool.usable += step;
+    return true;
+}
 
 void* take_slot() {
     if (FreeSlot* slot = pool.free) {
         pool.free = slot->next;
         return slot;
     }
-    if (pool.fresh == pool.fresh_end) {
-        if (pool.used_chunks == pool.chunks) {
-            if (pool.chunks == line_store::kMaxChunks) throw std::bad_alloc();
-            char* chunk = static_cast<char*>(allocate_large_table(kChunkBytes, kChunkBytes));
-            *reinterpret_cast<uint32_t*>(chunk) = pool.chunks;
-            line_store::chunk_bases[pool.chunks++] = chunk;
-            VT_POISON(chunk + kWalkedBytes, kChunkBytes - kWalkedBytes);
-        }
-        pool.fresh = line_store::chunk_bases[pool.used_chunks++] + kWalkedBytes;  // slot 0: the number
-        pool.fresh_end = pool.fresh - kWalkedBytes + kWalkedBytes * kChunkLines;
+    // Out of memory is handled as operator new handles it: the new-handler
+    // is called (a program's ends it with its message) and the step tried
+    // again; with none, std::bad_alloc is thrown.
+    while (pool.fresh >= pool.usable && !take_step()) {
+        std::new_handler handler = std::get_new_handler();
+        if (!handler) throw std::bad_alloc();
+        handler();
     }
-    void* slot = pool.fresh;
-    pool.fresh += kWalkedBytes;
-    return slot;
+    return line_store::tables.walked + pool.fresh++ * kWalkedBytes;
 }
 
 }  // namespace
 
-uint32_t line_store::index_limit() { return pool.chunks << kSlotBits; }
+uint32_t line_store::index_limit() { return uint32_t(pool.usable); }
 
 void* AsmLine::operator new(size_t size) {
     if (size != sizeof(AsmLine)) throw std::bad_alloc();
@@ -470,8 +531,7 @@ void AsmLine::operator delete(void* line) noexcept {
     if (!line) return;
     if (--pool.live == 0) {
         pool.free = nullptr;
-        pool.fresh = pool.fresh_end = nullptr;
-        pool.used_chunks = 0;
+        pool.fresh = 1;
     } else if (!VT_LINE_POISON) {
         auto* slot = static_cast<FreeSlot*>(line);
         slot->next = pool.free;

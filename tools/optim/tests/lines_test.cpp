@@ -341,11 +341,11 @@ TEST(ListOperations, PositionsFollowTheListAndTheChainBothWays) {
     discard_block();
 }
 
-// Lines of a large block lie in several chunks of the line store: the
-// links between them, both ways, and each line's own text hold across
-// the chunks' bounds, as lines go and others take their slots, and when
-// the next block takes the chunks afresh.
-TEST(ListOperations, LinksAndTextsAcrossTheStoresChunks) {
+// The lines of a large block take the line store's tables into use in
+// several steps: the links between them, both ways, and each line's own
+// text hold across the steps, as lines go and others take their slots, and
+// when the next block takes the slots afresh.
+TEST(ListOperations, LinksAndTextsOfALargeBlock) {
     constexpr int kLines = 40000;
     for (int block = 0; block < 2; ++block) {
         load_block("L0:\n\tjbr\tL0\n");
