@@ -110,7 +110,10 @@ class SlotTable {
     SlotTable& operator=(const SlotTable&) = delete;
     ~SlotTable() { free_large_table(data_); }
     T& operator[](const AsmLine* line) { return data_[line_store::index_of(line)]; }
-    // Room for every slot handed out so far.
+    // Room for `line`'s slot, and for every slot handed out so far.
+    void cover(const AsmLine* line) {
+        if (line_store::index_of(line) >= size_) cover();
+    }
     void cover() {
         const size_t wanted = line_store::index_limit();
         if (wanted <= size_) return;
@@ -219,8 +222,8 @@ void let_go_record(AsmLine* line) {
 
 TriedRecord& new_record(AsmLine* line) {
     // A line made since the tables were last sized may lie beyond them.
-    tried_records.cover();
-    record_runs.cover();
+    tried_records.cover(line);
+    record_runs.cover(line);
     line->tried = true;
     tried_records[line] = TriedRecord{};
     record_runs[line] = RecordRuns{};

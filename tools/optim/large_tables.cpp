@@ -18,10 +18,7 @@ void* try_allocate(size_t bytes, size_t alignment) {
     }
     const size_t whole = (bytes + kLargePage - 1) / kLargePage * kLargePage;
     void* table = std::aligned_alloc(kLargePage, whole);
-#ifdef MADV_HUGEPAGE
-    // Only advice: where large pages are not to be had, small ones serve.
-    if (table) madvise(table, whole, MADV_HUGEPAGE);
-#endif
+    if (table) advise_large_pages(table, whole);
     return table;
 }
 
@@ -39,3 +36,13 @@ void* allocate_large_table(size_t bytes, size_t alignment) {
 }
 
 void free_large_table(void* table) noexcept { std::free(table); }
+
+void advise_large_pages(void* at, size_t bytes) {
+#ifdef MADV_HUGEPAGE
+    // Only advice: where large pages are not to be had, small ones serve.
+    madvise(at, bytes, MADV_HUGEPAGE);
+#else
+    (void)at;
+    (void)bytes;
+#endif
+}

@@ -18,6 +18,9 @@
 // none, std::bad_alloc is thrown.
 void* allocate_large_table(size_t bytes, size_t alignment);
 void free_large_table(void* table) noexcept;
+// Asks that the memory from `at` (at a large page) be mapped in large pages
+// where the system offers them.
+void advise_large_pages(void* at, size_t bytes);
 
 // A vector's allocator that takes its storage as above.
 template <class T>

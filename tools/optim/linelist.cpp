@@ -479,10 +479,7 @@ bool reserve_tables() {
 
 bool use(char* at, size_t bytes) {
     if (mprotect(at, bytes, PROT_READ | PROT_WRITE) != 0) return false;
-#ifdef MADV_HUGEPAGE
-    // Only advice: where large pages are not to be had, small ones serve.
-    madvise(at, bytes, MADV_HUGEPAGE);
-#endif
+    advise_large_pages(at, bytes);
     VT_POISON(at, bytes);
     return true;
 }
