@@ -9,6 +9,7 @@
 #include "tools/common/options.h"
 #include "tools/elfconv/converter.h"
 #include "platform/file_check.h"
+#include "platform/interrupt.h"
 #include "platform/output_file.h"
 
 namespace {
@@ -37,6 +38,8 @@ void put(std::FILE* stream, const std::string& text) {
 }  // namespace
 
 int converter_main(std::vector<std::string> args) {
+    // Ctrl-C while the ELF file is written leaves no temporary file behind.
+    install_interrupt_cleanup();
     tool_version = "V4.7.1";
     tool_build_date = "19 Aug 2014";
     parse_options(args, "ELF/DWARF Converter", "file", kOptions);

@@ -193,7 +193,7 @@ TEST_F(Outputs, StandardOutputThatCannotBeWritten) {
 // long (seconds of work on the fastest machine) and is interrupted once its
 // output's temporary file is there: the generator on a function of 40,000
 // statements, the inspector listing every byte of a 16 MB object four times,
-// the linker writing a 128 MB image.
+// the linker writing a 128 MB image, the converter writing it as ELF.
 TEST_F(Outputs, InterruptWhileWritingLeavesNothingBehind) {
     std::string statements, fills;
     for (int i = 0; i < 40000; ++i) statements += "  a = a * b + (a >> 3) / (b | 1) ^ c;\n";
@@ -201,12 +201,14 @@ TEST_F(Outputs, InterruptWhileWritingLeavesNothingBehind) {
     ASSERT_TRUE(dir.write("long.c", "long g(long a, long b, long c) {\n" + statements + "  return a;\n}\n"));
     ASSERT_TRUE(dir.write("fill.s", fills));
     ASSERT_TRUE(dir.write("big.lkf", "+seg .text -b0x4000 -m0x8000000 -f0xff\na.o\n"));
-    for (const char* step : {"vpm12 -o long.i long.c", "vam12 fill.s"}) ASSERT_EQ(run(command(step, "")).status, 0) << step;
+    for (const char* step : {"vpm12 -o long.i long.c", "vam12 fill.s", "vbind -o big.h12 big.lkf"})
+        ASSERT_EQ(run(command(step, "")).status, 0) << step;
     inputs = entries(dir.path());
     const char* const commands[] = {
         "vgm12 -o out.s long.i",
         "vinsp -d -o out.txt fill.o fill.o fill.o fill.o",
         "vbind -o out.h12 big.lkf",
+        "vdbconv -o out.elf big.h12",
     };
     for (const char* text : commands) {
         SCOPED_TRACE(text);
