@@ -163,6 +163,49 @@ TEST_F(Outputs, DeviceThatFailsStaysADevice) {
     }
 }
 
+// A run fails when any of its outputs fails, and then the output it could
+// write keeps what it held: a listing, a map or a Verilog file that cannot be
+// created (no such directory) or written (a full device), and steps or
+// symbols lost on a full standard output.
+TEST_F(Outputs, AnotherOutputThatFailsKeepsTheOldFile) {
+    if (!fs::is_character_file("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+    const struct {
+        const char* command;
+        const char* standard_output;
+    } cases[] = {
+        {"vam12 -o OUT +l none/x.ls a.os", "/dev/null"},
+        {"vam12 -o OUT +l /dev/full a.os", "/dev/null"},
+        {"vam12 -o OUT -b +l none/x.ls a.os", "/dev/null"},
+        {"vam12 -o OUT +v none/x.v a.os", "/dev/null"},
+        {"vbind -o OUT -m none/x.map a.lkf", "/dev/null"},
+        {"vbind -o OUT -m /dev/full a.lkf", "/dev/null"},
+        {"vbind -u15 -o OUT a.lkf", "/dev/full"},
+        {"vdbconv -v -o OUT a.h12", "/dev/full"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        ASSERT_TRUE(dir.write("out", "old"));
+        ProgramRun r;
+        r.argv = command(c.command, "out");
+        r.directory = dir.path().string();
+        r.stdout_path = c.standard_output;
+        ProgramOutcome o = run_program(r);
+        EXPECT_EQ(o.status, 1) << o.err;
+        EXPECT_NE(o.err, "");
+        EXPECT_EQ(dir.read("out"), "old");
+        fs::remove(dir.path() / "out");
+        // The listing +v asks for is written, as a source's listing with errors is.
+        fs::remove(dir.path() / "out.ls");
+        EXPECT_EQ(entries(dir.path()), inputs);
+    }
+    // The driver's listing goes where -cl says; the object of an earlier compile stays.
+    const std::string object = dir.read("a.o");
+    ASSERT_EQ(run(command("vtm12 -l -cl none a.c", "")).status, 1) << err;
+    EXPECT_NE(err.find("can't create none/a.ls"), std::string::npos) << err;
+    EXPECT_EQ(dir.read("a.o"), object);
+    EXPECT_EQ(entries(dir.path()), inputs);
+}
+
 // Output written to the standard output: lost output fails the run.
 TEST_F(Outputs, StandardOutputThatCannotBeWritten) {
     const char* const commands[] = {
