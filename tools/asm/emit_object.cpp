@@ -147,12 +147,9 @@ bool write_object_file(const std::string& path) {
     ObjectFile file;
     std::string error;
     std::vector<uint8_t> bytes;
-    bool ok = build_object_model(file, error) && write_object_bytes(file, bytes, error);
-    if (ok) ok = (written_object = create_output_file(native_path(path))) != nullptr;
-    if (ok) ok = (bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), written_object) == bytes.size()) &&
-                 std::fflush(written_object) == 0;
-    if (!ok) {
-        discard_output_file(written_object);
+    if (build_object_model(file, error) && write_object_bytes(file, bytes, error))
+        written_object = write_output_bytes_held(native_path(path), bytes);
+    if (!written_object) {
         report_command_line_error(path, format_message("can't create %s", path));
         return false;
     }

@@ -236,10 +236,8 @@ bool write_linked_file(const std::string& date) {
         return false;
     }
     discard_output_file(written_output);
-    written_output = create_output_file(host_path(L.output_name));
-    if (!written_output || (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), written_output) != bytes.size()) ||
-        std::fflush(written_output) != 0) {
-        discard_output_file(written_output);
+    written_output = write_output_bytes_held(host_path(L.output_name), bytes);
+    if (!written_output) {
         link_message(nullptr, "can't create " + L.output_name);
         return false;
     }
