@@ -15,7 +15,8 @@
 ; their limits), c, s, [set] ([^set], ranges a-z), e f g E F G a A (as
 ; strtod reads them, decimal or hexadecimal; at most 63 characters), n, %; the assignment
 ; suppression *, a width, and the lengths hh (char), h, l (long; double
-; for the floating ones) and L.
+; for the floating ones), L, j (intmax_t, a long), z and t (size_t and
+; ptrdiff_t, 16 bits as int).
 ;
 ; Frame (Y): 0 format pointer, 2 argument pointer, 4 characters read,
 ; 6 fields assigned, 8 get, 10 unget, 12 source pointer, 14 mode,
@@ -161,6 +162,12 @@ sf_len:
 	bset	FLAGS,y,#CHAR
 	bra	sf_letter
 sf_l:
+	cmpb	#'z'
+	beq	sf_lint
+	cmpb	#'t'
+	beq	sf_lint
+	cmpb	#'j'
+	beq	sf_lng
 	cmpb	#'L'
 	beq	sf_lng
 	cmpb	#'l'
@@ -173,6 +180,9 @@ sf_l:
 sf_lng:
 	inx
 	bset	FLAGS,y,#LONG
+	bra	sf_letter
+sf_lint:
+	inx
 sf_letter:
 	ldab	1,x+
 	stx	FMT,y
