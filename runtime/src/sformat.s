@@ -13,7 +13,8 @@
 ; Directives: white space (skips any), ordinary characters (must match),
 ; and conversions: d i u o x X p (as strtol and strtoul read them, with
 ; their limits), c, s, [set] ([^set], ranges a-z), e f g E F G a A (as
-; strtod reads them, decimal or hexadecimal; at most 63 characters), n, %; the assignment
+; strtod reads them, decimal or hexadecimal, a hexadecimal one with a digit
+; after its 0x; at most 63 characters), n, %; the assignment
 ; suppression *, a width, and the lengths hh (char), h, l (long; double
 ; for the floating ones), L, j (intmax_t, a long), z and t (size_t and
 ; ptrdiff_t, 16 bits as int).
@@ -457,6 +458,7 @@ sl_body:
 	bne	sl_int
 	ldaa	#16
 	staa	BASE,y
+	clr	ANYD,y
 	jsr	sl_take
 	lbmi	sl_end
 sl_int:
