@@ -1,6 +1,15 @@
-* Static locals and EEPROM writes on the HCS12X, checked by what the
-* program prints (its log).
+* Static locals, far and global pointers and EEPROM writes on the HCS12X,
+* checked by what the program prints (its log).
 load logger.h12
+* A far pointer converts to a number as the program converts it (page and
+* offset in the RPAGE window), and that number names the same bytes
+* whatever RPAGE holds now; so do the addresses of far and global data.
+break walk
+go
+eval $rpage, p, (long)p, (int)p, (long)(p + 1), (long)&chans[1], (long)&recs[1], (long)&recs[1].level[2]
+dump 0xfc100a, 8
+eval *(long *)0xfc1002, *(int *)0xfc1000 == chans[0].id
+del *
 * At the entry of a far function on the second page (before its frame is
 * made), its static locals read, as they do in its body; its automatic
 * ones do not yet.
@@ -25,8 +34,17 @@ dump 0x13f000, 6
 eval mode
 eval filter():last
 del *
-break logger.c:124
+* A near pointer into global RAM (@gpage) reads, writes and compares as
+* the global data it points into.
+break peak
 go
+eval p, *p, p[5], (long)p, p == glevels, p == &glevels[0], &glevels[5] - p
+update p[5] = 99
+eval glevels[5]
+del *
+break logger.c:139
+go
+eval praw == (long)&chans[1], graw == (long)&recs[1]
 eval /s log
 del *
 go

@@ -1,7 +1,8 @@
 /* A data logger: channels in paged RAM walked by a far pointer, a filter
  * on a second flash page with a static state, records in global RAM,
- * thresholds in paged EEPROM, a trap handler counting bad opcodes. What it
- * prints goes to SCI0 and into log, where a session reads it. */
+ * thresholds in paged EEPROM, a peak found by a near pointer into global
+ * RAM, a trap handler counting bad opcodes. What it prints goes to SCI0
+ * and into log, where a session reads it. */
 #include <stdio.h>
 
 struct chan {
@@ -22,8 +23,9 @@ struct record {
 @gpage int glevels[6] = {5, 15, 25, 35, 45, 55};
 @far @eeprom int limits[3] = {11, 22, 33};
 @far long fsum;
+long praw, graw;
 volatile int traps;
-char log[420];
+char log[512];
 int logn;
 
 char line[64];
@@ -33,7 +35,7 @@ void emit(void)
     char *q = line;
     while (*q) {
         *(volatile unsigned char *)0xcf = *q;
-        if (logn < 419)
+        if (logn < 511)
             log[logn++] = *q;
         ++q;
     }
@@ -91,6 +93,15 @@ int mode = 2;
     recs[i].state = 'A' + i;
 }
 
+int peak(@gpage int *p, int n)
+{
+    int m = *p;
+    while (--n > 0)
+        if (*++p > m)
+            m = *p;
+    return m;
+}
+
 @interrupt void on_trap(void)
 {
     ++traps;
@@ -108,18 +119,22 @@ int bad_op(int v)
 
 int main(void)
 {
-    int i;
+    int i, pk;
     long w;
     w = walk(chans, 5);
     fsum = w;
+    praw = (long)&chans[1];
+    graw = (long)&recs[1];
     for (i = 0; i < 3; ++i)
         store(i, w + i);
     i = bad_op(mode);
+    pk = peak(glevels, 6);
     { sprintf(line, "w=%ld fsum=%ld i=%d traps=%d\n", w, fsum, i, traps); emit(); }
     for (i = 0; i < 5; ++i)
         { sprintf(line, "chan %d hits=%d acc=%ld tag=%s\n", chans[i].id, chans[i].hits, chans[i].acc, chans[i].tag); emit(); }
     for (i = 0; i < 3; ++i)
         { sprintf(line, "rec %d stamp=%ld lv=%d,%d,%d st=%c\n", i, recs[i].stamp, recs[i].level[0], recs[i].level[1], recs[i].level[2], recs[i].state); emit(); }
-    { sprintf(line, "gl=%d,%d lim=%d,%d,%d mode=%d\n", glevels[0], glevels[5], limits[0], limits[1], limits[2], mode); emit(); }
+    { sprintf(line, "gl=%d,%d pk=%d lim=%d,%d,%d mode=%d\n", glevels[0], glevels[5], pk, limits[0], limits[1], limits[2], mode); emit(); }
+    { sprintf(line, "praw=%lx graw=%lx\n", praw, graw); emit(); }
     return 0;
 }
