@@ -218,8 +218,16 @@ pw_sign:
 pw_out:
 	leas	FR,s
 	rts
-; |x|^y = e^(y log|x|)
+; |x|^y = e^(y log|x|); |x| = 1 (x = -1, y an integer) is 1 with the
+; sign of an odd y, whatever the size of y (log|x| = 0 has no exponent
+; the product's scaling could use)
 pw_fin:
+	jsr	x_vs1
+	bne	pw_log
+	ldx	SX,s
+	jsr	__xone
+	lbra	pw_sign
+pw_log:
 	leay	LL,s
 	ldab	#12
 pw_cp:

@@ -6,7 +6,8 @@
 ; the float routines (powers of ten of 64-bit precision), then digits are
 ; taken from its 64-bit fraction and rounded to nearest even (17
 ; significant digits, further ones written as zeros). Precisions above 40
-; count as 40.
+; count as 40. An infinity or a NaN is written with its sign, or the
+; sign the + or space flag asks for, as the other values are.
 ;
 ; Frame (S): 0 the value (unpacked, 12 bytes), 12 a power of ten, 24 the
 ; decimal exponent, 26 digit count, 27 digit index, 28 precision, 30 shown
@@ -216,7 +217,6 @@ pl_special:
 	cmpa	#2
 	beq	ps_1
 	ldx	#t_nan
-	clr	44,y
 ps_1:
 	ldaa	#3
 ps_2:

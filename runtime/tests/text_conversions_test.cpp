@@ -171,7 +171,7 @@ std::string host_printf(const std::string& format, const std::vector<Arg>& args)
 // A C expression of the double `v` (a floating constant, or a division by
 // the program's volatile zero for infinities and NaNs).
 std::string c_double(double v) {
-    if (std::isnan(v)) return "(zero / zero)";
+    if (std::isnan(v)) return std::signbit(v) ? "(-(zero / zero))" : "(zero / zero)";
     if (std::isinf(v)) return v > 0 ? "(1.0 / zero)" : "(-1.0 / zero)";
     std::string s = format_host("%.17g", v);
     if (s.find_first_of(".e") == std::string::npos) s += ".0";
@@ -215,6 +215,7 @@ TEST_P(TextConversions, SprintfAndPrintfWriteWhatTheHostWrites) {
         {"%g %g %g %G %g %#g %.3g", {{'d', 0.0001234}, {'d', 123456789.0}, {'d', 100000.0}, {'d', 2.5e-7}, {'d', 0.0}, {'d', 1.0}, {'d', 12.25}}},
         {"[%08.3f][% f][%+.1e][%#.0f]", {{'d', -3.14159}, {'d', 1.0}, {'d', 99.95}, {'d', 3.0}}},
         {"%f %F %e %g", {{'d', HUGE_VAL}, {'d', -HUGE_VAL}, {'d', NAN}, {'d', -HUGE_VAL}}},
+        {"[%+f][% e][%+08.2F][%-6G][% g][%f][%+.1e]", {{'d', NAN}, {'d', NAN}, {'d', NAN}, {'d', NAN}, {'d', -NAN}, {'d', -NAN}, {'d', -NAN}}},
         {"%.15g %.17g %.3f %g", {{'d', 0.1}, {'d', 1.0 / 3.0}, {'d', 123456789012.345}, {'d', 1e300}}},
         {"abc%dxyz %s-%c-%lx %%", {{'i', 5}, {'s', 0, ""}, {'c', 'y'}, {'L', 0x12345678}}},
         {"plain text, no conversion", {}},
