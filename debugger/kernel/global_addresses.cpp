@@ -112,6 +112,7 @@ std::span<const GlobalArea> GlobalAreas() { return kAreas; }
 
 uint32_t GlobalAddressOf(uint32_t address)
 {
+    address = NormalAddress(address);
     if (IsGlobalAddress(address))
         return address & 0xFFFFFF;
     const uint16_t cpu = static_cast<uint16_t>(address);
@@ -209,7 +210,7 @@ uint32_t PointerOfAddress(uint32_t address, uint32_t pointerWord)
         return FarPointerOfAddress(address, pointerWord);
     if (!IsNearGlobalPointer(pointerWord) || address == 0)
         return address;
-    return GlobalAddressOf(NormalAddress(address)) & 0xFFFF;
+    return GlobalAddressOf(address) & 0xFFFF;
 }
 
 uint32_t ProgramGlobalAddress(uint32_t global)

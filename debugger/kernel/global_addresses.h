@@ -63,10 +63,10 @@ bool WriteGlobalLoadMemory(std::span<const uint8_t> bytes, uint32_t address);
 // holds. Any other address is left as it is.
 uint32_t NormalAddress(uint32_t address);
 
-// The HCS12X's global address (23 bits) of an address the debugger names:
-// a marked one's own, a paged one's flash, a CPU address's through the
-// window's page register as it stands now. The chip's breakpoint module
-// compares these.
+// The HCS12X's global address (23 bits) of an address the debugger names
+// (a number taken as NormalAddress takes it): a marked one's own, a paged
+// one's flash, a CPU address's through the window's page register as it
+// stands now. The chip's breakpoint module compares these.
 uint32_t GlobalAddressOf(uint32_t address);
 
 // A pointer level word's global flag: a far pointer of global addressing

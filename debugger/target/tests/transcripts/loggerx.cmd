@@ -10,6 +10,17 @@ eval $rpage, p, (long)p, (int)p, (long)(p + 1), (long)&chans[1], (long)&recs[1],
 dump 0xfc100a, 8
 eval *(long *)0xfc1002, *(int *)0xfc1000 == chans[0].id
 del *
+* Data events on typed addresses of far data, set while RPAGE holds
+* another page: page and offset in the RPAGE window (chans[3].hits) and
+* the global address (chans[4].hits).
+dbreak /t:w *(unsigned char *)0xfc1024
+go
+eval p == &chans[3], chans[3].hits
+del *
+dbreak /t:w *(unsigned char *)0xfc02e
+go
+eval p == &chans[4], chans[4].hits
+del *
 * At the entry of a far function on the second page (before its frame is
 * made), its static locals read, as they do in its body; its automatic
 * ones do not yet.
