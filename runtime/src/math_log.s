@@ -7,8 +7,11 @@
 ; x = 2^e m with m in [1, 2) (or in [1 - 1/256, 1) with e one higher);
 ; c = 1/(1 + j/64) rounded to 16 bits for the j nearest to 64 (m - 1), so
 ; that r = m c - 1 is at most 1/128 and exact: log x = e ln2 - log c +
-; log(1 + r), log(1 + r) = r Q(r) a polynomial, the sum in 16.80 fixed
-; point. Near 1 (e = 0, c = 1) the result is r Q(r) alone.
+; log(1 + r), log(1 + r) = r - r^2 G(r) / 2 with G a polynomial, the sum
+; in 16.80 fixed point. Near 1 (e = 0, c = 1) the result is r - r^2 G / 2
+; alone, summed in 16.80 scaled by r's exponent: the 64 bits of r and
+; those of the small term line up exactly, so the result has its 80 bits
+; (pow multiplies it by up to about 745 / |log x|).
 	xdef	_log,_log10,__flog,__flog10,__xlog
 	xref	__mfd1,__mff1,__xmul,__xpoly,__fpnorm,__xfix,__xunfix,__xneg,__xnegw,__xmul1n,__xaddw,__fpshl,__xumul
 	switch	.text
@@ -53,8 +56,8 @@ kl_minf:
 kl_fin:
 	tst	0,x
 	bmi	kl_nan
-; frame: 0 r, 8 Q, 16 the sum (6 words), 28 log(1 + r) unpacked, 40 e,
-; 42 j, 43 mode, 44 X, 46 table entry
+; frame: 0 r, 8 G, 16 the sum (6 words), 28 r unpacked, 40 e, 42 j,
+; 43 mode, 44 X, 46 table entry, 48 -r^2 G / 2 unpacked, 60 r's exponent
 RR:	equ	0
 QQ:	equ	8
 SS:	equ	16
@@ -64,7 +67,9 @@ JJ:	equ	42
 MODE:	equ	43
 SX:	equ	44
 EP:	equ	46
-FR:	equ	48
+VV:	equ	48
+ER:	equ	60
+FR:	equ	62
 __xlog:
 	leas	-FR,s
 	stx	SX,s
@@ -179,8 +184,7 @@ lg_q:
 	ldd	#p_logf
 lg_p:
 	jsr	__xpoly
-; log(1 + r) = r Q as an unpacked value (relative precision; r from its
-; 80 bits where c is not 1)
+; r as an unpacked value (from its 80 bits where c is not 1)
 	leax	TT,s
 	tst	JJ,s
 	beq	lg_r64
@@ -209,20 +213,63 @@ lg_rabs:
 	jsr	__fpnorm
 	tst	1,x
 	bne	lg_lr
+; -r^2 G / 2 (G near 1, positive, 2.62): |r| G, times the mantissa of r
+; (1.63, so the exponent rises by that of r and 1), halved, negative
+	leay	VV,s
+	ldab	#12
+lg_cv:
+	movb	1,x+,1,y+
+	dbne	b,lg_cv
+	leax	VV,s
 	leay	QQ,s
 	ldd	#2
 	jsr	__xumul
+	leay	TT+4,s
+	ldd	TT+2,s
+	jsr	__xumul
+	movb	#$80,0,x
 lg_lr:
 	ldd	EE,s
 	bne	lg_sum
 	tst	JJ,s
 	bne	lg_sum
+	tst	1+TT,s
+	beq	lg_near
+; x = 1: +0
+	leax	TT,s
 	ldy	SX,s
 	ldab	#12
 lg_cp:
 	movb	1,x+,1,y+
 	dbne	b,lg_cp
 	ldd	#0
+	bra	lg_out
+; near 1: 2^-Er (r - r^2 G / 2) in 16.80, Er the exponent of r
+lg_near:
+	leax	TT,s
+	ldd	2,x
+	std	ER,s
+	movw	#0,2,x
+	leay	SS,s
+	jsr	__xfix
+	leax	VV,s
+	ldd	2,x
+	subd	ER,s
+	std	2,x
+	leay	RR,s
+	jsr	__xfix
+	leax	SS,s
+	ldab	#6
+	jsr	__xaddw
+	ldx	SX,s
+	leay	SS,s
+	ldab	#6
+	jsr	__xunfix
+	pshd
+	ldd	2,x
+	addd	ER+2,s
+	std	2,x
+	puld
 	bra	lg_out
 ; the sum e ln2 - log c + log(1 + r) in 16.80: |e| ln2 first
 lg_sum:
@@ -264,6 +311,12 @@ lg_l1:
 	leax	SS,s
 	ldab	#6
 	jsr	__xaddw
+	leax	VV,s
+	leay	RR,s
+	jsr	__xfix
+	leax	SS,s
+	ldab	#6
+	jsr	__xaddw
 lg_fix:
 	ldx	SX,s
 	leay	SS,s
@@ -275,23 +328,23 @@ lg_out:
 	rts
 ; tables (constants: in the .const section)
 .const:	section	.data
-; log(1+r)/r, |r| <= 1/128 (degree 8, error 5.6e-19)
+; 2 (r - log(1+r)) / r^2, |r| <= 1/128 (degree 8, error 5.9e-19)
 p_logd:	dc.b	9,1
-	dc.w	$071c,$a0b0,$e134,$9943
-	dc.w	$f7ff,$cc65,$44d4,$8cc7
-	dc.w	$0924,$9248,$ae5e,$2bc1
-	dc.w	$f555,$5555,$d75b,$6991
-	dc.w	$0ccc,$cccc,$cccd,$2c1b
-	dc.w	$efff,$ffff,$ffff,$972a
-	dc.w	$1555,$5555,$5555,$5555
-	dc.w	$e000,$0000,$0000,$0000
+	dc.w	$0ccd,$22ce,$bac4,$86c4
+	dc.w	$f1c6,$be9e,$3d96,$cd7a
+	dc.w	$0fff,$ffff,$274b,$0e2c
+	dc.w	$edb6,$db6e,$a343,$a87f
+	dc.w	$1555,$5555,$5556,$040f
+	dc.w	$e666,$6666,$6665,$a7cb
+	dc.w	$2000,$0000,$0000,$0000
+	dc.w	$d555,$5555,$5555,$5555
 	dc.w	$4000,$0000,$0000,$0000
-; log(1+r)/r, |r| <= 1/128 (degree 4, error 6.2e-13)
+; 2 (r - log(1+r)) / r^2, |r| <= 1/128 (degree 4, error 1.1e-12)
 p_logf:	dc.b	5,1
-	dc.w	$0ccc,$f1a8,$c435,$d7ef
-	dc.w	$efff,$d4ff,$6391,$7919
-	dc.w	$1555,$5555,$42c2,$63f4
-	dc.w	$e000,$0000,$15ab,$6c85
+	dc.w	$1555,$95d6,$4b5b,$977a
+	dc.w	$e666,$1cae,$7794,$5021
+	dc.w	$1fff,$ffff,$df7e,$d6ac
+	dc.w	$d555,$5555,$7a7b,$3818
 	dc.w	$4000,$0000,$0000,$0000
 ; c_j = 2^16/(1+j/64) rounded, -log(c_j/2^16) with 80 fraction bits, j = 1..63
 t_log:

@@ -135,11 +135,12 @@ def main():
     for prec, tag in ((D, "d"), (F, "f")):
         out.append(("p_exp" + tag, poly("exp", mp.exp, -er, er, prec, signed=True), True, "exp(r), |r| <= ln2/64"))
     lr = mp.mpf(1) / 128 + mp.mpf(2) ** -15
-    lq = lambda r: mp.log1p(r) / r if r != 0 else mp.mpf(1)
-    # pow multiplies the logarithm by up to about 2^13: its double
-    # polynomial is four bits closer
+    # log(1+r) = r - r^2 G(r) / 2: G's error reaches the logarithm
+    # shrunk by |r| / 2 <= 2^-8 (pow needs about 2^-64 of it)
+    lg = lambda r: 2 * (r - mp.log1p(r)) / (r * r) if r != 0 else mp.mpf(1)
     for prec, tag in ((D / 16, "d"), (F, "f")):
-        out.append(("p_log" + tag, poly("log", lq, -lr, lr, prec, signed=True), True, "log(1+r)/r, |r| <= 1/128"))
+        out.append(("p_log" + tag, poly("log", lg, -lr, lr, prec, signed=True), True,
+                    "2 (r - log(1+r)) / r^2, |r| <= 1/128"))
     ar = (mp.mpf(1) / 64) ** 2 * 1.02
     at = lambda z: mp.atan(mp.sqrt(z)) / mp.sqrt(z) if z > 0 else mp.mpf(1)
     for prec, tag in ((D, "d"), (F, "f")):

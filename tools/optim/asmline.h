@@ -173,18 +173,21 @@ enum class LinkWay { Forward, Backward, First, Last, Other };
 
 // Where the lines live (linelist.cpp). A line is two parts: the part every
 // walk reads (links, kind, sets, position), 32 bytes, in one table of such
-// parts, and the rest (the operand text, the attached lines, a label's own
-// fields) in a second table at the same place. A block of a hundred
-// thousand statements has half a million lines, and its branches lead
-// anywhere in it: the walks' parts of all of them fit in a processor's
-// cache where whole lines would not. Both tables are reserved once as
-// address space and taken into use as lines are made; a link is the slot's
-// number in them (0: none).
+// parts, and the rest (the operand text, the attached lines) in a second
+// table at the same place. A block of a hundred thousand statements has half
+// a million lines, and its branches lead anywhere in it: the walks' parts of
+// all of them fit in a processor's cache where whole lines would not. A
+// label's own fields lie in a third table, a part a label, handed out in
+// list order as the lines are: a walk along the label chain reads them close
+// together, and the other lines' rests are the smaller. The tables are
+// reserved once as address space and taken into use as lines are made; a
+// link is the slot's number in the first two (0: none).
 namespace line_store {
 constexpr size_t kWalkedBytes = 32;
 struct Tables {
     char* walked = nullptr;
     char* rest = nullptr;
+    char* labels = nullptr;
 };
 extern Tables tables;
 
@@ -272,19 +275,42 @@ struct LabelRefs {
     RefList lines;
 };
 
+// A label's own fields, in the line store's third table: a line has a part
+// once they are first asked for (a label when it is put in the chain).
+struct LabelPart {
+    NextLink next_label;   // label chain, in list order
+    PrevLink prev_label;
+    // Registers a liveness walk proved dead from here on, valid while the
+    // block is as it was then (proven_version, see line_changed).
+    uint32_t proven_dead = 0;
+    // Its place in the list of merge points plus one; 0: not there.
+    uint32_t merge_slot = 0;
+    uint64_t proven_version = 0;
+    std::unique_ptr<LabelRefs> refs; // its reference table once built
+};
+
+namespace label_parts {
+// A new part (its number, never 0), and one let go.
+uint32_t take();
+void give_back(uint32_t number);
+inline LabelPart& at(uint32_t number) {
+    return reinterpret_cast<LabelPart*>(line_store::tables.labels)[number];
+}
+// What a line without a part reads: no chain, no references.
+extern const LabelPart kNone;
+}  // namespace label_parts
+
 // The rest of a line (see line_store above).
 struct LineRest {
     std::string text;      // instruction: operand only; label: "name:"; other: whole line
     LineRef attached;      // first line glued to this one (chained through next)
-    NextLink next_label;   // label chain, in list order
-    PrevLink prev_label;
-    uint64_t proven_version = 0;
-    // Label: registers a liveness walk proved dead from here on, valid while
-    // the block is as it was then (proven_version, see line_changed).
-    uint32_t proven_dead = 0;
-    // Label: its place in the list of merge points plus one; 0: not there.
-    uint32_t merge_slot = 0;
-    std::unique_ptr<LabelRefs> refs; // label: its reference table once built
+    uint32_t label = 0;    // its label part (0: none)
+    LineRest() = default;
+    LineRest(const LineRest&) = delete;
+    LineRest& operator=(const LineRest&) = delete;
+    ~LineRest() {
+        if (label) label_parts::give_back(label);
+    }
 };
 
 // A line: the part the walks read (lines are made with new only, into the
@@ -318,18 +344,31 @@ struct AsmLine {
     const std::string& text() const { return rest()->text; }
     LineRef& attached() { return rest()->attached; }
     const LineRef& attached() const { return rest()->attached; }
-    NextLink& next_label() { return rest()->next_label; }
-    const NextLink& next_label() const { return rest()->next_label; }
-    PrevLink& prev_label() { return rest()->prev_label; }
-    const PrevLink& prev_label() const { return rest()->prev_label; }
-    uint64_t& proven_version() { return rest()->proven_version; }
-    const uint64_t& proven_version() const { return rest()->proven_version; }
-    uint32_t& proven_dead() { return rest()->proven_dead; }
-    const uint32_t& proven_dead() const { return rest()->proven_dead; }
-    uint32_t& merge_slot() { return rest()->merge_slot; }
-    const uint32_t& merge_slot() const { return rest()->merge_slot; }
-    std::unique_ptr<LabelRefs>& refs() { return rest()->refs; }
-    const std::unique_ptr<LabelRefs>& refs() const { return rest()->refs; }
+    // A label's fields: read through a line that has no part, they are
+    // empty; asked for through a line that may be changed, the line is given
+    // a part.
+    LabelPart& label_part() {
+        LineRest* r = rest();
+        if (!r->label) r->label = label_parts::take();
+        return label_parts::at(r->label);
+    }
+    const LabelPart& label_part() const {
+        const LineRest* r = rest();
+        return r->label ? label_parts::at(r->label) : label_parts::kNone;
+    }
+    bool has_label_part() const { return rest()->label; }
+    NextLink& next_label() { return label_part().next_label; }
+    const NextLink& next_label() const { return label_part().next_label; }
+    PrevLink& prev_label() { return label_part().prev_label; }
+    const PrevLink& prev_label() const { return label_part().prev_label; }
+    uint64_t& proven_version() { return label_part().proven_version; }
+    const uint64_t& proven_version() const { return label_part().proven_version; }
+    uint32_t& proven_dead() { return label_part().proven_dead; }
+    const uint32_t& proven_dead() const { return label_part().proven_dead; }
+    uint32_t& merge_slot() { return label_part().merge_slot; }
+    const uint32_t& merge_slot() const { return label_part().merge_slot; }
+    std::unique_ptr<LabelRefs>& refs() { return label_part().refs; }
+    const std::unique_ptr<LabelRefs>& refs() const { return label_part().refs; }
 
     bool is_label() const { return kind & kLabelLine; }
     bool is_instruction() const { return kind & kInstrLine; }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <new>
 #include <optional>
 #include <vector>
@@ -427,6 +428,17 @@ struct FreeSlot {
     FreeSlot* next;
 };
 
+// The label parts (the store's third table) are handed out and taken back
+// in the same way, by number; a part let go holds the number of the next.
+struct LabelPartPool {
+    uint32_t free = 0;
+    size_t fresh = 1;
+    size_t usable = 0;
+    size_t live = 0;
+};
+LabelPartPool label_pool;
+constexpr size_t kStepParts = kStorePage / sizeof(LabelPart);
+
 // Once no line is left (a block written or discarded), the free list goes
 // and the slots are handed out afresh from the first, so that the lines of
 // the next block lie in list order again as they are read, not in the order
@@ -457,20 +469,26 @@ bool reserve_tables() {
     size_t most = kMostLines;
     struct rlimit limit;
     if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
-        while (most > kFewestLines && most * (kWalkedBytes + sizeof(LineRest)) > limit.rlim_cur / 4) most /= 2;
+        while (most > kFewestLines && most * (kWalkedBytes + sizeof(LineRest) + sizeof(LabelPart)) > limit.rlim_cur / 4)
+            most /= 2;
     for (size_t lines = most; lines >= kFewestLines; lines /= 2) {
         void* walked_raw;
         void* rest_raw;
+        void* labels_raw;
         size_t walked_bytes;
         size_t rest_bytes;
+        size_t labels_bytes;
         char* walked = reserve(lines * kWalkedBytes, walked_raw, walked_bytes);
         if (!walked) continue;
         char* rest = reserve(lines * sizeof(LineRest), rest_raw, rest_bytes);
-        if (!rest) {
+        // A line has at most one part.
+        char* labels = rest ? reserve(lines * sizeof(LabelPart), labels_raw, labels_bytes) : nullptr;
+        if (!labels) {
+            if (rest) munmap(rest_raw, rest_bytes);
             munmap(walked_raw, walked_bytes);
             continue;
         }
-        line_store::tables = {walked, rest};
+        line_store::tables = {walked, rest, labels};
         pool.reserved = lines;
         return true;
     }
@@ -495,25 +513,67 @@ bool take_step() {
     return true;
 }
 
+// More label parts taken into use; false when there is no memory for them.
+bool take_label_step() {
+    if (!pool.reserved && !reserve_tables()) return false;
+    const size_t step = std::min(kStepParts, pool.reserved - label_pool.usable);
+    if (step == 0 || !use(line_store::tables.labels + label_pool.usable * sizeof(LabelPart), step * sizeof(LabelPart)))
+        return false;
+    label_pool.usable += step;
+    return true;
+}
+
+// Out of memory is handled as operator new handles it: the new-handler is
+// called (a program's ends it with its message) and the step tried again;
+// with none, std::bad_alloc is thrown.
+void wait_for_memory() {
+    std::new_handler handler = std::get_new_handler();
+    if (!handler) throw std::bad_alloc();
+    handler();
+}
+
 void* take_slot() {
     if (FreeSlot* slot = pool.free) {
         pool.free = slot->next;
         return slot;
     }
-    // Out of memory is handled as operator new handles it: the new-handler
-    // is called (a program's ends it with its message) and the step tried
-    // again; with none, std::bad_alloc is thrown.
-    while (pool.fresh >= pool.usable && !take_step()) {
-        std::new_handler handler = std::get_new_handler();
-        if (!handler) throw std::bad_alloc();
-        handler();
-    }
+    while (pool.fresh >= pool.usable && !take_step()) wait_for_memory();
     return line_store::tables.walked + pool.fresh++ * kWalkedBytes;
 }
 
 }  // namespace
 
 uint32_t line_store::index_limit() { return uint32_t(pool.usable); }
+
+const LabelPart label_parts::kNone;
+
+uint32_t label_parts::take() {
+    uint32_t number = label_pool.free;
+    if (number) {
+        std::memcpy(&label_pool.free, &at(number), sizeof label_pool.free);
+    } else {
+        while (label_pool.fresh >= label_pool.usable && !take_label_step()) wait_for_memory();
+        number = uint32_t(label_pool.fresh++);
+    }
+    ++label_pool.live;
+    VT_UNPOISON(&at(number), sizeof(LabelPart));
+    new (&at(number)) LabelPart();
+    return number;
+}
+
+void label_parts::give_back(uint32_t number) {
+    LabelPart* part = &at(number);
+    part->~LabelPart();
+    if (--label_pool.live == 0) {
+        label_pool.free = 0;
+        label_pool.fresh = 1;
+    } else if (!VT_LINE_POISON) {
+        std::memcpy(static_cast<void*>(part), &label_pool.free, sizeof label_pool.free);
+        label_pool.free = number;
+        return;
+    }
+    VT_POISON(part, sizeof(LabelPart));
+}
 
 void* AsmLine::operator new(size_t size) {
     if (size != sizeof(AsmLine)) throw std::bad_alloc();

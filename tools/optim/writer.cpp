@@ -28,7 +28,7 @@ void write_block(std::ostream& out, const InfoSettings& info) {
         }
         AsmLine* attached = line->attached();
         line->attached() = nullptr;
-        line->refs().reset();
+        if (line->has_label_part()) line->refs().reset();
         std::string text = render_line(line);
         if (text.size() > 1) out << text;
         while (attached) {

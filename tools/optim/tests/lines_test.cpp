@@ -387,6 +387,61 @@ TEST(ListOperations, LinksAndTextsOfALargeBlock) {
     }
 }
 
+// A label's own fields lie in a table of their own, taken into use a step
+// at a time: a chain of more labels than a step holds, with labels let go and
+// others made in their places, keeps the list's order, its links both ways
+// and each label's references.
+TEST(ListOperations, LabelChainOfALargeBlock) {
+    constexpr int kLabels = 70000;
+    std::string body;
+    for (int i = 0; i < kLabels; ++i) body += "L" + std::to_string(i) + ":\n\tldaa\t_v" + std::to_string(i) + "\n";
+    for (int i = 0; i < kLabels; ++i) body += "\tjbr\tL" + std::to_string(i) + "\n";
+    for (int block = 0; block < 2; ++block) {
+        load_block(body);
+        std::vector<AsmLine*> loads;
+        std::vector<AsmLine*> jumps;
+        for (AsmLine* l = block_list().head; l; l = l->next) {
+            if (l->is_instruction() && l->text().compare(0, 2, "_v") == 0) loads.push_back(l);
+            if (l->is_instruction() && l->target) jumps.push_back(l);
+        }
+        ASSERT_EQ(loads.size(), size_t(kLabels));
+        ASSERT_EQ(jumps.size(), size_t(kLabels));
+        // Every other label goes with its only reference; a new label takes
+        // its place, named by a new jump at the end.
+        for (int i = 1; i < kLabels; i += 2) delete_line(jumps[size_t(i)]);
+        for (int i = 1; i < kLabels; i += 2) {
+            AsmLine* label = new_label(loads[size_t(i)], 1);
+            AsmLine* jump = parse_line("\tjbr\t" + std::string(label_name(label)));
+            append_line(jump);
+            add_reference(jump);
+        }
+        std::vector<AsmLine*> in_list;
+        for (AsmLine* l = block_list().head; l; l = l->next)
+            if (l->is_label()) in_list.push_back(l);
+        std::vector<AsmLine*> in_chain;
+        for (AsmLine* l = block_list().first_label; l; l = l->next_label()) {
+            if (!in_chain.empty()) {
+                ASSERT_EQ(l->prev_label(), in_chain.back());
+            }
+            in_chain.push_back(l);
+        }
+        ASSERT_EQ(in_chain, in_list);
+        int ours = 0;
+        for (AsmLine* l : in_chain) {
+            if (l->next != loads[size_t(ours)]) continue;
+            const std::string name(label_name(l));
+            EXPECT_EQ(name.compare(0, 2, "LC") == 0, ours % 2 == 1) << name;
+            ASSERT_TRUE(l->refs());
+            ASSERT_EQ(l->refs()->lines.size(), 1u) << name;
+            EXPECT_EQ(l->refs()->lines[0]->target, l) << name;
+            EXPECT_EQ(l->refs()->lines[0]->text(), name) << name;
+            ++ours;
+        }
+        EXPECT_EQ(ours, kLabels);
+        discard_block();
+    }
+}
+
 TEST(ListOperations, ReplaceKeepsPageReads) {
     load_block("\tldd\t#0\nPL:\n\tstd\t_x\n\trts\n");
     AsmLine* load = find_line("ldd #0");
