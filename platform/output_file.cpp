@@ -257,14 +257,20 @@ bool remove_regular_file(const std::string& path) {
     return ::unlink(path.c_str()) == 0;
 }
 
-bool write_output_bytes(const std::string& path, std::span<const uint8_t> bytes) {
+std::FILE* write_output_bytes_held(const std::string& path, std::span<const uint8_t> bytes) {
     std::FILE* file = create_output_file(path);
-    if (!file) return false;
-    if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) {
+    if (!file) return nullptr;
+    if ((!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) ||
+        std::fflush(file) != 0) {
         discard_output_file(file);
-        return false;
+        return nullptr;
     }
-    return commit_output_file(file);
+    return file;
+}
+
+bool write_output_bytes(const std::string& path, std::span<const uint8_t> bytes) {
+    std::FILE* file = write_output_bytes_held(path, bytes);
+    return file && commit_output_file(file);
 }
 
 void discard_outputs_in_signal() {

@@ -48,6 +48,11 @@ bool remove_regular_file(const std::string& path);
 // Writes `bytes` as the whole output `path`. False when it could not be created
 // or written; the named file then keeps what it held.
 bool write_output_bytes(const std::string& path, std::span<const uint8_t> bytes);
+// The same, held back: the bytes are written and flushed, and the open file
+// is returned for commit_output_file() once the run's other outputs are
+// whole, or for discard_output_file(). nullptr when it could not be created
+// or written (nothing is left then).
+std::FILE* write_output_bytes_held(const std::string& path, std::span<const uint8_t> bytes);
 
 // Stops writing the open output that is the file `device`/`inode`, when it is
 // written in place (a file of the run's found to be one it reads): from then

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdio>
 
+#include "platform/file_check.h"
 #include "tools/asm/object_format.h"
 #include "tools/asm/object_reader.h"
 
@@ -171,7 +172,8 @@ std::optional<std::string> load_program_file(SimChip& chip, const std::string& p
                                              std::vector<TargetSymbol>* symbols)
 {
     std::vector<uint8_t> bytes;
-    if (!read_file_bytes(path, bytes))
-        return "can't open file " + path;
+    std::string kind;
+    if (!read_file_bytes(path, bytes, &kind))
+        return kind.empty() ? "can't open file " + path : not_a_file_text(path, kind);
     return load_program_bytes(chip, bytes, binary_address, symbols);
 }

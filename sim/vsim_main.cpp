@@ -20,9 +20,10 @@ namespace {
 
 void on_interrupt(int) { _exit(2); }
 
-// The cycle limit as written: a whole number (decimal, or hexadecimal after
-// "0x") the 64-bit counter can hold; false for anything else.
-bool read_cycle_limit(const std::string& text, uint64_t& limit)
+// A number as written: a whole number (decimal, or hexadecimal after "0x")
+// no larger than `most`; false for anything else (a sign, a value cut to
+// fewer bits, trailing text).
+bool read_whole_number(const std::string& text, uint64_t most, uint64_t& limit)
 {
     size_t at = 0;
     unsigned radix = 10;
@@ -44,7 +45,7 @@ bool read_cycle_limit(const std::string& text, uint64_t& limit)
             digit = unsigned(c - 'A' + 10);
         else
             return false;
-        if (limit > (UINT64_MAX - digit) / radix)
+        if (limit > (most - digit) / radix)
             return false;
         limit = limit * radix + digit;
     }
@@ -78,12 +79,14 @@ int main(int argc, char** argv)
     tool_version = "V1.0";
     tool_build_date = "12 Dec 2026";
 
-    long address = -1, start = -1, hc12 = 0, count = 0, trace = 0, extended = 0;
-    std::optional<std::string> model_name, cycles;
+    long hc12 = 0, count = 0, trace = 0, extended = 0;
+    // The numbers are read here, whole: a value beyond what it names is
+    // refused, never cut to its low bits.
+    std::optional<std::string> model_name, cycles, address, start;
     const OptionEntry table[] = {
-        {"a#   load address of a raw binary", &address},
+        {"a*   load address of a raw binary", &address},
         {"c*   cycle limit", &cycles},
-        {"e#   start address (default: the reset vector)", &start},
+        {"e*   start address (default: the reset vector)", &start},
         {"k    count cycles of the HC12 core", &hc12},
         {"m*   chip model", &model_name},
         {"n    print the cycle count", &count},
@@ -95,9 +98,13 @@ int main(int argc, char** argv)
         report_fatal("missing program file");
     if (args.size() > 1)
         report_fatal("too many program files");
-    uint64_t cycle_limit = 0;
-    if (cycles && !read_cycle_limit(*cycles, cycle_limit))
+    uint64_t cycle_limit = 0, load_address = 0, start_address = 0;
+    if (cycles && !read_whole_number(*cycles, UINT64_MAX, cycle_limit))
         report_fatal("invalid cycle limit ", *cycles);
+    if (address && !read_whole_number(*address, UINT32_MAX, load_address))
+        report_fatal("invalid load address ", *address);
+    if (start && !read_whole_number(*start, 0xFFFF, start_address))
+        report_fatal("invalid start address ", *start);
 
     std::vector<uint8_t> bytes;
     std::string kind;
@@ -113,8 +120,8 @@ int main(int argc, char** argv)
     }
     SimChip chip(*model);
     std::optional<uint32_t> binary_address;
-    if (address >= 0)
-        binary_address = static_cast<uint32_t>(address);
+    if (address)
+        binary_address = static_cast<uint32_t>(load_address);
     std::vector<TargetSymbol> symbols;
     if (auto error = load_program_bytes(chip, bytes, binary_address, &symbols))
         report_fatal(*error);
@@ -127,7 +134,7 @@ int main(int argc, char** argv)
     options.hcs12_cycles = hc12 == 0;
     options.trace = trace ? stderr : nullptr;
     options.symbols = &symbols;
-    options.start = start >= 0 ? start & 0xFFFF : -1;
+    options.start = start ? static_cast<long>(start_address) : -1;
     RunResult result = run_from_reset(chip, context, options);
     // The program's output must have reached its file (a full disk, /dev/full).
     bool written = std::fflush(stdout) == 0 && !std::ferror(stdout) && !output_failed;

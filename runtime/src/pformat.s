@@ -10,7 +10,10 @@
 ;          The sink gets the character in B and Y = the frame; it keeps
 ;          X and Y.
 ; Conversions: d i u o x X c s p % and f F e E g G; flags - + space 0 #;
-; a width and a precision (digits or *); the length modifiers h and l.
+; a width and a precision (digits or *); the length modifiers hh (the
+; int argument written as a char, signed or unsigned as the conversion),
+; h, z and t (int, size_t and ptrdiff_t are 16 bits), l and j (long,
+; intmax_t) and L (long double is double).
 ; %p writes the pointer as four hexadecimal digits. Floating conversions
 ; (pfloat.s) are exact for values from 1 to 2^64; other values get 17
 ; significant digits, then zeros.
@@ -21,15 +24,16 @@
 ; 13 digit count, 14 value (4 bytes), 18 digits in reverse (24 bytes),
 ; 42 prefix (2), 44 prefix length, 45 conversion letter, 46 zeros (2),
 ; 48 field length (2), 50 string pointer (2), 52 double (8), 60 double (8),
-; 68 sink (2), 70 sink pointer (2), 72 mode.
+; 68 sink (2), 70 sink pointer (2), 72 mode, 73 hh given.
 	xdef	__pfmt
 	xref	__pfloat
 	xdef	__pfout,__pfpad,__pfrpad,__pfbody
 	switch	.text
-FRAME:	equ	73
+FRAME:	equ	74
 SINK:	equ	68
 SPTR:	equ	70
 MODE:	equ	72
+CHR:	equ	73
 __pfmt:
 	leas	-FRAME,s
 	tfr	s,y
@@ -106,6 +110,7 @@ pf_conv:
 	movw	#0,10,y
 	clr	12,y
 	clr	44,y
+	clr	CHR,y
 pf_flags:
 	ldx	0,y
 	ldab	0,x
@@ -176,9 +181,26 @@ pf_len:
 	ldx	0,y
 	ldab	0,x
 	cmpb	#'h'
+	bne	pf_lz
+	ldab	1,x
+	cmpb	#'h'
+	bne	pf_lskip
+	inx
+	ldaa	#1
+	staa	CHR,y
+	bra	pf_lskip
+pf_lz:
+	cmpb	#'z'
 	beq	pf_lskip
+	cmpb	#'t'
+	beq	pf_lskip
+	cmpb	#'L'
+	beq	pf_lskip
+	cmpb	#'j'
+	beq	pf_long
 	cmpb	#'l'
 	bne	pf_type
+pf_long:
 	bset	6,y,#$20
 pf_lskip:
 	inx
@@ -250,6 +272,12 @@ pf_int:
 	bra	pf_fetched
 pf_i16:
 	ldd	2,x+
+	tst	CHR,y
+	beq	pf_i16w
+	clra
+	brclr	6,y,#$40,pf_i16w
+	sex	b,d
+pf_i16w:
 	std	16,y
 	movw	#0,14,y
 	brclr	6,y,#$40,pf_fetched

@@ -13,9 +13,11 @@
 ; Directives: white space (skips any), ordinary characters (must match),
 ; and conversions: d i u o x X p (as strtol and strtoul read them, with
 ; their limits), c, s, [set] ([^set], ranges a-z), e f g E F G a A (as
-; strtod reads them, decimal or hexadecimal; at most 63 characters), n, %; the assignment
+; strtod reads them, decimal or hexadecimal, a hexadecimal one with a digit
+; after its 0x; at most 63 characters), n, %; the assignment
 ; suppression *, a width, and the lengths hh (char), h, l (long; double
-; for the floating ones) and L.
+; for the floating ones), L, j (intmax_t, a long), z and t (size_t and
+; ptrdiff_t, 16 bits as int).
 ;
 ; Frame (Y): 0 format pointer, 2 argument pointer, 4 characters read,
 ; 6 fields assigned, 8 get, 10 unget, 12 source pointer, 14 mode,
@@ -161,6 +163,12 @@ sf_len:
 	bset	FLAGS,y,#CHAR
 	bra	sf_letter
 sf_l:
+	cmpb	#'z'
+	beq	sf_lint
+	cmpb	#'t'
+	beq	sf_lint
+	cmpb	#'j'
+	beq	sf_lng
 	cmpb	#'L'
 	beq	sf_lng
 	cmpb	#'l'
@@ -173,6 +181,9 @@ sf_l:
 sf_lng:
 	inx
 	bset	FLAGS,y,#LONG
+	bra	sf_letter
+sf_lint:
+	inx
 sf_letter:
 	ldab	1,x+
 	stx	FMT,y
@@ -447,6 +458,7 @@ sl_body:
 	bne	sl_int
 	ldaa	#16
 	staa	BASE,y
+	clr	ANYD,y
 	jsr	sl_take
 	lbmi	sl_end
 sl_int:

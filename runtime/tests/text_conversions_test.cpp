@@ -121,7 +121,8 @@ struct Arg {
 };
 
 // What the host writes for `format` with the target's arguments: each
-// conversion is formatted by itself, a long as a 32-bit int.
+// conversion is formatted by itself, a long as a 32-bit int (l, j, z, t
+// and L dropped: the argument is passed at the target's width).
 std::string host_printf(const std::string& format, const std::vector<Arg>& args) {
     std::string out;
     size_t next = 0, i = 0;
@@ -133,9 +134,9 @@ std::string host_printf(const std::string& format, const std::vector<Arg>& args)
         size_t j = i + 1;
         std::vector<int> stars;
         std::string spec = "%";
-        while (j < format.size() && std::strchr("-+ #0123456789.*hl", format[j])) {
+        while (j < format.size() && std::strchr("-+ #0123456789.*hljztL", format[j])) {
             if (format[j] == '*') stars.push_back(int(args[next++].value));
-            if (format[j] != 'l') spec += format[j];
+            if (!std::strchr("ljztL", format[j])) spec += format[j];
             ++j;
         }
         char conv = format[j];
@@ -210,6 +211,7 @@ TEST_P(TextConversions, SprintfAndPrintfWriteWhatTheHostWrites) {
         {"[%c][%3c][%-3c][%s][%.2s][%7s][%-7s][%.0s]", {{'c', 'A'}, {'c', 'B'}, {'c', 'C'}, {'s', 0, "hello"}, {'s', 0, "hello"}, {'s', 0, "hi"}, {'s', 0, "hi"}, {'s', 0, "gone"}}},
         {"[%*d][%-*d][%.*d][%*.*d]%%", {{'i', 6}, {'i', 42}, {'i', 6}, {'i', 42}, {'i', 4}, {'i', 42}, {'i', 7}, {'i', 3}, {'i', -5}}},
         {"[%hd][%hu][%hx][%#5o][%#08x][%-+6d][% 05d]", {{'i', -3}, {'u', 65533}, {'u', 0xabc}, {'u', 9}, {'u', 0x1f}, {'i', 3}, {'i', -4}}},
+        {"[%hhd][%hhd][%hhu][%hhx][%#hhX][%-4hhi][%zu][%td][%jd][%ju][%Lf]", {{'i', -1}, {'i', 200}, {'u', 456}, {'i', -1}, {'u', 0x1ab}, {'i', 300}, {'u', 65535}, {'i', -5}, {'l', -100000}, {'L', 4000000000.0}, {'d', 2.5}}},
         {"%f %.2f %.0f %.1f %10.3f %-10.2f|", {{'d', 3.14159}, {'d', 2.675}, {'d', 2.5}, {'d', 0.05}, {'d', -2.5}, {'d', 9.99}}},
         {"%e %.3e %E %.0e %12.4e", {{'d', 12345.678}, {'d', 9.9996}, {'d', -1.5e200}, {'d', 5e-5}, {'d', -0.000123}}},
         {"%g %g %g %G %g %#g %.3g", {{'d', 0.0001234}, {'d', 123456789.0}, {'d', 100000.0}, {'d', 2.5e-7}, {'d', 0.0}, {'d', 1.0}, {'d', 12.25}}},
@@ -424,12 +426,13 @@ struct ScanCall {
     const char* kinds;
 };
 
-// The host's format: l dropped before an integer conversion (the host's
-// int is the target's long).
+// The host's format: l and j dropped before an integer conversion (the
+// host's int is the target's long, and its intmax_t wider), and z and t
+// (the target's size_t and ptrdiff_t are its int).
 std::string host_scan_format(const std::string& format) {
     std::string out;
     for (size_t i = 0; i < format.size(); ++i) {
-        if (format[i] == 'l' && i + 1 < format.size() && std::strchr("diouxXn", format[i + 1])) continue;
+        if (std::strchr("ljzt", format[i]) && i + 1 < format.size() && std::strchr("diouxXn", format[i + 1])) continue;
         out += format[i];
     }
     return out;
@@ -533,6 +536,7 @@ TEST_P(TextConversions, SscanfReadsAsTheHostDoes) {
         {"65535 177777 ffFF 0XfF", {"%u %o %x %X%n", "uuuuu"}},
         {"-2147483648 4294967295 7fffffff", {"%ld %lu %lx%n", "lLLi"}},
         {"-300 200 -70000", {"%hd %hhd %ld%n", "hbli"}},
+        {"65535 -5 -100000 4000000000", {"%zu %td %jd %ju%n", "uilLi"}},
         {"12abc", {"%d%s%n", "isi"}},
         {"hello world", {"%3s%n%s%n", "sisi"}},
         {"abc]def", {"%[a-c]%n", "si"}},
@@ -548,6 +552,9 @@ TEST_P(TextConversions, SscanfReadsAsTheHostDoes) {
         {"-.x", {"%f%n", "fi"}},
         {"infx nan INFINITY", {"%f%n%lf%e%n", "fiFfi"}},
         {"0x1.8p3 -0X.8 0x1p-2z", {"%f %lf %a%n", "fFfi"}},
+        {"0x", {"%lf%n", "Fi"}},
+        {"-0xg", {"%f%n", "fi"}},
+        {"0x 5", {"%lf%n", "Fi"}},
         {"12345", {"%3d%d%n", "iii"}},
         {"7 8 9", {"%*d %d%*d%n", "ii"}},
         {"key=value;-7", {"%[^=]=%[^;];%d%n", "ssii"}},

@@ -4,7 +4,7 @@
 // an IPv4 address of this machine. On start it prints one line per link:
 //   serial /dev/pts/N
 //   udp 127.0.0.1:8738
-// and serves until it is interrupted or terminated; it then writes the
+// and serves until it is interrupted, terminated or hung up; it then writes the
 // target's 64 KB to the dump file (when one was given) and ends with 0.
 #include <arpa/inet.h>
 #include <cctype>
@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/file_check.h"
 #include "platform/output_file.h"
 #include "platform/udp.h"
 #include "sim/pod/bdm_target.h"
@@ -272,6 +273,16 @@ int main(int argc, char** argv)
                                                 : std::make_unique<SimBdmTarget>(extended ? ChipVariant::HCS12X
                                                                                           : ChipVariant::HCS12);
     target->secured = secured != 0;
+    // The dump file is checked (and made) before the session, so that a name
+    // that cannot be written, or that is the program's own file, is told at
+    // once and not after it.
+    forget_run_files();
+    if (image)
+        note_input_file(*image, "program");
+    if (dump)
+        note_output_file(*dump, "dump file");
+    if (std::string clash = find_file_clash(); !clash.empty())
+        report_fatal(clash);
     if (image) {
         if (flat)
             report_fatal("a program needs a chip (-m given)");
@@ -294,7 +305,11 @@ int main(int argc, char** argv)
     action.sa_handler = on_signal;
     ::sigaction(SIGINT, &action, nullptr);
     ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGHUP, &action, nullptr);
     ::signal(SIGPIPE, SIG_IGN);
+    std::FILE* dump_file = nullptr;
+    if (dump && (dump_file = create_output_file(*dump)) == nullptr)
+        report_fatal("can't create " + *dump);
 
     if (serial)
         std::printf("serial %s\n", terminal.name.c_str());
@@ -356,15 +371,12 @@ int main(int argc, char** argv)
         ::close(terminal.slave);
         ::close(terminal.master);
     }
-    if (dump) {
+    if (dump_file) {
         std::vector<uint8_t> memory(0x10000);
         for (uint32_t a = 0; a < 0x10000; ++a)
             memory[a] = target->bus().read8(static_cast<uint16_t>(a));
-        std::FILE* file = create_output_file(*dump);
-        if (file == nullptr)
-            report_fatal("can't open file " + *dump);
-        std::fwrite(memory.data(), 1, memory.size(), file);
-        if (!commit_output_file(file))
+        std::fwrite(memory.data(), 1, memory.size(), dump_file);
+        if (!commit_output_file(dump_file))
             report_fatal("can't write file " + *dump);
     }
     return 0;

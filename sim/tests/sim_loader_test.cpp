@@ -61,6 +61,15 @@ symbol missing 0 referenced
     EXPECT_EQ(load_program_bytes(chip, std::vector<uint8_t>{}), "empty file");
 }
 
+// A program file that is no file (vpod -i, the simulated pod's image) is
+// refused by its kind, never read without end.
+TEST(SimLoader, ProgramFilesThatAreNoFilesAreRefusedByKind)
+{
+    SimChip chip;
+    EXPECT_EQ(load_program_file(chip, "/dev/zero"), "/dev/zero is a device, not a file to read");
+    EXPECT_EQ(load_program_file(chip, "/"), "/ is a directory, not a file to read");
+}
+
 TEST(SimLoader, GlobalRamAndEepromSectionsOfTheHcs12x)
 {
     // EPAGE 0xFC (global 0x13F000) behind the window at 0x800, and page 0xFF

@@ -139,6 +139,23 @@ TEST(Vsim, EndsWithMessagesWhenTheRunCannotEnd)
     std::ofstream(bare, std::ios::binary) << std::string("\xC6\x09\x00", 3);  // ldab #9; bgnd
     EXPECT_EQ(run_vsim("-a0x1000 " + bare).err, "vsim: no reset vector\n");
     EXPECT_EQ(run_vsim("-a0x1000 -e0x1000 " + bare).status, 9);
+    // An address beyond what it names is refused, not cut to its low bits.
+    const struct {
+        const char* options;
+        const char* message;
+    } beyond[] = {
+        {"-a0x100001000 -e0x1000", "vsim: invalid load address 0x100001000\n"},
+        {"-a-1 -e0x1000", "vsim: invalid load address -1\n"},
+        {"-a0x1000zz -e0x1000", "vsim: invalid load address 0x1000zz\n"},
+        {"-a0x1000 -e0x11000", "vsim: invalid start address 0x11000\n"},
+        {"-a0x1000 -e-1", "vsim: invalid start address -1\n"},
+    };
+    for (const auto& b : beyond) {
+        SCOPED_TRACE(b.options);
+        r = run_vsim(std::string(b.options) + " " + bare);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, b.message);
+    }
 
     r = run_vsim(std::string(VT_BUILD_DIR) + "/no_such_file.bin");
     EXPECT_EQ(r.status, 1);

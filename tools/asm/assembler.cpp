@@ -379,6 +379,7 @@ bool assemble_once(const std::string& source, bool forecast, bool repeated, long
     }
     finish_listing();
     finish_verilog();
+    if (!finish_object_file(asm_state.error_count == 0)) ++asm_state.error_count;
     errors = asm_state.error_count;
     return true;
 }

@@ -2,6 +2,7 @@
 // symbol records in list order, and the debug records.
 #include "tools/asm/emit_object.h"
 
+#include <cstdio>
 #include <set>
 #include <utility>
 
@@ -13,6 +14,8 @@
 #include "tools/asm/relocation_flow.h"
 #include "tools/asm/sections.h"
 #include "tools/asm/symbols.h"
+#include "tools/common/cmdfile.h"
+#include "platform/output_file.h"
 
 namespace {
 
@@ -131,13 +134,37 @@ bool build_object_model(ObjectFile& file, std::string& error) {
     return true;
 }
 
+namespace {
+
+// The object written and not yet in place, and its name.
+std::FILE* written_object = nullptr;
+std::string written_object_name;
+
+}  // namespace
+
 bool write_object_file(const std::string& path) {
+    discard_output_file(written_object);
     ObjectFile file;
     std::string error;
     std::vector<uint8_t> bytes;
-    if (!build_object_model(file, error) || !write_object_bytes(file, bytes, error) ||
-        !write_file_bytes(path, bytes)) {
+    if (build_object_model(file, error) && write_object_bytes(file, bytes, error))
+        written_object = write_output_bytes_held(native_path(path), bytes);
+    if (!written_object) {
         report_command_line_error(path, format_message("can't create %s", path));
+        return false;
+    }
+    written_object_name = path;
+    return true;
+}
+
+bool finish_object_file(bool keep) {
+    if (!written_object) return true;
+    if (!keep) {
+        discard_output_file(written_object);
+        return true;
+    }
+    if (!commit_output_file(written_object)) {
+        report_command_line_error(written_object_name, format_message("can't create %s", written_object_name));
         return false;
     }
     return true;

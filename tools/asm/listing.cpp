@@ -31,6 +31,8 @@ constexpr size_t kMaxCaptured = 40;
 
 std::FILE* list_file = nullptr;
 std::FILE* verilog_file = nullptr;
+// A listing or Verilog file that could not be created fails the source.
+bool list_failed = false, verilog_failed = false;
 unsigned state = 0;
 bool clist = false, dlist = false, mlist = false;
 int bytes_per_line = 6;
@@ -193,6 +195,7 @@ void write_symbol_table() {
 }  // namespace
 
 void start_source_listing() {
+    list_failed = verilog_failed = false;
     titles.clear();
     subtitles.clear();
     paging = asm_options.force_title;
@@ -212,19 +215,23 @@ void start_pass_listing() {
     discard_output_file(verilog_file);
     if (asm_options.listing) {
         list_file = create_output_file(asm_state.listing_name);
-        if (!list_file) report_command_line_error(asm_state.listing_name,
-                                                  format_message("can't create %s", asm_state.listing_name));
+        if (!list_file && !list_failed)
+            report_command_line_error(asm_state.listing_name,
+                                      format_message("can't create %s", asm_state.listing_name));
+        list_failed = !list_file;
     }
     if (list_file) state = kListOn;
     if (!asm_options.verilog_file.empty()) {
         verilog_file = create_output_file(asm_options.verilog_file);
-        if (!verilog_file)
+        if (!verilog_file && !verilog_failed)
             report_command_line_error(asm_options.verilog_file,
                                       format_message("can't create %s", asm_options.verilog_file));
+        verilog_failed = !verilog_file;
     }
 }
 
 void finish_listing() {
+    if (list_failed) ++asm_state.error_count;
     if (!list_file) return;
     if (asm_options.cross_reference) write_symbol_table();
     if (paging && page_length >= 10) {
@@ -240,6 +247,7 @@ void finish_listing() {
 }
 
 void finish_verilog() {
+    if (verilog_failed) ++asm_state.error_count;
     if (verilog_file && !commit_output_file(verilog_file)) {
         report_command_line_error(asm_options.verilog_file,
                                   format_message("can't write %s", asm_options.verilog_file));

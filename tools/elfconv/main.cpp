@@ -9,6 +9,7 @@
 #include "tools/common/options.h"
 #include "tools/elfconv/converter.h"
 #include "platform/file_check.h"
+#include "platform/interrupt.h"
 #include "platform/output_file.h"
 
 namespace {
@@ -37,6 +38,8 @@ void put(std::FILE* stream, const std::string& text) {
 }  // namespace
 
 int converter_main(std::vector<std::string> args) {
+    // Ctrl-C while the ELF file is written leaves no temporary file behind.
+    install_interrupt_cleanup();
     tool_version = "V4.7.1";
     tool_build_date = "19 Aug 2014";
     parse_options(args, "ELF/DWARF Converter", "file", kOptions);
@@ -61,13 +64,14 @@ int converter_main(std::vector<std::string> args) {
     put(stdout, r.stdout_text);
     put(stderr, r.stderr_text);
     if (r.status != 0) return r.status;
+    // A run whose steps (-v) were lost fails before the ELF file replaces an earlier one.
+    if (!flush_standard_output()) {
+        put(stderr, program_name + ": can't write standard output\n");
+        return 1;
+    }
     // Written whole or not at all; a device or a link target is written in place.
     if (!write_file_bytes(r.output_name, r.elf)) {
         put(stderr, "#error " + program_name + " " + r.output_name + ":0 can't create " + r.output_name + "\n");
-        return 1;
-    }
-    if (!flush_standard_output()) {
-        put(stderr, program_name + ": can't write standard output\n");
         return 1;
     }
     return 0;

@@ -228,17 +228,18 @@ int link_program(std::vector<std::string> args) {
     std::strftime(date, sizeof date, "%e %b %Y %H:%M", std::localtime(&now));
     if (!write_linked_file(date)) return 1;
     if (L.unused_mask) print_unused_symbols(stdout);
+    ok = true;
     if (m) {
         L.map_name = *m;
         char text[64] = {0};
         std::strftime(text, sizeof text, "%a %b %e %H:%M:%S %Y\n", std::localtime(&now));
-        if (!write_map_file(text)) return 1;
+        ok = write_map_file(text);
     }
-    if (!flush_standard_output()) {
+    if (ok && !flush_standard_output()) {
         write_stderr(program_name + ": can't write standard output\n");
-        return 1;
+        ok = false;
     }
-    return 0;
+    return finish_linked_file(ok) && ok ? 0 : 1;
 }
 
 }  // namespace

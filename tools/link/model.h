@@ -277,7 +277,11 @@ void print_call_tree(std::string& out);
 void reset_call_graph();
 
 // Output.
+// The linked file is written beside its place; finish_linked_file() puts it
+// there when `keep` (the map and the standard output are whole too), else
+// drops it, so that a failed link leaves an earlier run's file as it was.
 bool write_linked_file(const std::string& date_text);
+bool finish_linked_file(bool keep);
 bool write_map_file(const std::string& ctime_text);
 void patch_vector_checksum();
 

@@ -2,12 +2,17 @@
 // records telling where every input section went, the public (and with -sl
 // local) symbols and the kept debug records.
 #include <algorithm>
+#include <cstdio>
 
 #include "tools/asm/object_writer.h"
 #include "tools/common/options.h"
 #include "tools/link/model.h"
+#include "platform/output_file.h"
 
 namespace {
+
+// The linked file written and not yet in place.
+std::FILE* written_output = nullptr;
 
 void fill_bytes(std::vector<uint8_t>& out, uint16_t fill, Addr n) {
     for (Addr i = 0; i < n; ++i) {
@@ -230,7 +235,21 @@ bool write_linked_file(const std::string& date) {
         link_message(nullptr, "can't create " + L.output_name + " (" + error + ")");
         return false;
     }
-    if (!write_file_bytes(host_path(L.output_name), bytes)) {
+    discard_output_file(written_output);
+    written_output = write_output_bytes_held(host_path(L.output_name), bytes);
+    if (!written_output) {
+        link_message(nullptr, "can't create " + L.output_name);
+        return false;
+    }
+    return true;
+}
+
+bool finish_linked_file(bool keep) {
+    if (!keep) {
+        discard_output_file(written_output);
+        return true;
+    }
+    if (!commit_output_file(written_output)) {
         link_message(nullptr, "can't create " + L.output_name);
         return false;
     }

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -203,6 +204,30 @@ TEST(VpodOptions, BadOptionsEndItWithStatusOne)
         Vpod vpod(args);
         EXPECT_EQ(vpod.line(), "");  // no link line: it ended before serving
         EXPECT_EQ(vpod.stop(), 1);
+    }
+}
+
+// The dump file is checked before the session: one that would land on the
+// program loaded (by its name or through a link) or that cannot be created
+// ends vpod at once with status 1, and the program stays as it was.
+TEST(VpodOptions, ADumpFileThatCannotBeWrittenEndsItBeforeServing)
+{
+    test_support::ScratchDir dir{"vpod-dump"};
+    const std::string program = "S107001001020304DE\nS9030000FC\n";
+    ASSERT_TRUE(dir.write("program.s19", program));
+    std::filesystem::create_symlink("program.s19", dir.path() / "link.s19");
+    const std::vector<std::vector<std::string>> rows = {
+        {"-s", "-i", dir.file("program.s19"), "-d", dir.file("program.s19")},
+        {"-s", "-i", dir.file("program.s19"), "-d", dir.file("link.s19")},
+        {"-s", "-d", dir.file("none/memory.bin")},
+    };
+    for (const auto& args : rows) {
+        SCOPED_TRACE(args.back());
+        Vpod vpod(args);
+        EXPECT_EQ(vpod.line(), "");  // no link line: it ended before serving
+        EXPECT_EQ(vpod.stop(), 1);
+        EXPECT_EQ(dir.read("program.s19"), program);
+        EXPECT_FALSE(dir.exists("none"));
     }
 }
 

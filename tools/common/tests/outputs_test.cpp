@@ -163,6 +163,49 @@ TEST_F(Outputs, DeviceThatFailsStaysADevice) {
     }
 }
 
+// A run fails when any of its outputs fails, and then the output it could
+// write keeps what it held: a listing, a map or a Verilog file that cannot be
+// created (no such directory) or written (a full device), and steps or
+// symbols lost on a full standard output.
+TEST_F(Outputs, AnotherOutputThatFailsKeepsTheOldFile) {
+    if (!fs::is_character_file("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+    const struct {
+        const char* command;
+        const char* standard_output;
+    } cases[] = {
+        {"vam12 -o OUT +l none/x.ls a.os", "/dev/null"},
+        {"vam12 -o OUT +l /dev/full a.os", "/dev/null"},
+        {"vam12 -o OUT -b +l none/x.ls a.os", "/dev/null"},
+        {"vam12 -o OUT +v none/x.v a.os", "/dev/null"},
+        {"vbind -o OUT -m none/x.map a.lkf", "/dev/null"},
+        {"vbind -o OUT -m /dev/full a.lkf", "/dev/null"},
+        {"vbind -u15 -o OUT a.lkf", "/dev/full"},
+        {"vdbconv -v -o OUT a.h12", "/dev/full"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        ASSERT_TRUE(dir.write("out", "old"));
+        ProgramRun r;
+        r.argv = command(c.command, "out");
+        r.directory = dir.path().string();
+        r.stdout_path = c.standard_output;
+        ProgramOutcome o = run_program(r);
+        EXPECT_EQ(o.status, 1) << o.err;
+        EXPECT_NE(o.err, "");
+        EXPECT_EQ(dir.read("out"), "old");
+        fs::remove(dir.path() / "out");
+        // The listing +v asks for is written, as a source's listing with errors is.
+        fs::remove(dir.path() / "out.ls");
+        EXPECT_EQ(entries(dir.path()), inputs);
+    }
+    // The driver's listing goes where -cl says; the object of an earlier compile stays.
+    const std::string object = dir.read("a.o");
+    ASSERT_EQ(run(command("vtm12 -l -cl none a.c", "")).status, 1) << err;
+    EXPECT_NE(err.find("can't create none/a.ls"), std::string::npos) << err;
+    EXPECT_EQ(dir.read("a.o"), object);
+    EXPECT_EQ(entries(dir.path()), inputs);
+}
+
 // Output written to the standard output: lost output fails the run.
 TEST_F(Outputs, StandardOutputThatCannotBeWritten) {
     const char* const commands[] = {
@@ -193,7 +236,7 @@ TEST_F(Outputs, StandardOutputThatCannotBeWritten) {
 // long (seconds of work on the fastest machine) and is interrupted once its
 // output's temporary file is there: the generator on a function of 40,000
 // statements, the inspector listing every byte of a 16 MB object four times,
-// the linker writing a 128 MB image.
+// the linker writing a 128 MB image, the converter writing it as ELF.
 TEST_F(Outputs, InterruptWhileWritingLeavesNothingBehind) {
     std::string statements, fills;
     for (int i = 0; i < 40000; ++i) statements += "  a = a * b + (a >> 3) / (b | 1) ^ c;\n";
@@ -201,12 +244,14 @@ TEST_F(Outputs, InterruptWhileWritingLeavesNothingBehind) {
     ASSERT_TRUE(dir.write("long.c", "long g(long a, long b, long c) {\n" + statements + "  return a;\n}\n"));
     ASSERT_TRUE(dir.write("fill.s", fills));
     ASSERT_TRUE(dir.write("big.lkf", "+seg .text -b0x4000 -m0x8000000 -f0xff\na.o\n"));
-    for (const char* step : {"vpm12 -o long.i long.c", "vam12 fill.s"}) ASSERT_EQ(run(command(step, "")).status, 0) << step;
+    for (const char* step : {"vpm12 -o long.i long.c", "vam12 fill.s", "vbind -o big.h12 big.lkf"})
+        ASSERT_EQ(run(command(step, "")).status, 0) << step;
     inputs = entries(dir.path());
     const char* const commands[] = {
         "vgm12 -o out.s long.i",
         "vinsp -d -o out.txt fill.o fill.o fill.o fill.o",
         "vbind -o out.h12 big.lkf",
+        "vdbconv -o out.elf big.h12",
     };
     for (const char* text : commands) {
         SCOPED_TRACE(text);
