@@ -53,7 +53,7 @@ eval p, *p, p[5], (long)p, p == glevels, p == &glevels[0], &glevels[5] - p
 update p[5] = 99
 eval glevels[5]
 del *
-break logger.c:139
+break logger.c:183
 go
 eval praw == (long)&chans[1], graw == (long)&recs[1]
 eval /s log

@@ -3,8 +3,6 @@
  * thresholds in paged EEPROM, a peak found by a near pointer into global
  * RAM, a trap handler counting bad opcodes. What it prints goes to SCI0
  * and into log, where a session reads it. */
-#include <stdio.h>
-
 struct chan {
     int id;
     long acc;
@@ -28,17 +26,35 @@ volatile int traps;
 char log[512];
 int logn;
 
-char line[64];
-
-void emit(void)
+void put(char c)
 {
-    char *q = line;
-    while (*q) {
-        *(volatile unsigned char *)0xcf = *q;
-        if (logn < 511)
-            log[logn++] = *q;
-        ++q;
+    *(volatile unsigned char *)0xcf = c;
+    if (logn < 511)
+        log[logn++] = c;
+}
+
+void put_text(const char *s)
+{
+    while (*s)
+        put(*s++);
+}
+
+/* A label, then a number in base 10 or 16. */
+void put_number(const char *label, long v, int base)
+{
+    char digits[12];
+    int n = 0;
+    put_text(label);
+    if (v < 0) {
+        put('-');
+        v = -v;
     }
+    do {
+        digits[n++] = "0123456789abcdef"[(int)(v % base)];
+        v /= base;
+    } while (v != 0);
+    while (n > 0)
+        put(digits[--n]);
 }
 
 int mode = 2;
@@ -129,12 +145,40 @@ int main(void)
         store(i, w + i);
     i = bad_op(mode);
     pk = peak(glevels, 6);
-    { sprintf(line, "w=%ld fsum=%ld i=%d traps=%d\n", w, fsum, i, traps); emit(); }
-    for (i = 0; i < 5; ++i)
-        { sprintf(line, "chan %d hits=%d acc=%ld tag=%s\n", chans[i].id, chans[i].hits, chans[i].acc, chans[i].tag); emit(); }
-    for (i = 0; i < 3; ++i)
-        { sprintf(line, "rec %d stamp=%ld lv=%d,%d,%d st=%c\n", i, recs[i].stamp, recs[i].level[0], recs[i].level[1], recs[i].level[2], recs[i].state); emit(); }
-    { sprintf(line, "gl=%d,%d pk=%d lim=%d,%d,%d mode=%d\n", glevels[0], glevels[5], pk, limits[0], limits[1], limits[2], mode); emit(); }
-    { sprintf(line, "praw=%lx graw=%lx\n", praw, graw); emit(); }
+    put_number("w=", w, 10);
+    put_number(" fsum=", fsum, 10);
+    put_number(" i=", i, 10);
+    put_number(" traps=", traps, 10);
+    put('\n');
+    for (i = 0; i < 5; ++i) {
+        put_number("chan ", chans[i].id, 10);
+        put_number(" hits=", chans[i].hits, 10);
+        put_number(" acc=", chans[i].acc, 10);
+        put_text(" tag=");
+        put(chans[i].tag[0]);
+        put(chans[i].tag[1]);
+        put('\n');
+    }
+    for (i = 0; i < 3; ++i) {
+        put_number("rec ", i, 10);
+        put_number(" stamp=", recs[i].stamp, 10);
+        put_number(" lv=", recs[i].level[0], 10);
+        put_number(",", recs[i].level[1], 10);
+        put_number(",", recs[i].level[2], 10);
+        put_text(" st=");
+        put(recs[i].state);
+        put('\n');
+    }
+    put_number("gl=", glevels[0], 10);
+    put_number(",", glevels[5], 10);
+    put_number(" pk=", pk, 10);
+    put_number(" lim=", limits[0], 10);
+    put_number(",", limits[1], 10);
+    put_number(",", limits[2], 10);
+    put_number(" mode=", mode, 10);
+    put('\n');
+    put_number("praw=", praw, 16);
+    put_number(" graw=", graw, 16);
+    put('\n');
     return 0;
 }
