@@ -322,8 +322,14 @@ void build_variable_table(uint32_t s, FunctionRecord& function, uint32_t count, 
                 bit >>= 8;
             }
         }
-        if (holds_address(v.storageClass))
+        if (holds_address(v.storageClass)) {
+            // A @gpage object's page is the page the program's near
+            // pointers to such data are offsets in.
+            if (global_addresses && (v.pointerInfo & (POINTER_GLOBAL_FLAG | POINTER_FAR_FLAG)) == POINTER_GLOBAL_FLAG &&
+                Tables().globalDataPage < 0)
+                Tables().globalDataPage = static_cast<int>(v.value >> 16 & 0xFF);
             v.value = global_addresses ? ProgramGlobalAddress(v.value) : ProgramAddress(v.value);
+        }
         if ((handling & SCH_ARGUMENT) != 0)
             v.value += GetArgumentOffsetBias(function.type);
         if ((handling & SCH_SECOND_LOCATION) != 0) {

@@ -7,6 +7,7 @@
 #include "debugger/kernel/debug_searches.h"
 #include "debugger/kernel/debug_tables.h"
 #include "debugger/kernel/frames.h"
+#include "debugger/kernel/global_addresses.h"
 #include "debugger/kernel/listing.h"
 #include "debugger/kernel/locations.h"
 #include "debugger/kernel/messages.h"
@@ -220,6 +221,13 @@ bool ApplyCastType(uint32_t flags, ValueBlock& value, const VariableRecord* type
     else
         type = (flags & CAST_FLOAT) != 0 ? TYPE_FLOAT : TYPE_DOUBLE;
     if (pointerLevels == 0) {
+        // A pointer converts as the program converts it: from the number
+        // it holds (a far one's page and offset, a global one's global
+        // address or offset), not from the address the debugger names its
+        // object by.
+        if (DerivationLevel(value.type, 0) == LEVEL_POINTER)
+            value.value.integer =
+                static_cast<int32_t>(PointerOfAddress(static_cast<uint32_t>(value.value.integer), value.levelWord()));
         const bool was_floating = value.floating();
         switch (type) {
         case TYPE_SCHAR: value.value.integer = static_cast<int8_t>(integer_of(value)); break;

@@ -332,8 +332,9 @@ void address_of(ValueBlock& v)
     }
     // The new level's word: near, unless the object needs a far pointer;
     // with mapped attributes, the object's own (which carry the far flag).
+    // A @gpage object's address is a near global pointer.
     uint32_t word = (v.pointerInfo & 0x8000) != 0 ? v.pointerInfo : 0;
-    if (v.address > 0xFFFF)
+    if (v.address > 0xFFFF && !IsNearGlobalPointer(word))
         word |= POINTER_FAR_FLAG;
     if (DerivationLevel(v.type, MAX_DERIVATION_LEVELS - 1) == LEVEL_NONE) {
         size_t at = LevelWordIndex(v.type);
@@ -798,7 +799,10 @@ void member(ValueBlock& v)
             v.type = m.type;
             v.link = &m;
             v.descriptor = m.descriptor;
-            v.pointerInfo = m.pointerInfo;
+            // The members of a structure in @gpage data are @gpage data.
+            const bool global = (v.pointerInfo & 0x8000) != 0 && IsNearGlobalPointer(v.pointerInfo) &&
+                                (m.pointerInfo & POINTER_FAR_FLAG) == 0;
+            v.pointerInfo = global ? static_cast<uint16_t>(m.pointerInfo | 0x8000 | POINTER_GLOBAL_FLAG) : m.pointerInfo;
             v.storageClass = SC_FIX;
             if (st.reading)
                 read_value(v);

@@ -5,6 +5,7 @@
 #include "debugger/kernel/debug_tables.h"
 #include "debugger/kernel/object_loader.h"
 #include "debugger/kernel/services.h"
+#include "debugger/kernel/type_table.h"
 
 namespace {
 
@@ -38,6 +39,7 @@ constexpr CpuRange kCpuMap[] = {
     {0xC000, 0xFFFF, 0x400000, 0x4000, 0, 0xFF, false},
 };
 constexpr uint32_t kGlobalFlash = 0x400000;
+constexpr uint16_t kGpageRegister = 0x10;
 
 const GlobalArea* area_of(uint32_t global)
 {
@@ -110,6 +112,7 @@ std::span<const GlobalArea> GlobalAreas() { return kAreas; }
 
 uint32_t GlobalAddressOf(uint32_t address)
 {
+    address = NormalAddress(address);
     if (IsGlobalAddress(address))
         return address & 0xFFFFFF;
     const uint16_t cpu = static_cast<uint16_t>(address);
@@ -131,9 +134,18 @@ uint32_t GlobalAddressOf(uint32_t address)
 
 uint32_t NormalAddress(uint32_t address)
 {
-    if (!Tables().globalAddresses || IsGlobalAddress(address) || area_of(address & 0xFFFFFF) == nullptr)
+    if (!Tables().globalAddresses || IsGlobalAddress(address))
         return address;
-    return ProgramGlobalAddress(address);
+    if (area_of(address & 0xFFFFFF) != nullptr)
+        return ProgramGlobalAddress(address);
+    // A page and an offset in the RPAGE or EPAGE window, as a far pointer
+    // holds them: that page's byte, whatever the page register holds now.
+    const uint32_t page = address >> 16 & 0xFF, cpu = address & 0xFFFF;
+    if (page != 0)
+        for (const GlobalArea& a : kAreas)
+            if (cpu >= a.window && cpu < a.window + a.pageSize)
+                return ProgramGlobalAddress(a.base + page * a.pageSize + (cpu - a.window));
+    return address;
 }
 
 uint32_t AddressOfFarPointer(uint32_t value, uint32_t pointerWord)
@@ -169,6 +181,36 @@ uint32_t FarPointerOfAddress(uint32_t address, uint32_t pointerWord)
         return address & 0xFFFFFF;
     // A near object: the program's pointer carries the linker's page.
     return (linker_page(address) & 0xFF) << 16 | address;
+}
+
+bool IsNearGlobalPointer(uint32_t pointerWord)
+{
+    return Tables().globalAddresses && (pointerWord & (POINTER_GLOBAL_FLAG | POINTER_FAR_FLAG)) == POINTER_GLOBAL_FLAG;
+}
+
+uint32_t AddressOfPointer(uint32_t value, uint32_t pointerWord)
+{
+    if ((pointerWord & POINTER_FAR_FLAG) != 0)
+        return AddressOfFarPointer(value, pointerWord);
+    if (!IsNearGlobalPointer(pointerWord) || value == 0)
+        return value;
+    // Without a @gpage object described, the page the code has set.
+    uint32_t page = static_cast<uint32_t>(Tables().globalDataPage);
+    if (Tables().globalDataPage < 0) {
+        uint8_t gpage = 0;
+        Target().ReadTargetMemory({&gpage, 1}, kGpageRegister);
+        page = gpage;
+    }
+    return ProgramGlobalAddress(page << 16 | (value & 0xFFFF));
+}
+
+uint32_t PointerOfAddress(uint32_t address, uint32_t pointerWord)
+{
+    if ((pointerWord & POINTER_FAR_FLAG) != 0)
+        return FarPointerOfAddress(address, pointerWord);
+    if (!IsNearGlobalPointer(pointerWord) || address == 0)
+        return address;
+    return GlobalAddressOf(address) & 0xFFFF;
 }
 
 uint32_t ProgramGlobalAddress(uint32_t global)

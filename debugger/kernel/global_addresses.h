@@ -58,13 +58,15 @@ bool WriteGlobalLoadMemory(std::span<const uint8_t> bytes, uint32_t address);
 // same byte: on an HCS12X program an address without the mark that lies in
 // an area with a page register (RAM from 0x010000, EEPROM from 0x100000,
 // where the chip has no program page) is that global address, as
-// ProgramGlobalAddress gives it. Any other address is left as it is.
+// ProgramGlobalAddress gives it; so is a page and an offset in the RPAGE
+// or EPAGE window (0xfc1000: RAM page 0xfc), the number a far pointer
+// holds. Any other address is left as it is.
 uint32_t NormalAddress(uint32_t address);
 
-// The HCS12X's global address (23 bits) of an address the debugger names:
-// a marked one's own, a paged one's flash, a CPU address's through the
-// window's page register as it stands now. The chip's breakpoint module
-// compares these.
+// The HCS12X's global address (23 bits) of an address the debugger names
+// (a number taken as NormalAddress takes it): a marked one's own, a paged
+// one's flash, a CPU address's through the window's page register as it
+// stands now. The chip's breakpoint module compares these.
 uint32_t GlobalAddressOf(uint32_t address);
 
 // A pointer level word's global flag: a far pointer of global addressing
@@ -81,3 +83,15 @@ constexpr uint32_t POINTER_GLOBAL_FLAG = 0x4000;
 uint32_t AddressOfFarPointer(uint32_t value, uint32_t pointerWord);
 // The pointer the program would hold for the object at the address.
 uint32_t FarPointerOfAddress(uint32_t address, uint32_t pointerWord);
+
+// A near pointer to global data of an HCS12X program (@gpage without
+// @far): its 16 bits are an offset in the 64 KB page of the program's
+// global data, the page its code sets GPAGE to for every access through
+// such a pointer. It names its object by the global address, as a far
+// global pointer does.
+bool IsNearGlobalPointer(uint32_t pointerWord);
+// Any pointer level word: the address the debugger names the object of a
+// pointer value by, and the value the program holds for an address (a
+// null pointer stays 0).
+uint32_t AddressOfPointer(uint32_t value, uint32_t pointerWord);
+uint32_t PointerOfAddress(uint32_t address, uint32_t pointerWord);

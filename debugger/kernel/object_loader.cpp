@@ -139,6 +139,7 @@ void ResetLoadTables()
     t.globalAddresses = false;
     t.programCoreNamed = false;
     t.plainCharUnsigned = false;
+    t.globalDataPage = -1;
     ResetDebuggerSymbols();
     NameOrderedSymbols() = nullptr;
     FreeLoadTables();

@@ -271,7 +271,7 @@ void write_typed_value(const ValueSlot& slot, uint32_t address, uint32_t type, u
     case TYPE_POINTER: {
         size_t i = LevelWordIndex(type);
         uint32_t pointer_word = i < descriptor.words.size() ? descriptor.words[i] : 0;
-        const uint32_t value = (pointer_word & POINTER_FAR_FLAG) != 0 ? FarPointerOfAddress(v, pointer_word) : v;
+        const uint32_t value = PointerOfAddress(v, pointer_word);
         WriteTargetPointer(KernelTarget(), pointer_register_class(storageClass), address, value, pointer_word);
         return;
     }
@@ -285,7 +285,7 @@ void write_typed_value(const ValueSlot& slot, uint32_t address, uint32_t type, u
 uint32_t ReadProgramPointer(uint8_t storageClass, uint32_t address, uint32_t pointerWord)
 {
     const uint32_t value = ReadTargetPointer(KernelTarget(), pointer_register_class(storageClass), address, pointerWord);
-    return (pointerWord & POINTER_FAR_FLAG) != 0 ? AddressOfFarPointer(value, pointerWord) : value;
+    return AddressOfPointer(value, pointerWord);
 }
 
 bool WriteTypedValue(const ValueSlot& slot, uint32_t address, uint32_t type, uint8_t storageClass,

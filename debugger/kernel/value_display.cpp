@@ -206,7 +206,9 @@ void print_one(ValueBlock& v, int letter)
         else if ((type >= 16 && type <= 18) || type == TYPE_SHORT_ENUM)
             value &= 0xFFFF;  // an int (24-26) is never cut: /x of -1 shows all 32 bits
         else if (outer == LEVEL_POINTER)  // a global address shows as the linker placed it
-            value = static_cast<int32_t>(static_cast<uint32_t>(value) & GetPointerMask(pointer_word(v)) & ~GLOBAL_ADDRESS);
+            value = static_cast<int32_t>(static_cast<uint32_t>(value) &
+                                         (IsNearGlobalPointer(pointer_word(v)) ? 0xFFFFFFFF : GetPointerMask(pointer_word(v))) &
+                                         ~GLOBAL_ADDRESS);
     }
     if (type == 44 || type == 45) {
         double d = type == 44 ? static_cast<double>(static_cast<int16_t>(value)) / 32768.0
@@ -253,7 +255,7 @@ const char* GetDefaultFormat(int position, const VariableRecord* entry)
         size_t i = LevelWordIndex(entry->type);
         uint32_t word = i < entry->descriptor.words.size() ? entry->descriptor.words[i] : 0;
         if (entry->pointerInfo != 0)
-            return (word & POINTER_FAR_FLAG) != 0 ? "0x%hl" : "0x%hs";
+            return (word & POINTER_FAR_FLAG) != 0 || IsNearGlobalPointer(word) ? "0x%hl" : "0x%hs";
         switch (word & 0x3000) {
         case 0x1000: return "0x%hc";
         case 0x3000: return "0x%hl";

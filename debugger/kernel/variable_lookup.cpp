@@ -95,8 +95,11 @@ VariableRecord* FindFunctionVariable(FunctionRecord* function, const std::string
             break;
         if (v->storageClass == SC_TTYPE || v->name != name)
             continue;
+        // Before the frame is made only what lies outside it is seen: the
+        // arguments, the static ones and the function's static objects.
         if (!(FrameReadyFlag() || v < function->locals || v->storageClass == SC_STATARG ||
-              v->storageClass == SC_STATFARG || v->storageClass == SC_STATAUT))
+              v->storageClass == SC_STATFARG || v->storageClass == SC_STATAUT || v->storageClass == SC_FIX ||
+              v->storageClass == SC_FIXEXT))
             continue;
         if (first == nullptr)
             first = v;

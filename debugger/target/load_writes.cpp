@@ -9,6 +9,7 @@
 
 #include "debugger/kernel/command_files.h"
 #include "debugger/kernel/messages.h"
+#include "debugger/kernel/registers.h"
 #include "debugger/kernel/run_state.h"
 #include "debugger/kernel/services.h"
 #include "debugger/target/chip_models.h"
@@ -234,6 +235,48 @@ bool LoadedIntoFlash(uint32_t address)
                        [&](const auto& r) { return address >= r.first && address < r.second; });
 }
 
+namespace {
+
+// A write into the EEPROM the chip shows, while the program is stopped,
+// goes through the chip's EEPROM routine as a load's does (the array takes
+// no plain write). The routine's RAM, the CPU registers and their cache are
+// put back, so the program goes on as it was.
+std::optional<bool> write_eeprom_in_place(std::span<const uint8_t> data, uint32_t address)
+{
+    const TargetOptions& o = Options();
+    const auto eeprom = VisibleEepromRange();
+    if (data.empty() || address > 0xFFFF || !eeprom || !o.eepromEnable || address < eeprom->first ||
+        address + data.size() - 1 > eeprom->second || !Connection().connected || TargetRunning())
+        return std::nullopt;
+    const size_t span = std::max<size_t>(ROUTINE_RAM_SPAN, 0x206 + data.size() + 2);
+    std::vector<uint8_t> ram(span);
+    const bool ram_read = ReadTargetMemory(ram, o.ramForProgramming) != 0;
+    constexpr int kCached[] = {REG_A, REG_B, REG_CCR, REG_X, REG_Y, REG_S, REG_PC};
+    uint32_t cached[std::size(kCached)];
+    for (size_t i = 0; i < std::size(kCached); ++i)
+        cached[i] = GetCachedRegister(kCached[i]);
+    SaveCpuRegisters();
+    const bool programmed = ProgramEeprom(data, address, 1) != 0;
+    SettleRoutineRegisters();
+    RestoreCpuRegisters();
+    for (size_t i = 0; i < std::size(kCached); ++i)
+        SetCachedRegister(kCached[i], cached[i]);
+    if (ram_read)
+        WriteTargetBlockDirect(ram, o.ramForProgramming);
+    if (!programmed)
+        return false;
+    std::vector<uint8_t> back(data.size());
+    if (ReadTargetMemory(back, address) && !std::equal(back.begin(), back.end(), data.begin())) {
+        char text[96];
+        std::snprintf(text, sizeof text, " EEPROM at 0x%x Not Written ", address);
+        ReportTargetError({text});
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 bool WritePlainMemory(std::span<const uint8_t> data, uint32_t address)
 {
     const auto refuse = [](uint32_t at) {
@@ -245,6 +288,8 @@ bool WritePlainMemory(std::span<const uint8_t> data, uint32_t address)
     for (size_t i = 0; i < data.size(); ++i)
         if (LoadedIntoFlash(address + static_cast<uint32_t>(i)))
             return refuse(address + static_cast<uint32_t>(i));
+    if (const std::optional<bool> eeprom = write_eeprom_in_place(data, address))
+        return *eeprom;
     const bool written = WriteTargetMemory(data, address) != 0;
     if (data.empty() || !Connection().connected || TargetRunning())
         return written;

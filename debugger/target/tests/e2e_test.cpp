@@ -72,7 +72,10 @@ const std::string lib = std::string(VT_BUILD_DIR) + "/lib";
 // in the chip's flash (shapesflash.h12) and in an HCS12X's
 // (shapesflashx.h12); src/farcalls.c (nested far calls with stack
 // arguments) over two flash pages of an HCS12X (farcalls.lkf,
-// farcalls.h12); src/cases.c (statements after case and goto labels on
+// farcalls.h12); src/logger.c (static locals in far functions on two
+// flash pages, paged EEPROM, a trap handler, what it prints kept in RAM)
+// over two flash pages of an HCS12X (logger.lkf, logger.h12);
+// src/cases.c (statements after case and goto labels on
 // lines of their own) in RAM (cases.h12); src/nocode.c (statements that
 // make no code: break, continue, an empty statement, declarations without
 // a value, goto and its label) in RAM (nocode.h12).
@@ -141,6 +144,9 @@ void build_programs(const fs::path& dir)
                                 bin + "/vtm12\" +s12x +debug -i\"" + VT_SOURCE_DIR +
                                 "/runtime/include\" -cox src/farcalls.c >> build.log 2>&1 && \"" + bin +
                                 "/vbind\" -o farcalls.h12 -l\"" + lib + "\" farcalls.lkf x/farcalls.o >> build.log 2>&1 && \"" +
+                                bin + "/vtm12\" +s12x +debug -i\"" + VT_SOURCE_DIR +
+                                "/runtime/include\" -cox src/logger.c >> build.log 2>&1 && \"" + bin +
+                                "/vbind\" -o logger.h12 -l\"" + lib + "\" logger.lkf x/logger.o >> build.log 2>&1 && \"" +
                                 bin + "/vtm12\" +hcs12 +debug -i\"" + VT_SOURCE_DIR +
                                 "/runtime/include\" src/cases.c >> build.log 2>&1 && \"" + bin +
                                 "/vbind\" -o cases.h12 ram.lkf src/cases.o >> build.log 2>&1 && \"" + bin +
@@ -232,8 +238,10 @@ class EepromSegments : public ::testing::TestWithParam<FamilyCase> {};
 // A program in flash with four words in an .eeprom segment, which it adds
 // up, is loaded with the default settings and verify on load, then loaded
 // again with other words (the EEPROM is erased at each load: programming
-// only clears bits, and the verify would see what was left), and run: the
-// chip holds the second words, and the program ends with their sum.
+// only clears bits, and the verify would see what was left); a word is
+// then set by the debugger (bits cleared and set: the EEPROM takes it
+// through its routine, never as a plain write), and run: the chip holds
+// the second words with the one set, and the program ends with their sum.
 TEST_P(EepromSegments, LoadVerifyAndRunOnEveryFamily)
 {
     const FamilyCase& f = GetParam();
@@ -265,7 +273,7 @@ TEST_P(EepromSegments, LoadVerifyAndRunOnEveryFamily)
     char dump[32];
     std::snprintf(dump, sizeof dump, "dump 0x%x, 8\n", f.eeprom);
     test_support::write_file(d / "eeprom.cmd", std::string("load first.h12\n") + dump + "load second.h12\n" + dump +
-                                                   "go\nquit\n");
+                                                   "update calib[3] = 0x105\n" + dump + "go\nquit\n");
     const std::string out = dir.file("stdout.txt");
     const std::vector<std::string> argv = {
         "/bin/sh", "-c",
@@ -276,13 +284,16 @@ TEST_P(EepromSegments, LoadVerifyAndRunOnEveryFamily)
     const std::string text = test_support::read_file(out);
     EXPECT_EQ(status, 0) << text;
     EXPECT_EQ(text.find("#error"), std::string::npos) << text;
-    char first[64], second[64];
+    char first[64], second[64], set[96];
     std::snprintf(first, sizeof first, "%s%06x 12 34 01 01 20 20 00 07 ", dump, f.eeprom);
     std::snprintf(second, sizeof second, "%s%06x 0f 0f 00 f0 11 11 00 03 ", dump, f.eeprom);
+    std::snprintf(set, sizeof set, "    calib[3] = 3 => 261\n%s%06x 0f 0f 00 f0 11 11 01 05 ", dump, f.eeprom);
     const size_t at = text.find(first);
     EXPECT_NE(at, std::string::npos) << text;
-    EXPECT_NE(text.find(second, at == std::string::npos ? 0 : at + 1), std::string::npos) << text;
-    EXPECT_NE(text.find("***** program ended, exit value 8467\n"), std::string::npos) << text;
+    const size_t at_second = text.find(second, at == std::string::npos ? 0 : at + 1);
+    EXPECT_NE(at_second, std::string::npos) << text;
+    EXPECT_NE(text.find(set, at_second == std::string::npos ? 0 : at_second + 1), std::string::npos) << text;
+    EXPECT_NE(text.find("***** program ended, exit value 8725\n"), std::string::npos) << text;
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, EepromSegments, ::testing::ValuesIn(family_cases),

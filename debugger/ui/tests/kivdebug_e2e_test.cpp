@@ -295,6 +295,10 @@ TEST_P(TranscriptsInKivdebug, AgreeWithTheConsoleHarness)
                     "src/farcalls.c"}),
               0);
     ASSERT_EQ(tool({kit.bin + "/vbind", "-o", "farcalls.h12", "-l" + kit.lib, "farcalls.lkf", "x/farcalls.o"}), 0);
+    ASSERT_EQ(tool({kit.bin + "/vtm12", "+s12x", "+debug", "-i" + std::string(VT_SOURCE_DIR) + "/runtime/include", "-cox",
+                    "src/logger.c"}),
+              0);
+    ASSERT_EQ(tool({kit.bin + "/vbind", "-o", "logger.h12", "-l" + kit.lib, "logger.lkf", "x/logger.o"}), 0);
     ASSERT_EQ(tool({kit.bin + "/vtm12", "+hcs12", "+debug", "-i" + std::string(VT_SOURCE_DIR) + "/runtime/include",
                     "src/cases.c"}),
               0);
@@ -342,6 +346,6 @@ TEST_P(TranscriptsInKivdebug, AgreeWithTheConsoleHarness)
 INSTANTIATE_TEST_SUITE_P(RunControl, TranscriptsInKivdebug,
                          ::testing::Values("run", "calls", "leaveram", "leaveflash", "leaveflashx", "farx", "stackx",
                                            "farcalls", "watchx", "watchxstep", "frames", "names", "homes", "types",
-                                           "listings", "cases", "nocode"));
+                                           "listings", "cases", "nocode", "loggerx"));
 
 }  // namespace
