@@ -188,3 +188,5 @@ void forget_run_files() {
     inputs.clear();
     outputs.clear();
 }
+
+bool same_file_names(const std::string& a, const std::string& b) { return same_file(identify(a), identify(b)); }

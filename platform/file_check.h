@@ -55,3 +55,7 @@ std::string check_late_input(const std::string& path, std::string_view role);
 
 // Forgets the noted files (the start of the next operand or run).
 void forget_run_files();
+
+// True when the names `a` and `b` lead to the same file, as the clash check
+// compares them (a device is no file of its own).
+bool same_file_names(const std::string& a, const std::string& b);

@@ -1,7 +1,11 @@
 #include "debugger/kernel/command_files.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstring>
+#include <optional>
+#include <vector>
 
 #include "debugger/kernel/command_table.h"
 #include "debugger/kernel/dispatch.h"
@@ -51,6 +55,48 @@ void run_line(const char* line)
 }
 
 void say_not_regular(const std::string& path) { PrintError({path, ": not a regular file\n"}); }
+
+// The command files being read, outermost first, by the file each is. The
+// output redirection and the record file never land on one of them, and
+// none is read while the session writes it: either way the session would
+// read its own output back without end.
+struct ReadFile {
+    dev_t dev;
+    ino_t ino;
+    std::string name;
+};
+std::vector<ReadFile> files_read;
+
+std::optional<ReadFile> file_of(std::FILE* f, const std::string& name)
+{
+    struct stat st;
+    if (f == nullptr || ::fileno(f) < 0 || ::fstat(::fileno(f), &st) != 0)
+        return std::nullopt;
+    return ReadFile{st.st_dev, st.st_ino, name};
+}
+
+// The command file being read that `path` names, when it names one.
+const ReadFile* command_file_named(const std::string& path)
+{
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0)
+        return nullptr;
+    for (const ReadFile& file : files_read)
+        if (file.dev == st.st_dev && file.ino == st.st_ino)
+            return &file;
+    return nullptr;
+}
+
+// True (and says so) when `path`, about to be written as `role`, is a
+// command file being read.
+bool refuse_command_file_output(const std::string& path, std::string_view name, std::string_view role)
+{
+    const ReadFile* file = command_file_named(path);
+    if (file == nullptr)
+        return false;
+    PrintError({role, " ", name, " would overwrite command file ", file->name, "\n"});
+    return true;
+}
 
 }  // namespace
 
@@ -180,6 +226,20 @@ int RunCommandFile(const char* name)
         PrintError({name, ": ", GetMessageText(22), "\n"});
         return 0;
     }
+    const std::optional<ReadFile> file = file_of(f, name);
+    auto written_here = [&](std::FILE* written) {
+        const std::optional<ReadFile> other = file_of(written, "");
+        return file && other && file->dev == other->dev && file->ino == other->ino;
+    };
+    const char* role = written_here(redirection) ? "output file" : written_here(record_file) ? "record file" : nullptr;
+    if (role != nullptr) {
+        std::fclose(f);
+        LeaveCommandNest();
+        PrintError({"command file ", name, " is the ", role, " being written\n"});
+        return 0;
+    }
+    if (file)
+        files_read.push_back(*file);
     bool close_requested = false;
     char line[COMMAND_FILE_LINE + 1];
     for (;;) {
@@ -208,6 +268,8 @@ int RunCommandFile(const char* name)
     }
     command_file_flag = false;
     LeaveCommandNest();
+    if (file)
+        files_read.pop_back();
     std::fclose(f);
     if (close_requested) {
         SetQuitFlag();
@@ -251,7 +313,7 @@ const char* SetRecordFile(const char* rest, int)
         }
     } else if (record_file != nullptr) {
         PrintError({GetMessageText(36), "\n"});
-    } else if (!RefuseSpecialFile(HostPath(rest))) {
+    } else if (!RefuseSpecialFile(HostPath(rest)) && !refuse_command_file_output(HostPath(rest), rest, "record file")) {
         record_file = Frame().OpenFile(HostPath(rest), "w+");
         record_name = rest;
         if (record_file == nullptr)
@@ -270,7 +332,7 @@ int OpenOutputRedirection(std::string_view name, bool append)
     if (name.empty())
         return 1;
     // A FIFO would block the session once it is full, a device is no file.
-    if (RefuseSpecialFile(HostPath(name)))
+    if (RefuseSpecialFile(HostPath(name)) || refuse_command_file_output(HostPath(name), name, "output file"))
         return 0;
     redirection = Frame().OpenFile(HostPath(name), append ? "a+" : "w+");
     if (redirection != nullptr) {
@@ -369,4 +431,5 @@ void ResetCommandFiles()
     command_file_flag = false;
     nest_depth = nest_entries = 0;
     nest_overflow = false;
+    files_read.clear();
 }

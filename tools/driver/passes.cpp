@@ -150,6 +150,19 @@ int start_command() {
 
 }  // namespace
 
+namespace {
+
+// The files the operands before this one left (their objects, listings and
+// error files), with their sources.
+struct EarlierOutput {
+    std::string name;
+    const char* role;
+    std::string source;
+};
+std::vector<EarlierOutput> earlier_outputs;
+
+}  // namespace
+
 std::string join_directory(const std::string& directory, const std::string& name) {
     if (directory.empty()) return name;
     return directory + "/" + name;
@@ -211,20 +224,37 @@ int run_passes(SourceKind kind, const std::string& operand) {
     forget_run_files();
     note_input_file(native_path(operand), "source");
     std::vector<std::string> outputs;
+    std::vector<std::pair<std::string, const char*>> kept;  // the files the operand leaves
     for (const auto& step : steps) {
         // A temporary is written again by a later pass, once the one between has read it.
         if (std::find(outputs.begin(), outputs.end(), step.output) != outputs.end()) continue;
         outputs.push_back(step.output);
         const bool temporary = step.output == t1 || step.output == t2;
         note_output_file(native_path(step.output), temporary ? "temporary file" : "output file");
-        if (step.pass == pass_assembler && o.listing && !o.depends_only)
-            note_output_file(o.listing_dir ? listing_name() : beside_object(".ls"), "listing file");
+        if (!temporary && !o.depends_only) kept.emplace_back(native_path(step.output), "output file");
+        if (step.pass == pass_assembler && o.listing && !o.depends_only) {
+            kept.emplace_back(o.listing_dir ? listing_name() : beside_object(".ls"), "listing file");
+            note_output_file(kept.back().first, kept.back().second);
+        }
     }
-    if (o.error_file && !steps.empty()) note_output_file(error_name(), "error file");
+    if (o.error_file && !steps.empty()) {
+        kept.emplace_back(error_name(), "error file");
+        note_output_file(kept.back().first, kept.back().second);
+    }
+    std::string clash = find_file_clash();
+    // Nor does it replace what an earlier operand of another source left
+    // (obj/m.o of x/m.c, then of y/m.c): the first would be lost.
+    for (const auto& [name, role] : kept)
+        for (const EarlierOutput& earlier : earlier_outputs)
+            if (clash.empty() && same_file_names(name, earlier.name) && !same_file_names(native_path(operand), earlier.source))
+                clash = std::string(role) + " " + name + " would overwrite " + earlier.role + " " + earlier.name + " of " +
+                        earlier.source;
     bool failed = false;
-    if (std::string clash = find_file_clash(); !clash.empty()) {
+    if (!clash.empty()) {
         write_stderr(clash + "\n");
         failed = true;
+    } else {
+        for (const auto& [name, role] : kept) earlier_outputs.push_back({name, role, native_path(operand)});
     }
 
     if (!failed) {

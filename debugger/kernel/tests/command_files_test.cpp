@@ -271,6 +271,37 @@ TEST_F(CommandFiles, OutputRedirection)
     EXPECT_EQ(frame.errorBoxes.back().substr(0, 15), "name too long: ");
 }
 
+// The session's output and record file never land on a command file being
+// read (by its name or through a link), and a file being written as either
+// is not run: the session would read its own output back without end.
+TEST_F(CommandFiles, OutputIntoACommandFileBeingReadIsRefused)
+{
+    const std::string outer = dir.file("t.cmd"), inner = dir.file("inner.cmd"), out = dir.file("o.cmd"),
+                      rec = dir.file("r.cmd");
+    ASSERT_EQ(::symlink(outer.c_str(), dir.file("link.cmd").c_str()), 0);
+    dir.write("inner.cmd", "output " + outer + "\nrecord " + dir.file("link.cmd") + "\nx 1\n");
+    // Before a fix the session went on reading what it wrote: the pump ends it after a while.
+    frame.pumpResults.assign(64, PumpResult::None);
+    frame.pumpResults.push_back(PumpResult::Escape);
+    frame.settings.quiet = true;
+    const std::string text = "input " + inner + "\noutput " + out + "\nx 2\ninput " + out + "\noutput\nrecord " + rec +
+                             "\ninput " + rec + "\nrecord\nx 3\n";
+    EXPECT_EQ(run_file(text),
+              "#error: output file " + outer + " would overwrite command file " + outer + "\n"
+              "#error: record file " + dir.file("link.cmd") + " would overwrite command file " + outer + "\n"
+              "    1 = 1\n    2 = 2\n"
+              "#error: command file " + out + " is the output file being written\n"
+              "#error: command file " + rec + " is the record file being written\n"
+              "    3 = 3\n");
+    EXPECT_EQ(dir.read("t.cmd"), text);
+    EXPECT_EQ(dir.read("inner.cmd"), "output " + outer + "\nrecord " + dir.file("link.cmd") + "\nx 1\n");
+    EXPECT_EQ(dir.read("o.cmd"), "    2 = 2\n#error: command file " + out + " is the output file being written\n");
+    EXPECT_EQ(dir.read("r.cmd"), "input " + rec + "\nrecord\n");
+    EXPECT_FALSE(OutputRedirectionOpen());
+    EXPECT_FALSE(RecordFileOpen());
+    frame.pumpResults.clear();
+}
+
 TEST_F(CommandFiles, WriteEventsAndMonitors)
 {
     struct Case {

@@ -435,6 +435,37 @@ TEST_F(DriverTest, OutputThatWouldOverwriteTheSourceIsRefused) {
     }
 }
 
+// Two sources of one name in different directories compiled into one object
+// directory: the second would replace the first one's object (or listing, or
+// error file) without a word. It is refused; the same source named twice is
+// compiled twice into its one object.
+TEST_F(DriverTest, OutputOfAnEarlierSourceIsNotReplaced) {
+    touch("x/m.c");
+    touch("y/m.c");
+    fs::create_directories(work / "obj");
+    struct Case {
+        const char* args;
+        int status;
+        const char* err;
+        size_t calls;  // the passes that ran
+    } cases[] = {
+        {"-co obj x/m.c y/m.c", 1, "output file obj/m.o would overwrite output file obj/m.o of x/m.c\n", 4},
+        {"-l -cl obj x/m.c y/m.c", 1, "listing file obj/m.ls would overwrite listing file obj/m.ls of x/m.c\n", 4},
+        {"-e -ce obj x/m.c y/m.c", 1, "error file obj/m.err would overwrite error file obj/m.err of x/m.c\n", 4},
+        {"-co obj x/m.c y/m.c x/m.c", 1, "output file obj/m.o would overwrite output file obj/m.o of x/m.c\n", 8},
+        {"-co obj x/m.c ./x/m.c", 0, "", 8},
+        {"-sm -co obj x/m.c y/m.c", 0, "", 2},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.args);
+        Result r = run(k.args);
+        EXPECT_EQ(r.status, k.status);
+        EXPECT_EQ(r.err, k.err);
+        EXPECT_EQ(r.calls.size(), k.calls);
+        EXPECT_FALSE(temporaries_left());
+    }
+}
+
 TEST_F(DriverTest, ConfigurationFile) {
     struct Case {
         std::string config;  // "-" leaves no default file
