@@ -177,7 +177,7 @@ std::string check_late_input(const std::string& path, std::string_view role) {
         // An output opened in place exists by now.
         output.id = identify(output.name);
         if (!same_file(output.id, input.id)) continue;
-        if (input.id.exists) divert_in_place_output(uint64_t(input.id.dev), uint64_t(input.id.ino));
+        if (input.id.exists) divert_output_file(uint64_t(input.id.dev), uint64_t(input.id.ino));
         return clash_text(output, input);
     }
     note_input_file(path, role);

@@ -48,9 +48,10 @@ void note_output_file(const std::string& path, std::string_view role);
 std::string find_file_clash();
 
 // An input the run comes to after it began writing: "" when it is none of the
-// outputs (it is noted as an input then), else the message as above. An error
-// file already open on that file stops writing to it (its messages go to the
-// standard error output) before a message is written, so it stays as it was.
+// outputs (it is noted as an input then), else the message as above. An
+// output already open on that file is stopped (divert_output_file()) before a
+// message is written, so it stays as it was: an error file's messages go to
+// the standard error output, and a listing's temporary never replaces it.
 std::string check_late_input(const std::string& path, std::string_view role);
 
 // Forgets the noted files (the start of the next operand or run).

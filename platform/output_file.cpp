@@ -244,8 +244,9 @@ void discard_output_file(std::FILE*& file, bool remove_named) {
     file = nullptr;
     if (!slot) return;
     InterruptsHeld held;
+    if (slot->replace) ::unlink(slot->written);  // a temporary goes, diverted or not
     if (!slot->diverted) {
-        if (slot->written[0]) ::unlink(slot->written);
+        if (!slot->replace && slot->written[0]) ::unlink(slot->written);
         if (remove_named && slot->named[0]) remove_regular_file(slot->named);
     }
     release(*slot);
@@ -275,7 +276,12 @@ bool write_output_bytes(const std::string& path, std::span<const uint8_t> bytes)
 
 void discard_outputs_in_signal() {
     for (OutputSlot& s : slots) {
-        if (!s.active || s.diverted) continue;
+        if (!s.active) continue;
+        if (s.replace) {
+            ::unlink(s.written);  // a temporary goes, diverted or not
+            continue;
+        }
+        if (s.diverted) continue;
         if (s.written[0]) {
             ::unlink(s.written);
         } else if (s.named[0]) {
@@ -286,14 +292,26 @@ void discard_outputs_in_signal() {
     }
 }
 
-bool divert_in_place_output(uint64_t device, uint64_t inode) {
+bool divert_output_file(uint64_t device, uint64_t inode) {
     for (OutputSlot& s : slots) {
-        if (!s.active || s.fd < 0 || uint64_t(s.dev) != device || uint64_t(s.ino) != inode) continue;
-        s.diverted = 1;
-        if (s.file) std::fflush(s.file);
-        return true;
+        if (!s.active) continue;
+        if (s.fd >= 0 && uint64_t(s.dev) == device && uint64_t(s.ino) == inode) {
+            s.diverted = 1;
+            if (s.file) std::fflush(s.file);
+            return true;
+        }
+        struct stat st;
+        if (s.replace && ::stat(s.named, &st) == 0 && uint64_t(st.st_dev) == device && uint64_t(st.st_ino) == inode) {
+            s.diverted = 1;
+            return true;
+        }
     }
     return false;
+}
+
+bool output_file_diverted(std::FILE* file) {
+    const OutputSlot* slot = file ? slot_of(file) : nullptr;
+    return slot && slot->diverted;
 }
 
 bool flush_standard_output() { return std::fflush(stdout) == 0 && !std::ferror(stdout); }

@@ -54,12 +54,15 @@ bool write_output_bytes(const std::string& path, std::span<const uint8_t> bytes)
 // or written (nothing is left then).
 std::FILE* write_output_bytes_held(const std::string& path, std::span<const uint8_t> bytes);
 
-// Stops writing the open output that is the file `device`/`inode`, when it is
-// written in place (a file of the run's found to be one it reads): from then
-// on an error file's text goes to the standard error output and anything else
-// is dropped, and the file is neither emptied nor removed. False when no open
-// output is that file.
-bool divert_in_place_output(uint64_t device, uint64_t inode);
+// Stops the open output that is the file `device`/`inode` (a file of the
+// run's found to be one it reads): written in place, an error file's text
+// goes to the standard error output from then on and anything else is
+// dropped, and the file is neither emptied nor removed; written through a
+// temporary, the temporary never replaces it. Its commit_output_file() then
+// fails. False when no open output is that file.
+bool divert_output_file(uint64_t device, uint64_t inode);
+// True when `file` was stopped so.
+bool output_file_diverted(std::FILE* file);
 
 // Safe in a signal handler: removes the temporary file of every output that is
 // still open, and every regular file that is being written in place.

@@ -239,7 +239,9 @@ void finish_listing() {
         else if (page_number > 0)
             while (page_lines++ < page_length) out("\n");
     }
-    if (!commit_output_file(list_file)) {
+    // A listing found to be a file the source reads was said so and is dropped.
+    const bool diverted = output_file_diverted(list_file);
+    if (!commit_output_file(list_file) && !diverted) {
         report_command_line_error(asm_state.listing_name,
                                   format_message("can't write %s", asm_state.listing_name));
         ++asm_state.error_count;
@@ -248,7 +250,8 @@ void finish_listing() {
 
 void finish_verilog() {
     if (verilog_failed) ++asm_state.error_count;
-    if (verilog_file && !commit_output_file(verilog_file)) {
+    const bool diverted = output_file_diverted(verilog_file);
+    if (verilog_file && !commit_output_file(verilog_file) && !diverted) {
         report_command_line_error(asm_options.verilog_file,
                                   format_message("can't write %s", asm_options.verilog_file));
         ++asm_state.error_count;
