@@ -4,6 +4,7 @@
 
 #include "debugger/kernel/debug_tables.h"
 #include "debugger/kernel/object_loader.h"
+#include "debugger/kernel/run_state.h"
 #include "debugger/kernel/services.h"
 #include "debugger/kernel/type_table.h"
 
@@ -51,13 +52,13 @@ const GlobalArea* area_of(uint32_t global)
 
 // One access, cut at the page ends; `move` reads or writes a piece at a
 // CPU address of the window. A load (the frame shows the target busy
-// while it runs) is no program run.
+// while it runs) is no program run, nor is a run's stop at its events.
 template <typename Move>
 bool access(uint32_t address, size_t count, Move move, bool loading = false)
 {
     uint32_t global = address & 0xFFFFFF;
     const GlobalArea* area = area_of(global);
-    if (!Tables().globalAddresses || area == nullptr || (Frame().windows.running && !loading) ||
+    if (!Tables().globalAddresses || area == nullptr || (Frame().windows.running && !RunHalted() && !loading) ||
         global + count > area->end)
         return false;
     TargetLayer& target = Target();

@@ -455,7 +455,11 @@ const char* RunProgram(const char* text)
             node = RunToSourcePosition(run.stepping == 0 ? 1 : 0);
         }
         SetEventTestAtSamePosition(queued);
-        EventRecord* hit = CheckEvents(SelectedFrame(0), node);
+        EventRecord* hit = nullptr;
+        {
+            RunHaltedScope halted;
+            hit = CheckEvents(SelectedFrame(0), node);
+        }
         SetEventTestAtSamePosition(false);
         if (hit != nullptr && hit->nonStopping == 0) {
             if (RunNesting() == 1)

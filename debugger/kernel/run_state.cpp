@@ -5,6 +5,7 @@
 namespace {
 std::atomic<bool> stop_flag{false};
 std::atomic<int> nesting{0};
+std::atomic<bool> halted{false};
 RunControlFlags flags;
 CorePositionState cores[CORE_COUNT];
 DebugNode* current_node = nullptr;
@@ -30,6 +31,8 @@ bool StopRequested() { return stop_flag.load(); }
 void ClearStop() { stop_flag.store(false); }
 int RunNesting() { return nesting.load(); }
 void SetRunNesting(int n) { nesting.store(n); }
+bool RunHalted() { return halted.load(); }
+void SetRunHalted(bool on) { halted.store(on); }
 
 RunControlFlags& RunFlags() { return flags; }
 
@@ -37,6 +40,7 @@ void ResetRunState()
 {
     flags.countLeft = 0;
     nesting.store(0);
+    halted.store(false);
     flags.stepping = 1;
 }
 

@@ -20,6 +20,22 @@ void ClearStop();
 // inside an event's command text while the loop runs).
 int RunNesting();
 void SetRunNesting(int nesting);
+// True while a run stands still at a stop it goes on from (its events are
+// checked and their command texts run): the target is stopped, though the
+// run goes on.
+bool RunHalted();
+void SetRunHalted(bool halted);
+// RunHalted for the time of a scope.
+class RunHaltedScope {
+public:
+    RunHaltedScope() : was_(RunHalted()) { SetRunHalted(true); }
+    ~RunHaltedScope() { SetRunHalted(was_); }
+    RunHaltedScope(const RunHaltedScope&) = delete;
+    RunHaltedScope& operator=(const RunHaltedScope&) = delete;
+
+private:
+    bool was_;
+};
 // The count of a run without a count.
 constexpr int RUN_WITHOUT_COUNT = 32000;
 

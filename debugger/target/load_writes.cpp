@@ -279,9 +279,9 @@ std::optional<bool> write_eeprom_in_place(std::span<const uint8_t> data, uint32_
 
 bool WritePlainMemory(std::span<const uint8_t> data, uint32_t address)
 {
-    const auto refuse = [](uint32_t at) {
+    const auto refuse = [](uint32_t at, const char* memory = "Flash") {
         char text[96];
-        std::snprintf(text, sizeof text, " Flash at 0x%x Takes No Plain Write: Not Written ", at);
+        std::snprintf(text, sizeof text, " %s at 0x%x Takes No Plain Write: Not Written ", memory, at);
         ReportTargetError({text});
         return false;
     };
@@ -301,7 +301,10 @@ bool WritePlainMemory(std::span<const uint8_t> data, uint32_t address)
         const uint32_t at = address + static_cast<uint32_t>(i), cpu = at & 0xFFFF;
         const bool registers = cpu >= o.regBase && cpu < o.regBase + kLargestRegisterBlock;
         const bool eeprom = cpu >= o.eepromStart && cpu <= o.eepromEnd;
-        if (back[i] != data[i] && !registers && !eeprom) {
+        // The EEPROM (its programming switched off) takes no plain write either.
+        if (back[i] != data[i] && !registers && eeprom)
+            return refuse(at, "EEPROM");
+        if (back[i] != data[i] && !registers) {
             EndPlainFlashWrite(at);
             return refuse(at);
         }

@@ -702,6 +702,7 @@ bool changed(const WatchedData& w)
 {
     std::vector<uint8_t> now(w.change->size());
     InvalidateMemoryReadWindow();
+    RunHaltedScope halted;  // between two steps: data behind a page window reads
     return ReadTargetBlock(now, w.address) && now != *w.change;
 }
 

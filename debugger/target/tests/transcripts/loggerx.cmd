@@ -30,6 +30,12 @@ eval $ppage, last, total, out
 step
 eval last, total
 del *
+* A change of far data is seen between the steps of the run, and the
+* commands of a line event read far, global and EEPROM data.
+break fsum
+go
+eval fsum, w
+del *
 break store
 go
 eval calls, k, i, stamp
@@ -45,6 +51,7 @@ dump 0x13f000, 6
 eval mode
 eval filter():last
 del *
+watch logger.c:109 {eval i, recs[i].stamp, recs[i].level[2], chans[i].acc, limits[2]}
 * A near pointer into global RAM (@gpage) reads, writes and compares as
 * the global data it points into.
 break peak
