@@ -106,6 +106,13 @@ int main(int argc, char** argv)
     if (start && !read_whole_number(*start, 0xFFFF, start_address))
         report_fatal("invalid start address ", *start);
 
+    // The program's output sent to the program's own file (>> prog.h12)
+    // would be written into it.
+    forget_run_files();
+    note_input_file(args[0], "program");
+    note_standard_output();
+    if (const std::string clash = find_file_clash(); !clash.empty())
+        report_fatal(clash);
     std::vector<uint8_t> bytes;
     std::string kind;
     if (!read_file_bytes(args[0], bytes, &kind))

@@ -201,6 +201,13 @@ TEST(Vsim, OutputThatCannotBeWrittenEndsWithStatusOne)
         EXPECT_EQ(r.status, 1) << redirection;
         EXPECT_NE(r.err.find("vsim: can't write output\n"), std::string::npos) << redirection << ": " << r.err;
     }
+    // Sent to the program's own file, the output would be written into it:
+    // refused before the run, the file kept.
+    const std::string program = slurp(path);
+    VsimRun r = run_vsim(path, ">> " + path);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "vsim: standard output would overwrite program " + path + "\n");
+    EXPECT_EQ(slurp(path), program);
 }
 
 // Hand-written assembly programs, assembled by vam12 and linked by vbind.
