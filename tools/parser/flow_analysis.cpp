@@ -53,6 +53,14 @@ struct FlowNode {
 std::vector<Tracked> tracked;
 std::vector<BlockInfo> blocks;
 std::vector<FlowNode> nodes;
+
+// The locals one expression of several nodes assigns before its final store,
+// and those it reads or assigns at all.
+struct ExpressionSpan {
+    uint32_t assigned = 0;
+    uint32_t touched = 0;
+};
+std::vector<ExpressionSpan> spans;
 std::vector<int> label_at;  // flow label -> node index, -1 while unplaced
 std::map<const StatementNode*, int> statement_labels;
 bool broken = false;
@@ -264,11 +272,38 @@ Sets expression_sets(ExprNode** slot, int mode) {
     }
 }
 
+// The store that finishes an expression: the assignment to a tracked local
+// at its top, under the right operands of commas. Null when there is none.
+ExprNode** final_store(ExprNode** slot) {
+    while (*slot && (*slot)->op == EOP_COMMA) slot = &(*slot)->u.right;
+    return *slot && (*slot)->op == EOP_ASSIGN && is_store_to_tracked((*slot)->u.left) ? slot : nullptr;
+}
+
 // The nodes of an expression (none when it is null), its own node last.
+//
+// The nodes put its parts in one order, but the code may evaluate operands
+// in another: an argument holding an assignment may run before one whose
+// && reads a local for the last time. So a local the expression assigns
+// anywhere but in its final store interferes with every local the
+// expression reads or assigns.
 FlowNode* expression_node(ExprNode** slot, int mode, std::vector<int> targets,
                           bool statement_slot) {
+    size_t first = nodes.size();
     Sets s = expression_sets(slot, mode);
-    FlowNode& n = add_node(slot, s, std::move(targets), (mode & 2) != 0);
+    add_node(slot, s, std::move(targets), (mode & 2) != 0);
+    ExprNode** store = final_store(slot);
+    size_t holder = nodes.size() - 1;
+    for (size_t i = first; store && i < nodes.size(); ++i)
+        if (nodes[i].slot == store) holder = i;
+    ExpressionSpan span;
+    for (size_t i = first; i < nodes.size(); ++i) {
+        uint32_t def = nodes[i].def;
+        if (store && i == holder) def &= ~tracked_bit((*store)->u.left);
+        span.assigned |= def;
+        span.touched |= nodes[i].def | nodes[i].use;
+    }
+    if (span.assigned && nodes.size() - first > 1) spans.push_back(span);
+    FlowNode& n = nodes.back();
     n.statement_slot = statement_slot;
     return &n;
 }
@@ -450,13 +485,21 @@ void compute_liveness() {
 
 // Locals that are live together, or that a node assigns while others are
 // live or assigned in it, interfere. Counting the stores too keeps a store
-// that stays in the code from landing in the storage of a live local.
+// that stays in the code from landing in the storage of a live local. The
+// spans add what the order of an expression's operands leaves open.
 std::vector<uint32_t> interference_masks() {
     std::vector<uint32_t> masks(tracked.size(), 0);
     for (const FlowNode& n : nodes) {
         uint32_t together = n.def | n.in | n.out;
         for (size_t i = 0; i < tracked.size(); ++i)
             if (together & tracked[i].symbol->flow_bit) masks[i] |= together;
+    }
+    for (const ExpressionSpan& span : spans) {
+        for (size_t i = 0; i < tracked.size(); ++i) {
+            uint32_t bit = tracked[i].symbol->flow_bit;
+            if (span.assigned & bit) masks[i] |= span.touched;
+            if (span.touched & bit) masks[i] |= span.assigned;
+        }
     }
     return masks;
 }
@@ -651,6 +694,7 @@ void clear_state() {
     tracked.clear();
     blocks.clear();
     nodes.clear();
+    spans.clear();
     label_at.clear();
     statement_labels.clear();
     broken = false;
