@@ -510,9 +510,11 @@ int assembler_main(std::vector<std::string> args) {
         else delete_macro_keywords();
     }
     if (!error_file_name().empty()) {
-        if (!close_error_file(failed))
+        // An error file found to be an input took no message: they went to the standard error output.
+        const bool diverted = error_file_diverted();
+        if (!close_error_file(failed) && !diverted)
             std::fprintf(stderr, "%s: can't write %s\n", program_name.c_str(), error_file_name().c_str());
-        else if (failed)
+        else if (failed && !diverted)
             std::fprintf(stderr, "errors reported in %s\n", error_file_name().c_str());
     }
     if (!flush_standard_output()) {

@@ -134,6 +134,8 @@ bool open_error_file(const std::string& name) {
 std::FILE* error_output() { return error_file ? error_file : stderr; }
 const std::string& error_file_name() { return error_name; }
 
+bool error_file_diverted() { return output_file_diverted(error_file); }
+
 bool close_error_file(bool keep) {
     if (!error_file) return true;
     if (keep) return commit_output_file(error_file);

@@ -40,6 +40,8 @@ std::FILE* error_output();
 // Closes the +e file; deletes it when `keep` is false. False when a kept
 // file could not be written.
 bool close_error_file(bool keep);
+// True when the error file was found to be a file the run reads (its messages went to stderr).
+bool error_file_diverted();
 const std::string& error_file_name();
 
 // "#error vam12 file:line\t" + message, always in that form (numbering, sections).

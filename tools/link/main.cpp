@@ -208,10 +208,12 @@ int link_program(std::vector<std::string> args) {
     if (!ok) {
         if (errfile) {
             set_error_file(nullptr);
+            // An error file found to be an input took no message: they went to the standard error output.
+            const bool diverted = output_file_diverted(error_stream);
             std::string text = commit_output_file(error_stream)
                                    ? "errors reported in " + *e + "\n"
                                    : program_name + ": can't write " + *e + "\n";
-            std::fputs(text.c_str(), stderr);
+            if (!diverted) std::fputs(text.c_str(), stderr);
         }
         return 1;
     }

@@ -145,10 +145,12 @@ int finish_error_file(long failure) {
         return status;
     }
     if (status != 0) {
+        // An error file found to be an input took no message: they went to the standard error output.
+        const bool diverted = output_file_diverted(error_stream);
         std::string line = commit_output_file(error_stream)
                                ? "errors reported in " + error_file_name + "\n"
                                : program_name + ": can't write " + error_file_name + "\n";
-        write_text(stderr, line);
+        if (!diverted) write_text(stderr, line);
     } else {
         // An error file that received no error goes, also one an earlier run left.
         discard_output_file(error_stream, true);

@@ -88,6 +88,8 @@ TEST_F(Hostile, AnOutputThatNamesAnInputIsRefused) {
     ASSERT_TRUE(dir.write("inc.s", "\tinclude\t\"inc.inc\"\n"));
     ASSERT_TRUE(dir.write("inc.inc", "\tdc.b\t1\n"));
     ASSERT_TRUE(dir.write("p.elf", dir.read("a.h12")));
+    ASSERT_TRUE(dir.write("inc.lkf", "+seg .text -b0x4000\n+inc part.lkf\n"));
+    ASSERT_TRUE(dir.write("part.lkf", "a.o\n"));
     fs::create_directory(dir.path() / "ls");
     struct Case {
         const char* kind;
@@ -109,11 +111,15 @@ TEST_F(Hostile, AnOutputThatNamesAnInputIsRefused) {
          "listing file inc.inc would overwrite include file inc.inc"},
         {"listing on include", "vam12 -b +l inc.inc inc.s", "inc.inc",
          "listing file inc.inc would overwrite include file inc.inc"},
+        {"error file on include", "vam12 +e inc.inc inc.s", "inc.inc",
+         "error file inc.inc would overwrite include file inc.inc"},
         {"same name", "vpm12 -o a.c a.c", "a.c", "output file a.c would overwrite source a.c"},
         {"error file", "vpm12 +ea.c -o x.i a.c", "a.c", "error file a.c would overwrite source a.c"},
         {"error file link", "vpm12 +e e.err -o x.i a.c", "a.c", "error file e.err would overwrite source a.c",
          "e.err>a.c"},
         {"include", "vpm12 -o inc.h inc.c", "inc.h", "output file inc.h would overwrite include file inc.h"},
+        {"error file on include", "vpm12 +e inc.h -o x.i inc.c", "inc.h",
+         "error file inc.h would overwrite include file inc.h"},
         {"same name", "vgm12 -t2 -o a.i a.i", "a.i", "output file a.i would overwrite input file a.i"},
         {"symbolic link", "vgm12 -o l.s a.i", "a.i", "output file l.s would overwrite input file a.i", "l.s>a.i"},
         {"error file", "vgm12 +ea.i -o x.s a.i", "a.i", "error file a.i would overwrite input file a.i"},
@@ -131,6 +137,8 @@ TEST_F(Hostile, AnOutputThatNamesAnInputIsRefused) {
         {"error file", "vbind -e a.lkf -o x.h12 a.lkf", "a.lkf", "error file a.lkf would overwrite link file a.lkf"},
         {"error file on object", "vbind -e a.o -o x.h12 a.lkf", "a.o",
          "error file a.o would overwrite input file a.o"},
+        {"error file on +inc", "vbind -e part.lkf -o x.h12 inc.lkf", "part.lkf",
+         "error file part.lkf would overwrite link file part.lkf"},
         {"listing link", "vtm12 -l -cl ls a.c", "a.c", "listing file ls/a.ls would overwrite source a.c",
          "ls/a.ls>../a.c"},
         {"error file link", "vtm12 -e a.c", "a.c", "error file a.err would overwrite source a.c", "a.err>a.c"},
@@ -149,6 +157,8 @@ TEST_F(Hostile, AnOutputThatNamesAnInputIsRefused) {
         EXPECT_FALSE(r.hung);
         EXPECT_EQ(r.status, 1) << r.err;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("can't write"), std::string::npos) << "no write failed: " << r.err;
+        EXPECT_EQ(r.err.find("errors reported in"), std::string::npos) << "the messages are here: " << r.err;
         EXPECT_EQ(dir.read(c.input), input);
         EXPECT_EQ(entries(), before) << "no output is written";
         if (c.link) fs::remove(dir.path() / split(c.link).first);
