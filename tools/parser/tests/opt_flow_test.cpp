@@ -168,6 +168,7 @@ TEST(FlowAnalysis, DisjointLocalsShareStorage) {
         {"int a, b; a = f(); n = (a && n) + (b = f()); h(b);", {}},
         {"int a, b; a = f(); n = (a ? n : 1) + (b = f(), b); h(b);", {}},
         {"int a, b; a = f(); b = (a && n) + f(); h(b);", {{"b", "a"}}},
+        {"int a, b; a = f(); if (b = (a && n)) h(b);", {{"b", "a"}}},
     };
     for (const Case& c : cases) {
         std::vector<FlowSummary> s = analyse(std::string("void t(void) {\n") + c.body + "\n}\n");
