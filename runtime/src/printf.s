@@ -2,11 +2,11 @@
 ;
 ; The format comes in D, the other arguments on the stack above the return
 ; address. Formats through the engine of pformat.s, each character sent
-; through putchar; returns the number of characters. ___printff is printf
-; for programs compiled with -f (a double argument is a single; stdio.h
-; names it). Y is kept.
+; through putchar (by __putc: the library's or the program's own); returns
+; the number of characters. ___printff is printf for programs compiled
+; with -f (a double argument is a single; stdio.h names it). Y is kept.
 	xdef	_printf,___printff
-	xref	__pfmt,_putchar
+	xref	__pfmt,__putc
 	switch	.text
 ___printff:
 	pshy
@@ -19,7 +19,7 @@ pr_go:
 	pshy
 	ldy	#0
 	pshy
-	ldy	#_putchar
+	ldy	#__putc
 	pshy
 	leax	10,s
 	jsr	__pfmt

@@ -2,11 +2,13 @@
 ;
 ; The format comes in D, the pointers on the stack above the return
 ; address. Reads through the engine of sformat.s, each character taken
-; with getchar (the serial input) and the character after a field given
-; back to it. ___scanff (C's __scanff) is scanf for programs compiled with
-; -f (%lf stores a single; stdio.h names it). Y is kept.
+; with getchar (by __getc: the library's, which reads the serial input, or
+; the program's own) and the character after a field given back (to the
+; next scanf, gets or library getchar). ___scanff (C's __scanff) is scanf
+; for programs compiled with -f (%lf stores a single; stdio.h names it).
+; Y is kept.
 	xdef	_scanf,___scanff
-	xref	__sfmt,_getchar,__ungetc
+	xref	__sfmt,__getc,__ungetc
 	switch	.text
 ___scanff:
 	pshy
@@ -21,7 +23,7 @@ sc_go:
 	pshy
 	ldy	#__ungetc
 	pshy
-	ldy	#_getchar
+	ldy	#__getc
 	pshy
 	leax	12,s
 	jsr	__sfmt
