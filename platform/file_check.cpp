@@ -95,8 +95,10 @@ const char* kind_of(mode_t mode) {
     return "a device";
 }
 
+std::string described(const RunFile& file) { return file.role.empty() ? file.name : file.role + " " + file.name; }
+
 std::string clash_text(const RunFile& output, const RunFile& other) {
-    return output.role + " " + output.name + " would overwrite " + other.role + " " + other.name;
+    return described(output) + " would overwrite " + described(other);
 }
 
 }  // namespace
@@ -160,6 +162,17 @@ void note_output_file(const std::string& path, std::string_view role) {
     outputs.push_back(RunFile{path, std::string(role), identify(path)});
 }
 
+void note_standard_output() {
+    // Only a regular file can be an input too (a terminal, pipe or device cannot).
+    struct stat st;
+    if (::fstat(STDOUT_FILENO, &st) != 0 || !S_ISREG(st.st_mode)) return;
+    RunFile file{"standard output", "", FileIdentity{}};
+    file.id.exists = true;
+    file.id.dev = st.st_dev;
+    file.id.ino = st.st_ino;
+    outputs.push_back(std::move(file));
+}
+
 std::string find_file_clash() {
     for (size_t k = 0; k < outputs.size(); ++k) {
         const RunFile& output = outputs[k];
@@ -175,7 +188,7 @@ std::string check_late_input(const std::string& path, std::string_view role) {
     RunFile input{path, std::string(role), identify(path)};
     for (RunFile& output : outputs) {
         // An output opened in place exists by now.
-        output.id = identify(output.name);
+        if (!output.role.empty()) output.id = identify(output.name);
         if (!same_file(output.id, input.id)) continue;
         if (input.id.exists) divert_output_file(uint64_t(input.id.dev), uint64_t(input.id.ino));
         return clash_text(output, input);

@@ -43,6 +43,11 @@ int open_input_descriptor(const std::string& path, std::string& refused, bool te
 void note_input_file(const std::string& path, std::string_view role);
 void note_output_file(const std::string& path, std::string_view role);
 
+// The standard output, as an output of the run when it is a regular file
+// ("standard output would overwrite source m.c" when it was sent to the
+// source, as with `>> m.c`, which the run would read back without end).
+void note_standard_output();
+
 // The first output noted that is an input or an earlier output:
 // "<role> <output> would overwrite <role> <other>", or "".
 std::string find_file_clash();

@@ -112,6 +112,7 @@ std::string output_clash(const std::vector<std::string>& sources, const std::opt
         }
     }
     if (!o.verilog_file.empty()) note_output_file(native_path(o.verilog_file), "verilog file");
+    if (o.make_depend) note_standard_output();
     return find_file_clash();
 }
 

@@ -105,6 +105,7 @@ int generator_main(std::vector<std::string> args) {
     note_input_file(native_path(args[0]), "input file");
     if (opt.error_file) note_output_file(native_path(*opt.error_file), "error file");
     if (opt.output) note_output_file(native_path(*opt.output), "output file");
+    else note_standard_output();
     if (std::string clash = find_file_clash(); !clash.empty()) return fail_start(clash);
     std::string refused;
     std::FILE* in = open_input_file(native_path(args[0]), refused);

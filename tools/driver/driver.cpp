@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/file_check.h"
 #include "platform/interrupt.h"
 #include "platform/output_file.h"
 #include "platform/selfpath.h"
@@ -107,6 +108,17 @@ int driver_main(int argc, char** argv) {
 
     if (!read_driver_config() || !apply_option_macros()) return 1;
     if (o.depends_only || o.analyser_only) o.preprocess_only = 1;
+    // The operands' names, the commands (-v, -x) and the passes' lines go to
+    // the standard output: sent to a source (vtm12 m.c >> m.c), the passes
+    // would read them back.
+    forget_run_files();
+    for (const auto& operand : operands) note_input_file(native_path(operand), "source");
+    note_standard_output();
+    if (std::string clash = find_file_clash(); !clash.empty()) {
+        write_stderr(clash + "\n");
+        return 1;
+    }
+
     make_temporary_names();
 
     bool failed = false;

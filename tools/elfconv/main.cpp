@@ -49,6 +49,7 @@ int converter_main(std::vector<std::string> args) {
     forget_run_files();
     note_input_file(native_path(operand), "input file");
     note_output_file(native_path(options_output_name(options, operand)), "output file");
+    if (options.verbose) note_standard_output();
     if (std::string clash = find_file_clash(); !clash.empty()) {
         put(stderr, "#error " + program_name + " " + operand + ":0 " + clash + "\n");
         return 1;

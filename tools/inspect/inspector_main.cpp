@@ -75,15 +75,16 @@ int inspector_main(std::vector<std::string> args) {
     };
     parse_options(args, "Object Inspector", "files", table);
 
+    // Nothing is written over a file the run reads.
+    forget_run_files();
+    for (const std::string& path : args) note_input_file(native_path(path), "object");
+    if (result_file && !args.empty()) note_output_file(native_path(*result_file), "result file");
+    else note_standard_output();
+    if (std::string clash = find_file_clash(); !clash.empty()) {
+        message(clash);
+        return 1;
+    }
     if (result_file && !args.empty()) {
-        // Nothing is written over a file the run reads.
-        forget_run_files();
-        for (const std::string& path : args) note_input_file(native_path(path), "object");
-        note_output_file(native_path(*result_file), "result file");
-        if (std::string clash = find_file_clash(); !clash.empty()) {
-            message(clash);
-            return 1;
-        }
         listing_name = *result_file;
         listing = create_output_file(native_path(*result_file));
         if (!listing) {

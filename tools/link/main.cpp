@@ -164,6 +164,7 @@ int link_program(std::vector<std::string> args) {
     if (e) note_output_file(host_path(*e), "error file");
     note_output_file(host_path(L.output_name), "output file");
     if (m) note_output_file(host_path(*m), "map file");
+    if (u) note_standard_output();
     if (std::string clash = find_file_clash(); !clash.empty()) {
         link_message(nullptr, clash);
         return 1;

@@ -107,6 +107,7 @@ int optimizer_main(std::vector<std::string> args) {
     forget_run_files();
     note_input_file(input_name, "input file");
     if (output_path) note_output_file(*output_path, "output file");
+    else note_standard_output();
     if (std::string clash = find_file_clash(); !clash.empty()) report_fatal(clash);
     // Read once and whole (a pipe cannot be read twice), within a bound far
     // beyond any compiler output.

@@ -141,6 +141,15 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "kivcli: can't open %s\n", file.c_str());
         return 1;
     }
+    // The session sent to its own command file (kivcli -i c.cmd >> c.cmd)
+    // would be read back as commands without end.
+    forget_run_files();
+    note_input_file(file, "command file");
+    note_standard_output();
+    if (const std::string clash = find_file_clash(); !clash.empty()) {
+        std::fprintf(stderr, "kivcli: %s\n", clash.c_str());
+        return 1;
+    }
     // A settings file that is a FIFO, a device or far too large is said and
     // left alone: every setting takes its default.
     if (const std::string refusal = profile_refusal_text("KIVDEBUG.INI"); !refusal.empty())

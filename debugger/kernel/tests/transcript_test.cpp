@@ -189,4 +189,12 @@ TEST(Transcripts, TheConsoleHarnessSaysWhenItsOutputIsLost)
         EXPECT_EQ(dir.read("err.txt"), c.error) << c.redirection;
         EXPECT_EQ(dir.read("s.out"), "eval 1\n    1 = 1\noutput\n") << c.redirection;
     }
+    // Sent to its own command file, the session would be read back as
+    // commands without end: refused, the file kept.
+    const std::vector<std::string> argv = {
+        "/bin/sh", "-c", "cd \"$0\" && KIVDEBUG_HOME=\"$0\" timeout 60 \"$1\" -i s.cmd >> s.cmd 2> err.txt",
+        dir.path().string(), std::string(VT_BIN_DIR) + "/kivcli"};
+    EXPECT_EQ(run_process(argv), 1);
+    EXPECT_EQ(dir.read("err.txt"), "kivcli: standard output would overwrite command file s.cmd\n");
+    EXPECT_EQ(dir.read("s.cmd"), "output s.out\neval 1\noutput\n");
 }

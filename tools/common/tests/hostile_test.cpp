@@ -166,6 +166,44 @@ TEST_F(Hostile, AnOutputThatNamesAnInputIsRefused) {
     }
 }
 
+// The standard output sent to an input (appended, `>> m.c`, so the shell
+// leaves it whole) is an output like any other: a run that would write there
+// is refused before it writes, and the input keeps every byte. (The
+// preprocessor read its own output back and grew the source without end.)
+TEST_F(Hostile, StandardOutputSentToAnInputIsRefused) {
+    struct Case {
+        const char* command;
+        const char* input;
+        const char* message;
+    } cases[] = {
+        {"vpm12 -e a.c", "a.c", "standard output would overwrite source a.c"},
+        {"vpm12 -md -o x.i a.c", "a.c", "standard output would overwrite source a.c"},
+        {"vgm12 a.i", "a.i", "standard output would overwrite input file a.i"},
+        {"vom12 a.gs", "a.gs", "standard output would overwrite input file a.gs"},
+        {"vam12 -md a.os", "a.os", "standard output would overwrite source a.os"},
+        {"vinsp a.o", "a.o", "standard output would overwrite object a.o"},
+        {"vbind -u15 -o x.h12 a.lkf", "a.lkf", "standard output would overwrite link file a.lkf"},
+        {"vdbconv -v -o x.elf a.h12", "a.h12", "standard output would overwrite input file a.h12"},
+        {"vtm12 a.c", "a.c", "standard output would overwrite source a.c"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        const std::vector<std::string> before = entries();
+        const std::string input = dir.read(c.input);
+        HostileRun r = run(std::vector<std::string>{"/bin/sh", "-c",
+                                                    std::string("exec \"$0\"/") + c.command + " >> " + c.input,
+                                                    VT_BIN_DIR});
+        EXPECT_FALSE(r.hung);
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(dir.read(c.input), input);
+        EXPECT_EQ(entries(), before) << "no output is written";
+    }
+    // Sent elsewhere, it is written.
+    EXPECT_EQ(run(std::vector<std::string>{"/bin/sh", "-c", "exec \"$0\"/vgm12 a.i >> x.s", VT_BIN_DIR}).status, 0);
+    EXPECT_NE(dir.read("x.s"), "");
+}
+
 // A source, object or command file that is no file is refused with its kind
 // named, at once: a device is not read without end, a FIFO is neither waited
 // on nor read (nobody writing into it, or a program that has written a
