@@ -162,16 +162,23 @@ void note_output_file(const std::string& path, std::string_view role) {
     outputs.push_back(RunFile{path, std::string(role), identify(path)});
 }
 
-void note_standard_output() {
+namespace {
+
+void note_standard_stream(int fd, const char* name) {
     // Only a regular file can be an input too (a terminal, pipe or device cannot).
     struct stat st;
-    if (::fstat(STDOUT_FILENO, &st) != 0 || !S_ISREG(st.st_mode)) return;
-    RunFile file{"standard output", "", FileIdentity{}};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return;
+    RunFile file{name, "", FileIdentity{}};
     file.id.exists = true;
     file.id.dev = st.st_dev;
     file.id.ino = st.st_ino;
     outputs.push_back(std::move(file));
 }
+
+}  // namespace
+
+void note_standard_output() { note_standard_stream(STDOUT_FILENO, "standard output"); }
+void note_standard_error() { note_standard_stream(STDERR_FILENO, "standard error output"); }
 
 std::string find_file_clash() {
     for (size_t k = 0; k < outputs.size(); ++k) {

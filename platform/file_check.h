@@ -47,6 +47,10 @@ void note_output_file(const std::string& path, std::string_view role);
 // ("standard output would overwrite source m.c" when it was sent to the
 // source, as with `>> m.c`, which the run would read back without end).
 void note_standard_output();
+// The same for the standard error output, for a run whose messages go there
+// and that would read them back (the parser takes "#error" lines it wrote
+// for directives that give more).
+void note_standard_error();
 
 // The first output noted that is an input or an earlier output:
 // "<role> <output> would overwrite <role> <other>", or "".

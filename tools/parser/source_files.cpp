@@ -292,6 +292,7 @@ bool open_output_files(const std::string& source_name) {
     note_input_file(with_forward_slashes(source_name), "source");
     for (const std::string& header : s.h.texts()) note_input_file(with_forward_slashes(header), "header file");
     if (s.error_file && !s.error_file->empty()) note_output_file(*s.error_file, "error file");
+    else note_standard_error();
     if (s.output && !s.output->empty() && !s.md) note_output_file(with_forward_slashes(*s.output), "output file");
     else note_standard_output();
     if (std::string clash = find_file_clash(); !clash.empty()) {

@@ -202,6 +202,15 @@ TEST_F(Hostile, StandardOutputSentToAnInputIsRefused) {
     // Sent elsewhere, it is written.
     EXPECT_EQ(run(std::vector<std::string>{"/bin/sh", "-c", "exec \"$0\"/vgm12 a.i >> x.s", VT_BIN_DIR}).status, 0);
     EXPECT_NE(dir.read("x.s"), "");
+    // The parser's messages sent to its source: it read its own "#error"
+    // lines back as directives that gave more, without end. It ends at once;
+    // the one line it adds is why.
+    const std::string source = dir.read("a.c");
+    HostileRun r = run(std::vector<std::string>{"/bin/sh", "-c", "exec \"$0\"/vpm12 -o y.i a.c 2>> a.c", VT_BIN_DIR});
+    EXPECT_FALSE(r.hung);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(dir.read("a.c"), source + "#error vpm12 a.c:0 standard error output would overwrite source a.c\n");
+    EXPECT_FALSE(dir.exists("y.i"));
 }
 
 // A source, object or command file that is no file is refused with its kind
