@@ -45,6 +45,7 @@ struct FlowNode {
     ExprNode** slot = nullptr;    // the expression the node stands for
     bool value_used = false;      // the expression's value is read
     bool statement_slot = false;  // the slot is a statement's own expression
+    size_t from = 0;              // the first node made for the slot's expression
     uint32_t def = 0, use = 0, in = 0, out = 0;
     std::vector<int> targets;  // flow labels, or kNext
     std::vector<int> succ;     // resolved node indices
@@ -53,6 +54,15 @@ struct FlowNode {
 std::vector<Tracked> tracked;
 std::vector<BlockInfo> blocks;
 std::vector<FlowNode> nodes;
+
+// Locals that an expression assigns in one node, and those it reads or
+// assigns in nodes made before that node's part of it (parts whose order
+// the graph fixes but the code need not keep).
+struct OrderConflict {
+    uint32_t assigned = 0;
+    uint32_t touched = 0;
+};
+std::vector<OrderConflict> order_conflicts;
 std::vector<int> label_at;  // flow label -> node index, -1 while unplaced
 std::map<const StatementNode*, int> statement_labels;
 bool broken = false;
@@ -73,9 +83,13 @@ int label_of(const StatementNode* s) {
     return it->second;
 }
 
-FlowNode& add_node(ExprNode** slot, Sets sets, std::vector<int> targets, bool value_used = false) {
+// `from` is the first node made for the part `slot` holds (the new node when
+// there was none).
+FlowNode& add_node(ExprNode** slot, Sets sets, std::vector<int> targets, bool value_used = false,
+                   size_t from = nodes.size()) {
     FlowNode n;
     n.slot = slot;
+    n.from = from;
     n.def = sets.def;
     n.use = sets.use;
     n.targets = std::move(targets);
@@ -189,41 +203,48 @@ Sets expression_sets(ExprNode** slot, int mode) {
         return {0, bit};
     }
     case EOP_COMMA: {
+        size_t from = nodes.size();
         Sets left = expression_sets(&e->u.left, 0);
-        add_node(&e->u.left, left, {kNext});
+        add_node(&e->u.left, left, {kNext}, false, from);
         return expression_sets(&e->u.right, mode);
     }
     case EOP_CONDITIONAL: {
+        size_t from = nodes.size();
         Sets test = expression_sets(&e->u.left, 2);
         int on_true = new_label(), on_false = new_label(), join = new_label();
-        add_node(&e->u.left, test, {on_true, on_false}, true);
+        add_node(&e->u.left, test, {on_true, on_false}, true, from);
         place(on_true);
+        from = nodes.size();
         Sets middle = expression_sets(&e->u.middle, mode & 2);
-        add_node(&e->u.middle, middle, {join}, (mode & 2) != 0);
+        add_node(&e->u.middle, middle, {join}, (mode & 2) != 0, from);
         place(on_false);
+        from = nodes.size();
         Sets right = expression_sets(&e->u.right, mode & 2);
-        add_node(&e->u.right, right, {kNext}, (mode & 2) != 0);
+        add_node(&e->u.right, right, {kNext}, (mode & 2) != 0, from);
         place(join);
         return {};
     }
     case EOP_ANDAND:
     case EOP_OROR: {
         // Both have the path on which the right operand is not evaluated.
+        size_t from = nodes.size();
         Sets left = expression_sets(&e->u.left, 2);
         int right_start = new_label(), join = new_label();
-        add_node(&e->u.left, left, {right_start, join}, true);
+        add_node(&e->u.left, left, {right_start, join}, true, from);
         place(right_start);
+        from = nodes.size();
         Sets right = expression_sets(&e->u.right, 2);
-        add_node(&e->u.right, right, {kNext}, true);
+        add_node(&e->u.right, right, {kNext}, true, from);
         place(join);
         return {};
     }
     case EOP_ASSIGN: {
+        size_t from = nodes.size();
         Sets left = expression_sets(&e->u.left, 1);
         Sets right = expression_sets(&e->u.right, 2);
         Sets both{left.def | right.def, left.use | right.use};
         if ((mode & 2) && is_store_to_tracked(e->u.left)) {
-            add_node(slot, both, {kNext}, true);
+            add_node(slot, both, {kNext}, true, from);
             return {0, tracked_bit(e->u.left)};
         }
         return both;
@@ -264,11 +285,40 @@ Sets expression_sets(ExprNode** slot, int mode) {
     }
 }
 
+// The assignment to a tracked local that ends an expression (under the
+// right operands of commas), or null.
+const ExprNode* final_store(const ExprNode* e) {
+    while (e && e->op == EOP_COMMA) e = e->u.right;
+    return e && e->op == EOP_ASSIGN && is_store_to_tracked(e->u.left) ? e : nullptr;
+}
+
+// The graph orders the nodes of one expression, but the code may evaluate
+// its operands in another order: the second argument of a call, holding an
+// assignment, may run before the first, whose && reads a local for the last
+// time. A local a node assigns is therefore kept apart from every local the
+// nodes made before that node's part read or assign. The store that ends the
+// expression comes after all its parts.
+void note_order_conflicts(size_t first, const ExprNode* expression) {
+    std::vector<uint32_t> touched_before(nodes.size() - first + 1, 0);
+    for (size_t i = first; i < nodes.size(); ++i)
+        touched_before[i - first + 1] = touched_before[i - first] | nodes[i].def | nodes[i].use;
+    const ExprNode* store = final_store(expression);
+    for (size_t i = first; i < nodes.size(); ++i) {
+        uint32_t assigned = nodes[i].def;
+        if (store && i + 1 == nodes.size()) assigned &= ~tracked_bit(store->u.left);
+        uint32_t touched = touched_before[nodes[i].from - first];
+        if (assigned && touched) order_conflicts.push_back({assigned, touched});
+    }
+}
+
 // The nodes of an expression (none when it is null), its own node last.
 FlowNode* expression_node(ExprNode** slot, int mode, std::vector<int> targets,
                           bool statement_slot) {
+    size_t first = nodes.size();
     Sets s = expression_sets(slot, mode);
-    FlowNode& n = add_node(slot, s, std::move(targets), (mode & 2) != 0);
+    add_node(slot, s, std::move(targets), (mode & 2) != 0, first);
+    note_order_conflicts(first, *slot);
+    FlowNode& n = nodes.back();
     n.statement_slot = statement_slot;
     return &n;
 }
@@ -450,13 +500,21 @@ void compute_liveness() {
 
 // Locals that are live together, or that a node assigns while others are
 // live or assigned in it, interfere. Counting the stores too keeps a store
-// that stays in the code from landing in the storage of a live local.
+// that stays in the code from landing in the storage of a live local. So do
+// the locals that an expression's order of evaluation leaves open.
 std::vector<uint32_t> interference_masks() {
     std::vector<uint32_t> masks(tracked.size(), 0);
     for (const FlowNode& n : nodes) {
         uint32_t together = n.def | n.in | n.out;
         for (size_t i = 0; i < tracked.size(); ++i)
             if (together & tracked[i].symbol->flow_bit) masks[i] |= together;
+    }
+    for (const OrderConflict& c : order_conflicts) {
+        for (size_t i = 0; i < tracked.size(); ++i) {
+            uint32_t bit = tracked[i].symbol->flow_bit;
+            if (c.assigned & bit) masks[i] |= c.touched;
+            if (c.touched & bit) masks[i] |= c.assigned;
+        }
     }
     return masks;
 }
@@ -651,6 +709,7 @@ void clear_state() {
     tracked.clear();
     blocks.clear();
     nodes.clear();
+    order_conflicts.clear();
     label_at.clear();
     statement_labels.clear();
     broken = false;

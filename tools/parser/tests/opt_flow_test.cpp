@@ -162,6 +162,13 @@ TEST(FlowAnalysis, DisjointLocalsShareStorage) {
         {"int a, b, c; a = f(); b = f(); h(a); h(b); c = f(); h(c);", {{"c", "b"}}},
         {"int a, b, c, d; a = f(); b = f(); h(a); h(b); c = f(); d = f(); h(c); h(d);",
          {{"d", "a"}, {"c", "b"}}},
+        // The operands of an expression may run in either order: a store in
+        // one stays apart from a local last read in the other; the store
+        // that ends the expression comes after all of them.
+        {"int a, b; a = f(); n = (a && n) + (b = f()); h(b);", {}},
+        {"int a, b; a = f(); n = (a ? n : 1) + (b = f(), b); h(b);", {}},
+        {"int a, b; a = f(); b = (a && n) + f(); h(b);", {{"b", "a"}}},
+        {"int a, b; a = f(); if (b = (a && n)) h(b);", {{"b", "a"}}},
     };
     for (const Case& c : cases) {
         std::vector<FlowSummary> s = analyse(std::string("void t(void) {\n") + c.body + "\n}\n");
