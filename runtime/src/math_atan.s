@@ -382,11 +382,13 @@ xa_tabs:
 	jsr	__xmul
 	tfr	x,y
 	bsr	xa_poly
-; t P: 2^-60 units, shifted to 2.62; plus atan(j/32) (0.64 to 2.62)
+; t P in 2.62: 4t (|t| <= 1/64, so it fits 2.62) times P, whose high
+; word is then t P to the product's last bit; plus atan(j/32) (0.64 to
+; 2.62)
 	leax	TT,s
+	bsr	xa_shl2
 	leay	PP,s
 	jsr	__xmuls
-	bsr	xa_shl2
 	ldab	JJ,s
 	clra
 	lsld
