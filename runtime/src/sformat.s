@@ -563,7 +563,8 @@ sl_digit:
 	cmpb	BASE,y
 	pulb
 	rts
-; inf, infinity, nan: as far as the letters match (3 at least)
+; inf, infinity, nan: as far as the letters match, 3 of them or the
+; whole word ("infin" is a matching failure, as "0x" is)
 sl_inf:
 	ldx	#w_inf
 	bra	sl_word
@@ -600,6 +601,11 @@ sw_end:
 	subd	SETEND,y
 	cpd	#3
 	lblo	sl_end
+	beq	sw_ok
+	ldx	SET,y
+	tst	0,x
+	lbne	sl_end
+sw_ok:
 	ldaa	#1
 	staa	ANYD,y
 	lbra	sl_end
