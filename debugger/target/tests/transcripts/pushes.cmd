@@ -1,0 +1,34 @@
+* Lines that call run-time routines which come back other than a plain
+* call does (c_dtos leaves a double pushed, c_bfget returns behind the
+* field mask): a step over them stops at the next line, a step into the
+* C function behind them finds its caller and a finish comes back.
+load pushes.h12
+break main():23
+go
+del *
+ostep
+eval $pc, d, depth
+ostep
+ostep
+eval $pc, h
+step
+stack
+eval x, n
+finish
+eval $pc, d, depth
+go
+* Stopped between the push of the double and the call: the caller's
+* frame counts the pushed double, so its variables read right after the
+* callee returns.
+load pushes.h12
+break @0x10a1
+go
+stack
+istep
+istep
+istep
+stack
+eval x, n
+finish
+eval d
+go
