@@ -425,6 +425,7 @@ void variable_value(ValueBlock& v, const VariableRecord& var, FunctionFrame* fra
         break;
     default:
         v.address = GetVariableAddress(var, from);
+        v.type = VariableTypeInFrame(var, from);
         break;
     }
     if (st.reading) {

@@ -3,7 +3,7 @@
 * field mask): a step over them stops at the next line, a step into the
 * C function behind them finds its caller and a finish comes back.
 load pushes.h12
-break main():23
+break main():29
 go
 del *
 ostep
@@ -21,7 +21,7 @@ go
 * frame counts the pushed double, so its variables read right after the
 * callee returns.
 load pushes.h12
-break @0x10a1
+break @0x10b7
 go
 stack
 istep
@@ -31,4 +31,15 @@ stack
 eval x, n
 finish
 eval d
+* At the first instruction of a function that takes a float, the argument
+* is still the double its caller pushed: it reads, shows and is written
+* as that.
+break keep_third
 go
+eval v
+stack
+update v = 4.5
+step
+eval v
+go
+eval third

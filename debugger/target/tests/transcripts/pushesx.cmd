@@ -4,7 +4,7 @@
 * field mask): a step over them stops at the next line, a step into the
 * C function behind them finds its caller and a finish comes back.
 load pushesx.h12
-break main():23
+break main():29
 go
 del *
 ostep
@@ -22,7 +22,7 @@ go
 * frame counts the pushed double, so its variables read right after the
 * callee returns.
 load pushesx.h12
-break @0x40d2
+break @0x40e8
 go
 stack
 istep
@@ -32,4 +32,15 @@ stack
 eval x, n
 finish
 eval d
+* At the first instruction of a function that takes a float, the argument
+* is still the double its caller pushed: it reads, shows and is written
+* as that.
+break keep_third
 go
+eval v
+stack
+update v = 4.5
+step
+eval v
+go
+eval third
