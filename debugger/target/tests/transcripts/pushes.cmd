@@ -43,3 +43,11 @@ step
 eval v
 go
 eval third
+* A value beyond its object's type: the report shows what the object
+* then holds, as it reads back.
+update third = 1e40
+update level = -129
+update flag = 300
+update depth = 70000
+update depth = -32769
+eval third, level, flag, depth

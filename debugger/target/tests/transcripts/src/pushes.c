@@ -10,6 +10,8 @@ struct flags fl;
 double half = 0.5;
 int depth;
 float third;
+signed char level;
+unsigned char flag;
 
 void keep_third(float v)
 {
