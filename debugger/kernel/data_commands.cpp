@@ -373,6 +373,8 @@ const char* HandleUpdateCommand(const char* rest, int)
         shown.value.real = static_cast<double>(value->value.integer);
     else if (!target_floating && value->floating())
         shown.value.integer = TruncatedInteger(value->value.real);
+    if (DerivationLevel(shown.type, 0) == LEVEL_NONE)
+        shown.value = StoredTypedValue(shown.value, AccessTypeOf(shown.type));
     putresult(shown, 0);
     PrintText({"\n"});
     UpdateDataViews();

@@ -233,6 +233,7 @@ struct DebugTables {
     bool globalAddresses = false;  // an HCS12X program: its data may lie at global addresses
     bool programCoreNamed = false;  // the program's file names its core (HCS12 or HCS12X object)
     bool plainCharUnsigned = false;  // the program's C parts were compiled with unsigned plain char
+    bool floatArgumentsWidened = false;  // a float argument of its C functions is pushed as a double
     int globalDataPage = -1;  // the 64 KB page of an HCS12X program's @gpage data (its objects' page), -1 unknown
 
     SourceFileRecord* files = nullptr;

@@ -425,6 +425,7 @@ void variable_value(ValueBlock& v, const VariableRecord& var, FunctionFrame* fra
         break;
     default:
         v.address = GetVariableAddress(var, from);
+        v.type = VariableTypeInFrame(var, from);
         break;
     }
     if (st.reading) {
@@ -1181,22 +1182,23 @@ void apply(Tok op, ValueBlock& l, ValueBlock& r)
             }
     }
     if (l.floating() || r.floating()) {
-        if (!l.floating()) {
-            set_real(l, as_double(l));
-            l.type = TYPE_DOUBLE;
-        }
-        const double a = l.value.real, b = as_double(r);
+        // C's arithmetic: a float with a float or an integer stays a float
+        // (rounded to it, as the chip computes), else it is a double.
+        const bool single = (!l.floating() || l.type == TYPE_FLOAT) && (!r.floating() || r.type == TYPE_FLOAT);
+        const double a = as_double(l), b = as_double(r);
+        l.type = single ? TYPE_FLOAT : TYPE_DOUBLE;
+        auto result = [&](double x) { set_real(l, single ? static_cast<double>(static_cast<float>(x)) : x); };
         switch (op) {
-        case Tok::Mul: set_real(l, a * b); break;
+        case Tok::Mul: result(a * b); break;
         case Tok::Div:
             if (b == 0) {
                 fail(E_ZERO_DIVIDE);
                 return;
             }
-            set_real(l, a / b);
+            result(a / b);
             break;
-        case Tok::Plus: set_real(l, a + b); break;
-        case Tok::Minus: set_real(l, a - b); break;
+        case Tok::Plus: result(a + b); break;
+        case Tok::Minus: result(a - b); break;
         default:
             if (!is_comparison(op)) {
                 fail(E_OPERATOR);

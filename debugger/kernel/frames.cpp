@@ -609,6 +609,18 @@ std::optional<Home> home_of(const VariableRecord& v, const FunctionFrame& f)
 
 }  // namespace
 
+uint32_t VariableTypeInFrame(const VariableRecord& variable, FunctionFrame* frame)
+{
+    if (variable.storageClass != SC_ARG || variable.type != TYPE_FLOAT || !Tables().floatArgumentsWidened)
+        return variable.type;
+    FunctionFrame* f = frame;
+    while (f != nullptr && (f->function == nullptr || f->function != variable.owner))
+        f = f->next;
+    if (f == nullptr || f != InnermostFrame(0) || f->function->startNode == nullptr)
+        return variable.type;
+    return ReadPagedPC() == f->function->startNode->address ? static_cast<uint32_t>(TYPE_DOUBLE) : variable.type;
+}
+
 bool VariableAvailable(const VariableRecord& variable, FunctionFrame* frame)
 {
     if (variable.storageClass == SC_NOHOME)

@@ -118,3 +118,8 @@ uint32_t GetVariableAddress(const VariableRecord& variable, FunctionFrame* frame
 // GetVariableAddress takes (optimised code: the location records of its
 // function, and a register argument only in the innermost frame).
 bool VariableAvailable(const VariableRecord& variable, FunctionFrame* frame);
+// The type a variable is read and written as in the frames from `frame`
+// outwards: its own, but a float argument as the double its caller pushed
+// while the PC stands at its function's first instruction (the function
+// converts it in its prologue), when the program's floats are widened.
+uint32_t VariableTypeInFrame(const VariableRecord& variable, FunctionFrame* frame);

@@ -36,9 +36,10 @@ void object_read_error(const std::string& what)
 bool in_page_window(uint32_t address) { return address >= 0x8000 && address <= 0xBFFF; }
 
 // Whether the C parser's lines of an information section ("vpm12 V...:"
-// and its options, one line per compiled file) all say that plain char is
-// unsigned (-u); a program without such a line has the signed plain char.
-bool plain_char_unsigned(std::span<const uint8_t> info)
+// and its options, one line per compiled file) all have options that
+// pass the test; a program without such a line passes none.
+template <typename Test>
+bool all_parser_lines(std::span<const uint8_t> info, Test test)
 {
     bool any = false, all = true;
     size_t at = 0;
@@ -50,11 +51,26 @@ bool plain_char_unsigned(std::span<const uint8_t> info)
         if (line.rfind("vpm12 ", 0) == 0) {
             any = true;
             const std::string options = line.substr(std::min(line.find(':'), line.size())) + " ";
-            all = all && options.find(" -u ") != std::string::npos;
+            all = all && test(options);
         }
         at = end + 1;
     }
     return any && all;
+}
+
+// Plain char is unsigned (-u); without such a line it is signed.
+bool plain_char_unsigned(std::span<const uint8_t> info)
+{
+    return all_parser_lines(info, [](const std::string& options) { return options.find(" -u ") != std::string::npos; });
+}
+
+// A float argument is pushed as a double (neither single precision floats,
+// -f, nor arguments passed as declared, -nw).
+bool float_arguments_widened(std::span<const uint8_t> info)
+{
+    return all_parser_lines(info, [](const std::string& options) {
+        return options.find(" -f ") == std::string::npos && options.find(" -nw ") == std::string::npos;
+    });
 }
 
 // The sums and first addresses of the sections with a meaning of their own.
@@ -139,6 +155,7 @@ void ResetLoadTables()
     t.globalAddresses = false;
     t.programCoreNamed = false;
     t.plainCharUnsigned = false;
+    t.floatArgumentsWidened = false;
     t.globalDataPage = -1;
     ResetDebuggerSymbols();
     NameOrderedSymbols() = nullptr;
@@ -237,9 +254,11 @@ int LoadObjectFile(std::vector<uint8_t> bytes, bool symbolsOnly)
             continue;
         }
         if (name == kInfoSectionName) {
-            if (e.data_offset <= object.bytes.size() && object.bytes.size() - e.data_offset >= size)
-                tables.plainCharUnsigned =
-                    plain_char_unsigned(std::span<const uint8_t>(object.bytes).subspan(e.data_offset, size));
+            if (e.data_offset <= object.bytes.size() && object.bytes.size() - e.data_offset >= size) {
+                const std::span<const uint8_t> info = std::span<const uint8_t>(object.bytes).subspan(e.data_offset, size);
+                tables.plainCharUnsigned = plain_char_unsigned(info);
+                tables.floatArgumentsWidened = float_arguments_widened(info);
+            }
             continue;
         }
         if (size == 0 || symbolsOnly)

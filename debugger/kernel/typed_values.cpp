@@ -288,6 +288,31 @@ uint32_t ReadProgramPointer(uint8_t storageClass, uint32_t address, uint32_t poi
     return AddressOfPointer(value, pointerWord);
 }
 
+ValueSlot StoredTypedValue(const ValueSlot& slot, uint8_t basicType)
+{
+    ValueSlot stored = slot;
+    switch (basicType) {
+    case TYPE_SCHAR:
+    case TYPE_CHAR:
+    case TYPE_CHAR_ENUM: stored.integer = static_cast<int8_t>(slot.integer & 0xFF); break;
+    case TYPE_UCHAR: stored.integer = slot.integer & 0xFF; break;
+    case TYPE_SHORT:
+    case TYPE_SHORT_ENUM:
+    case TYPE_INT:
+    case TYPE_INT_ENUM: stored.integer = static_cast<int16_t>(slot.integer & 0xFFFF); break;
+    case TYPE_USHORT:
+    case TYPE_UINT: stored.integer = slot.integer & 0xFFFF; break;
+    case TYPE_FLOAT: {
+        uint8_t image[4];
+        DoubleToTargetFloat(rounded_to_float(slot.real), image);
+        stored.real = static_cast<double>(static_cast<float>(TargetFloatToDouble(image)));
+        break;
+    }
+    default: break;
+    }
+    return stored;
+}
+
 bool WriteTypedValue(const ValueSlot& slot, uint32_t address, uint32_t type, uint8_t storageClass,
                      const TypeDescriptor& descriptor)
 {

@@ -13,6 +13,10 @@
 // type is passed as basic type 64 with its level word.
 void ReadTypedValue(ValueSlot& slot, uint32_t address, const TypeDescriptor& descriptor, uint8_t storageClass,
                     uint8_t basicType, uint32_t pointerWord = 0);
+// The value an object of the basic type holds once the slot is stored
+// into it (an integer cut to its width, a float rounded to its image),
+// as ReadTypedValue would read it back; other types keep the slot.
+ValueSlot StoredTypedValue(const ValueSlot& slot, uint8_t basicType);
 // Stores the slot into the object; pointer types are written as basic 64.
 // False when the target did not take every byte written.
 bool WriteTypedValue(const ValueSlot& slot, uint32_t address, uint32_t type, uint8_t storageClass,

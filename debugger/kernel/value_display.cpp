@@ -454,6 +454,7 @@ void PrintVariable(const VariableRecord& entry)
     v.pointerInfo = entry.pointerInfo;
     v.storageClass = cls;
     v.address = GetVariableAddress(entry, frame);
+    v.type = VariableTypeInFrame(entry, frame);
     v.link = &entry;
     const uint32_t outer = DerivationLevel(v.type, 0);
     if (outer == LEVEL_ARRAY || v.type == TYPE_STRUCT || v.type == TYPE_UNION) {

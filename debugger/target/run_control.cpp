@@ -28,6 +28,7 @@
 #include "debugger/target/memory_access.h"
 #include "debugger/target/pod_library.h"
 #include "debugger/target/realtime_views.h"
+#include "debugger/target/runtime_calls.h"
 #include "debugger/target/switch_tables.h"
 #include "debugger/target/target_host.h"
 #include "debugger/target/target_options.h"
@@ -780,13 +781,21 @@ uint32_t run_istep(bool calls_at_full_speed)
                 site = call_site(here, code);
             // A switch's dispatch routine drops the return address and
             // jumps to the case: it is stepped into the case.
-            if (TargetServices* services = target_services(); site && services != nullptr && IsSwitchRoutine(*services, site->callee))
-                site.reset();
+            // A routine that leaves bytes on the stack, removes the
+            // caller's or returns behind data that follows the call comes
+            // back there, at that depth.
+            RuntimeCallEffect effect;
+            if (TargetServices* services = target_services(); site && services != nullptr) {
+                if (IsSwitchRoutine(*services, site->callee))
+                    site.reset();
+                else if (const std::optional<RuntimeCallEffect> known = RuntimeCallEffectAt(*services, site->callee))
+                    effect = *known;
+            }
             const TargetBreakpoint* e = site ? FindTargetBreakpoint(site->callee) : nullptr;
             if (site && !(e != nullptr && (e->planted || RunFlags().over == 0))) {
                 FullSpeedStops stops;
-                stops.addresses = {site->back};
-                stops.sp = GetCachedRegister(REG_S) & 0xFFFF;
+                stops.addresses = {site->back + effect.inlineBytes};
+                stops.sp = (GetCachedRegister(REG_S) - static_cast<uint32_t>(effect.stackLeft)) & 0xFFFF;
                 stops.from = site->callee;
                 uint32_t pc = 0;
                 switch (run_to(stops, pc)) {

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "debugger/target/disassembler.h"
+#include "debugger/target/runtime_calls.h"
 #include "debugger/target/switch_tables.h"
 
 namespace {
@@ -109,6 +110,18 @@ StackDepths FollowStackDepths(TargetServices& target, uint32_t start, uint32_t e
         }
         if (f.branchTarget && n != "bsr")
             pending.emplace_back(*f.branchTarget, after);
+        // A run-time routine that leaves bytes on the stack, removes the
+        // caller's or returns behind data that follows its call.
+        if (n == "jsr" && f.extended) {
+            const uint32_t callee =
+                (*f.extended >= 0x8000 && *f.extended < 0xC000 ? start & ~0xFFFFu : 0) | *f.extended;
+            if (const std::optional<RuntimeCallEffect> effect = RuntimeCallEffectAt(target, callee)) {
+                if (after + effect->stackLeft < 0)
+                    return give_up();
+                pending.emplace_back(next + effect->inlineBytes, after + effect->stackLeft);
+                continue;
+            }
+        }
         pending.emplace_back(next, after);
     }
     StackDepths result;

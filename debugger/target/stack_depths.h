@@ -22,7 +22,9 @@ struct StackDepths {
 };
 
 // Follows the code from `start` (nothing pushed there) along every branch
-// and past every call to its returns, inside [start, end). The walk gives
+// and past every call to its returns (runtime_calls.h: with what a
+// run-time routine leaves on the stack, behind its inline data), inside
+// [start, end). The walk gives
 // up (an empty result) at an opcode it does not know, an instruction that
 // sets SP to a value it cannot count (lds, a transfer into SP), or two ways
 // into one instruction with different depths. A switch dispatched in place

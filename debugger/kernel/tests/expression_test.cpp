@@ -167,9 +167,26 @@ TEST_F(Expressions, FloatingValues)
     r = eval("1 + 0.5");  // an integer left side becomes a double
     EXPECT_EQ(r.type, TYPE_DOUBLE);
     EXPECT_EQ(r.real, 1.5);
-    r = eval("(float)1 / 3");
-    EXPECT_EQ(r.type, TYPE_FLOAT);
-    EXPECT_DOUBLE_EQ(r.real, 1.0 / 3);
+    // A float with a float or an integer is a float, rounded to one as the
+    // chip computes it; with a double it is a double.
+    const struct {
+        const char* text;
+        uint32_t type;
+        double real;
+    } arithmetic[] = {
+        {"(float)1 / 3", TYPE_FLOAT, static_cast<float>(1.0 / 3)},
+        {"1 / (float)3", TYPE_FLOAT, static_cast<float>(1.0 / 3)},
+        {"(float)0.1 * 3", TYPE_FLOAT, static_cast<float>(static_cast<double>(0.1f) * 3)},
+        {"(float)0.1 + (float)1", TYPE_FLOAT, static_cast<float>(static_cast<double>(0.1f) + 1)},
+        {"(float)1 / 3.0", TYPE_DOUBLE, 1.0 / 3},
+        {"1.0 / (float)3", TYPE_DOUBLE, 1.0 / 3},
+        {"(float)0.1 - 0.1", TYPE_DOUBLE, static_cast<double>(0.1f) - 0.1},
+    };
+    for (const auto& c : arithmetic) {
+        r = eval(c.text);
+        EXPECT_EQ(r.type, c.type) << c.text;
+        EXPECT_EQ(r.real, c.real) << c.text;
+    }
     EXPECT_EQ(eval("1.0 / 0").error, 12);
     r = eval("-2.5");
     EXPECT_EQ(r.real, -2.5);

@@ -78,7 +78,12 @@ const std::string lib = std::string(VT_BUILD_DIR) + "/lib";
 // src/cases.c (statements after case and goto labels on
 // lines of their own) in RAM (cases.h12); src/nocode.c (statements that
 // make no code: break, continue, an empty statement, declarations without
-// a value, goto and its label) in RAM (nocode.h12).
+// a value, goto and its label) in RAM (nocode.h12); src/pushes.c (calls of
+// run-time routines that leave a double on the stack or return behind
+// the data that follows the call) in RAM (pushes.h12) and in an HCS12X's
+// flash (pushesx.h12); src/farmoves.c (a copy between far objects by the
+// routine that removes its stacked argument) in an HCS12X's flash
+// (farmoves.h12).
 void build_programs(const fs::path& dir)
 {
     const std::string d = dir.string();
@@ -152,7 +157,16 @@ void build_programs(const fs::path& dir)
                                 "/vbind\" -o cases.h12 ram.lkf src/cases.o >> build.log 2>&1 && \"" + bin +
                                 "/vtm12\" +hcs12 +debug -i\"" + VT_SOURCE_DIR +
                                 "/runtime/include\" src/nocode.c >> build.log 2>&1 && \"" + bin +
-                                "/vbind\" -o nocode.h12 ram.lkf src/nocode.o >> build.log 2>&1";
+                                "/vbind\" -o nocode.h12 ram.lkf src/nocode.o >> build.log 2>&1 && \"" + bin +
+                                "/vtm12\" +hcs12 +debug -i\"" + VT_SOURCE_DIR +
+                                "/runtime/include\" src/pushes.c >> build.log 2>&1 && \"" + bin +
+                                "/vbind\" -o pushes.h12 ram.lkf src/pushes.o >> build.log 2>&1 && \"" + bin +
+                                "/vtm12\" +s12x +debug -i\"" + VT_SOURCE_DIR +
+                                "/runtime/include\" -cox src/pushes.c >> build.log 2>&1 && \"" + bin +
+                                "/vbind\" -o pushesx.h12 \"" + lib + "/hcs12x.lkf\" x/pushes.o >> build.log 2>&1 && \"" + bin +
+                                "/vtm12\" +s12x +debug -i\"" + VT_SOURCE_DIR +
+                                "/runtime/include\" -cox src/farmoves.c >> build.log 2>&1 && \"" + bin +
+                                "/vbind\" -o farmoves.h12 \"" + lib + "/hcs12x.lkf\" x/farmoves.o >> build.log 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0) << test_support::read_file(dir / "build.log");
 }
 
