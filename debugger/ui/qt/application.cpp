@@ -194,6 +194,15 @@ void DrawCellText(QPainter& painter, int x, int y, int cellWidth, const QString&
             painter.drawText(x + static_cast<int>(i) * cellWidth, y, QString(text[i]));
 }
 
+QString TypedText(const QKeyEvent* event)
+{
+    // Alt and Control with a letter are the menus' and the key table's; a
+    // window's one-letter commands and its editing take the plain letter.
+    if ((event->modifiers() & (Qt::AltModifier | Qt::ControlModifier | Qt::MetaModifier)) != 0)
+        return {};
+    return event->text();
+}
+
 void LetTreeLinesScroll(QTreeWidget* tree)
 {
     // The one column as wide as its widest line shown: a line wider than the
