@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <filesystem>
 #include <span>
 
 #include "debugger/kernel/dispatch.h"
@@ -411,6 +412,32 @@ std::optional<std::string> SessionEventText(const EventRecord& e)
     return text;
 }
 
+namespace {
+
+// The program as the session names it: its whole name, so that the session
+// loads it from any directory.
+std::string whole_program_name(const std::string& name)
+{
+    std::error_code error;
+    const std::filesystem::path whole = std::filesystem::absolute(name, error);
+    return error ? name : whole.lexically_normal().string();
+}
+
+// The program a session names. A name that is not whole (written so by an
+// earlier session) and that names no file from the current directory is
+// the file of that name beside the session.
+std::string session_program(const std::string& session, const std::string& name)
+{
+    std::error_code error;
+    const std::filesystem::path program(name);
+    if (name.empty() || program.is_absolute() || std::filesystem::exists(program, error))
+        return name;
+    const std::filesystem::path beside = std::filesystem::path(session).parent_path() / program;
+    return std::filesystem::is_regular_file(beside, error) ? beside.string() : name;
+}
+
+}  // namespace
+
 bool WriteSessionFile(const std::string& path, int kind)
 {
     // Written whole in memory, then put in place of the old file at once:
@@ -422,7 +449,7 @@ bool WriteSessionFile(const std::string& path, int kind)
     const bool session = kind != 0;
     if (session) {
         if (!ProgramFileName().empty())
-            write(path, "Load", "File", ProgramFileName());
+            write(path, "Load", "File", whole_program_name(ProgramFileName()));
         if (Frame().settings.searchPath && !Frame().settings.searchPath->empty())
             write(path, "Options", "Path", *Frame().settings.searchPath);
         if (std::optional<std::string> exten = Ui().ExtensionPath(); exten && !exten->empty())
@@ -472,7 +499,7 @@ void ReadSessionFile(const std::string& path, int kind)
     const bool session = kind != 0;
     if (session) {
         ClearCallFrames();
-        const std::string program = read(path, "Load", "File", "", LOAD_LIMIT);
+        const std::string program = session_program(path, read(path, "Load", "File", "", LOAD_LIMIT));
         if (!program.empty())
             RunCommandLine(("load " + program).c_str(), 0);
         const std::string list = read(path, "Options", "Path", "", LOAD_LIMIT);

@@ -1,10 +1,12 @@
 // The application, its message filter and the frame's drawing helpers.
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QTreeWidget>
 
 #include <cstdio>
 #include <exception>
@@ -190,6 +192,24 @@ void DrawCellText(QPainter& painter, int x, int y, int cellWidth, const QString&
     for (qsizetype i = 0; i < text.size(); ++i)
         if (text[i] != QLatin1Char(' '))
             painter.drawText(x + static_cast<int>(i) * cellWidth, y, QString(text[i]));
+}
+
+QString TypedText(const QKeyEvent* event)
+{
+    // Alt and Control with a letter are the menus' and the key table's; a
+    // window's one-letter commands and its editing take the plain letter.
+    if ((event->modifiers() & (Qt::AltModifier | Qt::ControlModifier | Qt::MetaModifier)) != 0)
+        return {};
+    return event->text();
+}
+
+void LetTreeLinesScroll(QTreeWidget* tree)
+{
+    // The one column as wide as its widest line shown: a line wider than the
+    // window scrolls into view instead of being cut off with "...".
+    tree->header()->setStretchLastSection(false);
+    tree->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    tree->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 }
 
 QFont FontFromRecord(const LogicalFont& r)

@@ -241,7 +241,7 @@ void DisassemblyPaneWidget::keyPressEvent(QKeyEvent* event)
     case Qt::Key_PageDown: verticalAction(QAbstractSlider::SliderPageStepAdd); return;
     default: break;
     }
-    const QString text = event->text();
+    const QString text = TypedText(event);
     if (text.size() == 1 && text[0].unicode() >= 32 && text[0].unicode() < 127)
         DisassemblyKeyCommand(static_cast<char>(text[0].unicode()));
 }

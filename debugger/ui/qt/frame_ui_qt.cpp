@@ -87,16 +87,19 @@ void view_closed(ViewKind kind)
         break;
     case ViewKind::Monitors:
         TheFrame().monitorsShown = false;
+        CheckMenuItem(MENU_MONITORS, false);
         CheckToolbarButton(MENU_MONITORS, false);
         break;
     case ViewKind::Locals:
         TheFrame().localsShown = false;
         CloseVariableWindow(VariableWindowKind::Locals);
+        CheckMenuItem(MENU_LOCALS, false);
         CheckToolbarButton(MENU_LOCALS, false);
         break;
     case ViewKind::Globals:
         TheFrame().globalsShown = false;
         CloseVariableWindow(VariableWindowKind::Globals);
+        CheckMenuItem(MENU_GLOBALS, false);
         CheckToolbarButton(MENU_GLOBALS, false);
         break;
     default:
@@ -826,13 +829,18 @@ void QtFrameUi::RepaintSourceViews() { ::RepaintSourceViews(); }
 void QtFrameUi::ShowRegisterWindow(bool on) { showView(ViewKind::Registers, on, "REGHOST", "Registers"); }
 void QtFrameUi::ShowStackWindow(bool on) { showView(ViewKind::Stack, on, "STACKHOST", "Stack"); }
 void QtFrameUi::ShowDisassemblyWindow(bool on) { showView(ViewKind::Disassembly, on, "ASMHOST", "Disassembly"); }
-void QtFrameUi::ShowMonitorWindow(bool on) { showView(ViewKind::Monitors, on, "MONHOST", "Monitors"); }
+void QtFrameUi::ShowMonitorWindow(bool on)
+{
+    showView(ViewKind::Monitors, on, "MONHOST", "Monitors");
+    CheckMenuItem(MENU_MONITORS, host(ViewKind::Monitors) != nullptr);
+}
 
 void QtFrameUi::ToggleLocalsWindow()
 {
     bool on = host(ViewKind::Locals) == nullptr;
     showView(ViewKind::Locals, on, "KIVOHOST", "Locals");
     TheFrame().localsShown = on;
+    CheckMenuItem(MENU_LOCALS, on);
     CheckToolbarButton(MENU_LOCALS, on);
 }
 
@@ -841,6 +849,7 @@ void QtFrameUi::ToggleGlobalsWindow()
     bool on = host(ViewKind::Globals) == nullptr;
     showView(ViewKind::Globals, on, "KIVGHOST", "Globals");
     TheFrame().globalsShown = on;
+    CheckMenuItem(MENU_GLOBALS, on);
     CheckToolbarButton(MENU_GLOBALS, on);
 }
 

@@ -247,7 +247,7 @@ void MemoryWindowWidget::keyPressEvent(QKeyEvent* event)
     }
     if (event->key() == Qt::Key_W && state_->kind == MEMORY_CODE && state_->caretMode == 0)
         wHeld_ = true;
-    const QString text = event->text();
+    const QString text = TypedText(event);
     if (text.size() == 1 && text[0].unicode() >= 32 && text[0].unicode() < 127)
         MemoryWindowChar(*state_, static_cast<char>(text[0].unicode()));
 }

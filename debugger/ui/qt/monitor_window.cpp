@@ -61,6 +61,7 @@ MonitorWindowWidget::MonitorWindowWidget(MonitorTree& tree, QWidget* parent) : Q
 {
     setHeaderHidden(true);
     setColumnCount(1);
+    LetTreeLinesScroll(this);
     setRootIsDecorated(true);
     setUniformRowHeights(true);
     setSelectionMode(QAbstractItemView::SingleSelection);
@@ -274,6 +275,7 @@ AggregateWindowWidget::AggregateWindowWidget(AggregateWindowState& state, QWidge
 {
     setHeaderHidden(true);
     setColumnCount(1);
+    LetTreeLinesScroll(this);
     setUniformRowHeights(true);
     QPalette pal = palette();
     pal.setColor(QPalette::Base, Qt::white);

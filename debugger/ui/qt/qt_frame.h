@@ -38,6 +38,8 @@ class QPlainTextEdit;
 class QComboBox;
 class QPushButton;
 class QPainter;
+class QTreeWidget;
+class QKeyEvent;
 class CommandView;
 class QtSourceViews;
 class QtMemoryWindows;
@@ -95,6 +97,12 @@ QString PlainText(std::string_view text);
 // own advance, which may be a fraction of a pixel more or less than the
 // cell, never moves a character out of its column.
 void DrawCellText(QPainter& painter, int x, int y, int cellWidth, const QString& text);
+// The text a key typed for a window's one-letter commands and its editing:
+// none when Alt, Control or Meta is held, since those keys are not typing.
+QString TypedText(const QKeyEvent* event);
+// Makes a one-column tree of variables, monitors or members scroll sideways
+// to a line wider than the window, which it would otherwise cut off.
+void LetTreeLinesScroll(QTreeWidget* tree);
 
 // READEDIT: a display field that cannot be typed into or focused.
 class ReadEdit : public QLineEdit {

@@ -91,7 +91,7 @@ void RegisterWindowWidget::keyPressEvent(QKeyEvent* event)
         RegisterEditKey('\r');
         return;
     }
-    const QString text = event->text();
+    const QString text = TypedText(event);
     if (text.size() == 1 && text[0].unicode() >= 32 && text[0].unicode() < 127)
         RegisterEditKey(static_cast<char>(text[0].unicode()));
 }

@@ -235,7 +235,7 @@ void SourceViewWidget::keyPressEvent(QKeyEvent* event)
     default: {
         if (event->key() == Qt::Key_W && !event->isAutoRepeat())
             wHeld_ = true;
-        const QString text = event->text();
+        const QString text = TypedText(event);
         if (text.size() == 1 && text[0].unicode() >= 0x20 && text[0].unicode() < 0x7F) {
             SourceView* view = view_;
             SourceViewKeyCommand(*view, static_cast<char>(text[0].unicode()));
@@ -358,7 +358,7 @@ void CommandView::keyPressEvent(QKeyEvent* event)
         break;
     }
     default: {
-        const QString text = event->text();
+        const QString text = TypedText(event);
         bool typed = false;
         for (QChar c : text)
             if (c.unicode() >= 0x20 && c.unicode() < 0x7F) {

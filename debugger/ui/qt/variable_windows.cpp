@@ -52,6 +52,7 @@ VariableWindowWidget::VariableWindowWidget(VariableWindowKind kind, QWidget* par
         auto* tree = new QTreeWidget(this);
         tree->setHeaderHidden(true);
         tree->setColumnCount(1);
+        LetTreeLinesScroll(tree);
         tree->setRootIsDecorated(true);
         tree->setContextMenuPolicy(Qt::CustomContextMenu);
         tree->setFont(FontFromRecord(TheDisplaySettings().fonts[FONT_STACK].record));

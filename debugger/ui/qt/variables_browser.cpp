@@ -245,6 +245,7 @@ VariablesBrowserWidget::VariablesBrowserWidget(int scope, int pane, QWidget* par
     tree_->setObjectName("VARTREE");
     tree_->setHeaderHidden(true);
     tree_->setColumnCount(1);
+    LetTreeLinesScroll(tree_);
     tree_->setRootIsDecorated(true);
     tree_->setContextMenuPolicy(Qt::CustomContextMenu);
     tree_->setFont(FontFromRecord(TheDisplaySettings().fonts[FONT_STACK].record));

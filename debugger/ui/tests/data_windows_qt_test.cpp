@@ -162,6 +162,20 @@ TEST_F(DataWindowsQt, AMemoryWindowShowsMarksAndEditsAnArray)
     EXPECT_EQ(PlainMemoryLine(w->savedLines[0]).substr(13, 3), "a5 ");
     pane->grab();
 
+    // A digit held with Alt or Control is not typed into the byte.
+    double_click(pane, 7 + 2 * 3, 0);
+    ASSERT_EQ(w->caretMode, 2);
+    for (Qt::KeyboardModifier modifier : {Qt::AltModifier, Qt::ControlModifier}) {
+        QKeyEvent held(QEvent::KeyPress, Qt::Key_7, modifier, "7");
+        QApplication::sendEvent(pane, &held);
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(pane, &enter);
+        InvalidateMemoryReadWindow();
+        EXPECT_EQ(ReadTargetByte(bytes + 2), 0xA5) << modifier;
+        double_click(pane, 7 + 2 * 3, 0);
+    }
+    MemoryWindowEscape(*w);
+
     // Scrolling a line from the bar's arrow moves eight bytes.
     pane->verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
     EXPECT_EQ(w->firstAddress, bytes + 8);

@@ -10,6 +10,8 @@
 #include <fstream>
 #include <regex>
 #include <sstream>
+#include <string>
+#include <utility>
 
 #include "debugger/kernel/events.h"
 #include "debugger/kernel/format.h"
@@ -170,6 +172,24 @@ TEST_F(DisassemblyWindowQt, AClickInTheAddressColumnSetsABreakpoint)
     QApplication::processEvents();
     EXPECT_EQ(DisassemblyPane(0), nullptr);
     run("istep");  // a stop with the window closed
+}
+
+TEST_F(DisassemblyWindowQt, LettersHeldWithAltControlOrMetaAreNoCommands)
+{
+    // "s" and "i" step one instruction; with a modifier they are another
+    // key's (a menu's or the key table's) and leave the target alone.
+    for (Qt::KeyboardModifier modifier : {Qt::AltModifier, Qt::ControlModifier, Qt::MetaModifier})
+        for (auto [key, text] : {std::pair{Qt::Key_S, "s"}, std::pair{Qt::Key_I, "i"}}) {
+            SCOPED_TRACE(std::string(text) + " with " + std::to_string(modifier));
+            const uint32_t before = ReadPagedPC();
+            QKeyEvent press(QEvent::KeyPress, key, modifier, text);
+            QApplication::sendEvent(pane, &press);
+            EXPECT_EQ(ReadPagedPC(), before);
+        }
+    const uint32_t before = ReadPagedPC();
+    QKeyEvent plain(QEvent::KeyPress, Qt::Key_S, Qt::NoModifier, "s");
+    QApplication::sendEvent(pane, &plain);
+    EXPECT_NE(ReadPagedPC(), before);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <utility>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -229,6 +230,35 @@ TEST_F(FrameWindowsQt, EventsBrowseOpensTheListWithinTheArea)
     EXPECT_FALSE(area()->horizontalScrollBar()->isVisible());
     EXPECT_FALSE(area()->verticalScrollBar()->isVisible());
     CloseAllMemoryWindows();
+}
+
+TEST_F(FrameWindowsQt, TheShowMenuTicksTheWindowsThatAreOpen)
+{
+    const std::pair<ViewKind, int> views[] = {
+        {ViewKind::Registers, MENU_REGISTERS}, {ViewKind::Stack, MENU_STACK},     {ViewKind::Disassembly, MENU_DISASSEMBLY},
+        {ViewKind::Monitors, MENU_MONITORS},   {ViewKind::Locals, MENU_LOCALS},   {ViewKind::Globals, MENU_GLOBALS},
+        {ViewKind::Command, MENU_COMMAND_WINDOW}};
+    for (auto [kind, menu] : views) {
+        SCOPED_TRACE(menu);
+        if (ui.host(kind) != nullptr)
+            FrameCommand(static_cast<uint32_t>(menu));
+        ASSERT_EQ(ui.host(kind), nullptr);
+        EXPECT_FALSE(MenuItemChecked(menu));
+        // Opened and closed by the menu.
+        FrameCommand(static_cast<uint32_t>(menu));
+        ASSERT_NE(ui.host(kind), nullptr);
+        EXPECT_TRUE(MenuItemChecked(menu));
+        FrameCommand(static_cast<uint32_t>(menu));
+        EXPECT_EQ(ui.host(kind), nullptr);
+        EXPECT_FALSE(MenuItemChecked(menu));
+        // Closed by its own close button.
+        FrameCommand(static_cast<uint32_t>(menu));
+        ASSERT_NE(ui.host(kind), nullptr);
+        ui.host(kind)->close();
+        QApplication::processEvents();
+        EXPECT_EQ(ui.host(kind), nullptr);
+        EXPECT_FALSE(MenuItemChecked(menu));
+    }
 }
 
 }  // namespace

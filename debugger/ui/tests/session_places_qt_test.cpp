@@ -5,9 +5,12 @@
 // data windows open at the places of KIVDEBUG.INI and keep the place they
 // had when closed; a session's places survive the windows' later openings.
 #include <QApplication>
+
+#include <filesystem>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
+#include "debugger/kernel/program_file.h"
 #include "debugger/kernel/run_engine.h"
 #include "debugger/ui/model/display_settings.h"
 #include "debugger/ui/model/frame_state.h"
@@ -285,6 +288,28 @@ TEST_F(SessionPlacesQt, InTheFreeArrangementDataWindowsOpenAtTheirSettingsPlaces
     FrameCommand(MENU_LOCALS);
     ASSERT_NE(ui.host(ViewKind::Locals), nullptr);
     EXPECT_NE(ui.host(ViewKind::Locals)->pos(), QPoint(37, 45));
+}
+
+TEST_F(SessionPlacesQt, ASessionLoadsItsProgramFromAnyDirectory)
+{
+    StartFrame();
+    const std::filesystem::path home = std::filesystem::current_path();
+    // The program loaded by a name relative to its own directory.
+    std::filesystem::current_path(dir.path());
+    run("load prog.h12");
+    WriteSessionFile(dir.file("kept.ssn"), SESSION_KIND);
+    // A session of an earlier version, which kept the name as typed.
+    dir.write("typed.ssn", "[Load]\nFile=prog.h12\n[Windows]\nKiv=YES,0,0,1000,700\n");
+    std::filesystem::current_path(dir.path().root_path());
+    for (const char* session : {"kept.ssn", "typed.ssn"}) {
+        SCOPED_TRACE(session);
+        run("load " + dir.file("nothing.h12"));
+        ReadSessionFile(dir.file(session), SESSION_KIND);
+        std::error_code error;
+        EXPECT_TRUE(std::filesystem::equivalent(ProgramFileName(), dir.file("prog.h12"), error)) << ProgramFileName();
+        EXPECT_NE(ui.mainWindow()->windowTitle().toStdString().find("prog.h12"), std::string::npos);
+    }
+    std::filesystem::current_path(home);
 }
 
 }  // namespace

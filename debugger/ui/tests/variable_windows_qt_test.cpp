@@ -2,7 +2,12 @@
 // and run on the simulated chip: Locals shows a function's arguments and
 // locals with their values after a breakpoint, follows a step and a new
 // call, and unfolds a structure; Globals lists the file's variables.
+#include <QFontMetrics>
+#include <QScrollBar>
 #include <QTreeWidget>
+
+#include <algorithm>
+#include <utility>
 
 #include "debugger/kernel/target_memory.h"
 #include "debugger/ui/qt/variable_windows_qt.h"
@@ -147,6 +152,35 @@ TEST_F(VariableWindowsQt, GlobalsListTheFileAndUnfoldAStructure)
     run("update origin.y=9");
     shown = texts(tree);
     EXPECT_NE(shown.find("\t\ty = 9"), std::string::npos) << shown;
+}
+
+TEST_F(VariableWindowsQt, ALineWiderThanTheWindowScrollsIntoViewWhole)
+{
+    run("break " + dir.file("main.c") + ":7");
+    run("go");
+    for (auto [kind, menu] : {std::pair{ViewKind::Locals, MENU_LOCALS}, std::pair{ViewKind::Globals, MENU_GLOBALS}}) {
+        SCOPED_TRACE(menu);
+        QTreeWidget* tree = open(kind, menu);
+        ASSERT_NE(tree, nullptr);
+        // Narrower than any "name = value     at address" line.
+        ui.host(kind)->resize(110, 200);
+        tree->expandAll();
+        QApplication::processEvents();
+        tree->grab();
+        const QFontMetrics metrics(tree->font());
+        int widest = 0;
+        for (QTreeWidgetItemIterator it(tree); *it != nullptr; ++it) {
+            const QRect cell = tree->visualItemRect(*it);
+            const int need = metrics.horizontalAdvance((*it)->text(0));
+            widest = std::max(widest, need);
+            if (cell.isValid()) {
+                EXPECT_GE(cell.width(), need) << (*it)->text(0).toStdString();
+            }
+        }
+        EXPECT_GT(widest, tree->viewport()->width());
+        EXPECT_GT(tree->horizontalScrollBar()->maximum(), 0);
+        FrameCommand(menu);
+    }
 }
 
 }  // namespace
