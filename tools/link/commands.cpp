@@ -155,8 +155,16 @@ size_t parse_seg(const std::vector<LinkWord>& words, size_t at) {
         o->reset();
     o_ck = o_c = o_ds = o_f = o_i = o_k = o_pr = o_v = o_x = 0;
     bool f_given = false;
-    std::vector<std::string> args;
-    for (size_t i = at; i < words.size(); ++i) args.push_back(words[i].text);
+    // The options are the words from the name on that begin with "-", each
+    // with the word after it (the value of an option given as "-b 0x1000");
+    // the parse never reads past them, so the rest of the link file is not
+    // copied for every segment.
+    std::vector<std::string> args{nameword.text};
+    for (size_t i = at + 1; i < words.size(); ++i) {
+        auto option_like = [&](size_t k) { return !words[k].text.empty() && words[k].text[0] == '-'; };
+        if (!option_like(i) && !(i > at + 1 && option_like(i - 1))) break;
+        args.push_back(words[i].text);
+    }
     size_t before = args.size();
     // -f with 0 must be told from no -f: a sentinel outside the 16-bit range.
     o_f = -1;

@@ -210,6 +210,14 @@ TEST_F(LinkTest, SegArgumentsAndTheirMessages) {
     ASSERT_EQ(r.status, 0) << r.messages;
     EXPECT_EQ(r.section("one")->physical_address, 0x8004u);
     EXPECT_EQ(r.section("two")->physical_address, 11u);
+    // A segment's options run on over line ends, a value in a word of its
+    // own; they end at the first word that is neither an option nor a value.
+    r = link("+seg one\n-n\nfirst -b\n0x9000 -f\n0x11\n+seg two -a first a.o\n");
+    ASSERT_EQ(r.status, 0) << r.messages;
+    ASSERT_NE(r.section("first"), nullptr);
+    ASSERT_NE(r.section("two"), nullptr);
+    EXPECT_EQ(r.section("first")->physical_address, 0x9000u);
+    EXPECT_EQ(r.section("two")->physical_address, 0x9001u);
     r = link("+seg one -b nowhere+4\na.o\n");
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(has(r.messages, "link.lkf:1 undefined symbol nowhere in argument nowhere+4")) << r.messages;
