@@ -393,7 +393,7 @@ unsigned pull_pushed_value(CodeNode* v, unsigned free, bool pop) {
             code_size += 4;
         }
         taken = 3;
-    } else if (cls == 0) {
+    } else if (cls == 0 || cls == kClassFrame) {
         if (!pull_page(0)) return 0;
     } else {
         emit(" pul" + std::string(class_register_name(cls)) + ";");

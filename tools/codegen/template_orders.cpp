@@ -125,6 +125,10 @@ unsigned spill_pushing(CodeNode* node, unsigned want, unsigned free, bool keep_p
             if (loc.attr & 0x08) push_page_byte(node, free);
             if (loc.addr_class == 0) {
                 loc.addr_class = 32;
+            } else if (loc.addr_class == kClassFrame) {
+                // A pointer in the frame is read where it is (its offset
+                // follows the pushes): only its page byte is kept.
+                loc.addr_class = kClassFrame | 0x20;
             } else if (loc.addr_class == kClassXD) {
                 push_register();
             } else {

@@ -324,6 +324,14 @@ ExprNode* build_comparison(ExprNode* node) {
     if (!null_pointer && !types_compatible(left->type, right->type) &&
         !types_compatible(right->type, left->type))
         report_diagnostic("incompatible compare types");
+    // Pointers of two sizes (a near address against a far pointer) are
+    // compared in the wider form: the narrower one is converted to it, page
+    // and all, as an assignment would.
+    if (left->type->kind == TK_POINTER && right->type->kind == TK_POINTER) {
+        int32_t ls = type_size(left->type), rs = type_size(right->type);
+        if (ls < rs) node->u.left = left = convert_to(left, right->type);
+        else if (rs < ls) node->u.right = right = convert_to(right, left->type);
+    }
     node->type = basic_type(TK_INT);
     if (is_constant(left) && !is_constant(right)) {
         std::swap(node->u.left, node->u.right);
