@@ -337,12 +337,12 @@ unsigned pull_pushed_value(CodeNode* v, unsigned free, bool pop) {
     const int above = v->loc.pushed_at ? std::max(push_depth - v->loc.pushed_at, 0) : 0;
     const bool read_in_place = cls == 19 || cls == kClassXD || cls == 0;
     if (above && (pop || !read_in_place)) return 0;
-    auto pull_page = [&](int depth_offset) -> bool {
+    auto pull_page = [&](int depth_offset, bool take_off) -> bool {
         depth_offset += above;
         RegisterMask page = page_register_bit(v);
         if (!(free & page)) return false;
         std::string reg(page_register_name(v));
-        if (pop) {
+        if (take_off) {
             emit((free & kRegD) ? " pula; staa " + reg + ";" : " movb 1,s+," + reg + ";");
             code_size += (free & kRegD) ? 3 : 5;
             push_depth -= 1;
@@ -373,7 +373,7 @@ unsigned pull_pushed_value(CodeNode* v, unsigned free, bool pop) {
         // the register points at ([0,y]) the value is still one more away.
         if (v->loc.level < 1) v->loc.level = 1;
         v->need |= 0x1800;
-        if ((v->loc.attr & 0x08) && !pull_page(pop ? 1 : 2)) return 0;
+        if ((v->loc.attr & 0x08) && !pull_page(pop ? 1 : 2, pop)) return 0;
     } else if (cls == kClassDS) {
         if (!(free & kRegD)) return 0;
         emit(" puld;");
@@ -393,14 +393,19 @@ unsigned pull_pushed_value(CodeNode* v, unsigned free, bool pop) {
             code_size += 4;
         }
         taken = 3;
-    } else if (cls == 0 || cls == kClassFrame) {
-        if (!pull_page(0)) return 0;
+    } else if (cls == 0) {
+        if (!pull_page(0, pop)) return 0;
+    } else if (cls == kClassFrame) {
+        // Only the page byte of a pointer read where it lies in the frame
+        // was pushed: nothing reads it on the stack again, and left there
+        // it would lie above what is spilled later.
+        if (!pull_page(0, true)) return 0;
     } else {
         emit(" pul" + std::string(class_register_name(cls)) + ";");
         code_size += 1;
         push_depth -= 2;
         taken = class_register_mask(cls);
-        if ((v->loc.attr & 0x08) && !pull_page(pop ? 1 : 2)) return 0;
+        if ((v->loc.attr & 0x08) && !pull_page(pop ? 1 : 2, pop)) return 0;
     }
     return free & ~taken;
 }

@@ -4,7 +4,12 @@
    right side needs D (a comparison's value): the page is pushed while the
    right side is made and the pointer is read from the frame where it lies.
    Compared with a near address, the address is made far (page and all)
-   as an assignment would make it. */
+   as an assignment would make it. A long stored through a far pointer in
+   the frame is compared with a call whose argument reads through another
+   one around a call of its own, and a call is passed a value stored
+   through a far pointer from a compound assignment through another whose
+   right side compares with a call: the page byte kept for such a read is
+   taken off the stack with its use, under the other operand's spill. */
 #include "check.h"
 
 static int n = 1, zero = 0;
@@ -13,6 +18,39 @@ static char near_global[3];
 
 static signed char add(signed char a, signed char b) { return a + b; }
 static char @far *same(char @far *p) { return p; }
+
+static short s16 = -2;
+static unsigned char small = 5;
+static long quot(long a, long b) { return a / b; }
+static unsigned char times(unsigned char a, unsigned char b) { return a * b; }
+
+static int stored_at_least(void)
+{
+    unsigned long wide = 1;
+    unsigned long @far *w = &wide;
+    unsigned char @far *c = &small;
+    if ((*w = s16) >= quot(*c + times(3, 2), 1))
+        return 1;
+    return 0;
+}
+
+static signed char mod(signed char a, signed char b) { return b ? a % b : a; }
+static unsigned char shl(unsigned char a, int b) { return a << b; }
+static unsigned char bits[2][4] = {{1, 2, 3, 4}, {5, 6, 7, 65}};
+static signed char total = 0x12, last;
+
+static int xor_of_compare(void)
+{
+    unsigned char @far *b = &bits[1][3];
+    /* low and one give the frame the layout in which the store is spilled */
+    long low = -9;
+    unsigned long one = 1;
+    signed char @far *t = &total;
+    signed char @far *l = &last;
+    if (mod((*l = (*t ^= ((*b ^= 1) == shl(1, 6)))), 5))
+        return 1;
+    return low + one == -8 ? 2 : 0;
+}
 
 int main(void)
 {
@@ -38,5 +76,16 @@ int main(void)
     CHECK(q != &other[9] && q < &other[9] && &other[7] < q);
     CHECK(same(&other[8]) == &other[8] && p == &buf[3]);
     CHECK(g == &near_global[1] && g != &near_global[2]);
+
+    CHECK(stored_at_least() == 1);  /* 0xFFFFFFFE >= 11 */
+    s16 = 11;
+    CHECK(stored_at_least() == 1);
+    s16 = 10;
+    CHECK(stored_at_least() == 0);
+
+    CHECK(xor_of_compare() == 1 && total == 0x13 && last == 0x13 && bits[1][3] == 64);
+    total = 0x15;
+    bits[1][3] = 65;
+    CHECK(xor_of_compare() == 2 && total == 0x14 && last == 0x14 && bits[1][3] == 64);
     return report("far_pointer_frame_objects");
 }
