@@ -59,6 +59,10 @@ std::optional<int> depth_change(const InstructionFacts& f)
     return change;
 }
 
+// A CPU address named by a jump or call from the code at `start`: in the
+// program window, on the page of that code.
+uint32_t in_start_page(uint32_t cpu, uint32_t start) { return (cpu >= 0x8000 && cpu < 0xC000 ? start & ~0xFFFFu : 0) | cpu; }
+
 }  // namespace
 
 StackDepths FollowStackDepths(TargetServices& target, uint32_t start, uint32_t end)
@@ -104,8 +108,7 @@ StackDepths FollowStackDepths(TargetServices& target, uint32_t start, uint32_t e
         if (n == "jmp") {
             // A jump through a table or a pointer: its targets are not known.
             if (f.extended)
-                pending.emplace_back((*f.extended >= 0x8000 && *f.extended < 0xC000 ? start & ~0xFFFFu : 0) | *f.extended,
-                                     after);
+                pending.emplace_back(in_start_page(*f.extended, start), after);
             continue;
         }
         if (f.branchTarget && n != "bsr")
@@ -113,9 +116,8 @@ StackDepths FollowStackDepths(TargetServices& target, uint32_t start, uint32_t e
         // A run-time routine that leaves bytes on the stack, removes the
         // caller's or returns behind data that follows its call.
         if (n == "jsr" && f.extended) {
-            const uint32_t callee =
-                (*f.extended >= 0x8000 && *f.extended < 0xC000 ? start & ~0xFFFFu : 0) | *f.extended;
-            if (const std::optional<RuntimeCallEffect> effect = RuntimeCallEffectAt(target, callee)) {
+            if (const std::optional<RuntimeCallEffect> effect =
+                    RuntimeCallEffectAt(target, in_start_page(*f.extended, start))) {
                 if (after + effect->stackLeft < 0)
                     return give_up();
                 pending.emplace_back(next + effect->inlineBytes, after + effect->stackLeft);

@@ -160,8 +160,8 @@ size_t parse_seg(const std::vector<LinkWord>& words, size_t at) {
     // the parse never reads past them, so the rest of the link file is not
     // copied for every segment.
     std::vector<std::string> args{nameword.text};
+    auto option_like = [&](size_t k) { return !words[k].text.empty() && words[k].text[0] == '-'; };
     for (size_t i = at + 1; i < words.size(); ++i) {
-        auto option_like = [&](size_t k) { return !words[k].text.empty() && words[k].text[0] == '-'; };
         if (!option_like(i) && !(i > at + 1 && option_like(i - 1))) break;
         args.push_back(words[i].text);
     }
