@@ -142,8 +142,13 @@ RegisterMask load_page_register(CodeNode* node, unsigned free) {
             int32_t at = loc.offset + 2;
             if (loc.addr_class == kClassFrame) at += push_depth - func.frame_low;
             if ((loc.addr_class != 0 && (loc.addr_class & 0x04)) || at < -16 || at > 15) {
+                // The pointer's own address goes into an index register:
+                // a near address, whatever the type of the object the
+                // pointer reaches (a long's width would make it a value of
+                // four bytes to be spilled into the frame).
                 CodeNode copy = *node;
                 copy.loc.level = 0;
+                copy.loc.type = 5;
                 if (!force_value(&copy, FORM_XY, free & ~pr, 5)) return 0;
                 loc.addr_class = copy.loc.addr_class;
                 loc.offset = 0;

@@ -9,7 +9,9 @@
    one around a call of its own, and a call is passed a value stored
    through a far pointer from a compound assignment through another whose
    right side compares with a call: the page byte kept for such a read is
-   taken off the stack with its use, under the other operand's spill. */
+   taken off the stack with its use, under the other operand's spill.
+   A far pointer to a long, kept beyond the short offsets, is read while
+   D and X hold a long: its own address is taken into Y to set the page. */
 #include "check.h"
 
 static int n = 1, zero = 0;
@@ -52,6 +54,18 @@ static int xor_of_compare(void)
     return low + one == -8 ? 2 : 0;
 }
 
+static long wide_target = 0x3D1AA12AL;
+static long negative_target = -3;
+
+static long compare_chain(long @far *w)
+{
+    /* far enough down the frame that the page byte is out of short reach */
+    long pad[5] = {1, 2, 3, 4, 5};
+    long @far *at = w;
+    long r = (*at < 5) < *at;
+    return r + pad[2] + pad[4];
+}
+
 int main(void)
 {
     signed char buf[20];
@@ -87,5 +101,8 @@ int main(void)
     total = 0x15;
     bits[1][3] = 65;
     CHECK(xor_of_compare() == 2 && total == 0x14 && last == 0x14 && bits[1][3] == 64);
+
+    CHECK(compare_chain(&wide_target) == 9 && wide_target == 0x3D1AA12AL);
+    CHECK(compare_chain(&negative_target) == 8);
     return report("far_pointer_frame_objects");
 }
