@@ -222,9 +222,19 @@ unsigned gen_post_step(CodeNode* node, unsigned want, unsigned free) {
     if (f) f = gen_node(r, 0x401E, f, type_code(r->desc.type));
     if (!f) return 0;
     if (added_keep) f &= ~KEEP_D;
+    int lt = type_code(l->desc.type);
+    if (operand_class(l, f) == FORM_PAGED && l->loc.addr_class == kClassXD) {
+        // A far pointer in X:D (its page byte in D): the page goes to the
+        // page register first, so that the pointer, left in X, keeps the
+        // place for the store while D takes the value read from it.
+        CodeState state;
+        save_code_state(state, static_cast<uint16_t>(f));
+        unsigned paged = force_value(l, 0x401A, f, lt);
+        if (paged) f = paged;
+        else restore_code_state(state);
+    }
     node->loc = l->loc;
     node->need = 0;
-    int lt = type_code(l->desc.type);
     unsigned vw = ((lt == 3 || lt == 5) && (f & (kRegX | kRegY))) ? FORM_XY : 0x90;
     if (!(vw & FORM_D) && (want & FORM_D) && !(want & FORM_XY)) vw |= FORM_D;
     int vt = type_code(node->loc.type);
