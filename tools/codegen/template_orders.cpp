@@ -305,7 +305,7 @@ unsigned gen_by_template(CodeNode* node, unsigned want, unsigned free, const Tem
         // Both pushed: the template pulls only one. (Tested once L is placed:
         // before, its class is what an earlier order left.)
         if (!f || ((l->loc.addr_class & 0x20) && (r->loc.addr_class & 0x20))) return kNext;
-        if (r->loc.addr_class == 32) r->need |= 0x800;
+        if (r->loc.addr_class == 32 || r->loc.addr_class == 51) r->need |= 0x800;
         return kDone;
     };
     // Gives a pushed operand a register to be pulled into that the other does not occupy.

@@ -11,7 +11,10 @@
    right side compares with a call: the page byte kept for such a read is
    taken off the stack with its use, under the other operand's spill.
    A far pointer to a long, kept beyond the short offsets, is read while
-   D and X hold a long: its own address is taken into Y to set the page. */
+   D and X hold a long: its own address is taken into Y to set the page.
+   The value stored through such a pointer, compared with a call, keeps
+   the pointer's address and page pushed over the call: they leave the
+   stack with their use, not later than the argument pushed under them. */
 #include "check.h"
 
 static int n = 1, zero = 0;
@@ -66,6 +69,24 @@ static long compare_chain(long @far *w)
     return r + pad[2] + pad[4];
 }
 
+static unsigned char byte_value = 0xFF;
+static short stored_slot = 3;
+static long untouched = 5;
+static unsigned short sub16(unsigned short a, unsigned short b) { return a - b; }
+static unsigned short add16(unsigned short a, unsigned short b) { return a + b; }
+
+static long stored_below_call(unsigned char k)
+{
+    /* the layout that puts the slot's pointer out of short reach */
+    long more[6] = {7, 8, 9, 10, 11, 12};
+    long pad[12] = {1, 2, 3, 4, 5, 6};
+    long @far *other = &untouched;
+    short @far *slot = &stored_slot;
+    unsigned short r;
+    r = add16(((*slot) = byte_value) < sub16(byte_value, (other != 0)), k);
+    return r + pad[1] + pad[5] + more[2];
+}
+
 int main(void)
 {
     signed char buf[20];
@@ -104,5 +125,9 @@ int main(void)
 
     CHECK(compare_chain(&wide_target) == 9 && wide_target == 0x3D1AA12AL);
     CHECK(compare_chain(&negative_target) == 8);
+
+    CHECK(stored_below_call(7) == 24 && stored_slot == 0xFF);  /* 255 < 254 is 0 */
+    byte_value = 0;
+    CHECK(stored_below_call(7) == 25 && stored_slot == 0);  /* 0 < 0xFFFF is 1 */
     return report("far_pointer_frame_objects");
 }
