@@ -381,5 +381,5 @@ VT_TEMPLATE_HANDLER(push_long_handler) {
         return with_register(s, 'x');
     }
     if (free & kRegY) return with_register(s, 'y');
-    panic("LGTOST");
+    return std::nullopt;
 }
