@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <tuple>
 
 #include "debugger/kernel/debug_searches.h"
@@ -83,9 +84,14 @@ const std::string lib = std::string(VT_BUILD_DIR) + "/lib";
 // the data that follows the call) in RAM (pushes.h12) and in an HCS12X's
 // flash (pushesx.h12); src/farmoves.c (a copy between far objects by the
 // routine that removes its stacked argument) in an HCS12X's flash
-// (farmoves.h12).
-void build_programs(const fs::path& dir)
+// (farmoves.h12). The sources are copied into `dir` first. Returns "" when
+// every program was built, else the build's log.
+std::string build_programs(const fs::path& dir)
 {
+    std::error_code copied;
+    fs::copy(source_dir, dir, fs::copy_options::recursive, copied);
+    if (copied)
+        return "cannot copy " + source_dir.string() + " to " + dir.string() + ": " + copied.message() + "\n";
     const std::string d = dir.string();
     const std::string command = "cd \"" + d + "\" && \"" + bin + "/vtm12\" +hcs12 +debug -i\"" + VT_SOURCE_DIR +
                                 "/runtime/include\" prog.c > build.log 2>&1 && \"" + bin +
@@ -167,19 +173,59 @@ void build_programs(const fs::path& dir)
                                 "/vtm12\" +s12x +debug -i\"" + VT_SOURCE_DIR +
                                 "/runtime/include\" -cox src/farmoves.c >> build.log 2>&1 && \"" + bin +
                                 "/vbind\" -o farmoves.h12 \"" + lib + "/hcs12x.lkf\" x/farmoves.o >> build.log 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0) << test_support::read_file(dir / "build.log");
+    if (std::system(command.c_str()) == 0)
+        return "";
+    const std::string log = test_support::read_file(dir / "build.log");
+    return log.empty() ? "the programs' build failed\n" : log;
 }
 
+// Marks a directory whose programs were all built.
+const char* const kProgramsBuilt = "programs.built";
+
+// The programs every test copies from. A run of the tests under CTest
+// builds them once, before the tests (`--build-programs DIR`), and names
+// their directory in VT_TARGET_PROGRAMS; a test program run on its own
+// builds its own.
 class Programs : public ::testing::Environment {
 public:
     void SetUp() override
     {
-        fs::copy(source_dir, dir.path(), fs::copy_options::recursive);
-        build_programs(dir.path());
+        const char* built = std::getenv("VT_TARGET_PROGRAMS");
+        if (built && *built && fs::exists(fs::path(built) / kProgramsBuilt)) {
+            path_ = built;
+            return;
+        }
+        own_ = std::make_unique<test_support::ScratchDir>("vt-target-e2e");
+        path_ = own_->path();
+        const std::string failed = build_programs(path_);
+        ASSERT_EQ(failed, "");
     }
-    test_support::ScratchDir dir{"vt-target-e2e"};
+    const fs::path& path() const { return path_; }
+
+private:
+    std::unique_ptr<test_support::ScratchDir> own_;
+    fs::path path_;
 };
 Programs* programs = nullptr;
+
+// `--build-programs DIR`: DIR is made afresh and the programs built in it;
+// exit status 0 when they all were.
+int build_programs_once(const fs::path& dir)
+{
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+    fs::create_directories(dir, ec);
+    if (ec) {
+        std::fprintf(stderr, "cannot make %s: %s\n", dir.c_str(), ec.message().c_str());
+        return 1;
+    }
+    const std::string failed = build_programs(dir);
+    if (!failed.empty() || !test_support::write_file(dir / kProgramsBuilt, "")) {
+        std::fputs(failed.c_str(), stderr);
+        return 1;
+    }
+    return 0;
+}
 
 // ------------------------------------------------------------ golden sessions
 
@@ -194,7 +240,7 @@ std::string first_line(const fs::path& path, const std::string& fallback)
 std::string session(const std::string& name)
 {
     test_support::ScratchDir dir("vt-target-session");
-    fs::copy(programs->dir.path(), dir.path(), fs::copy_options::recursive);
+    fs::copy(programs->path(), dir.path(), fs::copy_options::recursive);
     const fs::path ini = dir.path() / (name + ".ini");
     fs::copy_file(fs::exists(ini) ? ini : dir.path() / "settings.ini", dir.path() / "KIVDEBUG.INI");
     const std::string pods = first_line(dir.path() / (name + ".env"), "pods=1;chip=hcs12");
@@ -322,7 +368,7 @@ INSTANTIATE_TEST_SUITE_P(Families, EepromSegments, ::testing::ValuesIn(family_ca
 TEST(ConsoleHcs12x, TheSwitchChoosesTheChipOnAFreshInstall)
 {
     test_support::ScratchDir dir("vt-kivcli-x");
-    fs::copy_file(programs->dir.path() / "engine.h12", dir.path() / "engine.h12");
+    fs::copy_file(programs->path() / "engine.h12", dir.path() / "engine.h12");
     dir.write("run.cmd", "load engine.h12\neval cal[0], $rpage\ngo\nquit\n");
     const std::string out = dir.file("stdout.txt");
     const std::vector<std::string> argv = {
@@ -411,7 +457,7 @@ private:
 TEST(ConsoleInterrupt, CtrlCStopsAnEndlessRunAndTheSessionGoesOn)
 {
     test_support::ScratchDir dir("vt-target-ctrlc");
-    fs::copy(programs->dir.path(), dir.path(), fs::copy_options::recursive);
+    fs::copy(programs->path(), dir.path(), fs::copy_options::recursive);
     fs::copy_file(dir.path() / "settings.ini", dir.path() / "KIVDEBUG.INI");
     test_support::write_file(dir.path() / "forever.cmd",
                              "load forever.h12\nwatch beat {eval beats}\ngo\nstack\ndel *\neval beats > 0\n"
@@ -449,7 +495,7 @@ TEST(ConsoleInterrupt, CtrlCStopsAnEndlessRunAndTheSessionGoesOn)
 TEST(ConsoleInterrupt, CtrlCWithNothingRunningEndsTheSession)
 {
     test_support::ScratchDir dir("vt-target-ctrlc");
-    fs::copy(programs->dir.path(), dir.path(), fs::copy_options::recursive);
+    fs::copy(programs->path(), dir.path(), fs::copy_options::recursive);
     fs::copy_file(dir.path() / "settings.ini", dir.path() / "KIVDEBUG.INI");
     // The session loops in a statement of its own, the target stopped.
     test_support::write_file(dir.path() / "idle.cmd", "load forever.h12\nwhile (1) {}\neval 2\n");
@@ -519,7 +565,7 @@ class ChipSession : public ::testing::Test {
 protected:
     void connect(const char* simulated, const char* model)
     {
-        fs::copy(programs->dir.path(), dir.path(), fs::copy_options::recursive);
+        fs::copy(programs->path(), dir.path(), fs::copy_options::recursive);
         test_support::write_file(dir.path() / "KIVDEBUG.INI",
                                  std::string("[TARGET]\nCHIP=") + model +
                                      "\nEXECMODE=BGNDSTEP\n[OPTIONS]\nERASEFLASHONLOAD=NO\nERASEEEPROMONLOAD=NO\n"
@@ -1284,7 +1330,7 @@ class CProgram : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        fs::copy(programs->dir.path(), dir.path(), fs::copy_options::recursive);
+        fs::copy(programs->path(), dir.path(), fs::copy_options::recursive);
         fs::copy_file(dir.path() / (hcs12x() ? "hcs12x.ini" : "settings.ini"), dir.path() / "KIVDEBUG.INI");
         ::setenv("KIVDEBUG_HOME", dir.path().c_str(), 1);
         ::setenv("VT_SIMPOD", hcs12x() ? "pods=1;chip=hcs12x" : "pods=1;chip=hcs12", 1);
@@ -1473,6 +1519,8 @@ TEST_F(CProgram, PlantedBreakpointsHideFromReadsAndLeaveWithTheTable)
 
 int main(int argc, char** argv)
 {
+    if (argc == 3 && std::string(argv[1]) == "--build-programs")
+        return build_programs_once(argv[2]);
     ::testing::InitGoogleTest(&argc, argv);
     programs = new Programs;
     ::testing::AddGlobalTestEnvironment(programs);
