@@ -113,6 +113,11 @@ int widen_bit_fields(std::string& source);
 // chars (their prototypes stay) with identifier lists and parameter
 // declarations, as old-style C defines them. Answers how many were changed.
 int old_style_definitions(std::string& source);
+// The parser takes a logical line of at most this many bytes, its line end
+// included ("logical line too long"); csmith's larger expressions can pass it.
+constexpr size_t kLongestLine = 16384;
+// Whether every line of `source`, with its line end, is within kLongestLine bytes.
+bool lines_fit_parser(std::string_view source);
 // The csmith options that keep a program inside this C, for the seed.
 std::vector<std::string> csmith_command(const Config& config, uint32_t seed, const std::string& output);
 

@@ -200,6 +200,16 @@ int old_style_definitions(std::string& source) {
     return changed;
 }
 
+bool lines_fit_parser(std::string_view source) {
+    for (size_t start = 0; start < source.size();) {
+        size_t end = source.find('\n', start);
+        if (end == std::string_view::npos) end = source.size();
+        if (end - start + 1 > kLongestLine) return false;
+        start = end + 1;
+    }
+    return true;
+}
+
 Generated generate_program(const Config& config, uint32_t seed, const std::string& path) {
     std::string cmd;
     for (const std::string& word : csmith_command(config, seed, path)) cmd += e2e::quote(word) + " ";
@@ -214,6 +224,9 @@ Generated generate_program(const Config& config, uint32_t seed, const std::strin
         std::string source = e2e::read_file(path);
         if (widen_bit_fields(source) && !write_text(path, source)) return {false, "cannot write " + path, ""};
     }
+    // A program beyond the compiler's documented bounds tells nothing.
+    if (!lines_fit_parser(e2e::read_file(path)))
+        return {false, "a line longer than the parser takes (" + std::to_string(kLongestLine) + " bytes)", ""};
     // The host compiler checks the program as C99 (its int is 32 bits, but
     // the constraints checked do not depend on that).
     std::string check = "gcc -fsyntax-only -std=c99 -pedantic-errors -fdiagnostics-column-unit=byte "

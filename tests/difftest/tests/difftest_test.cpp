@@ -93,6 +93,21 @@ TEST(WideBitFields, WiderThanIntBecomeLong) {
               "int x = a ? b : 20;\n");
 }
 
+TEST(LinesFitParser, ALineBeyondTheParsersBoundIsFound) {
+    const std::string at_bound(kLongestLine - 1, 'x');  // with its line end, at the bound
+    const struct {
+        std::string source;
+        bool fits;
+    } cases[] = {
+        {"", true},
+        {"int a;\n" + at_bound + "\nint b;\n", true},
+        {at_bound, true},
+        {"int a;\n" + at_bound + "y\nint b;\n", false},
+        {"int a;\n" + at_bound + "y", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(lines_fit_parser(c.source), c.fits) << c.source.size();
+}
+
 TEST(OldStyleDefinitions, RewritesDefinitionsWithoutCharParameters) {
     std::string source =
         "static union U0  func_5(uint16_t  p_6);\n"
