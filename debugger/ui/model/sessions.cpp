@@ -81,13 +81,17 @@ std::string host_entry(const std::optional<Rect>& host)
     return "YES," + RectangleText({host->left - 1, host->top - 1, host->right, host->bottom});
 }
 
+// A left or top read from a file, one further (a number at the top of the
+// range stays there).
+int32_t one_further(int32_t value) { return value == INT32_MAX ? value : value + 1; }
+
 // Where a host entry's four numbers put the host. The written left and top
 // are one less than the host's, so the host goes one further: a file read
 // and written again gives the same numbers.
 Rect host_place(std::string_view entry)
 {
     std::vector<int32_t> n = ReadRectangleNumbers(entry.size() > 4 ? entry.substr(4) : std::string_view(), 4);
-    return {n[0] + 1, n[1] + 1, n[2], n[3]};
+    return {one_further(n[0]), one_further(n[1]), n[2], n[3]};
 }
 
 // The fixed windows opened or closed as the file has them, the open ones
@@ -330,7 +334,8 @@ void read_data_section(const std::string& file)
                  : OpenMemoryWindow(MEMORY_TYPE_DATA, n[0], n[1], n[2], n[3], address, title, 0);
         // Back where it was, in any arrangement, as the fixed windows are.
         if (w != nullptr)
-            session_windows->PlaceMemoryWindow(*w, {n[at] + 1, n[at + 2] + 1, n[at + 1] + 1, n[at + 3] + 1});
+            session_windows->PlaceMemoryWindow(
+                *w, {one_further(n[at]), one_further(n[at + 2]), one_further(n[at + 1]), one_further(n[at + 3])});
     });
 }
 
