@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/e2e/e2e_run.h"
+#include "tools/parser/logical_lines.h"
 
 namespace difftest {
 
@@ -113,10 +114,9 @@ int widen_bit_fields(std::string& source);
 // chars (their prototypes stay) with identifier lists and parameter
 // declarations, as old-style C defines them. Answers how many were changed.
 int old_style_definitions(std::string& source);
-// The parser takes a logical line of at most this many bytes, its line end
-// included ("logical line too long"); csmith's larger expressions can pass it.
-constexpr size_t kLongestLine = 16384;
-// Whether every line of `source`, with its line end, is within kLongestLine bytes.
+// Whether every line of `source`, with its line end, is within the bytes the
+// parser takes in a logical line (kLogicalLineWarn, else "logical line too
+// long"); csmith's larger expressions can pass it.
 bool lines_fit_parser(std::string_view source);
 // The csmith options that keep a program inside this C, for the seed.
 std::vector<std::string> csmith_command(const Config& config, uint32_t seed, const std::string& output);

@@ -204,7 +204,7 @@ bool lines_fit_parser(std::string_view source) {
     for (size_t start = 0; start < source.size();) {
         size_t end = source.find('\n', start);
         if (end == std::string_view::npos) end = source.size();
-        if (end - start + 1 > kLongestLine) return false;
+        if (end - start + 1 > kLogicalLineWarn) return false;
         start = end + 1;
     }
     return true;
@@ -220,13 +220,12 @@ Generated generate_program(const Config& config, uint32_t seed, const std::strin
                    e2e::quote(log) + " 2>&1") != 0 ||
         !std::filesystem::exists(path))
         return {false, "csmith failed: " + e2e::read_file(log).substr(0, 200), ""};
-    if (config.wide) {
-        std::string source = e2e::read_file(path);
-        if (widen_bit_fields(source) && !write_text(path, source)) return {false, "cannot write " + path, ""};
-    }
+    std::string generated = e2e::read_file(path);
+    if (config.wide && widen_bit_fields(generated) && !write_text(path, generated))
+        return {false, "cannot write " + path, ""};
     // A program beyond the compiler's documented bounds tells nothing.
-    if (!lines_fit_parser(e2e::read_file(path)))
-        return {false, "a line longer than the parser takes (" + std::to_string(kLongestLine) + " bytes)", ""};
+    if (!lines_fit_parser(generated))
+        return {false, "a line longer than the parser takes (" + std::to_string(kLogicalLineWarn) + " bytes)", ""};
     // The host compiler checks the program as C99 (its int is 32 bits, but
     // the constraints checked do not depend on that).
     std::string check = "gcc -fsyntax-only -std=c99 -pedantic-errors -fdiagnostics-column-unit=byte "

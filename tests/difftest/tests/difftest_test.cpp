@@ -94,7 +94,7 @@ TEST(WideBitFields, WiderThanIntBecomeLong) {
 }
 
 TEST(LinesFitParser, ALineBeyondTheParsersBoundIsFound) {
-    const std::string at_bound(kLongestLine - 1, 'x');  // with its line end, at the bound
+    const std::string at_bound(kLogicalLineWarn - 1, 'x');  // with its line end, at the bound
     const struct {
         std::string source;
         bool fits;
