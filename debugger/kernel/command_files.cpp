@@ -14,6 +14,7 @@
 #include "debugger/kernel/monitors.h"
 #include "debugger/kernel/number_text.h"
 #include "debugger/kernel/options.h"
+#include "debugger/kernel/program_file.h"
 #include "debugger/kernel/services.h"
 #include "debugger/kernel/string_routines.h"
 #include "debugger/kernel/text_fragments.h"
@@ -87,18 +88,20 @@ const ReadFile* command_file_named(const std::string& path)
     return nullptr;
 }
 
-// True (and says so) when `path`, about to be written as `role`, is a
-// command file being read.
-bool refuse_command_file_output(const std::string& path, std::string_view name, std::string_view role)
+}  // namespace
+
+bool RefuseOverwritingInput(const std::string& path, std::string_view name, std::string_view role)
 {
-    const ReadFile* file = command_file_named(path);
-    if (file == nullptr)
+    if (const ReadFile* file = command_file_named(path)) {
+        PrintError({role, " ", name, " would overwrite command file ", file->name, "\n"});
+        return true;
+    }
+    const std::string& program = ProgramFileName();
+    if (program.empty() || !same_file_names(path, program))
         return false;
-    PrintError({role, " ", name, " would overwrite command file ", file->name, "\n"});
+    PrintError({role, " ", name, " would overwrite program file ", program, "\n"});
     return true;
 }
-
-}  // namespace
 
 bool RefuseSpecialFile(const std::string& path)
 {
@@ -137,7 +140,7 @@ std::optional<std::string> ReadUserInput(const std::string& path, bool* refused)
 
 bool WriteUserFile(const std::string& path, std::string_view text, std::string_view failure)
 {
-    if (RefuseSpecialFile(path))
+    if (RefuseSpecialFile(path) || RefuseOverwritingInput(path, path, "file"))
         return false;
     std::FILE* f = Frame().MayWriteFile(path) ? create_output_file(path) : nullptr;
     if (f != nullptr && (text.empty() || std::fwrite(text.data(), 1, text.size(), f) == text.size()) &&
@@ -313,7 +316,7 @@ const char* SetRecordFile(const char* rest, int)
         }
     } else if (record_file != nullptr) {
         PrintError({GetMessageText(36), "\n"});
-    } else if (!RefuseSpecialFile(HostPath(rest)) && !refuse_command_file_output(HostPath(rest), rest, "record file")) {
+    } else if (!RefuseSpecialFile(HostPath(rest)) && !RefuseOverwritingInput(HostPath(rest), rest, "record file")) {
         record_file = Frame().OpenFile(HostPath(rest), "w+");
         record_name = rest;
         if (record_file == nullptr)
@@ -332,7 +335,7 @@ int OpenOutputRedirection(std::string_view name, bool append)
     if (name.empty())
         return 1;
     // A FIFO would block the session once it is full, a device is no file.
-    if (RefuseSpecialFile(HostPath(name)) || refuse_command_file_output(HostPath(name), name, "output file"))
+    if (RefuseSpecialFile(HostPath(name)) || RefuseOverwritingInput(HostPath(name), name, "output file"))
         return 0;
     redirection = Frame().OpenFile(HostPath(name), append ? "a+" : "w+");
     if (redirection != nullptr) {
@@ -407,7 +410,7 @@ void WriteCommandsToFile(int kinds, const std::string& name)
     // Through a temporary that replaces the file only when all of it was
     // written: a full disk keeps the old file whole.
     const std::string path = HostPath(name);
-    if (RefuseSpecialFile(path))
+    if (RefuseSpecialFile(path) || RefuseOverwritingInput(path, name, "file"))
         return;
     std::FILE* f = Frame().MayWriteFile(path) ? create_output_file(path) : nullptr;
     if (f == nullptr) {

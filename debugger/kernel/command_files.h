@@ -62,6 +62,14 @@ void WriteCommandsToFile(int kinds, const std::string& name);
 // a record, commands or a session to. Every file the kernel writes by a
 // user's name goes through it first.
 bool RefuseSpecialFile(const std::string& path);
+// True (and says so) when `path`, named `name` by the user and about to be
+// written as `role`, is a file the session reads, by its name or through a
+// link: a command file being read ("<role> <name> would overwrite command
+// file <file>") or the program file loaded ("... would overwrite program
+// file <program>"). The files written whole by a user's name (output,
+// record, sessions, layouts, lists, dumps) go through it after
+// RefuseSpecialFile().
+bool RefuseOverwritingInput(const std::string& path, std::string_view name, std::string_view role);
 
 // Opens a file the user named for reading (a program, commands, a session,
 // S-records, a list), through the frame: what is no regular file is refused

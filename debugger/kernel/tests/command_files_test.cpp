@@ -3,10 +3,12 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <optional>
 
 #include "debugger/kernel/file_channels.h"
 #include "debugger/kernel/options.h"
+#include "debugger/kernel/program_file.h"
 #include "tests/support/full_disk.h"
 #include "tests/support/standby_fifo.h"
 
@@ -83,6 +85,34 @@ TEST_F(CommandFiles, AFileThatRunsItselfTwiceEnds)
     // The next outermost file starts with the whole budget.
     frame.output.clear();
     EXPECT_EQ(run_file("x 1\n"), "    1 = 1\n");
+}
+
+// The program file loaded is an input of the session as a command file is:
+// output, a record, written commands or a list saved under its name, or
+// through a link to it, are refused and the program stays as it was.
+TEST_F(CommandFiles, OutputOverTheProgramLoadedIsRefused)
+{
+    const std::string program = dir.file("prog.s19"), link = dir.file("link.s19");
+    const std::string records = "S107100001020304E1\nS9030000FC\n";
+    dir.write("prog.s19", records);
+    ASSERT_EQ(::symlink(program.c_str(), link.c_str()), 0);
+    frame.settings.quiet = true;
+    run_file("load " + program + "\n");
+    ASSERT_EQ(ProgramFileName(), program);
+    for (const std::string& name : {program, link}) {
+        SCOPED_TRACE(name);
+        frame.output.clear();
+        const std::string clash = " " + name + " would overwrite program file " + program + "\n";
+        EXPECT_EQ(run_file("output " + name + "\nrecord " + name + "\nwrite " + name + "\nx 1\n"),
+                  "#error: output file" + clash + "#error: record file" + clash + "#error: file" + clash +
+                      "    1 = 1\n");
+        EXPECT_FALSE(OutputRedirectionOpen());
+        EXPECT_FALSE(RecordFileOpen());
+        EXPECT_EQ(dir.read("prog.s19"), records);
+    }
+    // Another name is written as before.
+    run_file("write " + dir.file("events.cmd") + "\n");
+    EXPECT_TRUE(std::filesystem::exists(dir.file("events.cmd")));
 }
 
 // Devices, FIFOs and directories where a file is wanted are refused at

@@ -341,7 +341,7 @@ bool DumpDisassembly(const std::string& path, uint32_t from, uint32_t to)
 {
     if (target_running())
         return true;
-    if (RefuseSpecialFile(path))
+    if (RefuseSpecialFile(path) || RefuseOverwritingInput(path, path, "file"))
         return false;
     // Through a temporary: a file that cannot be written whole keeps what it held.
     std::FILE* f = Frame().MayWriteFile(path) ? create_output_file(path) : nullptr;

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <span>
 
+#include "debugger/kernel/command_files.h"
 #include "debugger/kernel/dispatch.h"
 #include "debugger/kernel/events.h"
 #include "debugger/kernel/format.h"
@@ -447,8 +448,10 @@ bool WriteSessionFile(const std::string& path, int kind)
 {
     // Written whole in memory, then put in place of the old file at once:
     // no old key survives, and a file that cannot be written whole keeps
-    // what it held.
-    if (!hold_profile_file(path, true))
+    // what it held. The program loaded or a command file being read is not
+    // written over (by the command or the Save dialog alike).
+    if (RefuseOverwritingInput(path, path, kind != 0 ? "session file" : "layout file") ||
+        !hold_profile_file(path, true))
         return false;
     CursorWait();
     const bool session = kind != 0;

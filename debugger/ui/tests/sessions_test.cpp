@@ -412,6 +412,33 @@ TEST_F(SessionsTest, FullDisksAndFilesThatAreNoFiles)
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
+// A session or layout saved under the name of the program loaded, or through
+// a link to it, is refused and the program stays as it was.
+TEST_F(SessionsTest, ASessionOverTheProgramLoadedIsRefused)
+{
+    const std::string program = dir.file("prog.s19"), link = dir.file("link.s19");
+    const std::string records = "S107100001020304E1\nS9030000FC\n";
+    dir.write("prog.s19", records);
+    ASSERT_EQ(::symlink(program.c_str(), link.c_str()), 0);
+    run("load " + program);
+    for (const std::string& name : {program, link}) {
+        for (const char* command : {"session /s ", "layout /s "}) {
+            SCOPED_TRACE(command + name);
+            ui.log.clear();
+            run(command + name);
+            const bool session = command[0] == 's';
+            EXPECT_EQ(ui.log, (std::vector<std::string>{
+                                  "Box Error: " + std::string(session ? "session" : "layout") + " file " + name +
+                                      " would overwrite program file " + program + "\n",
+                                  "Box Error: Can't Write " + std::string(session ? "Session" : "Layout") +
+                                      " File: " + name + "\n"}));
+        }
+        // The Save dialog writes through the same function.
+        EXPECT_FALSE(WriteSessionFile(name, SESSION_KIND));
+    }
+    EXPECT_EQ(dir.read("prog.s19"), records);
+}
+
 // A command file and a session that read each other twice: the nest of
 // files and sessions is bounded as a whole, said once, and everything below
 // the outermost file ends at once (it would otherwise read the session 2^16
