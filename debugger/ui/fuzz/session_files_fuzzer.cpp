@@ -4,7 +4,8 @@
 // or /dev/null, a directory, or a sparse file beyond the settings bound
 // that starts with the text. The settings are read as at start-up (display
 // settings, window places, the layout), the session is read as a session
-// and as a layout and written back. Nothing may wait for a writer, read a
+// and as a layout and written back (unless the session loaded itself as the
+// program: the program loaded is not written over). Nothing may wait for a writer, read a
 // device without end or hold more than the bound; a file that is no file
 // stays what it was.
 //
@@ -19,8 +20,10 @@
 #include <filesystem>
 #include <string>
 
+#include "debugger/kernel/command_files.h"
 #include "debugger/kernel/kernel.h"
 #include "debugger/kernel/messages.h"
+#include "debugger/kernel/program_file.h"
 #include "debugger/ui/model/display_settings.h"
 #include "debugger/ui/model/frame_services.h"
 #include "debugger/ui/model/frame_state.h"
@@ -136,8 +139,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     ReadSessionFile(session, SESSION_KIND);
     ReadSessionFile(session, LAYOUT_KIND);
+    // Any file loads as a program (a raw image at worst), the session file
+    // itself too when it names itself.
+    std::error_code ec;
+    const bool over_program =
+        !ProgramFileName().empty() && fs::equivalent(HostPath(ProgramFileName()), dir + "/" + session, ec);
     const bool written = WriteSessionFile(session, SESSION_KIND);
-    if (written != (session_kind == REGULAR || session_kind == HUGE_FILE))
+    if (written != ((session_kind == REGULAR || session_kind == HUGE_FILE) && !over_program))
         __builtin_trap();
     check(dir + "/" + session, session_kind == HUGE_FILE && written ? REGULAR : session_kind);
     check(settings, settings_kind);
