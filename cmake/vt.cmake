@@ -158,12 +158,23 @@ function(vt_add_gtest name)
 endfunction()
 
 # vt_add_fuzzer(name SOURCES ... [LIBS ...] [CORPUS dir]): a libFuzzer target,
-# built only with VT_FUZZ; CI runs it briefly on its seed corpus.
+# built only with VT_FUZZ; CI runs it briefly on its seed corpus. A build
+# with tests and without VT_FUZZ makes the same program with a plain main
+# that replays the seed corpus, as the test FuzzSeeds.name: a change that
+# breaks what a fuzz target holds then fails the test command too, not only
+# CI's fuzz step.
 function(vt_add_fuzzer name)
+  cmake_parse_arguments(A "" "CORPUS" "SOURCES;LIBS" ${ARGN})
   if(NOT VT_FUZZ)
+    if(VT_TESTS AND A_CORPUS)
+      add_executable(${name} ${A_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/fuzz_replay.cpp)
+      target_link_libraries(${name} PRIVATE ${A_LIBS} vtcommon vtplatform)
+      target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+      target_compile_options(${name} PRIVATE ${VT_TEST_COMPILE_OPTIONS})
+      add_test(NAME FuzzSeeds.${name} COMMAND ${name} ${A_CORPUS})
+    endif()
     return()
   endif()
-  cmake_parse_arguments(A "" "CORPUS" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_LIBS} vtcommon vtplatform)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
