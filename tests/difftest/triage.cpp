@@ -55,10 +55,18 @@ struct Rebuilder {
     }
 };
 
+// What the search for a rule answers when the build, made again as it
+// was, no longer shows what it showed: the first outcome did not come from
+// the program (a tool that could not be started on a loaded machine, a
+// tool whose output varies), and no rule is to blame.
+constexpr const char* kNotReproduced = "not reproduced on a rebuild";
+
 // The optimiser rule whose switching off makes `good` true of the build:
-// "rule L7", "several rules together", or "" when switching them all off
-// does not.
+// "rule L7", "several rules together", kNotReproduced when the build made
+// again as it was is good already, or "" when switching them all off does
+// not make it so.
 std::string find_rule(Rebuilder& r, const BuildSpec& build, const std::function<bool(const BuildOutcome&)>& good) {
+    if (good(r.outcome(build, {}))) return kNotReproduced;
     auto fixes = [&](const std::vector<std::string>& ids) { return good(r.outcome(build, {"-o-d" + join(ids)})); };
     std::vector<std::string> candidates = optimiser_rule_ids();
     if (!fixes(candidates)) return "";
@@ -135,7 +143,8 @@ void triage_error(Rebuilder& r, const std::array<BuildOutcome, kBuildCount>& out
     if (!optimised_only) return;
     std::string rule =
         find_rule(r, *first, [&](const BuildOutcome& o) { return !(is_error(o) && o.message == message); });
-    if (!rule.empty()) verdict.signature += ": optimiser " + rule;
+    if (rule == kNotReproduced) verdict.signature += " (" + rule + ")";
+    else if (!rule.empty()) verdict.signature += ": optimiser " + rule;
 }
 
 }  // namespace
@@ -190,13 +199,16 @@ void triage(const Config& config, const std::string& source, const std::string& 
         if (v_on != v_off) {
             // The optimiser: which rule turns "on" into "off"?
             std::string rule = find_rule(r, on, v_off);
-            if (!rule.empty()) causes.insert("optimiser " + rule);
+            if (rule == kNotReproduced) causes.insert(rule);
+            else if (!rule.empty()) causes.insert("optimiser " + rule);
             else if (v_np == v_off) causes.insert("optimiser on differs");
             else if (v_np == v_on) causes.insert("optimiser off differs");
             else causes.insert("all three differ");
         } else {
             std::string rule = find_rule(r, np, v_on);
-            if (!rule.empty()) {
+            if (rule == kNotReproduced) {
+                causes.insert(rule);
+            } else if (!rule.empty()) {
                 causes.insert("optimiser " + rule + " with passes off");
             } else {
                 std::string pass = find_pass(r, np, v_np);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -278,6 +279,36 @@ TEST(Triage, EveryRuleSwitchedOffAtOnceStillBuilds) {
             e2e::compile_link_run(kit, std::string(VT_SOURCE_DIR) + "/examples/hello/hello.c", dir.path().string(), options);
         EXPECT_EQ(r.failed_stage, "") << r.log;
         EXPECT_EQ(r.status, 0) << type;
+    }
+}
+
+// A failure that a rebuild does not show again (here: outcomes no build of
+// the program gives, as a pass that could not be started on a loaded
+// machine leaves) is said to be so, not put on the first rule of the
+// search, which every such failure met before.
+TEST(Triage, AFailureARebuildDoesNotShowIsNotPutOnARule) {
+    test_support::ScratchDir dir("vt-difftest");
+    Config config;
+    config.kit = e2e::build_kit(VT_BIN_DIR, VT_BUILD_DIR, VT_SOURCE_DIR);
+    config.include_dir = std::string(VT_SOURCE_DIR) + "/tests/difftest/include";
+    const std::string source = (dir.path() / "p.c").string();
+    std::ofstream(source) << "#include <stdio.h>\nint main(void) { printf(\"checksum = 600DF00D\\n\"); return 0; }\n";
+    const BuildOutcome good = ran("600DF00D");
+    struct Case {
+        BuildOutcome first;
+        const char* signature;
+    } cases[] = {
+        {other(BuildOutcome::CompileError, "vtm12: a pass stopped without a message"),
+         "vtm12: a pass stopped without a message (not reproduced on a rebuild)"},
+        {ran("0BADCAFE"), "checksums differ: not reproduced on a rebuild"},
+    };
+    for (const Case& c : cases) {
+        const std::array<BuildOutcome, kBuildCount> outcomes = {c.first, good, good, good, good, good};
+        Verdict v = judge(outcomes);
+        ASSERT_EQ(v.kind, Verdict::Failed);
+        triage(config, source, dir.path().string(), outcomes, v);
+        EXPECT_EQ(v.kind, Verdict::Failed);
+        EXPECT_EQ(v.signature, c.signature);
     }
 }
 
