@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <functional>
 
+#include "tests/support/scratch_dir.h"
+
 namespace qt_test {
 
 // One offscreen QApplication for the whole test program.
@@ -19,6 +21,9 @@ inline void EnsureApplication()
     static char* argv[] = {name, nullptr};
     if (std::getenv("QT_QPA_PLATFORM") == nullptr)
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // The toolkit's own settings (the file dialog's history) go to a
+    // directory of the test program's, not the user's.
+    ::setenv("XDG_CONFIG_HOME", test_support::process_scratch_directory("vt-qt-config").c_str(), 1);
     if (QApplication::instance() == nullptr)
         new QApplication(argc, argv);
 }

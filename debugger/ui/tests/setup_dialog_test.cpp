@@ -3,12 +3,15 @@
 // radios' shown fields and the choices "OK" hands on.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "debugger/target/chip_models.h"
 #include "debugger/target/connection.h"
 #include "debugger/target/target_options.h"
 #include "debugger/ui/model/setup_dialog.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
@@ -53,11 +56,15 @@ std::vector<int> setup_hidden(const SetupModel& m)
 
 class SetupDialog : public testing::Test {
 protected:
+    // OK writes the settings file: the test's own, never the user's.
+    void SetUp() override { ::setenv("KIVDEBUG_HOME", dir.path().c_str(), 1); }
     void TearDown() override
     {
         ResetTargetOptions();
         ResetConnectionState();
+        ::unsetenv("KIVDEBUG_HOME");
     }
+    test_support::ScratchDir dir{"vt-setup-dialog"};
 };
 
 TEST_F(SetupDialog, OpensWithTheStateOfTheOptions)
@@ -259,6 +266,10 @@ TEST_F(SetupDialog, OkHandsOnTheControlsAsTheyStand)
     EXPECT_EQ(Connection().portText, "1");
     EXPECT_EQ(Connection().resetSpeedKHz, 8000);
     EXPECT_TRUE(Connection().busClock);
+    // The connection's choices are kept in the settings file.
+    const std::string settings = test_support::read_file(dir.file("KIVDEBUG.INI"));
+    EXPECT_NE(settings.find("BDMRSPEED=8000\n"), std::string::npos) << settings;
+    EXPECT_NE(settings.find("BDMSPEED=BUSSPEED\n"), std::string::npos) << settings;
 }
 
 }  // namespace

@@ -224,7 +224,10 @@ protected:
         if (number.find('\n') != std::string::npos && server > 0)
             display = ":" + number.substr(0, number.find('\n'));
         ASSERT_FALSE(display.empty()) << "no display for Xvfb";
-        x_env = {"DISPLAY=" + display, "XAUTHORITY=/dev/null"};
+        // The window manager's log and the toolkit's own settings (the file
+        // dialog's history) go to the test's directory, not the user's.
+        x_env = {"DISPLAY=" + display, "XAUTHORITY=/dev/null", "XDG_CONFIG_HOME=" + dir.file("config"),
+                 "XDG_CACHE_HOME=" + dir.file("cache")};
         // openbox announces itself on the root window early in its start,
         // before it manages windows: a window mapped in between is never
         // shown. The command it runs once it has taken the windows already

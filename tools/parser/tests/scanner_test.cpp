@@ -271,9 +271,11 @@ TEST(ParserScanner, PushBackRingHoldsThreeTokens) {
 }
 
 TEST(ParserScannerDeathTest, FourthPushBackIsFatal) {
+    // Set up here, not in the child: the child ends without destructors,
+    // and would leave its scratch directory behind.
+    InProcess p("a b c d\n");
     EXPECT_EXIT(
         {
-            InProcess p("a b c d\n");
             for (int i = 0; i < 4; ++i) next_token();
             for (int i = 0; i < 4; ++i) unget_token();
         },
