@@ -159,6 +159,9 @@ VariableRecord* FindScopeVariable(const LocationSpec& location, FunctionFrame** 
     }
     FunctionFrame* innermost = InnermostFrame(0);
     SetFrameReadyFlag(innermost != nullptr && innermost->ready != 0);
+    // The file of the function where the program stands: its statics hide
+    // those of the same name in other files, as in C.
+    SourceFileRecord* own = nullptr;
     if (FunctionFrame* s = SelectedFrame(0); s != nullptr && s->function != nullptr) {
         SetFrameReadyFlag(s->ready != 0);
         FrameScope scope(s);
@@ -166,11 +169,16 @@ VariableRecord* FindScopeVariable(const LocationSpec& location, FunctionFrame** 
             *frame = s;
             return v;
         }
+        own = s->function->file;
     }
     SetFrameReadyFlag(true);
-    for (SourceFileRecord* file = Tables().files; file != nullptr; file = file->next)
-        if (VariableRecord* v = FindFunctionVariable(FileScopeRecord(*file), name))
+    if (own != nullptr)
+        if (VariableRecord* v = FindFunctionVariable(FileScopeRecord(*own), name))
             return v;
+    for (SourceFileRecord* file = Tables().files; file != nullptr; file = file->next)
+        if (file != own)
+            if (VariableRecord* v = FindFunctionVariable(FileScopeRecord(*file), name))
+                return v;
     return nullptr;
 }
 

@@ -84,7 +84,8 @@ const std::string lib = std::string(VT_BUILD_DIR) + "/lib";
 // the data that follows the call) in RAM (pushes.h12) and in an HCS12X's
 // flash (pushesx.h12); src/farmoves.c (a copy between far objects by the
 // routine that removes its stacked argument) in an HCS12X's flash
-// (farmoves.h12). The sources are copied into `dir` first. Returns "" when
+// (farmoves.h12); src/scopes.c and src/scoped.c (statics of the same names
+// in both files) in RAM (scopes.h12). The sources are copied into `dir` first. Returns "" when
 // every program was built, else the build's log.
 std::string build_programs(const fs::path& dir)
 {
@@ -172,7 +173,10 @@ std::string build_programs(const fs::path& dir)
                                 "/vbind\" -o pushesx.h12 \"" + lib + "/hcs12x.lkf\" x/pushes.o >> build.log 2>&1 && \"" + bin +
                                 "/vtm12\" +s12x +debug -i\"" + VT_SOURCE_DIR +
                                 "/runtime/include\" -cox src/farmoves.c >> build.log 2>&1 && \"" + bin +
-                                "/vbind\" -o farmoves.h12 \"" + lib + "/hcs12x.lkf\" x/farmoves.o >> build.log 2>&1";
+                                "/vbind\" -o farmoves.h12 \"" + lib + "/hcs12x.lkf\" x/farmoves.o >> build.log 2>&1 && \"" + bin +
+                                "/vtm12\" +hcs12 +debug -i\"" + VT_SOURCE_DIR +
+                                "/runtime/include\" src/scopes.c src/scoped.c >> build.log 2>&1 && \"" + bin +
+                                "/vbind\" -o scopes.h12 ram.lkf src/scopes.o src/scoped.o >> build.log 2>&1";
     if (std::system(command.c_str()) == 0)
         return "";
     const std::string log = test_support::read_file(dir / "build.log");
