@@ -282,7 +282,8 @@ std::string VariablePopupCommand(int command)
         while (!bare.empty() && bare.front() == '*')
             bare.remove_prefix(1);
         FunctionFrame* frame = nullptr;
-        if (const VariableRecord* v = FindVariableByName(bare, &frame))
+        const SourceFileRecord* file = selection.file.empty() ? nullptr : FindSourceFile(selection.file);
+        if (const VariableRecord* v = FindVariableByName(bare, &frame, file))
             Frame().ShowInformation("Info", VariableInfoBoxText(*v, frame));
         return {};
     }
@@ -290,7 +291,7 @@ std::string VariablePopupCommand(int command)
     }
 }
 
-const VariableRecord* FindVariableByName(std::string_view name, FunctionFrame** frame)
+const VariableRecord* FindVariableByName(std::string_view name, FunctionFrame** frame, const SourceFileRecord* file)
 {
     if (frame != nullptr)
         *frame = nullptr;
@@ -305,11 +306,24 @@ const VariableRecord* FindVariableByName(std::string_view name, FunctionFrame** 
                         *frame = f;
                     return v;
                 }
-    for (const SourceFileRecord* file = Tables().files; file != nullptr; file = file->next)
-        if (const FunctionRecord* scope = FileScopeRecord(*file))
+    // A static hides those of the same name in other files, as in C.
+    if (file == nullptr)
+        if (const FunctionFrame* f = InnermostFrame(0); f != nullptr && f->function != nullptr)
+            file = f->function->file;
+    auto in_file = [&](const SourceFileRecord& f) -> const VariableRecord* {
+        if (const FunctionRecord* scope = FileScopeRecord(f))
             for (const VariableRecord& v : scope->variableSpan())
                 if (v.name == wanted)
                     return &v;
+        return nullptr;
+    };
+    if (file != nullptr)
+        if (const VariableRecord* v = in_file(*file))
+            return v;
+    for (const SourceFileRecord* f = Tables().files; f != nullptr; f = f->next)
+        if (f != file)
+            if (const VariableRecord* v = in_file(*f))
+                return v;
     return nullptr;
 }
 

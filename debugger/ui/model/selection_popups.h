@@ -100,10 +100,14 @@ std::string VariableUpdateFieldText(std::string_view text, char format = 0);
 std::string VariableUpdateCommandText(std::string_view text, std::string_view field);
 
 // `FindVariableByName`: a variable of the functions active on the main
-// core (innermost first), else a file-level variable of any source file;
-// `frame` gets the active function's frame (none for a file-level hit).
+// core (innermost first), else a file-level variable: of `file` (the
+// pane's) when given, else of the innermost function's file, then of any
+// source file; `frame` gets the active function's frame (none for a
+// file-level hit).
 struct FunctionFrame;
-const VariableRecord* FindVariableByName(std::string_view name, FunctionFrame** frame = nullptr);
+struct SourceFileRecord;
+const VariableRecord* FindVariableByName(std::string_view name, FunctionFrame** frame = nullptr,
+                                         const SourceFileRecord* file = nullptr);
 // `VariableLocationText`: where the variable lives (its register, its bit
 // address, "0x" and its address), four blanks for an enumeration member.
 std::string VariableLocationText(const VariableRecord& variable, FunctionFrame* frame);

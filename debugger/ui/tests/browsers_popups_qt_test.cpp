@@ -190,6 +190,44 @@ TEST_F(BrowsersQt, AWordInTheSourceWindowGetsItsPopup)
 
 namespace {
 
+// Two files with a static of one name: the variable popup's Info finds the
+// one of the pane's file, else of the file where the program stands.
+class StaticsOfOneNameQt : public QtProgramTest {};
+
+TEST_F(StaticsOfOneNameQt, InfoFindsTheStaticOfThePanesFileOrOfTheFunctionWhereTheProgramStands)
+{
+    ASSERT_NO_FATAL_FAILURE(BuildProgram({{"scopes.c",
+                                           "static int counter = 1;\n"
+                                           "int bump(int y);\n"
+                                           "int main(void)\n"
+                                           "{\n"
+                                           "    counter += bump(2);\n"
+                                           "    return counter;\n"
+                                           "}\n"},
+                                          {"scoped.c",
+                                           "static int counter = 70;\n"
+                                           "int bump(int y)\n"
+                                           "{\n"
+                                           "    counter += y;\n"
+                                           "    return counter;\n"
+                                           "}\n"}}));
+    StartFrame();
+    run("load " + dir.file("prog.h12"));
+    const SourceFileRecord* scopes = FindSourceFile("scopes.c");
+    const SourceFileRecord* scoped = FindSourceFile("scoped.c");
+    ASSERT_TRUE(scopes != nullptr && scoped != nullptr);
+    const VariableRecord* own = FindVariableByName("counter", nullptr, scopes);
+    const VariableRecord* other = FindVariableByName("counter", nullptr, scoped);
+    ASSERT_TRUE(own != nullptr && other != nullptr);
+    EXPECT_NE(own->value, other->value);
+    run("break bump");
+    run("go");
+    EXPECT_EQ(FindVariableByName("counter"), other);
+    EXPECT_EQ(FindVariableByName("counter", nullptr, scopes), own);  // a pane of the other file
+    run("finish");
+    EXPECT_EQ(FindVariableByName("counter"), own);
+}
+
 ProjectTreeItem* model_item(QTreeWidgetItem* w)
 {
     return w != nullptr ? reinterpret_cast<ProjectTreeItem*>(w->data(0, Qt::UserRole).value<quintptr>()) : nullptr;
