@@ -563,6 +563,7 @@ bool BuildSourceFile(DebugNode* fileNode, DebugNode* optionNode)
     uint32_t d = fileNode->address;
     SourceFileRecord* file = NewSourceFile();
     file->name = CopyDebugSectionString(ReadDebugSectionWord(d), &file->processor);
+    file->debugOffset = d;
     if (failed)
         return false;
     file->core = file->processor == 0x8B || file->processor == 0x8D ? 1 : 0;

@@ -8,6 +8,7 @@
 #include "debugger/kernel/program_lookups.h"
 #include "debugger/kernel/run_state.h"
 #include "debugger/kernel/type_table.h"
+#include "tools/asm/object_format.h"
 
 namespace {
 
@@ -155,6 +156,38 @@ FunctionRecord* FileScopeRecord(const SourceFileRecord& file)
     while (f != nullptr && f->next != nullptr)
         f = f->next;
     return f;
+}
+
+const ModuleEntry* ModuleOfFile(const SourceFileRecord& file)
+{
+    // The debug section's module markers, by ascending offset: the file's
+    // record lies in the last module that starts at or before it.
+    for (size_t i = 0; i < tables.sectionNames.size() && i < tables.sectionMarkers.size(); ++i) {
+        if (tables.sectionNames[i] != kDebugSectionName)
+            continue;
+        const ModuleEntry* module = nullptr;
+        for (const ModuleSectionMarker* m = tables.sectionMarkers[i]; m != nullptr && m->physical <= file.debugOffset;
+             m = m->next)
+            module = m->module;
+        return module;
+    }
+    return nullptr;
+}
+
+std::vector<SourceFileRecord*> FilesInScopeOrder(const SourceFileRecord* own)
+{
+    std::vector<SourceFileRecord*> order, others;
+    const ModuleEntry* module = own != nullptr ? ModuleOfFile(*own) : nullptr;
+    for (SourceFileRecord* f = tables.files; f != nullptr; f = f->next) {
+        if (f == own)
+            order.insert(order.begin(), f);
+        else if (module != nullptr && ModuleOfFile(*f) == module)
+            order.push_back(f);
+        else
+            others.push_back(f);
+    }
+    order.insert(order.end(), others.begin(), others.end());
+    return order;
 }
 
 VariableRecord* FindFileScopeVariable(const std::string& name, const std::string& fileName, uint8_t storageClass)

@@ -93,6 +93,7 @@ struct SourceFileRecord {
     uint32_t firstLine = 0, lastLine = 0;
     std::vector<std::string> defineValues;  // parallel to defineNodes
     std::string name;
+    uint32_t debugOffset = 0;              // of its file record in the debug section
     std::shared_ptr<void> sourceIndex;     // what the source views attach; freed with the record
     uint8_t processor = 0;
     uint8_t core = 0;
@@ -292,3 +293,11 @@ void NoteSecondCoreFile(uint8_t processor);
 void SetVariableOwner(VariableRecord& variable, FunctionRecord* function);
 // The file-scope record of a file: the last of its function list.
 FunctionRecord* FileScopeRecord(const SourceFileRecord& file);
+// The module whose debug records hold the file's (null when the program
+// names no modules): a header included by several modules has a record in
+// each, and only the module tells them apart.
+const ModuleEntry* ModuleOfFile(const SourceFileRecord& file);
+// The file-level records to search for a name seen from `own` (a function's
+// file, or null): `own`, then the other files of its module, then every
+// other file, each in the order of the file list.
+std::vector<SourceFileRecord*> FilesInScopeOrder(const SourceFileRecord* own);

@@ -159,8 +159,9 @@ VariableRecord* FindScopeVariable(const LocationSpec& location, FunctionFrame** 
     }
     FunctionFrame* innermost = InnermostFrame(0);
     SetFrameReadyFlag(innermost != nullptr && innermost->ready != 0);
-    // The file of the function where the program stands: its statics hide
-    // those of the same name in other files, as in C.
+    // The file of the function where the program stands and the other files
+    // of its module (the headers it includes): their statics hide those of
+    // the same name in other modules, as in C.
     SourceFileRecord* own = nullptr;
     if (FunctionFrame* s = SelectedFrame(0); s != nullptr && s->function != nullptr) {
         SetFrameReadyFlag(s->ready != 0);
@@ -172,13 +173,9 @@ VariableRecord* FindScopeVariable(const LocationSpec& location, FunctionFrame** 
         own = s->function->file;
     }
     SetFrameReadyFlag(true);
-    if (own != nullptr)
-        if (VariableRecord* v = FindFunctionVariable(FileScopeRecord(*own), name))
+    for (SourceFileRecord* file : FilesInScopeOrder(own))
+        if (VariableRecord* v = FindFunctionVariable(FileScopeRecord(*file), name))
             return v;
-    for (SourceFileRecord* file = Tables().files; file != nullptr; file = file->next)
-        if (file != own)
-            if (VariableRecord* v = FindFunctionVariable(FileScopeRecord(*file), name))
-                return v;
     return nullptr;
 }
 

@@ -306,24 +306,15 @@ const VariableRecord* FindVariableByName(std::string_view name, FunctionFrame** 
                         *frame = f;
                     return v;
                 }
-    // A static hides those of the same name in other files, as in C.
+    // A static hides those of the same name in other modules, as in C.
     if (file == nullptr)
         if (const FunctionFrame* f = InnermostFrame(0); f != nullptr && f->function != nullptr)
             file = f->function->file;
-    auto in_file = [&](const SourceFileRecord& f) -> const VariableRecord* {
-        if (const FunctionRecord* scope = FileScopeRecord(f))
+    for (const SourceFileRecord* f : FilesInScopeOrder(file))
+        if (const FunctionRecord* scope = FileScopeRecord(*f))
             for (const VariableRecord& v : scope->variableSpan())
                 if (v.name == wanted)
                     return &v;
-        return nullptr;
-    };
-    if (file != nullptr)
-        if (const VariableRecord* v = in_file(*file))
-            return v;
-    for (const SourceFileRecord* f = Tables().files; f != nullptr; f = f->next)
-        if (f != file)
-            if (const VariableRecord* v = in_file(*f))
-                return v;
     return nullptr;
 }
 

@@ -1,6 +1,7 @@
 * A name is looked up where the program stands: in bump(), of scoped.c,
 * counter is that file's static, not scopes.c's; back in main() it is
 * scopes.c's. A file name before the name reaches either from anywhere.
+* The level of scopes.h, which both files include, is each file's own.
 load scopes.h12
 break bump
 go
@@ -11,8 +12,11 @@ go
 eval y
 step
 step
+step
 eval counter
+eval level
 finish
 eval counter
+eval level
 eval scoped.c:counter
 quit
