@@ -158,30 +158,40 @@ FunctionRecord* FileScopeRecord(const SourceFileRecord& file)
     return f;
 }
 
-const ModuleEntry* ModuleOfFile(const SourceFileRecord& file)
+namespace {
+
+// The debug section's module markers, by ascending offset (null when the
+// program names no modules).
+const ModuleSectionMarker* debug_section_markers()
 {
-    // The debug section's module markers, by ascending offset: the file's
-    // record lies in the last module that starts at or before it.
-    for (size_t i = 0; i < tables.sectionNames.size() && i < tables.sectionMarkers.size(); ++i) {
-        if (tables.sectionNames[i] != kDebugSectionName)
-            continue;
-        const ModuleEntry* module = nullptr;
-        for (const ModuleSectionMarker* m = tables.sectionMarkers[i]; m != nullptr && m->physical <= file.debugOffset;
-             m = m->next)
-            module = m->module;
-        return module;
-    }
+    for (size_t i = 0; i < tables.sectionNames.size() && i < tables.sectionMarkers.size(); ++i)
+        if (tables.sectionNames[i] == kDebugSectionName)
+            return tables.sectionMarkers[i];
     return nullptr;
 }
+
+// The module whose debug records hold the file's: the last that starts at
+// or before its record. A header included by several modules has a record
+// in each, and only the module tells them apart.
+const ModuleEntry* module_of(const ModuleSectionMarker* markers, const SourceFileRecord& file)
+{
+    const ModuleEntry* module = nullptr;
+    for (const ModuleSectionMarker* m = markers; m != nullptr && m->physical <= file.debugOffset; m = m->next)
+        module = m->module;
+    return module;
+}
+
+}  // namespace
 
 std::vector<SourceFileRecord*> FilesInScopeOrder(const SourceFileRecord* own)
 {
     std::vector<SourceFileRecord*> order, others;
-    const ModuleEntry* module = own != nullptr ? ModuleOfFile(*own) : nullptr;
+    const ModuleSectionMarker* markers = own != nullptr ? debug_section_markers() : nullptr;
+    const ModuleEntry* module = markers != nullptr ? module_of(markers, *own) : nullptr;
     for (SourceFileRecord* f = tables.files; f != nullptr; f = f->next) {
         if (f == own)
             order.insert(order.begin(), f);
-        else if (module != nullptr && ModuleOfFile(*f) == module)
+        else if (module != nullptr && module_of(markers, *f) == module)
             order.push_back(f);
         else
             others.push_back(f);

@@ -293,11 +293,8 @@ void NoteSecondCoreFile(uint8_t processor);
 void SetVariableOwner(VariableRecord& variable, FunctionRecord* function);
 // The file-scope record of a file: the last of its function list.
 FunctionRecord* FileScopeRecord(const SourceFileRecord& file);
-// The module whose debug records hold the file's (null when the program
-// names no modules): a header included by several modules has a record in
-// each, and only the module tells them apart.
-const ModuleEntry* ModuleOfFile(const SourceFileRecord& file);
 // The file-level records to search for a name seen from `own` (a function's
-// file, or null): `own`, then the other files of its module, then every
-// other file, each in the order of the file list.
+// file, or null): `own`, then the other files of its module (the headers it
+// included: a header has a record in each module that includes it), then
+// every other file, each in the order of the file list.
 std::vector<SourceFileRecord*> FilesInScopeOrder(const SourceFileRecord* own);
