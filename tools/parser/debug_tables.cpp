@@ -824,9 +824,28 @@ void write_function_debug(const SymbolNode* f, StatementNode* blocks, int32_t fi
     descriptor_labels.clear();
 }
 
+// A static the file declares without a value and has not used yet: a later
+// file, or a function of the source file, may still use it.
+bool use_still_unknown(const SymbolNode* s) {
+    return s->storage == STORAGE_STATIC && !is_function_symbol(s) && !(s->flags & (SYM_USED | SYM_EMITTED)) &&
+           !parser_settings.ku;
+}
+
 void close_file_debug_block(ParserFileRecord& file) {
+    // Each symbol once, however often the file declares it. The source file
+    // takes over the statics of an included file whose use is still
+    // unknown: they are described at its end when the unit uses them.
+    ParserFileRecord* source = source_file_record();
     std::vector<const SymbolNode*> symbols;
-    for (const void* p : file.symbols) symbols.push_back(static_cast<const SymbolNode*>(p));
+    std::unordered_set<const void*> seen;
+    for (const void* p : file.symbols) {
+        if (!seen.insert(p).second) continue;
+        const SymbolNode* s = static_cast<const SymbolNode*>(p);
+        if (source && source != &file && use_still_unknown(s))
+            source->symbols.push_back(p);
+        else
+            symbols.push_back(s);
+    }
     std::vector<const SymbolNode*> tags = described_tags(file);
     if (!file.block_label && symbols.empty() && tags.empty()) return;
     open_file_block(file);

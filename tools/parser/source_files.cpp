@@ -371,6 +371,10 @@ ParserFileRecord* current_file_record() {
     return file_stack.empty() ? ended_source : file_stack.back().record;
 }
 
+ParserFileRecord* source_file_record() {
+    return file_stack.empty() ? ended_source : file_stack.front().record;
+}
+
 void reset_source_files() {
     ended_source = nullptr;
     files_opened = 0;

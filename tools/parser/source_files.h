@@ -87,5 +87,8 @@ const std::vector<ParserFileRecord*>& file_records();
 // The record of the file being read (the source file's, once read, until
 // end_source_file).
 ParserFileRecord* current_file_record();
+// The record of the source file the unit compiles (null before it opens and
+// after end_source_file).
+ParserFileRecord* source_file_record();
 
 void reset_source_files();

@@ -564,6 +564,30 @@ TEST(DebugTables, IncludedFilesGetTheirOwnDescriptors) {
     EXPECT_EQ(u.files[1].functions[1].last_line, 3u);
 }
 
+// A static an included file declares without a value is used, if at all,
+// after that file ends: the source file describes it at its own end once
+// the unit has used it, and an unused one nowhere (it takes no memory). A
+// name declared twice is described once.
+TEST(DebugTables, HeaderStaticsWithoutAValueAreDescribedOnceUsed) {
+    Unit u = compile_unit({{"t.c", "#include \"part.h\"\nint twice;\nint twice = 2;\nstatic int again;\n"
+                                   "static int again;\nint f(void) { return level + given + twice + again; }\n"},
+                           {"part.h", "static int level;\nstatic int unused;\nstatic int given = 1;\n"}},
+                          {"-x"});
+    ASSERT_EQ(u.status, 0) << u.messages;
+    ASSERT_EQ(u.image.problem, "") << u.dump;
+    ASSERT_EQ(u.files.size(), 2u) << u.dump;
+    ASSERT_EQ(u.files[0].name, "part.h");
+    ASSERT_FALSE(u.files[0].functions.empty()) << u.dump;
+    std::vector<std::string> header, source;
+    for (const Entry& e : u.files[0].functions.back().symbols) header.push_back(e.name);
+    ASSERT_EQ(u.files[1].name, "t.c");
+    ASSERT_FALSE(u.files[1].functions.empty()) << u.dump;
+    for (const Entry& e : u.files[1].functions.back().symbols) source.push_back(e.name);
+    EXPECT_EQ(header, std::vector<std::string>{"given"}) << u.dump;
+    std::sort(source.begin(), source.end());
+    EXPECT_EQ(source, (std::vector<std::string>{"again", "level", "twice"})) << u.dump;
+}
+
 TEST(DebugTables, FileNamesFollowThePathOptions) {
     const std::map<std::string, std::string> sources = {
         {"t.c", "#include \"inc/part.h\"\nint f(void) { return shared; }\n"}, {"inc/part.h", "int shared;\n"}};

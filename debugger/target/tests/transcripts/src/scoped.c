@@ -6,6 +6,6 @@ static int helper(int x) { return x + 100; }
 int bump(int y)
 {
     counter += y;
-    level = y + 10;
+    level = y + 10; depth = 20;
     return helper(y) + counter;
 }

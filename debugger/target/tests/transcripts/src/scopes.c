@@ -9,10 +9,10 @@ int bump(int y);
 int main(void)
 {
     int i, s = 0;
-    level = 3;
+    level = 3; depth = 4;
     for (i = 0; i < 2; i++) {
         s += helper(i) + bump(i);
         counter++;
     }
-    return s + counter + level;
+    return s + counter + level + depth;
 }
