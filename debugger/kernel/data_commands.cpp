@@ -118,7 +118,7 @@ const char* HandleEvalCommand(const char* rest, int)
             at += 3;
             return true;
         }
-        PrintText({"Unknown Option ", at});
+        PrintUnknownOption("Unknown Option ", at);
         return false;
     });
     if (!ok)
@@ -199,7 +199,7 @@ const char* HandleMonitCommand(const char* rest, int)
             ++at;
             return true;
         }
-        PrintText({"Unknown Option ", at});
+        PrintUnknownOption("Unknown Option ", at);
         return false;
     });
     if (!ok)

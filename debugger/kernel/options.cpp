@@ -24,6 +24,12 @@ bool StartsHostPath(const char* text)
     return false;
 }
 
+void PrintUnknownOption(std::string_view message, const char* at)
+{
+    const std::string_view rest(at);
+    PrintText({message, rest, rest.empty() || rest.back() != '\n' ? "\n" : ""});
+}
+
 bool ReadOptions(const char*& text, std::string_view known, OptionSet& options, const char* unknownMessage)
 {
     const char* at = SkipWhiteSpace(text);
@@ -32,7 +38,7 @@ bool ReadOptions(const char*& text, std::string_view known, OptionSet& options, 
         while (*at != '\0' && !IsWhiteSpace(*at) && *at != ':' && *at != ';') {
             char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(*at)));
             if (known.find(letter) == std::string_view::npos || letter == '\0') {
-                PrintText({unknownMessage, at});
+                PrintUnknownOption(unknownMessage, at);
                 text = at;
                 return false;
             }

@@ -23,6 +23,10 @@ struct OptionSet {
 bool StartsHostPath(const char* text);
 bool ReadOptions(const char*& text, std::string_view known, OptionSet& options, const char* unknownMessage);
 
+// Prints `message` and the text from an unknown option letter `at`, ended
+// by a line end (the command text has none of its own).
+void PrintUnknownOption(std::string_view message, const char* at);
+
 // Walks the option groups at `text` (advanced past them and the white
 // space after them) for options that take values: `letter` is called with
 // the letter in upper case and `at` on it, moves `at` past what the option

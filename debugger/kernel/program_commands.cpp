@@ -51,7 +51,7 @@ bool read_load_options(const char*& at, bool& symbolsOnly, std::optional<std::st
                 entry = std::string(value, end);
                 at = end;
             } else {
-                PrintText({"Unknown Option ", at});
+                PrintUnknownOption("Unknown Option ", at);
                 return false;
             }
         }
@@ -215,7 +215,7 @@ const char* session_or_layout(const char* rest, int session)
             ++at;
             return true;
         }
-        PrintText({" Unknown Option ", at});
+        PrintUnknownOption(" Unknown Option ", at);
         return false;
     });
     if (!ok)

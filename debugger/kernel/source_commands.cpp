@@ -12,6 +12,28 @@
 #include "debugger/kernel/services.h"
 #include "debugger/kernel/source_lines.h"
 
+namespace {
+
+// A file named without a line or a ":" ("print main.c", "funcs src/main.c"):
+// the location has read the name up to the "." or the directory separator
+// as a plain name; the file name takes the rest of the word. Returns where
+// the command goes on.
+const char* TakeBareFileName(LocationSpec& location, const char* after)
+{
+    if (!location.name || location.fileName || location.functionName ||
+        (*after != '.' && *after != '/' && *after != '\\'))
+        return after;
+    const char* end = after;
+    while (*end != '\0' && *end != ' ' && *end != '\t' && *end != ';' && *end != '}')
+        ++end;
+    location.fileName = *location.name + std::string(after, end);
+    location.name.reset();
+    location.fileForm = true;
+    return end;
+}
+
+}  // namespace
+
 const char* HandleFilesCommand(const char* rest, int)
 {
     ListSourceFiles();
@@ -25,7 +47,7 @@ const char* HandleFuncsCommand(const char* rest, int)
         return EmptyText();
     const bool prototypes = options.last_of("NV") != 'N';
     LocationSpec location;
-    const char* at = SkipWhiteSpace(ParseLocation(rest, location));
+    const char* at = SkipWhiteSpace(TakeBareFileName(location, ParseLocation(rest, location)));
     if (location.present && !location.fileName) {
         PrintError({GetMessageText(32), ": ", location.text, "\n"});
         return at;
@@ -40,18 +62,7 @@ const char* HandlePrintCommand(const char* rest, int)
     if (!ReadOptions(rest, "AP", options, "Unknown Option "))
         return EmptyText();
     LocationSpec location;
-    const char* after = ParseLocation(rest, location);
-    if (location.name && !location.fileName && !location.functionName && *after == '.') {
-        // A file name without a line ("print main.c"): the whole file.
-        const char* end = after;
-        while (*end != '\0' && *end != ' ' && *end != '\t' && *end != ';' && *end != '}')
-            ++end;
-        location.fileName = *location.name + std::string(after, end);
-        location.name.reset();
-        location.fileForm = true;
-        after = end;
-    }
-    const char* at = SkipWhiteSpace(after);
+    const char* at = SkipWhiteSpace(TakeBareFileName(location, ParseLocation(rest, location)));
     if (!location.present)
         return at;
     if (location.name && !location.fileName && !location.functionName && location.line == 0 && !location.addressGiven) {

@@ -256,4 +256,7 @@ void ListFunctions(const std::string* fileName, bool prototypes)
         if (fileName != nullptr)
             return;
     }
+    // A named file the program does not have: say so, not nothing.
+    if (fileName != nullptr)
+        PrintError({GetMessageText(75), ": ", *fileName, "\n"});
 }

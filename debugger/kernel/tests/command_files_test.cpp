@@ -296,7 +296,7 @@ TEST_F(CommandFiles, OutputRedirection)
     run("output /nonexistent/dir/o.txt");
     EXPECT_EQ(frame.errorBoxes.back(), "Can't Open /nonexistent/dir/o.txt for output redirection\n");
     EXPECT_FALSE(OutputRedirectionOpen());
-    EXPECT_EQ(run("output /Q x"), "Unknown Option Q x");
+    EXPECT_EQ(run("output /Q x"), "Unknown Option Q x\n");
     run("output " + std::string(600, 'n'));
     EXPECT_EQ(frame.errorBoxes.back().substr(0, 15), "name too long: ");
 }
@@ -339,7 +339,7 @@ TEST_F(CommandFiles, WriteEventsAndMonitors)
         std::string output;
     };
     const std::string name = dir.file("w.cmd");
-    const Case cases[] = {{"", ""}, {"/E /M", ""}, {"/F", ""}, {"/eMf", ""}, {"/X", "Unknown Option X " + name}};
+    const Case cases[] = {{"", ""}, {"/E /M", ""}, {"/F", ""}, {"/eMf", ""}, {"/X", "Unknown Option X " + name + "\n"}};
     for (const Case& c : cases) {
         std::filesystem::remove(name);
         EXPECT_EQ(run("write " + c.options + " " + name), c.output) << c.options;

@@ -258,7 +258,7 @@ TEST_F(Dispatch, WindowCommands)
         {"path x", "[Error] syntax error\n"},
         {"path \"open", "[Error] syntax error\n"},
         {"cmdwin /s /H", ""},
-        {"cmdwin /q", "Unknown Option q"},
+        {"cmdwin /q", "Unknown Option q\n"},
         {"sys ls -l", ""},
         {"pause 250", ""},
         {"pause; pause 9", ""},  // pause ends its line

@@ -191,7 +191,7 @@ TEST_F(Frames, MoveSelectsFramesAndFramePrintsTheCallers)
     ASSERT_EQ(frame.errorBoxes.size(), 1u);
     EXPECT_EQ(frame.errorBoxes[0], "usage: i[udtb] (Up Down Top Bottom)\n");
     run("move /q");
-    EXPECT_EQ(frame.output.substr(frame.output.size() - 16), "Unknown Option q");
+    EXPECT_EQ(frame.output.substr(frame.output.size() - 17), "Unknown Option q\n");
     // A frame with only itself prints nothing.
     ClearCallFrames();
     PushFunctionFrame(0, inside("main"), 0);

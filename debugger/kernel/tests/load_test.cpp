@@ -112,7 +112,7 @@ TEST_F(Loaded, TheLoadCommandsOptionsAndItsRefusals)
         {"load", "[Error] missing input file name \n"},
         {"load   ", "[Error] missing input file name \n"},
         {"load /O main s.h12", "Wrong option O main s.h12"},
-        {"load /X s.h12", "Unknown Option X s.h12"},
+        {"load /X s.h12", "Unknown Option X s.h12\n"},
         {"load no such.h12", "[Error] DBCOM: can't open: no such.h12\n"},
     };
     for (const Case& c : cases)
@@ -274,7 +274,7 @@ TEST_F(Loaded, ZeroAndResetPutTheProgramBackToItsStart)
 
     // An unknown option leaves the PC alone.
     cache.pc = 0x1111;
-    EXPECT_EQ(run("zero /q"), "Unknown Option q");
+    EXPECT_EQ(run("zero /q"), "Unknown Option q\n");
     EXPECT_EQ(cache.pc, 0x1111);
 }
 

@@ -2,7 +2,7 @@
 * their first elements, tags and enumerators come from the debug records
 * whatever objects use them, arithmetic is C's with the chip's 16-bit int,
 * a slice ends with its array, and a file compiled as src/calls.c is
-* named by its base name.
+* named by its base name, with or without a ":" after it.
 load calls.h12
 break calls.c:59
 go
@@ -15,3 +15,7 @@ eval a[0#2147483647]
 eval a[3#100]
 print calls.c:19
 print calls.c
+funcs /N calls.c
+funcs /N calls.c:
+funcs src/calls.c
+funcs /N nosuch.c
