@@ -111,6 +111,29 @@ void report_program_end()
     PrintText({"***** program ended, exit value ", std::to_string(value), "\n"});
 }
 
+// The file and line a traced run wrote last (a line reached again right
+// after adds its column); no line at the start of a run.
+std::string traced_file;
+int traced_line = -1;
+
+// The line a traced run reached, as "file:line  text", and ".column" after
+// the line when the statement before was on the same line, as a location
+// names it: not a line inside a function run through (tgo) or one that is
+// not active.
+void trace_line(const DebugNode* node)
+{
+    const RunControlFlags& run = RunFlags();
+    if (node == nullptr || (node->kind != DK_LINE && node->kind != DK_START) || (run.over != 0 && run.levels > 0) ||
+        (node->function != nullptr && node->function->active == 0))
+        return;
+    const bool again = traced_line == node->line && traced_file == node->text;
+    traced_line = node->line;
+    traced_file = node->text;
+    const std::string column = again && node->column != 0 ? "." + std::to_string(node->column) : std::string();
+    const std::string text = ReadSourceLine(&node->text, node->line).value_or("");
+    PrintText({node->text, ":", std::to_string(node->line), column, "  ", text, "\n"});
+}
+
 }  // namespace
 
 bool MaskedStepRequested() { return RunFlags().maskedStep != 0; }
@@ -404,6 +427,18 @@ const char* RunProgram(const char* text)
     }
 
     ClearStop();
+    // A traced run (tgo, tigo) goes from line to line as the step commands
+    // do, without counting, and writes each line it reaches to the command
+    // output; tgo goes through the functions a line calls as ostep does,
+    // tigo traces their lines too. It ends where a run ends: at a stopping
+    // event, the end of the program, Escape or a count given.
+    if (run.trace != 0 && !StatementListEmpty()) {
+        run.stepping = 1;
+        plant_lines = true;
+        run.over = run.secondTrace == 0 && IsSourceBoundary(ReadPagedPC()) ? 1 : 0;
+        run.levels = 0;
+        traced_line = -1;
+    }
     Frame().LeftStatus(running_word(true));
     for (int core = 0; core < CORE_COUNT; ++core)
         CorePosition(core).queuedLineNode = nullptr;
@@ -453,6 +488,16 @@ const char* RunProgram(const char* text)
             node = StepInstruction();
         } else {
             node = RunToSourcePosition(run.stepping == 0 ? 1 : 0);
+        }
+        if (run.trace != 0 && run.stepping != 0) {
+            trace_line(node);
+            // tgo from code without lines (the start-up) runs through calls
+            // from the first line it reaches.
+            if (run.secondTrace == 0 && run.over == 0 && node != nullptr &&
+                (node->kind == DK_LINE || node->kind == DK_START)) {
+                run.over = 1;
+                run.levels = 0;
+            }
         }
         SetEventTestAtSamePosition(queued);
         EventRecord* hit = nullptr;
