@@ -42,4 +42,11 @@ go
 stack
 eval i, r
 del *
+* A trace from the first call of middle, into the functions of both pages
+* (tigo), then through them (tgo) to the program's end.
+zero
+break middle
 go
+tigo leaf():10
+del *
+tgo
