@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <deque>
+#include <string>
 #include <vector>
 
 #include "tools/parser/constant_expression.h"
@@ -77,12 +78,30 @@ bool evaluate_condition(PpList list, const PpToken& at, std::string_view what) {
             if (!sa && enumeration_lookup) value = enumeration_lookup(t.text);
             t.kind = PP_NUMBER;
             t.text = value ? std::to_string(*value) : "0";
+            if (value && *value < 0) {
+                // A negative constant is its minus and its magnitude.
+                PpToken part = t;
+                for (auto [kind, text] : {std::pair<uint16_t, const char*>{T_LPAREN, "("}, {T_MINUS, "-"}}) {
+                    part.kind = kind;
+                    part.text = text;
+                    prepared.push_back(part);
+                }
+                t.text = std::to_string(0UL - static_cast<unsigned long>(*value));
+                prepared.push_back(t);
+                part.kind = T_RPAREN;
+                part.text = ")";
+                prepared.push_back(part);
+                continue;
+            }
         }
         prepared.push_back(t);
     }
+    // C computes #if in long and unsigned long (int is 16 bits here).
     switch_token_source(std::move(prepared));
+    set_long_int_constants(true);
     int32_t value = 0;
     bool ok = parse_constant_expression(value, 2);
+    set_long_int_constants(false);
     uint16_t stop = end_token_source();
     if (!ok) {
         error_at(at, std::string("bad ") + std::string(what) + " expression");

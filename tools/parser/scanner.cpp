@@ -493,7 +493,12 @@ NumberValue convert_hex_real(std::string_view t) {
     return finish_real(t, i, text);
 }
 
+// Set while the constants of #if and #elif are read.
+bool long_int_constants = false;
+
 }  // namespace
+
+void set_long_int_constants(bool on) { long_int_constants = on; }
 
 NumberValue convert_number(std::string_view t) {
     bool hex = t.size() >= 2 && t[0] == '0' && (t[1] == 'x' || t[1] == 'X');
@@ -559,6 +564,10 @@ NumberValue convert_number(std::string_view t) {
     else if (value <= 0x80000000u)
         v.code = T_LONG_CONST;
     else
+        v.code = T_ULONG_CONST;
+    if (long_int_constants && v.code == T_INT_CONST)
+        v.code = value < 0x80000000u ? T_LONG_CONST : T_ULONG_CONST;
+    else if (long_int_constants && v.code == T_UINT_CONST)
         v.code = T_ULONG_CONST;
     return v;
 }

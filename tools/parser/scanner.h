@@ -132,6 +132,10 @@ struct NumberValue {
 };
 // Converts a preprocessing number, reporting the constant's errors.
 NumberValue convert_number(std::string_view text);
+// While on, the integer constants convert_number gives take the width of a
+// long (int becomes long, unsigned int unsigned long), as in the operands of
+// #if and #elif.
+void set_long_int_constants(bool on);
 // Decodes the escapes of the text between the quotes of a literal.
 std::string decode_escapes(std::string_view text);
 // The value of a character constant (with its quotes, optional L prefix).

@@ -166,6 +166,12 @@ TEST(ParserPreprocessor, Conditionals) {
         {"ifdef __LINE__", {}, "#ifdef __LINE__\nyes\n#endif\n", "yes", ""},
         {"undefined name is 0", {}, "#if FOO\nno\n#else\nyes\n#endif\n", "yes", ""},
         {"sizeof of int", {}, "#if sizeof(int) == 2\nyes\n#endif\n", "yes", ""},
+        // #if computes in long and unsigned long, where int is 16 bits.
+        {"long arithmetic", {}, "#define BAUD 9600\n#if BAUD * 16 > 100000\nyes\n#endif\n", "yes", ""},
+        {"no int overflow", {}, "#if 32767 + 1 < 0 || (1 << 16) != 65536L || 0xFFFF + 1 == 0\nno\n#else\nyes\n#endif\n",
+         "yes", ""},
+        {"unsigned stays unsigned", {}, "#if 0x8000 > -1 || -1 < 0u || 0177777 > -1\nno\n#elif 5u - 6 > 0\nyes\n#endif\n",
+         "yes", ""},
         // Under -sa sizeof is an undefined name (0), and 0(int) no expression.
         {"sizeof under -sa", {"-sa"}, "#if sizeof(int) == 2\nyes\n#endif\n", "",
          "bad #if expression"},

@@ -438,6 +438,20 @@ TEST(ParserProgram, RunawayInputStaysBounded) {
     EXPECT_NE(c.err.find("logical line too long"), std::string::npos) << c.err;
 }
 
+// #if takes an enumeration constant's value, of either sign, and computes
+// in long: a wrong branch reaches its #error.
+TEST(ParserProgram, IfReadsEnumerationConstantsAsLongs) {
+    ScratchDir dir;
+    dir.write("e.c",
+              "enum { K = 30000, M = -2, L = -32768 };\n"
+              "#if K * 2 != 60000\n#error K\n#endif\n"
+              "#if !(M < 0 && M * 20000 == -40000 && -L == 32768 && L - 1 < L)\n#error M\n#endif\n"
+              "int x;\n");
+    RunResult r = run_vpm12(dir, {"-o", "e.o", "e.c"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+}
+
 // Long chains of operators, operands and arguments: up to the bound of one
 // expression they compile through every pass; beyond it one "expression too
 // complex" ends the statement, never a crash. A statement nested too deeply
