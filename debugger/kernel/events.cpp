@@ -45,6 +45,7 @@ bool silent = false;
 EventRecord fired_copy;
 
 struct KeptEvent {
+    char accessKind = 0;  // a data-access event's kind ('A', 'R', 'W'), else 0
     uint8_t enabled = 0;
     uint8_t nonStopping = 0;
     int32_t count = 0;
@@ -656,8 +657,15 @@ void WriteEventsAsCommands(std::FILE* file)
             continue;
         std::string line = std::string(e.dataAccess() ? "d" : "") + (e.nonStopping != 0 ? "watch" : "break");
         // A blank before the option: the command name must end before it.
+        // The line makes the event again as it is: its count, the accesses
+        // a data event takes (any is the default) and, for a line or
+        // address event, its being suspended.
         if (e.count > 1)
             line += " /C:" + std::to_string(e.count);
+        if (e.dataAccess() && (e.kind == 'R' || e.kind == 'W'))
+            line += std::string(" /T:") + e.kind;
+        if (!e.dataAccess() && e.enabled == 0)
+            line += " /I";
         line += " " + location_text(e);
         if (!e.command.empty())
             line += " {" + e.command + "}";
@@ -792,6 +800,7 @@ void SaveEventsAsText()
         if (e.user == 0)
             continue;
         KeptEvent k;
+        k.accessKind = e.dataAccess() ? e.kind : 0;
         k.enabled = e.enabled;
         k.nonStopping = e.nonStopping;
         k.count = e.count;
@@ -821,6 +830,16 @@ void RestoreEventsFromText()
             continue;
         }
         const char* at = k.text.c_str();
+        if (k.accessKind != 0) {
+            // A data-access event comes back as one, of the same accesses,
+            // while its variable is still a static one.
+            int error = 0;
+            ValueBlock* v = xexpr(&at, &error, 1);
+            if (v != nullptr && error == 0 && (v->storageClass == SC_FIX || v->storageClass == SC_FIXEXT))
+                AddDataAccessEvent(at, *v, count, 1, k.accessKind, k.nonStopping, k.enabled);
+            xfree(v);
+            continue;
+        }
         AddExpressionEvent(at, count, 1, 1, k.nonStopping, k.enabled);
     }
     silent = false;

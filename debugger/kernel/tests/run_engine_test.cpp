@@ -354,22 +354,22 @@ TEST_F(RunEngine, WriteThenInputRestoresEveryEventWithItsCount)
     run("dbreak /t:w changed");
     run("dwatch /C:2 total");
     run("watch changed");
+    run("break /S 3");
     const std::string before = run("break") + run("watch");
     test_support::ScratchDir dir("vt-events");
     run("write /E " + dir.file("events.cmd"));
+    // Each line makes its event again: the count, the accesses of a data
+    // event, a suspended event suspended.
     EXPECT_EQ(dir.read("events.cmd"), "break /C:3 main():19\n"
                                       "watch /C:2 main():20 {eval i; eval total}\n"
-                                      "break square():11:12\n"
+                                      "break /I square():11:12\n"
                                       "break @0x4000   \n"
-                                      "dbreak changed\n"
+                                      "dbreak /T:W changed\n"
                                       "dwatch /C:2 total\n"
                                       "watch changed\n");
     run("del *");
     run("input " + dir.file("events.cmd"));
-    // The data-access kind is not written: the write event comes back as
-    // an access event.
-    std::string after = run("break") + run("watch");
-    EXPECT_EQ(after.replace(after.find("(access)"), 8, "(write)"), before);
+    EXPECT_EQ(run("break") + run("watch"), before);
 }
 
 TEST_F(RunEngine, DeactivatedFunctionsRunAtFullSpeedAndFramesOnTheStackStayActive)
@@ -406,14 +406,18 @@ TEST_F(RunEngine, AReloadKeepsTheUserEventsAndMonitorsThatStillResolve)
     run("go main():22");  // an internal destination, removed at its hit
     run("break main():23");
     run("del 2");
+    run("dwatch /T:R /C:2 total");
     const std::string events = run("break") + run("watch");
     ASSERT_EQ(events, "(1)    stepping.c main():19  {eval i} (user) (count = 5, left = 5) (off)\n"
-                      "(3)    stepping.c main():23  {} (user) (count = 1, left = 1) (on)\n");
+                      "(3)    stepping.c main():23  {} (user) (count = 1, left = 1) (on)\n"
+                      "(2)    total (read)   {} (user) (count = 2, left = 2) (on)\n");
     ReloadProgram(stepping_program().program);
-    // Re-created in order under the lowest free numbers.
+    // Re-created in order under the lowest free numbers, a data-access
+    // event as one of the same accesses.
     EXPECT_EQ(run("break") + run("watch"),
               "(1)    stepping.c main():19  {eval i} (user) (count = 5, left = 5) (off)\n"
-              "(2)    stepping.c main():23  {} (user) (count = 1, left = 1) (on)\n");
+              "(3)    stepping.c main():23  {} (user) (count = 1, left = 1) (on)\n"
+              "(2)    total (read)   {} (user) (count = 2, left = 2) (on)\n");
     ASSERT_EQ(::Monitors().size(), 2u);
     EXPECT_EQ(::Monitors().front().text, "total");
     EXPECT_EQ(::Monitors().front().format, 'x');
