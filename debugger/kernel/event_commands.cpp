@@ -180,7 +180,7 @@ const char* data_break_or_watch(const char* text, int nonStopping)
             xfree(v);
             return EmptyText();
         }
-        if (v->storageClass != SC_FIX && v->storageClass != SC_FIXEXT) {
+        if (!HasStaticStorage(*v)) {
             PrintError({"Illegal argument for Variable break (dynamic allocation)\n"});
             xfree(v);
             return EmptyText();

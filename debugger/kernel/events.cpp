@@ -458,6 +458,11 @@ const char* AddLabelEvent(const char* text, const ValueBlock& value, int count, 
     return text;
 }
 
+bool HasStaticStorage(const ValueBlock& value)
+{
+    return value.storageClass == SC_FIX || value.storageClass == SC_FIXEXT;
+}
+
 const char* AddDataAccessEvent(const char* text, const ValueBlock& value, int count, int user, char accessKind,
                                int nonStopping, int enabled)
 {
@@ -835,7 +840,7 @@ void RestoreEventsFromText()
             // while its variable is still a static one.
             int error = 0;
             ValueBlock* v = xexpr(&at, &error, 1);
-            if (v != nullptr && error == 0 && (v->storageClass == SC_FIX || v->storageClass == SC_FIXEXT))
+            if (v != nullptr && error == 0 && HasStaticStorage(*v))
                 AddDataAccessEvent(at, *v, count, 1, k.accessKind, k.nonStopping, k.enabled);
             xfree(v);
             continue;

@@ -83,6 +83,9 @@ const char* AddSymbolEvent(const char* text, const DebuggerSymbol& symbol, int c
                            int enabled);
 const char* AddDataAccessEvent(const char* text, const ValueBlock& value, int count, int user, char accessKind,
                                int nonStopping, int enabled);
+// A value with a fixed address (a static or global variable): what a
+// data-access event can watch.
+bool HasStaticStorage(const ValueBlock& value);
 // Evaluates the destination at the cursor and makes the event its value
 // asks for: a debugger symbol's (with the user flag `symbolUser`), a C
 // label's, or else a data-change event; the cursor moves past the event's

@@ -116,15 +116,27 @@ void report_program_end()
 std::string traced_file;
 int traced_line = -1;
 
-// The line a traced run reached, as "file:line  text", and ".column" after
-// the line when the statement before was on the same line, as a location
-// names it: not a line inside a function run through (tgo) or one that is
-// not active.
-void trace_line(const DebugNode* node)
+// A line or a function's start: a place a source-level run stops at.
+bool is_line_stop(const DebugNode* node)
+{
+    return node != nullptr && (node->kind == DK_LINE || node->kind == DK_START);
+}
+
+// A pass that ended inside a function the run goes through (ostep, finish,
+// tgo) or in an inactive one: it is no stop of its own.
+bool passes_through(const DebugNode* node)
 {
     const RunControlFlags& run = RunFlags();
-    if (node == nullptr || (node->kind != DK_LINE && node->kind != DK_START) || (run.over != 0 && run.levels > 0) ||
-        (node->function != nullptr && node->function->active == 0))
+    return (run.over != 0 && run.levels > 0) ||
+           (node != nullptr && !node->functionName.empty() && node->function != nullptr && node->function->active == 0);
+}
+
+// The line a traced run reached, as "file:line  text", and ".column" after
+// the line when the statement before was on the same line, as a location
+// names it; nothing for a pass that goes through.
+void trace_line(const DebugNode* node)
+{
+    if (!is_line_stop(node) || passes_through(node))
         return;
     const bool again = traced_line == node->line && traced_file == node->text;
     traced_line = node->line;
@@ -329,7 +341,7 @@ DebugNode* StepInstruction()
     const uint32_t pc = ReadPagedPC();
     DebugNode* node = FindNodeAtAddress(pc);
     if (node != nullptr) {
-        if (run.trace != 0 && (node->kind == DK_LINE || node->kind == DK_START)) {
+        if (run.trace != 0 && is_line_stop(node)) {
             std::string line = ReadSourceLine(&node->text, node->line).value_or("");
             PrintText({"    ", line, "\n"});
         }
@@ -493,8 +505,7 @@ const char* RunProgram(const char* text)
             trace_line(node);
             // tgo from code without lines (the start-up) runs through calls
             // from the first line it reaches.
-            if (run.secondTrace == 0 && run.over == 0 && node != nullptr &&
-                (node->kind == DK_LINE || node->kind == DK_START)) {
+            if (run.secondTrace == 0 && run.over == 0 && is_line_stop(node)) {
                 run.over = 1;
                 run.levels = 0;
             }
@@ -522,9 +533,7 @@ const char* RunProgram(const char* text)
             ClearStop();
             continue;
         }
-        if ((run.over != 0 && run.levels > 0) ||
-            (node != nullptr && !node->functionName.empty() && node->function != nullptr &&
-             node->function->active == 0)) {
+        if (passes_through(node)) {
             ++run.countLeft;
         } else if (run.stepping != 0 && run.countLeft != 0) {
             if (Frame().windows.registerWindowShown && run.instructionStep == 0)

@@ -80,17 +80,16 @@ bool evaluate_condition(PpList list, const PpToken& at, std::string_view what) {
             t.text = value ? std::to_string(*value) : "0";
             if (value && *value < 0) {
                 // A negative constant is its minus and its magnitude.
-                PpToken part = t;
-                for (auto [kind, text] : {std::pair<uint16_t, const char*>{T_LPAREN, "("}, {T_MINUS, "-"}}) {
+                auto push = [&](uint16_t kind, std::string text) {
+                    PpToken part = t;
                     part.kind = kind;
-                    part.text = text;
-                    prepared.push_back(part);
-                }
-                t.text = std::to_string(0UL - static_cast<unsigned long>(*value));
-                prepared.push_back(t);
-                part.kind = T_RPAREN;
-                part.text = ")";
-                prepared.push_back(part);
+                    part.text = std::move(text);
+                    prepared.push_back(std::move(part));
+                };
+                push(T_LPAREN, "(");
+                push(T_MINUS, "-");
+                push(PP_NUMBER, std::to_string(0UL - static_cast<unsigned long>(*value)));
+                push(T_RPAREN, ")");
                 continue;
             }
         }
