@@ -344,7 +344,10 @@ unsigned cast(CodeNode* n, unsigned& want, unsigned free, int& type) {
     // unless it makes a signed value unsigned: (unsigned)i widened to long is
     // zero-extended from 16 bits, the direct conversion extends the sign.
     bool to_unsigned = is_unsigned_code(ct) && !is_unsigned_code(lt);
-    if (type < 6 || ct <= lt || is_far(n) || to_unsigned) w &= ~0x20u;
+    // Nor may a cast that rounds: a float holds 24 bits of a long, so
+    // (double)(float)l is not (double)l.
+    bool rounds = ct == kTypeFloat && (lt == kTypeLong || lt == kTypeULong || lt == kTypeLongField);
+    if (type < 6 || ct <= lt || is_far(n) || to_unsigned || rounds) w &= ~0x20u;
     else n->desc.type = static_cast<TypeWord>((n->desc.type & ~0x0F) | type);
     int t = type_code(n->desc.type);
     // An operation narrower than the cast over a wider operand (either one:

@@ -39,5 +39,10 @@ int main(void)
     CHECK((int)vd(-0.5) == 0 && (long)vd(1e9) == 1000000000L);
     CHECK(vi(3) / 2 * 1.0 == 1.0 && vi(3) / 2.0 == 1.5);
     CHECK(vi(7) + 0.5f == 7.5f && vl(7L) * 0.5 == 3.5);
+    /* a cast to float rounds a long even where a double is made of it */
+    d = (double)(float)vl(16777217L);                 CHECK(d == 16777216.0);
+    d = (float)(unsigned long)vl(0x12345678L);        CHECK(d == 305419904.0);
+    d = (double)(float)vl(-16777219L) + 1.0;          CHECK(d == -16777219.0);
+    CHECK((float)vl(33554435L) == 33554436.0 && (double)(float)vi(-32767) == -32767.0);
     return report("conv_float");
 }
