@@ -601,6 +601,12 @@ CodeNode* read_node(bool appending) {
             // value and stays: (unsigned char)~c widened is 0..255.
             if ((l->op == kOpComplement || l->op == kOpMinus) && code_of(l) >= kTypeSChar && code_of(l) <= kTypeUChar)
                 same = false;
+            // A real quotient cast to its own type is that quotient (the
+            // cast stayed over a divide, and under a second cast
+            // ((float)(double)(d / 3.0)) no code was found for it).
+            if (l->op == kOpDivide && (code == kTypeFloat || code == kTypeDouble) && code_of(l) == code &&
+                l->desc.space == t.target_space)
+                same = true;
             // The value of an assignment or a step is its object's: a cast to
             // the other signedness stays ((signed char)(uc--) is negative).
             if ((is_assignment_op(l->op) || l->op == kOpPostIncrement || l->op == kOpPostDecrement) &&

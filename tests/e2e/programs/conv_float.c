@@ -44,5 +44,8 @@ int main(void)
     d = (float)(unsigned long)vl(0x12345678L);        CHECK(d == 305419904.0);
     d = (double)(float)vl(-16777219L) + 1.0;          CHECK(d == -16777219.0);
     CHECK((float)vl(33554435L) == 33554436.0 && (double)(float)vi(-32767) == -32767.0);
+    /* a quotient cast to its own type and then to another */
+    f = (float)(double)(vd(10.0) / 4.0);              CHECK(f == 2.5f);
+    d = (float)((double)(vf(1.0f) / 3.0));            CHECK(d == (double)(1.0f / 3.0f));
     return report("conv_float");
 }
