@@ -38,6 +38,10 @@ bool is_bitfield(const CodeNode* n) {
     return c == kTypeIntField || c == kTypeLongField || c == kTypeCharField;
 }
 bool is_sum(const CodeNode* n, int w) { return n->op == kOpAdd && width(n) == w; }
+bool is_real(const CodeNode* n) {
+    const int c = code_of(n);
+    return c == kTypeFloat || c == kTypeDouble || c == kTypeOtherReal;
+}
 // Bytes of a plain integer type code; 0 for the others (pointers, far
 // pointers, bit-fields, reals, structures).
 int integer_bytes(const CodeNode* n) {
@@ -312,7 +316,8 @@ CodeNode* rewrite_sum(CodeNode* n, TypeWord t) {
     if ((is_leaf(l) || l->op == kOpIndirect) &&
         (!is_leaf(r) || (!is_constant_leaf(r) && (is_constant_leaf(l) || code_of(r) < type_code(t))))) {
         std::swap(n->desc.aux, n->desc.right);
-    } else if (is_sum(r, w)) {
+    } else if (is_sum(r, w) && !is_real(n)) {
+        // (A real sum stays as written: its rounding depends on the order.)
         n->desc.right = left(r);
         r->desc.aux = l;
         n->desc.aux = r;

@@ -29,5 +29,7 @@ int main(void)
     CHECK(sizeof(double) == 8);
     CHECK(vd(1e300) * vd(1e300) > 1e308);
     CHECK(vd(123456789.0) * vd(1000.0) == 123456789000.0);
+    /* a real sum is added in the order written: the terms are not regrouped */
+    CHECK(vd(1e16) * 1.0 + (vd(-1e16) + vd(1.0)) == 0 && (vd(1e16) + 1.0) + vd(1.0) != vd(1e16) + (1.0 + vd(1.0)));
     return report("arith_double");
 }

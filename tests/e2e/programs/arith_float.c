@@ -27,5 +27,7 @@ int main(void)
     CHECK(sizeof(float) == 4);
     CHECK(vf(1e30f) * vf(1e30f) > 3.0e38f);    /* infinity */
     CHECK(vf(3.0f) * vf(0.5f) == 1.5f && vf(1e-3f) * 1000.0f > 0.999f);
+    /* a real sum is added in the order written: the terms are not regrouped */
+    CHECK(vf(33554432.0f) * 1.0f + (vf(-33554432.0f) + vf(1.0f)) == 0 && (vf(16777216.0f) + 1.0f) + vf(1.0f) != vf(16777216.0f) + (1.0f + vf(1.0f)));
     return report("arith_float");
 }
