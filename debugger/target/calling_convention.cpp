@@ -134,7 +134,7 @@ double TargetFloatToDouble(std::span<const uint8_t> image)
         int exponent = static_cast<int>(bits >> 23 & 0xFF);
         uint32_t mantissa = static_cast<uint32_t>(bits & 0x7FFFFF);
         if (exponent == 0xFF)
-            magnitude = 3.4028234663852886e38;  // the largest finite single
+            magnitude = mantissa == 0 ? INFINITY : NAN;  // as the target's arithmetic makes them
         else if (exponent == 0)
             magnitude = std::ldexp(static_cast<double>(mantissa), -149);
         else

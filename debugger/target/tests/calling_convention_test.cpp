@@ -138,8 +138,8 @@ TEST(CallingConvention, FloatEdges)
     EXPECT_EQ(std::vector<uint8_t>(image, image + 4), (std::vector<uint8_t>{0x3F, 0x80, 0, 0}));
     DoubleToTargetFloat(0.0, image);
     EXPECT_EQ(std::vector<uint8_t>(image, image + 4), (std::vector<uint8_t>{0, 0, 0, 0}));
-    // Beyond a single's range: infinity of the sign (read back as the
-    // largest finite single), or zero; never an image with a NaN's bits.
+    // Beyond a single's range: infinity of the sign, or zero; never an
+    // image with a NaN's bits.
     const struct {
         double value;
         std::vector<uint8_t> single;
@@ -161,9 +161,15 @@ TEST(CallingConvention, FloatEdges)
         EXPECT_EQ(std::vector<uint8_t>(wide, wide + 8), c.wide) << c.value;
     }
     DoubleToTargetFloat(1e300, image);
-    EXPECT_EQ(TargetFloatToDouble(std::span<const uint8_t>(image, 4)), 3.4028234663852886e38);
-    const uint8_t infinity[4] = {0x7F, 0x80, 0, 0};
-    EXPECT_EQ(TargetFloatToDouble(infinity), 3.4028234663852886e38);
+    EXPECT_EQ(TargetFloatToDouble(std::span<const uint8_t>(image, 4)), INFINITY);
+    // A single's infinities and NaNs read as what they are (a float that
+    // overflowed or a 0/0 is not shown as a finite number).
+    const uint8_t infinity[4] = {0xFF, 0x80, 0, 0};
+    EXPECT_EQ(TargetFloatToDouble(infinity), -INFINITY);
+    const uint8_t quiet_nan[4] = {0x7F, 0xC0, 0, 0};
+    EXPECT_TRUE(std::isnan(TargetFloatToDouble(quiet_nan)));
+    const uint8_t largest[4] = {0x7F, 0x7F, 0xFF, 0xFF};
+    EXPECT_EQ(TargetFloatToDouble(largest), 3.4028234663852886e38);
     const uint8_t tiny[4] = {0, 0, 0x12, 0x34};  // first two bytes 0: zero
     EXPECT_EQ(TargetFloatToDouble(tiny), 0.0);
     const uint8_t minus_two[8] = {0xC0, 0, 0, 0, 0, 0, 0, 0};

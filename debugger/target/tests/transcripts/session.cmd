@@ -9,14 +9,16 @@ update limit = 3
 update counter = 0x11
 fill &total, 2, 0x55
 eval limit, counter, total
-* A float beyond its range is written as infinity (read as the largest
-* float), below it as zero.
+* A float beyond its range is written as infinity, below it as zero; a
+* float's infinity and NaN read as what they are.
 update scale = 1.5
 dump &scale, 4
 update scale = 1e300
 dump &scale, 4
 update scale = -1e-300
 dump &scale, 4
+fill &scale, 4, 0xff
+eval scale
 x $pc = 0x103f
 x $a = 0x12; x $x = 0x3456
 regs
