@@ -171,10 +171,14 @@ ExprNode* rewrite_self(ExprNode* node) {
             node->u.right = make_int_constant(nullptr, 1);
         }
         return node;
+    // x -= x and x /= x are 0 and 1 for integers only: of a real infinity
+    // or NaN both are a NaN (and 0 / 0 is one too).
     case EOP_SUB_ASSIGN:
+    case EOP_DIV_ASSIGN:
+        if (!is_integer_target(target->type)) return node;
+        return make_simple_assignment(node, make_constant(target->type, node->op == EOP_SUB_ASSIGN ? 0 : 1));
     case EOP_MOD_ASSIGN:
     case EOP_XOR_ASSIGN: return make_simple_assignment(node, make_constant(target->type, 0));
-    case EOP_DIV_ASSIGN: return make_simple_assignment(node, make_constant(target->type, 1));
     case EOP_AND_ASSIGN:
     case EOP_OR_ASSIGN:
     case EOP_ASSIGN: return target;

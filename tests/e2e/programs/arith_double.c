@@ -31,5 +31,8 @@ int main(void)
     CHECK(vd(123456789.0) * vd(1000.0) == 123456789000.0);
     /* a real sum is added in the order written: the terms are not regrouped */
     CHECK(vd(1e16) * 1.0 + (vd(-1e16) + vd(1.0)) == 0 && (vd(1e16) + 1.0) + vd(1.0) != vd(1e16) + (1.0 + vd(1.0)));
+    /* x -= x and x /= x of an infinity or a zero are NaNs, not 0 and 1 */
+    c = vd(1e300) * vd(1e300); c -= c; CHECK(c != c);
+    c = vd(0.0); c /= c; CHECK(c != c);
     return report("arith_double");
 }
