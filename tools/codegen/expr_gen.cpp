@@ -250,14 +250,42 @@ unsigned add(CodeNode* n, unsigned& want, unsigned free, int& type) {
     return gen_by_template(n, want, free, nullptr);
 }
 
+// The address word of a far pointer that is computed (a call's result, a
+// sum, a cast) rather than read: the value comes with its address in X and
+// its page in A, so it is taken as a long (page and address) and cut to
+// the address, as (unsigned)(long)fp is.
+CodeNode* far_address_of(CodeNode* p) {
+    CodeNode* wide = new_node();
+    wide->op = 102;
+    wide->desc.type = 6;
+    wide->desc.aux = p;
+    wide->desc.right = empty_node();
+    wide->need = p->need ? p->need : 1;
+    CodeNode* word = new_node();
+    word->op = 102;
+    word->desc.type = 5;
+    word->desc.aux = wide;
+    word->desc.right = empty_node();
+    word->need = wide->need;
+    return word;
+}
+
 unsigned subtract(CodeNode* n, unsigned& want, unsigned free, int& type) {
     if (is_far(n)) return gen_far_add(n, want, free);
     CodeNode* l = left_of(n);
     CodeNode* r = right_of(n);
     if (is_far(l) && is_far(r) && !(l->desc.space & 0x4000) && !(r->desc.space & 0x4000)) {
-        for (CodeNode* p : {l, r}) {
-            p->desc.space &= static_cast<SpaceFlags>(~0x40);
-            p->desc.type = 5;
+        // The difference of two far pointers into one object is that of
+        // their addresses: a pointer read from memory (or an address
+        // constant) is read as its address word.
+        for (CodeNode** side : {&n->desc.aux, &n->desc.right}) {
+            CodeNode* p = *side;
+            if (p->op == 0 || p->op == 107) {
+                p->desc.space &= static_cast<SpaceFlags>(~0x40);
+                p->desc.type = 5;
+            } else {
+                *side = far_address_of(p);
+            }
         }
         return gen_by_template(n, want, free, nullptr);
     }
