@@ -423,6 +423,23 @@ CodeNode* struct_fixup(CodeNode* n, int32_t z) {
             break;
         }
         case kOpConditional:
+            // The choice is a near address: a structure in far or global
+            // storage is copied to a temporary of the frame first (its own
+            // address would lose the page on the way).
+            for (CodeNode** arm : {&n->desc.when_true, &n->desc.right}) {
+                CodeNode* a = *arm;
+                if (code_of(a) == kTypeUInt && !(a->desc.space & (kSpFar | kSpGpage | kSpEpage | kSpPpage)))
+                    continue;
+                CodeNode* copy = new_node();
+                copy->op = kOpStructCopy;
+                copy->desc.type = kTypeUInt;
+                copy->desc.space = kSpNear;
+                copy->desc.aux = result_temporary(z);
+                copy->desc.right = a;
+                copy->desc.size = z;
+                copy->need = compute_need(copy);
+                *arm = copy;
+            }
             n->desc.type = kTypeUInt;
             n->desc.space = n->desc.when_true->desc.space & right(n)->desc.space;
             break;
