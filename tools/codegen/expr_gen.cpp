@@ -257,13 +257,13 @@ unsigned add(CodeNode* n, unsigned& want, unsigned free, int& type) {
 CodeNode* far_address_of(CodeNode* p) {
     CodeNode* wide = new_node();
     wide->op = 102;
-    wide->desc.type = 6;
+    wide->desc.type = kTypeLong;
     wide->desc.aux = p;
     wide->desc.right = empty_node();
     wide->need = p->need ? p->need : 1;
     CodeNode* word = new_node();
     word->op = 102;
-    word->desc.type = 5;
+    word->desc.type = kTypeUInt;
     word->desc.aux = wide;
     word->desc.right = empty_node();
     word->need = wide->need;
