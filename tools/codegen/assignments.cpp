@@ -222,6 +222,21 @@ unsigned gen_post_step(CodeNode* node, unsigned want, unsigned free) {
     if (f) f = gen_node(r, 0x401E, f, type_code(r->desc.type));
     if (!f) return 0;
     if (added_keep) f &= ~KEEP_D;
+    // A double's old value is copied by a routine that takes the object's
+    // address in Y (a "leay" of the operand): an object reached through X or
+    // Y with an offset or a name first has its whole address formed in that
+    // register, so that the copy leaves the register as the step finds it
+    // (the copy's "leay _a,y" made Y the element's address, and the step
+    // then worked on _a bytes beyond it).
+    if (dbl && l->loc.level == 1 && (l->loc.addr_class == kClassX || l->loc.addr_class == kClassY) &&
+        (l->loc.offset != 0 || has_name(l->loc.name))) {
+        text_append(l->loc.addr_class == kClassX ? " leax " : " leay ");
+        emit_operand(l, 0, 'W');
+        text_append(";");
+        code_size += 2;
+        l->loc.offset = 0;
+        l->loc.name = "";
+    }
     int lt = type_code(l->desc.type);
     if (operand_class(l, f) == FORM_PAGED && l->loc.addr_class == kClassXD) {
         // A far pointer in X:D (its page byte in D): the page goes to the

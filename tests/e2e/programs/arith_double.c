@@ -34,5 +34,16 @@ int main(void)
     /* x -= x and x /= x of an infinity or a zero are NaNs, not 0 and 1 */
     c = vd(1e300) * vd(1e300); c -= c; CHECK(c != c);
     c = vd(0.0); c /= c; CHECK(c != c);
+    {
+        /* a step of an element or a member whose old value is used: the
+           old value is the result and the element itself is stepped */
+        static double steps[3] = {1.5, 2.5, 3.5};
+        static struct { int n; double d; } holder = {1, 2.5}, *ph = &holder;
+        int k = (int)vd(1.0);
+        double was = steps[k]--;
+        CHECK(was == 2.5 && steps[1] == 1.5 && steps[0] == 1.5 && steps[2] == 3.5);
+        CHECK(vd(steps[k]++) == 1.5 && steps[1] == 2.5);
+        CHECK(ph->d++ == 2.5 && holder.d == 3.5 && holder.n == 1);
+    }
     return report("arith_double");
 }
