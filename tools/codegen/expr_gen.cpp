@@ -255,17 +255,9 @@ unsigned add(CodeNode* n, unsigned& want, unsigned free, int& type) {
 // its page in A, so it is taken as a long (page and address) and cut to
 // the address, as (unsigned)(long)fp is.
 CodeNode* far_address_of(CodeNode* p) {
-    CodeNode* wide = new_node();
-    wide->op = 102;
-    wide->desc.type = kTypeLong;
-    wide->desc.aux = p;
-    wide->desc.right = empty_node();
+    CodeNode* wide = new_cast(p, kTypeLong, 0);
     wide->need = p->need ? p->need : 1;
-    CodeNode* word = new_node();
-    word->op = 102;
-    word->desc.type = kTypeUInt;
-    word->desc.aux = wide;
-    word->desc.right = empty_node();
+    CodeNode* word = new_cast(wide, kTypeUInt, 0);
     word->need = wide->need;
     return word;
 }

@@ -29,3 +29,13 @@ CodeNode* free_chain(CodeNode* stop) {
     }
     return chain;
 }
+
+CodeNode* new_cast(CodeNode* operand, TypeWord type, SpaceFlags space) {
+    CodeNode* cast = new_node();
+    cast->op = 102;
+    cast->desc.type = type;
+    cast->desc.space = space;
+    cast->desc.aux = operand;
+    cast->desc.right = empty_node();
+    return cast;
+}

@@ -7,6 +7,9 @@
 
 // A cleared node with the given leaf name text, linked to the chain.
 CodeNode* new_node(std::string_view name = {});
+// A cast of `operand` to `type` in `space`, linked to the chain (its
+// weight, `need`, is the caller's to set).
+CodeNode* new_cast(CodeNode* operand, TypeWord type, SpaceFlags space);
 // The newest node of the chain (a release point).
 CodeNode* node_chain();
 // Releases the chain from its head up to `stop` (kept); returns `stop`.

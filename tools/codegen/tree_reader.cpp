@@ -83,12 +83,7 @@ CodeNode* to_space(CodeNode* n, SpaceFlags space) {
         n->desc.type = kTypeULong;
         return n;
     }
-    CodeNode* cast = new_node();
-    cast->op = kOpCast;
-    cast->desc.type = kTypeULong;
-    cast->desc.space = space;
-    cast->desc.aux = n;
-    cast->desc.right = empty_node();
+    CodeNode* cast = new_cast(n, kTypeULong, space);
     cast->need = n->need ? n->need : 1;
     return cast;
 }
@@ -536,11 +531,7 @@ void narrow_compared(CodeNode*& a, CodeNode*& b) {
                    (oc != kTypeUInt || v >= 0)) {
             constant->desc.type = static_cast<TypeWord>(kTypeInt);
         } else {
-            CodeNode* cast = new_node();
-            cast->op = kOpCast;
-            cast->desc.type = static_cast<TypeWord>(cc);
-            cast->desc.aux = operand;
-            cast->desc.right = empty_node();
+            CodeNode* cast = new_cast(operand, static_cast<TypeWord>(cc), 0);
             cast->need = compute_need(cast);
             operand = cast;
         }
@@ -699,12 +690,7 @@ CodeNode* read_node(bool appending) {
                     // A char negation stands for the negation of the promoted
                     // value (a widening cast moves onto its operand); this one
                     // is the char difference itself, so it keeps its width.
-                    CodeNode* narrowed = new_node();
-                    narrowed->op = kOpCast;
-                    narrowed->desc.type = type;
-                    narrowed->desc.space = n->desc.space;
-                    narrowed->desc.aux = minus;
-                    narrowed->desc.right = empty_node();
+                    CodeNode* narrowed = new_cast(minus, type, n->desc.space);
                     narrowed->need = n->need;
                     n = narrowed;
                 }
@@ -729,12 +715,7 @@ CodeNode* read_node(bool appending) {
     // An assignment whose value the parser narrows ((unsigned char)(i = v)):
     // the store keeps the width of its object, a cast narrows the value.
     if (is_assignment_op(n->op) && integer_bytes(n) != 0 && integer_bytes(n) < integer_bytes(left(n))) {
-        CodeNode* narrowed = new_node();
-        narrowed->op = kOpCast;
-        narrowed->desc.type = n->desc.type;
-        narrowed->desc.space = n->desc.space;
-        narrowed->desc.aux = n;
-        narrowed->desc.right = empty_node();
+        CodeNode* narrowed = new_cast(n, n->desc.type, n->desc.space);
         narrowed->need = n->need;
         n->desc.type = left(n)->desc.type;
         n = narrowed;
