@@ -217,8 +217,58 @@ unsigned gen_post_step(CodeNode* node, unsigned want, unsigned free) {
     if (l->op == 0 && (l->desc.attr & 0x400)) entry_regs() &= static_cast<uint16_t>(~(kRegD | kRegX));
     bool dbl = type_code(l->desc.type) == 10;
     bool added_keep = dbl && !(free & KEEP_D);
+    const unsigned asked_keep = free & KEEP_D;
     if (dbl) free |= KEEP_D;
+    CodeState entry_state;
+    save_code_state(entry_state, static_cast<uint16_t>(free));
     unsigned f = gen_node(l, 0x601A, free, type_code(l->desc.type));
+    // A real in global storage, or behind a far pointer held in X:D, is
+    // stepped as a statement steps it; its old value is copied first.
+    const bool global_real = f && (dbl || type_code(l->desc.type) == 9) &&
+                             ((l->loc.attr & 0x4000) ||
+                              (l->loc.addr_class == kClassXD && operand_class(l, f) == FORM_PAGED));
+    if (global_real && has_side_effect(l) && l->op == 107) {
+        // Its address has a side effect: the address is made once, kept in
+        // the frame, and the element is stepped through it.
+        restore_code_state(entry_state);
+        CodeNode* p = left_of(l);
+        f = gen_node(p, 0x601A, free, type_code(p->desc.type));
+        if (f) f = copy_to_frame(p, f);
+        if (!f) return 0;
+        CodeNode* held = leaf_of(p->loc);
+        held->need = p->need;
+        CodeNode* element = new_node();
+        element->op = l->op;
+        element->desc = l->desc;
+        element->desc.aux = held;
+        CodeNode* again = new_node();
+        again->op = node->op;
+        again->desc = node->desc;
+        again->desc.aux = element;
+        f = gen_post_step(again, want, (f & ~KEEP_D) | asked_keep);
+        node->loc = again->loc;
+        node->need = again->need;
+        return f;
+    }
+    if (global_real && !has_side_effect(l)) {
+        // The old value is copied to the frame; the step forms the
+        // element's address again.
+        node->loc = l->loc;
+        node->need = l->need;
+        f = copy_to_frame(node, f);
+        if (f) f = force_value(l, WANT_VOID, f, type_code(l->loc.type));
+        if (!f) return 0;
+        const OperandDesc old_value = node->loc;
+        const uint16_t old_need = node->need;
+        CodeNode* step = new_node();
+        init_op_node(step, node->op == 167 ? 139 : 142, l->desc.type, l->desc.space, l, r);
+        step->desc.name = "";
+        f = gen_node(step, WANT_VOID, (f & ~KEEP_D) | asked_keep, type_code(l->desc.type));
+        if (!f) return 0;
+        node->loc = old_value;
+        node->need = old_need;
+        return f;
+    }
     if (f) f = gen_node(r, 0x401E, f, type_code(r->desc.type));
     if (!f) return 0;
     if (added_keep) f &= ~KEEP_D;
@@ -227,15 +277,15 @@ unsigned gen_post_step(CodeNode* node, unsigned want, unsigned free) {
     // Y with an offset or a name first has its whole address formed in that
     // register, so that the copy leaves the register as the step finds it
     // (the copy's "leay _a,y" made Y the element's address, and the step
-    // then worked on _a bytes beyond it).
+    // then worked on _a bytes beyond it). A local array's element is at a
+    // frame offset from the register, which the whole address takes in too.
     if (dbl && l->loc.level == 1 && (l->loc.addr_class == kClassX || l->loc.addr_class == kClassY) &&
-        (l->loc.offset != 0 || has_name(l->loc.name))) {
+        (l->loc.offset != 0 || has_name(l->loc.name) || (l->loc.attr & 0x800))) {
         text_append(l->loc.addr_class == kClassX ? " leax " : " leay ");
         emit_operand(l, 0, 'W');
         text_append(";");
         code_size += 2;
-        l->loc.offset = 0;
-        l->loc.name = "";
+        address_in_register(l->loc);
     }
     int lt = type_code(l->desc.type);
     if (operand_class(l, f) == FORM_PAGED && l->loc.addr_class == kClassXD) {
@@ -340,8 +390,11 @@ unsigned gen_post_step(CodeNode* node, unsigned want, unsigned free) {
     if (!r2) {
         r2 = spill_value(node, 0x0A, rr);
         if (!r2) {
-            r2 = spill_value(l, 0x0A, rr);
-            if (r2) target->desc.addr_class = l->loc.addr_class;
+            r2 = spill_value(l, 0x0A, rr, true);
+            if (r2) {
+                target->desc = l->loc;
+                target->loc = l->loc;
+            }
         }
         if (!r2) return 0;
         if (l->loc.addr_class == 43) {

@@ -621,7 +621,12 @@ unsigned gen_call(CodeNode* node, unsigned want, unsigned free) {
     if (buffer && !nostack_callee && node->loc.addr_class == kClassY) remove -= 2;
     if (remove && !interrupt_call) text_append(stack_adjust_text(remove) + ";");
     if (callee & kSpBool) node->need |= 0x4000;
-    node->need |= 0x800;
+    // A result the callee stored straight into an assigned object is that
+    // object, not a temporary an operator may compute in.
+    if (node->result_placed && (class_register_mask(node->loc.addr_class) & ~kRegSP) == 0)
+        node->need &= static_cast<uint16_t>(~0x800);
+    else
+        node->need |= 0x800;
     if (held_pointer) fn->desc.aux = held_pointer;
     return kAllRegisters & ~class_register_mask(node->loc.addr_class);
 }

@@ -526,9 +526,14 @@ unsigned load_operand_address(CodeNode* v, unsigned free) {
     }
     v->loc.addr_class = static_cast<uint8_t>(cls);
     v->loc.level++;
-    v->loc.offset = 0;
-    v->loc.name = "";
+    address_in_register(v->loc);
     return free & ~reg;
+}
+
+void address_in_register(OperandDesc& d) {
+    d.offset = 0;
+    d.name = "";
+    d.attr &= static_cast<uint16_t>(~0x800);
 }
 
 unsigned load_double_addresses(CodeNode* n, unsigned free) {
@@ -562,8 +567,7 @@ unsigned load_double_addresses(CodeNode* n, unsigned free) {
     if ((n->loc.addr_class & ~0x04) == kClassY) expansion_flags |= 2;
     if ((expansion_flags & 2) || (n->loc.addr_class != 0 && n->loc.addr_class == l->loc.addr_class)) {
         n->loc.addr_class &= static_cast<uint8_t>(~0x04);
-        n->loc.offset = 0;
-        n->loc.name = "";
+        address_in_register(n->loc);
     }
     return free;
 }
@@ -738,8 +742,7 @@ int expand_template(CodeNode* n, std::string_view text, unsigned free) {
                 if (next == 'L' && o->loc.addr_class != 0 &&
                     (n->loc.addr_class & ~0x04) == o->loc.addr_class) {
                     n->loc.addr_class = o->loc.addr_class;
-                    n->loc.offset = 0;
-                    n->loc.name = "";
+                    address_in_register(n->loc);
                     n->loc.level = o->loc.level;
                 }
                 ++i;
@@ -758,14 +761,12 @@ int expand_template(CodeNode* n, std::string_view text, unsigned free) {
                         free = load_operand_address(o, free);
                         use_x = saved;
                         if (!free) return 0;
-                        o->loc.offset = 0;
-                        o->loc.name = "";
+                        address_in_register(o->loc);
                         o->loc.addr_class = kClassY;
                         if (result_there) {
                             n->loc.addr_class = o->loc.addr_class;
                             n->loc.level = o->loc.level;
-                            n->loc.offset = 0;
-                            n->loc.name = "";
+                            address_in_register(n->loc);
                             // Y then holds the result's address: it stays
                             // taken while the result is wanted.
                             n->need |= 0x800;
@@ -847,8 +848,28 @@ unsigned apply_template(CodeNode* n, const TemplateEntry& row, unsigned* free_se
         n->loc.addr_class &= static_cast<uint8_t>(~0x20);
         l->need |= 0x20;
     }
+    // An operand taken off the stack leaves the registers that hold the
+    // other operand, kept for the operation, as they are (a float in X:D:
+    // the page byte goes through A only where D is free); an address that
+    // is an offset from the stack pointer in D follows the stack pointer.
+    auto held = [](const CodeNode* v) -> unsigned {
+        if (v->loc.addr_class & 0x20) return 0u;
+        if (v->loc.addr_class == kClassDS) return kRegD;
+        if (!(v->need & 0x1000)) return 0u;
+        return (class_register_mask(v->loc.addr_class) & ~kRegSP) | loc_registers(v, true);
+    };
+    auto follow_stack = [](const CodeNode* v, int depth_before) {
+        const int pulled = depth_before - push_depth;
+        if (v->loc.addr_class != kClassDS || pulled <= 0) return;
+        emit(" subd #" + std::to_string(pulled) + ";");
+        code_size += 3;
+    };
     if (l->loc.addr_class & 0x20) {
-        if (!(free = pull_pushed_value(l, free, (l->need & 0x1020) != 0))) return 0;
+        const unsigned other = free & held(r);
+        const int depth = push_depth;
+        if (!(free = pull_pushed_value(l, free & ~other, (l->need & 0x1020) != 0))) return 0;
+        free |= other;
+        follow_stack(r, depth);
         // A pushed address taken off the stack for good: the result is
         // reached through the register it now is in, not through the stack.
         if (n->loc.addr_class == 19 && l->loc.addr_class != 19) {
@@ -857,7 +878,11 @@ unsigned apply_template(CodeNode* n, const TemplateEntry& row, unsigned* free_se
         }
     }
     if (r->loc.addr_class & 0x20) {
-        if (!(free = pull_pushed_value(r, free, (r->need & 0x800) != 0))) return 0;
+        const unsigned other = free & held(l);
+        const int depth = push_depth;
+        if (!(free = pull_pushed_value(r, free & ~other, (r->need & 0x800) != 0))) return 0;
+        free |= other;
+        follow_stack(l, depth);
     }
     bool left_locked = (l->need & 0x1000) != 0;
     RegisterMask locked = 0;

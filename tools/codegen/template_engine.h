@@ -34,6 +34,9 @@ unsigned pull_pushed_value(CodeNode* v, unsigned free, bool pop);
 unsigned load_operand_address(CodeNode* v, unsigned free);
 unsigned load_double_addresses(CodeNode* n, unsigned free);
 unsigned move_address(CodeNode* target, CodeNode* v, unsigned free);
+// An operand whose whole address (its name, its offset and, for a local, the
+// frame's) is now in its register: it lies at offset 0 from it.
+void address_in_register(OperandDesc& d);
 
 // Services the engine takes from the expression code.
 bool same_location(const CodeNode* a, const CodeNode* b);

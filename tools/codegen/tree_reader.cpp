@@ -168,6 +168,7 @@ void give_back_result_temporary(CodeNode* call, CodeNode* destination) {
         last_result_slot.leaf = nullptr;
     }
     call->desc.result_temp = destination;
+    call->result_placed = true;
 }
 
 CodeNode* through_commas(CodeNode* n) {
@@ -461,8 +462,10 @@ CodeNode* double_fixup(CodeNode* n) {
         const SpaceFlags paged = kSpFar | kSpGpage | kSpEpage | kSpPpage | kSpEeprom;
         bool near_indirect = target->op == kOpIndirect && !(left(target)->desc.space & paged);
         bool near_leaf = is_leaf(target) && !((target->desc.space | target->desc.attr) & paged);
+        // In a chain (x = y = f()) the call's result already goes to the
+        // inner object: the outer assignment copies it from there.
         if ((source->op == kOpCall || source->op == kOpCallArgs) && source->desc.type == n->desc.type &&
-            (near_leaf || near_indirect)) {
+            !source->result_placed && (near_leaf || near_indirect)) {
             CodeNode* address = target;
             if (is_leaf(target)) {
                 target->desc.level = 0;

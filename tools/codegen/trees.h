@@ -66,6 +66,7 @@ struct CodeNode {
     OperandDesc desc;          // the node as read
     std::string text;          // a leaf's name text; desc.name points here unless redirected
     uint8_t walked = 0;        // kWalked* bits: walks that need not see this subtree again
+    bool result_placed = false;  // a call whose result goes straight to an assigned object
 };
 
 // Walks over a subtree done once: a sum whose constant terms the reader has

@@ -45,5 +45,42 @@ int main(void)
         CHECK(vd(steps[k]++) == 1.5 && steps[1] == 2.5);
         CHECK(ph->d++ == 2.5 && holder.d == 3.5 && holder.n == 1);
     }
+    {
+        /* the same on a local array, and a value stored into two local
+           elements by a chained assignment */
+        double acc[3], other[3];
+        int k = (int)vd(1.0), j = (int)vd(2.0);
+        acc[0] = 1.5; acc[1] = 2.5; acc[2] = 3.5;
+        CHECK(vd(acc[k]--) == 2.5 && acc[1] == 1.5 && acc[0] == 1.5 && acc[2] == 3.5);
+        acc[k] = other[j] = vd(4.5);
+        CHECK(acc[1] == 4.5 && other[2] == 4.5);
+        acc[k] = acc[j] = 0.5;
+        CHECK(acc[1] == 0.5 && acc[2] == 0.5 && acc[0] == 1.5);
+        /* an element's address made from the stack pointer while an
+           address lies pushed, which is pulled before the store */
+        {
+            static double g[3] = {1.0, 2.0, 3.0};
+            acc[k] = ++g[k];
+            CHECK(acc[1] == 3.0 && acc[0] == 1.5 && acc[2] == 0.5 && g[1] == 3.0);
+        }
+    }
+    {
+        /* a call's result stored by a chain of assignments reaches every
+           object of the chain */
+        static double sa[3], sb[3];
+        double x, y;
+        int k = (int)vd(1.0);
+        x = y = vd(4.5);
+        CHECK(x == 4.5 && y == 4.5);
+        sa[k] = sb[k + 1] = vd(5.5);
+        CHECK(sa[1] == 5.5 && sb[2] == 5.5);
+        sa[0] = x = vd(6.5);
+        CHECK(sa[0] == 6.5 && x == 6.5);
+        /* the object a call's result went to is not worked on in place */
+        x = -(y = vd(1.5));
+        CHECK(x == -1.5 && y == 1.5);
+        x = 0.5 * (y = vd(0.5));
+        CHECK(x == 0.25 && y == 0.5);
+    }
     return report("arith_double");
 }
