@@ -553,6 +553,14 @@ unsigned load_double_addresses(CodeNode* n, unsigned free) {
         code_size += 2;
         expansion_flags |= 1;
     }
+    // The result stands where the left operand stood, an index in D added
+    // to X or Y (an assignment's target): it is reached where the left
+    // operand's whole address goes (the apply step gives D back).
+    const OperandDesc left_before = l->loc;
+    const bool result_there = (n->loc.addr_class == 13 || n->loc.addr_class == 14) &&
+                              n->loc.addr_class == left_before.addr_class && n->loc.level == left_before.level &&
+                              n->loc.offset == left_before.offset &&
+                              std::string_view(n->loc.name) == std::string_view(left_before.name);
     if (based(r) == kClassX) {
         use_x = false;
         if (!(free = load_operand_address(r, free))) return 0;
@@ -563,6 +571,11 @@ unsigned load_double_addresses(CodeNode* n, unsigned free) {
         if (!(free = load_operand_address(l, free))) return 0;
         use_x = false;
         if (!(free = load_operand_address(r, free))) return 0;
+    }
+    if (result_there && l->loc.level == left_before.level &&
+        (l->loc.addr_class == kClassX || l->loc.addr_class == kClassY)) {
+        n->loc.addr_class = l->loc.addr_class;
+        address_in_register(n->loc);
     }
     if ((n->loc.addr_class & ~0x04) == kClassY) expansion_flags |= 2;
     if ((expansion_flags & 2) || (n->loc.addr_class != 0 && n->loc.addr_class == l->loc.addr_class)) {
@@ -902,6 +915,7 @@ unsigned apply_template(CodeNode* n, const TemplateEntry& row, unsigned* free_se
         n->need |= 0x4000;
     expansion_flags = 0;
     unsigned work = free & ~locked;
+    const int result_class = n->loc.addr_class;
     if ((row.flags & TF_HANDLER) && !is_skip_row(row)) {
         std::optional<std::string> text = kHandlerSlots[row.slot](n, work, row, &work);
         if (!text) return 0;
@@ -910,6 +924,10 @@ unsigned apply_template(CodeNode* n, const TemplateEntry& row, unsigned* free_se
         if (!expand_template(n, row.text, work)) return 0;
     }
     free = work;
+    // A result reached through X or Y with an index in D whose index the
+    // expansion added to the register: D is no longer part of its place.
+    if ((result_class == 13 || result_class == 14) && (n->loc.addr_class == kClassX || n->loc.addr_class == kClassY))
+        free |= kRegD;
     emit_gpage_setup(locked);
     if (expansion_flags & 1) {
         RegisterMask xy = locked & (kRegX | kRegY);

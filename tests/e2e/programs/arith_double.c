@@ -82,5 +82,14 @@ int main(void)
         x = 0.5 * (y = vd(0.5));
         CHECK(x == 0.25 && y == 0.5);
     }
+    {
+        /* a compound assignment through an indexed pointer whose value is
+           the right side of another: the element's address is formed once */
+        static struct { int n; double d; } sd[3];
+        static double g[4] = {1.5, 2.5, 3.5, 4.5}, *pg = &g[1];
+        int k = (int)vd(2.0);
+        sd[k].d += (pg[k - 1] += vd(3.0));
+        CHECK(sd[2].d == 6.5 && g[2] == 6.5 && g[1] == 2.5 && g[3] == 4.5);
+    }
     return report("arith_double");
 }
