@@ -12,6 +12,7 @@
 
 uint8_t cc_needed = 0;
 unsigned expansion_flags = 0;
+bool template_value_used = false;
 unsigned preferred_index_reg = 0;
 
 namespace {
@@ -935,6 +936,10 @@ unsigned apply_template(CodeNode* n, const TemplateEntry& row, unsigned* free_se
             unsigned bits = free & (kRegX | kRegY);
             free = (free & ~(kRegX | kRegY)) | ((bits & kRegX) ? kRegY : 0) | ((bits & kRegY) ? kRegX : 0);
         }
+    } else if ((expansion_flags & 2) && left_locked && template_value_used && (r->loc.addr_class & ~0x04) == kClassY) {
+        // The result's address is wanted in Y, which the right operand's
+        // address took, and the left operand holds no register for it.
+        return 0;
     } else if ((expansion_flags & 2) && !left_locked) {
         emit(" tfr x,y;");
         code_size += 2;

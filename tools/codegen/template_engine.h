@@ -13,6 +13,8 @@ extern uint8_t cc_needed;
 // Result flags of the last expansion: 1 X and Y were exchanged, 2 the
 // result must be moved from X to Y.
 extern unsigned expansion_flags;
+// Whether the node being expanded gives a value its parent uses.
+extern bool template_value_used;
 // The index register that moves prefer (2 for X), 0 for no preference.
 extern unsigned preferred_index_reg;
 

@@ -15,6 +15,7 @@ struct rec { int n; double d; float f; };
 
 static double vd(double v) { return v; }
 static int vi(int v) { return v; }
+static float vf(float v) { return v; }
 
 int main(void)
 {
@@ -50,6 +51,14 @@ int main(void)
         CHECK(d == 5.0 && gf[0] == 5.0f);
         d = (ff[k] = vd(6.5));
         CHECK(d == 6.5 && ff[1] == 6.5f);
+    }
+    /* a compound assignment to a far element whose right side is a
+       converted call, its value added to another element */
+    {
+        static double sums[3] = {1.5, 2.5, 3.5};
+        fa[k] = 4.0;
+        sums[k] += (fa[k] += vf(1.0f));
+        CHECK(fa[1] == 5.0 && sums[1] == 7.5 && sums[0] == 1.5 && sums[2] == 3.5);
     }
     return report("real_far_global");
 }
