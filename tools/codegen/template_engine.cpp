@@ -872,18 +872,18 @@ unsigned apply_template(CodeNode* n, const TemplateEntry& row, unsigned* free_se
         if (!(v->need & 0x1000)) return 0u;
         return (class_register_mask(v->loc.addr_class) & ~kRegSP) | loc_registers(v, true);
     };
-    auto follow_stack = [](const CodeNode* v, int depth_before) {
-        const int pulled = depth_before - push_depth;
-        if (v->loc.addr_class != kClassDS || pulled <= 0) return;
-        emit(" subd #" + std::to_string(pulled) + ";");
+    auto follow_stack = [](CodeNode* v) {
+        const int moved = v->loc.sp_depth - push_depth;
+        if (v->loc.addr_class != kClassDS || moved == 0) return;
+        emit((moved > 0 ? " subd #" : " addd #") + std::to_string(moved > 0 ? moved : -moved) + ";");
         code_size += 3;
+        v->loc.sp_depth = push_depth;
     };
     if (l->loc.addr_class & 0x20) {
         const unsigned other = free & held(r);
-        const int depth = push_depth;
         if (!(free = pull_pushed_value(l, free & ~other, (l->need & 0x1020) != 0))) return 0;
         free |= other;
-        follow_stack(r, depth);
+        follow_stack(r);
         // A pushed address taken off the stack for good: the result is
         // reached through the register it now is in, not through the stack.
         if (n->loc.addr_class == 19 && l->loc.addr_class != 19) {
@@ -893,10 +893,9 @@ unsigned apply_template(CodeNode* n, const TemplateEntry& row, unsigned* free_se
     }
     if (r->loc.addr_class & 0x20) {
         const unsigned other = free & held(l);
-        const int depth = push_depth;
         if (!(free = pull_pushed_value(r, free & ~other, (r->need & 0x800) != 0))) return 0;
         free |= other;
-        follow_stack(l, depth);
+        follow_stack(l);
     }
     bool left_locked = (l->need & 0x1000) != 0;
     RegisterMask locked = 0;
@@ -931,11 +930,14 @@ unsigned apply_template(CodeNode* n, const TemplateEntry& row, unsigned* free_se
         free |= kRegD;
     emit_gpage_setup(locked);
     if (expansion_flags & 1) {
+        // X and Y were exchanged: what each held, and what is given back
+        // after the operation, is in the other.
+        auto swap_xy = [](unsigned m) {
+            return (m & ~(kRegX | kRegY)) | ((m & kRegX) ? kRegY : 0) | ((m & kRegY) ? kRegX : 0);
+        };
         RegisterMask xy = locked & (kRegX | kRegY);
-        if ((xy == kRegX || xy == kRegY) && (free & (kRegX | kRegY)) != (kRegX | kRegY)) {
-            unsigned bits = free & (kRegX | kRegY);
-            free = (free & ~(kRegX | kRegY)) | ((bits & kRegX) ? kRegY : 0) | ((bits & kRegY) ? kRegX : 0);
-        }
+        if ((xy == kRegX || xy == kRegY) && (free & (kRegX | kRegY)) != (kRegX | kRegY)) free = swap_xy(free);
+        locked = static_cast<RegisterMask>(swap_xy(locked));
     } else if ((expansion_flags & 2) && left_locked && template_value_used && (r->loc.addr_class & ~0x04) == kClassY) {
         // The result's address is wanted in Y, which the right operand's
         // address took, and the left operand holds no register for it.

@@ -56,6 +56,7 @@ struct OperandDesc {
     uint8_t level = 0;             // 1: the object at the address; 0: the address or constant
     uint16_t attr = 0;
     int32_t pushed_at = 0;         // pushed (class 0x20): the stack depth once its bytes were pushed
+    int32_t sp_depth = 0;          // an offset from the stack pointer in D: the stack depth it counts from
 };
 
 struct CodeNode {

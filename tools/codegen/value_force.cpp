@@ -157,6 +157,7 @@ unsigned fold_index_offset(CodeNode* node, unsigned free, bool force) {
         text_append(" addd #" + number_text_a(static_cast<int16_t>(loc.offset + push_depth), -10) + "+OFST;");
         code_size += 3;
         loc.offset = 0;
+        loc.sp_depth = push_depth;
         return free;
     }
     if (loc.offset == 0 && !force) return free;

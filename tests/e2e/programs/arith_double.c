@@ -62,6 +62,9 @@ int main(void)
             static double g[3] = {1.0, 2.0, 3.0};
             acc[k] = ++g[k];
             CHECK(acc[1] == 3.0 && acc[0] == 1.5 && acc[2] == 0.5 && g[1] == 3.0);
+            /* the same where the address was made before the push */
+            acc[k] *= --g[k];
+            CHECK(acc[1] == 6.0 && acc[0] == 1.5 && acc[2] == 0.5 && g[1] == 2.0);
         }
     }
     {
@@ -90,6 +93,18 @@ int main(void)
         int k = (int)vd(2.0);
         sd[k].d += (pg[k - 1] += vd(3.0));
         CHECK(sd[2].d == 6.5 && g[2] == 6.5 && g[1] == 2.5 && g[3] == 4.5);
+        /* element addresses in X and Y exchanged by a store whose value is
+           used: each register is given back once its operand is done */
+        {
+            double x, r;
+            int j = k - 1;
+            x = (g[j] = (g[k] = 7.75));
+            CHECK(x == 7.75 && g[1] == 7.75 && g[2] == 7.75);
+            r = (g[j] -= g[k + 1]);
+            CHECK(r == 3.25 && g[1] == 3.25);
+            r += (g[j] += sd[k].d);
+            CHECK(r == 13.0 && g[1] == 9.75);
+        }
     }
     return report("arith_double");
 }

@@ -59,6 +59,8 @@ int main(void)
         fa[k] = 4.0;
         sums[k] += (fa[k] += vf(1.0f));
         CHECK(fa[1] == 5.0 && sums[1] == 7.5 && sums[0] == 1.5 && sums[2] == 3.5);
+        sums[k] += (fa[k] += vd(1.0));
+        CHECK(fa[1] == 6.0 && sums[1] == 13.5);
     }
     return report("real_far_global");
 }
