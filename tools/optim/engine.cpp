@@ -111,6 +111,12 @@ class SlotTable {
     SlotTable& operator=(const SlotTable&) = delete;
     ~SlotTable() { free_large_table(data_); }
     T& operator[](const AsmLine* line) { return data_[line_store::index_of(line)]; }
+    // Asks for `line`'s entry to be brought into the caches (if the table
+    // covers its slot).
+    void prefetch(const AsmLine* line) const {
+        const size_t index = line_store::index_of(line);
+        if (index < size_) __builtin_prefetch(data_ + index);
+    }
     // Room for `line`'s slot, and for every slot handed out so far.
     void cover(const AsmLine* line) {
         if (line_store::index_of(line) >= size_) cover();
@@ -530,6 +536,15 @@ bool label_phase(bool first) {
         std::vector<AsmLine*>& behind = labels_made();
         while ((cursor || !behind.empty()) && budget > 0) {
             AsmLine* l = behind.empty() ? cursor : behind.front();
+            // The next label's line, the rest of it that holds its part's
+            // number, and its record are asked for while this one is checked:
+            // in a large block the walk along the chain finds them in memory
+            // the caches no longer hold.
+            if (const AsmLine* next = static_cast<const AsmLine*>(l)->next_label().raw()) {
+                __builtin_prefetch(next);
+                __builtin_prefetch(next->rest());
+                tried_records.prefetch(next);
+            }
             bool fired = false;
             if (!l->untouchable()) {
                 if (tried_before(l, kNoFloors)) {
