@@ -93,6 +93,9 @@ struct alignas(64) TriedRecord {
     uint8_t parts = 0;
     bool names_rule = false;
     char rule[2] = {};
+    // Whether the line's entry of record_runs is in use (a run was begun
+    // at it): most lines begin none, and a pass need not read it for them.
+    bool begins_run = false;
     struct {
         uint32_t low = 0;
         uint32_t high = 0;
@@ -136,7 +139,8 @@ class SlotTable {
     size_t size_ = 0;
 };
 SlotTable<TriedRecord> tried_records;
-// The runs a record begins: indices into tried_runs; 0: none.
+// The runs a record begins: indices into tried_runs; 0: none. Read only
+// where the record says it begins a run (and cleared when it first does).
 struct RecordRuns {
     uint32_t runs[kRunLevels] = {};
 };
@@ -288,7 +292,8 @@ uint32_t new_run(ChangeStamp reached) {
 
 void let_go_record(AsmLine* line) {
     if (!line->tried) return;
-    for (uint32_t& run : record_runs[line].runs) let_go_run(run);
+    if (tried_records[line].begins_run)
+        for (uint32_t& run : record_runs[line].runs) let_go_run(run);
     line->tried = false;
 }
 
@@ -298,7 +303,6 @@ TriedRecord& new_record(AsmLine* line) {
     record_runs.cover(line);
     line->tried = true;
     tried_records[line] = TriedRecord{};
-    record_runs[line] = RecordRuns{};
     return tried_records[line];
 }
 
@@ -342,7 +346,7 @@ bool tried_before(AsmLine* line, const RunFloor (&floors)[kRunLevels]) {
 // The highest run `line` begins that still holds, and its level; the runs
 // above it that no longer hold are let go, their floors set.
 TriedRun* run_held(AsmLine* line, RunFloor (&floors)[kRunLevels], int& level) {
-    if (!line->tried) return nullptr;
+    if (!line->tried || !tried_records[line].begins_run) return nullptr;
     RecordRuns& r = record_runs[line];
     for (level = kRunLevels - 1; level >= 0; --level) {
         if (!r.runs[level]) continue;
@@ -384,6 +388,11 @@ void add_to_runs(RunsMade& made, int level, AsmLine* first, const Part& part, As
         uint32_t& making = made.runs[l];
         if (l < taker) {
             making = new_run(reached);
+            TriedRecord& at = tried_records[first];
+            if (!at.begins_run) {
+                record_runs[first] = RecordRuns{};
+                at.begins_run = true;
+            }
             let_go_run(record_runs[first].runs[l]);
             record_runs[first].runs[l] = making;
         }
