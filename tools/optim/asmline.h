@@ -65,10 +65,12 @@ struct AsmLine;
 // by a jump to far code looks at two places, not at all between them; a
 // position near a stretch widens it, one far from all of them starts a new
 // one while there is room, else widens the nearest.
-// The positions from `low` to `high`, both included.
+// The positions from `low` to `high`, both included. (No initial values:
+// the arrays of them that the engine fills for every line it checks are
+// not cleared first.)
 struct PositionStretch {
-    uint64_t low = 0;
-    uint64_t high = 0;
+    uint64_t low;
+    uint64_t high;
 };
 
 struct SeenSpan {

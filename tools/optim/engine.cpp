@@ -70,7 +70,8 @@ void keep_labels_made_behind(const AsmLine* cursor) {
 
 // Runs of neighbouring instruction lines that a pass passed by or tried
 // without a firing, in list order, on a few levels: a run of the lowest
-// level holds up to 64 lines, one of each level above up to 64 runs of the
+// level holds up to 64 lines (fewer where they looked at many places far
+// apart, see RunStretches), one of each level above up to 64 runs of the
 // level below. A run is passed by as a whole while nothing any of its lines
 // looked at has changed since the pass reached its first line.
 constexpr int kRunLevels = 3;
@@ -92,6 +93,9 @@ struct alignas(64) TriedRecord {
     uint8_t parts = 0;
     bool names_rule = false;
     char rule[2] = {};
+    // Whether the line's entry of record_runs is in use (a run was begun
+    // at it): most lines begin none, and a pass need not read it for them.
+    bool begins_run = false;
     struct {
         uint32_t low = 0;
         uint32_t high = 0;
@@ -110,6 +114,12 @@ class SlotTable {
     SlotTable& operator=(const SlotTable&) = delete;
     ~SlotTable() { free_large_table(data_); }
     T& operator[](const AsmLine* line) { return data_[line_store::index_of(line)]; }
+    // Asks for `line`'s entry to be brought into the caches (if the table
+    // covers its slot).
+    void prefetch(const AsmLine* line) const {
+        const size_t index = line_store::index_of(line);
+        if (index < size_) __builtin_prefetch(data_ + index);
+    }
     // Room for `line`'s slot, and for every slot handed out so far.
     void cover(const AsmLine* line) {
         if (line_store::index_of(line) >= size_) cover();
@@ -129,7 +139,8 @@ class SlotTable {
     size_t size_ = 0;
 };
 SlotTable<TriedRecord> tried_records;
-// The runs a record begins: indices into tried_runs; 0: none.
+// The runs a record begins: indices into tried_runs; 0: none. Read only
+// where the record says it begins a run (and cleared when it first does).
 struct RecordRuns {
     uint32_t runs[kRunLevels] = {};
 };
@@ -161,11 +172,28 @@ std::string_view rule_text(const char (&id)[2]) {
 }
 bool is_rule_id(std::string_view id) { return id.size() == 2 && id[0] >= 'A' && id[0] <= 'Z' && id[1] >= '0' && id[1] <= '9'; }
 
+// The stretches a run's lines looked at, to the line as a record keeps
+// them. A run of the lowest level keeps several: a line's stretch near one
+// of them widens it (as in SeenSpan), one far from all of them takes a
+// place of its own, and where there is no place left the run ends and the
+// line begins the next one. In a block whose branches lead anywhere, a run
+// of 64 lines looked at a dozen places across the block; one stretch over
+// all of them changed in every pass, so that such runs never held and a
+// quiet pass still checked the record of every line. The runs above keep
+// one stretch over all their parts'.
+constexpr int kRunStretches = 8;
+struct RunStretches {
+    uint8_t count = 0;
+    struct {
+        uint32_t low = 0;
+        uint32_t high = 0;
+    } seen[kRunStretches];
+};
+
 struct TriedRun {
     AsmLine* last = nullptr;
     uint64_t last_position = 0;
-    uint64_t low = UINT64_MAX;
-    uint64_t high = 0;
+    RunStretches stretches;
     ChangeStamp stamp;
     uint32_t asked = 0;
     uint32_t groups = 0;
@@ -175,20 +203,68 @@ struct TriedRun {
 };
 std::vector<TriedRun, LargeTableAllocator<TriedRun>> tried_runs;
 
-// The lowest and the highest position a record's or a run's lines looked
-// at, and the rule id it leaves.
-uint64_t lowest_seen(const TriedRecord& r) {
-    uint32_t low = r.seen[0].low;
-    for (int i = 1; i < r.parts; ++i) low = std::min(low, r.seen[i].low);
-    return uint64_t(low) << 32;
+// Where the stretches of a record or a run go in `to`: each beside one of
+// its stretches (its index), or in a place left free (-1); false when there
+// are not places enough. Then their adding (new ones are not merged with
+// each other, which only leaves more of the run's places taken).
+constexpr uint32_t kNearLines = uint32_t(SeenSpan::kNear >> 32);
+template <class Seen>
+bool plan_stretches(const RunStretches& to, const Seen* seen, int count, int8_t* where) {
+    int free = kRunStretches - to.count;
+    for (int i = 0; i < count; ++i) {
+        where[i] = -1;
+        for (int k = 0; k < to.count; ++k)
+            if (uint64_t(seen[i].low) <= uint64_t(to.seen[k].high) + kNearLines &&
+                uint64_t(seen[i].high) + kNearLines >= to.seen[k].low) {
+                where[i] = int8_t(k);
+                break;
+            }
+        if (where[i] < 0 && --free < 0) return false;
+    }
+    return true;
 }
-uint64_t highest_seen(const TriedRecord& r) {
-    uint32_t high = r.seen[0].high;
-    for (int i = 1; i < r.parts; ++i) high = std::max(high, r.seen[i].high);
-    return uint64_t(high) << 32 | 0xFFFFFFFFu;
+template <class Seen>
+void add_stretches(RunStretches& to, const Seen* seen, int count, const int8_t* where) {
+    for (int i = 0; i < count; ++i) {
+        if (where[i] < 0) {
+            to.seen[to.count++] = {seen[i].low, seen[i].high};
+            continue;
+        }
+        auto& s = to.seen[where[i]];
+        s.low = std::min(s.low, seen[i].low);
+        s.high = std::max(s.high, seen[i].high);
+    }
 }
-uint64_t lowest_seen(const TriedRun& r) { return r.low; }
-uint64_t highest_seen(const TriedRun& r) { return r.high; }
+bool plan_stretches(const RunStretches& to, const TriedRecord& r, int8_t* where) {
+    return plan_stretches(to, r.seen, r.parts, where);
+}
+bool plan_stretches(const RunStretches& to, const TriedRun& r, int8_t* where) {
+    return plan_stretches(to, r.stretches.seen, r.stretches.count, where);
+}
+void add_stretches(RunStretches& to, const TriedRecord& r, const int8_t* where) {
+    add_stretches(to, r.seen, r.parts, where);
+}
+void add_stretches(RunStretches& to, const TriedRun& r, const int8_t* where) {
+    add_stretches(to, r.stretches.seen, r.stretches.count, where);
+}
+template <class Seen>
+void lowest_and_highest(const Seen* seen, int count, uint32_t& low, uint32_t& high) {
+    for (int i = 0; i < count; ++i) {
+        low = std::min(low, seen[i].low);
+        high = std::max(high, seen[i].high);
+    }
+}
+void lowest_and_highest(const TriedRecord& r, uint32_t& low, uint32_t& high) { lowest_and_highest(r.seen, r.parts, low, high); }
+void lowest_and_highest(const TriedRun& r, uint32_t& low, uint32_t& high) {
+    lowest_and_highest(r.stretches.seen, r.stretches.count, low, high);
+}
+// A run's stretches, widened to whole lines; their number.
+int seen_of(const TriedRun& r, PositionStretch* out) {
+    for (int i = 0; i < r.stretches.count; ++i)
+        out[i] = {uint64_t(r.stretches.seen[i].low) << 32, uint64_t(r.stretches.seen[i].high) << 32 | 0xFFFFFFFFu};
+    return r.stretches.count;
+}
+// The rule id a record or a run leaves.
 std::string_view rule_of(const TriedRecord& r) { return rule_text(r.rule); }
 std::string_view rule_of(const TriedRun& r) { return r.rule; }
 
@@ -216,7 +292,8 @@ uint32_t new_run(ChangeStamp reached) {
 
 void let_go_record(AsmLine* line) {
     if (!line->tried) return;
-    for (uint32_t& run : record_runs[line].runs) let_go_run(run);
+    if (tried_records[line].begins_run)
+        for (uint32_t& run : record_runs[line].runs) let_go_run(run);
     line->tried = false;
 }
 
@@ -226,7 +303,6 @@ TriedRecord& new_record(AsmLine* line) {
     record_runs.cover(line);
     line->tried = true;
     tried_records[line] = TriedRecord{};
-    record_runs[line] = RecordRuns{};
     return tried_records[line];
 }
 
@@ -270,13 +346,14 @@ bool tried_before(AsmLine* line, const RunFloor (&floors)[kRunLevels]) {
 // The highest run `line` begins that still holds, and its level; the runs
 // above it that no longer hold are let go, their floors set.
 TriedRun* run_held(AsmLine* line, RunFloor (&floors)[kRunLevels], int& level) {
-    if (!line->tried) return nullptr;
+    if (!line->tried || !tried_records[line].begins_run) return nullptr;
     RecordRuns& r = record_runs[line];
     for (level = kRunLevels - 1; level >= 0; --level) {
         if (!r.runs[level]) continue;
         TriedRun& run = tried_runs[r.runs[level]];
         const ChangeStamp since = raised(run.stamp, line->position, floors);
-        if (run.groups == (enabled & run.asked) && !changed_between(since, run.low, run.high)) return &run;
+        PositionStretch seen[kRunStretches];
+        if (run.groups == (enabled & run.asked) && !changed_in(since, seen, seen_of(run, seen))) return &run;
         floors[level] = {since, line->position, run.last_position};
         let_go_run(r.runs[level]);
     }
@@ -290,35 +367,63 @@ struct RunsMade {
 
 // Adds a part (a line when `level` is 0, else a run of the level below)
 // that begins at `first` and ends at `last`, with the fields of `part`, to
-// the runs being made from `level` up. A run is begun at `first` where
-// there is none or it is full, and that new run is a new part of the run
-// above it; `reached` is where the log stood when the pass came to `first`.
+// the runs being made from `level` up. The part goes into the lowest run
+// being made that has room for another part, where the runs above it (which
+// it then widens) take its stretches as well; below that level a run is
+// begun at `first`, each a new part of the run above it. `reached` is where
+// the log stood when the pass came to `first`.
 template <class Part>
 void add_to_runs(RunsMade& made, int level, AsmLine* first, const Part& part, AsmLine* last,
                  ChangeStamp reached) {
-    bool new_part = true;
+    // The runs being made from a level up exist when the one at that level
+    // does (they are let go from the lowest level up).
+    int taker = kRunLevels;
+    int8_t where[kRunStretches];
+    for (int l = kRunLevels - 1; l >= level && made.runs[l]; --l) {
+        const TriedRun& run = tried_runs[made.runs[l]];
+        if (l == 0 && !plan_stretches(run.stretches, part, where)) break;
+        if (run.parts < kRunParts) taker = l;
+    }
     for (int l = level; l < kRunLevels; ++l) {
         uint32_t& making = made.runs[l];
-        bool begun = false;
-        if (!making || (new_part && tried_runs[making].parts >= kRunParts)) {
+        if (l < taker) {
             making = new_run(reached);
+            TriedRecord& at = tried_records[first];
+            if (!at.begins_run) {
+                record_runs[first] = RecordRuns{};
+                at.begins_run = true;
+            }
             let_go_run(record_runs[first].runs[l]);
             record_runs[first].runs[l] = making;
-            begun = true;
         }
         TriedRun& run = tried_runs[making];
-        if (new_part || begun) ++run.parts;
+        if (l == 0) {
+            // A new run takes the part's stretches as they are.
+            if (l < taker)
+                for (int8_t& w : where) w = -1;
+            add_stretches(run.stretches, part, where);
+        } else {
+            // Above the lowest level a run keeps one stretch from the lowest
+            // position its lines looked at to the highest.
+            uint32_t low = UINT32_MAX, high = 0;
+            lowest_and_highest(part, low, high);
+            if (run.stretches.count == 0) {
+                run.stretches.count = 1;
+                run.stretches.seen[0] = {low, high};
+            } else {
+                run.stretches.seen[0].low = std::min(run.stretches.seen[0].low, low);
+                run.stretches.seen[0].high = std::max(run.stretches.seen[0].high, high);
+            }
+        }
+        if (l <= taker) ++run.parts;
         run.last = last;
         run.last_position = last->position;
-        run.low = std::min(run.low, lowest_seen(part));
-        run.high = std::max(run.high, highest_seen(part));
         run.asked |= part.asked;
         run.groups |= part.groups;
         if (part.names_rule) {
             run.names_rule = true;
             run.rule = rule_of(part);
         }
-        new_part = begun;
     }
 }
 
@@ -440,6 +545,15 @@ bool label_phase(bool first) {
         std::vector<AsmLine*>& behind = labels_made();
         while ((cursor || !behind.empty()) && budget > 0) {
             AsmLine* l = behind.empty() ? cursor : behind.front();
+            // The next label's line, the rest of it that holds its part's
+            // number, and its record are asked for while this one is checked:
+            // in a large block the walk along the chain finds them in memory
+            // the caches no longer hold.
+            if (const AsmLine* next = static_cast<const AsmLine*>(l)->next_label().raw()) {
+                __builtin_prefetch(next);
+                __builtin_prefetch(next->rest());
+                tried_records.prefetch(next);
+            }
             bool fired = false;
             if (!l->untouchable()) {
                 if (tried_before(l, kNoFloors)) {

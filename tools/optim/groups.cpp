@@ -116,22 +116,18 @@ uint64_t change_count = 0;
 uint64_t change_log[kChangeLogSize];
 // The stretches of 64 positions' worth of lines (as number_lines spaces
 // them) with a change in the last two windows, a bit each, and where the
-// older window began.
+// older window began. A record's stretches may reach across much of a
+// large block (a label's references lie anywhere), so each window also
+// keeps a bit for every word of stretch bits that has one set: a question
+// about a wide stretch reads the words at its ends and the summary between
+// them, not every word of the block.
 constexpr int kStretchShift = 38;
-std::vector<uint64_t> window_changes[2];
-uint64_t older_window_start = 0;
-uint64_t current_window_start = 0;
 
-void mark_stretch(std::vector<uint64_t>& bits, uint64_t position) {
-    const uint64_t stretch = position >> kStretchShift;
-    if (stretch / 64 >= bits.size()) bits.resize(stretch / 64 + 1);
-    bits[stretch / 64] |= uint64_t(1) << (stretch % 64);
-}
-
-bool stretch_marked(const std::vector<uint64_t>& bits, uint64_t low, uint64_t high) {
-    const uint64_t first = low >> kStretchShift;
-    const uint64_t last = std::min<uint64_t>(high >> kStretchShift, bits.size() * 64 - 1);
-    for (uint64_t word = first / 64; word <= last / 64 && word < bits.size(); ++word) {
+// Whether a bit from `first` to `last` (both included) is set in `bits`.
+bool any_bit(const std::vector<uint64_t>& bits, uint64_t first, uint64_t last) {
+    if (bits.empty()) return false;
+    last = std::min<uint64_t>(last, bits.size() * 64 - 1);
+    for (uint64_t word = first / 64; word <= last / 64; ++word) {
         uint64_t w = bits[word];
         if (word == first / 64) w &= ~uint64_t(0) << (first % 64);
         if (word == last / 64 && last % 64 != 63) w &= (uint64_t(1) << (last % 64 + 1)) - 1;
@@ -139,13 +135,54 @@ bool stretch_marked(const std::vector<uint64_t>& bits, uint64_t low, uint64_t hi
     }
     return false;
 }
+
+struct WindowChanges {
+    std::vector<uint64_t> bits;     // a bit a stretch
+    std::vector<uint64_t> summary;  // a bit a word of `bits` that is not 0
+
+    void mark(uint64_t position) {
+        const uint64_t stretch = position >> kStretchShift;
+        const uint64_t word = stretch / 64;
+        if (word >= bits.size()) {
+            bits.resize(word + 1);
+            summary.resize(word / 64 + 1);
+        }
+        bits[word] |= uint64_t(1) << (stretch % 64);
+        summary[word / 64] |= uint64_t(1) << (word % 64);
+    }
+    // Whether a stretch from `low` to `high` has a change.
+    bool marked(uint64_t low, uint64_t high) const {
+        if (bits.empty()) return false;
+        const uint64_t first = low >> kStretchShift;
+        const uint64_t last = std::min<uint64_t>(high >> kStretchShift, bits.size() * 64 - 1);
+        if (first > last) return false;
+        const uint64_t first_word = first / 64;
+        const uint64_t last_word = last / 64;
+        if (first_word == last_word) return any_bit(bits, first, last);
+        // The words at the ends in part, the ones between whole.
+        return any_bit(bits, first, first_word * 64 + 63) || any_bit(bits, last_word * 64, last) ||
+               (last_word > first_word + 1 && any_bit(summary, first_word + 1, last_word - 1));
+    }
+    void clear() {
+        bits.clear();
+        summary.clear();
+    }
+    void zero() {
+        std::fill(bits.begin(), bits.end(), 0);
+        std::fill(summary.begin(), summary.end(), 0);
+    }
+};
+
+WindowChanges window_changes[2];
+uint64_t older_window_start = 0;
+uint64_t current_window_start = 0;
 }  // namespace
 
 ChangeStamp change_stamp() { return {change_era, change_count}; }
 
 void note_change(const AsmLine* line) {
     change_log[change_count++ % kChangeLogSize] = line->position;
-    mark_stretch(window_changes[1], line->position);
+    window_changes[1].mark(line->position);
 }
 
 void forget_changes() {
@@ -157,7 +194,7 @@ void forget_changes() {
 
 void open_change_window() {
     std::swap(window_changes[0], window_changes[1]);
-    std::fill(window_changes[1].begin(), window_changes[1].end(), 0);
+    window_changes[1].zero();
     older_window_start = current_window_start;
     current_window_start = change_count;
 }
@@ -175,7 +212,7 @@ bool changed_in(ChangeStamp since, const PositionStretch* stretches, int count) 
     if (since.count < older_window_start) return true;
     for (int k = 0; k < count; ++k) {
         const PositionStretch& s = stretches[k];
-        if (stretch_marked(window_changes[0], s.low, s.high) || stretch_marked(window_changes[1], s.low, s.high))
+        if (window_changes[0].marked(s.low, s.high) || window_changes[1].marked(s.low, s.high))
             return true;
     }
     return false;

@@ -163,7 +163,11 @@ std::optional<std::string> build_label_tables() {
         }
         if (label) attach_reference(label, line);
     }
-    index_label_names();
+    // The labels nothing names go before the name index is made: in a
+    // large block with branches anywhere a third of them may go, and each
+    // would be put into the index only to be taken out again. (Until then
+    // the list operations note no merge points either: the first label
+    // phase merges everywhere.)
     for (AsmLine* l = list.first_label; l;) {
         AsmLine* next = l->next_label();
         l->writes = 0;
@@ -173,6 +177,7 @@ std::optional<std::string> build_label_tables() {
         }
         l = next;
     }
+    index_label_names();
     for (AsmLine* line = list.head; line; line = line->next) {
         if (!line->is_instruction() || !(line->writes & kBranch) || line->target) continue;
         if ((line->reads & kPC) && !is_indirect(line)) return line->text();

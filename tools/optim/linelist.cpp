@@ -209,6 +209,10 @@ void unindex_label(AsmLine* label) {
 void index_label_names() {
     list.names.clear();
     list.names_indexed = true;
+    // Room for every label at once: the table is not rehashed as it grows.
+    size_t count = 0;
+    for (const AsmLine* l = list.first_label; l; l = l->next_label()) ++count;
+    list.names.reserve(count);
     for (AsmLine* l = list.first_label; l; l = l->next_label()) index_label(l);
 }
 

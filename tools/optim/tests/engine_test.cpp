@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -377,6 +378,94 @@ TEST(SkippedTries, StackLocalsComeOutAsWithEveryLineTried) {
         EXPECT_GT(check.tried, 100);
         EXPECT_EQ(check.differed, 0);
     }
+}
+
+// A branch rule that looks at the line after its target label and notes
+// what it saw there; a clra rule under which "fire" becomes "done" once the
+// next "fire" or "done" line after it is done, so that one "fire" line
+// changes a pass, from the last backwards.
+int probe_spot_branch(AsmLine*& line, const MnemonicInfo*) {
+    AsmLine* label = line->target;
+    if (!label) return 0;
+    AsmLine* spot = next_instruction(label, kWalkIgnoreFlow);
+    reset_walk_state();
+    calls.push_back(std::string(label_name(label)) + " saw " + (spot ? spot->text() : ""));
+    return 0;
+}
+
+int probe_spot_line(AsmLine*& line, const MnemonicInfo*) {
+    if (line->text() != "fire") return 0;
+    AsmLine* after = line->next;
+    while (after && after->text() != "fire" && after->text() != "done") after = after->next;
+    if (after && after->text() != "done") return 0;
+    line->text() = "done";
+    line_changed(line);
+    return 1;
+}
+
+// Runs of lines whose branches look at many places far apart, each far
+// from the others: a pass passes the lines by while none of those places
+// changes, and when one changes, the branches that looked there are tried
+// again, whichever run they lie in.
+TEST(SkippedTries, ABranchIsTriedAgainWhenTheFarPlaceItLookedAtChanges) {
+    calls.clear();
+    const RuleFn saved_branch = install_rule("B1", probe_spot_branch);
+    const RuleFn saved_line = install_rule("C0", probe_spot_line);
+    clear_disable_table();
+    parse_disable_option(disable_all_but("C0 B1"));
+    constexpr int kSpots = 12;
+    constexpr int kBranches = 120;
+    std::string body;
+    for (int i = 0; i < kBranches; ++i) body += "\tclra\tnear\n\tjbne\tLT" + std::to_string(i * 5 % kSpots) + "\n";
+    // Each spot far from the others: a fire line after its label.
+    for (int k = 0; k < kSpots; ++k) {
+        for (int i = 0; i < 100; ++i) body += "\tclra\tnear\n";
+        body += "LT" + std::to_string(k) + ":\n\tclra\tfire\n";
+    }
+    load_block(body + "\tclra\tdone\n\trts\n");
+    optimize_block();
+    install_rule("B1", saved_branch);
+    install_rule("C0", saved_line);
+    clear_disable_table();
+    discard_block();
+    for (int k = 0; k < kSpots; ++k) {
+        const std::string name = "LT" + std::to_string(k);
+        SCOPED_TRACE(name);
+        // Each branch to it saw the spot done after it changed (the last
+        // try of a branch comes after the change).
+        const auto last_try = std::find_if(calls.rbegin(), calls.rend(), [&](const std::string& c) {
+            return c.compare(0, name.size() + 1, name + " ") == 0;
+        });
+        ASSERT_NE(last_try, calls.rend());
+        EXPECT_EQ(*last_try, name + " saw done");
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), name + " saw done"), kBranches / kSpots);
+    }
+    // Tried in the first two passes and once more after its spot changed,
+    // not in every one of the dozen passes.
+    EXPECT_LE(long(calls.size()), 4L * kBranches);
+}
+
+// Branches to labels anywhere in a block (the benchmark's large block):
+// every line a pass passes by, alone or in a run, would have found nothing.
+TEST(SkippedTries, BranchesAnywhereComeOutAsWithEveryLineTried) {
+    std::mt19937 random(5);
+    constexpr int kUnits = 400;
+    std::string body;
+    for (int i = 0; i < kUnits; ++i) {
+        const std::string target = "L" + std::to_string(random() % unsigned(kUnits));
+        body += "L" + std::to_string(i) + ":\n\tldaa\t_v" + std::to_string(i % 17) + "\n\tcmpa\t#" +
+                std::to_string(i % 9) + "\n\tjbne\t" + target + "\n\tstaa\t_w\n";
+        if (i % 5 == 0) body += "\tjbr\tL" + std::to_string(random() % unsigned(kUnits)) + "\n";
+    }
+    const std::string input = "; 1\n; 2\n; 3\n_f:\nFL:\n" + body + "\tnod\n\trts\nFL:\n";
+    const std::string plain = optimize_text(input, {});
+    check_skipped_tries(true);
+    const std::string checked = optimize_text(input, {});
+    const SkipCheck check = skipped_tries_checked();
+    check_skipped_tries(false);
+    EXPECT_EQ(checked, plain);
+    EXPECT_GT(check.tried, 10 * kUnits);
+    EXPECT_EQ(check.differed, 0);
 }
 
 TEST(Identity, EveryRuleOffKeepsTheTextApartFromTheFixedSteps) {
