@@ -751,8 +751,11 @@ int expand_template(CodeNode* n, std::string_view text, unsigned free) {
                     emit("&");
                     break;
                 }
+                // The page register is told before the address moves into
+                // X or Y: the move leaves the operand without its window mark.
+                const RegisterMask page = (o->loc.attr & 0x08) ? page_register_bit(o) : 0;
                 if (!(free = load_operand_address(o, free))) return 0;
-                if (o->loc.attr & 0x08) pend_page = page_register_bit(o);
+                if (page) pend_page = page;
                 if (next == 'L' && o->loc.addr_class != 0 &&
                     (n->loc.addr_class & ~0x04) == o->loc.addr_class) {
                     n->loc.addr_class = o->loc.addr_class;
