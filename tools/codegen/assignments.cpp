@@ -224,10 +224,10 @@ unsigned gen_post_step(CodeNode* node, unsigned want, unsigned free) {
     unsigned f = gen_node(l, 0x601A, free, type_code(l->desc.type));
     // A real in global storage, or behind a far pointer held in X:D, is
     // stepped as a statement steps it; its old value is copied first.
-    const bool global_real = f && (dbl || type_code(l->desc.type) == 9) &&
-                             ((l->loc.attr & 0x4000) ||
-                              (l->loc.addr_class == kClassXD && operand_class(l, f) == FORM_PAGED));
-    if (global_real && has_side_effect(l) && l->op == 107) {
+    const bool stepped_as_statement =
+        f && (dbl || type_code(l->desc.type) == 9) &&
+        ((l->loc.attr & 0x4000) || (l->loc.addr_class == kClassXD && operand_class(l, f) == FORM_PAGED));
+    if (stepped_as_statement && has_side_effect(l) && l->op == 107) {
         // Its address has a side effect: the address is made once, kept in
         // the frame, and the element is stepped through it.
         restore_code_state(entry_state);
@@ -250,7 +250,7 @@ unsigned gen_post_step(CodeNode* node, unsigned want, unsigned free) {
         node->need = again->need;
         return f;
     }
-    if (global_real && !has_side_effect(l)) {
+    if (stepped_as_statement && !has_side_effect(l)) {
         // The old value is copied to the frame; the step forms the
         // element's address again.
         node->loc = l->loc;

@@ -12,7 +12,6 @@
 
 uint8_t cc_needed = 0;
 unsigned expansion_flags = 0;
-bool template_value_used = false;
 unsigned preferred_index_reg = 0;
 
 namespace {
@@ -844,7 +843,7 @@ int expand_template(CodeNode* n, std::string_view text, unsigned free) {
     return 1;
 }
 
-unsigned apply_template(CodeNode* n, const TemplateEntry& row, unsigned* free_set) {
+unsigned apply_template(CodeNode* n, const TemplateEntry& row, unsigned* free_set, bool value_used) {
     CodeNode* l = left_of(n);
     CodeNode* r = right_of(n) ? right_of(n) : empty_node();
     unsigned free = *free_set;
@@ -941,7 +940,7 @@ unsigned apply_template(CodeNode* n, const TemplateEntry& row, unsigned* free_se
         RegisterMask xy = locked & (kRegX | kRegY);
         if ((xy == kRegX || xy == kRegY) && (free & (kRegX | kRegY)) != (kRegX | kRegY)) free = swap_xy(free);
         locked = static_cast<RegisterMask>(swap_xy(locked));
-    } else if ((expansion_flags & 2) && left_locked && template_value_used && (r->loc.addr_class & ~0x04) == kClassY) {
+    } else if ((expansion_flags & 2) && left_locked && value_used && (r->loc.addr_class & ~0x04) == kClassY) {
         // The result's address is wanted in Y, which the right operand's
         // address took, and the left operand holds no register for it.
         return 0;

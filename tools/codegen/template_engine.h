@@ -13,14 +13,13 @@ extern uint8_t cc_needed;
 // Result flags of the last expansion: 1 X and Y were exchanged, 2 the
 // result must be moved from X to Y.
 extern unsigned expansion_flags;
-// Whether the node being expanded gives a value its parent uses.
-extern bool template_value_used;
 // The index register that moves prefer (2 for X), 0 for no preference.
 extern unsigned preferred_index_reg;
 
 const TemplateEntry* match_template(CodeNode* n, bool evaluated, unsigned free);
 bool class_fits(const CodeNode* n, OperandClass c, OperandForm forms, int type);
-unsigned apply_template(CodeNode* n, const TemplateEntry& row, unsigned* free);
+// `value_used`: the parent uses the node's value (not a statement alone).
+unsigned apply_template(CodeNode* n, const TemplateEntry& row, unsigned* free, bool value_used);
 // Expands `text` (without header) for node `n`; 1 on success, 0 on failure.
 int expand_template(CodeNode* n, std::string_view text, unsigned free);
 bool template_condition(CodeNode* n, unsigned free, char c);

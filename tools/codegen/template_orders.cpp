@@ -387,8 +387,7 @@ unsigned gen_by_template(CodeNode* node, unsigned want, unsigned free, const Tem
             f = fold_index_offset(r, f, true);
     }
     unsigned fs = f;
-    template_value_used = !(want & WANT_VOID);
-    if (!apply_template(node, *entry, &fs)) {
+    if (!apply_template(node, *entry, &fs, !(want & WANT_VOID))) {
         restore_code_state(state);
         return 0;
     }
