@@ -458,6 +458,12 @@ bool writes_page_register(const AsmLine* x, uint32_t page) {
     return x->is_instruction() && (x->writes & page) && (x->writes & (kStore | kMem)) && !(x->writes & kSP);
 }
 
+// A volatile store may be a write of a page register through its address
+// (a register block pointer in C): no page value is known across it.
+bool may_write_page_register(const AsmLine* x) {
+    return x->is_instruction() && x->untouchable() && (x->writes & (kStore | kMem));
+}
+
 }  // namespace
 
 int rule_E4(AsmLine*& line, const MnemonicInfo*) {
@@ -529,7 +535,7 @@ int rule_E4(AsmLine*& line, const MnemonicInfo*) {
         // A line that changes the page register in place (bset PPAGE,#1) is
         // a write of another value too.
         if ((x->reads & page) && (x->writes & (kStore | kMem))) stop = true;
-        if (x->writes & (sources | page)) stop = true;
+        if ((x->writes & (sources | page)) || may_write_page_register(x)) stop = true;
         if (!stop) continue;
         // With a branch pending, the value still holds at its target: the walk
         // goes on there when the branch is the only way in.
@@ -554,7 +560,7 @@ int rule_E5(AsmLine*& line, const MnemonicInfo*) {
     if (!page || !(restore->writes & kMem) || restore->untouchable()) return 0;
     AsmLine* store = nullptr;
     for (AsmLine* p = previous_instruction(restore, false); p; p = previous_instruction(p, false)) {
-        if (p->is_conditional_branch() || ((p->reads | p->writes) & kSP)) break;
+        if (p->is_conditional_branch() || ((p->reads | p->writes) & kSP) || may_write_page_register(p)) break;
         if (p->writes & page) {
             store = p;
             break;

@@ -1,7 +1,8 @@
 /* compound assignments to far elements made by a library routine (the
    element's address in Y) set the page register first, even where the
    next statement sets it again: each function below starts with the
-   window showing another page */
+   window showing another page; and a far element read again after the
+   program wrote the page register through its address */
 /* targets: 3 */
 #include "check.h"
 
@@ -12,6 +13,7 @@
 @far double fd[3] = {1.5, 2.5, 3.5};
 @far struct rec { int n; long v; float f; } fr[2] = {{1, 100L, 4.0f}, {2, 200L, 8.0f}};
 @far int marker;
+@far int counts[3] = {4, 5, 6};
 
 static long lv = 3L;
 static float fv = 2.0f;
@@ -22,6 +24,12 @@ static void div_long(int k) { fl[k] /= lv; marker = 3; }
 static void sub_member(int k) { fr[k].v -= lv; marker = 4; }
 static void div_member(int k) { fr[k].f /= fv; marker = 5; }
 static void add_double(int k) { fd[k] += 2.0; marker = 6; }
+static int read_twice(int k)
+{
+    int first = counts[k];
+    RPAGE_REG = 0xfd;
+    return first * 10 + counts[k];
+}
 
 int main(void)
 {
@@ -43,5 +51,6 @@ int main(void)
     RPAGE_REG = 0xfd;
     add_double(2);
     CHECK(fd[2] == 5.5 && marker == 6);
+    CHECK(read_twice(1) == 55 && read_twice(2) == 66);
     return report("far_compound_page");
 }
