@@ -335,7 +335,7 @@ unsigned pull_pushed_value(CodeNode* v, unsigned free, bool pop) {
     // Bytes pushed after the operand's (another operand's, spilled later):
     // it is read where it lies, under them, and cannot be taken off first.
     const int above = v->loc.pushed_at ? std::max(push_depth - v->loc.pushed_at, 0) : 0;
-    const bool read_in_place = cls == 19 || cls == kClassXD || cls == 0;
+    const bool read_in_place = cls == 19 || cls == kClassXD || cls == kClassDS || cls == 0;
     if (above && (pop || !read_in_place)) return 0;
     auto pull_page = [&](int depth_offset, bool take_off) -> bool {
         depth_offset += above;
@@ -376,9 +376,22 @@ unsigned pull_pushed_value(CodeNode* v, unsigned free, bool pop) {
         if ((v->loc.attr & 0x08) && !pull_page(pop ? 1 : 2, pop)) return 0;
     } else if (cls == kClassDS) {
         if (!(free & kRegD)) return 0;
-        emit(" puld;");
-        code_size += 1;
-        push_depth -= 2;
+        if (pop) {
+            emit(" puld;");
+            code_size += 1;
+            push_depth -= 2;
+        } else {
+            // Read where it lies (a later use pulls it): the offset counts
+            // from the stack pointer it was made at, lower now by the push.
+            emit(" ldd " + std::to_string(above) + ",s;");
+            code_size += 2;
+        }
+        const int moved = push_depth - v->loc.sp_depth;
+        if (!pop && moved) {
+            emit((moved > 0 ? " addd #" : " subd #") + std::to_string(moved > 0 ? moved : -moved) + ";");
+            code_size += 3;
+        }
+        if (!pop) v->loc.sp_depth = push_depth;
         taken = kRegD;
         v->loc.level = 1;
         v->need |= 0x1800;

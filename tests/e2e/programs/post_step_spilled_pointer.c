@@ -1,6 +1,9 @@
 /* a long stepped after its use through a pointer that is itself read
    through pointers, while the other operand of a compare holds a register:
-   the pointer waits on the stack and leaves it after the step */
+   the pointer waits on the stack and leaves it after the step; and a local
+   array element stepped inside a long's compound assignment, every register
+   taken, its address (an offset from the stack pointer) waiting on the
+   stack while the old value is read */
 #include "check.h"
 unsigned long value = 0x913E1DE8UL;
 unsigned long *p1 = &value;
@@ -24,6 +27,25 @@ static int increment_equals(void)
     return r;
 }
 
+long totals[3] = {5L, 5L, 5L};
+int chosen = 1;
+
+static signed char stepped_char(int k)
+{
+    signed char steps[4];
+    steps[0] = 0; steps[1] = 1; steps[2] = 2; steps[3] = 3;
+    totals[k] *= (short)(steps[k]-- * seed);
+    return steps[k] * 10 + steps[k ^ 1];
+}
+
+static int stepped_int(int k)
+{
+    int steps[3];
+    steps[0] = 7; steps[1] = -300; steps[2] = 9;
+    totals[k] += (short)(steps[k]++ * seed);
+    return steps[k] + steps[0] + steps[2];
+}
+
 int main(void)
 {
     CHECK(decrement_differs() == 1);
@@ -37,5 +59,9 @@ int main(void)
     CHECK(value == 0);
     CHECK(decrement_differs() == 1);
     CHECK(value == 0xFFFFFFFFUL);
+    CHECK(stepped_char(chosen) == 0 && totals[1] == 60L);
+    CHECK(stepped_char(chosen + 1) == 13 && totals[2] == 120L && totals[0] == 5L);
+    CHECK(stepped_int(chosen) == -283 && totals[1] == 60L - 3600L);
+    CHECK(stepped_int(0) == 25 && totals[0] == 89L);
     return report("post_step_spilled_pointer");
 }
