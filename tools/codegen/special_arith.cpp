@@ -71,7 +71,7 @@ int narrowed_type(const CodeNode* n, int own, int other) {
     if (own == kTypeLong && v >= -32768 && v <= -1) return kTypeInt;
     if (own == kTypeULong && v < 0) return own;
     if (v >= -32768 && v <= 32767) return (other == kTypeUChar || other == kTypeUInt) ? kTypeUInt : kTypeInt;
-    if (v >= -65536 && v <= 65535) return kTypeUInt;
+    if (v >= 0 && v <= 65535) return kTypeUInt;
     return own;
 }
 

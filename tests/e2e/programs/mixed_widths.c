@@ -1,6 +1,7 @@
 /* operations that mix widths and signedness: int by unsigned products widened to long,
    unsigned long by unsigned int products, unsigned int to double, unsigned long to float,
-   compound or and shift of longs reached through pointers */
+   compound or and shift of longs reached through pointers, a word times a long
+   constant that fits 16 bits only with its sign (or not at all) */
 #include "check.h"
 
 static long smul_u(int a, unsigned b) { return (long)a * b; }
@@ -10,6 +11,10 @@ static double u_to_d(unsigned u) { return u; }
 static float ul_to_f(unsigned long u) { return u; }
 static long or_into(long *p, long v) { return *p |= v; }
 static void shift_into(unsigned long *p, int n) { *p >>= n; }
+static long by_minus_37232(short a) { return a * -37232L; }
+static long by_minus_65536(int a) { return a * -65536L; }
+static long by_40000(short a) { return a * 40000L; }
+static long by_minus_65535(unsigned a) { return a * -65535L; }
 
 int main(void)
 {
@@ -28,5 +33,9 @@ int main(void)
     CHECK(ul == 0x0F000000UL);
     shift_into(&ul, 27);
     CHECK(ul == 1UL);
+    CHECK(by_minus_37232(128) == -4765696L && by_minus_37232(-2) == 74464L);
+    CHECK(by_minus_65536(15) == -983040L && by_minus_65536(-1) == 65536L);
+    CHECK(by_40000(128) == 5120000L && by_40000(-3) == -120000L);
+    CHECK(by_minus_65535(2u) == -131070L && by_minus_65535(30000u) == -1966050000L);
     return report("mixed_widths");
 }
