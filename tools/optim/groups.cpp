@@ -117,10 +117,10 @@ uint64_t change_log[kChangeLogSize];
 // The stretches of 64 positions' worth of lines (as number_lines spaces
 // them) with a change in the last two windows, a bit each, and where the
 // older window began. A record's stretches may reach across much of a
-// large block (a label's references lie anywhere), so each window also
-// keeps a bit for every word of stretch bits that has one set: a question
-// about a wide stretch reads the words at its ends and the summary between
-// them, not every word of the block.
+// large block (a label's references lie anywhere), so the bits also have a
+// bit for every word of them that has one set: a question about a wide
+// stretch reads the words at its ends and the summary between them, not
+// every word of the block.
 constexpr int kStretchShift = 38;
 
 // Whether a bit from `first` to `last` (both included) is set in `bits`.
@@ -173,7 +173,10 @@ struct WindowChanges {
     }
 };
 
-WindowChanges window_changes[2];
+// The changes of the current window, and of both windows together (a
+// question reads one set of bits).
+WindowChanges current_window;
+WindowChanges both_windows;
 uint64_t older_window_start = 0;
 uint64_t current_window_start = 0;
 }  // namespace
@@ -182,19 +185,22 @@ ChangeStamp change_stamp() { return {change_era, change_count}; }
 
 void note_change(const AsmLine* line) {
     change_log[change_count++ % kChangeLogSize] = line->position;
-    window_changes[1].mark(line->position);
+    current_window.mark(line->position);
+    both_windows.mark(line->position);
 }
 
 void forget_changes() {
     ++change_era;
-    window_changes[0].clear();
-    window_changes[1].clear();
+    current_window.clear();
+    both_windows.clear();
     older_window_start = current_window_start = change_count;
 }
 
 void open_change_window() {
-    std::swap(window_changes[0], window_changes[1]);
-    window_changes[1].zero();
+    // The window that ends is the older one now.
+    both_windows.bits = current_window.bits;
+    both_windows.summary = current_window.summary;
+    current_window.zero();
     older_window_start = current_window_start;
     current_window_start = change_count;
 }
@@ -210,11 +216,8 @@ bool changed_in(ChangeStamp since, const PositionStretch* stretches, int count) 
         return false;
     }
     if (since.count < older_window_start) return true;
-    for (int k = 0; k < count; ++k) {
-        const PositionStretch& s = stretches[k];
-        if (window_changes[0].marked(s.low, s.high) || window_changes[1].marked(s.low, s.high))
-            return true;
-    }
+    for (int k = 0; k < count; ++k)
+        if (both_windows.marked(stretches[k].low, stretches[k].high)) return true;
     return false;
 }
 
