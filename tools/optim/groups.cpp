@@ -139,8 +139,10 @@ bool any_bit(const std::vector<uint64_t>& bits, uint64_t first, uint64_t last) {
 struct WindowChanges {
     std::vector<uint64_t> bits;     // a bit a stretch
     std::vector<uint64_t> summary;  // a bit a word of `bits` that is not 0
+    bool any = false;               // a bit is set
 
     void mark(uint64_t position) {
+        any = true;
         const uint64_t stretch = position >> kStretchShift;
         const uint64_t word = stretch / 64;
         if (word >= bits.size()) {
@@ -152,24 +154,29 @@ struct WindowChanges {
     }
     // Whether a stretch from `low` to `high` has a change.
     bool marked(uint64_t low, uint64_t high) const {
-        if (bits.empty()) return false;
+        if (!any) return false;
         const uint64_t first = low >> kStretchShift;
         const uint64_t last = std::min<uint64_t>(high >> kStretchShift, bits.size() * 64 - 1);
         if (first > last) return false;
         const uint64_t first_word = first / 64;
         const uint64_t last_word = last / 64;
-        if (first_word == last_word) return any_bit(bits, first, last);
+        // The bits of the stretch in the words at its ends.
+        const uint64_t from_first = ~uint64_t(0) << (first % 64);
+        const uint64_t to_last = ~uint64_t(0) >> (63 - last % 64);
+        if (first_word == last_word) return bits[first_word] & from_first & to_last;
         // The words at the ends in part, the ones between whole.
-        return any_bit(bits, first, first_word * 64 + 63) || any_bit(bits, last_word * 64, last) ||
+        return (bits[first_word] & from_first) || (bits[last_word] & to_last) ||
                (last_word > first_word + 1 && any_bit(summary, first_word + 1, last_word - 1));
     }
     void clear() {
         bits.clear();
         summary.clear();
+        any = false;
     }
     void zero() {
         std::fill(bits.begin(), bits.end(), 0);
         std::fill(summary.begin(), summary.end(), 0);
+        any = false;
     }
 };
 
@@ -200,6 +207,7 @@ void open_change_window() {
     // The window that ends is the older one now.
     both_windows.bits = current_window.bits;
     both_windows.summary = current_window.summary;
+    both_windows.any = current_window.any;
     current_window.zero();
     older_window_start = current_window_start;
     current_window_start = change_count;
