@@ -82,7 +82,9 @@ constexpr int kRunParts = 64;
 using RuleSet = uint16_t;
 constexpr int kRuleBits = 16;
 constexpr RuleSet kEveryRule = RuleSet(~0u);
-constexpr RuleSet rule_bit(size_t place) { return RuleSet(1u << (place < kRuleBits - 1 ? place : kRuleBits - 1)); }
+constexpr RuleSet kLastRuleBit = RuleSet(1u << (kRuleBits - 1));
+// The bit of the rule after the one of `bit`.
+constexpr RuleSet next_rule_bit(RuleSet bit) { return RuleSet(bit << 1 | (bit & kLastRuleBit)); }
 
 // What the rules tried on a line looked at, when none of them fired: the
 // stretches of positions, where the change log stood, the groups asked
@@ -347,7 +349,7 @@ bool tried_before(AsmLine* line, const RunFloor (&floors)[kRunLevels], RuleSet& 
     TriedRecord& r = tried_records[line];
     const bool waited = r.waiting & enabled;
     PositionStretch seen[SeenSpan::kParts];
-    if ((waited && (!r.names_rule || (r.askers & rule_bit(kRuleBits - 1)))) ||
+    if ((waited && (!r.names_rule || (r.askers & kLastRuleBit))) ||
         changed_in(raised(r.stamp, line->position, floors), seen, seen_of(r, seen))) {
         let_go_record(line);
         return false;
@@ -449,21 +451,17 @@ void add_to_runs(RunsMade& made, int level, AsmLine* first, const Part& part, As
 RuleSet askers = 0;
 RuleSet asker = 0;
 
-bool run_listed(const RuleEntry* rule, size_t place, AsmLine*& current, const MnemonicInfo* info) {
-    asker = rule_bit(place);
-    return run_rule(rule, current, info);
-}
-
 // The rules in `only` of an instruction line, as the instruction phase
 // tries them, or of a label, as the label phase does; whether one fired.
 bool run_rules(AsmLine* line, AsmLine*& current, const RuleEntry* indirect, RuleSet only = kEveryRule) {
     if (line->is_label()) {
         // The label rules, as the label phase tries them.
-        size_t place = 0;
+        RuleSet bit = 1;
         for (const RuleEntry* rule : label_rules()) {
             current = line;
-            if ((only & rule_bit(place)) && run_listed(rule, place, current, nullptr)) return true;
-            ++place;
+            asker = bit;
+            if ((only & bit) && run_rule(rule, current, nullptr)) return true;
+            bit = next_rule_bit(bit);
         }
         return false;
     }
@@ -472,11 +470,12 @@ bool run_rules(AsmLine* line, AsmLine*& current, const RuleEntry* indirect, Rule
         return true;
     if (line->untouchable()) return false;
     const MnemonicInfo& info = mnemonic_info(line->kind);
-    size_t place = 0;
+    RuleSet bit = 1;
     for (const RuleEntry* rule : rules_of(line->kind)) {
         current = line;
-        if ((only & rule_bit(place)) && run_listed(rule, place, current, &info)) return true;
-        ++place;
+        asker = bit;
+        if ((only & bit) && run_rule(rule, current, &info)) return true;
+        bit = next_rule_bit(bit);
     }
     return false;
 }
