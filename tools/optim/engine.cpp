@@ -77,10 +77,21 @@ void keep_labels_made_behind(const AsmLine* cursor) {
 constexpr int kRunLevels = 3;
 constexpr int kRunParts = 64;
 
+// Rules of a line's list by their place in it, a bit each; the last bit
+// stands for every rule from its place on, and for rule I0.
+using RuleSet = uint16_t;
+constexpr int kRuleBits = 16;
+constexpr RuleSet kEveryRule = RuleSet(~0u);
+constexpr RuleSet kLastRuleBit = RuleSet(1u << (kRuleBits - 1));
+// The bit of the rule after the one of `bit`.
+constexpr RuleSet next_rule_bit(RuleSet bit) { return RuleSet(bit << 1 | (bit & kLastRuleBit)); }
+
 // What the rules tried on a line looked at, when none of them fired: the
 // stretches of positions, where the change log stood, the groups asked
-// about and those of them enabled, and the id of the last rule tried (a
-// line removed outside any rule names it under -c); and the runs it begins.
+// about that were not enabled (group bits lie below 0x10000; groups are
+// only ever enabled, so the record holds while none of them is), which of
+// the line's rules asked about them, and the id of the last rule tried (a line removed outside any rule
+// names it under -c); and the runs it begins.
 // A record fills one cache line, so that a pass over a block larger than
 // the caches brings in as little as it can: the stretches are kept to the
 // line (a position's upper 32 bits; a stretch is widened to whole lines as
@@ -88,8 +99,8 @@ constexpr int kRunParts = 64;
 // the rule id as its two characters, and the runs apart.
 struct alignas(64) TriedRecord {
     ChangeStamp stamp;
-    uint32_t asked = 0;
-    uint32_t groups = 0;
+    uint16_t waiting = 0;
+    RuleSet askers = 0;
     uint8_t parts = 0;
     bool names_rule = false;
     char rule[2] = {};
@@ -195,8 +206,7 @@ struct TriedRun {
     uint64_t last_position = 0;
     RunStretches stretches;
     ChangeStamp stamp;
-    uint32_t asked = 0;
-    uint32_t groups = 0;
+    uint16_t waiting = 0;     // the groups its lines asked about, not enabled
     bool names_rule = false;  // the last of its lines that names a rule
     std::string_view rule;
     int parts = 0;            // lines, or runs of the level below
@@ -328,14 +338,24 @@ ChangeStamp raised(ChangeStamp since, uint64_t position, const RunFloor (&floors
 
 // Whether the rules of `line` were all tried before and none fired, and
 // nothing they looked at has changed since (nor the groups they asked
-// about): tried again they would find the same.
-bool tried_before(AsmLine* line, const RunFloor (&floors)[kRunLevels]) {
+// about): tried again they would find the same. When nothing they looked at
+// has changed but a group some of them asked about has been enabled since,
+// `again` is set to those rules: the others would find the same, and the
+// record stays for try_line to take what they looked at from. Else a record
+// that no longer holds is let go (and `again` is 0).
+bool tried_before(AsmLine* line, const RunFloor (&floors)[kRunLevels], RuleSet& again) {
+    again = 0;
     if (!line->tried) return false;
     TriedRecord& r = tried_records[line];
+    const bool waited = r.waiting & enabled;
     PositionStretch seen[SeenSpan::kParts];
-    if (r.groups != (enabled & r.asked) ||
+    if ((waited && (!r.names_rule || (r.askers & kLastRuleBit))) ||
         changed_in(raised(r.stamp, line->position, floors), seen, seen_of(r, seen))) {
         let_go_record(line);
+        return false;
+    }
+    if (waited) {
+        again = r.askers;
         return false;
     }
     r.stamp = change_stamp();
@@ -353,7 +373,7 @@ TriedRun* run_held(AsmLine* line, RunFloor (&floors)[kRunLevels], int& level) {
         TriedRun& run = tried_runs[r.runs[level]];
         const ChangeStamp since = raised(run.stamp, line->position, floors);
         PositionStretch seen[kRunStretches];
-        if (run.groups == (enabled & run.asked) && !changed_in(since, seen, seen_of(run, seen))) return &run;
+        if (!(run.waiting & enabled) && !changed_in(since, seen, seen_of(run, seen))) return &run;
         floors[level] = {since, line->position, run.last_position};
         let_go_run(r.runs[level]);
     }
@@ -418,8 +438,7 @@ void add_to_runs(RunsMade& made, int level, AsmLine* first, const Part& part, As
         if (l <= taker) ++run.parts;
         run.last = last;
         run.last_position = last->position;
-        run.asked |= part.asked;
-        run.groups |= part.groups;
+        run.waiting |= part.waiting;
         if (part.names_rule) {
             run.names_rule = true;
             run.rule = rule_of(part);
@@ -427,24 +446,36 @@ void add_to_runs(RunsMade& made, int level, AsmLine* first, const Part& part, As
     }
 }
 
-// The rules of an instruction line, as the instruction phase tries them, or
-// of a label, as the label phase does; whether one fired.
-bool run_rules(AsmLine* line, AsmLine*& current, const RuleEntry* indirect) {
+// While what the rules look at is noted: the rules of the line being tried
+// that asked about a group not enabled, and the bit of the rule running.
+RuleSet askers = 0;
+RuleSet asker = 0;
+
+// The rules in `only` of an instruction line, as the instruction phase
+// tries them, or of a label, as the label phase does; whether one fired.
+bool run_rules(AsmLine* line, AsmLine*& current, const RuleEntry* indirect, RuleSet only = kEveryRule) {
     if (line->is_label()) {
         // The label rules, as the label phase tries them.
+        RuleSet bit = 1;
         for (const RuleEntry* rule : label_rules()) {
             current = line;
-            if (run_rule(rule, current, nullptr)) return true;
+            asker = bit;
+            if ((only & bit) && run_rule(rule, current, nullptr)) return true;
+            bit = next_rule_bit(bit);
         }
         return false;
     }
+    asker = kEveryRule;
     if (enabled && is_indirect(line) && run_rule(indirect, current, &mnemonic_info(line->kind)))
         return true;
     if (line->untouchable()) return false;
     const MnemonicInfo& info = mnemonic_info(line->kind);
+    RuleSet bit = 1;
     for (const RuleEntry* rule : rules_of(line->kind)) {
         current = line;
-        if (run_rule(rule, current, &info)) return true;
+        asker = bit;
+        if ((only & bit) && run_rule(rule, current, &info)) return true;
+        bit = next_rule_bit(bit);
     }
     return false;
 }
@@ -455,8 +486,10 @@ SkipCheck skip_check;
 // Under the check: the rules of a line the pass passes by are tried all the
 // same, leaving its record as it was. A rule that fires, or a try that
 // changes anything or leaves another rule id than passing by does (the one
-// its record names, if any), counts.
-void check_passed_line(AsmLine* line, const RuleEntry* indirect) {
+// its record names, if any), counts. Given `only` (the rules a pass does
+// not try again on a line it tries only some of the rules of), those are
+// tried, and the rule id they leave does not count.
+void check_passed_line(AsmLine* line, const RuleEntry* indirect, RuleSet only = kEveryRule) {
     const TriedRecord& r = tried_records[line];
     if (r.names_rule) run_state().rule_id = rule_text(r.rule);
     const OptimizerRunState counts = run_state();
@@ -465,31 +498,49 @@ void check_passed_line(AsmLine* line, const RuleEntry* indirect) {
     const long run_before = rules_run;
     AsmLine* current = line;
     ++skip_check.tried;
-    const bool fired = run_rules(line, current, indirect);
+    const bool fired = run_rules(line, current, indirect, only);
     const std::string_view left = rules_run != run_before ? run_state().rule_id : counts.rule_id;
     if (fired || stamp.count != change_stamp().count || waiting != pending ||
-        counts.label_counter != run_state().label_counter || left != counts.rule_id)
+        counts.label_counter != run_state().label_counter || (only == kEveryRule && left != counts.rule_id))
         ++skip_check.differed;
     run_state().rule_id = counts.rule_id;
 }
 
 // Runs the rules of a line (an instruction or a label) as its phase does,
 // noting what they look at when `note`; returns whether one fired, leaving
-// `current` where the rule left it.
-bool try_line(AsmLine* line, AsmLine*& current, const RuleEntry* indirect, bool note) {
+// `current` where the rule left it. Given `again` (see tried_before), only
+// those of its rules are tried: the others looked at what the line's record
+// keeps, which the new record takes over, and left the rule id it names.
+bool try_line(AsmLine* line, AsmLine*& current, const RuleEntry* indirect, bool note, RuleSet again = 0) {
     const ChangeStamp before = change_stamp();
     seen_span = SeenSpan{};
     seen_span.on = note;
     seen_span.add(line->position);
+    askers = 0;
     // Rule I0 is tried once any group is enabled.
-    if (is_indirect(line)) seen_span.groups = ~0u;
+    if (is_indirect(line)) {
+        seen_span.groups = ~0u;
+        askers = kEveryRule;
+    }
+    char kept_rule[2] = {};
+    if (again) {
+        // The record goes before the rules run: one that fires may change
+        // the block where only the new record would say.
+        const TriedRecord& r = tried_records[line];
+        PositionStretch kept[SeenSpan::kParts];
+        for (int i = 0, n = seen_of(r, kept); i < n; ++i) seen_span.add_range(kept[i].low, kept[i].high);
+        kept_rule[0] = r.rule[0];
+        kept_rule[1] = r.rule[1];
+        let_go_record(line);
+    }
     const long run_before = rules_run;
-    const bool fired = run_rules(line, current, indirect);
+    const bool fired = run_rules(line, current, indirect, again ? again : kEveryRule);
     seen_span.on = false;
     // A rule that fired may have removed the line; a line tried had no
-    // record that held (tried_before let it go).
+    // record that held (tried_before let it go, or the lines above).
     if (fired) return true;
-    const bool names_rule = rules_run != run_before;
+    const bool names_rule = again || rules_run != run_before;
+    if (again) run_state().rule_id = rule_text(kept_rule);
     const std::string_view rule = run_state().rule_id;
     if (!note || (names_rule && !is_rule_id(rule))) {
         let_go_record(line);
@@ -499,8 +550,8 @@ bool try_line(AsmLine* line, AsmLine*& current, const RuleEntry* indirect, bool 
     PositionStretch seen[SeenSpan::kParts];
     keep_seen(r, seen, seen_span.stretches(seen));
     r.stamp = before;
-    r.asked = seen_span.groups;
-    r.groups = enabled & seen_span.groups;
+    r.waiting = uint16_t(seen_span.groups & ~enabled);
+    r.askers = askers;
     r.names_rule = names_rule;
     if (names_rule) {
         r.rule[0] = rule[0];
@@ -556,11 +607,13 @@ bool label_phase(bool first) {
             }
             bool fired = false;
             if (!l->untouchable()) {
-                if (tried_before(l, kNoFloors)) {
+                RuleSet again = 0;
+                if (tried_before(l, kNoFloors, again)) {
                     if (check_skips) check_passed_line(l, nullptr);
                 } else {
+                    if (again && check_skips) check_passed_line(l, nullptr, RuleSet(~again));
                     AsmLine* current = l;
-                    fired = try_line(l, current, nullptr, true);
+                    fired = try_line(l, current, nullptr, true, again);
                 }
             }
             if (!fired) {
@@ -588,14 +641,23 @@ void check_skipped_tries(bool on) {
 SkipCheck skipped_tries_checked() { return skip_check; }
 
 bool need_group(uint32_t group) {
-    if (seen_span.on) seen_span.groups |= group;
-    if (enabled & group) return true;
+    if (enabled & group) {
+        if (seen_span.on) seen_span.groups |= group;
+        return true;
+    }
+    if (seen_span.on) {
+        seen_span.groups |= group;
+        askers |= asker;
+    }
     pending |= group;
     return false;
 }
 
 uint32_t enabled_groups() {
-    if (seen_span.on) seen_span.groups = ~0u;
+    if (seen_span.on) {
+        seen_span.groups = ~0u;
+        askers |= asker;
+    }
     return enabled;
 }
 
@@ -696,10 +758,12 @@ std::optional<std::string> optimize_block() {
             }
             AsmLine* current = line;
             bool fired = false;
-            if (tried_before(line, floors)) {
+            RuleSet again = 0;
+            if (tried_before(line, floors, again)) {
                 if (check_skips) check_passed_line(line, indirect);
             } else {
-                fired = try_line(line, current, indirect, note);
+                if (again && check_skips) check_passed_line(line, indirect, RuleSet(~again));
+                fired = try_line(line, current, indirect, note, again);
             }
             if (!fired) {
                 if (line->tried) add_to_runs(made, 0, line, tried_records[line], line, reached);

@@ -117,10 +117,10 @@ uint64_t change_log[kChangeLogSize];
 // The stretches of 64 positions' worth of lines (as number_lines spaces
 // them) with a change in the last two windows, a bit each, and where the
 // older window began. A record's stretches may reach across much of a
-// large block (a label's references lie anywhere), so each window also
-// keeps a bit for every word of stretch bits that has one set: a question
-// about a wide stretch reads the words at its ends and the summary between
-// them, not every word of the block.
+// large block (a label's references lie anywhere), so the bits also have a
+// bit for every word of them that has one set: a question about a wide
+// stretch reads the words at its ends and the summary between them, not
+// every word of the block.
 constexpr int kStretchShift = 38;
 
 // Whether a bit from `first` to `last` (both included) is set in `bits`.
@@ -139,8 +139,10 @@ bool any_bit(const std::vector<uint64_t>& bits, uint64_t first, uint64_t last) {
 struct WindowChanges {
     std::vector<uint64_t> bits;     // a bit a stretch
     std::vector<uint64_t> summary;  // a bit a word of `bits` that is not 0
+    bool any = false;               // a bit is set
 
     void mark(uint64_t position) {
+        any = true;
         const uint64_t stretch = position >> kStretchShift;
         const uint64_t word = stretch / 64;
         if (word >= bits.size()) {
@@ -152,28 +154,36 @@ struct WindowChanges {
     }
     // Whether a stretch from `low` to `high` has a change.
     bool marked(uint64_t low, uint64_t high) const {
-        if (bits.empty()) return false;
+        if (!any) return false;
         const uint64_t first = low >> kStretchShift;
         const uint64_t last = std::min<uint64_t>(high >> kStretchShift, bits.size() * 64 - 1);
         if (first > last) return false;
         const uint64_t first_word = first / 64;
         const uint64_t last_word = last / 64;
-        if (first_word == last_word) return any_bit(bits, first, last);
+        // The bits of the stretch in the words at its ends.
+        const uint64_t from_first = ~uint64_t(0) << (first % 64);
+        const uint64_t to_last = ~uint64_t(0) >> (63 - last % 64);
+        if (first_word == last_word) return bits[first_word] & from_first & to_last;
         // The words at the ends in part, the ones between whole.
-        return any_bit(bits, first, first_word * 64 + 63) || any_bit(bits, last_word * 64, last) ||
+        return (bits[first_word] & from_first) || (bits[last_word] & to_last) ||
                (last_word > first_word + 1 && any_bit(summary, first_word + 1, last_word - 1));
     }
     void clear() {
         bits.clear();
         summary.clear();
+        any = false;
     }
     void zero() {
         std::fill(bits.begin(), bits.end(), 0);
         std::fill(summary.begin(), summary.end(), 0);
+        any = false;
     }
 };
 
-WindowChanges window_changes[2];
+// The changes of the current window, and of both windows together (a
+// question reads one set of bits).
+WindowChanges current_window;
+WindowChanges both_windows;
 uint64_t older_window_start = 0;
 uint64_t current_window_start = 0;
 }  // namespace
@@ -182,19 +192,23 @@ ChangeStamp change_stamp() { return {change_era, change_count}; }
 
 void note_change(const AsmLine* line) {
     change_log[change_count++ % kChangeLogSize] = line->position;
-    window_changes[1].mark(line->position);
+    current_window.mark(line->position);
+    both_windows.mark(line->position);
 }
 
 void forget_changes() {
     ++change_era;
-    window_changes[0].clear();
-    window_changes[1].clear();
+    current_window.clear();
+    both_windows.clear();
     older_window_start = current_window_start = change_count;
 }
 
 void open_change_window() {
-    std::swap(window_changes[0], window_changes[1]);
-    window_changes[1].zero();
+    // The window that ends is the older one now.
+    both_windows.bits = current_window.bits;
+    both_windows.summary = current_window.summary;
+    both_windows.any = current_window.any;
+    current_window.zero();
     older_window_start = current_window_start;
     current_window_start = change_count;
 }
@@ -210,11 +224,8 @@ bool changed_in(ChangeStamp since, const PositionStretch* stretches, int count) 
         return false;
     }
     if (since.count < older_window_start) return true;
-    for (int k = 0; k < count; ++k) {
-        const PositionStretch& s = stretches[k];
-        if (window_changes[0].marked(s.low, s.high) || window_changes[1].marked(s.low, s.high))
-            return true;
-    }
+    for (int k = 0; k < count; ++k)
+        if (both_windows.marked(stretches[k].low, stretches[k].high)) return true;
     return false;
 }
 

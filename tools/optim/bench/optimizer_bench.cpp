@@ -27,8 +27,9 @@
 // the square of the length, but slowly). The large block's branches lead
 // anywhere in it: what the rules tried on a line looked at is kept as a few
 // stretches of positions, so a pass with few changes passes most lines by
-// even so; its instructions grow about 11 times for 10 times the size from
-// 10,000 units on, its time faster, as every jump lands in memory the
+// even so, and a pass that enables a group tries again only the rules that
+// asked for it; its instructions grow about 10 times for 10 times the size
+// from 10,000 units on, its time faster, as every jump lands in memory the
 // caches no longer hold.
 //
 // Given --write-blocks=DIR alone, the program writes each block at a few

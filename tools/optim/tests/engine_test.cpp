@@ -111,6 +111,34 @@ TEST_F(EngineTest, GroupRunsOnlyAfterEverythingSettled) {
     EXPECT_EQ(enabled_groups(), 0x8u);
 }
 
+// Asks for group 0x8 on a line "wait", and fires there once it is enabled.
+int probe_second_waiting(AsmLine*& line, const MnemonicInfo*) {
+    calls.push_back("second " + shown(line));
+    if (line->text() != "wait" || !need_group(0x8)) return 0;
+    line->text() = "waited";
+    line_changed(line);
+    return 1;
+}
+
+TEST_F(EngineTest, EnabledGroupIsTriedAgainOnlyByTheRulesThatAskedForIt) {
+    install_rule("X0", probe_second_waiting);
+    std::string body = "\tclra\tonce\n";
+    for (int i = 0; i < 40; ++i) body += "\tclra\tnear\n";
+    load_block(body + "\tclrb\twait\n");
+    fire_budget = 1;
+    optimize_block();
+    auto tries = [](const std::string& text) { return std::count(calls.begin(), calls.end(), text); };
+    // Pass 1 fires on the first line and asks for the group, pass 2 notes
+    // what the rules found; in pass 3, with the group, the rule that asked
+    // for it is tried again on its line (and fires), the one before it is
+    // not, nor is any other line.
+    EXPECT_EQ(tries("second clrb wait"), 3);
+    EXPECT_EQ(tries("first clrb wait"), 2);
+    EXPECT_EQ(tries("first clra near"), 2 * 40);
+    EXPECT_EQ(block_list().tail->text(), "waited");
+    EXPECT_EQ(enabled_groups(), 0x8u);
+}
+
 TEST_F(EngineTest, SwitchedOffRuleIsNeverCalled) {
     load_list({"\tclra"});
     parse_disable_option("c0");
