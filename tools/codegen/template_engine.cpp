@@ -767,8 +767,8 @@ int expand_template(CodeNode* n, std::string_view text, unsigned free) {
                 // X or Y: the move leaves the operand without its window mark.
                 const RegisterMask page = (o->loc.attr & 0x08) ? page_register_bit(o) : 0;
                 // The result standing where the left operand stood, through
-                // the index register the address does not go to: it keeps that
-                // register, which the operation would give back.
+                // X or Y: it keeps the register, which the operation would
+                // give back (the operand's last use), while it is wanted.
                 const bool result_there = next == 'L' &&
                                           (n->loc.addr_class == kClassX || n->loc.addr_class == kClassY) &&
                                           n->loc.addr_class == o->loc.addr_class && n->loc.level == o->loc.level &&
@@ -781,10 +781,9 @@ int expand_template(CodeNode* n, std::string_view text, unsigned free) {
                     n->loc.addr_class = o->loc.addr_class;
                     address_in_register(n->loc);
                     n->loc.level = o->loc.level;
-                } else if (result_there && n->loc.addr_class == result_class) {
-                    // It holds that register while it is wanted.
-                    n->need |= 0x800;
                 }
+                // It holds that register while it is wanted.
+                if (result_there && n->loc.addr_class == result_class) n->need |= 0x800;
                 ++i;
                 break;
             }

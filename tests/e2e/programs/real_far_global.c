@@ -62,5 +62,15 @@ int main(void)
         sums[k] += (fa[k] += vd(1.0));
         CHECK(fa[1] == 6.0 && sums[1] == 13.5);
     }
+    /* a far double assigned a float, its value used by a compound
+       assignment through a near pointer */
+    {
+        static struct rec near_recs[2] = {{1, 2.0, 0.0f}, {2, 2.0, 0.0f}};
+        struct rec *np = &near_recs[k];
+        float f = vf(-7.75f);
+        int at = vi(2);
+        np->d *= (fa[at] = f);
+        CHECK(near_recs[1].d == -15.5 && fa[2] == -7.75 && near_recs[0].d == 2.0);
+    }
     return report("real_far_global");
 }
