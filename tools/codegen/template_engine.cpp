@@ -74,6 +74,16 @@ bool in_index_register(const CodeNode* v) {
     return v && v->loc.level == 0 && (v->loc.addr_class == kClassX || v->loc.addr_class == kClassY);
 }
 
+// An address that is an offset from the stack pointer in D follows the
+// stack pointer: the pushes and pulls since the offset was made move it.
+void follow_stack(CodeNode* v) {
+    const int moved = v->loc.sp_depth - push_depth;
+    if (v->loc.addr_class != kClassDS || moved == 0) return;
+    emit((moved > 0 ? " subd #" : " addd #") + std::to_string(moved > 0 ? moved : -moved) + ";");
+    code_size += 3;
+    v->loc.sp_depth = push_depth;
+}
+
 const char* mark_text(RegisterMask page) {
     if (page & kRegPpage) return "PL:;";
     if (page & kRegDpage) return "DL:;";
@@ -385,13 +395,8 @@ unsigned pull_pushed_value(CodeNode* v, unsigned free, bool pop) {
             // from the stack pointer it was made at, lower now by the push.
             emit(" ldd " + std::to_string(above) + ",s;");
             code_size += 2;
+            follow_stack(v);
         }
-        const int moved = push_depth - v->loc.sp_depth;
-        if (!pop && moved) {
-            emit((moved > 0 ? " addd #" : " subd #") + std::to_string(moved > 0 ? moved : -moved) + ";");
-            code_size += 3;
-        }
-        if (!pop) v->loc.sp_depth = push_depth;
         taken = kRegD;
         v->loc.level = 1;
         v->need |= 0x1800;
@@ -773,7 +778,6 @@ int expand_template(CodeNode* n, std::string_view text, unsigned free) {
                                           (n->loc.addr_class == kClassX || n->loc.addr_class == kClassY) &&
                                           n->loc.addr_class == o->loc.addr_class && n->loc.level == o->loc.level &&
                                           n->loc.offset == o->loc.offset;
-                const int result_class = n->loc.addr_class;
                 if (!(free = load_operand_address(o, free))) return 0;
                 if (page) pend_page = page;
                 if (next == 'L' && o->loc.addr_class != 0 &&
@@ -783,7 +787,7 @@ int expand_template(CodeNode* n, std::string_view text, unsigned free) {
                     n->loc.level = o->loc.level;
                 }
                 // It holds that register while it is wanted.
-                if (result_there && n->loc.addr_class == result_class) n->need |= 0x800;
+                if (result_there) n->need |= 0x800;
                 ++i;
                 break;
             }
@@ -896,13 +900,6 @@ unsigned apply_template(CodeNode* n, const TemplateEntry& row, unsigned* free_se
         if (v->loc.addr_class == kClassDS) return kRegD;
         if (!(v->need & 0x1000)) return 0u;
         return (class_register_mask(v->loc.addr_class) & ~kRegSP) | loc_registers(v, true);
-    };
-    auto follow_stack = [](CodeNode* v) {
-        const int moved = v->loc.sp_depth - push_depth;
-        if (v->loc.addr_class != kClassDS || moved == 0) return;
-        emit((moved > 0 ? " subd #" : " addd #") + std::to_string(moved > 0 ? moved : -moved) + ";");
-        code_size += 3;
-        v->loc.sp_depth = push_depth;
     };
     if (l->loc.addr_class & 0x20) {
         const unsigned other = free & held(r);
