@@ -766,7 +766,7 @@ std::optional<std::string> optimize_block() {
                 fired = try_line(line, current, indirect, note, again);
             }
             if (!fired) {
-                if (line->tried) add_to_runs(made, 0, line, tried_records[line], line, reached);
+                if (note && line->tried) add_to_runs(made, 0, line, tried_records[line], line, reached);
                 else made = RunsMade{};
                 line = line->next;
                 continue;
