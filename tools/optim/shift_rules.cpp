@@ -95,7 +95,9 @@ int rule_D0(AsmLine*& line, const MnemonicInfo*) {
 namespace {
 
 // An update of a stack slot that nobody reads again before the frame is
-// released and the block left goes.
+// released and the block left goes. A jump through a switch table
+// (c_jtab and its kin, a run-time routine that does not come back) does
+// not leave the function: it goes on at a case label with the same frame.
 int stack_slot_update(AsmLine*& line) {
     AsmLine* update = line;
     const uint32_t operand_regs = update->reads & ~mnemonic_info(update->kind).reads & (kRegs | kSP);
@@ -108,7 +110,7 @@ int stack_slot_update(AsmLine*& line) {
         if (x->writes & (kSP | kExit)) {
             AsmLine* after = (x->writes & kExit) ? x : next_instruction(x, 0);
             reset_walk_state();
-            if (!after || !(after->writes & kExit) || is_indirect(after)) return 0;
+            if (!after || !(after->writes & kExit) || (after->reads & kCall) || is_indirect(after)) return 0;
             line = delete_line(update);
             ++run_state().destructions;
             return 1;
