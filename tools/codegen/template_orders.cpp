@@ -187,7 +187,9 @@ unsigned gen_shared_base(CodeNode* node, unsigned want, unsigned free, const Tem
         leaves[i].desc.offset += base->loc.offset;
         leaves[i].desc.type = ind[i]->desc.type;
         leaves[i].desc.space = ind[i]->desc.space;
-        leaves[i].desc.attr = sum[i]->desc.space;
+        // A base formed from a frame address counts its offset from OFST,
+        // and so do the operands it is shared by.
+        leaves[i].desc.attr = static_cast<uint16_t>(sum[i]->desc.space | (base->loc.attr & 0x800));
         leaves[i].desc.level++;
         leaves[i].loc = leaves[i].desc;
     }
