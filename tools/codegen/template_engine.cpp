@@ -603,6 +603,29 @@ unsigned load_double_addresses(CodeNode* n, unsigned free) {
     return free;
 }
 
+namespace {
+
+// Rows that load X before they read the right operand. An operand indexed
+// by D from X ("d,x", not the pair X:D) would be read from the new X: such
+// an operand is read first, and X made after it.
+struct ReadFirstText {
+    std::string_view row;
+    std::string_view read_first;
+};
+constexpr ReadFirstText kReadFirstTexts[] = {
+    // A word sign-extended into X:D.
+    {"?1Qa;Qb;Mx R;Y?Mx #0II;Md R;? bpl $$; dex", "Md R;Mx #0II;Z1a; bpl $$; dex"},
+};
+
+std::string_view row_text_for(std::string_view text, const CodeNode* right) {
+    if (!right || right->loc.addr_class != kClassDX) return text;
+    for (const ReadFirstText& t : kReadFirstTexts)
+        if (t.row == text) return t.read_first;
+    return text;
+}
+
+}  // namespace
+
 int expand_template(CodeNode* n, std::string_view text, unsigned free) {
     char width = 'W', mask_mode = '#';
     int adjust = 0;
@@ -943,7 +966,7 @@ unsigned apply_template(CodeNode* n, const TemplateEntry& row, unsigned* free_se
         if (!text) return 0;
         if (!expand_template(n, *text, work)) return 0;
     } else {
-        if (!expand_template(n, row.text, work)) return 0;
+        if (!expand_template(n, row_text_for(row.text, right_of(n)), work)) return 0;
     }
     free = work;
     // A result reached through X or Y with an index in D whose index the

@@ -29,7 +29,7 @@ enum : SpaceFlags {
 
 // Address classes of leaves.
 enum : uint8_t {
-    kClassNone = 0, kClassD = 8, kClassX = 9, kClassY = 10, kClassXD = 11, kClassDS = 12,
+    kClassNone = 0, kClassD = 8, kClassX = 9, kClassY = 10, kClassXD = 11, kClassDS = 12, kClassDX = 13,
     kClassDY = 14, kClassS = 16, kClassFrame = 17, kClassFrameTemp = 18,
 };
 

@@ -1,7 +1,9 @@
 /* operations that mix widths and signedness: int by unsigned products widened to long,
    unsigned long by unsigned int products, unsigned int to double, unsigned long to float,
    compound or and shift of longs reached through pointers, a word times a long
-   constant that fits 16 bits only with its sign (or not at all) */
+   constant that fits 16 bits only with its sign (or not at all), a signed word
+   read through a pointer with an index in D and widened for a long's compound
+   assignment */
 #include "check.h"
 
 static long smul_u(int a, unsigned b) { return (long)a * b; }
@@ -15,6 +17,11 @@ static long by_minus_37232(short a) { return a * -37232L; }
 static long by_minus_65536(int a) { return a * -65536L; }
 static long by_40000(short a) { return a * 40000L; }
 static long by_minus_65535(unsigned a) { return a * -65535L; }
+static long totals[3];
+static long xor_word(int j, unsigned char u, short *p) { totals[j] = 100; return totals[j] ^= p[u & 3]; }
+static long add_word(int j, unsigned char u, short *p) { totals[j] = 100; return totals[j] += p[u & 3]; }
+static long mul_word(int j, unsigned char u, short *p) { totals[j] = 100; return totals[j] *= p[u & 3]; }
+static short words[4] = {1, -2, 3, -4};
 
 int main(void)
 {
@@ -37,5 +44,8 @@ int main(void)
     CHECK(by_minus_65536(15) == -983040L && by_minus_65536(-1) == 65536L);
     CHECK(by_40000(128) == 5120000L && by_40000(-3) == -120000L);
     CHECK(by_minus_65535(2u) == -131070L && by_minus_65535(30000u) == -1966050000L);
+    CHECK(xor_word(2, 5, words) == -102L && xor_word(1, 3, words) == -104L);
+    CHECK(add_word(2, 5, words) == 98L && add_word(0, 2, words) == 103L);
+    CHECK(mul_word(1, 7, words) == -400L && mul_word(2, 4, words) == 100L);
     return report("mixed_widths");
 }
