@@ -100,28 +100,35 @@ unsigned spill_pushing(CodeNode* node, unsigned want, unsigned free, bool keep_p
             push_depth += 2;
         }
     };
+    // An address that adds D to the stack pointer, X or Y is made in one
+    // register before it is pushed (a push takes one register); a stack
+    // offset with neither X nor Y free is pushed as it is. True when pushed.
+    auto settle_index = [&]() -> bool {
+        if (loc.addr_class == kClassDS) {
+            if (!(free & (kRegX | kRegY))) {
+                text_append(" pshd;");
+                code_size += 1;
+                push_depth += 2;
+                loc.addr_class |= 0x20;
+                return true;
+            }
+            bool x = free & kRegX;
+            text_append(x ? " leax d,s;" : " leay d,s;");
+            code_size += 2;
+            loc.addr_class = x ? kClassX : kClassY;
+        } else if (loc.addr_class == kClassDX || loc.addr_class == kClassDY) {
+            const char* r = loc.addr_class == kClassDX ? "x" : "y";
+            text_append(std::string(" lea") + r + " d," + r + ";");
+            code_size += 2;
+            loc.addr_class &= static_cast<uint8_t>(~0x04);
+        }
+        return false;
+    };
     if (want & 0x400A) {
         bool paged_double = !keep_place && spilled_as_copy(loc);
         if (loc.level != 0 && !paged_double) {
             free |= loc_registers(node, true);
-            if (loc.addr_class == kClassDS) {
-                if (!(free & (kRegX | kRegY))) {
-                    text_append(" pshd;");
-                    code_size += 1;
-                    push_depth += 2;
-                    loc.addr_class |= 0x20;
-                    return free;
-                }
-                bool x = free & kRegX;
-                text_append(x ? " leax d,s;" : " leay d,s;");
-                code_size += 2;
-                loc.addr_class = x ? kClassX : kClassY;
-            } else if (loc.addr_class == 13 || loc.addr_class == 14) {
-                const char* r = loc.addr_class == 13 ? "x" : "y";
-                text_append(std::string(" lea") + r + " d," + r + ";");
-                code_size += 2;
-                loc.addr_class &= static_cast<uint8_t>(~0x04);
-            }
+            if (settle_index()) return free;
             if (loc.attr & 0x08) push_page_byte(node, free);
             if (loc.addr_class == 0) {
                 loc.addr_class = 32;
@@ -141,8 +148,11 @@ unsigned spill_pushing(CodeNode* node, unsigned want, unsigned free, bool keep_p
         }
         return copy_to_frame(node, free);
     }
+    // The page byte goes first, while the registers of the value are not
+    // free: a value in X:D keeps them.
     if (loc.attr & 0x08) push_page_byte(node, free);
     free |= loc_registers(node, true);
+    if (settle_index()) return free;
     if (loc.addr_class == kClassXD) {
         push_register();
     } else {
