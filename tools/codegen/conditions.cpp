@@ -573,7 +573,11 @@ unsigned gen_conditional_value(CodeNode* node, CodeNode* test, CodeNode* when_tr
     std::vector<LocalBranch> saved_list;
     saved_list.swap(local_branches);
     recording_local = true;
-    Label f_label = jump_if_false(test, 0, 0, free);
+    // The test leaves only flags: where the outer expression wants D kept
+    // for its other operand concerns the value's place, not the test (a
+    // call compared with a long that itself needs all registers has no way
+    // with D kept).
+    Label f_label = jump_if_false(test, 0, 0, free & ~KEEP_D);
     CodeNode place;
     place.desc = node->desc;
     set_value_location(&place);
