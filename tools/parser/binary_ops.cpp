@@ -38,17 +38,6 @@ ExprNode* rebuild_unary(int op, ExprNode* operand) {
     return build_unary(n);
 }
 
-// A constant that replaces x: the comma (x, k) when x has side effects.
-ExprNode* constant_keeping(ExprNode* x, TypeNode* type, int32_t value) {
-    ExprNode* k = make_constant(type, value);
-    if (!x || free_of_effects(x)) return k;
-    ExprNode* comma = new_expr_node(EOP_COMMA);
-    comma->u.left = x;
-    comma->u.right = k;
-    comma->type = type;
-    return marked(comma);
-}
-
 void mark_zero(ExprNode* zero, int op) {
     zero->u.leaf |= op == EOP_MOD ? LEAF_ZERO_MODULUS : LEAF_ZERO_DIVIDE;
     zero->u.position = copy_token_position();

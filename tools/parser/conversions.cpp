@@ -273,7 +273,7 @@ ExprNode* fold_to_integer(ExprNode* q, ExprNode* e, TypeNode* target) {
     }
     if (target->kind == TK_UCHAR && e->op == EOP_AND && is_int_constant(e->u.right)) {
         e->u.right->u.value &= 0xFF;
-        if (e->u.right->u.value == 0) return make_constant(target, 0);
+        if (e->u.right->u.value == 0) return constant_keeping(e->u.left, target, 0);
         return q;
     }
     // A compound assignment keeps the value its target holds: a cast that

@@ -75,6 +75,17 @@ ExprNode* make_constant(TypeNode* type, int32_t value) {
     return node;
 }
 
+ExprNode* constant_keeping(ExprNode* x, TypeNode* type, int32_t value) {
+    ExprNode* k = make_constant(type, value);
+    if (!x || free_of_effects(x)) return k;
+    ExprNode* comma = new_expr_node(EOP_COMMA);
+    comma->u.left = x;
+    comma->u.right = k;
+    comma->type = type;
+    comma->flags |= EXPR_NOT_LVALUE;
+    return comma;
+}
+
 ExprNode* make_symbol_leaf(SymbolNode* symbol) {
     ExprNode* node = new_expr_node(EOP_LEAF);
     node->u.symbol = symbol;

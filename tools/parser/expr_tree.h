@@ -148,6 +148,9 @@ void take_operands(ExprNode* node, const ExprNode* from);
 ExprNode* make_int_constant(ExprNode* node, int32_t value);
 // A new integer constant leaf of `type`, its value reduced to the type's width.
 ExprNode* make_constant(TypeNode* type, int32_t value);
+// A constant of `type` that replaces `x`: the comma (x, constant) when x has
+// side effects, which stay.
+ExprNode* constant_keeping(ExprNode* x, TypeNode* type, int32_t value);
 // A new leaf of the object of `symbol` (LEAF_MEMORY | LEAF_SYMBOL).
 ExprNode* make_symbol_leaf(SymbolNode* symbol);
 bool is_int_constant(const ExprNode* node);
