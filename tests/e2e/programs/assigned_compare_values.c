@@ -13,13 +13,18 @@ static unsigned short read_small(void)
     return small;
 }
 
-static long combine(int k)
+static void fill(long *cells)
 {
-    long cells[4];
     cells[0] = 1;
     cells[1] = 7;
     cells[2] = 6;
     cells[3] = 70000L;
+}
+
+static long combine(int k)
+{
+    long cells[4];
+    fill(cells);
     stored = (kept = read_small() < (cells[k] &= 0 == zero_flag)) ^ mask;
     return cells[k];
 }
@@ -27,19 +32,15 @@ static long combine(int k)
 static long combine_sum(int k)
 {
     long cells[4];
-    cells[0] = 1;
-    cells[1] = 7;
-    cells[2] = 6;
-    cells[3] = 70000L;
+    fill(cells);
     stored = (kept = read_small() < (cells[k] += (three > 0))) ^ mask;
     return cells[k];
 }
 
 static long combine_right(int k)
 {
-    long cells[2];
-    cells[0] = 9;
-    cells[1] = 7;
+    long cells[4];
+    fill(cells);
     stored = (kept = (cells[k] &= (three > 2)) < read_small()) - mask;
     return cells[k];
 }
