@@ -139,12 +139,12 @@ bool value_into(CodeNode* place, CodeNode* arm, unsigned free);
 // result) or reached by global addressing (which the routine cannot do) is
 // stored into a frame temporary first, and the temporary is compared
 // instead. Returns the operand to compare, or null on failure.
-CodeNode* addressable_real(CodeNode* l, unsigned free) {
-    bool global = (l->op == 0 && (l->desc.attr & 0x4000)) || (l->op == 107 && (left_of(l)->desc.space & 0x4000));
-    if (type_code(l->desc.type) != 9 || ((l->op == 0 || l->op == 107) && !global)) return l;
+// `l`'s value computed into a new frame temporary of `bytes` bytes: the
+// temporary's leaf, or null on failure.
+CodeNode* value_in_frame_temp(CodeNode* l, int bytes, unsigned free) {
     CodeNode place;
     place.desc = l->desc;
-    place_in_frame_temp(&place, 4);
+    place_in_frame_temp(&place, bytes);
     if (!value_into(&place, l, free)) return nullptr;
     CodeNode* temp = new_node();
     temp->desc = place.loc;
@@ -152,6 +152,22 @@ CodeNode* addressable_real(CodeNode* l, unsigned free) {
     temp->desc.right = nullptr;
     temp->text.clear();
     return temp;
+}
+
+CodeNode* addressable_real(CodeNode* l, unsigned free) {
+    bool global = (l->op == 0 && (l->desc.attr & 0x4000)) || (l->op == 107 && (left_of(l)->desc.space & 0x4000));
+    if (type_code(l->desc.type) != 9 || ((l->op == 0 || l->op == 107) && !global)) return l;
+    return value_in_frame_temp(l, 4, free);
+}
+
+// An integer operand of a compare computed into a frame temporary first,
+// where no order of evaluation holds both operands in registers at once
+// (one side needs every register, the other some to be widened): the
+// temporary's leaf, or null when the operand is no integer or fails.
+CodeNode* integer_in_frame_temp(CodeNode* l, unsigned free) {
+    const int t = type_code(l->desc.type);
+    if (t != 1 && t != 2 && t != 3 && t != 5 && t != 6 && t != 8) return nullptr;
+    return value_in_frame_temp(l, t <= 2 ? 1 : argument_size[t], free);
 }
 
 }  // namespace
@@ -453,9 +469,20 @@ CodeItem* gen_compare_branch(bool statement, int kind, LabelBlock* target, Label
             }
         }
         if (!cc_valid) {
+            CodeState before_compare;
+            save_code_state(before_compare, 0);
             cc_needed = static_cast<uint8_t>(branch_row(branch_entry_of_kind(k)).attributes & 0x38);
             cmp->need = 0;
-            if (!gen_node(cmp, WANT_VOID, free, 0)) panic("X ? Y");
+            if (!gen_node(cmp, WANT_VOID, free, 0)) {
+                restore_code_state(before_compare);
+                CodeNode* kept = integer_in_frame_temp(l, free);
+                if (!kept) panic("X ? Y");
+                cmp = new_node();
+                k = choose_condition(cmp, kept, r, kind);
+                cc_needed = static_cast<uint8_t>(branch_row(branch_entry_of_kind(k)).attributes & 0x38);
+                cmp->need = 0;
+                if (!gen_node(cmp, WANT_VOID, free, 0)) panic("X ? Y");
+            }
             if (!(cmp->need & 0x4000)) panic("NO CC");
         }
         if (statement) {
