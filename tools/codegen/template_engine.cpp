@@ -571,11 +571,14 @@ unsigned load_double_addresses(CodeNode* n, unsigned free) {
         code_size += 2;
         expansion_flags |= 1;
     }
-    // The result stands where the left operand stood, an index in D added
-    // to X or Y (an assignment's target): it is reached where the left
-    // operand's whole address goes (the apply step gives D back).
+    // The result stands where the left operand stood, through X or Y (with
+    // an index in D added, or a name or offset): it is reached where the
+    // left operand's whole address goes (the apply step gives D back; Y may
+    // take the right operand's address).
     const OperandDesc left_before = l->loc;
-    const bool result_there = (n->loc.addr_class == 13 || n->loc.addr_class == 14) &&
+    const int result_class = n->loc.addr_class & ~0x04;
+    const bool result_there = (n->loc.addr_class == 13 || n->loc.addr_class == 14 || result_class == kClassX ||
+                               result_class == kClassY) &&
                               n->loc.addr_class == left_before.addr_class && n->loc.level == left_before.level &&
                               n->loc.offset == left_before.offset &&
                               std::string_view(n->loc.name) == std::string_view(left_before.name);
