@@ -134,11 +134,6 @@ void place_in_frame_temp(CodeNode* node, int bytes) {
 
 bool value_into(CodeNode* place, CodeNode* arm, unsigned free);
 
-// A float compared with zero goes to the library compare, which reads it
-// through its address: a float computed into X:D (a call, an arithmetic
-// result) or reached by global addressing (which the routine cannot do) is
-// stored into a frame temporary first, and the temporary is compared
-// instead. Returns the operand to compare, or null on failure.
 // `l`'s value computed into a new frame temporary of `bytes` bytes: the
 // temporary's leaf, or null on failure.
 CodeNode* value_in_frame_temp(CodeNode* l, int bytes, unsigned free) {
@@ -154,6 +149,11 @@ CodeNode* value_in_frame_temp(CodeNode* l, int bytes, unsigned free) {
     return temp;
 }
 
+// A float compared with zero goes to the library compare, which reads it
+// through its address: a float computed into X:D (a call, an arithmetic
+// result) or reached by global addressing (which the routine cannot do) is
+// stored into a frame temporary first, and the temporary is compared
+// instead. Returns the operand to compare, or null on failure.
 CodeNode* addressable_real(CodeNode* l, unsigned free) {
     bool global = (l->op == 0 && (l->desc.attr & 0x4000)) || (l->op == 107 && (left_of(l)->desc.space & 0x4000));
     if (type_code(l->desc.type) != 9 || ((l->op == 0 || l->op == 107) && !global)) return l;
