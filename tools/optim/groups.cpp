@@ -114,14 +114,18 @@ constexpr uint64_t kChangeLogSize = 64;
 uint64_t change_era = 1;
 uint64_t change_count = 0;
 uint64_t change_log[kChangeLogSize];
-// The stretches of 64 positions' worth of lines (as number_lines spaces
-// them) with a change in the last two windows, a bit each, and where the
-// older window began. A record's stretches may reach across much of a
-// large block (a label's references lie anywhere), so the bits also have a
-// bit for every word of them that has one set: a question about a wide
-// stretch reads the words at its ends and the summary between them, not
-// every word of the block.
-constexpr int kStretchShift = 38;
+// The lines (a line's worth of positions, as number_lines spaces them)
+// with a change in the last two windows, a bit each, and where the older
+// window began. A record keeps its stretches to the line, and so do the
+// bits: a pass of a large block changes more lines than the exact log
+// holds, and a bit for many lines would count a change for every record
+// that looked anywhere near it (a pass of a hundred thousand lines would
+// try tens of thousands again where a small block's tries a few dozen).
+// A record's stretches may reach across much of a large block (a label's
+// references lie anywhere), so the bits also have a bit for every word of
+// them that has one set: a question about a wide stretch reads the words
+// at its ends and the summary between them, not every word of the block.
+constexpr int kStretchShift = 32;
 
 // Whether a bit from `first` to `last` (both included) is set in `bits`.
 bool any_bit(const std::vector<uint64_t>& bits, uint64_t first, uint64_t last) {

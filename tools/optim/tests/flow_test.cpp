@@ -294,3 +294,30 @@ TEST_F(FlowTest, ChangesAreSeenWhereAWalkLooked) {
     }));
     EXPECT_TRUE(seen([] { number_lines(); }));
 }
+
+// Past what the exact log keeps, a change still counts at its own line
+// only: a pass of a large block changes hundreds of lines, and the records
+// of the lines whose rules looked next to one of them (as every line near
+// a change did) must still hold.
+TEST_F(FlowTest, ChangesBeyondTheLogCountAtTheirLineOnly) {
+    std::string body;
+    for (int i = 0; i < 300; ++i) body += "\tclra\tl" + std::to_string(i) + "\n";
+    load_block(body + "\trts\n");
+    number_lines();
+    // A record's stretch: from the first line to the last, whole.
+    auto changed_at = [](ChangeStamp since, const char* first, const char* last) {
+        return changed_between(since, find_line(first)->position >> 32 << 32, find_line(last)->position | 0xFFFFFFFFu);
+    };
+    const ChangeStamp since = change_stamp();
+    for (int i = 0; i < 200; ++i) line_changed(find_line("clra l" + std::to_string(100 + i % 2 * 50)));
+    EXPECT_TRUE(changed_at(since, "clra l100", "clra l100"));
+    EXPECT_TRUE(changed_at(since, "clra l0", "clra l299"));
+    EXPECT_TRUE(changed_at(since, "clra l140", "clra l160"));
+    EXPECT_FALSE(changed_at(since, "clra l99", "clra l99"));
+    EXPECT_FALSE(changed_at(since, "clra l101", "clra l149"));
+    EXPECT_FALSE(changed_at(since, "clra l151", "rts"));
+    // The same once the window the changes fell in is the older one.
+    open_change_window();
+    EXPECT_TRUE(changed_at(since, "clra l150", "clra l150"));
+    EXPECT_FALSE(changed_at(since, "clra l101", "clra l149"));
+}
