@@ -166,8 +166,9 @@ CodeNode* addressable_real(CodeNode* l, unsigned free) {
 // temporary's leaf, or null when the operand is no integer or fails.
 CodeNode* integer_in_frame_temp(CodeNode* l, unsigned free) {
     const int t = type_code(l->desc.type);
-    if (t != 1 && t != 2 && t != 3 && t != 5 && t != 6 && t != 8) return nullptr;
-    return value_in_frame_temp(l, t <= 2 ? 1 : argument_size[t], free);
+    if (t != kTypeSChar && t != kTypeUChar && t != kTypeInt && t != kTypeUInt && t != kTypeLong && t != kTypeULong)
+        return nullptr;
+    return value_in_frame_temp(l, t <= kTypeUChar ? 1 : argument_size[t], free);
 }
 
 }  // namespace

@@ -576,9 +576,8 @@ unsigned load_double_addresses(CodeNode* n, unsigned free) {
     // left operand's whole address goes (the apply step gives D back; Y may
     // take the right operand's address).
     const OperandDesc left_before = l->loc;
-    const int result_class = n->loc.addr_class & ~0x04;
-    const bool result_there = (n->loc.addr_class == 13 || n->loc.addr_class == 14 || result_class == kClassX ||
-                               result_class == kClassY) &&
+    const bool result_there = (n->loc.addr_class == kClassDX || n->loc.addr_class == kClassDY || based(n) == kClassX ||
+                               based(n) == kClassY) &&
                               n->loc.addr_class == left_before.addr_class && n->loc.level == left_before.level &&
                               n->loc.offset == left_before.offset &&
                               std::string_view(n->loc.name) == std::string_view(left_before.name);
