@@ -133,20 +133,28 @@ VT_TEMPLATE_HANDLER(bitfield_load_handler) {
     (void)byte_load;
     uint32_t k = low_ones(w);
     if (t == kTypeLongField) {
+        // The masks below leave the high word in X and the low one in D; a
+        // field narrower than a word keeps only its own bits of the low one
+        // (a volatile field is read whole, so the bits above it are there).
+        const uint32_t low = k & 0xFFFF;
+        std::string low_mask;
+        if (low >> 8 == 0) low_mask += "Qa;";
+        else if (low >> 8 != 0xFF) low_mask += "N1a #" + hnum(low >> 8) + "I;";
+        if ((low & 0xFF) != 0xFF) low_mask += "N1b #" + hnum(low & 0xFF) + "I;";
         if (w == 32) {
         } else if (o == 8) {
-            s += "Qa;N1b #" + hnum(k >> 16) + "I; exg Id,x";
+            s += "Qa;N1b #" + hnum(k >> 16) + "I; exg Id,x;" + low_mask;
         } else if (o != 0) {
             uint32_t km = k << o;
             s += "Kbfget; dc.w " + hnum(km >> 16) + "II," + hnum(km & 0xFFFF) + "II";
             note_helper("bfget");
         } else if (opt.processor >= 3) {
-            s += "N1x #" + hnum(k >> 16) + "II";
+            s += "N1x #" + hnum(k >> 16) + "II;" + low_mask;
         } else {
             uint32_t hi = (k >> 24) & 0xFF;
             if (hi != 0) s += "N1a #" + hnum(hi) + "I;";
             else s += "Qa;N1b #" + hnum(k >> 16) + "I;";
-            s += " exg Id,x";
+            s += " exg Id,x;" + low_mask;
         }
         entry_regs() &= static_cast<uint16_t>(~(kRegD | kRegX));
         return without_last_semicolon(s);

@@ -116,6 +116,16 @@ TEST(HandlerShapes, BitFields) {
          "struct { unsigned long a:4; unsigned long m:20; unsigned long z:8; } s; unsigned long u;\n"
          "void g(void) { s.m = u; u = s.m; }\n",
          {"\tldy\t#_s\n\tjsr\tc_bfput\n\tdc.w\t255,-16\n", "\tjsr\tc_bfget\n\tdc.w\t255,-16\n"}, {}},
+        {"a volatile long field narrower than a word at bit 0 is read whole: the low word keeps only its bits",
+         "struct { unsigned long f:11; unsigned long z:21; } volatile s; unsigned long r;\nvoid g(void) { r = s.f; }\n",
+         {"\tldd\t_s\n\tldx\t_s+2\n\tclra\n\tandb\t#0\n\texg\td,x\n\tanda\t#7\n"}, {}},
+        {"the same on the S12X: the high word masked in X, the low one in D",
+         "struct { unsigned long f:5; unsigned long z:27; } volatile s; unsigned long r;\nvoid g(void) { r = s.f; }\n",
+         {"\tldx\t_s\n\tldd\t_s+2\n\tandx\t#0\n\tclra\n\tandb\t#31\n"}, {}, {{"-t3"}, false}},
+        {"a volatile long field at bit 8 narrower than a word: the word above its low byte masked",
+         "struct { unsigned long b:8; unsigned long f:12; unsigned long z:12; } volatile s; unsigned long r;\n"
+         "void g(void) { r = s.f; }\n",
+         {"\tldab\t_s\n\tldx\t_s+1\n\tclra\n\tandb\t#0\n\texg\td,x\n\tanda\t#15\n"}, {}},
         {"EEPROM fields: the address in Y, the value in B, D or X:D, the mask behind the call",
          "@eeprom struct { unsigned char a:3; unsigned char b:5; } ef;\n"
          "@eeprom struct { unsigned long a:12; unsigned long b:20; } el;\nunsigned char u;\n"
