@@ -135,9 +135,13 @@ ExprNode* rewrite_constant(ExprNode* node) {
         // value.
         bool unsigned_division =
             unsigned_target || is_unsigned_kind(arithmetic_result_type(target->type, c->type)->kind);
-        if (op == EOP_MUL_ASSIGN || (op == EOP_DIV_ASSIGN && !unsigned_division)) {
+        // x = -x names x twice: only a target that reads the same both times
+        // (no step, call or volatile access in it) is rewritten, and the
+        // negation gets a tree of its own, so that what later steps do to
+        // one (a field narrowed to its byte) is not done to the other too.
+        if ((op == EOP_MUL_ASSIGN || (op == EOP_DIV_ASSIGN && !unsigned_division)) && free_of_effects(target)) {
             ExprNode* negate = new_expr_node(EOP_NEGATE);
-            negate->u.left = copy_expr_node(target);
+            negate->u.left = copy_expr_tree(target);
             negate->type = target->type;
             return make_simple_assignment(node, negate);
         }

@@ -53,6 +53,17 @@ ExprNode* copy_expr_node(const ExprNode* node) {
     return copy;
 }
 
+ExprNode* copy_expr_tree(const ExprNode* node) {
+    if (!node) return nullptr;
+    ExprNode* copy = copy_expr_node(node);
+    if (node->op != EOP_LEAF) {
+        copy->u.left = copy_expr_tree(node->u.left);
+        copy->u.middle = copy_expr_tree(node->u.middle);
+        copy->u.right = copy_expr_tree(node->u.right);
+    }
+    return copy;
+}
+
 void take_operands(ExprNode* node, const ExprNode* from) {
     ExprOperands block = from->u;
     node->op = from->op;

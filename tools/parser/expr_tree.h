@@ -140,6 +140,9 @@ size_t expr_node_cursor();
 void restore_expr_node_cursor(size_t cursor);
 // A pooled copy of the whole node.
 ExprNode* copy_expr_node(const ExprNode* node);
+// A copy of the whole tree below `node`, no node shared with it (for a tree
+// free of effects: its leaves, operators and conversions).
+ExprNode* copy_expr_tree(const ExprNode* node);
 // Replaces `node`'s op and operand block with `from`'s.
 void take_operands(ExprNode* node, const ExprNode* from);
 
