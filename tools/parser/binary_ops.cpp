@@ -644,6 +644,20 @@ ExprNode* arithmetic(ExprNode* node) {
         result = arithmetic_result_type(left->type, right->type);
     }
     node->type = result;
+    // A field of a char or short unit is promoted to int, as an unsigned char
+    // is: where a signed division or remainder can differ from an unsigned
+    // one (a divisor or dividend that may be negative), it is made an int
+    // first, so that -100 / f is -33 for f = 3, not 21812.
+    if ((op == EOP_DIV || op == EOP_MOD) && is_integer_kind(result->kind) && !is_unsigned_kind(result->kind)) {
+        for (ExprNode** side : {&node->u.left, &node->u.right}) {
+            ExprNode* other = side == &node->u.left ? node->u.right : node->u.left;
+            const unsigned kind = (*side)->type ? (*side)->type->kind : 0;
+            if ((kind == TK_BITFIELD_CHAR || kind == TK_BITFIELD_SHORT) && !(is_int_constant(other) && other->u.value >= 0))
+                *side = convert_to(*side, result);
+        }
+        left = node->u.left;
+        right = node->u.right;
+    }
 
     if (is_floating_kind(result->kind)) {
         if (op == EOP_MOD || op == EOP_SHL || op == EOP_SHR || op == EOP_AND || op == EOP_XOR ||
