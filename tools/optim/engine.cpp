@@ -126,8 +126,10 @@ class SlotTable {
     ~SlotTable() { free_large_table(data_); }
     T& operator[](const AsmLine* line) { return data_[line_store::index_of(line)]; }
     // Asks for `line`'s entry to be brought into the caches (if the table
-    // covers its slot).
-    void prefetch(const AsmLine* line) const {
+    // covers its slot). Always made in its caller: GCC takes a call of a
+    // function that only asks for memory for one that does nothing, and
+    // drops it.
+    [[gnu::always_inline]] void prefetch(const AsmLine* line) const {
         const size_t index = line_store::index_of(line);
         if (index < size_) __builtin_prefetch(data_ + index);
     }
