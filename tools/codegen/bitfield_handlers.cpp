@@ -407,17 +407,25 @@ VT_TEMPLATE_HANDLER(long_bitfield_store_const_handler) {
     uint32_t v = static_cast<uint32_t>(r->loc.offset);
     bool g = is_global_operand(l);
     bool d_free = (free & kRegD) != 0;
-    if (w == 32 && !g) {
+    // The CPU12's movw reaches an indexed operand only within -16..15 of
+    // its register (the CPU12X's reaches any offset): a field in the frame,
+    // or further from its pointer, is stored through D there, or a byte at a
+    // time below.
+    const int base = l->loc.addr_class;
+    const bool near_index = (base == 9 || base == 10) && !has_name(l->loc.name) && l->loc.offset >= -16 &&
+                            l->loc.offset <= 13;
+    const bool movw_reaches = opt.processor >= 3 || base == 0 || (base & 0x04) || near_index;
+    if (w == 32 && !g && movw_reaches) {
         if (l->loc.addr_class & 0x04)
             return "&L movw #" + hnum(v >> 16) + ",0,y; movw #" + hnum(v & 0xFFFF) + ",2,y";
         return " movw #" + hnum(v >> 16) + ",L; movw #" + hnum(v & 0xFFFF) + ",UL";
     }
+    const char* word_store = g ? "; gstdI " : "; std ";
     if (w == 32 && d_free) {
         take_d();
-        return " ldd #" + hnum(v >> 16) + "; gstdI L; ldd #" + hnum(v & 0xFFFF) + "; gstdI UL";
+        return " ldd #" + hnum(v >> 16) + word_store + "L; ldd #" + hnum(v & 0xFFFF) + word_store + "UL";
     }
     std::string s;
-    const char* word_store = g ? "; gstdI " : "; std ";
     if (w == 24 && o % 8 == 0 && d_free) {
         const char* part = o == 8 ? "H" : "V";
         uint32_t top = (v >> 16) & 0xFF;

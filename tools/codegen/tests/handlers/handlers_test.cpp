@@ -126,6 +126,14 @@ TEST(HandlerShapes, BitFields) {
          "struct { unsigned long b:8; unsigned long f:12; unsigned long z:12; } volatile s; unsigned long r;\n"
          "void g(void) { r = s.f; }\n",
          {"\tldab\t_s\n\tldx\t_s+1\n\tclra\n\tandb\t#0\n\texg\td,x\n\tanda\t#15\n"}, {}},
+        {"a constant into a 32-bit long field in the frame: through D, movw not reaching past 15 bytes on the HCS12",
+         "struct T { unsigned long a:32; };\nextern void use(void *);\n"
+         "void g(void) { char pad[30]; struct T l; l.a = 0x12345678; use(&l); use(pad); }\n",
+         {"\tldd\t#4660\n\tstd\tOFST-4,s\n\tldd\t#22136\n\tstd\tOFST-2,s\n"}, {"movw"}},
+        {"the same on the S12X, whose movw takes any offset",
+         "struct T { unsigned long a:32; };\nextern void use(void *);\n"
+         "void g(void) { char pad[30]; struct T l; l.a = 0x12345678; use(&l); use(pad); }\n",
+         {"\tmovw\t#4660,OFST-4,s\n\tmovw\t#22136,OFST-2,s\n"}, {}, {{"-t3"}, false}},
         {"EEPROM fields: the address in Y, the value in B, D or X:D, the mask behind the call",
          "@eeprom struct { unsigned char a:3; unsigned char b:5; } ef;\n"
          "@eeprom struct { unsigned long a:12; unsigned long b:20; } el;\nunsigned char u;\n"
