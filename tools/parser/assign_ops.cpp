@@ -415,9 +415,8 @@ ExprNode* build_assignment(ExprNode* node) {
     // compound operation would divide in the field's unsigned type. Made
     // f = f / y, for a target that reads the same twice.
     if (result == node && (node->op == EOP_DIV_ASSIGN || node->op == EOP_MOD_ASSIGN) &&
-        (kind == TK_BITFIELD_CHAR || kind == TK_BITFIELD_SHORT) && node->u.right && node->u.right->type &&
-        is_integer_kind(node->u.right->type->kind) &&
-        !(is_int_constant(node->u.right) && node->u.right->u.value >= 0) && free_of_effects(target)) {
+        node->u.right && node->u.right->type && is_integer_kind(node->u.right->type->kind) &&
+        field_divides_as_int(target, node->u.right) && free_of_effects(target)) {
         ExprNode* quotient = new_expr_node(node->op == EOP_DIV_ASSIGN ? EOP_DIV : EOP_MOD);
         quotient->u.left = copy_expr_tree(target);
         quotient->u.right = node->u.right;

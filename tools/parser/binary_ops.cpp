@@ -651,9 +651,7 @@ ExprNode* arithmetic(ExprNode* node) {
     if ((op == EOP_DIV || op == EOP_MOD) && is_integer_kind(result->kind) && !is_unsigned_kind(result->kind)) {
         for (ExprNode** side : {&node->u.left, &node->u.right}) {
             ExprNode* other = side == &node->u.left ? node->u.right : node->u.left;
-            const unsigned kind = (*side)->type ? (*side)->type->kind : 0;
-            if ((kind == TK_BITFIELD_CHAR || kind == TK_BITFIELD_SHORT) && !(is_int_constant(other) && other->u.value >= 0))
-                *side = convert_to(*side, result);
+            if (field_divides_as_int(*side, other)) *side = convert_to(*side, result);
         }
         left = node->u.left;
         right = node->u.right;

@@ -110,6 +110,12 @@ bool is_int_constant(const ExprNode* node) {
            !(node->u.leaf & LEAF_LITERAL) && node->type && node->type->kind <= TK_ULONG;
 }
 
+bool field_divides_as_int(const ExprNode* field, const ExprNode* other) {
+    const unsigned kind = field && field->type ? field->type->kind : 0;
+    if (kind != TK_BITFIELD_CHAR && kind != TK_BITFIELD_SHORT) return false;
+    return !(is_int_constant(other) && other->u.value >= 0);
+}
+
 bool is_int_or_pointer_constant(const ExprNode* node) {
     return node && node->op == EOP_LEAF && !(node->u.leaf & 0x07) && node->type &&
            (node->type->kind <= TK_ULONG || node->type->kind == TK_POINTER);

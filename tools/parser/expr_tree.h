@@ -157,6 +157,11 @@ ExprNode* constant_keeping(ExprNode* x, TypeNode* type, int32_t value);
 // A new leaf of the object of `symbol` (LEAF_MEMORY | LEAF_SYMBOL).
 ExprNode* make_symbol_leaf(SymbolNode* symbol);
 bool is_int_constant(const ExprNode* node);
+// True when `field`, a bit-field of a char or short unit, must be made the
+// int it is promoted to before a signed division or remainder by (or of)
+// `other`: where `other` may be negative, the unsigned division the field's
+// own type gives differs from the int one (-100 / f is -33 for f = 3).
+bool field_divides_as_int(const ExprNode* field, const ExprNode* other);
 bool is_int_or_pointer_constant(const ExprNode* node);
 bool is_real_constant(const ExprNode* node);
 bool is_address_leaf(const ExprNode* node);
