@@ -413,14 +413,36 @@ ExprNode* build_assignment(ExprNode* node) {
     // f /= y and f %= y divide as f / y does: a field of a char or short unit
     // is an int there (see the division of binary_ops.cpp), where the
     // compound operation would divide in the field's unsigned type. Made
-    // f = f / y, for a target that reads the same twice.
+    // f = f / y; a field whose place is computed with effects (a step, a
+    // call, a volatile pointer) is reached through a temporary holding its
+    // address, (t = &..., *t = *t / y), so that they happen once.
     if (result == node && (node->op == EOP_DIV_ASSIGN || node->op == EOP_MOD_ASSIGN) &&
         node->u.right && node->u.right->type && is_integer_kind(node->u.right->type->kind) &&
-        field_divides_as_int(target, node->u.right) && free_of_effects(target)) {
+        field_divides_as_int(target, node->u.right)) {
+        ExprNode* address = nullptr;
+        if (!free_of_effects(target)) {
+            if (!in_function || target->op != EOP_INDIRECT || !target->u.left || !target->u.left->type) return result;
+            ExprNode* pointer = target->u.left;
+            ExprNode* temporary = get_temporary(pointer->type);
+            address = new_expr_node(EOP_ASSIGN);
+            address->u.left = temporary;
+            address->u.right = pointer;
+            address->type = pointer->type;
+            target = copy_expr_node(target);
+            target->u.left = copy_expr_node(temporary);
+            node->u.left = target;
+        }
         ExprNode* quotient = new_expr_node(node->op == EOP_DIV_ASSIGN ? EOP_DIV : EOP_MOD);
         quotient->u.left = copy_expr_tree(target);
         quotient->u.right = node->u.right;
-        return make_simple_assignment(node, build_binary(quotient));
+        result = make_simple_assignment(node, build_binary(quotient));
+        if (address) {
+            ExprNode* sequence = new_expr_node(EOP_COMMA);
+            sequence->u.left = address;
+            sequence->u.right = result;
+            sequence->type = result->type;
+            result = sequence;
+        }
     }
     return result;
 }
