@@ -67,12 +67,13 @@ pw_n1:
 	ldaa	1,x
 	cmpa	#1
 	beq	pw_x0
+; an infinite x first: its exponent word is not set, so x_vs1 cannot
+; weigh it against 1
+	cmpa	#2
+	lbeq	pw_xinf
 	ldaa	1,y
 	cmpa	#2
 	beq	pw_yinf
-	ldaa	1,x
-	cmpa	#2
-	lbeq	pw_xinf
 ; finite x: a negative one needs an integral y
 	tst	0,x
 	bpl	pw_fin

@@ -5,6 +5,17 @@
    under -f, where double is a float) */
 #include "math_check.h"
 
+/* leaves v in the stack below its caller: a routine that reads a byte of
+   its frame it never wrote sees it */
+static void stale(unsigned char v)
+{
+    volatile unsigned char a[64];
+    int i;
+
+    for (i = 0; i < 64; i++)
+        a[i] = v;
+}
+
 int main(void)
 {
     double inf = one / zero, nan = zero / zero;
@@ -45,6 +56,16 @@ int main(void)
     CHECK(pow(nan, zero) == 1.0 && pow(one, nan) == 1.0 && is_nan(pow(-8.0, one / three)));
     CHECK(pow(zero, -one) == inf && pow(-zero, -three) == -inf && pow(-one, inf) == 1.0);
     CHECK(near(pow(ten, -3.0), 0.001, 1) && pow(two, -1074.0 * one) >= 0.0);
+    /* an infinite x is weighed against 1 by its class, not by what lies in the frame */
+    stale(0xff);
+    ok = pow(inf, inf) == inf;
+    stale(0xff);
+    ok = ok && pow(inf, -inf) == 0.0;
+    stale(0xff);
+    ok = ok && pow(-inf, inf) == inf;
+    stale(0);
+    ok = ok && pow(-inf, -inf) == 0.0 && pow(inf, inf) == inf;
+    CHECK(ok);
 
     return report("math_lib");
 }
