@@ -11,12 +11,13 @@
 ;
 ; Frame (S): 0 the value (unpacked, 12 bytes), 12 a power of ten, 24 the
 ; decimal exponent, 26 digit count, 27 digit index, 28 precision, 30 shown
-; precision, 32 digits (24), 56 printf's Y, 58 write pointer, 60 text,
-; 420 integer digits in reverse (20), 440 their count, 441 exact mode.
+; precision, 32 digits (64), 96 printf's Y, 98 write pointer, 100 text,
+; 460 integer digits in reverse (20), 480 their count, 481 exact mode.
 ;
 ; A value from 1 to 2^64 is not scaled: its integer digits come from the
 ; integer itself and the others from its exact binary fraction, so every
-; digit and every tie is exact.
+; digit and every tie is exact: up to 60 digits (20 integer digits and 40
+; decimals) are generated for it, 20 for a scaled value.
 	xdef	__pfloat
 	xref	__pfout,__pfpad,__pfrpad,__fpunpd,__fpunpf,__fpmul,__fpdiv,__fpshl,__fpshr
 	xref	__pow10,__tpow10
@@ -29,13 +30,13 @@ IX:	equ	27
 PREC:	equ	28
 SHOWN:	equ	30
 DIG:	equ	32
-SAVY:	equ	56
-WPTR:	equ	58
-BUF:	equ	60
-TD:	equ	420
-TL:	equ	440
-MODE:	equ	441
-FR:	equ	442
+SAVY:	equ	96
+WPTR:	equ	98
+BUF:	equ	100
+TD:	equ	460
+TL:	equ	480
+MODE:	equ	481
+FR:	equ	482
 PMODE:	equ	72		; printf's frame: the mode (1: singles)
 __pfloat:
 	leas	-FR,s
@@ -102,10 +103,7 @@ pl_value:
 pg_1:
 	jsr	pl_scale
 	ldd	PREC,s
-	cpd	#20
-	bls	pg_2
-	ldd	#20
-pg_2:
+	jsr	pl_cap
 	jsr	pl_gen
 	ldd	E10,s
 	cpd	#-4
@@ -159,10 +157,7 @@ pl_e:
 	ldd	PREC,s
 	std	SHOWN,s
 	addd	#1
-	cpd	#20
-	bls	pe_1
-	ldd	#20
-pe_1:
+	jsr	pl_cap
 	jsr	pl_gen
 	jsr	pl_elay
 	lbra	pl_out
@@ -175,10 +170,7 @@ pl_f:
 	addd	#1
 	bmi	pf_none
 	beq	pf_half
-	cpd	#20
-	bls	pf_gen
-	ldd	#20
-pf_gen:
+	jsr	pl_cap
 	jsr	pl_gen
 	bra	pf_lay
 pf_half:
@@ -381,6 +373,25 @@ el_4:
 	puld
 	addb	#'0'
 	jsr	pl_put
+	rts
+
+; D = the count of digits asked for, at most 60 for a value taken exactly
+; (exact mode), else at most 20; X and Y kept
+pl_cap:
+	pshy
+	ldy	pl_base
+	tst	MODE,y
+	puly
+	bne	cap_exact
+	cpd	#20
+	bls	cap_done
+	ldd	#20
+cap_done:
+	rts
+cap_exact:
+	cpd	#60
+	bls	cap_done
+	ldd	#60
 	rts
 
 ; scales the value into [1, 10) and sets E10 (0 for a zero)
