@@ -316,9 +316,14 @@ void write_tree(ExprNode* node, bool value_unused) {
     // A division is made even when its value is unused, so its operands keep
     // their values: a divisor a && b written as the comma (a, b) could be 0.
     bool divides = op == EOP_DIV || op == EOP_MOD;
+    // The place an assignment stores into, and the address an indirection
+    // reads (a volatile object is still read), are used even when the value
+    // is not: A[i == j] = v written as A[(i, j)] stored into A[j].
+    bool addresses = is_assignment_op(op) || op == EOP_INDIRECT;
     bool left_unused = op == EOP_COMMA ? true
-                       : (op == EOP_CONDITIONAL || op == EOP_ANDAND || op == EOP_OROR || divides) ? false
-                                                                                                 : value_unused;
+                       : (op == EOP_CONDITIONAL || op == EOP_ANDAND || op == EOP_OROR || divides || addresses)
+                           ? false
+                           : value_unused;
     write_tree(node->u.left, left_unused);
     if (op == EOP_CONDITIONAL) {
         write_tree(node->u.middle, value_unused);
