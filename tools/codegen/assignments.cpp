@@ -567,6 +567,12 @@ unsigned gen_mem_copy(CodeNode* node, unsigned free) {
         push_depth -= 2;
         if (!f) return 0;
     }
+    // A long moves as two words, the second at offset 2: an operand indexed
+    // by D ("d,x") takes no offset (the second move read "2d,x"), so such a
+    // copy is left to the plain assignment, through D.
+    if (t >= 6)
+        for (const CodeNode* o : {p, q})
+            if (o->loc.addr_class == kClassDX || o->loc.addr_class == kClassDY) return 0;
     CodeNode* dst = leaf_of(p->loc);
     CodeNode* src = leaf_of(q->loc);
     for (CodeNode* leaf : {dst, src}) {
