@@ -552,6 +552,13 @@ struct DepthGuard {
     ~DepthGuard() { --depth; }
 };
 
+// Depth of operands that are evaluated only under a condition or only after
+// another operand: the arms of ?:, the right operands of && and || and of the
+// comma. A spill writes its operand into the frame ahead of the whole
+// statement, so none is made within them: (t = s, t + heavy) read the old t,
+// and z ? f() + heavy : 0 called f() when z was 0.
+int ordered_depth = 0;
+
 CodeNode* read_node(bool appending) {
     DepthGuard guard;
     ++nodes_read;
@@ -575,6 +582,8 @@ CodeNode* read_node(bool appending) {
         n->desc.type = type;
         if (op == kOpAddress) return read_node(appending);
         n->desc.aux = read_node(appending);
+        bool ordered = op == kOpConditional || op == kOpComma || op == kOpAnd || op == kOpOr;
+        if (ordered) ++ordered_depth;
         if (op == kOpConditional) n->desc.when_true = read_node(appending);
         if (op == kOpAsm || op == kOpAsmArgs) {
             int len = read_byte();
@@ -585,6 +594,7 @@ CodeNode* read_node(bool appending) {
             leaf->desc.name = leaf->text.c_str();
         }
         n->desc.right = (op & 0x80) || op == kOpConditional ? read_node(appending) : empty_node();
+        if (ordered) --ordered_depth;
         n->need = compute_need(n);
     }
     if (op == kOpLeaf) {
@@ -609,9 +619,13 @@ CodeNode* read_node(bool appending) {
         case kOpCast: {
             if (code == kTypePointer) check_pointer_cast(l, t.target_space);
             TypeWord target = code == kTypePointer ? pointer_type(t.target_space) : type;
+            // A comma's value is its right operand's, placed by that
+            // operand's type: a cast to the other signedness stays over it
+            // ((unsigned short)(t = s, t) widened to a long argument was
+            // sign-extended).
             bool same = width(l) == width_class[type_code(target)] &&
                         l->desc.space == t.target_space && l->op != kOpShiftRight &&
-                        l->op != kOpDivide && l->op != kOpRemainder;
+                        l->op != kOpDivide && l->op != kOpRemainder && l->op != kOpComma;
             // A char complement or negation stands for the operation on the
             // promoted value (see below); a char cast over it narrows that
             // value and stays: (unsigned char)~c widened is 0..255.
@@ -736,10 +750,14 @@ CodeNode* read_node(bool appending) {
 
     // Spilling of heavy operands.
     int nop = n->op;
-    if ((nop & 0x80) && nop != kOpConditional && !is_assignment_op(nop) && nop != kOpStructCopy) {
+    if (ordered_depth == 0 && (nop & 0x80) && nop != kOpConditional && !is_assignment_op(nop) &&
+        nop != kOpStructCopy) {
         CodeNode* nl = left(n);
         CodeNode* nr = right(n);
-        if (nr->need >= 5 && !is_bitfield(nr)) {
+        // The right operand of a comma, && or || is evaluated after the left
+        // one (and of && and || only under it): it is not spilled ahead.
+        bool keeps_order = nop == kOpComma || nop == kOpAnd || nop == kOpOr;
+        if (!keeps_order && nr->need >= 5 && !is_bitfield(nr)) {
             n->desc.right = spill(nr, appending);
             n->need = nl->need;
         } else if (nop != kOpComma && nop != kOpArgLink && nop != kOpAnd && nop != kOpOr && nl->need > 4 &&
@@ -755,6 +773,7 @@ CodeNode* read_node(bool appending) {
 
 CodeNode* read_tree(bool appending) {
     nodes_read = 0;
+    ordered_depth = 0;
     limit_generation_work(0);
     CodeNode* tree = read_node(appending);
     limit_generation_work(nodes_read);
