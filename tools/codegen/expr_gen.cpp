@@ -377,6 +377,7 @@ unsigned cast(CodeNode* n, unsigned& want, unsigned free, int& type) {
     // operation: its value is its right operand, and its type may still be
     // the one of a bit-field whose read the parser narrowed to a byte (the
     // bit-field codes do not order by width with the others).
+    bool computed_narrower = false;
     auto wider_operand = [](const CodeNode* op) {
         const CodeNode* r = right_of(op);
         return type_code(op->desc.type) < type_code(left_of(op)->desc.type) ||
@@ -386,11 +387,18 @@ unsigned cast(CodeNode* n, unsigned& want, unsigned free, int& type) {
     // is the field's, already cut to the field's width, and a field's type
     // is no width a value is placed in (a long field's code even sorts
     // below long's).
-    if (l->op != 0 && l->op != 107 && l->op != 168 && !is_bitfield_type(type_code(l->desc.type)) &&
-        width_class[type_code(l->desc.type)] < width_class[t] && left_of(l) &&
-        wider_operand(l)) {
-        t = type_code(l->desc.type);
+    // The value of a comma is its last operand's: that operand is the one
+    // looked at ((unsigned long)(t = u, (unsigned char)(c << n)) passed the
+    // 16-bit shift zero-extended, its byte uncut).
+    const CodeNode* v = l;
+    while (v->op == 168 && right_of(v)) v = right_of(v);
+    if (v != l && type_code(l->desc.type) != type_code(v->desc.type)) v = l;
+    if (v->op != 0 && v->op != 107 && v->op != 168 && !is_bitfield_type(type_code(v->desc.type)) &&
+        width_class[type_code(v->desc.type)] < width_class[t] && left_of(v) &&
+        wider_operand(v)) {
+        t = type_code(v->desc.type);
         w &= ~0x20u;
+        computed_narrower = true;
     }
     if (is_long(t) && ((n->desc.space ^ l->desc.space) & 0x40)) w &= ~0x0Au;
     bool to_far = is_long(t) && is_far(n) && !(n->desc.space & 0x200) && type_code(l->desc.type) != 8;
@@ -419,6 +427,16 @@ unsigned cast(CodeNode* n, unsigned& want, unsigned free, int& type) {
     n->need = l->need;
     n->loc.type = static_cast<TypeWord>(t);
     n->loc.space = n->desc.space;
+    // A signed value computed narrower and cast to a wider unsigned type is
+    // extended here, by its own sign, to the cast's width: the type its
+    // consumer then sees is the cast's, which a later widening extends with
+    // zeros ((unsigned)(signed char)(i + 1) passed as an unsigned long was
+    // sign-extended from the char to 32 bits).
+    if (computed_narrower && to_unsigned && width_class[t] < width_class[ct] && !is_long(ct)) {
+        f = force_value(n, FORM_D, f, ct);
+        if (!f) return 0;
+        n->loc.type = static_cast<TypeWord>(ct);
+    }
     if (n->loc.addr_class == kClassXD) {
         if (!is_far(n) && is_far(l) && is_long(type_code(n->loc.type))) {
             text_append(" exg a,b; exg d,x;");

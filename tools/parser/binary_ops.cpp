@@ -566,9 +566,13 @@ ExprNode* regroup(ExprNode* node) {
             return marked(rebuild(EOP_SUB, make_constant(type, folded), r->u.left));
         }
     }
+    // (x + c) + y is (x + y) + c in the sum's type: a narrowing cast retypes
+    // a sum without its operands ((int)(1073741823L + u) + i is an int sum
+    // of a long constant), and the sums rebuilt from them take the wider
+    // type, which dropped the cast.
     if (node->op == EOP_ADD && l->op == EOP_ADD && is_int_constant(l->u.right) &&
         !is_int_constant(r) && l->type && types_equal(l->type, type))
-        return rebuild(EOP_ADD, rebuild(EOP_ADD, l->u.left, r), l->u.right);
+        return convert_to(rebuild(EOP_ADD, rebuild(EOP_ADD, l->u.left, r), l->u.right), type);
     return nullptr;
 }
 
