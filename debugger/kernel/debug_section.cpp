@@ -273,8 +273,21 @@ void build_variable_table(uint32_t s, FunctionRecord& function, uint32_t count, 
     uint32_t labels = 0;
     uint32_t taken = 0;
     uint32_t block_start = 0, block_end = 0;
-    auto code_address = [&](uint32_t value) {
-        return global_addresses ? ProgramGlobalAddress(value) : ProgramAddress(value);
+    // An HC12/HCS12 table gives a block's code by its CPU address alone: in
+    // the program window (a paged function's block) it takes the page of
+    // the function's start, as the line nodes take their section's page, so
+    // that it compares with the paged PC.
+    const uint32_t function_page =
+        function.startNode != nullptr ? function.startNode->address & 0xFF0000 : 0;
+    // (an end is paged by its last byte, as an end of function is).
+    auto code_address = [&](uint32_t value, bool end) {
+        if (global_addresses)
+            return ProgramGlobalAddress(value);
+        const uint32_t cpu = value & 0xFFFF;
+        const uint32_t paged_by = end ? cpu - 1 : cpu;
+        if (value == cpu && paged_by >= 0x8000 && paged_by < 0xC000)
+            return cpu | function_page;
+        return ProgramAddress(value);
     };
     for (uint32_t e = s; taken < count && !failed; e += SYMBOL_ENTRY_SIZE) {
         uint32_t value = ReadDebugSectionWord(e + 4);
@@ -287,8 +300,8 @@ void build_variable_table(uint32_t s, FunctionRecord& function, uint32_t count, 
         v.name = CopyDebugSectionString(ReadDebugSectionWord(e), &v.storageClass);
         if (v.storageClass == SC_BLOCK) {
             // The entries after it, up to the next one, are an inner block's.
-            block_start = code_address(value);
-            block_end = code_address(ReadDebugSectionWord(e + 12));
+            block_start = code_address(value, false);
+            block_end = code_address(ReadDebugSectionWord(e + 12), true);
             continue;
         }
         v.blockStart = block_start;

@@ -194,8 +194,11 @@ bool is_integer(uint32_t type) { return (type >= 1 && type <= 33) || is_enum(typ
 uint32_t checked_type(uint32_t type) { return is_enum(type) ? static_cast<uint32_t>(TYPE_INT) : type; }
 
 // The integer types of C on the target after the integer promotions: int
-// is 16 bits, long 32; char, short and the bit-fields and enumerations
-// narrower than long promote to int, unsigned short to unsigned int.
+// is 16 bits, long 32; char, short, the bit-fields of a char or short unit
+// and enumerations narrower than long promote to int, unsigned short and a
+// bit-field of an int unit to unsigned int, as the compiler promotes them
+// (an int unit of more than 8 bits of fields; one of at most 8 bits is kept
+// in a byte and described as a char unit).
 enum class IntKind { Int, UInt, Long, ULong };
 
 IntKind promoted_kind(const ValueBlock& v)
@@ -205,7 +208,7 @@ IntKind promoted_kind(const ValueBlock& v)
     switch (v.type) {
     case TYPE_ULONG: return IntKind::ULong;
     case TYPE_LONG: case TYPE_LONG_BITFIELD: case TYPE_LONG_ENUM: return IntKind::Long;
-    case TYPE_UINT: case TYPE_USHORT: return IntKind::UInt;
+    case TYPE_UINT: case TYPE_USHORT: case TYPE_BITFIELD: return IntKind::UInt;
     default: return IntKind::Int;
     }
 }

@@ -160,6 +160,10 @@ TEST_P(ValueOracle, EvalAgreesWithThePrograms)
     go_to_checkpoint("scaled");
     compare_printed();
     EXPECT_EQ(run("stack"), "checkpoint()\nscaled(v=6,k=-7)\nmain()\n");
+    // An inner block's local in a function in the pages.
+    go_to_checkpoint("blocked");
+    compare_printed();
+    EXPECT_EQ(run("eval t"), "    t = 42\n");
 }
 
 // The frames of optimised code at every instruction. A reference run on the

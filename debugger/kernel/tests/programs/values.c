@@ -87,6 +87,21 @@ struct point made(int x, int y, char z)
     return product;
 }
 
+/* An inner block of a function in the pages: its local is in scope where
+   the program stands, in the function's page. */
+@far int blocked(int n)
+{
+    int s = n + 1;
+    {
+        int t = s * 2;
+        printf("- t=%d\n", t);
+        printf("- s+t=%d\n", s + t);
+        checkpoint();
+        s += t;
+    }
+    return s;
+}
+
 /* Far data is read from a function in the pages. */
 @far void print_far(void)
 {
@@ -109,6 +124,9 @@ int main(void)
     printf("- rec.ready=%u\n", rec.ready);
     printf("- rec.mode=%u\n", rec.mode);
     printf("- rec.level=%u\n", rec.level);
+    /* fields of an int unit of more than 8 bits compute as an unsigned int */
+    printf("- rec.level-400=%u\n", rec.level - 400);
+    printf("- rec.mode-6<0=%d\n", rec.mode - 6 < 0);
     printf("- path[1].x=%d\n", path[1].x);
     print_far();
     printf("s text=%s\n", text);
@@ -121,5 +139,6 @@ int main(void)
     made(5, -6, 'z');
     halved(9, 70000L);
     scaled(6, -7);
+    blocked(20);
     return 0;
 }
