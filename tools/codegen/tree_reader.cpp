@@ -354,7 +354,18 @@ CodeNode* rewrite_sum(CodeNode* n, TypeWord t) {
         // compares unsigned).
         y->desc.type = root->desc.type;
         y->desc.space |= root->desc.space;
-        if ((y->desc.space & kSpFar) && (right(y)->desc.space & kSpFar)) root->desc.space = 0;
+        if ((y->desc.space & kSpFar) && (right(y)->desc.space & kSpFar)) {
+            // The far operand goes to the top: every sum left below it, from
+            // the old top down to x, now adds integers only and loses its far
+            // marks. (Only the old top lost them: a global far mark left on x
+            // made x's index sum a near address for c_stofg, and
+            // gs.m[i][j] of an @far @gpage structure read and wrote the
+            // wrong bytes.)
+            for (CodeNode* z = root;; z = left(z)) {
+                z->desc.space = 0;
+                if (z == x) break;
+            }
+        }
         root = y;
     }
     if (x->op == kOpAdd && is_leaf(left(x)) && !is_leaf(right(x))) std::swap(x->desc.aux, x->desc.right);
