@@ -16,9 +16,15 @@
 #include "tools/parser/functions.h"
 #include "tools/parser/ir_writer_tree.h"
 #include "tools/parser/operators.h"
+#include "tools/parser/scanner.h"
 #include "tools/parser/settings.h"
 
 namespace {
+// The bit of the user space modifier @gpage (0 while the unit has not used it).
+uint16_t gpage_space_bit() {
+    const SymbolNode* m = find_symbol(intern_name("gpage"), scopes.space_modifiers, nullptr);
+    return m ? uint16_t(m->space & SPACE_USER) : 0;
+}
 
 // Values and entries that outlive the function they were read in.
 std::deque<ExprNode> kept_values;
@@ -568,6 +574,14 @@ ExprNode* scalar_initializer_value(ExprNode* v, TypeNode* type, bool* run_time, 
             if (ok && (v->u.leaf & LEAF_SYMBOL) && auto_symbol(v->u.symbol))
                 ok = run_time && *run_time;
             if (ok && type_size(v->type) > type_size(type)) ok = false;
+            // A near pointer holds an offset in its own space: a near pointer
+            // to @gpage data an offset in the global data page, any other near
+            // pointer a logical address. An address of the other kind is not
+            // one of its values (the code generator refuses the same
+            // assignment at run time).
+            if (ok && pointer_space_size(t) == SPACE_NEAR && pointer_space_size(v->type) == SPACE_NEAR &&
+                ((t->info ^ v->type->info) & gpage_space_bit()))
+                ok = false;
             if (!ok) {
                 report_diagnostic("invalid pointer initializer");
                 finished = true;

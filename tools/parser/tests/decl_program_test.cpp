@@ -135,6 +135,10 @@ TEST(DeclProgram, InitialiserErrors) {
         {"struct s { int a; } v = { .b = 1 };\n", "b not a member"},
         {"int a[2] = { [0] = 1, [0] = 2 };\n", "duplicate initializer"},
         {"int *p = 1.5;\n", "invalid pointer initializer"},
+        // A near pointer to @gpage data holds an offset in the global data
+        // page, any other near pointer a logical address.
+        {"int a[5];\n@gpage int *gp = &a[3];\n", "invalid pointer initializer"},
+        {"@gpage int ga[5];\nint *np = &ga[3];\n", "invalid pointer initializer"},
         {"void v;\n", "invalid void declaration"},
         {"int a[2] = { [-1] = 1 };\n", "designator index negative"},
         {"int a[2] = { [2] = 1 };\n", "designator index too large"},
@@ -185,6 +189,7 @@ TEST(DeclProgram, AddressConstantsWithOffsets) {
          "192 ADDRESS_WORD name(0 81 \"s\") 3"},
         {"char *p = \"abc\" + 2;\n", "192 ADDRESS_WORD name(3) 2"},
         {"struct { int a; long b; } @far s; long @far *p = &s.b;\n", "ADDRESS_LONG"},
+        {"@gpage int ga[5];\n@gpage int *gp = &ga[3];\n", "ADDRESS_WORD"},
         // A member of a structure at a constant address: a constant, as
         // offsetof builds it.
         {"struct S { char c; int a; long b; };\nunsigned o = (unsigned)&((struct S *)0)->b;\n",
