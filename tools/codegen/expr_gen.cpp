@@ -737,7 +737,11 @@ unsigned gen_node_once(CodeNode* node, unsigned want, unsigned free, int type) {
     if (r == 0) return 0;
     want = w;
     int nt = type_code(node->desc.type);
-    if (!is_bitfield_type(nt) && !passes_operand_form(node->op) && !(want & 0x120) &&
+    // A comma's value is its right operand's, already made in the type asked
+    // for: it is not first put back into the comma's own type (a char or a
+    // double made a double or a long by a cast over the comma had no way
+    // back: (double)(m = 1, c) failed, PANIC! VOID).
+    if (!is_bitfield_type(nt) && !passes_operand_form(node->op) && node->op != 168 && !(want & 0x120) &&
         width_class[nt] != width_class[type_code(node->loc.type)] && width_class[nt] != width_class[type]) {
         unsigned f = operand_class(node, r) & 0x90;
         if (f == 0x10 && nt < 3) f = 0x90;
