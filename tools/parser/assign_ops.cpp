@@ -339,11 +339,7 @@ ExprNode* build_assignment(ExprNode* node) {
             first->u.right = value;
             first->type = target->type;
             node->u.right = copy_expr_node(temporary);
-            ExprNode* sequence = new_expr_node(EOP_COMMA);
-            sequence->u.left = first;
-            sequence->u.right = node;
-            sequence->type = node->type;
-            return sequence;
+            return make_sequence(first, node);
         }
         return node;
     }
@@ -436,13 +432,7 @@ ExprNode* build_assignment(ExprNode* node) {
         quotient->u.left = copy_expr_tree(target);
         quotient->u.right = node->u.right;
         result = make_simple_assignment(node, build_binary(quotient));
-        if (address) {
-            ExprNode* sequence = new_expr_node(EOP_COMMA);
-            sequence->u.left = address;
-            sequence->u.right = result;
-            sequence->type = result->type;
-            result = sequence;
-        }
+        if (address) result = make_sequence(address, result);
     }
     return result;
 }

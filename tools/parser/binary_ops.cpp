@@ -738,12 +738,9 @@ ExprNode* zero_chain(ExprNode* node) {
     if (!inner || inner->op != EOP_ASSIGN || !is_int_constant(inner->u.right) ||
         inner->u.right->u.value != 0)
         return node;
-    ExprNode* comma = new_expr_node(EOP_COMMA);
-    comma->u.left = node->u.right;
+    ExprNode* effects = node->u.right;
     node->u.right = make_constant(node->type, 0);
-    comma->u.right = node;
-    comma->type = node->type;
-    return comma;
+    return make_sequence(effects, node);
 }
 
 }  // namespace

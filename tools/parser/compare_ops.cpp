@@ -126,11 +126,7 @@ int known_outcome(int op, const TypeNode* xt, const ExprNode* k) {
 ExprNode* constant_or_comma(ExprNode* x, int32_t value) {
     ExprNode* k = make_int_constant(nullptr, value);
     if (free_of_effects(x)) return k;
-    ExprNode* comma = new_expr_node(EOP_COMMA);
-    comma->u.left = x;
-    comma->u.right = k;
-    comma->type = k->type;
-    return comma;
+    return make_sequence(x, k);
 }
 
 // Rank of a promoted arithmetic type (int as short).

@@ -89,11 +89,16 @@ ExprNode* make_constant(TypeNode* type, int32_t value) {
 ExprNode* constant_keeping(ExprNode* x, TypeNode* type, int32_t value) {
     ExprNode* k = make_constant(type, value);
     if (!x || free_of_effects(x)) return k;
-    ExprNode* comma = new_expr_node(EOP_COMMA);
-    comma->u.left = x;
-    comma->u.right = k;
-    comma->type = type;
+    ExprNode* comma = make_sequence(x, k);
     comma->flags |= EXPR_NOT_LVALUE;
+    return comma;
+}
+
+ExprNode* make_sequence(ExprNode* first, ExprNode* then) {
+    ExprNode* comma = new_expr_node(EOP_COMMA);
+    comma->u.left = first;
+    comma->u.right = then;
+    comma->type = then->type;
     return comma;
 }
 

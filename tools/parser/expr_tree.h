@@ -143,6 +143,9 @@ ExprNode* copy_expr_node(const ExprNode* node);
 // A copy of the whole tree below `node`, no node shared with it (for a tree
 // free of effects: its leaves, operators and conversions).
 ExprNode* copy_expr_tree(const ExprNode* node);
+// The comma (first, then): `first` evaluated for its effects, the value
+// and type `then`'s.
+ExprNode* make_sequence(ExprNode* first, ExprNode* then);
 // Replaces `node`'s op and operand block with `from`'s.
 void take_operands(ExprNode* node, const ExprNode* from);
 

@@ -837,11 +837,7 @@ ExprNode* parse_local_initializer(SymbolNode* s) {
             if (!runs) {
                 runs = built;
             } else {
-                ExprNode* comma = new_expr_node(EOP_COMMA);
-                comma->u.left = runs;
-                comma->u.right = built;
-                comma->type = built->type;
-                runs = comma;
+                runs = make_sequence(runs, built);
             }
         }
     } else if (type->kind == TK_STRUCT || type->kind == TK_UNION) {
@@ -864,13 +860,7 @@ ExprNode* parse_local_initializer(SymbolNode* s) {
     assign->type = left->type;
     ExprNode* result = build_assignment(assign);
     if (brace) close_scalar_brace();
-    if (runs) {
-        ExprNode* comma = new_expr_node(EOP_COMMA);
-        comma->u.left = result;
-        comma->u.right = runs;
-        comma->type = runs->type;
-        result = comma;
-    }
+    if (runs) result = make_sequence(result, runs);
     return result;
 }
 

@@ -272,11 +272,7 @@ void append_comma_expression(ExprNode** slot, ExprNode* e) {
         *slot = e;
         return;
     }
-    ExprNode* comma = new_expr_node(EOP_COMMA);
-    comma->u.left = *slot;
-    comma->u.right = e;
-    comma->type = e->type;
-    *slot = comma;
+    *slot = make_sequence(*slot, e);
 }
 
 void reduce_use_counts(ExprNode* e, int amount) {
