@@ -765,14 +765,14 @@ CodeNode* read_node(bool appending) {
         nop != kOpStructCopy) {
         CodeNode* nl = left(n);
         CodeNode* nr = right(n);
-        // The right operand of a comma, && or || is evaluated after the left
-        // one (and of && and || only under it): it is not spilled ahead.
+        // The operands of a comma, && or || are evaluated in order (the
+        // right one of && and || only under the left): neither is spilled
+        // ahead.
         bool keeps_order = nop == kOpComma || nop == kOpAnd || nop == kOpOr;
         if (!keeps_order && nr->need >= 5 && !is_bitfield(nr)) {
             n->desc.right = spill(nr, appending);
             n->need = nl->need;
-        } else if (nop != kOpComma && nop != kOpArgLink && nop != kOpAnd && nop != kOpOr && nl->need > 4 &&
-                   !is_bitfield(nl)) {
+        } else if (!keeps_order && nop != kOpArgLink && nl->need > 4 && !is_bitfield(nl)) {
             n->desc.aux = spill(nl, appending);
         }
     }
