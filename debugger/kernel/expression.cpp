@@ -33,6 +33,7 @@ struct Token {
     const char* start = nullptr;
     uint32_t integer = 0;
     bool decimal = true;  // an integer constant written in decimal
+    bool longSuffix = false;  // an integer constant written with "l" or "L"
     double real = 0;
     LocationSpec location;  // a name's location
     bool goodName = false;  // the location has a plain or a function name
@@ -163,6 +164,7 @@ Token next_token()
             t.kind = Tok::Integer;
             t.integer = value;
             t.decimal = p[0] != '0' || n <= 1;
+            t.longSuffix = n > 1 && (p[n - 1] == 'l' || p[n - 1] == 'L');
         }
         st.cursor = p + (n != 0 ? n : 1);
         return t;
@@ -262,12 +264,12 @@ int32_t slot_of(int64_t value, IntKind k)
 
 // The type of an integer constant: int when it fits; then, for a decimal
 // constant, long and unsigned long; for one in another radix unsigned int,
-// long and unsigned long.
-uint32_t constant_type(uint32_t value, bool decimal)
+// long and unsigned long. The suffix "l" makes it a long at least.
+uint32_t constant_type(uint32_t value, bool decimal, bool longSuffix)
 {
-    if (value <= 0x7FFF)
+    if (value <= 0x7FFF && !longSuffix)
         return TYPE_INT;
-    if (!decimal && value <= 0xFFFF)
+    if (!decimal && value <= 0xFFFF && !longSuffix)
         return TYPE_UINT;
     return value <= 0x7FFFFFFF ? TYPE_LONG : TYPE_ULONG;
 }
@@ -743,7 +745,7 @@ void primary(ValueBlock& v)
         cast_or_parenthesis(v);
         return;
     case Tok::Integer:
-        v.type = constant_type(t.integer, t.decimal);
+        v.type = constant_type(t.integer, t.decimal, t.longSuffix);
         set_integer(v, static_cast<int32_t>(t.integer));
         v.storageClass = 0;
         return;

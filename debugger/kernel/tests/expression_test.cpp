@@ -85,7 +85,12 @@ TEST_F(Expressions, ConstantsOperatorsAndTheirErrors)
         {"0x10", 0, 16, TYPE_INT, ""},
         {"0b101", 0, 5, TYPE_INT, ""},
         {"010", 0, 8, TYPE_INT, ""},
-        {"10L", 0, 10, TYPE_INT, ""},
+        {"10L", 0, 10, TYPE_LONG, ""},  // the suffix makes a long of a constant that fits an int
+        {"300L * 300", 0, 90000, TYPE_LONG, ""},
+        {"300 * 300l", 0, 90000, TYPE_LONG, ""},
+        {"1L << 20", 0, 1048576, TYPE_LONG, ""},
+        {"0xffffL", 0, 65535, TYPE_LONG, ""},
+        {"-1L < 0", 0, 1, TYPE_INT, ""},
         {"08", 0, 0, TYPE_INT, "8"},  // the 8 is no octal digit
         {"1 ? 2", 0, 1, TYPE_INT, "? 2"},
         {"1, 2", 0, 1, TYPE_INT, ", 2"},
