@@ -606,19 +606,29 @@ EventRecord* CheckEvents(FunctionFrame* frame, DebugNode* node)
     return fired;
 }
 
-void CheckDataAccess(uint32_t address, int access)
+const EventRecord* CheckDataAccess(uint32_t address, int access)
 {
     pending_access = 0;
     for (EventRecord& e : events) {
-        if (!e.dataAccess() || !e.value)
+        // A suspended event watches nothing: it must not take the access
+        // from an active one on the same data.
+        if (!e.dataAccess() || !e.value || e.enabled == 0)
             continue;
         if (address < e.value->address || address >= e.value->address + e.value->size)
             continue;
         if (e.kind == 'A' || (e.kind == 'W' && access == 2) || (e.kind == 'R' && access == 1)) {
+            // With a count, the access that uses it up is the hit; the
+            // count starts again from there.
+            if (e.countLeft != 0 && --e.countLeft > 0)
+                return nullptr;
+            e.countLeft = static_cast<uint32_t>(e.count);
+            if (e.nonStopping != 0)
+                ++e.hits;
             pending_access = e.number;
-            return;
+            return &e;
         }
     }
+    return nullptr;
 }
 
 void ClearDataAccessHit() { pending_access = 0; }

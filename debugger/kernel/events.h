@@ -102,9 +102,11 @@ int LineEventError();
 // not counted again.
 void SetEventTestAtSamePosition(bool same);
 EventRecord* CheckEvents(FunctionFrame* frame, DebugNode* node);
-// Records the first data-access event that covers the address for the
-// access (1 read, 2 write) as the pending hit.
-void CheckDataAccess(uint32_t address, int access);
+// Counts the access (1 read, 2 write) for the first active data-access
+// event that covers the address for it; when that uses up the event's
+// count, records the event as the pending hit and returns it. Null while
+// the count is not used up, or when no active event watches the access.
+const EventRecord* CheckDataAccess(uint32_t address, int access);
 // Forgets the pending data-access hit (a run starts).
 void ClearDataAccessHit();
 

@@ -684,8 +684,12 @@ std::vector<WatchedData> watched_data()
         w.read = e.dataAccess() && e.kind != 'W';
         w.write = !e.dataAccess() || e.kind != 'R';
         w.stopping = e.nonStopping == 0;
-        if (!e.dataAccess())
+        if (!e.dataAccess()) {
             w.change = &e.dataCopy;
+            // A changed value stops the run when it uses up the count (the
+            // kernel counts it at the next line).
+            w.stopping = w.stopping && e.countLeft <= 1;
+        }
         watched.push_back(w);
     }
     return watched;
@@ -743,7 +747,7 @@ uint32_t run_istep(bool calls_at_full_speed)
         calls_at_full_speed = false;
         ClearDataAccessHit();
     }
-    bool data_hit = false, data_stop = false;
+    bool data_hit = false, data_stop = false, change_stop = false;
     if (calls_at_full_speed) {
         uint32_t pc = 0;
         switch (run_finish_leg(pc)) {
@@ -812,15 +816,24 @@ uint32_t run_istep(bool calls_at_full_speed)
         const auto accesses = watched.empty() ? decltype(watched_accesses(watched)){} : watched_accesses(watched);
         uint32_t pc = step_from_pc(true);
         bool stop = false, access_stop = false;
+        bool counted = false;  // an instruction's accesses count once
         for (const auto& [access, w] : accesses) {
             if (w->change != nullptr) {
-                stop = stop || changed(*w);
+                if (changed(*w)) {
+                    stop = true;
+                    change_stop = change_stop || w->stopping;
+                }
                 continue;
             }
-            if (!data_hit)
-                CheckDataAccess(access.address, access.write ? 2 : 1);
-            data_hit = true;
-            access_stop = access_stop || w->stopping;
+            if (counted || data_hit)
+                continue;
+            counted = true;
+            // The event whose count the access used up (none while it counts
+            // down) tells whether the run stops.
+            if (const EventRecord* e = CheckDataAccess(access.address, access.write ? 2 : 1)) {
+                data_hit = true;
+                access_stop = e->nonStopping == 0;
+            }
         }
         // An access stops (or is reported, and the run goes on) right after
         // the instruction that made it, where the program is: in code
@@ -834,9 +847,12 @@ uint32_t run_istep(bool calls_at_full_speed)
             RefreshRealTimeViews();
             return finish(nullptr, pc);
         }
+        // A change a watch reports, or one an event still counts down, lets
+        // the run go on after the kernel's test at that line.
         data_stop = data_stop || stop;
         if (data_stop && at_source_line(pc)) {
-            Host().CancelExecution();
+            if (change_stop)
+                Host().CancelExecution();
             take_entry_at(pc);
             Frame().RightStatus("");
             RefreshRealTimeViews();
@@ -1091,17 +1107,25 @@ uint32_t run_data_module(const std::vector<WatchedData>& watched, const std::vec
             before = watched_bytes(watched);
             continue;
         }
-        // An access stops right after its instruction; a changed value at
-        // the next source line, where the kernel reports it.
-        if (hit->change == nullptr)
-            CheckDataAccess(hit->address, write ? 2 : 1);
+        // An access stops right after its instruction (an event still
+        // counting down lets the run go on); a changed value at the next
+        // source line, where the kernel reports it.
+        bool stopping = hit->stopping;
+        if (hit->change == nullptr) {
+            const EventRecord* e = CheckDataAccess(hit->address, write ? 2 : 1);
+            if (e == nullptr) {
+                before = watched_bytes(watched);
+                continue;
+            }
+            stopping = e->nonStopping == 0;
+        }
         for (int steps = 0; hit->change != nullptr && !at_source_line(pc) && steps < 100000; ++steps) {
             poll();
             if (StopRequested() || program_end_at(ReadPagedPC()))
                 break;
             pc = step_from_pc(true);
         }
-        if (hit->stopping)
+        if (stopping)
             Host().CancelExecution();
         take_entry_at(pc);
         Frame().RightStatus("");

@@ -200,17 +200,21 @@ bool SimTargetLayer::run_instruction()
 
 bool SimTargetLayer::store_hit()
 {
+    // One instruction's stores count once for the event they reach; an
+    // event still counting down lets the run go on.
+    bool counted = false, hit = false;
     for (Watched& w : watched_)
         for (size_t i = 0; i < w.bytes.size(); ++i) {
             const uint32_t a = w.address + static_cast<uint32_t>(i);
             const uint8_t b = watched_byte(a);
             if (b != w.bytes[i]) {
                 w.bytes[i] = b;
-                CheckDataAccess(a, 2);
-                return true;
+                if (!counted)
+                    hit = CheckDataAccess(a, 2) != nullptr;
+                counted = true;
             }
         }
-    return false;
+    return hit;
 }
 
 uint32_t SimTargetLayer::SelectExecMode(int freeRunning)

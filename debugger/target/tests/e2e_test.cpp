@@ -691,6 +691,24 @@ TEST_P(DataEvents, StopOnTheModuleWhereItComparesAndByStepsElsewhere)
         // Too wide for two comparators: instruction steps there. The stop
         // is right after the store of the low word, inside its line.
         {"dbreak /t:w wide", "eval wide", "***** breakpoint: wide (write) at 0x2069   \n    wide = 380\n", 4},
+        // A count: the third write of count stops (0, 1, then 3).
+        {"dbreak /t:w /c:3 count", "eval count", "***** breakpoint: count (write) \n    count = 3\n", 2},
+        // A watch with a count reports every 19th write (0 + ... + 18, then
+        // the first work's 190 and 0 + ... + 17), its count starting again.
+        {"dwatch /t:w /c:19 count {eval count}", "eval count",
+         "***** watchpoint: count (write) \n    count = 171\n***** watchpoint: count (write) \n    count = 343\n"
+         "***** program ended, exit value 380\n    count = 380\n",
+         2},
+        // A changed value with a count: the changes before run on.
+        {"break /c:2 count", "eval count", "count modified work():11\n    count = 3\n", 2},
+        // A watch of a changed value reports it, and the run goes on (by
+        // instruction steps where the module cannot compare four bytes).
+        {"watch wide {eval wide}", "eval wide",
+         "wide modified main():21\n    wide = 380\n***** program ended, exit value 380\n    wide = 380\n", 4},
+        // A suspended event on the same data is no part of the run: the
+        // active watch reports the write and the run goes on.
+        {"dbreak /t:w ready; break /s 1; dwatch /t:w ready {eval ready}", "eval ready",
+         "***** watchpoint: ready (write) \n    ready = 1\n***** program ended, exit value 380\n    ready = 1\n", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.events);
