@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 #include "debugger/kernel/command_table.h"
 #include "debugger/kernel/debug_searches.h"
@@ -73,6 +74,8 @@ void plant_current_lines(bool plantLines)
 }
 
 bool plant_lines = false;
+// The target layer ended the pass before the target ran (RunNotStarted).
+bool not_started = false;
 
 // A frame was left during the current pass of a run (a function returned
 // into its caller, or the pass began by leaving one).
@@ -149,6 +152,8 @@ void trace_line(const DebugNode* node)
 }  // namespace
 
 bool MaskedStepRequested() { return RunFlags().maskedStep != 0; }
+
+void RunNotStarted() { not_started = true; }
 
 void CancelExecution()
 {
@@ -456,6 +461,7 @@ const char* RunProgram(const char* text)
         CorePosition(core).queuedLineNode = nullptr;
     run.stepsDone = 0;
     run.firstCount = run.countLeft;
+    not_started = false;
     while (!StopRequested()) {
         // What a stop at a counted address event takes back (the target
         // ends the run there as at any stopping address).
@@ -512,7 +518,9 @@ const char* RunProgram(const char* text)
         }
         SetEventTestAtSamePosition(queued);
         EventRecord* hit = nullptr;
-        {
+        // Where the target did not run, nothing was hit again: a breakpoint
+        // at the PC neither counts nor reports.
+        if (!std::exchange(not_started, false)) {
             RunHaltedScope halted;
             hit = CheckEvents(SelectedFrame(0), node);
         }

@@ -20,5 +20,9 @@ int LeaveFunctionLevel(int core);
 // an address it has no entry for, or on the stop flag: the run request
 // ends at this stop.
 void CancelExecution();
+// Called by the target layer, after CancelExecution, when it ends a run
+// request before the target ran at all (the user declined its question):
+// the stop is the one before, whose events were tested there already.
+void RunNotStarted();
 // True while `mstep` asks for interrupts masked around the step.
 bool MaskedStepRequested();

@@ -890,14 +890,16 @@ uint32_t run_bgnd(bool from_reset)
         return finish(nullptr, ReadPagedPC());
     }
     const size_t comparators = static_cast<size_t>(HardwareComparatorCount());
-    const auto beyond_module = [] {
+    const auto beyond_module = [](bool stepped) {
         if (instruction_steps_accepted())
             return run_istep(false);
         Host().CancelExecution();
+        if (!stepped)
+            RunNotStarted();
         return finish(nullptr, ReadPagedPC());
     };
     if (entries_without_opcode(false).size() > comparators)
-        return beyond_module();
+        return beyond_module(false);
     if (!from_reset) {
         // The step leaves the entry at the PC (armed again); one that lands
         // on a breakpoint stops there as the run would at once.
@@ -910,7 +912,7 @@ uint32_t run_bgnd(bool from_reset)
     // The entry the step left (in flash) needs a comparator too.
     const std::vector<uint32_t> code = entries_without_opcode(true);
     if (code.size() > comparators)
-        return beyond_module();
+        return beyond_module(!from_reset);
     for (size_t i = 0; i < code.size(); ++i)
         SetHardwareBreakpoint(code[i], i == 0 ? 1 : 0);
     // The user's module, if it disarms at its break, is armed again.
@@ -1284,6 +1286,7 @@ uint32_t SelectExecMode(int go)
         if (question != nullptr) {
             if (!ask_in_session(std::string(question) + "Do You Want To Use Instruction Steps ? ")) {
                 Host().CancelExecution();
+                RunNotStarted();
                 return pc;
             }
             mode = EXEC_ISTEP;

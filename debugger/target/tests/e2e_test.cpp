@@ -757,8 +757,16 @@ TEST_P(FlashRuns, InBgndModeTheModuleStopsTheRunsAtTheBreakpoints)
     const int lines[] = {9, 10, 11, 15, 16};
     for (int i = 0; i <= GetParam().comparators; ++i)
         run("break work.c:" + std::to_string(lines[i]));
-    EXPECT_EQ(run("go; stack"), "[Error] Too Many Breakpoints.\n\nDo You Want To Use Instruction Steps ? main()\n");
+    const std::string question = "[Error] Too Many Breakpoints.\n\nDo You Want To Use Instruction Steps ? ";
+    EXPECT_EQ(run("go; stack"), question + "main()\n");
     EXPECT_FALSE(ran_at_full_speed);
+    // Nor is a breakpoint where the program stands hit again: it neither
+    // reports nor counts.
+    run("break /C:2 runs.c:12");
+    for (int go = 0; go < 2; ++go) {
+        EXPECT_EQ(run("go"), question);
+        EXPECT_NE(run("break").find("runs.c:12  {} (user) (count = 2, left = 2)"), std::string::npos) << run("break");
+    }
 }
 
 // In flash a breakpoint stops on a comparator of the breakpoint module: a
