@@ -400,10 +400,13 @@ ExprNode* build_assignment(ExprNode* node) {
         result = rewrite_constant(node);
     else if (result->op != EOP_LEAF && same_expression(value, target, true))
         result = rewrite_self(node);
+    // A constant stored takes the target's type. A real constant that an
+    // integer target is combined with (i *= 0.5, i -= 0.5) stays a real: the
+    // operation is made in the real type and only its result is converted.
     if (result->op != EOP_LEAF && result == node && node->u.right) {
         ExprNode* v = node->u.right;
         if ((is_int_constant(v) && v->u.value != 0 && is_floating_kind(kind)) ||
-            (is_real_constant(v) && !is_floating_kind(kind)))
+            (is_real_constant(v) && !is_floating_kind(kind) && op == EOP_ASSIGN))
             node->u.right = convert_to(v, target->type);
     }
     // f /= y and f %= y divide as f / y does: a field of a char or short unit
