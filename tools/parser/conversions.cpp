@@ -82,7 +82,7 @@ ExprNode* make_real_constant(ExprNode* node, TypeNode* type, double value) {
     node->op = EOP_LEAF;
     node->u = ExprOperands{};
     node->u.leaf = LEAF_LITERAL;
-    node->u.literal = pool_literal(bytes);
+    node->u.literal = pool_literal(bytes, true);
     node->type = type;
     return node;
 }

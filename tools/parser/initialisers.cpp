@@ -648,7 +648,7 @@ bool emit_scalar_initializer(ExprNode* v, TypeNode* type, bool keep, uint16_t sp
             } else {
                 std::string bytes(sizeof value, '\0');
                 std::memcpy(bytes.data(), &value, sizeof value);
-                LiteralPoolEntry* entry = pool_literal(bytes);
+                LiteralPoolEntry* entry = pool_literal(bytes, true);
                 if (entry->label == 0) {
                     entry->label = uint16_t(new_label_number());
                     for (int i = 0; i < 3; ++i) new_label_number();

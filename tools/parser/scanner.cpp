@@ -105,7 +105,8 @@ void fill_from_replay(Token& t) {
     }
     const RecordedToken& r = token_record_list[token_replay_position++];
     t = r.token;
-    if (t.literal) t.literal = pool_literal(r.literal_bytes);
+    if (t.literal)
+        t.literal = pool_literal(r.literal_bytes, t.code == T_FLOAT_CONST || t.code == T_DOUBLE_CONST);
     if (t.asm_text) t.asm_text = std::make_shared<const std::string>(*t.asm_text);
     replay_file = r.file;
     set_replay_position(true, t.line, &replay_file);
@@ -166,7 +167,7 @@ void fill_token(Token& t) {
             if (v.code == T_FLOAT_CONST || v.code == T_DOUBLE_CONST) {
                 std::string bytes(8, '\0');
                 std::memcpy(bytes.data(), &v.real, 8);
-                t.literal = pool_literal(bytes);
+                t.literal = pool_literal(bytes, true);
             } else {
                 t.value = v.value;
             }
@@ -309,15 +310,16 @@ const InternedName* intern_name(std::string_view text) {
     return &n;
 }
 
-LiteralPoolEntry* pool_literal(std::string_view bytes) {
+LiteralPoolEntry* pool_literal(std::string_view bytes, bool real) {
     for (LiteralPoolEntry& e : pool) {
-        if (e.owner == literal_owner && e.bytes == bytes) {
+        if (e.owner == literal_owner && e.real == real && e.bytes == bytes) {
             ++e.uses;
             return &e;
         }
     }
     LiteralPoolEntry entry;
     entry.owner = literal_owner;
+    entry.real = real;
     entry.bytes = std::string(bytes.substr(0, 0xFFFF));
     pool.push_front(std::move(entry));
     return &pool.front();

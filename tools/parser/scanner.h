@@ -61,6 +61,7 @@ struct LiteralPoolEntry {
     uint8_t variant_bits = 0;   // kept for the writer
     uint8_t written_flags = 0;  // kept for the writer
     std::string bytes;          // decoded characters (no terminating zero), or 8 bytes of a double
+    bool real = false;          // the 8 bytes of a double: never shared with a string
     uint16_t length() const { return uint16_t(bytes.size()); }
 };
 
@@ -116,7 +117,10 @@ extern size_t token_replay_position;
 // ---- Names and literals ----
 const InternedName* intern_name(std::string_view text);
 // Pools `bytes` under the current owner; an identical entry is reused (uses + 1).
-LiteralPoolEntry* pool_literal(std::string_view bytes);
+// The pool entry of a string (real false) or of a real constant's 8 bytes:
+// equal bytes share an entry only within one kind, since a string and a real
+// are labelled and written in different forms.
+LiteralPoolEntry* pool_literal(std::string_view bytes, bool real = false);
 // Joins the literal of `earlier` with `later`; parts used only here leave the pool.
 LiteralPoolEntry* pool_concat_literal(LiteralPoolEntry* earlier, LiteralPoolEntry* later);
 // The pool, newest first.
