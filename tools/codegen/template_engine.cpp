@@ -92,7 +92,7 @@ const char* mark_text(RegisterMask page) {
 
 }  // namespace
 
-bool class_fits(const CodeNode* n, OperandClass c, OperandForm forms, int t) {
+bool class_fits(const CodeNode* n, OperandClass c, OperandForm forms, int t, bool by_value) {
     if (c <= 0x0E || (c >= 0x20 && c <= 0x2F && c != 0x27)) return constant_fits(n, c);
     if (c == 0x27) return n->op == 0 && n->desc.addr_class == 0 && n->desc.level == 0;
     if (c == 0x0F)
@@ -104,6 +104,9 @@ bool class_fits(const CodeNode* n, OperandClass c, OperandForm forms, int t) {
         if (forms != 0 && type_rank(t) < type_rank(ct)) return false;
     } else if (ct < t) {
         if (ct < constant_type(n->desc.offset, t)) return false;
+        // An unsigned long constant from 2^31 up is no narrower value: as an
+        // int, 4294967294UL would be converted to a real as -2.
+        if (by_value && t == 8 && n->desc.offset < 0) return false;
     }
     return forms == 0 || (forms & class_forms(c)) != 0;
 }
@@ -145,6 +148,7 @@ const TemplateEntry* match_template(CodeNode* n, bool evaluated, unsigned free) 
     // So does a bit-field operand, promoted as every bit-field is to an
     // unsigned type (i %= b.small divides unsigned).
     int division_type = 0;
+    const bool real_result = nt == 9 || nt == 10;
     auto promoted_field = [](int t) { return t == 4 || t == 13 ? 5 : t == 7 ? 8 : t; };
     int dl = type_code(ld.type), dr = type_code(r->desc.type);
     if ((n->op == 133 || n->op == 153 || n->op == 135 || n->op == 140) &&
@@ -170,7 +174,7 @@ const TemplateEntry* match_template(CodeNode* n, bool evaluated, unsigned free) 
                                                           : arithmetic_type(p.left & 0x0F, p.right & 0x0F);
                 if (row_type != division_type) continue;
             }
-            if (!class_fits(l, p.left, lf, lt) || !class_fits(r, p.right, rf, rt) ||
+            if (!class_fits(l, p.left, lf, lt, real_result) || !class_fits(r, p.right, rf, rt, real_result) ||
                 !class_fits(n, p.left, 0, nt))
                 continue;
             if (!is_skip_row(p)) return &p;

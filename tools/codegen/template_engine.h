@@ -17,7 +17,9 @@ extern unsigned expansion_flags;
 extern unsigned preferred_index_reg;
 
 const TemplateEntry* match_template(CodeNode* n, bool evaluated, unsigned free);
-bool class_fits(const CodeNode* n, OperandClass c, OperandForm forms, int type);
+// by_value: the row converts the operand by its value (a real result), so a
+// constant fits a narrower class only when that class holds its value.
+bool class_fits(const CodeNode* n, OperandClass c, OperandForm forms, int type, bool by_value = false);
 // `value_used`: the parent uses the node's value (not a statement alone).
 unsigned apply_template(CodeNode* n, const TemplateEntry& row, unsigned* free, bool value_used);
 // Expands `text` (without header) for node `n`; 1 on success, 0 on failure.
