@@ -520,6 +520,10 @@ unsigned load_operand_address(CodeNode* v, unsigned free) {
     RegisterMask reg = use_x ? kRegX : kRegY;
     int cls = use_x ? kClassX : kClassY;
     OperandForm form = operand_class(v, free);
+    // The register takes the address: a long argument that came in X:D is
+    // no longer there (on the HCS12X an index made in Y left D alone, and
+    // the argument was read from X:D after X took a double's address).
+    drop_entry(reg);
     if (form & FORM_IMM) {
         if (!(free & reg)) return 0;
         emit(" ld" + std::string(mask_register_name(reg)) + " ");
