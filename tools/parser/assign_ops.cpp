@@ -37,6 +37,8 @@ bool fold_into_compound(ExprNode* node) {
     else if (commutative && same_expression(target, value->u.right, false))
         other = value->u.left;
     if (!other) return false;
+    // A bit-field combined with a float stays f = f op v (see below).
+    if (is_bitfield_kind(target->type->kind) && other->type && other->type->kind == TK_FLOAT) return false;
     node->op = uint8_t(compound_of(op));
     node->u.right = other;
     return true;
@@ -415,9 +417,16 @@ ExprNode* build_assignment(ExprNode* node) {
     // f = f / y; a field whose place is computed with effects (a step, a
     // call, a volatile pointer) is reached through a temporary holding its
     // address, (t = &..., *t = *t / y), so that they happen once.
-    if (result == node && (node->op == EOP_DIV_ASSIGN || node->op == EOP_MOD_ASSIGN) &&
+    // A bit-field combined in place with a float, f op= v, is made
+    // f = f op v as well: the code generator has no float operation that
+    // stores into a field (it failed, PANIC! VOID).
+    bool field_with_float = is_bitfield_kind(kind) && node->u.right && node->u.right->type &&
+                            node->u.right->type->kind == TK_FLOAT &&
+                            (node->op == EOP_ADD_ASSIGN || node->op == EOP_SUB_ASSIGN ||
+                             node->op == EOP_MUL_ASSIGN || node->op == EOP_DIV_ASSIGN);
+    if (result == node && (field_with_float || ((node->op == EOP_DIV_ASSIGN || node->op == EOP_MOD_ASSIGN) &&
         node->u.right && node->u.right->type && is_integer_kind(node->u.right->type->kind) &&
-        field_divides_as_int(target, node->u.right)) {
+        field_divides_as_int(target, node->u.right)))) {
         ExprNode* address = nullptr;
         if (!free_of_effects(target)) {
             if (!in_function || target->op != EOP_INDIRECT || !target->u.left || !target->u.left->type) return result;
@@ -431,7 +440,12 @@ ExprNode* build_assignment(ExprNode* node) {
             target->u.left = copy_expr_node(temporary);
             node->u.left = target;
         }
-        ExprNode* quotient = new_expr_node(node->op == EOP_DIV_ASSIGN ? EOP_DIV : EOP_MOD);
+        int binary = node->op == EOP_ADD_ASSIGN   ? EOP_ADD
+                     : node->op == EOP_SUB_ASSIGN ? EOP_SUB
+                     : node->op == EOP_MUL_ASSIGN ? EOP_MUL
+                     : node->op == EOP_DIV_ASSIGN ? EOP_DIV
+                                                  : EOP_MOD;
+        ExprNode* quotient = new_expr_node(uint8_t(binary));
         quotient->u.left = copy_expr_tree(target);
         quotient->u.right = node->u.right;
         result = make_simple_assignment(node, build_binary(quotient));
