@@ -367,7 +367,13 @@ unsigned cast(CodeNode* n, unsigned& want, unsigned free, int& type) {
     // Nor may a cast that rounds: a float holds 24 bits of a long, so
     // (double)(float)l is not (double)l.
     bool rounds = ct == kTypeFloat && (lt == kTypeLong || lt == kTypeULong || lt == kTypeLongField);
-    if (type < 6 || ct <= lt || is_far(n) || to_unsigned || rounds) w &= ~0x20u;
+    // A double made of an integer and wanted as an integer holds that
+    // integer exactly: the cast is the integer conversion wanted
+    // ((int)(double)i asked for the double in D, and failed: PANIC! VOID).
+    auto plain_integer = [](int c) { return c == 1 || c == 2 || c == 3 || c == 5 || c == 6 || c == 8; };
+    bool exact_round_trip = ct == kTypeDouble && plain_integer(lt) && plain_integer(type) && !is_far(n);
+    if (exact_round_trip) n->desc.type = static_cast<TypeWord>((n->desc.type & ~0x0F) | type);
+    else if (type < 6 || ct <= lt || is_far(n) || to_unsigned || rounds) w &= ~0x20u;
     else n->desc.type = static_cast<TypeWord>((n->desc.type & ~0x0F) | type);
     int t = type_code(n->desc.type);
     // An operation narrower than the cast over a wider operand (either one:
