@@ -747,11 +747,17 @@ unsigned gen_node_once(CodeNode* node, unsigned want, unsigned free, int type) {
     // for: it is not first put back into the comma's own type (a char or a
     // double made a double or a long by a cast over the comma had no way
     // back: (double)(m = 1, c) failed, PANIC! VOID).
-    if (!is_bitfield_type(nt) && !passes_operand_form(node->op) && node->op != 168 && !(want & 0x120) &&
+    // A value pushed as an argument is put in its own type first too when
+    // that type is narrower than the argument's: (unsigned char)(x + a)
+    // passed to an int was pushed with the sum's high byte.
+    const bool narrower_push = (want & FORM_SP) && !(want & FORM_REG_OFS) && width_class[nt] < width_class[type];
+    if (!is_bitfield_type(nt) && !passes_operand_form(node->op) && node->op != 168 &&
+        (!(want & 0x120) || narrower_push) &&
         width_class[nt] != width_class[type_code(node->loc.type)] && width_class[nt] != width_class[type]) {
         unsigned f = operand_class(node, r) & 0x90;
         if (f == 0x10 && nt < 3) f = 0x90;
-        r = force_value(node, want | f, r, nt);
+        if (narrower_push && !f) f = FORM_D;
+        r = force_value(node, (want & ~FORM_SP) | f, r, nt);
     }
     if (r == 0) return 0;
     return force_value(node, want, r, type);
