@@ -370,7 +370,10 @@ unsigned cast(CodeNode* n, unsigned& want, unsigned free, int& type) {
     // A double made of an integer and wanted as an integer holds that
     // integer exactly: the cast is the integer conversion wanted
     // ((int)(double)i asked for the double in D, and failed: PANIC! VOID).
-    auto plain_integer = [](int c) { return c == 1 || c == 2 || c == 3 || c == 5 || c == 6 || c == 8; };
+    auto plain_integer = [](int c) {
+        return c == kTypeSChar || c == kTypeUChar || c == kTypeInt || c == kTypeUInt || c == kTypeLong ||
+               c == kTypeULong;
+    };
     bool exact_round_trip = ct == kTypeDouble && plain_integer(lt) && plain_integer(type) && !is_far(n);
     if (exact_round_trip) n->desc.type = static_cast<TypeWord>((n->desc.type & ~0x0F) | type);
     else if (type < 6 || ct <= lt || is_far(n) || to_unsigned || rounds) w &= ~0x20u;

@@ -445,10 +445,10 @@ ExprNode* build_assignment(ExprNode* node) {
                      : node->op == EOP_MUL_ASSIGN ? EOP_MUL
                      : node->op == EOP_DIV_ASSIGN ? EOP_DIV
                                                   : EOP_MOD;
-        ExprNode* quotient = new_expr_node(uint8_t(binary));
-        quotient->u.left = copy_expr_tree(target);
-        quotient->u.right = node->u.right;
-        result = make_simple_assignment(node, build_binary(quotient));
+        ExprNode* operation = new_expr_node(uint8_t(binary));
+        operation->u.left = copy_expr_tree(target);
+        operation->u.right = node->u.right;
+        result = make_simple_assignment(node, build_binary(operation));
         if (address) result = make_sequence(address, result);
     }
     return result;
