@@ -315,3 +315,22 @@ bool output_file_diverted(std::FILE* file) {
 }
 
 bool flush_standard_output() { return std::fflush(stdout) == 0 && !std::ferror(stdout); }
+
+void hold_closed_standard_descriptors() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        // open() gives the lowest free number: this one, as those below it are open.
+        const int held = ::open("/dev/null", O_RDONLY);
+        if (held >= 0 && held != fd) {
+            ::dup2(held, fd);
+            ::close(held);
+        }
+    }
+}
+
+namespace {
+
+// Before main(): no file a program opens takes a standard descriptor's number.
+[[maybe_unused]] const bool standard_descriptors_held = (hold_closed_standard_descriptors(), true);
+
+}  // namespace

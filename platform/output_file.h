@@ -17,6 +17,10 @@
 //
 // Every output still open when the program ends through exit() is discarded;
 // an interrupt handler calls discard_outputs_in_signal().
+//
+// A standard descriptor (0, 1 or 2) that is closed when a program linked with
+// this file starts is held by /dev/null opened for reading before main() runs
+// (see hold_closed_standard_descriptors()).
 #pragma once
 
 #include <cstdint>
@@ -70,3 +74,13 @@ void discard_outputs_in_signal();
 
 // Flushes the standard output; false when anything written to it was lost.
 bool flush_standard_output();
+
+// Holds each of the descriptors 0, 1 and 2 that is closed with /dev/null,
+// opened for reading. A program started with its standard output or error
+// output closed (`>&-`, `2>&-`) would otherwise give that number to the next
+// file it opens, and its messages or listings would land in an output file
+// (warnings at the head of an intermediate file, the unused symbols after a
+// linked file, with status 0). A write to the held descriptor still fails, as
+// on the closed one, so lost output is still told. Runs before main() in
+// every program that writes output files; calling it again does nothing.
+void hold_closed_standard_descriptors();

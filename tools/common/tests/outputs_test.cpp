@@ -232,6 +232,36 @@ TEST_F(Outputs, StandardOutputThatCannotBeWritten) {
     }
 }
 
+// A program started with its standard output or error output closed (a
+// build tool's `>&-`, `2>&-`): the file it opens next must not take that
+// descriptor, or its messages and listings land in the output. (The parser's
+// warnings went to the head of its intermediate file and the linker's unused
+// symbols after its linked file, each with status 0.) The output is what a
+// run with the stream open writes; what the closed stream loses fails the run.
+TEST_F(Outputs, ClosedStandardStreamsNeverReachAnOutput) {
+    ASSERT_TRUE(dir.write("w.c", "int f(int x) { int y; if (x = 2) return y; return x << 40; }\n"));
+    const struct {
+        const char* command;  // OUT is the output compared
+        const char* closed;   // the shell's redirection
+        int status;
+    } cases[] = {
+        {"vpm12 -w1 -o OUT w.c", "2>&-", 0},
+        {"vbind -u15 -o OUT a.lkf", ">&-", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.command) + " " + c.closed);
+        ASSERT_EQ(run(command(c.command, "open.out")).status, 0) << err;
+        const std::string open_run = dir.read("open.out");
+        std::string text = std::string("exec \"$0\"/") + c.command + " " + c.closed;
+        text.replace(text.find("OUT"), 3, "closed.out");
+        EXPECT_EQ(run({"/bin/sh", "-c", text, VT_BIN_DIR}).status, c.status);
+        if (c.status == 0) EXPECT_EQ(dir.read("closed.out"), open_run);
+        else EXPECT_FALSE(dir.exists("closed.out")) << "a failed run leaves no output";
+        fs::remove(dir.path() / "open.out");
+        fs::remove(dir.path() / "closed.out");
+    }
+}
+
 // Ctrl-C while an output is being written leaves nothing behind. Each run is
 // long (seconds of work on the fastest machine) and is interrupted once its
 // output's temporary file is there: the generator on a function of 40,000
