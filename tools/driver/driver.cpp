@@ -120,6 +120,7 @@ int driver_main(int argc, char** argv) {
     }
 
     make_temporary_names();
+    set_run_sources(operands);
 
     bool failed = false;
     for (const auto& operand : operands) {

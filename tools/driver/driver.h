@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "tools/common/options.h"
 
@@ -91,6 +92,8 @@ void print_to(FILE* stream, const std::string& text);
 
 // passes.cpp: runs the passes of one operand; 0 success, 1 failure.
 int run_passes(SourceKind kind, const std::string& operand);
+// The operands of the run, each a source that no operand's output may replace.
+void set_run_sources(const std::vector<std::string>& operands);
 
 // "dir" + separator + "name"; the separator is added even when the
 // directory ends with one, and an empty directory adds none.

@@ -161,7 +161,11 @@ struct EarlierOutput {
 };
 std::vector<EarlierOutput> earlier_outputs;
 
+std::vector<std::string> run_sources;
+
 }  // namespace
+
+void set_run_sources(const std::vector<std::string>& operands) { run_sources = operands; }
 
 std::string join_directory(const std::string& directory, const std::string& name) {
     if (directory.empty()) return name;
@@ -223,6 +227,10 @@ int run_passes(SourceKind kind, const std::string& operand) {
     // of one name would lose one: refuse the operand.
     forget_run_files();
     note_input_file(native_path(operand), "source");
+    // Nor does it replace another operand of the run, compiled before or
+    // after it: with -s, m.c's m.s over the source m.s (vtm12 -s m.c m.s),
+    // with -sp its m.p, and with -ec a listing or error file.
+    for (const std::string& other : run_sources) note_input_file(native_path(other), "source");
     std::vector<std::string> outputs;
     std::vector<std::pair<std::string, const char*>> kept;  // the files the operand leaves
     for (const auto& step : steps) {

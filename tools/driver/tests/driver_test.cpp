@@ -2,6 +2,7 @@
 // vectors and end with chosen statuses.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include "platform/wildcard.h"
@@ -433,6 +434,44 @@ TEST_F(DriverTest, OutputThatWouldOverwriteTheSourceIsRefused) {
         EXPECT_FALSE(r.calls.empty());  // the next operand still compiles
         EXPECT_FALSE(temporaries_left());
     }
+}
+
+// An output that is another operand of the run, given before or after its
+// source: m.c compiled with -s wrote its m.s over the operand m.s (status 0),
+// and so did -sp its m.p, and -ec a listing or an error file. The operand
+// is refused before any pass runs; the other operand's file keeps its bytes.
+TEST_F(DriverTest, OutputThatIsAnotherOperandIsRefused) {
+    struct Case {
+        const char* args;
+        const char* other;  // the operand that must stay
+        const char* err;
+    };
+    const Case cases[] = {
+        {"-s m.c m.s", "m.s", "output file m.s would overwrite source m.s\n"},
+        {"-s m.s m.c", "m.s", "output file m.s would overwrite source m.s\n"},
+        {"-s m.c ./m.s", "m.s", "output file m.s would overwrite source ./m.s\n"},
+        {"-sp m.c m.p", "m.p", "output file m.p would overwrite source m.p\n"},
+        {"-ec -l m.c m.ls", "m.ls", "listing file m.ls would overwrite source m.ls\n"},
+        {"-ec -e m.c m.err", "m.err", "error file m.err would overwrite source m.err\n"},
+    };
+    touch("m.c");
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.args);
+        touch(k.other, "precious\n");
+        Result r = run(k.args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find(k.err), std::string::npos) << r.err;
+        for (const Call& call : r.calls)
+            EXPECT_TRUE(std::find(call.begin(), call.end(), "m.c") == call.end()) << "a pass of m.c ran";
+        EXPECT_EQ(slurp(work / k.other), "precious\n");
+        EXPECT_FALSE(temporaries_left());
+        fs::remove(work / k.other);
+    }
+    // Outputs of other names are written as ever.
+    touch("n.s");
+    Result r = run("-s m.c n.s");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.calls.size(), 3u);
 }
 
 // Two sources of one name in different directories compiled into one object
