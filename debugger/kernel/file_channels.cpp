@@ -221,6 +221,11 @@ const char* HandleRewindCommand(const char* rest, int)
 const char* HandleRemoveCommand(const char* rest, int)
 {
     const std::string name = name_of(rest);
+    // Only a file goes: a directory, FIFO or device (or a link to one) stays
+    // and is said as every file command says it (remove() took an empty
+    // directory, a FIFO and a device node away).
+    if (!name.empty() && RefuseSpecialFile(HostPath(name)))
+        return EmptyText();
     if (name.empty() || !Frame().RemoveFile(HostPath(name)))
         PrintError({"Can't remove file: ", name, "\n"});
     return EmptyText();

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <thread>
+#include <unistd.h>
 
 #include "debugger/kernel/run_engine.h"
 #include "debugger/kernel/run_state.h"
@@ -48,7 +49,8 @@ std::FILE* FrameServices::OpenFile(const std::string& path, const char* mode, st
     return f;
 }
 bool FrameServices::MayWriteFile(const std::string&) { return true; }
-bool FrameServices::RemoveFile(const std::string& path) { return std::remove(path.c_str()) == 0; }
+// unlink, not remove: a directory that takes the name's place is never taken away.
+bool FrameServices::RemoveFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
 
 void FrameServices::SetSourcePath(std::optional<std::string_view> text)
 {

@@ -144,8 +144,10 @@ size_t occurrences(const std::string& text, const std::string& what)
 
 // A FIFO with no writer, a link to /dev/zero and a directory given where a
 // session, a layout, an output, a record, a `write` file or a channel is
-// wanted: each is refused at once with a message; nothing waits for a
-// writer, reads /dev/zero or fills a pipe; the session goes on.
+// wanted, or named to `remove`: each is refused at once with a message;
+// nothing waits for a writer, reads /dev/zero or fills a pipe, and nothing
+// is taken away (`remove` deleted the FIFO and the empty directory); the
+// session goes on.
 TEST_F(Robust, FilesThatAreNoFilesAreRefused)
 {
     for (const char* program : {"kivcli", "kivdebug"})
@@ -156,10 +158,11 @@ TEST_F(Robust, FilesThatAreNoFilesAreRefused)
             Outcome o = run(program, "output " + n + "\ndump 0 0xffff\n" + (gui ? "output out.txt\n" : "") +
                                          "session /L " + n + "\nlayout /L " + n + "\nsession " + n + "\nlayout /S " +
                                          n + "\nfopen /c:1 " + n + "\nfread /c:1 \"%s\", g_total\nwrite /M " + n +
-                                         "\nrecord " + n + "\nx 7\n" + (gui ? "output\n" : "") + "quit\n");
+                                         "\nrecord " + n + "\nremove " + n + "\nx 7\n" + (gui ? "output\n" : "") +
+                                         "quit\n");
             ASSERT_FALSE(o.hung) << o.out << o.err;
             const std::string session = gui ? dir.read("out.txt") : o.out;
-            EXPECT_EQ(occurrences(session, n + ": not a regular file"), gui ? 7u : 8u) << session;
+            EXPECT_EQ(occurrences(session, n + ": not a regular file"), gui ? 8u : 9u) << session;
             EXPECT_NE(session.find("    7 = 7"), std::string::npos) << session;
             EXPECT_TRUE(is_fifo("pipe"));
             EXPECT_TRUE(fs::is_symlink(dir.path() / "zero"));
