@@ -184,19 +184,28 @@ void debug_section_change(AsmSection* to, bool source_line_only) {
 }
 
 void expand_file_macro() {
+    const std::string name = shown_name(asm_state.source_name);
+    // The name goes into the assembler's strings, which end at their own
+    // quote: one holding a double quote is quoted with single ones, and one
+    // holding both cannot be carried.
+    const bool double_quoted = name.find('"') != std::string::npos;
+    if (double_quoted && name.find('\'') != std::string::npos) {
+        record_error("file name with both quotes for -x: %.*s", name);
+        return;
+    }
+    const std::string q = double_quoted ? "'" : "\"";
     const char* colon = asm_options.old_syntax ? " " : ":";
     file_macro.params.clear();
     file_macro.lines = {
         " switch .debug",
-        " .dfile \"\\1\"",
+        " .dfile " + q + "\\1" + q,
         std::string("\\@1") + colon + " dc.l \\@2,\\@3",
-        std::string("\\@2") + colon + " dc.b \"\\1\",0,$8A",
+        std::string("\\@2") + colon + " dc.b " + q + "\\1" + q + ",0,$8A",
         std::string("\\@3") + colon + " dc.l 0,\\@1,0,1,\\2,0,0",
         " switch .text",
-        " .dstart \"\\1~:1-1\"",
+        " .dstart " + q + "\\1~:1-1" + q,
     };
-    start_builtin_expansion(&file_macro, {shown_name(asm_state.source_name),
-                                          std::to_string(asm_state.previous_line_count)});
+    start_builtin_expansion(&file_macro, {name, std::to_string(asm_state.previous_line_count)});
 }
 
 void end_pass_line_debug() {

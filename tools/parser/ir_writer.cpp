@@ -207,6 +207,25 @@ void write_leaf(const TypeFields& type, const LeafName& name, int32_t value, uin
     put_byte(in_memory ? 1 : 0);
 }
 
+void refuse_unfit_file_name(std::string_view full, std::string_view name) {
+    // The record holds kMaxNameText characters. The listing opens the file by
+    // this name and the debug information names it, so there a longer name is
+    // refused, not cut; the code alone only names it in messages. Both reach
+    // the assembler in double-quoted strings, which end at a double quote: a
+    // name holding one is refused there too (the assembler's errors on the
+    // generated text named only a temporary file).
+    const ParserSettings& s = parser_settings;
+    const bool too_long = full.size() > kMaxNameText;
+    const bool quoted = full.find('"') != std::string::npos;
+    if ((too_long || quoted) && (s.l || s.x) &&
+        std::find(refused_file_names.begin(), refused_file_names.end(), name) == refused_file_names.end()) {
+        refused_file_names.push_back(std::string(name));
+        report_diagnostic(format_message(too_long ? "file name too long for -l or -x (at most 254 characters): %s"
+                                                  : "file name with a double quote for -l or -x: %s",
+                                         std::string(name)));
+    }
+}
+
 void write_file_record(std::string_view name, std::string_view directory) {
     std::string full(name);
     if (!directory.empty()) {
@@ -215,16 +234,7 @@ void write_file_record(std::string_view name, std::string_view directory) {
     }
     if (last_file_name && *last_file_name == full) return;
     last_file_name = full;
-    // The record holds kMaxNameText characters. The listing opens the file by
-    // this name and the debug information names it, so there a longer name is
-    // refused, not cut; the code alone only names it in messages.
-    const ParserSettings& s = parser_settings;
-    if (full.size() > kMaxNameText && (s.l || s.x) &&
-        std::find(refused_file_names.begin(), refused_file_names.end(), full) == refused_file_names.end()) {
-        refused_file_names.push_back(full);
-        report_diagnostic(format_message("file name too long for -l or -x (at most 254 characters): %s",
-                                         std::string(name)));
-    }
+    refuse_unfit_file_name(full, name);
     put_byte(ir::REC_FILE);
     write_name_record(full, 0, 0);
 }

@@ -74,6 +74,10 @@ void write_leaf(const TypeFields& type, const LeafName& name, int32_t value, uin
 // ---- File and line ----
 // 19, only when `name` differs from the last file name written.
 void write_file_record(std::string_view name, std::string_view directory = {});
+// Says once of a file's name (`full`: with its directory, as its record holds
+// it) that -l or -x cannot carry: longer than a record holds, or holding a
+// double quote.
+void refuse_unfit_file_name(std::string_view full, std::string_view name);
 void write_line(int32_t line);
 
 // ---- Data ----

@@ -12,6 +12,7 @@
 #include "tools/common/options.h"
 #include "tools/parser/diagnostics.h"
 #include "tools/parser/directives.h"
+#include "tools/parser/ir_writer.h"
 #include "tools/parser/logical_lines.h"
 #include "tools/parser/macros.h"
 #include "tools/parser/pragmas.h"
@@ -156,6 +157,8 @@ int parser_main(std::vector<std::string> args) {
     for (auto it = definitions.rbegin(); it != definitions.rend(); ++it) define_from_option(*it);
 
     if (!open_source_file(o.source_name, false)) return finish_run(1);
+    // Also when the source's code writes no file record (data alone).
+    if (!o.e && o.source_name.find('"') != std::string::npos) refuse_unfit_file_name(o.source_name, o.source_name);
     std::vector<std::string> headers = o.h.texts();
     for (auto it = headers.rbegin(); it != headers.rend(); ++it)
         if (!open_source_file(*it, true)) return finish_run(1);

@@ -451,6 +451,27 @@ TEST_F(Hostile, NamesAndTextsArriveWhole) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(dir.exists("-d.o"));
     EXPECT_TRUE(dir.exists("q\"x.o"));
+    // The compiler's listing and debug information carry the source's name in
+    // the assembler's double-quoted strings: a name holding a double quote is
+    // refused by name (the assembler failed on the generated text, naming a
+    // temporary file). The assembler's own line information quotes it with
+    // single quotes, and refuses a name holding both.
+    for (const char* option : {"-l", "+debug"}) {
+        SCOPED_TRACE(option);
+        r = run(std::vector<std::string>{std::string(VT_BIN_DIR) + "/vtm12", option, "q\"x.c"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find("file name with a double quote for -l or -x: q\"x.c"), std::string::npos) << r.err;
+        EXPECT_FALSE(dir.exists("q\"x.ls"));
+    }
+    ASSERT_TRUE(dir.write("q\"x.s", "\tnop\n"));
+    ASSERT_TRUE(dir.write("q\"'x.s", "\tnop\n"));
+    r = run("vam12 -x q\"x.s");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(dir.read("q\"x.o").find("q\"x.s"), std::string::npos) << "the file's name in the debug records";
+    r = run("vam12 -x q\"'x.s");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("file name with both quotes for -x: q\"'x.s"), std::string::npos) << r.err;
+    EXPECT_FALSE(dir.exists("q\"'x.o"));
 
     // A byte order mark before the first comment of a C, assembly and link file.
     const std::string mark = "\xEF\xBB\xBF";
