@@ -15,6 +15,7 @@
 #include "tools/asm/conditionals.h"
 #include "tools/asm/debug_records.h"
 #include "tools/asm/diagnostics.h"
+#include "tools/common/strutil.h"
 #include "tools/asm/emit_object.h"
 #include "tools/asm/encoder_host.h"
 #include "tools/asm/expression.h"
@@ -217,11 +218,9 @@ bool run_pass() {
         if (replay_recording()) replay_unmodelled();
         if (asm_state.pass > 0) {
             if (!diagnostics_muted()) {
-                if (!last_open_refusal().empty())
-                    std::fprintf(error_output(), "%s\n", last_open_refusal().c_str());
-                else
-                    std::fprintf(error_output(), "can't open %s\n", asm_state.source_name.c_str());
-                std::fflush(error_output());
+                write_message_line(error_output(), !last_open_refusal().empty()
+                                                       ? last_open_refusal()
+                                                       : "can't open " + asm_state.source_name);
             }
             ++asm_state.error_count;
         }
@@ -479,7 +478,7 @@ int assembler_main(std::vector<std::string> args) {
         return 1;
     }
     if (error_file && !open_error_file(*error_file)) {
-        std::fprintf(stderr, "can't create %s\n", error_file->c_str());
+        write_message_line(stderr, "can't create " + *error_file);
         return 1;
     }
     o.defines = defines.texts();
@@ -503,7 +502,7 @@ int assembler_main(std::vector<std::string> args) {
     bool failed = false;
     for (size_t i = 0; i < sources.size(); ++i) {
         const std::string& source = sources[i];
-        if (o.verbose && !o.make_depend) std::fprintf(stderr, "%s:\n", source.c_str());
+        if (o.verbose && !o.make_depend) write_message_line(stderr, source + ":");
         if (assemble_source(source) != 0) failed = true;
         // The last source's symbols go with the process (or the next run's
         // start empties the table).
@@ -514,9 +513,9 @@ int assembler_main(std::vector<std::string> args) {
         // An error file found to be an input took no message: they went to the standard error output.
         const bool diverted = error_file_diverted();
         if (!close_error_file(failed) && !diverted)
-            std::fprintf(stderr, "%s: can't write %s\n", program_name.c_str(), error_file_name().c_str());
+            write_message_line(stderr, program_name + ": can't write " + error_file_name());
         else if (failed && !diverted)
-            std::fprintf(stderr, "errors reported in %s\n", error_file_name().c_str());
+            write_message_line(stderr, "errors reported in " + error_file_name());
     }
     if (!flush_standard_output()) {
         std::fprintf(stderr, "%s: can't write standard output\n", program_name.c_str());

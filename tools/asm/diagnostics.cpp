@@ -75,15 +75,13 @@ bool error_pending() { return pending; }
 const std::string& pending_error_text() { return pending_text; }
 void clear_pending_error() { pending = false; pending_text.clear(); }
 
-namespace {
-
-// Writes a whole message line, its control characters shown as codes (a
-// source's bytes or names may hold any).
 void write_message_line(std::FILE* out, const std::string& text) {
     const std::string shown = visible_text(text) + "\n";
     std::fwrite(shown.data(), 1, shown.size(), out);
     std::fflush(out);
 }
+
+namespace {
 
 // One diagnostic line on the error output, at the current file and line.
 void print_diagnostic(std::string_view message) {
@@ -152,10 +150,8 @@ void report_fixed_form(std::string_view file, long line, std::string_view messag
 
 void report_command_line_error(std::string_view operand, std::string_view message) {
     if (asm_options.editor_errors)
-        std::fprintf(stderr, "%.*s:1 ", int(operand.size()), operand.data());
+        write_message_line(stderr, std::string(operand) + ":1 " + std::string(message));
     else
-        std::fprintf(stderr, "#error %s %.*s:0 ", program_name.c_str(), int(operand.size()),
-                     operand.data());
-    std::fprintf(stderr, "%.*s\n", int(message.size()), message.data());
-    std::fflush(stderr);
+        write_message_line(stderr,
+                           "#error " + program_name + " " + std::string(operand) + ":0 " + std::string(message));
 }

@@ -22,6 +22,10 @@ void clear_pending_error();
 // and counts it; returns whether there was one.
 bool report_error(bool to_listing);
 
+// Writes a whole message line, its control characters shown as codes (a
+// source's bytes or names may hold any), and flushes `out`.
+void write_message_line(std::FILE* out, const std::string& text);
+
 // Reports `message` at the current line to the error output at once and
 // counts it (the work bounds of assembler.h).
 void report_now(std::string_view message);

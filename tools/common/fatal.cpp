@@ -4,11 +4,15 @@
 #include <unistd.h>
 
 #include "tools/common/options.h"
+#include "tools/common/strutil.h"
 
 std::string_view write_stderr(std::string_view text) {
+    // A name from the command line or a file reaches the terminal with its
+    // control characters as codes, as every message shows them.
+    const std::string shown = visible_text(text);
     size_t done = 0;
-    while (done < text.size()) {
-        ssize_t n = ::write(2, text.data() + done, text.size() - done);
+    while (done < shown.size()) {
+        ssize_t n = ::write(2, shown.data() + done, shown.size() - done);
         if (n <= 0) break;
         done += size_t(n);
     }

@@ -7,6 +7,7 @@
 #include "tools/asm/object_writer.h"
 #include "tools/common/cmdfile.h"
 #include "tools/common/options.h"
+#include "tools/common/strutil.h"
 #include "tools/elfconv/converter.h"
 #include "platform/file_check.h"
 #include "platform/interrupt.h"
@@ -31,7 +32,9 @@ const OptionEntry kOptions[] = {
 };
 
 void put(std::FILE* stream, const std::string& text) {
-    if (!text.empty()) std::fwrite(text.data(), 1, text.size(), stream);
+    // Messages show control characters (of a name given) as codes.
+    const std::string shown = stream == stderr ? visible_text(text) : text;
+    if (!shown.empty()) std::fwrite(shown.data(), 1, shown.size(), stream);
     std::fflush(stream);
 }
 

@@ -418,6 +418,30 @@ TEST_F(Hostile, MessagesShowControlCharactersAsCodes) {
     }
 }
 
+// The same for names given on the command line that name no file to read or
+// write, or no option: each program's message shows their codes (the
+// terminal took an escape in the name as its own command).
+TEST_F(Hostile, MessagesShowControlCharactersOfNamesGivenAsCodes) {
+    const std::string name = "n\x1B[2J\x07";
+    const char* const commands[] = {
+        "vgm12 -o x.s NAME.i", "vom12 -o x.s NAME.s",     "vam12 NAME.s",          "vinsp NAME.o",
+        "vdbconv NAME.h12",    "vtm12 -f NAME.vtf a.c",   "vam12 -o NAME/x.o a.os", "vgm12 -o NAME/x.s a.i",
+        "vom12 -o NAME/x a.gs", "vinsp -o NAME/x a.o",    "vdbconv -o NAME/x a.h12", "vtm12 -co NAME a.c",
+        "vgm12 -NAME a.i",     "vdbconv -e NAME a.h12",
+    };
+    for (std::string command : commands) {
+        command.replace(command.find("NAME"), 4, name);
+        SCOPED_TRACE(command);
+        HostileRun r = run(command);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find("n\\x1B[2J\\x07"), std::string::npos) << r.err;
+        for (char ch : r.err) {
+            const unsigned char byte = static_cast<unsigned char>(ch);
+            EXPECT_TRUE((byte >= 0x20 && byte != 0x7F) || ch == '\t' || ch == '\n') << "raw byte " << int(byte);
+        }
+    }
+}
+
 // Long names, names that look like options or hold quotes, a UTF-8 byte order
 // mark, and a current directory that is gone: each reaches the output whole.
 TEST_F(Hostile, NamesAndTextsArriveWhole) {
