@@ -40,8 +40,13 @@ void split_driver_path(std::string_view path) {
 }
 
 SourceKind classify_operand(const std::string& operand) {
+    // The extension is the file's own: a dot in a directory's name (s.c/main)
+    // or at the start of the name (dir/.c) gives none, as ".c" alone does (the
+    // object was named after the directory, s.o in the current one).
     size_t dot = operand.rfind('.');
-    if (dot == std::string::npos || dot == 0) return kind_unknown;
+    size_t cut = find_last_separator(operand);
+    size_t name_start = cut == std::string::npos ? 0 : cut + 1;
+    if (dot == std::string::npos || dot <= name_start) return kind_unknown;
     SourceKind kind = kind_unknown;
     if (driver_options.all_c) {
         kind = kind_c;

@@ -212,6 +212,15 @@ TEST_F(DriverTest, OperandHeadersAndUnknownFileTypes) {
     EXPECT_EQ(r.err, "unknown file type noext\n");
     EXPECT_TRUE(r.calls.empty());
 
+    // A dot in a directory's name or at the start of the file's is no extension.
+    for (const char* args : {"s.c/main d/.c", "-ec s.c/main d/.c"}) {
+        SCOPED_TRACE(args);
+        r = run(args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "unknown file type s.c/main\nunknown file type d/.c\n");
+        EXPECT_TRUE(r.calls.empty());
+    }
+
     r = run("-sm a.c");  // no headers: the output is only what the passes write
     EXPECT_EQ(r.out, "");
 }
