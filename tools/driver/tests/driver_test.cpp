@@ -370,6 +370,39 @@ TEST_F(DriverTest, NotificationAfterEachCompiledFile) {
     EXPECT_FALSE(temporaries_left());
 }
 
+// The passes' two temporary files are made, empty and the run's own, with
+// the reserved name, before any pass runs: in a directory that others may
+// write, a link put there under the name the first pass is to write would
+// otherwise take its output (the names were the reserved one with "vt1" and
+// "vt2" after it, made by no one). Each pass sees the three files there, all
+// regular; none is left after the run.
+TEST_F(DriverTest, TemporariesAreMadeBeforeThePassesRun) {
+    touch("a.c");
+    const fs::path seen = root / "seen.log";
+    Result r = run("a.c", "FAKE_TEMPORARIES_SEEN='" + seen.string() + "'");
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(r.calls.size(), 4u);
+    std::istringstream in(slurp(seen));
+    std::string line;
+    std::vector<std::string> entries;
+    int passes = 0;
+    while (std::getline(in, line)) {
+        if (line != "====") {
+            entries.push_back(line);
+            continue;
+        }
+        ++passes;
+        std::sort(entries.begin(), entries.end());
+        ASSERT_EQ(entries.size(), 3u) << passes;
+        EXPECT_TRUE(wildcard_match("file vt??????", entries[0])) << entries[0];
+        EXPECT_EQ(entries[1], entries[0] + "vt1");
+        EXPECT_EQ(entries[2], entries[0] + "vt2");
+        entries.clear();
+    }
+    EXPECT_EQ(passes, 4);
+    EXPECT_FALSE(temporaries_left());
+}
+
 TEST_F(DriverTest, TemporaryDirectories) {
     fs::create_directories(work / "t1");
     fs::create_directories(work / "t2");

@@ -5,7 +5,12 @@
 // send the interrupt signal to its parent first. FAKE_SIGNAL_<name>=n makes it
 // end by signal n; FAKE_SLEEP_<name>=s makes it wait s seconds, and an
 // interrupt meanwhile appends "interrupted" to the log and ends it with status 2.
+// FAKE_TEMPORARIES_SEEN=<file> makes each pass append to that file, as it
+// starts, the entries of the directory VTTEMP names: "file NAME" for a
+// regular file, "other NAME" for anything else, then "====".
 #include <csignal>
+#include <dirent.h>
+#include <sys/stat.h>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -36,6 +41,25 @@ int main(int argc, char** argv) {
         if (FILE* f = std::fopen(log, "a")) {
             std::fprintf(f, "%s\n", name.c_str());
             for (int i = 1; i < argc; ++i) std::fprintf(f, "%s\n", argv[i]);
+            std::fprintf(f, "====\n");
+            std::fclose(f);
+        }
+    }
+    const char* seen = std::getenv("FAKE_TEMPORARIES_SEEN");
+    const char* directory = std::getenv("VTTEMP");
+    if (seen && directory) {
+        if (FILE* f = std::fopen(seen, "a")) {
+            if (DIR* d = ::opendir(directory)) {
+                while (const dirent* e = ::readdir(d)) {
+                    const std::string entry = e->d_name;
+                    if (entry == "." || entry == "..") continue;
+                    struct stat st;
+                    const bool file = ::lstat((std::string(directory) + "/" + entry).c_str(), &st) == 0 &&
+                                      S_ISREG(st.st_mode);
+                    std::fprintf(f, "%s %s\n", file ? "file" : "other", entry.c_str());
+                }
+                ::closedir(d);
+            }
             std::fprintf(f, "====\n");
             std::fclose(f);
         }
