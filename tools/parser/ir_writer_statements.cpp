@@ -42,6 +42,11 @@ void write_body(StatementNode* s, uint16_t continue_label, uint16_t break_label)
     if (s) write_statement(s, continue_label, break_label);
 }
 
+// A body that holds a label or a case label can be entered by a jump.
+bool body_entered(const StatementNode* body) {
+    return body && (body->label || (body->flags & (STMT_CONTAINS_LABEL | STMT_CASE_LABELLED)));
+}
+
 int32_t body_line(const StatementNode* body, const StatementNode* s) {
     return body ? body->line : s->line;
 }
@@ -90,7 +95,22 @@ void write_for(StatementNode* s) {
         if (s->flags & STMT_BREAK_USED) write_jump_label(0, out, 0, false);
         return;
     }
-    if (is_constant_test(test)) return;  // never runs
+    if (is_constant_test(test)) {
+        // A test known false: the loop is kept only for a label in its body.
+        // It is jumped over; entered through the label, the body goes on to
+        // the step and the test, which leaves.
+        if (!body_entered(s->body)) return;
+        write_jump_label(out, 0, 0, false);
+        uint16_t step = new_label();
+        write_body(s->body, step, out);
+        write_jump_label(0, step, s->line, false);
+        if (s->increment) {
+            position(s, POS_STEP);
+            write_expression_statement(s->increment);
+        }
+        write_jump_label(0, out, 0, false);
+        return;
+    }
     uint16_t entry = (test->flags & EXPR_TRUE_ON_ENTRY) ? 0 : new_label();
     uint16_t exit = new_label();
     uint16_t next = out;  // the continue target
@@ -123,6 +143,16 @@ void write_while(StatementNode* s) {
         file_record(s);
         write_condition(s->expr, top, false);
         if (s->flags & STMT_BREAK_USED) write_jump_label(0, out, 0, false);
+        return;
+    }
+    if (s->expr->u.value == 0) {
+        // A test known false: the loop is kept only for a label in its body.
+        // It is jumped over; entered through the label, the body ends at the
+        // test, which leaves.
+        if (!body_entered(s->body)) return;
+        write_jump_label(next, 0, 0, false);
+        write_body(s->body, next, next);
+        write_jump_label(0, next, 0, false);
         return;
     }
     write_jump_label(0, top, body_line(s->body, s), false);
