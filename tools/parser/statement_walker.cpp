@@ -279,17 +279,21 @@ void mark_skipped(StatementNode* jump, const StatementNode* selected) {
 
 // A switch on a constant: control goes straight to the selected case.
 void simplify_constant_switch(StatementNode* s) {
-    int32_t value = s->expr->u.value;
+    // The value and every case are compared as the selector's promoted type:
+    // a case is converted to it (65541L is 5 against an int, -56 is 65480
+    // against an unsigned int and stays -56 against an unsigned char).
     const TypeNode* t = without_enum(s->expr->type);
-    bool is_unsigned = t && is_unsigned_kind(t->kind);
+    TypeKind promoted = TK_INT;
+    if (t && (t->kind == TK_USHORT || t->kind == TK_UINT)) promoted = TK_UINT;
+    if (t && (t->kind == TK_LONG || t->kind == TK_ULONG)) promoted = TypeKind(t->kind);
+    const TypeNode* as = basic_type(promoted);
+    int64_t value = reduce_to(as, s->expr->u.value);
     SymbolNode* selected = nullptr;
     SymbolNode* fallback = nullptr;
     for (SymbolNode* c = s->cases; c; c = c->next) {
         if (c->storage == STORAGE_DEFAULT) {
             fallback = c;
-        } else if (c->value < 0 && is_unsigned) {
-            return;  // a negative case against an unsigned value: left to the table
-        } else if (c->value == value) {
+        } else if (reduce_to(as, c->value) == value) {
             selected = c;
         }
     }
@@ -475,7 +479,10 @@ void walk_one(StatementNode* s) {
         narrow_tree(s->expr, 0);
         if (s->body) walk_statement(s->body);
         if (s->cases && s->body && s->expr && is_int_constant(s->expr)) {
+            // Kept only for a goto label in its body: a char constant is
+            // compared as an int like any char switch.
             simplify_constant_switch(s);
+            if (s->kind == STMT_SWITCH) widen_char_switch(s);
         } else if (s->cases && s->body && s->expr) {
             simplify_switch_on_value(s);
             if (s->kind == STMT_SWITCH) widen_char_switch(s);
