@@ -14,7 +14,7 @@
 //   asm_writer.h     asm_printf, call_helper, note_helper, helper_jump_text,
 //                    note_xref, write_marker, `uses_sgconst`/`uses_sgdata`
 //   sections.h       select_section, request_new_section
-//   global_records.h constant_label, page_registers_defined, unreachable_depth
+//   global_records.h constant_label, page_registers_defined, open switches
 //   debug_text.h     the directive texts; function_loop.h append_item
 #pragma once
 #include <cstdint>

@@ -67,8 +67,9 @@ void define_label(int code) {
         set_append_position(b);
     } else {
         b->flags |= kBlockRoot;
-        if (unreachable_depth == 0) b->use_count++;
-        if (unreachable_depth <= 0 || was_appending)
+        bool live = case_labels_live();
+        if (live) b->use_count++;
+        if (live || was_appending)
             set_append_position(b);
         else
             stop_appending();
@@ -97,7 +98,7 @@ void inline_switch() {
     LabelBlock* table = file_label(pending_switch.table_label);
     LabelBlock* deflt = file_label(pending_switch.default_label);
     LabelBlock* after = nullptr;
-    if (unreachable_depth == 0) {
+    if (switch_dispatched()) {
         place_block(table);
         table->line = position.line;
         if (appending()) {
@@ -120,7 +121,7 @@ void inline_switch() {
     } else {
         skip_switch_records();
     }
-    if (unreachable_depth > 0) --unreachable_depth;
+    close_switch();
 }
 
 void note_listing_range(CodeItem* before, CodeItem* after) {
@@ -167,7 +168,7 @@ void read_body() {
                 break;
             }
             case 190:
-                if (unreachable_depth > 0 || !appending()) ++unreachable_depth;
+                open_switch(appending());
                 [[fallthrough]];
             case 139: {
                 LabelBlock* target = file_label(read_u16());
@@ -178,7 +179,7 @@ void read_body() {
             case 149:
             case 189: {
                 if (code == 149 && (opt.inline_calls || opt.processor > 2)) {
-                    if (unreachable_depth > 0 || !appending()) ++unreachable_depth;
+                    open_switch(appending());
                     LabelBlock* target = file_label(read_u16());
                     if (appending()) append_jump(target);
                     stop_appending();
@@ -191,7 +192,7 @@ void read_body() {
                     item->table_label = table;
                     append_item(item);
                 }
-                if (unreachable_depth > 0 || !appending()) ++unreachable_depth;
+                open_switch(appending());
                 stop_appending();
                 break;
             }
@@ -214,7 +215,7 @@ void read_body() {
                 break;
             }
             case 151:
-                if (unreachable_depth > 0) --unreachable_depth;
+                close_switch();
                 break;
             case 188:
                 position.line = static_cast<int32_t>(read_u32());

@@ -17,7 +17,28 @@
 #include "tools/codegen/sections.h"
 
 PendingSwitch pending_switch;
-int unreachable_depth = 0;
+namespace {
+struct OpenSwitch {
+    bool dispatched;  // the jump into the switch was written
+    bool cases_live;  // a case label can be reached through a jump
+};
+std::vector<OpenSwitch> open_switches;
+}  // namespace
+
+void open_switch(bool dispatched) {
+    if (dispatched)
+        for (OpenSwitch& o : open_switches) o.cases_live = true;
+    open_switches.push_back({dispatched, dispatched});
+}
+
+void close_switch() {
+    if (!open_switches.empty()) open_switches.pop_back();
+}
+
+bool switch_dispatched() { return open_switches.empty() || open_switches.back().dispatched; }
+
+bool case_labels_live() { return open_switches.empty() || open_switches.back().cases_live; }
+
 uint16_t page_registers_defined = 0;
 int32_t statement_start_line = 0;
 
@@ -293,7 +314,7 @@ int switch_table_record() {
         return kRecInlineSwitch;
     }
     bool wide = kind == 4;
-    bool write = unreachable_depth == 0;
+    bool write = switch_dispatched();
     const char* rel = opt.pic ? "-$" : "";
     const char* value_format = wide ? " dc.l %l;" : " dc.w %i;";
     if (write) {
@@ -444,7 +465,7 @@ void reset_global_reader() {
     far_data_total = far_eeprom_total = 0;
     constant_pool.clear();
     space_table_label = 0;
-    unreachable_depth = 0;
+    open_switches.clear();
     page_registers_defined = 0;
 }
 

@@ -22,8 +22,17 @@ struct PendingSwitch {
 };
 extern PendingSwitch pending_switch;
 
-// Nesting of switch and jump contexts in which code cannot be reached.
-extern int unreachable_depth;
+// The switch statements open around the current record, innermost last.
+// A switch entered where no code is written has no jump into it, so neither
+// its table nor its case labels are written. A switch entered where code is
+// written (also through a label inside a switch that cannot be reached)
+// makes the case labels around it live again: its end is reached from it.
+void open_switch(bool dispatched);
+void close_switch();
+// Of the innermost switch: whether its table or in-line compares are written.
+bool switch_dispatched();
+// Whether a case label of the innermost switch (or one outside any) is reached.
+bool case_labels_live();
 // Page registers declared by equates (0x08 DPAGE/RPAGE, 0x10 EPAGE, 0x40 PPAGE, 0x80 GPAGE).
 extern uint16_t page_registers_defined;
 // The line where the current function's statements start (for ".dendfn").
