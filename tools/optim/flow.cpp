@@ -20,6 +20,17 @@ bool proven_dead(const AsmLine* label, uint32_t set) {
     if (proven && seen_span.on) seen_span.everywhere();
     return proven;
 }
+
+// A table entry naming a label (a data word) leads there from the indexed
+// jump that reads its table, " jmp [d,pc]" just before it. A table that no
+// such jump reads (its jump gone as unreachable code, or one in another
+// section) does not show the path into the label.
+bool read_by_table_jump(const AsmLine* entry) {
+    const AsmLine* p = entry->prev;
+    while (p && p->is_other()) p = p->prev;
+    return p && p->is_instruction() && mnemonic_name(p) == std::string_view("jmp") && p->text() == "[d,pc]";
+}
+
 // The labels that carry a mark or a memo, so that clearing touches only them.
 std::vector<AsmLine*> marked;
 
@@ -205,7 +216,9 @@ AsmLine* previous_instruction_seen(AsmLine* line, bool multi, WalkExtent* extent
                     } else if (!may_follow()) {
                         return nullptr;
                     }
-                    line = seen<kTrack>(extent, label->refs()->lines[0]);
+                    AsmLine* ref = label->refs()->lines[0];
+                    if (!ref->is_instruction() && !read_by_table_jump(ref)) return nullptr;
+                    line = seen<kTrack>(extent, ref);
                 } else {
                     if (!multi || !push_paths_seen<kTrack>(label, extent)) return nullptr;
                     line = pop_path(false);

@@ -2,6 +2,8 @@
 // following code repeats, and counter updates or tests folded with a
 // branch on zero into the loop branches (and back).
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "tools/optim/asmline.h"
 #include "tools/optim/flow.h"
@@ -16,6 +18,13 @@ AsmLine* insert_branch(AsmLine* after, std::string_view text, const AsmLine* sou
     AsmLine* branch = insert_text_after(after, text, source);
     add_reference(branch);
     return branch;
+}
+
+// A line of a jump table: " dc.w" (" dc.l") and a label.
+bool is_table_entry(const AsmLine* line) {
+    if (!line->is_other()) return false;
+    std::string_view t = line->text();
+    return t.size() > 6 && (t.substr(0, 7) == "\tdc.w\tL" || t.substr(0, 7) == "\tdc.l\tL");
 }
 
 // The flags `flags` are unread after the conditional branch on both its paths.
@@ -41,7 +50,14 @@ int rule_B2(AsmLine*& line, const MnemonicInfo*) {
             }
             if (!p) return 0;
         }
+        // An indexed jump takes its table of case labels with it: left
+        // behind, the table would stand as data in the code where the
+        // unreachable code was.
+        std::vector<AsmLine*> table;
+        if (mnemonic_name(first) == std::string_view("jmp") && first->text() == "[d,pc]")
+            for (AsmLine* t = first->next; t && is_table_entry(t); t = t->next) table.push_back(t);
         delete_line(first);
+        for (AsmLine* t : table) delete_line(t);
         ++run_state().destructions;
         return 1;
     }
