@@ -39,6 +39,14 @@ bool fold_into_compound(ExprNode* node) {
     if (!other) return false;
     // A bit-field combined with a float stays f = f op v (see below).
     if (is_bitfield_kind(target->type->kind) && other->type && other->type->kind == TK_FLOAT) return false;
+    // An operation narrowed by a cast ((unsigned char)(x + 1) made an
+    // unsigned char addition) is cut to its type before the store; x op= y
+    // would keep the target's width.
+    const TypeNode* made = without_enum(value->type);
+    const TypeNode* kept = without_enum(target->type);
+    if (made && kept && is_integer_kind(made->kind) && is_integer_kind(kept->kind) &&
+        type_size(made) < type_size(kept))
+        return false;
     node->op = uint8_t(compound_of(op));
     node->u.right = other;
     return true;
