@@ -524,6 +524,10 @@ bool changed_in(ChangeStamp since, const PositionStretch* stretches, int count);
 // that is not in the block stops it: its operand is the result (the block
 // is then not to be optimised).
 std::optional<std::string> build_label_tables();
+// A line of a jump table: " dc.w" (" dc.l") and a label.
+bool is_table_entry(const AsmLine* line);
+// The indexed jump through the table that follows it, " jmp [d,pc]".
+bool is_table_jump(const AsmLine* line);
 void merge_labels();
 // Merges into `label` the labels that directly follow it (only other lines
 // between), when it and they may be changed.

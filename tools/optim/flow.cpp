@@ -28,7 +28,7 @@ bool proven_dead(const AsmLine* label, uint32_t set) {
 bool read_by_table_jump(const AsmLine* entry) {
     const AsmLine* p = entry->prev;
     while (p && p->is_other()) p = p->prev;
-    return p && p->is_instruction() && mnemonic_name(p) == std::string_view("jmp") && p->text() == "[d,pc]";
+    return p && is_table_jump(p);
 }
 
 // The labels that carry a mark or a memo, so that clearing touches only them.

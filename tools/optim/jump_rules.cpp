@@ -20,13 +20,6 @@ AsmLine* insert_branch(AsmLine* after, std::string_view text, const AsmLine* sou
     return branch;
 }
 
-// A line of a jump table: " dc.w" (" dc.l") and a label.
-bool is_table_entry(const AsmLine* line) {
-    if (!line->is_other()) return false;
-    std::string_view t = line->text();
-    return t.size() > 6 && (t.substr(0, 7) == "\tdc.w\tL" || t.substr(0, 7) == "\tdc.l\tL");
-}
-
 // The flags `flags` are unread after the conditional branch on both its paths.
 bool dead_on_both_paths(AsmLine* branch, uint32_t flags) {
     return dead_after(branch, flags) && branch->target && regs_dead(branch->target, flags);
@@ -54,7 +47,7 @@ int rule_B2(AsmLine*& line, const MnemonicInfo*) {
         // behind, the table would stand as data in the code where the
         // unreachable code was.
         std::vector<AsmLine*> table;
-        if (mnemonic_name(first) == std::string_view("jmp") && first->text() == "[d,pc]")
+        if (is_table_jump(first))
             for (AsmLine* t = first->next; t && is_table_entry(t); t = t->next) table.push_back(t);
         delete_line(first);
         for (AsmLine* t : table) delete_line(t);

@@ -63,12 +63,6 @@ class LabelsByName {
     size_t used_ = 0;  // slots that hold a label: at most half of them
 };
 
-bool names_table(const AsmLine* line) {
-    if (!line->is_other()) return false;
-    std::string_view t = line->text();
-    return t.size() > 6 && (t.substr(0, 7) == "\tdc.w\tL" || t.substr(0, 7) == "\tdc.l\tL");
-}
-
 // The block label a table line names: the longest label name at its seventh
 // character that is not followed by a digit.
 AsmLine* table_target(const AsmLine* line, const LabelsByName& labels) {
@@ -125,7 +119,7 @@ std::unordered_set<std::string_view> names_used_elsewhere(const LineList& list, 
         if (line->is_instruction()) {
             if (line->writes & kBranch) t = t.substr(0, t.size() - last_operand(t).size());
             collect_names(t, 0, names);
-        } else if (names_table(line)) {
+        } else if (is_table_entry(line)) {
             size_t i = 6;
             while (i < t.size() && is_name_char(t[i])) ++i;
             collect_names(t, i, names);
@@ -141,6 +135,16 @@ std::unordered_set<std::string_view> names_used_elsewhere(const LineList& list, 
 }
 
 }  // namespace
+
+bool is_table_entry(const AsmLine* line) {
+    if (!line->is_other()) return false;
+    std::string_view t = line->text();
+    return t.size() > 6 && (t.substr(0, 7) == "\tdc.w\tL" || t.substr(0, 7) == "\tdc.l\tL");
+}
+
+bool is_table_jump(const AsmLine* line) {
+    return line->is_instruction() && mnemonic_name(line) == std::string_view("jmp") && line->text() == "[d,pc]";
+}
 
 std::optional<std::string> build_label_tables() {
     line_changed();
@@ -158,7 +162,7 @@ std::optional<std::string> build_label_tables() {
         if (line->is_instruction() && (line->writes & kBranch)) {
             label = labels.find(last_operand(line->text()));
             if (label) line->kind |= kNamesLabel;
-        } else if (names_table(line)) {
+        } else if (is_table_entry(line)) {
             label = table_target(line, labels);
         }
         if (label) attach_reference(label, line);
