@@ -125,7 +125,9 @@ void mark_address_taken(SymbolNode* symbol) {
 
 ExprNode* build_address(ExprNode* node) {
     ExprNode* e = node->u.left;
-    if (e->flags & EXPR_NOT_LVALUE) report_diagnostic("invalid lvalue");
+    // A member of a structure that is no lvalue (a call's result, a member of
+    // one) is selected through its address all the same; the member stays no lvalue.
+    if ((e->flags & EXPR_NOT_LVALUE) && !member_access_mode) report_diagnostic("invalid lvalue");
     if (is_bitfield_kind(e->type->kind)) {
         report_diagnostic("invalid address type");
         node->type = pointer_to(basic_type(TK_INT), 0);
