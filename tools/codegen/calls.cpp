@@ -82,8 +82,11 @@ bool push_struct(CodeNode* arg, unsigned& free) {
     // structure itself (its buffer) as its place gives it one level up.
     bool call = arg->op == 105 || arg->op == 169;
     bool paged = !call && (arg->desc.space & (kSpFar | kSpGpage)) != 0;
-    // A far address may come as a page and offset pair in X:D.
-    unsigned want = FORM_XY | FORM_REG_OFS | FORM_IMM | (paged ? FORM_D : 0);
+    // A far address may come as a page and offset pair in X:D; a near
+    // address of global data (@gpage) is read through an index register,
+    // never D, which no indexed operand can use as its base.
+    bool far_address = paged && (arg->desc.space & kSpFar) != 0;
+    unsigned want = FORM_XY | FORM_REG_OFS | FORM_IMM | (far_address ? FORM_D : 0);
     unsigned f = gen_node(arg, want, free, paged ? type_code(arg->desc.type) : 5);
     if (!f) return false;
     if (call && arg->loc.level > 0) arg->loc.level--;
