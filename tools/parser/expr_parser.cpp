@@ -371,6 +371,16 @@ void mark_array_argument(ExprNode* argument) {
         argument->u.symbol->flags |= SYM_UNTRACKED;
 }
 
+namespace {
+
+bool makes_call(const ExprNode* e) {
+    if (!e || e->op == EOP_LEAF) return false;
+    if (e->op == EOP_CALL) return true;
+    return makes_call(e->u.left) || makes_call(e->u.middle) || makes_call(e->u.right);
+}
+
+}  // namespace
+
 ExprNode* parse_call(ExprNode* function) {
     replace_known_value(function);
     ExprNode* call = new_expr_node(EOP_CALL);
@@ -476,6 +486,24 @@ ExprNode* parse_call(ExprNode* function) {
     }
     if (prototype && parameter && parameter->type && parameter->type->kind != TK_VOID)
         report_diagnostic("missing argument");
+    // A @nostack function finds its arguments in its static frame, where the
+    // caller stores them one after the other. A call made to compute one of
+    // them may come back to the same function (directly or through another
+    // one) and store into that frame: every argument that makes a call is
+    // computed into a temporary first, before any argument is stored.
+    ExprNode* before = nullptr;
+    if (in_function && named && (named->space & SPACE_NOSTACK) && arguments.size() > 1) {
+        for (ExprNode*& argument : arguments) {
+            if (!makes_call(argument)) continue;
+            ExprNode* temporary = get_temporary(argument->type);
+            ExprNode* store = new_expr_node(EOP_ASSIGN);
+            store->u.left = temporary;
+            store->u.right = argument;
+            store->type = argument->type;
+            before = before ? make_sequence(before, store) : store;
+            argument = copy_expr_node(temporary);
+        }
+    }
     if (!arguments.empty()) {
         ExprNode* list = arguments.back();
         for (size_t i = arguments.size() - 1; i-- > 0;) {
@@ -487,6 +515,11 @@ ExprNode* parse_call(ExprNode* function) {
     }
     // The callee may change any object the list knows.
     clear_known_values();
+    if (before) {
+        ExprNode* sequence = make_sequence(before, call);
+        sequence->flags |= EXPR_NOT_LVALUE;
+        return sequence;
+    }
     return call;
 }
 
