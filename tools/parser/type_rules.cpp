@@ -197,6 +197,11 @@ int types_compatible(const TypeNode* d, const TypeNode* s) {
         if (d->base && s->base && d->base->kind == TK_FUNCTION && s->base->kind == TK_FUNCTION &&
             pointer_space_size(d) != pointer_space_size(s))
             return 0;
+        // A @nostack function takes its arguments in its static frame, any
+        // other one on the stack: a pointer to one is no pointer to the other.
+        if (d->base && s->base && d->base->kind == TK_FUNCTION && s->base->kind == TK_FUNCTION &&
+            ((d->info ^ s->info) & SPACE_NOSTACK))
+            return 0;
         if (parser_settings.sa && (s->info & SPACE_QUALIFIERS & ~d->info)) return 0;
         const TypeNode* dt = d->base;
         const TypeNode* st = s->base;

@@ -705,6 +705,33 @@ TEST(DeclProgram, NearAndFarFunctionPointersDoNotMix) {
     EXPECT_EQ(ok.status, 0) << ok.messages;
 }
 
+
+// A @nostack function takes its arguments in its static frame, any other
+// one on the stack: a pointer to one is never stored where a pointer to
+// the other is called (p2(5, 3) through a plain pointer to a @nostack
+// function read 5 where 2 was passed); pointers of the same kind mix.
+TEST(DeclProgram, NostackAndStackFunctionPointersDoNotMix) {
+    const std::string decls = "@nostack int nf(int a, int b);\nint sf(int a, int b);\n"
+                              "int (*sp)(int, int);\n@nostack int (*np)(int, int);\n"
+                              "void take(int (*p)(int, int));\n";
+    const struct {
+        const char* body;
+        const char* message;
+    } cases[] = {
+        {"int (*g)(int, int) = nf;\n", "invalid pointer initializer"},
+        {"@nostack int (*g)(int, int) = sf;\n", "invalid pointer initializer"},
+        {"void f(void) { sp = nf; }\n", "incompatible pointer types"},
+        {"void f(void) { np = sp; }\n", "incompatible pointer types"},
+        {"void f(void) { take(nf); }\n", "incompatible argument type"},
+    };
+    for (const auto& k : cases) {
+        Compiled c = compile_program(decls + k.body, {});
+        EXPECT_TRUE(c.reported(k.message)) << k.body << ": " << c.messages;
+        EXPECT_EQ(c.status, 1) << k.body;
+    }
+    Compiled ok = compile_program(decls + "void f(void) { np = nf; sp = sf; take(sf); take(sp); }\n", {});
+    EXPECT_EQ(ok.status, 0) << ok.messages;
+}
 }  // namespace
 
 namespace {
