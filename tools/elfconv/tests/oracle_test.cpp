@@ -399,7 +399,8 @@ void check_conversion(const e2e::Kit& kit, const std::string& dir, const std::st
     // readelf decodes all of it, quietly.
     std::string errors = dir + "/readelf.err." + std::to_string(chip.page);
     std::string decoded = dir + "/readelf.out." + std::to_string(chip.page);
-    status = test_support::run({"m68hc11-readelf", "-a", "-w", elf}, decoded, errors);
+    // Wide: the symbol table's names whole (narrow, a long one is cut).
+    status = test_support::run({"m68hc11-readelf", "-a", "-w", "-W", elf}, decoded, errors);
     std::string all = e2e::read_file(decoded), complaints = e2e::read_file(errors);
     if (status != 0 || !complaints.empty()) report.add(where, "readelf -a -w: " + complaints.substr(0, 400));
 
