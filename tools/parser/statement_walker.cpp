@@ -282,11 +282,7 @@ void simplify_constant_switch(StatementNode* s) {
     // The value and every case are compared as the selector's promoted type:
     // a case is converted to it (65541L is 5 against an int, -56 is 65480
     // against an unsigned int and stays -56 against an unsigned char).
-    const TypeNode* t = without_enum(s->expr->type);
-    TypeKind promoted = TK_INT;
-    if (t && (t->kind == TK_USHORT || t->kind == TK_UINT)) promoted = TK_UINT;
-    if (t && (t->kind == TK_LONG || t->kind == TK_ULONG)) promoted = TypeKind(t->kind);
-    const TypeNode* as = basic_type(promoted);
+    const TypeNode* as = basic_type(switch_compare_kind(s->expr->type));
     int64_t value = reduce_to(as, s->expr->u.value);
     SymbolNode* selected = nullptr;
     SymbolNode* fallback = nullptr;

@@ -180,6 +180,13 @@ StatementNode* new_statement_spanning(unsigned kind, const StatementNode* at) {
 void release_statement_nodes() { statement_pool.release(); }
 void pin_statement_nodes() { statement_pool.pin(); }
 
+TypeKind switch_compare_kind(const TypeNode* selector) {
+    const TypeNode* t = without_enum(selector);
+    if (t && (t->kind == TK_USHORT || t->kind == TK_UINT)) return TK_UINT;
+    if (t && (t->kind == TK_LONG || t->kind == TK_ULONG)) return TypeKind(t->kind);
+    return TK_INT;
+}
+
 void add_case_label(unsigned kind, int32_t value, StatementNode* statement) {
     const char* word = kind == STORAGE_CASE ? "case" : "default";
     StatementNode* sw = function_state.current_switch;
@@ -188,7 +195,11 @@ void add_case_label(unsigned kind, int32_t value, StatementNode* statement) {
         return;
     }
     CaseIndex& index = case_indexes[sw];
-    if (kind == STORAGE_CASE ? !index.case_values.insert(value).second : index.has_default) {
+    // Two cases are one where they are equal as the type the switch
+    // compares in (case 5 and case 65541L in a switch on an int).
+    const int32_t compared =
+        sw->expr && sw->expr->type ? reduce_to_kind(value, switch_compare_kind(sw->expr->type)) : value;
+    if (kind == STORAGE_CASE ? !index.case_values.insert(compared).second : index.has_default) {
         report_diagnostic(format_message("duplicate %s", word));
         return;
     }

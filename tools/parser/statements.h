@@ -99,6 +99,9 @@ StatementNode* parse_compound_statement(StatementNode* continue_target,
                                         StatementNode* break_target, StatementNode* block);
 // Adds a case (STORAGE_CASE) or default (STORAGE_DEFAULT) label of the current switch.
 void add_case_label(unsigned kind, int32_t value, StatementNode* statement);
+// The type a switch compares its selector and its cases in: the selector's
+// promoted type (int for the char types, unsigned int for unsigned short).
+TypeKind switch_compare_kind(const TypeNode* selector);
 // 16 when the statement and everything in it were marked unreachable, else 0.
 int mark_unreachable(StatementNode* statement);
 

@@ -375,6 +375,13 @@ TEST(DeclProgram, StatementDiagnostics) {
         {"void f(int k) { switch (k) { f(k); case 1: break; } }\n", {"-w1"}, "unreachable code"},
         {"void f(int k) { switch (k) { default: default: break; } }\n", {}, "duplicate default"},
         {"void f(int k) { switch (k) { case 3: case 1: default: case 3: break; } }\n", {}, "duplicate case"},
+        // Cases are compared as the selector's promoted type: 65541L is 5
+        // against an int, -1 is 65535 against an unsigned int; a char
+        // switch compares in int, where 200 and -56 differ.
+        {"void f(int k) { switch (k) { case 5: case 65541L: break; } }\n", {}, "duplicate case"},
+        {"void f(unsigned k) { switch (k) { case -1: case 0xffff: break; } }\n", {}, "duplicate case"},
+        {"void f(char k) { switch (k) { case 200: case -56: break; } }\n", {}, nullptr},
+        {"void f(long k) { switch (k) { case 5: case 65541L: break; } }\n", {}, nullptr},
         {"void f(int k) { f(k); int i = 0; }\n", {}, "misplaced local declaration"},
         {"void f(void) { break; }\n", {}, "invalid break"},
         {"void f(void) { continue; }\n", {}, "invalid continue"},
