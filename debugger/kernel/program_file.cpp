@@ -243,7 +243,6 @@ int LoadProgramFile(const std::string& fileName, bool symbolsOnly)
         Frame().ExitDebugger(1);
         return 0;
     }
-    program_file_name = fileName;
     std::vector<uint8_t> bytes;
     bool read = read_whole(f, bytes);
     std::fclose(f);
@@ -251,6 +250,13 @@ int LoadProgramFile(const std::string& fileName, bool symbolsOnly)
         PrintError({GetMessageText(8), " ", fileName, "\n"});
         return 0;
     }
+    // An empty file is no program (it was taken as a raw image of 0 bytes
+    // with its entry at 0); the pod's loaders refuse it in the same words.
+    if (bytes.empty()) {
+        PrintError({"ERROR - File ", fileName, " is empty.\n"});
+        return 0;
+    }
+    program_file_name = fileName;
 
     int first = bytes.empty() ? -1 : bytes[0];
     if (first == ':' || first == 'S') {

@@ -262,7 +262,9 @@ TEST_F(Robust, SessionsOnAFullDiskKeepTheOldFile)
 }
 
 // A file that is no program, larger than the chip, is refused before a byte
-// is written (it was written raw from 0 for minutes); records whose
+// is written (it was written raw from 0 for minutes); an empty file is
+// refused as the pod's loaders refuse it (it was loaded as a raw image of 0
+// bytes with its entry at 0); records whose
 // addresses the chip does not have end the load, named, instead of landing
 // on another address.
 TEST_F(Robust, LoadsBeyondTheChip)
@@ -272,13 +274,16 @@ TEST_F(Robust, LoadsBeyondTheChip)
     dir.write("big.bin", big);
     dir.write("far.s19", s1_record(0x3000, {0x11, 0x22}) + "S2087F3000A1A2A3A4BE\nS9030000FC\n");
     dir.write("farther.s19", "S30912343000A1A2A3A4F6\nS9030000FC\n");
-    Outcome o = run("kivcli", "load big.bin\nload far.s19\nload farther.s19\ndump 0x3000 0x3003\n");
+    dir.write("empty.bin", "");
+    Outcome o = run("kivcli", "load empty.bin\nload big.bin\nload far.s19\nload farther.s19\ndump 0x3000 0x3003\n");
     ASSERT_FALSE(o.hung);
     EXPECT_NE(o.out.find("big.bin: 1048576 bytes are more than the chip's memory map (65536 bytes) takes as a raw "
                          "image"),
               std::string::npos)
         << o.out;
+    EXPECT_NE(o.out.find("ERROR - File empty.bin is empty."), std::string::npos) << o.out;
     EXPECT_EQ(o.out.find("absolute"), std::string::npos) << o.out;
+    EXPECT_EQ(o.out.find("A: 0x0(0)"), std::string::npos) << o.out;
     EXPECT_NE(o.out.find("S2 record at 0x7f3000 (line 2): no such address on the chip"), std::string::npos) << o.out;
     EXPECT_NE(o.out.find("S3 record at 0x12343000 (line 1): no such address on the chip"), std::string::npos)
         << o.out;
