@@ -232,6 +232,7 @@ TEST_F(Hostile, InputsThatAreNoFilesAreRefusedByKind) {
         "vpm12 -o x.i NAME",   "vam12 NAME",   "vgm12 -o x.s NAME", "vom12 -o x.s NAME",
         "vbind -o x.h12 NAME", "vbind -o x.h12 in.lkf", "vbind -o x.h12 inc.lkf",
         "vinsp NAME",          "vdbconv NAME", "vtm12 -f NAME a.c",
+        "vtirdump NAME",
     };
     struct Kind {
         const char* name;
