@@ -34,8 +34,9 @@ void message(const std::string& text) { write_stderr(program_name + ": " + text 
 }
 
 // Prints one file; false when it could not be opened or is not a file the
-// inspector reads.
-bool inspect_file(const std::string& path, InspectFlags& flags, bool more_follow) {
+// inspector reads. With several files, one of another kind is named as the
+// linker names it ("NAME: bad file format"); alone it needs no name.
+bool inspect_file(const std::string& path, InspectFlags& flags, bool several, bool more_follow) {
     std::vector<uint8_t> bytes;
     std::string kind;
     if (!read_file_bytes(path, bytes, &kind)) {
@@ -47,7 +48,7 @@ bool inspect_file(const std::string& path, InspectFlags& flags, bool more_follow
     InspectResult result = inspect_bytes(bytes, flags, out, wanted);
     emit(out);
     if (result == InspectResult::read_error) fail_read(wanted);
-    if (result == InspectResult::bad_format) message("bad file format");
+    if (result == InspectResult::bad_format) message(several ? path + ": bad file format" : "bad file format");
     if (more_follow) emit("\n");
     return result == InspectResult::printed;
 }
@@ -96,7 +97,7 @@ int inspector_main(std::vector<std::string> args) {
     int failures = 0;
     for (size_t i = 0; i < args.size(); ++i) {
         if (args.size() > 1) emit("************* " + args[i] + ":\n");
-        if (!inspect_file(args[i], flags, i + 1 < args.size())) ++failures;
+        if (!inspect_file(args[i], flags, args.size() > 1, i + 1 < args.size())) ++failures;
     }
     if (listing != stdout) {
         // A result file that lists nothing (every file failed) is not left behind.

@@ -346,7 +346,9 @@ TEST_F(Inspector, InfoSectionCases) {
 }
 
 // Several files: a banner before each, an empty line between them; files that
-// cannot be opened or have another kind are reported and the rest printed.
+// cannot be opened or have another kind are reported by name and the rest
+// printed (the banner goes with the listing, which may be a result file, so
+// the message names the file itself).
 TEST_F(Inspector, SeveralFilesAndFailures) {
     file("a.o", make_object_bytes("object\nsection .info. data 41 00\n"));
     file("lib.h12", library_bytes(make_library({{"a.o", "object\n"}})));
@@ -354,7 +356,7 @@ TEST_F(Inspector, SeveralFilesAndFailures) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "************* a.o:\nA\n\n************* missing.o:\n"
                      "************* lib.h12:\n\n************* a.o:\nA\n");
-    EXPECT_EQ(r.err, "vinsp: can't open missing.o\nvinsp: bad file format\n");
+    EXPECT_EQ(r.err, "vinsp: can't open missing.o\nvinsp: lib.h12: bad file format\n");
     r = run("lib.h12");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
@@ -362,8 +364,13 @@ TEST_F(Inspector, SeveralFilesAndFailures) {
     // A result file that would list nothing is not left behind.
     r = run("-o list.txt lib.h12 missing.o");
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "vinsp: bad file format\nvinsp: can't open missing.o\n");
+    EXPECT_EQ(r.err, "vinsp: lib.h12: bad file format\nvinsp: can't open missing.o\n");
     EXPECT_EQ(::access((dir + "/list.txt").c_str(), F_OK), -1);
+    // The listing, banners included, goes to the result file: only the
+    // message can say which file is of another kind.
+    r = run("-o list.txt a.o lib.h12");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "vinsp: lib.h12: bad file format\n");
 }
 
 // A damaged file is printed as far as it can be read: counts, offsets, lengths
