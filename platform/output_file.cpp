@@ -258,9 +258,11 @@ bool remove_regular_file(const std::string& path) {
     return ::unlink(path.c_str()) == 0;
 }
 
-std::FILE* write_output_bytes_held(const std::string& path, std::span<const uint8_t> bytes) {
+std::FILE* write_output_bytes_held(const std::string& path, std::span<const uint8_t> bytes, bool* created) {
+    if (created) *created = false;
     std::FILE* file = create_output_file(path);
     if (!file) return nullptr;
+    if (created) *created = true;
     if ((!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) ||
         std::fflush(file) != 0) {
         discard_output_file(file);
@@ -269,8 +271,8 @@ std::FILE* write_output_bytes_held(const std::string& path, std::span<const uint
     return file;
 }
 
-bool write_output_bytes(const std::string& path, std::span<const uint8_t> bytes) {
-    std::FILE* file = write_output_bytes_held(path, bytes);
+bool write_output_bytes(const std::string& path, std::span<const uint8_t> bytes, bool* created) {
+    std::FILE* file = write_output_bytes_held(path, bytes, created);
     return file && commit_output_file(file);
 }
 

@@ -50,13 +50,16 @@ void discard_output_file(std::FILE*& file, bool remove_named = false);
 bool remove_regular_file(const std::string& path);
 
 // Writes `bytes` as the whole output `path`. False when it could not be created
-// or written; the named file then keeps what it held.
-bool write_output_bytes(const std::string& path, std::span<const uint8_t> bytes);
+// or written; the named file then keeps what it held. `created`, when given,
+// tells the two apart: true once the output was opened, so a failure with it
+// set is a write that failed (a full disk), not a file that could not be made.
+bool write_output_bytes(const std::string& path, std::span<const uint8_t> bytes, bool* created = nullptr);
 // The same, held back: the bytes are written and flushed, and the open file
 // is returned for commit_output_file() once the run's other outputs are
 // whole, or for discard_output_file(). nullptr when it could not be created
 // or written (nothing is left then).
-std::FILE* write_output_bytes_held(const std::string& path, std::span<const uint8_t> bytes);
+std::FILE* write_output_bytes_held(const std::string& path, std::span<const uint8_t> bytes,
+                                   bool* created = nullptr);
 
 // Stops the open output that is the file `device`/`inode` (a file of the
 // run's found to be one it reads): written in place, an error file's text

@@ -147,10 +147,13 @@ bool write_object_file(const std::string& path) {
     ObjectFile file;
     std::string error;
     std::vector<uint8_t> bytes;
+    bool created = false;
     if (build_object_model(file, error) && write_object_bytes(file, bytes, error))
-        written_object = write_output_bytes_held(native_path(path), bytes);
+        written_object = write_output_bytes_held(native_path(path), bytes, &created);
     if (!written_object) {
-        report_command_line_error(path, format_message("can't create %s", path));
+        // A file that was made but could not take the bytes (a full disk) is
+        // a failed write, as for the listing.
+        report_command_line_error(path, format_message(created ? "can't write %s" : "can't create %s", path));
         return false;
     }
     written_object_name = path;
@@ -164,7 +167,7 @@ bool finish_object_file(bool keep) {
         return true;
     }
     if (!commit_output_file(written_object)) {
-        report_command_line_error(written_object_name, format_message("can't create %s", written_object_name));
+        report_command_line_error(written_object_name, format_message("can't write %s", written_object_name));
         return false;
     }
     return true;

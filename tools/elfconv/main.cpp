@@ -74,8 +74,14 @@ int converter_main(std::vector<std::string> args) {
         return 1;
     }
     // Written whole or not at all; a device or a link target is written in place.
-    if (!write_file_bytes(r.output_name, r.elf)) {
-        put(stderr, "#error " + program_name + " " + r.output_name + ":0 can't create " + r.output_name + "\n");
+    // The image goes as one block: a file that was made but could not take it
+    // (a full disk) is a write error of that many bytes.
+    bool created = false;
+    if (!write_output_bytes(native_path(r.output_name), r.elf, &created)) {
+        put(stderr, "#error " + program_name + " " + r.output_name + ":0 " +
+                        (created ? "write error (" + std::to_string(r.elf.size()) + ")"
+                                 : "can't create " + r.output_name) +
+                        "\n");
         return 1;
     }
     return 0;

@@ -236,9 +236,11 @@ bool write_linked_file(const std::string& date) {
         return false;
     }
     discard_output_file(written_output);
-    written_output = write_output_bytes_held(host_path(L.output_name), bytes);
+    bool created = false;
+    written_output = write_output_bytes_held(host_path(L.output_name), bytes, &created);
     if (!written_output) {
-        link_message(nullptr, "can't create " + L.output_name);
+        // Made but not written (a full disk): said as the map's failed write is.
+        link_message(nullptr, (created ? "can't write " : "can't create ") + L.output_name);
         return false;
     }
     return true;
@@ -250,7 +252,7 @@ bool finish_linked_file(bool keep) {
         return true;
     }
     if (!commit_output_file(written_output)) {
-        link_message(nullptr, "can't create " + L.output_name);
+        link_message(nullptr, "can't write " + L.output_name);
         return false;
     }
     return true;

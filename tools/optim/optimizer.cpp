@@ -144,9 +144,10 @@ int optimizer_main(std::vector<std::string> args) {
     out.flush();
     if (output_name) {
         const std::string& bytes = text.str();
-        if (!write_output_bytes(*output_path, std::span(reinterpret_cast<const uint8_t*>(bytes.data()),
-                                                        bytes.size())))
-            report_fatal("can't create ", *output_name);
+        bool created = false;
+        if (!write_output_bytes(*output_path,
+                                std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), &created))
+            report_fatal(created ? "can't write " : "can't create ", *output_name);
     } else if (!out || !flush_standard_output()) {
         report_fatal("can't write standard output");
     }

@@ -79,6 +79,7 @@ const Output kOutputs[] = {
     {"vbind -o OUT a.lkf", false},           // linked file
     {"vbind -o x.h12 -m OUT a.lkf", false},  // map
     {"vinsp -o OUT a.o", false},             // listing of an object
+    {"vdbconv -o OUT a.h12", false},         // ELF file
     {"vpm12 +e OUT -o x.i a.c", true},
     {"vgm12 +e OUT -o x.s a.i", true},
     {"vam12 +e OUT -o x.o a.os", true},
@@ -134,7 +135,8 @@ TEST_F(Outputs, PipeGivenAsOutputStaysAPipe) {
 }
 
 // On a full disk every output fails the run with a message; the named file
-// keeps what it held and no temporary file is left.
+// keeps what it held and no temporary file is left. The file was made, so the
+// message tells of the write, not of a file that could not be created.
 TEST_F(Outputs, WriteThatFailsFailsTheRunAndKeepsTheOldFile) {
     for (const Output& o : kOutputs) {
         if (o.error_file) continue;
@@ -143,13 +145,15 @@ TEST_F(Outputs, WriteThatFailsFailsTheRunAndKeepsTheOldFile) {
         ASSERT_TRUE(dir.write("out", "old"));
         EXPECT_EQ(run(command(text, "out"), true).status, 1);
         EXPECT_NE(err, "");
+        EXPECT_EQ(err.find("can't create"), std::string::npos) << err;
         EXPECT_EQ(dir.read("out"), "old");
         fs::remove(dir.path() / "out");
         EXPECT_EQ(entries(dir.path()), inputs);
     }
 }
 
-// A device that fails the write (a full device) fails the run, and stays.
+// A device that fails the write (a full device) fails the run, is said as a
+// failed write, and stays.
 TEST_F(Outputs, DeviceThatFailsStaysADevice) {
     if (!fs::is_character_file("/dev/full")) GTEST_SKIP() << "no /dev/full here";
     for (const Output& o : kOutputs) {
@@ -157,6 +161,7 @@ TEST_F(Outputs, DeviceThatFailsStaysADevice) {
         SCOPED_TRACE(o.command);
         EXPECT_EQ(run(command(o.command, "/dev/full")).status, 1);
         EXPECT_NE(err, "");
+        EXPECT_EQ(err.find("can't create"), std::string::npos) << err;
         ASSERT_TRUE(fs::is_character_file("/dev/full"));
         fs::remove(dir.path() / "x.h12");
         EXPECT_EQ(entries(dir.path()), inputs);
