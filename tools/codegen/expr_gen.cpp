@@ -367,14 +367,16 @@ unsigned cast(CodeNode* n, unsigned& want, unsigned free, int& type) {
     // Nor may a cast that rounds: a float holds 24 bits of a long, so
     // (double)(float)l is not (double)l.
     bool rounds = ct == kTypeFloat && (lt == kTypeLong || lt == kTypeULong || lt == kTypeLongField);
-    // A double made of an integer and wanted as an integer holds that
-    // integer exactly: the cast is the integer conversion wanted
-    // ((int)(double)i asked for the double in D, and failed: PANIC! VOID).
+    // A double made of an integer or a float and wanted as an integer holds
+    // that value exactly: the cast is the conversion to the integer wanted
+    // ((int)(double)i and (char)(double)f asked for the double in D, and
+    // failed: PANIC! VOID).
     auto plain_integer = [](int c) {
         return c == kTypeSChar || c == kTypeUChar || c == kTypeInt || c == kTypeUInt || c == kTypeLong ||
                c == kTypeULong;
     };
-    bool exact_round_trip = ct == kTypeDouble && plain_integer(lt) && plain_integer(type) && !is_far(n);
+    bool exact_round_trip =
+        ct == kTypeDouble && (plain_integer(lt) || lt == kTypeFloat) && plain_integer(type) && !is_far(n);
     if (exact_round_trip) n->desc.type = static_cast<TypeWord>((n->desc.type & ~0x0F) | type);
     else if (type < 6 || ct <= lt || is_far(n) || to_unsigned || rounds) w &= ~0x20u;
     else n->desc.type = static_cast<TypeWord>((n->desc.type & ~0x0F) | type);
