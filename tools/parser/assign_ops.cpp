@@ -344,10 +344,7 @@ ExprNode* build_assignment(ExprNode* node) {
         // where it could read what it writes.
         if (op == EOP_ASSIGN && in_function && is_call_value(value) && result_may_overlap(target)) {
             ExprNode* temporary = get_temporary(target->type);
-            ExprNode* first = new_expr_node(EOP_ASSIGN);
-            first->u.left = temporary;
-            first->u.right = value;
-            first->type = target->type;
+            ExprNode* first = make_store(temporary, value, target->type);
             node->u.right = copy_expr_node(temporary);
             return make_sequence(first, node);
         }
@@ -440,10 +437,7 @@ ExprNode* build_assignment(ExprNode* node) {
             if (!in_function || target->op != EOP_INDIRECT || !target->u.left || !target->u.left->type) return result;
             ExprNode* pointer = target->u.left;
             ExprNode* temporary = get_temporary(pointer->type);
-            address = new_expr_node(EOP_ASSIGN);
-            address->u.left = temporary;
-            address->u.right = pointer;
-            address->type = pointer->type;
+            address = make_store(temporary, pointer, pointer->type);
             target = copy_expr_node(target);
             target->u.left = copy_expr_node(temporary);
             node->u.left = target;

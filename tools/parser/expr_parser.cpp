@@ -496,10 +496,7 @@ ExprNode* parse_call(ExprNode* function) {
         for (ExprNode*& argument : arguments) {
             if (!makes_call(argument)) continue;
             ExprNode* temporary = get_temporary(argument->type);
-            ExprNode* store = new_expr_node(EOP_ASSIGN);
-            store->u.left = temporary;
-            store->u.right = argument;
-            store->type = argument->type;
+            ExprNode* store = make_store(temporary, argument, argument->type);
             before = before ? make_sequence(before, store) : store;
             argument = copy_expr_node(temporary);
         }

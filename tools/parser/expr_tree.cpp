@@ -94,6 +94,14 @@ ExprNode* constant_keeping(ExprNode* x, TypeNode* type, int32_t value) {
     return comma;
 }
 
+ExprNode* make_store(ExprNode* target, ExprNode* value, TypeNode* type) {
+    ExprNode* store = new_expr_node(EOP_ASSIGN);
+    store->u.left = target;
+    store->u.right = value;
+    store->type = type;
+    return store;
+}
+
 ExprNode* make_sequence(ExprNode* first, ExprNode* then) {
     ExprNode* comma = new_expr_node(EOP_COMMA);
     comma->u.left = first;

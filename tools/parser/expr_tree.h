@@ -146,6 +146,9 @@ ExprNode* copy_expr_tree(const ExprNode* node);
 // The comma (first, then): `first` evaluated for its effects, the value
 // and type `then`'s.
 ExprNode* make_sequence(ExprNode* first, ExprNode* then);
+// The plain assignment target = value, of type `type`, as the rewrites
+// build it (the assignment operators' checks are not made).
+ExprNode* make_store(ExprNode* target, ExprNode* value, TypeNode* type);
 // Replaces `node`'s op and operand block with `from`'s.
 void take_operands(ExprNode* node, const ExprNode* from);
 

@@ -120,10 +120,7 @@ void fix_up_parameters(StatementNode* block) {
             ExprNode* target = make_symbol_leaf(s);
             ExprNode* source = make_symbol_leaf(s);
             source->type = basic_type(TK_DOUBLE);
-            ExprNode* assign = new_expr_node(EOP_ASSIGN);
-            assign->u.left = target;
-            assign->u.right = convert_to(source, declared);
-            assign->type = declared;
+            ExprNode* assign = make_store(target, convert_to(source, declared), declared);
             StatementNode* e = new_statement_node(STMT_EXPRESSION);
             e->expr = build_assignment(assign);
             e->line = e->end_line = block->line;

@@ -829,10 +829,7 @@ ExprNode* parse_local_initializer(SymbolNode* s) {
             ExprNode* value = e->value;
             if (value->op == EOP_CONVERT && value->type && is_bitfield_kind(value->type->kind))
                 value = value->u.left;
-            ExprNode* assign = new_expr_node(EOP_ASSIGN);
-            assign->u.left = target;
-            assign->u.right = value;
-            assign->type = e->type;
+            ExprNode* assign = make_store(target, value, e->type);
             ExprNode* built = build_assignment(assign);
             if (!runs) {
                 runs = built;
@@ -854,10 +851,7 @@ ExprNode* parse_local_initializer(SymbolNode* s) {
         report_diagnostic("missing initialization expression");
         right = make_int_constant(nullptr, 0);
     }
-    ExprNode* assign = new_expr_node(EOP_ASSIGN);
-    assign->u.left = left;
-    assign->u.right = right;
-    assign->type = left->type;
+    ExprNode* assign = make_store(left, right, left->type);
     ExprNode* result = build_assignment(assign);
     if (brace) close_scalar_brace();
     if (runs) result = make_sequence(result, runs);

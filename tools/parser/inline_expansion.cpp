@@ -179,10 +179,8 @@ StatementNode* new_statement_at(unsigned kind, const StatementNode* at) {
 
 // t = v as an expression statement, v converted to t's type.
 StatementNode* make_assignment_statement(ExprNode* t, ExprNode* v) {
-    ExprNode* assign = new_expr_node(EOP_ASSIGN);
-    assign->u.left = copy_expr_node(t);
-    assign->u.right = convert_to(v, t->type);
-    assign->type = t->type;
+    ExprNode* target = copy_expr_node(t);
+    ExprNode* assign = make_store(target, convert_to(v, t->type), t->type);
     StatementNode* s = new_statement_here(STMT_EXPRESSION);
     s->expr = build_assignment(assign);
     return s;
@@ -411,10 +409,8 @@ StatementNode* expansion_block(SymbolNode* callee, ExprNode* call, ExprNode* des
             }
             continue;
         }
-        ExprNode* assign = new_expr_node(EOP_ASSIGN);
-        assign->u.left = make_symbol_leaf(local);
-        assign->u.right = convert_to(argument, local->type);
-        assign->type = local->type;
+        ExprNode* parameter = make_symbol_leaf(local);
+        ExprNode* assign = make_store(parameter, convert_to(argument, local->type), local->type);
         StatementNode* bind = new_statement_at(STMT_EXPRESSION, block);
         bind->expr = build_assignment(assign);
         statements.append(bind);
@@ -759,10 +755,7 @@ void make_expansion_return(StatementNode* s) {
         return;
     }
     if (x.destination) {
-        ExprNode* assign = new_expr_node(EOP_ASSIGN);
-        assign->u.left = copy_expr_node(x.destination);
-        assign->u.right = value;
-        assign->type = x.destination->type;
+        ExprNode* assign = make_store(copy_expr_node(x.destination), value, x.destination->type);
         s->expr = build_assignment(assign);
     } else {
         s->expr = value;  // evaluated for its effects

@@ -288,10 +288,8 @@ void parse_for_rest(StatementNode* s, const Token& first) {
     SymbolNode* stepped = nullptr;
     int32_t final_value = 0;
     if (error_count() == 0 && unrolled_final_value(s, stepped, final_value)) {
-        ExprNode* store = new_expr_node(EOP_ASSIGN);
-        store->u.left = make_symbol_leaf(stepped);
-        store->u.right = make_constant(store->u.left->type, final_value);
-        store->type = store->u.left->type;
+        ExprNode* counter = make_symbol_leaf(stepped);
+        ExprNode* store = make_store(counter, make_constant(counter->type, final_value), counter->type);
         record_assignment(store, store->u.right);
     }
 }
