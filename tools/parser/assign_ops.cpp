@@ -346,7 +346,10 @@ ExprNode* build_assignment(ExprNode* node) {
             ExprNode* temporary = get_temporary(target->type);
             ExprNode* first = make_store(temporary, value, target->type);
             node->u.right = copy_expr_node(temporary);
-            return make_sequence(first, node);
+            ExprNode* sequence = make_sequence(first, node);
+            // Still the value of an assignment, no lvalue ((v.e = f()).m = 1).
+            sequence->flags |= EXPR_NOT_LVALUE;
+            return sequence;
         }
         return node;
     }

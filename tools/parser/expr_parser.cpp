@@ -297,6 +297,24 @@ ExprNode* member_base_address(ExprNode* node) {
         node->flags |= EXPR_NOT_LVALUE;
         return node;
     }
+    // The value of a structure's assignment is its target as stored: the
+    // member is read from there after the store, (a = b).m as (a = b, a).m.
+    // A target with effects of its own (*p++ = b) is reached through a
+    // temporary that takes its address once.
+    if (node->op == EOP_ASSIGN && node->type && (node->type->kind == TK_STRUCT || node->type->kind == TK_UNION) &&
+        node->u.left && in_function) {
+        ExprNode* target = node->u.left;
+        if (free_of_effects(target)) {
+            ExprNode* sequence = make_sequence(node, member_base_address(copy_expr_tree(target)));
+            sequence->flags |= EXPR_NOT_LVALUE;
+            return sequence;
+        }
+        ExprNode* address = member_base_address(target);
+        ExprNode* pointer = get_temporary(address->type);
+        ExprNode* first = make_store(pointer, address, address->type);
+        node->u.left = build_unary(unary_node(EOP_INDIRECT, copy_expr_node(pointer)));
+        return member_base_address(make_sequence(first, node));
+    }
     bool overlaid = node->flags & EXPR_OVERLAID_MEMBER;
     member_access_mode = true;
     ExprNode* address = build_unary(unary_node(EOP_ADDRESS, node));
@@ -529,7 +547,7 @@ ExprNode* parse_postfix(ExprNode* node) {
         if (postfix && one_more_term()) return node;
         switch (t.code) {
         case T_DOT: {
-            bool not_lvalue = node->op == EOP_CALL || (node->flags & EXPR_NOT_LVALUE);
+            bool not_lvalue = node->op == EOP_CALL || node->op == EOP_ASSIGN || (node->flags & EXPR_NOT_LVALUE);
             node = parse_member(member_base_address(node), not_lvalue);
             ++expr_counters.operator_count;
             break;

@@ -151,6 +151,11 @@ TEST(IrGolden, ProgramErrors) {
         {"struct S { unsigned b : 3; } s; unsigned g(void) { return sizeof(s.b); }", {},
          "invalid sizeof(type)"},
         {"struct S { int a, b; }; struct S f(void); void g(void) { f().b = 1; }", {}, "invalid lvalue"},
+        {"struct S { int a, b; } s, t; void g(void) { (s = t).b = 1; }", {}, "invalid lvalue"},
+        {"struct S { int a, b; } s, t; int *p; void g(void) { p = &(s = t).a; }", {}, "invalid lvalue"},
+        {"struct S { int a, b; }; union U { struct S d; struct { char c; struct S e; } w; } v; struct S f(void);"
+         " void g(void) { (v.w.e = f()).b++; }",
+         {}, "invalid lvalue"},
         {"struct S { int a; } *p; int g(void) { return p->c; }", {}, "c not a member"},
         {"int x; void g(void) { _asm(x); }", {}, "bad _asm() argument type"},
         {"void g(void) { _asm(); }", {}, "missing _asm() argument"},
