@@ -24,6 +24,7 @@
 #include "debugger/ui/model/output_routing.h"
 #include "debugger/ui/model/selection_dialogs.h"
 #include "debugger/ui/model/small_services.h"
+#include "debugger/ui/model/source_panes.h"
 #include "debugger/ui/model/status_bar.h"
 #include "debugger/ui/model/tool_bar.h"
 #include "tests/support/scratch_dir.h"
@@ -294,6 +295,9 @@ protected:
         ResetOutputRouting();
         ResetCursorState();
         ResetKeyBindings();
+        // A program an earlier test loaded left its pane shown: the next
+        // test's commands would follow the PC into a disassembly window.
+        ResetSourceViews();
         TheStatusBar() = StatusBar{};
         TheToolBar() = ToolBar{};
         TheFrameServices().windows = FrameWindows{};
