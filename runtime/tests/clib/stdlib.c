@@ -18,6 +18,7 @@ static const long longs[] = {0L, 1L, -1L, 3L, -3L, 65536L, -65536L, 100000L, -10
 void clib_stdlib(void)
 {
     unsigned i, j;
+    clib_seed = 1; /* the same data on each run (the host test runs it more than once) */
     out_text("abs\n");
     for (i = 0; i < INTS; ++i)
         out_num(abs(ints[i]));

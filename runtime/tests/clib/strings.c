@@ -217,6 +217,7 @@ static void tokens_and_collation(void)
 
 void clib_strings(void)
 {
+    clib_seed = 1; /* the same data on each run (the host test runs it more than once) */
     copies();
     compares();
     searches();
