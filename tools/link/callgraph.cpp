@@ -17,6 +17,7 @@ enum : uint16_t {
 struct Node {
     std::string name;
     std::string input;
+    std::string scope;  // the object a static function belongs to; empty for a public one
     long frame = 0, own = 0;
     long offset = 0;  // allocation offset, or total stack depth
     long sum = 0;
@@ -45,11 +46,24 @@ std::vector<Edge> edges;
 long max_std = 0, max_zp = 0, max_stack = 0;
 int interrupt_cost = 8;
 
-Node* node_named(const std::string& name) {
+// A static function's name (L, a number, the C name) is the compiler's and is
+// only unique within its object: two objects may both have an L3_h. Such a name
+// that no public symbol bears is taken in the object that recorded it.
+std::string scope_of(const std::string& name, const std::string& input) {
+    if (name.size() < 2 || name[0] != 'L' || !std::isdigit(static_cast<unsigned char>(name[1]))) return {};
+    ++search_mode;
+    LinkSymbol* s = find_or_create_symbol(name);
+    --search_mode;
+    return s ? std::string() : input;
+}
+
+Node* node_named(const std::string& name, const std::string& input = {}) {
+    std::string scope = scope_of(name, input);
     for (Node* n : nodes)
-        if (n->name == name) return n;
+        if (n->name == name && n->scope == scope) return n;
     Node& n = node_pool.emplace_back();
     n.name = name;
+    n.scope = scope;
     nodes.push_back(&n);
     return &n;
 }
@@ -77,7 +91,7 @@ bool build_graph() {
         char sep = t[i++];
         std::string full = t.substr(i);
         bool is_static = full.size() >= 2 && (full[full.size() - 2] == '.' || full[full.size() - 2] == '$');
-        Node* n = node_named(is_static ? full.substr(0, full.size() - 2) : full);
+        Node* n = node_named(is_static ? full.substr(0, full.size() - 2) : full, r.input);
         n->input = r.input;
         n->frame = l + a;
         n->own = l;
@@ -106,8 +120,8 @@ bool build_graph() {
         std::string caller = t.substr(0, colon);
         std::string callee = strip(t.substr(colon + 1), ".J");
         bool jump = ends_with(t.substr(colon + 1), ".J");
-        Node* cr = caller.empty() ? nullptr : node_named(caller);
-        Node* ce = callee.empty() ? nullptr : node_named(callee);
+        Node* cr = caller.empty() ? nullptr : node_named(caller, r.input);
+        Node* ce = callee.empty() ? nullptr : node_named(callee, r.input);
         if (cr && ends_with(caller, ".T")) cr->flags |= kTask;
         if (cr && !ce) cr->flags |= kPointerCalls;
         if (ce && jump && !ce->frame) ce->flags |= kOnlyJump;

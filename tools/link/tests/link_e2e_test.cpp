@@ -811,6 +811,19 @@ TEST_F(LinkTest, StackUsageAndRecursion) {
     r = link("+seg .text -b0x4000\nmain2.o back.o\n");
     ASSERT_EQ(r.status, 0) << r.messages;
     EXPECT_TRUE(has(r.map, "*** Recursive ***")) << r.map;
+
+    // Two objects each with a static function the compiler named L3_h: each
+    // caller reaches its own, in either order of the objects.
+    object("ma.o", calls("main", {"4,0,main", "main:fa", "main:fb"}));
+    object("sa.o", calls("fa", {"6,0,fa", "fa:L3_h", "4,0,L3_h"}));
+    object("sb.o", calls("fb", {"6,0,fb", "fb:L3_h", "204,0,L3_h"}));
+    for (const char* order : {"ma.o sa.o sb.o\n", "ma.o sb.o sa.o\n"}) {
+        r = link(std::string("+seg .text -b0x4000\n") + order);
+        ASSERT_EQ(r.status, 0) << r.messages;
+        EXPECT_TRUE(has(r.map, "sa.o:\nL3_h       4   (4)\nfa        10   (6)\n")) << order << r.map;
+        EXPECT_TRUE(has(r.map, "sb.o:\nL3_h     204   (204)\nfb       210   (6)\n")) << order << r.map;
+        EXPECT_TRUE(has(r.map, "\nStack size: 214\n")) << order << r.map;
+    }
 }
 
 TEST_F(LinkTest, DepDirectives) {
