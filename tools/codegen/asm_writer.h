@@ -57,6 +57,12 @@ void call_helper(std::string_view name);
 // Remembers the helper and returns " jmp c~name;".
 std::string helper_jump_text(std::string_view name);
 void note_xref(std::string_view name);
+// A name the code generator writes with a leading label number (">" and the
+// number: a static function, its static frame) belongs to its file: it is
+// neither an xdef nor an xref.
+inline bool file_local_name(std::string_view name) {
+    return !name.empty() && (name[0] == '>' || (name[0] >= '0' && name[0] <= '9'));
+}
 void write_xrefs();
 // Characters before the first zero, ";", "?" or double quote.
 size_t name_length(std::string_view text);

@@ -415,7 +415,7 @@ unsigned gen_call(CodeNode* node, unsigned want, unsigned free) {
                     unsigned f = gen_node(store, WANT_VOID, free, type_code(slot->desc.type));
                     if (!f) panic("SARG");
                     free = f;
-                    note_xref(frame);
+                    if (!file_local_name(frame)) note_xref(frame);
                 }
                 offset += size;
             }
@@ -443,7 +443,7 @@ unsigned gen_call(CodeNode* node, unsigned want, unsigned free) {
         unsigned f = gen_node(store, WANT_VOID, free, kTypeUInt);
         if (!f) panic("SARG");
         free = f;
-        note_xref(frame);
+        if (!file_local_name(frame)) note_xref(frame);
     }
     entry_regs() &= static_cast<uint16_t>(~(kRegD | kRegX));
     CodeState state;

@@ -124,8 +124,7 @@ std::string write_prologue() {
         if (a != 0) asm_printf(" ds.b %l;", {static_cast<long>(-a)});
         asm_printf("%p:;", {func.frame_name});
         if (args) asm_printf(" ds.b %l;", {static_cast<long>(args)});
-        if (!func.name.empty() && !(func.name[0] >= '0' && func.name[0] <= '9'))
-            asm_printf(" xdef %p;", {func.frame_name});
+        if (!func.name.empty() && !file_local_name(func.name)) asm_printf(" xdef %p;", {func.frame_name});
         a = 0;
     } else if ((a & 1) && even_alignment()) {
         a -= 1;

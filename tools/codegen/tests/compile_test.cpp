@@ -379,6 +379,13 @@ TEST(Compile, CodeShapes) {
         {"int x, r;\nvoid g(void) { r = x++; }\n", {"\tldy\t_x\n\tleax\t1,y\n\tstx\t_x\n\tsty\t_r\n"}, {"inx", "iny"}},
         // l += a * b of signed ints into a long in memory: one emacs.
         {"long l; int a, b;\nvoid g(void) { l += (long)a * b; }\n", {"\tldx\t#_a\n\tldy\t#_b\n\temacs\t_l\n"}, {"jsr"}},
+        // The static frame of a static @nostack function belongs to its file (another file may
+        // have a function of the same name): neither defined public nor referenced as external;
+        // a public function's frame is public.
+        {"@nostack static int h(int a, int b) { return a - b; }\nint g(void) { return h(7, 2); }\n",
+         {"_h.L:\n", "\tjsr\tL"}, {"xdef\tL", "xref\tL"}},
+        {"@nostack int h(int a, int b) { return a - b; }\nint g(void) { return h(7, 2); }\n",
+         {"\txdef\t_h.L\n"}, {}},
     };
     for (const Case& c : cases) {
         ScratchDir dir;
