@@ -434,5 +434,30 @@ ExprNode* build_comparison(ExprNode* node) {
         node->u.left = convert_to(left, promoted_type(left->type, false));
         node->u.right = convert_to(right, promoted_type(right->type, false));
     }
+    // A field promoted to int (one of a char or short unit, or of an int unit
+    // kept in a byte) beside a signed char, short or int compares signed;
+    // the code generator takes a field it is given as unsigned (-52 < f was
+    // false for f = 3). A short field of 16 bits holds values no int has and
+    // stays as it is.
+    auto int_field = [](const ExprNode* n) {
+        unsigned k = n->type->kind;
+        return k == TK_BITFIELD_CHAR || (k == TK_BITFIELD_SHORT && bitfield_width(n->type) < 16);
+    };
+    auto signed_int = [](const ExprNode* n) {
+        return n->type->kind == TK_CHAR || n->type->kind == TK_SHORT || n->type->kind == TK_INT;
+    };
+    if (!is_int_constant(left) && !is_int_constant(right)) {
+        if (int_field(node->u.left) && signed_int(node->u.right))
+            node->u.left = convert_to(node->u.left, basic_type(TK_INT));
+        else if (int_field(node->u.right) && signed_int(node->u.left))
+            node->u.right = convert_to(node->u.right, basic_type(TK_INT));
+        // A long field beside a long is an unsigned long there, also once it
+        // is read in the byte that holds it (then a char field, which the
+        // code generator widens to unsigned int only: f < -5L was false).
+        else if (node->u.left->type->kind == TK_BITFIELD_LONG && node->u.right->type->kind == TK_LONG)
+            node->u.left = convert_to(node->u.left, basic_type(TK_ULONG));
+        else if (node->u.right->type->kind == TK_BITFIELD_LONG && node->u.left->type->kind == TK_LONG)
+            node->u.right = convert_to(node->u.right, basic_type(TK_ULONG));
+    }
     return node;
 }
