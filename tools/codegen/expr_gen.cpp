@@ -756,12 +756,15 @@ unsigned gen_node_once(CodeNode* node, unsigned want, unsigned free, int type) {
     // that type is narrower than the argument's: (unsigned char)(x + a)
     // passed to an int was pushed with the sum's high byte.
     const bool narrower_push = (want & FORM_SP) && !(want & FORM_REG_OFS) && width_class[nt] < width_class[type];
+    // So is a char index wanted in a register beside an address: (unsigned
+    // char)(~x) indexed tab with ~x's high byte (tab[0xfffe] was written).
+    const bool narrower_index = (want & FORM_REG_OFS) && !(want & FORM_SP) && nt <= 2 && type >= 3 && type <= 5;
     if (!is_bitfield_type(nt) && !passes_operand_form(node->op) && node->op != 168 &&
-        (!(want & 0x120) || narrower_push) &&
+        (!(want & 0x120) || narrower_push || narrower_index) &&
         width_class[nt] != width_class[type_code(node->loc.type)] && width_class[nt] != width_class[type]) {
         unsigned f = operand_class(node, r) & 0x90;
         if (f == 0x10 && nt < 3) f = 0x90;
-        if (narrower_push && !f) f = FORM_D;
+        if ((narrower_push || narrower_index) && !f) f = FORM_D;
         r = force_value(node, (want & ~FORM_SP) | f, r, nt);
     }
     if (r == 0) return 0;
