@@ -18,6 +18,10 @@ ExprNode* promote_unary(ExprNode* node) {
     unsigned kind = node->type->kind;
     if (kind < TK_INT || kind == TK_BITFIELD_INT)
         return convert_to(node, basic_type(kind == TK_USHORT ? TK_UINT : TK_INT));
+    // A long field is negated or complemented as the unsigned long it is
+    // read as: the result is no field (its width would let x & 7 or x % 8
+    // of -f or ~f drop the mask).
+    if (kind == TK_BITFIELD_LONG) return convert_to(node, basic_type(TK_ULONG));
     return node;
 }
 
