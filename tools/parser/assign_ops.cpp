@@ -19,6 +19,13 @@ ExprNode* make_simple_assignment(ExprNode* node, ExprNode* value) {
     return node;
 }
 
+// The constant a rewrite stores (x %= 1 is x = 0): of the target's type,
+// but an int for a field; a constant of a field's type is no value the code
+// generator can convert ((unsigned)(f %= 1) failed, PANIC! VOID).
+ExprNode* stored_constant(TypeNode* target, int32_t value) {
+    return make_constant(is_bitfield_kind(target->kind) ? basic_type(TK_INT) : target, value);
+}
+
 // Step 6: x = x op y becomes x op= y.
 bool fold_into_compound(ExprNode* node) {
     ExprNode* target = node->u.left;
@@ -136,7 +143,7 @@ ExprNode* rewrite_constant(ExprNode* node) {
     }
     if (t == 1) {
         if (op == EOP_MUL_ASSIGN || op == EOP_DIV_ASSIGN) return target;
-        if (op == EOP_MOD_ASSIGN) return make_simple_assignment(node, make_constant(target->type, 0));
+        if (op == EOP_MOD_ASSIGN) return make_simple_assignment(node, stored_constant(target->type, 0));
         return node;
     }
     if (t == -1) {
@@ -190,9 +197,9 @@ ExprNode* rewrite_self(ExprNode* node) {
     case EOP_SUB_ASSIGN:
     case EOP_DIV_ASSIGN:
         if (!is_integer_target(target->type)) return node;
-        return make_simple_assignment(node, make_constant(target->type, node->op == EOP_SUB_ASSIGN ? 0 : 1));
+        return make_simple_assignment(node, stored_constant(target->type, node->op == EOP_SUB_ASSIGN ? 0 : 1));
     case EOP_MOD_ASSIGN:
-    case EOP_XOR_ASSIGN: return make_simple_assignment(node, make_constant(target->type, 0));
+    case EOP_XOR_ASSIGN: return make_simple_assignment(node, stored_constant(target->type, 0));
     case EOP_AND_ASSIGN:
     case EOP_OR_ASSIGN:
     case EOP_ASSIGN: return target;
