@@ -122,7 +122,10 @@ ExprNode* offset_into_base(ExprNode* node) {
                                               : int32_t(uint32_t(c) << (uint32_t(k) & 31));
         index->u.left = index->u.left->u.left;
     } else if (index->op == EOP_CONVERT && index->u.left && index->u.left->type &&
-               index->u.left->type->kind < TK_SHORT) {
+               index->u.left->type->kind < TK_SHORT && index->type && type_size(index->type) > 1) {
+        // A char widened: the index is the char itself, which the code
+        // generator widens as its type says. A conversion between the two
+        // char types stays: (unsigned char)c of a char c indexed tab[-1].
         node->u.right = index->u.left;
     }
     return node;
