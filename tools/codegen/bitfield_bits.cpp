@@ -131,6 +131,10 @@ unsigned gen_bit_copy(CodeNode* node, unsigned want, unsigned free) {
             m >>= 1;
             ++sbit;
         }
+        // Stored or combined as a value, x & 2^n is 0 or 2^n: only its bit 0
+        // is the field's bit 0 (f = x & 8 stores 0 in a one-bit field; the
+        // copy of bit 3 stored 1). Tested against 0, any bit is the value.
+        if (sbit != 0 && !tested) return 0;
         if (is_bitfield_type(type_code(s->desc.type))) sbit += field_offset(s->desc.type);
         if (sbit > 15 || (container == kTypeCharField && sbit > 7)) return 0;
         if (lwidth == 1) {

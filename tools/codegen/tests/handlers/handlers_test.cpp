@@ -282,14 +282,17 @@ TEST(HandlerShapes, BitCopies) {
         "struct il { unsigned a:3; unsigned flag:1; unsigned z:12; } is;\n"
         "unsigned char port;\n";
     auto src = [&](const char* body) { return std::string(decls) + "void g(void) { " + body + " }\n"; };
-    std::string copy = src("s.flag = t.ready;"), masked = src("s.flag |= (port & 0x10);"),
+    std::string copy = src("s.flag = t.ready;"), masked = src("s.flag |= (port & 0x10) != 0;"),
+                masked_value = src("s.flag |= (port & 0x10);"),
                 inverted = src("s.flag = !t.ready;"), wide = src("is.flag = t.ready;"), both = src("s.flag &= t.ready;"),
                 multi = src("s.flag = (t.x == 0);");
     check_shapes({
         {"one-bit field from one-bit field: branch on the source bit, set or clear, no register", copy.c_str(),
          {"\tbrset\t_t,2,L", "\tbclr\t_s,1\n\tbra\tL", "\tbset\t_s,1\n"}, {"ldab", "ldd"}},
-        {"|= from a masked byte: brclr on bit 4 around bset", masked.c_str(),
+        {"|= from a masked byte tested against 0: brclr on bit 4 around bset", masked.c_str(),
          {"\tbrclr\t_port,16,L", "\tbset\t_s,1\n"}, {"bclr", "ldab"}},
+        {"|= of the masked byte's value: its bit 0 (0 here) is the field's, no copy of bit 4",
+         masked_value.c_str(), {}, {"brclr\t_port", "brset\t_port"}},
         {"= from a negated bit: the test is inverted to brclr", inverted.c_str(), {"\tbrclr\t_t,2,L"}, {"ldab"}},
         {"an int field at bits 0 to 7 is addressed in the second byte", wide.c_str(),
          {"\tbclr\t_is+1,8\n", "\tbset\t_is+1,8\n"}, {}},
