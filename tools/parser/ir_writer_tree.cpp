@@ -194,6 +194,13 @@ bool write_in_place(ExprNode* node) {
             (value->type->kind & 0xFC) >= (kind & 0xFC)))
         value = value->u.left;
     if (!value || value->op == EOP_LEAF) return false;
+    // A negation or complement that a cast made narrower than the target
+    // ((unsigned char)~i, computed in a byte) is no step of the whole
+    // target: i = (unsigned char)~i of 1 is 254, in place it was -2.
+    auto bits = [](const TypeNode* t) {
+        return is_bitfield_kind(t->kind) ? unsigned(bitfield_width(t)) : unsigned(type_size(t)) * 8;
+    };
+    if (target && target->type && value->type && bits(value->type) < bits(target->type)) return false;
     bool one_bit = node->type && is_bitfield_kind(kind) && bitfield_width(node->type) == 1;
     int code = 0;
     if (value->op == EOP_NEGATE)
