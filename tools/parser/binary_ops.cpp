@@ -461,6 +461,11 @@ bool negations_distribute(const ExprNode* a, const ExprNode* b) {
     for (const ExprNode* n : {a, b})
         if (!types_equal(n->type, result) && is_unsigned_kind(n->type->kind)) return false;
     if (!a->u.left || !b->u.left || !a->u.left->type || !b->u.left->type) return false;
+    // A field's negation made an int is cut to 16 bits before it widens:
+    // -f of a 16-bit field holding 65535 is 1, so (-f) - (-l) of a long l is
+    // not l - f (-65532 for 4).
+    for (const ExprNode* n : {a, b})
+        if (is_bitfield_kind(n->u.left->type->kind) && !types_equal(n->type, result)) return false;
     return types_equal(arithmetic_result_type(a->u.left->type, b->u.left->type), result);
 }
 
