@@ -8,6 +8,7 @@
 #include "tools/parser/diagnostics.h"
 #include "tools/parser/folding.h"
 #include "tools/parser/operators.h"
+#include "tools/parser/scanner.h"
 #include "tools/parser/settings.h"
 
 namespace {
@@ -87,7 +88,9 @@ ExprNode* make_real_constant(ExprNode* node, TypeNode* type, double value) {
     return node;
 }
 
-TypeNode* promoted_type(TypeNode* type, bool argument) {
+namespace {
+
+TypeNode* int_promoted_type(TypeNode* type, bool argument) {
     type = without_enum(type);
     if (!type) return basic_type(TK_INT);
     switch (type->kind) {
@@ -106,6 +109,19 @@ TypeNode* promoted_type(TypeNode* type, bool argument) {
         return argument && (type->info & SPACE_SIZE) == SPACE_TINY ? basic_type(TK_UINT) : type;
     default: return type;
     }
+}
+
+}  // namespace
+
+TypeNode* promoted_type(TypeNode* type, bool argument) {
+    TypeNode* promoted = int_promoted_type(type, argument);
+    if (long_int_constants_on()) {
+        // #if: int and unsigned int act as long and unsigned long (the 0 or 1
+        // of a comparison shifted left keeps its bits).
+        if (promoted->kind == TK_INT) return basic_type(TK_LONG);
+        if (promoted->kind == TK_UINT) return basic_type(TK_ULONG);
+    }
+    return promoted;
 }
 
 TypeNode* unary_promoted_type(TypeNode* type) {

@@ -174,7 +174,7 @@ void fill_token(Token& t) {
             return;
         }
         case PP_CHARACTER:
-            t.code = T_INT_CONST;
+            t.code = long_int_constants_on() ? T_LONG_CONST : T_INT_CONST;
             t.value = uint32_t(character_constant_value(p->text));
             return;
         case PP_BAD_CHARACTER:
@@ -501,6 +501,7 @@ bool long_int_constants = false;
 }  // namespace
 
 void set_long_int_constants(bool on) { long_int_constants = on; }
+bool long_int_constants_on() { return long_int_constants; }
 
 NumberValue convert_number(std::string_view t) {
     bool hex = t.size() >= 2 && t[0] == '0' && (t[1] == 'x' || t[1] == 'X');

@@ -136,10 +136,13 @@ struct NumberValue {
 };
 // Converts a preprocessing number, reporting the constant's errors.
 NumberValue convert_number(std::string_view text);
-// While on, the integer constants convert_number gives take the width of a
-// long (int becomes long, unsigned int unsigned long), as in the operands of
-// #if and #elif.
+// While on, int and unsigned int act as long and unsigned long, as in the
+// operands of #if and #elif: an integer constant takes the first of long
+// and unsigned long that holds it (the type it would have if int were as
+// wide as long), a character constant is a long, and the integral
+// promotion widens to long (promoted_type).
 void set_long_int_constants(bool on);
+bool long_int_constants_on();
 // Decodes the escapes of the text between the quotes of a literal.
 std::string decode_escapes(std::string_view text);
 // The value of a character constant (with its quotes, optional L prefix).
