@@ -207,7 +207,8 @@ int rule_S6(AsmLine*& line, const MnemonicInfo*) {
     AsmLine* sbc = line;
     const std::string_view name = mnemonic_name(sbc);
     if (name == "sbca") {
-        if (!dead_after(sbc, kA | (sbc->writes & kCCR))) return 0;
+        // An operand that moves its index register (sbca 2,+y) leaves it moved.
+        if (!dead_after(sbc, kA | (sbc->writes & (kCCR | kX | kY | kSP)))) return 0;
         line = delete_line(sbc);
         ++run_state().destructions;
         return 1;

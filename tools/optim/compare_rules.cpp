@@ -37,6 +37,9 @@ uint32_t register_of(char r) {
 
 int rule_C1(AsmLine*& line, const MnemonicInfo*) {
     AsmLine* cmp = line;
+    // A compare through an index register it moves (cmpb 2,x+) changes the
+    // register too: it stays, and so does one that repeats it.
+    if (cmp->writes & (kRegs | kSP)) return 0;
     // A compare changes nothing but the flags: when none is read it goes.
     const uint32_t s = (cmp->reads | cmp->writes) & ~kTest;
     if (flags_dead_after(cmp, cmp->writes)) {

@@ -665,6 +665,19 @@ uint32_t enabled_groups() {
 
 int rule_D4(AsmLine*&, const MnemonicInfo*) { return 0; }
 
+namespace {
+
+// The call or return whose register reads a hint narrows. A push reads D and
+// moves SP too, but its value is the callee's argument: it is no such line.
+bool takes_hint(const AsmLine* i) {
+    if (!(i->writes & kSP) || !(i->reads & kD)) return false;
+    if (i->writes & kExit) return true;
+    const std::string_view n = mnemonic_name(i);
+    return n == "jsr" || n == "bsr" || n == "lbsr" || n == "call";
+}
+
+}  // namespace
+
 void apply_result_hints() {
     for (AsmLine* line = block_list().head; line;) {
         if (!line->is_instruction() || !(line->reads & kHint)) {
@@ -673,8 +686,10 @@ void apply_result_hints() {
         }
         uint32_t h = line->writes;
         AsmLine* i = next_instruction(line, kWalkStraight);
-        while (i && !((i->writes & kSP) && (i->reads & kD))) {
-            if (h && !(i->reads & h)) i = next_instruction(i, kWalkStraight);
+        // The hint reaches the call over lines that neither read nor set its
+        // registers: a register set in between may be what the call reads.
+        while (i && !takes_hint(i)) {
+            if (h && !(i->reads & h) && !(i->writes & h)) i = next_instruction(i, kWalkStraight);
             else i = nullptr;
         }
         reset_walk_state();

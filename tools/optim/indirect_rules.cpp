@@ -240,13 +240,20 @@ int rule_R0(AsmLine*& line, const MnemonicInfo*) {
     const std::string first = "ldx";
     std::string second;
     const std::string_view nn = mnemonic_name(next);
-    if (mnemonic_info(next->kind).reads & kY) {
-        second = std::string(nn.substr(0, nn.size() - 1)) + "x " + next->text();
-    } else {
-        std::string op = next->text();
-        const size_t at = op.find(",y");
-        if (at == std::string::npos) return 0;
+    // Every use of Y as an index turns to X, beside the register the line
+    // stores (sty 2,y is stx 2,x; movw 0,y,2,y both operands).
+    std::string op = next->text();
+    bool indexed = false;
+    for (size_t at = op.find(",y"); at != std::string::npos; at = op.find(",y", at + 2)) {
+        const char after = at + 2 < op.size() ? op[at + 2] : '\0';
+        if (after != '\0' && after != ',' && after != ']') continue;
         op[at + 1] = 'x';
+        indexed = true;
+    }
+    if (mnemonic_info(next->kind).reads & kY) {
+        second = std::string(nn.substr(0, nn.size() - 1)) + "x " + op;
+    } else {
+        if (!indexed) return 0;
         second = std::string(nn) + " " + op;
     }
     AsmLine* n = insert_text_after(next, second, next);

@@ -1,7 +1,9 @@
 // Label rules: branches to the next line, tail merging, loads that every
 // path into a label already holds, hoisting above a conditional branch,
 // loads and stores moved out of loops.
+#include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -48,6 +50,15 @@ struct LoadChoice {
     std::string byte_before;  // T: for 8-bit loads, the address of the byte before
 };
 
+// Whether `size_a` bytes at stack operand `a` and `size_b` bytes at stack
+// operand `b` overlap, the two named either way ("OFST-11,s" and "3,s" in a
+// frame of 14); false when either is no stack slot. The walks that ask stop
+// where SP moves, so both count from the same SP.
+bool stack_bytes_overlap(std::string_view a, long size_a, std::string_view b, long size_b) {
+    const std::optional<long> sa = stack_slot(a), sb = stack_slot(b);
+    return sa && sb && *sb < *sa + size_a && *sa < *sb + size_b;
+}
+
 LoadChoice choose_load(AsmLine* label, bool flags_only, bool b_only) {
     LoadChoice choice;
     uint32_t candidates = kRegs, written = 0;
@@ -70,7 +81,9 @@ LoadChoice choose_load(AsmLine* label, bool flags_only, bool b_only) {
             }
             if (ok && !is_immediate(x->text()))
                 for (AsmLine* m : moves)
-                    if (move_destination(m->text()) == x->text()) ok = false;
+                    if (move_destination(m->text()) == x->text() ||
+                        stack_bytes_overlap(x->text(), 2, move_destination(m->text()), 2))
+                        ok = false;
             if (ok) {
                 choice.load = x;
                 choice.loaded = regs | (after->reads & kCCR);
@@ -121,6 +134,7 @@ Verdict judge_path_line(const LoadChoice& ch, AsmLine* x) {
                                 ((x->writes & kStore) && stored_registers(x) != kA && stored_registers(x) != kB);
         if ((word_load && dest == offset_operand(op, 3)) || (word_write && dest == offset_operand(op, 2)))
             return Verdict::Fail;
+        if (stack_bytes_overlap(op, word_load ? 2 : 1, dest, word_write ? 2 : 1)) return Verdict::Fail;
     }
     if ((x->writes & (kMem | kStore)) && through_pointer(x)) return Verdict::Fail;
     // A run-time routine may write the operand through the pointer it is given.
@@ -263,6 +277,8 @@ bool has_memory_operand(const AsmLine* line) {
 int rule_B4(AsmLine*& label, const MnemonicInfo*) {
     AsmLine* branch = instruction_before(label);
     if (!branch || !(branch->writes & kBranch) || branch->target != label) return 0;
+    // A counting branch to the next line (dbne b,L1) still counts: it stays.
+    if (branch->writes & (kRegs | kSP)) return 0;
     // A bit-test branch reads only PC by its mnemonic (an indexed one reads
     // its index register too); it is handled with bra and jmp below.
     const MnemonicInfo& info = mnemonic_info(branch->kind);
@@ -542,12 +558,47 @@ bool find_sink_candidate(AsmLine* head, AsmLine* back, AsmLine* after, uint32_t 
     }
 }
 
-// Whether some line of the loop, from `from` back to its head, uses `operand` as its memory operand.
-bool loop_uses_operand(AsmLine* from, AsmLine* head, const std::string& operand) {
+// Whether the bytes of operand `a` and of operand `b` (each at most a word)
+// may overlap: stack slots and offsets from one symbol by their distance,
+// anything else by its base ("_v+1" and "_v", "_t+3" and "_t+4" overlap).
+bool operands_may_overlap(std::string_view a, std::string_view b) {
+    const std::optional<long> sa = stack_slot(a), sb = stack_slot(b);
+    if (sa && sb) return *sa - *sb < 2 && *sb - *sa < 2;
+    const size_t cut_a = a.find_first_of("+-", 1), cut_b = b.find_first_of("+-", 1);
+    const std::string_view base_a = a.substr(0, cut_a), base_b = b.substr(0, cut_b);
+    if (!sa && !sb && base_a == base_b && base_a.find(',') == std::string_view::npos) {
+        auto offset = [](std::string_view t, size_t cut) -> std::optional<long> {
+            if (cut == std::string_view::npos) return 0;
+            std::string_view n = t.substr(cut + 1);
+            if (n.empty() || n.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
+            return t[cut] == '-' ? -leading_number(n) : leading_number(n);
+        };
+        const std::optional<long> oa = offset(a, cut_a), ob = offset(b, cut_b);
+        if (oa && ob) return *oa - *ob < 2 && *ob - *oa < 2;
+    }
+    return may_alias(a, false, b, false);
+}
+
+// Whether some line of the loop, from its branch `back` to its head, may read or
+// write the memory the store `d` writes: an operand that overlaps it ("ldd
+// _t+3" reads what "stab _t+4" writes, "stx 3,s" writes over "sty 2,s"), or
+// any memory operand when `d` stores through a pointer.
+bool loop_uses_operand(AsmLine* back, AsmLine* head, const AsmLine* d) {
+    const std::string& operand = d->text();
     const WalkFlagSet flagged;
     pop_path(true);
-    for (AsmLine* x = from; x; x = previous_instruction(x, true)) {
-        if (has_memory_operand(x) && x->text() == operand) return true;
+    for (AsmLine* x = previous_instruction(back, true); x; x = previous_instruction(x, true)) {
+        if (x != d && (has_memory_operand(x) || (x->writes & (kStore | kMem)))) {
+            if (through_pointer(d) || through_pointer(x)) return true;
+            const std::string_view text = x->text();
+            if (is_flags_free_move(x)) {
+                const std::string_view to = move_destination(text);
+                const std::string_view from_text = text.substr(0, text.size() - to.size() - (to.empty() ? 0 : 1));
+                if (operands_may_overlap(operand, from_text) || operands_may_overlap(operand, to)) return true;
+            } else if (operands_may_overlap(operand, text)) {
+                return true;
+            }
+        }
         if (x == head) return false;
     }
     return true;
@@ -609,7 +660,7 @@ int rule_S4(AsmLine*& label, const MnemonicInfo*) {
                 !regs_dead(d->next, flags & ~g->writes))
                 return 0;
         }
-        if (c.first_memory && loop_uses_operand(c.first_memory, head, d->text())) {
+        if (loop_uses_operand(back, head, d)) {
             pop_path(true);
             continue;
         }

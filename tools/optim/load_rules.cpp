@@ -213,8 +213,9 @@ int clear_forwards(AsmLine*& line, const ClearNames& c) {
         if ((name == c.or_name || (c.add_name && name == c.add_name)) && nothing_passed && !flags_read &&
             !x->untouchable() && !((x->reads & ~mnemonic_info(x->kind).reads) & c.reg)) {
             AsmLine* adca = nullptr;
-            if (!carry_written && !dead_after(x, kC)) {
-                // The add leaves C clear; the load leaves it as it was.
+            if (!dead_after(x, kC)) {
+                // The add leaves C clear; the load leaves it as it was, which
+                // a line in between (cmpa) may have set.
                 if (!c.add_name || name != c.add_name || c.reg != kB) return 0;
                 adca = next_instruction(x, kWalkStraight);
                 if (!named(adca, "adca") || adca->text() != "#0" || !dead_after(adca, kCCR) ||

@@ -404,6 +404,18 @@ BranchRange fixed_branch_range(const AsmLine* line) {
     return {0, 0};
 }
 
+namespace {
+
+// Whether the mask of a bit branch's operand (up to its target) is one bit.
+bool single_bit_mask(std::string_view operand) {
+    const size_t comma = operand.rfind(',');
+    if (comma == std::string_view::npos) return false;
+    const std::optional<long> m = immediate_value(operand.substr(comma + 1));
+    return m && *m > 0 && *m < 256 && (*m & (*m - 1)) == 0;
+}
+
+}  // namespace
+
 int lengthen_far_branches() {
     int count = 0;
     const bool keep = run_state().keep_comments;
@@ -422,7 +434,29 @@ int lengthen_far_branches() {
             if (last == std::string_view::npos) continue;
             std::string opposite;
             if (const int i = loop_branch_index(name); i >= 0) opposite = kLoopBranches[kLoopOpposite[i]];
-            else opposite = name == "brset" ? "brclr" : "brset";
+            else if (single_bit_mask(op.substr(0, last))) opposite = name == "brset" ? "brclr" : "brset";
+            if (opposite.empty()) {
+                // Of a mask of several bits, "not all set" is not "all clear":
+                // the bit branch keeps its test and reaches a jump to its
+                // target, which a jump past it leaves on the way through.
+                AsmLine* far = insert_text_after(line, "jbr " + std::string(label_name(line->target)), line);
+                attach_reference(line->target, far);
+                far->kind |= kNamesLabel;
+                AsmLine* over = new_label(far->next, 1);
+                AsmLine* near = new_label(far, 1);
+                AsmLine* skip = insert_text_after(line, "jbr " + std::string(label_name(over)), line);
+                attach_reference(over, skip);
+                skip->kind |= kNamesLabel;
+                std::string text = std::string(name) + " " + std::string(op.substr(0, last + 1)) + std::string(label_name(near));
+                AsmLine* branch = insert_text_after(line, text, line);
+                attach_reference(near, branch);
+                branch->kind |= kNamesLabel;
+                delete_line(line);
+                line = over;
+                ++count;
+                changed = true;
+                continue;
+            }
             AsmLine* jump = insert_text_after(line, "jbr " + std::string(label_name(line->target)), line);
             attach_reference(line->target, jump);
             jump->kind |= kNamesLabel;

@@ -343,14 +343,25 @@ int rule_T1(AsmLine*& line, const MnemonicInfo*) {
     }
     const Transfer tr = accumulator_transfer(t);
     if (!tr.from) return 0;
+    // Straight code back to the load: a branch in between leaves with the
+    // loaded register, which the narrowed load no longer sets (ldd _v; bcs L1;
+    // tfr a,b), and a label lets in a path that never loaded it.
     AsmLine* load = nullptr;
-    for (AsmLine* p = previous_instruction(t, false); p; p = previous_instruction(p, false)) {
+    uint32_t flags_between = 0;
+    for (AsmLine* p = t->prev; p; p = p->prev) {
+        if (p->is_label()) break;
+        if (!p->is_instruction()) continue;
+        if (p->writes & (kBranch | kExit)) break;
         if ((p->reads | p->writes) & (kA | kB)) {
             load = p;
             break;
         }
+        flags_between |= p->writes & kCCR;
     }
     reset_walk_state();
+    // The narrowed load sets the transfer's N, Z and V where the load was: a
+    // line in between that sets them (ldy) would leave its own at the reader.
+    if ((flags_between & kNZV) && !flags_dead_after(t, kNZV)) return 0;
     if (!load || load->untouchable() || !(load->writes & kLoad) || (load->reads & (kA | kB)) || is_indirect(load))
         return 0;
     const uint32_t loaded = load->writes & kRegs;
@@ -434,7 +445,13 @@ int rule_S0(AsmLine*& line, const MnemonicInfo*) {
     AsmLine* sex = line;
     if (sex->text().compare(0, 3, "b,d") != 0) return 0;
     if (regs_dead(sex->next, kA)) return destroy(line, sex);
-    for (AsmLine* p = previous_instruction(sex, false); p; p = previous_instruction(p, false)) {
+    // Straight code back to the clrb: a branch in between leaves on a path
+    // that never meets the sex but would meet the clra, and a label lets in
+    // a path with another B.
+    for (AsmLine* p = sex->prev; p; p = p->prev) {
+        if (p->is_label()) break;
+        if (!p->is_instruction()) continue;
+        if (p->writes & (kBranch | kExit)) break;
         if (p->writes & kB) {
             reset_walk_state();
             if (!named(p, "clrb")) return 0;

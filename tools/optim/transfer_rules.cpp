@@ -2,6 +2,7 @@
 // load of the destination, values built from clears moved into an index
 // register directly, and exchanges removed or reduced to transfers.
 #include <string>
+#include <string_view>
 
 #include "tools/optim/asmline.h"
 #include "tools/optim/flow.h"
@@ -168,6 +169,24 @@ int rule_D5(AsmLine*& line, const MnemonicInfo*) {
     return 1;
 }
 
+namespace {
+
+// Whether two exchanges name the same two registers ("a,b" and "b,a").
+bool same_register_pair(std::string_view a, std::string_view b) {
+    auto cut = [](std::string_view t) {
+        const size_t end = t.find_first_of(" \t;");
+        return end == std::string_view::npos ? t : t.substr(0, end);
+    };
+    a = cut(a);
+    b = cut(b);
+    const size_t ca = a.find(','), cb = b.find(',');
+    if (ca == std::string_view::npos || cb == std::string_view::npos) return false;
+    const std::string_view a1 = a.substr(0, ca), a2 = a.substr(ca + 1), b1 = b.substr(0, cb), b2 = b.substr(cb + 1);
+    return (a1 == b1 && a2 == b2) || (a1 == b2 && a2 == b1);
+}
+
+}  // namespace
+
 int rule_E1(AsmLine*& line, const MnemonicInfo*) {
     AsmLine* l = line;
     const uint32_t pair = source_of(l);
@@ -185,8 +204,10 @@ int rule_E1(AsmLine*& line, const MnemonicInfo*) {
             ++run_state().destructions;
             return 1;
         }
+        // The same two registers, named in either order: "exg d,b" touches A
+        // and B as "exg b,a" does, but it is no swap of them.
         if (p->kind == l->kind && (p->reads & kTransferRegs) == pair && (p->writes & kTransferRegs) == pair &&
-            !read_between && !p->untouchable()) {
+            same_register_pair(p->text(), l->text()) && !read_between && !p->untouchable()) {
             reset_walk_state();
             delete_line(p);
             line = delete_line(l);

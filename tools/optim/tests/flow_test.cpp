@@ -114,6 +114,19 @@ TEST_F(FlowTest, ResultHintsAdjustTheReturn) {
     load_block("\tnod\n\tldy\t#3\n\tjsr\t_g\n\trts\n");
     apply_result_hints();
     EXPECT_EQ(find_line("jsr _g")->reads, 0u);
+    // It stops at a line that reads or sets them (a push is no call): the call
+    // keeps its reads, and so does the push.
+    for (const char* body : {"\tnod\n\tpshd\n\tjsr\t_g\n\trts\n", "\tnxd\n\tldd\t#3\n\tjsr\t_g\n\trts\n",
+                             "\tnxd\n\tpshb\n\tjsr\t_g\n\trts\n"}) {
+        SCOPED_TRACE(body);
+        load_block(body);
+        apply_result_hints();
+        EXPECT_EQ(find_line("jsr _g")->reads, kA | kB | kX);
+        AsmLine* push = find_line("pshd") ? find_line("pshd") : find_line("pshb");
+        if (push) {
+            EXPECT_NE(push->reads & kD, 0u);
+        }
+    }
 }
 
 TEST_F(FlowTest, NextInstructionModes) {

@@ -168,6 +168,14 @@ const RuleCase kLengthened[] = {
     {"brset and ibeq far ahead", "",
      "\tbrset\t0,x,#1,L1\n\tibeq\ty,L1\n@90;L1:\n\tnod\n\trts\n",
      "\tbrclr\t0,x,#1,LC001\n\tbra\tL1\nLC001:\n\tibne\ty,LC002\n\tbra\tL1\nLC002:\n@90;L1:\n\trts\t\n"},
+    // Of a mask of several bits the opposite test is no bit branch: the
+    // branch keeps its test and goes to a jump that a jump past it skips.
+    {"brset of several bits far ahead", "",
+     "\tbrset\t0,x,#10,L1\n@90;L1:\n\tnod\n\trts\n",
+     "\tbrset\t0,x,#10,LC002\n\tbra\tLC001\nLC002:\n\tbra\tL1\nLC001:\n@90;L1:\n\trts\t\n"},
+    {"brclr of several bits far behind", "",
+     "L1:\n@90;\tbrclr\t_v,#3,L1\n\tnod\n\trts\n",
+     "L1:\n@90;\tbrclr\t_v,#3,LC002\n\tbra\tLC001\nLC002:\n\tbra\tL1\nLC001:\n\trts\t\n"},
     // 126 bytes ahead the brclr reaches, until the far tbeq in between is
     // lengthened by a jump.
     {"a jump put in takes another branch out of reach", "",

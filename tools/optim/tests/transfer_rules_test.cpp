@@ -86,6 +86,9 @@ const RuleCase kTransferRulesCases[] = {
      "\tldab\t_v\n\tclra\n\ttfr\td,x\n\tbeq\tL1\n\tstx\t_w\nL1:\n\tnod\n\trts\n",
      "\tldab\t_v\n\tclra\t\n\ttfr\td,x\n\tbeq\tL1\n\tstx\t_w\nL1:\n\trts\t\n"},
     // Exchanges repeated or made idle.
+    {"E1 exg d,b then exg b,a is no pair of swaps", "E1",
+     "\tldd\t_v\n\texg\td,b\n\texg\tb,a\n\tstd\t_w\n\tnod\n\trts\n",
+     "\tldd\t_v\n\texg\td,b\n\texg\tb,a\n\tstd\t_w\n\trts\t\n"},
     {"E1 exg x,y twice: both go", "E1",
      "\tldx\t_v\n\tldy\t_w\n\texg\tx,y\n\texg\tx,y\n\tstx\t_u\n\tsty\t_x\n\tnod\n\trts\n",
      "\tldx\t_v\n\tldy\t_w\n\tstx\t_u\n\tsty\t_x\n\trts\t\n"},
