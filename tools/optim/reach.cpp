@@ -406,6 +406,14 @@ BranchRange fixed_branch_range(const AsmLine* line) {
 
 namespace {
 
+// Inserts after `after` the branch `text` (naming `label`), referenced by it.
+AsmLine* insert_branch(AsmLine* after, const std::string& text, AsmLine* label, const AsmLine* source) {
+    AsmLine* branch = insert_text_after(after, text + std::string(label_name(label)), source);
+    attach_reference(label, branch);
+    branch->kind |= kNamesLabel;
+    return branch;
+}
+
 // Whether the mask of a bit branch's operand (up to its target) is one bit.
 bool single_bit_mask(std::string_view operand) {
     const size_t comma = operand.rfind(',');
@@ -435,38 +443,25 @@ int lengthen_far_branches() {
             std::string opposite;
             if (const int i = loop_branch_index(name); i >= 0) opposite = kLoopBranches[kLoopOpposite[i]];
             else if (single_bit_mask(op.substr(0, last))) opposite = name == "brset" ? "brclr" : "brset";
+            const std::string test = std::string(op.substr(0, last + 1));
             if (opposite.empty()) {
                 // Of a mask of several bits, "not all set" is not "all clear":
                 // the bit branch keeps its test and reaches a jump to its
                 // target, which a jump past it leaves on the way through.
-                AsmLine* far = insert_text_after(line, "jbr " + std::string(label_name(line->target)), line);
-                attach_reference(line->target, far);
-                far->kind |= kNamesLabel;
+                AsmLine* far = insert_branch(line, "jbr ", line->target, line);
                 AsmLine* over = new_label(far->next, 1);
                 AsmLine* near = new_label(far, 1);
-                AsmLine* skip = insert_text_after(line, "jbr " + std::string(label_name(over)), line);
-                attach_reference(over, skip);
-                skip->kind |= kNamesLabel;
-                std::string text = std::string(name) + " " + std::string(op.substr(0, last + 1)) + std::string(label_name(near));
-                AsmLine* branch = insert_text_after(line, text, line);
-                attach_reference(near, branch);
-                branch->kind |= kNamesLabel;
+                insert_branch(line, "jbr ", over, line);
+                insert_branch(line, std::string(name) + " " + test, near, line);
                 delete_line(line);
                 line = over;
-                ++count;
-                changed = true;
-                continue;
+            } else {
+                AsmLine* jump = insert_branch(line, "jbr ", line->target, line);
+                AsmLine* over = new_label(jump->next, 1);
+                insert_branch(line, opposite + " " + test, over, line);
+                delete_line(line);
+                line = over;
             }
-            AsmLine* jump = insert_text_after(line, "jbr " + std::string(label_name(line->target)), line);
-            attach_reference(line->target, jump);
-            jump->kind |= kNamesLabel;
-            AsmLine* over = new_label(jump->next, 1);
-            std::string text = opposite + " " + std::string(op.substr(0, last + 1)) + std::string(label_name(over));
-            AsmLine* branch = insert_text_after(line, text, line);
-            attach_reference(over, branch);
-            branch->kind |= kNamesLabel;
-            delete_line(line);
-            line = over;
             ++count;
             changed = true;
         }
