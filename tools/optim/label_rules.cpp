@@ -50,13 +50,16 @@ struct LoadChoice {
     std::string byte_before;  // T: for 8-bit loads, the address of the byte before
 };
 
+// Whether `size_a` bytes from `a` and `size_b` bytes from `b` overlap.
+bool bytes_overlap(long a, long size_a, long b, long size_b) { return b < a + size_a && a < b + size_b; }
+
 // Whether `size_a` bytes at stack operand `a` and `size_b` bytes at stack
 // operand `b` overlap, the two named either way ("OFST-11,s" and "3,s" in a
 // frame of 14); false when either is no stack slot. The walks that ask stop
 // where SP moves, so both count from the same SP.
 bool stack_bytes_overlap(std::string_view a, long size_a, std::string_view b, long size_b) {
     const std::optional<long> sa = stack_slot(a), sb = stack_slot(b);
-    return sa && sb && *sb < *sa + size_a && *sa < *sb + size_b;
+    return sa && sb && bytes_overlap(*sa, size_a, *sb, size_b);
 }
 
 LoadChoice choose_load(AsmLine* label, bool flags_only, bool b_only) {
@@ -563,7 +566,7 @@ bool find_sink_candidate(AsmLine* head, AsmLine* back, AsmLine* after, uint32_t 
 // anything else by its base ("_v+1" and "_v", "_t+3" and "_t+4" overlap).
 bool operands_may_overlap(std::string_view a, std::string_view b) {
     const std::optional<long> sa = stack_slot(a), sb = stack_slot(b);
-    if (sa && sb) return *sa - *sb < 2 && *sb - *sa < 2;
+    if (sa && sb) return bytes_overlap(*sa, 2, *sb, 2);
     const size_t cut_a = a.find_first_of("+-", 1), cut_b = b.find_first_of("+-", 1);
     const std::string_view base_a = a.substr(0, cut_a), base_b = b.substr(0, cut_b);
     if (!sa && !sb && base_a == base_b && base_a.find(',') == std::string_view::npos) {
@@ -574,7 +577,7 @@ bool operands_may_overlap(std::string_view a, std::string_view b) {
             return t[cut] == '-' ? -leading_number(n) : leading_number(n);
         };
         const std::optional<long> oa = offset(a, cut_a), ob = offset(b, cut_b);
-        if (oa && ob) return *oa - *ob < 2 && *ob - *oa < 2;
+        if (oa && ob) return bytes_overlap(*oa, 2, *ob, 2);
     }
     return may_alias(a, false, b, false);
 }

@@ -137,10 +137,9 @@ struct NumberValue {
 // Converts a preprocessing number, reporting the constant's errors.
 NumberValue convert_number(std::string_view text);
 // While on, int and unsigned int act as long and unsigned long, as in the
-// operands of #if and #elif: an integer constant takes the first of long
-// and unsigned long that holds it (the type it would have if int were as
-// wide as long), a character constant is a long, and the integral
-// promotion widens to long (promoted_type).
+// operands of #if and #elif: an integer constant typed int (unsigned int)
+// is a long (unsigned long), a character constant is a long, and the
+// integral promotion widens to long (promoted_type).
 void set_long_int_constants(bool on);
 bool long_int_constants_on();
 // Decodes the escapes of the text between the quotes of a literal.
