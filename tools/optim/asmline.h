@@ -11,6 +11,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "tools/optim/label_names.h"
+
 // Resource bits of the read and write sets (registers, flags, effects).
 constexpr uint32_t kA = 0x1;
 constexpr uint32_t kB = 0x2;
@@ -409,8 +411,8 @@ struct LineList {
     // they go with the list.
     std::vector<AsmLine*> merge_points;
     // The labels of the chain by name, once the label tables are built (a
-    // name has one label but for rare input, kept inside the entry).
-    std::unordered_map<std::string, RefList> names;
+    // name has one label but for rare input).
+    LabelNames names;
     bool names_indexed = false;
     // A debug directive that describes the frame (frame_records.h) has been
     // linked in: only then have the frame and location records work to do.
@@ -445,8 +447,9 @@ void attach_reference(AsmLine* label, AsmLine* line);
 // Removes `line` from the reference table of its target label (not deleting the label).
 void detach_reference(AsmLine* line);
 void remove_from_chain(AsmLine* label);
-// Puts the labels of the chain into the name index (build_label_tables).
-void index_label_names();
+// Puts the labels of the chain (`chain`: all of them, in its order) into
+// the name index (build_label_tables).
+void index_label_names(const std::vector<AsmLine*>& chain);
 // Turns an unreferenced untouchable label into an other line.
 void demote_label(AsmLine* label);
 std::string render_line(AsmLine* line);

@@ -1,6 +1,5 @@
 // Label reference tables: built once per block, kept right by the list
 // operations, and merged where labels stand next to each other.
-#include <bit>
 #include <cctype>
 #include <string>
 #include <unordered_set>
@@ -9,63 +8,22 @@
 
 namespace {
 
-// The block's labels by name while their references are found: a table of
-// open addresses made once for the block, each slot holding a name's hash
-// beside its label, so that a lookup reads one slot and the label it finds,
-// and nothing is allocated a label.
-class LabelsByName {
-  public:
-    explicit LabelsByName(size_t count) : slots_(std::bit_ceil(2 * count + 2)), mask_(slots_.size() - 1) {}
-    // Adds `label` unless a label of its name is there (the first one stays).
-    void add(AsmLine* label) {
-        if (2 * (used_ + 1) > slots_.size()) grow();
-        const std::string_view name = label_name(label);
-        const size_t hash = std::hash<std::string_view>{}(name);
-        for (size_t i = hash & mask_;; i = (i + 1) & mask_) {
-            Slot& s = slots_[i];
-            if (!s.label) {
-                s = {hash, label};
-                ++used_;
-                return;
-            }
-            if (s.hash == hash && label_name(s.label) == name) return;
-        }
-    }
-    AsmLine* find(std::string_view name) const {
-        const size_t hash = std::hash<std::string_view>{}(name);
-        for (size_t i = hash & mask_;; i = (i + 1) & mask_) {
-            const Slot& s = slots_[i];
-            if (!s.label) return nullptr;
-            if (s.hash == hash && label_name(s.label) == name) return s.label;
-        }
-    }
-
-  private:
-    struct Slot {
-        size_t hash = 0;
-        AsmLine* label = nullptr;
-    };
-    // Twice the slots, each label placed again by its hash (no two names
-    // in the table are equal).
-    void grow() {
-        std::vector<Slot> old(2 * slots_.size());
-        old.swap(slots_);
-        mask_ = slots_.size() - 1;
-        for (const Slot& s : old) {
-            if (!s.label) continue;
-            size_t i = s.hash & mask_;
-            while (slots_[i].label) i = (i + 1) & mask_;
-            slots_[i] = s;
-        }
-    }
-    std::vector<Slot> slots_;
-    size_t mask_;
-    size_t used_ = 0;  // slots that hold a label: at most half of them
+// The label of `name` that came first in the chain (by its number), if any.
+struct Found {
+    AsmLine* label = nullptr;
+    uint32_t number = 0;
 };
+Found first_of(const LabelNames& labels, std::string_view name) {
+    Found found;
+    labels.for_each(name, [&](AsmLine* label, uint32_t number) {
+        if (!found.label || number < found.number) found = {label, number};
+    });
+    return found;
+}
 
 // The block label a table line names: the longest label name at its seventh
 // character that is not followed by a digit.
-AsmLine* table_target(const AsmLine* line, const LabelsByName& labels) {
+Found table_target(const AsmLine* line, const LabelNames& labels) {
     std::string_view rest = std::string_view(line->text()).substr(6);
     size_t run = 0;
     while (run < rest.size() && (std::isalnum(static_cast<unsigned char>(rest[run])) ||
@@ -73,9 +31,9 @@ AsmLine* table_target(const AsmLine* line, const LabelsByName& labels) {
         ++run;
     for (size_t n = run; n > 0; --n) {
         if (n < rest.size() && std::isdigit(static_cast<unsigned char>(rest[n]))) continue;
-        if (AsmLine* label = labels.find(rest.substr(0, n))) return label;
+        if (Found found = first_of(labels, rest.substr(0, n)); found.label) return found;
     }
-    return nullptr;
+    return {};
 }
 
 void replace_label_name(AsmLine* line, std::string_view old_name, std::string_view new_name) {
@@ -151,37 +109,67 @@ std::optional<std::string> build_label_tables() {
     LineList& list = block_list();
     size_t label_count = 0;
     const auto elsewhere = names_used_elsewhere(list, label_count);
-    LabelsByName labels(label_count);
+    // The block's labels by name while their references are found, each
+    // with the number of its place in the chain.
+    LabelNames labels;
+    labels.reset(label_count);
+    std::vector<std::pair<AsmLine*, uint32_t>> numbered;
+    numbered.reserve(label_count);
+    uint32_t number = 0;
     for (AsmLine* l = list.first_label; l; l = l->next_label()) {
         l->refs() = std::make_unique<LabelRefs>();
-        labels.add(l);
+        numbered.emplace_back(l, number++);
         if (elsewhere.count(label_name(l))) l->kind |= kUntouchable;
     }
+    labels.add_all(numbered);
+    // The lines that name a label, found in list order, are put into the
+    // labels' tables in the order of the chain (a counting sort by the
+    // label's number keeps each label's lines in list order): in a large
+    // block each line may name a label anywhere in it, and the labels'
+    // tables are then filled one after the other, not each a line at a
+    // time. Nothing has been noted of the lines yet: the changes are not
+    // logged (the engine forgets them once the tables are built).
+    std::vector<uint32_t> first(size_t(number) + 1, 0);
+    std::vector<std::pair<uint32_t, AsmLine*>> naming;
     for (AsmLine* line = list.head; line; line = line->next) {
-        AsmLine* label = nullptr;
+        Found found;
         if (line->is_instruction() && (line->writes & kBranch)) {
-            label = labels.find(last_operand(line->text()));
-            if (label) line->kind |= kNamesLabel;
+            found = first_of(labels, last_operand(line->text()));
+            if (found.label) line->kind |= kNamesLabel;
         } else if (is_table_entry(line)) {
-            label = table_target(line, labels);
+            found = table_target(line, labels);
         }
-        if (label) attach_reference(label, line);
+        if (!found.label) continue;
+        line->target = found.label;
+        naming.emplace_back(found.number, line);
+        ++first[found.number + 1];
+    }
+    for (size_t i = 1; i < first.size(); ++i) first[i] += first[i - 1];
+    std::vector<AsmLine*> by_label(naming.size());
+    {
+        std::vector<uint32_t> at(first.begin(), first.end() - 1);
+        for (const auto& [n, line] : naming) by_label[at[n]++] = line;
     }
     // The labels nothing names go before the name index is made: in a
     // large block with branches anywhere a third of them may go, and each
     // would be put into the index only to be taken out again. (Until then
     // the list operations note no merge points either: the first label
     // phase merges everywhere.)
-    for (AsmLine* l = list.first_label; l;) {
-        AsmLine* next = l->next_label();
+    std::vector<AsmLine*> kept;
+    kept.reserve(numbered.size());
+    for (const auto& [l, n] : numbered) {
         l->writes = 0;
-        if (l->refs()->lines.empty()) {
+        if (first[n + 1] == first[n]) {
             if (l->untouchable()) demote_label(l);
             else delete_line(l);
+            continue;
         }
-        l = next;
+        RefList& refs = l->refs()->lines;
+        refs.reserve(first[n + 1] - first[n]);
+        for (uint32_t i = first[n]; i < first[n + 1]; ++i) refs.push_back(by_label[i]);
+        kept.push_back(l);
     }
-    index_label_names();
+    index_label_names(kept);
     for (AsmLine* line = list.head; line; line = line->next) {
         if (!line->is_instruction() || !(line->writes & kBranch) || line->target) continue;
         if ((line->reads & kPC) && !is_indirect(line)) return line->text();

@@ -183,37 +183,25 @@ std::optional<std::string_view> index_name(const AsmLine* label) {
 
 void index_label(AsmLine* label) {
     if (!list.names_indexed) return;
-    if (auto name = index_name(label)) list.names[std::string(*name)].push_back(label);
+    if (index_name(label)) list.names.add(label);
 }
 
 void unindex_label(AsmLine* label) {
     if (!list.names_indexed) return;
-    auto name = index_name(label);
-    if (!name) return;
-    auto it = list.names.find(std::string(*name));
-    if (it == list.names.end()) return;
-    RefList& labels = it->second;
-    for (size_t i = 0; i < labels.size();) {
-        if (labels[i].raw() != label) {
-            ++i;
-            continue;
-        }
-        labels[i] = labels.back().raw();
-        labels.pop_back();
-    }
-    if (labels.empty()) list.names.erase(it);
+    if (index_name(label)) list.names.remove(label);
 }
 
 }  // namespace
 
-void index_label_names() {
-    list.names.clear();
+void index_label_names(const std::vector<AsmLine*>& chain) {
     list.names_indexed = true;
-    // Room for every label at once: the table is not rehashed as it grows.
-    size_t count = 0;
-    for (const AsmLine* l = list.first_label; l; l = l->next_label()) ++count;
-    list.names.reserve(count);
-    for (AsmLine* l = list.first_label; l; l = l->next_label()) index_label(l);
+    // Room for every label at once: the table does not grow as it is filled.
+    list.names.reset(chain.size());
+    std::vector<std::pair<AsmLine*, uint32_t>> named;
+    named.reserve(chain.size());
+    for (AsmLine* l : chain)
+        if (index_name(l)) named.emplace_back(l, 0);
+    list.names.add_all(named);
 }
 
 void remove_from_chain(AsmLine* label) {
@@ -310,10 +298,9 @@ void add_reference(AsmLine* line) {
     AsmLine* found = nullptr;
     if (list.names_indexed) {
         // The first of the labels of that name in the list.
-        auto it = list.names.find(std::string(name));
-        if (it != list.names.end())
-            for (AsmLine* l : it->second)
-                if (!found || l->position < found->position) found = l;
+        list.names.for_each(name, [&](AsmLine* l, uint32_t) {
+            if (!found || l->position < found->position) found = l;
+        });
     } else {
         for (AsmLine* l = list.first_label; l && !found; l = l->next_label())
             if (index_name(l) == name) found = l;
