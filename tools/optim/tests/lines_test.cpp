@@ -234,6 +234,34 @@ TEST(LabelTables, TwoLabelsOfOneNameAndManyLabels) {
     discard_block();
 }
 
+TEST(LabelTables, NameIndexAsLabelsLeave) {
+    // Thousands of labels, some with names longer than the index keeps in
+    // itself; a third leave the chain in a scattered order (the index then
+    // closes the gaps they leave), and each name named later finds its label,
+    // or none once it has gone.
+    auto name = [](int i) { return (i % 7 ? "L" : "Llong_label_name_") + std::to_string(i); };
+    constexpr int kLabels = 3000;
+    std::string body;
+    for (int i = 0; i < kLabels; ++i) body += "\tjbne\t" + name(i) + "\n" + name(i) + ":\n\tinca\n";
+    load_block(body + "\tnod\n\trts\n");
+    std::vector<AsmLine*> label(kLabels, nullptr);
+    int i = 0;
+    for (AsmLine* l = block_list().head; l; l = l->next)
+        if (l->target) label[size_t(i++)] = l->target;
+    ASSERT_EQ(i, kLabels);
+    for (int k = 0; k < kLabels; ++k) {
+        const int gone = k * 1237 % kLabels;
+        if (gone % 3 == 0) remove_from_chain(label[size_t(gone)]);
+    }
+    AsmLine* last = block_list().tail;
+    for (int k = 0; k < kLabels; ++k) {
+        AsmLine* branch = insert_after(last, parse_line("jbr " + name(k)));
+        add_reference(branch);
+        EXPECT_EQ(branch->target, k % 3 ? label[size_t(k)] : nullptr) << name(k);
+    }
+    discard_block();
+}
+
 TEST(LabelTables, MergeMovesEveryReference) {
     // More references than the old fixed table held: all of them follow the merge.
     std::string body = "L1:\n; between\nL2:\nL3:\n\trts\n";
