@@ -211,25 +211,28 @@ unsigned gen_assignment(CodeNode* node, unsigned want, unsigned free, unsigned d
     return move_value(l, node, rr);
 }
 
-unsigned gen_post_step(CodeNode* node, unsigned want, unsigned free) {
+namespace {
+
+// The type of a value read from an object of type `t`: a field's value is
+// of its plain type.
+int plain_value_type(int t) { return t == 7 ? 8 : t == 4 ? 5 : t == 13 ? 2 : t; }
+
+// The old value of the element `node` steps, copied to the frame, and the
+// step made as a statement of its own: the form for a real in global
+// storage or behind a far pointer, and for any element no form of the step
+// in place fits (a long field's step on a chip without sbex takes Y for
+// the constant while Y holds the field's place). `f` is what gen_node left
+// free after making the element's place; `plain` says that the old value
+// is first read into registers as a value of its plain type (a field's
+// value, not its bits).
+unsigned post_step_as_statement(CodeNode* node, unsigned want, unsigned free, unsigned f, const CodeState& entry_state,
+                                unsigned asked_keep, bool plain) {
     CodeNode* l = left_of(node);
     CodeNode* r = right_of(node);
-    if (l->op == 0 && (l->desc.attr & 0x400)) entry_regs() &= static_cast<uint16_t>(~(kRegD | kRegX));
-    bool dbl = type_code(l->desc.type) == 10;
-    bool added_keep = dbl && !(free & KEEP_D);
-    const unsigned asked_keep = free & KEEP_D;
-    if (dbl) free |= KEEP_D;
-    CodeState entry_state;
-    save_code_state(entry_state, static_cast<uint16_t>(free));
-    unsigned f = gen_node(l, 0x601A, free, type_code(l->desc.type));
-    // A real in global storage, or behind a far pointer held in X:D, is
-    // stepped as a statement steps it; its old value is copied first.
-    const bool stepped_as_statement =
-        f && (dbl || type_code(l->desc.type) == 9) &&
-        ((l->loc.attr & 0x4000) || (l->loc.addr_class == kClassXD && operand_class(l, f) == FORM_PAGED));
-    if (stepped_as_statement && has_side_effect(l) && l->op == 107) {
+    if (has_side_effect(l)) {
         // Its address has a side effect: the address is made once, kept in
         // the frame, and the element is stepped through it.
+        if (l->op != 107) return 0;
         restore_code_state(entry_state);
         CodeNode* p = left_of(l);
         f = gen_node(p, 0x601A, free, type_code(p->desc.type));
@@ -250,25 +253,76 @@ unsigned gen_post_step(CodeNode* node, unsigned want, unsigned free) {
         node->need = again->need;
         return f;
     }
-    if (stepped_as_statement && !has_side_effect(l)) {
-        // The old value is copied to the frame; the step forms the
-        // element's address again.
-        node->loc = l->loc;
-        node->need = l->need;
-        f = copy_to_frame(node, f);
-        if (f) f = force_value(l, WANT_VOID, f, type_code(l->loc.type));
+    // The old value is copied to the frame; the step forms the element's
+    // address again.
+    node->loc = l->loc;
+    node->need = l->need;
+    if (plain) {
+        f = force_value(node, 0x90, f, plain_value_type(type_code(node->loc.type)));
         if (!f) return 0;
-        const OperandDesc old_value = node->loc;
-        const uint16_t old_need = node->need;
-        CodeNode* step = new_node();
-        init_op_node(step, node->op == 167 ? 139 : 142, l->desc.type, l->desc.space, l, r);
-        step->desc.name = "";
-        f = gen_node(step, WANT_VOID, (f & ~KEEP_D) | asked_keep, type_code(l->desc.type));
-        if (!f) return 0;
-        node->loc = old_value;
-        node->need = old_need;
-        return f;
     }
+    f = copy_to_frame(node, f);
+    if (f) f = force_value(l, WANT_VOID, f, type_code(l->loc.type));
+    if (!f) return 0;
+    const OperandDesc old_value = node->loc;
+    const uint16_t old_need = node->need;
+    CodeNode* step = new_node();
+    init_op_node(step, node->op == 167 ? 139 : 142, l->desc.type, l->desc.space, l, r);
+    step->desc.name = "";
+    f = gen_node(step, WANT_VOID, (f & ~KEEP_D) | asked_keep, type_code(l->desc.type));
+    if (!f) return 0;
+    node->loc = old_value;
+    node->need = old_need;
+    return f;
+}
+
+unsigned post_step_in_place(CodeNode* node, unsigned want, unsigned free, const CodeState& entry_state,
+                            unsigned asked_keep);
+
+}  // namespace
+
+unsigned gen_post_step(CodeNode* node, unsigned want, unsigned free) {
+    CodeNode* l = left_of(node);
+    if (l->op == 0 && (l->desc.attr & 0x400)) entry_regs() &= static_cast<uint16_t>(~(kRegD | kRegX));
+    const unsigned asked_keep = free & KEEP_D;
+    if (type_code(l->desc.type) == 10) free |= KEEP_D;
+    CodeState entry_state;
+    save_code_state(entry_state, static_cast<uint16_t>(free));
+    // What the first try leaves in the nodes, for the second.
+    const OperandDesc node_loc = node->loc, l_loc = l->loc, r_loc = right_of(node)->loc;
+    const uint16_t node_need = node->need, l_need = l->need, r_need = right_of(node)->need;
+    const int gpage = gpage_state;
+    if (unsigned f = post_step_in_place(node, want, free, entry_state, asked_keep)) return f;
+    // No form of the step in place fits: the step is made as a statement.
+    restore_code_state(entry_state);
+    node->loc = node_loc;
+    l->loc = l_loc;
+    right_of(node)->loc = r_loc;
+    node->need = node_need;
+    l->need = l_need;
+    right_of(node)->need = r_need;
+    gpage_state = gpage;
+    unsigned f = gen_node(l, 0x601A, free, type_code(l->desc.type));
+    if (!f) return 0;
+    return post_step_as_statement(node, want, free, f, entry_state, asked_keep, true);
+}
+
+namespace {
+
+unsigned post_step_in_place(CodeNode* node, unsigned want, unsigned free, const CodeState& entry_state,
+                            unsigned asked_keep) {
+    CodeNode* l = left_of(node);
+    CodeNode* r = right_of(node);
+    const bool dbl = type_code(l->desc.type) == 10;
+    const bool added_keep = dbl && !asked_keep;
+    unsigned f = gen_node(l, 0x601A, free, type_code(l->desc.type));
+    // A real in global storage, or behind a far pointer held in X:D, is
+    // stepped as a statement steps it; its old value is copied first.
+    const bool stepped_as_statement =
+        f && (dbl || type_code(l->desc.type) == 9) &&
+        ((l->loc.attr & 0x4000) || (l->loc.addr_class == kClassXD && operand_class(l, f) == FORM_PAGED));
+    if (stepped_as_statement && (!has_side_effect(l) || l->op == 107))
+        return post_step_as_statement(node, want, free, f, entry_state, asked_keep, false);
     if (f) f = gen_node(r, 0x401E, f, type_code(r->desc.type));
     if (!f) return 0;
     if (added_keep) f &= ~KEEP_D;
@@ -302,10 +356,7 @@ unsigned gen_post_step(CodeNode* node, unsigned want, unsigned free) {
     node->need = 0;
     unsigned vw = ((lt == 3 || lt == 5) && (f & (kRegX | kRegY))) ? FORM_XY : 0x90;
     if (!(vw & FORM_D) && (want & FORM_D) && !(want & FORM_XY)) vw |= FORM_D;
-    int vt = type_code(node->loc.type);
-    if (vt == 7) vt = 8;
-    else if (vt == 4) vt = 5;
-    else if (vt == 13) vt = 2;
+    int vt = plain_value_type(type_code(node->loc.type));
     unsigned rr = 0;
     if (!(operand_class(l, f) == FORM_PAGED && l->loc.addr_class == kClassXD)) rr = force_value(node, vw, f, vt);
     if (!rr) {
@@ -428,6 +479,8 @@ unsigned gen_post_step(CodeNode* node, unsigned want, unsigned free) {
     }
     return force_value(l, WANT_VOID, r2 | loc_registers(a, false), type_code(l->loc.type));
 }
+
+}  // namespace
 
 // A term that reads nothing volatile and has no side effect: arithmetic on
 // leaves and indirections, which may be evaluated once for two uses.
