@@ -53,13 +53,34 @@ struct LoadChoice {
 // Whether `size_a` bytes from `a` and `size_b` bytes from `b` overlap.
 bool bytes_overlap(long a, long size_a, long b, long size_b) { return b < a + size_a && a < b + size_b; }
 
-// Whether `size_a` bytes at stack operand `a` and `size_b` bytes at stack
-// operand `b` overlap, the two named either way ("OFST-11,s" and "3,s" in a
-// frame of 14); false when either is no stack slot. The walks that ask stop
-// where SP moves, so both count from the same SP.
-bool stack_bytes_overlap(std::string_view a, long size_a, std::string_view b, long size_b) {
+// A symbol's name and the offset from it of an operand ("_v+1", "_v",
+// "_t-2"): no offset when it is not a number (or the operand is indexed).
+struct SymbolOffset {
+    std::string_view base;
+    std::optional<long> offset;
+};
+std::optional<SymbolOffset> symbol_offset(std::string_view t) {
+    const size_t cut = t.find_first_of("+-", 1);
+    const std::string_view base = t.substr(0, cut);
+    if (base.empty() || base.find(',') != std::string_view::npos || base[0] == '#' || base[0] == '[') return std::nullopt;
+    if (cut == std::string_view::npos) return SymbolOffset{base, 0};
+    const std::string_view n = t.substr(cut + 1);
+    if (n.empty() || n.find_first_not_of("0123456789") != std::string_view::npos) return SymbolOffset{base, std::nullopt};
+    return SymbolOffset{base, t[cut] == '-' ? -leading_number(n) : leading_number(n)};
+}
+
+// Whether `size_a` bytes at operand `a` and `size_b` bytes at operand `b`
+// overlap: stack slots named either way ("OFST-11,s" and "3,s" in a frame
+// of 14), offsets from one symbol by their distance ("_v" and "_v+0", "_t+3"
+// and "_t+4"; any two when an offset is not a number). Operands of other
+// forms, or of two symbols, are not taken to overlap here. The walks that ask
+// stop where SP moves, so stack slots count from the same SP.
+bool memory_bytes_overlap(std::string_view a, long size_a, std::string_view b, long size_b) {
     const std::optional<long> sa = stack_slot(a), sb = stack_slot(b);
-    return sa && sb && bytes_overlap(*sa, size_a, *sb, size_b);
+    if (sa || sb) return sa && sb && bytes_overlap(*sa, size_a, *sb, size_b);
+    const std::optional<SymbolOffset> oa = symbol_offset(a), ob = symbol_offset(b);
+    if (!oa || !ob || oa->base != ob->base) return false;
+    return !oa->offset || !ob->offset || bytes_overlap(*oa->offset, size_a, *ob->offset, size_b);
 }
 
 LoadChoice choose_load(AsmLine* label, bool flags_only, bool b_only) {
@@ -85,7 +106,7 @@ LoadChoice choose_load(AsmLine* label, bool flags_only, bool b_only) {
             if (ok && !is_immediate(x->text()))
                 for (AsmLine* m : moves)
                     if (move_destination(m->text()) == x->text() ||
-                        stack_bytes_overlap(x->text(), 2, move_destination(m->text()), 2))
+                        memory_bytes_overlap(x->text(), 2, move_destination(m->text()), 2))
                         ok = false;
             if (ok) {
                 choice.load = x;
@@ -137,7 +158,7 @@ Verdict judge_path_line(const LoadChoice& ch, AsmLine* x) {
                                 ((x->writes & kStore) && stored_registers(x) != kA && stored_registers(x) != kB);
         if ((word_load && dest == offset_operand(op, 3)) || (word_write && dest == offset_operand(op, 2)))
             return Verdict::Fail;
-        if (stack_bytes_overlap(op, word_load ? 2 : 1, dest, word_write ? 2 : 1)) return Verdict::Fail;
+        if (memory_bytes_overlap(op, word_load ? 2 : 1, dest, word_write ? 2 : 1)) return Verdict::Fail;
     }
     if ((x->writes & (kMem | kStore)) && through_pointer(x)) return Verdict::Fail;
     // A run-time routine may write the operand through the pointer it is given.
@@ -567,17 +588,10 @@ bool find_sink_candidate(AsmLine* head, AsmLine* back, AsmLine* after, uint32_t 
 bool operands_may_overlap(std::string_view a, std::string_view b) {
     const std::optional<long> sa = stack_slot(a), sb = stack_slot(b);
     if (sa && sb) return bytes_overlap(*sa, 2, *sb, 2);
-    const size_t cut_a = a.find_first_of("+-", 1), cut_b = b.find_first_of("+-", 1);
-    const std::string_view base_a = a.substr(0, cut_a), base_b = b.substr(0, cut_b);
-    if (!sa && !sb && base_a == base_b && base_a.find(',') == std::string_view::npos) {
-        auto offset = [](std::string_view t, size_t cut) -> std::optional<long> {
-            if (cut == std::string_view::npos) return 0;
-            std::string_view n = t.substr(cut + 1);
-            if (n.empty() || n.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
-            return t[cut] == '-' ? -leading_number(n) : leading_number(n);
-        };
-        const std::optional<long> oa = offset(a, cut_a), ob = offset(b, cut_b);
-        if (oa && ob) return bytes_overlap(*oa, 2, *ob, 2);
+    if (!sa && !sb) {
+        const std::optional<SymbolOffset> oa = symbol_offset(a), ob = symbol_offset(b);
+        if (oa && ob && oa->base == ob->base && oa->offset && ob->offset)
+            return bytes_overlap(*oa->offset, 2, *ob->offset, 2);
     }
     return may_alias(a, false, b, false);
 }
