@@ -103,9 +103,11 @@ LoadChoice choose_load(AsmLine* label, bool flags_only, bool b_only) {
                 if (written & flags) ok = false;
                 extra = flags;
             }
+            // A move before it that writes its bytes, or may (a move or a
+            // load through a pointer), leaves it where it is.
             if (ok && !is_immediate(x->text()))
                 for (AsmLine* m : moves)
-                    if (move_destination(m->text()) == x->text() ||
+                    if (through_pointer(m) || through_pointer(x) || move_destination(m->text()) == x->text() ||
                         memory_bytes_overlap(x->text(), 2, move_destination(m->text()), 2))
                         ok = false;
             if (ok) {
