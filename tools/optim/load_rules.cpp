@@ -175,7 +175,9 @@ int clear_backwards(AsmLine*& line, const ClearNames& c) {
         }
         if (p->reads & c.reg) read_seen = true;
         if (p->is_conditional_branch() && !read_seen) {
-            if (!p->target || !regs_dead(p->target, c.reg)) read_seen = true;
+            // The walk came back along one of the branch's two ways (a label
+            // it names leads back to it): the register must be unread on both.
+            if (!p->target || !regs_dead(p->target, c.reg) || !regs_dead(p->next, c.reg)) read_seen = true;
         }
         if (!read_seen && named(p, c.mem_clear) && !p->untouchable() && !(p->reads & c.reg) && dead_after(clear, kCCR)) {
             insert_text_after(p, std::string(c.store) + " " + p->text(), p);
