@@ -264,7 +264,7 @@ int rule_M1(AsmLine*& line, const MnemonicInfo*) {
     reset_walk_state();
     if (!s || s == l || s->untouchable() || !(s->writes & kStore)) return 0;
     if ((mnemonic_info(s->kind).reads & kRegs) != r) return 0;
-    const uint32_t operand_regs = s->reads & ~mnemonic_info(s->kind).reads & (kRegs | kSP);
+    const uint32_t operand_regs = operand_registers(s);
     if ((operand_regs & written) || !dead_after(s, r | (s->writes & kCCR))) return 0;
     const auto table = mnemonic_table();
     const int index = lookup_mnemonic(mnemonic_name(l));
@@ -294,7 +294,7 @@ int rule_M1(AsmLine*& line, const MnemonicInfo*) {
     }
     reset_walk_state();
     if (!e || e->untouchable() || (e->reads & r) || e->text() != s->text()) return 0;
-    if (operand_regs || (l->reads & ~mnemonic_info(l->kind).reads & (kRegs | kSP))) return 0;
+    if (operand_regs || operand_registers(l)) return 0;
     AsmLine* after_e = next_instruction(e, kWalkStraight);
     reset_walk_state();
     if (after_e && (after_e->reads & kCCR)) return 0;
@@ -328,7 +328,7 @@ int rule_C5(AsmLine*& line, const MnemonicInfo*) {
     if (!r || l->text().empty()) return 0;
     // An operand through an index register is only taken as the same memory
     // when the load of it stands directly before L (the doubling below).
-    const bool indexed = l->reads & ~mnemonic_info(l->kind).reads & (kRegs | kSP);
+    const bool indexed = operand_registers(l);
     const bool add = name.substr(0, 3) == "add";
     const std::string ld = register_load(r, "ld");
     AsmLine* p = previous_instruction(l, false);
@@ -354,7 +354,7 @@ int rule_C5(AsmLine*& line, const MnemonicInfo*) {
             // (the operation is commutative), so that the load follows the
             // store of its operand. With both operands the same this would
             // write the same two lines again for ever, and it cannot help.
-            if (p->text() == l->text() || (p->reads & ~mnemonic_info(p->kind).reads & r)) return 0;
+            if (p->text() == l->text() || (operand_registers(p) & r)) return 0;
             insert_text_after(l, std::string(name) + " " + p->text(), p);
             insert_text_after(p, ld + " " + l->text(), l);
             delete_line(p);

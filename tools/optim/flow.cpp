@@ -421,10 +421,45 @@ std::optional<long> stack_slot(std::string_view text) {
     return base + *n;
 }
 
+uint32_t operand_registers(const AsmLine* x) {
+    if (!x->is_instruction()) return 0;
+    const MnemonicInfo& info = mnemonic_info(x->kind);
+    uint32_t regs = x->reads & ~info.reads & (kRegs | kSP);
+    // A register the instruction reads itself (sty 2,y, ldx 0,x, staa a,x)
+    // is found in the operand's text: an index register after a "," (",x",
+    // ",-y", ",sp+"), an accumulator before one ("a,x").
+    if (!(x->reads & info.reads & (kRegs | kSP)) || (info.reads & kRegList)) return regs;
+    const std::string_view t = x->text();
+    if (t.empty() || t[0] == '#') return regs;
+    auto lower = [](std::string_view n) {
+        std::string name(n);
+        for (char& c : name) c = char(std::tolower(static_cast<unsigned char>(c)));
+        return name;
+    };
+    for (size_t comma = t.find(','); comma != std::string_view::npos; comma = t.find(',', comma + 1)) {
+        size_t i = comma + 1;
+        while (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+        size_t j = i;
+        while (j < t.size() && std::isalpha(static_cast<unsigned char>(t[j]))) ++j;
+        if (j < t.size() && t[j] != ',' && t[j] != '+' && t[j] != '-' && t[j] != ']') continue;
+        const std::string name = lower(t.substr(i, j - i));
+        uint32_t index = name == "x" ? kX : name == "y" ? kY : (name == "s" || name == "sp") ? kSP : 0;
+        if (!index && name != "pc" && name != "pcr") continue;
+        regs |= index;
+        // The offset before it: an accumulator ("b,x", "[d,y]").
+        size_t k = comma;
+        while (k > 0 && std::isalpha(static_cast<unsigned char>(t[k - 1]))) --k;
+        if (k == 0 || t[k - 1] == ',' || t[k - 1] == '[') {
+            const std::string offset = lower(t.substr(k, comma - k));
+            regs |= offset == "a" ? kA : offset == "b" ? kB : offset == "d" ? kD : 0;
+        }
+    }
+    return regs;
+}
+
 bool through_pointer(const AsmLine* x) {
     if (!x->is_instruction()) return false;
-    uint32_t operand_reads = x->reads & ~mnemonic_info(x->kind).reads;
-    return (operand_reads & (kX | kY)) || is_indirect(x);
+    return (operand_registers(x) & (kX | kY)) || is_indirect(x);
 }
 
 namespace {

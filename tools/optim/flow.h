@@ -107,6 +107,10 @@ std::string_view move_destination(std::string_view text);
 std::optional<long> stack_slot(std::string_view text);
 // A memory access through an index register or an indirect operand.
 bool through_pointer(const AsmLine* line);
+// The registers the operand of `line` reads: its index register (X, Y, SP)
+// and an accumulator offset, also where the instruction reads the register
+// itself (sty 2,y, staa a,x).
+uint32_t operand_registers(const AsmLine* line);
 // Whether a write to operand `a` may change the memory of operand `b`.
 bool may_alias(std::string_view a, bool a_pointer, std::string_view b, bool b_pointer);
 // Inserts the parsed `text` before `line`, with the page reads of `source`.

@@ -13,7 +13,6 @@ namespace {
 constexpr uint32_t kNZV = kN | kZ | kV;
 
 // Registers the operand of a line reads (its index registers).
-uint32_t operand_registers(const AsmLine* x) { return x->reads & ~mnemonic_info(x->kind).reads & (kRegs | kSP); }
 
 // The pointer operand inside "[...]" and whatever follows the "]".
 struct Indirect {
@@ -108,7 +107,7 @@ int rule_I0(AsmLine*& line, const MnemonicInfo*) {
             uint32_t reg = 0;
             if (x->writes & kLoad) reg = x->writes & kRegs;
             else if (x->writes & kStore) reg = mnemonic_info(x->kind).reads & kRegs;
-            if ((reg != kX && reg != kY) || (x->reads & reg & ~mnemonic_info(x->kind).reads)) return Verdict::Fail;
+            if ((reg != kX && reg != kY) || (operand_registers(x) & reg)) return Verdict::Fail;
             if ((written & reg) || (found && found != reg)) return Verdict::Fail;
             found = reg;
             return Verdict::Hold;

@@ -213,7 +213,7 @@ int clear_forwards(AsmLine*& line, const ClearNames& c) {
             return 1;
         }
         if ((name == c.or_name || (c.add_name && name == c.add_name)) && nothing_passed && !flags_read &&
-            !x->untouchable() && !((x->reads & ~mnemonic_info(x->kind).reads) & c.reg)) {
+            !x->untouchable() && !(operand_registers(x) & c.reg)) {
             AsmLine* adca = nullptr;
             if (!dead_after(x, kC)) {
                 // The add leaves C clear; the load leaves it as it was, which

@@ -62,10 +62,8 @@ bool accumulator_offset(std::string_view text) {
     return text.size() > 1 && (text[0] == 'a' || text[0] == 'b' || text[0] == 'd') && text[1] == ',';
 }
 
-// The registers an instruction's operand reads (beyond what its mnemonic reads).
-uint32_t operand_registers(const AsmLine* x) {
-    return x->reads & ~mnemonic_info(x->kind).reads & (kX | kY | kSP);
-}
+// The registers an instruction's operand is indexed by.
+uint32_t base_registers(const AsmLine* x) { return operand_registers(x) & (kX | kY | kSP); }
 
 // Whether `x` may change the memory that `reader`'s operand names.
 bool changes_memory(const AsmLine* x, const AsmLine* reader) {
@@ -149,7 +147,7 @@ bool follow_value(AsmLine* load, const Reassignment& r, Walk& w) {
     // Only an operand that may stand between brackets has an indirect form
     // (not an immediate, not an indirect operand itself).
     auto may_be_inner = [](const std::string& t) { return !t.empty() && t[0] != '#' && t[0] != '['; };
-    const uint32_t load_base = operand_registers(load);
+    const uint32_t load_base = base_registers(load);
     uint32_t store_base = 0;
     bool load_source_intact = true;  // L's operand still holds the loaded value
     bool store_source_intact = false;
@@ -214,7 +212,7 @@ bool follow_value(AsmLine* load, const Reassignment& r, Walk& w) {
                 const bool plain_operand = !accumulator_offset(n->text()) && !regs_written;
                 if (!w.store && named(n, r.store) && !(n->reads & kGPage) && plain_operand) {
                     w.store = n;
-                    store_base = operand_registers(n);
+                    store_base = base_registers(n);
                     store_source_intact = true;
                 } else if (!w.compare && named(n, r.compare) && plain_operand) {
                     w.compare = n;
@@ -325,7 +323,7 @@ bool follow_value(AsmLine* load, const Reassignment& r, Walk& w) {
 // An earlier load or store of the load's operand that left the value in a
 // target register, with nothing on the way changing it; its register or 0.
 uint32_t held_register(AsmLine* load, const Reassignment& r, uint32_t& passed_writes) {
-    const uint32_t base = operand_registers(load);
+    const uint32_t base = base_registers(load);
     // Of the lines with the operand's text, only the loads into a target
     // register and the memory writes matter; an immediate's text is no
     // memory write's but in a write of the immediate alone.

@@ -100,7 +100,7 @@ namespace {
 // not leave the function: it goes on at a case label with the same frame.
 int stack_slot_update(AsmLine*& line) {
     AsmLine* update = line;
-    const uint32_t operand_regs = update->reads & ~mnemonic_info(update->kind).reads & (kRegs | kSP);
+    const uint32_t operand_regs = operand_registers(update);
     if (operand_regs != kSP || is_indirect(update)) return 0;
     const uint32_t flags = update->writes & kCCR;
     // The flags the update set must be unread, at the return as well.

@@ -21,7 +21,6 @@ bool named(const AsmLine* x, std::string_view name) { return x && x->is_instruct
 uint32_t stored_registers(const AsmLine* x) { return mnemonic_info(x->kind).reads & (kRegs | kSP); }
 
 // Registers the operand of a line reads (its index registers).
-uint32_t operand_registers(const AsmLine* x) { return x->reads & ~mnemonic_info(x->kind).reads & (kRegs | kSP); }
 
 bool is_word_store(const AsmLine* x) {
     const uint32_t r = stored_registers(x);
