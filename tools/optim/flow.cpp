@@ -199,6 +199,9 @@ AsmLine* previous_instruction_seen(AsmLine* line, bool multi, WalkExtent* extent
     while (line) {
         line = seen<kTrack>(extent, line->prev);
         if (!line) return nullptr;
+        // A line just after a jump or a return is not reached from it (nor
+        // from anything before it): it has no instruction before it.
+        if (line->ends_flow()) return nullptr;
         if (line->is_label()) {
             AsmLine* label = line;
             if (!label->refs()) return nullptr;

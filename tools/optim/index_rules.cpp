@@ -186,9 +186,6 @@ int rule_P3(AsmLine*& line, const MnemonicInfo*) {
     AsmLine* branch = nullptr;
     AsmLine* p = previous_instruction(l, false);
     for (; p; p = previous_instruction(p, false)) {
-        // After a jump or a return the push is not reached from the lines
-        // before it (they lead elsewhere).
-        if (p->ends_flow()) return reset_walk_state(), 0;
         if (named(p, "leas") && p->text() == "2,s") break;
         if (named(p, "tfr") && !p->untouchable()) {
             const uint32_t src = p->reads & kIndexRegs & ~kSP;
