@@ -162,7 +162,9 @@ Verdict judge_path_line(const LoadChoice& ch, AsmLine* x) {
             return Verdict::Fail;
         if (memory_bytes_overlap(op, word_load ? 2 : 1, dest, word_write ? 2 : 1)) return Verdict::Fail;
     }
-    if ((x->writes & (kMem | kStore)) && through_pointer(x)) return Verdict::Fail;
+    // A write through a pointer may reach the loaded bytes, and any write
+    // may reach bytes loaded through one.
+    if ((x->writes & (kMem | kStore)) && (through_pointer(x) || through_pointer(ld))) return Verdict::Fail;
     // A run-time routine may write the operand through the pointer it is given.
     if (x->reads & kCall) return Verdict::Fail;
     if (x->writes & (ch.loaded | ch.read_regs | ch.extra_flags)) return Verdict::Fail;
