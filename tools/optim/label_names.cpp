@@ -15,10 +15,7 @@ void LabelNames::reset(size_t count) {
     used_ = 0;
 }
 
-namespace {
-
-template <class Slot, size_t kKept, uint8_t kLong>
-Slot slot_of(AsmLine* label, uint32_t number) {
+LabelNames::Slot LabelNames::slot_of(AsmLine* label, uint32_t number) {
     const std::string_view name = label_name(label);
     Slot s;
     s.hash = std::hash<std::string_view>{}(name);
@@ -29,8 +26,6 @@ Slot slot_of(AsmLine* label, uint32_t number) {
     return s;
 }
 
-}  // namespace
-
 void LabelNames::place(const Slot& slot) {
     size_t i = slot.hash & mask_;
     while (slots_[i].label) i = (i + 1) & mask_;
@@ -39,7 +34,7 @@ void LabelNames::place(const Slot& slot) {
 
 void LabelNames::add(AsmLine* label, uint32_t number) {
     if (2 * (used_ + 1) > slots_.size()) grow();
-    place(slot_of<Slot, kKept, kLong>(label, number));
+    place(slot_of(label, number));
     ++used_;
 }
 
@@ -53,7 +48,7 @@ void LabelNames::add_all(const std::vector<std::pair<AsmLine*, uint32_t>>& label
     made.reserve(labels.size());
     auto bucket = [&](const Slot& s) { return size_t((s.hash & mask_) >> (place_bits - bucket_bits)); };
     for (const auto& [label, number] : labels) {
-        made.push_back(slot_of<Slot, kKept, kLong>(label, number));
+        made.push_back(slot_of(label, number));
         ++first[bucket(made.back()) + 1];
     }
     for (size_t i = 1; i < first.size(); ++i) first[i] += first[i - 1];

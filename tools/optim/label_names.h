@@ -38,7 +38,6 @@ class LabelNames {
             if (s.hash == hash && same_name(s, name)) each(line(s.label), s.number);
         }
     }
-    size_t size() const { return used_; }
 
   private:
     static constexpr size_t kKept = 14;
@@ -52,6 +51,7 @@ class LabelNames {
     };
     static_assert(sizeof(Slot) == 32);
     static AsmLine* line(uint32_t slot);
+    static Slot slot_of(AsmLine* label, uint32_t number);
     static bool same_name(const Slot& s, std::string_view name) {
         if (s.size == kLong) return name.size() > kKept && long_name(s) == name;
         return name.size() == s.size && std::memcmp(s.name, name.data(), name.size()) == 0;
